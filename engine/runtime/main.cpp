@@ -1,0 +1,15 @@
+// The engine program's entry: brings the foundation up and down. Later the engine's own start-up
+// runs between the two.
+#include <cstdio>
+
+#include "foundation/foundation.h"
+
+int main()
+{
+    if (!ZRFoundationInitialize()) {
+        std::fprintf(stderr, "ERROR: %s: %s\n", "Initialization Error", "unknown reason");
+        return -1;
+    }
+    ZRFoundationFinalize();
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Starting and finishing the foundation: each module has a start-up step and a finish step. The
+// two tables below give their orders; the finish order is the foundation's own, not the start
+// order reversed, because later modules' constants are held by earlier modules' values.
+#include "foundation/foundation.h"
+
+#include "foundation_private.h"
+
+namespace {
+
+constexpr bool (*kStartupSteps[])() = {
+    ZRValueInitialize,
+    ZRErrorInitialize,
+    ZRTypeInfoInitialize,
+};
+
+constexpr void (*kFinishSteps[])() = {
+    ZRTypeInfoFinalize,
+    ZRErrorFinalize,
+    ZRValueFinalize,
+};
+
+}  // namespace
+
+bool ZRFoundationInitialize()
+{
+    for (bool (*step)() : kStartupSteps)
+        if (!step())
+            return false;
+    return true;
+}
+
+void ZRFoundationFinalize()
+{
+    for (void (*step)() : kFinishSteps)
+        step();
+}

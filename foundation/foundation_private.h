@@ -1,0 +1,10 @@
+// The start-up and finish steps of the foundation's modules. foundation.cpp runs them in its own
+// two tables; a module that lands adds its pair here and its rows there.
+#pragma once
+
+bool ZRValueInitialize();
+void ZRValueFinalize();
+bool ZRErrorInitialize();
+void ZRErrorFinalize();
+bool ZRTypeInfoInitialize();
+void ZRTypeInfoFinalize();

@@ -1,0 +1,32 @@
+// The foundation's memory functions. Every block the foundation and its users allocate comes
+// from here, so that every failure to allocate becomes the pending out-of-memory error.
+#pragma once
+#include <cstddef>
+
+extern "C" {
+
+// Allocates an uninitialised block; a request for 0 bytes still yields a usable block.
+// False, with out-of-memory pending, when memory runs out.
+bool ZRMemoryAllocate(size_t size, void** out);
+// Allocates a block holding a copy of size bytes of source.
+bool ZRMemoryAllocateCopy(const void* source, size_t size, void** out);
+// Resizes block (null allocates), keeping its contents up to the smaller size. On failure the
+// old block stays valid and *out is untouched.
+bool ZRMemoryReallocate(void* block, size_t newSize, void** out);
+// Frees a block of the three functions above; null is ignored.
+void ZRMemoryDeallocate(void* block);
+// Allocates a zero-filled block.
+bool ZRMemoryNew(size_t size, void** out);
+// Frees a block of ZRMemoryNew; null is ignored.
+void ZRMemoryDelete(void* block);
+// Overwrites size bytes with zeros in a way the compiler may not remove (key material).
+void ZRMemoryClearSecure(void* block, size_t size);
+
+}  // extern "C"
+
+// Typed forms for C++ callers.
+template <typename T>
+inline bool ZRMemoryNew(T** out)
+{
+    return ZRMemoryNew(sizeof(T), reinterpret_cast<void**>(out));
+}

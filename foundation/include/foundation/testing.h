@@ -1,0 +1,15 @@
+// Hooks that let tests reach states the foundation cannot be driven into from outside. Never
+// called by the engine itself.
+#pragma once
+#include <cstdint>
+
+// Makes the nth allocation from now fail (1: the next one); 0 turns injection off.
+void ZRTestingFailAllocation(uint64_t nth);
+// True while an injected failure has not happened yet.
+bool ZRTestingAllocationFailurePending();
+
+// The uniquing table's live entries and slot count.
+uint32_t ZRValueUniquingTableCount();
+uint32_t ZRValueUniquingTableCapacity();
+// Free cells held by the pool of a kind (0 for kinds without a pool).
+uint32_t ZRValuePoolCount(uint32_t kind);

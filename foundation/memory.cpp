@@ -1,0 +1,125 @@
+// The foundation's memory functions over the C heap. Every failure raises the preallocated
+// out-of-memory error, which needs no memory itself. Tests can make the Nth allocation from now
+// fail (foundation/testing.h) to check that each caller fails cleanly.
+#include "foundation/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/error.h"
+#include "foundation/testing.h"
+#include "memory_private.h"
+
+namespace {
+
+uint64_t s_failCountdown = 0;  // 0: off; else the allocation that fails, counted from 1
+
+// True when the allocation about to be made is the one a test asked to fail.
+bool InjectedFailure()
+{
+    if (s_failCountdown == 0) [[likely]]
+        return false;
+    return --s_failCountdown == 0;
+}
+
+}  // namespace
+
+void ZRTestingFailAllocation(uint64_t nth)
+{
+    s_failCountdown = nth;
+}
+
+bool ZRTestingAllocationFailurePending()
+{
+    return s_failCountdown != 0;
+}
+
+bool ZRMemoryAllocate(size_t size, void** out)
+{
+    void* block = InjectedFailure() ? nullptr : std::malloc(size == 0 ? 4 : size);
+    if (block == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    *out = block;
+    return true;
+}
+
+bool ZRMemoryAllocateCopy(const void* source, size_t size, void** out)
+{
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(size, &block))
+        return false;
+    if (size != 0)
+        std::memcpy(block, source, size);
+    *out = block;
+    return true;
+}
+
+bool ZRMemoryReallocate(void* block, size_t newSize, void** out)
+{
+    void* resized = InjectedFailure() ? nullptr : std::realloc(block, newSize == 0 ? 4 : newSize);
+    if (resized == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    *out = resized;
+    return true;
+}
+
+void ZRMemoryDeallocate(void* block)
+{
+    std::free(block);
+}
+
+bool ZRMemoryNew(size_t size, void** out)
+{
+    void* block = InjectedFailure() ? nullptr : std::calloc(1, size == 0 ? 4 : size);
+    if (block == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    *out = block;
+    return true;
+}
+
+void ZRMemoryDelete(void* block)
+{
+    std::free(block);
+}
+
+void ZRMemoryClearSecure(void* block, size_t size)
+{
+    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = 0;
+}
+
+bool ZRMemoryNewArrayWithCount(uint32_t count, size_t elementSize, void** block, uint32_t* outCount)
+{
+    if (!ZRMemoryNewArray(count, elementSize, block))
+        return false;
+    *outCount = count;
+    return true;
+}
+
+bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block)
+{
+    if (elementSize != 0 && count > SIZE_MAX / elementSize) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    return ZRMemoryNew(count * elementSize, block);
+}
+
+bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, uint32_t* count)
+{
+    if (elementSize != 0 && newCount > SIZE_MAX / elementSize) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    void* resized = nullptr;
+    if (!ZRMemoryReallocate(*block, newCount * elementSize, &resized))
+        return false;
+    if (newCount > *count)
+        std::memset(static_cast<char*>(resized) + size_t(*count) * elementSize, 0,
+                    size_t(newCount - *count) * elementSize);
+    *block = resized;
+    *count = newCount;
+    return true;
+}
+
+void ZRMemoryDeleteArray(void* block)
+{
+    std::free(block);
+}

@@ -1,0 +1,23 @@
+// Element-array helpers of the foundation's modules: zero-filled arrays of count elements whose
+// count the caller keeps as an unsigned 32-bit value beside the pointer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+bool ZRMemoryNewArrayWithCount(uint32_t count, size_t elementSize, void** block, uint32_t* outCount);
+bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block);
+// Reallocates to newCount elements, zero-filling those beyond the old count. On failure the
+// error is pending and block and count are unchanged.
+bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, uint32_t* count);
+void ZRMemoryDeleteArray(void* block);
+
+template <typename T>
+inline bool ZRMemoryNewArray(uint32_t count, T** block)
+{
+    return ZRMemoryNewArray(count, sizeof(T), reinterpret_cast<void**>(block));
+}
+template <typename T>
+inline bool ZRMemoryResizeArray(uint32_t newCount, T** block, uint32_t* count)
+{
+    return ZRMemoryResizeArray(newCount, sizeof(T), reinterpret_cast<void**>(block), count);
+}

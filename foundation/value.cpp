@@ -1,0 +1,518 @@
+// The value core: making and ending records with per-kind cell pools, dispatch of the shared
+// operations to each kind's registered ops, custom values, and the uniquing table.
+//
+// Uniquing table: open addressing with linear probing over a prime number of slots taken from
+// the size table. A slot holds {stored hash, value}; null is empty and the all-ones pointer marks
+// a removed slot. The table holds no reference: an interned value leaves it when destroyed. It
+// grows only when every slot is live, to the smallest row whose threshold holds the entries.
+#include "foundation/value.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "foundation/error.h"
+#include "foundation/hash.h"
+#include "foundation/memory.h"
+#include "foundation/testing.h"
+#include "foundation/type_info.h"
+#include "type_info_private.h"
+#include "value_private.h"
+
+ZRValueRef kZRNull = nullptr;
+ZRBooleanRef kZRTrue = nullptr;
+ZRBooleanRef kZRFalse = nullptr;
+
+namespace {
+
+constexpr uint32_t kPooledKinds = 8;
+constexpr uint32_t kPoolLimit = 32;
+
+struct FreeCell : __ZRValue {
+    FreeCell* m_next;  // the record's second word chains free cells
+};
+
+struct CellPool {
+    FreeCell* m_first = nullptr;
+    uint32_t m_count = 0;
+};
+
+CellPool s_pools[kPooledKinds];
+const ZRValueKindOps* s_kindOps[16] = {};
+
+struct UniqueSlot {
+    uint32_t m_hash;
+    ZRValueRef m_value;
+};
+
+ZRValueRef const kRemovedSlot = reinterpret_cast<ZRValueRef>(~uintptr_t(0));
+
+struct UniquingTable {
+    uint32_t m_count = 0;
+    uint8_t m_row = 0;
+    UniqueSlot* m_slots = nullptr;
+};
+
+UniquingTable s_unique;
+
+constexpr uint32_t kCapacities[kZRSizeTableRows] = {
+    0,         3,         7,         13,        23,        41,        71,        127,       191,
+    251,       383,       631,       1087,      1723,      2803,      4523,      7351,      11959,
+    19447,     31231,     50683,     81919,     132607,    214519,    346607,    561109,    907759,
+    1468927,   2376191,   3845119,   6221311,   10066421,  16287743,  26354171,  42641881,  68996069,
+    111638519, 180634607, 292272623, 472907251, 0xFFFFFFFFu,
+};
+
+constexpr uint32_t kThresholds[kZRSizeTableRows] = {
+    0,         3,         6,         11,        19,        32,        52,        85,        118,
+    155,       237,       390,       672,       1065,      1732,      2795,      4543,      7391,
+    12019,     19302,     31324,     50629,     81956,     132580,    214215,    346784,    561026,
+    907847,    1468567,   2376414,   3844982,   6221390,   10066379,  16287773,  26354132,  42641916,
+    68996399,  111638327, 180634415, 292272755, 0xFFFFFFFFu,
+};
+
+inline const ZRValueKindOps* OpsOf(ZRValueRef value)
+{
+    return s_kindOps[ZRValueKindOf(value)];
+}
+
+const ZRValueCustomCallbacks* CustomCallbacks(ZRValueRef value)
+{
+    return ZRCustomTypeInfoGetCallbacks(ZRValueTypeInfoField(value));
+}
+
+// Offset of a custom value's payload: after the type info, aligned for any scalar.
+constexpr size_t kCustomPayloadOffset =
+    (sizeof(ZRTypedValueRecord) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+
+bool CustomCopy(ZRValueRef value, bool release, ZRValueRef* out)
+{
+    const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+    if (callbacks->copy != nullptr)
+        return callbacks->copy(value, release, out);
+    if (callbacks->isMutable != nullptr && callbacks->isMutable(value))
+        return false;
+    *out = release ? value : ZRValueRetain(value);
+    return true;
+}
+
+// Probes for value with hash h: a slot holding it (or an equal value) or the free slot where it
+// would go. Returns the slot index, or capacity when every slot is live and none matched.
+uint32_t Probe(ZRValueRef value, uint32_t h)
+{
+    uint32_t capacity = kCapacities[s_unique.m_row];
+    if (capacity == 0)
+        return 0;
+    uint32_t firstRemoved = capacity;
+    uint32_t index = h % capacity;
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        UniqueSlot& slot = s_unique.m_slots[index];
+        if (slot.m_value == nullptr)
+            return firstRemoved != capacity ? firstRemoved : index;
+        if (slot.m_value == kRemovedSlot) {
+            if (firstRemoved == capacity)
+                firstRemoved = index;
+        } else if (slot.m_value == value ||
+                   (slot.m_hash == h && ZRValueIsEqualTo(slot.m_value, value))) {
+            return index;
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
+    return firstRemoved;
+}
+
+// The first empty or removed slot on h's probe path, or capacity when there is none.
+uint32_t ProbeFree(uint32_t h)
+{
+    uint32_t capacity = kCapacities[s_unique.m_row];
+    if (capacity == 0)
+        return 0;
+    uint32_t index = h % capacity;
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        ZRValueRef held = s_unique.m_slots[index].m_value;
+        if (held == nullptr || held == kRemovedSlot)
+            return index;
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
+    return capacity;
+}
+
+bool GrowUniquingTable(uint32_t n)
+{
+    uint32_t row = ZRSizeTableRowFor(s_unique.m_count + n);
+    uint32_t capacity = kCapacities[row];
+    UniqueSlot* slots;
+    if (!ZRMemoryNew(sizeof(UniqueSlot) * size_t(capacity), reinterpret_cast<void**>(&slots)))
+        return false;
+    uint32_t oldCapacity = kCapacities[s_unique.m_row];
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+        const UniqueSlot& old = s_unique.m_slots[i];
+        if (old.m_value == nullptr || old.m_value == kRemovedSlot)
+            continue;
+        uint32_t index = old.m_hash % capacity;
+        while (slots[index].m_value != nullptr)
+            index = index + 1 == capacity ? 0 : index + 1;
+        slots[index] = old;
+    }
+    ZRMemoryDelete(s_unique.m_slots);
+    s_unique.m_slots = slots;
+    s_unique.m_row = static_cast<uint8_t>(row);
+    return true;
+}
+
+void RemoveInterned(ZRValueRef value)
+{
+    uint32_t capacity = kCapacities[s_unique.m_row];
+    if (capacity == 0)
+        return;
+    uint32_t h = ZRValueHash(value);
+    uint32_t index = h % capacity;
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        UniqueSlot& slot = s_unique.m_slots[index];
+        if (slot.m_value == nullptr)
+            return;
+        if (slot.m_value == value) {
+            slot = {0, kRemovedSlot};
+            value->m_flags &= ~kZRValueFlagInterned;
+            --s_unique.m_count;
+            return;
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
+}
+
+bool Inter(ZRValueRef value, bool release, ZRValueRef* out)
+{
+    if (ZRValueIsUnique(value)) {
+        *out = release ? value : ZRValueRetain(value);
+        return true;
+    }
+    uint32_t h = ZRValueHash(value);
+    uint32_t index = Probe(value, h);
+    uint32_t capacity = kCapacities[s_unique.m_row];
+    if (index == capacity) {
+        if (!GrowUniquingTable(1))
+            return false;
+        index = ProbeFree(h);
+        if (index == kCapacities[s_unique.m_row])
+            return ZRErrorThrowOutOfMemory();
+    }
+    UniqueSlot& slot = s_unique.m_slots[index];
+    if (slot.m_value != nullptr && slot.m_value != kRemovedSlot) {
+        ZRValueRef found = slot.m_value;
+        if (release && found == value) {
+            *out = value;
+            return true;
+        }
+        *out = ZRValueRetain(found);
+        if (release)
+            ZRValueRelease(value);
+        return true;
+    }
+    ZRValueRef copy;
+    if (!(release ? ZRValueCopyAndRelease(value, &copy) : ZRValueCopy(value, &copy)))
+        return false;
+    copy->m_flags |= kZRValueFlagInterned;
+    slot = {h, copy};
+    ++s_unique.m_count;
+    *out = copy;
+    return true;
+}
+
+}  // namespace
+
+uint32_t ZRSizeTableCapacity(uint32_t row)
+{
+    return kCapacities[row < kZRSizeTableRows ? row : kZRSizeTableRows - 1];
+}
+
+uint32_t ZRSizeTableThreshold(uint32_t row)
+{
+    return kThresholds[row < kZRSizeTableRows ? row : kZRSizeTableRows - 1];
+}
+
+uint32_t ZRSizeTableRowFor(uint32_t count)
+{
+    uint32_t row = 1;
+    while (kThresholds[row] < count)
+        ++row;
+    return row;
+}
+
+void ZRValueRegisterKind(ZRValueTypeCode kind, const ZRValueKindOps* ops)
+{
+    s_kindOps[kind] = ops;
+}
+
+bool ZRValueAllocate(ZRValueTypeCode kind, size_t recordSize, ZRValueRef* out)
+{
+    ZRValueRef record;
+    if (kind < kPooledKinds && s_pools[kind].m_first != nullptr) {
+        CellPool& pool = s_pools[kind];
+        FreeCell* cell = pool.m_first;
+        pool.m_first = cell->m_next;
+        --pool.m_count;
+        std::memset(static_cast<void*>(cell), 0, recordSize);
+        record = cell;
+    } else {
+        size_t size = recordSize < sizeof(FreeCell) ? sizeof(FreeCell) : recordSize;
+        if (!ZRMemoryNew(size, reinterpret_cast<void**>(&record)))
+            return false;
+    }
+    record->m_refCount = 1;
+    record->m_flags = uint32_t(kind) << kZRValueKindShift;
+    *out = record;
+    return true;
+}
+
+void ZRValueDestroy(ZRValueRef value)
+{
+    ZRValueTypeCode kind = ZRValueKindOf(value);
+    if (kind != kZRValueTypeCodeName && (value->m_flags & kZRValueFlagInterned) != 0)
+        RemoveInterned(value);
+    if (kind == kZRValueTypeCodeCustom) {
+        const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+        if (callbacks->destroy != nullptr)
+            callbacks->destroy(value);
+        ZRValueRelease(ZRValueTypeInfoField(value));
+    } else if (const ZRValueKindOps* ops = s_kindOps[kind]; ops != nullptr && ops->destroy != nullptr) {
+        ops->destroy(value);
+    }
+    if (kind < kPooledKinds && s_pools[kind].m_count < kPoolLimit) {
+        CellPool& pool = s_pools[kind];
+        FreeCell* cell = static_cast<FreeCell*>(value);
+        cell->m_next = pool.m_first;
+        pool.m_first = cell;
+        ++pool.m_count;
+        return;
+    }
+    ZRMemoryDelete(value);
+}
+
+ZRValueRef ZRValueRetain(ZRValueRef value)
+{
+    ++value->m_refCount;
+    return value;
+}
+
+void ZRValueRelease(ZRValueRef value)
+{
+    if (value == nullptr)
+        return;
+    if (value->m_refCount == 1) {
+        value->m_refCount = 0;
+        ZRValueDestroy(value);
+        return;
+    }
+    --value->m_refCount;
+}
+
+uint32_t ZRValueGetRetainCount(ZRValueRef value)
+{
+    return value->m_refCount;
+}
+
+ZRValueTypeCode ZRValueGetTypeCode(ZRValueRef value)
+{
+    return ZRValueKindOf(value);
+}
+
+ZRTypeInfoRef ZRValueGetTypeInfo(ZRValueRef value)
+{
+    ZRValueTypeCode kind = ZRValueKindOf(value);
+    if (kind <= kZRValueTypeCodeProperList)
+        return ZRTypeInfoBuiltinNamed(kind);
+    if (kind == kZRValueTypeCodeTypeInfo)
+        return ZRTypeInfoBuiltinNamed(kZRValueTypeCodeNull);
+    return ZRValueTypeInfoField(value);
+}
+
+bool ZRValueIsMutable(ZRValueRef value)
+{
+    if (ZRValueKindOf(value) != kZRValueTypeCodeCustom)
+        return false;
+    const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+    return callbacks->isMutable != nullptr && callbacks->isMutable(value);
+}
+
+bool ZRValueCopy(ZRValueRef value, ZRValueRef* out)
+{
+    if (ZRValueKindOf(value) == kZRValueTypeCodeCustom)
+        return CustomCopy(value, false, out);
+    if (const ZRValueKindOps* ops = OpsOf(value); ops != nullptr && ops->copy != nullptr)
+        return ops->copy(value, false, out);
+    *out = ZRValueRetain(value);
+    return true;
+}
+
+bool ZRValueCopyAndRelease(ZRValueRef value, ZRValueRef* out)
+{
+    if (ZRValueKindOf(value) == kZRValueTypeCodeCustom)
+        return CustomCopy(value, true, out);
+    if (const ZRValueKindOps* ops = OpsOf(value); ops != nullptr && ops->copy != nullptr)
+        return ops->copy(value, true, out);
+    *out = value;
+    return true;
+}
+
+bool ZRValueMutableCopy(ZRValueRef value, ZRValueRef* out)
+{
+    if (ZRValueKindOf(value) != kZRValueTypeCodeCustom)
+        return false;
+    const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+    return callbacks->mutableCopy != nullptr && callbacks->mutableCopy(value, false, out);
+}
+
+bool ZRValueMutableCopyAndRelease(ZRValueRef value, ZRValueRef* out)
+{
+    if (ZRValueKindOf(value) != kZRValueTypeCodeCustom)
+        return false;
+    const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+    return callbacks->mutableCopy != nullptr && callbacks->mutableCopy(value, true, out);
+}
+
+bool ZRValueIsUnique(ZRValueRef value)
+{
+    switch (ZRValueKindOf(value)) {
+    case kZRValueTypeCodeNull:
+    case kZRValueTypeCodeBoolean:
+    case kZRValueTypeCodeName:
+        return true;
+    case kZRValueTypeCodeCustom:
+        if ((CustomCallbacks(value)->flags & kZRValueCustomFlagUniqueValues) != 0)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return (value->m_flags & kZRValueFlagInterned) != 0;
+}
+
+bool ZRValueIsEqualTo(ZRValueRef value, ZRValueRef other)
+{
+    if (value == other)
+        return true;
+    ZRValueTypeCode kind = ZRValueKindOf(value);
+    if (kind != ZRValueKindOf(other))
+        return false;
+    if (ZRValueIsUnique(value) && ZRValueIsUnique(other))
+        return false;
+    if (kind == kZRValueTypeCodeCustom) {
+        ZRTypeInfoRef type = ZRValueTypeInfoField(value);
+        if (type != ZRValueTypeInfoField(other))
+            return false;
+        const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+        return callbacks->equal != nullptr && callbacks->equal(value, other);
+    }
+    const ZRValueKindOps* ops = s_kindOps[kind];
+    return ops != nullptr && ops->isEqual != nullptr && ops->isEqual(value, other);
+}
+
+uint32_t ZRValueHash(ZRValueRef value)
+{
+    switch (ZRValueKindOf(value)) {
+    case kZRValueTypeCodeNull:
+        return 0xDEADBEEFu;
+    case kZRValueTypeCodeBoolean:
+        return value == kZRTrue ? 0xFEEDBEEFu : 0xDEADFEEDu;
+    case kZRValueTypeCodeCustom: {
+        const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+        return callbacks->hash != nullptr ? callbacks->hash(value) : ZRHashPointer(value);
+    }
+    case kZRValueTypeCodeHandler:
+        return ZRHashPointer(value);
+    case kZRValueTypeCodeError:
+        return 0;
+    default:
+        break;
+    }
+    const ZRValueKindOps* ops = OpsOf(value);
+    return ops != nullptr && ops->hash != nullptr ? ops->hash(value) : ZRHashPointer(value);
+}
+
+bool ZRValueCopyDescription(ZRValueRef value, ZRStringRef* out)
+{
+    if (ZRValueKindOf(value) == kZRValueTypeCodeCustom) {
+        const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
+        // TODO(issue 3): the default "<custom: %p>" description needs string formatting.
+        return callbacks->describe != nullptr && callbacks->describe(value, out);
+    }
+    const ZRValueKindOps* ops = OpsOf(value);
+    return ops != nullptr && ops->copyDescription != nullptr && ops->copyDescription(value, out);
+}
+
+bool ZRValueInter(ZRValueRef value, ZRValueRef* out)
+{
+    return Inter(value, false, out);
+}
+
+bool ZRValueInterAndRelease(ZRValueRef value, ZRValueRef* out)
+{
+    return Inter(value, true, out);
+}
+
+bool ZRValueCreateCustom(ZRTypeInfoRef type, size_t payloadSize, ZRCustomValueRef* out)
+{
+    ZRValueRef record;
+    if (!ZRValueAllocate(kZRValueTypeCodeCustom, kCustomPayloadOffset + payloadSize, &record))
+        return false;
+    ZRValueTypeInfoField(record) = ZRRetain(type);
+    *out = static_cast<ZRCustomValueRef>(record);
+    return true;
+}
+
+void* ZRValueGetCustomPayload(ZRCustomValueRef value)
+{
+    return reinterpret_cast<char*>(value) + kCustomPayloadOffset;
+}
+
+void ZRValueLog(ZRValueRef value)
+{
+    ZRStringRef description = nullptr;
+    if (ZRValueCopyDescription(value, &description))
+        ZRValueRelease(description);
+}
+
+uint32_t ZRValueUniquingTableCount()
+{
+    return s_unique.m_count;
+}
+
+uint32_t ZRValueUniquingTableCapacity()
+{
+    return kCapacities[s_unique.m_row];
+}
+
+uint32_t ZRValuePoolCount(uint32_t kind)
+{
+    return kind < kPooledKinds ? s_pools[kind].m_count : 0;
+}
+
+bool ZRValueInitialize()
+{
+    ZRValueRef null, yes, no;
+    if (!ZRValueAllocate(kZRValueTypeCodeNull, sizeof(__ZRValue), &null))
+        return false;
+    kZRNull = null;
+    if (!ZRValueAllocate(kZRValueTypeCodeBoolean, sizeof(__ZRValue), &yes))
+        return false;
+    kZRTrue = static_cast<ZRBooleanRef>(yes);
+    if (!ZRValueAllocate(kZRValueTypeCodeBoolean, sizeof(__ZRValue), &no))
+        return false;
+    kZRFalse = static_cast<ZRBooleanRef>(no);
+    return GrowUniquingTable(1);
+}
+
+void ZRValueFinalize()
+{
+    ZRValueRelease(std::exchange(kZRFalse, nullptr));
+    ZRValueRelease(std::exchange(kZRTrue, nullptr));
+    ZRValueRelease(std::exchange(kZRNull, nullptr));
+    ZRMemoryDelete(s_unique.m_slots);
+    s_unique = {};
+    for (CellPool& pool : s_pools) {
+        while (pool.m_first != nullptr)
+            ZRMemoryDelete(std::exchange(pool.m_first, pool.m_first->m_next));
+        pool.m_count = 0;
+    }
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, tests and runs with. Checks first, so a
+# machine that already has everything spends about a second here; apt-get update runs only when
+# something must be installed.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config binutils
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev libffi-dev
+    libssl-dev libssl3 libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev liblcms2-dev
+    libx11-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "setup: missing packages (run as root to install): ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds everything under AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
+# test program through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWEXMORAL_SANITIZE=ON >/dev/null
+cmake --build build-test
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+ctest --test-dir build-test --output-on-failure -j "$(nproc)"
