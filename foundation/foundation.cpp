@@ -11,9 +11,11 @@ constexpr bool (*kStartupSteps[])() = {
     ZRValueInitialize,
     ZRErrorInitialize,
     ZRTypeInfoInitialize,
+    ZRStreamInitialize,
 };
 
 constexpr void (*kFinishSteps[])() = {
+    ZRStreamFinalize,
     ZRTypeInfoFinalize,
     ZRErrorFinalize,
     ZRValueFinalize,

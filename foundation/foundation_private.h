@@ -8,3 +8,5 @@ bool ZRErrorInitialize();
 void ZRErrorFinalize();
 bool ZRTypeInfoInitialize();
 void ZRTypeInfoFinalize();
+bool ZRStreamInitialize();
+void ZRStreamFinalize();
