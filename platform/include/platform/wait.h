@@ -1,0 +1,27 @@
+// Putting the engine thread to sleep until a deadline passes or another thread wakes it. A wake is
+// kept until a wait sees it, like an auto-reset event: a wake that arrives while nobody sleeps
+// makes the next wait return at once, so none is lost between a last look at the queues and the
+// sleep. Sockets, pipes and the display connection join this wait as their modules arrive.
+// Linux implementation: platform/linux/wait_eventfd.cpp.
+#pragma once
+#include <cstdint>
+
+enum class ZRPlatformWaitOutcome : uint8_t { kWoken, kTimedOut };
+
+// A deadline that never passes.
+constexpr uint64_t kZRPlatformWaitForever = UINT64_MAX;
+
+// Makes the wake-up signal; a second call while it exists does nothing. False, with an error
+// pending, when the host refuses.
+bool ZRPlatformWaitInitialize();
+// Drops the wake-up signal; wakes after this are ignored.
+void ZRPlatformWaitFinalize();
+
+// Sleeps until a wake (outcome kWoken, and the wake is used up) or until ZRPlatformClockNow
+// reaches deadlineMicros (kTimedOut; a deadline already past only looks for a wake). Without the
+// wake-up signal only the deadline counts. False, with an error pending, only when the host call
+// itself fails.
+bool ZRPlatformWait(uint64_t deadlineMicros, ZRPlatformWaitOutcome* outcome);
+
+// Wakes the sleeping wait, or the next one. Safe from any thread.
+void ZRPlatformWake();

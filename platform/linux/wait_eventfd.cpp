@@ -1,0 +1,126 @@
+// The engine thread's sleep over ppoll, with an eventfd as the wake-up signal: any thread adds to
+// its counter, and the wait that sees it readable drains it, which gives the auto-reset event the
+// engine expects. The descriptor is kept in an atomic so that a wake from another thread never
+// reads it half-made.
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "foundation/error.h"
+#include "platform/clock.h"
+#include "platform/wait.h"
+
+namespace {
+
+std::atomic<int> s_wakeDescriptor{-1};
+
+// The only ways these calls fail are exhausted memory or descriptors (or our own bad arguments).
+// TODO(issue 9): raise the system layer's error for errno once it exists.
+bool ThrowHostFailure()
+{
+    return ZRErrorThrowOutOfMemory();
+}
+
+// Empties the counter; true when a wake was waiting.
+bool DrainWake(int descriptor)
+{
+    uint64_t count;
+    return read(descriptor, &count, sizeof count) == ssize_t(sizeof count);
+}
+
+// One ppoll on the wake descriptor (if any) for at most timeout (null: no limit). Answers the
+// readiness of the descriptor; false from the host call itself leaves an error pending.
+bool PollOnce(int descriptor, const timespec* timeout, bool* ready)
+{
+    pollfd entry{descriptor, POLLIN, 0};  // a negative descriptor is skipped by ppoll
+    int count = ppoll(&entry, 1, timeout, nullptr);
+    if (count < 0) {
+        if (errno != EINTR)
+            return ThrowHostFailure();
+        count = 0;
+    }
+    *ready = count > 0 && (entry.revents & POLLIN) != 0;
+    return true;
+}
+
+// Waiting on a test clock: a wake is looked for without sleeping, and a wait that would sleep
+// moves the clock to its deadline instead. Only a wait without a deadline really blocks.
+bool WaitOnTestClock(const ZRPlatformTestClock* clock, int descriptor, uint64_t deadlineMicros,
+                     ZRPlatformWaitOutcome* outcome)
+{
+    constexpr timespec kNoSleep{0, 0};
+    bool ready;
+    if (!PollOnce(descriptor, deadlineMicros == kZRPlatformWaitForever ? nullptr : &kNoSleep, &ready))
+        return false;
+    if (ready && DrainWake(descriptor)) {
+        *outcome = ZRPlatformWaitOutcome::kWoken;
+        return true;
+    }
+    if (clock->now(clock->context) < deadlineMicros)
+        clock->advanceTo(clock->context, deadlineMicros);
+    *outcome = ZRPlatformWaitOutcome::kTimedOut;
+    return true;
+}
+
+}  // namespace
+
+bool ZRPlatformWaitInitialize()
+{
+    if (s_wakeDescriptor.load(std::memory_order_acquire) >= 0)
+        return true;
+    int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (descriptor < 0)
+        return ThrowHostFailure();
+    s_wakeDescriptor.store(descriptor, std::memory_order_release);
+    return true;
+}
+
+void ZRPlatformWaitFinalize()
+{
+    int descriptor = s_wakeDescriptor.exchange(-1, std::memory_order_acq_rel);
+    if (descriptor >= 0)
+        close(descriptor);
+}
+
+bool ZRPlatformWait(uint64_t deadlineMicros, ZRPlatformWaitOutcome* outcome)
+{
+    int descriptor = s_wakeDescriptor.load(std::memory_order_acquire);
+    if (const ZRPlatformTestClock* clock = ZRPlatformClockGetTestClock())
+        return WaitOnTestClock(clock, descriptor, deadlineMicros, outcome);
+    for (;;) {
+        uint64_t now = ZRPlatformClockNow();
+        timespec remaining{0, 0};
+        if (deadlineMicros > now && deadlineMicros != kZRPlatformWaitForever) {
+            uint64_t micros = deadlineMicros - now;
+            remaining.tv_sec = time_t(micros / 1000000u);
+            remaining.tv_nsec = long(micros % 1000000u) * 1000;
+        }
+        bool ready;
+        if (!PollOnce(descriptor, deadlineMicros == kZRPlatformWaitForever ? nullptr : &remaining, &ready))
+            return false;
+        if (ready && DrainWake(descriptor)) {
+            *outcome = ZRPlatformWaitOutcome::kWoken;
+            return true;
+        }
+        // A signal or another waiter's drain can end the sleep early; only the deadline ends it.
+        if (ZRPlatformClockNow() >= deadlineMicros) {
+            *outcome = ZRPlatformWaitOutcome::kTimedOut;
+            return true;
+        }
+    }
+}
+
+void ZRPlatformWake()
+{
+    int descriptor = s_wakeDescriptor.load(std::memory_order_acquire);
+    if (descriptor < 0)
+        return;
+    // A full counter (EAGAIN) already means "woken", so the result needs no check.
+    uint64_t one = 1;
+    ssize_t written = write(descriptor, &one, sizeof one);
+    (void)written;
+}
