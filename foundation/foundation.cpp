@@ -8,16 +8,20 @@
 namespace {
 
 constexpr bool (*kStartupSteps[])() = {
+    ZRUnicodeInitialize,
     ZRValueInitialize,
     ZRErrorInitialize,
     ZRTypeInfoInitialize,
+    ZRLocaleInitialize,
     ZRStreamInitialize,
 };
 
 constexpr void (*kFinishSteps[])() = {
     ZRStreamFinalize,
+    ZRLocaleFinalize,
     ZRTypeInfoFinalize,
     ZRErrorFinalize,
+    ZRUnicodeFinalize,
     ZRValueFinalize,
 };
 

@@ -10,3 +10,7 @@ bool ZRTypeInfoInitialize();
 void ZRTypeInfoFinalize();
 bool ZRStreamInitialize();
 void ZRStreamFinalize();
+bool ZRUnicodeInitialize();
+void ZRUnicodeFinalize();
+bool ZRLocaleInitialize();
+void ZRLocaleFinalize();

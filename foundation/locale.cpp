@@ -1,0 +1,92 @@
+// Locale records: an ICU locale with a reference count and the break iterator prototypes made for
+// it on first use. The default locale is made by the foundation's locale start-up step and lives
+// until its finish step.
+#include <unicode/uloc.h>
+
+#include <new>
+
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation_private.h"
+#include "locale_private.h"
+#include "unicode_private.h"
+
+constexpr uint32_t kBreakIteratorKindCount = kZRBreakIteratorTitle + 1;
+
+struct ZRLocaleRecord {
+    uint32_t m_refCount = 1;
+    icu::Locale m_locale;
+    UBreakIterator* m_prototypes[kBreakIteratorKindCount] = {};
+
+    explicit ZRLocaleRecord(const char* name) : m_locale(name) {}
+    ~ZRLocaleRecord()
+    {
+        for (UBreakIterator* prototype : m_prototypes)
+            ubrk_close(prototype);
+    }
+};
+
+ZRLocaleRef kZRDefaultLocale = nullptr;
+
+bool ZRLocaleInitialize()
+{
+    return ZRLocaleCreateWithCString("en_US", &kZRDefaultLocale);
+}
+
+void ZRLocaleFinalize()
+{
+    ZRLocaleRelease(kZRDefaultLocale);
+    kZRDefaultLocale = nullptr;
+}
+
+bool ZRLocaleCreateWithCString(const char* name, ZRLocaleRef* out)
+{
+    void* block;
+    if (!ZRMemoryAllocate(sizeof(ZRLocaleRecord), &block))
+        return false;
+    *out = new (block) ZRLocaleRecord(name);
+    return true;
+}
+
+bool ZRLocaleCreateWithLCID(uint32_t lcid, ZRLocaleRef* out)
+{
+    char name[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLocaleForLCID(lcid, name, sizeof name, &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING)
+        return ZRUnicodeThrowICUError(U_FAILURE(status) ? status : U_BUFFER_OVERFLOW_ERROR);
+    return ZRLocaleCreateWithCString(name, out);
+}
+
+ZRLocaleRef ZRLocaleRetain(ZRLocaleRef locale)
+{
+    ++locale->m_refCount;
+    return locale;
+}
+
+void ZRLocaleRelease(ZRLocaleRef locale)
+{
+    if (locale == nullptr || --locale->m_refCount > 0)
+        return;
+    locale->~ZRLocaleRecord();
+    ZRMemoryDeallocate(locale);
+}
+
+const icu::Locale& ZRLocaleGetICULocale(ZRLocaleRef locale)
+{
+    return locale->m_locale;
+}
+
+bool ZRLocaleGetBreakIteratorPrototype(ZRLocaleRef locale, ZRBreakIteratorKind kind, const UBreakIterator** out)
+{
+    UBreakIterator*& prototype = locale->m_prototypes[kind];
+    if (prototype == nullptr) {
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* made = ubrk_open(UBreakIteratorType(kind), locale->m_locale.getName(), nullptr, 0, &status);
+        if (U_FAILURE(status))
+            return ZRUnicodeThrowICUError(status);
+        prototype = made;
+    }
+    *out = prototype;
+    return true;
+}

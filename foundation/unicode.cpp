@@ -1,0 +1,34 @@
+// The Unicode services' start-up step and the ICU failure helpers of the wrappers. ICU's data is
+// the system's shared data, so start-up only runs ICU's one-time initialisation; it must report
+// exactly success before any other module may call ICU.
+#include <unicode/uclean.h>
+
+#include "foundation/error.h"
+#include "foundation_private.h"
+#include "unicode_private.h"
+
+bool ZRUnicodeInitialize()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    u_init(&status);
+    return status == U_ZERO_ERROR;
+}
+
+void ZRUnicodeFinalize()
+{
+    ZRUnicodeReleasePropertyTexts();
+}
+
+bool ZRUnicodeThrowICUError(UErrorCode status)
+{
+    if (status == U_MEMORY_ALLOCATION_ERROR)
+        return ZRErrorThrowOutOfMemory();
+    // TODO(issue 2): a generic error naming the status once the runtime error types exist.
+    return ZRErrorThrowOutOfMemory();
+}
+
+bool ZRUnicodeThrowTextTooLong()
+{
+    // TODO(issue 2): a generic error once the runtime error types exist.
+    return ZRErrorThrowOutOfMemory();
+}

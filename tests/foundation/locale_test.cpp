@@ -1,0 +1,220 @@
+// Locales, their break iterators and collation: iterator boundaries of each kind, true-word
+// stepping, the collation option bits, and sort keys that order as comparisons do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/locale.h"
+#include "foundation/memory.h"
+#include "foundation/testing.h"
+#include "foundation/unicode.h"
+
+namespace {
+
+std::vector<int32_t> Boundaries(ZRBreakIteratorRef iterator)
+{
+    std::vector<int32_t> boundaries{0};
+    for (int32_t next; (next = ZRBreakIteratorNext(iterator)) != -1;)
+        boundaries.push_back(next);
+    return boundaries;
+}
+
+TEST(Locale, DefaultLocaleIsMadeAtStartUp)
+{
+    ASSERT_NE(kZRDefaultLocale, nullptr);
+    ZRLocaleRef locale = ZRLocaleRetain(kZRDefaultLocale);
+    ZRLocaleRelease(locale);
+}
+
+TEST(Locale, FromWindowsLocaleIds)
+{
+    ZRLocaleRef locale;
+    ASSERT_TRUE(ZRLocaleCreateWithLCID(0x041F, &locale));  // Turkish
+    char16_t* out;
+    uint32_t count;
+    ASSERT_TRUE(ZRUnicodeUppercase(locale, u"i", 1, &out, &count));
+    EXPECT_EQ(std::u16string(out, count), u"\u0130");
+    ZRMemoryDeallocate(out);
+    ZRLocaleRelease(locale);
+
+    EXPECT_FALSE(ZRLocaleCreateWithLCID(0xFFFF, &locale));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+}
+
+TEST(Locale, CreationFailsCleanlyWithoutMemory)
+{
+    ZRLocaleRef locale = nullptr;
+    ZRTestingFailAllocation(1);
+    EXPECT_FALSE(ZRLocaleCreateWithCString("fr_FR", &locale));
+    ZRTestingFailAllocation(0);
+    EXPECT_EQ(locale, nullptr);
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+}
+
+TEST(BreakIterator, BoundariesOfEachKind)
+{
+    struct Case { ZRBreakIteratorKind kind; std::u16string text; std::vector<int32_t> boundaries; };
+    const Case kCases[] = {
+        {kZRBreakIteratorCharacter, u"e\u0301f\r\n", {0, 2, 3, 5}},
+        {kZRBreakIteratorWord, u"Hello, world", {0, 5, 6, 7, 12}},
+        {kZRBreakIteratorLine, u"Hello, big world", {0, 7, 11, 16}},
+        {kZRBreakIteratorSentence, u"One. Two? Three", {0, 5, 10, 15}},
+        {kZRBreakIteratorTitle, u"one two", {0, 4, 7}},
+        {kZRBreakIteratorWord, u"", {0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " over " << c.text.size() << " units");
+        ZRBreakIteratorRef iterator;
+        ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, c.kind, &iterator));
+        ASSERT_TRUE(ZRBreakIteratorSetChars(iterator, c.text.data(), uint32_t(c.text.size())));
+        EXPECT_EQ(Boundaries(iterator), c.boundaries);
+        ZRBreakIteratorDestroy(iterator);
+    }
+    ZRBreakIteratorRef iterator = nullptr;
+    EXPECT_FALSE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, ZRBreakIteratorKind(5), &iterator));
+    EXPECT_EQ(iterator, nullptr);
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    ZRBreakIteratorDestroy(nullptr);
+}
+
+TEST(BreakIterator, Stepping)
+{
+    const std::u16string text = u"one two three";  // word boundaries 0 3 4 7 8 13
+    ZRBreakIteratorRef iterator;
+    ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorWord, &iterator));
+    ASSERT_TRUE(ZRBreakIteratorSetChars(iterator, text.data(), uint32_t(text.size())));
+    EXPECT_EQ(ZRBreakIteratorAdvance(iterator, 0), 0);
+    EXPECT_EQ(ZRBreakIteratorAdvance(iterator, 2), 4);
+    EXPECT_EQ(ZRBreakIteratorAdvance(iterator, 3), 13);
+    EXPECT_EQ(ZRBreakIteratorAdvance(iterator, 1), -1);
+    EXPECT_TRUE(ZRBreakIteratorIsBoundary(iterator, 7));
+    EXPECT_FALSE(ZRBreakIteratorIsBoundary(iterator, 5));
+    EXPECT_EQ(ZRBreakIteratorBoundaryBefore(iterator, 5), 4);
+    EXPECT_EQ(ZRBreakIteratorBoundaryBefore(iterator, 0), -1);
+    EXPECT_EQ(ZRBreakIteratorBoundaryAfter(iterator, 5), 7);
+    EXPECT_EQ(ZRBreakIteratorBoundaryAfter(iterator, 13), -1);
+
+    // New text replaces the old copy; the caller's buffer may go at once.
+    std::u16string other = u"ab cd";
+    ASSERT_TRUE(ZRBreakIteratorSetChars(iterator, other.data(), uint32_t(other.size())));
+    other.assign(u"xxxxx");
+    EXPECT_EQ(Boundaries(iterator), (std::vector<int32_t>{0, 2, 3, 5}));
+    ZRBreakIteratorDestroy(iterator);
+}
+
+TEST(BreakIterator, NextWordSkipsSegmentsWithoutWordParts)
+{
+    const std::u16string text = u"  -- \u05E9\u05DC\u05D5\u05DD, 42 \u0663!";
+    ZRBreakIteratorRef iterator;
+    ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorWord, &iterator));
+    ASSERT_TRUE(ZRBreakIteratorSetChars(iterator, text.data(), uint32_t(text.size())));
+    std::vector<std::u16string> words;
+    ZRRange range = {0, 0};
+    while (ZRBreakIteratorNextWord(iterator, &range))
+        words.push_back(text.substr(range.offset, range.length));
+    EXPECT_FALSE(ZRErrorIsPending());
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"\u05E9\u05DC\u05D5\u05DD", u"42", u"\u0663"}));
+    EXPECT_EQ(range.offset, 14u);
+    EXPECT_EQ(range.length, 1u);
+    ZRBreakIteratorDestroy(iterator);
+}
+
+TEST(BreakIterator, FailedAllocationsLeaveOutOfMemoryPending)
+{
+    ZRBreakIteratorRef iterator = nullptr;
+    ZRTestingFailAllocation(1);
+    EXPECT_FALSE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorLine, &iterator));
+    ZRTestingFailAllocation(0);
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+
+    ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorLine, &iterator));
+    ASSERT_TRUE(ZRBreakIteratorSetChars(iterator, u"a b", 3));
+    ZRTestingFailAllocation(1);
+    EXPECT_FALSE(ZRBreakIteratorSetChars(iterator, u"c d e", 5));
+    ZRTestingFailAllocation(0);
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    EXPECT_EQ(Boundaries(iterator), (std::vector<int32_t>{0, 2, 3}));  // still the old text
+    ZRBreakIteratorDestroy(iterator);
+}
+
+TEST(Collation, OptionsFromStringOptions)
+{
+    struct Case { ZRStringOptions options; uint32_t collate; };
+    static constexpr Case kCases[] = {
+        {kZRStringOptionExact, 15},
+        {kZRStringOptionNormalized, 31},
+        {kZRStringOptionCaseless, 3},
+        {kZRStringOptionFolded, 18},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "string options " << c.options);
+        EXPECT_EQ(ZRUnicodeCollateOptionsFromStringOptions(c.options), c.collate);
+    }
+}
+
+int Sign(int32_t value)
+{
+    return (value > 0) - (value < 0);
+}
+
+TEST(Collation, ComparisonsFollowOptions)
+{
+    struct Case { uint32_t options; std::u16string a; std::u16string b; int order; };
+    const Case kCases[] = {
+        {15, u"a", u"A", -1},
+        {3, u"a", u"A", -1},
+        {3, u"ab", u"AC", -1},          // case only breaks ties
+        {2, u"a", u"A", 0},
+        {2, u"e", u"\u00E9", -1},
+        {1, u"e", u"\u00E9", 0},
+        {15, u"\u00E9", u"e\u0301", 0},  // ICU's identical level compares the NFD forms
+        {18, u"\u00C9", u"e\u0301", 0},
+        {3, u"a10", u"a2", -1},
+        {3 | 0x20, u"a10", u"a2", 1},
+        {3, u"a-b", u"ab", -1},         // punctuation sorts before letters
+        {3 | 0x40, u"a-b", u"ab", 0},
+        {4 | 0x40, u"a-b", u"ab", -1},
+        {0, u"b", u"a", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.a.size() << " and " << c.b.size()
+                                        << " units");
+        EXPECT_EQ(Sign(ZRLocaleCompareStrings(kZRDefaultLocale, c.options, c.a.data(), uint32_t(c.a.size()),
+                                              c.b.data(), uint32_t(c.b.size()))),
+                  c.order);
+        ZRCollatorRef collator;
+        ASSERT_TRUE(ZRLocaleCreateCollator(kZRDefaultLocale, c.options, &collator));
+        uint8_t* keyA;
+        uint8_t* keyB;
+        uint32_t lengthA, lengthB;
+        ASSERT_TRUE(ZRCollatorCreateSortKey(collator, c.a.data(), uint32_t(c.a.size()), &keyA, &lengthA));
+        ASSERT_TRUE(ZRCollatorCreateSortKey(collator, c.b.data(), uint32_t(c.b.size()), &keyB, &lengthB));
+        EXPECT_EQ(keyA[lengthA - 1], 0);
+        EXPECT_EQ(Sign(std::strcmp(reinterpret_cast<char*>(keyA), reinterpret_cast<char*>(keyB))), c.order);
+        ZRMemoryDeallocate(keyA);
+        ZRMemoryDeallocate(keyB);
+        ZRCollatorDestroy(collator);
+    }
+}
+
+TEST(Collation, LocaleTailoringAndFallback)
+{
+    ZRLocaleRef swedish, unknown;
+    ASSERT_TRUE(ZRLocaleCreateWithCString("sv_SE", &swedish));
+    ASSERT_TRUE(ZRLocaleCreateWithCString("xx_YY", &unknown));
+    // Swedish sorts ä after z; the root order puts it beside a.
+    EXPECT_GT(ZRLocaleCompareStrings(swedish, 3, u"\u00E4", 1, u"z", 1), 0);
+    EXPECT_LT(ZRLocaleCompareStrings(unknown, 3, u"\u00E4", 1, u"z", 1), 0);
+    ZRLocaleRelease(swedish);
+    ZRLocaleRelease(unknown);
+}
+
+}  // namespace
