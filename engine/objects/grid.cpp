@@ -1,0 +1,14 @@
+// The grid settings and the snap rule. A grid size of 0 would divide by zero, so it disables
+// snapping like the grid being off.
+#include "objects/grid.h"
+
+bool ZRgridon = true;
+uint16_t ZRgridsize = 4;
+
+int16_t ZRAlignToGrid(int16_t coordinate)
+{
+    if (!ZRgridon || ZRgridsize == 0)
+        return coordinate;
+    int32_t size = ZRgridsize;
+    return int16_t(size * ((coordinate + size / 2) / size));
+}
