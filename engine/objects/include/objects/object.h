@@ -1,0 +1,445 @@
+// The base class of every object of the tree: the dispatcher, stacks, cards, clips, styled text and
+// every control. It holds what they share (identity, owner, rectangle, flag and state words,
+// colours, patterns, text attributes, script, open count, weak handle, deletion pool, native
+// layer) and declares the virtual operations the engine calls on any object, each with the
+// default a subclass may override. An object is a list node, so its owner keeps it in a ring; it
+// always belongs to a deletion pool until it is queued for deletion, and nothing outside its
+// owner holds it but through its weak handle.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+#include "objects/color.h"
+#include "objects/list_node.h"
+#include "objects/object_handle.h"
+#include "objects/object_type.h"
+#include "objects/rectangle.h"
+
+class ZRObjectVisitor;
+class ZRNativeLayer;
+class ZRParameter;
+struct ZRDeletionPool;
+struct ZRImageBitmap;
+struct ZRImagePattern;
+struct ZRUndoRecord;
+
+// Persistent flag bits the base class uses (the others belong to the subclasses).
+constexpr uint32_t kZRObjectFlagFontInRecord = 0x8;  // a written record carries font information
+constexpr uint32_t kZRObjectFlagHasScript = 0x10;
+constexpr uint32_t kZRObjectFlagShowBorder = 0x20;
+constexpr uint32_t kZRObjectFlagOpaque = 0x40;
+constexpr uint32_t kZRObjectFlagShadow = 0x80;
+constexpr uint32_t kZRObjectFlagThreeD = 0x100;
+constexpr uint32_t kZRObjectFlagTextAlignMask = 0x600;  // 0 left, 0x200 center, 0x400 right, 0x600 justify
+constexpr uint32_t kZRObjectFlagVisible = 0x800;
+constexpr uint32_t kZRObjectFlagDisabled = 0x1000;
+constexpr uint32_t kZRObjectFlagTraversalOn = 0x2000;
+constexpr uint32_t kZRObjectFlagLockLocation = 1u << 27;
+// A new object is visible, three-D, opaque and shows its border.
+constexpr uint32_t kZRObjectFlagsDefault =
+    kZRObjectFlagVisible | kZRObjectFlagThreeD | kZRObjectFlagOpaque | kZRObjectFlagShowBorder;
+
+// Run-time state bits the base class uses; never saved.
+constexpr uint32_t kZRObjectStateInternal = 0x1;  // engine-made embedded object: receives no messages
+constexpr uint32_t kZRObjectStateSelected = 0x8;
+constexpr uint32_t kZRObjectStateFocused = 0x10;
+constexpr uint32_t kZRObjectStateMenuPress = 0x20;  // a press went into the popup menu it opened
+constexpr uint32_t kZRObjectStateHighlighted = 0x40;
+constexpr uint32_t kZRObjectStateMouseFocus = 1u << 30;
+constexpr uint32_t kZRObjectStateMenuOpen = 1u << 31;
+
+// What the compiled script handles (filled when the script is compiled).
+constexpr uint8_t kZRObjectHandlesIdle = 0x01;
+constexpr uint8_t kZRObjectHandlesMouseWithin = 0x02;
+constexpr uint8_t kZRObjectHandlesMouseStillDown = 0x04;
+constexpr uint8_t kZRObjectScriptFailedToCompile = 0x08;
+constexpr uint8_t kZRObjectHandlesOpenControl = 0x10;
+constexpr uint8_t kZRObjectHandlesPreOpenControl = 0x20;
+constexpr uint8_t kZRObjectHandlesResizeControl = 0x40;
+constexpr uint8_t kZRObjectHandlesCloseControl = 0x80;
+
+// Extra flag bits.
+constexpr uint8_t kZRObjectExtraCantSelect = 0x1;
+constexpr uint8_t kZRObjectExtraRecordBit = 0x2;  // travels as record extra bit 0x80; unused by the engine
+constexpr uint8_t kZRObjectExtraFocusBorderHidden = 0x4;
+
+// Font flag bits.
+constexpr uint8_t kZRObjectFontHasTextFont = 0x1;
+constexpr uint8_t kZRObjectFontHasTextStyle = 0x2;
+constexpr uint8_t kZRObjectFontHasTextSize = 0x4;
+constexpr uint8_t kZRObjectFontAttributesMask = 0x7;
+constexpr uint8_t kZRObjectFontUnicode = 0x40;
+constexpr uint8_t kZRObjectFontFromUnicodeEntry = 0x80;
+
+// Change flag bits.
+constexpr uint8_t kZRObjectChangeWatched = 0x1;
+constexpr uint8_t kZRObjectChangeKindsMask = 0x7E;
+constexpr uint8_t kZRObjectChangeInIdCache = 0x80;
+
+// Internal flag bits.
+constexpr uint8_t kZRObjectInternalProtected = 0x1;  // kept for the protected-stack layer, copied
+constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
+constexpr uint8_t kZRObjectInternalPoolMoved = 0x4;
+
+// Traverse styles.
+constexpr uint32_t kZRObjectTraverseChildren = 1;
+constexpr uint32_t kZRObjectTraversePostOrder = 2;
+
+// Positions for ZRObject::PositionRelativeTo.
+enum ZRObjectPlacement : uint32_t {
+    kZRObjectPlaceLeftOf = 1,
+    kZRObjectPlaceAlignLeft = 2,
+    kZRObjectPlaceCenterHorizontally = 3,
+    kZRObjectPlaceAlignRight = 4,
+    kZRObjectPlaceRightOf = 5,
+    kZRObjectPlaceAbove = 6,
+    kZRObjectPlaceAlignTop = 7,
+    kZRObjectPlaceCenterVertically = 8,
+    kZRObjectPlaceAlignBottom = 9,
+    kZRObjectPlaceBelow = 10,
+};
+
+// The tool in which native views show (run mode).
+constexpr uint32_t kZRToolBrowse = 1;
+
+// The unbounded rectangle: no clip.
+constexpr ZRRectangle kZRRectangleUnbounded = {-32768, -32768, 65535, 65535};
+
+// Execution error raised when an object cannot be deleted.
+constexpr uint16_t kZRErrorObjectCannotBeDeleted = 347;
+
+// How the pixels of an object are known (GetShape).
+enum ZRObjectShapeKind : uint32_t {
+    kZRObjectShapeNone = 0,
+    kZRObjectShapeOpaqueRect = 1,  // stacks and cards
+    kZRObjectShapeMask = 2,        // images, and buttons that show an icon
+    kZRObjectShapeDrawn = 3,       // only drawing the object tells
+};
+
+struct ZRObjectShape {
+    ZRObjectShapeKind kind;
+    ZRRectangle rect;
+    const ZRImageBitmap* mask;  // kZRObjectShapeMask only
+    float scale;
+    ZRPoint origin;
+};
+
+class ZRObject : public ZRListNode {
+public:
+    // A closed object with id 0, no owner and the default record; it joins the current deletion
+    // pool (the pools must be initialised).
+    ZRObject();
+    // A copy for duplicating, pasting or making from a template: id 0, the source's record without
+    // its run-time parts (handlers running, open count, selection, native layer), owned by the
+    // source's owner while that exists, else by the default stack; a fresh handle and the current
+    // pool.
+    ZRObject(const ZRObject& source);
+    ZRObject& operator=(const ZRObject&) = delete;
+    // Closes the object as often as it was opened, releases the record, clears its handle (every
+    // weak reference then reads null) and drops its pool reference.
+    ~ZRObject() override;
+
+    // --- Virtual operations, with the base defaults ---
+
+    // The type code; the base answers kZRObjectTypeNone.
+    virtual ZRObjectType GetType() const;
+    // The kind's word ("stack", "button"); the base answers "control".
+    virtual const char* GetTypeName() const;
+    // Walks this object (and with kZRObjectTraverseChildren its children, through their own
+    // Traverse), visiting the object before its children, or after them with
+    // kZRObjectTraversePostOrder. False as soon as a visit answers false.
+    virtual bool Traverse(uint32_t style, uint32_t part, ZRObjectVisitor& visitor);
+    // Offers the object to the visitor operation of its kind.
+    virtual bool Visit(uint32_t part, ZRObjectVisitor& visitor) = 0;
+    // Traverses each child; the base has none and answers true.
+    virtual bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor);
+    // Counts one more opener; the first one assigns an id (from the stack, when the object has an
+    // owner and id 0), acquires the cached patterns and attaches the native layer. Returns the new
+    // count.
+    virtual uint32_t Open();
+    // Counts one opener less (nothing when closed); the last one detaches the native layer, closes
+    // an open popup menu, releases the cached patterns, leaves the selection and any running
+    // drag-and-drop.
+    virtual void Close();
+    // The object gained or lost the keyboard focus; the base does nothing.
+    virtual void FocusIn();
+    virtual void FocusOut();
+    // Whether tabbing may move the focus to the object: traversalOn, not focused, visible (or
+    // invisible objects shown) and enabled.
+    virtual bool CanFocusNext(bool fromTop);
+    virtual bool CanFocusPrevious(bool fromBottom);
+    // Key presses and releases, with the typed text and the engine key code; true when handled.
+    // The base handles a key only for a popup menu it has open, and answers false otherwise.
+    virtual bool KeyDown(ZRStringRef text, uint32_t key);
+    virtual bool KeyUp(ZRStringRef text, uint32_t key);
+    // The mouse moved to x, y in the stack's coordinates; the base takes it only for an open popup
+    // menu, so it answers false otherwise.
+    virtual bool MouseMove(int16_t x, int16_t y);
+    // Makes target the object that holds the mouse; the base passes the request to its owner.
+    virtual void SetMouseTarget(ZRObject* target);
+    // The pointer left the object; the base does nothing.
+    virtual void MouseLeave();
+    // A drag starts from the object; the base does nothing.
+    virtual void StartDrag();
+    // Button presses and releases (button 1 is the first); true when handled. The base handles
+    // them only for an open popup menu, so it answers false otherwise, and false for double clicks.
+    virtual bool MouseDown(uint16_t button);
+    virtual bool MouseUp(uint16_t button, bool release);
+    virtual bool MouseDoubleDown(uint16_t button);
+    virtual bool MouseDoubleUp(uint16_t button);
+    // A timed message for the object is due; the caller keeps the parameters. The base does
+    // nothing.
+    virtual void Timer(ZRNameRef message, ZRParameter* parameters);
+    // The width of the focus border drawn around the object; the base has none.
+    virtual uint16_t GetFocusBorderWidth() const;
+    // Stores the rectangle.
+    virtual void SetRect(const ZRRectangle& rect);
+    // Set and clear the selected state.
+    virtual void Select();
+    virtual void Deselect();
+    // Asked before the object is deleted (subclasses leave their owner here); the flag asks to
+    // honour cantDelete. The base agrees.
+    virtual bool Delete(bool enforceCantDelete);
+    // The object was pasted; the base does nothing.
+    virtual void Paste();
+    // Applies an undo record, and releases what one holds when it is discarded; the base does
+    // nothing with either.
+    virtual void Undo(ZRUndoRecord* record);
+    virtual void FreeUndo(ZRUndoRecord* record);
+    // Makes the object unreachable before it is queued for deletion: it leaves the id cache, its
+    // timed messages are cancelled, it stops being a front or back script, its breakpoints go,
+    // and its handle is cleared so that every weak reference reads null.
+    virtual void RemoveReferences();
+    // The object's stack: the owner's stack, walking up; an object without a live owner answers
+    // the default stack.
+    virtual ZRObjectHandle GetStack();
+    // Closes the popup menu the object has open; the base has nothing to close unless a menu is
+    // open (kZRObjectStateMenuOpen), and then clears that state.
+    virtual void CloseMenu(bool first, bool redraw);
+    // Re-lays out after a font or theme change; the base does nothing.
+    virtual void Relayout();
+    // Forwarded to the native layer, when the object has one.
+    virtual void LayerToolChanged();
+    virtual void LayerOrderChanged();
+    virtual void LayerVisibilityChanged();
+    virtual void LayerGeometryChanged();
+    virtual void LayerViewportChanged(const ZRRectangle& viewport);
+    virtual void LayerSyncGeometry();
+    virtual void LayerOpen();
+    virtual void LayerClose();
+    virtual void LayerAttach();
+    virtual void LayerDetach();
+    // How the object's pixels are known; the base gives kZRObjectShapeDrawn with its rectangle and
+    // answers true. ReleaseShape frees what a shape holds (nothing for the base).
+    virtual bool GetShape(ZRObjectShape* shape);
+    virtual void ReleaseShape(ZRObjectShape& shape);
+    // The rectangle, grown on every side by the focus-border width when asked.
+    virtual ZRRectangle GetRectWithFocusBorder(bool includeFocusBorder);
+    // Child list changes of cards and groups; the base has no children and does nothing.
+    virtual void RelayerChild(ZRObject* control, ZRObject* before);
+    virtual void RemoveChild(ZRObject* control);
+    virtual void InsertChild(ZRObject* control, ZRObject* before);
+    // The rectangle a native layer is given for a rectangle of the object; the base leaves it.
+    virtual ZRRectangle ToLayerRect(const ZRRectangle& rect);
+    // With false, queues the object for deletion; with true the base does nothing (cards and
+    // groups pass the request on to their children).
+    virtual void DetachPool(bool children);
+    // Whether the object may be deleted now: it has a live owner, runs no handler and is not the
+    // menu owner or the opener of the popup menu. Otherwise error 347 is added to the execution
+    // errors and the answer is false.
+    virtual bool CanDelete();
+    // An image the object may use changed or was deleted; true when the object was affected. The
+    // base uses none.
+    virtual bool ImageChanged(ZRObject* image, bool deleted);
+    // The oldest stack-file version that can hold the object.
+    virtual uint32_t GetMinimumFileVersion() const;
+
+    // --- Identity and record ---
+
+    uint32_t GetId() const { return m_id; }
+    void SetId(uint32_t id) { m_id = id; }
+    // The object's weak handle; it refers to nothing once the references are removed.
+    const ZRObjectHandle& GetHandle() const { return m_handle; }
+    // The owner's handle (the owner may be gone), and a new owner (null for none).
+    const ZRObjectHandle& GetParentHandle() const { return m_parent; }
+    ZRObject* GetParent() const { return m_parent.Get(); }
+    void SetParent(ZRObject* parent) { m_parent.Assign(parent); }
+
+    // The name (borrowed; null until one is set), and a new name, retained, without any message.
+    ZRNameRef GetName() const { return m_name; }
+    void SetName(ZRNameRef name);
+
+    const ZRRectangle& GetRect() const { return m_rect; }
+    // Stores the rectangle (SetRect) and gives it to the native layer.
+    void SetGeometry(const ZRRectangle& rect);
+    // Moves the rectangle against other by the horizontal and vertical placement codes; other
+    // codes leave that axis alone. Centring rounds the offset toward minus infinity.
+    void PositionRelativeTo(const ZRRectangle& other, uint32_t horizontal, uint32_t vertical);
+
+    uint32_t GetFlags() const { return m_flags; }
+    bool GetFlag(uint32_t bits) const { return (m_flags & bits) != 0; }
+    // Sets or clears bits; Change... answers whether anything changed.
+    bool ChangeFlag(bool on, uint32_t bits);
+    void SetFlag(bool on, uint32_t bits) { ChangeFlag(on, bits); }
+    uint32_t GetState() const { return m_state; }
+    bool GetState(uint32_t bits) const { return (m_state & bits) != 0; }
+    bool ChangeState(bool on, uint32_t bits);
+    void SetState(bool on, uint32_t bits) { ChangeState(on, bits); }
+    uint8_t GetExtraFlags() const { return m_extraFlags; }
+    void SetAuxFlag(bool on, uint8_t bits);
+    // Not embedded marks an engine-made internal object (kZRObjectStateInternal), which receives
+    // no messages.
+    void SetEmbedded(bool embedded) { SetState(!embedded, kZRObjectStateInternal); }
+
+    // True when the visible flag is set and, when effective is asked, every enclosing group is
+    // visible too.
+    bool IsVisible(bool effective) const;
+    // With own, whether the object itself lacks cantSelect; otherwise false when it or an
+    // enclosing card or control has cantSelect.
+    bool IsSelectable(bool own) const;
+    // Whether invisible objects are shown for this object.
+    bool GetShowInvisibles();
+
+    // Colours and patterns are kept per slot (0 to 7: fore, back, hilite, border, top, bottom,
+    // shadow, focus), in slot order, present when the slot's mask bit is set.
+    uint16_t GetColorMask() const { return m_colorMask; }
+    // True with the slot's colour (and its name as given, borrowed, or null) when it is set.
+    bool GetColor(uint32_t slot, ZRColor* color, ZRStringRef* name) const;
+    // Sets a slot's colour and name (retained; null for none).
+    void SetColor(uint32_t slot, const ZRColor& color, ZRStringRef name);
+    void RemoveColor(uint32_t slot);
+    // True with the slot's pattern image id when it is set.
+    bool GetPattern(uint32_t slot, uint32_t* imageId) const;
+    // Sets a slot's pattern image; an open object acquires its cached pattern at once.
+    void SetPattern(uint32_t slot, uint32_t imageId);
+    void RemovePattern(uint32_t slot);
+    // The cached pattern of a slot, held while the object is open; null when none.
+    ZRImagePattern* GetCachedPattern(uint32_t slot) const;
+
+    // The script text and the tool tip (borrowed; null, meaning empty, until set), and new ones,
+    // retained.
+    ZRStringRef GetScript() const { return m_script; }
+    void SetScript(ZRStringRef script);
+    ZRStringRef GetToolTip() const { return m_toolTip; }
+    void SetToolTip(ZRStringRef toolTip);
+
+    // Text attributes set on the object itself; each present when its font flag is set.
+    uint8_t GetFontFlags() const { return m_fontFlags; }
+    // Sets the font flags other than the attribute bits (kZRObjectFontAttributesMask), which follow
+    // the attributes themselves.
+    void SetFontFlags(uint8_t flags);
+    ZRNameRef GetTextFont() const;
+    uint16_t GetTextStyle() const;
+    uint16_t GetTextSize() const;
+    // Sets an attribute (the font name retained) and its font flag.
+    void SetTextFont(ZRNameRef font);
+    void SetTextStyle(uint16_t style);
+    void SetTextSize(uint16_t size);
+    // Clears the attributes of the given font flag bits.
+    void ClearTextAttributes(uint8_t bits);
+
+    uint16_t GetTextHeight() const { return m_textHeight; }
+    void SetTextHeight(uint16_t height) { m_textHeight = height; }
+    uint16_t GetAltId() const { return m_altId; }
+    void SetAltId(uint16_t altId) { m_altId = altId; }
+    uint8_t GetBorderWidth() const { return m_borderWidth; }
+    void SetBorderWidth(uint8_t width) { m_borderWidth = width; }
+    int8_t GetShadowOffset() const { return m_shadowOffset; }
+    void SetShadowOffset(int8_t offset) { m_shadowOffset = offset; }
+    uint8_t GetInk() const { return m_ink; }
+    void SetInk(uint8_t ink) { m_ink = ink; }
+    // 100 minus the blendLevel: 100 is fully opaque.
+    uint8_t GetOpacity() const { return m_opacity; }
+    void SetOpacity(uint8_t opacity) { m_opacity = opacity; }
+    uint32_t GetTheme() const { return m_theme; }
+    void SetTheme(uint32_t theme) { m_theme = theme; }
+    uint32_t GetThemeClass() const { return m_themeClass; }
+    void SetThemeClass(uint32_t themeClass) { m_themeClass = themeClass; }
+    uint8_t GetHandlerFlags() const { return m_handlerFlags; }
+    void SetHandlerFlags(uint8_t flags) { m_handlerFlags = flags; }
+    uint8_t GetChangeFlags() const { return m_changeFlags; }
+    void SetChangeFlags(uint8_t flags) { m_changeFlags = flags; }
+    uint8_t GetInternalFlags() const { return m_internalFlags; }
+    void SetInternalFlags(uint8_t flags) { m_internalFlags = flags; }
+
+    // Handlers of the object now executing; the message path counts them.
+    uint32_t GetRunningHandlers() const { return m_runningHandlers; }
+    void BeginHandler() { ++m_runningHandlers; }
+    void EndHandler() { --m_runningHandlers; }
+    uint32_t GetOpenCount() const { return m_openCount; }
+
+    // --- Native layer ---
+
+    ZRNativeLayer* GetNativeLayer() const { return m_nativeLayer; }
+    // The platform view of the native layer, or null.
+    void* GetNativeView() const;
+    // Replaces the native layer by one for the view (none for null), attaching it when the object
+    // is open and giving it geometry, clip, tool and visibility. False when no layer can be made
+    // for the view; nothing changes then.
+    bool SetNativeLayer(void* view);
+
+    // --- Deletion pools ---
+
+    // The pool the object belongs to; null once it is queued for deletion.
+    ZRDeletionPool* GetDeletionPool() const { return m_pool; }
+    // Queues the object for deletion on its pool, or on the nearest older live pool; nothing when
+    // it is already queued.
+    void LeaveDeletionPool();
+    // Around a message sent to the object: moves the object's pool reference one pool outward, so
+    // that deleting the object from its own handler cannot destroy it before the handler returns.
+    // Returns the pool to restore, or null when the object was already moved (a message to it is
+    // running) or has no pool. RestorePool takes that result back.
+    ZRDeletionPool* MoveToOuterPool();
+    void RestorePool(ZRDeletionPool* saved);
+
+private:
+    struct PatternEntry {
+        uint32_t imageId;
+        ZRImagePattern* cached;
+    };
+    struct FontAttributes {
+        ZRNameRef textFont;
+        uint16_t textStyle;
+        uint16_t textSize;
+    };
+
+    void JoinDeletionPool();
+    uint32_t SlotIndex(uint16_t maskBit) const;
+    void AcquirePatterns();
+    void ReleasePatterns();
+    FontAttributes& EnsureFontAttributes();
+    void FreeFontAttributes();
+
+    uint32_t m_id = 0;
+    ZRObjectHandle m_parent;
+    ZRNameRef m_name = nullptr;
+    uint32_t m_flags = kZRObjectFlagsDefault;
+    ZRRectangle m_rect = {0, 0, 0, 0};
+    std::vector<ZRColor> m_colors;
+    std::vector<ZRStringRef> m_colorNames;
+    ZRStringRef m_script = nullptr;
+    std::vector<PatternEntry> m_patterns;
+    uint32_t m_state = 0;
+    uint32_t m_runningHandlers = 0;
+    uint16_t m_textHeight = 0;
+    uint16_t m_colorMask = 0;
+    uint16_t m_altId = 0;
+    uint8_t m_handlerFlags = 0;
+    uint8_t m_borderWidth = 2;
+    int8_t m_shadowOffset = 4;
+    uint8_t m_ink = 3;  // source copy
+    uint8_t m_extraFlags = 0;
+    uint8_t m_opacity = 100;
+    uint8_t m_fontFlags = 0;
+    uint8_t m_changeFlags = 0;
+    uint8_t m_internalFlags = 0;
+    uint32_t m_theme = 0;
+    uint32_t m_themeClass = 0;
+    ZRStringRef m_toolTip = nullptr;
+    ZRObjectHandle m_handle;
+    uint32_t m_openCount = 0;
+    FontAttributes* m_fontAttributes = nullptr;
+    ZRDeletionPool* m_pool = nullptr;
+    ZRNativeLayer* m_nativeLayer = nullptr;
+};

@@ -1,0 +1,53 @@
+// Weak handles of objects. Whoever keeps an object across time (a global such as the default
+// stack, a parent link, a pending message, a script's object reference) keeps its handle, never a
+// bare pointer. Every object owns one shared, counted record; a ZRObjectHandle is one counted
+// reference to such a record. When the object is destroyed, or its references are removed, it
+// clears the record's object pointer, so every handle then resolves to null, and the record is
+// freed with its last reference.
+#pragma once
+#include <cstdint>
+
+class ZRObject;
+
+class ZRObjectHandle {
+public:
+    // A handle that refers to nothing.
+    ZRObjectHandle() = default;
+    // A reference to object's own handle; a null object, or one whose references were removed,
+    // gives a handle to nothing.
+    explicit ZRObjectHandle(ZRObject* object);
+    ZRObjectHandle(const ZRObjectHandle& other);
+    ZRObjectHandle(ZRObjectHandle&& other) noexcept;
+    ZRObjectHandle& operator=(const ZRObjectHandle& other);
+    ZRObjectHandle& operator=(ZRObjectHandle&& other) noexcept;
+    ~ZRObjectHandle();
+
+    // The object, or null once it is gone (or when the handle refers to nothing).
+    ZRObject* Get() const;
+    // True while the object exists.
+    bool IsValid() const { return Get() != nullptr; }
+    // Makes this handle refer to object's own handle, dropping the one held before; nothing
+    // happens when they are the same. A null object clears the handle.
+    void Assign(ZRObject* object);
+    // Drops the reference; the handle then refers to nothing.
+    void Clear();
+    // True when the handle refers to object, which must not be null.
+    bool Refers(const ZRObject* object) const { return object != nullptr && Get() == object; }
+    // The number of holders of the shared record, the object itself included (0 for none).
+    uint32_t GetRetainCount() const;
+
+    // Two handles are equal when they share one record (or both refer to nothing).
+    friend bool operator==(const ZRObjectHandle& a, const ZRObjectHandle& b) { return a.m_record == b.m_record; }
+
+private:
+    friend class ZRObject;
+    struct Record;
+
+    // The object's own handle: a new record with one reference, the object's.
+    static ZRObjectHandle CreateOwn(ZRObject* object);
+    // Used by the object on its own handle: clears the record's object and drops its reference.
+    void Invalidate();
+    static Record* Retain(Record* record);
+
+    Record* m_record = nullptr;
+};

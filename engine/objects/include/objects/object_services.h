@@ -1,0 +1,60 @@
+// What the object base class needs of engine parts that sit above it or are built around it (the
+// stack's id counter, the run loop's timed messages, the selection, the debugger ...). Each part
+// fills in its entries when it starts; an entry left null means that part is absent, and the
+// object then behaves as it does when that part has nothing to say (the default named at each
+// entry). Main thread only; the table is read at the moment of each call.
+#pragma once
+#include <cstdint>
+
+#include "objects/rectangle.h"
+
+class ZRObject;
+class ZRNativeLayer;
+struct ZRImagePattern;
+
+struct ZRObjectServices {
+    // A fresh id from the stack's id counter, for an object opened for the first time with id 0.
+    // Absent: the object keeps id 0.
+    uint32_t (*newId)(ZRObject* stack);
+    // The cached pattern made from the image with that id as seen from the object, counting one
+    // more use, or null when there is no such image; and the release of one use. Absent: open
+    // objects hold no cached patterns.
+    ZRImagePattern* (*acquirePattern)(uint32_t imageId, ZRObject* object);
+    void (*releasePattern)(ZRImagePattern* pattern);
+    // A selected object that closes leaves the selection, with the deselect message. Absent:
+    // nothing (there is no selection).
+    void (*leaveSelection)(ZRObject* object);
+    // A closing object stops being the drop target and drag source of a running drag-and-drop.
+    // Absent: nothing.
+    void (*forgetDragObject)(ZRObject* object);
+    // An object being destroyed leaves the selection, closes the sockets it owns and loses its
+    // undo records. Absent: nothing.
+    void (*forgetDestroyedObject)(ZRObject* object);
+    // Steps of removing an object's references before it is queued for deletion: leaving its
+    // stack's id cache (asked only of objects marked kZRObjectChangeInIdCache; the cache clears the
+    // mark), cancelling its pending timed messages, marking its front- and back-script entries
+    // removed, removing its breakpoints. Absent: nothing.
+    void (*removeFromIdCache)(ZRObject* object);
+    void (*cancelMessages)(ZRObject* object);
+    void (*removeFromScriptLists)(ZRObject* object);
+    void (*removeBreakpoints)(ZRObject* object);
+    // True when the object is the dispatcher's menu owner or opened the popup menu now shown, so
+    // it cannot be deleted. Absent: false.
+    bool (*isMenuObject)(ZRObject* object);
+    // Adds an execution error with the object's long name as its hint. Absent: the refusal that
+    // raised it goes unreported.
+    void (*addExecutionError)(uint16_t code, ZRObject* object);
+    // A native layer for the object showing the platform view, or null when none can be made.
+    // Absent: none can be made.
+    ZRNativeLayer* (*createNativeLayer)(ZRObject* object, void* view);
+    // The effective tool of the object's stack for the object. Absent: the browse tool.
+    uint32_t (*getEffectiveTool)(ZRObject* object);
+    // The visible content rectangle of a group, which clips its members' native layers. Absent:
+    // no clip (the unbounded rectangle).
+    ZRRectangle (*getGroupContentRect)(ZRObject* group);
+    // Whether the object's stack, else the engine, shows invisible objects. Absent: false.
+    bool (*getShowInvisibles)(ZRObject* object);
+};
+
+// The engine's one table; parts write their entries at start-up.
+extern ZRObjectServices ZRobjectservices;

@@ -1,0 +1,744 @@
+// The object base class: construction, copying and destruction of the record, opening and
+// closing, reference removal, the record primitives, and the defaults of the virtual operations.
+// Services of other engine parts are reached only through ZRobjectservices, so every step that
+// needs an absent part takes that entry's documented default. Values the record holds (name,
+// script, tool tip, colour names, font name) are owned references, released exactly once.
+#include "objects/object.h"
+
+#include <bit>
+#include <cassert>
+
+#include "foundation/value.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/native_layer.h"
+#include "objects/object_services.h"
+#include "objects/object_visitor.h"
+
+namespace {
+
+constexpr uint32_t kSlotCount = 8;
+constexpr uint32_t kMinimumFileVersion = 2400;
+
+template <typename T>
+T RetainOrNull(T value)
+{
+    return value != nullptr ? ZRRetain(value) : nullptr;
+}
+
+uint16_t ColorBit(uint32_t slot)
+{
+    assert(slot < kSlotCount);
+    return uint16_t(1u << slot);
+}
+
+uint16_t PatternBit(uint32_t slot)
+{
+    assert(slot < kSlotCount);
+    return uint16_t(0x100u << slot);
+}
+
+uint32_t EffectiveTool(ZRObject* object)
+{
+    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kZRToolBrowse;
+}
+
+// A native layer shows while the object is visible and, inside a group, the group is visible too.
+bool LayerVisibility(const ZRObject* object)
+{
+    ZRObject* parent = object->GetParent();
+    bool groupVisible = parent == nullptr || parent->GetType() != kZRObjectTypeGroup || parent->IsVisible(true);
+    return object->GetFlag(kZRObjectFlagVisible) && groupVisible;
+}
+
+// Replaces an owned reference by a retained other one.
+template <typename T>
+void ReplaceRetained(T& field, T value)
+{
+    T old = field;
+    field = RetainOrNull(value);
+    ZRValueRelease(old);
+}
+
+}  // namespace
+
+ZRObject::ZRObject() : m_handle(ZRObjectHandle::CreateOwn(this))
+{
+    JoinDeletionPool();
+}
+
+ZRObject::ZRObject(const ZRObject& source)
+    : ZRListNode(source),
+      m_name(RetainOrNull(source.m_name)),
+      m_flags(source.m_flags),
+      m_rect(source.m_rect),
+      m_colors(source.m_colors),
+      m_colorNames(source.m_colorNames),
+      m_script(RetainOrNull(source.m_script)),
+      m_state(source.m_state & ~kZRObjectStateSelected),
+      m_textHeight(source.m_textHeight),
+      m_colorMask(source.m_colorMask),
+      m_altId(source.m_altId),
+      m_borderWidth(source.m_borderWidth),
+      m_shadowOffset(source.m_shadowOffset),
+      m_ink(source.m_ink),
+      m_extraFlags(source.m_extraFlags),
+      m_opacity(source.m_opacity),
+      m_fontFlags(source.m_fontFlags),
+      m_internalFlags(source.m_internalFlags & kZRObjectInternalProtected),
+      m_theme(source.m_theme),
+      m_themeClass(source.m_themeClass),
+      m_toolTip(RetainOrNull(source.m_toolTip)),
+      m_handle(ZRObjectHandle::CreateOwn(this))
+{
+    m_parent = source.m_parent.IsValid() ? source.m_parent : ZRdefaultstack;
+    for (ZRStringRef name : m_colorNames)
+        RetainOrNull(name);
+    // Cached patterns belong to the source while it is open; the copy acquires its own on open.
+    m_patterns.reserve(source.m_patterns.size());
+    for (const PatternEntry& entry : source.m_patterns)
+        m_patterns.push_back(PatternEntry{entry.imageId, nullptr});
+    if (source.m_fontAttributes != nullptr) {
+        FontAttributes& attributes = EnsureFontAttributes();
+        if (m_fontFlags & kZRObjectFontHasTextFont)
+            attributes.textFont = RetainOrNull(source.m_fontAttributes->textFont);
+        if (m_fontFlags & kZRObjectFontHasTextStyle)
+            attributes.textStyle = source.m_fontAttributes->textStyle;
+        if (m_fontFlags & kZRObjectFontHasTextSize)
+            attributes.textSize = source.m_fontAttributes->textSize;
+    }
+    JoinDeletionPool();
+}
+
+ZRObject::~ZRObject()
+{
+    while (m_openCount > 0)
+        ZRObject::Close();
+    FreeFontAttributes();
+    if (ZRobjectservices.forgetDestroyedObject != nullptr)
+        ZRobjectservices.forgetDestroyedObject(this);
+    for (ZRStringRef name : m_colorNames)
+        ZRValueRelease(name);
+    ZRValueRelease(m_script);
+    ZRValueRelease(m_toolTip);
+    delete m_nativeLayer;
+    m_handle.Invalidate();
+    if (m_pool != nullptr)
+        ZRDeletionPoolRelease(m_pool);
+    ZRValueRelease(m_name);
+}
+
+// --- Virtual operations ---
+
+ZRObjectType ZRObject::GetType() const
+{
+    return kZRObjectTypeNone;
+}
+
+const char* ZRObject::GetTypeName() const
+{
+    return "control";
+}
+
+bool ZRObject::Traverse(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
+{
+    const bool postOrder = (style & kZRObjectTraversePostOrder) != 0;
+    if (!postOrder && !Visit(part, visitor))
+        return false;
+    if ((style & kZRObjectTraverseChildren) != 0 && !VisitChildren(style, part, visitor))
+        return false;
+    return postOrder ? Visit(part, visitor) : true;
+}
+
+bool ZRObject::VisitChildren(uint32_t, uint32_t, ZRObjectVisitor&)
+{
+    return true;
+}
+
+uint32_t ZRObject::Open()
+{
+    if (m_openCount++ > 0)
+        return m_openCount;
+    if (m_id == 0 && m_parent.IsValid() && ZRobjectservices.newId != nullptr) {
+        ZRObjectHandle stack = GetStack();
+        if (stack.IsValid())
+            m_id = ZRobjectservices.newId(stack.Get());
+    }
+    AcquirePatterns();
+    LayerOpen();
+    return m_openCount;
+}
+
+void ZRObject::Close()
+{
+    if (m_openCount == 0 || --m_openCount > 0)
+        return;
+    LayerClose();
+    if (GetState(kZRObjectStateMenuOpen))
+        CloseMenu(false, true);
+    ReleasePatterns();
+    if (GetState(kZRObjectStateSelected) && ZRobjectservices.leaveSelection != nullptr)
+        ZRobjectservices.leaveSelection(this);
+    if (ZRobjectservices.forgetDragObject != nullptr)
+        ZRobjectservices.forgetDragObject(this);
+}
+
+void ZRObject::FocusIn() {}
+
+void ZRObject::FocusOut() {}
+
+bool ZRObject::CanFocusNext(bool)
+{
+    return GetFlag(kZRObjectFlagTraversalOn) && !GetState(kZRObjectStateFocused) &&
+           (GetFlag(kZRObjectFlagVisible) || GetShowInvisibles()) && !GetFlag(kZRObjectFlagDisabled);
+}
+
+bool ZRObject::CanFocusPrevious(bool)
+{
+    return ZRObject::CanFocusNext(false);
+}
+
+bool ZRObject::KeyDown(ZRStringRef, uint32_t)
+{
+    return false;
+}
+
+bool ZRObject::KeyUp(ZRStringRef, uint32_t)
+{
+    return false;
+}
+
+bool ZRObject::MouseMove(int16_t, int16_t)
+{
+    return false;
+}
+
+void ZRObject::SetMouseTarget(ZRObject* target)
+{
+    if (ZRObject* parent = m_parent.Get())
+        parent->SetMouseTarget(target);
+}
+
+void ZRObject::MouseLeave() {}
+
+void ZRObject::StartDrag() {}
+
+bool ZRObject::MouseDown(uint16_t)
+{
+    return false;
+}
+
+bool ZRObject::MouseUp(uint16_t, bool)
+{
+    return false;
+}
+
+bool ZRObject::MouseDoubleDown(uint16_t)
+{
+    return false;
+}
+
+bool ZRObject::MouseDoubleUp(uint16_t)
+{
+    return false;
+}
+
+void ZRObject::Timer(ZRNameRef, ZRParameter*) {}
+
+uint16_t ZRObject::GetFocusBorderWidth() const
+{
+    return 0;
+}
+
+void ZRObject::SetRect(const ZRRectangle& rect)
+{
+    m_rect = rect;
+}
+
+void ZRObject::Select()
+{
+    SetState(true, kZRObjectStateSelected);
+}
+
+void ZRObject::Deselect()
+{
+    SetState(false, kZRObjectStateSelected);
+}
+
+bool ZRObject::Delete(bool)
+{
+    return true;
+}
+
+void ZRObject::Paste() {}
+
+void ZRObject::Undo(ZRUndoRecord*) {}
+
+void ZRObject::FreeUndo(ZRUndoRecord*) {}
+
+void ZRObject::RemoveReferences()
+{
+    if ((m_changeFlags & kZRObjectChangeInIdCache) != 0 && ZRobjectservices.removeFromIdCache != nullptr)
+        ZRobjectservices.removeFromIdCache(this);
+    if (ZRobjectservices.cancelMessages != nullptr)
+        ZRobjectservices.cancelMessages(this);
+    if (ZRobjectservices.removeFromScriptLists != nullptr)
+        ZRobjectservices.removeFromScriptLists(this);
+    if (ZRobjectservices.removeBreakpoints != nullptr)
+        ZRobjectservices.removeBreakpoints(this);
+    m_handle.Invalidate();
+}
+
+ZRObjectHandle ZRObject::GetStack()
+{
+    if (ZRObject* parent = m_parent.Get())
+        return parent->GetStack();
+    return ZRdefaultstack;
+}
+
+void ZRObject::CloseMenu(bool, bool)
+{
+    SetState(false, kZRObjectStateMenuOpen);
+}
+
+void ZRObject::Relayout() {}
+
+void ZRObject::LayerToolChanged()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->SetTool(EffectiveTool(this));
+}
+
+void ZRObject::LayerOrderChanged()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->Restack();
+}
+
+void ZRObject::LayerVisibilityChanged()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->SetVisible(LayerVisibility(this));
+}
+
+void ZRObject::LayerGeometryChanged()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->SetGeometry(ToLayerRect(m_rect));
+}
+
+void ZRObject::LayerViewportChanged(const ZRRectangle& viewport)
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->SetViewport(viewport);
+}
+
+void ZRObject::LayerSyncGeometry()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->SyncGeometry();
+}
+
+void ZRObject::LayerOpen()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->Attach();
+}
+
+void ZRObject::LayerClose()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->Detach();
+}
+
+void ZRObject::LayerAttach()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->Attach();
+}
+
+void ZRObject::LayerDetach()
+{
+    if (m_nativeLayer != nullptr)
+        m_nativeLayer->Detach();
+}
+
+bool ZRObject::GetShape(ZRObjectShape* shape)
+{
+    *shape = ZRObjectShape{kZRObjectShapeDrawn, m_rect, nullptr, 1.0f, ZRPoint{0, 0}};
+    return true;
+}
+
+void ZRObject::ReleaseShape(ZRObjectShape&) {}
+
+ZRRectangle ZRObject::GetRectWithFocusBorder(bool includeFocusBorder)
+{
+    if (!includeFocusBorder)
+        return m_rect;
+    return ZRRectangleInset(m_rect, int16_t(-int32_t(GetFocusBorderWidth())));
+}
+
+void ZRObject::RelayerChild(ZRObject*, ZRObject*) {}
+
+void ZRObject::RemoveChild(ZRObject*) {}
+
+void ZRObject::InsertChild(ZRObject*, ZRObject*) {}
+
+ZRRectangle ZRObject::ToLayerRect(const ZRRectangle& rect)
+{
+    return rect;
+}
+
+void ZRObject::DetachPool(bool children)
+{
+    if (!children)
+        LeaveDeletionPool();
+}
+
+bool ZRObject::CanDelete()
+{
+    bool isMenuObject = ZRobjectservices.isMenuObject != nullptr && ZRobjectservices.isMenuObject(this);
+    if (m_parent.IsValid() && m_runningHandlers == 0 && !isMenuObject)
+        return true;
+    if (ZRobjectservices.addExecutionError != nullptr)
+        ZRobjectservices.addExecutionError(kZRErrorObjectCannotBeDeleted, this);
+    return false;
+}
+
+bool ZRObject::ImageChanged(ZRObject*, bool)
+{
+    return false;
+}
+
+uint32_t ZRObject::GetMinimumFileVersion() const
+{
+    return kMinimumFileVersion;
+}
+
+// --- Identity and record ---
+
+void ZRObject::SetName(ZRNameRef name)
+{
+    ReplaceRetained(m_name, name);
+}
+
+void ZRObject::SetGeometry(const ZRRectangle& rect)
+{
+    SetRect(rect);
+    LayerGeometryChanged();
+}
+
+void ZRObject::PositionRelativeTo(const ZRRectangle& other, uint32_t horizontal, uint32_t vertical)
+{
+    // Centring shifts the signed size difference right by one, rounding toward minus infinity.
+    auto place = [](int32_t origin, int32_t size, int32_t otherOrigin, int32_t otherSize, uint32_t code,
+                    uint32_t first) -> int32_t {
+        switch (code - first) {
+        case 0:
+            return otherOrigin - size;
+        case 1:
+            return otherOrigin;
+        case 2:
+            return otherOrigin - ((size - otherSize) >> 1);
+        case 3:
+            return otherOrigin + otherSize - size;
+        case 4:
+            return otherOrigin + otherSize;
+        default:
+            return origin;
+        }
+    };
+    ZRRectangle rect = m_rect;
+    rect.x = int16_t(place(rect.x, rect.width, other.x, other.width, horizontal, kZRObjectPlaceLeftOf));
+    rect.y = int16_t(place(rect.y, rect.height, other.y, other.height, vertical, kZRObjectPlaceAbove));
+    SetRect(rect);
+}
+
+bool ZRObject::ChangeFlag(bool on, uint32_t bits)
+{
+    uint32_t flags = on ? (m_flags | bits) : (m_flags & ~bits);
+    bool changed = flags != m_flags;
+    m_flags = flags;
+    return changed;
+}
+
+bool ZRObject::ChangeState(bool on, uint32_t bits)
+{
+    uint32_t state = on ? (m_state | bits) : (m_state & ~bits);
+    bool changed = state != m_state;
+    m_state = state;
+    return changed;
+}
+
+void ZRObject::SetAuxFlag(bool on, uint8_t bits)
+{
+    m_extraFlags = on ? uint8_t(m_extraFlags | bits) : uint8_t(m_extraFlags & ~bits);
+}
+
+bool ZRObject::IsVisible(bool effective) const
+{
+    if (!GetFlag(kZRObjectFlagVisible))
+        return false;
+    if (!effective)
+        return true;
+    for (ZRObject* parent = GetParent(); parent != nullptr && parent->GetType() == kZRObjectTypeGroup;
+         parent = parent->GetParent()) {
+        if (!parent->GetFlag(kZRObjectFlagVisible))
+            return false;
+    }
+    return true;
+}
+
+bool ZRObject::IsSelectable(bool own) const
+{
+    if (own)
+        return (m_extraFlags & kZRObjectExtraCantSelect) == 0;
+    for (const ZRObject* object = this; object != nullptr; object = object->GetParent()) {
+        if ((object->m_extraFlags & kZRObjectExtraCantSelect) != 0)
+            return false;
+        const ZRObject* parent = object->GetParent();
+        if (parent == nullptr)
+            break;
+        ZRObjectType type = parent->GetType();
+        if (type != kZRObjectTypeCard && !ZRObjectTypeIsControl(type))
+            break;
+    }
+    return true;
+}
+
+bool ZRObject::GetShowInvisibles()
+{
+    return ZRobjectservices.getShowInvisibles != nullptr && ZRobjectservices.getShowInvisibles(this);
+}
+
+// --- Colours and patterns ---
+
+// The index of a slot's entry in its slot-ordered array: the set mask bits below the slot's bit
+// in the same half of the mask.
+uint32_t ZRObject::SlotIndex(uint16_t maskBit) const
+{
+    uint32_t below = (uint32_t(maskBit) - 1) & (maskBit >= 0x100 ? 0xFF00u : 0x00FFu);
+    return uint32_t(std::popcount(uint32_t(m_colorMask) & below));
+}
+
+bool ZRObject::GetColor(uint32_t slot, ZRColor* color, ZRStringRef* name) const
+{
+    uint16_t bit = ColorBit(slot);
+    if ((m_colorMask & bit) == 0)
+        return false;
+    uint32_t index = SlotIndex(bit);
+    *color = m_colors[index];
+    if (name != nullptr)
+        *name = m_colorNames[index];
+    return true;
+}
+
+void ZRObject::SetColor(uint32_t slot, const ZRColor& color, ZRStringRef name)
+{
+    uint16_t bit = ColorBit(slot);
+    uint32_t index = SlotIndex(bit);
+    if ((m_colorMask & bit) == 0) {
+        m_colors.insert(m_colors.begin() + index, color);
+        m_colorNames.insert(m_colorNames.begin() + index, RetainOrNull(name));
+        m_colorMask |= bit;
+        return;
+    }
+    m_colors[index] = color;
+    ReplaceRetained(m_colorNames[index], name);
+}
+
+void ZRObject::RemoveColor(uint32_t slot)
+{
+    uint16_t bit = ColorBit(slot);
+    if ((m_colorMask & bit) == 0)
+        return;
+    uint32_t index = SlotIndex(bit);
+    ZRValueRelease(m_colorNames[index]);
+    m_colors.erase(m_colors.begin() + index);
+    m_colorNames.erase(m_colorNames.begin() + index);
+    m_colorMask &= uint16_t(~bit);
+}
+
+bool ZRObject::GetPattern(uint32_t slot, uint32_t* imageId) const
+{
+    uint16_t bit = PatternBit(slot);
+    if ((m_colorMask & bit) == 0)
+        return false;
+    *imageId = m_patterns[SlotIndex(bit)].imageId;
+    return true;
+}
+
+void ZRObject::SetPattern(uint32_t slot, uint32_t imageId)
+{
+    uint16_t bit = PatternBit(slot);
+    uint32_t index = SlotIndex(bit);
+    if ((m_colorMask & bit) == 0) {
+        m_patterns.insert(m_patterns.begin() + index, PatternEntry{imageId, nullptr});
+        m_colorMask |= bit;
+    }
+    PatternEntry& entry = m_patterns[index];
+    entry.imageId = imageId;
+    if (m_openCount == 0)
+        return;
+    ZRImagePattern* old = entry.cached;
+    entry.cached = ZRobjectservices.acquirePattern != nullptr ? ZRobjectservices.acquirePattern(imageId, this)
+                                                              : nullptr;
+    if (old != nullptr && ZRobjectservices.releasePattern != nullptr)
+        ZRobjectservices.releasePattern(old);
+}
+
+void ZRObject::RemovePattern(uint32_t slot)
+{
+    uint16_t bit = PatternBit(slot);
+    if ((m_colorMask & bit) == 0)
+        return;
+    uint32_t index = SlotIndex(bit);
+    if (m_patterns[index].cached != nullptr && ZRobjectservices.releasePattern != nullptr)
+        ZRobjectservices.releasePattern(m_patterns[index].cached);
+    m_patterns.erase(m_patterns.begin() + index);
+    m_colorMask &= uint16_t(~bit);
+}
+
+ZRImagePattern* ZRObject::GetCachedPattern(uint32_t slot) const
+{
+    uint16_t bit = PatternBit(slot);
+    if ((m_colorMask & bit) == 0)
+        return nullptr;
+    return m_patterns[SlotIndex(bit)].cached;
+}
+
+void ZRObject::AcquirePatterns()
+{
+    if (ZRobjectservices.acquirePattern == nullptr)
+        return;
+    for (PatternEntry& entry : m_patterns)
+        entry.cached = ZRobjectservices.acquirePattern(entry.imageId, this);
+}
+
+void ZRObject::ReleasePatterns()
+{
+    for (PatternEntry& entry : m_patterns) {
+        if (entry.cached != nullptr && ZRobjectservices.releasePattern != nullptr)
+            ZRobjectservices.releasePattern(entry.cached);
+        entry.cached = nullptr;
+    }
+}
+
+// --- Script, tool tip and text attributes ---
+
+void ZRObject::SetScript(ZRStringRef script)
+{
+    ReplaceRetained(m_script, script);
+}
+
+void ZRObject::SetToolTip(ZRStringRef toolTip)
+{
+    ReplaceRetained(m_toolTip, toolTip);
+}
+
+void ZRObject::SetFontFlags(uint8_t flags)
+{
+    m_fontFlags = uint8_t((m_fontFlags & kZRObjectFontAttributesMask) | (flags & ~kZRObjectFontAttributesMask));
+}
+
+ZRNameRef ZRObject::GetTextFont() const
+{
+    return (m_fontFlags & kZRObjectFontHasTextFont) != 0 ? m_fontAttributes->textFont : nullptr;
+}
+
+uint16_t ZRObject::GetTextStyle() const
+{
+    return (m_fontFlags & kZRObjectFontHasTextStyle) != 0 ? m_fontAttributes->textStyle : 0;
+}
+
+uint16_t ZRObject::GetTextSize() const
+{
+    return (m_fontFlags & kZRObjectFontHasTextSize) != 0 ? m_fontAttributes->textSize : 0;
+}
+
+void ZRObject::SetTextFont(ZRNameRef font)
+{
+    ReplaceRetained(EnsureFontAttributes().textFont, font);
+    m_fontFlags |= kZRObjectFontHasTextFont;
+}
+
+void ZRObject::SetTextStyle(uint16_t style)
+{
+    EnsureFontAttributes().textStyle = style;
+    m_fontFlags |= kZRObjectFontHasTextStyle;
+}
+
+void ZRObject::SetTextSize(uint16_t size)
+{
+    EnsureFontAttributes().textSize = size;
+    m_fontFlags |= kZRObjectFontHasTextSize;
+}
+
+void ZRObject::ClearTextAttributes(uint8_t bits)
+{
+    bits &= kZRObjectFontAttributesMask;
+    if (m_fontAttributes == nullptr)
+        return;
+    if ((bits & kZRObjectFontHasTextFont) != 0) {
+        ZRValueRelease(m_fontAttributes->textFont);
+        m_fontAttributes->textFont = nullptr;
+    }
+    if ((bits & kZRObjectFontHasTextStyle) != 0)
+        m_fontAttributes->textStyle = 0;
+    if ((bits & kZRObjectFontHasTextSize) != 0)
+        m_fontAttributes->textSize = 0;
+    m_fontFlags &= uint8_t(~bits);
+    if ((m_fontFlags & kZRObjectFontAttributesMask) == 0)
+        FreeFontAttributes();
+}
+
+ZRObject::FontAttributes& ZRObject::EnsureFontAttributes()
+{
+    if (m_fontAttributes == nullptr)
+        m_fontAttributes = new FontAttributes{nullptr, 0, 0};
+    return *m_fontAttributes;
+}
+
+void ZRObject::FreeFontAttributes()
+{
+    if (m_fontAttributes != nullptr)
+        ZRValueRelease(m_fontAttributes->textFont);
+    delete m_fontAttributes;
+    m_fontAttributes = nullptr;
+    m_fontFlags &= uint8_t(~kZRObjectFontAttributesMask);
+}
+
+// --- Native layer ---
+
+void* ZRObject::GetNativeView() const
+{
+    return m_nativeLayer != nullptr ? m_nativeLayer->GetNativeView() : nullptr;
+}
+
+bool ZRObject::SetNativeLayer(void* view)
+{
+    ZRNativeLayer* layer = nullptr;
+    if (view != nullptr) {
+        if (ZRobjectservices.createNativeLayer == nullptr)
+            return false;
+        layer = ZRobjectservices.createNativeLayer(this, view);
+        if (layer == nullptr)
+            return false;
+    }
+    delete m_nativeLayer;
+    m_nativeLayer = layer;
+    if (layer == nullptr)
+        return true;
+    if (m_openCount > 0)
+        layer->Attach();
+    ZRObject* parent = m_parent.Get();
+    bool inGroup = parent != nullptr && parent->GetType() == kZRObjectTypeGroup;
+    ZRRectangle clip = kZRRectangleUnbounded;
+    if (inGroup && ZRobjectservices.getGroupContentRect != nullptr)
+        clip = ZRobjectservices.getGroupContentRect(parent);
+    layer->SetGeometry(ToLayerRect(m_rect));
+    layer->SetViewport(clip);
+    layer->SetTool(EffectiveTool(this));
+    layer->SetVisible(LayerVisibility(this));
+    return true;
+}

@@ -1,0 +1,62 @@
+// Shared test doubles of the object tests: an object class that answers any type code and keeps
+// a ring of children, a native layer that logs what it is told, and a fixture that brings the
+// deletion pools up and down around each test with every object service absent.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "objects/deletion_pool.h"
+#include "objects/native_layer.h"
+#include "objects/object.h"
+#include "objects/object_services.h"
+
+class TestObject : public ZRObject {
+public:
+    explicit TestObject(ZRObjectType type = kZRObjectTypeNone, int* destroyed = nullptr)
+        : m_type(type), m_destroyed(destroyed)
+    {
+    }
+    // A copy has no children and counts its destruction nowhere.
+    TestObject(const TestObject& source) : ZRObject(source), m_type(source.m_type) {}
+    ~TestObject() override;
+
+    ZRObjectType GetType() const override { return m_type; }
+    // A stack answers itself, as stacks do.
+    ZRObjectHandle GetStack() override;
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
+
+    // Adds child at the end of the ring and makes this object its owner; the child is then
+    // destroyed with this object.
+    TestObject* Adopt(TestObject* child);
+
+private:
+    ZRObjectType m_type;
+    int* m_destroyed = nullptr;
+    TestObject* m_children = nullptr;
+};
+
+class LoggingLayer : public ZRNativeLayer {
+public:
+    explicit LoggingLayer(std::string* log) : m_log(log) {}
+    ~LoggingLayer() override { *m_log += "destroy;"; }
+    void Attach() override { *m_log += "attach;"; }
+    void Detach() override { *m_log += "detach;"; }
+    void SetGeometry(const ZRRectangle& rect) override;
+    void SyncGeometry() override { *m_log += "sync;"; }
+    void SetViewport(const ZRRectangle& viewport) override;
+    void SetVisible(bool visible) override { *m_log += visible ? "visible;" : "hidden;"; }
+    void SetTool(uint32_t tool) override { *m_log += "tool " + std::to_string(tool) + ";"; }
+    void Restack() override { *m_log += "restack;"; }
+    void* GetNativeView() const override { return m_log; }
+
+private:
+    std::string* m_log;
+};
+
+class ObjectTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};

@@ -1,0 +1,693 @@
+// The object base class: the new record, the observable defaults of the virtual operations,
+// weak handles and targets across deletion and reference removal, copying, opening and closing
+// with the services present and absent, deletion checks, placement, visibility and selectability
+// through owners, colour and pattern slots, and the native layer.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "object_fixture.h"
+#include "objects/default_stack.h"
+#include "objects/object_target.h"
+#include "objects/object_visitor.h"
+
+namespace {
+
+// Service doubles write what they were asked into one log.
+std::string s_log;
+
+void Log(const char* step, ZRObject* object)
+{
+    s_log += std::string(step) + " " + std::to_string(object->GetId()) + ";";
+}
+
+// Distinct fake cached patterns: the image id, offset so that null never appears.
+ZRImagePattern* FakePattern(uint32_t imageId)
+{
+    return reinterpret_cast<ZRImagePattern*>(uintptr_t(imageId) + 0x1000);
+}
+
+void InstallLoggingServices()
+{
+    s_log.clear();
+    ZRobjectservices.newId = [](ZRObject*) -> uint32_t { return 1003; };
+    ZRobjectservices.acquirePattern = [](uint32_t imageId, ZRObject*) { return FakePattern(imageId); };
+    ZRobjectservices.releasePattern = [](ZRImagePattern* pattern) {
+        s_log += "release pattern " + std::to_string(reinterpret_cast<uintptr_t>(pattern) - 0x1000) + ";";
+    };
+    ZRobjectservices.leaveSelection = [](ZRObject* object) { Log("leave selection", object); };
+    ZRobjectservices.forgetDragObject = [](ZRObject* object) { Log("forget drag", object); };
+    ZRobjectservices.forgetDestroyedObject = [](ZRObject* object) { Log("destroyed", object); };
+    ZRobjectservices.removeFromIdCache = [](ZRObject* object) { Log("id cache", object); };
+    ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
+    ZRobjectservices.removeFromScriptLists = [](ZRObject* object) { Log("script lists", object); };
+    ZRobjectservices.removeBreakpoints = [](ZRObject* object) { Log("breakpoints", object); };
+    ZRobjectservices.addExecutionError = [](uint16_t code, ZRObject* object) {
+        s_log += "error " + std::to_string(code) + " " + std::to_string(object->GetId()) + ";";
+    };
+}
+
+using ObjectDefaultsTest = ObjectTest;
+
+TEST_F(ObjectDefaultsTest, NewRecord)
+{
+    TestObject object;
+    EXPECT_EQ(object.GetFlags(), 0x960u);
+    EXPECT_TRUE(object.IsVisible(false));
+    EXPECT_TRUE(object.GetFlag(kZRObjectFlagOpaque));
+    EXPECT_TRUE(object.GetFlag(kZRObjectFlagThreeD));
+    EXPECT_TRUE(object.GetFlag(kZRObjectFlagShowBorder));
+    EXPECT_EQ(object.GetBorderWidth(), 2);
+    EXPECT_EQ(object.GetShadowOffset(), 4);
+    EXPECT_EQ(object.GetInk(), 3);
+    EXPECT_EQ(object.GetOpacity(), 100);
+    EXPECT_EQ(object.GetId(), 0u);
+    EXPECT_EQ(object.GetState(), 0u);
+    EXPECT_EQ(object.GetParent(), nullptr);
+    EXPECT_EQ(object.GetRect(), ZRRectangleSet(0, 0, 0, 0));
+    EXPECT_EQ(object.GetScript(), nullptr);
+    EXPECT_EQ(object.GetToolTip(), nullptr);
+    EXPECT_EQ(object.GetColorMask(), 0);
+    EXPECT_EQ(object.GetFontFlags(), 0);
+    EXPECT_EQ(object.GetOpenCount(), 0u);
+    EXPECT_EQ(object.GetNativeLayer(), nullptr);
+    EXPECT_NE(object.GetDeletionPool(), nullptr);
+    EXPECT_TRUE(object.IsAlone());
+    EXPECT_EQ(object.GetHandle().Get(), &object);
+    EXPECT_EQ(object.GetHandle().GetRetainCount(), 1u);
+}
+
+TEST_F(ObjectDefaultsTest, VirtualOperations)
+{
+    struct Case {
+        const char* operation;
+        std::function<bool(TestObject&)> holds;
+    };
+    const Case kCases[] = {
+        {"GetType", [](TestObject& o) { return o.ZRObject::GetType() == kZRObjectTypeNone; }},
+        {"GetTypeName", [](TestObject& o) { return std::string(o.GetTypeName()) == "control"; }},
+        {"VisitChildren", [](TestObject& o) {
+             ZRObjectVisitor visitor;
+             return o.ZRObject::VisitChildren(kZRObjectTraverseChildren, 0, visitor);
+         }},
+        {"CanFocusNext without traversalOn", [](TestObject& o) { return !o.CanFocusNext(true); }},
+        {"CanFocusPrevious without traversalOn", [](TestObject& o) { return !o.CanFocusPrevious(true); }},
+        {"KeyDown", [](TestObject& o) { return !o.KeyDown(nullptr, 'a'); }},
+        {"KeyUp", [](TestObject& o) { return !o.KeyUp(nullptr, 'a'); }},
+        {"MouseMove", [](TestObject& o) { return !o.MouseMove(1, 2); }},
+        {"MouseDown", [](TestObject& o) { return !o.MouseDown(1); }},
+        {"MouseUp", [](TestObject& o) { return !o.MouseUp(1, false); }},
+        {"MouseDoubleDown", [](TestObject& o) { return !o.MouseDoubleDown(1); }},
+        {"MouseDoubleUp", [](TestObject& o) { return !o.MouseDoubleUp(1); }},
+        {"GetFocusBorderWidth", [](TestObject& o) { return o.GetFocusBorderWidth() == 0; }},
+        {"SetRect", [](TestObject& o) {
+             o.SetRect(ZRRectangleSet(1, 2, 3, 4));
+             return o.GetRect() == ZRRectangleSet(1, 2, 3, 4);
+         }},
+        {"Select", [](TestObject& o) {
+             o.Select();
+             return o.GetState(kZRObjectStateSelected);
+         }},
+        {"Deselect", [](TestObject& o) {
+             o.Select();
+             o.Deselect();
+             return !o.GetState(kZRObjectStateSelected);
+         }},
+        {"Delete", [](TestObject& o) { return o.Delete(true) && o.Delete(false); }},
+        {"GetStack without owner or default stack", [](TestObject& o) { return !o.GetStack().IsValid(); }},
+        {"CloseMenu clears the open-menu state", [](TestObject& o) {
+             o.SetState(true, kZRObjectStateMenuOpen);
+             o.CloseMenu(true, true);
+             return !o.GetState(kZRObjectStateMenuOpen);
+         }},
+        {"GetShape", [](TestObject& o) {
+             o.SetRect(ZRRectangleSet(5, 6, 7, 8));
+             ZRObjectShape shape{};
+             bool ok = o.GetShape(&shape);
+             o.ReleaseShape(shape);
+             return ok && shape.kind == kZRObjectShapeDrawn && shape.rect == ZRRectangleSet(5, 6, 7, 8);
+         }},
+        {"GetRectWithFocusBorder", [](TestObject& o) {
+             o.SetRect(ZRRectangleSet(5, 6, 7, 8));
+             return o.GetRectWithFocusBorder(true) == o.GetRect() && o.GetRectWithFocusBorder(false) == o.GetRect();
+         }},
+        {"ToLayerRect", [](TestObject& o) { return o.ToLayerRect(ZRRectangleSet(-3, 4, 5, 6)) == ZRRectangleSet(-3, 4, 5, 6); }},
+        {"DetachPool with children", [](TestObject& o) {
+             o.DetachPool(true);
+             return o.GetDeletionPool() != nullptr;
+         }},
+        {"CanDelete without owner", [](TestObject& o) { return !o.CanDelete(); }},
+        {"ImageChanged", [](TestObject& o) { return !o.ImageChanged(nullptr, true); }},
+        {"GetMinimumFileVersion", [](TestObject& o) { return o.GetMinimumFileVersion() == 2400; }},
+        {"Layer operations without a layer", [](TestObject& o) {
+             o.LayerToolChanged();
+             o.LayerOrderChanged();
+             o.LayerVisibilityChanged();
+             o.LayerGeometryChanged();
+             o.LayerViewportChanged(kZRRectangleUnbounded);
+             o.LayerSyncGeometry();
+             o.LayerAttach();
+             o.LayerDetach();
+             return o.GetNativeView() == nullptr;
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.operation);
+        TestObject object(kZRObjectTypeButton);
+        EXPECT_TRUE(c.holds(object));
+    }
+}
+
+TEST_F(ObjectDefaultsTest, CanFocusNext)
+{
+    struct Case {
+        uint32_t flagsOn, flagsOff, state;
+        bool showInvisibles, canFocus;
+    };
+    static constexpr Case kCases[] = {
+        {kZRObjectFlagTraversalOn, 0, 0, false, true},
+        {0, 0, 0, false, false},
+        {kZRObjectFlagTraversalOn, 0, kZRObjectStateFocused, false, false},
+        {kZRObjectFlagTraversalOn, kZRObjectFlagVisible, 0, false, false},
+        {kZRObjectFlagTraversalOn, kZRObjectFlagVisible, 0, true, true},
+        {kZRObjectFlagTraversalOn | kZRObjectFlagDisabled, 0, 0, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "on " << c.flagsOn << " off " << c.flagsOff << " state "
+                                        << c.state << " invisibles " << c.showInvisibles);
+        ZRobjectservices.getShowInvisibles =
+            c.showInvisibles ? [](ZRObject*) { return true; } : static_cast<bool (*)(ZRObject*)>(nullptr);
+        TestObject object(kZRObjectTypeButton);
+        object.SetFlag(true, c.flagsOn);
+        object.SetFlag(false, c.flagsOff);
+        object.SetState(true, c.state);
+        EXPECT_EQ(object.CanFocusNext(false), c.canFocus);
+        EXPECT_EQ(object.CanFocusPrevious(false), c.canFocus);
+    }
+}
+
+TEST_F(ObjectDefaultsTest, FlagHelpersReportChanges)
+{
+    TestObject object;
+    EXPECT_FALSE(object.ChangeFlag(true, kZRObjectFlagVisible));
+    EXPECT_TRUE(object.ChangeFlag(false, kZRObjectFlagVisible));
+    EXPECT_TRUE(object.ChangeState(true, kZRObjectStateHighlighted));
+    EXPECT_FALSE(object.ChangeState(true, kZRObjectStateHighlighted));
+    object.SetAuxFlag(true, kZRObjectExtraCantSelect | kZRObjectExtraFocusBorderHidden);
+    object.SetAuxFlag(false, kZRObjectExtraFocusBorderHidden);
+    EXPECT_EQ(object.GetExtraFlags(), kZRObjectExtraCantSelect);
+    object.SetEmbedded(false);
+    EXPECT_TRUE(object.GetState(kZRObjectStateInternal));
+    object.SetEmbedded(true);
+    EXPECT_FALSE(object.GetState(kZRObjectStateInternal));
+}
+
+using ObjectHandleTest = ObjectTest;
+
+TEST_F(ObjectHandleTest, ResolvesToNullAfterDelete)
+{
+    auto* object = new TestObject(kZRObjectTypeButton);
+    ZRObjectHandle first(object);
+    ZRObjectHandle second;
+    second.Assign(object);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first.GetRetainCount(), 3u);
+    second.Assign(object);  // the same handle: nothing changes
+    EXPECT_EQ(first.GetRetainCount(), 3u);
+    ZRObjectTarget target(object, 1002);
+    EXPECT_EQ(target.GetObject(), object);
+    EXPECT_EQ(target.GetPart(), 1002u);
+
+    delete object;
+    EXPECT_EQ(first.Get(), nullptr);
+    EXPECT_FALSE(second.IsValid());
+    EXPECT_EQ(first.GetRetainCount(), 3u);  // first, second and the target; the object's own went
+    EXPECT_EQ(target.GetObject(), nullptr);
+    EXPECT_EQ(target.GetPart(), 0u);
+    second.Assign(nullptr);
+    EXPECT_EQ(second.GetRetainCount(), 0u);
+    EXPECT_EQ(first.GetRetainCount(), 2u);
+}
+
+TEST_F(ObjectHandleTest, TargetsSwapAndClear)
+{
+    TestObject a, b;
+    ZRObjectTarget x(&a, 1), y(&b, 2);
+    x.Swap(y);
+    EXPECT_EQ(x.GetObject(), &b);
+    EXPECT_EQ(x.part, 2u);
+    EXPECT_EQ(y.GetObject(), &a);
+    EXPECT_EQ(y.part, 1u);
+    y.Clear();
+    EXPECT_EQ(y.GetObject(), nullptr);
+    EXPECT_EQ(y.part, 0u);
+    ZRObjectTarget none(nullptr, 5);
+    EXPECT_EQ(none.GetObject(), nullptr);
+}
+
+TEST_F(ObjectHandleTest, RemoveReferences)
+{
+    InstallLoggingServices();
+    TestObject object(kZRObjectTypeButton);
+    object.SetId(1004);
+    ZRObjectHandle handle(&object);
+    object.RemoveReferences();
+    EXPECT_EQ(s_log, "cancel 1004;script lists 1004;breakpoints 1004;");
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(object.GetHandle().Get(), nullptr);
+    // Handles asked for later refer to nothing.
+    ZRObjectHandle later(&object);
+    EXPECT_EQ(later.GetRetainCount(), 0u);
+
+    s_log.clear();
+    TestObject cached(kZRObjectTypeButton);
+    cached.SetId(1005);
+    cached.SetChangeFlags(kZRObjectChangeInIdCache);
+    cached.RemoveReferences();
+    EXPECT_EQ(s_log, "id cache 1005;cancel 1005;script lists 1005;breakpoints 1005;");
+}
+
+using ObjectLifecycleTest = ObjectTest;
+
+TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
+{
+    InstallLoggingServices();
+    TestObject stack(kZRObjectTypeStack);
+    TestObject* button = stack.Adopt(new TestObject(kZRObjectTypeButton));
+    button->SetPattern(1, 200);
+    EXPECT_EQ(button->Open(), 1u);
+    EXPECT_EQ(button->GetId(), 1003u);
+    EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
+    EXPECT_EQ(button->Open(), 2u);
+    button->Select();
+    button->Close();
+    EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
+    EXPECT_EQ(s_log, "");
+    button->Close();
+    EXPECT_EQ(button->GetCachedPattern(1), nullptr);
+    EXPECT_EQ(s_log, "release pattern 200;leave selection 1003;forget drag 1003;");
+    s_log.clear();
+    button->Close();
+    EXPECT_EQ(button->GetOpenCount(), 0u);
+    EXPECT_EQ(s_log, "");
+}
+
+TEST_F(ObjectLifecycleTest, OpenWithoutServicesOrOwnerKeepsIdZero)
+{
+    TestObject owner(kZRObjectTypeStack);
+    TestObject* owned = owner.Adopt(new TestObject(kZRObjectTypeButton));
+    owned->SetPattern(0, 7);
+    owned->Open();
+    EXPECT_EQ(owned->GetId(), 0u);
+    EXPECT_EQ(owned->GetCachedPattern(0), nullptr);
+    owned->Close();
+
+    InstallLoggingServices();
+    TestObject loose(kZRObjectTypeButton);
+    loose.Open();
+    EXPECT_EQ(loose.GetId(), 0u);
+}
+
+TEST_F(ObjectLifecycleTest, DestructionClosesAndForgets)
+{
+    InstallLoggingServices();
+    auto* object = new TestObject(kZRObjectTypeButton);
+    object->SetId(1006);
+    object->SetPattern(2, 300);
+    object->Open();
+    object->Open();
+    object->SetState(true, kZRObjectStateMenuOpen);
+    ZRObjectHandle handle(object);
+    delete object;
+    EXPECT_EQ(s_log, "release pattern 300;forget drag 1006;destroyed 1006;");
+    EXPECT_FALSE(handle.IsValid());
+}
+
+TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)
+{
+    InstallLoggingServices();
+    TestObject stack(kZRObjectTypeStack);
+    TestObject* source = stack.Adopt(new TestObject(kZRObjectTypeButton));
+    source->SetRect(ZRRectangleSet(10, 20, 30, 40));
+    source->SetColor(1, ZRColor{0xFFFF, 0, 0}, nullptr);
+    source->SetPattern(3, 400);
+    source->SetTextSize(14);
+    source->SetTextStyle(0x1000);
+    source->SetFlag(true, kZRObjectFlagLockLocation);
+    source->SetAltId(7);
+    source->SetInternalFlags(kZRObjectInternalProtected | kZRObjectInternalServesAsBehavior);
+    source->SetHandlerFlags(kZRObjectHandlesIdle);
+    source->SetChangeFlags(kZRObjectChangeWatched);
+    source->Open();
+    source->Select();
+    source->SetState(true, kZRObjectStateHighlighted);
+    source->BeginHandler();
+
+    TestObject copy(*source);
+    EXPECT_EQ(copy.GetId(), 0u);
+    EXPECT_EQ(copy.GetParent(), &stack);
+    EXPECT_EQ(copy.GetRect(), source->GetRect());
+    ZRColor color{};
+    ASSERT_TRUE(copy.GetColor(1, &color, nullptr));
+    EXPECT_EQ(color, (ZRColor{0xFFFF, 0, 0}));
+    uint32_t imageId = 0;
+    ASSERT_TRUE(copy.GetPattern(3, &imageId));
+    EXPECT_EQ(imageId, 400u);
+    EXPECT_EQ(copy.GetCachedPattern(3), nullptr);
+    EXPECT_EQ(copy.GetTextSize(), 14);
+    EXPECT_EQ(copy.GetTextStyle(), 0x1000);
+    EXPECT_EQ(copy.GetFontFlags(), kZRObjectFontHasTextSize | kZRObjectFontHasTextStyle);
+    EXPECT_TRUE(copy.GetFlag(kZRObjectFlagLockLocation));
+    EXPECT_EQ(copy.GetAltId(), 7);
+    EXPECT_EQ(copy.GetInternalFlags(), kZRObjectInternalProtected);
+    EXPECT_EQ(copy.GetHandlerFlags(), 0);
+    EXPECT_EQ(copy.GetChangeFlags(), 0);
+    EXPECT_EQ(copy.GetState(), kZRObjectStateHighlighted);
+    EXPECT_EQ(copy.GetRunningHandlers(), 0u);
+    EXPECT_EQ(copy.GetOpenCount(), 0u);
+    EXPECT_NE(copy.GetHandle(), source->GetHandle());
+    EXPECT_EQ(copy.GetHandle().Get(), &copy);
+    EXPECT_TRUE(copy.IsAlone());
+    source->EndHandler();
+}
+
+TEST_F(ObjectLifecycleTest, CopyOfOrphanJoinsDefaultStack)
+{
+    TestObject defaultStack(kZRObjectTypeStack);
+    ZRdefaultstack.Assign(&defaultStack);
+    auto* owner = new TestObject(kZRObjectTypeCard);
+    TestObject source(kZRObjectTypeButton);
+    source.SetParent(owner);
+    delete owner;
+    TestObject copy(source);
+    EXPECT_EQ(copy.GetParent(), &defaultStack);
+    TestObject templateObject(kZRObjectTypeButton);
+    TestObject fromTemplate(templateObject);
+    EXPECT_EQ(fromTemplate.GetParent(), &defaultStack);
+    EXPECT_EQ(fromTemplate.GetStack().Get(), &defaultStack);
+}
+
+TEST_F(ObjectLifecycleTest, CanDelete)
+{
+    InstallLoggingServices();
+    TestObject card(kZRObjectTypeCard);
+    TestObject* button = card.Adopt(new TestObject(kZRObjectTypeButton));
+    button->SetId(1010);
+    EXPECT_TRUE(button->CanDelete());
+    button->BeginHandler();
+    EXPECT_FALSE(button->CanDelete());
+    EXPECT_EQ(s_log, "error 347 1010;");
+    button->EndHandler();
+    ZRobjectservices.isMenuObject = [](ZRObject* object) { return object->GetId() == 1010; };
+    EXPECT_FALSE(button->CanDelete());
+    ZRobjectservices.isMenuObject = nullptr;
+    EXPECT_TRUE(button->CanDelete());
+    TestObject orphan(kZRObjectTypeButton);
+    EXPECT_FALSE(orphan.CanDelete());
+}
+
+using ObjectTreeTest = ObjectTest;
+
+TEST_F(ObjectTreeTest, PositionRelativeTo)
+{
+    const ZRRectangle other = ZRRectangleSet(100, 200, 50, 20);
+    struct Case {
+        uint16_t width, height;
+        uint32_t horizontal, vertical;
+        int16_t x, y;
+    };
+    static constexpr Case kCases[] = {
+        {50, 20, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically, 100, 200},
+        {55, 25, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically, 98, 198},
+        {45, 15, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically, 103, 203},
+        {10, 10, kZRObjectPlaceLeftOf, kZRObjectPlaceAbove, 90, 190},
+        {10, 10, kZRObjectPlaceAlignLeft, kZRObjectPlaceAlignTop, 100, 200},
+        {10, 10, kZRObjectPlaceAlignRight, kZRObjectPlaceAlignBottom, 140, 210},
+        {10, 10, kZRObjectPlaceRightOf, kZRObjectPlaceBelow, 150, 220},
+        // Codes of the other axis, or none, leave that axis alone.
+        {10, 10, kZRObjectPlaceAbove, kZRObjectPlaceLeftOf, 1, 2},
+        {10, 10, 0, 11, 1, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " codes " << c.horizontal << ","
+                                        << c.vertical);
+        TestObject object;
+        object.SetRect(ZRRectangleSet(1, 2, c.width, c.height));
+        object.PositionRelativeTo(other, c.horizontal, c.vertical);
+        EXPECT_EQ(object.GetRect(), ZRRectangleSet(c.x, c.y, c.width, c.height));
+    }
+}
+
+TEST_F(ObjectTreeTest, EffectiveVisibilityAndSelectability)
+{
+    TestObject stack(kZRObjectTypeStack);
+    TestObject* card = stack.Adopt(new TestObject(kZRObjectTypeCard));
+    TestObject* outer = card->Adopt(new TestObject(kZRObjectTypeGroup));
+    TestObject* inner = outer->Adopt(new TestObject(kZRObjectTypeGroup));
+    TestObject* button = inner->Adopt(new TestObject(kZRObjectTypeButton));
+
+    EXPECT_TRUE(button->IsVisible(true));
+    outer->SetFlag(false, kZRObjectFlagVisible);
+    EXPECT_TRUE(button->IsVisible(false));
+    EXPECT_FALSE(button->IsVisible(true));
+    outer->SetFlag(true, kZRObjectFlagVisible);
+    // The walk stops at the card: an invisible card does not hide its controls.
+    card->SetFlag(false, kZRObjectFlagVisible);
+    EXPECT_TRUE(button->IsVisible(true));
+
+    EXPECT_TRUE(button->IsSelectable(false));
+    card->SetAuxFlag(true, kZRObjectExtraCantSelect);
+    EXPECT_TRUE(button->IsSelectable(true));
+    EXPECT_FALSE(button->IsSelectable(false));
+    card->SetAuxFlag(false, kZRObjectExtraCantSelect);
+    // The walk stops at the stack, which is neither a card nor a control.
+    stack.SetAuxFlag(true, kZRObjectExtraCantSelect);
+    EXPECT_TRUE(button->IsSelectable(false));
+    EXPECT_FALSE(stack.IsSelectable(false));
+}
+
+TEST_F(ObjectTreeTest, GetStackAndMouseTargetWalkUp)
+{
+    struct StackObject : TestObject {
+        StackObject() : TestObject(kZRObjectTypeStack) {}
+        void SetMouseTarget(ZRObject* target) override { held = target; }
+        ZRObject* held = nullptr;
+    };
+    StackObject stack;
+    TestObject* card = stack.Adopt(new TestObject(kZRObjectTypeCard));
+    TestObject* button = card->Adopt(new TestObject(kZRObjectTypeButton));
+    EXPECT_EQ(button->GetStack().Get(), &stack);
+    button->SetMouseTarget(button);
+    EXPECT_EQ(stack.held, button);
+}
+
+// Records the kinds a walk meets, as the letter of the visit that saw each.
+class KindVisitor : public ZRObjectVisitor {
+public:
+    bool OnObject(ZRObject* object) override { return Note('o', object); }
+    std::string seen;
+    ZRObject* stopAt = nullptr;
+
+protected:
+    bool Note(char kind, ZRObject* object)
+    {
+        seen += kind;
+        return object != stopAt;
+    }
+};
+
+class ControlVisitor : public KindVisitor {
+public:
+    bool OnControl(ZRObject* object) override { return Note('c', object); }
+};
+
+TEST_F(ObjectTreeTest, VisitorsFallBackByKind)
+{
+    static constexpr ZRObjectType kControls[] = {
+        kZRObjectTypeGroup,  kZRObjectTypeButton, kZRObjectTypeScrollbar, kZRObjectTypePlayer,
+        kZRObjectTypeImage,  kZRObjectTypeGraphic, kZRObjectTypeEPS,      kZRObjectTypeMagnifier,
+        kZRObjectTypeColorPalette, kZRObjectTypeWidget, kZRObjectTypeField,
+    };
+    static constexpr ZRObjectType kOthers[] = {kZRObjectTypeStack, kZRObjectTypeCard, kZRObjectTypeAudioClip,
+                                               kZRObjectTypeVideoClip, kZRObjectTypeNone};
+    for (ZRObjectType type : kControls) {
+        SCOPED_TRACE(type);
+        TestObject object(type);
+        ControlVisitor controls;
+        KindVisitor objects;
+        EXPECT_TRUE(object.Traverse(0, 0, controls));
+        EXPECT_TRUE(object.Traverse(0, 0, objects));
+        EXPECT_EQ(controls.seen, "c");
+        EXPECT_EQ(objects.seen, "o");
+    }
+    for (ZRObjectType type : kOthers) {
+        SCOPED_TRACE(type);
+        TestObject object(type);
+        ControlVisitor controls;
+        object.Traverse(0, 0, controls);
+        EXPECT_EQ(controls.seen, "o");
+    }
+    ZRObjectVisitor base;
+    EXPECT_TRUE(base.OnParagraph(nullptr));
+    EXPECT_TRUE(base.OnBlock(nullptr));
+}
+
+TEST_F(ObjectTreeTest, TraverseOrders)
+{
+    // Kind letters double as names here: the card is 'o' (object), its controls 'c'.
+    TestObject card(kZRObjectTypeCard);
+    TestObject* first = card.Adopt(new TestObject(kZRObjectTypeButton));
+    card.Adopt(new TestObject(kZRObjectTypeField));
+    struct Case {
+        uint32_t style;
+        ZRObject* stopAt;
+        bool result;
+        const char* seen;
+    };
+    const Case kCases[] = {
+        {0, nullptr, true, "o"},
+        {kZRObjectTraverseChildren, nullptr, true, "occ"},
+        {kZRObjectTraverseChildren | kZRObjectTraversePostOrder, nullptr, true, "cco"},
+        {kZRObjectTraverseChildren, first, false, "oc"},
+        {kZRObjectTraverseChildren | kZRObjectTraversePostOrder, first, false, "c"},
+        {kZRObjectTraverseChildren, &card, false, "o"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " stop " << c.stopAt);
+        ControlVisitor visitor;
+        visitor.stopAt = c.stopAt;
+        EXPECT_EQ(card.Traverse(c.style, 0, visitor), c.result);
+        EXPECT_EQ(visitor.seen, c.seen);
+    }
+}
+
+using ObjectRecordTest = ObjectTest;
+
+TEST_F(ObjectRecordTest, ColorAndPatternSlotsKeepSlotOrder)
+{
+    TestObject object;
+    object.SetColor(6, ZRColor{6, 6, 6}, nullptr);
+    object.SetColor(1, ZRColor{1, 1, 1}, nullptr);
+    object.SetColor(3, ZRColor{3, 3, 3}, nullptr);
+    object.SetPattern(7, 107);
+    object.SetPattern(0, 100);
+    EXPECT_EQ(object.GetColorMask(), 0x8100 | 0x4A);
+    struct Case {
+        uint32_t slot;
+        bool hasColor;
+        uint16_t channel;
+        bool hasPattern;
+        uint32_t imageId;
+    };
+    static constexpr Case kCases[] = {
+        {0, false, 0, true, 100}, {1, true, 1, false, 0}, {3, true, 3, false, 0},
+        {6, true, 6, false, 0},   {7, false, 0, true, 107}, {2, false, 0, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.slot);
+        ZRColor color{};
+        ZRStringRef name = nullptr;
+        EXPECT_EQ(object.GetColor(c.slot, &color, &name), c.hasColor);
+        if (c.hasColor) {
+            EXPECT_EQ(color.red, c.channel);
+        }
+        uint32_t imageId = 0;
+        EXPECT_EQ(object.GetPattern(c.slot, &imageId), c.hasPattern);
+        if (c.hasPattern) {
+            EXPECT_EQ(imageId, c.imageId);
+        }
+    }
+    object.SetColor(1, ZRColor{9, 9, 9}, nullptr);
+    object.RemoveColor(3);
+    object.RemovePattern(0);
+    ZRColor color{};
+    ASSERT_TRUE(object.GetColor(1, &color, nullptr));
+    EXPECT_EQ(color.red, 9);
+    ASSERT_TRUE(object.GetColor(6, &color, nullptr));
+    EXPECT_EQ(color.red, 6);
+    EXPECT_EQ(object.GetColorMask(), 0x8000 | 0x42);
+}
+
+TEST_F(ObjectRecordTest, PatternOfOpenObjectIsAcquiredAtOnce)
+{
+    InstallLoggingServices();
+    TestObject object;
+    object.Open();
+    object.SetPattern(4, 10);
+    EXPECT_EQ(object.GetCachedPattern(4), FakePattern(10));
+    object.SetPattern(4, 11);
+    EXPECT_EQ(object.GetCachedPattern(4), FakePattern(11));
+    EXPECT_EQ(s_log, "release pattern 10;");
+    object.RemovePattern(4);
+    EXPECT_EQ(s_log, "release pattern 10;release pattern 11;");
+    object.Close();
+}
+
+TEST_F(ObjectRecordTest, TextAttributes)
+{
+    TestObject object;
+    object.SetTextSize(12);
+    EXPECT_EQ(object.GetFontFlags(), kZRObjectFontHasTextSize);
+    object.SetFontFlags(kZRObjectFontUnicode | kZRObjectFontHasTextFont);
+    EXPECT_EQ(object.GetFontFlags(), kZRObjectFontHasTextSize | kZRObjectFontUnicode);
+    EXPECT_EQ(object.GetTextFont(), nullptr);
+    object.ClearTextAttributes(kZRObjectFontHasTextSize);
+    EXPECT_EQ(object.GetTextSize(), 0);
+    EXPECT_EQ(object.GetFontFlags(), kZRObjectFontUnicode);
+}
+
+using NativeLayerTest = ObjectTest;
+
+std::string* s_layerLog = nullptr;
+
+TEST_F(NativeLayerTest, SetNativeLayer)
+{
+    std::string log;
+    s_layerLog = &log;
+    TestObject card(kZRObjectTypeCard);
+    TestObject* widget = card.Adopt(new TestObject(kZRObjectTypeWidget));
+    widget->SetRect(ZRRectangleSet(10, 20, 30, 40));
+    int view = 0;
+    EXPECT_FALSE(widget->SetNativeLayer(&view));  // nobody can make layers
+
+    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* { return new LoggingLayer(s_layerLog); };
+    widget->Open();
+    ASSERT_TRUE(widget->SetNativeLayer(&view));
+    EXPECT_EQ(log, "attach;geometry 10,20,30,40;viewport -32768,-32768,65535,65535;tool 1;visible;");
+    EXPECT_EQ(widget->GetNativeView(), &log);
+
+    log.clear();
+    widget->SetGeometry(ZRRectangleSet(1, 2, 3, 4));
+    widget->SetFlag(false, kZRObjectFlagVisible);
+    widget->LayerVisibilityChanged();
+    widget->LayerOrderChanged();
+    widget->LayerSyncGeometry();
+    widget->Close();
+    EXPECT_EQ(log, "geometry 1,2,3,4;hidden;restack;sync;detach;");
+
+    log.clear();
+    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* { return nullptr; };
+    EXPECT_FALSE(widget->SetNativeLayer(&view));
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(widget->SetNativeLayer(nullptr));
+    EXPECT_EQ(log, "destroy;");
+    EXPECT_EQ(widget->GetNativeLayer(), nullptr);
+}
+
+TEST_F(NativeLayerTest, LayerInGroupTakesGroupClipAndVisibility)
+{
+    std::string log;
+    s_layerLog = &log;
+    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* { return new LoggingLayer(s_layerLog); };
+    ZRobjectservices.getGroupContentRect = [](ZRObject*) { return ZRRectangleSet(0, 0, 50, 60); };
+    ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return 2; };
+    TestObject group(kZRObjectTypeGroup);
+    group.SetFlag(false, kZRObjectFlagVisible);
+    TestObject* player = group.Adopt(new TestObject(kZRObjectTypePlayer));
+    int view = 0;
+    ASSERT_TRUE(player->SetNativeLayer(&view));
+    EXPECT_EQ(log, "geometry 0,0,0,0;viewport 0,0,50,60;tool 2;hidden;");
+}
+
+}  // namespace
