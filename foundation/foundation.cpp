@@ -10,6 +10,7 @@ namespace {
 constexpr bool (*kStartupSteps[])() = {
     ZRUnicodeInitialize,
     ZRValueInitialize,
+    ZRStringInitialize,
     ZRErrorInitialize,
     ZRTypeInfoInitialize,
     ZRLocaleInitialize,
@@ -21,6 +22,7 @@ constexpr void (*kFinishSteps[])() = {
     ZRLocaleFinalize,
     ZRTypeInfoFinalize,
     ZRErrorFinalize,
+    ZRStringFinalize,
     ZRUnicodeFinalize,
     ZRValueFinalize,
 };

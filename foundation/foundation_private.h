@@ -4,6 +4,8 @@
 
 bool ZRValueInitialize();
 void ZRValueFinalize();
+bool ZRStringInitialize();
+void ZRStringFinalize();
 bool ZRErrorInitialize();
 void ZRErrorFinalize();
 bool ZRTypeInfoInitialize();

@@ -35,15 +35,21 @@ void DestroyStream(ZRValueRef value)
     CallbacksOf(stream)->destroy(stream);
 }
 
-// Copy, equality, hash and description take the value core's defaults for unique values: a
-// stream copies as itself, equals only itself and has no description.
+// Streams have no description (the value core's default would describe them by address).
+bool DescribeStream(ZRValueRef, ZRStringRef*)
+{
+    return false;
+}
+
+// Copy, equality and hash take the value core's defaults for unique values: a stream copies as
+// itself and equals only itself.
 constexpr ZRValueCustomCallbacks kStreamTypeCallbacks = {
     .flags = kZRValueCustomFlagUniqueValues,
     .destroy = DestroyStream,
     .copy = nullptr,
     .equal = nullptr,
     .hash = nullptr,
-    .describe = nullptr,
+    .describe = DescribeStream,
     .isMutable = nullptr,
     .mutableCopy = nullptr,
 };

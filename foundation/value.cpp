@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/hash.h"
 #include "foundation/memory.h"
+#include "foundation/string.h"
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
 #include "type_info_private.h"
@@ -218,6 +219,29 @@ bool Inter(ZRValueRef value, bool release, ZRValueRef* out)
     *out = copy;
     return true;
 }
+
+bool DescribeNull(ZRValueRef, ZRStringRef* out)
+{
+    return ZRStringCreateWithCString("<null>", out);
+}
+
+bool DescribeBoolean(ZRValueRef value, ZRStringRef* out)
+{
+    *out = ZRRetain(value == kZRTrue ? kZRTrueString : kZRFalseString);
+    return true;
+}
+
+// Null and booleans are unique, so only their descriptions differ from the defaults.
+constexpr ZRValueKindOps kNullOps = {.destroy = nullptr,
+                                     .copy = nullptr,
+                                     .isEqual = nullptr,
+                                     .hash = nullptr,
+                                     .copyDescription = DescribeNull};
+constexpr ZRValueKindOps kBooleanOps = {.destroy = nullptr,
+                                        .copy = nullptr,
+                                        .isEqual = nullptr,
+                                        .hash = nullptr,
+                                        .copyDescription = DescribeBoolean};
 
 }  // namespace
 
@@ -434,8 +458,9 @@ bool ZRValueCopyDescription(ZRValueRef value, ZRStringRef* out)
 {
     if (ZRValueKindOf(value) == kZRValueTypeCodeCustom) {
         const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
-        // TODO(issue 3): the default "<custom: %p>" description needs string formatting.
-        return callbacks->describe != nullptr && callbacks->describe(value, out);
+        if (callbacks->describe == nullptr)
+            return ZRStringFormat(out, "<custom: %p>", static_cast<void*>(value));
+        return callbacks->describe(value, out);
     }
     const ZRValueKindOps* ops = OpsOf(value);
     return ops != nullptr && ops->copyDescription != nullptr && ops->copyDescription(value, out);
@@ -490,6 +515,8 @@ uint32_t ZRValuePoolCount(uint32_t kind)
 
 bool ZRValueInitialize()
 {
+    ZRValueRegisterKind(kZRValueTypeCodeNull, &kNullOps);
+    ZRValueRegisterKind(kZRValueTypeCodeBoolean, &kBooleanOps);
     ZRValueRef null, yes, no;
     if (!ZRValueAllocate(kZRValueTypeCodeNull, sizeof(__ZRValue), &null))
         return false;

@@ -158,7 +158,9 @@ bool ZRStringSubstringIsEqualToSubstring(ZRStringRef string, ZRRange range, ZRSt
 // Negative, zero or positive. Native texts order by their Windows-1252 bytes (folded for the
 // caseless options), then by length; other texts by code point.
 int32_t ZRStringCompareTo(ZRStringRef string, ZRStringRef other, ZRStringOptions options);
-// True only when no native text can equal the string under the options (a flags-only test).
+// True only when no native text can equal the string under the options. Only exact comparison is
+// decided so (under folding or normalisation a character without a native form may become one);
+// UTF-16 text is scanned once for it.
 bool ZRStringCantBeEqualToNative(ZRStringRef string, ZRStringOptions options);
 // True when string begins with prefix; *outLength (may be null) receives how many units of
 // string the prefix covers.
@@ -182,7 +184,7 @@ bool ZRStringAppendChars(ZRStringRef string, const char16_t* chars, uint32_t cou
 bool ZRStringAppendNativeChars(ZRStringRef string, const char* chars, uint32_t count);
 bool ZRStringAppendChar(ZRStringRef string, char16_t unit);
 bool ZRStringAppendNativeChar(ZRStringRef string, char character);
-// One unit below 0x10000, else its surrogate pair.
+// One unit below 0x10000, else its surrogate pair; above U+10FFFF, U+FFFD.
 bool ZRStringAppendCodepoint(ZRStringRef string, uint32_t codepoint);
 
 // --- Formatting. The format is the C library's printf format plus %@, which inserts a value:

@@ -24,7 +24,7 @@ enum ZRStringEncoding : uint32_t {
 extern "C" {
 
 // Decodes count bytes into a new immutable string (native whenever every character has a native
-// form); a count of 0 gives kZREmptyString. An odd last byte of UTF-16 and a partial last unit of
+// form); a count of 0 gives kZREmptyString whatever the encoding. An odd last byte of UTF-16 and a partial last unit of
 // UTF-32 are ignored. False with no error pending for an unsupported encoding (2, 3, above 10),
 // with out-of-memory pending when memory runs out. flag is not used.
 bool ZRStringCreateWithBytes(const void* bytes, size_t count, ZRStringEncoding encoding, bool flag,

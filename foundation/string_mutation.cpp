@@ -1,0 +1,161 @@
+// Changing mutable strings: adding units or native characters at a position, and the append
+// family built on it. A native string stays native while every new unit has a native form and
+// is widened once, at the first that has none. The claim bits stay true: a UTF-16 string keeps
+// its claims only when it could be native before and every new unit has a native form.
+#include <cstring>
+
+#include "foundation/auto_ref.h"
+#include "foundation/memory.h"
+#include "native_charset_private.h"
+#include "string_private.h"
+
+namespace {
+
+bool AllHaveNativeForm(const char16_t* chars, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t byte;
+        if (!ZRUnicodeCharMapToNative(chars[i], &byte))
+            return false;
+    }
+    return true;
+}
+
+// True when the run lies in the buffer holding the string's text, which the change may move (an
+// indirect string may take that buffer over).
+bool Overlaps(ZRStringRecord* record, const void* chars, size_t bytes)
+{
+    const ZRStringRecord* string = ZRStringResolved(record);
+    size_t unit = ZRStringRecordIsNative(string) ? sizeof(char) : sizeof(char16_t);
+    const char* begin = string->m_native;
+    const char* end = begin + (size_t(string->m_length) + 1) * unit;
+    const char* p = static_cast<const char*>(chars);
+    return p < end && p + bytes > begin;
+}
+
+// Runs insert over a private copy of the run when the run lies in the string's own buffer.
+template <typename Unit, typename Insert>
+bool WithOwnCopy(ZRStringRecord* string, const Unit* chars, uint32_t count, Insert insert)
+{
+    if (!Overlaps(string, chars, size_t(count) * sizeof(Unit)))
+        return insert(chars);
+    void* copy;
+    if (!ZRMemoryAllocateCopy(chars, size_t(count) * sizeof(Unit), &copy))
+        return false;
+    bool done = insert(static_cast<const Unit*>(copy));
+    ZRMemoryDeallocate(copy);
+    return done;
+}
+
+bool InsertText(ZRStringRecord* string, uint32_t index, const ZRStringText& text)
+{
+    return text.m_native ? ZRStringInsertNativeChars(string, index, text.Native(), text.m_length)
+                         : ZRStringInsertChars(string, index, text.Units(), text.m_length);
+}
+
+bool AppendText(ZRStringRef string, ZRStringRef other, ZRRange range)
+{
+    ZRStringRecord* record = ZRStringRecordOf(string);
+    ZRAutoRef<ZRStringRef> own;
+    if (other == string) {
+        // The text must not change under the insertion, so work from an immutable copy.
+        if (!ZRStringCopySubstring(string, range, own.Out()))
+            return false;
+        other = own.Get();
+        range = {0, 0xFFFFFFFFu};
+    }
+    ZRStringText text = ZRStringGetText(other);
+    ZRStringText slice = ZRStringTextSlice(text, ZRRangeClamp(range, text.m_length));
+    if (!ZRStringWillChange(record))
+        return false;
+    return InsertText(record, record->m_length, slice);
+}
+
+}  // namespace
+
+bool ZRStringInsertChars(ZRStringRecord* string, uint32_t index, const char16_t* chars, uint32_t count)
+{
+    if (count == 0)
+        return true;
+    return WithOwnCopy(string, chars, count, [&](const char16_t* units) {
+        if (!ZRStringWillChange(string))
+            return false;
+        bool native = AllHaveNativeForm(units, count);
+        if (ZRStringRecordIsNative(string)) {
+            if (native) {
+                if (!ZRStringMakeRoom(string, index, count))
+                    return false;
+                ZRUnicodeCharsToNative(units, count, string->m_native + index, '?');
+                string->m_flags = (string->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
+                return true;
+            }
+            if (!ZRStringWidenInPlace(string))
+                return false;
+        }
+        bool claims = native && ZRStringHasFlag(string, kZRStringFlagCanBeNative);
+        if (!ZRStringMakeRoom(string, index, count))
+            return false;
+        std::memcpy(string->m_units + index, units, size_t(count) * sizeof(char16_t));
+        string->m_flags &= ~(kZRStringFlagScanned | kZRStringClaims);
+        if (claims)
+            string->m_flags |= kZRStringClaims;
+        return true;
+    });
+}
+
+bool ZRStringInsertNativeChars(ZRStringRecord* string, uint32_t index, const char* chars, uint32_t count)
+{
+    if (count == 0)
+        return true;
+    return WithOwnCopy(string, chars, count, [&](const char* native) {
+        if (!ZRStringWillChange(string) || !ZRStringMakeRoom(string, index, count))
+            return false;
+        if (ZRStringRecordIsNative(string)) {
+            std::memcpy(string->m_native + index, native, count);
+            string->m_flags |= kZRStringClaims;
+        } else {
+            ZRNativeCharsToUnicode(native, count, string->m_units + index);
+        }
+        string->m_flags &= ~kZRStringFlagScanned;
+        return true;
+    });
+}
+
+bool ZRStringAppend(ZRStringRef string, ZRStringRef other)
+{
+    return AppendText(string, other, {0, 0xFFFFFFFFu});
+}
+
+bool ZRStringAppendSubstring(ZRStringRef string, ZRStringRef other, ZRRange range)
+{
+    return AppendText(string, other, range);
+}
+
+bool ZRStringAppendChars(ZRStringRef string, const char16_t* chars, uint32_t count)
+{
+    ZRStringRecord* record = ZRStringRecordOf(string);
+    return ZRStringInsertChars(record, ZRStringGetLength(string), chars, count);
+}
+
+bool ZRStringAppendNativeChars(ZRStringRef string, const char* chars, uint32_t count)
+{
+    ZRStringRecord* record = ZRStringRecordOf(string);
+    return ZRStringInsertNativeChars(record, ZRStringGetLength(string), chars, count);
+}
+
+bool ZRStringAppendChar(ZRStringRef string, char16_t unit)
+{
+    return ZRStringAppendChars(string, &unit, 1);
+}
+
+bool ZRStringAppendNativeChar(ZRStringRef string, char character)
+{
+    return ZRStringAppendNativeChars(string, &character, 1);
+}
+
+bool ZRStringAppendCodepoint(ZRStringRef string, uint32_t codepoint)
+{
+    char16_t units[2];
+    uint32_t count = ZRStringCodepointToSurrogates(codepoint <= 0x10FFFF ? codepoint : 0xFFFD, units);
+    return ZRStringAppendChars(string, units, count);
+}

@@ -1,0 +1,270 @@
+// How a string holds its text: records and buffers, the capacity policy of mutable strings, the
+// sharing of text between a mutable string and its immutable copies, storage conversion in
+// place, and the lazy classification scan of UTF-16 text.
+//
+// Growth policy: a buffer for n units is sized from b, the smallest multiple of 64 above n (in
+// bytes, doubled for UTF-16): the power of two strictly above b below 8 MiB, else b + b/8 rounded
+// up to a whole MiB. Sharing never moves the buffer of a string that other holders see: a mutable
+// string that shares its text takes a copy when it changes, and the immutable copy is sized to
+// fit when it is made, so nothing needs to move it later.
+#include <cstring>
+
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/unicode.h"
+#include "native_charset_private.h"
+#include "string_private.h"
+#include "string_unicode_private.h"
+
+namespace {
+
+inline size_t UnitSize(bool unicode)
+{
+    return unicode ? sizeof(char16_t) : sizeof(char);
+}
+
+inline size_t UnitSize(const ZRStringRecord* string)
+{
+    return UnitSize(!ZRStringRecordIsNative(string));
+}
+
+// Resizes string's buffer to units units (terminator included); the buffer keeps its address
+// when realloc allows.
+bool ResizeBuffer(ZRStringRecord* string, uint64_t units)
+{
+    void* resized;
+    if (!ZRMemoryReallocate(string->m_native, size_t(units) * UnitSize(string), &resized))
+        return false;
+    string->m_native = static_cast<char*>(resized);
+    return true;
+}
+
+inline void Terminate(ZRStringRecord* string)
+{
+    if (ZRStringRecordIsNative(string))
+        string->m_native[string->m_length] = 0;
+    else
+        string->m_units[string->m_length] = 0;
+}
+
+void DropNativeCopy(ZRStringRecord* string)
+{
+    ZRMemoryDeallocate(string->m_nativeCopy);
+    string->m_nativeCopy = nullptr;
+}
+
+// The storage bits that travel with a text from one record to another.
+constexpr uint32_t kTextFlags = kZRStringFlagUnicode | kZRStringFlagScanned | kZRStringClaims;
+
+}  // namespace
+
+bool ZRStringAllocate(uint32_t count, uint32_t flags, ZRStringRecord** out)
+{
+    ZRStringRecord* string;
+    if (!ZRValueAllocate(kZRValueTypeCodeString, &string))
+        return false;
+    string->m_flags |= flags;
+    void* buffer;
+    if (!ZRMemoryAllocate((size_t(count) + 1) * UnitSize(string), &buffer)) {
+        ZRValueRelease(string);
+        return false;
+    }
+    string->m_native = static_cast<char*>(buffer);
+    string->m_length = count;
+    Terminate(string);
+    *out = string;
+    return true;
+}
+
+void ZRStringFreeStorage(ZRStringRecord* string)
+{
+    ZRMemoryDeallocate(string->m_native);
+    string->m_native = nullptr;
+    DropNativeCopy(string);
+}
+
+uint32_t ZRStringComputeCapacity(uint64_t n, bool unicode)
+{
+    uint64_t b = (n + 64) & ~uint64_t(63);
+    if (unicode)
+        b *= 2;
+    uint64_t size;
+    if (b >= 0x800000) {
+        size = (b + b / 8 + 0xFFFFF) & ~uint64_t(0xFFFFF);
+    } else {
+        size = 1;
+        while (size <= b)
+            size <<= 1;
+    }
+    return uint32_t(unicode ? size / 2 : size);
+}
+
+bool ZRStringShrinkToFit(ZRStringRecord* string)
+{
+    if (!ResizeBuffer(string, uint64_t(string->m_length) + 1))
+        return false;
+    string->m_capacity = 0;
+    return true;
+}
+
+bool ZRStringMakeIndirect(ZRStringRecord* string)
+{
+    ZRStringRecord* shared;
+    if (!ZRValueAllocate(kZRValueTypeCodeString, &shared))
+        return false;
+    if (!ZRStringShrinkToFit(string)) {
+        ZRValueRelease(shared);
+        return false;
+    }
+    shared->m_flags |= string->m_flags & kTextFlags;
+    shared->m_length = string->m_length;
+    shared->m_native = string->m_native;
+    shared->m_nativeCopy = string->m_nativeCopy;
+    string->m_nativeCopy = nullptr;
+    string->m_flags = (string->m_flags & ~(kTextFlags | kZRStringFlagHasNumber)) | kZRStringFlagIndirect;
+    string->m_length = 0;
+    string->m_capacity = 0;
+    string->m_shared = shared;
+    return true;
+}
+
+bool ZRStringResolveIndirect(ZRStringRecord* string)
+{
+    if (!ZRStringHasFlag(string, kZRStringFlagIndirect))
+        return true;
+    ZRStringRecord* shared = string->m_shared;
+    uint32_t textFlags = shared->m_flags & kTextFlags;
+    bool sole = shared->m_refCount == 1 && (shared->m_flags & kZRValueFlagInterned) == 0;
+    if (sole) {
+        // Nobody else sees the shared record: take its buffer back instead of copying it.
+        string->m_native = shared->m_native;
+        string->m_length = shared->m_length;
+        string->m_capacity = shared->m_capacity;
+        shared->m_native = nullptr;
+        shared->m_length = 0;
+    } else {
+        bool unicode = (textFlags & kZRStringFlagUnicode) != 0;
+        uint32_t capacity = ZRStringComputeCapacity(shared->m_length, unicode);
+        void* buffer;
+        if (!ZRMemoryAllocate(size_t(capacity) * UnitSize(unicode), &buffer))
+            return false;
+        std::memcpy(buffer, shared->m_native, (size_t(shared->m_length) + 1) * UnitSize(unicode));
+        string->m_native = static_cast<char*>(buffer);
+        string->m_length = shared->m_length;
+        string->m_capacity = capacity;
+    }
+    string->m_flags = (string->m_flags & ~kZRStringFlagIndirect) | textFlags;
+    ZRValueRelease(shared);
+    return true;
+}
+
+bool ZRStringWillChange(ZRStringRecord* string)
+{
+    if (!ZRStringResolveIndirect(string))
+        return false;
+    DropNativeCopy(string);
+    string->m_flags &= ~kZRStringFlagHasNumber;
+    return true;
+}
+
+bool ZRStringMakeRoom(ZRStringRecord* string, uint32_t index, uint32_t count)
+{
+    uint64_t length = uint64_t(string->m_length) + count;
+    if (count == 0x7FFFFFFF || length > kZRStringMaxLength) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    if (string->m_capacity == 0 || string->m_capacity < length + 1) {
+        uint32_t capacity = ZRStringComputeCapacity(length, !ZRStringRecordIsNative(string));
+        if (!ResizeBuffer(string, capacity))
+            return false;
+        string->m_capacity = capacity;
+    }
+    size_t unit = UnitSize(string);
+    std::memmove(string->m_native + (size_t(index) + count) * unit, string->m_native + size_t(index) * unit,
+                 (size_t(string->m_length) - index + 1) * unit);
+    string->m_length = uint32_t(length);
+    return true;
+}
+
+bool ZRStringWidenInPlace(ZRStringRecord* string)
+{
+    if (!ZRStringRecordIsNative(string))
+        return true;
+    char16_t* units;
+    if (!ZRMemoryAllocate((size_t(string->m_length) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
+        return false;
+    ZRNativeCharsToUnicode(string->m_native, size_t(string->m_length) + 1, units);
+    ZRMemoryDeallocate(string->m_native);
+    string->m_units = units;
+    string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? string->m_length + 1 : 0;
+    string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber)) |
+                      kZRStringFlagUnicode | kZRStringClaims;
+    return true;
+}
+
+bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed)
+{
+    *narrowed = true;
+    if (ZRStringRecordIsNative(string))
+        return true;
+    char* chars;
+    if (!ZRMemoryAllocate(size_t(string->m_length) + 1, reinterpret_cast<void**>(&chars)))
+        return false;
+    if (!ZRUnicodeCharsToNative(string->m_units, size_t(string->m_length) + 1, chars, '?')) {
+        ZRMemoryDeallocate(chars);
+        *narrowed = false;
+        return true;
+    }
+    ZRMemoryDeallocate(string->m_units);
+    DropNativeCopy(string);
+    string->m_native = chars;
+    string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? string->m_length + 1 : 0;
+    string->m_flags = (string->m_flags & ~(kZRStringFlagUnicode | kZRStringFlagScanned | kZRStringFlagHasNumber)) |
+                      kZRStringClaims;
+    return true;
+}
+
+void ZRStringCheck(ZRStringRef handle)
+{
+    ZRStringRecord* string = ZRStringResolved(handle);
+    if (string->m_flags & (kZRStringFlagScanned | kZRStringFlagCanBeNative) || ZRStringRecordIsNative(string))
+        return;
+    const char16_t* units = string->m_units;
+    uint32_t length = string->m_length;
+    if (length == 0)
+        string->m_flags |= kZRStringClaims;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t unit = units[i];
+        char16_t next = i + 1 < length ? units[i + 1] : 0;
+        if (ZRUnicodeIsHighSurrogate(unit) && i + 1 < length && ZRUnicodeIsLowSurrogate(next)) {
+            string->m_flags &= ~kZRStringClaims;
+            break;
+        }
+        if (!ZRUnicodeIsGraphemeBreakBetween(unit, next)) {
+            string->m_flags &= ~(kZRStringFlagTrivial | kZRStringFlagCanBeNative);
+            break;
+        }
+        uint8_t byte;
+        if (!ZRUnicodeCharMapToNative(unit, &byte))
+            break;
+        if (i + 1 == length)
+            string->m_flags |= kZRStringClaims;
+    }
+    string->m_flags |= kZRStringFlagScanned;
+}
+
+bool ZRStringCopyLossyNative(ZRStringRef handle, char** outChars, uint32_t* outCount)
+{
+    ZRStringText text = ZRStringGetText(handle);
+    char* chars;
+    if (!ZRMemoryAllocate(size_t(text.m_length) + 1, reinterpret_cast<void**>(&chars)))
+        return false;
+    if (text.m_native) {
+        std::memcpy(chars, text.m_chars, size_t(text.m_length) + 1);
+    } else if (!ZRUnicodeCharsToNative(text.Units(), size_t(text.m_length) + 1, chars, '?')) {
+        ZRMemoryDeallocate(chars);
+        return ZRUnicodeNarrowLossy(text.Units(), text.m_length, outChars, outCount);
+    }
+    *outChars = chars;
+    *outCount = text.m_length;
+    return true;
+}
