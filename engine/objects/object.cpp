@@ -15,9 +15,14 @@
 #include "objects/object_services.h"
 #include "objects/object_visitor.h"
 
+bool ZRobjectchangepending = false;
+
 namespace {
 
 constexpr uint32_t kSlotCount = 8;
+// Flag bits whose change alters how a member decorates its group: shadow, threeD, text alignment
+// and visibility.
+constexpr uint32_t kDecorationFlags = 0xF80;
 constexpr uint32_t kMinimumFileVersion = 2400;
 
 template <typename T>
@@ -509,6 +514,37 @@ bool ZRObject::IsSelectable(bool own) const
 bool ZRObject::GetShowInvisibles()
 {
     return ZRobjectservices.getShowInvisibles != nullptr && ZRobjectservices.getShowInvisibles(this);
+}
+
+ZRObject* ZRObject::GetCard(uint32_t id)
+{
+    ZRObjectHandle stack = GetStack();
+    if (!stack.IsValid() || ZRobjectservices.findCard == nullptr)
+        return nullptr;
+    return ZRobjectservices.findCard(stack.Get(), id);
+}
+
+void ZRObject::ResizeParentGroup()
+{
+    ZRObject* parent = GetParent();
+    if (parent == nullptr || parent->GetType() != kZRObjectTypeGroup || ZRobjectservices.computeGroupBounds == nullptr)
+        return;
+    if (ZRobjectservices.computeGroupBounds(parent, (m_flags & kDecorationFlags) != 0))
+        parent->MarkChanged(1);
+}
+
+void ZRObject::MarkPropertyChanged(uint32_t property)
+{
+    if (property != kZRPropertyUnwatched)
+        MarkChanged(1);
+}
+
+void ZRObject::MarkChanged(uint8_t kinds)
+{
+    if ((m_changeFlags & kZRObjectChangeWatched) == 0)
+        return;
+    m_changeFlags |= uint8_t((kinds << 1) & kZRObjectChangeKindsMask);
+    ZRobjectchangepending = true;
 }
 
 // --- Colours and patterns ---

@@ -637,6 +637,86 @@ TEST_F(ObjectRecordTest, TextAttributes)
     EXPECT_EQ(object.GetFontFlags(), kZRObjectFontUnicode);
 }
 
+TEST_F(ObjectRecordTest, ChangesOfWatchedObjects)
+{
+    enum Kind { kProperty, kKinds };
+    struct Case {
+        bool watched;
+        Kind kind;
+        uint32_t value;
+        uint8_t flags;
+        bool pending;
+    };
+    static constexpr Case kCases[] = {
+        {true, kProperty, 1, kZRObjectChangeWatched | 0x2, true},
+        {true, kProperty, kZRPropertyUnwatched, kZRObjectChangeWatched, false},
+        {false, kProperty, 1, 0, false},
+        {true, kKinds, 0x3F, kZRObjectChangeWatched | kZRObjectChangeKindsMask, true},
+        {true, kKinds, 0x41, kZRObjectChangeWatched | 0x2, true},
+        {false, kKinds, 0x3F, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << (c.kind == kProperty ? "property " : "kinds ") << c.value
+                                        << (c.watched ? " watched" : ""));
+        TestObject object;
+        object.SetChangeFlags(c.watched ? kZRObjectChangeWatched : 0);
+        ZRobjectchangepending = false;
+        if (c.kind == kProperty)
+            object.MarkPropertyChanged(c.value);
+        else
+            object.MarkChanged(uint8_t(c.value));
+        EXPECT_EQ(object.GetChangeFlags(), c.flags);
+        EXPECT_EQ(ZRobjectchangepending, c.pending);
+    }
+    ZRobjectchangepending = false;
+}
+
+TEST_F(ObjectRecordTest, ResizeParentGroup)
+{
+    static bool s_changes;
+    static bool s_decorated;
+    ZRobjectservices.computeGroupBounds = [](ZRObject*, bool decorated) {
+        s_decorated = decorated;
+        return s_changes;
+    };
+    TestObject card(kZRObjectTypeCard);
+    TestObject* group = card.Adopt(new TestObject(kZRObjectTypeGroup));
+    TestObject* member = group->Adopt(new TestObject(kZRObjectTypeButton));
+    group->SetChangeFlags(kZRObjectChangeWatched);
+    ZRobjectchangepending = false;
+
+    s_changes = false;
+    member->ResizeParentGroup();
+    EXPECT_TRUE(s_decorated);  // visible, threeD and shadow bits are decoration flags
+    EXPECT_EQ(group->GetChangeFlags(), kZRObjectChangeWatched);
+    member->SetFlag(false, kZRObjectFlagVisible | kZRObjectFlagThreeD);
+    s_changes = true;
+    member->ResizeParentGroup();
+    EXPECT_FALSE(s_decorated);
+    EXPECT_EQ(group->GetChangeFlags(), kZRObjectChangeWatched | 0x2);
+    EXPECT_TRUE(ZRobjectchangepending);
+    ZRobjectchangepending = false;
+    // Only a group owner recomputes.
+    group->ResizeParentGroup();
+    EXPECT_EQ(card.GetChangeFlags(), 0);
+    EXPECT_FALSE(ZRobjectchangepending);
+}
+
+TEST_F(ObjectRecordTest, GetCardAsksTheStack)
+{
+    TestObject stack(kZRObjectTypeStack);
+    TestObject* card = stack.Adopt(new TestObject(kZRObjectTypeCard));
+    TestObject* button = card->Adopt(new TestObject(kZRObjectTypeButton));
+    EXPECT_EQ(button->GetCard(0), nullptr);
+    static ZRObject* s_card;
+    s_card = card;
+    ZRobjectservices.findCard = [](ZRObject* inStack, uint32_t id) -> ZRObject* {
+        return inStack->GetType() == kZRObjectTypeStack && id == 0 ? s_card : nullptr;
+    };
+    EXPECT_EQ(button->GetCard(0), card);
+    EXPECT_EQ(button->GetCard(1002), nullptr);
+}
+
 using NativeLayerTest = ObjectTest;
 
 std::string* s_layerLog = nullptr;

@@ -82,6 +82,12 @@ constexpr uint8_t kZRObjectInternalProtected = 0x1;  // kept for the protected-s
 constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
 constexpr uint8_t kZRObjectInternalPoolMoved = 0x4;
 
+// The property code whose changes watched objects do not record.
+constexpr uint32_t kZRPropertyUnwatched = 363;
+
+// Raised whenever a watched object records a change; whoever reports changes lowers it.
+extern bool ZRobjectchangepending;
+
 // Traverse styles.
 constexpr uint32_t kZRObjectTraverseChildren = 1;
 constexpr uint32_t kZRObjectTraversePostOrder = 2;
@@ -300,6 +306,16 @@ public:
     bool IsSelectable(bool own) const;
     // Whether invisible objects are shown for this object.
     bool GetShowInvisibles();
+    // The card with that id in the object's stack, or the stack's current card for id 0; null
+    // when there is none.
+    ZRObject* GetCard(uint32_t id);
+    // After the object changed size or place: an owning group recomputes its rectangle, and a
+    // watched group that changed records the change.
+    void ResizeParentGroup();
+    // On a watched object, records a change of the property (any but kZRPropertyUnwatched), or of
+    // the given kinds (6 bits, change bits 1 to 6), and raises ZRobjectchangepending.
+    void MarkPropertyChanged(uint32_t property);
+    void MarkChanged(uint8_t kinds);
 
     // Colours and patterns are kept per slot (0 to 7: fore, back, hilite, border, top, bottom,
     // shadow, focus), in slot order, present when the slot's mask bit is set.

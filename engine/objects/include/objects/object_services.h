@@ -54,6 +54,12 @@ struct ZRObjectServices {
     ZRRectangle (*getGroupContentRect)(ZRObject* group);
     // Whether the object's stack, else the engine, shows invisible objects. Absent: false.
     bool (*getShowInvisibles)(ZRObject* object);
+    // The card of the stack with that id, or its current card for id 0; null when there is none.
+    // Absent: null.
+    ZRObject* (*findCard)(ZRObject* stack, uint32_t id);
+    // Makes a group recompute its rectangle from its controls (told whether the member that
+    // changed has decoration flags); true when the rectangle changed. Absent: it never changes.
+    bool (*computeGroupBounds)(ZRObject* group, bool memberDecorated);
 };
 
 // The engine's one table; parts write their entries at start-up.
