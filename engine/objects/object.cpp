@@ -8,6 +8,7 @@
 #include <bit>
 #include <cassert>
 
+#include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
@@ -67,7 +68,10 @@ void ReplaceRetained(T& field, T value)
 
 }  // namespace
 
-ZRObject::ZRObject() : m_handle(ZRObjectHandle::CreateOwn(this))
+ZRObject::ZRObject()
+    : m_script(ZRRetain(kZREmptyString)),
+      m_toolTip(ZRRetain(kZREmptyString)),
+      m_handle(ZRObjectHandle::CreateOwn(this))
 {
     JoinDeletionPool();
 }
@@ -79,7 +83,7 @@ ZRObject::ZRObject(const ZRObject& source)
       m_rect(source.m_rect),
       m_colors(source.m_colors),
       m_colorNames(source.m_colorNames),
-      m_script(RetainOrNull(source.m_script)),
+      m_script(ZRRetain(source.m_script)),
       m_state(source.m_state & ~kZRObjectStateSelected),
       m_textHeight(source.m_textHeight),
       m_colorMask(source.m_colorMask),
@@ -93,7 +97,7 @@ ZRObject::ZRObject(const ZRObject& source)
       m_internalFlags(source.m_internalFlags & kZRObjectInternalProtected),
       m_theme(source.m_theme),
       m_themeClass(source.m_themeClass),
-      m_toolTip(RetainOrNull(source.m_toolTip)),
+      m_toolTip(ZRRetain(source.m_toolTip)),
       m_handle(ZRObjectHandle::CreateOwn(this))
 {
     m_parent = source.m_parent.IsValid() ? source.m_parent : ZRdefaultstack;
@@ -664,12 +668,12 @@ void ZRObject::ReleasePatterns()
 
 void ZRObject::SetScript(ZRStringRef script)
 {
-    ReplaceRetained(m_script, script);
+    ReplaceRetained(m_script, script != nullptr ? script : kZREmptyString);
 }
 
 void ZRObject::SetToolTip(ZRStringRef toolTip)
 {
-    ReplaceRetained(m_toolTip, toolTip);
+    ReplaceRetained(m_toolTip, toolTip != nullptr ? toolTip : kZREmptyString);
 }
 
 void ZRObject::SetFontFlags(uint8_t flags)

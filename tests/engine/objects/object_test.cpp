@@ -7,12 +7,21 @@
 #include <functional>
 #include <string>
 
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
 #include "object_fixture.h"
 #include "objects/default_stack.h"
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
 
 namespace {
+
+ZRAutoRef<ZRStringRef> Text(const char* text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+    return string;
+}
 
 // Service doubles write what they were asked into one log.
 std::string s_log;
@@ -66,8 +75,8 @@ TEST_F(ObjectDefaultsTest, NewRecord)
     EXPECT_EQ(object.GetState(), 0u);
     EXPECT_EQ(object.GetParent(), nullptr);
     EXPECT_EQ(object.GetRect(), ZRRectangleSet(0, 0, 0, 0));
-    EXPECT_EQ(object.GetScript(), nullptr);
-    EXPECT_EQ(object.GetToolTip(), nullptr);
+    EXPECT_EQ(object.GetScript(), kZREmptyString);
+    EXPECT_EQ(object.GetToolTip(), kZREmptyString);
     EXPECT_EQ(object.GetColorMask(), 0);
     EXPECT_EQ(object.GetFontFlags(), 0);
     EXPECT_EQ(object.GetOpenCount(), 0u);
@@ -93,8 +102,8 @@ TEST_F(ObjectDefaultsTest, VirtualOperations)
          }},
         {"CanFocusNext without traversalOn", [](TestObject& o) { return !o.CanFocusNext(true); }},
         {"CanFocusPrevious without traversalOn", [](TestObject& o) { return !o.CanFocusPrevious(true); }},
-        {"KeyDown", [](TestObject& o) { return !o.KeyDown(nullptr, 'a'); }},
-        {"KeyUp", [](TestObject& o) { return !o.KeyUp(nullptr, 'a'); }},
+        {"KeyDown", [](TestObject& o) { return !o.KeyDown(kZREmptyString, 'a'); }},
+        {"KeyUp", [](TestObject& o) { return !o.KeyUp(kZREmptyString, 'a'); }},
         {"MouseMove", [](TestObject& o) { return !o.MouseMove(1, 2); }},
         {"MouseDown", [](TestObject& o) { return !o.MouseDown(1); }},
         {"MouseUp", [](TestObject& o) { return !o.MouseUp(1, false); }},
@@ -326,11 +335,16 @@ TEST_F(ObjectLifecycleTest, DestructionClosesAndForgets)
 
 TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)
 {
+    ZRAutoRef<ZRStringRef> script = Text("on mouseUp\nend mouseUp");
+    ZRAutoRef<ZRStringRef> colorName = Text("red");
+    ZRAutoRef<ZRStringRef> tip = Text("tip");
     InstallLoggingServices();
     TestObject stack(kZRObjectTypeStack);
     TestObject* source = stack.Adopt(new TestObject(kZRObjectTypeButton));
     source->SetRect(ZRRectangleSet(10, 20, 30, 40));
-    source->SetColor(1, ZRColor{0xFFFF, 0, 0}, nullptr);
+    source->SetScript(script.Get());
+    source->SetToolTip(tip.Get());
+    source->SetColor(1, ZRColor{0xFFFF, 0, 0}, colorName.Get());
     source->SetPattern(3, 400);
     source->SetTextSize(14);
     source->SetTextStyle(0x1000);
@@ -348,9 +362,13 @@ TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)
     EXPECT_EQ(copy.GetId(), 0u);
     EXPECT_EQ(copy.GetParent(), &stack);
     EXPECT_EQ(copy.GetRect(), source->GetRect());
+    EXPECT_EQ(copy.GetScript(), script.Get());
+    EXPECT_EQ(copy.GetToolTip(), tip.Get());
     ZRColor color{};
-    ASSERT_TRUE(copy.GetColor(1, &color, nullptr));
+    ZRStringRef name = nullptr;
+    ASSERT_TRUE(copy.GetColor(1, &color, &name));
     EXPECT_EQ(color, (ZRColor{0xFFFF, 0, 0}));
+    EXPECT_EQ(name, colorName.Get());
     uint32_t imageId = 0;
     ASSERT_TRUE(copy.GetPattern(3, &imageId));
     EXPECT_EQ(imageId, 400u);
@@ -566,9 +584,10 @@ using ObjectRecordTest = ObjectTest;
 
 TEST_F(ObjectRecordTest, ColorAndPatternSlotsKeepSlotOrder)
 {
+    ZRAutoRef<ZRStringRef> blue = Text("blue");
     TestObject object;
     object.SetColor(6, ZRColor{6, 6, 6}, nullptr);
-    object.SetColor(1, ZRColor{1, 1, 1}, nullptr);
+    object.SetColor(1, ZRColor{1, 1, 1}, blue.Get());
     object.SetColor(3, ZRColor{3, 3, 3}, nullptr);
     object.SetPattern(7, 107);
     object.SetPattern(0, 100);
@@ -602,8 +621,10 @@ TEST_F(ObjectRecordTest, ColorAndPatternSlotsKeepSlotOrder)
     object.RemoveColor(3);
     object.RemovePattern(0);
     ZRColor color{};
-    ASSERT_TRUE(object.GetColor(1, &color, nullptr));
+    ZRStringRef name = blue.Get();
+    ASSERT_TRUE(object.GetColor(1, &color, &name));
     EXPECT_EQ(color.red, 9);
+    EXPECT_EQ(name, nullptr);
     ASSERT_TRUE(object.GetColor(6, &color, nullptr));
     EXPECT_EQ(color.red, 6);
     EXPECT_EQ(object.GetColorMask(), 0x8000 | 0x42);
@@ -715,6 +736,21 @@ TEST_F(ObjectRecordTest, GetCardAsksTheStack)
     };
     EXPECT_EQ(button->GetCard(0), card);
     EXPECT_EQ(button->GetCard(1002), nullptr);
+}
+
+TEST_F(ObjectRecordTest, ScriptAndToolTip)
+{
+    ZRAutoRef<ZRStringRef> script = Text("on openCard\nend openCard");
+    TestObject object;
+    object.SetScript(script.Get());
+    object.SetToolTip(script.Get());
+    EXPECT_EQ(object.GetScript(), script.Get());
+    EXPECT_EQ(ZRValueGetRetainCount(script.Get()), 3u);
+    object.SetScript(nullptr);
+    object.SetToolTip(nullptr);
+    EXPECT_EQ(object.GetScript(), kZREmptyString);
+    EXPECT_EQ(object.GetToolTip(), kZREmptyString);
+    EXPECT_EQ(ZRValueGetRetainCount(script.Get()), 1u);
 }
 
 using NativeLayerTest = ObjectTest;

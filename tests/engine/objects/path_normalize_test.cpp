@@ -1,16 +1,38 @@
 // Path normalisation: "." and ".." segments, segments running from the start, ".." that cannot be
-// resolved, doubled slashes, and the leading "//" of a network path.
+// resolved, doubled slashes, the leading "//" of a network path, text beyond the native character
+// set, and running out of memory.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "path_normalize_private.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/testing.h"
+#include "objects/path.h"
 
 namespace {
 
-std::string Narrow(const std::u16string& text)
+ZRAutoRef<ZRStringRef> Chars(std::u16string_view text)
 {
-    return std::string(text.begin(), text.end());
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithChars(text.data(), uint32_t(text.size()), string.Out()));
+    return string;
+}
+
+std::u16string Units(ZRStringRef string)
+{
+    std::u16string units(ZRStringGetLength(string), u'\0');
+    ZRStringGetChars(string, ZRRange{0, uint32_t(units.size())}, units.data());
+    return units;
+}
+
+std::string Printable(std::u16string_view text)
+{
+    std::string printable;
+    for (char16_t unit : text)
+        printable += unit < 0x80 ? char(unit) : '?';
+    return printable;
 }
 
 TEST(PathNormalize, Cases)
@@ -39,13 +61,34 @@ TEST(PathNormalize, Cases)
         {u"a/..b/../c", u"a/c"},
         {u"", u""},
         {u"/", u"/"},
-        {u"\u00e9t\u00e9/../\u263a", u"\u263a"},
+        {u"\u00e9t\u00e9/../\u263a/./x", u"\u263a/x"},
     };
     for (const Case& c : kCases) {
-        std::u16string path = c.path;
-        SCOPED_TRACE(Narrow(path));
-        ZRPathNormalizeUnits(path);
-        EXPECT_EQ(path, std::u16string(c.expected));
+        SCOPED_TRACE(Printable(c.path));
+        ZRAutoRef<ZRStringRef> path = Chars(c.path);
+        ZRAutoRef<ZRStringRef> normalized;
+        ASSERT_TRUE(ZRPathNormalize(path.Get(), normalized.Out()));
+        EXPECT_EQ(Units(normalized.Get()), std::u16string(c.expected));
+    }
+}
+
+TEST(PathNormalize, AllocationFailure)
+{
+    ZRAutoRef<ZRStringRef> path = Chars(u"/a/../b");
+    for (uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ZRAutoRef<ZRStringRef> normalized;
+        ZRTestingFailAllocation(n);
+        bool ok = ZRPathNormalize(path.Get(), normalized.Out());
+        bool injected = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (ok) {
+            EXPECT_EQ(Units(normalized.Get()), u"/b");
+            break;
+        }
+        EXPECT_TRUE(injected);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
     }
 }
 

@@ -333,8 +333,8 @@ public:
     // The cached pattern of a slot, held while the object is open; null when none.
     ZRImagePattern* GetCachedPattern(uint32_t slot) const;
 
-    // The script text and the tool tip (borrowed; null, meaning empty, until set), and new ones,
-    // retained.
+    // The script text and the tool tip (borrowed; empty by default), and new ones, retained (null
+    // gives the empty string).
     ZRStringRef GetScript() const { return m_script; }
     void SetScript(ZRStringRef script);
     ZRStringRef GetToolTip() const { return m_toolTip; }
