@@ -263,6 +263,7 @@ public:
 
     // --- Identity and record ---
 
+    // The id within the stack; 0 until the object is first opened in a stack.
     uint32_t GetId() const { return m_id; }
     void SetId(uint32_t id) { m_id = id; }
     // The object's weak handle; it refers to nothing once the references are removed.
@@ -276,6 +277,7 @@ public:
     ZRNameRef GetName() const { return m_name; }
     void SetName(ZRNameRef name);
 
+    // The rectangle, in the stack's coordinates.
     const ZRRectangle& GetRect() const { return m_rect; }
     // Stores the rectangle (SetRect) and gives it to the native layer.
     void SetGeometry(const ZRRectangle& rect);
@@ -283,6 +285,8 @@ public:
     // codes leave that axis alone. Centring rounds the offset toward minus infinity.
     void PositionRelativeTo(const ZRRectangle& other, uint32_t horizontal, uint32_t vertical);
 
+    // The persistent flag word and the run-time state word (kZRObjectFlag..., kZRObjectState...);
+    // the one-bit forms answer whether any of the bits is set.
     uint32_t GetFlags() const { return m_flags; }
     bool GetFlag(uint32_t bits) const { return (m_flags & bits) != 0; }
     // Sets or clears bits; Change... answers whether anything changed.
@@ -292,6 +296,7 @@ public:
     bool GetState(uint32_t bits) const { return (m_state & bits) != 0; }
     bool ChangeState(bool on, uint32_t bits);
     void SetState(bool on, uint32_t bits) { ChangeState(on, bits); }
+    // The extra flag byte (kZRObjectExtra...), and setting or clearing bits of it.
     uint8_t GetExtraFlags() const { return m_extraFlags; }
     void SetAuxFlag(bool on, uint8_t bits);
     // Not embedded marks an engine-made internal object (kZRObjectStateInternal), which receives
@@ -324,11 +329,13 @@ public:
     bool GetColor(uint32_t slot, ZRColor* color, ZRStringRef* name) const;
     // Sets a slot's colour and name (retained; null for none).
     void SetColor(uint32_t slot, const ZRColor& color, ZRStringRef name);
+    // Removes a slot's colour, when set.
     void RemoveColor(uint32_t slot);
     // True with the slot's pattern image id when it is set.
     bool GetPattern(uint32_t slot, uint32_t* imageId) const;
     // Sets a slot's pattern image; an open object acquires its cached pattern at once.
     void SetPattern(uint32_t slot, uint32_t imageId);
+    // Removes a slot's pattern, releasing its cached pattern.
     void RemovePattern(uint32_t slot);
     // The cached pattern of a slot, held while the object is open; null when none.
     ZRImagePattern* GetCachedPattern(uint32_t slot) const;
@@ -345,6 +352,7 @@ public:
     // Sets the font flags other than the attribute bits (kZRObjectFontAttributesMask), which follow
     // the attributes themselves.
     void SetFontFlags(uint8_t flags);
+    // The attributes (borrowed font name); null or 0 when not set.
     ZRNameRef GetTextFont() const;
     uint16_t GetTextStyle() const;
     uint16_t GetTextSize() const;
@@ -355,6 +363,9 @@ public:
     // Clears the attributes of the given font flag bits.
     void ClearTextAttributes(uint8_t bits);
 
+    // Plain record fields: the own textHeight (0: derived), the altId, border width, shadow offset,
+    // ink (a drawing ink code), theme and theme class codes, and the handler, change and internal
+    // flag bytes (kZRObjectHandles..., kZRObjectChange..., kZRObjectInternal...).
     uint16_t GetTextHeight() const { return m_textHeight; }
     void SetTextHeight(uint16_t height) { m_textHeight = height; }
     uint16_t GetAltId() const { return m_altId; }
@@ -383,6 +394,7 @@ public:
     uint32_t GetRunningHandlers() const { return m_runningHandlers; }
     void BeginHandler() { ++m_runningHandlers; }
     void EndHandler() { --m_runningHandlers; }
+    // Openers minus closers.
     uint32_t GetOpenCount() const { return m_openCount; }
 
     // --- Native layer ---

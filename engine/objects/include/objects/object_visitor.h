@@ -13,6 +13,8 @@ class ZRObjectVisitor {
 public:
     virtual ~ZRObjectVisitor() = default;
 
+    // One visit per kind; each answers false to stop the walk. OnObject answers true; the control
+    // kinds fall back to OnControl, the other object kinds to OnObject.
     virtual bool OnObject(ZRObject* object);
     virtual bool OnControl(ZRObject* control);
     virtual bool OnStack(ZRObject* stack);
