@@ -13,6 +13,7 @@ constexpr bool (*kStartupSteps[])() = {
     ZRStringInitialize,
     ZRErrorInitialize,
     ZRTypeInfoInitialize,
+    ZRSetInitialize,
     ZRLocaleInitialize,
     ZRStreamInitialize,
 };
@@ -20,6 +21,7 @@ constexpr bool (*kStartupSteps[])() = {
 constexpr void (*kFinishSteps[])() = {
     ZRStreamFinalize,
     ZRLocaleFinalize,
+    ZRSetFinalize,
     ZRTypeInfoFinalize,
     ZRErrorFinalize,
     ZRStringFinalize,

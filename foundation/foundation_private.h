@@ -16,3 +16,5 @@ bool ZRUnicodeInitialize();
 void ZRUnicodeFinalize();
 bool ZRLocaleInitialize();
 void ZRLocaleFinalize();
+bool ZRSetInitialize();
+void ZRSetFinalize();
