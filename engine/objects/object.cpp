@@ -252,7 +252,7 @@ bool ZRObject::MouseDoubleUp(uint16_t)
     return false;
 }
 
-void ZRObject::Timer(ZRNameRef, ZRParameter*) {}
+void ZRObject::Timer(ZRNameRef, const ZRMessageParameters*) {}
 
 uint16_t ZRObject::GetFocusBorderWidth() const
 {

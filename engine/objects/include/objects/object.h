@@ -18,7 +18,7 @@
 
 class ZRObjectVisitor;
 class ZRNativeLayer;
-class ZRParameter;
+class ZRMessageParameters;
 struct ZRDeletionPool;
 struct ZRImageBitmap;
 struct ZRImagePattern;
@@ -194,9 +194,9 @@ public:
     virtual bool MouseUp(uint16_t button, bool release);
     virtual bool MouseDoubleDown(uint16_t button);
     virtual bool MouseDoubleUp(uint16_t button);
-    // A timed message for the object is due; the caller keeps the parameters. The base does
-    // nothing.
-    virtual void Timer(ZRNameRef message, ZRParameter* parameters);
+    // A timed message for the object is due; the parameters are borrowed from the run loop. The
+    // base does nothing.
+    virtual void Timer(ZRNameRef message, const ZRMessageParameters* parameters);
     // The width of the focus border drawn around the object; the base has none.
     virtual uint16_t GetFocusBorderWidth() const;
     // Stores the rectangle.
