@@ -1,8 +1,12 @@
 // Element-array helpers of the foundation's modules: zero-filled arrays of count elements whose
-// count the caller keeps as an unsigned 32-bit value beside the pointer.
+// count the caller keeps as an unsigned 32-bit value beside the pointer; and a guard for the
+// allocations whose failure changes nothing a caller must hear of.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "foundation/error.h"
+#include "foundation/value.h"
 
 bool ZRMemoryNewArrayWithCount(uint32_t count, size_t elementSize, void** block, uint32_t* outCount);
 bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block);
@@ -20,4 +24,22 @@ template <typename T>
 inline bool ZRMemoryResizeArray(uint32_t newCount, T** block, uint32_t* count)
 {
     return ZRMemoryResizeArray(newCount, sizeof(T), reinterpret_cast<void**>(block), count);
+}
+
+// Runs an allocation whose failure the caller may ignore, such as shrinking a table: on failure
+// the out-of-memory error it raised is dropped and whatever error was pending before is pending
+// again. Returns whether the allocation succeeded.
+template <typename Allocation>
+inline bool ZRMemoryTryOptional(Allocation allocate)
+{
+    ZRErrorRef earlier = nullptr;
+    bool hadEarlier = ZRErrorCatch(&earlier);
+    bool done = allocate();
+    if (!done)
+        ZRErrorReset();
+    if (hadEarlier) {
+        ZRErrorThrow(earlier);
+        ZRValueRelease(earlier);
+    }
+    return done;
 }

@@ -1,0 +1,700 @@
+// Arrays keyed by names: open addressing with linear probing over a prime number of slots from
+// the shared size table. A slot is {key, value}; a null value is empty, the all-ones pointer a
+// removed slot. Keys probe from their name's stored caseless hash, so a case-sensitive and a
+// caseless lookup of one key walk the same slots.
+//
+// Sharing: an immutable array never changes. A mutable array is direct (it owns its slots) or
+// indirect (it reads a shared immutable array and takes its own slots before its first change,
+// without copying when it holds the shared array's last reference). Copying a direct mutable array
+// first replaces every value by its immutable copy, so immutable arrays hold only immutable values.
+//
+// Removed slots count towards the growth threshold together with live ones, so that every probe
+// meets an empty slot and a table worn by many removals is rebuilt rather than scanned whole.
+#include "foundation/array.h"
+
+#include <cassert>
+
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "foundation/name.h"
+#include "foundation/value.h"
+#include "foundation_private.h"
+#include "memory_private.h"
+#include "name_private.h"
+#include "value_private.h"
+
+ZRArrayRef kZREmptyArray = nullptr;
+
+namespace {
+
+constexpr uint32_t kRowMask = 0x3Fu;
+constexpr uint32_t kMutableFlag = 1u << 6;
+constexpr uint32_t kIndirectFlag = 1u << 7;
+constexpr uint32_t kNone = UINT32_MAX;
+
+ZRValueRef const kRemovedSlot = reinterpret_cast<ZRValueRef>(~uintptr_t(0));
+
+struct ArraySlot {
+    ZRNameRef m_key;
+    ZRValueRef m_value;
+};
+
+struct ArrayRecord : __ZRArray {
+    union {
+        ArraySlot* m_slots;     // direct: capacity-of-row slots (null for row 0)
+        ArrayRecord* m_shared;  // indirect: the immutable array read through (retained)
+    };
+    uint32_t m_count;    // live slots (direct only)
+    uint32_t m_removed;  // removed slots (direct only)
+};
+
+ArrayRecord* RecordOf(ZRValueRef array)
+{
+    return static_cast<ArrayRecord*>(static_cast<ZRArrayRef>(array));
+}
+
+bool IsMutable(const ArrayRecord* array)
+{
+    return (array->m_flags & kMutableFlag) != 0;
+}
+
+bool IsIndirect(const ArrayRecord* array)
+{
+    return (array->m_flags & kIndirectFlag) != 0;
+}
+
+bool IsInterned(const ArrayRecord* array)
+{
+    return (array->m_flags & kZRValueFlagInterned) != 0;
+}
+
+uint32_t RowOf(const ArrayRecord* array)
+{
+    return array->m_flags & kRowMask;
+}
+
+void SetRow(ArrayRecord* array, uint32_t row)
+{
+    array->m_flags = (array->m_flags & ~kRowMask) | row;
+}
+
+bool IsLive(const ArraySlot& slot)
+{
+    return slot.m_value != nullptr && slot.m_value != kRemovedSlot;
+}
+
+bool IsArray(ZRValueRef value)
+{
+    return ZRValueKindOf(value) == kZRValueTypeCodeArray;
+}
+
+// The direct array whose slots hold an array's elements.
+const ArrayRecord* Contents(const ArrayRecord* array)
+{
+    return IsIndirect(array) ? array->m_shared : array;
+}
+
+bool Allocate(uint32_t flags, ArrayRecord** out)
+{
+    if (!ZRValueAllocate(kZRValueTypeCodeArray, out))
+        return false;
+    (*out)->m_flags |= flags;
+    return true;
+}
+
+struct Probe {
+    uint32_t m_found = kNone;  // the slot holding a matching key
+    uint32_t m_free = kNone;   // where the key would go: first removed slot on the path, else the empty one
+};
+
+Probe Find(const ArrayRecord* array, bool caseSensitive, ZRNameRef key)
+{
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    if (capacity == 0)
+        return {};
+    ZRNameRef head = ZRNameHeadOf(key);
+    uint32_t firstRemoved = kNone;
+    uint32_t index = ZRNameHashOf(key) % capacity;
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        const ArraySlot& slot = array->m_slots[index];
+        if (slot.m_value == nullptr)
+            return {.m_free = firstRemoved != kNone ? firstRemoved : index};
+        if (slot.m_value == kRemovedSlot) {
+            if (firstRemoved == kNone)
+                firstRemoved = index;
+        } else if (slot.m_key == key || (!caseSensitive && ZRNameHeadOf(slot.m_key) == head)) {
+            return {.m_found = index};
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
+    return {.m_free = firstRemoved};
+}
+
+uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t capacity, ZRNameRef key)
+{
+    uint32_t index = ZRNameHashOf(key) % capacity;
+    while (slots[index].m_value != nullptr)
+        index = index + 1 == capacity ? 0 : index + 1;
+    return index;
+}
+
+// Rebuilds a direct array's slots in the smallest row that holds count + extra elements (row 0
+// when that is none), dropping removed slots. On failure the array is unchanged.
+bool Resize(ArrayRecord* array, uint32_t extra)
+{
+    uint32_t total = array->m_count + extra;
+    uint32_t row = total == 0 ? 0 : ZRSizeTableRowFor(total);
+    uint32_t capacity = ZRSizeTableCapacity(row);
+    ArraySlot* slots = nullptr;
+    if (capacity != 0 && !ZRMemoryNewArray(capacity, &slots))
+        return false;
+    uint32_t oldCapacity = ZRSizeTableCapacity(RowOf(array));
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+        const ArraySlot& slot = array->m_slots[i];
+        if (IsLive(slot))
+            slots[EmptySlotFor(slots, capacity, slot.m_key)] = slot;
+    }
+    ZRMemoryDeleteArray(array->m_slots);
+    array->m_slots = slots;
+    array->m_removed = 0;
+    SetRow(array, row);
+    return true;
+}
+
+// Puts a new key into a direct array at the free slot a probe found, growing first when there is
+// none or the row's threshold is reached.
+bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSlot)
+{
+    uint32_t threshold = ZRSizeTableThreshold(RowOf(array));
+    bool reusesRemoved = freeSlot != kNone && array->m_slots[freeSlot].m_value == kRemovedSlot;
+    if (freeSlot == kNone || array->m_count >= threshold ||
+        (!reusesRemoved && array->m_count + array->m_removed >= threshold)) {
+        if (!Resize(array, 1))
+            return false;
+        freeSlot = EmptySlotFor(array->m_slots, ZRSizeTableCapacity(RowOf(array)), key);
+        reusesRemoved = false;
+    }
+    if (reusesRemoved)
+        --array->m_removed;
+    array->m_slots[freeSlot] = {ZRRetain(key), ZRValueRetain(value)};
+    ++array->m_count;
+    return true;
+}
+
+void Replace(ArraySlot& slot, ZRValueRef value)
+{
+    ZRValueRef old = slot.m_value;
+    slot.m_value = ZRValueRetain(value);
+    ZRValueRelease(old);
+}
+
+void RemoveAt(ArrayRecord* array, uint32_t index)
+{
+    ArraySlot slot = array->m_slots[index];
+    array->m_slots[index] = {nullptr, kRemovedSlot};
+    --array->m_count;
+    ++array->m_removed;
+    ZRValueRelease(slot.m_key);
+    ZRValueRelease(slot.m_value);
+    uint32_t row = RowOf(array);
+    // Shrinking only saves memory, so an array that cannot shrink stays as it is.
+    if (row > 2 && array->m_count < ZRSizeTableThreshold(row - 2))
+        ZRMemoryTryOptional([&] { return Resize(array, 0); });
+}
+
+// Gives an indirect array slots of its own before a change; a direct array is left alone.
+bool Detach(ArrayRecord* array)
+{
+    if (!IsIndirect(array))
+        return true;
+    ArrayRecord* shared = array->m_shared;
+    uint32_t row = RowOf(shared);
+    ArraySlot* slots;
+    if (shared->m_refCount == 1) {
+        // The last holder takes the slots over; the emptied shared array then frees nothing. Its
+        // count stays, since an interned array leaves the uniquing table by that hash.
+        slots = shared->m_slots;
+        shared->m_slots = nullptr;
+        SetRow(shared, 0);
+    } else {
+        uint32_t capacity = ZRSizeTableCapacity(row);
+        slots = nullptr;
+        if (capacity != 0 && !ZRMemoryNewArray(capacity, &slots))
+            return false;
+        for (uint32_t i = 0; i < capacity; ++i) {
+            slots[i] = shared->m_slots[i];
+            if (IsLive(slots[i])) {
+                ZRValueRetain(slots[i].m_key);
+                ZRValueRetain(slots[i].m_value);
+            }
+        }
+    }
+    array->m_slots = slots;
+    array->m_count = shared->m_count;
+    array->m_removed = shared->m_removed;
+    SetRow(array, row);
+    array->m_flags &= ~kIndirectFlag;
+    ZRValueRelease(shared);
+    return true;
+}
+
+// Replaces every value of a direct array by its immutable copy. On failure the values already
+// replaced stay so, which changes no element.
+bool FreezeValues(ArrayRecord* array)
+{
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    for (uint32_t i = 0; i < capacity; ++i) {
+        ArraySlot& slot = array->m_slots[i];
+        if (!IsLive(slot))
+            continue;
+        ZRValueRef frozen;
+        if (!ZRValueCopyAndRelease(slot.m_value, &frozen))
+            return false;
+        slot.m_value = frozen;
+    }
+    return true;
+}
+
+// Freezes a direct mutable array's values and moves its storage into a new immutable array, which
+// the mutable one then reads through. *outShared is borrowed from the mutable array.
+bool ShareStorage(ArrayRecord* array, ArrayRecord** outShared)
+{
+    ArrayRecord* shared;
+    if (!Allocate(0, &shared))
+        return false;
+    if (!FreezeValues(array)) {
+        ZRValueRelease(shared);
+        return false;
+    }
+    shared->m_slots = array->m_slots;
+    shared->m_count = array->m_count;
+    shared->m_removed = array->m_removed;
+    SetRow(shared, RowOf(array));
+    array->m_shared = shared;
+    array->m_count = array->m_removed = 0;
+    SetRow(array, 0);
+    array->m_flags |= kIndirectFlag;
+    *outShared = shared;
+    return true;
+}
+
+// The immutable array a mutable copy of array would read through (borrowed).
+bool SharedSource(ArrayRecord* array, ArrayRecord** out)
+{
+    if (!IsMutable(array)) {
+        *out = array;
+        return true;
+    }
+    if (IsIndirect(array)) {
+        *out = array->m_shared;
+        return true;
+    }
+    return ShareStorage(array, out);
+}
+
+// Makes the array held in slot changeable inside its parent: in place when the slot holds its
+// only reference, else through a new indirect array that takes the slot's reference over.
+bool OpenNested(ArraySlot& slot)
+{
+    ArrayRecord* child = RecordOf(slot.m_value);
+    if (IsMutable(child))
+        return true;
+    if (child->m_refCount == 1 && !IsInterned(child)) {
+        child->m_flags |= kMutableFlag;
+        return true;
+    }
+    ArrayRecord* opened;
+    if (!Allocate(kMutableFlag | kIndirectFlag, &opened))
+        return false;
+    opened->m_shared = child;
+    slot.m_value = opened;
+    return true;
+}
+
+// A new mutable array holding the path keys[0] ... keys[count - 1] down to value.
+bool MakePath(bool caseSensitive, const ZRNameRef* keys, uint32_t count, ZRValueRef value, ZRValueRef* out)
+{
+    ZRAutoRef<ZRValueRef> inner(ZRValueRetain(value));
+    for (uint32_t i = count; i-- > 0;) {
+        ZRAutoRef<ZRArrayRef> level;
+        if (!ZRArrayCreateMutable(level.Out()) || !ZRArrayStoreValue(level.Get(), caseSensitive, keys[i], inner.Get()))
+            return false;
+        inner.Reset(level.Take());
+    }
+    *out = inner.Take();
+    return true;
+}
+
+void DestroyArray(ZRValueRef value)
+{
+    ArrayRecord* array = RecordOf(value);
+    if (IsIndirect(array)) {
+        ZRValueRelease(array->m_shared);
+        return;
+    }
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    for (uint32_t i = 0; i < capacity; ++i) {
+        if (IsLive(array->m_slots[i])) {
+            ZRValueRelease(array->m_slots[i].m_key);
+            ZRValueRelease(array->m_slots[i].m_value);
+        }
+    }
+    ZRMemoryDeleteArray(array->m_slots);
+}
+
+bool CopyArray(ZRValueRef value, bool release, ZRValueRef* out)
+{
+    ZRArrayRef array = static_cast<ZRArrayRef>(value);
+    ZRArrayRef copy;
+    if (!(release ? ZRArrayCopyAndRelease(array, &copy) : ZRArrayCopy(array, &copy)))
+        return false;
+    *out = copy;
+    return true;
+}
+
+bool ArrayIsEqual(ZRValueRef value, ZRValueRef other)
+{
+    const ArrayRecord *a = Contents(RecordOf(value)), *b = Contents(RecordOf(other));
+    if (a->m_count != b->m_count)
+        return false;
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(a));
+    for (uint32_t i = 0; i < capacity; ++i) {
+        const ArraySlot& slot = a->m_slots[i];
+        if (!IsLive(slot))
+            continue;
+        Probe probe = Find(b, true, slot.m_key);
+        if (probe.m_found == kNone || !ZRValueIsEqualTo(slot.m_value, b->m_slots[probe.m_found].m_value))
+            return false;
+    }
+    return true;
+}
+
+uint32_t HashArray(ZRValueRef value)
+{
+    return Contents(RecordOf(value))->m_count;
+}
+
+// "{key: description, ...}" in slot order; "{}" when empty.
+bool DescribeArray(ZRValueRef value, ZRStringRef* out)
+{
+    const ArrayRecord* array = Contents(RecordOf(value));
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()) || !ZRStringAppendNativeChar(text.Get(), '{'))
+        return false;
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    bool first = true;
+    for (uint32_t i = 0; i < capacity; ++i) {
+        const ArraySlot& slot = array->m_slots[i];
+        if (!IsLive(slot))
+            continue;
+        ZRAutoRef<ZRStringRef> description;
+        if ((!first && !ZRStringAppendNativeChars(text.Get(), ", ", 2)) ||
+            !ZRStringAppend(text.Get(), ZRNameGetString(slot.m_key)) ||
+            !ZRStringAppendNativeChars(text.Get(), ": ", 2) || !ZRValueCopyDescription(slot.m_value, description.Out()) ||
+            !ZRStringAppend(text.Get(), description.Get()))
+            return false;
+        first = false;
+    }
+    if (!ZRStringAppendNativeChar(text.Get(), '}'))
+        return false;
+    if (!ZRStringCopyAndRelease(text.Get(), out))
+        return false;
+    (void)text.Take();
+    return true;
+}
+
+constexpr ZRValueKindOps kArrayOps = {
+    .destroy = DestroyArray,
+    .copy = CopyArray,
+    .isEqual = ArrayIsEqual,
+    .hash = HashArray,
+    .copyDescription = DescribeArray,
+};
+
+}  // namespace
+
+bool ZRArrayCreate(bool caseSensitive, const ZRNameRef* keys, const ZRValueRef* values, uint32_t count,
+                   ZRArrayRef* out)
+{
+    if (count == 0) {
+        *out = ZRRetain(kZREmptyArray);
+        return true;
+    }
+    ZRAutoRef<ZRArrayRef> array;
+    if (!ZRArrayCreateMutable(array.Out()))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!ZRArrayStoreValue(array.Get(), caseSensitive, keys[i], values[i]))
+            return false;
+    if (!ZRArrayCopyAndRelease(array.Get(), out))
+        return false;
+    (void)array.Take();
+    return true;
+}
+
+bool ZRArrayCreateMutable(ZRArrayRef* out)
+{
+    ArrayRecord* array;
+    if (!Allocate(kMutableFlag, &array))
+        return false;
+    *out = array;
+    return true;
+}
+
+bool ZRArrayCopy(ZRArrayRef array, ZRArrayRef* out)
+{
+    ArrayRecord* shared;
+    if (!SharedSource(RecordOf(array), &shared))
+        return false;
+    *out = ZRRetain<ZRArrayRef>(shared);
+    return true;
+}
+
+bool ZRArrayCopyAndRelease(ZRArrayRef array, ZRArrayRef* out)
+{
+    ArrayRecord* record = RecordOf(array);
+    if (IsMutable(record) && !IsIndirect(record) && record->m_refCount == 1) {
+        if (!FreezeValues(record))
+            return false;
+        record->m_flags &= ~kMutableFlag;
+        *out = array;
+        return true;
+    }
+    if (!ZRArrayCopy(array, out))
+        return false;
+    ZRValueRelease(array);
+    return true;
+}
+
+bool ZRArrayMutableCopy(ZRArrayRef array, ZRArrayRef* out)
+{
+    ArrayRecord* copy;
+    if (!Allocate(kMutableFlag | kIndirectFlag, &copy))
+        return false;
+    ArrayRecord* shared;
+    if (!SharedSource(RecordOf(array), &shared)) {
+        ZRValueRelease(copy);
+        return false;
+    }
+    copy->m_shared = RecordOf(ZRRetain<ZRArrayRef>(shared));
+    *out = copy;
+    return true;
+}
+
+bool ZRArrayMutableCopyAndRelease(ZRArrayRef array, ZRArrayRef* out)
+{
+    ArrayRecord* record = RecordOf(array);
+    // An interned array stays immutable: the uniquing table relies on its contents.
+    if (record->m_refCount == 1 && !IsInterned(record)) {
+        record->m_flags |= kMutableFlag;
+        *out = array;
+        return true;
+    }
+    if (!ZRArrayMutableCopy(array, out))
+        return false;
+    ZRValueRelease(array);
+    return true;
+}
+
+bool ZRArrayIsMutable(ZRArrayRef array)
+{
+    return IsMutable(RecordOf(array));
+}
+
+uint32_t ZRArrayGetCount(ZRArrayRef array)
+{
+    return Contents(RecordOf(array))->m_count;
+}
+
+bool ZRArrayIsEmpty(ZRArrayRef array)
+{
+    return ZRArrayGetCount(array) == 0;
+}
+
+bool ZRArrayFetchValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRValueRef* outValue)
+{
+    const ArrayRecord* contents = Contents(RecordOf(array));
+    Probe probe = Find(contents, caseSensitive, key);
+    if (probe.m_found == kNone)
+        return false;
+    *outValue = contents->m_slots[probe.m_found].m_value;
+    return true;
+}
+
+bool ZRArrayStoreValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRValueRef value)
+{
+    ArrayRecord* record = RecordOf(array);
+    assert(IsMutable(record));
+    if (!Detach(record))
+        return false;
+    Probe probe = Find(record, caseSensitive, key);
+    if (probe.m_found == kNone)
+        return Insert(record, key, value, probe.m_free);
+    Replace(record->m_slots[probe.m_found], value);
+    return true;
+}
+
+bool ZRArrayRemoveValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key)
+{
+    ArrayRecord* record = RecordOf(array);
+    assert(IsMutable(record));
+    if (!Detach(record))
+        return false;
+    Probe probe = Find(record, caseSensitive, key);
+    if (probe.m_found != kNone)
+        RemoveAt(record, probe.m_found);
+    return true;
+}
+
+bool ZRArrayFetchValueAtIndex(ZRArrayRef array, int32_t index, ZRValueRef* outValue)
+{
+    ZRNameRef key = ZRNameLookupIndex(index);
+    return key != nullptr && ZRArrayFetchValue(array, true, key, outValue);
+}
+
+bool ZRArrayStoreValueAtIndex(ZRArrayRef array, int32_t index, ZRValueRef value)
+{
+    ZRAutoRef<ZRNameRef> key;
+    return ZRNameCreateWithIndex(index, key.Out()) && ZRArrayStoreValue(array, true, key.Get(), value);
+}
+
+bool ZRArrayRemoveValueAtIndex(ZRArrayRef array, int32_t index)
+{
+    ZRNameRef key = ZRNameLookupIndex(index);
+    return key == nullptr || ZRArrayRemoveValue(array, true, key);
+}
+
+bool ZRArrayFetchValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameRef* keys, uint32_t count,
+                             ZRValueRef* outValue)
+{
+    const ArrayRecord* level = Contents(RecordOf(array));
+    for (uint32_t depth = 0; depth < count; ++depth) {
+        Probe probe = Find(level, caseSensitive, keys[depth]);
+        if (probe.m_found == kNone)
+            return false;
+        ZRValueRef value = level->m_slots[probe.m_found].m_value;
+        if (depth + 1 == count) {
+            *outValue = value;
+            return true;
+        }
+        if (!IsArray(value))
+            return false;
+        level = Contents(RecordOf(value));
+    }
+    return false;
+}
+
+// Walks down through the existing levels first, opening each for change; whatever is missing
+// below is built apart and put in with one final change, so a failure stores nothing.
+bool ZRArrayStoreValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameRef* keys, uint32_t count,
+                             ZRValueRef value)
+{
+    assert(count > 0);
+    ArrayRecord* level = RecordOf(array);
+    for (uint32_t depth = 0;; ++depth) {
+        if (!Detach(level))
+            return false;
+        Probe probe = Find(level, caseSensitive, keys[depth]);
+        bool last = depth + 1 == count;
+        if (probe.m_found == kNone && last)
+            return Insert(level, keys[depth], value, probe.m_free);
+        if (probe.m_found == kNone) {
+            ZRAutoRef<ZRValueRef> rest;
+            return MakePath(caseSensitive, keys + depth + 1, count - depth - 1, value, rest.Out()) &&
+                   Insert(level, keys[depth], rest.Get(), probe.m_free);
+        }
+        ArraySlot& slot = level->m_slots[probe.m_found];
+        if (last) {
+            Replace(slot, value);
+            return true;
+        }
+        if (!IsArray(slot.m_value)) {
+            ZRAutoRef<ZRValueRef> rest;
+            if (!MakePath(caseSensitive, keys + depth + 1, count - depth - 1, value, rest.Out()))
+                return false;
+            Replace(slot, rest.Get());
+            return true;
+        }
+        if (!OpenNested(slot))
+            return false;
+        level = RecordOf(slot.m_value);
+    }
+}
+
+bool ZRArrayRemoveValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameRef* keys, uint32_t count)
+{
+    ArrayRecord* level = RecordOf(array);
+    for (uint32_t depth = 0; depth < count; ++depth) {
+        if (!Detach(level))
+            return false;
+        Probe probe = Find(level, caseSensitive, keys[depth]);
+        if (probe.m_found == kNone)
+            return true;
+        if (depth + 1 == count) {
+            RemoveAt(level, probe.m_found);
+            return true;
+        }
+        ArraySlot& slot = level->m_slots[probe.m_found];
+        if (!IsArray(slot.m_value))
+            return true;
+        if (!OpenNested(slot))
+            return false;
+        level = RecordOf(slot.m_value);
+    }
+    return true;
+}
+
+bool ZRArrayApply(ZRArrayRef array, bool (*callback)(void* context, ZRArrayRef array, ZRNameRef key, ZRValueRef value),
+                  void* context)
+{
+    const ArrayRecord* contents = Contents(RecordOf(array));
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(contents));
+    for (uint32_t i = 0; i < capacity; ++i) {
+        const ArraySlot& slot = contents->m_slots[i];
+        if (IsLive(slot) && !callback(context, array, slot.m_key, slot.m_value))
+            return false;
+    }
+    return true;
+}
+
+bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZRValueRef* outValue)
+{
+    const ArrayRecord* contents = Contents(RecordOf(array));
+    uint32_t capacity = ZRSizeTableCapacity(RowOf(contents));
+    for (uintptr_t i = *iterator; i < capacity; ++i) {
+        const ArraySlot& slot = contents->m_slots[i];
+        if (IsLive(slot)) {
+            *outKey = slot.m_key;
+            *outValue = slot.m_value;
+            *iterator = i + 1;
+            return true;
+        }
+    }
+    *iterator = capacity;
+    return false;
+}
+
+uint32_t ZRArrayGetCapacity(ZRArrayRef array)
+{
+    const ArrayRecord* contents = Contents(RecordOf(array));
+    return ZRSizeTableCapacity(RowOf(contents));
+}
+
+bool ZRArrayInitialize()
+{
+    ZRValueRegisterKind(kZRValueTypeCodeArray, &kArrayOps);
+    ZRArrayRef empty;
+    if (!ZRArrayCreateMutable(&empty))
+        return false;
+    if (!ZRArrayCopyAndRelease(empty, &kZREmptyArray)) {
+        ZRValueRelease(empty);
+        return false;
+    }
+    return true;
+}
+
+void ZRArrayFinalize()
+{
+    ZRValueRelease(kZREmptyArray);
+    kZREmptyArray = nullptr;
+}

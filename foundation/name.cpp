@@ -1,0 +1,420 @@
+// The name table: one process-wide chained hash table of name records, bucketed by the caseless
+// hash of their text. Invariants: the names of one caseless class sit consecutively in one chain,
+// the class head first and every later member right after it; each member holds a reference to
+// its head, so a head outlives its members. The bucket count is a power of two, never below 1024;
+// it doubles when there are as many classes (made since start-up) as buckets and halves when
+// fewer than 5/16 of it remain.
+#include "foundation/name.h"
+
+#include <initializer_list>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/hash.h"
+#include "foundation/string.h"
+#include "foundation/testing.h"
+#include "foundation/value.h"
+#include "foundation_private.h"
+#include "memory_private.h"
+#include "name_private.h"
+#include "value_private.h"
+
+ZRNameRef kZREmptyName = nullptr;
+ZRNameRef kZRTrueName = nullptr;
+ZRNameRef kZRFalseName = nullptr;
+
+namespace {
+
+constexpr uint32_t kMinimumBuckets = 1024;
+
+struct NameTable {
+    ZRNameRecord** m_buckets = nullptr;
+    uint32_t m_bucketCount = 0;
+    uint32_t m_classCount = 0;  // classes made since start-up
+};
+
+NameTable s_table;
+
+// Names of C literals, each holding one reference for the rest of the run.
+std::unordered_map<const char*, ZRNameRef>* s_literals = nullptr;
+
+ZRNameRecord* RecordOf(ZRNameRef name)
+{
+    return static_cast<ZRNameRecord*>(name);
+}
+
+ZRNameRecord* NextOf(const ZRNameRecord* name)
+{
+    return reinterpret_cast<ZRNameRecord*>(name->m_next & ~kZRNameTagMask);
+}
+
+void SetNext(ZRNameRecord* name, ZRNameRecord* next)
+{
+    name->m_next = reinterpret_cast<uintptr_t>(next) | (name->m_next & kZRNameTagMask);
+}
+
+bool IsHead(ZRNameRecord* name)
+{
+    return ZRNameHeadOf(name) == name;
+}
+
+// Spreads the hash over the flags and the two link tags, and sets both links.
+void Link(ZRNameRecord* name, uint32_t hash, ZRNameRecord* head, ZRNameRecord* next)
+{
+    name->m_flags = (name->m_flags & ~kZRNameHashFlagsMask) | (hash & kZRNameHashFlagsMask);
+    name->m_next = reinterpret_cast<uintptr_t>(next) | ((hash >> 28) & kZRNameTagMask);
+    name->m_key = reinterpret_cast<uintptr_t>(head) | ((hash >> 30) & kZRNameTagMask);
+}
+
+uint32_t BucketOf(uint32_t hash)
+{
+    return hash & (s_table.m_bucketCount - 1);
+}
+
+// Moves every name of buckets [first, end) whose bucket under newMask is another to the front of
+// that bucket, a run of consecutive names at a time, so that classes stay whole and in order.
+void MoveRuns(uint32_t first, uint32_t end, uint32_t newMask)
+{
+    for (uint32_t i = first; i < end; ++i) {
+        ZRNameRecord* kept = nullptr;
+        ZRNameRecord* name = s_table.m_buckets[i];
+        while (name != nullptr) {
+            uint32_t target = ZRNameHashOf(name) & newMask;
+            if (target == i) {
+                kept = name;
+                name = NextOf(name);
+                continue;
+            }
+            ZRNameRecord* last = name;
+            while (NextOf(last) != nullptr && (ZRNameHashOf(NextOf(last)) & newMask) == target)
+                last = NextOf(last);
+            ZRNameRecord* after = NextOf(last);
+            if (kept != nullptr)
+                SetNext(kept, after);
+            else
+                s_table.m_buckets[i] = after;
+            SetNext(last, s_table.m_buckets[target]);
+            s_table.m_buckets[target] = name;
+            name = after;
+        }
+    }
+}
+
+// Doubling is optional: a table that cannot grow keeps working with longer chains.
+void Grow()
+{
+    uint32_t oldCount = s_table.m_bucketCount;
+    ZRMemoryTryOptional([&] {
+        uint32_t count = oldCount;
+        if (!ZRMemoryResizeArray(oldCount * 2, &s_table.m_buckets, &count))
+            return false;
+        MoveRuns(0, oldCount, oldCount * 2 - 1);
+        s_table.m_bucketCount = count;
+        return true;
+    });
+}
+
+void Shrink()
+{
+    uint32_t half = s_table.m_bucketCount / 2;
+    MoveRuns(half, s_table.m_bucketCount, half - 1);
+    // The upper half is empty now; a block that cannot shrink is only larger than it need be.
+    uint32_t count = s_table.m_bucketCount;
+    ZRMemoryTryOptional([&] { return ZRMemoryResizeArray(half, &s_table.m_buckets, &count); });
+    s_table.m_bucketCount = half;
+}
+
+// The class head in bucket chain of hash whose text matches, or null.
+template <typename Matches>
+ZRNameRecord* FindHead(uint32_t hash, Matches matches)
+{
+    for (ZRNameRecord* name = s_table.m_buckets[BucketOf(hash)]; name != nullptr; name = NextOf(name))
+        if (IsHead(name) && ZRNameHashOf(name) == hash && matches(name->m_string))
+            return name;
+    return nullptr;
+}
+
+// Enters a new record holding string (one reference taken over) with hash into the table: after
+// head as a member, or as the head of a new class when head is null.
+bool Insert(ZRStringRef string, uint32_t hash, ZRNameRecord* head, ZRNameRef* out)
+{
+    ZRNameRecord* name;
+    if (!ZRValueAllocate(kZRValueTypeCodeName, &name)) {
+        ZRValueRelease(string);
+        return false;
+    }
+    name->m_string = string;
+    if (head != nullptr) {
+        Link(name, hash, RecordOf(ZRRetain<ZRNameRef>(head)), NextOf(head));
+        SetNext(head, name);
+    } else {
+        if (s_table.m_classCount >= s_table.m_bucketCount)
+            Grow();
+        uint32_t bucket = BucketOf(hash);
+        Link(name, hash, name, s_table.m_buckets[bucket]);
+        s_table.m_buckets[bucket] = name;
+        ++s_table.m_classCount;
+    }
+    *out = name;
+    return true;
+}
+
+bool IsStartupName(ZRNameRef name)
+{
+    return name == kZREmptyName || name == kZRTrueName || name == kZRFalseName;
+}
+
+void Unlink(ZRNameRecord* name)
+{
+    ZRNameRecord** bucket = &s_table.m_buckets[BucketOf(ZRNameHashOf(name))];
+    if (*bucket == name) {
+        *bucket = NextOf(name);
+        return;
+    }
+    ZRNameRecord* previous = *bucket;
+    while (NextOf(previous) != name)
+        previous = NextOf(previous);
+    SetNext(previous, NextOf(name));
+}
+
+void DestroyName(ZRValueRef value)
+{
+    ZRNameRecord* name = RecordOf(static_cast<ZRNameRef>(value));
+    // A name released after the table is gone (held by a module that finishes later) only lets
+    // go of what it holds.
+    if (s_table.m_buckets != nullptr) {
+        Unlink(name);
+        if (IsHead(name)) {
+            if (!IsStartupName(name))
+                --s_table.m_classCount;
+            if (s_table.m_bucketCount > kMinimumBuckets &&
+                uint64_t(s_table.m_classCount) * 16 / s_table.m_bucketCount < 5)
+                Shrink();
+        }
+    }
+    if (!IsHead(name))
+        ZRValueRelease(ZRNameHeadOf(name));
+    ZRValueRelease(name->m_string);
+}
+
+uint32_t HashName(ZRValueRef value)
+{
+    return ZRNameHashOf(static_cast<ZRNameRef>(value));
+}
+
+bool DescribeName(ZRValueRef value, ZRStringRef* out)
+{
+    return ZRStringCopy(RecordOf(static_cast<ZRNameRef>(value))->m_string, out);
+}
+
+constexpr ZRValueKindOps kNameOps = {
+    .destroy = DestroyName,
+    .copy = nullptr,
+    .isEqual = nullptr,
+    .hash = HashName,
+    .copyDescription = DescribeName,
+};
+
+// The decimal text of an integer, at most 11 characters; returns its length.
+uint32_t FormatIndex(int32_t index, char (&buffer)[12])
+{
+    char digits[12];
+    uint32_t count = 0;
+    // Through 64 bits, so that the most negative integer has a magnitude.
+    int64_t magnitude = index < 0 ? -int64_t(index) : index;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    uint32_t length = 0;
+    if (index < 0)
+        buffer[length++] = '-';
+    while (count != 0)
+        buffer[length++] = digits[--count];
+    return length;
+}
+
+ZRNameRecord* FindIndex(const char* chars, uint32_t length, uint32_t hash)
+{
+    return FindHead(hash, [&](ZRStringRef string) {
+        return ZRStringIsEqualToNativeChars(string, chars, length, kZRStringOptionExact);
+    });
+}
+
+}  // namespace
+
+bool ZRNameCreate(ZRStringRef string, ZRNameRef* out)
+{
+    if (kZREmptyName != nullptr && ZRStringGetLength(string) == 0) {
+        *out = ZRRetain(kZREmptyName);
+        return true;
+    }
+    uint32_t hash = ZRStringHash(string, kZRStringOptionFolded);
+    ZRNameRecord* head = FindHead(
+        hash, [&](ZRStringRef other) { return ZRStringIsEqualTo(other, string, kZRStringOptionFolded); });
+    for (ZRNameRecord* name = head; name != nullptr && ZRNameHeadOf(name) == head; name = NextOf(name)) {
+        if (ZRStringIsEqualTo(name->m_string, string, kZRStringOptionExact)) {
+            *out = ZRRetain<ZRNameRef>(name);
+            return true;
+        }
+    }
+    ZRStringRef copy;
+    if (!ZRStringCopy(string, &copy))
+        return false;
+    return Insert(copy, hash, head, out);
+}
+
+bool ZRNameCreateAndRelease(ZRStringRef string, ZRNameRef* out)
+{
+    if (!ZRNameCreate(string, out))
+        return false;
+    ZRValueRelease(string);
+    return true;
+}
+
+bool ZRNameCreateWithChars(const char16_t* chars, uint32_t count, ZRNameRef* out)
+{
+    ZRStringRef string;
+    if (!ZRStringCreateWithChars(chars, count, &string))
+        return false;
+    bool made = ZRNameCreate(string, out);
+    ZRValueRelease(string);
+    return made;
+}
+
+bool ZRNameCreateWithNativeChars(const char* chars, uint32_t count, ZRNameRef* out)
+{
+    ZRStringRef string;
+    if (!ZRStringCreateWithNativeChars(chars, count, &string))
+        return false;
+    bool made = ZRNameCreate(string, out);
+    ZRValueRelease(string);
+    return made;
+}
+
+bool ZRNameCreateWithIndex(int32_t index, ZRNameRef* out)
+{
+    char chars[12];
+    uint32_t length = FormatIndex(index, chars);
+    // Digits have no case, so their caseless hash is the plain one of their units.
+    uint32_t hash = ZRHashNativeChars(chars, length);
+    if (ZRNameRecord* name = FindIndex(chars, length, hash)) {
+        *out = ZRRetain<ZRNameRef>(name);
+        return true;
+    }
+    ZRStringRef string;
+    if (!ZRStringCreateWithNativeChars(chars, length, &string))
+        return false;
+    return Insert(string, hash, nullptr, out);
+}
+
+ZRNameRef ZRNAME(const char* literal)
+{
+    if (auto found = s_literals->find(literal); found != s_literals->end())
+        return found->second;
+    ZRStringRef string = ZRSTR(literal);
+    ZRNameRef name;
+    if (string == nullptr || !ZRNameCreate(string, &name))
+        return nullptr;
+    try {
+        s_literals->emplace(literal, name);
+    } catch (const std::bad_alloc&) {
+        ZRValueRelease(name);
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    return name;
+}
+
+ZRNameRef ZRNameLookupCaseless(ZRStringRef string)
+{
+    uint32_t hash = ZRStringHash(string, kZRStringOptionFolded);
+    return FindHead(hash,
+                    [&](ZRStringRef other) { return ZRStringIsEqualTo(other, string, kZRStringOptionFolded); });
+}
+
+ZRNameRef ZRNameLookupIndex(int32_t index)
+{
+    char chars[12];
+    uint32_t length = FormatIndex(index, chars);
+    return FindIndex(chars, length, ZRHashNativeChars(chars, length));
+}
+
+uintptr_t ZRNameGetCaselessSearchKey(ZRNameRef name)
+{
+    return reinterpret_cast<uintptr_t>(ZRNameHeadOf(name));
+}
+
+ZRStringRef ZRNameGetString(ZRNameRef name)
+{
+    return ZRNameRecordOf(name)->m_string;
+}
+
+bool ZRNameIsEmpty(ZRNameRef name)
+{
+    return name == kZREmptyName;
+}
+
+bool ZRNameIsEqualTo(ZRNameRef name, ZRNameRef other, ZRStringOptions options)
+{
+    if (name == other)
+        return true;
+    switch (options) {
+    case kZRStringOptionExact:
+        return false;
+    case kZRStringOptionFolded:
+        return ZRNameHeadOf(name) == ZRNameHeadOf(other);
+    default:
+        return ZRStringIsEqualTo(ZRNameGetString(name), ZRNameGetString(other), options);
+    }
+}
+
+bool ZRNameIsEqualToCaseless(ZRNameRef name, ZRNameRef other)
+{
+    return name == other || ZRNameHeadOf(name) == ZRNameHeadOf(other);
+}
+
+uint32_t ZRNameTableBucketCount()
+{
+    return s_table.m_bucketCount;
+}
+
+uint32_t ZRNameTableClassCount()
+{
+    return s_table.m_classCount;
+}
+
+bool ZRNameInitialize()
+{
+    ZRValueRegisterKind(kZRValueTypeCodeName, &kNameOps);
+    try {
+        s_literals = new std::unordered_map<const char*, ZRNameRef>();
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    uint32_t count = 0;
+    if (!ZRMemoryNewArrayWithCount(kMinimumBuckets, sizeof(ZRNameRecord*), reinterpret_cast<void**>(&s_table.m_buckets),
+                                   &count))
+        return false;
+    s_table.m_bucketCount = count;
+    if (!ZRNameCreate(kZREmptyString, &kZREmptyName) || !ZRNameCreate(kZRTrueString, &kZRTrueName) ||
+        !ZRNameCreate(kZRFalseString, &kZRFalseName))
+        return false;
+    s_table.m_classCount = 0;
+    return true;
+}
+
+void ZRNameFinalize()
+{
+    for (auto& [literal, name] : *s_literals)
+        ZRValueRelease(name);
+    delete std::exchange(s_literals, nullptr);
+    // Released before they are cleared, so that their classes are not taken off the count.
+    for (ZRNameRef* constant : {&kZREmptyName, &kZRTrueName, &kZRFalseName}) {
+        ZRValueRelease(*constant);
+        *constant = nullptr;
+    }
+    ZRMemoryDeleteArray(std::exchange(s_table.m_buckets, nullptr));
+    s_table = {};
+}

@@ -1,0 +1,524 @@
+// Arrays: growth through the size table, caseless and case-sensitive keys, copy-on-write between
+// mutable arrays and their copies, paths through nested arrays, removal and shrinking, slot-order
+// iteration, the value operations, and clean failure when memory runs out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "foundation/testing.h"
+#include "foundation/value.h"
+#include "support/allocation_faults.h"
+
+namespace {
+
+ZRAutoRef<ZRNameRef> Key(const std::string& text)
+{
+    ZRAutoRef<ZRNameRef> name;
+    EXPECT_TRUE(ZRNameCreateWithNativeChars(text.data(), uint32_t(text.size()), name.Out()));
+    return name;
+}
+
+ZRAutoRef<ZRNumberRef> Num(int32_t value)
+{
+    ZRAutoRef<ZRNumberRef> number;
+    EXPECT_TRUE(ZRNumberCreateWithInteger(value, number.Out()));
+    return number;
+}
+
+ZRAutoRef<ZRArrayRef> Mutable()
+{
+    ZRAutoRef<ZRArrayRef> array;
+    EXPECT_TRUE(ZRArrayCreateMutable(array.Out()));
+    return array;
+}
+
+void Store(ZRArrayRef array, const std::string& key, int32_t value, bool caseSensitive = true)
+{
+    ASSERT_TRUE(ZRArrayStoreValue(array, caseSensitive, Key(key).Get(), Num(value).Get()));
+}
+
+// The integer stored under key, or -1 when there is none.
+int32_t Fetch(ZRArrayRef array, const std::string& key, bool caseSensitive = true)
+{
+    ZRValueRef value = nullptr;
+    if (!ZRArrayFetchValue(array, caseSensitive, Key(key).Get(), &value))
+        return -1;
+    return ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(value));
+}
+
+std::string Describe(ZRValueRef value)
+{
+    ZRAutoRef<ZRStringRef> description;
+    EXPECT_TRUE(ZRValueCopyDescription(value, description.Out()));
+    uint32_t length = 0;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(description.Get(), &length);
+    return std::string(chars, length);
+}
+
+// Keys of a path, kept alive for the test.
+struct Path {
+    explicit Path(std::initializer_list<const char*> texts)
+    {
+        for (const char* text : texts) {
+            m_names.push_back(Key(text));
+            m_keys.push_back(m_names.back().Get());
+        }
+    }
+    const ZRNameRef* Keys() const { return m_keys.data(); }
+    uint32_t Count() const { return uint32_t(m_keys.size()); }
+    std::vector<ZRAutoRef<ZRNameRef>> m_names;
+    std::vector<ZRNameRef> m_keys;
+};
+
+TEST(Array, GrowsThroughTheSizeTable)
+{
+    struct Step {
+        uint32_t count, capacity;
+    };
+    static constexpr Step kSteps[] = {{0, 0},  {1, 3},   {3, 3},   {4, 7},   {6, 7},    {7, 13},
+                                      {11, 13}, {12, 23}, {19, 23}, {20, 41}, {155, 251}, {156, 383}, {1000, 1723}};
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    uint32_t stored = 0;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.count);
+        for (; stored < step.count; ++stored)
+            Store(array.Get(), "k" + std::to_string(stored), int32_t(stored));
+        EXPECT_EQ(ZRArrayGetCount(array.Get()), step.count);
+        EXPECT_EQ(ZRArrayGetCapacity(array.Get()), step.capacity);
+    }
+    for (uint32_t i = 0; i < stored; ++i)
+        ASSERT_EQ(Fetch(array.Get(), "k" + std::to_string(i)), int32_t(i));
+    EXPECT_EQ(ZRValueHash(array.Get()), stored);
+}
+
+TEST(Array, CaselessAndCaseSensitiveKeys)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "Color", 1);
+    EXPECT_EQ(Fetch(array.Get(), "COLOR", false), 1);
+    EXPECT_EQ(Fetch(array.Get(), "COLOR", true), -1);
+    EXPECT_EQ(Fetch(array.Get(), "Color", true), 1);
+
+    // Case-sensitive stores keep two elements of one class; a caseless fetch finds one of them.
+    Store(array.Get(), "COLOR", 2);
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 2u);
+    int32_t either = Fetch(array.Get(), "color", false);
+    EXPECT_TRUE(either == 1 || either == 2);
+
+    // A caseless store replaces the value and keeps the key it found.
+    ZRAutoRef<ZRArrayRef> other = Mutable();
+    Store(other.Get(), "Size", 1, false);
+    Store(other.Get(), "SIZE", 2, false);
+    EXPECT_EQ(ZRArrayGetCount(other.Get()), 1u);
+    EXPECT_EQ(Fetch(other.Get(), "Size"), 2);
+    EXPECT_EQ(Fetch(other.Get(), "SIZE"), -1);
+    EXPECT_EQ(Describe(other.Get()), "{Size: 2}");
+
+    // Non-ASCII letters fold too.
+    Store(other.Get(), "\xC9t\xE9", 3);
+    EXPECT_EQ(Fetch(other.Get(), "\xE9T\xC9", false), 3);
+}
+
+TEST(Array, IndexKeys)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    ASSERT_TRUE(ZRArrayStoreValueAtIndex(array.Get(), 5, Num(50).Get()));
+    ASSERT_TRUE(ZRArrayStoreValueAtIndex(array.Get(), -3, Num(-30).Get()));
+    EXPECT_EQ(Fetch(array.Get(), "5"), 50);
+    EXPECT_EQ(Fetch(array.Get(), "-3"), -30);
+    ZRValueRef value = nullptr;
+    ASSERT_TRUE(ZRArrayFetchValueAtIndex(array.Get(), 5, &value));
+    EXPECT_EQ(ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(value)), 50);
+    // An integer whose name was never made is absent without making it.
+    EXPECT_FALSE(ZRArrayFetchValueAtIndex(array.Get(), 777001, &value));
+    EXPECT_EQ(ZRNameLookupIndex(777001), nullptr);
+    EXPECT_TRUE(ZRArrayRemoveValueAtIndex(array.Get(), 777001));
+    EXPECT_TRUE(ZRArrayRemoveValueAtIndex(array.Get(), 5));
+    EXPECT_FALSE(ZRArrayFetchValueAtIndex(array.Get(), 5, &value));
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 1u);
+}
+
+TEST(Array, CreateFromPairs)
+{
+    Path keys{"a", "B", "b"};
+    ZRAutoRef<ZRNumberRef> one = Num(1), two = Num(2), three = Num(3);
+    ZRValueRef values[] = {one.Get(), two.Get(), three.Get()};
+    ZRAutoRef<ZRArrayRef> sensitive, caseless, empty;
+    ASSERT_TRUE(ZRArrayCreate(true, keys.Keys(), values, 3, sensitive.Out()));
+    ASSERT_TRUE(ZRArrayCreate(false, keys.Keys(), values, 3, caseless.Out()));
+    ASSERT_TRUE(ZRArrayCreate(true, nullptr, nullptr, 0, empty.Out()));
+    EXPECT_FALSE(ZRArrayIsMutable(sensitive.Get()));
+    EXPECT_EQ(ZRArrayGetCount(sensitive.Get()), 3u);
+    EXPECT_EQ(ZRArrayGetCount(caseless.Get()), 2u);
+    EXPECT_EQ(Fetch(caseless.Get(), "B"), 3);
+    EXPECT_EQ(empty.Get(), kZREmptyArray);
+    EXPECT_TRUE(ZRArrayIsEmpty(empty.Get()));
+
+    // A mutable value given to an immutable array is held as an immutable copy.
+    ZRAutoRef<ZRArrayRef> inner = Mutable();
+    Store(inner.Get(), "x", 1);
+    ZRValueRef innerValue = inner.Get();
+    ZRAutoRef<ZRArrayRef> outer;
+    ASSERT_TRUE(ZRArrayCreate(true, keys.Keys(), &innerValue, 1, outer.Out()));
+    Store(inner.Get(), "y", 2);
+    ZRValueRef held = nullptr;
+    ASSERT_TRUE(ZRArrayFetchValue(outer.Get(), true, keys.Keys()[0], &held));
+    EXPECT_FALSE(ZRArrayIsMutable(static_cast<ZRArrayRef>(held)));
+    EXPECT_EQ(ZRArrayGetCount(static_cast<ZRArrayRef>(held)), 1u);
+}
+
+TEST(Array, CopiesShareUntilAChange)
+{
+    ZRAutoRef<ZRArrayRef> source = Mutable();
+    Store(source.Get(), "a", 1);
+    Store(source.Get(), "b", 2);
+
+    // A copy of a mutable array keeps its contents while the mutable one changes.
+    ZRAutoRef<ZRArrayRef> snapshot;
+    ASSERT_TRUE(ZRArrayCopy(source.Get(), snapshot.Out()));
+    EXPECT_FALSE(ZRArrayIsMutable(snapshot.Get()));
+    ZRAutoRef<ZRArrayRef> again;
+    ASSERT_TRUE(ZRArrayCopy(source.Get(), again.Out()));
+    EXPECT_EQ(again.Get(), snapshot.Get());
+    Store(source.Get(), "a", 10);
+    Store(source.Get(), "c", 3);
+    ASSERT_TRUE(ZRArrayRemoveValue(source.Get(), true, Key("b").Get()));
+    EXPECT_EQ(Fetch(source.Get(), "a"), 10);
+    EXPECT_EQ(Fetch(source.Get(), "b"), -1);
+    EXPECT_EQ(Fetch(snapshot.Get(), "a"), 1);
+    EXPECT_EQ(Fetch(snapshot.Get(), "b"), 2);
+    EXPECT_EQ(ZRArrayGetCount(snapshot.Get()), 2u);
+
+    // A mutable copy of an immutable array changes alone.
+    ZRAutoRef<ZRArrayRef> copy;
+    ASSERT_TRUE(ZRArrayMutableCopy(snapshot.Get(), copy.Out()));
+    EXPECT_TRUE(ZRArrayIsMutable(copy.Get()));
+    EXPECT_EQ(Fetch(copy.Get(), "b"), 2);
+    Store(copy.Get(), "b", 20);
+    EXPECT_EQ(Fetch(copy.Get(), "b"), 20);
+    EXPECT_EQ(Fetch(snapshot.Get(), "b"), 2);
+
+    // Two mutable copies of one source each change alone.
+    ZRAutoRef<ZRArrayRef> first, second;
+    ASSERT_TRUE(ZRArrayMutableCopy(source.Get(), first.Out()));
+    ASSERT_TRUE(ZRArrayMutableCopy(source.Get(), second.Out()));
+    Store(first.Get(), "c", 30);
+    ASSERT_TRUE(ZRArrayRemoveValue(second.Get(), true, Key("c").Get()));
+    EXPECT_EQ(Fetch(source.Get(), "c"), 3);
+    EXPECT_EQ(Fetch(first.Get(), "c"), 30);
+    EXPECT_EQ(Fetch(second.Get(), "c"), -1);
+    EXPECT_TRUE(ZRValueIsEqualTo(first.Get(), first.Get()));
+    EXPECT_FALSE(ZRValueIsEqualTo(first.Get(), second.Get()));
+}
+
+TEST(Array, SoleOwnerCopiesChangeInPlace)
+{
+    ZRArrayRef array;
+    ASSERT_TRUE(ZRArrayCreateMutable(&array));
+    Store(array, "a", 1);
+    ZRArrayRef frozen;
+    ASSERT_TRUE(ZRArrayCopyAndRelease(array, &frozen));
+    EXPECT_EQ(frozen, array);
+    EXPECT_FALSE(ZRArrayIsMutable(frozen));
+    ZRArrayRef thawed;
+    ASSERT_TRUE(ZRArrayMutableCopyAndRelease(frozen, &thawed));
+    EXPECT_EQ(thawed, frozen);
+    EXPECT_TRUE(ZRArrayIsMutable(thawed));
+
+    // A shared array is not changed in place: the release gives a new one.
+    ZRAutoRef<ZRArrayRef> other(ZRRetain(thawed));
+    ZRArrayRef copy;
+    ASSERT_TRUE(ZRArrayCopyAndRelease(thawed, &copy));
+    EXPECT_NE(copy, thawed);
+    EXPECT_TRUE(ZRArrayIsMutable(other.Get()));
+    EXPECT_EQ(ZRValueGetRetainCount(other.Get()), 1u);
+    EXPECT_EQ(Fetch(copy, "a"), 1);
+    other.Reset();
+    ZRArrayRef reopened;
+    ASSERT_TRUE(ZRArrayMutableCopyAndRelease(copy, &reopened));
+    EXPECT_EQ(reopened, copy);
+    ZRValueRelease(reopened);
+}
+
+TEST(Array, InternedArraysStayImmutable)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "a", 1);
+    ZRValueRef interned;
+    ASSERT_TRUE(ZRValueInterAndRelease(array.Take(), &interned));
+    ZRArrayRef opened;
+    ASSERT_TRUE(ZRArrayMutableCopyAndRelease(static_cast<ZRArrayRef>(interned), &opened));
+    EXPECT_NE(opened, static_cast<ZRArrayRef>(interned));
+    EXPECT_TRUE(ZRArrayIsMutable(opened));
+    Store(opened, "b", 2);
+    EXPECT_EQ(Fetch(opened, "a"), 1);
+    ZRValueRelease(opened);
+}
+
+TEST(Array, CopyFreezesNestedValues)
+{
+    ZRAutoRef<ZRArrayRef> inner = Mutable();
+    Store(inner.Get(), "x", 1);
+    ZRAutoRef<ZRArrayRef> outer = Mutable();
+    ASSERT_TRUE(ZRArrayStoreValue(outer.Get(), true, Key("inner").Get(), inner.Get()));
+    ZRAutoRef<ZRArrayRef> snapshot;
+    ASSERT_TRUE(ZRArrayCopy(outer.Get(), snapshot.Out()));
+    Store(inner.Get(), "y", 2);
+    ZRValueRef held = nullptr;
+    ASSERT_TRUE(ZRArrayFetchValue(snapshot.Get(), true, Key("inner").Get(), &held));
+    EXPECT_FALSE(ZRArrayIsMutable(static_cast<ZRArrayRef>(held)));
+    EXPECT_EQ(ZRArrayGetCount(static_cast<ZRArrayRef>(held)), 1u);
+    EXPECT_EQ(ZRArrayGetCount(inner.Get()), 2u);
+}
+
+TEST(Array, Paths)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Path abc{"a", "b", "c"};
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(array.Get(), true, abc.Keys(), abc.Count(), Num(7).Get()));
+    EXPECT_EQ(Describe(array.Get()), "{a: {b: {c: 7}}}");
+    ZRValueRef value = nullptr;
+    ASSERT_TRUE(ZRArrayFetchValueOnPath(array.Get(), true, abc.Keys(), abc.Count(), &value));
+    EXPECT_EQ(ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(value)), 7);
+    ZRValueRef nested = nullptr;
+    ASSERT_TRUE(ZRArrayFetchValue(array.Get(), true, abc.Keys()[0], &nested));
+    EXPECT_TRUE(ZRArrayIsMutable(static_cast<ZRArrayRef>(nested)));
+
+    struct Miss {
+        Path path;
+        bool caseSensitive;
+    };
+    Miss misses[] = {{Path{"a", "x"}, true}, {Path{"a", "b", "c", "d"}, true}, {Path{"A", "B", "C"}, true}};
+    for (const Miss& miss : misses)
+        EXPECT_FALSE(ZRArrayFetchValueOnPath(array.Get(), miss.caseSensitive, miss.path.Keys(), miss.path.Count(), &value));
+    Path upper{"A", "B", "C"};
+    EXPECT_TRUE(ZRArrayFetchValueOnPath(array.Get(), false, upper.Keys(), upper.Count(), &value));
+
+    // A value on the way that is not an array is replaced by one.
+    Path ab{"a", "b"}, abz{"a", "b", "z"};
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringCreateWithCString("text", text.Out()));
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(array.Get(), true, ab.Keys(), ab.Count(), text.Get()));
+    EXPECT_EQ(Describe(array.Get()), "{a: {b: \"text\"}}");
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(array.Get(), true, abz.Keys(), abz.Count(), Num(1).Get()));
+    EXPECT_EQ(Describe(array.Get()), "{a: {b: {z: 1}}}");
+
+    // Removing along a path; paths that lead nowhere change nothing.
+    Path az{"a", "zz", "q"}, abzq{"a", "b", "z", "q"};
+    EXPECT_TRUE(ZRArrayRemoveValueOnPath(array.Get(), true, az.Keys(), az.Count()));
+    EXPECT_TRUE(ZRArrayRemoveValueOnPath(array.Get(), true, abzq.Keys(), abzq.Count()));
+    EXPECT_EQ(Describe(array.Get()), "{a: {b: {z: 1}}}");
+    EXPECT_TRUE(ZRArrayRemoveValueOnPath(array.Get(), true, abz.Keys(), abz.Count()));
+    EXPECT_EQ(Describe(array.Get()), "{a: {b: {}}}");
+}
+
+TEST(Array, PathsThroughSharedArraysCopyOnWrite)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Path abc{"a", "b", "c"}, abd{"a", "b", "d"};
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(array.Get(), true, abc.Keys(), abc.Count(), Num(1).Get()));
+    ZRAutoRef<ZRArrayRef> snapshot;
+    ASSERT_TRUE(ZRArrayCopy(array.Get(), snapshot.Out()));
+    ZRAutoRef<ZRArrayRef> copy;
+    ASSERT_TRUE(ZRArrayMutableCopy(snapshot.Get(), copy.Out()));
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(copy.Get(), true, abd.Keys(), abd.Count(), Num(2).Get()));
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(array.Get(), true, abc.Keys(), abc.Count(), Num(3).Get()));
+    EXPECT_EQ(Describe(snapshot.Get()), "{a: {b: {c: 1}}}");
+    EXPECT_EQ(Describe(array.Get()), "{a: {b: {c: 3}}}");
+    std::string both = Describe(copy.Get());
+    EXPECT_TRUE(both == "{a: {b: {c: 1, d: 2}}}" || both == "{a: {b: {d: 2, c: 1}}}") << both;
+    ASSERT_TRUE(ZRArrayRemoveValueOnPath(copy.Get(), true, abc.Keys(), abc.Count()));
+    EXPECT_EQ(Describe(copy.Get()), "{a: {b: {d: 2}}}");
+    EXPECT_EQ(Describe(snapshot.Get()), "{a: {b: {c: 1}}}");
+}
+
+TEST(Array, RemovalAndShrinking)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    for (int32_t i = 0; i < 19; ++i)
+        Store(array.Get(), "r" + std::to_string(i), i);
+    EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 23u);
+    EXPECT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("absent").Get()));
+    EXPECT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("R0").Get()));
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 19u);
+    EXPECT_TRUE(ZRArrayRemoveValue(array.Get(), false, Key("R0").Get()));
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 18u);
+    // Row 4 shrinks once fewer elements remain than row 2 is chosen for (6).
+    int32_t next = 1;
+    for (; ZRArrayGetCount(array.Get()) > 6; ++next)
+        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("r" + std::to_string(next)).Get()));
+    EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 23u);
+    ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("r" + std::to_string(next++)).Get()));
+    EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 7u);
+    for (int32_t i = next; i < 19; ++i)
+        ASSERT_EQ(Fetch(array.Get(), "r" + std::to_string(i)), i);
+    // Row 2 and below never shrink.
+    while (!ZRArrayIsEmpty(array.Get()))
+        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("r" + std::to_string(next++)).Get()));
+    EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 7u);
+    EXPECT_EQ(Describe(array.Get()), "{}");
+}
+
+TEST(Array, ChurnDoesNotWearOutTheTable)
+{
+    // Storing and removing fresh keys leaves removed slots; they count towards growth, so the
+    // table is rebuilt instead of filling with them.
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "kept", 1);
+    for (int32_t i = 0; i < 2000; ++i) {
+        std::string key = "churn" + std::to_string(i);
+        Store(array.Get(), key, i);
+        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key(key).Get()));
+    }
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 1u);
+    EXPECT_LE(ZRArrayGetCapacity(array.Get()), 7u);
+    EXPECT_EQ(Fetch(array.Get(), "kept"), 1);
+    EXPECT_EQ(Fetch(array.Get(), "missing"), -1);
+}
+
+struct Visit {
+    std::vector<std::pair<ZRNameRef, ZRValueRef>> m_seen;
+    size_t m_stopAfter = SIZE_MAX;
+};
+
+bool Record(void* context, ZRArrayRef, ZRNameRef key, ZRValueRef value)
+{
+    Visit* visit = static_cast<Visit*>(context);
+    visit->m_seen.emplace_back(key, value);
+    return visit->m_seen.size() < visit->m_stopAfter;
+}
+
+TEST(Array, IterationFollowsSlotOrder)
+{
+    // Forty keys with distinct home slots among the 71 that forty elements take: each then sits at
+    // its home slot, and iteration visits them in that order.
+    constexpr uint32_t kCapacity = 71;
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    std::vector<ZRAutoRef<ZRNameRef>> keys;
+    std::vector<bool> taken(kCapacity);
+    for (int32_t i = 0; keys.size() < 40; ++i) {
+        ZRAutoRef<ZRNameRef> key = Key("item" + std::to_string(i));
+        uint32_t home = ZRValueHash(key.Get()) % kCapacity;
+        if (taken[home])
+            continue;
+        taken[home] = true;
+        ASSERT_TRUE(ZRArrayStoreValue(array.Get(), true, key.Get(), Num(i).Get()));
+        keys.push_back(std::move(key));
+    }
+    ASSERT_EQ(ZRArrayGetCapacity(array.Get()), kCapacity);
+    std::vector<std::pair<ZRNameRef, ZRValueRef>> iterated;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    while (ZRArrayIterate(array.Get(), &iterator, &key, &value))
+        iterated.emplace_back(key, value);
+    EXPECT_FALSE(ZRArrayIterate(array.Get(), &iterator, &key, &value));
+    ASSERT_EQ(iterated.size(), keys.size());
+    std::vector<ZRNameRef> expected;
+    for (const ZRAutoRef<ZRNameRef>& name : keys)
+        expected.push_back(name.Get());
+    std::sort(expected.begin(), expected.end(), [](ZRNameRef a, ZRNameRef b) {
+        return ZRValueHash(a) % kCapacity < ZRValueHash(b) % kCapacity;
+    });
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(iterated[i].first, expected[i]) << i;
+
+    Visit all;
+    EXPECT_TRUE(ZRArrayApply(array.Get(), Record, &all));
+    EXPECT_EQ(all.m_seen, iterated);
+    Visit some;
+    some.m_stopAfter = 3;
+    EXPECT_FALSE(ZRArrayApply(array.Get(), Record, &some));
+    EXPECT_EQ(some.m_seen.size(), 3u);
+
+    // A mutable copy iterates in the same order as the array it shares.
+    ZRAutoRef<ZRArrayRef> copy;
+    ASSERT_TRUE(ZRArrayMutableCopy(array.Get(), copy.Out()));
+    Visit shared;
+    EXPECT_TRUE(ZRArrayApply(copy.Get(), Record, &shared));
+    EXPECT_EQ(shared.m_seen, iterated);
+}
+
+TEST(Array, EqualityHashAndDescription)
+{
+    ZRAutoRef<ZRArrayRef> a = Mutable(), b = Mutable();
+    Store(a.Get(), "x", 1);
+    Store(a.Get(), "y", 2);
+    Store(b.Get(), "y", 2);
+    Store(b.Get(), "x", 1);
+    EXPECT_TRUE(ZRValueIsEqualTo(a.Get(), b.Get()));
+    EXPECT_EQ(ZRValueHash(a.Get()), 2u);
+    Store(b.Get(), "x", 9);
+    EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), b.Get()));
+    Store(b.Get(), "x", 1);
+    Store(b.Get(), "X", 1);
+    EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), b.Get()));
+    // Equality looks up keys case-sensitively.
+    ZRAutoRef<ZRArrayRef> c = Mutable();
+    Store(c.Get(), "X", 1);
+    Store(c.Get(), "y", 2);
+    EXPECT_FALSE(ZRValueIsEqualTo(a.Get(), c.Get()));
+
+    EXPECT_EQ(ZRValueHash(kZREmptyArray), 0u);
+    EXPECT_EQ(Describe(kZREmptyArray), "{}");
+    ZRAutoRef<ZRArrayRef> single = Mutable();
+    Store(single.Get(), "a", 1);
+    EXPECT_EQ(Describe(single.Get()), "{a: 1}");
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringCreateWithCString("x", text.Out()));
+    ASSERT_TRUE(ZRArrayStoreValue(single.Get(), true, Key("a").Get(), text.Get()));
+    EXPECT_EQ(Describe(single.Get()), "{a: \"x\"}");
+
+    ZRAutoRef<ZRValueRef> copied;
+    ASSERT_TRUE(ZRValueCopy(single.Get(), copied.Out()));
+    EXPECT_FALSE(ZRArrayIsMutable(static_cast<ZRArrayRef>(copied.Get())));
+    EXPECT_TRUE(ZRValueIsEqualTo(copied.Get(), single.Get()));
+}
+
+TEST(Array, OutOfMemoryStoresNothing)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    for (int32_t i = 0; i < 3; ++i)
+        Store(array.Get(), "m" + std::to_string(i), i);
+    ZRAutoRef<ZRNameRef> key = Key("m3");
+    ZRAutoRef<ZRNumberRef> value = Num(3);
+    // The fourth element needs a larger slot array.
+    ExpectCleanAllocationFailures([&] { return ZRArrayStoreValue(array.Get(), true, key.Get(), value.Get()); },
+                                  [&] {
+                                      EXPECT_EQ(ZRArrayGetCount(array.Get()), 3u);
+                                      EXPECT_EQ(Fetch(array.Get(), "m3"), -1);
+                                  });
+    EXPECT_EQ(Fetch(array.Get(), "m3"), 3);
+
+    // A path store builds the missing levels apart, so a failure leaves no trace.
+    Path path{"p", "q", "r"};
+    ExpectCleanAllocationFailures(
+        [&] { return ZRArrayStoreValueOnPath(array.Get(), true, path.Keys(), path.Count(), value.Get()); },
+        [&] { EXPECT_EQ(ZRArrayGetCount(array.Get()), 4u); });
+    ZRValueRef fetched;
+    EXPECT_TRUE(ZRArrayFetchValueOnPath(array.Get(), true, path.Keys(), path.Count(), &fetched));
+
+    // A change to a shared array must first copy the slots.
+    ZRAutoRef<ZRArrayRef> snapshot;
+    ASSERT_TRUE(ZRArrayCopy(array.Get(), snapshot.Out()));
+    ExpectCleanAllocationFailures([&] { return ZRArrayRemoveValue(array.Get(), true, key.Get()); },
+                                  [&] { EXPECT_EQ(Fetch(array.Get(), "m3"), 3); });
+    EXPECT_EQ(Fetch(array.Get(), "m3"), -1);
+    EXPECT_EQ(Fetch(snapshot.Get(), "m3"), 3);
+
+    ZRAutoRef<ZRArrayRef> copy;
+    ExpectCleanAllocationFailures([&] { return ZRArrayMutableCopy(array.Get(), copy.Out()); }, [] {});
+    ZRAutoRef<ZRArrayRef> frozen;
+    ExpectCleanAllocationFailures([&] { return ZRArrayCopy(copy.Get(), frozen.Out()); }, [] {});
+    EXPECT_EQ(ZRArrayGetCount(frozen.Get()), ZRArrayGetCount(array.Get()));
+}
+
+}  // namespace
