@@ -34,6 +34,35 @@ constexpr uint32_t kNone = UINT32_MAX;
 
 ZRValueRef const kRemovedSlot = reinterpret_cast<ZRValueRef>(~uintptr_t(0));
 
+// What a lookup needs of a size-table row, derived from the table at start-up: the capacity and
+// threshold without a call, and a reciprocal that takes a hash modulo the capacity with two
+// multiplications instead of a division.
+struct RowShape {
+    uint32_t m_capacity = 0;
+    uint32_t m_threshold = 0;
+    uint64_t m_reciprocal = 0;
+};
+
+RowShape s_rows[kZRSizeTableRows];
+
+uint32_t CapacityOf(uint32_t row)
+{
+    return s_rows[row].m_capacity;
+}
+
+uint32_t ThresholdOf(uint32_t row)
+{
+    return s_rows[row].m_threshold;
+}
+
+// hash mod the row's capacity (not 0), exact for every 32-bit hash and capacity.
+uint32_t HomeSlot(uint32_t hash, uint32_t row)
+{
+    const RowShape& shape = s_rows[row];
+    uint64_t fraction = shape.m_reciprocal * hash;
+    return uint32_t((static_cast<unsigned __int128>(fraction) * shape.m_capacity) >> 64);
+}
+
 struct ArraySlot {
     ZRNameRef m_key;
     ZRValueRef m_value;
@@ -107,14 +136,15 @@ struct Probe {
     uint32_t m_free = kNone;   // where the key would go: first removed slot on the path, else the empty one
 };
 
-Probe Find(const ArrayRecord* array, bool caseSensitive, ZRNameRef key)
+// Inlined into every caller: fetch and store are the hot paths of arrays.
+[[gnu::always_inline]] inline Probe Find(const ArrayRecord* array, bool caseSensitive, ZRNameRef key)
 {
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    uint32_t capacity = CapacityOf(RowOf(array));
     if (capacity == 0)
         return {};
     ZRNameRef head = ZRNameHeadOf(key);
     uint32_t firstRemoved = kNone;
-    uint32_t index = ZRNameHashOf(key) % capacity;
+    uint32_t index = HomeSlot(ZRNameHashOf(key), RowOf(array));
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const ArraySlot& slot = array->m_slots[index];
         if (slot.m_value == nullptr)
@@ -130,9 +160,10 @@ Probe Find(const ArrayRecord* array, bool caseSensitive, ZRNameRef key)
     return {.m_free = firstRemoved};
 }
 
-uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t capacity, ZRNameRef key)
+uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t row, ZRNameRef key)
 {
-    uint32_t index = ZRNameHashOf(key) % capacity;
+    uint32_t capacity = CapacityOf(row);
+    uint32_t index = HomeSlot(ZRNameHashOf(key), row);
     while (slots[index].m_value != nullptr)
         index = index + 1 == capacity ? 0 : index + 1;
     return index;
@@ -144,15 +175,15 @@ bool Resize(ArrayRecord* array, uint32_t extra)
 {
     uint32_t total = array->m_count + extra;
     uint32_t row = total == 0 ? 0 : ZRSizeTableRowFor(total);
-    uint32_t capacity = ZRSizeTableCapacity(row);
+    uint32_t capacity = CapacityOf(row);
     ArraySlot* slots = nullptr;
     if (capacity != 0 && !ZRMemoryNewArray(capacity, &slots))
         return false;
-    uint32_t oldCapacity = ZRSizeTableCapacity(RowOf(array));
+    uint32_t oldCapacity = CapacityOf(RowOf(array));
     for (uint32_t i = 0; i < oldCapacity; ++i) {
         const ArraySlot& slot = array->m_slots[i];
         if (IsLive(slot))
-            slots[EmptySlotFor(slots, capacity, slot.m_key)] = slot;
+            slots[EmptySlotFor(slots, row, slot.m_key)] = slot;
     }
     ZRMemoryDeleteArray(array->m_slots);
     array->m_slots = slots;
@@ -165,13 +196,13 @@ bool Resize(ArrayRecord* array, uint32_t extra)
 // none or the row's threshold is reached.
 bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSlot)
 {
-    uint32_t threshold = ZRSizeTableThreshold(RowOf(array));
+    uint32_t threshold = ThresholdOf(RowOf(array));
     bool reusesRemoved = freeSlot != kNone && array->m_slots[freeSlot].m_value == kRemovedSlot;
     if (freeSlot == kNone || array->m_count >= threshold ||
         (!reusesRemoved && array->m_count + array->m_removed >= threshold)) {
         if (!Resize(array, 1))
             return false;
-        freeSlot = EmptySlotFor(array->m_slots, ZRSizeTableCapacity(RowOf(array)), key);
+        freeSlot = EmptySlotFor(array->m_slots, RowOf(array), key);
         reusesRemoved = false;
     }
     if (reusesRemoved)
@@ -198,7 +229,7 @@ void RemoveAt(ArrayRecord* array, uint32_t index)
     ZRValueRelease(slot.m_value);
     uint32_t row = RowOf(array);
     // Shrinking only saves memory, so an array that cannot shrink stays as it is.
-    if (row > 2 && array->m_count < ZRSizeTableThreshold(row - 2))
+    if (row > 2 && array->m_count < ThresholdOf(row - 2))
         ZRMemoryTryOptional([&] { return Resize(array, 0); });
 }
 
@@ -217,7 +248,7 @@ bool Detach(ArrayRecord* array)
         shared->m_slots = nullptr;
         SetRow(shared, 0);
     } else {
-        uint32_t capacity = ZRSizeTableCapacity(row);
+        uint32_t capacity = CapacityOf(row);
         slots = nullptr;
         if (capacity != 0 && !ZRMemoryNewArray(capacity, &slots))
             return false;
@@ -242,7 +273,7 @@ bool Detach(ArrayRecord* array)
 // replaced stay so, which changes no element.
 bool FreezeValues(ArrayRecord* array)
 {
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    uint32_t capacity = CapacityOf(RowOf(array));
     for (uint32_t i = 0; i < capacity; ++i) {
         ArraySlot& slot = array->m_slots[i];
         if (!IsLive(slot))
@@ -332,7 +363,7 @@ void DestroyArray(ZRValueRef value)
         ZRValueRelease(array->m_shared);
         return;
     }
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    uint32_t capacity = CapacityOf(RowOf(array));
     for (uint32_t i = 0; i < capacity; ++i) {
         if (IsLive(array->m_slots[i])) {
             ZRValueRelease(array->m_slots[i].m_key);
@@ -357,7 +388,7 @@ bool ArrayIsEqual(ZRValueRef value, ZRValueRef other)
     const ArrayRecord *a = Contents(RecordOf(value)), *b = Contents(RecordOf(other));
     if (a->m_count != b->m_count)
         return false;
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(a));
+    uint32_t capacity = CapacityOf(RowOf(a));
     for (uint32_t i = 0; i < capacity; ++i) {
         const ArraySlot& slot = a->m_slots[i];
         if (!IsLive(slot))
@@ -381,7 +412,7 @@ bool DescribeArray(ZRValueRef value, ZRStringRef* out)
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()) || !ZRStringAppendNativeChar(text.Get(), '{'))
         return false;
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(array));
+    uint32_t capacity = CapacityOf(RowOf(array));
     bool first = true;
     for (uint32_t i = 0; i < capacity; ++i) {
         const ArraySlot& slot = array->m_slots[i];
@@ -648,7 +679,7 @@ bool ZRArrayApply(ZRArrayRef array, bool (*callback)(void* context, ZRArrayRef a
                   void* context)
 {
     const ArrayRecord* contents = Contents(RecordOf(array));
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(contents));
+    uint32_t capacity = CapacityOf(RowOf(contents));
     for (uint32_t i = 0; i < capacity; ++i) {
         const ArraySlot& slot = contents->m_slots[i];
         if (IsLive(slot) && !callback(context, array, slot.m_key, slot.m_value))
@@ -660,7 +691,7 @@ bool ZRArrayApply(ZRArrayRef array, bool (*callback)(void* context, ZRArrayRef a
 bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZRValueRef* outValue)
 {
     const ArrayRecord* contents = Contents(RecordOf(array));
-    uint32_t capacity = ZRSizeTableCapacity(RowOf(contents));
+    uint32_t capacity = CapacityOf(RowOf(contents));
     for (uintptr_t i = *iterator; i < capacity; ++i) {
         const ArraySlot& slot = contents->m_slots[i];
         if (IsLive(slot)) {
@@ -676,12 +707,15 @@ bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZR
 
 uint32_t ZRArrayGetCapacity(ZRArrayRef array)
 {
-    const ArrayRecord* contents = Contents(RecordOf(array));
-    return ZRSizeTableCapacity(RowOf(contents));
+    return CapacityOf(RowOf(Contents(RecordOf(array))));
 }
 
 bool ZRArrayInitialize()
 {
+    for (uint32_t row = 1; row < kZRSizeTableRows; ++row) {
+        uint32_t capacity = ZRSizeTableCapacity(row);
+        s_rows[row] = {capacity, ZRSizeTableThreshold(row), UINT64_MAX / capacity + 1};
+    }
     ZRValueRegisterKind(kZRValueTypeCodeArray, &kArrayOps);
     ZRArrayRef empty;
     if (!ZRArrayCreateMutable(&empty))

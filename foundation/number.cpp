@@ -1,5 +1,4 @@
-// Number records, their comparison and conversions, and the value operations of numbers and
-// booleans. A number record holds one payload word: flags bit 0 says whether it is a double or a
+// Number records, their comparison and conversions, their value operations, and booleans. A number record holds one payload word: flags bit 0 says whether it is a double or a
 // signed 32-bit integer, and it never changes after creation.
 #include "foundation/number.h"
 
@@ -59,27 +58,12 @@ bool DescribeNumber(ZRValueRef value, ZRStringRef* out)
     return IsReal(number) ? ZRStringFormat(out, "%lf", number->m_real) : ZRStringFormat(out, "%d", number->m_integer);
 }
 
-bool DescribeBoolean(ZRValueRef value, ZRStringRef* out)
-{
-    *out = ZRRetain(value == kZRTrue ? kZRTrueString : kZRFalseString);
-    return true;
-}
-
 constexpr ZRValueKindOps kNumberOps = {
     .destroy = nullptr,
     .copy = nullptr,
     .isEqual = NumberIsEqual,
     .hash = HashNumber,
     .copyDescription = DescribeNumber,
-};
-
-// Booleans compare by identity and hash in the value core; only their description is theirs.
-constexpr ZRValueKindOps kBooleanOps = {
-    .destroy = nullptr,
-    .copy = nullptr,
-    .isEqual = nullptr,
-    .hash = nullptr,
-    .copyDescription = DescribeBoolean,
 };
 
 }  // namespace
@@ -184,7 +168,6 @@ bool ZRBooleanCreateWithBool(bool value, ZRBooleanRef* out)
 bool ZRNumberInitialize()
 {
     ZRValueRegisterKind(kZRValueTypeCodeNumber, &kNumberOps);
-    ZRValueRegisterKind(kZRValueTypeCodeBoolean, &kBooleanOps);
     return ZRNumberCreateWithInteger(0, &kZRZero) && ZRNumberCreateWithInteger(1, &kZROne) &&
            ZRNumberCreateWithInteger(-1, &kZRMinusOne);
 }

@@ -485,6 +485,7 @@ TEST(Array, EqualityHashAndDescription)
 
 TEST(Array, OutOfMemoryStoresNothing)
 {
+    auto held = DrainPool(kZRValueTypeCodeArray, [] { return Mutable().Take(); });
     ZRAutoRef<ZRArrayRef> array = Mutable();
     for (int32_t i = 0; i < 3; ++i)
         Store(array.Get(), "m" + std::to_string(i), i);

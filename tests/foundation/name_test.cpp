@@ -233,6 +233,17 @@ TEST(Name, TableDoublesAndHalves)
 
 TEST(Name, OutOfMemoryLeavesNoName)
 {
+    int drained = 0;
+    auto names = DrainPool(kZRValueTypeCodeName, [&] {
+        ZRNameRef name = nullptr;
+        EXPECT_TRUE(ZRNameCreateWithIndex(-1000000 - drained++, &name));
+        return name;
+    });
+    auto strings = DrainPool(kZRValueTypeCodeString, [] {
+        ZRStringRef string = nullptr;
+        EXPECT_TRUE(ZRStringCreateWithCString("drain", &string));
+        return string;
+    });
     ZRAutoRef<ZRStringRef> text = Native("Scarcity");
     ZRAutoRef<ZRNameRef> name;
     ExpectCleanAllocationFailures([&] { return ZRNameCreate(text.Get(), name.Out()); },

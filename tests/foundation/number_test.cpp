@@ -344,6 +344,7 @@ TEST(NumberParse, OutOfMemory)
     // A long UTF-16 text needs a conversion buffer; the number record is the other allocation.
     std::u16string units = std::u16string(500, u' ') + u"1234";
     ZRAutoRef<ZRStringRef> string = Wide(units);
+    auto held = DrainPool(kZRValueTypeCodeNumber, [] { return Integer(0).Take(); });
     ZRAutoRef<ZRNumberRef> number;
     ExpectCleanAllocationFailures([&] { return ZRNumberParse(string.Get(), number.Out()); },
                                   [&] { EXPECT_EQ(number.Get(), nullptr); });

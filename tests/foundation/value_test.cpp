@@ -102,10 +102,12 @@ TEST_F(ValueTest, SharedValuesAndTheirAnswers)
 
 TEST_F(ValueTest, PoolsReuseOnlyTheirKindAndHoldAtMost32)
 {
+    // Cells of a pooled kind serve that kind's records, so the size is a number record's.
+    constexpr size_t kNumberSize = 16;
     std::vector<ZRValueRef> records;
     for (int i = 0; i < 40; ++i) {
         ZRValueRef record;
-        ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNumber, 24, &record));
+        ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNumber, kNumberSize, &record));
         records.push_back(record);
     }
     uint32_t before = ZRValuePoolCount(kZRValueTypeCodeNumber);
@@ -116,7 +118,7 @@ TEST_F(ValueTest, PoolsReuseOnlyTheirKindAndHoldAtMost32)
 
     // A freed number cell comes back for a number, never for a data record.
     ZRValueRef number;
-    ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNumber, 24, &number));
+    ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNumber, kNumberSize, &number));
     EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNumber), 31u);
     uint32_t dataPool = ZRValuePoolCount(kZRValueTypeCodeData);
     ZRValueRef data;

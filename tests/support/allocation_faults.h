@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/testing.h"
 
@@ -32,4 +34,16 @@ void ExpectCleanAllocationFailures(Attempt attempt, AfterFailure afterFailure)
         afterFailure();
     }
     ADD_FAILURE() << "the operation never succeeded";
+}
+
+// Empties the cell pool of a kind by holding values that make() creates (one reference each), so
+// that the next record of the kind comes from the allocator and a fault run reaches it. The pool
+// fills again when the returned values go.
+template <typename Make>
+std::vector<ZRAutoRef<ZRValueRef>> DrainPool(ZRValueTypeCode kind, Make make)
+{
+    std::vector<ZRAutoRef<ZRValueRef>> held;
+    while (ZRValuePoolCount(kind) != 0)
+        held.emplace_back(make());
+    return held;
 }
