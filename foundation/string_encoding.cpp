@@ -21,6 +21,8 @@ constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;
 
 // Slack an immutable decoded buffer may keep rather than being resized.
 constexpr size_t kKeptSlack = 64;
+// Texts up to this length are encoded to UTF-8 into a worst-case buffer in one pass.
+constexpr uint32_t kShortText = 64;
 
 template <typename T>
 bool AllocateUnits(size_t count, T** out)
@@ -30,43 +32,40 @@ bool AllocateUnits(size_t count, T** out)
 
 bool DecodeUTF8(const uint8_t* bytes, size_t count, ZRStringRef* out)
 {
-    if (count > kZRStringMaxLength) {
-        // The text may still fit once decoded; measure it first.
-        size_t units = ZRUTF8Decode(bytes, count, nullptr, 0) / sizeof(char16_t);
-        if (units > kZRStringMaxLength)
-            return ZRErrorThrowOutOfMemory();
-    }
+    // Decoding never makes more units than there are bytes.
+    if (count > kZRStringMaxLength && ZRUTF8Decode(bytes, count, nullptr, 0) / 2 > kZRStringMaxLength)
+        return ZRErrorThrowOutOfMemory();
+    uint32_t room = uint32_t(count < kZRStringMaxLength ? count : kZRStringMaxLength);
     ZRStringRecord* string;
-    size_t length;
-    if (count <= kZRStringMaxLength) {
-        if (!ZRStringAllocate(uint32_t(count), 0, &string))
-            return false;
-        if (ZRUTF8DecodeToNative(bytes, count, string->m_native, &length)) {
-            if (length == 0) {
-                ZRValueRelease(string);
-                *out = ZRRetain(kZREmptyString);
-                return true;
-            }
-            string->m_length = uint32_t(length);
-            string->m_native[length] = 0;
-            if (count - length > kKeptSlack) {
-                void* resized;
-                if (!ZRMemoryReallocate(string->m_native, length + 1, &resized)) {
-                    ZRValueRelease(string);
-                    return false;
-                }
-                string->m_native = static_cast<char*>(resized);
-            }
-            *out = string;
-            return true;
-        }
-        ZRValueRelease(string);
-    }
-    // A character without a native form: the text is UTF-16.
-    length = ZRUTF8Decode(bytes, count, nullptr, 0) / sizeof(char16_t);
-    if (!ZRStringAllocate(uint32_t(length), kZRStringFlagUnicode, &string))
+    if (!ZRStringAllocate(room, 0, &string))
         return false;
-    ZRUTF8Decode(bytes, count, string->m_units, length * sizeof(char16_t));
+    size_t length;
+    size_t bufferBytes = size_t(room) + 1;
+    if (count <= kZRStringMaxLength && ZRUTF8DecodeToNative(bytes, count, string->m_native, &length)) {
+        string->m_length = uint32_t(length);
+        string->m_native[length] = 0;
+    } else {
+        // A character without a native form: the text is UTF-16.
+        bufferBytes = (size_t(room) + 1) * sizeof(char16_t);
+        if (!ZRStringReplaceBuffer(string, bufferBytes)) {
+            ZRValueRelease(string);
+            return false;
+        }
+        string->m_flags |= kZRStringFlagUnicode;
+        length = ZRUTF8Decode(bytes, count, string->m_units, size_t(room) * sizeof(char16_t)) / sizeof(char16_t);
+        string->m_length = uint32_t(length);
+        string->m_units[length] = 0;
+    }
+    if (length == 0) {
+        ZRValueRelease(string);
+        *out = ZRRetain(kZREmptyString);
+        return true;
+    }
+    size_t usedBytes = (length + 1) * (ZRStringRecordIsNative(string) ? 1 : sizeof(char16_t));
+    if (bufferBytes - usedBytes > kKeptSlack && !ZRStringShrinkToFit(string)) {
+        ZRValueRelease(string);
+        return false;
+    }
     *out = string;
     return true;
 }
@@ -159,14 +158,16 @@ bool ToUTF32(ZRStringRef string, bool swap, void** outBytes, size_t* outCount)
     return true;
 }
 
-// UTF-8 of UTF-16 units into a new terminated buffer.
+// UTF-8 of UTF-16 units into a new terminated buffer. A unit takes at most three bytes, so short
+// texts skip the measuring pass.
 bool EncodeUnits(const char16_t* units, uint32_t count, char** outBytes, size_t* outCount)
 {
-    size_t length = ZRUTF8Encode(units, size_t(count) * sizeof(char16_t), nullptr, 0);
+    size_t inputBytes = size_t(count) * sizeof(char16_t);
+    size_t room = count > kShortText ? ZRUTF8Encode(units, inputBytes, nullptr, 0) : 3 * size_t(count);
     char* bytes;
-    if (!AllocateUnits(length + 1, &bytes))
+    if (!AllocateUnits(room + 1, &bytes))
         return false;
-    ZRUTF8Encode(units, size_t(count) * sizeof(char16_t), bytes, length);
+    size_t length = room != 0 ? ZRUTF8Encode(units, inputBytes, bytes, room) : 0;
     bytes[length] = 0;
     *outBytes = bytes;
     *outCount = length;
@@ -303,11 +304,13 @@ bool ZRStringConvertToUTF8(ZRStringRef string, char** outBytes, size_t* outCount
     ZRStringText text = ZRStringGetText(string);
     if (!text.m_native)
         return EncodeUnits(text.Units(), text.m_length, outBytes, outCount);
-    size_t length = ZRUTF8EncodeNative(text.Native(), text.m_length, nullptr);
+    // A native character takes at most three bytes; short texts skip the measuring pass.
+    bool measure = text.m_length > kShortText;
+    size_t room = measure ? ZRUTF8EncodeNative(text.Native(), text.m_length, nullptr) : 3 * size_t(text.m_length);
     char* bytes;
-    if (!AllocateUnits(length + 1, &bytes))
+    if (!AllocateUnits(room + 1, &bytes))
         return false;
-    ZRUTF8EncodeNative(text.Native(), text.m_length, bytes);
+    size_t length = ZRUTF8EncodeNative(text.Native(), text.m_length, bytes);
     bytes[length] = 0;
     *outBytes = bytes;
     *outCount = length;

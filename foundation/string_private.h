@@ -6,6 +6,8 @@
 // string it holds one reference to, and changes nothing there: every change first resolves it.
 // A string shared by other holders never gives up or moves its buffer, so pointers lent to one
 // holder survive another holder's changes. An interned string is never changed nor stolen from.
+// Short texts live in the record itself (m_inline): a buffer is only ever freed, resized or
+// handed to another record through the functions below, which know the difference.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,8 @@ constexpr uint32_t kZRStringClaims = kZRStringFlagBasic | kZRStringFlagTrivial |
 
 // The longest text a string may hold, in units.
 constexpr uint32_t kZRStringMaxLength = 0x7FFFFFFE;
+// Bytes of text (terminator included) that a record holds without a separate buffer.
+constexpr size_t kZRStringInlineBytes = 16;
 
 struct ZRStringRecord : __ZRString {
     uint32_t m_length;    // units of text
@@ -41,6 +45,7 @@ struct ZRStringRecord : __ZRString {
     double m_number;      // valid while kZRStringFlagHasNumber is set
     char* m_nativeCopy;   // lossy native form lent by the accessors (a 32-bit count, then the
                           // characters and a zero), or null; dropped on change
+    char m_inline[kZRStringInlineBytes];  // the buffer of a short text
 };
 
 inline ZRStringRecord* ZRStringRecordOf(ZRStringRef string)
@@ -134,6 +139,9 @@ bool ZRStringWidenInPlace(ZRStringRecord* string);
 bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed);
 // Frees the buffer (and lent copy) of a record that owns its text.
 void ZRStringFreeStorage(ZRStringRecord* string);
+// Gives a record that owns its text a new, uninitialised buffer of bytes bytes in place of its
+// old one (freed), in the record when it fits.
+bool ZRStringReplaceBuffer(ZRStringRecord* string, size_t bytes);
 
 // Inserts units, or native characters, at index of a mutable string (widening it when a unit
 // has no native form) and keeps the flags true.

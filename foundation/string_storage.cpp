@@ -28,15 +28,47 @@ inline size_t UnitSize(const ZRStringRecord* string)
     return UnitSize(!ZRStringRecordIsNative(string));
 }
 
-// Resizes string's buffer to units units (terminator included); the buffer keeps its address
-// when realloc allows.
+inline bool HasInlineBuffer(const ZRStringRecord* string)
+{
+    return string->m_native == string->m_inline;
+}
+
+void FreeBuffer(ZRStringRecord* string)
+{
+    if (!HasInlineBuffer(string))
+        ZRMemoryDeallocate(string->m_native);
+    string->m_native = nullptr;
+}
+
+// Resizes string's buffer to units units (terminator included), keeping the text; a separate
+// buffer keeps its address when realloc allows, and a text outgrowing the record moves out.
 bool ResizeBuffer(ZRStringRecord* string, uint64_t units)
 {
+    size_t bytes = size_t(units) * UnitSize(string);
     void* resized;
-    if (!ZRMemoryReallocate(string->m_native, size_t(units) * UnitSize(string), &resized))
+    if (HasInlineBuffer(string)) {
+        if (bytes <= kZRStringInlineBytes)
+            return true;
+        if (!ZRMemoryAllocate(bytes, &resized))
+            return false;
+        std::memcpy(resized, string->m_inline, (size_t(string->m_length) + 1) * UnitSize(string));
+    } else if (!ZRMemoryReallocate(string->m_native, bytes, &resized)) {
         return false;
+    }
     string->m_native = static_cast<char*>(resized);
     return true;
+}
+
+// Moves the buffer of `from` to `to`, copying it when it lives in `from` itself.
+void MoveBuffer(ZRStringRecord* from, ZRStringRecord* to, size_t bytes)
+{
+    if (HasInlineBuffer(from)) {
+        std::memcpy(to->m_inline, from->m_inline, bytes);
+        to->m_native = to->m_inline;
+    } else {
+        to->m_native = from->m_native;
+    }
+    from->m_native = nullptr;
 }
 
 inline void Terminate(ZRStringRecord* string)
@@ -49,8 +81,10 @@ inline void Terminate(ZRStringRecord* string)
 
 void DropNativeCopy(ZRStringRecord* string)
 {
-    ZRMemoryDeallocate(string->m_nativeCopy);
-    string->m_nativeCopy = nullptr;
+    if (string->m_nativeCopy != nullptr) [[unlikely]] {
+        ZRMemoryDeallocate(string->m_nativeCopy);
+        string->m_nativeCopy = nullptr;
+    }
 }
 
 // The storage bits that travel with a text from one record to another.
@@ -64,22 +98,29 @@ bool ZRStringAllocate(uint32_t count, uint32_t flags, ZRStringRecord** out)
     if (!ZRValueAllocate(kZRValueTypeCodeString, &string))
         return false;
     string->m_flags |= flags;
-    void* buffer;
-    if (!ZRMemoryAllocate((size_t(count) + 1) * UnitSize(string), &buffer)) {
+    if (!ZRStringReplaceBuffer(string, (size_t(count) + 1) * UnitSize(string))) {
         ZRValueRelease(string);
         return false;
     }
-    string->m_native = static_cast<char*>(buffer);
     string->m_length = count;
     Terminate(string);
     *out = string;
     return true;
 }
 
+bool ZRStringReplaceBuffer(ZRStringRecord* string, size_t bytes)
+{
+    void* buffer = string->m_inline;
+    if (bytes > kZRStringInlineBytes && !ZRMemoryAllocate(bytes, &buffer))
+        return false;
+    FreeBuffer(string);
+    string->m_native = static_cast<char*>(buffer);
+    return true;
+}
+
 void ZRStringFreeStorage(ZRStringRecord* string)
 {
-    ZRMemoryDeallocate(string->m_native);
-    string->m_native = nullptr;
+    FreeBuffer(string);
     DropNativeCopy(string);
 }
 
@@ -118,7 +159,7 @@ bool ZRStringMakeIndirect(ZRStringRecord* string)
     }
     shared->m_flags |= string->m_flags & kTextFlags;
     shared->m_length = string->m_length;
-    shared->m_native = string->m_native;
+    MoveBuffer(string, shared, (size_t(string->m_length) + 1) * UnitSize(string));
     shared->m_nativeCopy = string->m_nativeCopy;
     string->m_nativeCopy = nullptr;
     string->m_flags = (string->m_flags & ~(kTextFlags | kZRStringFlagHasNumber)) | kZRStringFlagIndirect;
@@ -137,10 +178,9 @@ bool ZRStringResolveIndirect(ZRStringRecord* string)
     bool sole = shared->m_refCount == 1 && (shared->m_flags & kZRValueFlagInterned) == 0;
     if (sole) {
         // Nobody else sees the shared record: take its buffer back instead of copying it.
-        string->m_native = shared->m_native;
+        MoveBuffer(shared, string, (size_t(shared->m_length) + 1) * UnitSize(shared));
         string->m_length = shared->m_length;
         string->m_capacity = shared->m_capacity;
-        shared->m_native = nullptr;
         shared->m_length = 0;
     } else {
         bool unicode = (textFlags & kZRStringFlagUnicode) != 0;
@@ -193,7 +233,7 @@ bool ZRStringWidenInPlace(ZRStringRecord* string)
     if (!ZRMemoryAllocate((size_t(string->m_length) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
         return false;
     ZRNativeCharsToUnicode(string->m_native, size_t(string->m_length) + 1, units);
-    ZRMemoryDeallocate(string->m_native);
+    FreeBuffer(string);
     string->m_units = units;
     string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? string->m_length + 1 : 0;
     string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber)) |
@@ -214,7 +254,7 @@ bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed)
         *narrowed = false;
         return true;
     }
-    ZRMemoryDeallocate(string->m_units);
+    FreeBuffer(string);
     DropNativeCopy(string);
     string->m_native = chars;
     string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? string->m_length + 1 : 0;

@@ -1,6 +1,7 @@
-// UTF-8 to and from UTF-16 and native text. Runs of ASCII are copied eight bytes at a time; the
+// UTF-8 to and from UTF-16 and native text. Runs of ASCII move eight bytes at a time; the
 // well-formedness test of a multi-byte sequence follows the table of valid second bytes per lead
 // byte (E0 needs A0-BF, ED 80-9F, F0 90-BF, F4 80-8F, C0, C1 and F5-FF never lead).
+#include <bit>
 #include <cstring>
 
 #include "native_charset_private.h"
@@ -53,20 +54,14 @@ inline uint32_t DecodeOne(const uint8_t* bytes, size_t count, size_t i, size_t* 
     return kInvalid;
 }
 
-// The length of the ASCII run at bytes[i], checked eight bytes at a time.
-inline size_t AsciiRun(const uint8_t* bytes, size_t count, size_t i)
+// How many of the eight bytes in word (in memory order) are ASCII before the first that is not.
+inline size_t AsciiPrefix(uint64_t word)
 {
-    size_t start = i;
-    while (count - i >= 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-        i += 8;
-    }
-    while (i < count && bytes[i] < 0x80)
-        ++i;
-    return i - start;
+    uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0)
+        return 8;
+    static_assert(std::endian::native == std::endian::little, "bytes in memory order are low bits first");
+    return size_t(std::countr_zero(high)) / 8;
 }
 
 inline size_t EncodedLength(uint32_t codepoint)
@@ -129,13 +124,32 @@ size_t ZRUTF8Decode(const uint8_t* bytes, size_t count, char16_t* out, size_t ca
 bool ZRUTF8DecodeToNative(const uint8_t* bytes, size_t count, char* out, size_t* outCount)
 {
     size_t written = 0;
-    for (size_t i = 0; i < count;) {
-        size_t run = AsciiRun(bytes, count, i);
-        std::memcpy(out + written, bytes + i, run);
-        written += run;
-        i += run;
-        if (i == count)
-            break;
+    size_t i = 0;
+    while (i < count) {
+        if (count - i >= 8) {
+            // Eight bytes are stored at once (out has room: written never passes i); only the
+            // ASCII ones before the first high bit count.
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            std::memcpy(out + written, &word, 8);
+            size_t ascii = AsciiPrefix(word);
+            written += ascii;
+            i += ascii;
+            if (ascii == 8)
+                continue;
+        }
+        uint8_t lead = bytes[i];
+        if (lead < 0x80) {
+            out[written++] = char(lead);
+            ++i;
+            continue;
+        }
+        // Latin-1 letters, the most frequent non-ASCII text, map without a lookup.
+        if (lead == 0xC3 && i + 1 < count && IsContinuation(bytes[i + 1])) {
+            out[written++] = char(0xC0 | (bytes[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
         size_t length;
         uint32_t codepoint = DecodeOne(bytes, count, i, &length);
         i += length;
@@ -175,15 +189,27 @@ size_t ZRUTF8EncodeNative(const char* chars, size_t count, char* out)
 {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(chars);
     size_t written = 0;
-    for (size_t i = 0; i < count;) {
-        size_t run = AsciiRun(bytes, count, i);
-        if (out != nullptr)
-            std::memcpy(out + written, bytes + i, run);
-        written += run;
-        i += run;
-        if (i == count)
-            break;
-        char16_t unit = ZRNativeCharToUnicode(bytes[i++]);
+    size_t i = 0;
+    while (i < count) {
+        if (count - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            size_t ascii = AsciiPrefix(word);
+            if (out != nullptr)
+                std::memcpy(out + written, &word, ascii);
+            written += ascii;
+            i += ascii;
+            if (ascii == 8)
+                continue;
+        }
+        uint8_t byte = bytes[i++];
+        if (byte < 0x80) {
+            if (out != nullptr)
+                out[written] = char(byte);
+            ++written;
+            continue;
+        }
+        char16_t unit = ZRNativeCharToUnicode(byte);
         size_t length = EncodedLength(unit);
         if (out != nullptr)
             EncodeOne(unit, length, out + written);

@@ -199,6 +199,34 @@ TEST(StringStorage, InternedTextIsNeverTakenOver)
     EXPECT_EQ(ZRValueUniquingTableCount(), before - 1);
 }
 
+TEST(StringStorage, ShortTextsMoveOutOfTheRecordAsTheyGrow)
+{
+    auto isInline = [](ZRStringRef string) {
+        ZRStringRecord* record = ZRStringResolved(string);
+        return record->m_native == record->m_inline;
+    };
+    ZRStringRef text = nullptr;
+    ASSERT_TRUE(ZRStringCreateWithNativeChars("short", 5, &text));
+    EXPECT_TRUE(isInline(text));
+    ASSERT_TRUE(ZRStringMutableCopyAndRelease(text, &text));  // mutable in place, text in the record
+    ZRStringRef frozen = nullptr;
+    ASSERT_TRUE(ZRStringCopy(text, &frozen));  // the text moves to the shared record
+    EXPECT_TRUE(isInline(frozen));
+    ZRValueRelease(frozen);                              // the mutable string is the sole holder again
+    ASSERT_TRUE(ZRStringAppendNativeChars(text, "!", 1));  // takes the text back, then outgrows the record
+    EXPECT_FALSE(isInline(text));
+    ASSERT_TRUE(ZRStringAppendNativeChars(text, " and longer than sixteen", 24));
+    EXPECT_EQ(BytesOf(text), "short! and longer than sixteen");
+    ZRValueRelease(text);
+
+    ZRAutoRef<ZRStringRef> wide = UnicodeString(u"abc");
+    EXPECT_TRUE(isInline(wide.Get()));
+    EXPECT_TRUE(ZRStringNativize(wide.Get()));
+    EXPECT_EQ(BytesOf(wide.Get()), "abc");
+    EXPECT_NE(ZRStringGetCharPtr(wide.Get()), nullptr);
+    EXPECT_EQ(UnitsOf(wide.Get()), u"abc");
+}
+
 TEST(StringStorage, CapacityGrowsByThePolicy)
 {
     struct Case {
