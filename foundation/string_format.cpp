@@ -199,9 +199,9 @@ bool FormatInto(ZRStringRef result, const char* format, va_list* arguments)
         const char* directive = p++;
         while (IsFlag(*p))
             ++p;
-        bool rangeArgument = false;
+        bool widthStar = false;
         if (*p == '*') {
-            rangeArgument = true;
+            widthStar = true;
             ++p;
         } else {
             while (IsDigit(*p))
@@ -227,7 +227,7 @@ bool FormatInto(ZRStringRef result, const char* format, va_list* arguments)
         if (conversion == '@') {
             ok = segment.Append(copied, size_t(directive - copied)) && AppendSegment(result, segment, segmentStart);
             va_end(segmentStart);
-            const ZRRange* range = rangeArgument ? va_arg(*arguments, const ZRRange*) : nullptr;
+            const ZRRange* range = widthStar ? va_arg(*arguments, const ZRRange*) : nullptr;
             ZRValueRef value = va_arg(*arguments, ZRValueRef);
             ok = ok && AppendValue(result, value, range);
             segment.Clear();
@@ -236,7 +236,7 @@ bool FormatInto(ZRStringRef result, const char* format, va_list* arguments)
             continue;
         }
         // The star arguments come first, in order, as ints.
-        if (rangeArgument)
+        if (widthStar)
             va_arg(*arguments, int);
         if (precisionStar)
             va_arg(*arguments, int);

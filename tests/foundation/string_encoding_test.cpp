@@ -2,9 +2,11 @@
 // both ways, malformed input (overlong UTF-8, surrogates, values above U+10FFFF, truncated and
 // stray bytes, partial units), and the conversions to native, ASCII and UTF-32 buffers.
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -283,6 +285,43 @@ TEST(StringEncoding, DecodingEdgeCases)
     ASSERT_TRUE(ZRStringCreateWithBytesAndRelease(bytes, 2, kZRStringEncodingUTF8, false, &out));
     EXPECT_EQ(BytesOf(out), "\xE9");
     ZRValueRelease(out);
+}
+
+// Random byte runs, mostly of UTF-8 lead and continuation bytes: our decoding must keep exactly
+// what ICU decodes as well-formed (ICU marks each ill-formed part with U+FFFD, which we drop),
+// and every encoding must decode any bytes without failing or reading past them.
+TEST(StringEncoding, ArbitraryBytesAgreeWithICU)
+{
+    std::mt19937 random(1234);
+    const uint8_t kInteresting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xDF,
+                                    0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    auto withoutReplacement = [](std::u16string units) {
+        std::erase(units, u'\uFFFD');
+        return units;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<char> bytes(random() % 24);
+        for (char& byte : bytes)
+            byte = char(random() % 4 == 0 ? random() % 256 : kInteresting[random() % std::size(kInteresting)]);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ZRAutoRef<ZRStringRef> ours;
+        ASSERT_TRUE(ZRStringCreateWithBytes(bytes.data(), bytes.size(), kZRStringEncodingUTF8, false, ours.Out()));
+        std::u16string icu(bytes.size() + 1, u'\0');
+        int32_t length = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(icu.data()), int32_t(icu.size()), &length, bytes.data(),
+                             int32_t(bytes.size()), 0xFFFD, nullptr, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        icu.resize(size_t(length));
+        EXPECT_EQ(withoutReplacement(UnitsOf(ours.Get())), withoutReplacement(icu));
+        ExpectClaimsHold(ours.Get());
+        for (ZRStringEncoding encoding : {kZRStringEncodingUTF16LE, kZRStringEncodingUTF16BE, kZRStringEncodingUTF32LE,
+                                          kZRStringEncodingUTF32BE, kZRStringEncodingNative}) {
+            std::vector<char> exact(bytes);
+            ZRAutoRef<ZRStringRef> decoded;
+            ASSERT_TRUE(ZRStringCreateWithBytes(exact.data(), exact.size(), encoding, false, decoded.Out()));
+        }
+    }
 }
 
 TEST(StringEncoding, MeasuringAndBoundedCodec)
