@@ -7,7 +7,10 @@
 
 #include <bit>
 #include <cassert>
+#include <cstring>
+#include <utility>
 
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
@@ -69,7 +72,8 @@ void ReplaceRetained(T& field, T value)
 }  // namespace
 
 ZRObject::ZRObject()
-    : m_script(ZRRetain(kZREmptyString)),
+    : m_name(ZRRetain(kZREmptyName)),
+      m_script(ZRRetain(kZREmptyString)),
       m_toolTip(ZRRetain(kZREmptyString)),
       m_handle(ZRObjectHandle::CreateOwn(this))
 {
@@ -78,7 +82,7 @@ ZRObject::ZRObject()
 
 ZRObject::ZRObject(const ZRObject& source)
     : ZRListNode(source),
-      m_name(RetainOrNull(source.m_name)),
+      m_name(ZRRetain(source.m_name)),
       m_flags(source.m_flags),
       m_rect(source.m_rect),
       m_colors(source.m_colors),
@@ -428,7 +432,21 @@ uint32_t ZRObject::GetMinimumFileVersion() const
 
 void ZRObject::SetName(ZRNameRef name)
 {
-    ReplaceRetained(m_name, name);
+    ReplaceRetained(m_name, name != nullptr ? name : kZREmptyName);
+}
+
+bool ZRObject::SetNameFromCString(const char* text)
+{
+    ZRNameRef name = nullptr;
+    if (!ZRNameCreateWithNativeChars(text, uint32_t(std::strlen(text)), &name))
+        return false;
+    ZRValueRelease(std::exchange(m_name, name));
+    return true;
+}
+
+bool ZRObject::HasName(ZRNameRef name) const
+{
+    return ZRNameIsEqualToCaseless(m_name, name);
 }
 
 void ZRObject::SetGeometry(const ZRRectangle& rect)

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 #include "object_fixture.h"
 #include "objects/default_stack.h"
 #include "objects/object_target.h"
@@ -75,6 +78,7 @@ TEST_F(ObjectDefaultsTest, NewRecord)
     EXPECT_EQ(object.GetState(), 0u);
     EXPECT_EQ(object.GetParent(), nullptr);
     EXPECT_EQ(object.GetRect(), ZRRectangleSet(0, 0, 0, 0));
+    EXPECT_EQ(object.GetName(), kZREmptyName);
     EXPECT_EQ(object.GetScript(), kZREmptyString);
     EXPECT_EQ(object.GetToolTip(), kZREmptyString);
     EXPECT_EQ(object.GetColorMask(), 0);
@@ -736,6 +740,35 @@ TEST_F(ObjectRecordTest, GetCardAsksTheStack)
     };
     EXPECT_EQ(button->GetCard(0), card);
     EXPECT_EQ(button->GetCard(1002), nullptr);
+}
+
+TEST_F(ObjectRecordTest, Names)
+{
+    TestObject object;
+    ASSERT_TRUE(object.SetNameFromCString("Tool Tip"));
+    EXPECT_TRUE(object.HasName(ZRNAME("tool tip")));
+    EXPECT_TRUE(object.HasName(ZRNAME("TOOL TIP")));
+    EXPECT_FALSE(object.HasName(ZRNAME("tooltip")));
+    EXPECT_FALSE(object.HasName(kZREmptyName));
+
+    TestObject copy(object);
+    EXPECT_EQ(copy.GetName(), object.GetName());
+    copy.SetName(nullptr);
+    EXPECT_EQ(copy.GetName(), kZREmptyName);
+
+    // Running out of memory keeps the old name.
+    for (uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ZRTestingFailAllocation(n);
+        bool ok = object.SetNameFromCString("Player Rate");
+        ZRTestingFailAllocation(0);
+        if (ok)
+            break;
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+        EXPECT_TRUE(object.HasName(ZRNAME("Tool Tip")));
+    }
+    EXPECT_TRUE(object.HasName(ZRNAME("player rate")));
 }
 
 TEST_F(ObjectRecordTest, ScriptAndToolTip)

@@ -273,9 +273,15 @@ public:
     ZRObject* GetParent() const { return m_parent.Get(); }
     void SetParent(ZRObject* parent) { m_parent.Assign(parent); }
 
-    // The name (borrowed; null until one is set), and a new name, retained, without any message.
+    // The name (borrowed; the empty name by default), and a new name, retained, without any
+    // message (null gives the empty name).
     ZRNameRef GetName() const { return m_name; }
     void SetName(ZRNameRef name);
+    // Names the object from zero-terminated native text, as the engine names the objects it makes.
+    // False, with out-of-memory pending and the name unchanged, when memory runs out.
+    bool SetNameFromCString(const char* text);
+    // True when the object's name equals name without regard to case.
+    bool HasName(ZRNameRef name) const;
 
     // The rectangle, in the stack's coordinates.
     const ZRRectangle& GetRect() const { return m_rect; }
