@@ -105,6 +105,8 @@ void MoveRuns(uint32_t first, uint32_t end, uint32_t newMask)
 void Grow()
 {
     uint32_t oldCount = s_table.m_bucketCount;
+    if (oldCount > UINT32_MAX / 2)
+        return;
     ZRMemoryTryOptional([&] {
         uint32_t count = oldCount;
         if (!ZRMemoryResizeArray(oldCount * 2, &s_table.m_buckets, &count))

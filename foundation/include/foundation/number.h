@@ -29,8 +29,8 @@ bool ZRNumberIsReal(ZRNumberRef number);
 // The integer, or the real rounded half away from zero; a real outside the 32-bit range, or a
 // NaN, gives -2147483648.
 int32_t ZRNumberFetchAsInteger(ZRNumberRef number);
-// A non-negative integer as it is; a real rounded half up. Negative values and NaN give 0, reals
-// at or above 2^32 - 0.5 give 0xFFFFFFFF.
+// A non-negative integer as it is; a real rounded half up. Negative values and NaN give 0; reals
+// too large for 32 bits give 0xFFFFFFFF rather than wrapping.
 uint32_t ZRNumberFetchAsUnsignedInteger(ZRNumberRef number);
 // The real, or the integer converted.
 double ZRNumberFetchAsReal(ZRNumberRef number);
