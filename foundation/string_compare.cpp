@@ -229,6 +229,10 @@ uint32_t ZRStringHash(ZRStringRef string, ZRStringOptions options)
     for (uint32_t i = 0; i < text.m_length; ++i) {
         uint8_t byte = uint8_t(text.Native()[i]);
         char16_t unit = ZRNativeCharToUnicode(caseless ? ZRNativeCharLowercase(byte) : byte);
+        // The one native character whose Unicode folding leaves the native set: the micro sign
+        // folds to Greek mu, as UTF-16 text holding it does, so that equal texts hash alike.
+        if (caseless && unit == 0x00B5)
+            unit = 0x03BC;
         hash = (hash ^ (unit & 0xFF)) * 16777619u;
         hash = (hash ^ (unit >> 8)) * 16777619u;
     }

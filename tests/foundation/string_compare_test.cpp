@@ -43,6 +43,7 @@ TEST(StringCompare, EqualityFollowsOptions)
         {u"k", u"\u212A", {false, false, true, true}},                 // the Kelvin sign folds to k
         {u"\u00C5", u"\u212B", {false, true, true, true}},  // the Angstrom sign: U+00C5 in NFC, folds to U+00E5
         {u"\u0178", u"\u00FF", {false, false, true, true}},
+        {u"\u00B5", u"\u03BC", {false, false, true, true}},  // the micro sign folds to mu
         {u"", u"", {true, true, true, true}},
         {u"", u"a", {false, false, false, false}},
         {u"abc", u"abc", {true, true, true, true}},
@@ -187,6 +188,7 @@ TEST(StringCompare, HashesOfBothStoragesAgree)
     const Case kCases[] = {
         {"abc", u"abc"},
         {"caf\xE9 \x80", u"caf\u00E9 \u20AC"},
+        {"\xB5m", u"\u00B5m"},
         {"", u""},
     };
     for (const Case& c : kCases) {
