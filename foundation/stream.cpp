@@ -35,7 +35,7 @@ void DestroyStream(ZRValueRef value)
     CallbacksOf(stream)->destroy(stream);
 }
 
-// Streams have no description (the value core's default would describe them by address).
+// A stream has no description.
 bool DescribeStream(ZRValueRef, ZRStringRef*)
 {
     return false;
@@ -314,6 +314,43 @@ bool ZRMemoryOutputStreamFinish(ZRStreamRef stream, void** outBytes, uint64_t* o
 uint64_t ZRMemoryOutputStreamCapacity(ZRStreamRef stream)
 {
     return OutputOf(stream)->m_capacity;
+}
+
+bool ZRStreamCountFits(ZRStreamRef stream, uint64_t count, uint64_t minimumBytes)
+{
+    uint64_t available;
+    if (CallbacksOf(stream)->getAvailableForRead == nullptr || !ZRStreamGetAvailableForRead(stream, &available))
+        return true;
+    return minimumBytes == 0 || count <= available / minimumBytes;
+}
+
+bool ZRStreamReadNewBlock(ZRStreamRef stream, uint64_t count, void** out)
+{
+    if (!ZRStreamCountFits(stream, count, 1) || count > SIZE_MAX)
+        return false;
+    constexpr uint64_t kStep = uint64_t(1) << 20;
+    uint64_t capacity = count < kStep ? count : kStep;
+    void* block;
+    if (!ZRMemoryAllocate(size_t(capacity), &block))
+        return false;
+    for (uint64_t done = 0; done < count;) {
+        if (done == capacity) {
+            capacity = count - capacity < capacity ? count : 2 * capacity;
+            void* grown;
+            if (!ZRMemoryReallocate(block, size_t(capacity), &grown)) {
+                ZRMemoryDeallocate(block);
+                return false;
+            }
+            block = grown;
+        }
+        if (!ZRStreamRead(stream, static_cast<uint8_t*>(block) + done, capacity - done)) {
+            ZRMemoryDeallocate(block);
+            return false;
+        }
+        done = capacity;
+    }
+    *out = block;
+    return true;
 }
 
 bool ZRStreamIsReadable(ZRStreamRef stream)

@@ -94,7 +94,26 @@ bool ZRStreamWriteInt64(ZRStreamRef stream, int64_t value);
 bool ZRStreamReadDouble(ZRStreamRef stream, double* out);
 bool ZRStreamWriteDouble(ZRStreamRef stream, double value);
 
-// One byte: 0 reads as kZRFalse, anything else as kZRTrue; *out holds a reference.
+// Readers of the stream value encoding. Each gives *out a reference the caller owns. False when
+// the data is truncated or malformed (no error pending for memory streams; streams over files
+// raise their own errors) or memory runs out (out-of-memory pending); whatever the reader made is
+// released. A count in the data is never believed beyond the bytes the stream still holds.
+
+// One byte: 0 reads as kZRFalse, anything else as kZRTrue.
 bool ZRStreamReadBoolean(ZRStreamRef stream, ZRBooleanRef* out);
+// A kind byte, then a big-endian 32-bit integer (kind 0) or a big-endian double (any other kind).
+bool ZRStreamReadNumber(ZRStreamRef stream, ZRNumberRef* out);
+// A 32-bit byte count, then that many Windows-1252 bytes; 0 gives kZREmptyString.
+bool ZRStreamReadString(ZRStreamRef stream, ZRStringRef* out);
+// A string form made into a name.
+bool ZRStreamReadName(ZRStreamRef stream, ZRNameRef* out);
+// A 32-bit limb count, then that many 32-bit limbs in the machine's own (little-endian) order.
+bool ZRStreamReadSet(ZRStreamRef stream, ZRSetRef* out);
+// A 32-bit entry count, then per entry a name in string form and a tagged value; a repeated key
+// replaces the value before it. The array is immutable; 0 entries give kZREmptyArray.
+bool ZRStreamReadArray(ZRStreamRef stream, ZRArrayRef* out);
+// A tag byte (0 null, 1 true, 2 false, 3 integer, 4 string, 5 name, 6 set) and its payload;
+// any other tag fails.
+bool ZRStreamReadValue(ZRStreamRef stream, ZRValueRef* out);
 
 }  // extern "C"
