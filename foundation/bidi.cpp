@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/memory.h"
+#include "foundation/string.h"
 #include "unicode_private.h"
 
 namespace {
@@ -428,4 +429,27 @@ bool ZRUnicodeFirstStrongIsRightToLeft(const char16_t* units, uint32_t count, ui
             return true;
     }
     return false;
+}
+
+bool ZRBidiResolveLevels(ZRStringRef string, int32_t baseDirection, uint8_t** outLevels, uint32_t* outCount)
+{
+    uint32_t count = ZRStringGetLength(string);
+    if (!ZRStringIsNative(string))
+        return ZRBidiResolveLevelsOfChars(ZRStringGetCharPtr(string), count, baseDirection, outLevels, outCount);
+    // Native text is read through a UTF-16 copy rather than widened in place.
+    void* units;
+    if (!ZRMemoryAllocate(size_t(count) * sizeof(char16_t), &units))
+        return false;
+    ZRStringGetChars(string, {0, count}, static_cast<char16_t*>(units));
+    bool resolved =
+        ZRBidiResolveLevelsOfChars(static_cast<char16_t*>(units), count, baseDirection, outLevels, outCount);
+    ZRMemoryDeallocate(units);
+    return resolved;
+}
+
+bool ZRStringFirstStrongIsRightToLeft(ZRStringRef string, uint32_t offset)
+{
+    if (ZRStringIsNative(string))
+        return false;
+    return ZRUnicodeFirstStrongIsRightToLeft(ZRStringGetCharPtr(string), ZRStringGetLength(string), offset);
 }

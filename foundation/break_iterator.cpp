@@ -4,6 +4,7 @@
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/string.h"
 #include "foundation/unicode.h"
 #include "locale_private.h"
 #include "unicode_private.h"
@@ -27,6 +28,22 @@ bool HasWordPart(const char16_t* units, uint32_t start, uint32_t end)
         if (IsWordPart(ZRUnicodeCodepointAt(units, end, i, &length)))
             return true;
     return false;
+}
+
+// Points the iterator at text, a block of the foundation's allocator that it now owns; on failure
+// the block is freed and the iterator keeps its previous text.
+bool AdoptText(ZRBreakIteratorRef iterator, char16_t* text, uint32_t count)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator->m_iterator, text, int32_t(count), &status);
+    if (U_FAILURE(status)) {
+        ZRMemoryDeallocate(text);
+        return ZRUnicodeThrowICUError(status);
+    }
+    ZRMemoryDeallocate(iterator->m_text);
+    iterator->m_text = text;
+    iterator->m_count = count;
+    return true;
 }
 
 }  // namespace
@@ -58,16 +75,19 @@ bool ZRBreakIteratorSetChars(ZRBreakIteratorRef iterator, const char16_t* units,
     void* copy;
     if (!ZRMemoryAllocateCopy(units, size_t(count) * sizeof(char16_t), &copy))
         return false;
-    UErrorCode status = U_ZERO_ERROR;
-    ubrk_setText(iterator->m_iterator, static_cast<char16_t*>(copy), int32_t(count), &status);
-    if (U_FAILURE(status)) {
-        ZRMemoryDeallocate(copy);
-        return ZRUnicodeThrowICUError(status);
-    }
-    ZRMemoryDeallocate(iterator->m_text);
-    iterator->m_text = static_cast<char16_t*>(copy);
-    iterator->m_count = count;
-    return true;
+    return AdoptText(iterator, static_cast<char16_t*>(copy), count);
+}
+
+bool ZRBreakIteratorSetText(ZRBreakIteratorRef iterator, ZRStringRef string)
+{
+    uint32_t count = ZRStringGetLength(string);
+    if (!ZRUnicodeCheckICULength(count))
+        return false;
+    void* copy;
+    if (!ZRMemoryAllocate(size_t(count) * sizeof(char16_t), &copy))
+        return false;
+    ZRStringGetChars(string, {0, count}, static_cast<char16_t*>(copy));
+    return AdoptText(iterator, static_cast<char16_t*>(copy), count);
 }
 
 void ZRBreakIteratorDestroy(ZRBreakIteratorRef iterator)

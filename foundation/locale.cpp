@@ -7,6 +7,8 @@
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation_private.h"
 #include "locale_private.h"
 #include "unicode_private.h"
@@ -48,6 +50,16 @@ bool ZRLocaleCreateWithCString(const char* name, ZRLocaleRef* out)
     return true;
 }
 
+bool ZRLocaleCreateWithName(ZRStringRef name, ZRLocaleRef* out)
+{
+    char* native;
+    if (!ZRStringConvertToCString(name, &native))
+        return false;
+    bool created = ZRLocaleCreateWithCString(native, out);
+    ZRMemoryDeallocate(native);
+    return created;
+}
+
 bool ZRLocaleCreateWithLCID(uint32_t lcid, ZRLocaleRef* out)
 {
     char name[ULOC_FULLNAME_CAPACITY];
@@ -56,6 +68,26 @@ bool ZRLocaleCreateWithLCID(uint32_t lcid, ZRLocaleRef* out)
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING)
         return ZRUnicodeThrowICUError(U_FAILURE(status) ? status : U_BUFFER_OVERFLOW_ERROR);
     return ZRLocaleCreateWithCString(name, out);
+}
+
+bool ZRLocaleCopyDisplayName(ZRLocaleRef locale, ZRLocaleRef displayLocale, ZRStringRef* out)
+{
+    const char* name = locale->m_locale.getName();
+    const char* display = displayLocale->m_locale.getName();
+    char16_t* units;
+    uint32_t count;
+    bool made = ZRUnicodeTransformIntoNewArray(
+        32,
+        [&](char16_t* destination, int32_t capacity, UErrorCode* status) {
+            return uloc_getDisplayName(name, display, destination, capacity, status);
+        },
+        &units, &count);
+    if (!made)
+        return false;
+    if (ZRStringCreateWithCharsAndRelease(units, count, out))
+        return true;
+    ZRMemoryDeallocate(units);
+    return false;
 }
 
 ZRLocaleRef ZRLocaleRetain(ZRLocaleRef locale)

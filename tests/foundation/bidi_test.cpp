@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/bidi.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/string.h"
 #include "foundation/testing.h"
 
 namespace {
@@ -145,6 +147,27 @@ TEST(Bidi, FirstStrong)
         SCOPED_TRACE(testing::Message() << Hex(c.text) << "from " << c.offset);
         EXPECT_EQ(ZRUnicodeFirstStrongIsRightToLeft(c.text.data(), uint32_t(c.text.size()), c.offset), c.rightToLeft);
     }
+}
+
+// Strings give the same answers in either storage, and resolving leaves native text native.
+TEST(Bidi, Strings)
+{
+    ZRAutoRef<ZRStringRef> native, unicode, hebrew;
+    ASSERT_TRUE(ZRStringCreateWithCString("caf\xE9 12", native.Out()));
+    ASSERT_TRUE(ZRStringCreateUnicodeWithChars(u"caf\u00E9 12", 7, unicode.Out()));
+    ASSERT_TRUE(ZRStringCreateWithChars(u"12 \u05D0\u05D1", 5, hebrew.Out()));
+    for (ZRStringRef string : {native.Get(), unicode.Get()}) {
+        SCOPED_TRACE(ZRStringIsNative(string) ? "native" : "UTF-16");
+        uint8_t* levels;
+        uint32_t count;
+        ASSERT_TRUE(ZRBidiResolveLevels(string, kZRBidiRightToLeft, &levels, &count));
+        EXPECT_EQ(std::vector<uint8_t>(levels, levels + count), (std::vector<uint8_t>(7, 2)));  // the digits follow the letters (W7)
+        ZRMemoryDeallocate(levels);
+        EXPECT_FALSE(ZRStringFirstStrongIsRightToLeft(string, 0));
+    }
+    EXPECT_TRUE(ZRStringIsNative(native.Get()));
+    EXPECT_TRUE(ZRStringFirstStrongIsRightToLeft(hebrew.Get(), 0));
+    EXPECT_FALSE(ZRStringFirstStrongIsRightToLeft(hebrew.Get(), 5));
 }
 
 // Mixed texts without brackets and without isolates, none ending in white space or holding

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/locale.h"
 #include "foundation/memory.h"
+#include "foundation/string.h"
 #include "foundation/testing.h"
 #include "foundation/unicode.h"
 
@@ -45,6 +47,38 @@ TEST(Locale, FromWindowsLocaleIds)
     ZRErrorReset();
 }
 
+std::u16string TextOf(ZRStringRef string)
+{
+    std::u16string text(ZRStringGetLength(string), u'\0');
+    ZRStringGetChars(string, {0, uint32_t(text.size())}, text.data());
+    return text;
+}
+
+TEST(Locale, NamesAndDisplayNames)
+{
+    struct Case { const char* name; const char* display; std::u16string expected; };
+    const Case kCases[] = {
+        {"de_DE", "en_US", u"German (Germany)"},
+        {"de_DE", "de_DE", u"Deutsch (Deutschland)"},
+        {"ja_JP", "en_US", u"Japanese (Japan)"},
+        {"ja", "ja", u"\u65E5\u672C\u8A9E"},
+        {"en_US", "fr_FR", u"anglais (\u00C9tats-Unis)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.name << " in " << c.display);
+        ZRAutoRef<ZRStringRef> name, display, shown;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.name, name.Out()));
+        ASSERT_TRUE(ZRStringCreateWithCString(c.display, display.Out()));
+        ZRLocaleRef locale, displayLocale;
+        ASSERT_TRUE(ZRLocaleCreateWithName(name.Get(), &locale));
+        ASSERT_TRUE(ZRLocaleCreateWithName(display.Get(), &displayLocale));
+        ASSERT_TRUE(ZRLocaleCopyDisplayName(locale, displayLocale, shown.Out()));
+        EXPECT_EQ(TextOf(shown.Get()), c.expected);
+        ZRLocaleRelease(locale);
+        ZRLocaleRelease(displayLocale);
+    }
+}
+
 TEST(Locale, CreationFailsCleanlyWithoutMemory)
 {
     ZRLocaleRef locale = nullptr;
@@ -54,6 +88,21 @@ TEST(Locale, CreationFailsCleanlyWithoutMemory)
     EXPECT_EQ(locale, nullptr);
     EXPECT_TRUE(ZRErrorIsPending());
     ZRErrorReset();
+
+    for (uint64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << nth);
+        ZRStringRef shown = nullptr;
+        ZRTestingFailAllocation(nth);
+        bool done = ZRLocaleCopyDisplayName(kZRDefaultLocale, kZRDefaultLocale, &shown);
+        ZRTestingFailAllocation(0);
+        if (done) {
+            ZRValueRelease(shown);
+            break;
+        }
+        EXPECT_EQ(shown, nullptr);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+    }
 }
 
 TEST(BreakIterator, BoundariesOfEachKind)
@@ -99,6 +148,13 @@ TEST(BreakIterator, Stepping)
     EXPECT_EQ(ZRBreakIteratorBoundaryBefore(iterator, 0), -1);
     EXPECT_EQ(ZRBreakIteratorBoundaryAfter(iterator, 5), 7);
     EXPECT_EQ(ZRBreakIteratorBoundaryAfter(iterator, 13), -1);
+
+    // A native string is read through a copy and stays native.
+    ZRAutoRef<ZRStringRef> native;
+    ASSERT_TRUE(ZRStringCreateWithCString("caf\xE9 au lait", native.Out()));
+    ASSERT_TRUE(ZRBreakIteratorSetText(iterator, native.Get()));
+    EXPECT_TRUE(ZRStringIsNative(native.Get()));
+    EXPECT_EQ(Boundaries(iterator), (std::vector<int32_t>{0, 4, 5, 7, 8, 12}));
 
     // New text replaces the old copy; the caller's buffer may go at once.
     std::u16string other = u"ab cd";

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
+
 // The base directions ZRBidiResolveLevelsOfChars takes.
 constexpr int32_t kZRBidiLeftToRight = 0;
 constexpr int32_t kZRBidiRightToLeft = 1;
@@ -20,8 +22,14 @@ extern "C" {
 // memory runs out.
 bool ZRBidiResolveLevelsOfChars(const char16_t* units, uint32_t count, int32_t baseDirection, uint8_t** outLevels,
                                 uint32_t* outCount);
+// As ZRBidiResolveLevelsOfChars over the string's text, one level per unit of its storage. The
+// string itself is left as it is.
+bool ZRBidiResolveLevels(ZRStringRef string, int32_t baseDirection, uint8_t** outLevels, uint32_t* outCount);
 // True when the first strong character at or after offset, outside isolates, is right-to-left
 // (R or AL); false when it is L or there is none.
 bool ZRUnicodeFirstStrongIsRightToLeft(const char16_t* units, uint32_t count, uint32_t offset);
+// As ZRUnicodeFirstStrongIsRightToLeft over the string's text (native text is never
+// right-to-left, since the native character set has no right-to-left letter).
+bool ZRStringFirstStrongIsRightToLeft(ZRStringRef string, uint32_t offset);
 
 }  // extern "C"

@@ -46,9 +46,15 @@ extern ZRLocaleRef kZRDefaultLocale;
 // locale whose services follow ICU's root rules). On success *out holds a reference the caller
 // releases; false only when memory runs out.
 bool ZRLocaleCreateWithCString(const char* name, ZRLocaleRef* out);
+// As ZRLocaleCreateWithCString with the name's native characters.
+bool ZRLocaleCreateWithName(ZRStringRef name, ZRLocaleRef* out);
 // Makes the locale of a Windows locale id (0x0409 is en_US). False, with an error pending, when
 // ICU knows no locale for the id or memory runs out.
 bool ZRLocaleCreateWithLCID(uint32_t lcid, ZRLocaleRef* out);
+// The locale's name written in the language of displayLocale ("German (Germany)" for de_DE shown
+// in en_US). On success *out holds a string the caller releases; false, with an error pending,
+// when ICU or memory fails.
+bool ZRLocaleCopyDisplayName(ZRLocaleRef locale, ZRLocaleRef displayLocale, ZRStringRef* out);
 // Adds a reference and returns the locale.
 ZRLocaleRef ZRLocaleRetain(ZRLocaleRef locale);
 // Drops a reference; the last one destroys the locale with its break iterator prototypes. Null is
@@ -65,6 +71,8 @@ bool ZRLocaleCreateBreakIterator(ZRLocaleRef locale, ZRBreakIteratorKind kind, Z
 // moves it to offset 0. False, with an error pending, when memory or ICU fails; the iterator keeps
 // its previous text then.
 bool ZRBreakIteratorSetChars(ZRBreakIteratorRef iterator, const char16_t* units, uint32_t count);
+// As ZRBreakIteratorSetChars with the string's text; the string itself is left as it is.
+bool ZRBreakIteratorSetText(ZRBreakIteratorRef iterator, ZRStringRef string);
 // Frees the iterator and its text copy; null is ignored.
 void ZRBreakIteratorDestroy(ZRBreakIteratorRef iterator);
 // Moves to the next boundary and returns it, or -1 past the last one.
