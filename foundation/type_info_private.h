@@ -39,6 +39,11 @@ inline ZRTypeInfoRecord* ZRTypeInfoRecordOf(ZRTypeInfoRef type)
     return static_cast<ZRTypeInfoRecord*>(type);
 }
 
+struct ZRValueKindOps;
+// The value core installs these at its own start-up: errors make type infos before the type info
+// module's step runs.
+extern const ZRValueKindOps kZRTypeInfoKindOps;
+
 // The builtin named type info of a value kind 0 to 9 (borrowed).
 ZRTypeInfoRef ZRTypeInfoBuiltinNamed(ZRValueTypeCode kind);
 

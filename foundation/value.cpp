@@ -517,6 +517,7 @@ bool ZRValueInitialize()
 {
     ZRValueRegisterKind(kZRValueTypeCodeNull, &kNullOps);
     ZRValueRegisterKind(kZRValueTypeCodeBoolean, &kBooleanOps);
+    ZRValueRegisterKind(kZRValueTypeCodeTypeInfo, &kZRTypeInfoKindOps);
     ZRValueRef null, yes, no;
     if (!ZRValueAllocate(kZRValueTypeCodeNull, sizeof(__ZRValue), &null))
         return false;

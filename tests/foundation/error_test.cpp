@@ -1,8 +1,14 @@
 // The pending-error slot: throw, catch, reset, and the preallocated out-of-memory error.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/testing.h"
+#include "foundation/type_info.h"
 #include "foundation/value.h"
 
 namespace {
@@ -46,6 +52,149 @@ TEST(PendingError, BacktraceLevels)
     EXPECT_EQ(ZRErrorGetTargetAtLevel(error.Get(), 0), nullptr);
     EXPECT_EQ(ZRErrorGetRowAtLevel(error.Get(), 3), 0u);
     EXPECT_EQ(ZRErrorGetColumnAtLevel(error.Get(), 3), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+ZRAutoRef<ZRStringRef> Native(const char* text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+    return string;
+}
+
+std::string TextOf(ZRStringRef string)
+{
+    return ZRStringGetCString(string);
+}
+
+TEST(ErrorMessage, TemplatesFillFromInfo)
+{
+    struct Case {
+        const char* messageTemplate;
+        const char* key;  // null: no information array
+        const char* value;
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {
+        {"%{reason}", "reason", "disk full", "disk full"},
+        {"%{reason}", nullptr, nullptr, ""},
+        {"%{REASON}!", "reason", "x", "x!"},            // keys are looked up caselessly
+        {"100%% sure", nullptr, nullptr, "100% sure"},  // a doubled percent is one
+        {"a%b%", nullptr, nullptr, "a%b%"},             // other percents stay as they are
+        {"see %{unterminated", "unterminated", "v", "see unterminated"},
+        {"ends %{", nullptr, nullptr, "ends %{"},
+        {"%{missing} here", "reason", "x", " here"},  // a key without a value adds nothing
+        {"%{reason}%{reason}", "reason", "ab", "abab"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.messageTemplate);
+        ZRAutoRef<ZRStringRef> messageTemplate = Native(c.messageTemplate);
+        ZRAutoRef<ZRErrorRef> error;
+        if (c.key != nullptr) {
+            ZRAutoRef<ZRStringRef> value = Native(c.value);
+            ASSERT_TRUE(ZRErrorCreateWithMessageS(error.Out(), kZRGenericErrorTypeInfo, messageTemplate.Get(),
+                                                  c.key, value.Get(), nullptr));
+            EXPECT_NE(ZRErrorGetInfo(error.Get()), nullptr);
+        } else {
+            ASSERT_TRUE(ZRErrorCreateWithMessage(kZRGenericErrorTypeInfo, messageTemplate.Get(), nullptr, error.Out()));
+            EXPECT_EQ(ZRErrorGetInfo(error.Get()), nullptr);
+        }
+        EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), c.expected);
+    }
+}
+
+TEST(ErrorMessage, ThrowHelpers)
+{
+    EXPECT_FALSE(ZRErrorThrowGeneric(nullptr));
+    ZRAutoRef<ZRErrorRef> error;
+    ASSERT_TRUE(ZRErrorCatch(error.Out()));
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "");
+    EXPECT_EQ(ZRValueGetTypeInfo(error.Get()), kZRGenericErrorTypeInfo);
+    EXPECT_EQ(TextOf(ZRNameGetString(ZRErrorGetDomain(error.Get()))), "runtime");
+
+    ZRAutoRef<ZRStringRef> reason = Native("not here");
+    EXPECT_FALSE(ZRErrorThrowUnimplemented(reason.Get()));
+    ASSERT_TRUE(ZRErrorCatch(error.Out()));
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "not here");
+
+    ZRAutoRef<ZRTypeInfoRef> named;
+    ZRAutoRef<ZRNameRef> name;
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("test.Unbound", 12, name.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(name.Get(), named.Out()));
+    EXPECT_FALSE(ZRErrorThrowUnboundType(named.Get()));
+    ASSERT_TRUE(ZRErrorCatch(error.Out()));
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "attempt to use unbound named type test.Unbound");
+
+    // Errors are equal when their types are; their hash is 0 and their description the message.
+    ZRAutoRef<ZRErrorRef> other;
+    ASSERT_TRUE(ZRErrorCreateS(other.Out(), kZRUnboundTypeErrorTypeInfo, "type", kZRNull, nullptr));
+    EXPECT_TRUE(ZRValueIsEqualTo(error.Get(), other.Get()));
+    EXPECT_EQ(ZRValueHash(error.Get()), 0u);
+    ZRAutoRef<ZRStringRef> description;
+    ASSERT_TRUE(ZRValueCopyDescription(error.Get(), description.Out()));
+    EXPECT_EQ(TextOf(description.Get()), "attempt to use unbound named type test.Unbound");
+
+    ZRErrorRef oom = nullptr;
+    ZRErrorThrowOutOfMemory();
+    ASSERT_TRUE(ZRErrorCatch(&oom));
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(oom)), "out of memory");
+    EXPECT_EQ(ZRValueGetTypeInfo(oom), kZROutOfMemoryErrorTypeInfo);
+    ZRValueRelease(oom);
+}
+
+TEST(ErrorMessage, CreateAndThrowReplacesPending)
+{
+    ZRErrorThrowOutOfMemory();
+    ZRAutoRef<ZRStringRef> reason = Native("second");
+    EXPECT_FALSE(ZRErrorCreateAndThrow(kZRGenericErrorTypeInfo, "reason", reason.Get(), nullptr));
+    ZRAutoRef<ZRErrorRef> error;
+    ASSERT_TRUE(ZRErrorCatch(error.Out()));
+    EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "second");
+    EXPECT_FALSE(ZRErrorIsPending());
+}
+
+TEST(ErrorMessage, CreationFailsCleanlyWhenMemoryRunsOut)
+{
+    ZRAutoRef<ZRStringRef> reason = Native("r");
+    for (uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        ZRAutoRef<ZRErrorRef> error;
+        ZRTestingFailAllocation(n);
+        bool ok = ZRErrorCreateS(error.Out(), kZRGenericErrorTypeInfo, "reason", reason.Get(), nullptr);
+        bool injected = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (ok) {
+            EXPECT_EQ(TextOf(ZRErrorGetMessage(error.Get())), "r");
+            break;
+        }
+        ASSERT_TRUE(injected);
+        ZRAutoRef<ZRErrorRef> pending;
+        ASSERT_TRUE(ZRErrorCatch(pending.Out()));
+        EXPECT_EQ(ZRValueGetTypeInfo(pending.Get()), kZROutOfMemoryErrorTypeInfo);
+    }
+}
+
+TEST(ErrorBacktrace, LevelsInOrder)
+{
+    ZRAutoRef<ZRErrorRef> error;
+    ASSERT_TRUE(ZRErrorCreate(kZRGenericErrorTypeInfo, nullptr, error.Out()));
+    ZRAutoRef<ZRStringRef> first = Native("first"), second = Native("second");
+    ASSERT_TRUE(ZRErrorUnwind(error.Get(), first.Get(), 1, 2));
+    ASSERT_TRUE(ZRErrorUnwind(error.Get(), second.Get(), 3, 4));
+    EXPECT_EQ(ZRErrorGetDepth(error.Get()), 2u);
+    EXPECT_EQ(ZRErrorGetTargetAtLevel(error.Get(), 1), second.Get());
+    EXPECT_EQ(ZRErrorGetRowAtLevel(error.Get(), 1), 3u);
+    EXPECT_EQ(ZRErrorGetColumnAtLevel(error.Get(), 0), 2u);
+    EXPECT_EQ(ZRErrorGetTargetAtLevel(error.Get(), 2), nullptr);
+    EXPECT_EQ(ZRErrorGetRowAtLevel(error.Get(), 2), 0u);
+    // A level that cannot be allocated leaves the earlier ones.
+    ZRTestingFailAllocation(1);
+    EXPECT_FALSE(ZRErrorUnwind(error.Get(), first.Get(), 5, 6));
+    ZRErrorReset();
+    EXPECT_EQ(ZRErrorGetDepth(error.Get()), 2u);
 }
 
 }  // namespace

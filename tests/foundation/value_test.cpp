@@ -102,33 +102,31 @@ TEST_F(ValueTest, SharedValuesAndTheirAnswers)
 
 TEST_F(ValueTest, PoolsReuseOnlyTheirKindAndHoldAtMost32)
 {
-    // Cells of a pooled kind serve that kind's records, so the size is a number record's.
-    constexpr size_t kNumberSize = 16;
+    // Null and boolean records are bare headers, so raw records of those kinds are real ones and
+    // their release runs no kind cleanup.
     std::vector<ZRValueRef> records;
     for (int i = 0; i < 40; ++i) {
         ZRValueRef record;
-        ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNumber, kNumberSize, &record));
+        ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNull, sizeof(__ZRValue), &record));
         records.push_back(record);
     }
-    uint32_t before = ZRValuePoolCount(kZRValueTypeCodeNumber);
     for (ZRValueRef record : records)
         ZRValueRelease(record);
-    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNumber), 32u);
-    EXPECT_GE(32u, before);
+    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNull), 32u);
 
-    // A freed number cell comes back for a number, never for a data record.
-    ZRValueRef number;
-    ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNumber, kNumberSize, &number));
-    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNumber), 31u);
-    uint32_t dataPool = ZRValuePoolCount(kZRValueTypeCodeData);
-    ZRValueRef data;
-    ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeData, 24, &data));
-    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNumber), 31u);
-    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeData), dataPool == 0 ? 0 : dataPool - 1);
-    EXPECT_EQ(ZRValueGetTypeCode(number), kZRValueTypeCodeNumber);
-    EXPECT_EQ(ZRValueGetRetainCount(number), 1u);
-    ZRValueRelease(number);
-    ZRValueRelease(data);
+    // A freed null cell comes back for a null record, never for a boolean one.
+    ZRValueRef null;
+    ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeNull, sizeof(__ZRValue), &null));
+    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNull), 31u);
+    uint32_t booleanPool = ZRValuePoolCount(kZRValueTypeCodeBoolean);
+    ZRValueRef boolean;
+    ASSERT_TRUE(ZRValueAllocate(kZRValueTypeCodeBoolean, sizeof(__ZRValue), &boolean));
+    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeNull), 31u);
+    EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeBoolean), booleanPool == 0 ? 0 : booleanPool - 1);
+    EXPECT_EQ(ZRValueGetTypeCode(null), kZRValueTypeCodeNull);
+    EXPECT_EQ(ZRValueGetRetainCount(null), 1u);
+    ZRValueRelease(null);
+    ZRValueRelease(boolean);
     // Kinds without a pool never hold cells.
     EXPECT_EQ(ZRValuePoolCount(kZRValueTypeCodeError), 0u);
 }

@@ -1,6 +1,6 @@
-// Type infos: uniqued, immutable descriptions of value types (kind 13). This header holds what
-// the value core and errors need: the builtin named type infos, builtin and custom type infos.
-// Named, alias, optional, record, handler, error and foreign type infos join it as they land.
+// Type infos: uniqued, immutable descriptions of value types (kind 13): builtin kinds, any,
+// named types bound at run time, aliases, optional types, custom types and error types. "Through
+// named" below means a named type info argument is first replaced by its binding.
 #pragma once
 #include <cstdint>
 
@@ -42,6 +42,45 @@ bool ZRBuiltinTypeInfoCreate(uint32_t kind, ZRTypeInfoRef* out);
 bool ZRCustomTypeInfoCreate(ZRTypeInfoRef base, const ZRValueCustomCallbacks* callbacks, ZRTypeInfoRef* out);
 // Through named: the callbacks record of a custom type info (borrowed).
 const ZRValueCustomCallbacks* ZRCustomTypeInfoGetCallbacks(ZRTypeInfoRef type);
+
+// Kind predicates answer for the type info's own kind: a named type info is only named.
 bool ZRTypeInfoIsCustom(ZRTypeInfoRef type);
+bool ZRTypeInfoIsAlias(ZRTypeInfoRef type);
+bool ZRTypeInfoIsNamed(ZRTypeInfoRef type);
+bool ZRTypeInfoIsOptional(ZRTypeInfoRef type);
+bool ZRTypeInfoIsError(ZRTypeInfoRef type);
+
+// An alias: another name for target.
+bool ZRAliasTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef target, ZRTypeInfoRef* out);
+ZRNameRef ZRAliasTypeInfoGetName(ZRTypeInfoRef alias);
+ZRTypeInfoRef ZRAliasTypeInfoGetTarget(ZRTypeInfoRef alias);
+
+// The named type info for name (caseless), unbound when new.
+bool ZRNamedTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef* out);
+ZRNameRef ZRNamedTypeInfoGetName(ZRTypeInfoRef named);
+bool ZRNamedTypeInfoIsBound(ZRTypeInfoRef named);
+// The binding or null (borrowed).
+ZRTypeInfoRef ZRNamedTypeInfoGetBoundTypeInfo(ZRTypeInfoRef named);
+// Binds type (retained); a generic error when already bound.
+bool ZRNamedTypeInfoBind(ZRTypeInfoRef named, ZRTypeInfoRef type);
+// Releases the binding; a generic error when unbound.
+bool ZRNamedTypeInfoUnbind(ZRTypeInfoRef named);
+// The binding (borrowed); a generic error when unbound.
+bool ZRNamedTypeInfoResolve(ZRTypeInfoRef named, ZRTypeInfoRef* out);
+
+// The optional form of base; an optional base is returned itself.
+bool ZROptionalTypeInfoCreate(ZRTypeInfoRef base, ZRTypeInfoRef* out);
+ZRTypeInfoRef ZROptionalTypeInfoGetBaseTypeInfo(ZRTypeInfoRef optional);
+
+// An error type with a domain and a message template ("%{key}" placeholders).
+bool ZRErrorTypeInfoCreate(ZRNameRef domain, ZRStringRef message, ZRTypeInfoRef* out);
+// Through named: the domain and the template (borrowed).
+ZRNameRef ZRErrorTypeInfoGetDomain(ZRTypeInfoRef type);
+ZRStringRef ZRErrorTypeInfoGetMessage(ZRTypeInfoRef type);
+
+// Make the type info, make the named type info for name, bind it, and return the named one.
+bool ZRNamedErrorTypeInfoCreate(ZRNameRef name, ZRNameRef domain, ZRStringRef message, ZRTypeInfoRef* out);
+bool ZRNamedCustomTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef base, const ZRValueCustomCallbacks* callbacks,
+                                 ZRTypeInfoRef* out);
 
 }  // extern "C"
