@@ -74,8 +74,8 @@ bool ZRLocaleCopyDisplayName(ZRLocaleRef locale, ZRLocaleRef displayLocale, ZRSt
 {
     const char* name = locale->m_locale.getName();
     const char* display = displayLocale->m_locale.getName();
-    char16_t* units;
-    uint32_t count;
+    char16_t* units = nullptr;
+    uint32_t count = 0;
     bool made = ZRUnicodeTransformIntoNewArray(
         32,
         [&](char16_t* destination, int32_t capacity, UErrorCode* status) {
