@@ -9,7 +9,7 @@
 #include "foundation/hash.h"
 #include "native_charset_private.h"
 #include "string_private.h"
-#include "string_unicode_private.h"
+#include "filtered_compare_private.h"
 
 namespace {
 

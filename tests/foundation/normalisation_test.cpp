@@ -124,6 +124,32 @@ TEST(CaseMapping, FoldIsSimpleLowercase)
     }
 }
 
+TEST(Normalisation, BoundariesAndTheFixedBufferForm)
+{
+    struct Boundary {
+        char32_t codepoint;
+        bool before;
+    };
+    const Boundary kBoundaries[] = {
+        {u'a', true}, {0x2FF, true}, {0x301, false}, {0x1161, false}, {0x11A8, false}, {0x1100, true}, {0x4E00, true},
+    };
+    for (const Boundary& b : kBoundaries) {
+        SCOPED_TRACE(testing::Message() << std::hex << uint32_t(b.codepoint));
+        EXPECT_EQ(ZRUnicodeHasNFCBoundaryBefore(b.codepoint), b.before);
+    }
+
+    const std::u16string text = u"e\u0301\u1100\u1161x";
+    char16_t buffer[8];
+    uint32_t count = 0;
+    ASSERT_TRUE(ZRUnicodeNormaliseNFCIntoBuffer(text.data(), uint32_t(text.size()), buffer, 3, &count));
+    EXPECT_EQ(std::u16string(buffer, count), u"\u00E9\uAC00x");  // an exact fit needs no terminator
+    EXPECT_FALSE(ZRUnicodeNormaliseNFCIntoBuffer(text.data(), uint32_t(text.size()), buffer, 2, &count));
+    EXPECT_FALSE(ZRErrorIsPending());
+    const std::u16string expanding = u"\uFB2C";  // one unit whose NFC form has three
+    ASSERT_TRUE(ZRUnicodeNormaliseNFCIntoBuffer(expanding.data(), 1, buffer, 3, &count));
+    EXPECT_EQ(count, 3u);
+}
+
 TEST(CaseMapping, FailedAllocationLeavesOutOfMemoryPending)
 {
     const std::u16string text = u"stra\u00DFe";

@@ -121,6 +121,15 @@ bool ZRUnicodeNormaliseNFC(const char16_t* units, uint32_t count, char16_t** out
 bool ZRUnicodeNormaliseNFKC(const char16_t* units, uint32_t count, char16_t** out, uint32_t* outCount);
 bool ZRUnicodeNormaliseNFD(const char16_t* units, uint32_t count, char16_t** out, uint32_t* outCount);
 bool ZRUnicodeNormaliseNFKD(const char16_t* units, uint32_t count, char16_t** out, uint32_t* outCount);
+// True when text on either side of the code point normalises to NFC independently: the code
+// point starts a new normalisation segment (every code point below U+0300 does).
+bool ZRUnicodeHasNFCBoundaryBefore(char32_t codepoint);
+// The NFC form of units written into buffer (room for capacity units, no terminator), without
+// allocating; *outCount receives its length. False, with no error pending, when the form does
+// not fit or ICU fails; the buffer's content is then unspecified. Three times the input's length
+// always fits.
+bool ZRUnicodeNormaliseNFCIntoBuffer(const char16_t* units, uint32_t count, char16_t* buffer, uint32_t capacity,
+                                     uint32_t* outCount);
 // Full case mapping by the locale's rules (ß uppercases to SS; Turkish and Lithuanian rules apply
 // to their locales). *out is a new array with a NUL terminator that *outCount excludes.
 bool ZRUnicodeLowercase(ZRLocaleRef locale, const char16_t* units, uint32_t count, char16_t** out,

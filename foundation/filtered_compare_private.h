@@ -1,0 +1,35 @@
+// Comparisons of texts read through text filter chains, for every pair of storages and every
+// comparison option: order, shared prefixes and suffixes, occurrences, hashing and wildcard
+// matching. Texts come as views in their own storage; nothing is copied and nothing fails.
+// Offsets and lengths count the units of the text they refer to, and under normalisation a match
+// covers whole normalisation segments of the text searched.
+#pragma once
+#include <cstdint>
+
+#include "string_private.h"
+
+// The first differing filtered code points' difference (a's minus b's); else 1, -1 or 0 by which
+// text has code points left.
+int32_t ZRUnicodeCompare(ZRStringText a, ZRStringText b, ZRStringOptions options);
+// How many units of a and of b the longest common leading run covers (0 and 0 when either is
+// empty).
+void ZRUnicodeSharedPrefix(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLengthA,
+                           uint32_t* outLengthB);
+// The same from the ends.
+void ZRUnicodeSharedSuffix(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLengthA,
+                           uint32_t* outLengthB);
+// True when a begins (ends) with all of b; *outLength: the units of a that b covers. *outLength
+// is untouched on false.
+bool ZRUnicodeBeginsWith(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLength);
+bool ZRUnicodeEndsWith(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLength);
+// The first (last) occurrence of b in a as {offset in a, length in a}; the length may differ
+// from b's under folding and normalisation. False, *out untouched, when a or b is empty or b does
+// not occur.
+bool ZRUnicodeFind(ZRStringText a, ZRStringText b, ZRStringOptions options, ZRRange* out);
+bool ZRUnicodeFindLast(ZRStringText a, ZRStringText b, ZRStringOptions options, ZRRange* out);
+// FNV-1a over the UTF-16 little-endian bytes of the filtered text, so that texts equal under the
+// options hash alike.
+uint32_t ZRUnicodeHash(ZRStringText text, ZRStringOptions options);
+// Whether the text matches the wildcard pattern: '*' any run, '?' one code point, '[...]' a set
+// of code points with '!' negating it and '-' joining a range; a NUL in the pattern ends it there.
+bool ZRUnicodeWildcardMatch(ZRStringText text, ZRStringText pattern, ZRStringOptions options);

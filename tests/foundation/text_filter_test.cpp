@@ -1,0 +1,320 @@
+// Text filters and the filtered comparisons: what the chains deliver forwards and backwards, the
+// positions they report, segment-wise normalisation against normalising the whole text, and the
+// comparisons, searches, hash and wildcard matching built on them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "filtered_compare_private.h"
+#include "foundation/memory.h"
+#include "foundation/unicode.h"
+#include "text_filter_private.h"
+
+namespace {
+
+ZRStringText Units(std::u16string_view units)
+{
+    return {units.data(), uint32_t(units.size()), false};
+}
+
+ZRStringText Native(std::string_view bytes)
+{
+    return {bytes.data(), uint32_t(bytes.size()), true};
+}
+
+// Everything a chain delivers, as UTF-16 units in reading order.
+std::u16string Deliver(const ZRStringText& text, ZRStringOptions options, bool backward = false)
+{
+    std::u16string out;
+    for (ZRTextFilterChain chain(text, options, backward); chain->HasData(); chain->AdvanceCursor()) {
+        char16_t units[2];
+        uint32_t n = ZRStringCodepointToSurrogates(chain->GetNextCodepoint(), units);
+        out.insert(backward ? 0 : out.size(), units, n);
+    }
+    return out;
+}
+
+std::u16string WholeNFC(std::u16string_view text)
+{
+    char16_t* normalized;
+    uint32_t count;
+    EXPECT_TRUE(ZRUnicodeNormaliseNFC(text.data(), uint32_t(text.size()), &normalized, &count));
+    std::u16string result(normalized, count);
+    ZRMemoryDeallocate(normalized);
+    return result;
+}
+
+TEST(TextFilter, ChainsDeliverFilteredCodePoints)
+{
+    struct Case {
+        std::u16string text;
+        ZRStringOptions options;
+        std::u16string expected;
+    };
+    const Case kCases[] = {
+        {u"AbC", kZRStringOptionExact, u"AbC"},
+        {u"AbC", kZRStringOptionCaseless, u"abc"},
+        {u"e\u0301", kZRStringOptionExact, u"e\u0301"},
+        {u"e\u0301", kZRStringOptionNormalized, u"\u00E9"},
+        {u"E\u0301", kZRStringOptionFolded, u"\u00E9"},
+        {u"Stra\u00DFe", kZRStringOptionCaseless, u"stra\u00DFe"},  // simple folding keeps ß
+        {u"\u212A", kZRStringOptionCaseless, u"k"},                // the Kelvin sign
+        {u"\U0001D400x", kZRStringOptionFolded, u"\U0001D400x"},
+        {u"\xD800x\xDC00", kZRStringOptionNormalized, u"\xD800x\xDC00"},  // lone surrogates pass
+        {u"\u1100\u1161\u11A8", kZRStringOptionNormalized, u"\uAC01"},    // jamo compose across bases
+        {u"a\u0323\u0302b", kZRStringOptionNormalized, u"\u1EADb"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.text.size() << " units");
+        EXPECT_EQ(Deliver(Units(c.text), c.options), c.expected);
+        EXPECT_EQ(Deliver(Units(c.text), c.options, true), c.expected);
+    }
+}
+
+TEST(TextFilter, NativeSourceMapsTheUpperRangeAndIsNeverNormalised)
+{
+    EXPECT_EQ(Deliver(Native("\x80\x9F\xC9"), kZRStringOptionExact), u"\u20AC\u0178\u00C9");
+    EXPECT_EQ(Deliver(Native("\x80\x9F\xC9"), kZRStringOptionFolded), u"\u20AC\u00FF\u00E9");
+    EXPECT_EQ(Deliver(Native("\x80\x9F\xC9"), kZRStringOptionFolded, true), u"\u20AC\u00FF\u00E9");
+}
+
+TEST(TextFilter, SegmentWiseNormalisationEqualsWholeTextNormalisation)
+{
+    const std::u16string kTexts[] = {
+        u"",
+        u"plain ascii text",
+        u"e\u0301 a\u0300\u0316 \u00C5\u212B \u1E9B\u0323",
+        u"\u1100\u1161\u11A8\u1100 \u1161",
+        u"\u0958\u0959 \uFB2C \u0344\u0F73",
+        u"\U0001D15E\U0001D165x\u0308\u0301\u0323",
+        u"\u0301leading marks\u0308",
+    };
+    for (const std::u16string& text : kTexts) {
+        SCOPED_TRACE(testing::Message() << text.size() << " units");
+        EXPECT_EQ(Deliver(Units(text), kZRStringOptionNormalized), WholeNFC(text));
+        EXPECT_EQ(Deliver(Units(text), kZRStringOptionNormalized, true), WholeNFC(text));
+    }
+}
+
+TEST(TextFilter, AnOverlongRunOfMarksIsDeliveredWhole)
+{
+    std::u16string text = u"a" + std::u16string(700, u'\u0301') + u"b";
+    std::u16string forward = Deliver(Units(text), kZRStringOptionNormalized);
+    std::u16string backward = Deliver(Units(text), kZRStringOptionNormalized, true);
+    EXPECT_EQ(forward.size(), 701u);  // "á" then 699 marks, then "b"
+    EXPECT_EQ(forward.front(), u'\u00E1');
+    EXPECT_EQ(forward.back(), u'b');
+    EXPECT_EQ(backward.size(), 701u);
+}
+
+TEST(TextFilter, PositionsExistOnlyBetweenSegments)
+{
+    std::u16string text = u"xe\u0301y";
+    ZRTextFilterChain chain(Units(text), kZRStringOptionNormalized);
+    struct Step {
+        char32_t codepoint;
+        uint32_t position;
+    };
+    const Step kSteps[] = {{u'x', 0}, {0xE9, 1}, {u'y', 3}};
+    for (const Step& step : kSteps) {
+        ASSERT_TRUE(chain->HasData());
+        EXPECT_EQ(chain->GetNextCodepoint(), step.codepoint);
+        EXPECT_TRUE(chain->IsAtBoundary());
+        EXPECT_EQ(chain->MarkText(), step.position);
+        chain->AdvanceCursor();
+    }
+    EXPECT_FALSE(chain->HasData());
+    EXPECT_EQ(chain->MarkText(), 4u);
+
+    ZRTextFilterChain backward(Units(text), kZRStringOptionNormalized, true);
+    EXPECT_EQ(backward->GetNextCodepoint(), char32_t(u'y'));
+    backward->AdvanceCursor();
+    EXPECT_EQ(backward->GetNextCodepoint(), char32_t(0xE9));
+    EXPECT_EQ(backward->MarkText(), 1u);
+    backward->AdvanceCursor();
+    EXPECT_EQ(backward->MarkText(), 3u);
+
+    // Inside a segment that normalises to two code points there is no position.
+    std::u16string two = u"e\u0323\u0301";
+    ZRTextFilterChain inside(Units(two), kZRStringOptionNormalized);
+    EXPECT_EQ(inside->GetNextCodepoint(), char32_t(0x1EB9));
+    inside->AdvanceCursor();
+    EXPECT_FALSE(inside->IsAtBoundary());
+    inside->AdvanceCursor();
+    EXPECT_TRUE(inside->IsAtBoundary());
+    EXPECT_EQ(inside->MarkText(), 3u);
+}
+
+TEST(TextFilter, ComparisonFollowsTheOptions)
+{
+    struct Case {
+        std::u16string a;
+        std::u16string b;
+        ZRStringOptions options;
+        int sign;
+    };
+    const Case kCases[] = {
+        {u"Stra\u00DFe", u"STRASSE", kZRStringOptionCaseless, 1},
+        {u"Stra\u00DFe", u"STRASSE", kZRStringOptionFolded, 1},
+        {u"A", u"a", kZRStringOptionCaseless, 0},
+        {u"A", u"a", kZRStringOptionExact, -1},
+        {u"e\u0301", u"\u00E9", kZRStringOptionExact, -1},
+        {u"e\u0301", u"\u00E9", kZRStringOptionNormalized, 0},
+        {u"E\u0301", u"\u00E9", kZRStringOptionNormalized, -1},
+        {u"E\u0301", u"\u00E9", kZRStringOptionFolded, 0},
+        {u"ab", u"abc", kZRStringOptionExact, -1},
+        {u"abc", u"ab", kZRStringOptionExact, 1},
+        {u"", u"", kZRStringOptionFolded, 0},
+        {u"\U00010400", u"\U00010428", kZRStringOptionCaseless, 0},  // Deseret, beyond the BMP
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", expected sign " << c.sign);
+        int32_t result = ZRUnicodeCompare(Units(c.a), Units(c.b), c.options);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign);
+        EXPECT_EQ(ZRUnicodeHash(Units(c.a), c.options) == ZRUnicodeHash(Units(c.b), c.options), c.sign == 0);
+    }
+}
+
+TEST(TextFilter, HashIsFNVOverTheFilteredUnits)
+{
+    uint32_t hash = 0x811C9DC5u;
+    for (char16_t unit : std::u16string(u"a\u00E9\U0001F600")) {
+        hash = (hash ^ (unit & 0xFF)) * 16777619u;
+        hash = (hash ^ (unit >> 8)) * 16777619u;
+    }
+    EXPECT_EQ(ZRUnicodeHash(Units(u"Ae\u0301\U0001F600"), kZRStringOptionFolded), hash);
+    EXPECT_EQ(ZRUnicodeHash(Native("A\xE9"), kZRStringOptionCaseless), ZRUnicodeHash(Units(u"a\u00E9"), kZRStringOptionExact));
+}
+
+TEST(TextFilter, SharedRunsCountUnitsOfEachText)
+{
+    struct Case {
+        std::u16string a;
+        std::u16string b;
+        ZRStringOptions options;
+        uint32_t prefixA, prefixB, suffixA, suffixB;
+    };
+    const Case kCases[] = {
+        {u"abcx", u"abcy", kZRStringOptionExact, 3, 3, 0, 0},
+        {u"e\u0301tag", u"\u00E9TAG", kZRStringOptionFolded, 5, 4, 5, 4},
+        {u"e\u0323\u0301x", u"\u1EB9y", kZRStringOptionNormalized, 0, 0, 0, 0},  // a segment is not cut
+        {u"\U0001F600a", u"\U0001F600b", kZRStringOptionExact, 2, 2, 0, 0},
+        {u"", u"abc", kZRStringOptionExact, 0, 0, 0, 0},
+        {u"xyz", u"xyz", kZRStringOptionExact, 3, 3, 3, 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.a.size() << "/" << c.b.size());
+        uint32_t a = 99, b = 99;
+        ZRUnicodeSharedPrefix(Units(c.a), Units(c.b), c.options, &a, &b);
+        EXPECT_EQ(a, c.prefixA);
+        EXPECT_EQ(b, c.prefixB);
+        ZRUnicodeSharedSuffix(Units(c.a), Units(c.b), c.options, &a, &b);
+        EXPECT_EQ(a, c.suffixA);
+        EXPECT_EQ(b, c.suffixB);
+    }
+}
+
+TEST(TextFilter, FindReportsTheMatchInTheHaystacksUnits)
+{
+    struct Case {
+        std::u16string haystack;
+        std::u16string needle;
+        ZRStringOptions options;
+        bool found;
+        ZRRange first;
+        ZRRange last;
+    };
+    const Case kCases[] = {
+        {u"xe\u0301y", u"\u00E9", kZRStringOptionNormalized, true, {1, 2}, {1, 2}},
+        {u"xe\u0301y", u"\u00E9", kZRStringOptionExact, false, {}, {}},
+        {u"xe\u0301y", u"e", kZRStringOptionExact, true, {1, 1}, {1, 1}},
+        {u"xe\u0301y", u"e", kZRStringOptionNormalized, false, {}, {}},
+        {u"aXa\u00C9a\u00E9", u"\u00C9", kZRStringOptionCaseless, true, {3, 1}, {5, 1}},
+        {u"aaaa", u"aa", kZRStringOptionExact, true, {0, 2}, {2, 2}},
+        {u"\U0001F600\U0001F600", u"\U0001F600", kZRStringOptionExact, true, {0, 2}, {2, 2}},
+        {u"\U0001F600", u"\xD83D", kZRStringOptionExact, false, {}, {}},  // half a pair is not there
+        {u"abc", u"", kZRStringOptionExact, false, {}, {}},
+        {u"", u"a", kZRStringOptionExact, false, {}, {}},
+        {u"STRASSE", u"\u00DF", kZRStringOptionFolded, false, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.haystack.size() << "/"
+                                        << c.needle.size());
+        ZRRange first{99, 99}, last{99, 99};
+        EXPECT_EQ(ZRUnicodeFind(Units(c.haystack), Units(c.needle), c.options, &first), c.found);
+        EXPECT_EQ(ZRUnicodeFindLast(Units(c.haystack), Units(c.needle), c.options, &last), c.found);
+        if (c.found) {
+            EXPECT_EQ(first.offset, c.first.offset);
+            EXPECT_EQ(first.length, c.first.length);
+            EXPECT_EQ(last.offset, c.last.offset);
+            EXPECT_EQ(last.length, c.last.length);
+        }
+    }
+}
+
+TEST(TextFilter, BeginsAndEndsWith)
+{
+    uint32_t length = 0;
+    EXPECT_TRUE(ZRUnicodeBeginsWith(Units(u"E\u0301clair"), Native("\xE9"), kZRStringOptionFolded, &length));
+    EXPECT_EQ(length, 2u);
+    EXPECT_TRUE(ZRUnicodeEndsWith(Units(u"caf\u00E9"), Units(u"E\u0301"), kZRStringOptionFolded, &length));
+    EXPECT_EQ(length, 1u);
+    EXPECT_FALSE(ZRUnicodeBeginsWith(Units(u"ab"), Units(u"abc"), kZRStringOptionExact, &length));
+    EXPECT_TRUE(ZRUnicodeBeginsWith(Units(u"ab"), Units(u""), kZRStringOptionExact, &length));
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(TextFilter, WildcardPatterns)
+{
+    struct Case {
+        std::u16string text;
+        std::u16string pattern;
+        ZRStringOptions options;
+        bool match;
+    };
+    const Case kCases[] = {
+        {u"abc", u"a*c", kZRStringOptionExact, true},
+        {u"ac", u"a*c", kZRStringOptionExact, true},
+        {u"abc", u"a?c", kZRStringOptionExact, true},
+        {u"ac", u"a?c", kZRStringOptionExact, false},
+        {u"bx", u"[a-c]x", kZRStringOptionExact, true},
+        {u"bx", u"[!a-c]x", kZRStringOptionExact, false},
+        {u"dx", u"[!a-c]x", kZRStringOptionExact, true},
+        {u"", u"", kZRStringOptionExact, true},
+        {u"a", u"", kZRStringOptionExact, false},
+        {u"", u"***", kZRStringOptionExact, true},
+        {u"", u"?", kZRStringOptionExact, false},
+        {u"]", u"[]]", kZRStringOptionExact, true},
+        {u"-", u"[a-]", kZRStringOptionExact, true},
+        {u"b", u"[a-]", kZRStringOptionExact, false},
+        {u"a", u"[a", kZRStringOptionExact, false},  // an unterminated set matches nothing
+        {u"ABC", u"a*", kZRStringOptionCaseless, true},
+        {u"ABC", u"a*", kZRStringOptionExact, false},
+        {u"Bx", u"[a-c]X", kZRStringOptionCaseless, true},
+        {u"e\u0301t\u00E9", u"\u00E9t?", kZRStringOptionNormalized, true},
+        {u"e\u0301t\u00E9", u"?t?", kZRStringOptionExact, false},
+        {u"abcabcabd", u"*abd", kZRStringOptionExact, true},
+        {u"mississippi", u"m*iss*p?i", kZRStringOptionExact, true},
+        {u"mississippi", u"m*iss*ppa", kZRStringOptionExact, false},
+        {u"ab", std::u16string(u"a\0zz", 4), kZRStringOptionExact, false},
+        {u"a", std::u16string(u"a\0zz", 4), kZRStringOptionExact, true},  // NUL ends the pattern
+        {u"\U0001F600", u"?", kZRStringOptionExact, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << ", pattern of " << c.pattern.size());
+        EXPECT_EQ(ZRUnicodeWildcardMatch(Units(c.text), Units(c.pattern), c.options), c.match);
+    }
+}
+
+TEST(TextFilter, WildcardStarsTakeLinearStack)
+{
+    // A recursive matcher would need a frame per star and per text position here.
+    std::u16string text(20000, u'a'), pattern;
+    for (int i = 0; i < 2000; ++i)
+        pattern += u"*a";
+    EXPECT_TRUE(ZRUnicodeWildcardMatch(Units(text), Units(pattern), kZRStringOptionExact));
+    EXPECT_FALSE(ZRUnicodeWildcardMatch(Units(text.substr(0, 3000)), Units(pattern + u"b"), kZRStringOptionExact));
+}
+
+}  // namespace
