@@ -10,8 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
 #include "foundation_private.h"
@@ -541,9 +543,9 @@ bool ZRStreamReadBoolean(ZRStreamRef stream, ZRBooleanRef* out)
 
 bool ZRStreamInitialize()
 {
-    // TODO(issue 7): the stream type becomes the named custom type "quorvane.lang.Stream" once
-    // named type infos exist.
-    return ZRCustomTypeInfoCreate(kZRNullTypeInfo, &kStreamTypeCallbacks, &kZRStreamTypeInfo);
+    ZRAutoRef<ZRNameRef> name;
+    return ZRNameCreateWithNativeChars("quorvane.lang.Stream", 20, name.Out()) &&
+           ZRNamedCustomTypeInfoCreate(name.Get(), kZRNullTypeInfo, &kStreamTypeCallbacks, &kZRStreamTypeInfo);
 }
 
 void ZRStreamFinalize()

@@ -2,8 +2,11 @@
 // the system's shared data, so start-up only runs ICU's one-time initialisation; it must report
 // exactly success before any other module may call ICU.
 #include <unicode/uclean.h>
+#include <unicode/utypes.h>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation_private.h"
 #include "unicode_private.h"
 
@@ -23,12 +26,13 @@ bool ZRUnicodeThrowICUError(UErrorCode status)
 {
     if (status == U_MEMORY_ALLOCATION_ERROR)
         return ZRErrorThrowOutOfMemory();
-    // TODO(issue 2): a generic error naming the status once the runtime error types exist.
-    return ZRErrorThrowOutOfMemory();
+    ZRAutoRef<ZRStringRef> name;
+    if (!ZRStringCreateWithCString(u_errorName(status), name.Out()))
+        return false;
+    return ZRErrorThrowGenericWithMessage(ZRSTR("Unicode service failed: %{status}"), "status", name.Get(), nullptr);
 }
 
 bool ZRUnicodeThrowTextTooLong()
 {
-    // TODO(issue 2): a generic error once the runtime error types exist.
-    return ZRErrorThrowOutOfMemory();
+    return ZRErrorThrowGeneric(ZRSTR("text too long for the Unicode services"));
 }
