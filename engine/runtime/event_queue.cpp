@@ -1,0 +1,450 @@
+// The event queue: a singly linked list with head and tail, events made with the foundation's
+// memory functions, and the click history that turns presses into double and triple clicks.
+// Acting on an event resolves its stack through the weak handle first, so an event for a stack
+// that is gone does nothing; a target that a first call may delete is resolved again before a
+// second one.
+#include "runtime/event_queue.h"
+
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "objects/object.h"
+#include "objects/object_handle.h"
+#include "runtime/globals.h"
+#include "runtime/runloop_services.h"
+#include "runtime/ui_context.h"
+
+namespace {
+
+struct Event {
+    Event* next = nullptr;
+    ZREventType type;
+    ZRObjectHandle stack;
+    uint32_t time = 0;
+    uint32_t modifiers = 0;
+    int32_t state = 0;       // mouse press: ZREventMouseState; key press: ZREventKeyState
+    int32_t button = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t keyCode = 0;
+    uint32_t character = 0;
+    float backingScale = 1.0f;
+    bool flag = false;       // mouse focus: inside; key focus: owner; composition: enabled
+    uint32_t caretOffset = 0;
+    char16_t* text = nullptr;  // composition text, owned
+    uint32_t textLength = 0;
+    ZREventModuleMessage* moduleMessage = nullptr;  // owned
+
+    Event(ZREventType type, ZRObject* stack) : type(type), stack(stack) {}
+    ~Event()
+    {
+        ZRMemoryDeallocate(text);
+        if (moduleMessage != nullptr)
+            moduleMessage->release(moduleMessage);
+    }
+};
+
+Event* s_head = nullptr;
+Event* s_tail = nullptr;
+
+// The click history.
+uint32_t s_clickCount = 0;
+uint32_t s_lastReleaseTime = 0;
+bool s_tripleClick = false;
+
+bool IsWindowEvent(const Event& event)
+{
+    return event.type >= kZREventTypeWindowReshape && event.type <= kZREventTypeImeCompose;
+}
+
+bool IsMouseEvent(const Event& event)
+{
+    return event.type >= kZREventTypeMouseFocus && event.type <= kZREventTypeMousePosition;
+}
+
+// A new event, or null with out-of-memory pending.
+Event* NewEvent(ZREventType type, ZRObject* stack)
+{
+    void* block;
+    if (!ZRMemoryAllocate(sizeof(Event), &block))
+        return nullptr;
+    return new (block) Event(type, stack);
+}
+
+void FreeEvent(Event* event)
+{
+    event->~Event();
+    ZRMemoryDeallocate(event);
+}
+
+// Unlinks event, whose predecessor is previous (null for the head).
+void Unlink(Event* event, Event* previous)
+{
+    (previous != nullptr ? previous->next : s_head) = event->next;
+    if (s_tail == event)
+        s_tail = previous;
+}
+
+// Removes the newest waiting event that picks out, when there is one and keep does not hold it.
+template <typename Pick, typename Remove>
+void RemoveNewest(Pick picks, Remove removes)
+{
+    Event* newest = nullptr;
+    Event* newestPrevious = nullptr;
+    Event* previous = nullptr;
+    for (Event* event = s_head; event != nullptr; previous = event, event = event->next) {
+        if (picks(*event)) {
+            newest = event;
+            newestPrevious = previous;
+        }
+    }
+    if (newest != nullptr && removes(*newest)) {
+        Unlink(newest, newestPrevious);
+        FreeEvent(newest);
+    }
+}
+
+bool Append(Event* event)
+{
+    event->next = nullptr;
+    (s_tail != nullptr ? s_tail->next : s_head) = event;
+    s_tail = event;
+    if (ZRscreen != nullptr)
+        ZRscreen->PingWait();
+    return true;
+}
+
+// The object that takes pointer and key input: the menu owner while a popup menu is tracked.
+ZRObject* MenuOwner()
+{
+    return ZRrunloopservices.getMenuOwner != nullptr ? ZRrunloopservices.getMenuOwner() : nullptr;
+}
+
+ZRPoint WindowToStackPoint(ZRObject* stack, int32_t x, int32_t y)
+{
+    ZRPoint point{int16_t(x), int16_t(y)};
+    if (stack != nullptr && ZRrunloopservices.windowToStackPoint != nullptr)
+        point = ZRrunloopservices.windowToStackPoint(stack, point);
+    return point;
+}
+
+void ActOnMouseFocus(const Event& event)
+{
+    ZRObject* stack = event.stack.Get();
+    if (stack == nullptr)
+        return;
+    if (event.flag) {
+        if (ZRmousestack.Get() != stack) {
+            ZRmousestack.Assign(stack);
+            if (ZRrunloopservices.sendMouseEnter != nullptr)
+                ZRrunloopservices.sendMouseEnter(stack);
+        }
+        ZRObject* target = MenuOwner();
+        if (target == nullptr)
+            target = ZRmousestack.Get();
+        if (target != nullptr)
+            target->MouseMove(ZRmousex, ZRmousey);
+    } else if (ZRmousestack.Get() == stack) {
+        stack->MouseLeave();
+        ZRmousestack.Clear();
+    }
+}
+
+void ActOnMousePress(const Event& event)
+{
+    ZRObject* stack = event.stack.Get();
+    ZRObject* menuOwner = MenuOwner();
+    if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr)
+        return;
+
+    uint32_t bit = 1u << (uint32_t(event.button) & 31);
+    if (event.state == kZREventMousePressed) {
+        ZRbuttonstate |= bit;
+        bool near = std::abs(ZRmousex - ZRclickx) < ZRdoubleclickdelta &&
+                    std::abs(ZRmousey - ZRclicky) < ZRdoubleclickdelta;
+        // Unsigned, so that a clock that wrapped around still gives a small difference.
+        if (event.time - s_lastReleaseTime < ZRdoubleclickinterval && near)
+            ++s_clickCount;
+        else
+            s_clickCount = 0;
+        ZRclickx = ZRmousex;
+        ZRclicky = ZRmousey;
+    } else {
+        ZRbuttonstate &= ~bit;
+        s_lastReleaseTime = event.time;
+    }
+    ZReventtime = event.time;
+    ZRmodifierstate = uint16_t(event.modifiers);
+    ZRclickstack = ZRmousestack;
+
+    ZRObjectHandle target(menuOwner != nullptr ? menuOwner : ZRclickstack.Get());
+    if (!target.IsValid())
+        return;
+    uint16_t button = uint16_t(event.button + 1);
+    switch (event.state) {
+    case kZREventMousePressed:
+        s_tripleClick = s_clickCount == 2;
+        if (s_clickCount == 1)
+            target.Get()->MouseDoubleDown(button);
+        else
+            target.Get()->MouseDown(button);
+        break;
+    case kZREventMouseReleased:
+        if (s_clickCount == 1)
+            target.Get()->MouseDoubleUp(button);
+        else
+            target.Get()->MouseUp(button, false);
+        break;
+    case kZREventMouseReleasedOutside: {
+        bool lockMessages = std::exchange(ZRlockmessages, true);
+        s_tripleClick = false;
+        s_clickCount = 0;
+        target.Get()->MouseUp(button, false);
+        ZRlockmessages = lockMessages;
+        if (target.IsValid() && ZRrunloopservices.sendMouseRelease != nullptr)
+            ZRrunloopservices.sendMouseRelease(target.Get(), button);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ActOnMousePosition(const Event& event)
+{
+    ZRObject* stack = event.stack.Get();
+    ZRObject* menuOwner = MenuOwner();
+    if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr)
+        return;
+    ZReventtime = event.time;
+    ZRmodifierstate = uint16_t(event.modifiers);
+    ZRPoint point = WindowToStackPoint(ZRmousestack.Get(), event.x, event.y);
+    ZRmousex = point.x;
+    ZRmousey = point.y;
+    ZRObject* target = menuOwner != nullptr ? menuOwner : ZRmousestack.Get();
+    if (target != nullptr)
+        target->MouseMove(ZRmousex, ZRmousey);
+}
+
+// The character as text: one UTF-16 unit, a surrogate pair above U+FFFF, and nothing for 0 or for
+// a value beyond U+10FFFF, which no character has.
+bool CreateCharacterText(uint32_t character, ZRStringRef* out)
+{
+    char16_t units[2];
+    uint32_t count = 0;
+    if (character > 0 && character <= 0x10FFFF)
+        count = ZRStringCodepointToSurrogates(character, units);
+    return ZRStringCreateWithChars(units, count, out);
+}
+
+void ActOnKeyPress(const Event& event)
+{
+    ZRObject* menuOwner = MenuOwner();
+    ZRObjectHandle target(menuOwner != nullptr ? menuOwner : event.stack.Get());
+    if (!target.IsValid())
+        return;
+    ZRmodifierstate = uint16_t(event.modifiers);
+    ZRAutoRef<ZRStringRef> text;
+    if (!CreateCharacterText(event.character, text.Out())) {
+        // Without memory for one character the key is lost; nothing else can be done here.
+        ZRErrorReset();
+        return;
+    }
+    if (event.state == kZREventKeyDown || event.state == kZREventKeyDownAndUp)
+        target.Get()->KeyDown(text.Get(), event.keyCode);
+    if ((event.state == kZREventKeyUp || event.state == kZREventKeyDownAndUp) && target.IsValid())
+        target.Get()->KeyUp(text.Get(), event.keyCode);
+}
+
+void ActOn(const Event& event)
+{
+    switch (event.type) {
+    case kZREventTypeWindowReshape:
+        if (ZRObject* stack = event.stack.Get(); stack != nullptr && ZRrunloopservices.reshapeStack != nullptr)
+            ZRrunloopservices.reshapeStack(stack, event.backingScale);
+        break;
+    case kZREventTypeMouseFocus:
+        ActOnMouseFocus(event);
+        break;
+    case kZREventTypeMousePress:
+        ActOnMousePress(event);
+        break;
+    case kZREventTypeMousePosition:
+        ActOnMousePosition(event);
+        break;
+    case kZREventTypeKeyFocus:
+        if (ZRObject* stack = event.stack.Get()) {
+            if (event.flag)
+                stack->FocusIn();
+            else
+                stack->FocusOut();
+        }
+        break;
+    case kZREventTypeKeyPress:
+        ActOnKeyPress(event);
+        break;
+    case kZREventTypeImeCompose:
+        if (ZRrunloopservices.composeText != nullptr)
+            ZRrunloopservices.composeText(event.flag, event.caretOffset, event.text, event.textLength);
+        break;
+    case kZREventTypeModuleMessage:
+        event.moduleMessage->dispatch(event.moduleMessage);
+        break;
+    }
+}
+
+}  // namespace
+
+bool ZREventQueuePostWindowReshape(ZRObject* stack, float backingScale)
+{
+    Event* event = NewEvent(kZREventTypeWindowReshape, stack);
+    if (event == nullptr)
+        return false;
+    event->backingScale = backingScale;
+    RemoveNewest([event](const Event& waiting) {
+        return waiting.type == kZREventTypeWindowReshape && waiting.stack == event->stack;
+    }, [](const Event&) { return true; });
+    return Append(event);
+}
+
+bool ZREventQueuePostMouseFocus(ZRObject* stack, uint32_t time, bool inside)
+{
+    Event* event = NewEvent(kZREventTypeMouseFocus, stack);
+    if (event == nullptr)
+        return false;
+    event->time = time;
+    event->flag = inside;
+    return Append(event);
+}
+
+bool ZREventQueuePostMousePress(ZRObject* stack, uint32_t time, uint32_t modifiers, int32_t state, int32_t button)
+{
+    Event* event = NewEvent(kZREventTypeMousePress, stack);
+    if (event == nullptr)
+        return false;
+    event->time = time;
+    event->modifiers = modifiers;
+    event->state = state;
+    event->button = button;
+    return Append(event);
+}
+
+bool ZREventQueuePostMousePosition(ZRObject* stack, uint32_t time, uint32_t modifiers, int32_t x, int32_t y)
+{
+    Event* event = NewEvent(kZREventTypeMousePosition, stack);
+    if (event == nullptr)
+        return false;
+    event->time = time;
+    event->modifiers = modifiers;
+    event->x = x;
+    event->y = y;
+    // Only a position directly behind in the stack's own mouse events is replaced, so a press
+    // between two moves keeps both.
+    RemoveNewest([event](const Event& waiting) { return IsMouseEvent(waiting) && waiting.stack == event->stack; },
+                 [](const Event& newest) { return newest.type == kZREventTypeMousePosition; });
+    return Append(event);
+}
+
+bool ZREventQueuePostKeyFocus(ZRObject* stack, bool owner)
+{
+    Event* event = NewEvent(kZREventTypeKeyFocus, stack);
+    if (event == nullptr)
+        return false;
+    event->flag = owner;
+    return Append(event);
+}
+
+bool ZREventQueuePostKeyPress(ZRObject* stack, uint32_t modifiers, uint32_t character, uint32_t keyCode,
+                              uint32_t state)
+{
+    Event* event = NewEvent(kZREventTypeKeyPress, stack);
+    if (event == nullptr)
+        return false;
+    event->modifiers = modifiers;
+    event->character = character;
+    event->keyCode = keyCode;
+    event->state = int32_t(state);
+    return Append(event);
+}
+
+bool ZREventQueuePostImeCompose(ZRObject* stack, bool enabled, uint32_t caretOffset, const char16_t* text,
+                                uint32_t length)
+{
+    void* copy;
+    if (!ZRMemoryAllocateCopy(text, size_t(length) * sizeof(char16_t), &copy))
+        return false;
+    Event* event = NewEvent(kZREventTypeImeCompose, stack);
+    if (event == nullptr) {
+        ZRMemoryDeallocate(copy);
+        return false;
+    }
+    event->flag = enabled;
+    event->caretOffset = caretOffset;
+    event->text = static_cast<char16_t*>(copy);
+    event->textLength = length;
+    return Append(event);
+}
+
+bool ZREventQueuePostModuleMessage(ZREventModuleMessage* message)
+{
+    Event* event = NewEvent(kZREventTypeModuleMessage, nullptr);
+    if (event == nullptr) {
+        message->release(message);
+        return false;
+    }
+    event->moduleMessage = message;
+    return Append(event);
+}
+
+bool ZREventQueueDispatch()
+{
+    Event* event = s_head;
+    if (event == nullptr)
+        return false;
+    Unlink(event, nullptr);
+    ActOn(*event);
+    FreeEvent(event);
+    return true;
+}
+
+void ZREventQueueFlushForStack(ZRObject* stack)
+{
+    ZRObjectHandle handle(stack);
+    Event* previous = nullptr;
+    for (Event* event = s_head; event != nullptr;) {
+        Event* next = event->next;
+        if (IsWindowEvent(*event) && (event->stack == handle || !event->stack.IsValid())) {
+            Unlink(event, previous);
+            FreeEvent(event);
+        } else {
+            previous = event;
+        }
+        event = next;
+    }
+}
+
+void ZREventQueueInitialize()
+{
+    ZREventQueueFinalize();
+    s_clickCount = 0;
+    s_lastReleaseTime = 0;
+    s_tripleClick = false;
+}
+
+void ZREventQueueFinalize()
+{
+    while (Event* event = s_head) {
+        Unlink(event, nullptr);
+        FreeEvent(event);
+    }
+}
+
+bool ZREventQueueIsTripleClick()
+{
+    return s_tripleClick;
+}

@@ -1,0 +1,190 @@
+// The timed messages waiting for their due time, kept in due order; messages due at the same time
+// stay in the order they were added. The order lives in a row of small sorted chunks of
+// {due time, message} entries, with the last due time of each chunk in an array of its own: adding
+// is a binary search over those and a short shift inside one chunk, taking the first is O(1), and
+// walking in due order is a scan. So a burst of many messages never turns quadratic, and the
+// entries stay close together in memory. Every block comes from the foundation's memory functions.
+// One lock guards the list, so that other threads may add; it is never held while a message is
+// delivered or a value is released.
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "foundation/error.h"
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+class ZRMessageParameters;
+
+// One scheduled message. It holds its target weakly, and owns a reference to its name and its
+// parameters. An id of 0 marks an engine message; any other id a script message.
+struct ZRPendingMessage {
+    ZRObjectHandle target;
+    ZRNameRef message = nullptr;
+    ZRMessageParameters* parameters = nullptr;
+    uint32_t id = 0;
+
+    ZRPendingMessage() = default;
+    // Takes over the reference to message and the parameters.
+    ZRPendingMessage(ZRObjectHandle target, ZRNameRef message, ZRMessageParameters* parameters, uint32_t id);
+    ZRPendingMessage(ZRPendingMessage&& other) noexcept;
+    ZRPendingMessage& operator=(ZRPendingMessage&& other) noexcept;
+    ~ZRPendingMessage();
+};
+
+class ZRPendingMessageList {
+    struct Record;
+
+public:
+    // What the delivering walk does with a due message.
+    enum class Skip : uint8_t { kDeliver, kSkip, kReschedule };
+
+    // Messages taken out of the list, released when this goes out of scope (after the lock).
+    class Removed {
+    public:
+        Removed() = default;
+        Removed(const Removed&) = delete;
+        Removed& operator=(const Removed&) = delete;
+        ~Removed();
+
+    private:
+        friend class ZRPendingMessageList;
+        Record* m_first = nullptr;
+    };
+
+    ZRPendingMessageList() = default;
+    ZRPendingMessageList(const ZRPendingMessageList&) = delete;
+    ZRPendingMessageList& operator=(const ZRPendingMessageList&) = delete;
+    ~ZRPendingMessageList();
+
+    // Adds a message behind every message due no later; it is consumed on failure too. False,
+    // with out-of-memory pending, when no room can be had.
+    bool Add(double dueTime, ZRPendingMessage message);
+    // The next script message id: 1, 2, 3 ... and never 0, which marks engine messages.
+    uint32_t TakeNextId();
+
+    // Takes out every message whose object is gone and every message that matches.
+    template <typename Match>
+    void TakeGoneAndMatching(Removed& removed, Match matches);
+    // Takes out the first message (in due order) with that id.
+    void TakeFirstWithId(uint32_t id, Removed& removed);
+    // Takes out every message.
+    void TakeAll(Removed& removed);
+
+    // Takes out the first message due by now that decide says to deliver, into *out and *dueTime.
+    // On the way, messages decide skips stay, and those it reschedules move to reschedule(now),
+    // behind every message due no later (which must be after now). False when nothing is due.
+    template <typename Decide, typename Reschedule>
+    bool TakeDue(double now, Decide decide, Reschedule reschedule, ZRPendingMessage* out, double* dueTime);
+
+    // The due time of the first message (of the first engine message with engineOnly); false when
+    // there is none.
+    bool PeekFirstDue(bool engineOnly, double* dueTime);
+    uint32_t GetCount();
+    // Calls visit(dueTime, message) for each message in due order, under the lock: visit must not
+    // touch the list.
+    template <typename Visitor>
+    void Visit(Visitor visit);
+
+private:
+    struct Entry {
+        double dueTime;
+        Record* record;
+    };
+    struct Chunk;
+    // A position in due order: chunk index and entry index inside it.
+    struct Position {
+        uint32_t chunk;
+        uint32_t entry;
+    };
+
+    static void FreeRecord(Record* record);
+
+    // The primitives below run under the lock.
+    // Makes sure one more entry fits without allocating; false with out-of-memory pending.
+    bool Reserve();
+    // Inserts behind every entry due no later; needs a successful Reserve first.
+    void InsertReserved(double dueTime, Record* record);
+    void RemoveAt(Position position);
+    bool First(Position* position) const;
+    bool Next(Position* position) const;
+    const Entry& At(Position position) const;
+    // Starts loading the first record, which the next delivery most likely takes: records lie
+    // in memory in the order they were added, not in due order.
+    void PrefetchFirst() const;
+    // Keeps the entries for which keep holds, moving the others to removed.
+    void FilterWith(Removed& removed, bool (*keep)(const ZRPendingMessage& message, void* context), void* context);
+
+    std::mutex m_lock;
+    Chunk** m_chunks = nullptr;  // in due order, none empty
+    double* m_lastDue = nullptr;  // the due time of each chunk's last entry
+    uint32_t m_chunkCount = 0;
+    uint32_t m_chunkCapacity = 0;
+    Chunk* m_spareChunk = nullptr;  // kept for reuse, so a list that empties and fills again does not churn
+    uint32_t m_count = 0;
+    uint32_t m_lastId = 0;
+};
+
+struct ZRPendingMessageList::Record {
+    ZRPendingMessage message;
+    Record* next = nullptr;  // in a Removed chain
+};
+
+template <typename Match>
+void ZRPendingMessageList::TakeGoneAndMatching(Removed& removed, Match matches)
+{
+    std::lock_guard guard(m_lock);
+    FilterWith(
+        removed,
+        [](const ZRPendingMessage& message, void* context) {
+            return message.target.IsValid() && !(*static_cast<Match*>(context))(message);
+        },
+        &matches);
+}
+
+template <typename Decide, typename Reschedule>
+bool ZRPendingMessageList::TakeDue(double now, Decide decide, Reschedule reschedule, ZRPendingMessage* out,
+                                   double* dueTime)
+{
+    std::lock_guard guard(m_lock);
+    // After a reschedule the walk starts again from the first message: the messages it skipped
+    // are skipped again, and the rescheduled one now lies after now.
+    for (;;) {
+        Position position;
+        bool found = First(&position);
+        Skip skip = Skip::kSkip;
+        for (; found && At(position).dueTime <= now; found = Next(&position)) {
+            skip = decide(At(position).record->message);
+            if (skip != Skip::kSkip)
+                break;
+        }
+        if (!found || At(position).dueTime > now || skip == Skip::kSkip)
+            return false;
+        Entry entry = At(position);
+        if (skip == Skip::kDeliver) {
+            RemoveAt(position);
+            *dueTime = entry.dueTime;
+            *out = std::move(entry.record->message);
+            FreeRecord(entry.record);  // emptied: nothing is released under the lock
+            PrefetchFirst();
+            return true;
+        }
+        // Room is made first, so that the move cannot fail half-way; without room the message
+        // stays where it is and is not delivered this time.
+        if (!Reserve()) {
+            ZRErrorReset();
+            return false;
+        }
+        RemoveAt(position);
+        InsertReserved(reschedule(now), entry.record);
+    }
+}
+
+template <typename Visitor>
+void ZRPendingMessageList::Visit(Visitor visit)
+{
+    std::lock_guard guard(m_lock);
+    Position position;
+    for (bool found = First(&position); found; found = Next(&position))
+        visit(At(position).dueTime, At(position).record->message);
+}

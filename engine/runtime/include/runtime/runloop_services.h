@@ -1,0 +1,59 @@
+// What the run loop needs of the layers built above it: the object model delivers timed messages
+// and names objects, the execution core formats numbers, object moves and sockets want service in
+// each pass, and the system object sleeps watching its sockets and pipes. Each layer fills in its
+// entries at start-up; an entry left null behaves as the engine does without that layer (the
+// default named at each entry). Engine thread only; the table is read at the moment of each call.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/rectangle.h"
+
+class ZRExecContext;
+class ZRMessageParameters;
+class ZRObject;
+
+struct ZRRunloopServices {
+    // Delivers a due timed message to its living object: saves the interface state, resets it for a
+    // new run, runs the object's timer operation with the message and its parameters (borrowed),
+    // and restores the state. Null: due messages are dropped.
+    void (*deliverMessage)(ZRObject* target, ZRNameRef message, const ZRMessageParameters* parameters);
+    // The long id of an object, for the list of pending messages. Null: the listing cannot name
+    // objects and lists nothing. False with an error pending.
+    bool (*copyLongId)(ZRObject* object, ZRStringRef* out);
+    // A number in the execution context's number format. Null: at most six decimals, without
+    // trailing zeros. False with an error pending.
+    bool (*formatReal)(ZRExecContext* context, double value, ZRStringRef* out);
+    // Steps the running object moves at now (seconds); true when moves run and are not locked.
+    // Null: no object moves.
+    bool (*stepMoves)(double now);
+    // Lets open sockets act on their time-outs at now; true, with *nextDeadline, when one of them
+    // needs service at a later time. Null: no sockets.
+    bool (*checkSocketTimeouts)(double now, double* nextDeadline);
+    // Sleeps up to timeout seconds watching sockets, pipes and the wake-up signal; *activity says
+    // whether a socket or pipe had something. False with an error pending. Null: only the wake-up
+    // signal and the time-out end the sleep, and there is never activity.
+    bool (*poll)(double timeout, bool* activity);
+    // Converts a point of a stack's window to the stack's coordinates and back. Null: unchanged.
+    ZRPoint (*windowToStackPoint)(ZRObject* stack, ZRPoint point);
+    ZRPoint (*stackToWindowPoint)(ZRObject* stack, ZRPoint point);
+    // Resolves again the menus of the menubar in force. Null: nothing to rebuild.
+    void (*updateMenubar)();
+
+    // What acting on queued events needs beyond the object operations.
+    // The object whose popup menu is being tracked, which takes pointer and key input. Null: none.
+    ZRObject* (*getMenuOwner)();
+    // Applies a stack window's new backing scale and brings the stack's view in line with the
+    // window. Null: nothing.
+    void (*reshapeStack)(ZRObject* stack, float backingScale);
+    // The stack became the one under the pointer: its cursor and "mouseEnter". Null: nothing.
+    void (*sendMouseEnter)(ZRObject* stack);
+    // Sends "mouseRelease" with the button number to the object. Null: nothing.
+    void (*sendMouseRelease)(ZRObject* target, uint16_t button);
+    // Input-method composition text for the active field (started or stopped by enabled, caret in
+    // code units). Null: there is no field to compose in.
+    void (*composeText)(bool enabled, uint32_t caretOffset, const char16_t* text, uint32_t length);
+};
+
+// The engine's one table; layers write their entries at start-up.
+extern ZRRunloopServices ZRrunloopservices;

@@ -1,0 +1,294 @@
+// The engine's screen: one object, held in ZRscreen, through which the engine reaches the window
+// system, and which owns the wait loop with its timed messages and run-loop actions. This base
+// class is complete by itself: it is the screen of the engine without a user interface, where
+// every window-system operation does nothing or answers a neutral value; a platform screen
+// overrides them. Only the engine thread calls it, except AddMessageThreadSafe and PingWait.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/rectangle.h"
+#include "objects/color.h"
+#include "runtime/pending_message_list.h"
+
+class ZRExecContext;
+class ZRMessageParameters;
+class ZRObject;
+class ZRScriptEnvironment;
+struct ZRColorSpaceInfo;
+struct ZRColorTransform;
+struct ZRCursor;
+struct ZRDrawable;
+struct ZRImageBitmap;
+struct ZRPattern;
+struct ZRWindowRecord;
+
+// The platform window of a stack, owned by the screen.
+using ZRWindowRef = ZRWindowRecord*;
+
+// One display: its index (0 is the primary display), the whole viewport and the working area (in
+// logical pixels) and its pixel scale.
+struct ZRDisplayInfo {
+    uint32_t index;
+    ZRRectangle viewport;
+    ZRRectangle workarea;
+    float pixelScale;
+
+    friend bool operator==(const ZRDisplayInfo&, const ZRDisplayInfo&) = default;
+};
+
+// A callback that runs once in every pass of every wait, with its context.
+struct ZRRunloopAction;
+using ZRRunloopCallback = void (*)(void* context);
+
+// Seconds on the engine clock: the monotonic clock that due times and waits are measured on.
+double ZRRunloopGetTime();
+
+class ZRUIContext {
+public:
+    // Starts the cross-thread notifications and sets the engine's colour settings (pen and
+    // selection handles black, brush white, accent and hilite navy). When the host refuses the
+    // wake-up signal the screen still works, but posts from other threads are refused.
+    ZRUIContext();
+    // Stops the notifications and frees every pending message with its parameters.
+    virtual ~ZRUIContext();
+    ZRUIContext(const ZRUIContext&) = delete;
+    ZRUIContext& operator=(const ZRUIContext&) = delete;
+
+    // --- Window-system operations and their neutral answers without a window system.
+
+    // Remembers "internal" or "system" (compared caselessly) and answers true; any other sound is
+    // refused and the old one stays.
+    virtual bool SetBeepSound(ZRStringRef sound);
+    // The remembered beep sound, "system" when none was set.
+    virtual const char* GetBeepSound();
+    // Whether the system's own file (1), colour (2) or print (3) dialog is available.
+    virtual bool HasFeature(uint32_t feature);
+    // Opens and closes the screen; true when it worked.
+    virtual bool Open();
+    virtual bool Close(bool final);
+    // The display's name (borrowed); the empty name here.
+    virtual ZRNameRef GetDisplayName();
+    virtual void ResetCursors();
+    virtual void SetCursor(ZRWindowRef window, ZRCursor* cursor);
+    virtual void GrabPointer(ZRWindowRef window);
+    virtual void UngrabPointer();
+    virtual uint16_t GetWidthMM();
+    virtual uint16_t GetHeightMM();
+    // The most points one polygon may have.
+    virtual uint16_t GetMaxPoints();
+    virtual uint16_t GetVisualClass();
+    // Bits per pixel of the screen.
+    virtual uint16_t GetDepth();
+    virtual ZRPoint LogicalToScreenPoint(ZRPoint point);
+    virtual ZRPoint ScreenToLogicalPoint(ZRPoint point);
+    virtual ZRRectangle LogicalToScreenRect(ZRRectangle rect);
+    virtual ZRRectangle ScreenToLogicalRect(ZRRectangle rect);
+    // Whether the display cache still describes the displays.
+    virtual bool IsDisplayCacheValid();
+    virtual uint16_t GetScreenWidth();
+    virtual uint16_t GetScreenHeight();
+    // Lists the displays (viewports and, with workArea, working areas) into a new array from the
+    // foundation's memory functions that the caller frees. False when the system gives none.
+    virtual bool ListDisplays(bool workArea, ZRDisplayInfo** displays, uint32_t* count);
+    // The content rectangle of a window; {0, 0, 32, 32} here.
+    virtual bool GetWindowContentRect(ZRWindowRef window, ZRRectangle* rect);
+    // Moves and shrinks a window rectangle to fit the working area of its display.
+    virtual void ConstrainWindowRect(ZRRectangle* rect, bool keepTitleRoom, uint32_t windowMode);
+    // The pointer position in screen coordinates.
+    virtual void QueryMouse(int16_t* x, int16_t* y);
+    virtual void SetMouse(int16_t x, int16_t y);
+    // The stack whose window is at a screen point, or null.
+    virtual ZRObject* FindStackAtPoint(int16_t x, int16_t y);
+    virtual bool GetNativeDisplay(ZRWindowRef window);
+    // The rectangle of a display: its viewport.
+    virtual ZRRectangle GetDisplayRect(const ZRDisplayInfo& display);
+    virtual void OpenWindow(ZRWindowRef window, bool activate);
+    virtual void CloseWindow(ZRWindowRef window);
+    // Destroys a window and clears the caller's reference.
+    virtual void DestroyWindow(ZRWindowRef* window);
+    virtual void RaiseWindow(ZRWindowRef window);
+    virtual void IconifyWindow(ZRWindowRef window);
+    virtual void UniconifyWindow(ZRWindowRef window);
+    virtual void SetWindowTitle(ZRWindowRef window, ZRStringRef title);
+    // Brings the window system up to date with what was drawn.
+    virtual void Sync();
+    virtual void Beep();
+    virtual void SetInputFocus(ZRWindowRef window);
+    virtual void Scroll(ZRDrawable* source, ZRDrawable* destination, int16_t sourceX, int16_t sourceY,
+                        uint16_t width, uint16_t height, int16_t destinationX, int16_t destinationY,
+                        uint32_t inkFunction);
+    // A transform from a colour space to the screen's, or null.
+    virtual ZRColorTransform* CreateColorTransform(const ZRColorSpaceInfo* colorSpace);
+    virtual void FreeColorTransform(ZRColorTransform* transform);
+    // Applies a transform to a bitmap's pixels; false when nothing was done.
+    virtual bool TransformImageColors(ZRColorTransform* transform, ZRImageBitmap* bitmap);
+    // A cursor made from a bitmap with its hot spot, or null.
+    virtual ZRCursor* CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY);
+    virtual void FreeCursor(ZRCursor* cursor);
+    // The platform handle of a window; the placeholder 1 here.
+    virtual uintptr_t GetNativeWindow(ZRWindowRef window);
+    // Wraps a platform handle as a window; here always true with the placeholder 1 as the window.
+    virtual bool WrapNativeWindow(uintptr_t handle, ZRWindowRef* window);
+    virtual uintptr_t GetNativeView(ZRWindowRef window);
+    // Reads and sets the beep's loudness, pitch and duration (by property id).
+    virtual void GetBeepProperty(uint32_t property, int32_t* value);
+    virtual void SetBeepProperty(uint32_t property, int32_t value);
+    virtual ZRNameRef GetVendorName();
+    // Bits per pixel of images made for the screen.
+    virtual uint16_t GetImageDepth();
+    virtual ZRWindowRef GetRootWindow();
+    // The pixels of a screen area (or of a window) as a new bitmap, or null.
+    virtual ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize);
+    virtual void EnableBackdrop(bool kind);
+    virtual void DisableBackdrop(bool kind);
+    virtual void ConfigureBackdrop(const ZRColor& color, ZRPattern* pattern, ZRObject* image);
+    virtual void HideTaskbar();
+    virtual void ShowTaskbar();
+    // Redraws what the window system asked to have redrawn.
+    virtual void Expose();
+    // True when the user pressed the abort key combination since the last question.
+    virtual bool AbortKey();
+    // The modifier keys down now (1 shift, 2 control, 4 alt, 0x80 caps lock).
+    virtual uint16_t QueryModifiers();
+    // Whether the button is down (and, out, whether the user asked to abort).
+    virtual bool GetMouseButtonState(uint16_t button, bool* abort);
+    // Whether a click of the button was taken from the input.
+    virtual bool GetMouseClick(uint16_t button, bool* abort);
+    // Drops queued input of a kind (0 all, 1 mouse down, 2 mouse up, 3 key down, 4 key up ...).
+    virtual void FlushEvents(uint16_t eventKind);
+    // Resolves again the menus of the menubar in force (the current menubar, else the default one).
+    virtual void UpdateMenubar();
+    virtual bool IsTripleClick();
+    // The keys down now as a list of key codes; here always the empty string.
+    virtual bool ListKeysDown(ZRStringRef* keys);
+    // The character set of a font.
+    virtual uint8_t GetFontCharset(ZRStringRef fontName);
+    // Cancels the input-method composition of a window.
+    virtual void ClearIME(ZRWindowRef window);
+    virtual void SetIcon();
+    virtual void SetIconMenu();
+    virtual void ConfigureStatusIcon(uint32_t iconImageId, ZRStringRef menuText, ZRStringRef tooltip);
+    // The printers' names, one per line; here always the empty string.
+    virtual bool ListPrinters(ZRStringRef* printers);
+    // Runs a drag of the drag board's data and answers the action taken: 0 none, 1 move, 2 copy,
+    // 4 link.
+    virtual uint32_t DoDragDrop(ZRWindowRef window, uint32_t allowedActions, ZRImageBitmap* image,
+                                const ZRPoint* imageOffset);
+    // A host for scripts of another language, or null.
+    virtual ZRScriptEnvironment* CreateScriptEnvironment(ZRStringRef language);
+    // Makes a font file's fonts available (to this program, or to every program when globally).
+    virtual bool LoadFontFile(ZRStringRef path, bool globally);
+    virtual bool UnloadFontFile(ZRStringRef path, bool globally);
+    // The system's appearance: 0 light.
+    virtual uint32_t GetSystemAppearance();
+
+    // --- Timed messages, the wait loop and run-loop actions.
+
+    // Schedules a script message due at dueTime with the next id, written to *id, and wakes the
+    // wait. Takes over parameters (also on failure). May be called from any thread, as values are
+    // never shared between threads: a thread other than the engine's passes a target and a name
+    // that nothing else uses until the call returns. False with out-of-memory pending.
+    virtual bool AddMessageThreadSafe(ZRObject* target, ZRNameRef message, double dueTime,
+                                      ZRMessageParameters* parameters, uint32_t* id);
+    // Schedules a message due now with the next id, carrying first and second (second only with
+    // first; either may be null). False with out-of-memory pending.
+    virtual bool PostPendingMessage(ZRObject* target, ZRNameRef message, ZRValueRef first, ZRValueRef second);
+    // Runs passes until seconds have passed (negative: one pass), until the first delivery or
+    // notification with anyEvent, or until ZRquit is set; delivers script messages, "idle" and
+    // queued events only when dispatching. Answers ZRquit.
+    virtual bool Wait(double seconds, bool dispatch, bool anyEvent);
+    // Wakes a sleeping wait; safe from any thread.
+    virtual void PingWait();
+
+    // Adds a message due at dueTime with that id (0: an engine message); takes over parameters,
+    // also on failure. False with out-of-memory pending.
+    bool AddMessage(ZRObject* target, ZRNameRef message, double dueTime, uint32_t id,
+                    ZRMessageParameters* parameters);
+    // Cancels the target's messages of that name (any name when null) and of messages whose
+    // object is gone, then schedules the engine message due after delayMillis.
+    bool DelayMessage(ZRObject* target, ZRNameRef message, uint32_t delayMillis);
+    // Cancels the target's messages of that name carrying argument first, then schedules the
+    // engine message with argument as its one parameter, due after delayMillis.
+    bool DelayMessageWithArgument(ZRObject* target, ZRValueRef argument, ZRNameRef message, uint32_t delayMillis);
+    // Removes every message whose object is gone, and every message of the target whose name is
+    // message (caselessly; any name when null) and whose first parameter is argument itself (any
+    // parameters when null).
+    void CancelMessage(ZRObject* target, ZRNameRef message, ZRValueRef argument);
+    // Removes the first script message with that id; 0, which no script message has, removes nothing.
+    void CancelMessageById(uint32_t id);
+    // The scheduling step of the script command that sends a message after a time: refused (false
+    // with nothing pending) while 65535 or more messages are pending; otherwise as
+    // AddMessageThreadSafe (false with out-of-memory pending), with the new id in *id.
+    bool AddMessageFromThread(ZRObject* target, ZRNameRef message, double dueTime,
+                              ZRMessageParameters* parameters, uint32_t* id);
+    // One line per script message whose object exists, in due order, separated by line feeds:
+    // "id,due time,message,long id of the object". Engine messages are not listed.
+    bool ListPendingMessages(ZRExecContext* context, ZRStringRef* out);
+    uint32_t GetPendingMessageCount() { return m_pending.GetCount(); }
+    // Delivers at most one due message; see the wait loop. now and next are in/out seconds.
+    bool HandlePendingMessages(double* now, double* next, bool dispatch);
+
+    // Registers callback with context, or adds a reference to the action already registered with
+    // both; *action is the action. False, with out-of-memory pending, when it cannot be allocated.
+    bool AddRunloopAction(ZRRunloopCallback callback, void* context, ZRRunloopAction** action);
+    // Drops one reference; the last one unregisters and frees the action. Null is ignored.
+    void RemoveRunloopAction(ZRRunloopAction* action);
+    // Calls every action once, newest first.
+    void RunRunloopActions();
+
+    // --- Pointer and click positions (the engine globals ZRmousestack, ZRclickstack and theirs).
+
+    // Points ZRmousestack at the stack (or at nothing) and stores the point of the stack's window
+    // in the stack's coordinates in ZRmousex and ZRmousey.
+    void SetMouseStack(ZRObject* stack, ZRPoint windowPoint);
+    // The stack while it exists (else null) and the stored point in its window's coordinates.
+    void GetMouseStackAndPosition(ZRObject** stack, ZRPoint* windowPoint);
+    void SetClickStack(ZRObject* stack, ZRPoint windowPoint);
+    void GetClickStackAndPosition(ZRObject** stack, ZRPoint* windowPoint);
+
+    // --- The display cache.
+
+    // The displays (borrowed until the cache changes) and their count; lists them again unless the
+    // cache holds them for workArea and is valid. 0 when the system lists none.
+    uint32_t GetDisplays(bool workArea, const ZRDisplayInfo** displays);
+    // Lists the displays again for the cached flag; *changed when the count or any field differs.
+    void DisplaysChanged(bool* changed);
+    // The largest pixel scale of the displays, or 1.
+    float GetMaxDisplayScale();
+    // The display whose working area overlaps the rectangle most (the first of equals), else the
+    // one with the nearest centre; null when there is no display.
+    const ZRDisplayInfo* FindDisplayForRect(const ZRRectangle& rect);
+
+    // --- The screen's fixed colours and flags.
+
+    const ZRColor& GetWhite() const { return m_white; }
+    const ZRColor& GetBlack() const { return m_black; }
+    const ZRColor& GetGray() const { return m_gray; }
+    const ZRColor& GetBackground() const { return m_background; }
+    // Set when a modal window or sheet closes; read and cleared by the waits of modal loops.
+    bool GetModalClosed() const { return m_modalClosed; }
+    void SetModalClosed(bool closed) { m_modalClosed = closed; }
+    // True while a script simulates input; a platform's QueryModifiers then answers ZRmodifierstate.
+    bool GetSimulatedInput() const { return m_simulatedInput; }
+    void SetSimulatedInput(bool simulated) { m_simulatedInput = simulated; }
+
+private:
+    void FreeDisplayCache();
+
+    bool m_modalClosed = false;
+    bool m_simulatedInput = false;
+    ZRPendingMessageList m_pending;
+    ZRRunloopAction* m_runloopActions = nullptr;
+    const char* m_beepSound = nullptr;
+    ZRColor m_white{65535, 65535, 65535};
+    ZRColor m_black{0, 0, 0};
+    ZRColor m_gray{32896, 32896, 32896};
+    ZRColor m_background{49344, 49344, 49344};
+    ZRDisplayInfo* m_displays = nullptr;
+    uint32_t m_displayCount = 0;
+    bool m_displaysWorkArea = false;
+};
+
+// The screen, or null before engine open and after engine close.
+extern ZRUIContext* ZRscreen;

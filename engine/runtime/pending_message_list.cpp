@@ -1,0 +1,313 @@
+// The pending-message list: records made one by one, and the due order kept in chunks of at most
+// kChunkCapacity entries. A full chunk splits in two; an emptied chunk leaves the row (one is kept
+// spare). Every change that could need memory reserves it first, so no change stops half-way.
+#include "runtime/pending_message_list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "foundation/memory.h"
+#include "foundation/value.h"
+#include "runtime/message_parameters.h"
+
+namespace {
+
+constexpr uint32_t kChunkCapacity = 128;
+
+}  // namespace
+
+struct ZRPendingMessageList::Chunk {
+    uint32_t begin;  // entries [begin, end) are in use
+    uint32_t end;
+    Entry entries[kChunkCapacity];
+};
+
+ZRPendingMessage::ZRPendingMessage(ZRObjectHandle target, ZRNameRef message, ZRMessageParameters* parameters,
+                                   uint32_t id)
+    : target(std::move(target)), message(message), parameters(parameters), id(id)
+{
+}
+
+ZRPendingMessage::ZRPendingMessage(ZRPendingMessage&& other) noexcept
+    : target(std::move(other.target)),
+      message(std::exchange(other.message, nullptr)),
+      parameters(std::exchange(other.parameters, nullptr)),
+      id(other.id)
+{
+}
+
+ZRPendingMessage& ZRPendingMessage::operator=(ZRPendingMessage&& other) noexcept
+{
+    if (this != &other) {
+        target = std::move(other.target);
+        ZRValueRelease(std::exchange(message, std::exchange(other.message, nullptr)));
+        ZRMessageParameters::Destroy(std::exchange(parameters, std::exchange(other.parameters, nullptr)));
+        id = other.id;
+    }
+    return *this;
+}
+
+ZRPendingMessage::~ZRPendingMessage()
+{
+    ZRValueRelease(message);
+    ZRMessageParameters::Destroy(parameters);
+}
+
+ZRPendingMessageList::Removed::~Removed()
+{
+    while (Record* record = m_first) {
+        m_first = record->next;
+        FreeRecord(record);
+    }
+}
+
+void ZRPendingMessageList::FreeRecord(Record* record)
+{
+    record->~Record();
+    ZRMemoryDeallocate(record);
+}
+
+ZRPendingMessageList::~ZRPendingMessageList()
+{
+    {
+        Removed removed;
+        TakeAll(removed);
+    }
+    ZRMemoryDeallocate(m_chunks);
+    ZRMemoryDeallocate(m_lastDue);
+    ZRMemoryDeallocate(m_spareChunk);
+}
+
+bool ZRPendingMessageList::Add(double dueTime, ZRPendingMessage message)
+{
+    void* block;
+    if (!ZRMemoryAllocate(sizeof(Record), &block))
+        return false;  // message is released on the way out
+    Record* record = new (block) Record{std::move(message)};
+    {
+        std::lock_guard guard(m_lock);
+        if (Reserve()) {
+            InsertReserved(dueTime, record);
+            return true;
+        }
+    }
+    FreeRecord(record);
+    return false;
+}
+
+uint32_t ZRPendingMessageList::TakeNextId()
+{
+    std::lock_guard guard(m_lock);
+    if (++m_lastId == 0)
+        m_lastId = 1;
+    return m_lastId;
+}
+
+void ZRPendingMessageList::TakeFirstWithId(uint32_t id, Removed& removed)
+{
+    std::lock_guard guard(m_lock);
+    Position position;
+    for (bool found = First(&position); found; found = Next(&position)) {
+        Record* record = At(position).record;
+        if (record->message.id == id) {
+            RemoveAt(position);
+            record->next = removed.m_first;
+            removed.m_first = record;
+            return;
+        }
+    }
+}
+
+void ZRPendingMessageList::TakeAll(Removed& removed)
+{
+    std::lock_guard guard(m_lock);
+    FilterWith(removed, [](const ZRPendingMessage&, void*) { return false; }, nullptr);
+}
+
+bool ZRPendingMessageList::PeekFirstDue(bool engineOnly, double* dueTime)
+{
+    std::lock_guard guard(m_lock);
+    Position position;
+    for (bool found = First(&position); found; found = Next(&position)) {
+        if (!engineOnly || At(position).record->message.id == 0) {
+            *dueTime = At(position).dueTime;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t ZRPendingMessageList::GetCount()
+{
+    std::lock_guard guard(m_lock);
+    return m_count;
+}
+
+bool ZRPendingMessageList::Reserve()
+{
+    if (m_spareChunk == nullptr) {
+        void* block;
+        if (!ZRMemoryAllocate(sizeof(Chunk), &block))
+            return false;
+        m_spareChunk = static_cast<Chunk*>(block);
+    }
+    if (m_chunkCount < m_chunkCapacity)
+        return true;
+    uint32_t capacity = std::max<uint32_t>(8, m_chunkCapacity * 2);
+    void* chunks;
+    if (!ZRMemoryReallocate(m_chunks, capacity * sizeof(Chunk*), &chunks))
+        return false;
+    m_chunks = static_cast<Chunk**>(chunks);
+    void* lastDue;
+    if (!ZRMemoryReallocate(m_lastDue, capacity * sizeof(double), &lastDue))
+        return false;  // the chunk row is merely larger than it needs to be
+    m_lastDue = static_cast<double*>(lastDue);
+    m_chunkCapacity = capacity;
+    return true;
+}
+
+void ZRPendingMessageList::InsertReserved(double dueTime, Record* record)
+{
+    Entry entry{dueTime, record};
+    ++m_count;
+    if (m_chunkCount == 0) {
+        Chunk* chunk = std::exchange(m_spareChunk, nullptr);
+        chunk->begin = 0;
+        chunk->end = 1;
+        chunk->entries[0] = entry;
+        m_chunks[0] = chunk;
+        m_lastDue[0] = dueTime;
+        m_chunkCount = 1;
+        return;
+    }
+    // The first chunk holding an entry due later, or the last chunk; inside it, behind every
+    // entry due no later.
+    uint32_t index = uint32_t(std::upper_bound(m_lastDue, m_lastDue + m_chunkCount, dueTime) - m_lastDue);
+    if (index == m_chunkCount)
+        index = m_chunkCount - 1;
+    Chunk* chunk = m_chunks[index];
+    auto later = [](double due, const Entry& other) { return due < other.dueTime; };
+    uint32_t at = uint32_t(std::upper_bound(chunk->entries + chunk->begin, chunk->entries + chunk->end,
+                                            dueTime, later) - chunk->entries);
+
+    if (chunk->end - chunk->begin == kChunkCapacity) {
+        // Split: the later half goes to the spare chunk, placed right behind this one.
+        Chunk* half = std::exchange(m_spareChunk, nullptr);
+        uint32_t middle = chunk->begin + kChunkCapacity / 2;
+        half->begin = 0;
+        half->end = chunk->end - middle;
+        std::memcpy(half->entries, chunk->entries + middle, half->end * sizeof(Entry));
+        chunk->end = middle;
+        std::memmove(m_chunks + index + 2, m_chunks + index + 1, (m_chunkCount - index - 1) * sizeof(Chunk*));
+        std::memmove(m_lastDue + index + 2, m_lastDue + index + 1, (m_chunkCount - index - 1) * sizeof(double));
+        m_chunks[index + 1] = half;
+        m_lastDue[index + 1] = m_lastDue[index];
+        m_lastDue[index] = chunk->entries[chunk->end - 1].dueTime;
+        ++m_chunkCount;
+        if (at > middle) {
+            chunk = half;
+            ++index;
+            at -= middle;
+        }
+    } else if (chunk->end == kChunkCapacity) {
+        // No room behind: slide the entries to the front of the chunk.
+        uint32_t shift = chunk->begin;
+        std::memmove(chunk->entries, chunk->entries + shift, (chunk->end - shift) * sizeof(Entry));
+        chunk->begin = 0;
+        chunk->end -= shift;
+        at -= shift;
+    }
+    std::memmove(chunk->entries + at + 1, chunk->entries + at, (chunk->end - at) * sizeof(Entry));
+    chunk->entries[at] = entry;
+    ++chunk->end;
+    if (at == chunk->end - 1)
+        m_lastDue[index] = dueTime;
+}
+
+void ZRPendingMessageList::RemoveAt(Position position)
+{
+    Chunk* chunk = m_chunks[position.chunk];
+    --m_count;
+    if (position.entry == chunk->begin) {
+        ++chunk->begin;
+    } else {
+        std::memmove(chunk->entries + position.entry, chunk->entries + position.entry + 1,
+                     (chunk->end - position.entry - 1) * sizeof(Entry));
+        --chunk->end;
+    }
+    if (chunk->begin == chunk->end) {
+        if (m_spareChunk == nullptr)
+            m_spareChunk = chunk;
+        else
+            ZRMemoryDeallocate(chunk);
+        uint32_t after = m_chunkCount - position.chunk - 1;
+        std::memmove(m_chunks + position.chunk, m_chunks + position.chunk + 1, after * sizeof(Chunk*));
+        std::memmove(m_lastDue + position.chunk, m_lastDue + position.chunk + 1, after * sizeof(double));
+        --m_chunkCount;
+        return;
+    }
+    m_lastDue[position.chunk] = chunk->entries[chunk->end - 1].dueTime;
+}
+
+bool ZRPendingMessageList::First(Position* position) const
+{
+    if (m_chunkCount == 0)
+        return false;
+    *position = {0, m_chunks[0]->begin};
+    return true;
+}
+
+bool ZRPendingMessageList::Next(Position* position) const
+{
+    if (++position->entry < m_chunks[position->chunk]->end)
+        return true;
+    if (++position->chunk == m_chunkCount)
+        return false;
+    position->entry = m_chunks[position->chunk]->begin;
+    return true;
+}
+
+const ZRPendingMessageList::Entry& ZRPendingMessageList::At(Position position) const
+{
+    return m_chunks[position.chunk]->entries[position.entry];
+}
+
+void ZRPendingMessageList::PrefetchFirst() const
+{
+    if (m_chunkCount != 0)
+        __builtin_prefetch(m_chunks[0]->entries[m_chunks[0]->begin].record);
+}
+
+void ZRPendingMessageList::FilterWith(Removed& removed, bool (*keep)(const ZRPendingMessage& message, void* context),
+                                      void* context)
+{
+    uint32_t kept = 0;
+    for (uint32_t index = 0; index < m_chunkCount; ++index) {
+        Chunk* chunk = m_chunks[index];
+        uint32_t write = chunk->begin;
+        for (uint32_t read = chunk->begin; read < chunk->end; ++read) {
+            Record* record = chunk->entries[read].record;
+            if (keep(record->message, context)) {
+                chunk->entries[write++] = chunk->entries[read];
+            } else {
+                record->next = removed.m_first;
+                removed.m_first = record;
+                --m_count;
+            }
+        }
+        chunk->end = write;
+        if (chunk->begin == chunk->end) {
+            if (m_spareChunk == nullptr)
+                m_spareChunk = chunk;
+            else
+                ZRMemoryDeallocate(chunk);
+            continue;
+        }
+        m_chunks[kept] = chunk;
+        m_lastDue[kept] = chunk->entries[chunk->end - 1].dueTime;
+        ++kept;
+    }
+    m_chunkCount = kept;
+}

@@ -1,0 +1,390 @@
+// The screen without a window system: its life cycle, the neutral answers of its window-system
+// operations, and the pointer and click positions. Timed messages and the wait loop live in
+// timed_messages.cpp and wait_loop.cpp, run-loop actions in runloop_action.cpp, the display cache
+// in display_cache.cpp.
+#include "runtime/ui_context.h"
+
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "runtime/globals.h"
+#include "runtime/notification.h"
+#include "runtime/runloop_services.h"
+
+ZRUIContext* ZRscreen = nullptr;
+
+namespace {
+
+constexpr ZRColor kNavy{0, 0, 32896};
+
+// The placeholder the screen without windows answers for every window and platform handle.
+ZRWindowRef PlaceholderWindow()
+{
+    return reinterpret_cast<ZRWindowRef>(uintptr_t(1));
+}
+
+}  // namespace
+
+ZRUIContext::ZRUIContext()
+{
+    // Without the wake-up signal posts from other threads are refused and waits sleep until their
+    // deadlines; the screen works otherwise, so the failure is not passed on.
+    if (!ZRNotifyInitialize())
+        ZRErrorReset();
+    ZRpencolor = m_black;
+    ZRselectionhandlecolor = m_black;
+    ZRbrushcolor = m_white;
+    ZRaccentcolor = kNavy;
+    ZRhilitecolor = kNavy;
+}
+
+ZRUIContext::~ZRUIContext()
+{
+    ZRNotifyFinalize();
+    ZRPendingMessageList::Removed removed;
+    m_pending.TakeAll(removed);
+    while (m_runloopActions != nullptr)
+        RemoveRunloopAction(m_runloopActions);
+    FreeDisplayCache();
+}
+
+bool ZRUIContext::SetBeepSound(ZRStringRef sound)
+{
+    for (const char* known : {"internal", "system"}) {
+        if (ZRStringIsEqualToCString(sound, known, kZRStringOptionCaseless)) {
+            m_beepSound = known;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* ZRUIContext::GetBeepSound()
+{
+    return m_beepSound != nullptr ? m_beepSound : "system";
+}
+
+bool ZRUIContext::HasFeature(uint32_t)
+{
+    return false;
+}
+
+bool ZRUIContext::Open()
+{
+    return true;
+}
+
+bool ZRUIContext::Close(bool)
+{
+    return true;
+}
+
+ZRNameRef ZRUIContext::GetDisplayName()
+{
+    return kZREmptyName;
+}
+
+void ZRUIContext::ResetCursors() {}
+void ZRUIContext::SetCursor(ZRWindowRef, ZRCursor*) {}
+void ZRUIContext::GrabPointer(ZRWindowRef) {}
+void ZRUIContext::UngrabPointer() {}
+
+uint16_t ZRUIContext::GetWidthMM()
+{
+    return 1;
+}
+
+uint16_t ZRUIContext::GetHeightMM()
+{
+    return 1;
+}
+
+uint16_t ZRUIContext::GetMaxPoints()
+{
+    return 1;
+}
+
+uint16_t ZRUIContext::GetVisualClass()
+{
+    return 1;
+}
+
+uint16_t ZRUIContext::GetDepth()
+{
+    return 0;
+}
+
+ZRPoint ZRUIContext::LogicalToScreenPoint(ZRPoint point)
+{
+    return point;
+}
+
+ZRPoint ZRUIContext::ScreenToLogicalPoint(ZRPoint point)
+{
+    return point;
+}
+
+ZRRectangle ZRUIContext::LogicalToScreenRect(ZRRectangle rect)
+{
+    return rect;
+}
+
+ZRRectangle ZRUIContext::ScreenToLogicalRect(ZRRectangle rect)
+{
+    return rect;
+}
+
+bool ZRUIContext::IsDisplayCacheValid()
+{
+    return false;
+}
+
+uint16_t ZRUIContext::GetScreenWidth()
+{
+    return 1;
+}
+
+uint16_t ZRUIContext::GetScreenHeight()
+{
+    return 1;
+}
+
+bool ZRUIContext::ListDisplays(bool, ZRDisplayInfo**, uint32_t*)
+{
+    return false;
+}
+
+bool ZRUIContext::GetWindowContentRect(ZRWindowRef, ZRRectangle* rect)
+{
+    *rect = ZRRectangleSet(0, 0, 32, 32);
+    return true;
+}
+
+void ZRUIContext::ConstrainWindowRect(ZRRectangle*, bool, uint32_t) {}
+
+void ZRUIContext::QueryMouse(int16_t* x, int16_t* y)
+{
+    *x = 0;
+    *y = 0;
+}
+
+void ZRUIContext::SetMouse(int16_t, int16_t) {}
+
+ZRObject* ZRUIContext::FindStackAtPoint(int16_t, int16_t)
+{
+    return nullptr;
+}
+
+bool ZRUIContext::GetNativeDisplay(ZRWindowRef)
+{
+    return false;
+}
+
+ZRRectangle ZRUIContext::GetDisplayRect(const ZRDisplayInfo& display)
+{
+    return display.viewport;
+}
+
+void ZRUIContext::OpenWindow(ZRWindowRef, bool) {}
+void ZRUIContext::CloseWindow(ZRWindowRef) {}
+void ZRUIContext::DestroyWindow(ZRWindowRef*) {}
+void ZRUIContext::RaiseWindow(ZRWindowRef) {}
+void ZRUIContext::IconifyWindow(ZRWindowRef) {}
+void ZRUIContext::UniconifyWindow(ZRWindowRef) {}
+void ZRUIContext::SetWindowTitle(ZRWindowRef, ZRStringRef) {}
+void ZRUIContext::Sync() {}
+void ZRUIContext::Beep() {}
+void ZRUIContext::SetInputFocus(ZRWindowRef) {}
+void ZRUIContext::Scroll(ZRDrawable*, ZRDrawable*, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t, uint32_t) {}
+
+ZRColorTransform* ZRUIContext::CreateColorTransform(const ZRColorSpaceInfo*)
+{
+    return nullptr;
+}
+
+void ZRUIContext::FreeColorTransform(ZRColorTransform*) {}
+
+bool ZRUIContext::TransformImageColors(ZRColorTransform*, ZRImageBitmap*)
+{
+    return false;
+}
+
+ZRCursor* ZRUIContext::CreateCursor(ZRImageBitmap*, int16_t, int16_t)
+{
+    return nullptr;
+}
+
+void ZRUIContext::FreeCursor(ZRCursor*) {}
+
+uintptr_t ZRUIContext::GetNativeWindow(ZRWindowRef)
+{
+    return 1;
+}
+
+bool ZRUIContext::WrapNativeWindow(uintptr_t, ZRWindowRef* window)
+{
+    *window = PlaceholderWindow();
+    return true;
+}
+
+uintptr_t ZRUIContext::GetNativeView(ZRWindowRef)
+{
+    return 0;
+}
+
+void ZRUIContext::GetBeepProperty(uint32_t, int32_t* value)
+{
+    *value = 0;
+}
+
+void ZRUIContext::SetBeepProperty(uint32_t, int32_t) {}
+
+ZRNameRef ZRUIContext::GetVendorName()
+{
+    return kZREmptyName;
+}
+
+uint16_t ZRUIContext::GetImageDepth()
+{
+    return 32;
+}
+
+ZRWindowRef ZRUIContext::GetRootWindow()
+{
+    return PlaceholderWindow();
+}
+
+ZRImageBitmap* ZRUIContext::Snapshot(ZRRectangle*, ZRWindowRef, const ZRPoint*)
+{
+    return nullptr;
+}
+
+void ZRUIContext::EnableBackdrop(bool) {}
+void ZRUIContext::DisableBackdrop(bool) {}
+void ZRUIContext::ConfigureBackdrop(const ZRColor&, ZRPattern*, ZRObject*) {}
+void ZRUIContext::HideTaskbar() {}
+void ZRUIContext::ShowTaskbar() {}
+void ZRUIContext::Expose() {}
+
+bool ZRUIContext::AbortKey()
+{
+    return false;
+}
+
+uint16_t ZRUIContext::QueryModifiers()
+{
+    return 0;
+}
+
+bool ZRUIContext::GetMouseButtonState(uint16_t, bool* abort)
+{
+    *abort = false;
+    return false;
+}
+
+bool ZRUIContext::GetMouseClick(uint16_t, bool* abort)
+{
+    *abort = false;
+    return false;
+}
+
+void ZRUIContext::FlushEvents(uint16_t) {}
+
+void ZRUIContext::UpdateMenubar()
+{
+    if (ZRrunloopservices.updateMenubar != nullptr)
+        ZRrunloopservices.updateMenubar();
+}
+
+bool ZRUIContext::IsTripleClick()
+{
+    return false;
+}
+
+bool ZRUIContext::ListKeysDown(ZRStringRef* keys)
+{
+    *keys = ZRRetain(kZREmptyString);
+    return true;
+}
+
+uint8_t ZRUIContext::GetFontCharset(ZRStringRef)
+{
+    return 0;
+}
+
+void ZRUIContext::ClearIME(ZRWindowRef) {}
+void ZRUIContext::SetIcon() {}
+void ZRUIContext::SetIconMenu() {}
+void ZRUIContext::ConfigureStatusIcon(uint32_t, ZRStringRef, ZRStringRef) {}
+
+bool ZRUIContext::ListPrinters(ZRStringRef* printers)
+{
+    *printers = ZRRetain(kZREmptyString);
+    return true;
+}
+
+uint32_t ZRUIContext::DoDragDrop(ZRWindowRef, uint32_t, ZRImageBitmap*, const ZRPoint*)
+{
+    return 0;
+}
+
+ZRScriptEnvironment* ZRUIContext::CreateScriptEnvironment(ZRStringRef)
+{
+    return nullptr;
+}
+
+bool ZRUIContext::LoadFontFile(ZRStringRef, bool)
+{
+    return false;
+}
+
+bool ZRUIContext::UnloadFontFile(ZRStringRef, bool)
+{
+    return false;
+}
+
+uint32_t ZRUIContext::GetSystemAppearance()
+{
+    return 0;
+}
+
+void ZRUIContext::SetMouseStack(ZRObject* stack, ZRPoint windowPoint)
+{
+    ZRPoint point = windowPoint;
+    if (stack != nullptr && ZRrunloopservices.windowToStackPoint != nullptr)
+        point = ZRrunloopservices.windowToStackPoint(stack, windowPoint);
+    ZRmousestack.Assign(stack);
+    ZRmousex = point.x;
+    ZRmousey = point.y;
+}
+
+void ZRUIContext::GetMouseStackAndPosition(ZRObject** stack, ZRPoint* windowPoint)
+{
+    ZRPoint point{ZRmousex, ZRmousey};
+    ZRObject* object = ZRmousestack.Get();
+    if (object != nullptr && ZRrunloopservices.stackToWindowPoint != nullptr)
+        point = ZRrunloopservices.stackToWindowPoint(object, point);
+    *stack = object;
+    *windowPoint = point;
+}
+
+void ZRUIContext::SetClickStack(ZRObject* stack, ZRPoint windowPoint)
+{
+    ZRPoint point = windowPoint;
+    if (stack != nullptr && ZRrunloopservices.windowToStackPoint != nullptr)
+        point = ZRrunloopservices.windowToStackPoint(stack, windowPoint);
+    ZRclickstack.Assign(stack);
+    ZRclickx = point.x;
+    ZRclicky = point.y;
+}
+
+void ZRUIContext::GetClickStackAndPosition(ZRObject** stack, ZRPoint* windowPoint)
+{
+    ZRPoint point{ZRclickx, ZRclicky};
+    ZRObject* object = ZRclickstack.Get();
+    if (object != nullptr && ZRrunloopservices.stackToWindowPoint != nullptr)
+        point = ZRrunloopservices.stackToWindowPoint(object, point);
+    *stack = object;
+    *windowPoint = point;
+}

@@ -1,0 +1,273 @@
+// The event queue: coalescing of reshapes and pointer moves, acting on each kind of event (clicks
+// counted into double and triple clicks, characters into text), flushing a stack's events, module
+// messages, waking the wait, and allocation failures.
+#include <gtest/gtest.h>
+
+#include "foundation/error.h"
+#include "foundation/testing.h"
+#include "platform/wait.h"
+#include "runloop_fixture.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/runloop_services.h"
+
+namespace {
+
+std::string* s_log = nullptr;
+ZRObject* s_menuOwner = nullptr;
+
+class EventQueue : public RunloopTest {
+protected:
+    void SetUp() override
+    {
+        RunloopTest::SetUp();
+        s_log = &m_log;
+        s_menuOwner = nullptr;
+        ZRrunloopservices.reshapeStack = [](ZRObject* stack, float scale) {
+            static_cast<LoggingObject*>(stack)->Log("reshape " + std::to_string(scale).substr(0, 3));
+        };
+        ZRrunloopservices.sendMouseEnter = [](ZRObject* stack) {
+            static_cast<LoggingObject*>(stack)->Log("mouseEnter");
+        };
+        ZRrunloopservices.sendMouseRelease = [](ZRObject* target, uint16_t button) {
+            static_cast<LoggingObject*>(target)->Log("mouseRelease " + std::to_string(button) +
+                                                     (ZRlockmessages ? " locked" : ""));
+        };
+        ZRrunloopservices.getMenuOwner = [] { return s_menuOwner; };
+        ZRrunloopservices.composeText = [](bool enabled, uint32_t caret, const char16_t* text, uint32_t length) {
+            *s_log += "compose " + std::to_string(enabled) + " " + std::to_string(caret) + " " +
+                      std::string(text, text + length) + ";";
+        };
+    }
+
+    // Dispatches everything queued; answers how many events there were.
+    int DispatchAll()
+    {
+        int count = 0;
+        while (ZREventQueueDispatch())
+            ++count;
+        return count;
+    }
+
+    // Makes stack the stack under the pointer at x, y.
+    void Enter(LoggingObject* stack, int32_t x, int32_t y)
+    {
+        ASSERT_TRUE(ZREventQueuePostMouseFocus(stack, 0, true));
+        ASSERT_TRUE(ZREventQueuePostMousePosition(stack, 0, 0, x, y));
+        DispatchAll();
+        m_log.clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(EventQueue, OnlyTheLastOfAStacksReshapesWaits)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(a, 1.0f));
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(b, 1.0f));
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(a, 1.5f));
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(a, 2.0f));
+    EXPECT_EQ(DispatchAll(), 2);
+    EXPECT_EQ(m_log, "b:reshape 1.0;a:reshape 2.0;");
+}
+
+TEST_F(EventQueue, APositionReplacesOnlyAPositionDirectlyBehindIt)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    // Position, press, position: the press is newest, both positions stay.
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 1, 1));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMousePressed, 0));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 2, 2));
+    EXPECT_EQ(DispatchAll(), 3);
+    // Two positions of a with one of b between: a's second replaces its first.
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 1, 1));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(b, 0, 0, 1, 1));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 2, 2));
+    EXPECT_EQ(DispatchAll(), 2);
+}
+
+TEST_F(EventQueue, PointerEnteringMovingAndLeaving)
+{
+    LoggingObject* a = NewObject("a");
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(a, 5, true));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 7, 0x11, 30, 40));
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(a, 9, false));
+    DispatchAll();
+    EXPECT_EQ(m_log, "a:mouseEnter;a:mouseMove 0,0;a:mouseMove 30,40;a:mouseLeave;");
+    EXPECT_EQ(ZRmousestack.Get(), nullptr);
+    EXPECT_EQ(ZReventtime, 7u);
+    EXPECT_EQ(ZRmodifierstate, 0x11);
+}
+
+TEST_F(EventQueue, PressesCountIntoDoubleAndTripleClicks)
+{
+    LoggingObject* a = NewObject("a");
+    Enter(a, 10, 10);
+    struct Step { uint32_t time; int32_t x, y; int32_t state; const char* log; bool triple; };
+    static constexpr Step kSteps[] = {
+        {1000, 10, 10, kZREventMousePressed, "a:mouseDown 1;", false},
+        {1050, 10, 10, kZREventMouseReleased, "a:mouseUp 1;", false},
+        // 200 ms after the release and 2 pixels away, with interval 250 and delta 4.
+        {1250, 12, 11, kZREventMousePressed, "a:mouseDoubleDown 1;", false},
+        {1300, 12, 11, kZREventMouseReleased, "a:mouseDoubleUp 1;", false},
+        {1500, 12, 11, kZREventMousePressed, "a:mouseDown 1;", true},
+        {1550, 12, 11, kZREventMouseReleased, "a:mouseUp 1;", true},
+        // Too late for another click of the series.
+        {1900, 12, 11, kZREventMousePressed, "a:mouseDown 1;", false},
+        {1910, 12, 11, kZREventMouseReleased, "a:mouseUp 1;", false},
+        // In time, but too far away.
+        {2000, 20, 11, kZREventMousePressed, "a:mouseDown 1;", false},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "time " << step.time);
+        m_log.clear();
+        ASSERT_TRUE(ZREventQueuePostMousePosition(a, step.time, 0, step.x, step.y));
+        ASSERT_TRUE(ZREventQueuePostMousePress(a, step.time, 0, step.state, 0));
+        DispatchAll();
+        EXPECT_EQ(m_log, std::string("a:mouseMove ") + std::to_string(step.x) + "," + std::to_string(step.y) +
+                             ";" + step.log);
+        EXPECT_EQ(ZREventQueueIsTripleClick(), step.triple);
+    }
+    EXPECT_EQ(ZRclickstack.Get(), a);
+    EXPECT_EQ(ZRbuttonstate, 1u);
+}
+
+TEST_F(EventQueue, AReleaseOutsideIsAnUpWithMessagesLockedThenMouseRelease)
+{
+    LoggingObject* a = NewObject("a");
+    Enter(a, 1, 1);
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 1000, 0, kZREventMousePressed, 2));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 1020, 0, kZREventMouseReleasedOutside, 2));
+    DispatchAll();
+    EXPECT_EQ(m_log, "a:mouseDown 3;a:mouseUp 3;a:mouseRelease 3;");
+    EXPECT_FALSE(ZRlockmessages);
+    EXPECT_EQ(ZRbuttonstate, 0u);
+}
+
+TEST_F(EventQueue, PointerInputGoesToTheMenuOwnerOrToTheStackUnderThePointerOnly)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* other = NewObject("other");
+    LoggingObject* menu = NewObject("menu");
+    Enter(a, 1, 1);
+    ASSERT_TRUE(ZREventQueuePostMousePress(other, 1000, 0, kZREventMousePressed, 0));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(other, 1000, 0, 5, 5));
+    DispatchAll();
+    EXPECT_EQ(m_log, "");
+    s_menuOwner = menu;
+    ASSERT_TRUE(ZREventQueuePostMousePress(other, 5000, 0, kZREventMousePressed, 0));
+    ASSERT_TRUE(ZREventQueuePostKeyPress(a, 0, 'x', 'x', kZREventKeyDown));
+    DispatchAll();
+    EXPECT_EQ(m_log, "menu:mouseDown 1;menu:keyDown 120 120;");
+}
+
+TEST_F(EventQueue, KeyCharactersBecomeText)
+{
+    LoggingObject* a = NewObject("a");
+    struct Case { uint32_t character; uint32_t state; const char* log; };
+    static constexpr Case kCases[] = {
+        {'a', kZREventKeyDown, "a:keyDown 97 65;"},
+        {0, kZREventKeyDown, "a:keyDown 65;"},
+        {0x1F600, kZREventKeyDown, "a:keyDown 55357 56832 65;"},
+        {0x110000, kZREventKeyDown, "a:keyDown 65;"},  // no character has that value
+        {'a', kZREventKeyUp, "a:keyUp 1 65;"},
+        {0x1F600, kZREventKeyDownAndUp, "a:keyDown 55357 56832 65;a:keyUp 2 65;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "character " << c.character << " state " << c.state);
+        m_log.clear();
+        ASSERT_TRUE(ZREventQueuePostKeyPress(a, 4, c.character, 65, c.state));
+        DispatchAll();
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(ZRmodifierstate, 4);
+    }
+}
+
+TEST_F(EventQueue, FocusAndCompositionText)
+{
+    LoggingObject* a = NewObject("a");
+    char16_t text[] = u"kana";
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(a, true));
+    ASSERT_TRUE(ZREventQueuePostImeCompose(a, true, 2, text, 4));
+    text[0] = u'X';  // the queue holds its own copy
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(a, false));
+    DispatchAll();
+    EXPECT_EQ(m_log, "a:focusIn;compose 1 2 kana;a:focusOut;");
+}
+
+TEST_F(EventQueue, FlushingAStackDropsItsEventsAndThoseOfStacksThatAreGone)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    LoggingObject* gone = NewObject("gone");
+    static int dispatched, released;
+    dispatched = released = 0;
+    static ZREventModuleMessage message{[](ZREventModuleMessage*) { ++dispatched; },
+                                        [](ZREventModuleMessage*) { ++released; }};
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(a, true));
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(gone, true));
+    ASSERT_TRUE(ZREventQueuePostModuleMessage(&message));
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(b, true));
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(a, 2));
+    DeleteObject(gone);
+    ZREventQueueFlushForStack(a);
+    EXPECT_EQ(DispatchAll(), 2);
+    EXPECT_EQ(m_log, "b:focusIn;");
+    EXPECT_EQ(dispatched, 1);
+    EXPECT_EQ(released, 1);
+
+    // Messages still queued at the end are released without being dispatched.
+    ASSERT_TRUE(ZREventQueuePostModuleMessage(&message));
+    ZREventQueueFinalize();
+    EXPECT_EQ(dispatched, 1);
+    EXPECT_EQ(released, 2);
+}
+
+TEST_F(EventQueue, EveryPostWakesTheWait)
+{
+    LoggingObject* a = NewObject("a");
+    ZRPlatformWaitOutcome outcome;
+    ASSERT_TRUE(ZRPlatformWait(0, &outcome));  // nothing woke yet
+    EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kTimedOut);
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(a, true));
+    uint64_t before = m_clock->Micros();
+    ASSERT_TRUE(ZRPlatformWait(kZRPlatformWaitForever, &outcome));
+    EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kWoken);
+    EXPECT_EQ(m_clock->Micros(), before);
+}
+
+TEST_F(EventQueue, AllocationFailuresQueueNothing)
+{
+    LoggingObject* a = NewObject("a");
+    static int released;
+    released = 0;
+    static ZREventModuleMessage message{[](ZREventModuleMessage*) {}, [](ZREventModuleMessage*) { ++released; }};
+    struct Case { const char* what; bool (*post)(ZRObject* stack); };
+    static const Case kCases[] = {
+        {"reshape", [](ZRObject* s) { return ZREventQueuePostWindowReshape(s, 1); }},
+        {"position", [](ZRObject* s) { return ZREventQueuePostMousePosition(s, 0, 0, 1, 1); }},
+        {"key", [](ZRObject* s) { return ZREventQueuePostKeyPress(s, 0, 'a', 'a', kZREventKeyDown); }},
+        {"composition", [](ZRObject* s) { return ZREventQueuePostImeCompose(s, true, 0, u"ab", 2); }},
+        {"module message", [](ZRObject*) { return ZREventQueuePostModuleMessage(&message); }},
+    };
+    for (const Case& c : kCases) {
+        for (uint64_t n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << c.what << ", failing allocation " << n);
+            ZRTestingFailAllocation(n);
+            bool ok = c.post(a);
+            bool injected = !ZRTestingAllocationFailurePending();
+            ZRTestingFailAllocation(0);
+            if (ok)
+                break;
+            ASSERT_TRUE(injected);
+            EXPECT_TRUE(ZRErrorIsPending());
+            ZRErrorReset();
+            EXPECT_EQ(DispatchAll(), 0);
+        }
+        EXPECT_EQ(DispatchAll(), 1);
+    }
+    EXPECT_EQ(released, 2);  // the refused message and the dispatched one
+}

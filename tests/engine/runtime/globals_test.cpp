@@ -1,0 +1,141 @@
+// The engine globals' defaults after start-up, and the values they hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/testing.h"
+#include "runtime/globals.h"
+
+namespace {
+
+class EngineGlobals : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ZREngineInitGlobals()); }
+    void TearDown() override { ZREngineReleaseGlobals(); }
+};
+
+}  // namespace
+
+TEST_F(EngineGlobals, NumbersStartAtTheirDefaults)
+{
+    struct Case { const char* name; double value; double expected; };
+    const Case cases[] = {
+        {"idlerate", double(ZRidlerate), 200},
+        {"idleticks", double(ZRidlerate * 60 / 1000), 12},
+        {"blinkrate", double(ZRblinkrate), 600},
+        {"effectrate", double(ZReffectrate), 2000},
+        {"movespeed", double(ZRmovespeed), 200},
+        {"tooltipdelay", double(ZRtooltipdelay), 500},
+        {"tooltip display time", double(ZRtooltipdisplaytime), 5000},
+        {"doubleclickinterval", double(ZRdoubleclickinterval), 250},
+        {"doubleclickdelta", double(ZRdoubleclickdelta), 4},
+        {"dragdelta", double(ZRdragdelta), 4},
+        {"repeatrate", double(ZRrepeatrate), 50},
+        {"repeatdelay", double(ZRrepeatdelay), 250},
+        {"typingrate", double(ZRtypingrate), 100},
+        {"syncrate", double(ZRsyncrate), 20},
+        {"qtidlerate", double(ZRqtidlerate), 50},
+        {"sockettimeoutinterval (seconds)", ZRsockettimeoutinterval, 10},
+        {"recursionlimit", double(ZRrecursionlimit), 400000},
+        {"stackfileversion", double(ZRstackfileversion), 8100},
+        {"extendkey", double(ZRextendkey), 5},
+        {"jpegquality", double(ZRjpegquality), 100},
+        {"paintcompression", double(ZRpaintcompression), 6},
+        {"screengamma", ZRscreengamma, 2.2},
+        {"recordrate", ZRrecordrate, 22.05},
+        {"recordchannels", double(ZRrecordchannels), 1},
+        {"recordsamplesize", double(ZRrecordsamplesize), 8},
+        {"userlevel", double(ZRuserlevel), 8},
+        {"lookandfeel", double(ZRlookandfeel), 2},
+        {"tool", double(ZRtool), 1},
+        {"brush", double(ZRbrush), 108},
+        {"spray", double(ZRspray), 134},
+        {"eraser", double(ZReraser), 102},
+        {"penpattern", double(ZRpenpattern), 136},
+        {"brushpattern", double(ZRbrushpattern), 136},
+        {"gridsize", double(ZRgridsize), 4},
+        {"multispace", double(ZRmultispace), 1},
+        {"polysides", double(ZRpolysides), 4},
+        {"roundradius", double(ZRroundradius), 15},
+        {"arcangle", double(ZRarcangle), 360},
+        {"slices", double(ZRslices), 16},
+        {"selectionmode", double(ZRselectionmode), 1},
+        {"maxwait", ZRmaxwait, 60},
+        {"tooltip font size", double(ZRtooltipfontsize), 12},
+        {"waitdepth", double(ZRwaitdepth), 0},
+        {"deferredwork", double(ZRdeferredwork), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, c.expected);
+    }
+    EXPECT_STREQ(ZRrecordcompression, "raw ");
+    EXPECT_STREQ(ZRrecordinput, "dflt");
+}
+
+TEST_F(EngineGlobals, FlagsStartAtTheirDefaults)
+{
+    struct Case { const char* name; bool value; bool expected; };
+    const Case cases[] = {
+        {"pointerfocus", ZRpointerfocus, true},       {"raisemenus", ZRraisemenus, true},
+        {"raisepalettes", ZRraisepalettes, true},     {"activatepalettes", ZRactivatepalettes, true},
+        {"dontuseqt", ZRdontuseqt, true},             {"dontuseqteffects", ZRdontuseqteffects, true},
+        {"proportionalthumbs", ZRproportionalthumbs, true}, {"underlinelinks", ZRunderlinelinks, true},
+        {"allowinterrupts", ZRallowinterrupts, true}, {"systemfileselector", ZRsystemfileselector, true},
+        {"systemcolorselector", ZRsystemcolorselector, true},
+        {"systemprintselector", ZRsystemprintselector, true},
+        {"twelvehourtime", ZRtwelvehourtime, true},   {"grid", ZRgrid, true},
+        {"blindtyping", ZRblindtyping, true},         {"powerkeys", ZRpowerkeys, true},
+        {"navigationarrows", ZRnavigationarrows, true}, {"textarrows", ZRtextarrows, true},
+        {"usermodify", ZRusermodify, true},           {"allowinlineinput", ZRallowinlineinput, true},
+        {"mmapfiles", ZRmmapfiles, true},             {"lockmessages", ZRlockmessages, false},
+        {"quit", ZRquit, false},                      {"abortall", ZRabortall, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, c.expected);
+    }
+}
+
+TEST_F(EngineGlobals, ColoursAndTexts)
+{
+    EXPECT_EQ(ZRhilitecolor, (ZRColor{0, 0, 32896}));
+    EXPECT_EQ(ZRlinkcolor, (ZRColor{0, 0, 61374}));
+    EXPECT_EQ(ZRlinkhilitecolor, (ZRColor{65535, 0, 0}));
+    EXPECT_EQ(ZRlinkvisitedcolor, (ZRColor{20804, 6241, 32824}));
+    EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(ZRlogmessage), "log", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(ZRtooltipfont), "Helvetica", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(ZRtooltipbackcolor, "255,255,207", kZRStringOptionExact));
+}
+
+TEST_F(EngineGlobals, StartingAgainResetsWhatRunsChanged)
+{
+    ZRidlerate = 1;
+    ZRquit = true;
+    ZRwaitdepth = 3;
+    ASSERT_TRUE(ZREngineInitGlobals());
+    EXPECT_EQ(ZRidlerate, 200u);
+    EXPECT_FALSE(ZRquit);
+    EXPECT_EQ(ZRwaitdepth, 0);
+}
+
+TEST(EngineGlobalsFault, FailedAllocationLeavesNoValueBehind)
+{
+    for (uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << n);
+        ZRTestingFailAllocation(n);
+        bool ok = ZREngineInitGlobals();
+        bool injected = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (ok) {
+            ZREngineReleaseGlobals();
+            break;
+        }
+        ASSERT_TRUE(injected);
+        ZRErrorReset();
+        ZREngineReleaseGlobals();
+    }
+}

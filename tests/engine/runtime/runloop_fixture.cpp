@@ -1,0 +1,178 @@
+// The run-loop test doubles.
+#include "runloop_fixture.h"
+
+#include <algorithm>
+
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/deletion_pool.h"
+#include "objects/object_visitor.h"
+#include "runtime/engine_names.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/message_parameters.h"
+#include "runtime/runloop_services.h"
+
+namespace {
+
+RunloopTest* s_current = nullptr;
+
+std::string Text(ZRStringRef string)
+{
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(string, &length);
+    return std::string(chars, length);
+}
+
+std::string Describe(ZRValueRef value)
+{
+    ZRStringRef description;
+    if (!ZRValueCopyDescription(value, &description))
+        return "?";
+    std::string text = Text(description);
+    ZRValueRelease(description);
+    return text;
+}
+
+}  // namespace
+
+bool LoggingObject::Visit(uint32_t, ZRObjectVisitor& visitor)
+{
+    return visitor.OnObject(this);
+}
+
+bool LoggingObject::KeyDown(ZRStringRef text, uint32_t key)
+{
+    std::string units;
+    for (uint32_t i = 0; i < ZRStringGetLength(text); ++i)
+        units += std::to_string(ZRStringGetCharAtIndex(text, i)) + " ";
+    Log("keyDown " + units + std::to_string(key));
+    return true;
+}
+
+bool LoggingObject::KeyUp(ZRStringRef text, uint32_t key)
+{
+    Log("keyUp " + std::to_string(ZRStringGetLength(text)) + " " + std::to_string(key));
+    return true;
+}
+
+bool LoggingObject::MouseMove(int16_t x, int16_t y)
+{
+    Log("mouseMove " + std::to_string(x) + "," + std::to_string(y));
+    return true;
+}
+
+bool LoggingObject::MouseDown(uint16_t button)
+{
+    Log("mouseDown " + std::to_string(button));
+    return true;
+}
+
+bool LoggingObject::MouseUp(uint16_t button, bool)
+{
+    Log("mouseUp " + std::to_string(button));
+    return true;
+}
+
+bool LoggingObject::MouseDoubleDown(uint16_t button)
+{
+    Log("mouseDoubleDown " + std::to_string(button));
+    return true;
+}
+
+bool LoggingObject::MouseDoubleUp(uint16_t button)
+{
+    Log("mouseDoubleUp " + std::to_string(button));
+    return true;
+}
+
+void RunloopTest::SetUp()
+{
+    ASSERT_TRUE(ZRDeletionPoolsInitialize());
+    ASSERT_TRUE(ZREngineInitGlobals());
+    ASSERT_TRUE(ZREngineCreateNames());
+    ZREventQueueInitialize();
+    m_clock = std::make_unique<TestClock>(1000000000);
+    m_start = m_clock->Seconds();
+    m_screen = new ZRUIContext();
+    ZRscreen = m_screen;
+    s_current = this;
+    ZRrunloopservices = {};
+    ZRrunloopservices.deliverMessage = Deliver;
+    ZRrunloopservices.copyLongId = CopyLongId;
+}
+
+void RunloopTest::TearDown()
+{
+    ZRrunloopservices = {};
+    ZRscreen = nullptr;
+    delete m_screen;
+    ZREventQueueFinalize();
+    ZRmousestack.Clear();
+    ZRclickstack.Clear();
+    for (LoggingObject* object : m_objects)
+        delete object;
+    for (ZRValueRef value : m_values)
+        ZRValueRelease(value);
+    m_clock.reset();
+    ZREngineReleaseNames();
+    ZREngineReleaseGlobals();
+    ZRDeletionPoolsFinalize();
+    s_current = nullptr;
+    EXPECT_FALSE(ZRErrorIsPending());
+}
+
+ZRNameRef RunloopTest::Name(const char* text)
+{
+    ZRNameRef name = nullptr;
+    EXPECT_TRUE(ZRNameCreateWithNativeChars(text, uint32_t(strlen(text)), &name));
+    m_values.push_back(name);
+    return name;
+}
+
+LoggingObject* RunloopTest::NewObject(const char* label)
+{
+    LoggingObject* object = new LoggingObject(&m_log, label);
+    m_objects.push_back(object);
+    return object;
+}
+
+void RunloopTest::DeleteObject(LoggingObject* object)
+{
+    m_objects.erase(std::find(m_objects.begin(), m_objects.end(), object));
+    delete object;
+}
+
+void RunloopTest::AddEngineMessage(LoggingObject* target, const char* message, double seconds)
+{
+    ASSERT_TRUE(m_screen->AddMessage(target, Name(message), m_start + seconds, 0, nullptr));
+}
+
+uint32_t RunloopTest::AddScriptMessage(LoggingObject* target, const char* message, double seconds)
+{
+    uint32_t id = 0;
+    EXPECT_TRUE(m_screen->AddMessageFromThread(target, Name(message), m_start + seconds, nullptr, &id));
+    return id;
+}
+
+void RunloopTest::Deliver(ZRObject* target, ZRNameRef message, const ZRMessageParameters* parameters)
+{
+    std::string what = Text(ZRNameGetString(message));
+    if (parameters != nullptr) {
+        what += "(";
+        for (uint32_t i = 0; i < parameters->GetCount(); ++i)
+            what += (i > 0 ? "," : "") + Describe(parameters->GetValue(i));
+        what += ")";
+    }
+    static_cast<LoggingObject*>(target)->Log(what);
+    if (s_current->m_onDeliver != nullptr)
+        s_current->m_onDeliver(s_current, target, message);
+}
+
+bool RunloopTest::CopyLongId(ZRObject* object, ZRStringRef* out)
+{
+    std::string text = "object " + static_cast<LoggingObject*>(object)->GetLabel();
+    return ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out);
+}

@@ -1,0 +1,291 @@
+// Timed messages: due order, delivery with and without dispatching, cancelling, the listing of
+// pending messages, the scheduling limit, and allocation failures. The clock is a test clock, so
+// every due time and every wait is exact.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "foundation/testing.h"
+#include "runloop_fixture.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/message_parameters.h"
+
+namespace {
+
+class TimedMessages : public RunloopTest {
+protected:
+    // Delivers at most one message at the given time without waiting.
+    bool HandleAt(double seconds, bool dispatch, double* next = nullptr)
+    {
+        double now = m_start + seconds;
+        double nextDue = m_start + 1000;
+        bool delivered = m_screen->HandlePendingMessages(&now, &nextDue, dispatch);
+        if (next != nullptr)
+            *next = nextDue - m_start;
+        return delivered;
+    }
+    std::string Listing()
+    {
+        ZRStringRef listing;
+        EXPECT_TRUE(m_screen->ListPendingMessages(nullptr, &listing));
+        uint32_t length;
+        const char* chars = ZRStringGetNativeCharPtrAndLength(listing, &length);
+        std::string text(chars, length);
+        ZRValueRelease(listing);
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(TimedMessages, EqualDueTimesAreDeliveredInTheOrderAdded)
+{
+    LoggingObject* a = NewObject("a");
+    AddEngineMessage(a, "second", 5);
+    AddEngineMessage(a, "third", 5);
+    AddEngineMessage(a, "first", 2);
+    AddScriptMessage(a, "fourth", 5);
+    AddEngineMessage(a, "fifth", 5);
+    while (HandleAt(10, true)) {
+    }
+    EXPECT_EQ(m_log, "a:first;a:second;a:third;a:fourth;a:fifth;");
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 0u);
+}
+
+TEST_F(TimedMessages, NothingIsDeliveredBeforeItsDueTime)
+{
+    LoggingObject* a = NewObject("a");
+    AddEngineMessage(a, "later", 3);
+    double next;
+    EXPECT_FALSE(HandleAt(2.5, true, &next));
+    EXPECT_EQ(next, 3);  // the wait sleeps until the message is due
+    EXPECT_EQ(m_log, "");
+    EXPECT_TRUE(HandleAt(3, true));
+    EXPECT_EQ(m_log, "a:later;");
+}
+
+TEST_F(TimedMessages, WithoutDispatchingScriptMessagesWaitAndIdleIsPushedBack)
+{
+    LoggingObject* a = NewObject("a");
+    AddEngineMessage(a, "idle", 1);
+    AddScriptMessage(a, "scripted", 1);
+    AddEngineMessage(a, "mouseStillDown", 2);
+    // One call pushes "idle" back by the idle rate and delivers the engine message behind it.
+    EXPECT_TRUE(HandleAt(2, false));
+    EXPECT_EQ(m_log, "a:mouseStillDown;");
+    EXPECT_FALSE(HandleAt(2, false));
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 2u);
+
+    // "idle" is now due idlerate (200 ms) after the moment it was pushed back.
+    m_log.clear();
+    EXPECT_TRUE(HandleAt(2.2, true));
+    EXPECT_TRUE(HandleAt(2.2, true));
+    EXPECT_EQ(m_log, "a:scripted;a:idle;");
+}
+
+TEST_F(TimedMessages, AWaitWithoutDispatchingSleepsOnlyForEngineMessages)
+{
+    LoggingObject* a = NewObject("a");
+    AddScriptMessage(a, "scripted", 1);
+    AddEngineMessage(a, "mouseStillDown", 2);
+    double next;
+    EXPECT_FALSE(HandleAt(0, false, &next));
+    EXPECT_EQ(next, 2);
+    EXPECT_FALSE(HandleAt(0, true, &next));
+    EXPECT_EQ(next, 1);
+}
+
+TEST_F(TimedMessages, MessagesOfDeletedObjectsDisappearSilently)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* gone = NewObject("gone");
+    AddScriptMessage(gone, "lost", 1);
+    AddScriptMessage(a, "kept", 2);
+    DeleteObject(gone);
+    EXPECT_EQ(Listing(), "2,1002,kept,object a");
+    EXPECT_TRUE(HandleAt(5, true));  // the lost message goes without any call
+    EXPECT_TRUE(HandleAt(5, true));
+    EXPECT_EQ(m_log, "a:kept;");
+}
+
+TEST_F(TimedMessages, ListingShowsScriptMessagesInDueOrder)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    AddEngineMessage(a, "idle", 0.5);
+    EXPECT_EQ(AddScriptMessage(a, "later", 12.25), 1u);
+    EXPECT_EQ(AddScriptMessage(b, "sooner", 3), 2u);
+    EXPECT_EQ(AddScriptMessage(b, "fraction", 3.1234567), 3u);
+    EXPECT_EQ(Listing(), "2,1003,sooner,object b\n"
+                         "3,1003.123457,fraction,object b\n"
+                         "1,1012.25,later,object a");
+}
+
+TEST_F(TimedMessages, ListingIsEmptyWithoutScriptMessages)
+{
+    AddEngineMessage(NewObject("a"), "idle", 1);
+    EXPECT_EQ(Listing(), "");
+}
+
+TEST_F(TimedMessages, CancellingByNameArgumentAndId)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    ZRValueRef argument = kZRTrueString;
+    ZRValueRef other = kZRFalseString;
+    ASSERT_TRUE(m_screen->DelayMessageWithArgument(a, argument, Name("internal"), 1000));
+    ASSERT_TRUE(m_screen->DelayMessageWithArgument(a, other, Name("internal"), 1000));
+    ASSERT_TRUE(m_screen->DelayMessage(b, Name("idle"), 1000));
+    uint32_t first = AddScriptMessage(a, "ping", 1);
+    AddScriptMessage(a, "ping", 1);
+
+    // A cancelled argument removes only the messages carrying that very value.
+    m_screen->CancelMessage(a, Name("INTERNAL"), argument);
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 4u);
+    // Id 0 is no script message's id: nothing goes.
+    m_screen->CancelMessageById(0);
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 4u);
+    m_screen->CancelMessageById(first);
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 3u);
+    m_screen->CancelMessage(a, nullptr, nullptr);
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 1u);
+
+    while (HandleAt(10, true)) {
+    }
+    EXPECT_EQ(m_log, "b:idle;");
+}
+
+TEST_F(TimedMessages, DelayingAgainReplacesTheEarlierMessage)
+{
+    LoggingObject* a = NewObject("a");
+    ASSERT_TRUE(m_screen->DelayMessage(a, Name("idle"), 100));
+    ASSERT_TRUE(m_screen->DelayMessage(a, Name("IDLE"), 300));
+    ASSERT_TRUE(m_screen->DelayMessage(a, Name("tooltip"), 200));
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 2u);
+    EXPECT_FALSE(HandleAt(0.15, true));
+    EXPECT_TRUE(HandleAt(0.3, true));
+    EXPECT_TRUE(HandleAt(0.3, true));
+    EXPECT_EQ(m_log, "a:tooltip;a:IDLE;");
+}
+
+TEST_F(TimedMessages, PostedMessagesCarryTheirParametersAndAreDueNow)
+{
+    LoggingObject* a = NewObject("a");
+    ASSERT_TRUE(m_screen->PostPendingMessage(a, Name("none"), nullptr, kZRTrueString));
+    ASSERT_TRUE(m_screen->PostPendingMessage(a, Name("one"), kZRTrueString, nullptr));
+    ASSERT_TRUE(m_screen->PostPendingMessage(a, Name("two"), kZRTrueString, kZRFalseString));
+    while (HandleAt(0, true)) {
+    }
+    EXPECT_EQ(m_log, "a:none;a:one(\"true\");a:two(\"true\",\"false\");");
+}
+
+TEST_F(TimedMessages, ScriptsMayHaveAtMost65535MessagesPending)
+{
+    LoggingObject* a = NewObject("a");
+    ZRNameRef name = Name("m");
+    uint32_t id = 0;
+    for (uint32_t i = 0; i < 65535; ++i)
+        ASSERT_TRUE(m_screen->AddMessageFromThread(a, name, m_start + 1, nullptr, &id));
+    EXPECT_EQ(id, 65535u);
+    id = 0;
+    EXPECT_FALSE(m_screen->AddMessageFromThread(a, name, m_start + 1, nullptr, &id));
+    EXPECT_FALSE(ZRErrorIsPending());
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 65535u);
+}
+
+TEST_F(TimedMessages, AllocationFailuresLeaveNothingBehind)
+{
+    LoggingObject* a = NewObject("a");
+    ZRNameRef name = Name("m");
+    struct Case {
+        const char* what;
+        bool (*call)(ZRUIContext* screen, ZRObject* target, ZRNameRef name);
+    };
+    static const Case kCases[] = {
+        {"add", [](ZRUIContext* s, ZRObject* t, ZRNameRef n) { return s->AddMessage(t, n, 1, 0, nullptr); }},
+        {"delay with argument",
+         [](ZRUIContext* s, ZRObject* t, ZRNameRef n) { return s->DelayMessageWithArgument(t, kZRTrueString, n, 5); }},
+        {"post", [](ZRUIContext* s, ZRObject* t, ZRNameRef n) {
+             return s->PostPendingMessage(t, n, kZRTrueString, kZRFalseString);
+         }},
+        {"list", [](ZRUIContext* s, ZRObject*, ZRNameRef) {
+             ZRStringRef listing;
+             if (!s->ListPendingMessages(nullptr, &listing))
+                 return false;
+             ZRValueRelease(listing);
+             return true;
+         }},
+    };
+    AddScriptMessage(a, "listed", 2);
+    for (const Case& c : kCases) {
+        for (uint64_t n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << c.what << ", failing allocation " << n);
+            uint32_t before = m_screen->GetPendingMessageCount();
+            ZRTestingFailAllocation(n);
+            bool ok = c.call(m_screen, a, name);
+            bool injected = !ZRTestingAllocationFailurePending();
+            ZRTestingFailAllocation(0);
+            if (ok)
+                break;
+            ASSERT_TRUE(injected);
+            ZRErrorReset();
+            EXPECT_EQ(m_screen->GetPendingMessageCount(), before);
+        }
+    }
+}
+
+TEST_F(TimedMessages, ManyMessagesKeepDueOrderThenPostingOrder)
+{
+    // Enough messages, with few distinct due times, that the list's storage splits and empties
+    // many times; the listing must always equal a stable sort by due time.
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    ZRNameRef name = Name("m");
+    struct Expected { double due; uint32_t id; LoggingObject* target; };
+    std::vector<Expected> expected;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        double due = m_start + double((seed >> 16) % 37);
+        LoggingObject* target = i % 3 == 0 ? b : a;
+        uint32_t id = 0;
+        ASSERT_TRUE(m_screen->AddMessageFromThread(target, name, due, nullptr, &id));
+        expected.push_back({due, id, target});
+    }
+    auto check = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        std::vector<Expected> sorted = expected;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Expected& x, const Expected& y) { return x.due < y.due; });
+        std::string listing = Listing();
+        std::string want;
+        for (const Expected& e : sorted)
+            want += std::to_string(e.id) + "," + std::to_string(int(e.due)) + ",m,object " +
+                    e.target->GetLabel() + "\n";
+        if (!want.empty())
+            want.pop_back();
+        EXPECT_EQ(listing, want);
+        EXPECT_EQ(m_screen->GetPendingMessageCount(), sorted.size());
+    };
+    check("added");
+    for (size_t i = 0; i < expected.size(); i += 7)
+        m_screen->CancelMessageById(expected[i].id);
+    std::erase_if(expected, [n = size_t(0)](const Expected&) mutable { return n++ % 7 == 0; });
+    check("some cancelled by id");
+    m_screen->CancelMessage(b, nullptr, nullptr);
+    std::erase_if(expected, [b](const Expected& e) { return e.target == b; });
+    check("one object's cancelled");
+
+    size_t delivered = 0;
+    while (HandleAt(100, true))
+        ++delivered;
+    EXPECT_EQ(delivered, expected.size());
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 0u);
+}
