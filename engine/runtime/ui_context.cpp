@@ -8,6 +8,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/object_services.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
 #include "runtime/runloop_services.h"
@@ -17,6 +18,13 @@ ZRUIContext* ZRscreen = nullptr;
 namespace {
 
 constexpr ZRColor kNavy{0, 0, 32896};
+
+// An object about to be deleted takes its timed messages with it.
+void CancelMessagesOfObject(ZRObject* object)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->CancelMessage(object, nullptr, nullptr);
+}
 
 // The placeholder the screen without windows answers for every window and platform handle.
 ZRWindowRef PlaceholderWindow()
@@ -37,10 +45,12 @@ ZRUIContext::ZRUIContext()
     ZRbrushcolor = m_white;
     ZRaccentcolor = kNavy;
     ZRhilitecolor = kNavy;
+    ZRobjectservices.cancelMessages = CancelMessagesOfObject;
 }
 
 ZRUIContext::~ZRUIContext()
 {
+    ZRobjectservices.cancelMessages = nullptr;
     ZRNotifyFinalize();
     ZRPendingMessageList::Removed removed;
     m_pending.TakeAll(removed);

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 
@@ -18,11 +21,14 @@ namespace {
 
 std::atomic<int> s_wakeDescriptor{-1};
 
-// The only ways these calls fail are exhausted memory or descriptors (or our own bad arguments).
-// TODO(issue 9): raise the system layer's error for errno once it exists.
-bool ThrowHostFailure()
+// Raises a generic error naming the host call and the reason errno gives.
+bool ThrowHostFailure(const char* call)
 {
-    return ZRErrorThrowOutOfMemory();
+    int number = errno;
+    ZRAutoRef<ZRStringRef> reason;
+    if (!ZRStringFormat(reason.Out(), "%s: %s", call, std::strerror(number)))
+        return false;
+    return ZRErrorThrowGeneric(reason.Get());
 }
 
 // Empties the counter; true when a wake was waiting.
@@ -40,7 +46,7 @@ bool PollOnce(int descriptor, const timespec* timeout, bool* ready)
     int count = ppoll(&entry, 1, timeout, nullptr);
     if (count < 0) {
         if (errno != EINTR)
-            return ThrowHostFailure();
+            return ThrowHostFailure("ppoll");
         count = 0;
     }
     *ready = count > 0 && (entry.revents & POLLIN) != 0;
@@ -74,7 +80,7 @@ bool ZRPlatformWaitInitialize()
         return true;
     int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (descriptor < 0)
-        return ThrowHostFailure();
+        return ThrowHostFailure("eventfd");
     s_wakeDescriptor.store(descriptor, std::memory_order_release);
     return true;
 }

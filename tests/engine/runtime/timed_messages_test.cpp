@@ -114,6 +114,17 @@ TEST_F(TimedMessages, MessagesOfDeletedObjectsDisappearSilently)
     EXPECT_EQ(m_log, "a:kept;");
 }
 
+TEST_F(TimedMessages, AnObjectThatRemovesItsReferencesTakesItsMessagesAlong)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    AddScriptMessage(a, "one", 1);
+    AddEngineMessage(a, "two", 2);
+    AddScriptMessage(b, "kept", 3);
+    a->RemoveReferences();
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 1u);
+}
+
 TEST_F(TimedMessages, ListingShowsScriptMessagesInDueOrder)
 {
     LoggingObject* a = NewObject("a");

@@ -46,11 +46,13 @@ double ZRRunloopGetTime();
 
 class ZRUIContext {
 public:
-    // Starts the cross-thread notifications and sets the engine's colour settings (pen and
-    // selection handles black, brush white, accent and hilite navy). When the host refuses the
+    // Starts the cross-thread notifications, sets the engine's colour settings (pen and selection
+    // handles black, brush white, accent and hilite navy), and becomes the object services' way to
+    // cancel a deleted object's timed messages (through ZRscreen). When the host refuses the
     // wake-up signal the screen still works, but posts from other threads are refused.
     ZRUIContext();
-    // Stops the notifications and frees every pending message with its parameters.
+    // Stops the notifications, withdraws from the object services, and frees every pending
+    // message with its parameters.
     virtual ~ZRUIContext();
     ZRUIContext(const ZRUIContext&) = delete;
     ZRUIContext& operator=(const ZRUIContext&) = delete;
