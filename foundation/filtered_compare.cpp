@@ -13,13 +13,13 @@ namespace {
 // place where both stood on a boundary (their positions on entry when the run is empty).
 void CommonRun(ZRTextFilterChain& a, ZRTextFilterChain& b, uint32_t* outA, uint32_t* outB)
 {
-    uint32_t positionA = a->MarkText(), positionB = b->MarkText();
-    while (a->HasData() && b->HasData() && a->GetNextCodepoint() == b->GetNextCodepoint()) {
-        a->AdvanceCursor();
-        b->AdvanceCursor();
-        if (a->IsAtBoundary() && b->IsAtBoundary()) {
-            positionA = a->MarkText();
-            positionB = b->MarkText();
+    uint32_t positionA = a.MarkText(), positionB = b.MarkText();
+    while (a.HasData() && b.HasData() && a.GetNextCodepoint() == b.GetNextCodepoint()) {
+        a.AdvanceCursor();
+        b.AdvanceCursor();
+        if (a.IsAtBoundary() && b.IsAtBoundary()) {
+            positionA = a.MarkText();
+            positionB = b.MarkText();
         }
     }
     *outA = positionA;
@@ -44,12 +44,12 @@ bool FindOccurrence(ZRStringText a, ZRStringText b, ZRStringOptions options, boo
     if (a.m_length == 0 || b.m_length == 0)
         return false;
     ZRTextFilterChain needle(b, options, backward);
-    char32_t first = needle->GetNextCodepoint();
-    for (ZRTextFilterChain haystack(a, options, backward); haystack->HasData(); haystack->AdvanceCursor()) {
-        if (haystack->GetNextCodepoint() != first || !haystack->IsAtBoundary())
+    char32_t first = needle.GetNextCodepoint();
+    for (ZRTextFilterChain haystack(a, options, backward); haystack.HasData(); haystack.AdvanceCursor()) {
+        if (haystack.GetNextCodepoint() != first || !haystack.IsAtBoundary())
             continue;
         ZRTextFilterChain candidate = haystack, rest = needle;
-        uint32_t start = haystack->MarkText(), end, covered;
+        uint32_t start = haystack.MarkText(), end, covered;
         CommonRun(candidate, rest, &end, &covered);
         if (covered == b.m_length) {
             *out = backward ? ZRRange{a.m_length - end, end - start} : ZRRange{start, end - start};
@@ -69,32 +69,32 @@ uint32_t HashUnit(uint32_t hash, char16_t unit)
 // the set. An unterminated set matches nothing.
 bool MatchSet(ZRTextFilterChain& pattern, char32_t codepoint)
 {
-    pattern->AdvanceCursor();
-    bool negated = pattern->HasData() && pattern->GetNextCodepoint() == '!';
+    pattern.AdvanceCursor();
+    bool negated = pattern.HasData() && pattern.GetNextCodepoint() == '!';
     if (negated)
-        pattern->AdvanceCursor();
+        pattern.AdvanceCursor();
     bool matched = false;
     // The first member may be ']' itself.
     for (bool first = true;; first = false) {
-        if (!pattern->HasData())
+        if (!pattern.HasData())
             return false;
-        char32_t low = pattern->GetNextCodepoint();
-        pattern->AdvanceCursor();
+        char32_t low = pattern.GetNextCodepoint();
+        pattern.AdvanceCursor();
         if (low == ']' && !first)
             break;
         char32_t high = low;
-        if (pattern->HasData() && pattern->GetNextCodepoint() == '-') {
-            pattern->AdvanceCursor();
-            if (!pattern->HasData())
+        if (pattern.HasData() && pattern.GetNextCodepoint() == '-') {
+            pattern.AdvanceCursor();
+            if (!pattern.HasData())
                 return false;
-            if (pattern->GetNextCodepoint() == ']') {
+            if (pattern.GetNextCodepoint() == ']') {
                 // A '-' before the closing bracket is a member of its own.
-                pattern->AdvanceCursor();
+                pattern.AdvanceCursor();
                 matched = matched || codepoint == low || codepoint == '-';
                 break;
             }
-            high = pattern->GetNextCodepoint();
-            pattern->AdvanceCursor();
+            high = pattern.GetNextCodepoint();
+            pattern.AdvanceCursor();
         }
         matched = matched || (low <= codepoint && codepoint <= high);
     }
@@ -106,14 +106,14 @@ bool MatchSet(ZRTextFilterChain& pattern, char32_t codepoint)
 int32_t ZRUnicodeCompare(ZRStringText a, ZRStringText b, ZRStringOptions options)
 {
     ZRTextFilterChain chainA(a, options), chainB(b, options);
-    while (chainA->HasData() && chainB->HasData()) {
-        char32_t x = chainA->GetNextCodepoint(), y = chainB->GetNextCodepoint();
+    while (chainA.HasData() && chainB.HasData()) {
+        char32_t x = chainA.GetNextCodepoint(), y = chainB.GetNextCodepoint();
         if (x != y)
             return int32_t(x) - int32_t(y);
-        chainA->AdvanceCursor();
-        chainB->AdvanceCursor();
+        chainA.AdvanceCursor();
+        chainB.AdvanceCursor();
     }
-    return chainA->HasData() ? 1 : chainB->HasData() ? -1 : 0;
+    return chainA.HasData() ? 1 : chainB.HasData() ? -1 : 0;
 }
 
 void ZRUnicodeSharedPrefix(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLengthA,
@@ -161,9 +161,9 @@ bool ZRUnicodeFindLast(ZRStringText a, ZRStringText b, ZRStringOptions options, 
 uint32_t ZRUnicodeHash(ZRStringText text, ZRStringOptions options)
 {
     uint32_t hash = 0x811C9DC5u;
-    for (ZRTextFilterChain chain(text, options); chain->HasData(); chain->AdvanceCursor()) {
+    for (ZRTextFilterChain chain(text, options); chain.HasData(); chain.AdvanceCursor()) {
         char16_t units[2];
-        for (uint32_t i = 0, n = ZRStringCodepointToSurrogates(chain->GetNextCodepoint(), units); i < n; ++i)
+        for (uint32_t i = 0, n = ZRStringCodepointToSurrogates(chain.GetNextCodepoint(), units); i < n; ++i)
             hash = HashUnit(hash, units[i]);
     }
     return hash;
@@ -178,40 +178,40 @@ bool ZRUnicodeWildcardMatch(ZRStringText text, ZRStringText pattern, ZRStringOpt
     std::optional<ZRTextFilterChain> starText, starPattern;
     for (;;) {
         bool step = false;
-        if (p->HasData()) {
-            char32_t c = p->GetNextCodepoint();
+        if (p.HasData()) {
+            char32_t c = p.GetNextCodepoint();
             if (c == '*') {
-                while (p->HasData() && p->GetNextCodepoint() == '*')
-                    p->AdvanceCursor();
-                if (!p->HasData())
+                while (p.HasData() && p.GetNextCodepoint() == '*')
+                    p.AdvanceCursor();
+                if (!p.HasData())
                     return true;
                 starPattern = p;
                 starText = t;
                 continue;
             }
             if (c == 0) {
-                if (!t->HasData() || t->GetNextCodepoint() == 0)
+                if (!t.HasData() || t.GetNextCodepoint() == 0)
                     return true;
-            } else if (t->HasData()) {
-                char32_t x = t->GetNextCodepoint();
+            } else if (t.HasData()) {
+                char32_t x = t.GetNextCodepoint();
                 if (c == '[') {
                     step = MatchSet(p, x);
                 } else if (c == '?' || c == x) {
-                    p->AdvanceCursor();
+                    p.AdvanceCursor();
                     step = true;
                 }
                 if (step) {
-                    t->AdvanceCursor();
+                    t.AdvanceCursor();
                     continue;
                 }
             }
-        } else if (!t->HasData()) {
+        } else if (!t.HasData()) {
             return true;
         }
         // A mismatch: let the last star take one more code point and try again.
-        if (!starPattern || !(*starText)->HasData())
+        if (!starPattern || !starText->HasData())
             return false;
-        (*starText)->AdvanceCursor();
+        starText->AdvanceCursor();
         t = *starText;
         p = *starPattern;
     }

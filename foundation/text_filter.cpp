@@ -1,98 +1,21 @@
-// The text filter stages and the chains built from them. Sources read their text in place; the
-// normalising stage holds one segment at a time in a fixed buffer, so no filter allocates and no
-// filtered comparison can fail.
+// The text filter stages that live out of line, and the chains built from them. Sources read
+// their text in place; the normalising stage holds one run and one segment at a time in a fixed
+// buffer, so no filter allocates and no filtered comparison can fail.
 #include <cstring>
 
 #include "foundation/unicode.h"
-#include "native_charset_private.h"
 #include "text_filter_private.h"
 
 namespace {
 
-// The code point ending at units[end - 1] (a low surrogate after a high one joins it) and its
-// length in units.
-char32_t CodepointBefore(const char16_t* units, uint32_t end, uint32_t* length)
-{
-    char16_t unit = units[end - 1];
-    if (ZRUnicodeIsLowSurrogate(unit) && end >= 2 && ZRUnicodeIsHighSurrogate(units[end - 2])) {
-        *length = 2;
-        return ZRStringSurrogatesToCodepoint(units[end - 2], unit);
-    }
-    *length = 1;
-    return unit;
-}
-
-// The code point starting at units[index] and its length in units.
-char32_t CodepointAt(const char16_t* units, uint32_t count, uint32_t index, uint32_t* length)
-{
-    char16_t unit = units[index];
-    if (ZRUnicodeIsHighSurrogate(unit) && index + 1 < count && ZRUnicodeIsLowSurrogate(units[index + 1])) {
-        *length = 2;
-        return ZRStringSurrogatesToCodepoint(unit, units[index + 1]);
-    }
-    *length = 1;
-    return unit;
-}
+// Below this code point nothing decomposes, composes or has a normalisation boundary missing.
+constexpr char32_t kFirstNormalizing = 0x300;
 
 }  // namespace
 
-char32_t ZRUnicodeSimpleFold(char32_t codepoint)
+char32_t ZRUnicodeSimpleFoldSlow(char32_t codepoint)
 {
-    if (codepoint < 0x80)
-        return codepoint - 'A' < 26u ? codepoint + 0x20 : codepoint;
     return ZRUnicodeGetCodepointMappingProperty(codepoint, kZRUnicodePropertySimpleCaseFolding);
-}
-
-ZRUTF16TextFilter::ZRUTF16TextFilter(const char16_t* units, uint32_t count, bool backward)
-    : m_units(units), m_count(count), m_backward(backward)
-{
-}
-
-char32_t ZRUTF16TextFilter::GetNextCodepoint()
-{
-    if (m_cursor >= m_count)
-        return 0xFFFF;
-    uint32_t length;
-    return m_backward ? CodepointBefore(m_units, m_count - m_cursor, &length)
-                      : CodepointAt(m_units, m_count, m_cursor, &length);
-}
-
-bool ZRUTF16TextFilter::AdvanceCursor()
-{
-    if (m_cursor >= m_count)
-        return false;
-    uint32_t length;
-    if (m_backward)
-        CodepointBefore(m_units, m_count - m_cursor, &length);
-    else
-        CodepointAt(m_units, m_count, m_cursor, &length);
-    m_cursor += length;
-    return m_cursor < m_count;
-}
-
-ZRNativeTextFilter::ZRNativeTextFilter(const char* chars, uint32_t count, bool backward)
-    : m_chars(chars), m_count(count), m_backward(backward)
-{
-}
-
-char32_t ZRNativeTextFilter::GetNextCodepoint()
-{
-    if (m_cursor >= m_count)
-        return 0;
-    uint32_t index = m_backward ? m_count - 1 - m_cursor : m_cursor;
-    return ZRNativeCharToUnicode(uint8_t(m_chars[index]));
-}
-
-bool ZRNativeTextFilter::AdvanceCursor()
-{
-    if (m_cursor >= m_count)
-        return false;
-    return ++m_cursor < m_count;
-}
-
-char32_t ZRSimpleFoldTextFilter::GetNextCodepoint()
-{
-    return ZRUnicodeSimpleFold(m_upstream->GetNextCodepoint());
 }
 
 ZRNormalizedTextFilter::ZRNormalizedTextFilter(const ZRNormalizedTextFilter& other) : ZRTextFilter(other)
@@ -109,51 +32,105 @@ ZRNormalizedTextFilter& ZRNormalizedTextFilter::operator=(const ZRNormalizedText
 
 void ZRNormalizedTextFilter::CopyFrom(const ZRNormalizedTextFilter& other)
 {
-    // Only the segment in hand is worth copying: chains are copied at every wildcard retry.
+    // Only the text in hand is worth copying: chains are copied at every candidate of a search.
     std::memcpy(m_buffer, other.m_buffer, size_t(other.m_count) * sizeof(char16_t));
     m_count = other.m_count;
     m_read = other.m_read;
-    m_segmentStart = other.m_segmentStart;
-    m_segmentEnd = other.m_segmentEnd;
+    m_plain = other.m_plain;
+    m_start = other.m_start;
+    m_end = other.m_end;
     m_backward = other.m_backward;
+}
+
+// Takes a plain run, then, when the upstream goes on with a code point that joins the run's last
+// one (or the run is empty), the segment that begins there, normalised.
+void ZRNormalizedTextFilter::RefillForward()
+{
+    char16_t input[kRunCapacity + kSegmentCapacity];
+    uint32_t count = 0;
+    while (count < kRunCapacity && m_upstream->HasData()) {
+        char32_t codepoint = m_upstream->GetNextCodepoint();
+        if (codepoint >= kFirstNormalizing)
+            break;
+        input[count++] = char16_t(codepoint);
+        m_upstream->AdvanceCursor();
+    }
+    uint32_t plain = count, segment = count;
+    bool joins = m_upstream->HasData() && !ZRUnicodeHasNFCBoundaryBefore(m_upstream->GetNextCodepoint());
+    if (count == 0 || joins) {
+        if (count > 0) {
+            // The run's last code point is a segment's base: a plain unit is a unit of the source.
+            plain = segment = count - 1;
+        }
+        for (bool first = segment == count; m_upstream->HasData(); first = false) {
+            char32_t codepoint = m_upstream->GetNextCodepoint();
+            if (!first && ZRUnicodeHasNFCBoundaryBefore(codepoint))
+                break;
+            if (count - segment + (codepoint > 0xFFFF ? 2 : 1) > kSegmentCapacity)
+                break;
+            count += ZRStringCodepointToSurrogates(codepoint, input + count);
+            m_upstream->AdvanceCursor();
+        }
+    }
+    std::memcpy(m_buffer, input, size_t(plain) * sizeof(char16_t));
+    uint32_t normalized = 0;
+    // If ICU cannot normalise, the segment is delivered as it stands rather than lost.
+    if (!ZRUnicodeNormaliseNFCIntoBuffer(input + segment, count - segment, m_buffer + plain, kBufferCapacity - plain,
+                                         &normalized)) {
+        std::memcpy(m_buffer + plain, input + segment, size_t(count - segment) * sizeof(char16_t));
+        normalized = count - segment;
+    }
+    m_plain = plain;
+    m_count = plain + normalized;
+}
+
+// Reading backwards a segment's base comes last, so every plain code point read ends a segment
+// (the one read before it began one) and a run needs no look-ahead.
+void ZRNormalizedTextFilter::RefillBackward()
+{
+    char16_t input[kRunCapacity + kSegmentCapacity];
+    const uint32_t end = kRunCapacity + kSegmentCapacity;
+    uint32_t begin = end;
+    while (end - begin < kRunCapacity && m_upstream->HasData()) {
+        char32_t codepoint = m_upstream->GetNextCodepoint();
+        if (codepoint >= kFirstNormalizing)
+            break;
+        input[--begin] = char16_t(codepoint);
+        m_upstream->AdvanceCursor();
+    }
+    if (begin < end) {
+        std::memcpy(m_buffer, input + begin, size_t(end - begin) * sizeof(char16_t));
+        m_plain = m_count = end - begin;
+        return;
+    }
+    while (m_upstream->HasData()) {
+        char32_t codepoint = m_upstream->GetNextCodepoint();
+        uint32_t size = codepoint > 0xFFFF ? 2 : 1;
+        if (end - begin + size > kSegmentCapacity)
+            break;
+        begin -= size;
+        ZRStringCodepointToSurrogates(codepoint, input + begin);
+        m_upstream->AdvanceCursor();
+        if (ZRUnicodeHasNFCBoundaryBefore(codepoint))
+            break;
+    }
+    m_plain = 0;
+    if (!ZRUnicodeNormaliseNFCIntoBuffer(input + begin, end - begin, m_buffer, kBufferCapacity, &m_count)) {
+        std::memcpy(m_buffer, input + begin, size_t(end - begin) * sizeof(char16_t));
+        m_count = end - begin;
+    }
 }
 
 void ZRNormalizedTextFilter::Refill()
 {
-    m_count = 0;
-    m_read = 0;
+    m_count = m_read = m_plain = 0;
     while (m_count == 0 && m_upstream->HasData()) {
-        m_segmentStart = m_upstream->MarkText();
-        char16_t input[kSegmentCapacity];
-        // Forwards the segment grows from the front of input, backwards from its end; a backward
-        // segment ends (in reading order, begins) at the first code point with a boundary before it.
-        uint32_t begin = m_backward ? kSegmentCapacity : 0, end = begin;
-        bool plain = true;
-        do {
-            char32_t codepoint = m_upstream->GetNextCodepoint();
-            if (!m_backward && end > begin && ZRUnicodeHasNFCBoundaryBefore(codepoint))
-                break;
-            uint32_t size = codepoint > 0xFFFF ? 2 : 1;
-            if (end - begin + size > kSegmentCapacity)
-                break;
-            if (m_backward)
-                begin -= size;
-            ZRStringCodepointToSurrogates(codepoint, input + (m_backward ? begin : end));
-            if (!m_backward)
-                end += size;
-            plain = plain && codepoint < 0x300;
-            m_upstream->AdvanceCursor();
-            if (m_backward && ZRUnicodeHasNFCBoundaryBefore(codepoint))
-                break;
-        } while (m_upstream->HasData());
-        m_segmentEnd = m_upstream->MarkText();
-        // Below U+0300 nothing decomposes or composes, so such a segment is in NFC already. If ICU
-        // cannot normalise, the segment is delivered as it stands rather than lost.
-        uint32_t count = end - begin;
-        if (plain || !ZRUnicodeNormaliseNFCIntoBuffer(input + begin, count, m_buffer, kBufferCapacity, &m_count)) {
-            std::memcpy(m_buffer, input + begin, size_t(count) * sizeof(char16_t));
-            m_count = count;
-        }
+        m_start = m_upstream->MarkText();
+        if (m_backward)
+            RefillBackward();
+        else
+            RefillForward();
+        m_end = m_upstream->MarkText();
     }
 }
 
@@ -165,8 +142,8 @@ char32_t ZRNormalizedTextFilter::GetNextCodepoint()
         Refill();
     }
     uint32_t length;
-    return m_backward ? CodepointBefore(m_buffer, m_count - m_read, &length)
-                      : CodepointAt(m_buffer, m_count, m_read, &length);
+    return m_backward ? ZRTextCodepointBefore(m_buffer, m_count - m_read, &length)
+                      : ZRTextCodepointAt(m_buffer, m_count, m_read, &length);
 }
 
 bool ZRNormalizedTextFilter::AdvanceCursor()
@@ -178,23 +155,23 @@ bool ZRNormalizedTextFilter::AdvanceCursor()
     }
     uint32_t length;
     if (m_backward)
-        CodepointBefore(m_buffer, m_count - m_read, &length);
+        ZRTextCodepointBefore(m_buffer, m_count - m_read, &length);
     else
-        CodepointAt(m_buffer, m_count, m_read, &length);
+        ZRTextCodepointAt(m_buffer, m_count, m_read, &length);
     m_read += length;
     return HasData();
 }
 
 ZRTextFilterChain::ZRTextFilterChain(const ZRStringText& text, ZRStringOptions options, bool backward)
-    : m_normalized(backward)
+    : m_normalized(backward),
+      m_isNative(text.m_native),
+      m_folds(ZRStringOptionsCaseless(options)),
+      m_normalizes(!text.m_native && ZRStringOptionsNormalize(options))
 {
     if (text.m_native)
         m_native = ZRNativeTextFilter(text.Native(), text.m_length, backward);
     else
         m_utf16 = ZRUTF16TextFilter(text.Units(), text.m_length, backward);
-    m_isNative = text.m_native;
-    m_folds = ZRStringOptionsCaseless(options);
-    m_normalizes = !text.m_native && ZRStringOptionsNormalize(options);
     Link();
 }
 
@@ -225,6 +202,8 @@ ZRTextFilterChain& ZRTextFilterChain::operator=(const ZRTextFilterChain& other)
     return *this;
 }
 
+// Only the normalising stage reads another stage; the chain's own operations apply the source and
+// the fold directly.
 void ZRTextFilterChain::Link()
 {
     ZRTextFilter* last = m_isNative ? static_cast<ZRTextFilter*>(&m_native) : &m_utf16;
@@ -232,9 +211,5 @@ void ZRTextFilterChain::Link()
         m_fold.PlaceAfter(last);
         last = &m_fold;
     }
-    if (m_normalizes) {
-        m_normalized.PlaceAfter(last);
-        last = &m_normalized;
-    }
-    m_last = last;
+    m_normalized.PlaceAfter(last);
 }

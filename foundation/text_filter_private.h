@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "native_charset_private.h"
 #include "string_private.h"
 
 class ZRTextFilter {
@@ -43,23 +44,78 @@ protected:
     ZRTextFilter* m_upstream = nullptr;
 };
 
-// Source over UTF-16 units: a high surrogate followed by a low one is one code point, any other
-// unit stands alone. Out of data it delivers 0xFFFF.
+// The code point starting at units[index] (a high surrogate followed by a low one is joined, any
+// other unit stands alone) and its length in units.
+inline char32_t ZRTextCodepointAt(const char16_t* units, uint32_t count, uint32_t index, uint32_t* length)
+{
+    char16_t unit = units[index];
+    if (ZRUnicodeIsHighSurrogate(unit) && index + 1 < count && ZRUnicodeIsLowSurrogate(units[index + 1])) [[unlikely]] {
+        *length = 2;
+        return ZRStringSurrogatesToCodepoint(unit, units[index + 1]);
+    }
+    *length = 1;
+    return unit;
+}
+
+// The code point ending at units[end - 1] and its length in units.
+inline char32_t ZRTextCodepointBefore(const char16_t* units, uint32_t end, uint32_t* length)
+{
+    char16_t unit = units[end - 1];
+    if (ZRUnicodeIsLowSurrogate(unit) && end >= 2 && ZRUnicodeIsHighSurrogate(units[end - 2])) [[unlikely]] {
+        *length = 2;
+        return ZRStringSurrogatesToCodepoint(units[end - 2], unit);
+    }
+    *length = 1;
+    return unit;
+}
+
+// The simple case folding of a code point (ASCII without a call).
+char32_t ZRUnicodeSimpleFoldSlow(char32_t codepoint);
+inline char32_t ZRUnicodeSimpleFold(char32_t codepoint)
+{
+    if (codepoint < 0x80) [[likely]]
+        return codepoint - 'A' < 26u ? codepoint + 0x20 : codepoint;
+    return ZRUnicodeSimpleFoldSlow(codepoint);
+}
+
+// Source over UTF-16 units, a valid surrogate pair being one code point. Out of data it delivers
+// 0xFFFF.
 class ZRUTF16TextFilter final : public ZRTextFilter {
 public:
     ZRUTF16TextFilter() = default;
-    ZRUTF16TextFilter(const char16_t* units, uint32_t count, bool backward);
+    ZRUTF16TextFilter(const char16_t* units, uint32_t count, bool backward)
+        : m_units(units), m_count(count), m_backward(backward)
+    {
+    }
     ZRUTF16TextFilter(const ZRUTF16TextFilter&) = default;
     ZRUTF16TextFilter& operator=(const ZRUTF16TextFilter&) = default;
 
-    char32_t GetNextCodepoint() override;
-    bool AdvanceCursor() override;
+    char32_t GetNextCodepoint() override
+    {
+        uint32_t length;
+        return m_cursor >= m_count ? 0xFFFF : Read(&length);
+    }
+    bool AdvanceCursor() override
+    {
+        if (m_cursor >= m_count)
+            return false;
+        uint32_t length;
+        Read(&length);
+        m_cursor += length;
+        return m_cursor < m_count;
+    }
     bool HasData() override { return m_cursor < m_count; }
     uint32_t MarkText() override { return m_cursor; }
     bool IsAtBoundary() override { return true; }
     bool PlaceAfter(ZRTextFilter*) override { return false; }
 
 private:
+    char32_t Read(uint32_t* length) const
+    {
+        return m_backward ? ZRTextCodepointBefore(m_units, m_count - m_cursor, length)
+                          : ZRTextCodepointAt(m_units, m_count, m_cursor, length);
+    }
+
     const char16_t* m_units = nullptr;
     uint32_t m_count = 0;
     uint32_t m_cursor = 0;  // units read, from the end when backward
@@ -71,12 +127,20 @@ private:
 class ZRNativeTextFilter final : public ZRTextFilter {
 public:
     ZRNativeTextFilter() = default;
-    ZRNativeTextFilter(const char* chars, uint32_t count, bool backward);
+    ZRNativeTextFilter(const char* chars, uint32_t count, bool backward)
+        : m_chars(chars), m_count(count), m_backward(backward)
+    {
+    }
     ZRNativeTextFilter(const ZRNativeTextFilter&) = default;
     ZRNativeTextFilter& operator=(const ZRNativeTextFilter&) = default;
 
-    char32_t GetNextCodepoint() override;
-    bool AdvanceCursor() override;
+    char32_t GetNextCodepoint() override
+    {
+        if (m_cursor >= m_count)
+            return 0;
+        return ZRNativeCharToUnicode(uint8_t(m_chars[m_backward ? m_count - 1 - m_cursor : m_cursor]));
+    }
+    bool AdvanceCursor() override { return m_cursor < m_count && ++m_cursor < m_count; }
     bool HasData() override { return m_cursor < m_count; }
     uint32_t MarkText() override { return m_cursor; }
     bool IsAtBoundary() override { return true; }
@@ -96,15 +160,17 @@ public:
     ZRSimpleFoldTextFilter(const ZRSimpleFoldTextFilter&) = default;
     ZRSimpleFoldTextFilter& operator=(const ZRSimpleFoldTextFilter&) = default;
 
-    char32_t GetNextCodepoint() override;
+    char32_t GetNextCodepoint() override { return ZRUnicodeSimpleFold(m_upstream->GetNextCodepoint()); }
     bool AdvanceCursor() override { return m_upstream->AdvanceCursor(); }
     bool HasData() override { return m_upstream->HasData(); }
 };
 
 // NFC normalisation, one segment at a time. A segment runs from a code point with an NFC boundary
 // before it to the next such code point, so that normalising segment by segment gives the NFC form
-// of the whole text. A segment longer than the collecting buffer (a run of hundreds of combining
-// marks, which no real text holds) is cut where the buffer fills.
+// of the whole text. Code points below U+0300 neither decompose nor compose, so a run of them is
+// taken whole, unchanged, each a segment of its own: there every unit is a position. A segment
+// longer than the collecting buffer (a run of hundreds of combining marks, which no real text
+// holds) is cut where the buffer fills.
 class ZRNormalizedTextFilter final : public ZRTextFilter {
 public:
     explicit ZRNormalizedTextFilter(bool backward = false) : m_backward(backward) {}
@@ -114,39 +180,72 @@ public:
     char32_t GetNextCodepoint() override;
     bool AdvanceCursor() override;
     bool HasData() override { return m_read < m_count || m_upstream->HasData(); }
-    uint32_t MarkText() override { return m_read == m_count ? m_segmentEnd : m_segmentStart; }
-    bool IsAtBoundary() override { return m_read == 0 || m_read == m_count; }
+    uint32_t MarkText() override
+    {
+        if (m_read <= m_plain)
+            return m_start + m_read;
+        return m_read == m_count ? m_end : m_start + m_plain;
+    }
+    bool IsAtBoundary() override { return m_read <= m_plain || m_read == m_count; }
 
-    // Units a segment may collect, and room for its normalised form (NFC at most triples a text).
+    // Units of a plain run, units of a segment, and room for a run and a normalised segment (NFC
+    // at most triples a text).
+    static constexpr uint32_t kRunCapacity = 256;
     static constexpr uint32_t kSegmentCapacity = 256;
-    static constexpr uint32_t kBufferCapacity = 3 * kSegmentCapacity;
+    static constexpr uint32_t kBufferCapacity = kRunCapacity + 3 * kSegmentCapacity;
 
 private:
-    // Collects and normalises the next segment once the current one is delivered.
+    // Collects the next run and segment once the buffer is delivered.
     void Refill();
+    void RefillForward();
+    void RefillBackward();
     void CopyFrom(const ZRNormalizedTextFilter& other);
 
-    char16_t m_buffer[kBufferCapacity];  // the normalised segment, in reading order
+    char16_t m_buffer[kBufferCapacity];  // delivered text in reading order (from the end backwards)
     uint32_t m_count = 0;                // units in m_buffer
-    uint32_t m_read = 0;                 // units delivered (from the end when backward)
-    uint32_t m_segmentStart = 0;         // source positions of the segment's two ends
-    uint32_t m_segmentEnd = 0;
+    uint32_t m_read = 0;                 // units delivered
+    uint32_t m_plain = 0;                // units of the plain run that the buffer begins with
+    uint32_t m_start = 0;                // source positions of the buffer's two ends
+    uint32_t m_end = 0;
     bool m_backward;
 };
 
 // A chain over one text for a comparison option: the source, then a fold stage for the caseless
 // options, then, for UTF-16 text under the normalising options, a normalising stage (native text
-// is always in NFC). Chains live on the stack; a copy reads on from where the original stood.
+// is always in NFC). Chains live on the stack; a copy reads on from where the original stood. The
+// chain's own operations reach the stages without virtual calls unless it normalises.
 class ZRTextFilterChain {
 public:
     ZRTextFilterChain(const ZRStringText& text, ZRStringOptions options, bool backward = false);
     ZRTextFilterChain(const ZRTextFilterChain& other);
     ZRTextFilterChain& operator=(const ZRTextFilterChain& other);
 
-    ZRTextFilter* operator->() { return m_last; }
-    ZRTextFilter& operator*() { return *m_last; }
-    // Whether the chain normalises (so that some positions are not boundaries).
-    bool Normalizes() const { return m_normalizes; }
+    char32_t GetNextCodepoint()
+    {
+        if (m_normalizes)
+            return m_normalized.GetNextCodepoint();
+        char32_t codepoint = m_isNative ? m_native.GetNextCodepoint() : m_utf16.GetNextCodepoint();
+        return m_folds ? ZRUnicodeSimpleFold(codepoint) : codepoint;
+    }
+    bool AdvanceCursor()
+    {
+        if (m_normalizes)
+            return m_normalized.AdvanceCursor();
+        return m_isNative ? m_native.AdvanceCursor() : m_utf16.AdvanceCursor();
+    }
+    bool HasData()
+    {
+        if (m_normalizes)
+            return m_normalized.HasData();
+        return m_isNative ? m_native.HasData() : m_utf16.HasData();
+    }
+    uint32_t MarkText()
+    {
+        if (m_normalizes)
+            return m_normalized.MarkText();
+        return m_isNative ? m_native.MarkText() : m_utf16.MarkText();
+    }
+    bool IsAtBoundary() { return !m_normalizes || m_normalized.IsAtBoundary(); }
 
 private:
     void Link();
@@ -158,7 +257,6 @@ private:
     bool m_isNative;
     bool m_folds;
     bool m_normalizes;
-    ZRTextFilter* m_last = nullptr;
 };
 
 inline bool ZRStringOptionsCaseless(ZRStringOptions options)
@@ -170,6 +268,3 @@ inline bool ZRStringOptionsNormalize(ZRStringOptions options)
 {
     return options == kZRStringOptionNormalized || options == kZRStringOptionFolded;
 }
-
-// The simple case folding of a code point (ASCII without a call).
-char32_t ZRUnicodeSimpleFold(char32_t codepoint);

@@ -3,6 +3,7 @@
 // comparisons, searches, hash and wildcard matching built on them.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,9 @@ ZRStringText Native(std::string_view bytes)
 std::u16string Deliver(const ZRStringText& text, ZRStringOptions options, bool backward = false)
 {
     std::u16string out;
-    for (ZRTextFilterChain chain(text, options, backward); chain->HasData(); chain->AdvanceCursor()) {
+    for (ZRTextFilterChain chain(text, options, backward); chain.HasData(); chain.AdvanceCursor()) {
         char16_t units[2];
-        uint32_t n = ZRStringCodepointToSurrogates(chain->GetNextCodepoint(), units);
+        uint32_t n = ZRStringCodepointToSurrogates(chain.GetNextCodepoint(), units);
         out.insert(backward ? 0 : out.size(), units, n);
     }
     return out;
@@ -97,6 +98,41 @@ TEST(TextFilter, SegmentWiseNormalisationEqualsWholeTextNormalisation)
     }
 }
 
+TEST(TextFilter, EveryPositionSplitsTheTextWhereItsNormalFormSplits)
+{
+    // At every boundary the text before the position (after it, reading backwards) normalises to
+    // what the chain has delivered so far.
+    const std::u16string kPieces[] = {u"a", u"E", u"\u00E9", u"\u0301", u"\u0323", u"\u1100", u"\u1161",
+                                      u"\u11A8", u"\uAC00", u"\U0001D15E", u"\u212B", u"\u00DF", u" ",
+                                      u"\u0F73", u"\u0344", u"\U0001D165", u"\u0958", u"\u00C5"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        for (size_t n = random() % 12; n > 0; --n)
+            text += kPieces[random() % std::size(kPieces)];
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (bool backward : {false, true}) {
+            std::u16string delivered;
+            ZRTextFilterChain chain(Units(text), kZRStringOptionNormalized, backward);
+            for (;;) {
+                if (chain.IsAtBoundary()) {
+                    uint32_t position = chain.MarkText();
+                    ASSERT_LE(position, text.size());
+                    std::u16string part = backward ? text.substr(text.size() - position) : text.substr(0, position);
+                    EXPECT_EQ(WholeNFC(part), delivered) << "at " << position << (backward ? " from the end" : "");
+                }
+                if (!chain.HasData())
+                    break;
+                char16_t units[2];
+                uint32_t n = ZRStringCodepointToSurrogates(chain.GetNextCodepoint(), units);
+                delivered.insert(backward ? 0 : delivered.size(), units, n);
+                chain.AdvanceCursor();
+            }
+            EXPECT_EQ(delivered, WholeNFC(text));
+        }
+    }
+}
+
 TEST(TextFilter, AnOverlongRunOfMarksIsDeliveredWhole)
 {
     std::u16string text = u"a" + std::u16string(700, u'\u0301') + u"b";
@@ -118,32 +154,32 @@ TEST(TextFilter, PositionsExistOnlyBetweenSegments)
     };
     const Step kSteps[] = {{u'x', 0}, {0xE9, 1}, {u'y', 3}};
     for (const Step& step : kSteps) {
-        ASSERT_TRUE(chain->HasData());
-        EXPECT_EQ(chain->GetNextCodepoint(), step.codepoint);
-        EXPECT_TRUE(chain->IsAtBoundary());
-        EXPECT_EQ(chain->MarkText(), step.position);
-        chain->AdvanceCursor();
+        ASSERT_TRUE(chain.HasData());
+        EXPECT_EQ(chain.GetNextCodepoint(), step.codepoint);
+        EXPECT_TRUE(chain.IsAtBoundary());
+        EXPECT_EQ(chain.MarkText(), step.position);
+        chain.AdvanceCursor();
     }
-    EXPECT_FALSE(chain->HasData());
-    EXPECT_EQ(chain->MarkText(), 4u);
+    EXPECT_FALSE(chain.HasData());
+    EXPECT_EQ(chain.MarkText(), 4u);
 
     ZRTextFilterChain backward(Units(text), kZRStringOptionNormalized, true);
-    EXPECT_EQ(backward->GetNextCodepoint(), char32_t(u'y'));
-    backward->AdvanceCursor();
-    EXPECT_EQ(backward->GetNextCodepoint(), char32_t(0xE9));
-    EXPECT_EQ(backward->MarkText(), 1u);
-    backward->AdvanceCursor();
-    EXPECT_EQ(backward->MarkText(), 3u);
+    EXPECT_EQ(backward.GetNextCodepoint(), char32_t(u'y'));
+    backward.AdvanceCursor();
+    EXPECT_EQ(backward.GetNextCodepoint(), char32_t(0xE9));
+    EXPECT_EQ(backward.MarkText(), 1u);
+    backward.AdvanceCursor();
+    EXPECT_EQ(backward.MarkText(), 3u);
 
     // Inside a segment that normalises to two code points there is no position.
     std::u16string two = u"e\u0323\u0301";
     ZRTextFilterChain inside(Units(two), kZRStringOptionNormalized);
-    EXPECT_EQ(inside->GetNextCodepoint(), char32_t(0x1EB9));
-    inside->AdvanceCursor();
-    EXPECT_FALSE(inside->IsAtBoundary());
-    inside->AdvanceCursor();
-    EXPECT_TRUE(inside->IsAtBoundary());
-    EXPECT_EQ(inside->MarkText(), 3u);
+    EXPECT_EQ(inside.GetNextCodepoint(), char32_t(0x1EB9));
+    inside.AdvanceCursor();
+    EXPECT_FALSE(inside.IsAtBoundary());
+    inside.AdvanceCursor();
+    EXPECT_TRUE(inside.IsAtBoundary());
+    EXPECT_EQ(inside.MarkText(), 3u);
 }
 
 TEST(TextFilter, ComparisonFollowsTheOptions)

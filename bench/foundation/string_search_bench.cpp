@@ -1,0 +1,153 @@
+// Searching 10 MiB of native text, exactly and caselessly, beside memmem and beside ICU's search
+// over the same text in UTF-16 (with ICU's case folding of both texts for the caseless search).
+// The text is English-like words in mixed case, with many near misses of the pattern; the
+// pattern occurs once, at the very end, so every search reads the whole text. The same searches over the text in UTF-16 storage show the
+// cost of the text filters.
+#include <benchmark/benchmark.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "foundation/string_search.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 10 << 20;
+constexpr const char* kPattern = "zebra crossing";
+constexpr const char* kPatternUpper = "ZEBRA CROSSING";
+
+const std::string& HaystackText()
+{
+    static const std::string text = [] {
+        static const char* const kWords[] = {
+            "the ", "The ", "quick ", "brown ", "fox ", "jumps ", "over ", "lazy ", "dog, ", "zebras ", "Crossing ",
+            "string ", "search ", "SEARCH ", "needle ", "haystack. ", "and ", "of ", "in ", "to ", "a ", "is ",
+            "crossings ", "zebu ", "cross ", "road ", "Zero ", "cost ", "abstractions; ", "caf\xE9 ", "na\xEFve ",
+        };
+        std::mt19937 random(11);
+        std::string result;
+        result.reserve(kTextBytes + 64);
+        while (result.size() < kTextBytes - 64)
+            result += kWords[random() % std::size(kWords)];
+        result += kPattern;
+        return result;
+    }();
+    return text;
+}
+
+ZRAutoRef<ZRStringRef> NativeString(const std::string& text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), string.Out());
+    return string;
+}
+
+std::u16string Widened(const std::string& text)
+{
+    std::u16string units(text.size(), u'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        units[i] = char16_t(uint8_t(text[i]));  // the text has no upper-range bytes
+    return units;
+}
+
+void Report(benchmark::State& state, bool found)
+{
+    if (!found)
+        state.SkipWithError("the pattern was not found");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(HaystackText().size()));
+}
+
+void SearchOurs(benchmark::State& state, bool wide, const char* pattern, ZRStringOptions options)
+{
+    ZRAutoRef<ZRStringRef> text = NativeString(HaystackText()), needle = NativeString(pattern);
+    if (wide)
+        ZRStringUnicodeCopy(NativeString(HaystackText()).Get(), text.Out());
+    uint32_t offset = 0;
+    bool found = false;
+    for (auto _ : state) {
+        found = ZRStringFirstIndexOf(text.Get(), needle.Get(), 0, options, &offset);
+        benchmark::DoNotOptimize(offset);
+    }
+    Report(state, found);
+}
+
+void BM_SearchExact_Ours(benchmark::State& state)
+{
+    SearchOurs(state, false, kPattern, kZRStringOptionExact);
+}
+
+void BM_SearchExact_Memmem(benchmark::State& state)
+{
+    const std::string& text = HaystackText();
+    const void* hit = nullptr;
+    for (auto _ : state) {
+        hit = memmem(text.data(), text.size(), kPattern, std::strlen(kPattern));
+        benchmark::DoNotOptimize(hit);
+    }
+    Report(state, hit != nullptr);
+}
+
+void BM_SearchExact_ICU(benchmark::State& state)
+{
+    const std::u16string text = Widened(HaystackText()), pattern = Widened(kPattern);
+    const UChar* hit = nullptr;
+    for (auto _ : state) {
+        hit = u_strFindFirst(text.data(), int32_t(text.size()), pattern.data(), int32_t(pattern.size()));
+        benchmark::DoNotOptimize(hit);
+    }
+    Report(state, hit != nullptr);
+}
+
+void BM_SearchCaseless_Ours(benchmark::State& state)
+{
+    SearchOurs(state, false, kPatternUpper, kZRStringOptionCaseless);
+}
+
+// ICU has no caseless search of its own outside collation: fold both texts, then search.
+void BM_SearchCaseless_ICUFold(benchmark::State& state)
+{
+    const std::u16string text = Widened(HaystackText()), pattern = Widened(kPatternUpper);
+    std::u16string foldedText(text.size() + 16, u'\0'), foldedPattern(pattern.size() + 16, u'\0');
+    const UChar* hit = nullptr;
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t textLength = u_strFoldCase(foldedText.data(), int32_t(foldedText.size()), text.data(),
+                                           int32_t(text.size()), U_FOLD_CASE_DEFAULT, &status);
+        int32_t patternLength = u_strFoldCase(foldedPattern.data(), int32_t(foldedPattern.size()), pattern.data(),
+                                              int32_t(pattern.size()), U_FOLD_CASE_DEFAULT, &status);
+        hit = u_strFindFirst(foldedText.data(), textLength, foldedPattern.data(), patternLength);
+        benchmark::DoNotOptimize(hit);
+    }
+    Report(state, hit != nullptr);
+}
+
+void BM_SearchExactUnicode_Ours(benchmark::State& state)
+{
+    SearchOurs(state, true, kPattern, kZRStringOptionExact);
+}
+
+void BM_SearchCaselessUnicode_Ours(benchmark::State& state)
+{
+    SearchOurs(state, true, kPatternUpper, kZRStringOptionCaseless);
+}
+
+void BM_SearchFoldedUnicode_Ours(benchmark::State& state)
+{
+    SearchOurs(state, true, kPatternUpper, kZRStringOptionFolded);
+}
+
+BENCHMARK(BM_SearchExact_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchExact_Memmem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchExact_ICU)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCaseless_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCaseless_ICUFold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchExactUnicode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCaselessUnicode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFoldedUnicode_Ours)->Unit(benchmark::kMillisecond);
+
+}  // namespace
