@@ -198,7 +198,8 @@ public:
     virtual bool PostPendingMessage(ZRObject* target, ZRNameRef message, ZRValueRef first, ZRValueRef second);
     // Runs passes until seconds have passed (negative: one pass), until the first delivery or
     // notification with anyEvent, or until ZRquit is set; delivers script messages, "idle" and
-    // queued events only when dispatching. Answers ZRquit.
+    // queued events only when dispatching. Answers ZRquit. The engine names and the deletion
+    // pools must exist.
     virtual bool Wait(double seconds, bool dispatch, bool anyEvent);
     // Wakes a sleeping wait; safe from any thread.
     virtual void PingWait();
@@ -228,7 +229,8 @@ public:
     // "id,due time,message,long id of the object". Engine messages are not listed.
     bool ListPendingMessages(ZRExecContext* context, ZRStringRef* out);
     uint32_t GetPendingMessageCount() { return m_pending.GetCount(); }
-    // Delivers at most one due message; see the wait loop. now and next are in/out seconds.
+    // Delivers at most one due message; see the wait loop. now and next are in/out seconds; the
+    // engine names must exist.
     bool HandlePendingMessages(double* now, double* next, bool dispatch);
 
     // Registers callback with context, or adds a reference to the action already registered with
