@@ -16,15 +16,19 @@ constexpr bool (*kStartupSteps[])() = {
     ZRTypeInfoInitialize,
     ZRNumberInitialize,
     ZRArrayInitialize,
+    ZRListInitialize,
     ZRSetInitialize,
     ZRLocaleInitialize,
+    ZRProperListInitialize,
     ZRStreamInitialize,
 };
 
 constexpr void (*kFinishSteps[])() = {
     ZRStreamFinalize,
+    ZRProperListFinalize,
     ZRLocaleFinalize,
     ZRSetFinalize,
+    ZRListFinalize,
     ZRArrayFinalize,
     ZRNumberFinalize,
     ZRTypeInfoFinalize,

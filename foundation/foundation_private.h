@@ -24,3 +24,7 @@ bool ZRNumberInitialize();
 void ZRNumberFinalize();
 bool ZRArrayInitialize();
 void ZRArrayFinalize();
+bool ZRListInitialize();
+void ZRListFinalize();
+bool ZRProperListInitialize();
+void ZRProperListFinalize();

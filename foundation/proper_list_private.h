@@ -1,0 +1,24 @@
+// The proper list record, and the creator that hands a ready element array to a new list.
+//
+// Invariants: only a mutable list is indirect, and the list it refers to is immutable and direct.
+// An immutable list made by copying holds immutable elements. Every read follows the indirection;
+// every change first gives the mutable list its own array.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+
+constexpr uint32_t kZRProperListFlagMutable = 1u << 0;
+constexpr uint32_t kZRProperListFlagIndirect = 1u << 1;
+
+struct ZRProperListRecord : __ZRProperList {
+    union {
+        ZRValueRef* m_elements;          // one reference per element; may be null when empty
+        ZRProperListRecord* m_shared;    // indirect: the immutable list whose elements these are
+    };
+    uint32_t m_length;  // of m_elements; unused while indirect
+};
+
+// Takes over values (an array of the foundation's array helpers) and the references in it as they
+// are: nothing retained, nothing frozen. On failure the caller keeps both.
+bool ZRProperListCreateWithValuesAndRelease(ZRValueRef* values, uint32_t count, ZRProperListRef* out);
