@@ -28,3 +28,5 @@ bool ZRListInitialize();
 void ZRListFinalize();
 bool ZRProperListInitialize();
 void ZRProperListFinalize();
+bool ZRForeignInitialize();
+void ZRForeignFinalize();

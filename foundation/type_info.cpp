@@ -1,17 +1,30 @@
-// Type infos for builtin kinds, any, named, alias, optional, custom and error types. Every creator
+// Type infos of every kind, their resolution, conformance and default values. Every creator
 // passes its record through the uniquing table, so equal type infos are one object: builtin kinds
-// are equal by kind, named types by caseless name, custom types only to themselves.
+// are equal by kind, named types by caseless name, handler types by signature, and custom, record
+// and foreign types only to themselves.
+//
+// Named types can be bound after the types that mention them, so chains of bindings and of base
+// types may loop; every walk along them stops after kMaxChain steps and answers as for a chain that
+// leads nowhere.
 #include "foundation/type_info.h"
 
 #include <cstring>
 #include <utility>
 
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/foreign.h"
 #include "foundation/hash.h"
+#include "foundation/list.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "memory_private.h"
+#include "set_private.h"
 #include "type_info_private.h"
 #include "value_private.h"
 
@@ -56,6 +69,8 @@ constexpr ZRTypeInfoRef* kBuiltinsByKind[] = {
     &kZRDataTypeInfo, &kZRArrayTypeInfo,   &kZRListTypeInfo,   &kZRSetTypeInfo,  &kZRProperListTypeInfo,
 };
 
+constexpr uint32_t kMaxChain = 1024;
+
 bool AllocateTypeInfo(uint32_t kind, ZRTypeInfoRecord** out)
 {
     if (!ZRValueAllocate(kZRValueTypeCodeTypeInfo, out))
@@ -83,9 +98,46 @@ void DestroyTypeInfo(ZRValueRef value)
         ZRValueRelease(type->m_error.m_domain);
         ZRValueRelease(type->m_error.m_message);
         break;
+    case kZRTypeInfoKindRecord:
+        for (uint32_t i = 0; i < type->m_record.m_count; ++i) {
+            ZRValueRelease(type->m_record.m_fields[i].m_name);
+            ZRValueRelease(type->m_record.m_fields[i].m_type);
+        }
+        ZRMemoryDeleteArray(type->m_record.m_fields);
+        break;
+    case kZRTypeInfoKindHandler:
+        for (uint32_t i = 0; i < type->m_handler.m_count; ++i)
+            ZRValueRelease(type->m_handler.m_parameters[i].m_type);
+        ZRMemoryDeleteArray(type->m_handler.m_parameters);
+        ZRValueRelease(type->m_handler.m_return);
+        ZRTypeInfoFreeLayout(type);
+        break;
+    case kZRTypeInfoKindForeign: {
+        ZRForeignTypeDescriptor& descriptor = type->m_foreign.m_descriptor;
+        ZRValueRelease(descriptor.baseType);
+        ZRValueRelease(descriptor.bridgeType);
+        ZRValueRelease(descriptor.promotedType);
+        ZRTypeInfoFreeLayout(type);
+        ZRMemoryDeallocate(const_cast<uint8_t*>(descriptor.layout));
+        break;
+    }
     default:
         break;
     }
+}
+
+bool HandlersAreEqual(const ZRTypeInfoRecord* a, const ZRTypeInfoRecord* b)
+{
+    constexpr uint32_t kSignatureFlags = kZRTypeInfoFlagForeignHandler | kZRTypeInfoFlagVariadic;
+    if ((a->m_flags & kSignatureFlags) != (b->m_flags & kSignatureFlags) ||
+        a->m_handler.m_count != b->m_handler.m_count || a->m_handler.m_return != b->m_handler.m_return)
+        return false;
+    for (uint32_t i = 0; i < a->m_handler.m_count; ++i) {
+        const ZRHandlerTypeParameter &p = a->m_handler.m_parameters[i], &q = b->m_handler.m_parameters[i];
+        if (p.m_type != q.m_type || p.m_mode != q.m_mode)
+            return false;
+    }
+    return true;
 }
 
 bool IsBuiltinKind(uint32_t kind)
@@ -111,6 +163,8 @@ bool TypeInfoIsEqual(ZRValueRef value, ZRValueRef other)
         return a->m_optional.m_base == b->m_optional.m_base;
     case kZRTypeInfoKindError:
         return a->m_error.m_domain == b->m_error.m_domain && a->m_error.m_message == b->m_error.m_message;
+    case kZRTypeInfoKindHandler:
+        return HandlersAreEqual(a, b);
     default:
         return IsBuiltinKind(kind);
     }
@@ -139,6 +193,16 @@ uint32_t TypeInfoHash(ZRValueRef value)
         return HashPointerBytes(h, record->m_optional.m_base);
     case kZRTypeInfoKindError:
         return HashPointerBytes(HashPointerBytes(h, record->m_error.m_domain), record->m_error.m_message);
+    case kZRTypeInfoKindRecord: {
+        uint32_t count = record->m_record.m_count;
+        h = ZRHashBytesStream(h, &count, sizeof count);
+        return ZRHashBytesStream(h, record->m_record.m_fields, count * sizeof(ZRRecordTypeField));
+    }
+    case kZRTypeInfoKindHandler: {
+        uint32_t count = record->m_handler.m_count;
+        h = HashPointerBytes(ZRHashBytesStream(h, &count, sizeof count), record->m_handler.m_return);
+        return ZRHashBytesStream(h, record->m_handler.m_parameters, count * sizeof(ZRHandlerTypeParameter));
+    }
     default:
         return IsBuiltinKind(kind) ? h : ZRHashPointer(value);
     }
@@ -175,6 +239,89 @@ bool CreateNamedAndBind(ZRNameRef name, Create create, ZRTypeInfoRef* out)
         return false;
     *out = named.Take();
     return true;
+}
+
+// The type a walk along base types goes on with: a named base by its binding.
+ZRTypeInfoRef BaseOf(ZRTypeInfoRef type)
+{
+    switch (ZRTypeInfoKindOf(type)) {
+    case kZRTypeInfoKindForeign:
+        return ZRTypeInfoRecordOf(type)->m_foreign.m_descriptor.baseType;
+    case kZRTypeInfoKindCustom:
+        return ZRTypeInfoRecordOf(type)->m_custom.m_base;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether named is one of the base types on the chain from type.
+bool HasBase(ZRTypeInfoRef type, ZRTypeInfoRef named)
+{
+    ZRTypeInfoRef base = BaseOf(type);
+    for (uint32_t step = 0; step < kMaxChain && base != nullptr && base != kZRNullTypeInfo; ++step) {
+        if (base == named)
+            return true;
+        base = BaseOf(ZRTypeInfoThroughNamed(base));
+    }
+    return false;
+}
+
+ZRTypeInfoRef BridgeOf(ZRTypeInfoRef foreign)
+{
+    return ZRTypeInfoRecordOf(foreign)->m_foreign.m_descriptor.bridgeType;
+}
+
+bool HandlersConform(ZRTypeInfoRecord* source, ZRTypeInfoRecord* target)
+{
+    uint32_t count = source->m_handler.m_count;
+    if (count != target->m_handler.m_count ||
+        !ZRTypeInfoConforms(source->m_handler.m_return, target->m_handler.m_return))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const ZRHandlerTypeParameter &s = source->m_handler.m_parameters[i], &t = target->m_handler.m_parameters[i];
+        if (s.m_mode != t.m_mode)
+            return false;
+        bool in = s.m_mode == kZRHandlerTypeFieldModeIn || s.m_mode == kZRHandlerTypeFieldModeInOut;
+        bool out = s.m_mode == kZRHandlerTypeFieldModeOut || s.m_mode == kZRHandlerTypeFieldModeInOut;
+        if ((in && !ZRTypeInfoConforms(s.m_type, t.m_type)) || (out && !ZRTypeInfoConforms(t.m_type, s.m_type)))
+            return false;
+    }
+    return true;
+}
+
+bool CreateHandler(const ZRHandlerTypeFieldInfo* parameters, int32_t count, ZRTypeInfoRef returnType, uint32_t flags,
+                   ZRTypeInfoRef* out)
+{
+    uint32_t n = count >= 0 ? uint32_t(count) : 0;
+    if (count < 0)
+        while (parameters[n].type != nullptr)
+            ++n;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (parameters[i].mode != kZRHandlerTypeFieldModeVariadic)
+            continue;
+        if (i == 0 || i + 1 != n)
+            return ZRErrorThrowGeneric(ZRSTR("Variadic parameter cannot be first, and must be last"));
+        flags |= kZRTypeInfoFlagVariadic;
+        n = i;
+    }
+    ZRTypeInfoRecord* record;
+    if (!AllocateTypeInfo(kZRTypeInfoKindHandler, &record))
+        return false;
+    record->m_flags |= flags;
+    record->m_handler.m_return = ZRRetain(returnType);
+    if (n > 0 && !ZRMemoryNewArray(n, &record->m_handler.m_parameters)) {
+        ZRValueRelease(record);
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        record->m_handler.m_parameters[i] = {ZRRetain(parameters[i].type), parameters[i].mode, 0};
+    record->m_handler.m_count = n;
+    return Unique(record, out);
+}
+
+ZRTypeInfoRecord* HandlerOf(ZRTypeInfoRef type)
+{
+    return ZRTypeInfoRecordOf(ZRTypeInfoThroughNamed(type));
 }
 
 }  // namespace
@@ -245,6 +392,127 @@ bool ZRTypeInfoIsOptional(ZRTypeInfoRef type)
 bool ZRTypeInfoIsError(ZRTypeInfoRef type)
 {
     return ZRTypeInfoKindOf(type) == kZRTypeInfoKindError;
+}
+
+bool ZRTypeInfoIsRecord(ZRTypeInfoRef type)
+{
+    return ZRTypeInfoKindOf(type) == kZRTypeInfoKindRecord;
+}
+
+bool ZRTypeInfoIsHandler(ZRTypeInfoRef type)
+{
+    return ZRTypeInfoKindOf(type) == kZRTypeInfoKindHandler;
+}
+
+bool ZRTypeInfoIsForeign(ZRTypeInfoRef type)
+{
+    return ZRTypeInfoKindOf(type) == kZRTypeInfoKindForeign;
+}
+
+ZRValueRef ZRTypeInfoGetDefault(ZRTypeInfoRef type)
+{
+    for (uint32_t step = 0; step < kMaxChain; ++step) {
+        switch (ZRTypeInfoKindOf(type)) {
+        case kZRTypeInfoKindAlias:
+        case kZRTypeInfoKindNamed:
+            type = ZRTypeInfoRecordOf(type)->m_named.m_target;
+            if (type == nullptr)
+                return nullptr;
+            continue;
+        case kZRValueTypeCodeNull:
+        case kZRTypeInfoKindOptional:
+            return kZRNull;
+        case kZRValueTypeCodeBoolean:
+            return kZRFalse;
+        case kZRValueTypeCodeNumber:
+            return kZRZero;
+        case kZRValueTypeCodeName:
+            return kZREmptyName;
+        case kZRValueTypeCodeString:
+            return kZREmptyString;
+        case kZRValueTypeCodeArray:
+            return kZREmptyArray;
+        case kZRValueTypeCodeList:
+            return kZREmptyList;
+        case kZRValueTypeCodeSet:
+            return kZREmptySet;
+        case kZRValueTypeCodeProperList:
+            return kZREmptyProperList;
+        // TODO(issue 5): data gives kZREmptyData once data values exist.
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool ZRTypeInfoResolve(ZRTypeInfoRef type, ZRResolvedTypeInfo* out)
+{
+    while (ZRTypeInfoKindOf(type) == kZRTypeInfoKindAlias)
+        type = ZRTypeInfoRecordOf(type)->m_named.m_target;
+    switch (ZRTypeInfoKindOf(type)) {
+    case kZRTypeInfoKindNamed: {
+        ZRTypeInfoRef bound;
+        if (!ZRNamedTypeInfoResolve(type, &bound))
+            return false;
+        *out = {false, type, bound};
+        return true;
+    }
+    case kZRTypeInfoKindOptional: {
+        ZRResolvedTypeInfo base;
+        if (!ZRTypeInfoResolve(ZRTypeInfoRecordOf(type)->m_optional.m_base, &base))
+            return false;
+        base.isOptional = true;
+        *out = base;
+        return true;
+    }
+    default:
+        *out = {false, nullptr, type};
+        return true;
+    }
+}
+
+bool ZRTypeInfoConforms(ZRTypeInfoRef source, ZRTypeInfoRef target)
+{
+    if (source == target)
+        return true;
+    ZRResolvedTypeInfo s, t;
+    if (!ZRTypeInfoResolve(source, &s) || !ZRTypeInfoResolve(target, &t))
+        return false;
+    return ZRResolvedTypeInfoConforms(s, t);
+}
+
+bool ZRResolvedTypeInfoConforms(ZRResolvedTypeInfo source, ZRResolvedTypeInfo target)
+{
+    if (source.namedType != nullptr && source.namedType == target.namedType)
+        return true;
+    if (source.namedType == kZRNullTypeInfo)
+        return target.isOptional;
+    if (target.namedType == kZRAnyTypeInfo)
+        return true;
+    uint32_t sourceKind = ZRTypeInfoKindOf(source.type), targetKind = ZRTypeInfoKindOf(target.type);
+    if (sourceKind == kZRTypeInfoKindForeign) {
+        ZRTypeInfoRef bridge = BridgeOf(source.type);
+        if (bridge != kZRNullTypeInfo &&
+            ((targetKind == kZRTypeInfoKindForeign && bridge == BridgeOf(target.type)) || bridge == target.namedType))
+            return true;
+        return target.namedType != nullptr && HasBase(source.type, target.namedType);
+    }
+    if (targetKind == kZRTypeInfoKindForeign) {
+        ZRTypeInfoRef bridge = BridgeOf(target.type);
+        return bridge != kZRNullTypeInfo && bridge == source.namedType;
+    }
+    switch (sourceKind) {
+    case kZRTypeInfoKindRecord:
+        return false;
+    case kZRTypeInfoKindCustom:
+        return target.namedType != nullptr && HasBase(source.type, target.namedType);
+    case kZRTypeInfoKindHandler:
+        return targetKind == kZRTypeInfoKindHandler &&
+               HandlersConform(ZRTypeInfoRecordOf(source.type), ZRTypeInfoRecordOf(target.type));
+    default:
+        return false;
+    }
 }
 
 bool ZRAliasTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef target, ZRTypeInfoRef* out)
@@ -369,6 +637,128 @@ bool ZRNamedCustomTypeInfoCreate(ZRNameRef name, ZRTypeInfoRef base, const ZRVal
 {
     return CreateNamedAndBind(
         name, [&](ZRTypeInfoRef* type) { return ZRCustomTypeInfoCreate(base, callbacks, type); }, out);
+}
+
+bool ZRRecordTypeInfoCreate(const ZRRecordTypeFieldInfo* fields, int32_t count, ZRTypeInfoRef* out)
+{
+    uint32_t n = count >= 0 ? uint32_t(count) : 0;
+    if (count < 0)
+        while (fields[n].name != nullptr)
+            ++n;
+    ZRTypeInfoRecord* record;
+    if (!AllocateTypeInfo(kZRTypeInfoKindRecord, &record))
+        return false;
+    if (n > 0 && !ZRMemoryNewArray(n, &record->m_record.m_fields)) {
+        ZRValueRelease(record);
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        record->m_record.m_fields[i] = {ZRRetain(fields[i].name), ZRRetain(fields[i].type)};
+    record->m_record.m_count = n;
+    return Unique(record, out);
+}
+
+uint32_t ZRRecordTypeInfoGetFieldCount(ZRTypeInfoRef type)
+{
+    return ZRTypeInfoRecordOf(ZRTypeInfoThroughNamed(type))->m_record.m_count;
+}
+
+ZRNameRef ZRRecordTypeInfoGetFieldName(ZRTypeInfoRef type, uint32_t index)
+{
+    ZRTypeInfoRecord* record = ZRTypeInfoRecordOf(ZRTypeInfoThroughNamed(type));
+    return index < record->m_record.m_count ? record->m_record.m_fields[index].m_name : nullptr;
+}
+
+ZRTypeInfoRef ZRRecordTypeInfoGetFieldType(ZRTypeInfoRef type, uint32_t index)
+{
+    ZRTypeInfoRecord* record = ZRTypeInfoRecordOf(ZRTypeInfoThroughNamed(type));
+    return index < record->m_record.m_count ? record->m_record.m_fields[index].m_type : nullptr;
+}
+
+bool ZRHandlerTypeInfoCreate(const ZRHandlerTypeFieldInfo* parameters, int32_t count, ZRTypeInfoRef returnType,
+                             ZRTypeInfoRef* out)
+{
+    return CreateHandler(parameters, count, returnType, 0, out);
+}
+
+bool ZRForeignHandlerTypeInfoCreate(const ZRHandlerTypeFieldInfo* parameters, int32_t count,
+                                    ZRTypeInfoRef returnType, ZRTypeInfoRef* out)
+{
+    return CreateHandler(parameters, count, returnType, kZRTypeInfoFlagForeignHandler, out);
+}
+
+bool ZRHandlerTypeInfoIsForeign(ZRTypeInfoRef type)
+{
+    return (HandlerOf(type)->m_flags & kZRTypeInfoFlagForeignHandler) != 0;
+}
+
+bool ZRHandlerTypeInfoIsVariadic(ZRTypeInfoRef type)
+{
+    return (HandlerOf(type)->m_flags & kZRTypeInfoFlagVariadic) != 0;
+}
+
+ZRTypeInfoRef ZRHandlerTypeInfoGetReturnType(ZRTypeInfoRef type)
+{
+    return HandlerOf(type)->m_handler.m_return;
+}
+
+uint32_t ZRHandlerTypeInfoGetParameterCount(ZRTypeInfoRef type)
+{
+    return HandlerOf(type)->m_handler.m_count;
+}
+
+ZRHandlerTypeFieldMode ZRHandlerTypeInfoGetParameterMode(ZRTypeInfoRef type, uint32_t index)
+{
+    ZRTypeInfoRecord* handler = HandlerOf(type);
+    return index < handler->m_handler.m_count ? ZRHandlerTypeFieldMode(handler->m_handler.m_parameters[index].m_mode)
+                                               : kZRHandlerTypeFieldModeIn;
+}
+
+ZRTypeInfoRef ZRHandlerTypeInfoGetParameterType(ZRTypeInfoRef type, uint32_t index)
+{
+    ZRTypeInfoRecord* handler = HandlerOf(type);
+    return index < handler->m_handler.m_count ? handler->m_handler.m_parameters[index].m_type : nullptr;
+}
+
+bool ZRForeignTypeInfoCreate(const ZRForeignTypeDescriptor* descriptor, ZRTypeInfoRef* out)
+{
+    ZRTypeInfoRecord* record;
+    if (!AllocateTypeInfo(kZRTypeInfoKindForeign, &record))
+        return false;
+    ZRForeignTypeDescriptor& copy = record->m_foreign.m_descriptor;
+    copy = *descriptor;
+    copy.layout = nullptr;
+    copy.baseType = ZRRetain(descriptor->baseType != nullptr ? descriptor->baseType : kZRNullTypeInfo);
+    copy.bridgeType = ZRRetain(descriptor->bridgeType != nullptr ? descriptor->bridgeType : kZRNullTypeInfo);
+    copy.promotedType = ZRRetain(descriptor->promotedType != nullptr ? descriptor->promotedType : kZRNullTypeInfo);
+    void* codes = nullptr;
+    if (descriptor->layoutCount > 0 &&
+        !ZRMemoryAllocateCopy(descriptor->layout, descriptor->layoutCount, &codes)) {
+        ZRValueRelease(record);
+        return false;
+    }
+    copy.layout = static_cast<uint8_t*>(codes);
+    if (!ZRTypeInfoMakeForeignLayout(record)) {
+        ZRValueRelease(record);
+        return false;
+    }
+    return Unique(record, out);
+}
+
+bool ZRNamedForeignTypeInfoCreate(ZRNameRef name, const ZRForeignTypeDescriptor* descriptor, ZRTypeInfoRef* out)
+{
+    return CreateNamedAndBind(
+        name, [&](ZRTypeInfoRef* type) { return ZRForeignTypeInfoCreate(descriptor, type); }, out);
+}
+
+const ZRForeignTypeDescriptor* ZRForeignTypeInfoGetDescriptor(ZRTypeInfoRef type)
+{
+    return &ZRTypeInfoRecordOf(ZRTypeInfoThroughNamed(type))->m_foreign.m_descriptor;
+}
+
+void* ZRForeignTypeInfoGetLayoutType(ZRTypeInfoRef type)
+{
+    return ZRTypeInfoRecordOf(ZRTypeInfoThroughNamed(type))->m_foreign.m_layoutType;
 }
 
 bool ZRTypeInfoInitialize()

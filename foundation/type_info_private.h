@@ -1,13 +1,30 @@
 // The type info record. Its kind (ZRTypeInfoKind, or a builtin value kind 0-9) sits in bits 0-7
-// of the header flags; the fields after the header depend on the kind.
+// of the header flags; the fields after the header depend on the kind. The libffi data of a
+// handler type is made on the first request and lives as long as the type info; a foreign type's
+// libffi layout type is made with it.
 #pragma once
+#include <ffi.h>
+
 #include <cstdint>
 
+#include "foundation/foreign.h"
 #include "foundation/types.h"
 #include "foundation/value.h"
 
 constexpr uint32_t kZRTypeInfoFlagForeignHandler = 1u << 8;
 constexpr uint32_t kZRTypeInfoFlagVariadic = 1u << 9;
+
+// One field of a record type, one parameter of a handler type; hashed as their bytes, so the
+// padding of a parameter stays zero.
+struct ZRRecordTypeField {
+    ZRNameRef m_name;      // retained
+    ZRTypeInfoRef m_type;  // retained
+};
+struct ZRHandlerTypeParameter {
+    ZRTypeInfoRef m_type;  // retained
+    uint32_t m_mode;       // ZRHandlerTypeFieldMode
+    uint32_t m_zero;
+};
 
 struct ZRTypeInfoRecord : __ZRTypeInfo {
     union {
@@ -26,6 +43,21 @@ struct ZRTypeInfoRecord : __ZRTypeInfo {
             ZRNameRef m_domain;
             ZRStringRef m_message;
         } m_error;
+        struct {
+            ZRRecordTypeField* m_fields;
+            uint32_t m_count;
+        } m_record;
+        struct {
+            ZRHandlerTypeParameter* m_parameters;
+            uint32_t m_count;
+            ZRTypeInfoRef m_return;      // retained
+            ffi_type** m_argumentTypes;  // null until the first request: the return type, then each parameter's
+            ffi_cif* m_callInterface;    // null until the first request
+        } m_handler;
+        struct {
+            ZRForeignTypeDescriptor m_descriptor;  // its layout points at a copy owned here
+            ffi_type* m_layoutType;  // the code's own type for one code, else a structure owned here
+        } m_foreign;
     };
 };
 
@@ -49,3 +81,8 @@ ZRTypeInfoRef ZRTypeInfoBuiltinNamed(ZRValueTypeCode kind);
 
 // Follows a named type info to its binding; other type infos are returned as they are.
 ZRTypeInfoRef ZRTypeInfoThroughNamed(ZRTypeInfoRef type);
+
+// The libffi data of type infos (type_info_layout.cpp). MakeForeignLayout fills m_layoutType from
+// the descriptor's codes; FreeLayout frees what either kind made.
+bool ZRTypeInfoMakeForeignLayout(ZRTypeInfoRecord* type);
+void ZRTypeInfoFreeLayout(ZRTypeInfoRecord* type);

@@ -2,14 +2,21 @@
 // alias and error types, and their uniquing.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "foundation/auto_ref.h"
+#include "foundation/array.h"
 #include "foundation/error.h"
+#include "foundation/list.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -120,6 +127,274 @@ TEST(TypeInfo, OptionalAliasAndErrorTypes)
     ZRAutoRef<ZRTypeInfoRef> duplicate;
     EXPECT_FALSE(ZRNamedErrorTypeInfoCreate(errorName.Get(), domain.Get(), ZRSTR("other"), duplicate.Out()));
     ZRErrorReset();
+}
+
+ZRAutoRef<ZRTypeInfoRef> Optional(ZRTypeInfoRef base)
+{
+    ZRAutoRef<ZRTypeInfoRef> optional;
+    EXPECT_TRUE(ZROptionalTypeInfoCreate(base, optional.Out()));
+    return optional;
+}
+
+// A named custom type "name" extending base.
+ZRAutoRef<ZRTypeInfoRef> NamedCustom(const char* name, ZRTypeInfoRef base)
+{
+    static constexpr ZRValueCustomCallbacks kCallbacks = {};
+    ZRAutoRef<ZRTypeInfoRef> type;
+    EXPECT_TRUE(ZRNamedCustomTypeInfoCreate(Name(name).Get(), base, &kCallbacks, type.Out()));
+    return type;
+}
+
+ZRAutoRef<ZRTypeInfoRef> Handler(std::initializer_list<ZRHandlerTypeFieldInfo> parameters, ZRTypeInfoRef result)
+{
+    std::vector<ZRHandlerTypeFieldInfo> list(parameters);
+    ZRAutoRef<ZRTypeInfoRef> type;
+    EXPECT_TRUE(ZRHandlerTypeInfoCreate(list.data(), int32_t(list.size()), result, type.Out()));
+    return type;
+}
+
+ZRAutoRef<ZRTypeInfoRef> Record(std::initializer_list<ZRRecordTypeFieldInfo> fields)
+{
+    std::vector<ZRRecordTypeFieldInfo> list(fields);
+    ZRAutoRef<ZRTypeInfoRef> type;
+    EXPECT_TRUE(ZRRecordTypeInfoCreate(list.data(), int32_t(list.size()), type.Out()));
+    return type;
+}
+
+TEST(TypeInfo, Conformance)
+{
+    ZRAutoRef<ZRTypeInfoRef> optionalString = Optional(kZRStringTypeInfo), optionalAny = Optional(kZRAnyTypeInfo),
+                             optionalNumber = Optional(kZRNumberTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> base = NamedCustom("test.Shape", kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> derived = NamedCustom("test.Circle", base.Get());
+    ZRAutoRef<ZRTypeInfoRef> grandchild = NamedCustom("test.Ring", derived.Get());
+    ZRAutoRef<ZRTypeInfoRef> count;
+    ASSERT_TRUE(ZRAliasTypeInfoCreate(Name("Count").Get(), kZRNumberTypeInfo, count.Out()));
+    ZRAutoRef<ZRTypeInfoRef> point = Record({{Name("x").Get(), kZRNumberTypeInfo}});
+    ZRAutoRef<ZRTypeInfoRef> samePoint = Record({{Name("x").Get(), kZRNumberTypeInfo}});
+    ZRAutoRef<ZRTypeInfoRef> takesNumber = Handler({{kZRNumberTypeInfo, kZRHandlerTypeFieldModeIn}}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> takesAny = Handler({{kZRAnyTypeInfo, kZRHandlerTypeFieldModeIn}}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> givesNumber = Handler({{kZRNumberTypeInfo, kZRHandlerTypeFieldModeOut}}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> givesAny = Handler({{kZRAnyTypeInfo, kZRHandlerTypeFieldModeOut}}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> swapsNumber = Handler({{kZRNumberTypeInfo, kZRHandlerTypeFieldModeInOut}}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> swapsAny = Handler({{kZRAnyTypeInfo, kZRHandlerTypeFieldModeInOut}}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> returnsNumber = Handler({}, kZRNumberTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> returnsAny = Handler({}, kZRAnyTypeInfo);
+
+    struct Case {
+        const char* what;
+        ZRTypeInfoRef source, target;
+        bool conforms;
+    };
+    const Case cases[] = {
+        {"null to optional string", kZRNullTypeInfo, optionalString.Get(), true},
+        {"null to string", kZRNullTypeInfo, kZRStringTypeInfo, false},
+        {"null to any", kZRNullTypeInfo, kZRAnyTypeInfo, false},
+        {"null to optional any", kZRNullTypeInfo, optionalAny.Get(), true},
+        {"number to any", kZRNumberTypeInfo, kZRAnyTypeInfo, true},
+        {"number to string", kZRNumberTypeInfo, kZRStringTypeInfo, false},
+        {"number to optional number", kZRNumberTypeInfo, optionalNumber.Get(), true},
+        {"alias of number to number", count.Get(), kZRNumberTypeInfo, true},
+        {"number to alias of number", kZRNumberTypeInfo, count.Get(), true},
+        {"derived custom to its base", derived.Get(), base.Get(), true},
+        {"custom two levels down to the base", grandchild.Get(), base.Get(), true},
+        {"base custom to the derived", base.Get(), derived.Get(), false},
+        {"custom to any", derived.Get(), kZRAnyTypeInfo, true},
+        {"record to itself", point.Get(), point.Get(), true},
+        {"record to an equal record", point.Get(), samePoint.Get(), false},
+        {"record to any", point.Get(), kZRAnyTypeInfo, true},
+        {"in number to in any", takesNumber.Get(), takesAny.Get(), true},
+        {"in any to in number", takesAny.Get(), takesNumber.Get(), false},
+        {"out number to out any", givesNumber.Get(), givesAny.Get(), false},
+        {"out any to out number", givesAny.Get(), givesNumber.Get(), true},
+        {"inout number to inout any", swapsNumber.Get(), swapsAny.Get(), false},
+        {"inout any to inout number", swapsAny.Get(), swapsNumber.Get(), false},
+        {"in number to out number", takesNumber.Get(), givesNumber.Get(), false},
+        {"result number to result any", returnsNumber.Get(), returnsAny.Get(), true},
+        {"result any to result number", returnsAny.Get(), returnsNumber.Get(), false},
+        {"handler to a different arity", takesNumber.Get(), returnsNumber.Get(), false},
+        {"handler to number", takesNumber.Get(), kZRNumberTypeInfo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZRTypeInfoConforms(c.source, c.target), c.conforms);
+        EXPECT_FALSE(ZRErrorIsPending());
+    }
+
+    // A type that cannot be resolved fails with its error pending.
+    ZRAutoRef<ZRTypeInfoRef> unbound;
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(Name("test.Unbound").Get(), unbound.Out()));
+    EXPECT_FALSE(ZRTypeInfoConforms(unbound.Get(), kZRAnyTypeInfo));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+}
+
+TEST(TypeInfo, ResolutionFollowsAliasesOptionalsAndBindings)
+{
+    ZRAutoRef<ZRTypeInfoRef> count;
+    ASSERT_TRUE(ZRAliasTypeInfoCreate(Name("Count").Get(), kZRNumberTypeInfo, count.Out()));
+    ZRAutoRef<ZRTypeInfoRef> optionalCount = Optional(count.Get());
+    ZRResolvedTypeInfo resolved;
+    ASSERT_TRUE(ZRTypeInfoResolve(optionalCount.Get(), &resolved));
+    EXPECT_TRUE(resolved.isOptional);
+    EXPECT_EQ(resolved.namedType, kZRNumberTypeInfo);
+    EXPECT_EQ(resolved.type, ZRNamedTypeInfoGetBoundTypeInfo(kZRNumberTypeInfo));
+
+    ZRAutoRef<ZRTypeInfoRef> record = Record({});
+    ASSERT_TRUE(ZRTypeInfoResolve(record.Get(), &resolved));
+    EXPECT_FALSE(resolved.isOptional);
+    EXPECT_EQ(resolved.namedType, nullptr);
+    EXPECT_EQ(resolved.type, record.Get());
+}
+
+TEST(TypeInfo, Defaults)
+{
+    ZRAutoRef<ZRTypeInfoRef> count;
+    ASSERT_TRUE(ZRAliasTypeInfoCreate(Name("Count").Get(), kZRNumberTypeInfo, count.Out()));
+    ZRAutoRef<ZRTypeInfoRef> unbound;
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(Name("test.NoDefault").Get(), unbound.Out()));
+    ZRAutoRef<ZRTypeInfoRef> record = Record({}), handler = Handler({}, kZRNullTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> optionalString = Optional(kZRStringTypeInfo);
+    struct Case {
+        const char* what;
+        ZRTypeInfoRef type;
+        ZRValueRef expected;
+    };
+    const Case cases[] = {
+        {"alias of number", count.Get(), kZRZero},
+        {"any", kZRAnyTypeInfo, nullptr},
+        {"null", kZRNullTypeInfo, kZRNull},
+        {"optional string", optionalString.Get(), kZRNull},
+        {"boolean", kZRBooleanTypeInfo, kZRFalse},
+        {"name", kZRNameTypeInfo, kZREmptyName},
+        {"string", kZRStringTypeInfo, kZREmptyString},
+        {"array", kZRArrayTypeInfo, kZREmptyArray},
+        {"list", kZRListTypeInfo, kZREmptyList},
+        {"proper list", kZRProperListTypeInfo, kZREmptyProperList},
+        {"record", record.Get(), nullptr},
+        {"handler", handler.Get(), nullptr},
+        {"error", kZRGenericErrorTypeInfo, nullptr},
+        {"unbound named", unbound.Get(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZRTypeInfoGetDefault(c.type), c.expected);
+    }
+    ZRValueRef emptySet = ZRTypeInfoGetDefault(kZRSetTypeInfo);
+    ASSERT_NE(emptySet, nullptr);
+    EXPECT_EQ(Describe(emptySet), "{}");
+
+    // A binding that leads back to itself has no default, and asking does not hang.
+    ZRAutoRef<ZRTypeInfoRef> loop;
+    ASSERT_TRUE(ZRAliasTypeInfoCreate(Name("Loop").Get(), unbound.Get(), loop.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoBind(unbound.Get(), loop.Get()));
+    EXPECT_EQ(ZRTypeInfoGetDefault(loop.Get()), nullptr);
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(unbound.Get()));
+}
+
+TEST(TypeInfo, BaseChainsThatLoopEnd)
+{
+    ZRAutoRef<ZRTypeInfoRef> named;
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(Name("test.Looping").Get(), named.Out()));
+    static constexpr ZRValueCustomCallbacks kCallbacks = {};
+    ZRAutoRef<ZRTypeInfoRef> custom;
+    ASSERT_TRUE(ZRCustomTypeInfoCreate(named.Get(), &kCallbacks, custom.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), custom.Get()));
+    EXPECT_FALSE(ZRTypeInfoConforms(custom.Get(), kZRStringTypeInfo));
+    EXPECT_TRUE(ZRTypeInfoConforms(custom.Get(), named.Get()));
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+}
+
+TEST(TypeInfo, RecordTypes)
+{
+    ZRAutoRef<ZRNameRef> x = Name("x"), y = Name("y");
+    ZRRecordTypeFieldInfo fields[] = {{x.Get(), kZRNumberTypeInfo}, {y.Get(), kZRStringTypeInfo}, {nullptr, nullptr}};
+    ZRAutoRef<ZRTypeInfoRef> first, second;
+    ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, 2, first.Out()));
+    ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, -1, second.Out()));
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_TRUE(ZRTypeInfoIsRecord(first.Get()));
+    EXPECT_EQ(ZRRecordTypeInfoGetFieldCount(second.Get()), 2u);
+    EXPECT_EQ(ZRRecordTypeInfoGetFieldName(first.Get(), 1), y.Get());
+    EXPECT_EQ(ZRRecordTypeInfoGetFieldType(first.Get(), 1), kZRStringTypeInfo);
+    EXPECT_EQ(ZRRecordTypeInfoGetFieldName(first.Get(), 2), nullptr);
+    EXPECT_EQ(Describe(first.Get()).rfind("<type: unnamed[", 0), 0u);
+
+    ZRAutoRef<ZRTypeInfoRef> named;
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(Name("test.Point").Get(), named.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), first.Get()));
+    EXPECT_FALSE(ZRTypeInfoIsRecord(named.Get()));
+    EXPECT_EQ(ZRRecordTypeInfoGetFieldCount(named.Get()), 2u);
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+
+    ExpectCleanAllocationFailures([&] { return ZRRecordTypeInfoCreate(fields, 2, second.Out()); }, [] {});
+}
+
+TEST(TypeInfo, HandlerTypes)
+{
+    ZRAutoRef<ZRTypeInfoRef> a = Handler({{kZRNumberTypeInfo, kZRHandlerTypeFieldModeIn},
+                                          {kZRStringTypeInfo, kZRHandlerTypeFieldModeOut}},
+                                         kZRBooleanTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> b = Handler({{kZRNumberTypeInfo, kZRHandlerTypeFieldModeIn},
+                                          {kZRStringTypeInfo, kZRHandlerTypeFieldModeOut}},
+                                         kZRBooleanTypeInfo);
+    EXPECT_EQ(a.Get(), b.Get());
+    EXPECT_TRUE(ZRTypeInfoIsHandler(a.Get()));
+    EXPECT_FALSE(ZRHandlerTypeInfoIsForeign(a.Get()));
+    EXPECT_FALSE(ZRHandlerTypeInfoIsVariadic(a.Get()));
+    EXPECT_EQ(ZRHandlerTypeInfoGetParameterCount(a.Get()), 2u);
+    EXPECT_EQ(ZRHandlerTypeInfoGetParameterMode(a.Get(), 1), kZRHandlerTypeFieldModeOut);
+    EXPECT_EQ(ZRHandlerTypeInfoGetParameterType(a.Get(), 1), kZRStringTypeInfo);
+    EXPECT_EQ(ZRHandlerTypeInfoGetParameterType(a.Get(), 2), nullptr);
+    EXPECT_EQ(ZRHandlerTypeInfoGetReturnType(a.Get()), kZRBooleanTypeInfo);
+
+    ZRHandlerTypeFieldInfo foreignParameters[] = {{kZRNumberTypeInfo, kZRHandlerTypeFieldModeIn}};
+    ZRAutoRef<ZRTypeInfoRef> foreign;
+    ASSERT_TRUE(ZRForeignHandlerTypeInfoCreate(foreignParameters, 1, kZRNullTypeInfo, foreign.Out()));
+    EXPECT_TRUE(ZRHandlerTypeInfoIsForeign(foreign.Get()));
+    EXPECT_NE(foreign.Get(), Handler({{kZRNumberTypeInfo, kZRHandlerTypeFieldModeIn}}, kZRNullTypeInfo).Get());
+
+    ExpectCleanAllocationFailures([&] { return ZRHandlerTypeInfoCreate(foreignParameters, 1, kZRAnyTypeInfo, b.Out()); },
+                                  [] {});
+}
+
+TEST(TypeInfo, VariadicHandlerTypes)
+{
+    struct Case {
+        const char* what;
+        std::vector<ZRHandlerTypeFieldInfo> parameters;
+        int32_t count;  // -1: up to the null type
+        bool made;
+        uint32_t parameterCount;
+        bool variadic;
+    };
+    const ZRHandlerTypeFieldInfo number = {kZRNumberTypeInfo, kZRHandlerTypeFieldModeIn};
+    const ZRHandlerTypeFieldInfo rest = {kZRAnyTypeInfo, kZRHandlerTypeFieldModeVariadic};
+    const ZRHandlerTypeFieldInfo end = {nullptr, kZRHandlerTypeFieldModeIn};
+    const Case cases[] = {
+        {"variadic last", {number, number, rest}, 3, true, 2, true},
+        {"variadic last, counted to the null type", {number, rest, end}, -1, true, 1, true},
+        {"variadic only", {rest}, 1, false, 0, false},
+        {"variadic first", {rest, number}, 2, false, 0, false},
+        {"variadic in the middle", {number, rest, number}, 3, false, 0, false},
+        {"no variadic", {number, number}, 2, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZRAutoRef<ZRTypeInfoRef> type;
+        EXPECT_EQ(ZRHandlerTypeInfoCreate(c.parameters.data(), c.count, kZRNullTypeInfo, type.Out()), c.made);
+        if (!c.made) {
+            ZRAutoRef<ZRErrorRef> error;
+            ASSERT_TRUE(ZRErrorCatch(error.Out()));
+            EXPECT_STREQ(ZRStringGetCString(ZRErrorGetMessage(error.Get())),
+                         "Variadic parameter cannot be first, and must be last");
+            continue;
+        }
+        EXPECT_EQ(ZRHandlerTypeInfoGetParameterCount(type.Get()), c.parameterCount);
+        EXPECT_EQ(ZRHandlerTypeInfoIsVariadic(type.Get()), c.variadic);
+    }
+    // The variadic mark is part of the signature.
+    EXPECT_NE(Handler({number, rest}, kZRNullTypeInfo).Get(), Handler({number}, kZRNullTypeInfo).Get());
 }
 
 }  // namespace

@@ -104,5 +104,17 @@ bool ZRProperListIsHomogeneous(ZRProperListRef list, ZRValueTypeCode* outKind);
 // pending.
 bool ZRProperListConvertToArray(ZRProperListRef list, ZRArrayRef* out);
 
+// --- C arrays of a foreign type (a foreign type info or a named one bound to it).
+
+// An immutable list with one value per C value: the type's import when it has one, else a foreign
+// value holding a copy. count values lie end to end from values, each the type's size long.
+bool ZRProperListCreateWithForeignValues(ZRTypeInfoRef type, const void* values, uint32_t count, ZRProperListRef* out);
+// A new zero-filled C array (freed with ZRMemoryDelete) of the list's elements: a foreign value of
+// the type is copied, a value of the type's bridge type exported, and kZRNull left zero for a type
+// without a bridge (a null pointer). Any other element fails with no error of its own pending (an
+// export may have raised one).
+bool ZRProperListConvertToForeignValues(ZRProperListRef list, ZRTypeInfoRef type, void** outValues,
+                                        uint32_t* outCount);
+
 }  // extern "C"
 
