@@ -3,13 +3,15 @@
 #include <cstdio>
 
 #include "foundation/foundation.h"
+#include "foundation/system.h"
 
 int main()
 {
-    if (!ZRFoundationInitialize()) {
+    if (!ZRFoundationInitialize() || !ZRSInitialize()) {
         std::fprintf(stderr, "ERROR: %s: %s\n", "Initialization Error", "unknown reason");
         return -1;
     }
+    ZRSFinalize();
     ZRFoundationFinalize();
     return 0;
 }

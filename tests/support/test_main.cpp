@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "foundation/foundation.h"
+#include "foundation/system.h"
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (!ZRFoundationInitialize())
+    if (!ZRFoundationInitialize() || !ZRSInitialize())
         return 2;
     int result = RUN_ALL_TESTS();
+    ZRSFinalize();
     ZRFoundationFinalize();
     return result;
 }

@@ -1,0 +1,55 @@
+// Files, folders, paths and the standard streams. Paths are given and returned in portable form,
+// which on this system is the Linux path itself ("/" separates, every other byte but zero is a
+// name byte), held as text and handed to the system as UTF-8. Failures raise the file errors
+// below with the info keys "path", "description" (the C library's text) and "error_code" (errno).
+#pragma once
+#include <cstdint>
+
+#include "foundation/stream.h"
+#include "foundation/types.h"
+
+enum ZRSFileType : uint32_t {
+    kZRSFileTypeRegular = 1,  // anything that is not a folder
+    kZRSFileTypeDirectory = 2,
+    kZRSFileTypeSymbolicLink = 32,  // only when links are not followed
+};
+
+// Bits of the mode of ZRSFileCreateStream.
+enum ZRSFileOpenMode : uint32_t {
+    kZRSFileOpenModeRead = 1,
+    kZRSFileOpenModeWrite = 2,
+    kZRSFileOpenModeAppend = 4,
+    kZRSFileOpenModeCreate = 8,  // the file must not exist yet
+};
+
+extern "C" {
+
+// Error types of the file operations (domain "file"), made by ZRSInitialize.
+extern ZRTypeInfoRef kZRSFileIOErrorTypeInfo;
+extern ZRTypeInfoRef kZRSFileEndOfFileErrorTypeInfo;
+extern ZRTypeInfoRef kZRSFileInvalidPathErrorTypeInfo;
+
+// A stream over the opened file; mode combines ZRSFileOpenMode bits. Mode without read or write
+// fails with no error pending. While the stream lives no other stream of this layer can open the
+// file, and safe writes onto it fail.
+bool ZRSFileCreateStream(ZRStringRef path, uint32_t mode, ZRStreamRef* out);
+bool ZRSFileDelete(ZRStringRef path);
+// Creates one folder; its parent must exist.
+bool ZRSFileCreateDirectory(ZRStringRef path);
+// Deletes an empty folder.
+bool ZRSFileDeleteDirectory(ZRStringRef path);
+// The names of the folder's entries in the system's order, without "." and "..".
+bool ZRSFileGetDirectoryEntries(ZRStringRef path, ZRProperListRef* out);
+bool ZRSFileGetType(ZRStringRef path, bool followLinks, ZRSFileType* out);
+bool ZRSFileGetCurrentDirectory(ZRStringRef* out);
+// True for a path that begins with "/". Not a success flag: an invalid path gives false with the
+// invalid-path error pending.
+bool ZRSFilePathIsAbsolute(ZRStringRef path);
+
+// The cached unbuffered streams over the process's standard output, input and error; *out holds
+// a new reference. Asking twice gives the same stream.
+bool ZRSStreamGetStandardOutput(ZRStreamRef* out);
+bool ZRSStreamGetStandardInput(ZRStreamRef* out);
+bool ZRSStreamGetStandardError(ZRStreamRef* out);
+
+}  // extern "C"

@@ -1,0 +1,67 @@
+// What the system layer's files share: the start-up and finish steps of its modules, paths in
+// the form the system takes, and the raising of file and stream errors.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "foundation/stream.h"
+#include "foundation/types.h"
+
+bool ZRSCommandLineInitialize();
+void ZRSCommandLineFinalize();
+bool ZRSFileErrorInitialize();
+void ZRSFileErrorFinalize();
+bool ZRSStandardStreamInitialize();
+void ZRSStandardStreamFinalize();
+bool ZRSLibraryInitialize();
+void ZRSLibraryFinalize();
+
+// A path as the system takes it: zero-terminated UTF-8, owned.
+class ZRSNativePath {
+public:
+    ZRSNativePath() = default;
+    ZRSNativePath(const ZRSNativePath&) = delete;
+    ZRSNativePath& operator=(const ZRSNativePath&) = delete;
+    ~ZRSNativePath();
+
+    const char* Get() const { return m_bytes; }
+    size_t GetLength() const { return m_length; }
+    // Adopts bytes (made with the foundation's memory functions, zero-terminated after length).
+    void Adopt(char* bytes, size_t length);
+
+private:
+    char* m_bytes = nullptr;
+    size_t m_length = 0;
+};
+
+// The system form of a portable path. The empty path, a zero character and a lone surrogate
+// (neither has a UTF-8 form a file name can hold) raise the invalid-path error.
+bool ZRSFilePathToNative(ZRStringRef path, ZRSNativePath* out);
+// A portable path from length bytes of UTF-8 as the system gave them.
+bool ZRSFilePathFromNative(const char* native, size_t length, ZRStringRef* out);
+// Raises the invalid-path error for path; always false.
+bool ZRSFileThrowInvalidPath(ZRStringRef path);
+
+// The C library's text for an errno value; "Unknown error" for 0.
+bool ZRSErrorDescriptionCreate(int errnoValue, ZRStringRef* out);
+// Raises an error of type with the info keys "path" and "temp_path" (each skipped when null),
+// "description" (errnoValue's text) and "error_code"; message (a constant template) replaces the
+// type's own when given. Always false.
+bool ZRSErrorThrowWithInfo(ZRTypeInfoRef type, const char* message, int errnoValue, ZRStringRef path,
+                           ZRStringRef tempPath);
+// Raises kZRSFileIOErrorTypeInfo with message (a constant template with %{path},
+// %{description} and the like), the C library's text for errnoValue ("Unknown error" for 0) and
+// nativePath (null: the empty path) in portable form. Always false.
+bool ZRSFileThrowCError(const char* nativePath, const char* message, int errnoValue);
+// As ZRSFileThrowCError with a second path under "temp_path".
+bool ZRSFileThrowCErrorWithTempPath(const char* nativePath, const char* tempNativePath, const char* message,
+                                    int errnoValue);
+// Raises the stream input/output error with message (null: the type's) and errnoValue's text.
+bool ZRSStreamThrowIOError(const char* message, int errnoValue);
+// Raises the stream end-of-file error.
+bool ZRSStreamThrowEndOfFile();
+
+// Wraps an open C stream; the stream value closes it when it dies. On failure the C stream is
+// left open for the caller.
+bool ZRSStreamCreateWithFILE(FILE* file, ZRStreamRef* out);
