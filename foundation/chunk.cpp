@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_index.h"
 #include "string_private.h"
@@ -39,6 +40,13 @@ uint32_t CountCodeunits(const void* context, const ZRRange* range)
 {
     ZRStringRef string = static_cast<ZRStringRef>(const_cast<void*>(context));
     uint32_t length = ZRStringGetLength(string);
+    return range != nullptr ? ZRRangeClamp(*range, length).length : length;
+}
+
+uint32_t CountElements(const void* context, const ZRRange* range)
+{
+    ZRProperListRef list = static_cast<ZRProperListRef>(const_cast<void*>(context));
+    uint32_t length = ZRProperListGetLength(list);
     return range != nullptr ? ZRRangeClamp(*range, length).length : length;
 }
 
@@ -116,6 +124,20 @@ bool ZRChunkResolveCharIndex(ZRStringRef string, const ZRRange* range, int32_t i
                              bool allowAfter, uint32_t* outStart, uint32_t* outCount)
 {
     return ZRChunkResolveIndex(strict, allowBefore, allowAfter, index, CountChars, string, range, outStart, outCount);
+}
+
+bool ZRChunkResolveElementRange(ZRProperListRef list, const ZRRange* range, int32_t first, int32_t last, bool strict,
+                                bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount)
+{
+    return ZRChunkResolveRange(strict, allowBefore, allowAfter, first, last, CountElements, list, range, outStart,
+                               outCount);
+}
+
+bool ZRChunkResolveElementIndex(ZRProperListRef list, const ZRRange* range, int32_t index, bool strict,
+                                bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount)
+{
+    return ZRChunkResolveIndex(strict, allowBefore, allowAfter, index, CountElements, list, range, outStart,
+                               outCount);
 }
 
 ZRChunkType ZRChunkEffectiveType(ZRStringRef string, ZRChunkType type)

@@ -8,6 +8,8 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/chunk.h"
+#include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "string_test_support.h"
 
 namespace {
@@ -196,6 +198,46 @@ TEST(Chunk, CodeunitsAndCharsOfStrings)
             if (resolved) {
                 EXPECT_EQ(indexStart, start);
                 EXPECT_EQ(indexCount, count);
+            }
+        }
+    }
+}
+
+TEST(Chunk, ElementsOfProperLists)
+{
+    ZRValueRef values[] = {kZRZero, kZROne, kZRMinusOne};
+    ZRAutoRef<ZRProperListRef> list;
+    ASSERT_TRUE(ZRProperListCreate(values, 3, list.Out()));
+    struct Case {
+        bool m_ranged;
+        ZRRange m_range;
+        int32_t m_index;
+        bool m_before, m_after;
+        Extent m_expected;
+    };
+    static constexpr Case kCases[] = {
+        {false, {}, -1, false, false, {2, 1}}, {false, {}, 4, false, false, {kRejected, 0}},
+        {false, {}, 4, false, true, {3, 1}},   {false, {}, 0, true, false, {0, 0}},
+        {true, {1, 9}, -1, false, false, {1, 1}}, {true, {1, 9}, 3, false, false, {kRejected, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "element " << c.m_index << (c.m_ranged ? " in a range" : ""));
+        const ZRRange* range = c.m_ranged ? &c.m_range : nullptr;
+        uint32_t start = 77, count = 77;
+        bool resolved =
+            ZRChunkResolveElementIndex(list.Get(), range, c.m_index, true, c.m_before, c.m_after, &start, &count);
+        EXPECT_EQ(resolved, c.m_expected.m_start != kRejected);
+        if (resolved) {
+            EXPECT_EQ(start, c.m_expected.m_start);
+            EXPECT_EQ(count, c.m_expected.m_count);
+        }
+        uint32_t rangeStart = 77, rangeCount = 77;
+        bool rangeResolved = ZRChunkResolveElementRange(list.Get(), range, c.m_index, c.m_index, true, c.m_before,
+                                                        c.m_after, &rangeStart, &rangeCount);
+        if (c.m_index != 0) {
+            EXPECT_EQ(rangeResolved, resolved);
+            if (resolved) {
+                EXPECT_EQ(rangeStart, start);
             }
         }
     }

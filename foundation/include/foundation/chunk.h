@@ -4,6 +4,7 @@
 // stand just outside it (inserting before the first or after the last); non-strict resolution
 // rejects nothing and clamps nothing, leaving that to the caller. Rejection is an answer: the
 // resolvers never raise an error, and leave their out parameters untouched when they reject.
+// Callers that store or splice report a rejected chunk as "chunk index out of range".
 #pragma once
 #include <cstdint>
 
@@ -53,6 +54,12 @@ bool ZRChunkResolveCharRange(ZRStringRef string, const ZRRange* range, int32_t f
                              bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount);
 bool ZRChunkResolveCharIndex(ZRStringRef string, const ZRRange* range, int32_t index, bool strict, bool allowBefore,
                              bool allowAfter, uint32_t* outStart, uint32_t* outCount);
+
+// The two cores over elements of a proper list; with a range, over the elements inside it.
+bool ZRChunkResolveElementRange(ZRProperListRef list, const ZRRange* range, int32_t first, int32_t last, bool strict,
+                                bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount);
+bool ZRChunkResolveElementIndex(ZRProperListRef list, const ZRRange* range, int32_t index, bool strict,
+                                bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount);
 
 // The kind to walk instead: char becomes codeunit when every character of the string is one code
 // unit, codepoint becomes codeunit when it holds no surrogate pair; other kinds are unchanged.
