@@ -1,5 +1,5 @@
-// Changing mutable strings: adding units or native characters at a position, and the append
-// family built on it. A native string stays native while every new unit has a native form and
+// Changing mutable strings: adding units or native characters at a position, and the append,
+// prepend and insert families built on it. A native string stays native while every new unit has a native form and
 // is widened once, at the first that has none. The claim bits stay true: a UTF-16 string keeps
 // its claims only when it could be native before and every new unit has a native form.
 #include <cstring>
@@ -7,9 +7,13 @@
 #include "foundation/auto_ref.h"
 #include "foundation/memory.h"
 #include "native_charset_private.h"
+#include "foundation/string_mutation.h"
 #include "string_private.h"
 
 namespace {
+
+// An index past every text: the end.
+constexpr uint32_t kZRStringEnd = 0xFFFFFFFFu;
 
 bool AllHaveNativeForm(const char16_t* chars, uint32_t count)
 {
@@ -53,7 +57,8 @@ bool InsertText(ZRStringRecord* string, uint32_t index, const ZRStringText& text
                          : ZRStringInsertChars(string, index, text.Units(), text.m_length);
 }
 
-bool AppendText(ZRStringRef string, ZRStringRef other, ZRRange range)
+// Inserts the clamped range of other at index (clamped to the length).
+bool InsertSubstring(ZRStringRef string, uint32_t index, ZRStringRef other, ZRRange range)
 {
     ZRStringRecord* record = ZRStringRecordOf(string);
     ZRAutoRef<ZRStringRef> own;
@@ -68,7 +73,13 @@ bool AppendText(ZRStringRef string, ZRStringRef other, ZRRange range)
     ZRStringText slice = ZRStringTextSlice(text, ZRRangeClamp(range, text.m_length));
     if (!ZRStringWillChange(record))
         return false;
-    return InsertText(record, record->m_length, slice);
+    return InsertText(record, index < record->m_length ? index : record->m_length, slice);
+}
+
+uint32_t Clamped(ZRStringRef string, uint32_t index)
+{
+    uint32_t length = ZRStringGetLength(string);
+    return index < length ? index : length;
 }
 
 }  // namespace
@@ -123,12 +134,12 @@ bool ZRStringInsertNativeChars(ZRStringRecord* string, uint32_t index, const cha
 
 bool ZRStringAppend(ZRStringRef string, ZRStringRef other)
 {
-    return AppendText(string, other, {0, 0xFFFFFFFFu});
+    return InsertSubstring(string, kZRStringEnd, other, {0, 0xFFFFFFFFu});
 }
 
 bool ZRStringAppendSubstring(ZRStringRef string, ZRStringRef other, ZRRange range)
 {
-    return AppendText(string, other, range);
+    return InsertSubstring(string, kZRStringEnd, other, range);
 }
 
 bool ZRStringAppendChars(ZRStringRef string, const char16_t* chars, uint32_t count)
@@ -158,4 +169,76 @@ bool ZRStringAppendCodepoint(ZRStringRef string, uint32_t codepoint)
     char16_t units[2];
     uint32_t count = ZRStringCodepointToSurrogates(codepoint <= 0x10FFFF ? codepoint : 0xFFFD, units);
     return ZRStringAppendChars(string, units, count);
+}
+
+bool ZRStringPrepend(ZRStringRef string, ZRStringRef other)
+{
+    return InsertSubstring(string, 0, other, {0, 0xFFFFFFFFu});
+}
+
+bool ZRStringPrependSubstring(ZRStringRef string, ZRStringRef other, ZRRange range)
+{
+    return InsertSubstring(string, 0, other, range);
+}
+
+bool ZRStringPrependChars(ZRStringRef string, const char16_t* chars, uint32_t count)
+{
+    return ZRStringInsertChars(ZRStringRecordOf(string), 0, chars, count);
+}
+
+bool ZRStringPrependNativeChars(ZRStringRef string, const char* chars, uint32_t count)
+{
+    return ZRStringInsertNativeChars(ZRStringRecordOf(string), 0, chars, count);
+}
+
+bool ZRStringPrependChar(ZRStringRef string, char16_t unit)
+{
+    return ZRStringPrependChars(string, &unit, 1);
+}
+
+bool ZRStringPrependNativeChar(ZRStringRef string, char character)
+{
+    return ZRStringPrependNativeChars(string, &character, 1);
+}
+
+bool ZRStringPrependCodepoint(ZRStringRef string, uint32_t codepoint)
+{
+    return ZRStringInsertCodepoint(string, 0, codepoint);
+}
+
+bool ZRStringInsert(ZRStringRef string, uint32_t index, ZRStringRef other)
+{
+    return InsertSubstring(string, index, other, {0, 0xFFFFFFFFu});
+}
+
+bool ZRStringInsertSubstring(ZRStringRef string, uint32_t index, ZRStringRef other, ZRRange range)
+{
+    return InsertSubstring(string, index, other, range);
+}
+
+bool ZRStringInsertChars(ZRStringRef string, uint32_t index, const char16_t* chars, uint32_t count)
+{
+    return ZRStringInsertChars(ZRStringRecordOf(string), Clamped(string, index), chars, count);
+}
+
+bool ZRStringInsertNativeChars(ZRStringRef string, uint32_t index, const char* chars, uint32_t count)
+{
+    return ZRStringInsertNativeChars(ZRStringRecordOf(string), Clamped(string, index), chars, count);
+}
+
+bool ZRStringInsertChar(ZRStringRef string, uint32_t index, char16_t unit)
+{
+    return ZRStringInsertChars(string, index, &unit, 1);
+}
+
+bool ZRStringInsertNativeChar(ZRStringRef string, uint32_t index, char character)
+{
+    return ZRStringInsertNativeChars(string, index, &character, 1);
+}
+
+bool ZRStringInsertCodepoint(ZRStringRef string, uint32_t index, uint32_t codepoint)
+{
+    char16_t units[2];
+    uint32_t count = ZRStringCodepointToSurrogates(codepoint <= 0x10FFFF ? codepoint : 0xFFFD, units);
+    return ZRStringInsertChars(string, index, units, count);
 }

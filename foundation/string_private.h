@@ -132,6 +132,13 @@ bool ZRStringShrinkToFit(ZRStringRecord* string);
 bool ZRStringWillChange(ZRStringRecord* string);
 // Opens a gap of count units at index and raises the length; fails past kZRStringMaxLength.
 bool ZRStringMakeRoom(ZRStringRecord* string, uint32_t index, uint32_t count);
+// Closes count units at index (index + count <= length) and lowers the length; a buffer left
+// less than half used shrinks by the capacity policy (when that fails the larger one stays).
+void ZRStringRemoveRange(ZRStringRecord* string, uint32_t index, uint32_t count);
+// Gives a mutable string that owns its text the buffer (from ZRMemoryAllocate, holding length
+// units and a terminator, capacity units in all) in place of its own, in native or UTF-16
+// storage. The claim and scanned bits are left for the caller to set.
+void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, uint32_t capacity, bool unicode);
 // Converts native storage to UTF-16 in place (the text keeps its meaning).
 bool ZRStringWidenInPlace(ZRStringRecord* string);
 // Converts UTF-16 storage to native in place when every unit has a native form; *narrowed says

@@ -8,6 +8,7 @@
 #include "native_charset_private.h"
 #include "native_search_private.h"
 #include "string_private.h"
+#include "string_search_private.h"
 #include "text_filter_private.h"
 
 namespace {
@@ -81,8 +82,10 @@ bool CharCannotOccur(const ZRStringText& text, const ZRStringText& character, ZR
     return text.m_native && !character.m_native && options == kZRStringOptionExact;
 }
 
-bool FindChar(ZRStringRef string, uint32_t codepoint, ZRRange range, ZRStringOptions options, bool last,
-              uint32_t* outOffset)
+}  // namespace
+
+bool ZRStringFindCharMatch(ZRStringRef string, uint32_t codepoint, ZRRange range, ZRStringOptions options, bool last,
+                           ZRRange* outMatch)
 {
     ZRStringText text = ZRStringGetText(string);
     ZRRange clamped = ZRRangeClamp(range, text.m_length);
@@ -91,8 +94,22 @@ bool FindChar(ZRStringRef string, uint32_t codepoint, ZRRange range, ZRStringOpt
     ZRStringText character = CharText(codepoint, text.m_native, &byte, units);
     if (CharCannotOccur(text, character, options))
         return false;
+    return FindBetween(text, clamped.offset, clamped.offset + clamped.length, character, options, last, outMatch);
+}
+
+bool ZRStringTextFind(const ZRStringText& text, uint32_t from, uint32_t to, const ZRStringText& pattern,
+                      ZRStringOptions options, ZRRange* outMatch)
+{
+    return FindBetween(text, from, to, pattern, options, false, outMatch);
+}
+
+namespace {
+
+bool FindChar(ZRStringRef string, uint32_t codepoint, ZRRange range, ZRStringOptions options, bool last,
+              uint32_t* outOffset)
+{
     ZRRange found;
-    if (!FindBetween(text, clamped.offset, clamped.offset + clamped.length, character, options, last, &found))
+    if (!ZRStringFindCharMatch(string, codepoint, range, options, last, &found))
         return false;
     *outOffset = found.offset;
     return true;

@@ -225,6 +225,35 @@ bool ZRStringMakeRoom(ZRStringRecord* string, uint32_t index, uint32_t count)
     return true;
 }
 
+void ZRStringRemoveRange(ZRStringRecord* string, uint32_t index, uint32_t count)
+{
+    size_t unit = UnitSize(string);
+    std::memmove(string->m_native + size_t(index) * unit, string->m_native + (size_t(index) + count) * unit,
+                 (size_t(string->m_length) - index - count + 1) * unit);
+    string->m_length -= count;
+    if (string->m_capacity == 0 || HasInlineBuffer(string) || uint64_t(string->m_length) + 1 >= string->m_capacity / 2)
+        return;
+    uint32_t capacity = ZRStringComputeCapacity(string->m_length, !ZRStringRecordIsNative(string));
+    if (capacity < string->m_capacity) {
+        if (ResizeBuffer(string, capacity))
+            string->m_capacity = capacity;
+        else
+            ZRErrorReset();  // the larger buffer serves as well
+    }
+}
+
+void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, uint32_t capacity, bool unicode)
+{
+    FreeBuffer(string);
+    string->m_native = static_cast<char*>(buffer);
+    string->m_length = length;
+    string->m_capacity = capacity;
+    if (unicode)
+        string->m_flags |= kZRStringFlagUnicode;
+    else
+        string->m_flags &= ~kZRStringFlagUnicode;
+}
+
 bool ZRStringWidenInPlace(ZRStringRecord* string)
 {
     if (!ZRStringRecordIsNative(string))

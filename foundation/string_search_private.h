@@ -1,0 +1,15 @@
+// Searches the string library's cutting and replacing functions share with the search functions,
+// returning a match's range (its length may differ from the pattern's under folding and
+// normalisation, and is two units for a character beyond the BMP).
+#pragma once
+#include <cstdint>
+
+#include "string_private.h"
+
+// The first (last) occurrence of the character in the clamped range, as {offset, length}.
+bool ZRStringFindCharMatch(ZRStringRef string, uint32_t codepoint, ZRRange range, ZRStringOptions options, bool last,
+                           ZRRange* outMatch);
+// The first occurrence of the pattern in text[from, to), as {offset in text, length}; bytes when
+// both texts are native, else the text filters. False when from >= to.
+bool ZRStringTextFind(const ZRStringText& text, uint32_t from, uint32_t to, const ZRStringText& pattern,
+                      ZRStringOptions options, ZRRange* outMatch);
