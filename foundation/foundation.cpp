@@ -19,6 +19,8 @@ constexpr bool (*kStartupSteps[])() = {
     ZRArrayInitialize,
     ZRListInitialize,
     ZRSetInitialize,
+    ZRRecordInitialize,
+    ZRHandlerInitialize,
     ZRLocaleInitialize,
     ZRProperListInitialize,
     ZRStreamInitialize,

@@ -30,3 +30,7 @@ bool ZRProperListInitialize();
 void ZRProperListFinalize();
 bool ZRForeignInitialize();
 void ZRForeignFinalize();
+// Records and handlers keep no state: their steps only register the kind, and they have no
+// finish steps.
+bool ZRRecordInitialize();
+bool ZRHandlerInitialize();

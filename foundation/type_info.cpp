@@ -472,6 +472,24 @@ bool ZRTypeInfoResolve(ZRTypeInfoRef type, ZRResolvedTypeInfo* out)
     }
 }
 
+bool ZRTypeInfoResolveOrThrowUnbound(ZRTypeInfoRef type, ZRResolvedTypeInfo* out)
+{
+    if (ZRTypeInfoResolve(type, out))
+        return true;
+    for (;;) {
+        switch (ZRTypeInfoKindOf(type)) {
+        case kZRTypeInfoKindAlias:
+            type = ZRTypeInfoRecordOf(type)->m_named.m_target;
+            break;
+        case kZRTypeInfoKindOptional:
+            type = ZRTypeInfoRecordOf(type)->m_optional.m_base;
+            break;
+        default:
+            return ZRErrorThrowUnboundType(type);
+        }
+    }
+}
+
 bool ZRTypeInfoConforms(ZRTypeInfoRef source, ZRTypeInfoRef target)
 {
     if (source == target)

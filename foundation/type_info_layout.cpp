@@ -13,14 +13,6 @@
 
 namespace {
 
-// Resolves a parameter or result type, raising the unbound-type error for it when it cannot be.
-bool ResolveOrThrowUnbound(ZRTypeInfoRef type, ZRResolvedTypeInfo* out)
-{
-    if (ZRTypeInfoResolve(type, out))
-        return true;
-    return ZRErrorThrowUnboundType(type);
-}
-
 bool ThrowLibffiFailure()
 {
     return ZRErrorThrowGeneric(ZRSTR("unexpected libffi failure"));
@@ -35,7 +27,7 @@ bool MakeArgumentTypes(ZRTypeInfoRecord* handler, ffi_type*** out)
     if (!ZRMemoryNewArray(count + 1, &types))
         return false;
     ZRResolvedTypeInfo resolved;
-    if (!ResolveOrThrowUnbound(handler->m_handler.m_return, &resolved)) {
+    if (!ZRTypeInfoResolveOrThrowUnbound(handler->m_handler.m_return, &resolved)) {
         ZRMemoryDeleteArray(types);
         return false;
     }
@@ -47,7 +39,7 @@ bool MakeArgumentTypes(ZRTypeInfoRecord* handler, ffi_type*** out)
         types[0] = &ffi_type_pointer;
     for (uint32_t i = 0; i < count; ++i) {
         const ZRHandlerTypeParameter& parameter = handler->m_handler.m_parameters[i];
-        if (!ResolveOrThrowUnbound(parameter.m_type, &resolved)) {
+        if (!ZRTypeInfoResolveOrThrowUnbound(parameter.m_type, &resolved)) {
             ZRMemoryDeleteArray(types);
             return false;
         }

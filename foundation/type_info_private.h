@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/foreign.h"
+#include "foundation/type_info.h"
 #include "foundation/types.h"
 #include "foundation/value.h"
 
@@ -81,6 +82,10 @@ ZRTypeInfoRef ZRTypeInfoBuiltinNamed(ZRValueTypeCode kind);
 
 // Follows a named type info to its binding; other type infos are returned as they are.
 ZRTypeInfoRef ZRTypeInfoThroughNamed(ZRTypeInfoRef type);
+
+// Resolves type; when that fails, raises the unbound-type error for the named type on the way
+// that has no binding (in place of the resolution's error).
+bool ZRTypeInfoResolveOrThrowUnbound(ZRTypeInfoRef type, ZRResolvedTypeInfo* out);
 
 // The libffi data of type infos (type_info_layout.cpp). MakeForeignLayout fills m_layoutType from
 // the descriptor's codes; FreeLayout frees what either kind made.
