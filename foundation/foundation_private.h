@@ -30,6 +30,8 @@ bool ZRProperListInitialize();
 void ZRProperListFinalize();
 bool ZRForeignInitialize();
 void ZRForeignFinalize();
+bool ZRDataInitialize();
+void ZRDataFinalize();
 // Records and handlers keep no state: their steps only register the kind, and they have no
 // finish steps.
 bool ZRRecordInitialize();
