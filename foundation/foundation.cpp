@@ -1,6 +1,8 @@
 // Starting and finishing the foundation: each module has a start-up step and a finish step. The
 // two tables below give their orders; the finish order is the foundation's own, not the start
-// order reversed, because later modules' constants are held by earlier modules' values.
+// order reversed, because later modules' constants are held by earlier modules' values. The Java
+// and Objective-C steps finish first: their types hold names and type infos, which must still be
+// alive when they are released.
 #include "foundation/foundation.h"
 
 #include "foundation_private.h"
@@ -25,9 +27,13 @@ constexpr bool (*kStartupSteps[])() = {
     ZRLocaleInitialize,
     ZRProperListInitialize,
     ZRStreamInitialize,
+    ZRJavaInitialize,
+    ZRObjcInitialize,
 };
 
 constexpr void (*kFinishSteps[])() = {
+    ZRJavaFinalize,
+    ZRObjcFinalize,
     ZRStreamFinalize,
     ZRProperListFinalize,
     ZRLocaleFinalize,

@@ -36,3 +36,7 @@ void ZRDataFinalize();
 // finish steps.
 bool ZRRecordInitialize();
 bool ZRHandlerInitialize();
+bool ZRJavaInitialize();
+void ZRJavaFinalize();
+bool ZRObjcInitialize();
+void ZRObjcFinalize();
