@@ -13,6 +13,7 @@
 
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/foreign.h"
 #include "foundation/hash.h"
@@ -430,6 +431,8 @@ ZRValueRef ZRTypeInfoGetDefault(ZRTypeInfoRef type)
             return kZREmptyName;
         case kZRValueTypeCodeString:
             return kZREmptyString;
+        case kZRValueTypeCodeData:
+            return kZREmptyData;
         case kZRValueTypeCodeArray:
             return kZREmptyArray;
         case kZRValueTypeCodeList:
@@ -438,7 +441,6 @@ ZRValueRef ZRTypeInfoGetDefault(ZRTypeInfoRef type)
             return kZREmptySet;
         case kZRValueTypeCodeProperList:
             return kZREmptyProperList;
-        // TODO(issue 5): data gives kZREmptyData once data values exist.
         default:
             return nullptr;
         }

@@ -8,6 +8,7 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/array.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
@@ -268,6 +269,7 @@ TEST(TypeInfo, Defaults)
         {"boolean", kZRBooleanTypeInfo, kZRFalse},
         {"name", kZRNameTypeInfo, kZREmptyName},
         {"string", kZRStringTypeInfo, kZREmptyString},
+        {"data", kZRDataTypeInfo, kZREmptyData},
         {"array", kZRArrayTypeInfo, kZREmptyArray},
         {"list", kZRListTypeInfo, kZREmptyList},
         {"proper list", kZRProperListTypeInfo, kZREmptyProperList},

@@ -37,7 +37,7 @@ bool ZRListCopyAndRelease(ZRListRef list, ZRListRef* out);
 // releases the list on success.
 bool ZRListCopyAsString(ZRListRef list, ZRStringRef* out);
 bool ZRListCopyAsStringAndRelease(ZRListRef list, ZRStringRef* out);
-// True while nothing has been appended.
+// True while nothing has been appended; whether the list may still change.
 bool ZRListIsEmpty(ZRListRef list);
 bool ZRListIsMutable(ZRListRef list);
 

@@ -31,6 +31,7 @@ bool ZRProperListMutableCopy(ZRProperListRef list, ZRProperListRef* out);
 // place.
 bool ZRProperListMutableCopyAndRelease(ZRProperListRef list, ZRProperListRef* out);
 
+// Whether the list may change; its element count; whether that is 0.
 bool ZRProperListIsMutable(ZRProperListRef list);
 uint32_t ZRProperListGetLength(ZRProperListRef list);
 bool ZRProperListIsEmpty(ZRProperListRef list);

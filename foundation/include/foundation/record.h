@@ -25,6 +25,7 @@ bool ZRRecordCopyAndRelease(ZRRecordRef record, ZRRecordRef* out);
 // A new mutable record made from the values; the AndRelease form then releases the caller's record.
 bool ZRRecordMutableCopy(ZRRecordRef record, ZRRecordRef* out);
 bool ZRRecordMutableCopyAndRelease(ZRRecordRef record, ZRRecordRef* out);
+// Whether stores may change the record.
 bool ZRRecordIsMutable(ZRRecordRef record);
 
 // The value of the first field whose name equals field caselessly (borrowed). False with no error

@@ -31,6 +31,7 @@ bool ZRSetMutableCopy(ZRSetRef set, ZRSetRef* out);
 // As ZRSetMutableCopy; a set held only by the caller (and not interned) becomes mutable in place.
 bool ZRSetMutableCopyAndRelease(ZRSetRef set, ZRSetRef* out);
 
+// Whether the set may change; whether it has no member.
 bool ZRSetIsMutable(ZRSetRef set);
 bool ZRSetIsEmpty(ZRSetRef set);
 // The same members.
