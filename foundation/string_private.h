@@ -135,9 +135,10 @@ bool ZRStringMakeRoom(ZRStringRecord* string, uint32_t index, uint32_t count);
 // Closes count units at index (index + count <= length) and lowers the length; a buffer left
 // less than half used shrinks by the capacity policy (when that fails the larger one stays).
 void ZRStringRemoveRange(ZRStringRecord* string, uint32_t index, uint32_t count);
-// Gives a mutable string that owns its text the buffer (from ZRMemoryAllocate, holding length
-// units and a terminator, capacity units in all) in place of its own, in native or UTF-16
-// storage. The claim and scanned bits are left for the caller to set.
+// Gives a mutable string the buffer (from ZRMemoryAllocate, holding length units and a
+// terminator, capacity units in all) in place of its text, in native or UTF-16 storage; an
+// indirect string lets go of its shared copy instead of copying it first. The claim and scanned
+// bits are left for the caller to set.
 void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, uint32_t capacity, bool unicode);
 // Converts native storage to UTF-16 in place (the text keeps its meaning).
 bool ZRStringWidenInPlace(ZRStringRecord* string);

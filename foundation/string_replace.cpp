@@ -1,9 +1,11 @@
-// Find-and-replace in mutable strings. The result is built in one pass into a new buffer that
-// replaces the old one only at the end, so a failure leaves the old text. Native text with a
+// Find-and-replace in mutable strings. The result is built in one pass, from the text as it
+// stands, into a new buffer that replaces the old text only at the end: a failure leaves the old
+// text, and text shared with copies is read where it is instead of being copied first. Native text with a
 // native pattern and replacement is counted first and written into a buffer of exactly the right
 // size; a one-byte replacement of a byte is made in place. Every other case works in UTF-16, where
 // a match's length in the text (which folding and normalisation may make differ from the
 // pattern's) says where the search goes on.
+#include <algorithm>
 #include <cassert>
 
 #include "filtered_compare_private.h"
@@ -30,16 +32,16 @@ bool NativeByteReplace(ZRStringRecord* string, uint8_t pattern, uint8_t replacem
     return true;
 }
 
-bool NativeReplace(ZRStringRecord* string, const ZRStringText& pattern, const ZRStringText& replacement,
-                   bool caseless)
+// Builds the replaced text of a native string from its text as it stands (shared or not) and
+// hands it to the string, so the old text is never copied first.
+bool NativeReplace(ZRStringRecord* string, const ZRStringText& text, const ZRStringText& pattern,
+                   const ZRStringText& replacement, bool caseless)
 {
-    if (pattern.m_length == 1 && replacement.m_length == 1)
-        return NativeByteReplace(string, uint8_t(pattern.Native()[0]), uint8_t(replacement.Native()[0]), caseless);
-    const char* text = string->m_native;
-    uint32_t occurrences = ZRNativeCount(text, string->m_length, pattern.Native(), pattern.m_length, caseless);
+    const char* chars = text.Native();
+    uint32_t occurrences = ZRNativeCount(chars, text.m_length, pattern.Native(), pattern.m_length, caseless);
     if (occurrences == 0)
         return true;
-    int64_t length = int64_t(string->m_length) + int64_t(occurrences) * (int64_t(replacement.m_length) - pattern.m_length);
+    int64_t length = int64_t(text.m_length) + int64_t(occurrences) * (int64_t(replacement.m_length) - pattern.m_length);
     if (length > kZRStringMaxLength)
         return ZRErrorThrowOutOfMemory();
     uint32_t capacity = ZRStringComputeCapacity(uint64_t(length), false);
@@ -47,14 +49,14 @@ bool NativeReplace(ZRStringRecord* string, const ZRStringText& pattern, const ZR
     if (!ZRMemoryAllocate(capacity, reinterpret_cast<void**>(&out)))
         return false;
     char* write = out;
-    for (uint32_t from = 0, offset; from <= string->m_length; from += offset + pattern.m_length) {
-        if (!ZRNativeFind(text + from, string->m_length - from, pattern.Native(), pattern.m_length, caseless,
+    for (uint32_t from = 0, offset; from <= text.m_length; from += offset + pattern.m_length) {
+        if (!ZRNativeFind(chars + from, text.m_length - from, pattern.Native(), pattern.m_length, caseless,
                           &offset)) {
-            std::memcpy(write, text + from, string->m_length - from);
-            write += string->m_length - from;
+            std::memcpy(write, chars + from, text.m_length - from);
+            write += text.m_length - from;
             break;
         }
-        std::memcpy(write, text + from, offset);
+        std::memcpy(write, chars + from, offset);
         std::memcpy(write + offset, replacement.Native(), replacement.m_length);
         write += offset + replacement.m_length;
     }
@@ -64,7 +66,8 @@ bool NativeReplace(ZRStringRecord* string, const ZRStringText& pattern, const ZR
     return true;
 }
 
-// UTF-16 units growing by doubling from 4096, for a result whose length the search decides.
+// UTF-16 units growing by doubling (from 4096 at least), for a result whose length the search
+// decides.
 class UnitWriter {
 public:
     UnitWriter() = default;
@@ -72,6 +75,8 @@ public:
     UnitWriter& operator=(const UnitWriter&) = delete;
     ~UnitWriter() { ZRMemoryDeallocate(m_units); }
 
+    // Makes room for count units in all.
+    bool Reserve(uint64_t count) { return count <= m_capacity || Grow(count); }
     // Appends the text (native characters widened), keeping room for a terminator.
     bool Append(const ZRStringText& text)
     {
@@ -98,7 +103,7 @@ private:
     {
         if (needed > uint64_t(kZRStringMaxLength) + 1)
             return ZRErrorThrowOutOfMemory();
-        uint64_t capacity = m_capacity == 0 ? 4096 : m_capacity;
+        uint64_t capacity = m_capacity == 0 ? std::max<uint64_t>(needed, 4096) : m_capacity;
         while (capacity < needed)
             capacity *= 2;
         if (capacity > uint64_t(kZRStringMaxLength) + 1)
@@ -116,29 +121,28 @@ private:
     uint32_t m_capacity = 0;
 };
 
-bool GeneralReplace(ZRStringRecord* string, const ZRStringText& pattern, ZRStringRef replacement,
-                    ZRStringOptions options)
+// Builds the replaced text in UTF-16 from the string's text as it stands, in either storage.
+bool GeneralReplace(ZRStringRecord* string, const ZRStringText& text, const ZRStringText& pattern,
+                    ZRStringRef replacement, ZRStringOptions options)
 {
-    if (string->m_length == 0)
-        return true;
+    ZRStringRecord* holder = ZRStringResolved(string);
     ZRStringWriteClaims claims{ZRStringCanBeNative(replacement),
-                               ZRStringRecordIsNative(string) || ZRStringHasFlag(string, kZRStringFlagCanBeNative)};
-    if (!ZRStringWidenInPlace(string))
-        return false;
+                               text.m_native || ZRStringHasFlag(holder, kZRStringFlagCanBeNative)};
     // A one-unit pattern below 'A' has no case and never composes.
     char16_t first = pattern.m_native ? ZRNativeCharToUnicode(uint8_t(pattern.Native()[0])) : pattern.Units()[0];
     if (pattern.m_length == 1 && first < u'A')
         options = kZRStringOptionExact;
-    ZRStringText text = {string->m_units, string->m_length, false};
     ZRStringText with = ZRStringGetText(replacement);
     UnitWriter writer;
     uint32_t from = 0;
     bool replaced = false;
+    // Most replacements leave the length about as it was: start there rather than grow to it.
+    uint64_t estimate = uint64_t(text.m_length) + (with.m_length > pattern.m_length ? text.m_length / 8 : 0) + 1;
     for (ZRRange found; from < text.m_length; from += found.offset + found.length) {
         if (!ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &found))
             break;
         assert(found.length > 0);  // a match covers at least one code point
-        if (!writer.Append(ZRStringTextSlice(text, {from, found.offset})) || !writer.Append(with))
+        if ((!replaced && !writer.Reserve(estimate)) || !writer.Append(ZRStringTextSlice(text, {from, found.offset})) || !writer.Append(with))
             return false;
         replaced = true;
     }
@@ -173,18 +177,20 @@ bool ZRStringFindAndReplace(ZRStringRef string, ZRStringRef pattern, ZRStringRef
             return false;
         replacement = ownReplacement.Get();
     }
-    if (!ZRStringWillChange(record))
-        return false;
     ZRStringText needle = ZRStringGetText(pattern);
     if (needle.m_length == 0)
         return true;
-    bool native = ZRStringRecordIsNative(record);
-    if (native && ZRStringCantBeEqualToNative(pattern, options))
+    ZRStringText text = ZRStringGetText(string);
+    if (text.m_native && ZRStringCantBeEqualToNative(pattern, options))
         return true;
     ZRStringText with = ZRStringGetText(replacement);
-    if (native && needle.m_native && with.m_native)
-        return NativeReplace(record, needle, with, ZRStringOptionsCaseless(options));
-    return GeneralReplace(record, needle, replacement, options);
+    bool caseless = ZRStringOptionsCaseless(options);
+    if (!text.m_native || !needle.m_native || !with.m_native)
+        return GeneralReplace(record, text, needle, replacement, options);
+    if (needle.m_length == 1 && with.m_length == 1)
+        return ZRStringWillChange(record) &&
+               NativeByteReplace(record, uint8_t(needle.Native()[0]), uint8_t(with.Native()[0]), caseless);
+    return NativeReplace(record, text, needle, with, caseless);
 }
 
 bool ZRStringFindAndReplaceChar(ZRStringRef string, uint32_t pattern, uint32_t replacement, ZRStringOptions options)

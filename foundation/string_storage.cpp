@@ -244,7 +244,13 @@ void ZRStringRemoveRange(ZRStringRecord* string, uint32_t index, uint32_t count)
 
 void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, uint32_t capacity, bool unicode)
 {
-    FreeBuffer(string);
+    if (ZRStringHasFlag(string, kZRStringFlagIndirect)) {
+        ZRValueRelease(string->m_shared);
+        string->m_flags &= ~kZRStringFlagIndirect;
+    } else {
+        ZRStringFreeStorage(string);
+    }
+    string->m_flags &= ~kZRStringFlagHasNumber;
     string->m_native = static_cast<char*>(buffer);
     string->m_length = length;
     string->m_capacity = capacity;

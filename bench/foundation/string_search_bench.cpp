@@ -1,5 +1,6 @@
 // Searching 10 MiB of native text, exactly and caselessly, beside memmem and beside ICU's search
-// over the same text in UTF-16 (with ICU's case folding of both texts for the caseless search).
+// over the same text in UTF-16 (with ICU's case folding of both texts for the caseless search);
+// and replacing every occurrence of a word in it beside a loop over std::string.
 // The text is English-like words in mixed case, with many near misses of the pattern; the
 // pattern occurs once, at the very end, so every search reads the whole text. The same searches over the text in UTF-16 storage show the
 // cost of the text filters.
@@ -13,6 +14,7 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
 
 namespace {
@@ -141,6 +143,63 @@ void BM_SearchFoldedUnicode_Ours(benchmark::State& state)
     SearchOurs(state, true, kPatternUpper, kZRStringOptionFolded);
 }
 
+// Each round replaces in a fresh mutable copy of the text, as a script changing a variable would.
+void ReplaceOurs(benchmark::State& state, bool wide, ZRStringOptions options)
+{
+    ZRAutoRef<ZRStringRef> text = NativeString(HaystackText());
+    if (wide)
+        ZRStringUnicodeCopy(NativeString(HaystackText()).Get(), text.Out());
+    ZRAutoRef<ZRStringRef> pattern = NativeString("search"), replacement = NativeString("find");
+    uint32_t length = 0;
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> copy;
+        ZRStringMutableCopy(text.Get(), copy.Out());
+        ZRStringFindAndReplace(copy.Get(), pattern.Get(), replacement.Get(), options);
+        length = ZRStringGetLength(copy.Get());
+        benchmark::DoNotOptimize(length);
+    }
+    if (length == HaystackText().size())
+        state.SkipWithError("nothing was replaced");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(HaystackText().size()));
+}
+
+void BM_FindAndReplace_Ours(benchmark::State& state)
+{
+    ReplaceOurs(state, false, kZRStringOptionExact);
+}
+
+void BM_FindAndReplace_StdString(benchmark::State& state)
+{
+    const std::string& text = HaystackText();
+    const std::string pattern = "search", replacement = "find";
+    size_t length = 0;
+    for (auto _ : state) {
+        std::string out;
+        out.reserve(text.size());
+        size_t from = 0;
+        for (size_t at; (at = text.find(pattern, from)) != std::string::npos; from = at + pattern.size()) {
+            out.append(text, from, at - from);
+            out.append(replacement);
+        }
+        out.append(text, from, std::string::npos);
+        length = out.size();
+        benchmark::DoNotOptimize(length);
+    }
+    if (length == text.size())
+        state.SkipWithError("nothing was replaced");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_FindAndReplaceCaseless_Ours(benchmark::State& state)
+{
+    ReplaceOurs(state, false, kZRStringOptionCaseless);
+}
+
+void BM_FindAndReplaceUnicode_Ours(benchmark::State& state)
+{
+    ReplaceOurs(state, true, kZRStringOptionExact);
+}
+
 BENCHMARK(BM_SearchExact_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExact_Memmem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExact_ICU)->Unit(benchmark::kMillisecond);
@@ -149,5 +208,9 @@ BENCHMARK(BM_SearchCaseless_ICUFold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchExactUnicode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCaselessUnicode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFoldedUnicode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplace_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplace_StdString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplaceCaseless_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAndReplaceUnicode_Ours)->Unit(benchmark::kMillisecond);
 
 }  // namespace
