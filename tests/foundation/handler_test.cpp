@@ -19,6 +19,7 @@
 #include "foundation/string.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -135,6 +136,17 @@ TEST_F(HandlerTest, InvokeDescribeAndRelease)
         EXPECT_EQ(m_releases, 0);
     }
     EXPECT_EQ(m_releases, 2);
+}
+
+TEST_F(HandlerTest, CreationFailsCleanly)
+{
+    ZRAutoRef<ZRTypeInfoRef> type = Signature(kZRNumberTypeInfo, 1, kZRNumberTypeInfo);
+    Context context = {Sum, &m_releases};
+    ZRAutoRef<ZRHandlerRef> handler;
+    ExpectCleanAllocationFailures([&] { return ZRHandlerCreate(type.Get(), &kCallbacks, &context, handler.Out()); },
+                                  [&] { EXPECT_EQ(m_releases, 0); });
+    handler.Reset();
+    EXPECT_EQ(m_releases, 1);
 }
 
 TEST_F(HandlerTest, InvokingWithAListTakesBackTheArguments)

@@ -8,8 +8,10 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/array.h"
+#include "foundation/c_types.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/foreign.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
@@ -165,7 +167,7 @@ ZRAutoRef<ZRTypeInfoRef> Record(std::initializer_list<ZRRecordTypeFieldInfo> fie
 TEST(TypeInfo, Conformance)
 {
     ZRAutoRef<ZRTypeInfoRef> optionalString = Optional(kZRStringTypeInfo), optionalAny = Optional(kZRAnyTypeInfo),
-                             optionalNumber = Optional(kZRNumberTypeInfo);
+                             optionalNumber = Optional(kZRNumberTypeInfo), optionalSInt32 = Optional(kZRSInt32TypeInfo);
     ZRAutoRef<ZRTypeInfoRef> base = NamedCustom("test.Shape", kZRNullTypeInfo);
     ZRAutoRef<ZRTypeInfoRef> derived = NamedCustom("test.Circle", base.Get());
     ZRAutoRef<ZRTypeInfoRef> grandchild = NamedCustom("test.Ring", derived.Get());
@@ -181,6 +183,14 @@ TEST(TypeInfo, Conformance)
     ZRAutoRef<ZRTypeInfoRef> swapsAny = Handler({{kZRAnyTypeInfo, kZRHandlerTypeFieldModeInOut}}, kZRNullTypeInfo);
     ZRAutoRef<ZRTypeInfoRef> returnsNumber = Handler({}, kZRNumberTypeInfo);
     ZRAutoRef<ZRTypeInfoRef> returnsAny = Handler({}, kZRAnyTypeInfo);
+    ZRAutoRef<ZRTypeInfoRef> pair;
+    ASSERT_TRUE(ZRAggregateTypeInfo("EE", pair.Out()));
+    // A foreign type without a bridge that extends sint32.
+    ZRForeignTypeDescriptor handle = *ZRForeignTypeInfoGetDescriptor(kZRSInt32TypeInfo);
+    handle.baseType = kZRSInt32TypeInfo;
+    handle.bridgeType = kZRNullTypeInfo;
+    ZRAutoRef<ZRTypeInfoRef> handleType;
+    ASSERT_TRUE(ZRNamedForeignTypeInfoCreate(Name("test.Handle").Get(), &handle, handleType.Out()));
 
     struct Case {
         const char* what;
@@ -215,6 +225,18 @@ TEST(TypeInfo, Conformance)
         {"result any to result number", returnsAny.Get(), returnsNumber.Get(), false},
         {"handler to a different arity", takesNumber.Get(), returnsNumber.Get(), false},
         {"handler to number", takesNumber.Get(), kZRNumberTypeInfo, false},
+        {"sint32 to number (its bridge)", kZRSInt32TypeInfo, kZRNumberTypeInfo, true},
+        {"number to sint32 (its bridge)", kZRNumberTypeInfo, kZRSInt32TypeInfo, true},
+        {"sint32 to uint32 (one bridge)", kZRSInt32TypeInfo, kZRUInt32TypeInfo, true},
+        {"bool to number", kZRBoolTypeInfo, kZRNumberTypeInfo, false},
+        {"string to sint32", kZRStringTypeInfo, kZRSInt32TypeInfo, false},
+        {"pointer to number", kZRPointerTypeInfo, kZRNumberTypeInfo, false},
+        {"pointer to sint64", kZRPointerTypeInfo, kZRSInt64TypeInfo, false},
+        {"foreign to its base", handleType.Get(), kZRSInt32TypeInfo, true},
+        {"base to the foreign type extending it", kZRSInt32TypeInfo, handleType.Get(), false},
+        {"aggregate to proper list", pair.Get(), kZRProperListTypeInfo, true},
+        {"proper list to aggregate (its bridge)", kZRProperListTypeInfo, pair.Get(), true},
+        {"null to optional sint32", kZRNullTypeInfo, optionalSInt32.Get(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
