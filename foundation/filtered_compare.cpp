@@ -45,8 +45,8 @@ bool FindOccurrence(ZRStringText a, ZRStringText b, ZRStringOptions options, boo
         return false;
     ZRTextFilterChain needle(b, options, backward);
     char32_t first = needle.GetNextCodepoint();
-    for (ZRTextFilterChain haystack(a, options, backward); haystack.HasData(); haystack.AdvanceCursor()) {
-        if (haystack.GetNextCodepoint() != first || !haystack.IsAtBoundary())
+    for (ZRTextFilterChain haystack(a, options, backward); haystack.AdvanceTo(first); haystack.AdvanceCursor()) {
+        if (!haystack.IsAtBoundary())
             continue;
         ZRTextFilterChain candidate = haystack, rest = needle;
         uint32_t start = haystack.MarkText(), end, covered;

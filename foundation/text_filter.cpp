@@ -1,6 +1,7 @@
 // The text filter stages that live out of line, and the chains built from them. Sources read
 // their text in place; the normalising stage holds one run and one segment at a time in a fixed
 // buffer, so no filter allocates and no filtered comparison can fail.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/unicode.h"
@@ -16,6 +17,58 @@ constexpr char32_t kFirstNormalizing = 0x300;
 char32_t ZRUnicodeSimpleFoldSlow(char32_t codepoint)
 {
     return ZRUnicodeGetCodepointMappingProperty(codepoint, kZRUnicodePropertySimpleCaseFolding);
+}
+
+bool ZRUTF16TextFilter::AdvanceTo(char32_t target, bool fold)
+{
+    const char16_t* units = m_units;
+    uint32_t count = m_count, length;
+    if (!m_backward) {
+        if (!fold && (target < 0xD800 || (target >= 0xE000 && target <= 0xFFFF))) {
+            const char16_t* found = std::find(units + m_cursor, units + count, char16_t(target));
+            m_cursor = uint32_t(found - units);
+            return m_cursor < count;
+        }
+        for (uint32_t i = m_cursor; i < count; i += length) {
+            char32_t codepoint = ZRTextCodepointAt(units, count, i, &length);
+            if ((fold ? ZRUnicodeSimpleFold(codepoint) : codepoint) == target) {
+                m_cursor = i;
+                return true;
+            }
+        }
+    } else {
+        for (uint32_t end = count - m_cursor; end > 0; end -= length) {
+            char32_t codepoint = ZRTextCodepointBefore(units, end, &length);
+            if ((fold ? ZRUnicodeSimpleFold(codepoint) : codepoint) == target) {
+                m_cursor = count - end;
+                return true;
+            }
+        }
+    }
+    m_cursor = count;
+    return false;
+}
+
+bool ZRNativeTextFilter::AdvanceTo(char32_t target, bool fold)
+{
+    uint8_t byte;
+    if (!fold && target <= 0xFFFF && ZRUnicodeCharMapToNative(char16_t(target), &byte)) {
+        const void* found = m_backward ? memrchr(m_chars, byte, m_count - m_cursor)
+                                       : std::memchr(m_chars + m_cursor, byte, m_count - m_cursor);
+        if (found == nullptr) {
+            m_cursor = m_count;
+            return false;
+        }
+        uint32_t index = uint32_t(static_cast<const char*>(found) - m_chars);
+        m_cursor = m_backward ? m_count - 1 - index : index;
+        return true;
+    }
+    for (; m_cursor < m_count; ++m_cursor) {
+        char32_t codepoint = ZRNativeCharToUnicode(uint8_t(m_chars[m_backward ? m_count - 1 - m_cursor : m_cursor]));
+        if ((fold ? ZRUnicodeSimpleFold(codepoint) : codepoint) == target)
+            return true;
+    }
+    return false;
 }
 
 ZRNormalizedTextFilter::ZRNormalizedTextFilter(const ZRNormalizedTextFilter& other) : ZRTextFilter(other)

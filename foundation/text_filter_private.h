@@ -108,6 +108,9 @@ public:
     uint32_t MarkText() override { return m_cursor; }
     bool IsAtBoundary() override { return true; }
     bool PlaceAfter(ZRTextFilter*) override { return false; }
+    // Moves the cursor to the next code point (simple-folded first when fold is set) equal to
+    // target; at the end, false.
+    bool AdvanceTo(char32_t target, bool fold);
 
 private:
     char32_t Read(uint32_t* length) const
@@ -145,6 +148,8 @@ public:
     uint32_t MarkText() override { return m_cursor; }
     bool IsAtBoundary() override { return true; }
     bool PlaceAfter(ZRTextFilter*) override { return false; }
+    // As ZRUTF16TextFilter::AdvanceTo.
+    bool AdvanceTo(char32_t target, bool fold);
 
 private:
     const char* m_chars = nullptr;
@@ -246,6 +251,17 @@ public:
         return m_isNative ? m_native.MarkText() : m_utf16.MarkText();
     }
     bool IsAtBoundary() { return !m_normalizes || m_normalized.IsAtBoundary(); }
+    // Moves the cursor to the next code point equal to target (the current one included); at the
+    // end, false. Without normalisation this is a scan of the source in place.
+    bool AdvanceTo(char32_t target)
+    {
+        if (!m_normalizes)
+            return m_isNative ? m_native.AdvanceTo(target, m_folds) : m_utf16.AdvanceTo(target, m_folds);
+        for (; m_normalized.HasData(); m_normalized.AdvanceCursor())
+            if (m_normalized.GetNextCodepoint() == target)
+                return true;
+        return false;
+    }
 
 private:
     void Link();
