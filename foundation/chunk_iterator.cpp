@@ -58,26 +58,51 @@ bool IsCaseless(ZRStringOptions options)
     return (options & kZRStringOptionCaseless) != 0;
 }
 
+// The native byte to look for with memchr in native text: the one unit of a pattern that has a
+// native form and no case (or is searched exactly), as the string search would look for it; -1
+// when the pattern needs the general search.
+int32_t PatternByte(ZRStringRef pattern, ZRStringOptions options)
+{
+    ZRStringText needle = ZRStringGetText(pattern);
+    uint8_t byte;
+    if (needle.m_length != 1 || !ZRUnicodeCharMapToNative(UnitAt(needle, 0), &byte))
+        return -1;
+    return IsCaseless(options) && ZRNativeCharIsCased(byte) ? -1 : byte;
+}
+
+bool FindByte(const ZRStringText& text, uint32_t from, uint32_t to, int32_t byte, ZRRange* outFound)
+{
+    const char* hit = static_cast<const char*>(std::memchr(text.Native() + from, byte, to - from));
+    if (hit == nullptr)
+        return false;
+    *outFound = {uint32_t(hit - text.Native()), 1};
+    return true;
+}
+
 // The first occurrence of the pattern in [from, to) of the string's text under the options, as
 // {offset, matched length}. A one-unit pattern that has no case (or is searched exactly) is
-// looked for directly, as the string search would: memchr over native text.
+// looked for directly, as the string search would.
 bool FindPattern(const ZRStringText& text, ZRStringRef string, uint32_t from, uint32_t to, ZRStringRef pattern,
                  ZRStringOptions options, ZRRange* outFound)
 {
     if (from >= to || pattern == nullptr)
         return false;
     ZRStringText needle = ZRStringGetText(pattern);
-    if (needle.m_length == 1) {
-        const char16_t unit = UnitAt(needle, 0);
-        uint8_t byte;
-        if (text.m_native && ZRUnicodeCharMapToNative(unit, &byte) && (!IsCaseless(options) || !ZRNativeCharIsCased(byte))) {
-            const char* hit = static_cast<const char*>(std::memchr(text.Native() + from, byte, to - from));
-            if (hit == nullptr)
+    if (text.m_native) {
+        int32_t byte = PatternByte(pattern, options);
+        if (byte >= 0)
+            return FindByte(text, from, to, byte, outFound);
+        if (needle.m_native) {
+            uint32_t offset;
+            if (!ZRNativeFind(text.Native() + from, to - from, needle.Native(), needle.m_length, IsCaseless(options),
+                              &offset))
                 return false;
-            *outFound = {uint32_t(hit - text.Native()), 1};
+            *outFound = {from + offset, needle.m_length};
             return true;
         }
-        if (!text.m_native && (unit < u'A' || options == kZRStringOptionExact)) {
+    } else if (needle.m_length == 1) {
+        const char16_t unit = UnitAt(needle, 0);
+        if (unit < u'A' || options == kZRStringOptionExact) {
             const char16_t* units = text.Units();
             for (uint32_t i = from; i < to; ++i) {
                 if (units[i] == unit) {
@@ -87,14 +112,6 @@ bool FindPattern(const ZRStringText& text, ZRStringRef string, uint32_t from, ui
             }
             return false;
         }
-    }
-    if (text.m_native && needle.m_native) {
-        uint32_t offset;
-        if (!ZRNativeFind(text.Native() + from, to - from, needle.Native(), needle.m_length, IsCaseless(options),
-                          &offset))
-            return false;
-        *outFound = {from + offset, needle.m_length};
-        return true;
     }
     return ZRStringFind(string, {from, to - from}, pattern, options, outFound);
 }
@@ -287,6 +304,7 @@ void ZRDelimitedTextChunkIterator::SetDelimiter(ZRStringRef delimiter)
     ZRStringRef old = m_delimiter;
     m_delimiter = ZRRetain(delimiter);
     ZRValueRelease(old);
+    m_byteKnown = false;
 }
 
 bool ZRDelimitedTextChunkIterator::Next()
@@ -302,9 +320,13 @@ bool ZRDelimitedTextChunkIterator::Next()
         m_exhausted = true;
         return false;
     }
+    const ZRStringText text = ZRStringGetText(m_text);
+    const int32_t byte = text.m_native ? DelimiterByte() : -1;
     ZRRange found;
+    bool hit = byte >= 0 ? FindByte(text, p, m_end, byte, &found)
+                         : FindPattern(text, m_text, p, m_end, m_delimiter, m_options, &found);
     // A match of no length (an empty delimiter) would never move on: the rest is one chunk.
-    if (FindPattern(ZRStringGetText(m_text), m_text, p, m_end, m_delimiter, m_options, &found) && found.length > 0) {
+    if (hit && found.length > 0) {
         m_chunk = {p, found.offset - p};
         m_delimiterLength = found.length;
         m_exhausted = found.offset + found.length >= m_end;
@@ -313,6 +335,20 @@ bool ZRDelimitedTextChunkIterator::Next()
         m_exhausted = true;
     }
     return true;
+}
+
+int32_t ZRDelimitedTextChunkIterator::DelimiterByte()
+{
+    if (m_byteKnown && m_byteOptions == m_options)
+        return m_byte;
+    int32_t byte = PatternByte(m_delimiter, m_options);
+    // A mutable delimiter may change between steps, so its answer is never kept.
+    if (!ZRStringIsMutable(m_delimiter)) {
+        m_byte = byte;
+        m_byteKnown = true;
+        m_byteOptions = m_options;
+    }
+    return byte;
 }
 
 bool ZRDelimitedTextChunkIterator::IsWholeChunk(ZRRange found, uint32_t searchStart) const

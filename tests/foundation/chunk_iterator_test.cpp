@@ -350,6 +350,17 @@ TEST(ChunkIterator, DelimiterAndOptionsChangeBetweenSteps)
     while (iterator.Next())
         chunks.push_back(ChunkText(string.Get(), iterator.GetChunk()));
     EXPECT_EQ(chunks, (std::vector<std::u16string>{u"a", u"b", u"cXd;e", u"f"}));
+
+    // Only the options change: the letter delimiter is then searched exactly.
+    ZRAutoRef<ZRStringRef> other = NativeString("aXbXcxd");
+    ZRDelimitedTextChunkIterator again(other.Get(), nullptr, kZRChunkTypeItem, letter.Get());
+    chunks.clear();
+    ASSERT_TRUE(again.Next());
+    chunks.push_back(ChunkText(other.Get(), again.GetChunk()));
+    again.SetOptions(kZRStringOptionExact);
+    while (again.Next())
+        chunks.push_back(ChunkText(other.Get(), again.GetChunk()));
+    EXPECT_EQ(chunks, (std::vector<std::u16string>{u"a", u"bXc", u"d"}));
 }
 
 TEST(ChunkIterator, EmptyDelimiterStillAdvances)

@@ -90,10 +90,17 @@ public:
 private:
     // Whether the occurrence at found stands between delimiters (or the search start and the end).
     bool IsWholeChunk(ZRRange found, uint32_t searchStart) const;
+    // The native byte that native text is searched for with memchr under the current delimiter
+    // and options, or -1 when the delimiter needs the general search.
+    int32_t DelimiterByte();
 
     uint32_t m_delimiterLength = 0;  // the length of the delimiter match found last
     ZRStringRef m_delimiter;
     bool m_firstStep = true;
+    // DelimiterByte's answer, kept until the delimiter or the options change.
+    bool m_byteKnown = false;
+    int32_t m_byte = -1;
+    ZRStringOptions m_byteOptions = kZRStringOptionExact;
 };
 
 // Words: runs of characters other than white space, or quoted runs (which an unclosed quote ends
