@@ -142,7 +142,9 @@ bool GeneralReplace(ZRStringRecord* string, const ZRStringText& text, const ZRSt
         if (!ZRUnicodeFind(ZRStringTextSlice(text, {from, text.m_length - from}), pattern, options, &found))
             break;
         assert(found.length > 0);  // a match covers at least one code point
-        if ((!replaced && !writer.Reserve(estimate)) || !writer.Append(ZRStringTextSlice(text, {from, found.offset})) || !writer.Append(with))
+        if (!replaced && !writer.Reserve(estimate))
+            return false;
+        if (!writer.Append(ZRStringTextSlice(text, {from, found.offset})) || !writer.Append(with))
             return false;
         replaced = true;
     }
@@ -217,10 +219,11 @@ bool ZRStringFindAndReplaceChar(ZRStringRef string, uint32_t pattern, uint32_t r
         ZRStringDidWrite(record, claims);
         return true;
     }
+    if (pattern > 0x10FFFF)
+        return true;  // no text holds it
     char16_t units[2];
     ZRAutoRef<ZRStringRef> patternString, replacementString;
-    return ZRStringCreateWithChars(units, ZRStringCodepointToSurrogates(pattern <= 0x10FFFF ? pattern : 0xFFFD, units),
-                                   patternString.Out()) &&
+    return ZRStringCreateWithChars(units, ZRStringCodepointToSurrogates(pattern, units), patternString.Out()) &&
            ZRStringCreateWithChars(units,
                                    ZRStringCodepointToSurrogates(replacement <= 0x10FFFF ? replacement : 0xFFFD, units),
                                    replacementString.Out()) &&

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr ZRRange kWhole = {0, 0xFFFFFFFFu};
+// Numbers past the last code point are characters of no text.
+constexpr uint32_t kLastCodepoint = 0x10FFFF;
 
 // Where the pattern occurs in a text, as {offset in the text, matched length}.
 bool FindInText(const ZRStringText& text, const ZRStringText& pattern, ZRStringOptions options, bool last,
@@ -63,8 +65,8 @@ uint32_t CountBetween(const ZRStringText& text, uint32_t from, uint32_t to, cons
     return count;
 }
 
-// The text of one code point: its native byte when the haystack is native and it has one, else
-// its UTF-16 units. *units must outlive the view.
+// The text of one (valid) code point: its native byte when the haystack is native and it has one,
+// else its UTF-16 units. *units must outlive the view.
 ZRStringText CharText(uint32_t codepoint, bool nativeHaystack, char* byte, char16_t* units)
 {
     uint8_t native;
@@ -72,7 +74,7 @@ ZRStringText CharText(uint32_t codepoint, bool nativeHaystack, char* byte, char1
         *byte = char(native);
         return {byte, 1, true};
     }
-    return {units, ZRStringCodepointToSurrogates(codepoint <= 0x10FFFF ? codepoint : 0xFFFD, units), false};
+    return {units, ZRStringCodepointToSurrogates(codepoint, units), false};
 }
 
 // Whether a character without a native form can occur in native text: only where folding or
@@ -87,6 +89,8 @@ bool CharCannotOccur(const ZRStringText& text, const ZRStringText& character, ZR
 bool ZRStringFindCharMatch(ZRStringRef string, uint32_t codepoint, ZRRange range, ZRStringOptions options, bool last,
                            ZRRange* outMatch)
 {
+    if (codepoint > kLastCodepoint)
+        return false;
     ZRStringText text = ZRStringGetText(string);
     ZRRange clamped = ZRRangeClamp(range, text.m_length);
     char byte;
@@ -256,6 +260,8 @@ uint32_t ZRStringCount(ZRStringRef string, ZRRange range, ZRStringRef pattern, Z
 
 uint32_t ZRStringCountChar(ZRStringRef string, ZRRange range, uint32_t codepoint, ZRStringOptions options)
 {
+    if (codepoint > kLastCodepoint)
+        return 0;
     ZRStringText text = ZRStringGetText(string);
     ZRRange clamped = ZRRangeClamp(range, text.m_length);
     char byte;

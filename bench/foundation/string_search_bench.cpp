@@ -2,8 +2,8 @@
 // over the same text in UTF-16 (with ICU's case folding of both texts for the caseless search);
 // and replacing every occurrence of a word in it beside a loop over std::string.
 // The text is English-like words in mixed case, with many near misses of the pattern; the
-// pattern occurs once, at the very end, so every search reads the whole text. The same searches over the text in UTF-16 storage show the
-// cost of the text filters.
+// pattern occurs once, at the very end, so every search reads the whole text. The same searches
+// over the text in UTF-16 storage show the cost of the text filters.
 #include <benchmark/benchmark.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

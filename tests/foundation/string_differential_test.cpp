@@ -43,7 +43,9 @@ bool OrdersAlike(const std::string& text)
 std::string Answers(ZRStringRef text, ZRStringRef pattern, ZRStringOptions options, bool withOrder)
 {
     std::string out;
-    auto put = [&out](const char* what, uint64_t value) { out += std::string(what) + "=" + std::to_string(value) + " "; };
+    auto put = [&out](const char* what, uint64_t value) {
+        out += std::string(what) + "=" + std::to_string(value) + " ";
+    };
     uint32_t length = 9999, offset = 9999, chunk = 9999;
     ZRRange a{9999, 9999}, b{9999, 9999}, c{9999, 9999};
 

@@ -238,6 +238,7 @@ TEST(StringMutation, FindAndReplaceChar)
         {u"b\u03A9n", 0x3A9, u'a', kZRStringOptionExact, u"ban", false},
         {u"\U0001F600x\U0001F600", 0x1F600, u'y', kZRStringOptionExact, u"yxy", false},
         {u"\U0001F600", 0xD83D, u'y', kZRStringOptionExact, u"\U0001F600", false},  // a pair is never split
+        {u"a\uFFFD", 0x110000, u'y', kZRStringOptionExact, u"a\uFFFD", false},     // no text holds it
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << ", replacement " << c.replacement);
@@ -517,7 +518,8 @@ TEST(StringMutation, AllocationFailuresLeaveTheText)
          [](ZRStringRef t) { return ZRStringFindAndReplace(t, kZRCommaString, kZRTrueString, kZRStringOptionExact); }},
         {"find and replace folded",
          [](ZRStringRef t) { return ZRStringFindAndReplace(t, kZRCommaString, kZRTrueString, kZRStringOptionFolded); }},
-        {"replace char wide", [](ZRStringRef t) { return ZRStringFindAndReplaceChar(t, ',', 0x3A9, kZRStringOptionExact); }},
+        {"replace char wide",
+         [](ZRStringRef t) { return ZRStringFindAndReplaceChar(t, ',', 0x3A9, kZRStringOptionExact); }},
         {"uppercase", [](ZRStringRef t) { return ZRStringUppercase(t, nullptr); }},
     };
     for (const Case& c : kCases) {

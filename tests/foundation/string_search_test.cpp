@@ -104,6 +104,7 @@ TEST(StringSearch, CharacterSearches)
         {u"ok", 0x212A, kZRStringOptionCaseless, kAll, 1, 1, 1},          // the Kelvin sign folds to k
         {u"\U0001F600x\U0001F600", 0x1F600, kZRStringOptionExact, kAll, 0, 3, 2},
         {u"\U0001F600x\U0001F600", 0xDE00, kZRStringOptionExact, kAll, -1, -1, 0},
+        {u"a\uFFFD", 0x110000, kZRStringOptionExact, kAll, -1, -1, 0},  // past the last code point
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "code point " << c.codepoint << ", options " << c.options << ", range {"

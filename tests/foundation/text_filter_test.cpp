@@ -220,7 +220,8 @@ TEST(TextFilter, HashIsFNVOverTheFilteredUnits)
         hash = (hash ^ (unit >> 8)) * 16777619u;
     }
     EXPECT_EQ(ZRUnicodeHash(Units(u"Ae\u0301\U0001F600"), kZRStringOptionFolded), hash);
-    EXPECT_EQ(ZRUnicodeHash(Native("A\xE9"), kZRStringOptionCaseless), ZRUnicodeHash(Units(u"a\u00E9"), kZRStringOptionExact));
+    EXPECT_EQ(ZRUnicodeHash(Native("A\xE9"), kZRStringOptionCaseless),
+              ZRUnicodeHash(Units(u"a\u00E9"), kZRStringOptionExact));
 }
 
 TEST(TextFilter, SharedRunsCountUnitsOfEachText)
