@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/data.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_index.h"
@@ -35,6 +36,13 @@ private:
     const ZRRange* m_range;
     int64_t m_count = -1;
 };
+
+uint32_t CountBytes(const void* context, const ZRRange* range)
+{
+    ZRDataRef data = static_cast<ZRDataRef>(const_cast<void*>(context));
+    uint32_t length = ZRDataGetLength(data);
+    return range != nullptr ? ZRRangeClamp(*range, length).length : length;
+}
 
 uint32_t CountCodeunits(const void* context, const ZRRange* range)
 {
@@ -97,6 +105,19 @@ bool ZRChunkResolveIndex(bool strict, bool allowBefore, bool allowAfter, int32_t
     *outStart = uint32_t(std::max<int64_t>(start, 0));
     *outCount = start >= 0 ? 1 : 0;
     return true;
+}
+
+bool ZRChunkResolveByteRange(ZRDataRef data, const ZRRange* range, int32_t first, int32_t last, bool strict,
+                             bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount)
+{
+    return ZRChunkResolveRange(strict, allowBefore, allowAfter, first, last, CountBytes, data, range, outStart,
+                               outCount);
+}
+
+bool ZRChunkResolveByteIndex(ZRDataRef data, const ZRRange* range, int32_t index, bool strict, bool allowBefore,
+                             bool allowAfter, uint32_t* outStart, uint32_t* outCount)
+{
+    return ZRChunkResolveIndex(strict, allowBefore, allowAfter, index, CountBytes, data, range, outStart, outCount);
 }
 
 bool ZRChunkResolveCodeunitRange(ZRStringRef string, const ZRRange* range, int32_t first, int32_t last, bool strict,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/data.h"
 #include "foundation/string.h"
 #include "string_private.h"
 
@@ -269,6 +270,11 @@ bool ZRTypeConvertStringToReal(ZRStringRef string, double* outValue, bool octal)
     ZRStringText text = ZRStringGetText(string);
     return text.m_native ? ConvertToReal(text.Native(), text.m_length, octal, outValue)
                          : ConvertToReal(text.Units(), text.m_length, octal, outValue);
+}
+
+bool ZRTypeConvertDataToReal(ZRDataRef data, double* outValue, bool octal)
+{
+    return ConvertToReal(ZRDataGetBytePtr(data), ZRDataGetLength(data), octal, outValue);
 }
 
 bool ZRTypeConvertStringToBool(ZRStringRef string, bool* outValue)

@@ -8,6 +8,7 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/chunk.h"
+#include "foundation/data.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "string_test_support.h"
@@ -238,6 +239,45 @@ TEST(Chunk, ElementsOfProperLists)
             EXPECT_EQ(rangeResolved, resolved);
             if (resolved) {
                 EXPECT_EQ(rangeStart, start);
+            }
+        }
+    }
+}
+
+TEST(Chunk, BytesOfData)
+{
+    const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    ZRAutoRef<ZRDataRef> data;
+    ASSERT_TRUE(ZRDataCreateWithBytes(bytes, 5, data.Out()));
+    struct Case {
+        bool m_ranged;
+        ZRRange m_range;
+        int32_t m_first, m_last;
+        Extent m_expected;
+    };
+    static constexpr Case kCases[] = {
+        {false, {}, 2, 4, {1, 3}}, {false, {}, -2, -1, {3, 2}},   {false, {}, 2, 6, {kRejected, 0}},
+        {true, {3, 9}, -1, -1, {1, 1}}, {true, {3, 9}, 3, 3, {kRejected, 0}}, {true, {7, 1}, 1, 1, {kRejected, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "bytes " << c.m_first << " to " << c.m_last
+                                        << (c.m_ranged ? " in a range" : ""));
+        const ZRRange* range = c.m_ranged ? &c.m_range : nullptr;
+        uint32_t start = 77, count = 77;
+        bool resolved =
+            ZRChunkResolveByteRange(data.Get(), range, c.m_first, c.m_last, true, false, false, &start, &count);
+        EXPECT_EQ(resolved, c.m_expected.m_start != kRejected);
+        if (resolved) {
+            EXPECT_EQ(start, c.m_expected.m_start);
+            EXPECT_EQ(count, c.m_expected.m_count);
+        }
+        if (c.m_first == c.m_last) {
+            uint32_t indexStart = 77, indexCount = 77;
+            EXPECT_EQ(ZRChunkResolveByteIndex(data.Get(), range, c.m_first, true, false, false, &indexStart,
+                                              &indexCount),
+                      resolved);
+            if (resolved) {
+                EXPECT_EQ(indexStart, start);
             }
         }
     }

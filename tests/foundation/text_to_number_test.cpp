@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/text_to_number.h"
 #include "string_test_support.h"
 #include "support/allocation_faults.h"
@@ -177,6 +178,31 @@ TEST(TextToNumber, StringToReal)
             else
                 EXPECT_EQ(value, c.m_value);
         }
+    }
+}
+
+TEST(TextToNumber, DataToReal)
+{
+    struct Case {
+        std::string_view m_bytes;
+        bool m_octal;
+        bool m_number;
+        double m_value;
+    };
+    static constexpr Case kCases[] = {
+        {" 42 ", false, true, 42},  {"017", true, true, 15},     {"017", false, true, 17},
+        {"2.5e1", false, true, 25}, {"0x10", false, true, 16},   {"0x100000000", false, false, 0},
+        {"", false, false, 0},      {"\xB2", false, false, 0},   {std::string_view("1\0", 2), false, false, 0},
+        {"1.5\xA0", false, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "\"" << c.m_bytes << "\" octal " << c.m_octal);
+        ZRAutoRef<ZRDataRef> data;
+        ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(c.m_bytes.data()),
+                                          uint32_t(c.m_bytes.size()), data.Out()));
+        double value = -99;
+        EXPECT_EQ(ZRTypeConvertDataToReal(data.Get(), &value, c.m_octal), c.m_number);
+        EXPECT_EQ(value, c.m_number ? c.m_value : -99);
     }
 }
 

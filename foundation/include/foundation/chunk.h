@@ -43,6 +43,11 @@ bool ZRChunkResolveIndex(bool strict, bool allowBefore, bool allowAfter, int32_t
                          ZRChunkCountFunction countFunction, const void* context, const ZRRange* range,
                          uint32_t* outStart, uint32_t* outCount);
 
+// The two cores over bytes of a data value; with a range, over the bytes inside it.
+bool ZRChunkResolveByteRange(ZRDataRef data, const ZRRange* range, int32_t first, int32_t last, bool strict,
+                             bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount);
+bool ZRChunkResolveByteIndex(ZRDataRef data, const ZRRange* range, int32_t index, bool strict, bool allowBefore,
+                             bool allowAfter, uint32_t* outStart, uint32_t* outCount);
 // The two cores over code units of a string; with a range, over the units of the string inside it.
 bool ZRChunkResolveCodeunitRange(ZRStringRef string, const ZRRange* range, int32_t first, int32_t last, bool strict,
                                  bool allowBefore, bool allowAfter, uint32_t* outStart, uint32_t* outCount);

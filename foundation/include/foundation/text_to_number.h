@@ -27,6 +27,8 @@ bool ZRTypeConvertStringToLongInteger(ZRStringRef string, int32_t* outValue);
 // or hexadecimal real in the C locale's notation (infinity and NaN included) of at most 384
 // characters after leading white space, with white space around it.
 bool ZRTypeConvertStringToReal(ZRStringRef string, double* outValue, bool octal);
+// As ZRTypeConvertStringToReal over the data's bytes.
+bool ZRTypeConvertDataToReal(ZRDataRef data, double* outValue, bool octal);
 // True, with *outValue, for "true" and "false" in any case; false for any other text.
 bool ZRTypeConvertStringToBool(ZRStringRef string, bool* outValue);
 
