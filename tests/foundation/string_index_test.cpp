@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/locale.h"
 #include "foundation/string_index.h"
+#include "foundation/testing.h"
 #include "string_index_private.h"
 #include "string_test_support.h"
 #include "support/allocation_faults.h"
@@ -244,6 +245,28 @@ TEST(StringIndex, Sentences)
     ZRRange out;
     EXPECT_FALSE(ZRStringUnmapSentenceIndices(string.Get(), kZRDefaultLocale, {15, 6}, &out));
     EXPECT_FALSE(ZRErrorIsPending());
+}
+
+// A break iterator that cannot be made is an answer of the word and sentence mappings: false with
+// nothing pending and nothing leaked.
+TEST(StringIndex, WordAndSentenceMappingsFailQuietly)
+{
+    ZRAutoRef<ZRStringRef> string = NativeString("One two. Three four.");
+    using Mapper = bool (*)(ZRStringRef, ZRLocaleRef, ZRRange, ZRRange*);
+    for (Mapper mapper : {ZRStringMapTrueWordIndices, ZRStringUnmapTrueWordIndices, ZRStringMapSentenceIndices,
+                          ZRStringUnmapSentenceIndices}) {
+        for (uint64_t nth = 1; nth < 100; ++nth) {
+            SCOPED_TRACE(testing::Message() << "allocation " << nth << " fails");
+            ZRRange out = {77, 77};
+            ZRTestingFailAllocation(nth);
+            bool mapped = mapper(string.Get(), kZRDefaultLocale, {1, 1}, &out);
+            ZRTestingFailAllocation(0);
+            EXPECT_FALSE(ZRErrorIsPending());
+            if (mapped)
+                break;
+            EXPECT_EQ(out.offset, 77u);
+        }
+    }
 }
 
 TEST(StringIndex, NormalisedCopies)
