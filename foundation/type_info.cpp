@@ -454,14 +454,14 @@ bool ZRTypeInfoResolve(ZRTypeInfoRef type, ZRResolvedTypeInfo* out)
         type = ZRTypeInfoRecordOf(type)->m_named.m_target;
     switch (ZRTypeInfoKindOf(type)) {
     case kZRTypeInfoKindNamed: {
-        ZRTypeInfoRef bound;
+        ZRTypeInfoRef bound = nullptr;
         if (!ZRNamedTypeInfoResolve(type, &bound))
             return false;
         *out = {false, type, bound};
         return true;
     }
     case kZRTypeInfoKindOptional: {
-        ZRResolvedTypeInfo base;
+        ZRResolvedTypeInfo base{};
         if (!ZRTypeInfoResolve(ZRTypeInfoRecordOf(type)->m_optional.m_base, &base))
             return false;
         base.isOptional = true;

@@ -137,9 +137,8 @@ bool ZRStringSetNumericValue(ZRStringRef string, double number);
 // The cached number; false, with no error pending, when none is cached.
 bool ZRStringGetNumericValue(ZRStringRef string, double* outNumber);
 
-// --- Comparison under ZRStringOptions (exact, normalized, caseless, folded). None raises an
-// error, except that the native-character and C-string forms on UTF-16 strings can run out of
-// memory (false with out-of-memory pending).
+// --- Comparison under ZRStringOptions (exact, normalized, caseless, folded). None allocates or
+// raises an error: false is always the answer "not equal".
 
 bool ZRStringIsEqualTo(ZRStringRef string, ZRStringRef other, ZRStringOptions options);
 bool ZRStringIsEqualToNativeChars(ZRStringRef string, const char* chars, uint32_t count,
