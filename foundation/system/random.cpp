@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/system.h"
 
@@ -33,6 +35,18 @@ bool FillRandom(void* buffer, size_t count)
 }
 
 }  // namespace
+
+bool ZRSRandomData(uint32_t count, ZRDataRef* out)
+{
+    void* bytes;
+    if (!ZRMemoryAllocate(count, &bytes))
+        return false;
+    if (!FillRandom(bytes, count) || !ZRDataCreateWithBytesAndRelease(static_cast<uint8_t*>(bytes), count, out)) {
+        ZRMemoryDeallocate(bytes);
+        return false;
+    }
+    return true;
+}
 
 double ZRSRandomReal()
 {

@@ -41,6 +41,8 @@ bool ZRSCommandLineGetFilename(ZRStringRef* out);
 // The processor architecture's name, "x86_64".
 bool ZRSInfoGetArchitecture(ZRStringRef* out);
 
+// An immutable data value of exactly count random bytes from the system's generator.
+bool ZRSRandomData(uint32_t count, ZRDataRef* out);
 // A uniformly distributed double in [0, 1); NaN, with an error pending, when the generator fails.
 double ZRSRandomReal();
 

@@ -29,6 +29,14 @@ extern ZRTypeInfoRef kZRSFileIOErrorTypeInfo;
 extern ZRTypeInfoRef kZRSFileEndOfFileErrorTypeInfo;
 extern ZRTypeInfoRef kZRSFileInvalidPathErrorTypeInfo;
 
+// The whole file as an immutable data value.
+bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out);
+// Replaces the file's contents without ever leaving a partly written file under its name: the
+// bytes go to a new file in the same folder, reach the disk, and that file is renamed over the
+// target, which keeps its permission bits (a new file gets 0666 less the umask). A target that is
+// read-only or open in a stream of this layer is not replaced. On failure the target is as it was
+// and no temporary file is left.
+bool ZRSFileSetContents(ZRStringRef path, ZRDataRef contents);
 // A stream over the opened file; mode combines ZRSFileOpenMode bits. Mode without read or write
 // fails with no error pending. While the stream lives no other stream of this layer can open the
 // file, and safe writes onto it fail.

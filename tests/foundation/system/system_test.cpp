@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/data.h"
 #include "foundation/proper_list.h"
 #include "foundation/system.h"
 #include "system/system_private.h"
@@ -174,6 +175,25 @@ TEST(SystemRandom, RealStaysInUnitInterval)
     EXPECT_NEAR(sum / 100000, 0.5, 0.02);
     EXPECT_LT(low, 0.01);
     EXPECT_GT(high, 0.99);
+}
+
+TEST(SystemRandom, DataOfAnyLength)
+{
+    for (uint32_t count : {0u, 1u, 7u, 256u, 65537u}) {
+        SCOPED_TRACE(count);
+        ZRAutoRef<ZRDataRef> a, b;
+        ASSERT_TRUE(ZRSRandomData(count, a.Out()));
+        ASSERT_TRUE(ZRSRandomData(count, b.Out()));
+        EXPECT_EQ(ZRDataGetLength(a.Get()), count);
+        EXPECT_FALSE(ZRDataIsMutable(a.Get()));
+        if (count >= 7) {
+            EXPECT_FALSE(ZRDataIsEqualTo(a.Get(), b.Get()));
+        }
+    }
+    ForEachAllocationFailure([] {
+        ZRAutoRef<ZRDataRef> data;
+        return ZRSRandomData(1000, data.Out());
+    });
 }
 
 }  // namespace
