@@ -311,19 +311,25 @@ bool Reader::HandlerType(ZRTypeInfoRef* out)
     // A parameter takes at least its mode byte and a one-byte typed item.
     if (!Varint(&count) || !ZRStreamCountFits(m_stream, count, 2))
         return false;
+    // The parameters grow as they arrive, as the arrays of records do.
     ZRHandlerTypeFieldInfo* parameters;
-    if (!ZRMemoryNewArray(count, &parameters))
+    uint32_t capacity;
+    if (!ZRMemoryNewArrayWithCount(count < 16 ? count : 16, sizeof *parameters, reinterpret_cast<void**>(&parameters),
+                                   &capacity))
         return false;
     bool read = true;
     for (uint32_t i = 0; i < count && read; ++i) {
+        if (i == capacity)
+            read = ZRMemoryResizeArray(count - capacity < capacity ? count : 2 * capacity, &parameters, &capacity);
         uint8_t mode;
-        read = Byte(&mode) && TypedItem(&parameters[i].type);
-        parameters[i].mode = ZRHandlerTypeFieldMode(mode);
+        read = read && Byte(&mode) && TypedItem(&parameters[i].type);
+        if (read)
+            parameters[i].mode = ZRHandlerTypeFieldMode(mode);
     }
     ZRAutoRef<ZRTypeInfoRef> returnType;
     read = read && TypedItem(returnType.Out()) &&
            ZRHandlerTypeInfoCreate(parameters, int32_t(count), returnType.Get(), out);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < capacity; ++i)
         ZRValueRelease(parameters[i].type);
     ZRMemoryDeleteArray(parameters);
     return read;

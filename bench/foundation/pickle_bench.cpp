@@ -49,7 +49,7 @@ constexpr ZRPickleField kTreeFields[] = {
 };
 constexpr ZRPickleInfo kTreeInfo = {sizeof(Tree), kTreeFields};
 
-constexpr uint32_t kItems = 25000;  // about 400 bytes each on the wire
+constexpr uint32_t kItems = 32000;  // about 310 bytes each on the wire: 10 MB in all
 
 // The tree and its pickle. Each benchmark makes its own, since nothing may outlive the
 // foundation, which finishes before static objects are destroyed.

@@ -113,7 +113,7 @@ constexpr auto ShiftedNodeFields(std::index_sequence<I...>)
 {
     constexpr size_t shift = offsetof(VariantNode, node);
     return std::array<ZRPickleField, sizeof...(I)>{ZRPickleField{
-        kNodeFields[I].kind, kNodeFields[I].tag, kNodeFields[I].fieldOffset + (kNodeFields[I].fieldOffset || I ? shift : 0),
+        kNodeFields[I].kind, kNodeFields[I].tag, kNodeFields[I].fieldOffset + shift,
         kNodeFields[I].countOffset + (kNodeFields[I].countOffset ? shift : 0), kNodeFields[I].element}...};
 }
 constexpr auto kVariantNodeFields = ShiftedNodeFields(std::make_index_sequence<std::size(kNodeFields)>());
@@ -362,7 +362,11 @@ TEST(Pickle, UnpicklableValuesFailTheWrite)
     ASSERT_TRUE(ZRSetCreateMutable(set.Out()));
     ZRAutoRef<ZRStreamRef> stream;
     ASSERT_TRUE(ZRMemoryOutputStreamCreate(stream.Out()));
-    ZRValueRef unpicklable[] = {set.Get(), stream.Get(), kZRStreamTypeInfo};
+    // A custom type without a name has no wire form; a named one goes by its name.
+    ZRValueCustomCallbacks none{};
+    ZRAutoRef<ZRTypeInfoRef> unnamed;
+    ASSERT_TRUE(ZRCustomTypeInfoCreate(kZRNullTypeInfo, &none, unnamed.Out()));
+    ZRValueRef unpicklable[] = {set.Get(), stream.Get(), unnamed.Get()};
     for (ZRValueRef value : unpicklable) {
         SCOPED_TRACE(ZRValueGetTypeCode(value));
         bool ok = true;
@@ -479,10 +483,12 @@ private:
 
     ZRStringRef MakeText()
     {
-        static const char16_t kUnits[] = u"ab\u00E9\u20AC\u0000z\xD83D\xDE00";
+        static const char16_t* const kPieces[] = {u"a", u"b", u"\u00E9", u"\u20AC", u"z", u"\xD83D\xDE00"};
         std::u16string units;
         for (uint32_t i = Pick(8); i > 0; --i)
-            units += kUnits[Pick(std::size(kUnits) - 1)];
+            units += kPieces[Pick(std::size(kPieces))];
+        if (Pick(4) == 0)
+            units += char16_t(0);
         ZRStringRef string;
         EXPECT_TRUE(ZRStringCreateWithChars(units.data(), uint32_t(units.size()), &string));
         return string;
@@ -493,6 +499,17 @@ private:
         ZRNameRef name;
         EXPECT_TRUE(ZRNameCreateAndRelease(MakeText(), &name));
         return name;
+    }
+
+    // Types with an empty name are anonymous, each one of a kind, so a type's name is never empty.
+    ZRNameRef MakeTypeName()
+    {
+        ZRAutoRef<ZRStringRef> text(MakeText());
+        ZRAutoRef<ZRStringRef> name;
+        EXPECT_TRUE(ZRStringCreateWithStrings(name.Out(), ZRSTR("T"), text.Get()));
+        ZRNameRef result;
+        EXPECT_TRUE(ZRNameCreate(name.Get(), &result));
+        return result;
     }
 
     ZRValueRef MakeValue(int depth)
@@ -556,7 +573,7 @@ private:
         case 0:
             return ZRRetain(shared[Pick(std::size(shared))]);
         case 1: {
-            ZRAutoRef<ZRNameRef> name(MakeName());
+            ZRAutoRef<ZRNameRef> name(MakeTypeName());
             ZRNamedTypeInfoCreate(name.Get(), &type);
             return type;
         }
@@ -566,7 +583,7 @@ private:
             return type;
         }
         default: {
-            ZRAutoRef<ZRNameRef> name(MakeName());
+            ZRAutoRef<ZRNameRef> name(MakeTypeName());
             ZRAutoRef<ZRTypeInfoRef> target(MakeType(depth - 1));
             ZRAliasTypeInfoCreate(name.Get(), target.Get(), &type);
             return type;
@@ -576,6 +593,50 @@ private:
 
     std::mt19937 m_random;
 };
+
+bool SameValue(ZRValueRef a, ZRValueRef b)
+{
+    return a == b || (a != nullptr && b != nullptr && ZRValueIsEqualTo(a, b));
+}
+
+template <typename T>
+bool SameValues(T* a, T* b, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (!SameValue(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// Field by field; arrays compare by content, since a hash table rebuilt by the reader may iterate
+// in another order and so write its entries in another order.
+bool SameNode(const Node& a, const Node& b)
+{
+    if (a.flag != b.flag || a.index != b.index || a.choice != b.choice || !SameValue(a.value, b.value) ||
+        !SameValue(a.text, b.text) || a.name != b.name || !SameValue(a.type, b.type) || a.byteCount != b.byteCount ||
+        std::memcmp(a.bytes, b.bytes, a.byteCount) != 0 || a.wordCount != b.wordCount ||
+        std::memcmp(a.words, b.words, a.wordCount * sizeof(uint32_t)) != 0 || a.valueCount != b.valueCount ||
+        !SameValues(a.values, b.values, a.valueCount) || a.nameCount != b.nameCount ||
+        !SameValues(a.names, b.names, a.nameCount) || a.typeCount != b.typeCount ||
+        !SameValues(a.types, b.types, a.typeCount) || a.childCount != b.childCount ||
+        a.variantCount != b.variantCount)
+        return false;
+    for (uint32_t i = 0; i < a.childCount; ++i)
+        if (!SameNode(a.children[i], b.children[i]))
+            return false;
+    for (uint32_t i = 0; i < a.variantCount; ++i) {
+        const Leaf* leafA = static_cast<const Leaf*>(a.variants[i]);
+        const Leaf* leafB = static_cast<const Leaf*>(b.variants[i]);
+        if (leafA->kind != leafB->kind)
+            return false;
+        if (leafA->kind == 1 && (leafA->name != leafB->name || leafA->number != leafB->number))
+            return false;
+        if (leafA->kind == 2 && !SameNode(static_cast<const VariantNode*>(a.variants[i])->node,
+                                          static_cast<const VariantNode*>(b.variants[i])->node))
+            return false;
+    }
+    return true;
+}
 
 TEST(Pickle, RecordTreeRoundTrip)
 {
@@ -587,7 +648,8 @@ TEST(Pickle, RecordTreeRoundTrip)
         Bytes bytes = Write(&kNodeInfo, &tree);
         Node back = {};
         ASSERT_TRUE(Read(bytes, &kNodeInfo, &back));
-        EXPECT_EQ(Write(&kNodeInfo, &back), bytes);
+        EXPECT_TRUE(SameNode(tree, back));
+        EXPECT_EQ(Write(&kNodeInfo, &back).size(), bytes.size());
         ZRPickleRelease(&kNodeInfo, &back);
         ZRPickleRelease(&kNodeInfo, &tree);
         EXPECT_EQ(tree.children, nullptr);
@@ -737,10 +799,11 @@ Bytes Nested(size_t depth)
 
 TEST(Pickle, NestingIsCapped)
 {
-    ZRAutoRef<ZRValueRef> shallow = ReadValue(Nested(kZRPickleMaxDepth - 1));
-    ASSERT_TRUE(shallow);
-    EXPECT_EQ(WriteValue(shallow.Get()), Nested(kZRPickleMaxDepth - 1));
-    EXPECT_FALSE(ReadValue(Nested(kZRPickleMaxDepth)));
+    // The record is one level and the null inside the lists another.
+    ZRAutoRef<ZRValueRef> deepest = ReadValue(Nested(kZRPickleMaxDepth - 2));
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(WriteValue(deepest.Get()), Nested(kZRPickleMaxDepth - 2));
+    EXPECT_FALSE(ReadValue(Nested(kZRPickleMaxDepth - 1)));
     EXPECT_FALSE(ReadValue(Nested(100000)));
     EXPECT_FALSE(ZRErrorIsPending());
 

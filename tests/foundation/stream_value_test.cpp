@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "foundation/array.h"
@@ -195,6 +196,26 @@ TEST(StreamValue, CountsBeyondTheDataAllocateNothing)
         EXPECT_FALSE(c.read(stream.Get()));
         EXPECT_TRUE(ZRTestingAllocationFailurePending());
         ZRTestingFailAllocation(0);
+        EXPECT_FALSE(ZRErrorIsPending());
+    }
+}
+
+TEST(StreamValue, FuzzRandomInput)
+{
+    // Random bytes led by a plausible tag or count: every reader fails cleanly or reads a value.
+    std::mt19937 random(2024);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes(random() % 40);
+        for (uint8_t& byte : bytes)
+            byte = uint8_t(random() % 4 == 0 ? random() % 8 : random());
+        SCOPED_TRACE(round);
+        ZRAutoRef<ZRStreamRef> stream = Input(bytes);
+        ZRAutoRef<ZRValueRef> value;
+        ZRAutoRef<ZRArrayRef> array;
+        if (round % 2 == 0)
+            ZRStreamReadValue(stream.Get(), value.Out());
+        else
+            ZRStreamReadArray(stream.Get(), array.Out());
         EXPECT_FALSE(ZRErrorIsPending());
     }
 }

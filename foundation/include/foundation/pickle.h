@@ -65,7 +65,7 @@ struct ZRPickleVariantInfo {
     const ZRPickleVariant* variants;   // ended by a row of kind kZRPickleVariantEnd
 };
 
-// How deep values, typed items and records may nest in data a reader accepts.
+// How deep records, values and typed items may nest, the outermost record counting as one level.
 constexpr uint32_t kZRPickleMaxDepth = 128;
 
 extern "C" {
