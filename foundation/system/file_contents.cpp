@@ -3,14 +3,15 @@
 // The safe write never leaves a partly written file under the target's name: the bytes go to a
 // new hidden file in the target's own folder (so the rename never crosses file systems), reach
 // the disk, and that file is renamed over the target. A target that is read-only (no write bit)
-// or held by a file stream of this layer is refused at the rename, as the system this design
-// comes from refuses it. Every failure removes the temporary file.
+// or held by a file stream of this layer is refused at the rename, so that marking a file
+// read-only or holding it open protects it. Every failure removes the temporary file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -119,8 +120,10 @@ bool CreateTemporaryFile(const char* target, const char* reportedPath, mode_t mo
     const char* slash = std::strrchr(target, '/');
     int folderLength = slash != nullptr ? int(slash - target) + 1 : 0;
     const char* base = target + folderLength;
-    // folder, ".", base, ".", 16 hex digits, ".tmp"
-    size_t length = size_t(folderLength) + 1 + std::strlen(base) + 1 + 16 + 4;
+    // folder, ".", base, ".", 16 hex digits, ".tmp"; a long base is cut so that the name stays
+    // within the 255 bytes a file name may have.
+    int baseLength = int(std::min<size_t>(std::strlen(base), 200));
+    size_t length = size_t(folderLength) + 1 + size_t(baseLength) + 1 + 16 + 4;
     void* block;
     if (!ZRMemoryAllocate(length + 1, &block))
         return false;
@@ -133,7 +136,7 @@ bool CreateTemporaryFile(const char* target, const char* reportedPath, mode_t mo
             error = errno;
             break;
         }
-        std::snprintf(name, length + 1, "%.*s.%s.%016llx.tmp", folderLength, target, base,
+        std::snprintf(name, length + 1, "%.*s.%.*s.%016llx.tmp", folderLength, target, baseLength, base,
                       static_cast<unsigned long long>(suffix));
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {

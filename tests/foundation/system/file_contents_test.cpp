@@ -175,10 +175,11 @@ TEST(SystemFileContents, SafeWriteKeepsModeAndLinks)
     EXPECT_EQ(ReadWithStdio(target), "through link");
 }
 
-TEST(SystemFileContents, BackslashAndDeviceNamesAreOrdinaryNames)
+TEST(SystemFileContents, AnyNameAFileMayHave)
 {
     ScratchFolder folder;
-    for (const char* name : {"a\\b", "con", "aux.txt", "LPT1.log", "COM10"}) {
+    std::string longest(255, 'n');
+    for (const char* name : {"a\\b", "con", "aux.txt", "LPT1.log", "COM10", longest.c_str()}) {
         SCOPED_TRACE(name);
         std::string path = folder / name;
         ASSERT_TRUE(ZRSFileSetContents(Text(path).Get(), Data(name).Get()));
