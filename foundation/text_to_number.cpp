@@ -150,6 +150,10 @@ bool ParseReal(const char* p, const char* end, double* outValue)
         return false;
     const bool hex = end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x';
     const char* digits = hex ? p + 2 : p;
+    // After "0x" strtod reads only hexadecimal digits or a point; from_chars would also take a
+    // sign, "inf" or "nan" of its own.
+    if (hex && (digits == end || !(IsHexDigit(*digits) || *digits == '.')))
+        return false;
     double value;
     std::from_chars_result result =
         std::from_chars(digits, end, value, hex ? std::chars_format::hex : std::chars_format::general);

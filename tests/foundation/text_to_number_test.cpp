@@ -135,6 +135,11 @@ TEST(TextToNumber, StringToReal)
         {"0x1G", false, false, 0},
         {"0x1.8", false, true, 1.5},
         {"-0x1.8p1", false, true, -3},
+        {"-0x-400", false, false, 0},  // a second sign after the prefix is no number
+        {"+0x-1.8", false, false, 0},
+        {"+0xinfinity", false, false, 0},
+        {"-0Xnan", false, false, 0},
+        {"-0x.8", false, true, -0.5},
         {"0x100000000", false, false, 0},  // beyond 32 bits: no number, not even a real
         {"0x100000000.5", false, false, 0},
         {"2147483648", false, true, 2147483648.0},
