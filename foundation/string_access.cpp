@@ -99,14 +99,13 @@ uint32_t ZRStringGetLength(ZRStringRef string)
 
 const char16_t* ZRStringGetCharPtr(ZRStringRef string)
 {
-    ZRStringRecord* record = ZRStringResolved(string);
-    if (ZRStringRecordIsNative(record)) {
-        if (record->m_length == 0)
+    if (ZRStringIsNative(string)) {
+        if (ZRStringGetLength(string) == 0)
             return kNoUnits;  // the constant empty string stays native
-        if (!ZRStringWidenInPlace(record))
+        if (!ZRStringWidenInPlace(ZRStringRecordOf(string)))
             return nullptr;
     }
-    return record->m_units;
+    return ZRStringResolved(string)->m_units;
 }
 
 const char* ZRStringGetNativeCharPtr(ZRStringRef string)
@@ -117,10 +116,10 @@ const char* ZRStringGetNativeCharPtr(ZRStringRef string)
 
 const char* ZRStringGetNativeCharPtrAndLength(ZRStringRef string, uint32_t* outLength)
 {
-    ZRStringRecord* record = ZRStringResolved(string);
     bool narrowed;
-    if (!ZRStringNarrowInPlace(record, &narrowed))
+    if (!ZRStringNarrowInPlace(ZRStringRecordOf(string), &narrowed))
         return nullptr;
+    ZRStringRecord* record = ZRStringResolved(string);
     if (!narrowed)
         return LossyNative(record, outLength);
     *outLength = record->m_length;
@@ -136,7 +135,7 @@ const char* ZRStringGetCString(ZRStringRef string)
 bool ZRStringNativize(ZRStringRef string)
 {
     bool narrowed;
-    return ZRStringNarrowInPlace(ZRStringResolved(string), &narrowed) && narrowed;
+    return ZRStringNarrowInPlace(ZRStringRecordOf(string), &narrowed) && narrowed;
 }
 
 char16_t ZRStringGetCharAtIndex(ZRStringRef string, uint32_t index)

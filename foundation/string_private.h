@@ -140,10 +140,11 @@ void ZRStringRemoveRange(ZRStringRecord* string, uint32_t index, uint32_t count)
 // indirect string lets go of its shared copy instead of copying it first. The claim and scanned
 // bits are left for the caller to set.
 void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, uint32_t capacity, bool unicode);
-// Converts native storage to UTF-16 in place (the text keeps its meaning).
+// Converts native storage to UTF-16 in place (the text keeps its meaning). An indirect string
+// takes the converted text as its own and leaves its shared copy as it was.
 bool ZRStringWidenInPlace(ZRStringRecord* string);
 // Converts UTF-16 storage to native in place when every unit has a native form; *narrowed says
-// whether it did. False only with out-of-memory pending.
+// whether it did (an indirect string as for widening). False only with out-of-memory pending.
 bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed);
 // Frees the buffer (and lent copy) of a record that owns its text.
 void ZRStringFreeStorage(ZRStringRecord* string);

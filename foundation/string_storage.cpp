@@ -262,15 +262,22 @@ void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, 
 
 bool ZRStringWidenInPlace(ZRStringRecord* string)
 {
-    if (!ZRStringRecordIsNative(string))
+    ZRStringRecord* text = ZRStringResolved(string);
+    if (!ZRStringRecordIsNative(text))
         return true;
+    uint32_t length = text->m_length;
     char16_t* units;
-    if (!ZRMemoryAllocate((size_t(string->m_length) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
+    if (!ZRMemoryAllocate((size_t(length) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
         return false;
-    ZRNativeCharsToUnicode(string->m_native, size_t(string->m_length) + 1, units);
-    FreeBuffer(string);
-    string->m_units = units;
-    string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? string->m_length + 1 : 0;
+    ZRNativeCharsToUnicode(text->m_native, size_t(length) + 1, units);
+    if (text != string) {
+        // The shared copy keeps its storage for its other holders; the indirect string takes its own.
+        ZRStringAdoptBuffer(string, units, length, length + 1, true);
+    } else {
+        FreeBuffer(string);
+        string->m_units = units;
+        string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? length + 1 : 0;
+    }
     string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber)) |
                       kZRStringFlagUnicode | kZRStringClaims;
     return true;
@@ -279,20 +286,27 @@ bool ZRStringWidenInPlace(ZRStringRecord* string)
 bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed)
 {
     *narrowed = true;
-    if (ZRStringRecordIsNative(string))
+    ZRStringRecord* text = ZRStringResolved(string);
+    if (ZRStringRecordIsNative(text))
         return true;
+    uint32_t length = text->m_length;
     char* chars;
-    if (!ZRMemoryAllocate(size_t(string->m_length) + 1, reinterpret_cast<void**>(&chars)))
+    if (!ZRMemoryAllocate(size_t(length) + 1, reinterpret_cast<void**>(&chars)))
         return false;
-    if (!ZRUnicodeCharsToNative(string->m_units, size_t(string->m_length) + 1, chars, '?')) {
+    if (!ZRUnicodeCharsToNative(text->m_units, size_t(length) + 1, chars, '?')) {
         ZRMemoryDeallocate(chars);
         *narrowed = false;
         return true;
     }
-    FreeBuffer(string);
-    DropNativeCopy(string);
-    string->m_native = chars;
-    string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? string->m_length + 1 : 0;
+    if (text != string) {
+        // The shared copy keeps its storage for its other holders; the indirect string takes its own.
+        ZRStringAdoptBuffer(string, chars, length, length + 1, false);
+    } else {
+        FreeBuffer(string);
+        DropNativeCopy(string);
+        string->m_native = chars;
+        string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? length + 1 : 0;
+    }
     string->m_flags = (string->m_flags & ~(kZRStringFlagUnicode | kZRStringFlagScanned | kZRStringFlagHasNumber)) |
                       kZRStringClaims;
     return true;

@@ -407,6 +407,43 @@ TEST(StringStorage, WideningKeepsTheText)
     EXPECT_TRUE(ZRStringIsNative(kZREmptyString));
 }
 
+TEST(StringStorage, ConversionThroughAMutableCopyLeavesTheSharedTextAlone)
+{
+    // The mutable copy takes converted text of its own; the immutable string it shared, and the
+    // pointer that string lent, stay as they were.
+    struct Case {
+        const char* name;
+        bool unicode;  // storage of the shared string
+        bool (*convert)(ZRStringRef string);
+    };
+    static const Case kCases[] = {
+        {"units", false, [](ZRStringRef string) { return ZRStringGetCharPtr(string) != nullptr; }},
+        {"C string", true, [](ZRStringRef string) { return ZRStringGetCString(string) != nullptr; }},
+        {"nativize", true, [](ZRStringRef string) { return ZRStringNativize(string); }},
+        {"native and length", true,
+         [](ZRStringRef string) {
+             uint32_t length = 0;
+             return ZRStringGetNativeCharPtrAndLength(string, &length) != nullptr;
+         }},
+    };
+    const std::u16string text = u"a text longer than the record holds";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRStringRef> shared = c.unicode ? UnicodeString(text) : CharsString(text);
+        const void* lent = c.unicode ? static_cast<const void*>(ZRStringGetCharPtr(shared.Get()))
+                                     : static_cast<const void*>(ZRStringGetNativeCharPtr(shared.Get()));
+        ZRAutoRef<ZRStringRef> copy;
+        ASSERT_TRUE(ZRStringMutableCopy(shared.Get(), copy.Out()));
+        ASSERT_TRUE(c.convert(copy.Get()));
+        EXPECT_EQ(ZRStringIsNative(copy.Get()), c.unicode);
+        EXPECT_EQ(UnitsOf(copy.Get()), text);
+        EXPECT_EQ(ZRStringIsNative(shared.Get()), !c.unicode);
+        EXPECT_EQ(ZRStringResolved(shared.Get())->m_native, lent);
+        EXPECT_EQ(UnitsOf(shared.Get()), text);
+        ExpectClaimsHold(copy.Get());
+    }
+}
+
 TEST(StringStorage, IsInteger)
 {
     struct Case {
