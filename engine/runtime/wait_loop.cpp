@@ -28,6 +28,10 @@ bool SleepUntil(double now, double until, bool* activity)
     // Rounded up, so that the clock has reached the due time when the sleep ends.
     double micros = std::ceil(until * 1e6);
     uint64_t deadline = micros >= 1.8e19 ? kZRPlatformWaitForever : uint64_t(std::max(micros, 0.0));
+    // The product may round down onto a whole microsecond that still reads as before until; the
+    // clock must pass it, or the next pass finds nothing due and sleeps for no time, forever.
+    if (deadline != kZRPlatformWaitForever && double(deadline) / 1e6 < until)
+        ++deadline;
     ZRPlatformWaitOutcome outcome;
     return ZRPlatformWait(deadline, &outcome);
 }

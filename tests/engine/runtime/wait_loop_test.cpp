@@ -65,6 +65,18 @@ TEST_F(WaitLoop, DeadlinesAndTheAnyEventFlag)
     }
 }
 
+TEST_F(WaitLoop, AMessageDueJustAfterAWholeMicrosecondIsDeliveredAfterOneSleep)
+{
+    // 1002.0039400000001 seconds: its product with a million rounds down onto the whole
+    // microsecond below it, which the clock must pass, not merely reach.
+    LoggingObject* a = NewObject("a");
+    AddEngineMessage(a, "due", 2.00394);
+    EXPECT_FALSE(m_screen->Wait(10, true, true));
+    EXPECT_EQ(m_log, "a:due;");
+    EXPECT_EQ(m_clock->Sleeps(), 1);
+    EXPECT_NEAR(Elapsed(), 2.00394, 2e-6);
+}
+
 TEST_F(WaitLoop, AMessagePostedDuringADeliveryRunsInALaterPass)
 {
     LoggingObject* a = NewObject("a");
