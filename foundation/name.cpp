@@ -36,8 +36,9 @@ struct NameTable {
 
 NameTable s_table;
 
-// Names of C literals, each holding one reference for the rest of the run.
-std::unordered_map<const char*, ZRNameRef>* s_literals = nullptr;
+// Names of C literals, each holding one reference for the rest of the run. One address may have
+// held several texts (a reused buffer, or a library loaded where another was).
+std::unordered_multimap<const char*, ZRNameRef>* s_literals = nullptr;
 
 ZRNameRecord* RecordOf(ZRNameRef name)
 {
@@ -313,8 +314,10 @@ bool ZRNameCreateWithIndex(int32_t index, ZRNameRef* out)
 
 ZRNameRef ZRNAME(const char* literal)
 {
-    if (auto found = s_literals->find(literal); found != s_literals->end())
-        return found->second;
+    auto [entry, end] = s_literals->equal_range(literal);
+    for (; entry != end; ++entry)
+        if (ZRStringIsEqualToCString(ZRNameGetString(entry->second), literal, kZRStringOptionExact)) [[likely]]
+            return entry->second;
     ZRStringRef string = ZRSTR(literal);
     ZRNameRef name;
     if (string == nullptr || !ZRNameCreate(string, &name))
@@ -391,7 +394,7 @@ bool ZRNameInitialize()
 {
     ZRValueRegisterKind(kZRValueTypeCodeName, &kNameOps);
     try {
-        s_literals = new std::unordered_map<const char*, ZRNameRef>();
+        s_literals = new std::unordered_multimap<const char*, ZRNameRef>();
     } catch (const std::bad_alloc&) {
         return ZRErrorThrowOutOfMemory();
     }

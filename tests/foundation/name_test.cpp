@@ -2,6 +2,7 @@
 // integer names, the table's growth and shrinking, and clean failure when memory runs out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,18 @@ TEST(Name, LiteralNamesLiveForTheRun)
     uint32_t count = ZRValueGetRetainCount(a);
     EXPECT_EQ(NameOf("literalName").Get(), a);
     EXPECT_EQ(ZRValueGetRetainCount(a), count);
+
+    // An address reused for other text gives that text's name; each stays alive.
+    char buffer[16] = "reusedOne";
+    ZRNameRef one = ZRNAME(buffer);
+    std::strcpy(buffer, "reusedTwo");
+    ZRNameRef two = ZRNAME(buffer);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(two), "reusedTwo", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(one), "reusedOne", kZRStringOptionExact));
+    std::strcpy(buffer, "reusedOne");
+    EXPECT_EQ(ZRNAME(buffer), one);
 }
 
 TEST(Name, TableDoublesAndHalves)
