@@ -288,6 +288,9 @@ bool ZRStringCreateWithStringsAndSeparator(ZRStringRef* out, char16_t separator,
 
 bool ZRStringCreateMutable(uint32_t initialCapacity, ZRStringRef* out)
 {
+    // Room beyond the longest text would also take the capacity past 32 bits.
+    if (!CheckLength(initialCapacity))
+        return false;
     uint32_t capacity = ZRStringComputeCapacity(initialCapacity, false);
     ZRStringRecord* string;
     // A buffer of capacity units, holding the empty text.

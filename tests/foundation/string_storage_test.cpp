@@ -275,6 +275,17 @@ TEST(StringStorage, GrowthPastTheLimitFailsWithOutOfMemory)
     EXPECT_TRUE(ZRErrorIsPending());
     ZRErrorReset();
     EXPECT_EQ(BytesOf(string.Get()), "ab");
+
+    // Room asked for at creation beyond the longest text is refused the same way.
+    for (uint32_t units : {kZRStringMaxLength + 1, 0xE38E0000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(units);
+        ZRStringRef made = nullptr;
+        EXPECT_FALSE(ZRStringCreateMutable(units, &made));
+        EXPECT_EQ(made, nullptr);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+        ZRValueRelease(made);
+    }
 }
 
 TEST(StringStorage, AppendWidensOnlyForUnitsWithoutNativeForm)

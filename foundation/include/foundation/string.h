@@ -52,7 +52,8 @@ bool ZRStringCreateWithStrings(ZRStringRef* out, ZRStringRef left, ZRStringRef r
 // A new record holding left, the separator unit, then right.
 bool ZRStringCreateWithStringsAndSeparator(ZRStringRef* out, char16_t separator, ZRStringRef left,
                                            ZRStringRef right);
-// An empty mutable native string with room for at least initialCapacity units.
+// An empty mutable native string with room for at least initialCapacity units; room beyond the
+// longest text fails with out-of-memory.
 bool ZRStringCreateMutable(uint32_t initialCapacity, ZRStringRef* out);
 // The interned string of a C literal. The caller does not own it and never releases it; it lives
 // for the rest of the run. Null, with out-of-memory pending, only when memory runs out.
