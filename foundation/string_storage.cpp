@@ -6,7 +6,8 @@
 // bytes, doubled for UTF-16): the power of two strictly above b below 8 MiB, else b + b/8 rounded
 // up to a whole MiB. Sharing never moves the buffer of a string that other holders see: a mutable
 // string that shares its text takes a copy when it changes, and the immutable copy is sized to
-// fit when it is made, so nothing needs to move it later.
+// fit when it is made (unless others already hold the mutable string, whose buffer it then takes
+// as it is), so nothing needs to move it later.
 #include <cstring>
 
 #include "foundation/error.h"
@@ -153,12 +154,14 @@ bool ZRStringMakeIndirect(ZRStringRecord* string)
     ZRStringRecord* shared;
     if (!ZRValueAllocate(kZRValueTypeCodeString, &shared))
         return false;
-    if (!ZRStringShrinkToFit(string)) {
+    // Other holders may hold pointers into the buffer, so only a sole holder's buffer is fitted.
+    if (string->m_refCount == 1 && !ZRStringShrinkToFit(string)) {
         ZRValueRelease(shared);
         return false;
     }
     shared->m_flags |= string->m_flags & kTextFlags;
     shared->m_length = string->m_length;
+    shared->m_capacity = string->m_capacity;
     MoveBuffer(string, shared, (size_t(string->m_length) + 1) * UnitSize(string));
     shared->m_nativeCopy = string->m_nativeCopy;
     string->m_nativeCopy = nullptr;

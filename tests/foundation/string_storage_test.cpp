@@ -135,6 +135,38 @@ TEST(StringStorage, CopyOfMutableKeepsItsTextWhenTheMutableChanges)
     EXPECT_STREQ(lent, "abc");
 }
 
+TEST(StringStorage, CopiesByAnotherHolderNeverMoveTheText)
+{
+    // A second holder of a mutable string copies it (as freezing an array that holds it does):
+    // what the string lent to its first holder stays its text.
+    struct Case {
+        const char* name;
+        bool (*copy)(ZRStringRef string, ZRStringRef* out);
+    };
+    static const Case kCases[] = {
+        {"copy", [](ZRStringRef string, ZRStringRef* out) { return ZRStringCopy(string, out); }},
+        {"copy and release",
+         [](ZRStringRef string, ZRStringRef* out) { return ZRStringCopyAndRelease(ZRRetain(string), out); }},
+        {"mutable copy", [](ZRStringRef string, ZRStringRef* out) { return ZRStringMutableCopy(string, out); }},
+    };
+    const char* const kText = "a text longer than the record holds";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRStringRef> text = MutableString(kText);
+        ZRAutoRef<ZRStringRef> secondHolder(ZRRetain(text.Get()));
+        const char* lent = ZRStringGetNativeCharPtr(text.Get());
+        ZRAutoRef<ZRStringRef> copy;
+        ASSERT_TRUE(c.copy(secondHolder.Get(), copy.Out()));
+        EXPECT_EQ(ZRStringGetNativeCharPtr(text.Get()), lent);
+        EXPECT_STREQ(lent, kText);
+        secondHolder.Reset();
+        copy.Reset();
+        // The sole holder again takes the text back and changes it.
+        ASSERT_TRUE(ZRStringAppendNativeChars(text.Get(), "!", 1));
+        EXPECT_EQ(BytesOf(text.Get()), std::string(kText) + "!");
+    }
+}
+
 TEST(StringStorage, CopyOnWriteNeverShowsAnotherHoldersChange)
 {
     // Every way of sharing, then a change on one side: the other side keeps its text.
