@@ -235,10 +235,15 @@ void ZRObject::LeaveDeletionPool()
 
 ZRDeletionPool* ZRObject::MoveToOuterPool()
 {
-    if ((m_internalFlags & kZRObjectInternalPoolMoved) != 0 || m_pool == nullptr || m_pool->older == nullptr)
+    if ((m_internalFlags & kZRObjectInternalPoolMoved) != 0 || m_pool == nullptr)
+        return nullptr;
+    // Outward from the first live pool: a retired pool's older one may be the current pool, which
+    // a flush drains while the message still runs.
+    ZRDeletionPool* outer = FirstLivePool(m_pool)->older;
+    if (outer == nullptr)
         return nullptr;
     ZRDeletionPool* saved = m_pool;
-    m_pool = saved->older;
+    m_pool = outer;
     ++m_pool->refCount;
     m_internalFlags |= kZRObjectInternalPoolMoved;
     return saved;

@@ -105,6 +105,23 @@ TEST_F(DeletionPoolTest, ObjectOfFirstPoolDeletedInOwnHandlerWaitsForBottomPool)
     ASSERT_TRUE(ZRDeletionPoolsInitialize());
 }
 
+TEST_F(DeletionPoolTest, ObjectOfAnEndedWaitLevelDeletedInOwnHandlerLivesUntilTheLevelBelowEnds)
+{
+    int destroyed = 0;
+    ZRDeletionPoolPush(true);  // the main loop's wait
+    ZRDeletionPoolPush(true);  // a modal wait, in which the object is made
+    auto* object = new TestObject(kZRObjectTypeButton, &destroyed);
+    ZRObjectHandle handle(object);
+    ZRDeletionPoolPop(true);  // the object's own pool is retired
+    // Its handler runs at the main loop's level, whose pool a flush drains.
+    DeleteFromOwnHandler(object);
+    ZRDeletionPoolsFlush();
+    EXPECT_EQ(destroyed, 0);
+    ZRDeletionPoolPop(true);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(handle.IsValid());
+}
+
 TEST_F(DeletionPoolTest, NestedMessagesMoveOnce)
 {
     auto* object = new TestObject(kZRObjectTypeButton);

@@ -420,10 +420,11 @@ public:
     // Queues the object for deletion on its pool, or on the nearest older live pool; nothing when
     // it is already queued.
     void LeaveDeletionPool();
-    // Around a message sent to the object: moves the object's pool reference one pool outward, so
-    // that deleting the object from its own handler cannot destroy it before the handler returns.
-    // Returns the pool to restore, or null when the object was already moved (a message to it is
-    // running) or has no pool. RestorePool takes that result back.
+    // Around a message sent to the object: moves the object's pool reference one pool outward (past
+    // its own pool, or past the first live pool once its own was retired), so that deleting the
+    // object from its own handler cannot destroy it before the handler returns. Returns the pool to
+    // restore, or null when the object was already moved (a message to it is running), has no
+    // pool, or has no pool further out. RestorePool takes that result back.
     ZRDeletionPool* MoveToOuterPool();
     void RestorePool(ZRDeletionPool* saved);
 
