@@ -1,15 +1,34 @@
 // Run-loop actions: callbacks that every pass of every wait runs. They sit in a singly linked list,
 // newest first, and are counted, so that registering the same callback and context twice runs it
-// once per pass and needs two removals.
+// once per pass and needs two removals. Running walks hold the actions they stand on apart from
+// the owners' count, so an action whose owners removed it is never called again, even by a walk
+// nested in a callback, and is freed when the last walk lets go.
 #include "foundation/memory.h"
 #include "runtime/ui_context.h"
 
 struct ZRRunloopAction {
     ZRRunloopCallback callback;
     void* context;
-    uint32_t references;
+    uint32_t references;  // the owners' registrations; 0 once removed
+    uint32_t walks;       // running walks standing on it
     ZRRunloopAction* next;
 };
+
+namespace {
+
+// Unlinks and frees an action nobody refers to any more.
+void Free(ZRRunloopAction*& head, ZRRunloopAction* action)
+{
+    for (ZRRunloopAction** link = &head; *link != nullptr; link = &(*link)->next) {
+        if (*link == action) {
+            *link = action->next;
+            ZRMemoryDelete(action);
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 bool ZRUIContext::AddRunloopAction(ZRRunloopCallback callback, void* context, ZRRunloopAction** action)
 {
@@ -23,7 +42,7 @@ bool ZRUIContext::AddRunloopAction(ZRRunloopCallback callback, void* context, ZR
     ZRRunloopAction* added;
     if (!ZRMemoryNew(&added))
         return false;
-    *added = {callback, context, 1, m_runloopActions};
+    *added = {callback, context, 1, 0, m_runloopActions};
     m_runloopActions = added;
     *action = added;
     return true;
@@ -31,37 +50,27 @@ bool ZRUIContext::AddRunloopAction(ZRRunloopCallback callback, void* context, ZR
 
 void ZRUIContext::RemoveRunloopAction(ZRRunloopAction* action)
 {
-    if (action == nullptr)
+    if (action == nullptr || action->references == 0)
         return;
-    if (action->references > 1) {
-        --action->references;
-        return;
-    }
-    for (ZRRunloopAction** link = &m_runloopActions; *link != nullptr; link = &(*link)->next) {
-        if (*link == action) {
-            *link = action->next;
-            ZRMemoryDelete(action);
-            return;
-        }
-    }
+    if (--action->references == 0 && action->walks == 0)
+        Free(m_runloopActions, action);
 }
 
 void ZRUIContext::RunRunloopActions()
 {
-    // The action running and the one after it each hold an extra reference meanwhile, so that a
-    // callback may remove any action, its own included, without the walk touching freed memory.
-    // An action whose only holder is the walk was removed by its owner: it is not called, and the
-    // walk's release frees it.
+    // The action running and the one after it are held meanwhile, so that a callback may remove
+    // any action, its own included, without the walk touching freed memory.
     ZRRunloopAction* action = m_runloopActions;
     if (action != nullptr)
-        ++action->references;
+        ++action->walks;
     while (action != nullptr) {
         ZRRunloopAction* next = action->next;
         if (next != nullptr)
-            ++next->references;
-        if (action->references > 1)
+            ++next->walks;
+        if (action->references > 0)
             action->callback(action->context);
-        RemoveRunloopAction(action);
+        if (--action->walks == 0 && action->references == 0)
+            Free(m_runloopActions, action);
         action = next;
     }
 }

@@ -2,6 +2,8 @@
 // walk runs.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "foundation/error.h"
 #include "foundation/testing.h"
 #include "runloop_fixture.h"
@@ -78,6 +80,33 @@ TEST_F(RunloopActions, ACallbackMayRemoveItselfOrTheActionAfterIt)
     m_screen->RunRunloopActions();
     m_screen->RunRunloopActions();
     EXPECT_EQ(sooner.calls, 2);
+}
+
+TEST_F(RunloopActions, AnActionRemovedBeforeANestedWalkIsNotCalledByIt)
+{
+    // A callback removes the action the walk visits next, then waits: the nested wait's walk
+    // must not call it either, since its owner may have let its context go.
+    struct Nesting {
+        ZRUIContext* screen;
+        ZRRunloopAction* victim;
+        bool nested = false;
+    };
+    Counter removed;
+    ZRRunloopAction* removedAction;
+    ZRRunloopAction* nestingAction;
+    ASSERT_TRUE(m_screen->AddRunloopAction(Count, &removed, &removedAction));
+    Nesting nesting{m_screen, removedAction};
+    auto nest = [](void* context) {
+        Nesting* nesting = static_cast<Nesting*>(context);
+        if (std::exchange(nesting->nested, true))
+            return;
+        nesting->screen->RemoveRunloopAction(nesting->victim);
+        nesting->screen->RunRunloopActions();
+    };
+    ASSERT_TRUE(m_screen->AddRunloopAction(nest, &nesting, &nestingAction));
+    m_screen->RunRunloopActions();
+    EXPECT_EQ(removed.calls, 0);
+    m_screen->RemoveRunloopAction(nestingAction);
 }
 
 TEST_F(RunloopActions, AllocationFailureRegistersNothing)
