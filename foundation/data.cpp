@@ -17,6 +17,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "foundation_private.h"
+#include "memory_private.h"
 #include "value_private.h"
 
 ZRDataRef kZREmptyData = nullptr;
@@ -138,13 +139,14 @@ bool MakeIndirect(ZRDataRecord* record, bool emptyShared)
         ZRDataRecord* shared;
         if (!Allocate(0, &shared))
             return false;
-        if (record->m_length > 0 && record->m_capacity != record->m_length) {
-            // Shrinking rarely fails; a larger buffer serves the copy as well.
-            if (!ResizeBuffer(record, record->m_length))
-                ZRErrorReset();
-        }
+        // Only a sole holder's buffer may move: others may hold pointers to its bytes. A shrink
+        // that fails leaves a larger buffer, which serves as well.
+        if (record->m_refCount == 1 && record->m_length > 0 && record->m_capacity != record->m_length &&
+            ZRMemoryTryOptional([&] { return ResizeBuffer(record, record->m_length); }))
+            record->m_capacity = record->m_length;
         shared->m_bytes = record->m_bytes;
         shared->m_length = record->m_length;
+        shared->m_capacity = record->m_capacity;
         record->m_shared = shared;
     }
     record->m_length = 0;
@@ -422,9 +424,8 @@ bool ZRDataCopyAndRelease(ZRDataRef data, ZRDataRef* out)
     }
     if (!HasFlag(record, kZRDataFlagIndirect)) {
         if (record->m_refCount == 1) {
-            if (record->m_length != record->m_capacity && record->m_length > 0 &&
-                !ResizeBuffer(record, record->m_length))
-                ZRErrorReset();  // a larger buffer serves as well
+            if (record->m_length != record->m_capacity && record->m_length > 0)
+                ZRMemoryTryOptional([&] { return ResizeBuffer(record, record->m_length); });
             record->m_capacity = 0;
             record->m_flags &= ~kZRDataFlagMutable;
             *out = data;

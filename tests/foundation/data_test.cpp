@@ -305,3 +305,42 @@ TEST(Data, AllocationFailuresLeaveTheBytes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Data, CopiesByAnotherHolderNeverMoveTheBytes)
+{
+    // A mutable value with spare room: a second holder's copy must not shrink (move) the buffer
+    // whose bytes the first holder is reading.
+    ZRAutoRef<ZRDataRef> data;
+    ASSERT_TRUE(ZRDataCreateMutable(0, data.Out()));
+    for (uint8_t byte = 1; byte <= 3; ++byte)  // appends one at a time leave room to spare
+        ASSERT_TRUE(ZRDataAppendBytes(data.Get(), &byte, 1));
+    ZRAutoRef<ZRDataRef> secondHolder = ZRAutoRetain(data.Get());
+    const uint8_t* lent = ZRDataGetBytePtr(data.Get());
+    ZRAutoRef<ZRDataRef> copy;
+    ASSERT_TRUE(ZRDataCopy(secondHolder.Get(), copy.Out()));
+    EXPECT_EQ(lent[0] + lent[1] + lent[2], 6);  // ASan reports a read of a moved buffer
+    EXPECT_EQ(BytesOf(copy.Get()), Bytes({1, 2, 3}));
+}
+
+TEST(Data, FreezingKeepsAnEarlierPendingError)
+{
+    ZRAutoRef<ZRDataRef> data;
+    ASSERT_TRUE(ZRDataCreateMutable(0, data.Out()));
+    for (uint8_t byte : {uint8_t(9), uint8_t(7)})
+        ASSERT_TRUE(ZRDataAppendBytes(data.Get(), &byte, 1));
+    ASSERT_TRUE(ZRDataRemove(data.Get(), {0, 1}));
+    ZRErrorThrowGeneric(nullptr);
+    ZRErrorRef earlier = ZRErrorPeek();
+    // The shrink that freezing tries is optional: when it fails, nothing changes the pending error.
+    ZRTestingFailAllocation(1);
+    ZRAutoRef<ZRDataRef> frozen;
+    ASSERT_TRUE(ZRDataCopyAndRelease(data.Take(), frozen.Out()));
+    ZRTestingFailAllocation(0);
+    EXPECT_EQ(ZRErrorPeek(), earlier);
+    ZRErrorReset();
+    EXPECT_EQ(BytesOf(frozen.Get()), Bytes({7}));
+}
+
+}  // namespace
