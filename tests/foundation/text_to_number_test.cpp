@@ -2,9 +2,13 @@
 // and the radix helpers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +186,55 @@ TEST(TextToNumber, StringToReal)
                 EXPECT_TRUE(std::isnan(value));
             else
                 EXPECT_EQ(value, c.m_value);
+        }
+    }
+}
+
+// Texts the integer scan rejects are reals exactly when strtod reads all of them (but white space)
+// and the prefix rules let them through. Random texts of number pieces, in both storages.
+TEST(TextToNumber, RealsBeyondTheIntegerScanAgreeWithStrtod)
+{
+    const char* const kPieces[] = {"0",   "1",   "9",        ".", "e", "E", "+",  "-",   "x",   "X",
+                                   "p",   "a",   "f",        " ", "(", ")", "n",  "0x",  "-0x", "+0x",
+                                   "inf", "nan", "infinity", "1e-310", "e308", "1e400"};
+    auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::mt19937 random(1167);
+    for (int round = 0; round < 6000; ++round) {
+        std::string text;
+        for (size_t n = 1 + random() % 5; n > 0; --n)
+            text += kPieces[random() % std::size(kPieces)];
+        int32_t integer;
+        size_t used;
+        if (ZRTypeConvertScanInteger(text.data(), text.size(), false, &integer, &used))
+            continue;
+        size_t start = 0;
+        while (start < text.size() && isBlank(text[start]))
+            ++start;
+        std::string rest = text.substr(start);
+        // Hexadecimal digits beyond 32 bits make no number at all.
+        size_t digits = rest.find_first_not_of("+-") == 1 ? 1 : 0;
+        if (rest.compare(digits, 2, "0x") == 0 || rest.compare(digits, 2, "0X") == 0) {
+            digits = rest.find_first_not_of('0', digits + 2);
+            size_t run = digits == std::string::npos ? 0 : rest.find_first_not_of("0123456789abcdefABCDEF", digits);
+            if (digits != std::string::npos && (run == std::string::npos ? rest.size() : run) - digits > 8)
+                continue;
+        }
+        char* end = nullptr;
+        double expected = std::strtod(rest.c_str(), &end);
+        while (*end != 0 && isBlank(*end))
+            ++end;
+        bool badHex =
+            rest.size() >= 2 && (rest[1] | 0x20) == 'x' && (rest.size() < 3 || !std::isxdigit(uint8_t(rest[2])));
+        bool secondSign = rest.size() >= 2 && (rest[1] == '+' || rest[1] == '-');
+        bool prefixRefused = badHex || secondSign;
+        bool number = !rest.empty() && end != rest.c_str() && *end == 0 && !prefixRefused;
+        for (const ZRAutoRef<ZRStringRef>& string : BothStorages(text)) {
+            SCOPED_TRACE(testing::Message() << "\"" << text << "\" native " << ZRStringIsNative(string.Get()));
+            double value = -99;
+            ASSERT_EQ(ZRTypeConvertStringToReal(string.Get(), &value, false), number);
+            if (number && !std::isnan(expected)) {
+                ASSERT_EQ(value, expected);
+            }
         }
     }
 }
