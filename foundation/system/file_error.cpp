@@ -64,14 +64,9 @@ bool ZRSErrorThrowWithInfo(ZRTypeInfoRef type, const char* message, int errnoVal
     if (!ZRSErrorDescriptionCreate(errnoValue, description.Out()) ||
         !ZRNumberCreateWithInteger(errnoValue, code.Out()))
         return false;
-    ZRStringRef template_ = message != nullptr ? ZRSTR(message) : nullptr;
+    ZRStringRef template_ = message != nullptr ? ZRSTR(message) : ZRErrorTypeInfoGetMessage(type);
     if (message != nullptr && template_ == nullptr)
         return false;  // out-of-memory is pending
-    if (template_ == nullptr)
-        return ZRErrorCreateAndThrow(type, "path", static_cast<ZRValueRef>(path), "temp_path",
-                                     static_cast<ZRValueRef>(tempPath), "description",
-                                     static_cast<ZRValueRef>(description.Get()), "error_code",
-                                     static_cast<ZRValueRef>(code.Get()), nullptr);
     return ZRErrorCreateAndThrowWithMessage(type, template_, "path", static_cast<ZRValueRef>(path), "temp_path",
                                             static_cast<ZRValueRef>(tempPath), "description",
                                             static_cast<ZRValueRef>(description.Get()), "error_code",
