@@ -480,7 +480,7 @@ private:
     bool Number(ZRNumberRef number);
     bool TypedItem(ZRTypeInfoRef type);
     bool Field(const ZRPickleField& field, const void* record);
-    template <typename T, typename WriteElement>
+    template <typename WriteElement>
     bool Elements(const ZRPickleField& field, const void* record, size_t elementSize, WriteElement writeElement);
 
     ZRStreamRef m_stream;
@@ -613,7 +613,7 @@ bool Writer::TypedItem(ZRTypeInfoRef type)
     return false;  // no wire form rebuilds this type
 }
 
-template <typename T, typename WriteElement>
+template <typename WriteElement>
 bool Writer::Elements(const ZRPickleField& field, const void* record, size_t elementSize, WriteElement writeElement)
 {
     uint32_t count = FieldAt<uint32_t>(record, field.countOffset);
@@ -621,7 +621,7 @@ bool Writer::Elements(const ZRPickleField& field, const void* record, size_t ele
     if (!Varint(count))
         return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!writeElement(*reinterpret_cast<const T*>(block + size_t(i) * elementSize)))
+        if (!writeElement(block + size_t(i) * elementSize))
             return false;
     return true;
 }
@@ -647,29 +647,27 @@ bool Writer::Field(const ZRPickleField& field, const void* record)
         return Varint(count) && Bytes(FieldAt<const void*>(record, field.fieldOffset), count);
     }
     case kZRPickleFieldKindUIndexArray:
-        return Elements<uint32_t>(field, record, sizeof(uint32_t), [this](uint32_t word) { return Varint(word); });
+        return Elements(field, record, sizeof(uint32_t),
+                        [this](const void* e) { return Varint(*static_cast<const uint32_t*>(e)); });
     case kZRPickleFieldKindValueArray:
-        return Elements<ZRValueRef>(field, record, sizeof(ZRValueRef), [this](ZRValueRef v) { return Value(v); });
+        return Elements(field, record, sizeof(ZRValueRef),
+                        [this](const void* e) { return Value(*static_cast<const ZRValueRef*>(e)); });
     case kZRPickleFieldKindNameArray:
-        return Elements<ZRNameRef>(field, record, sizeof(ZRNameRef),
-                                   [this](ZRNameRef name) { return StringForm(ZRNameGetString(name)); });
+        return Elements(field, record, sizeof(ZRNameRef), [this](const void* e) {
+            return StringForm(ZRNameGetString(*static_cast<const ZRNameRef*>(e)));
+        });
     case kZRPickleFieldKindTypeArray:
-        return Elements<ZRTypeInfoRef>(field, record, sizeof(ZRTypeInfoRef),
-                                       [this](ZRTypeInfoRef type) { return TypedItem(type); });
+        return Elements(field, record, sizeof(ZRTypeInfoRef),
+                        [this](const void* e) { return TypedItem(*static_cast<const ZRTypeInfoRef*>(e)); });
     case kZRPickleFieldKindRecordArray: {
         const ZRPickleInfo* schema = field.element.record;
-        uint32_t count = FieldAt<uint32_t>(record, field.countOffset);
-        const char* block = FieldAt<const char*>(record, field.fieldOffset);
-        if (!Varint(count))
-            return false;
-        for (uint32_t i = 0; i < count; ++i)
-            if (!Record(schema, block + size_t(i) * size_t(schema->recordSize)))
-                return false;
-        return true;
+        return Elements(field, record, size_t(schema->recordSize),
+                        [this, schema](const void* e) { return Record(schema, e); });
     }
     case kZRPickleFieldKindVariantArray: {
         const ZRPickleVariantInfo* variants = field.element.variants;
-        return Elements<const void*>(field, record, sizeof(void*), [this, variants](const void* element) {
+        return Elements(field, record, sizeof(void*), [this, variants](const void* e) {
+            const void* element = *static_cast<const void* const*>(e);
             uint32_t kind = FieldAt<uint32_t>(element, variants->kindOffset);
             const ZRPickleVariant* row = FindVariant(variants, kind);
             return row != nullptr && row->schema != nullptr && Varint(kind) && Record(row->schema, element);
