@@ -129,6 +129,26 @@ bool IsAscii(const ZRStringText& text)
     return true;
 }
 
+// The number of characters that begin within the clamped range.
+uint32_t CountGraphemes(ZRStringRef string, ZRRange range)
+{
+    ZRStringText text = ZRStringGetText(string);
+    ZRRange clamped = ZRRangeClamp(range, text.m_length);
+    if (ZRStringIsTrivial(string))
+        return clamped.length;
+    uint32_t end = clamped.offset + clamped.length;
+    uint32_t position = clamped.offset;
+    // A character that began before the range is not one of its own.
+    if (position < end && !ZRStringIsGraphemeClusterBoundary(string, position))
+        position = ZRUnicodeNextGraphemeBoundary(text.Units(), text.m_length, position);
+    uint32_t count = 0;
+    while (position < end) {
+        ++count;
+        position = ZRUnicodeNextGraphemeBoundary(text.Units(), text.m_length, position);
+    }
+    return count;
+}
+
 }  // namespace
 
 int32_t ZRStringNextGraphemeBoundary(ZRStringRef string, uint32_t index)
@@ -152,25 +172,6 @@ int32_t ZRStringPreviousGraphemeBoundary(ZRStringRef string, uint32_t index)
     if (ZRStringIsTrivial(string))
         return int32_t(index - 1);
     return int32_t(ZRUnicodePreviousGraphemeBoundary(text.Units(), index));
-}
-
-uint32_t ZRStringCountGraphemes(ZRStringRef string, ZRRange range)
-{
-    ZRStringText text = ZRStringGetText(string);
-    ZRRange clamped = ZRRangeClamp(range, text.m_length);
-    if (ZRStringIsTrivial(string))
-        return clamped.length;
-    uint32_t end = clamped.offset + clamped.length;
-    uint32_t position = clamped.offset;
-    // A character that began before the range is not one of its own.
-    if (position < end && !ZRStringIsGraphemeClusterBoundary(string, position))
-        position = ZRUnicodeNextGraphemeBoundary(text.Units(), text.m_length, position);
-    uint32_t count = 0;
-    while (position < end) {
-        ++count;
-        position = ZRUnicodeNextGraphemeBoundary(text.Units(), text.m_length, position);
-    }
-    return count;
 }
 
 bool ZRStringIsGraphemeClusterBoundary(ZRStringRef string, uint32_t index)
@@ -273,7 +274,7 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
         *out = clamped;
         return true;
     }
-    *out = {ZRStringCountGraphemes(string, {0, clamped.offset}), ZRStringCountGraphemes(string, clamped)};
+    *out = {CountGraphemes(string, {0, clamped.offset}), CountGraphemes(string, clamped)};
     return true;
 }
 

@@ -11,5 +11,3 @@ int32_t ZRStringNextGraphemeBoundary(ZRStringRef string, uint32_t index);
 // The last character boundary before index (0 when the character before it is the first), or -1
 // at index 0.
 int32_t ZRStringPreviousGraphemeBoundary(ZRStringRef string, uint32_t index);
-// The number of characters that begin within the clamped range.
-uint32_t ZRStringCountGraphemes(ZRStringRef string, ZRRange range);
