@@ -18,6 +18,7 @@
 #include "foundation/value.h"
 #include "foundation_private.h"
 #include "memory_private.h"
+#include "string_private.h"
 #include "value_private.h"
 
 ZRDataRef kZREmptyData = nullptr;
@@ -274,18 +275,11 @@ bool InsertData(ZRDataRef data, uint32_t index, ZRDataRef other)
     return InsertBytesChecked(data, index, BytesOf(source), source->m_length);
 }
 
-ZRRange Clamp(ZRRange range, uint32_t length)
-{
-    uint32_t start = std::min(range.offset, length);
-    uint64_t end = std::min<uint64_t>(uint64_t(range.offset) + range.length, length);
-    return {start, end > start ? uint32_t(end - start) : 0};
-}
-
 bool ReplaceRange(ZRDataRef data, ZRRange range, const uint8_t* bytes, uint32_t count)
 {
     if (!HasFlag(RecordOf(data), kZRDataFlagMutable))
         return ThrowImmutable();
-    ZRRange clamped = Clamp(range, ZRDataGetLength(data));
+    ZRRange clamped = ZRRangeClamp(range, ZRDataGetLength(data));
     return SpliceBytes(data, clamped.offset, clamped.length, bytes, count);
 }
 
@@ -473,7 +467,7 @@ bool ZRDataMutableCopyAndRelease(ZRDataRef data, ZRDataRef* out)
 bool ZRDataCopyRange(ZRDataRef data, ZRRange range, ZRDataRef* out)
 {
     const ZRDataRecord* record = Resolved(data);
-    ZRRange clamped = Clamp(range, record->m_length);
+    ZRRange clamped = ZRRangeClamp(range, record->m_length);
     if (clamped.length == 1) {
         *out = ZRRetain(s_oneByte[record->m_bytes[clamped.offset]]);
         return true;
@@ -581,7 +575,7 @@ bool ZRDataRemove(ZRDataRef data, ZRRange range)
     if (!WillChange(data))
         return false;
     ZRDataRecord* record = RecordOf(data);
-    ZRRange clamped = Clamp(range, record->m_length);
+    ZRRange clamped = ZRRangeClamp(range, record->m_length);
     RemoveRange(record, clamped.offset, clamped.length);
     return true;
 }
@@ -647,7 +641,7 @@ bool ZRDataFirstIndexOf(ZRDataRef data, ZRDataRef pattern, ZRRange range, uint32
 {
     const ZRDataRecord* text = Resolved(data);
     const ZRDataRecord* needle = Resolved(pattern);
-    ZRRange clamped = Clamp(range, text->m_length);
+    ZRRange clamped = ZRRangeClamp(range, text->m_length);
     *outOffset = 0;
     if (needle->m_length == 0 || needle->m_length > clamped.length)
         return false;
@@ -663,7 +657,7 @@ bool ZRDataLastIndexOf(ZRDataRef data, ZRDataRef pattern, ZRRange range, uint32_
 {
     const ZRDataRecord* text = Resolved(data);
     const ZRDataRecord* needle = Resolved(pattern);
-    ZRRange clamped = Clamp(range, text->m_length);
+    ZRRange clamped = ZRRangeClamp(range, text->m_length);
     *outOffset = 0;
     if (needle->m_length == 0 || needle->m_length > clamped.length)
         return false;
