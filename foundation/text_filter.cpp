@@ -30,7 +30,7 @@ bool ZRUTF16TextFilter::AdvanceTo(char32_t target, bool fold)
             return m_cursor < count;
         }
         for (uint32_t i = m_cursor; i < count; i += length) {
-            char32_t codepoint = ZRTextCodepointAt(units, count, i, &length);
+            char32_t codepoint = ZRUnicodeCodepointAt(units, count, i, &length);
             if ((fold ? ZRUnicodeSimpleFold(codepoint) : codepoint) == target) {
                 m_cursor = i;
                 return true;
@@ -38,7 +38,7 @@ bool ZRUTF16TextFilter::AdvanceTo(char32_t target, bool fold)
         }
     } else {
         for (uint32_t end = count - m_cursor; end > 0; end -= length) {
-            char32_t codepoint = ZRTextCodepointBefore(units, end, &length);
+            char32_t codepoint = ZRUnicodeCodepointBefore(units, end, &length);
             if ((fold ? ZRUnicodeSimpleFold(codepoint) : codepoint) == target) {
                 m_cursor = count - end;
                 return true;
@@ -195,8 +195,8 @@ char32_t ZRNormalizedTextFilter::GetNextCodepoint()
         Refill();
     }
     uint32_t length;
-    return m_backward ? ZRTextCodepointBefore(m_buffer, m_count - m_read, &length)
-                      : ZRTextCodepointAt(m_buffer, m_count, m_read, &length);
+    return m_backward ? ZRUnicodeCodepointBefore(m_buffer, m_count - m_read, &length)
+                      : ZRUnicodeCodepointAt(m_buffer, m_count, m_read, &length);
 }
 
 bool ZRNormalizedTextFilter::AdvanceCursor()
@@ -208,9 +208,9 @@ bool ZRNormalizedTextFilter::AdvanceCursor()
     }
     uint32_t length;
     if (m_backward)
-        ZRTextCodepointBefore(m_buffer, m_count - m_read, &length);
+        ZRUnicodeCodepointBefore(m_buffer, m_count - m_read, &length);
     else
-        ZRTextCodepointAt(m_buffer, m_count, m_read, &length);
+        ZRUnicodeCodepointAt(m_buffer, m_count, m_read, &length);
     m_read += length;
     return HasData();
 }

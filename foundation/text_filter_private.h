@@ -12,6 +12,7 @@
 
 #include "native_charset_private.h"
 #include "string_private.h"
+#include "unicode_private.h"
 
 class ZRTextFilter {
 public:
@@ -43,31 +44,6 @@ protected:
 
     ZRTextFilter* m_upstream = nullptr;
 };
-
-// The code point starting at units[index] (a high surrogate followed by a low one is joined, any
-// other unit stands alone) and its length in units.
-inline char32_t ZRTextCodepointAt(const char16_t* units, uint32_t count, uint32_t index, uint32_t* length)
-{
-    char16_t unit = units[index];
-    if (ZRUnicodeIsHighSurrogate(unit) && index + 1 < count && ZRUnicodeIsLowSurrogate(units[index + 1])) [[unlikely]] {
-        *length = 2;
-        return ZRStringSurrogatesToCodepoint(unit, units[index + 1]);
-    }
-    *length = 1;
-    return unit;
-}
-
-// The code point ending at units[end - 1] and its length in units.
-inline char32_t ZRTextCodepointBefore(const char16_t* units, uint32_t end, uint32_t* length)
-{
-    char16_t unit = units[end - 1];
-    if (ZRUnicodeIsLowSurrogate(unit) && end >= 2 && ZRUnicodeIsHighSurrogate(units[end - 2])) [[unlikely]] {
-        *length = 2;
-        return ZRStringSurrogatesToCodepoint(units[end - 2], unit);
-    }
-    *length = 1;
-    return unit;
-}
 
 // The simple case folding of a code point (ASCII without a call).
 char32_t ZRUnicodeSimpleFoldSlow(char32_t codepoint);
@@ -115,8 +91,8 @@ public:
 private:
     char32_t Read(uint32_t* length) const
     {
-        return m_backward ? ZRTextCodepointBefore(m_units, m_count - m_cursor, length)
-                          : ZRTextCodepointAt(m_units, m_count, m_cursor, length);
+        return m_backward ? ZRUnicodeCodepointBefore(m_units, m_count - m_cursor, length)
+                          : ZRUnicodeCodepointAt(m_units, m_count, m_cursor, length);
     }
 
     const char16_t* m_units = nullptr;
