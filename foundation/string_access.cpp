@@ -12,11 +12,6 @@ namespace {
 
 constexpr char16_t kNoUnits[1] = {0};
 
-inline char16_t UnitAt(const ZRStringText& text, uint32_t index)
-{
-    return text.m_native ? ZRNativeCharToUnicode(uint8_t(text.Native()[index])) : text.Units()[index];
-}
-
 // The lossy native form kept with a record: a 32-bit count, then the characters and a zero.
 const char* LossyNative(ZRStringRecord* string, uint32_t* outLength)
 {
@@ -79,13 +74,13 @@ bool ZRStringIsTrivial(ZRStringRef string)
 bool ZRStringIsInteger(ZRStringRef string)
 {
     ZRStringText text = ZRStringGetText(string);
-    uint32_t start = text.m_length > 0 && UnitAt(text, 0) == '-' ? 1 : 0;
+    uint32_t start = text.m_length > 0 && ZRStringTextUnitAt(text, 0) == '-' ? 1 : 0;
     if (start == text.m_length)
         return false;
-    if (UnitAt(text, start) == '0' && text.m_length > start + 1)
+    if (ZRStringTextUnitAt(text, start) == '0' && text.m_length > start + 1)
         return false;
     for (uint32_t i = start; i < text.m_length; ++i) {
-        char16_t unit = UnitAt(text, i);
+        char16_t unit = ZRStringTextUnitAt(text, i);
         if (unit < '0' || unit > '9')
             return false;
     }
@@ -141,7 +136,7 @@ bool ZRStringNativize(ZRStringRef string)
 char16_t ZRStringGetCharAtIndex(ZRStringRef string, uint32_t index)
 {
     ZRStringText text = ZRStringGetText(string);
-    return index < text.m_length ? UnitAt(text, index) : 0;
+    return index < text.m_length ? ZRStringTextUnitAt(text, index) : 0;
 }
 
 char ZRStringGetNativeCharAtIndex(ZRStringRef string, uint32_t index)
@@ -157,7 +152,7 @@ uint32_t ZRStringGetCodepointAtIndex(ZRStringRef string, uint32_t index)
     ZRStringText text = ZRStringGetText(string);
     if (index >= text.m_length)
         return 0;
-    char16_t unit = UnitAt(text, index);
+    char16_t unit = ZRStringTextUnitAt(text, index);
     if (!text.m_native && ZRUnicodeIsHighSurrogate(unit) && index + 1 < text.m_length &&
         ZRUnicodeIsLowSurrogate(text.Units()[index + 1]))
         return ZRStringSurrogatesToCodepoint(unit, text.Units()[index + 1]);

@@ -30,11 +30,6 @@ bool NativeEqual(const char* a, const char* b, uint32_t count, ZRStringOptions o
     return true;
 }
 
-inline char16_t UnitAt(const ZRStringText& text, uint32_t index)
-{
-    return text.m_native ? ZRNativeCharToUnicode(uint8_t(text.Native()[index])) : text.Units()[index];
-}
-
 // Whether two texts in any storage are equal under the options.
 bool TextsEqual(const ZRStringText& a, const ZRStringText& b, ZRStringOptions options)
 {
@@ -48,7 +43,7 @@ bool TextsEqual(const ZRStringText& a, const ZRStringText& b, ZRStringOptions op
         if (!a.m_native && !b.m_native)
             return std::memcmp(a.m_chars, b.m_chars, size_t(a.m_length) * sizeof(char16_t)) == 0;
         for (uint32_t i = 0; i < a.m_length; ++i)
-            if (UnitAt(a, i) != UnitAt(b, i))
+            if (ZRStringTextUnitAt(a, i) != ZRStringTextUnitAt(b, i))
                 return false;
         return true;
     }

@@ -331,7 +331,7 @@ bool ZRStringConvertToUTF32(ZRStringRef string, uint32_t** outUnits, uint32_t* o
         return false;
     uint32_t count = 0;
     for (uint32_t i = 0; i < text.m_length; ++i) {
-        uint32_t unit = text.m_native ? ZRNativeCharToUnicode(uint8_t(text.Native()[i])) : text.Units()[i];
+        uint32_t unit = ZRStringTextUnitAt(text, i);
         if (!text.m_native && ZRUnicodeIsHighSurrogate(unit) && i + 1 < text.m_length) {
             char16_t low = text.Units()[i + 1];
             if (!ZRUnicodeIsLowSurrogate(low)) {

@@ -14,6 +14,7 @@
 
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "native_charset_private.h"
 #include "value_private.h"
 
 enum ZRStringFlags : uint32_t {
@@ -91,6 +92,13 @@ inline ZRStringText ZRStringTextSlice(const ZRStringText& text, ZRRange clamped)
 {
     size_t unit = text.m_native ? sizeof(char) : sizeof(char16_t);
     return {static_cast<const char*>(text.m_chars) + size_t(clamped.offset) * unit, clamped.length, text.m_native};
+}
+
+// The unit at index of a text (index <= length: the terminator reads as 0), native characters
+// widened.
+inline char16_t ZRStringTextUnitAt(const ZRStringText& text, uint32_t index)
+{
+    return text.m_native ? ZRNativeCharToUnicode(uint8_t(text.Native()[index])) : text.Units()[index];
 }
 
 inline bool ZRUnicodeIsHighSurrogate(uint32_t unit)

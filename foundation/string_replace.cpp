@@ -129,7 +129,7 @@ bool GeneralReplace(ZRStringRecord* string, const ZRStringText& text, const ZRSt
     ZRStringWriteClaims claims{ZRStringCanBeNative(replacement),
                                text.m_native || ZRStringHasFlag(holder, kZRStringFlagCanBeNative)};
     // A one-unit pattern below 'A' has no case and never composes.
-    char16_t first = pattern.m_native ? ZRNativeCharToUnicode(uint8_t(pattern.Native()[0])) : pattern.Units()[0];
+    char16_t first = ZRStringTextUnitAt(pattern, 0);
     if (pattern.m_length == 1 && first < u'A')
         options = kZRStringOptionExact;
     ZRStringText with = ZRStringGetText(replacement);

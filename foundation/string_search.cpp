@@ -239,7 +239,7 @@ bool ZRStringFind(ZRStringRef string, ZRRange range, ZRStringRef pattern, ZRStri
 {
     ZRStringText needle = ZRStringGetText(pattern);
     if (needle.m_length == 1) {
-        char16_t unit = needle.m_native ? ZRNativeCharToUnicode(uint8_t(needle.Native()[0])) : needle.Units()[0];
+        char16_t unit = ZRStringTextUnitAt(needle, 0);
         if (unit < u'A')
             options = kZRStringOptionExact;
     }
