@@ -15,14 +15,9 @@ namespace {
 
 constexpr ZRRange kWhole = {0, 0xFFFFFFFFu};
 
-bool Caseless(ZRStringOptions options)
-{
-    return options == kZRStringOptionCaseless || options == kZRStringOptionFolded;
-}
-
 bool NativeEqual(const char* a, const char* b, uint32_t count, ZRStringOptions options)
 {
-    if (!Caseless(options))
+    if (!ZRStringOptionsCaseless(options))
         return std::memcmp(a, b, count) == 0;
     for (uint32_t i = 0; i < count; ++i)
         if (a[i] != b[i] && ZRNativeCharLowercase(uint8_t(a[i])) != ZRNativeCharLowercase(uint8_t(b[i])))
@@ -169,7 +164,7 @@ int32_t ZRStringCompareTo(ZRStringRef string, ZRStringRef other, ZRStringOptions
     if (!a.m_native || !b.m_native)
         return ZRUnicodeCompare(a, b, options);
     uint32_t count = a.m_length < b.m_length ? a.m_length : b.m_length;
-    bool caseless = Caseless(options);
+    bool caseless = ZRStringOptionsCaseless(options);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t x = uint8_t(a.Native()[i]), y = uint8_t(b.Native()[i]);
         if (x == y)
@@ -219,7 +214,7 @@ uint32_t ZRStringHash(ZRStringRef string, ZRStringOptions options)
             return ZRHashChars(text.Units(), text.m_length);
         return ZRUnicodeHash(text, options);
     }
-    bool caseless = Caseless(options);
+    bool caseless = ZRStringOptionsCaseless(options);
     uint32_t hash = 0x811C9DC5u;
     for (uint32_t i = 0; i < text.m_length; ++i) {
         uint8_t byte = uint8_t(text.Native()[i]);

@@ -110,6 +110,17 @@ inline bool ZRUnicodeIsLowSurrogate(uint32_t unit)
     return unit - 0xDC00u < 0x400u;
 }
 
+// Whether comparisons under the options fold case, and whether they normalise.
+inline bool ZRStringOptionsCaseless(ZRStringOptions options)
+{
+    return options == kZRStringOptionCaseless || options == kZRStringOptionFolded;
+}
+
+inline bool ZRStringOptionsNormalize(ZRStringOptions options)
+{
+    return options == kZRStringOptionNormalized || options == kZRStringOptionFolded;
+}
+
 // The clamped range {start, length} of a range over a text of the given length.
 inline ZRRange ZRRangeClamp(ZRRange range, uint32_t length)
 {

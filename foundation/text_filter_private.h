@@ -250,13 +250,3 @@ private:
     bool m_folds;
     bool m_normalizes;
 };
-
-inline bool ZRStringOptionsCaseless(ZRStringOptions options)
-{
-    return options == kZRStringOptionCaseless || options == kZRStringOptionFolded;
-}
-
-inline bool ZRStringOptionsNormalize(ZRStringOptions options)
-{
-    return options == kZRStringOptionNormalized || options == kZRStringOptionFolded;
-}
