@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "native_charset_private.h"
+#include "string_private.h"
 #include "utf8_private.h"
 
 namespace {
@@ -109,12 +110,7 @@ size_t ZRUTF8Decode(const uint8_t* bytes, size_t count, char16_t* out, size_t ca
         if (out != nullptr) {
             if (units + needed > capacity)
                 break;
-            if (needed == 2) {
-                out[units] = char16_t(0xD7C0 + (codepoint >> 10));
-                out[units + 1] = char16_t(0xDC00 | (codepoint & 0x3FF));
-            } else {
-                out[units] = char16_t(codepoint);
-            }
+            ZRStringCodepointToSurrogates(codepoint, out + units);
         }
         units += needed;
     }
@@ -170,8 +166,8 @@ size_t ZRUTF8Encode(const char16_t* units, size_t inputBytes, char* out, size_t 
     size_t written = 0;
     for (size_t i = 0; i < count; ++i) {
         uint32_t codepoint = units[i];
-        if (codepoint - 0xD800u < 0x400u && i + 1 < count && units[i + 1] - 0xDC00u < 0x400u) {
-            codepoint = ((codepoint - 0xD800) << 10 | (units[i + 1] - 0xDC00)) + 0x10000;
+        if (ZRUnicodeIsHighSurrogate(codepoint) && i + 1 < count && ZRUnicodeIsLowSurrogate(units[i + 1])) {
+            codepoint = ZRStringSurrogatesToCodepoint(units[i], units[i + 1]);
             ++i;
         }
         size_t length = EncodedLength(codepoint);
