@@ -338,7 +338,7 @@ bool ZRStringConvertToUTF32(ZRStringRef string, uint32_t** outUnits, uint32_t* o
                 ZRMemoryDeallocate(units);
                 return false;
             }
-            unit = ((unit << 10 & 0xFFFFF) | (low & 0x3FF)) + 0x10000;
+            unit = ZRStringSurrogatesToCodepoint(char16_t(unit), low);
             ++i;
         }
         units[count++] = unit;
