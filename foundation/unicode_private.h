@@ -9,14 +9,12 @@
 
 #include "foundation/memory.h"
 
-// Raises the foundation error for a failed ICU status: out-of-memory for ICU's allocation failure;
-// any other failure raises out-of-memory too until the foundation has its generic error. Returns
-// false.
+// Raises the foundation error for a failed ICU status: out-of-memory for ICU's allocation failure,
+// the generic error naming the status for any other. Returns false.
 bool ZRUnicodeThrowICUError(UErrorCode status);
 // Frees the block of texts kept by ZRUnicodeGetPropertyOfChars (at finish).
 void ZRUnicodeReleasePropertyTexts();
-// Raises the error for a text longer than ICU's signed lengths allow (out-of-memory until the
-// foundation has its generic error). Returns false.
+// Raises the generic error for a text longer than ICU's signed lengths allow. Returns false.
 bool ZRUnicodeThrowTextTooLong();
 // True when count fits ICU's signed lengths; otherwise raises that error and returns false.
 inline bool ZRUnicodeCheckICULength(uint32_t count)
