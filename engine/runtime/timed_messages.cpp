@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "objects/object.h"
 #include "platform/clock.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -202,6 +203,8 @@ bool ZRUIContext::HandlePendingMessages(double* now, double* next, bool dispatch
             ZRObject* target = message.target.Get();
             if (target != nullptr && services.deliverMessage != nullptr)
                 services.deliverMessage(target, message.message, message.parameters);
+            else if (target != nullptr)
+                target->Timer(message.message, message.parameters);
         }
     }
     if (delivered)

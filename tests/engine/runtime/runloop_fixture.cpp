@@ -88,6 +88,11 @@ bool LoggingObject::MouseDoubleUp(uint16_t button)
     return true;
 }
 
+void LoggingObject::Timer(ZRNameRef message, const ZRMessageParameters*)
+{
+    Log("timer " + Text(ZRNameGetString(message)));
+}
+
 void RunloopTest::SetUp()
 {
     ASSERT_TRUE(ZRDeletionPoolsInitialize());

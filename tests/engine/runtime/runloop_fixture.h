@@ -1,7 +1,8 @@
 // Shared test doubles of the run-loop tests: an object that logs the input and timed messages it
-// receives, and a fixture that starts what the run loop stands on (deletion pools, globals, engine
-// names, the event queue) with a screen without windows on a test clock, and installs run-loop
-// services that log deliveries instead of running scripts.
+// receives (as "timer <message>" when one reaches its own timer operation), and a fixture that
+// starts what the run loop stands on (deletion pools, globals, engine names, the event queue) with
+// a screen without windows on a test clock, and installs run-loop services that log deliveries
+// instead of running scripts.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ public:
     bool MouseUp(uint16_t button, bool release) override;
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
 
     const std::string& GetLabel() const { return m_label; }
     void Log(const std::string& what) { *m_log += m_label + ":" + what + ";"; }

@@ -15,6 +15,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
+#include "runtime/runloop_services.h"
 
 namespace {
 
@@ -56,6 +57,17 @@ TEST_F(TimedMessages, EqualDueTimesAreDeliveredInTheOrderAdded)
     }
     EXPECT_EQ(m_log, "a:first;a:second;a:third;a:fourth;a:fifth;");
     EXPECT_EQ(m_screen->GetPendingMessageCount(), 0u);
+}
+
+TEST_F(TimedMessages, WithoutADeliveryServiceTheObjectsTimerOperationRuns)
+{
+    ZRrunloopservices.deliverMessage = nullptr;
+    LoggingObject* a = NewObject("a");
+    AddEngineMessage(a, "first", 1);
+    AddScriptMessage(a, "second", 2);
+    while (HandleAt(10, true)) {
+    }
+    EXPECT_EQ(m_log, "a:timer first;a:timer second;");
 }
 
 TEST_F(TimedMessages, NothingIsDeliveredBeforeItsDueTime)

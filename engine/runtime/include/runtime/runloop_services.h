@@ -16,7 +16,7 @@ class ZRObject;
 struct ZRRunloopServices {
     // Delivers a due timed message to its living object: saves the interface state, resets it for a
     // new run, runs the object's timer operation with the message and its parameters (borrowed),
-    // and restores the state. Null: due messages are dropped.
+    // and restores the state. Null: the object's timer operation runs with no state to save.
     void (*deliverMessage)(ZRObject* target, ZRNameRef message, const ZRMessageParameters* parameters);
     // The long id of an object, for the list of pending messages. Null: the listing cannot name
     // objects and lists nothing. False with an error pending.
