@@ -32,6 +32,29 @@ ZRWindowRef PlaceholderWindow()
     return reinterpret_cast<ZRWindowRef>(uintptr_t(1));
 }
 
+// Points handle at the stack (or at nothing) and stores the window point in the stack's
+// coordinates: the pointer and the click positions are kept alike.
+void StoreStackPoint(ZRObject* stack, ZRPoint windowPoint, ZRObjectHandle* handle, int16_t* x, int16_t* y)
+{
+    ZRPoint point = windowPoint;
+    if (stack != nullptr && ZRrunloopservices.windowToStackPoint != nullptr)
+        point = ZRrunloopservices.windowToStackPoint(stack, windowPoint);
+    handle->Assign(stack);
+    *x = point.x;
+    *y = point.y;
+}
+
+// The stack while it exists (else null) and the stored point back in its window's coordinates.
+void LoadStackPoint(const ZRObjectHandle& handle, int16_t x, int16_t y, ZRObject** stack, ZRPoint* windowPoint)
+{
+    ZRPoint point{x, y};
+    ZRObject* object = handle.Get();
+    if (object != nullptr && ZRrunloopservices.stackToWindowPoint != nullptr)
+        point = ZRrunloopservices.stackToWindowPoint(object, point);
+    *stack = object;
+    *windowPoint = point;
+}
+
 }  // namespace
 
 ZRUIContext::ZRUIContext()
@@ -361,40 +384,20 @@ uint32_t ZRUIContext::GetSystemAppearance()
 
 void ZRUIContext::SetMouseStack(ZRObject* stack, ZRPoint windowPoint)
 {
-    ZRPoint point = windowPoint;
-    if (stack != nullptr && ZRrunloopservices.windowToStackPoint != nullptr)
-        point = ZRrunloopservices.windowToStackPoint(stack, windowPoint);
-    ZRmousestack.Assign(stack);
-    ZRmousex = point.x;
-    ZRmousey = point.y;
+    StoreStackPoint(stack, windowPoint, &ZRmousestack, &ZRmousex, &ZRmousey);
 }
 
 void ZRUIContext::GetMouseStackAndPosition(ZRObject** stack, ZRPoint* windowPoint)
 {
-    ZRPoint point{ZRmousex, ZRmousey};
-    ZRObject* object = ZRmousestack.Get();
-    if (object != nullptr && ZRrunloopservices.stackToWindowPoint != nullptr)
-        point = ZRrunloopservices.stackToWindowPoint(object, point);
-    *stack = object;
-    *windowPoint = point;
+    LoadStackPoint(ZRmousestack, ZRmousex, ZRmousey, stack, windowPoint);
 }
 
 void ZRUIContext::SetClickStack(ZRObject* stack, ZRPoint windowPoint)
 {
-    ZRPoint point = windowPoint;
-    if (stack != nullptr && ZRrunloopservices.windowToStackPoint != nullptr)
-        point = ZRrunloopservices.windowToStackPoint(stack, windowPoint);
-    ZRclickstack.Assign(stack);
-    ZRclickx = point.x;
-    ZRclicky = point.y;
+    StoreStackPoint(stack, windowPoint, &ZRclickstack, &ZRclickx, &ZRclicky);
 }
 
 void ZRUIContext::GetClickStackAndPosition(ZRObject** stack, ZRPoint* windowPoint)
 {
-    ZRPoint point{ZRclickx, ZRclicky};
-    ZRObject* object = ZRclickstack.Get();
-    if (object != nullptr && ZRrunloopservices.stackToWindowPoint != nullptr)
-        point = ZRrunloopservices.stackToWindowPoint(object, point);
-    *stack = object;
-    *windowPoint = point;
+    LoadStackPoint(ZRclickstack, ZRclickx, ZRclicky, stack, windowPoint);
 }
