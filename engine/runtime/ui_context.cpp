@@ -369,12 +369,12 @@ ZRScriptEnvironment* ZRUIContext::CreateScriptEnvironment(ZRStringRef)
 
 bool ZRUIContext::LoadFontFile(ZRStringRef, bool)
 {
-    return false;
+    return ZRErrorThrowUnimplemented(ZRSTR("font files need a window system"));
 }
 
 bool ZRUIContext::UnloadFontFile(ZRStringRef, bool)
 {
-    return false;
+    return ZRErrorThrowUnimplemented(ZRSTR("font files need a window system"));
 }
 
 uint32_t ZRUIContext::GetSystemAppearance()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -104,6 +105,17 @@ TEST_F(UIContext, AnswersNeutrallyWithoutAWindowSystem)
     ASSERT_TRUE(screen.ListPrinters(&printers));
     EXPECT_TRUE(ZRStringIsEmpty(printers));
     ZRValueRelease(printers);
+}
+
+TEST_F(UIContext, FontFilesFailWithAnErrorWithoutAWindowSystem)
+{
+    for (bool load : {true, false}) {
+        SCOPED_TRACE(load);
+        ZRStringRef path = ZRSTR("a.ttf");
+        EXPECT_FALSE(load ? m_screen->LoadFontFile(path, false) : m_screen->UnloadFontFile(path, false));
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+    }
 }
 
 TEST_F(UIContext, BeepSoundIsInternalOrSystem)

@@ -179,7 +179,9 @@ public:
                                 const ZRPoint* imageOffset);
     // A host for scripts of another language, or null.
     virtual ZRScriptEnvironment* CreateScriptEnvironment(ZRStringRef language);
-    // Makes a font file's fonts available (to this program, or to every program when globally).
+    // Makes a font file's fonts available (to this program, or to every program when globally), and
+    // takes them away again. False with an error pending; without a window system always false
+    // with an unimplemented error.
     virtual bool LoadFontFile(ZRStringRef path, bool globally);
     virtual bool UnloadFontFile(ZRStringRef path, bool globally);
     // The system's appearance: 0 light.
