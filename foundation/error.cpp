@@ -385,15 +385,12 @@ bool ZRErrorThrowOutOfMemory()
 bool ZRErrorInitialize()
 {
     ZRValueRegisterKind(kZRValueTypeCodeError, &kErrorOps);
-    ZRAutoRef<ZRNameRef> domain;
-    if (!ZRNameCreateWithNativeChars("runtime", 7, domain.Out()))
-        return false;
+    ZRNameRef domain = ZRNAME("runtime");
     for (const RuntimeErrorType& row : kRuntimeErrorTypes) {
-        ZRAutoRef<ZRNameRef> name;
+        ZRNameRef name = ZRNAME(row.m_name);
         ZRStringRef messageTemplate = ZRSTR(row.m_template);
-        if (messageTemplate == nullptr ||
-            !ZRNameCreateWithNativeChars(row.m_name, uint32_t(std::strlen(row.m_name)), name.Out()) ||
-            !ZRNamedErrorTypeInfoCreate(name.Get(), domain.Get(), messageTemplate, row.m_slot))
+        if (domain == nullptr || name == nullptr || messageTemplate == nullptr ||
+            !ZRNamedErrorTypeInfoCreate(name, domain, messageTemplate, row.m_slot))
             return false;
     }
     ZRErrorRecord* outOfMemory;

@@ -8,7 +8,6 @@
 // leads nowhere.
 #include "foundation/type_info.h"
 
-#include <cstring>
 #include <utility>
 
 #include "foundation/array.h"
@@ -784,11 +783,9 @@ void* ZRForeignTypeInfoGetLayoutType(ZRTypeInfoRef type)
 bool ZRTypeInfoInitialize()
 {
     for (const BuiltinRow& row : kBuiltins) {
-        ZRAutoRef<ZRNameRef> name;
-        if (!ZRNameCreateWithNativeChars(row.m_name, std::strlen(row.m_name), name.Out()))
-            return false;
+        ZRNameRef name = ZRNAME(row.m_name);
         auto create = [&](ZRTypeInfoRef* type) { return ZRBuiltinTypeInfoCreate(row.m_kind, type); };
-        if (!CreateNamedAndBind(name.Get(), create, row.m_slot))
+        if (name == nullptr || !CreateNamedAndBind(name, create, row.m_slot))
             return false;
     }
     return true;
