@@ -62,6 +62,12 @@ bool AppendText(ZRListRef list, ZRStringRef element)
     return true;
 }
 
+ZRStringRef TextOrEmpty(ZRListRef list)
+{
+    ZRStringRef text = RecordOf(list)->m_text;
+    return text != nullptr ? text : kZREmptyString;
+}
+
 // The text an element contributes: borrowed from the value where it has one, else made.
 bool CopyElementText(ZRValueRef value, ZRStringRef* out)
 {
@@ -75,20 +81,12 @@ bool CopyElementText(ZRValueRef value, ZRStringRef* out)
     case kZRValueTypeCodeString:
         *out = ZRRetain(static_cast<ZRStringRef>(value));
         return true;
-    case kZRValueTypeCodeList: {
-        ZRStringRef text = RecordOf(static_cast<ZRListRef>(value))->m_text;
-        *out = ZRRetain(text != nullptr ? text : kZREmptyString);
+    case kZRValueTypeCodeList:
+        *out = ZRRetain(TextOrEmpty(static_cast<ZRListRef>(value)));
         return true;
-    }
     default:
         return ZRStringFormat(out, "%@", value);
     }
-}
-
-ZRStringRef TextOrEmpty(ZRListRef list)
-{
-    ZRStringRef text = RecordOf(list)->m_text;
-    return text != nullptr ? text : kZREmptyString;
 }
 
 void DestroyList(ZRValueRef value)
