@@ -81,8 +81,7 @@ ZRErrorRef TryToInvokeWithList(ZRHandlerRef handler, ZRProperListRef* arguments,
     *outResult = nullptr;
     uint32_t count = ZRProperListGetLength(*arguments);
     ZRValueRef* values = nullptr;
-    uint32_t made = 0;
-    bool done = ZRMemoryNewArrayWithCount(count, sizeof(ZRValueRef), reinterpret_cast<void**>(&values), &made);
+    bool done = ZRMemoryNewArray(count, &values);
     if (done) {
         for (uint32_t i = 0; i < count; ++i)
             values[i] = ZRValueRetain(ZRProperListFetchElementAtIndex(*arguments, i));
