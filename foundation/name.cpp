@@ -6,6 +6,7 @@
 // fewer than 5/16 of it remain.
 #include "foundation/name.h"
 
+#include <charconv>
 #include <initializer_list>
 #include <new>
 #include <unordered_map>
@@ -222,20 +223,7 @@ constexpr ZRValueKindOps kNameOps = {
 // The decimal text of an integer, at most 11 characters; returns its length.
 uint32_t FormatIndex(int32_t index, char (&buffer)[12])
 {
-    char digits[12];
-    uint32_t count = 0;
-    // Through 64 bits, so that the most negative integer has a magnitude.
-    int64_t magnitude = index < 0 ? -int64_t(index) : index;
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    uint32_t length = 0;
-    if (index < 0)
-        buffer[length++] = '-';
-    while (count != 0)
-        buffer[length++] = digits[--count];
-    return length;
+    return uint32_t(std::to_chars(buffer, buffer + sizeof buffer, index).ptr - buffer);
 }
 
 ZRNameRecord* FindIndex(const char* chars, uint32_t length, uint32_t hash)
