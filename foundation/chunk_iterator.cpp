@@ -181,6 +181,12 @@ uint32_t WordEnd(const ZRStringText& text, ZRStringRef string, uint32_t i, uint3
     return i;
 }
 
+// The range an iterator walks: the one given, or the whole text when there is none.
+ZRRange RangeOrWholeText(const ZRRange* range)
+{
+    return range != nullptr ? *range : ZRRange{0, 0xFFFFFFFF};
+}
+
 // A growing array of ranges in the foundation's memory.
 bool AppendRange(ZRRange** ranges, uint32_t* count, uint32_t* capacity, ZRRange range)
 {
@@ -214,15 +220,6 @@ void* ZRTextChunkIterator::operator new(size_t size, const std::nothrow_t&) noex
 void ZRTextChunkIterator::operator delete(void* block) noexcept
 {
     ZRMemoryDeallocate(block);
-}
-
-void ZRTextChunkIterator::InitWithString(ZRStringRef string, ZRChunkType type)
-{
-    m_text = ZRRetain(string);
-    m_type = type;
-    m_chunk = {0, 0};
-    m_end = ZRStringGetLength(string);
-    m_exhausted = m_end == 0;
 }
 
 void ZRTextChunkIterator::InitWithRange(ZRStringRef string, ZRChunkType type, ZRRange range)
@@ -288,10 +285,7 @@ ZRDelimitedTextChunkIterator::ZRDelimitedTextChunkIterator(ZRStringRef string, c
                                                            ZRChunkType type, ZRStringRef delimiter)
     : m_delimiter(ZRRetain(delimiter))
 {
-    if (range != nullptr)
-        InitWithRange(string, type, *range);
-    else
-        InitWithString(string, type);
+    InitWithRange(string, type, RangeOrWholeText(range));
 }
 
 ZRDelimitedTextChunkIterator::~ZRDelimitedTextChunkIterator()
@@ -405,10 +399,7 @@ bool ZRDelimitedTextChunkIterator::IsAmong(ZRStringRef needle)
 ZRWordTextChunkIterator::ZRWordTextChunkIterator(ZRStringRef string, const ZRRange* range, ZRStringRef lineDelimiter)
     : m_lineDelimiter(ZRRetain(lineDelimiter))
 {
-    if (range != nullptr)
-        InitWithRange(string, kZRChunkTypeWord, *range);
-    else
-        InitWithString(string, kZRChunkTypeWord);
+    InitWithRange(string, kZRChunkTypeWord, RangeOrWholeText(range));
 }
 
 ZRWordTextChunkIterator::~ZRWordTextChunkIterator()
@@ -436,10 +427,7 @@ bool ZRWordTextChunkIterator::Next()
 
 ZRBreakTextChunkIterator::ZRBreakTextChunkIterator(ZRStringRef string, const ZRRange* range, ZRChunkType type)
 {
-    if (range != nullptr)
-        InitWithRange(string, type, *range);
-    else
-        InitWithString(string, type);
+    InitWithRange(string, type, RangeOrWholeText(range));
 }
 
 ZRBreakTextChunkIterator::~ZRBreakTextChunkIterator()
@@ -497,10 +485,7 @@ bool ZRBreakTextChunkIterator::Next()
 
 ZRGraphemeTextChunkIterator::ZRGraphemeTextChunkIterator(ZRStringRef string, const ZRRange* range)
 {
-    if (range != nullptr)
-        InitWithRange(string, kZRChunkTypeChar, *range);
-    else
-        InitWithString(string, kZRChunkTypeChar);
+    InitWithRange(string, kZRChunkTypeChar, RangeOrWholeText(range));
 }
 
 bool ZRGraphemeTextChunkIterator::Next()
@@ -518,10 +503,7 @@ bool ZRGraphemeTextChunkIterator::Next()
 
 ZRCodepointTextChunkIterator::ZRCodepointTextChunkIterator(ZRStringRef string, const ZRRange* range)
 {
-    if (range != nullptr)
-        InitWithRange(string, kZRChunkTypeCodepoint, *range);
-    else
-        InitWithString(string, kZRChunkTypeCodepoint);
+    InitWithRange(string, kZRChunkTypeCodepoint, RangeOrWholeText(range));
 }
 
 bool ZRCodepointTextChunkIterator::Next()
@@ -537,10 +519,7 @@ bool ZRCodepointTextChunkIterator::Next()
 
 ZRCodeunitTextChunkIterator::ZRCodeunitTextChunkIterator(ZRStringRef string, const ZRRange* range)
 {
-    if (range != nullptr)
-        InitWithRange(string, kZRChunkTypeCodeunit, *range);
-    else
-        InitWithString(string, kZRChunkTypeCodeunit);
+    InitWithRange(string, kZRChunkTypeCodeunit, RangeOrWholeText(range));
 }
 
 bool ZRCodeunitTextChunkIterator::Next()

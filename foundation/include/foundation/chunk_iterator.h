@@ -52,12 +52,9 @@ public:
 protected:
     ZRTextChunkIterator() = default;
 
-    // Base set-up over the whole string (retained): before the first chunk, exhausted when the
-    // text is empty.
-    void InitWithString(ZRStringRef string, ZRChunkType type);
-    // Base set-up over the range of the string; a length of 0xFFFFFFFF, or one running past the
-    // text, reaches the end of the text. Exhausted when the range is empty or starts at or past
-    // the end.
+    // Base set-up over the range of the string (retained), before its first chunk; a length of
+    // 0xFFFFFFFF, or one running past the text, reaches the end of the text. Exhausted when the
+    // range is empty or starts at or past the end.
     void InitWithRange(ZRStringRef string, ZRChunkType type, ZRRange range);
     // Releases the text; the destructor does it too.
     void Finalize();
