@@ -18,6 +18,7 @@
 #include "foundation/value.h"
 #include "foundation_private.h"
 #include "memory_private.h"
+#include "native_search_private.h"
 #include "string_private.h"
 #include "value_private.h"
 
@@ -643,14 +644,9 @@ bool ZRDataFirstIndexOf(ZRDataRef data, ZRDataRef pattern, ZRRange range, uint32
     const ZRDataRecord* needle = Resolved(pattern);
     ZRRange clamped = ZRRangeClamp(range, text->m_length);
     *outOffset = 0;
-    if (needle->m_length == 0 || needle->m_length > clamped.length)
-        return false;
-    const uint8_t* start = BytesOf(text) + clamped.offset;
-    const void* hit = memmem(start, clamped.length, BytesOf(needle), needle->m_length);
-    if (hit == nullptr)
-        return false;
-    *outOffset = uint32_t(static_cast<const uint8_t*>(hit) - start);
-    return true;
+    auto bytes = reinterpret_cast<const char*>(BytesOf(text)) + clamped.offset;
+    return ZRNativeFind(bytes, clamped.length, reinterpret_cast<const char*>(BytesOf(needle)), needle->m_length, false,
+                        outOffset);
 }
 
 bool ZRDataLastIndexOf(ZRDataRef data, ZRDataRef pattern, ZRRange range, uint32_t* outOffset)
@@ -659,16 +655,9 @@ bool ZRDataLastIndexOf(ZRDataRef data, ZRDataRef pattern, ZRRange range, uint32_
     const ZRDataRecord* needle = Resolved(pattern);
     ZRRange clamped = ZRRangeClamp(range, text->m_length);
     *outOffset = 0;
-    if (needle->m_length == 0 || needle->m_length > clamped.length)
-        return false;
-    const uint8_t* start = BytesOf(text) + clamped.offset;
-    for (uint32_t at = clamped.length - needle->m_length + 1; at-- > 0;) {
-        if (start[at] == needle->m_bytes[0] && std::memcmp(start + at, needle->m_bytes, needle->m_length) == 0) {
-            *outOffset = at;
-            return true;
-        }
-    }
-    return false;
+    auto bytes = reinterpret_cast<const char*>(BytesOf(text)) + clamped.offset;
+    return ZRNativeFindLast(bytes, clamped.length, reinterpret_cast<const char*>(BytesOf(needle)), needle->m_length,
+                            false, outOffset);
 }
 
 bool ZRDataInitialize()
