@@ -187,6 +187,18 @@ ZRRange RangeOrWholeText(const ZRRange* range)
     return range != nullptr ? *range : ZRRange{0, 0xFFFFFFFF};
 }
 
+// Moves past skip + 1 chunks, unless skip asks for the current chunk to be tested first; false
+// when the text runs out on the way.
+bool SkipChunks(ZRTextChunkIterator& iterator, uint32_t skip)
+{
+    if (skip == kTestCurrentFirst)
+        return true;
+    for (uint64_t k = 0; k <= skip; ++k)
+        if (!iterator.Next())
+            return false;
+    return true;
+}
+
 // A growing array of ranges in the foundation's memory.
 bool AppendRange(ZRRange** ranges, uint32_t* count, uint32_t* capacity, ZRRange range)
 {
@@ -248,11 +260,8 @@ bool ZRTextChunkIterator::ChunkMatches(ZRStringRef needle, bool wholeMatches) co
 
 uint32_t ZRTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t skip, bool wholeMatches)
 {
-    if (skip != kTestCurrentFirst) {
-        for (uint64_t k = 0; k <= skip; ++k)
-            if (!Next())
-                return 0;
-    }
+    if (!SkipChunks(*this, skip))
+        return 0;
     for (uint32_t number = 1;; ++number) {
         if (ChunkMatches(needle, wholeMatches))
             return number;
@@ -359,11 +368,8 @@ uint32_t ZRDelimitedTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t 
 {
     if (ZRStringIsEmpty(needle))
         return ZRTextChunkIterator::ChunkOffset(needle, skip, wholeMatches);
-    if (skip != kTestCurrentFirst) {
-        for (uint64_t k = 0; k <= skip; ++k)
-            if (!Next())
-                return 0;
-    }
+    if (!SkipChunks(*this, skip))
+        return 0;
     const ZRStringText text = ZRStringGetText(m_text);
     const uint32_t searchStart = m_chunk.offset;
     ZRRange found;
