@@ -2,8 +2,9 @@
 // snapping like the grid being off.
 #include "objects/grid.h"
 
+#include "runtime/globals.h"
+
 bool ZRgridon = true;
-uint16_t ZRgridsize = 4;
 
 int16_t ZRAlignToGrid(int16_t coordinate)
 {

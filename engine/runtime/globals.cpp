@@ -68,7 +68,7 @@ uint32_t ZRspray;
 uint32_t ZReraser;
 uint32_t ZRpenpattern;
 uint32_t ZRbrushpattern;
-uint16_t ZRgridsize;
+uint16_t ZRgridsize = 4;
 uint16_t ZRmultispace;
 uint16_t ZRpolysides;
 uint16_t ZRroundradius;
