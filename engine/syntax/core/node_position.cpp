@@ -5,10 +5,10 @@
 
 ZRParseStatus ZRStatement::Parse(ZRScriptPoint&)
 {
-    return kZRParseStatusNormal;
+    return kZRParseNormal;
 }
 
 ZRParseStatus ZRExpression::Parse(ZRScriptPoint&, bool)
 {
-    return kZRParseStatusNormal;
+    return kZRParseNormal;
 }

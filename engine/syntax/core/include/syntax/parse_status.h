@@ -1,14 +1,13 @@
-// The outcome of reading a token and of every parse operation of a syntax node. Error means a
-// parse error has been added (or out-of-memory is pending); the other values say how reading
-// stopped. The reader and every node class share these values.
+// The outcome every parse operation of the script language returns, the reader's included. An
+// error status means one parse error has already been added to the parse error list.
 #pragma once
 #include <cstdint>
 
 enum ZRParseStatus : uint32_t {
-    kZRParseStatusError = 0,
-    kZRParseStatusNormal = 1,
-    kZRParseStatusEndOfLine = 2,    // the line end or ";" is left unread
-    kZRParseStatusEndOfScript = 3,
-    kZRParseStatusNoMatch = 4,      // nothing was consumed
-    kZRParseStatusComplete = 5,     // an operator read its own right operand
+    kZRParseError = 0,       // a parse error has been added
+    kZRParseNormal = 1,      // a token was read, or the construct parsed
+    kZRParseEndOfLine = 2,   // the line end or ";" is next and was not consumed
+    kZRParseEndOfScript = 3,
+    kZRParseNoMatch = 4,     // nothing was consumed
+    kZRParseComplete = 5,    // an operator read its own right operand
 };
