@@ -3,6 +3,7 @@
 // order, the book-keeping that belongs between two top-level script runs.
 #include "runtime/main_loop.h"
 
+#include "exec/debugger.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/object.h"
@@ -12,7 +13,6 @@
 #include "runtime/ui_context.h"
 
 uint16_t ZRiconifiedstackcount = 0;
-ZRObjectHandle ZRtracedonetarget;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // wait, and the deferred work.
 #include <gtest/gtest.h>
 
+#include "exec/debugger.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/default_stack.h"

@@ -4,17 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/object_handle.h"
-
 // The bit of ZRdeferredwork that asks for a redraw of the invalid areas of every open stack.
 constexpr uint32_t kZRDeferredWorkRedraw = 1;
 
 // The number of iconified stacks, kept by the stacks' iconify and uniconify operations; any keeps
 // the engine running.
 extern uint16_t ZRiconifiedstackcount;
-// The object the debugger wants told, with "traceDone", that a traced run has ended; none when
-// it wants nothing.
-extern ZRObjectHandle ZRtracedonetarget;
 
 // Ends the program when nothing could ever produce work again (no iconified stack, no pending
 // timed message, no open stack, no open socket): sends "shutDown" to the default stack's current
