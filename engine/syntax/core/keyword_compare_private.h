@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/native_charset.h"
 #include "syntax/keyword_table.h"
 
 // Negative, zero or positive as the row token sorts before, equal to or after the folded word.
@@ -29,6 +30,20 @@ constexpr std::string_view ZRKeywordFoldToken(const char* token, char* buffer)
     for (; token[n] != 0; ++n)
         buffer[n] = char(ZRKeywordFold(uint8_t(token[n])));
     return std::string_view(buffer, n);
+}
+
+// Maps count UTF-16 units to folded native bytes in out; false when a unit has no native form.
+inline bool ZRKeywordFoldUnits(const char16_t* units, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t byte;
+        if (units[i] < 0x80) [[likely]]
+            byte = uint8_t(units[i]);
+        else if (!ZRUnicodeCharMapToNative(units[i], &byte))
+            return false;
+        out[i] = char(ZRKeywordFold(byte));
+    }
+    return true;
 }
 
 // The keyword index's hash of a folded word: its length and four sampled bytes, mixed. Cheap

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "foundation/auto_ref.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
-#include "foundation/native_charset.h"
 #include "foundation/string.h"
 #include "foundation/unicode.h"
+#include "foundation/value.h"
+#include "keyword_compare_private.h"
 #include "script_symbol_private.h"
 #include "syntax/script_point.h"
 
@@ -535,14 +535,8 @@ ZRParseStatus ZRScriptPoint::LookupKeyword(ZRKeywordTableId table, const ZRKeywo
     if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kZRKeywordMaxLength)
         return kZRParseNoMatch;
     char folded[kZRKeywordMaxLength];
-    for (uint32_t i = 0; i < m_tokenLength; ++i) {
-        uint8_t byte;
-        if (m_tokenText[i] < 0x80) [[likely]]
-            byte = uint8_t(m_tokenText[i]);
-        else if (!ZRUnicodeCharMapToNative(m_tokenText[i], &byte))
-            return kZRParseNoMatch;
-        folded[i] = char(ZRKeywordFold(byte));
-    }
+    if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))
+        return kZRParseNoMatch;
     const ZRKeywordRow* row = ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength));
     if (row == nullptr)
         return kZRParseNoMatch;
