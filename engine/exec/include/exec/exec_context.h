@@ -23,6 +23,7 @@ class ZRExpression;
 class ZRObject;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
+class ZRStatement;
 struct ZRParentScriptUse;
 
 // The outcome of the last step. Exit to top is the flag ZRexittotop, never left in the status.
@@ -267,6 +268,13 @@ public:
     // As the point form, but a colour that cannot be had records code, sets the status back to 1
     // and makes *out null, so that the command goes on as if none had been given.
     bool EvalOptionalExprAsColor(ZRExpression* expr, ZRColor* defaultValue, ZRScriptErrorCode code, ZRColor** out);
+
+    // --- Running statements (syntax/core/control_exec.cpp).
+
+    // Runs a chain of statements from first on. A failing statement (after the debugger's offer)
+    // adds listError at its position and gives 0; any status but normal ends the list and is
+    // returned; exit to top ends it with normal. An empty or completed list gives normal.
+    ZRExecStatus RunStatementList(ZRStatement* first, ZRScriptErrorCode listError);
 
     // --- Debugger hooks (exec/debugger_hooks.cpp). Each sends its message to the context's object
     // with the context on the context stack while there is room.

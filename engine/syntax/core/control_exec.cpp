@@ -1,0 +1,334 @@
+// Running if, repeat, switch and the flow words, and the statement-list runner they share. Loops
+// keep their counters as plain doubles and allocate nothing per pass.
+#include "exec/debugger.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/var_ref.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "runtime/globals.h"
+#include "runtime/main_loop.h"
+#include "runtime/ui_context.h"
+#include "syntax/control_structures.h"
+#include "syntax/expression.h"
+
+namespace {
+
+// Execution errors.
+constexpr ZRScriptErrorCode kErrorIfCondition = 252;
+constexpr ZRScriptErrorCode kErrorIfList = 253;
+constexpr ZRScriptErrorCode kErrorRepeatAbort = 488;
+constexpr ZRScriptErrorCode kErrorRepeatCount = 489;
+constexpr ZRScriptErrorCode kErrorRepeatList = 490;
+constexpr ZRScriptErrorCode kErrorRepeatCondition = 491;
+constexpr ZRScriptErrorCode kErrorRepeatBounds = 494;
+constexpr ZRScriptErrorCode kErrorRepeatStep = 495;
+constexpr ZRScriptErrorCode kErrorRepeatVariable = 496;
+constexpr ZRScriptErrorCode kErrorSwitchValue = 585;
+constexpr ZRScriptErrorCode kErrorSwitchCase = 586;
+constexpr ZRScriptErrorCode kErrorSwitchList = 587;
+
+// All bits of deferred work.
+constexpr uint32_t kAllDeferredWork = UINT32_MAX;
+
+bool DebuggerTakesErrors()
+{
+    return ZRDebugIsActive() && ZRtrydepth == 0 && !ZRlockerrordialogs;
+}
+
+bool AbortKeyPressed()
+{
+    return ZRscreen != nullptr && ZRscreen->AbortKey();
+}
+
+}  // namespace
+
+ZRExecStatus ZRExecContext::RunStatementList(ZRStatement* first, ZRScriptErrorCode listError)
+{
+    ZRExecStatus last = kZRExecStatusNormal;
+    for (ZRStatement* statement = first; statement != nullptr; statement = statement->m_next) {
+        if (ZRDebugIsActive()) {
+            DebugAtLine(statement->m_line, statement->m_column);
+            if (ZRexittotop)
+                return last;
+        }
+        SetLineAndColumn(statement->m_line, statement->m_column);
+        statement->Exec(*this);
+        ZRExecStatus status = m_status;
+        m_status = kZRExecStatusNormal;
+        if (ZRdeferredwork != 0)
+            ZRProcessDeferredWork(kAllDeferredWork);
+        if (status == kZRExecStatusError) {
+            // The debugger may repair the statement; a retry that ends normally goes on.
+            while (status == kZRExecStatusError && DebuggerTakesErrors() &&
+                   DebugOnError(statement->m_line, statement->m_column, listError)) {
+                SetLineAndColumn(statement->m_line, statement->m_column);
+                statement->Exec(*this);
+                if (ZRtrace)
+                    status = m_status;
+                m_status = kZRExecStatusNormal;
+            }
+            if (status == kZRExecStatusError) {
+                if (ZRexittotop)
+                    return kZRExecStatusNormal;
+                SetLineAndColumn(statement->m_line, statement->m_column);
+                ThrowError(listError);
+                return kZRExecStatusError;
+            }
+        }
+        if (status != kZRExecStatusNormal)
+            return status;
+        if (ZRexittotop)
+            return kZRExecStatusNormal;
+        last = status;
+    }
+    return kZRExecStatusNormal;
+}
+
+// --- if
+
+ZRIfStatement::~ZRIfStatement()
+{
+    delete m_condition;
+    ZRStatementListDelete(m_then);
+    ZRStatementListDelete(m_else);
+}
+
+uint32_t ZRIfStatement::LineCount()
+{
+    return ZRStatementListLineCount(m_then) + ZRStatementListLineCount(m_else);
+}
+
+void ZRIfStatement::Exec(ZRExecContext& ctxt)
+{
+    bool condition = false;
+    if (!ctxt.EvalExprAsBool(m_condition, kErrorIfCondition, &condition))
+        return;
+    ctxt.SetStatus(ctxt.RunStatementList(condition ? m_then : m_else, kErrorIfList));
+}
+
+// --- repeat
+
+ZRRepeatStatement::~ZRRepeatStatement()
+{
+    delete m_start;
+    delete m_main;
+    delete m_variable;
+    delete m_stepExpression;
+    ZRStatementListDelete(m_body);
+}
+
+uint32_t ZRRepeatStatement::LineCount()
+{
+    return ZRStatementListLineCount(m_body);
+}
+
+bool ZRRepeatStatement::RunPass(ZRExecContext& ctxt, ZRExecStatus* done)
+{
+    ZRExecStatus status = ctxt.RunStatementList(m_body, kErrorRepeatList);
+    switch (status) {
+    case kZRExecStatusNormal:
+        if (ZRexittotop) {
+            *done = kZRExecStatusNormal;
+            return false;
+        }
+        break;
+    case kZRExecStatusNextRepeat:
+        break;
+    case kZRExecStatusExitRepeat:
+        *done = kZRExecStatusNormal;
+        return false;
+    default:
+        *done = status;
+        return false;
+    }
+    if (AbortKeyPressed()) {
+        ctxt.SetLineAndColumn(m_line, m_column);
+        ctxt.ThrowError(kErrorRepeatAbort);
+        *done = kZRExecStatusError;
+        return false;
+    }
+    if (ZRDebugIsActive()) {
+        ctxt.DebugAtLine(m_line, m_column);
+        if (ZRexittotop) {
+            *done = kZRExecStatusNormal;
+            return false;
+        }
+    }
+    return true;
+}
+
+void ZRRepeatStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRExecStatus done = kZRExecStatusNormal;
+    switch (m_form) {
+    case kZRRepeatFormForever:
+        while (RunPass(ctxt, &done)) {
+        }
+        break;
+    case kZRRepeatFormUntil:
+    case kZRRepeatFormWhile:
+        for (;;) {
+            bool condition = false;
+            if (!ctxt.EvalExprAsBool(m_main, kErrorRepeatCondition, &condition))
+                return;
+            if (condition == (m_form == kZRRepeatFormUntil) || !RunPass(ctxt, &done))
+                break;
+        }
+        break;
+    case kZRRepeatFormWith:
+        ExecWith(ctxt);
+        return;
+    case kZRRepeatFormCounted:
+        if (m_variable != nullptr) {
+            ExecForEach(ctxt);
+            return;
+        } else {
+            int32_t count = 0;
+            if (!ctxt.EvalExprAsInt(m_main, kErrorRepeatCount, &count))
+                return;
+            for (int32_t pass = 0; pass < count; pass++) {
+                if (!RunPass(ctxt, &done))
+                    break;
+            }
+        }
+        break;
+    }
+    ctxt.SetStatus(done);
+}
+
+void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
+{
+    double step = m_step;
+    if (m_stepExpression != nullptr) {
+        if (!ctxt.EvalExprAsDouble(m_stepExpression, kErrorRepeatStep, &step))
+            return;
+        if (step == 0.0) {
+            ctxt.ThrowError(kErrorRepeatStep);
+            return;
+        }
+    }
+    double start = 0.0;
+    if (!ctxt.EvalExprAsDouble(m_start, kErrorRepeatBounds, &start))
+        return;
+    ZRExecValue counter;
+    ZRExecValueSetDouble(counter, start - step);
+    if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
+        ctxt.ThrowError(kErrorRepeatVariable);
+        return;
+    }
+    double end = 0.0;
+    if (!ctxt.EvalExprAsDouble(m_main, kErrorRepeatBounds, &end))
+        return;
+
+    ZRExecStatus done = kZRExecStatusNormal;
+    for (;;) {
+        // The variable is read again each pass: the body may change it.
+        ZRExecValue current;
+        m_variable->Eval(ctxt, current);
+        double value = 0.0;
+        if (ctxt.HasError()) {
+            ctxt.ThrowError(kErrorRepeatVariable);
+            return;
+        }
+        if (current.m_type == kZRExecValueTypeDouble) {
+            value = current.m_double;
+        } else if (!ctxt.ConvertExecValue(current, kZRExecValueTypeDouble, &value)) {
+            ctxt.ThrowError(kErrorRepeatVariable);
+            return;
+        }
+        if (step > 0 ? value >= end : value <= end)
+            break;
+        ZRExecValueSetDouble(counter, value + step);
+        if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
+            ctxt.ThrowError(kErrorRepeatVariable);
+            return;
+        }
+        if (!RunPass(ctxt, &done))
+            break;
+    }
+    ctxt.SetStatus(done);
+}
+
+void ZRRepeatStatement::ExecForEach(ZRExecContext& ctxt)
+{
+    // Iteration over chunks and elements is not built yet; the loop reports its container as
+    // unusable rather than running wrongly.
+    ctxt.ThrowError(kErrorRepeatCount);
+}
+
+// --- switch
+
+ZRSwitchStatement::~ZRSwitchStatement()
+{
+    delete m_expression;
+    ZRExpressionArrayDelete(m_cases, m_caseCount);
+    ZRMemoryDeallocate(m_cases);
+    ZRMemoryDeallocate(m_caseStarts);
+    ZRStatementListDelete(m_statements);
+}
+
+uint32_t ZRSwitchStatement::LineCount()
+{
+    return ZRStatementListLineCount(m_statements);
+}
+
+void ZRSwitchStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRStringRef value = nullptr;
+    if (m_expression == nullptr)
+        value = ZRRetain(kZRTrueString);
+    else if (!ctxt.EvalExprAsString(m_expression, kErrorSwitchValue, &value))
+        return;
+
+    int32_t start = m_defaultStart;
+    for (uint16_t index = 0; index < m_caseCount; index++) {
+        ZRStringRef candidate = nullptr;
+        if (!ctxt.EvalExprAsString(m_cases[index], kErrorSwitchCase, &candidate)) {
+            ZRValueRelease(value);
+            return;
+        }
+        bool equal = ZRStringIsEqualTo(value, candidate, ctxt.GetStringOptions());
+        ZRValueRelease(candidate);
+        if (equal) {
+            start = m_caseStarts[index];
+            break;
+        }
+    }
+    ZRValueRelease(value);
+    if (start < 0)
+        return;
+    ZRStatement* first = m_statements;
+    for (int32_t skip = 0; first != nullptr && skip < start; skip++)
+        first = first->m_next;
+    ZRExecStatus status = ctxt.RunStatementList(first, kErrorSwitchList);
+    ctxt.SetStatus(status == kZRExecStatusExitSwitch ? kZRExecStatusNormal : status);
+}
+
+// --- flow words
+
+void ZRExitStatement::Exec(ZRExecContext& ctxt)
+{
+    if (m_target == kZRExitTargetTop) {
+        ZRexittotop = true;
+        ctxt.SetStatus(kZRExecStatusNormal);
+        return;
+    }
+    ctxt.SetStatus(ZRExecStatus(m_target));
+}
+
+void ZRNextStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetStatus(kZRExecStatusNextRepeat);
+}
+
+void ZRPassStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetStatus(m_toTop ? kZRExecStatusPassToTop : kZRExecStatusPass);
+}
+
+void ZRBreakStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetStatus(kZRExecStatusExitSwitch);
+}
