@@ -248,8 +248,9 @@ ZRParseStatus ZRStatementParseParameters(ZRScriptPoint& sp, ZRParameter** head)
         return kZRParseError;
     if (read != kZRParseNormal)
         return kZRParseNormal;
+    const bool atElse = TokenIsElse(sp);
     ZRScriptPointBackup(sp);
-    if (TokenIsElse(sp))
+    if (atElse)
         return kZRParseNormal;
     ParameterChain chain;
     for (;;) {

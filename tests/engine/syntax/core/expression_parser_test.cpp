@@ -231,10 +231,11 @@ TEST_F(ExpressionParser, PartialTreesDeleteCleanly)
 
 TEST_F(ExpressionParser, AllocationFaultsFailCleanly)
 {
+    ZRScriptPoint start;
+    OpenLine(start, "(a + 2) * f(3, \"x\") & the foo - -empty ^ 0x1F");
     ExpectCleanAllocationFailures(
-        [] {
-            ZRScriptPoint sp;
-            OpenLine(sp, "(a + 2) * f(3, \"x\") & the foo - -empty ^ 0x1F");
+        [&start] {
+            ZRScriptPoint sp(start);
             ZRExpression* root = nullptr;
             const ZRParseStatus status = sp.ParseExpression(false, true, &root);
             delete root;

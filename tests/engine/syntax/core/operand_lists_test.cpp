@@ -22,9 +22,8 @@ std::string Operands(const ListNode& node)
 {
     std::string text;
     for (const ZRExpression* operand : node.m_operands) {
-        if (operand == nullptr)
-            continue;
-        text += (text.empty() ? "" : " ") + TreeText(operand);
+        if (operand != nullptr)
+            text += "|" + TreeText(operand);
     }
     return text;
 }
@@ -51,10 +50,10 @@ TEST_F(OperandLists, ParenthesisedListsHoldUpToSevenOperands)
     };
     const Case kCases[] = {
         {"()", kZRParseNormal, "", {}},
-        {"(1)", kZRParseNormal, "1", {}},
-        {"(1, 2 + 3)", kZRParseNormal, "1 (+ 2 3)", {}},
-        {"(, b)", kZRParseNormal, " b", {}},
-        {"(1,2,3,4,5,6,7)", kZRParseNormal, "1 2 3 4 5 6 7", {}},
+        {"(1)", kZRParseNormal, "|1", {}},
+        {"(1, 2 + 3)", kZRParseNormal, "|1|(+ 2 3)", {}},
+        {"(, b)", kZRParseNormal, "||b", {}},
+        {"(1,2,3,4,5,6,7)", kZRParseNormal, "|1|2|3|4|5|6|7", {}},
         {"(1,2,3,4,5,6,7,8)", kZRParseError, "", {125}},
         {"1", kZRParseError, "", {124}},
         {"(1 2)", kZRParseError, "", {126}},
@@ -93,14 +92,14 @@ TEST_F(OperandLists, FixedCountsFailWithoutAnErrorOfTheirOwn)
         {"(1)", false, 0, kZRParseError, "", ""},
         {"()", false, 1, kZRParseNormal, "", ""},
         {"(1, 2)", false, 1, kZRParseError, "", ""},
-        {"(1)", false, 2, kZRParseNormal, "1", ""},
+        {"(1)", false, 2, kZRParseNormal, "|1", ""},
         {"()", false, 2, kZRParseError, "", ""},
-        {"(1, 2)", false, 3, kZRParseNormal, "1 2", ""},
-        {"(1, 2)", false, 5, kZRParseNormal, "1 2", ""},
+        {"(1, 2)", false, 3, kZRParseNormal, "|1|2", ""},
+        {"(1, 2)", false, 5, kZRParseNormal, "|1|2", ""},
         {"(1)", false, 5, kZRParseError, "", ""},
         {"+ 1", true, 0, kZRParseNormal, "", "+ 1"},
-        {"of -5 + 1", true, 2, kZRParseNormal, "(- 5)", "+ 1"},
-        {"of x + 1", true, 1, kZRParseNormal, "(+ x 1)", ""},
+        {"of -5 + 1", true, 2, kZRParseNormal, "|(- 5)", "+ 1"},
+        {"of x + 1", true, 1, kZRParseNormal, "|(+ x 1)", ""},
         {"+ 1", true, 1, kZRParseNormal, "", "+ 1"},
         {"+ 1", true, 5, kZRParseError, "", "+ 1"},
     };

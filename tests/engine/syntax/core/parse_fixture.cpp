@@ -29,6 +29,8 @@ std::string ValueText(ZRValueRef value)
         return Text(ZRNameGetString(ZRNameRef(value)));
     case kZRValueTypeCodeString:
         return Text(ZRStringRef(value));
+    case kZRValueTypeCodeBoolean:
+        return value == kZRTrue ? "true" : "false";
     case kZRValueTypeCodeNumber:
         return std::to_string(ZRNumberFetchAsReal(ZRNumberRef(value)));
     default:
