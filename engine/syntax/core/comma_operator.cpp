@@ -12,27 +12,13 @@ constexpr ZRScriptErrorCode kZRErrorOutOfMemory = 1;
 constexpr ZRScriptErrorCode kZRErrorCommaLeft = 118;
 constexpr ZRScriptErrorCode kZRErrorCommaRight = 119;
 
-// The operand's value as text, or false with code thrown.
-bool EvalAsString(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, ZRStringRef* out)
-{
-    ZRExecValue value;
-    operand->Eval(ctxt, value);
-    if (ctxt.HasError()) {
-        ZRExecValueRelease(value);
-        return ctxt.ThrowError(code);
-    }
-    if (!ctxt.ConvertExecValue(value, kZRExecValueTypeStringRef, out))
-        return ctxt.ThrowError(code);
-    return true;
-}
-
 }  // namespace
 
 void ZRCommaOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ZRAutoRef<ZRStringRef> left, right, joined;
-    if (!EvalAsString(ctxt, m_left, kZRErrorCommaLeft, left.Out()) ||
-        !EvalAsString(ctxt, m_right, kZRErrorCommaRight, right.Out()))
+    if (!ctxt.EvalExprAsString(m_left, kZRErrorCommaLeft, left.Out()) ||
+        !ctxt.EvalExprAsString(m_right, kZRErrorCommaRight, right.Out()))
         return;
     if (!ZRStringCreateWithStringsAndSeparator(joined.Out(), u',', left.Get(), right.Get())) {
         ZRErrorReset();
