@@ -475,8 +475,14 @@ ExpressionParser::Step ExpressionParser::Attach(ZRExpression* operand)
 
 ZRParseStatus ZRScriptPoint::ParseExpression(bool singleFactor, bool allowComma, ZRExpression** outRoot)
 {
+    const uint16_t errorsBefore = ZRparseerrors.GetCount();
     ExpressionParser parser(*this, singleFactor, allowComma, outRoot);
-    return parser.Run();
+    if (parser.Run() == kZRParseNormal)
+        return kZRParseNormal;
+    // A node that failed without a word of its own still leaves the expression's error.
+    if (!ZRErrorIsPending() && ZRsuppresserrors == 0 && ZRparseerrors.GetCount() == errorsBefore)
+        ZRScriptPointThrowParseError(*this, kZRParseErrorBadFactor);
+    return kZRParseError;
 }
 
 ZRParseStatus ZRScriptPointInsertOperator(ZRScriptPoint& sp, ZRExpression* node, ZRExpression** current,
