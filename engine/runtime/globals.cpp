@@ -98,7 +98,7 @@ bool ZRsystemfileselector;
 bool ZRsystemcolorselector;
 bool ZRsystemprintselector;
 bool ZRtwelvehourtime;
-bool ZRgrid;
+bool ZRgridon = true;
 bool ZRblindtyping;
 bool ZRpowerkeys;
 bool ZRnavigationarrows;
@@ -120,8 +120,8 @@ void SetDefaults()
     ZRwaitdepth = 0;
     ZRdeferredwork = 0;
     ZRexitcode = 0;
-    ZRstacklimit = 0;
-    ZReffectivestacklimit = 0;
+    ZRstacklimit = kZRDefaultStackLimit;
+    ZReffectivestacklimit = kZRDefaultStackLimit;
     ZRstackbase = 0;
     ZRrecursionlimit = 400000;
     ZRmaxwait = 60.0;
@@ -204,7 +204,7 @@ void SetDefaults()
     ZRsystemcolorselector = true;
     ZRsystemprintselector = true;
     ZRtwelvehourtime = true;
-    ZRgrid = true;
+    ZRgridon = true;
     ZRblindtyping = true;
     ZRpowerkeys = true;
     ZRnavigationarrows = true;

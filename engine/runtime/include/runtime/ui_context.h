@@ -14,6 +14,7 @@
 class ZRExecContext;
 class ZRMessageParameters;
 class ZRObject;
+class ZRObjectMove;
 class ZRScriptEnvironment;
 struct ZRColorSpaceInfo;
 struct ZRColorTransform;
@@ -207,11 +208,13 @@ public:
     virtual void PingWait();
 
     // Adds a message due at dueTime with that id (0: an engine message); takes over parameters,
-    // also on failure. False with out-of-memory pending.
+    // also on failure. A due time that is not a number counts as now. False with out-of-memory
+    // pending.
     bool AddMessage(ZRObject* target, ZRNameRef message, double dueTime, uint32_t id,
                     ZRMessageParameters* parameters);
     // Cancels the target's messages of that name (any name when null) and of messages whose
-    // object is gone, then schedules the engine message due after delayMillis.
+    // object is gone, then schedules the engine message due after delayMillis (nothing when the
+    // name is null).
     bool DelayMessage(ZRObject* target, ZRNameRef message, uint32_t delayMillis);
     // Cancels the target's messages of that name carrying argument first, then schedules the
     // engine message with argument as its one parameter, due after delayMillis.
@@ -242,6 +245,22 @@ public:
     void RemoveRunloopAction(ZRRunloopAction* action);
     // Calls every action once, newest first.
     void RunRunloopActions();
+
+    // --- Object moves (object_move.cpp).
+
+    // Ends the object's move (the first found), first putting the object's centre on the last
+    // point when goToEnd; sends nothing.
+    void StopMove(ZRObject* object, bool goToEnd);
+    // The long ids of the moving objects that still exist, one per line, in ring order. False
+    // with an error pending.
+    bool ListMovingControls(ZRStringRef* out);
+    // "lockmoves": locking freezes every move; unlocking shifts their start times by the time they
+    // were locked, so that none jumps.
+    void SetLockMoves(bool lock);
+    bool GetLockMoves() const { return m_lockMoves; }
+    // Steps every running move at now (seconds) and sets *next to the time of the next step;
+    // nothing while moves are locked. Moves whose object is gone end silently.
+    void StepMoves(double now, double* next);
 
     // --- Pointer and click positions (the engine globals ZRmousestack, ZRclickstack and theirs).
 
@@ -299,7 +318,11 @@ public:
     void SetSimulatedInput(bool simulated) { m_simulatedInput = simulated; }
 
 private:
+    friend bool ZRObjectMoveStart(ZRObject* object, ZRPoint* points, uint32_t count, double* duration,
+                                  bool noMessages);
+
     void FreeDisplayCache();
+    void DeleteMoves();
 
     bool m_modalClosed = false;
     bool m_simulatedInput = false;
@@ -313,6 +336,9 @@ private:
     ZRDisplayInfo* m_displays = nullptr;
     uint32_t m_displayCount = 0;
     bool m_displaysWorkArea = false;
+    ZRObjectMove* m_moves = nullptr;
+    bool m_lockMoves = false;
+    double m_lockTime = 0;
 };
 
 // The screen, or null before engine open and after engine close.
