@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "exec/error_list.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/memory.h"
@@ -598,8 +599,10 @@ bool ZRScriptPointGetTokenString(ZRScriptPoint& point, ZRStringRef* out)
 namespace {
 
 // The one place parse errors leave the reader.
-// TODO(15): append to ZRparseerrors once the execution core's error lists are on main.
-void AddParseError(uint16_t, uint16_t, uint16_t, ZRStringRef) {}
+void AddParseError(uint16_t code, uint16_t line, uint16_t column, ZRStringRef hint)
+{
+    ZRparseerrors.Add(code, line, column, hint);
+}
 
 }  // namespace
 
