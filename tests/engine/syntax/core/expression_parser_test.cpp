@@ -232,7 +232,7 @@ TEST_F(ExpressionParser, PartialTreesDeleteCleanly)
 TEST_F(ExpressionParser, AllocationFaultsFailCleanly)
 {
     ZRScriptPoint start;
-    OpenLine(start, "(a + 2) * f(3, \"x\") & the foo - -empty ^ 0x1F");
+    OpenLine(start, "(a + 2) * f(3, \"x\") & b - -empty ^ 0x1F, pi");
     ExpectCleanAllocationFailures(
         [&start] {
             ZRScriptPoint sp(start);
