@@ -17,6 +17,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "foundation/name.h"
+#include "foundation/proper_list.h"
 #include "foundation/value.h"
 #include "foundation_private.h"
 #include "memory_private.h"
@@ -703,6 +704,29 @@ bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZR
     }
     *iterator = capacity;
     return false;
+}
+
+bool ZRArrayConvertToProperList(ZRArrayRef array, ZRProperListRef* out)
+{
+    // Keys are unique names and the count matches, so finding every name from 1 to the count
+    // means there is no other key.
+    uint32_t count = ZRArrayGetCount(array);
+    ZRAutoRef<ZRProperListRef> list;
+    if (!ZRProperListCreateMutable(list.Out()))
+        return false;
+    for (uint32_t index = 1; index <= count; ++index) {
+        ZRValueRef value;
+        if (index > uint32_t(INT32_MAX) || !ZRArrayFetchValueAtIndex(array, int32_t(index), &value)) {
+            *out = nullptr;
+            return true;
+        }
+        if (!ZRProperListPushElementOntoBack(list.Get(), value))
+            return false;
+    }
+    if (!ZRProperListCopyAndRelease(list.Get(), out))
+        return false;
+    (void)list.Take();
+    return true;
 }
 
 uint32_t ZRArrayGetCapacity(ZRArrayRef array)

@@ -8,9 +8,11 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/unicode.h"
+#include "foundation/value.h"
 #include "native_charset_private.h"
 #include "string_private.h"
 #include "utf8_private.h"
@@ -257,6 +259,45 @@ bool ZRStringConvertToBytes(ZRStringRef string, ZRStringEncoding encoding, bool,
         return ToUTF32(string, false, outBytes, outCount);
     }
     return false;
+}
+
+bool ZRStringDecode(ZRDataRef data, ZRStringEncoding encoding, bool flag, ZRStringRef* out)
+{
+    return ZRStringCreateWithBytes(ZRDataGetBytePtr(data), ZRDataGetLength(data), encoding, flag, out);
+}
+
+bool ZRStringDecodeAndRelease(ZRDataRef data, ZRStringEncoding encoding, bool flag, ZRStringRef* out)
+{
+    if (!ZRStringDecode(data, encoding, flag, out))
+        return false;
+    ZRValueRelease(data);
+    return true;
+}
+
+bool ZRStringEncode(ZRStringRef string, ZRStringEncoding encoding, bool flag, ZRDataRef* out)
+{
+    void* bytes;
+    size_t count;
+    if (!ZRStringConvertToBytes(string, encoding, flag, &bytes, &count))
+        return false;
+    // A data value's length is 32 bits; UTF-32 of the longest strings does not fit.
+    if (count > UINT32_MAX) {
+        ZRMemoryDeallocate(bytes);
+        return ZRErrorThrowOutOfMemory();
+    }
+    if (!ZRDataCreateWithBytesAndRelease(static_cast<uint8_t*>(bytes), uint32_t(count), out)) {
+        ZRMemoryDeallocate(bytes);
+        return false;
+    }
+    return true;
+}
+
+bool ZRStringEncodeAndRelease(ZRStringRef string, ZRStringEncoding encoding, bool flag, ZRDataRef* out)
+{
+    if (!ZRStringEncode(string, encoding, flag, out))
+        return false;
+    ZRValueRelease(string);
+    return true;
 }
 
 bool ZRStringConvertToAscii(ZRStringRef string, char** outChars, uint32_t* outCount)

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
 #include "foundation/value.h"
@@ -481,6 +484,51 @@ TEST(Array, EqualityHashAndDescription)
     ASSERT_TRUE(ZRValueCopy(single.Get(), copied.Out()));
     EXPECT_FALSE(ZRArrayIsMutable(static_cast<ZRArrayRef>(copied.Get())));
     EXPECT_TRUE(ZRValueIsEqualTo(copied.Get(), single.Get()));
+}
+
+TEST(Array, ConvertToProperListNeedsKeysOneToCount)
+{
+    // Each key holds ten times its position so the list's order can be read back; keys that are
+    // not integers hold 0.
+    struct Case { std::vector<const char*> keys; std::vector<int32_t> list; bool converts; };
+    const Case kCases[] = {
+        {{"1", "2", "3"}, {10, 20, 30}, true},
+        {{"3", "1", "2"}, {10, 20, 30}, true},
+        {{}, {}, true},
+        {{"1", "3"}, {}, false},
+        {{"0", "1"}, {}, false},
+        {{"01", "2"}, {}, false},
+        {{"1", "-1"}, {}, false},
+        {{"1", "a"}, {}, false},
+        {{"2"}, {}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.keys.size() << " keys, first " << (c.keys.empty() ? "-" : c.keys[0]));
+        ZRAutoRef<ZRArrayRef> array = Mutable();
+        for (const char* key : c.keys)
+            Store(array.Get(), key, std::atoi(key) * 10);
+        ZRProperListRef list = reinterpret_cast<ZRProperListRef>(uintptr_t(1));
+        ASSERT_TRUE(ZRArrayConvertToProperList(array.Get(), &list));
+        EXPECT_FALSE(ZRErrorIsPending());
+        if (!c.converts) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        ZRAutoRef<ZRProperListRef> held(list);
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(ZRProperListIsMutable(list));
+        ASSERT_EQ(ZRProperListGetLength(list), c.list.size());
+        for (uint32_t i = 0; i < c.list.size(); ++i)
+            EXPECT_EQ(ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(ZRProperListFetchElementAtIndex(list, i))),
+                      c.list[i]);
+    }
+
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "1", 1);
+    Store(array.Get(), "2", 2);
+    ZRAutoRef<ZRProperListRef> list;
+    ExpectCleanAllocationFailures([&] { return ZRArrayConvertToProperList(array.Get(), list.Out()); }, [] {});
+    EXPECT_EQ(ZRProperListGetLength(list.Get()), 2u);
 }
 
 TEST(Array, OutOfMemoryStoresNothing)

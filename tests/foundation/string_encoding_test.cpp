@@ -11,10 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/data.h"
 #include "foundation/memory.h"
 #include "foundation/string_encoding.h"
 #include "native_charset_private.h"
 #include "string_test_support.h"
+#include "support/allocation_faults.h"
 #include "utf8_private.h"
 
 namespace {
@@ -285,6 +287,62 @@ TEST(StringEncoding, DecodingEdgeCases)
     ASSERT_TRUE(ZRStringCreateWithBytesAndRelease(bytes, 2, kZRStringEncodingUTF8, false, &out));
     EXPECT_EQ(BytesOf(out), "\xE9");
     ZRValueRelease(out);
+}
+
+TEST(StringEncoding, DataValuesBothWays)
+{
+    struct Case { const char* name; std::u16string text; ZRStringEncoding encoding; std::string bytes; };
+    const Case kCases[] = {
+        {"native byte 0x80 to UTF-8", u"\u20AC", kZRStringEncodingUTF8, "\xE2\x82\xAC"},
+        {"UTF-16LE", u"\u20AC", kZRStringEncodingUTF16LE, "\xAC\x20"},
+        {"UTF-32LE", u"\u20AC", kZRStringEncodingUTF32LE, std::string("\xAC\x20\0\0", 4)},
+        {"pair UTF-8", u"\xD83D\xDE00", kZRStringEncodingUTF8, "\xF0\x9F\x98\x80"},
+        {"native", u"a\u00E9", kZRStringEncodingNative, "a\xE9"},
+        {"empty", u"", kZRStringEncodingUTF16BE, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRStringRef> string = CharsString(c.text);
+        ZRAutoRef<ZRDataRef> data;
+        ASSERT_TRUE(ZRStringEncode(string.Get(), c.encoding, false, data.Out()));
+        EXPECT_FALSE(ZRDataIsMutable(data.Get()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get())),
+                  c.bytes);
+        ZRAutoRef<ZRStringRef> back;
+        ASSERT_TRUE(ZRStringDecode(data.Get(), c.encoding, false, back.Out()));
+        EXPECT_EQ(UnitsOf(back.Get()), c.text);
+    }
+
+    // The AndRelease forms consume the caller's reference on success only; a refused encoding
+    // leaves no error pending and the reference with the caller.
+    ZRAutoRef<ZRStringRef> string = CharsString(u"x\xD800y");
+    ZRDataRef data = nullptr;
+    EXPECT_FALSE(ZRStringEncodeAndRelease(string.Get(), kZRStringEncodingUTF32LE, false, &data));
+    EXPECT_FALSE(ZRStringEncodeAndRelease(string.Get(), ZRStringEncoding(3), false, &data));
+    EXPECT_FALSE(ZRErrorIsPending());
+    ASSERT_TRUE(ZRStringEncodeAndRelease(ZRRetain(string.Get()), kZRStringEncodingUTF16LE, false, &data));
+    EXPECT_EQ(ZRValueGetRetainCount(string.Get()), 1u);
+    ZRStringRef decoded = nullptr;
+    EXPECT_FALSE(ZRStringDecodeAndRelease(data, ZRStringEncoding(2), false, &decoded));
+    EXPECT_FALSE(ZRErrorIsPending());
+    ASSERT_TRUE(ZRStringDecodeAndRelease(data, kZRStringEncodingUTF16LE, false, &decoded));
+    EXPECT_EQ(UnitsOf(decoded), u"x\xD800y");
+    ZRValueRelease(decoded);
+
+    // Three bytes as UTF-16 use the first two only; an empty value decodes to the empty string.
+    ZRAutoRef<ZRDataRef> odd;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("a\0b"), 3, odd.Out()));
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringDecode(odd.Get(), kZRStringEncodingUTF16LE, false, text.Out()));
+    EXPECT_EQ(UnitsOf(text.Get()), u"a");
+    ASSERT_TRUE(ZRStringDecode(kZREmptyData, ZRStringEncoding(2), false, text.Out()));
+    EXPECT_EQ(text.Get(), kZREmptyString);
+
+    ZRAutoRef<ZRStringRef> wide = CharsString(std::u16string(300, u'\u20AC'));
+    ZRAutoRef<ZRDataRef> encoded;
+    ExpectCleanAllocationFailures([&] { return ZRStringEncode(wide.Get(), kZRStringEncodingUTF8, false, encoded.Out()); },
+                                  [] {});
+    EXPECT_EQ(ZRDataGetLength(encoded.Get()), 900u);
 }
 
 // Random byte runs, mostly of UTF-8 lead and continuation bytes: our decoding must keep exactly

@@ -69,6 +69,11 @@ bool ZRArrayApply(ZRArrayRef array, bool (*callback)(void* context, ZRArrayRef a
 // key and value are borrowed. False when no element is left.
 bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZRValueRef* outValue);
 
+// When the keys are exactly the decimal names of 1 to the count, *out is a new immutable proper list
+// of the values in key order (the empty list for an empty array), which the caller releases;
+// otherwise *out is null and the call still succeeds. False means out-of-memory is pending.
+bool ZRArrayConvertToProperList(ZRArrayRef array, ZRProperListRef* out);
+
 }  // extern "C"
 
 // Span forms of the path functions.

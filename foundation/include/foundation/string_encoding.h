@@ -34,10 +34,21 @@ bool ZRStringCreateWithBytes(const void* bytes, size_t count, ZRStringEncoding e
 bool ZRStringCreateWithBytesAndRelease(void* bytes, size_t count, ZRStringEncoding encoding, bool flag,
                                        ZRStringRef* out);
 
+// ZRStringCreateWithBytes over the data value's bytes. The AndRelease form then releases the
+// caller's reference to data; on failure the caller keeps it.
+bool ZRStringDecode(ZRDataRef data, ZRStringEncoding encoding, bool flag, ZRStringRef* out);
+bool ZRStringDecodeAndRelease(ZRDataRef data, ZRStringEncoding encoding, bool flag, ZRStringRef* out);
+
 // Encodes the text into a new buffer and its byte count. False with no error pending for an
 // unsupported encoding or UTF-32 of a high surrogate followed by a non-surrogate. flag is not used.
 bool ZRStringConvertToBytes(ZRStringRef string, ZRStringEncoding encoding, bool flag, void** outBytes,
                             size_t* outCount);
+// ZRStringConvertToBytes into a new immutable data value that the caller releases (the buffer's
+// zero after the text is not part of it). Fails as ZRStringConvertToBytes does, and with
+// out-of-memory pending when the bytes would reach 4 GiB. The AndRelease form then releases the
+// caller's reference to string; on failure the caller keeps it.
+bool ZRStringEncode(ZRStringRef string, ZRStringEncoding encoding, bool flag, ZRDataRef* out);
+bool ZRStringEncodeAndRelease(ZRStringRef string, ZRStringEncoding encoding, bool flag, ZRDataRef* out);
 // Native characters with every byte from 0x80 up replaced by '?'.
 bool ZRStringConvertToAscii(ZRStringRef string, char** outChars, uint32_t* outCount);
 // Native characters; units without a native form become '?'.
