@@ -1,8 +1,8 @@
 // Reading, writing and releasing pickled records.
 //
 // The reader treats its input as outside data. Varints longer than five bytes or above 32 bits,
-// integer magnitudes beyond the 32-bit range, unknown tags and nesting deeper than
-// kZRPickleMaxDepth fail the read. Arrays grow as their elements arrive, and a count is refused
+// integer magnitudes beyond the 32-bit range, unknown tags, unknown parameter modes and nesting
+// deeper than kZRPickleMaxDepth fail the read. Arrays grow as their elements arrive, and a count is refused
 // at once when the stream can tell it holds fewer bytes than the elements need, so a count in the
 // data never buys more memory than the data itself. The record's count field follows its array as
 // it grows, so that a failed read releases exactly what was stored.
@@ -322,7 +322,7 @@ bool Reader::HandlerType(ZRTypeInfoRef* out)
         if (i == capacity)
             read = ZRMemoryResizeArray(count - capacity < capacity ? count : 2 * capacity, &parameters, &capacity);
         uint8_t mode;
-        read = read && Byte(&mode) && TypedItem(&parameters[i].type);
+        read = read && Byte(&mode) && mode <= kZRHandlerTypeFieldModeVariadic && TypedItem(&parameters[i].type);
         if (read)
             parameters[i].mode = ZRHandlerTypeFieldMode(mode);
     }

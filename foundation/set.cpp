@@ -117,13 +117,12 @@ bool DescribeSet(ZRValueRef value, ZRStringRef* out)
     if (!ZRStringCreateMutable(0, &text))
         return false;
     bool done = ZRStringAppendNativeChar(text, '{');
-    uint32_t cursor = 0, index;
+    uint64_t cursor = 0;
+    uint32_t index;
     const char* prefix = "";
     while (done && ZRSetIterate(set, &cursor, &index)) {
         done = ZRStringAppendFormat(text, "%s%u", prefix, index);
         prefix = ",";
-        if (index == UINT32_MAX)
-            break;  // the cursor cannot move past the last index
     }
     if (!done || !ZRStringAppendNativeChar(text, '}') || !ZRStringCopyAndRelease(text, out)) {
         ZRValueRelease(text);
@@ -322,17 +321,17 @@ bool ZRSetIntersect(ZRSetRef set, ZRSetRef other)
     return true;
 }
 
-bool ZRSetIterate(ZRSetRef set, uint32_t* cursor, uint32_t* outIndex)
+bool ZRSetIterate(ZRSetRef set, uint64_t* cursor, uint32_t* outIndex)
 {
     const ZRSetRecord* record = RecordOf(set);
-    for (uint32_t i = *cursor / 32; i < record->m_count; ++i) {
+    for (uint64_t i = *cursor / 32; i < record->m_count; ++i) {
         uint32_t limb = record->m_limbs[i];
         if (i == *cursor / 32)
             limb &= ~0u << (*cursor % 32);
         if (limb != 0) {
-            uint32_t index = i * 32 + uint32_t(std::countr_zero(limb));
+            uint32_t index = uint32_t(i * 32) + uint32_t(std::countr_zero(limb));
             *outIndex = index;
-            *cursor = index + 1;
+            *cursor = uint64_t(index) + 1;
             return true;
         }
     }

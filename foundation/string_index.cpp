@@ -129,26 +129,6 @@ bool IsAscii(const ZRStringText& text)
     return true;
 }
 
-// The number of characters that begin within the clamped range.
-uint32_t CountGraphemes(ZRStringRef string, ZRRange range)
-{
-    ZRStringText text = ZRStringGetText(string);
-    ZRRange clamped = ZRRangeClamp(range, text.m_length);
-    if (ZRStringIsTrivial(string))
-        return clamped.length;
-    uint32_t end = clamped.offset + clamped.length;
-    uint32_t position = clamped.offset;
-    // A character that began before the range is not one of its own.
-    if (position < end && !ZRStringIsGraphemeClusterBoundary(string, position))
-        position = ZRUnicodeNextGraphemeBoundary(text.Units(), text.m_length, position);
-    uint32_t count = 0;
-    while (position < end) {
-        ++count;
-        position = ZRUnicodeNextGraphemeBoundary(text.Units(), text.m_length, position);
-    }
-    return count;
-}
-
 }  // namespace
 
 int32_t ZRStringNextGraphemeBoundary(ZRStringRef string, uint32_t index)
@@ -274,7 +254,25 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
         *out = clamped;
         return true;
     }
-    *out = {CountGraphemes(string, {0, clamped.offset}), CountGraphemes(string, clamped)};
+    // One walk over the boundaries: the characters that end at or before the range start come
+    // before it; the range then counts every character it touches, the one its start lies inside
+    // included, so any range within one character names that character.
+    ZRStringText text = ZRStringGetText(string);
+    const char16_t* units = text.Units();
+    uint32_t position = 0, before = 0;
+    while (position < text.m_length) {
+        uint32_t next = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
+        if (next > clamped.offset)
+            break;
+        ++before;
+        position = next;
+    }
+    uint32_t end = clamped.offset + clamped.length, within = 0;
+    while (clamped.length != 0 && position < end) {
+        ++within;
+        position = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
+    }
+    *out = {before, within};
     return true;
 }
 

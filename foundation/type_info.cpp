@@ -348,6 +348,10 @@ ZRTypeInfoRef ZRTypeInfoThroughNamed(ZRTypeInfoRef type)
 
 bool ZRBuiltinTypeInfoCreate(uint32_t kind, ZRTypeInfoRef* out)
 {
+    // Other kinds carry fields a bare record would lack, and codes above 0xFF would spill into
+    // the header's other flag bits.
+    if (kind > kZRValueTypeCodeProperList && kind != kZRTypeInfoKindAny)
+        return ZRErrorThrowGeneric(ZRSTR("Not a builtin type kind"));
     ZRTypeInfoRecord* record;
     if (!AllocateTypeInfo(kind, &record))
         return false;

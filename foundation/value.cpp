@@ -478,6 +478,8 @@ bool ZRValueInterAndRelease(ZRValueRef value, ZRValueRef* out)
 
 bool ZRValueCreateCustom(ZRTypeInfoRef type, size_t payloadSize, ZRCustomValueRef* out)
 {
+    if (payloadSize > SIZE_MAX - kCustomPayloadOffset) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
     ZRValueRef record;
     if (!ZRValueAllocate(kZRValueTypeCodeCustom, kCustomPayloadOffset + payloadSize, &record))
         return false;

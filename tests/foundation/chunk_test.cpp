@@ -167,7 +167,7 @@ TEST(Chunk, CodeunitsAndCharsOfStrings)
         {marked.Get(), true, false, {}, -1, -1, {2, 1}},
         {marked.Get(), true, false, {}, 1, -1, {0, 3}},
         {marked.Get(), true, false, {}, 4, 4, {kRejected, 0}},
-        {marked.Get(), true, true, {1, 3}, -1, -1, {1, 1}},  // in the range: f, g
+        {marked.Get(), true, true, {1, 3}, -1, -1, {2, 1}},  // the range touches e-acute, f, g
         {native.Get(), false, true, {2, 3}, -1, -1, {2, 1}},
         {native.Get(), false, true, {4, 100}, -2, -1, {0, 2}},
         {native.Get(), false, true, {9, 1}, 1, 1, {kRejected, 0}},

@@ -354,6 +354,10 @@ TEST(Pickle, HandlerTypes)
     ZRAutoRef<ZRValueRef> back = ReadValue(bytes);
     ASSERT_TRUE(back);
     EXPECT_TRUE(ZRValueIsEqualTo(back.Get(), handler.Get()));
+    // Out and in-out parameters read back with their modes.
+    back = ReadValue({30, 0x02, 0x01, 20, 0x02, 20, 20});
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ZRHandlerTypeInfoGetParameterMode(static_cast<ZRTypeInfoRef>(back.Get()), 1), kZRHandlerTypeFieldModeInOut);
 }
 
 TEST(Pickle, UnpicklableValuesFailTheWrite)
@@ -394,6 +398,8 @@ TEST(Pickle, MalformedNumbersAndTags)
         {0x20},
         {0xFF},
         {0x0B, 0x3F},
+        {30, 0x01, 0x04, 20, 20},  // a handler parameter whose mode is none of the four
+        {30, 0x02, 0x00, 20, 0xFF, 20, 20},
     };
     for (const Bytes& bytes : failing) {
         SCOPED_TRACE(testing::Message() << "tag " << int(bytes[0]) << ", " << bytes.size() << " bytes");

@@ -56,7 +56,8 @@ uint32_t LimbCount(ZRSetRef set)
 std::vector<uint32_t> Members(ZRSetRef set)
 {
     std::vector<uint32_t> members;
-    uint32_t cursor = 0, index;
+    uint64_t cursor = 0;
+    uint32_t index;
     while (ZRSetIterate(set, &cursor, &index))
         members.push_back(index);
     return members;
@@ -182,7 +183,8 @@ TEST(Set, ImmutableSetsRefuseChanges)
 TEST(Set, IterationMovesPastEachMember)
 {
     ZRAutoRef<ZRSetRef> set = SetOf({1, 3});
-    uint32_t cursor = 0, index = 99;
+    uint64_t cursor = 0;
+    uint32_t index = 99;
     EXPECT_TRUE(ZRSetIterate(set.Get(), &cursor, &index));
     EXPECT_EQ(index, 1u);
     EXPECT_TRUE(ZRSetIterate(set.Get(), &cursor, &index));
@@ -194,6 +196,22 @@ TEST(Set, IterationMovesPastEachMember)
     EXPECT_EQ(index, 3u);
     cursor = 500;
     EXPECT_FALSE(ZRSetIterate(SetOf({1, 3}).Get(), &cursor, &index));
+}
+
+// The highest index is a member like any other: iteration returns it once and then ends. (The
+// walk starts near the end, so only the last limbs of the 512 MiB set are read.)
+TEST(Set, IterationEndsAfterTheHighestIndex)
+{
+    const uint32_t members[] = {0, UINT32_MAX - 33, UINT32_MAX};
+    ZRAutoRef<ZRSetRef> set;
+    ASSERT_TRUE(ZRSetCreateWithIndices(members, 3, set.Out()));
+    std::vector<uint32_t> seen;
+    uint64_t cursor = UINT32_MAX - 40;
+    uint32_t index;
+    while (seen.size() <= 3 && ZRSetIterate(set.Get(), &cursor, &index))
+        seen.push_back(index);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{UINT32_MAX - 33, UINT32_MAX}));
+    EXPECT_FALSE(ZRSetIterate(set.Get(), &cursor, &index));
 }
 
 TEST(Set, CopiesAndFreezing)

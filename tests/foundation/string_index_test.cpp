@@ -71,9 +71,23 @@ TEST(StringIndex, GraphemeEdgeCases)
     EXPECT_TRUE(RangeIs(out, {3, 0}));
     EXPECT_TRUE(ZRStringMapGraphemeIndices(marked.Get(), {0, 0xFFFFFFFF}, &out));
     EXPECT_TRUE(RangeIs(out, {0, 3}));
-    // A range starting inside a character counts it before the range.
+    // A range starting inside a character counts that character as its first.
     EXPECT_TRUE(ZRStringUnmapGraphemeIndices(marked.Get(), {1, 2}, &out));
-    EXPECT_TRUE(RangeIs(out, {1, 1}));
+    EXPECT_TRUE(RangeIs(out, {0, 2}));
+
+    // Every unit range over one flag (two regional indicators, four units) names that character,
+    // wherever inside it the range starts or ends; an empty range names none.
+    ZRAutoRef<ZRStringRef> flag = UnicodeString(u"\U0001F1EB\U0001F1F7x");
+    struct Case { ZRRange units; ZRRange chars; };
+    static constexpr Case kInside[] = {
+        {{0, 4}, {0, 1}}, {{1, 3}, {0, 1}}, {{2, 2}, {0, 1}}, {{3, 1}, {0, 1}}, {{1, 1}, {0, 1}},
+        {{0, 1}, {0, 1}}, {{3, 2}, {0, 2}}, {{2, 0}, {0, 0}}, {{4, 1}, {1, 1}}, {{4, 0}, {1, 0}},
+    };
+    for (const Case& c : kInside) {
+        SCOPED_TRACE(testing::Message() << "units {" << c.units.offset << ", " << c.units.length << "}");
+        EXPECT_TRUE(ZRStringUnmapGraphemeIndices(flag.Get(), c.units, &out));
+        EXPECT_TRUE(RangeIs(out, c.chars));
+    }
 
     ZRAutoRef<ZRStringRef> pair = UnicodeString(u"\U0001F600a");
     EXPECT_TRUE(ZRStringMapCodepointIndices(pair.Get(), {1, 1}, &out));

@@ -67,6 +67,30 @@ TEST(TypeInfo, BuiltinNamedTypes)
     EXPECT_EQ(a.Get(), ZRNamedTypeInfoGetBoundTypeInfo(kZRStringTypeInfo));
 }
 
+TEST(TypeInfo, BuiltinCreationTakesOnlyBuiltinKinds)
+{
+    struct Case { uint32_t kind; bool builtin; };
+    static constexpr Case kCases[] = {
+        {0, true},     {9, true},     {0xFF, true},   {10, false},    {11, false},  {12, false},
+        {13, false},   {14, false},   {15, false},    {0xFB, false},  {0xFC, false}, {0xFD, false},
+        {0xFE, false}, {0x100, false}, {0x1FF, false}, {UINT32_MAX, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        ZRTypeInfoRef type = nullptr;
+        ASSERT_EQ(ZRBuiltinTypeInfoCreate(c.kind, &type), c.builtin);
+        if (!c.builtin) {
+            EXPECT_EQ(type, nullptr);
+            EXPECT_TRUE(ZRErrorIsPending());
+            ZRErrorReset();
+            continue;
+        }
+        ZRAutoRef<ZRTypeInfoRef> held(type);
+        EXPECT_FALSE(Describe(type).empty());
+        EXPECT_TRUE(ZRTypeInfoConforms(type, kZRAnyTypeInfo));
+    }
+}
+
 TEST(TypeInfo, NamedTypesBindOnce)
 {
     ZRAutoRef<ZRNameRef> name = Name("test.Widget"), upper = Name("TEST.WIDGET");

@@ -8,6 +8,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/hash.h"
+#include "foundation/stream.h"
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
 #include "foundation/value.h"
@@ -175,6 +176,36 @@ TEST_F(ValueTest, CustomDefaultsWithoutCallbacks)
 bool AlwaysMutable(ZRValueRef)
 {
     return true;
+}
+
+// Sizes whose sum with the record's own header would wrap must not give a small block.
+TEST_F(ValueTest, CustomAndStreamSizesThatWrapAreOutOfMemory)
+{
+    ZRValueCustomCallbacks none{};
+    ZRAutoRef<ZRTypeInfoRef> bare;
+    ASSERT_TRUE(ZRCustomTypeInfoCreate(kZRNullTypeInfo, &none, bare.Out()));
+    static constexpr ZRStreamCallbacks kNoCallbacks{};
+    struct Case { const char* name; uint64_t size; bool stream; };
+    static constexpr Case kCases[] = {
+        {"payload SIZE_MAX", SIZE_MAX, false},
+        {"payload SIZE_MAX - 7", SIZE_MAX - 7, false},
+        {"payload SIZE_MAX - 15", SIZE_MAX - 15, false},
+        {"stream extra 2^64 - 31", UINT64_MAX - 30, true},
+        {"stream extra 2^64 - 17", UINT64_MAX - 16, true},
+        {"stream extra 2^64 - 1", UINT64_MAX, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRValueRef value = nullptr;
+        bool made = c.stream ? ZRStreamCreate(&kNoCallbacks, c.size, reinterpret_cast<ZRStreamRef*>(&value))
+                             : ZRValueCreateCustom(bare.Get(), size_t(c.size), reinterpret_cast<ZRCustomValueRef*>(&value));
+        EXPECT_FALSE(made);
+        EXPECT_EQ(value, nullptr);
+        ZRErrorRef error = nullptr;
+        ASSERT_TRUE(ZRErrorCatch(&error));
+        EXPECT_EQ(ZRValueGetTypeInfo(error), kZROutOfMemoryErrorTypeInfo);
+        ZRValueRelease(error);
+    }
 }
 
 TEST_F(ValueTest, MutableCustomValueWithoutCopyCannotBeCopied)

@@ -54,7 +54,7 @@ bool ZRSetDifference(ZRSetRef set, ZRSetRef other);
 bool ZRSetIntersect(ZRSetRef set, ZRSetRef other);
 
 // The smallest member at or after *cursor (start at 0); the cursor then moves past it. False
-// when no member is left.
-bool ZRSetIterate(ZRSetRef set, uint32_t* cursor, uint32_t* outIndex);
+// when no member is left. The cursor is 64 bits wide so that it can move past 4294967295.
+bool ZRSetIterate(ZRSetRef set, uint64_t* cursor, uint32_t* outIndex);
 
 }  // extern "C"

@@ -65,7 +65,8 @@ extern ZRTypeInfoRef kZRSetTypeInfo;
 extern ZRTypeInfoRef kZRProperListTypeInfo;
 extern ZRTypeInfoRef kZRAnyTypeInfo;
 
-// The builtin type info of a kind code (0 to 9, or 0xFF for any); one object per kind.
+// The builtin type info of a kind code (0 to 9, or 0xFF for any); one object per kind. Any other
+// code fails with a generic error pending.
 bool ZRBuiltinTypeInfoCreate(uint32_t kind, ZRTypeInfoRef* out);
 
 // A new custom type info extending base (kZRNullTypeInfo when none) with a copy of callbacks.

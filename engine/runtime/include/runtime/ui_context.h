@@ -266,6 +266,25 @@ public:
     // one with the nearest centre; null when there is no display.
     const ZRDisplayInfo* FindDisplayForRect(const ZRRectangle& rect);
 
+    // --- Colour text: names, "#" followed by hexadecimal digits, three numbers, palette numbers.
+
+    // Reads a colour from text: three comma-separated integers (each clamped to 0..255, widened by
+    // 257), one integer (clamped to 1..256, a row of the number palette), or what LookupColorName
+    // reads. With name, the old name held there is released first, and the text itself (copied)
+    // becomes the colour's name when it was a colour name or hex form; else *name is null. False
+    // when the text is not a colour, with nothing pending, or with out-of-memory pending when
+    // memory runs out.
+    bool ParseColor(ZRStringRef text, ZRColor* color, ZRStringRef* name);
+    // ParseColor without the name.
+    bool LookupColor(ZRStringRef text, ZRColor* color);
+    // "#" followed by 3, 6, 9 or 12 hexadecimal digits (one to four per channel, red first), or a
+    // colour name compared without regard to case or white space. False as ParseColor.
+    bool LookupColorName(ZRStringRef text, ZRColor* color);
+    // Every colour name, in table order, one per line. False with out-of-memory pending.
+    bool ListColorNames(ZRStringRef* names);
+    // A row of the system palette, widened; an index above 255 gives black.
+    void GetPaletteColor(uint32_t index, ZRColor* color);
+
     // --- The screen's fixed colours and flags.
 
     const ZRColor& GetWhite() const { return m_white; }
