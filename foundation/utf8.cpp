@@ -117,6 +117,20 @@ size_t ZRUTF8Decode(const uint8_t* bytes, size_t count, char16_t* out, size_t ca
     return units * sizeof(char16_t);
 }
 
+size_t ZRUTF8DecodeEscapingBytes(const uint8_t* bytes, size_t count, char16_t* out)
+{
+    size_t units = 0;
+    for (size_t i = 0; i < count;) {
+        size_t length;
+        uint32_t codepoint = DecodeOne(bytes, count, i, &length);
+        if (codepoint == kInvalid)
+            codepoint = kZRUTF8ByteEscapeBase + bytes[i];
+        i += length;
+        units += ZRStringCodepointToSurrogates(codepoint, out + units);
+    }
+    return units;
+}
+
 bool ZRUTF8DecodeToNative(const uint8_t* bytes, size_t count, char* out, size_t* outCount)
 {
     size_t written = 0;

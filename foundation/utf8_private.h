@@ -9,6 +9,12 @@
 // Decodes UTF-8 to UTF-16 units. With out null it only measures; otherwise it stops before a
 // unit or pair that does not fit in capacityBytes. Returns the output size in bytes.
 size_t ZRUTF8Decode(const uint8_t* bytes, size_t count, char16_t* out, size_t capacityBytes);
+// Decodes UTF-8 as ZRUTF8Decode does, except that each byte that does not start a well-formed
+// sequence (always 0x80 or above) becomes the lone low surrogate kZRUTF8ByteEscapeBase + byte
+// instead of being skipped, so that any bytes map to text without loss. out has room for count
+// units; returns the number of units written.
+constexpr char16_t kZRUTF8ByteEscapeBase = 0xDC00;
+size_t ZRUTF8DecodeEscapingBytes(const uint8_t* bytes, size_t count, char16_t* out);
 // Decodes UTF-8 to native characters into out (room for count bytes). False, at the first code
 // point without a native form, when the text is not native; else true with *outCount.
 bool ZRUTF8DecodeToNative(const uint8_t* bytes, size_t count, char* out, size_t* outCount);

@@ -12,8 +12,13 @@ bool ZRSFileDelete(ZRStringRef path)
     ZRSNativePath native;
     if (!ZRSFilePathToNative(path, &native))
         return false;
+    constexpr const char* kDeleteFailed = "Failed to delete file %{path}: %{description}";
+    // A link is deleted by its own mode, which never makes it read-only.
+    struct stat status;
+    if (lstat(native.Get(), &status) == 0 && S_ISREG(status.st_mode) && ZRSFileModeIsReadOnly(status.st_mode))
+        return ZRSFileThrowCError(native.Get(), kDeleteFailed, EACCES);
     if (unlink(native.Get()) != 0)
-        return ZRSFileThrowCError(native.Get(), "Failed to delete file %{path}: %{description}", errno);
+        return ZRSFileThrowCError(native.Get(), kDeleteFailed, errno);
     return true;
 }
 

@@ -151,7 +151,7 @@ bool CreateTemporaryFile(const char* target, const char* reportedPath, mode_t mo
 // Why target may not be replaced now: it is read-only, or a file stream holds it. 0 when it may.
 int ReplacementRefusal(const char* target, const struct stat& status)
 {
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (ZRSFileModeIsReadOnly(status.st_mode))
         return EACCES;
     if (!S_ISREG(status.st_mode))
         return 0;

@@ -1,29 +1,62 @@
-// Paths between their portable form (text) and the form the system takes (UTF-8 bytes), the
+// Paths between their portable form (text) and the form the system takes (bytes), the
 // absolute-path test and the current folder. On this system the two forms name the same path: a
-// backslash is an ordinary name byte and there are no drive letters or device names. Only text
-// that no file name can hold is refused: the empty path, a zero character (it would cut the path
-// short) and a lone surrogate (it has no UTF-8 form).
+// backslash is an ordinary name byte and there are no drive letters or device names.
+//
+// Names are bytes, not always UTF-8. A byte that is not part of a well-formed UTF-8 sequence
+// becomes the lone surrogate U+DC00 + byte in the text and that byte again on the way back, so
+// every name the system lists can be used again and two names never read as one. The mapping is
+// kept one to one by refusing, as an invalid path, text whose escapes would not read back as
+// themselves (escapes that spell valid UTF-8, such as U+DCC3 U+DCA9 for "\xC3\xA9"), as well as
+// the empty path, a zero character (it would cut the path short) and any other lone surrogate.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/system_file.h"
 #include "system_private.h"
+#include "utf8_private.h"
 
 namespace {
 
-// A surrogate written on its own comes out of the UTF-8 conversion as ED A0..BF.
-bool HasEncodedSurrogate(const char* bytes, size_t count)
+// Turns each escaped byte (a lone surrogate U+DC80..U+DCFF, written by the UTF-8 conversion as
+// ED B2 80 .. ED B3 BF) back into its byte, in place. False for any other encoded surrogate.
+bool UnescapeBytes(char* bytes, size_t* count, bool* escaped)
 {
-    for (size_t i = 0; i + 1 < count; ++i)
-        if (uint8_t(bytes[i]) == 0xED && uint8_t(bytes[i + 1]) >= 0xA0)
-            return true;
-    return false;
+    size_t written = 0;
+    *escaped = false;
+    for (size_t i = 0; i < *count; ++i) {
+        uint8_t byte = uint8_t(bytes[i]);
+        if (byte == 0xED && i + 2 < *count && uint8_t(bytes[i + 1]) >= 0xA0) {
+            uint8_t second = uint8_t(bytes[i + 1]);
+            if (second != 0xB2 && second != 0xB3)
+                return false;
+            bytes[written++] = char((second & 0x01) << 6 | (uint8_t(bytes[i + 2]) & 0x3F) | 0x80);
+            i += 2;
+            *escaped = true;
+            continue;
+        }
+        bytes[written++] = char(byte);
+    }
+    bytes[written] = 0;
+    *count = written;
+    return true;
+}
+
+// Whether the bytes read back as the very text they were made from.
+bool ReadsBackAs(const char* bytes, size_t count, ZRStringRef path, bool* same)
+{
+    ZRAutoRef<ZRStringRef> back;
+    if (!ZRSFilePathFromNative(bytes, count, back.Out()))
+        return false;
+    *same = ZRStringIsEqualTo(back.Get(), path, kZRStringOptionExact);
+    return true;
 }
 
 }  // namespace
@@ -40,6 +73,12 @@ void ZRSNativePath::Adopt(char* bytes, size_t length)
     m_length = length;
 }
 
+char* ZRSNativePath::Release()
+{
+    m_length = 0;
+    return std::exchange(m_bytes, nullptr);
+}
+
 bool ZRSFilePathToNative(ZRStringRef path, ZRSNativePath* out)
 {
     if (ZRStringGetLength(path) == 0)
@@ -48,17 +87,31 @@ bool ZRSFilePathToNative(ZRStringRef path, ZRSNativePath* out)
     size_t count;
     if (!ZRStringConvertToUTF8(path, &bytes, &count))
         return false;
-    if (std::memchr(bytes, 0, count) != nullptr || HasEncodedSurrogate(bytes, count)) {
-        ZRMemoryDeallocate(bytes);
+    ZRSNativePath native;
+    native.Adopt(bytes, count);
+    bool escaped = false, same = true;
+    if (std::memchr(bytes, 0, count) != nullptr || !UnescapeBytes(bytes, &count, &escaped))
         return ZRSFileThrowInvalidPath(path);
-    }
-    out->Adopt(bytes, count);
+    if (escaped && !ReadsBackAs(bytes, count, path, &same))
+        return false;
+    if (!same)
+        return ZRSFileThrowInvalidPath(path);
+    out->Adopt(native.Release(), count);
     return true;
 }
 
 bool ZRSFilePathFromNative(const char* native, size_t length, ZRStringRef* out)
 {
-    return ZRStringCreateWithBytes(native, length, kZRStringEncodingUTF8, false, out);
+    if (length > UINT32_MAX)
+        return ZRErrorThrowOutOfMemory();
+    // Escaping never makes more units than there are bytes.
+    char16_t* units;
+    if (!ZRMemoryAllocate((length + 1) * sizeof(char16_t), reinterpret_cast<void**>(&units)))
+        return false;
+    size_t count = ZRUTF8DecodeEscapingBytes(reinterpret_cast<const uint8_t*>(native), length, units);
+    bool made = ZRStringCreateWithChars(units, uint32_t(count), out);
+    ZRMemoryDeallocate(units);
+    return made;
 }
 
 bool ZRSFilePathIsAbsolute(ZRStringRef path)

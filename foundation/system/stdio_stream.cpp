@@ -230,6 +230,10 @@ bool ZRSFileCreateStream(ZRStringRef path, uint32_t mode, ZRStreamRef* out)
         return false;
     constexpr const char* kOpenFailed = "Failed to open file '%{path}': %{description}";
     OpenForm form = OpenFormOf(mode);
+    // A file this open creates may be read-only by the umask and is still written.
+    bool writes = (mode & kZRSFileOpenModeWrite) != 0;
+    struct stat before;
+    bool existed = writes && stat(native.Get(), &before) == 0;
     int fd = open(native.Get(), form.m_flags, 0666);
     if (fd < 0)
         return ZRSFileThrowCError(native.Get(), kOpenFailed, errno);
@@ -240,6 +244,8 @@ bool ZRSFileCreateStream(ZRStringRef path, uint32_t mode, ZRStreamRef* out)
         error = errno;
     else if (S_ISDIR(status.st_mode))
         error = EISDIR;
+    else if (existed && S_ISREG(status.st_mode) && ZRSFileModeIsReadOnly(status.st_mode))
+        error = EACCES;
     else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         error = errno;
     else if (form.m_truncate && S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)

@@ -17,7 +17,7 @@ void ZRSStandardStreamFinalize();
 bool ZRSLibraryInitialize();
 void ZRSLibraryFinalize();
 
-// A path as the system takes it: zero-terminated UTF-8, owned.
+// A path as the system takes it: zero-terminated bytes (UTF-8 but for escaped bytes), owned.
 class ZRSNativePath {
 public:
     ZRSNativePath() = default;
@@ -29,19 +29,30 @@ public:
     size_t GetLength() const { return m_length; }
     // Adopts bytes (made with the foundation's memory functions, zero-terminated after length).
     void Adopt(char* bytes, size_t length);
+    // Hands the bytes to the caller, who frees them, and leaves the path empty.
+    char* Release();
 
 private:
     char* m_bytes = nullptr;
     size_t m_length = 0;
 };
 
-// The system form of a portable path. The empty path, a zero character and a lone surrogate
-// (neither has a UTF-8 form a file name can hold) raise the invalid-path error.
+// The system form of a portable path: its UTF-8, with each escaped byte (U+DC80..U+DCFF) turned
+// back into that byte. The empty path, a zero character, any other lone surrogate and escapes that
+// would not read back as themselves raise the invalid-path error.
 bool ZRSFilePathToNative(ZRStringRef path, ZRSNativePath* out);
-// A portable path from length bytes of UTF-8 as the system gave them.
+// A portable path from length bytes as the system gave them: UTF-8, with each byte that is not
+// part of a well-formed sequence escaped as U+DC00 + byte, so the path maps back to the same bytes.
 bool ZRSFilePathFromNative(const char* native, size_t length, ZRStringRef* out);
 // Raises the invalid-path error for path; always false.
 bool ZRSFileThrowInvalidPath(ZRStringRef path);
+
+// Whether a file's permission bits give no one write access. Such a file is never written,
+// truncated, replaced or deleted, even by a process whose privileges would let it.
+inline bool ZRSFileModeIsReadOnly(uint32_t mode)
+{
+    return (mode & 0222) == 0;
+}
 
 // The C library's text for an errno value; "Unknown error" for 0.
 bool ZRSErrorDescriptionCreate(int errnoValue, ZRStringRef* out);

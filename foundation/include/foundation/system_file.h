@@ -1,7 +1,11 @@
 // Files, folders, paths and the standard streams. Paths are given and returned in portable form,
 // which on this system is the Linux path itself ("/" separates, every other byte but zero is a
-// name byte), held as text and handed to the system as UTF-8. Failures raise the file errors
-// below with the info keys "path", "description" (the C library's text) and "error_code" (errno).
+// name byte), held as text and handed to the system as UTF-8. A name byte that is not part of
+// well-formed UTF-8 reads as the lone surrogate U+DC00 + byte and is written back as that byte, so
+// every listed name names its own file again. Failures raise the file errors below with the info
+// keys "path", "description" (the C library's text) and "error_code" (errno). A file whose mode
+// gives no one write access is never written, truncated, replaced or deleted, whatever the
+// process's privileges.
 #pragma once
 #include <cstdint>
 
