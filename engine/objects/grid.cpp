@@ -1,10 +1,8 @@
-// The grid settings and the snap rule. A grid size of 0 would divide by zero, so it disables
-// snapping like the grid being off.
+// The snap rule over the "grid" and "gridsize" settings, which live with the engine's other
+// globals. A grid size of 0 would divide by zero, so it disables snapping like the grid being off.
 #include "objects/grid.h"
 
 #include "runtime/globals.h"
-
-bool ZRgridon = true;
 
 int16_t ZRAlignToGrid(int16_t coordinate)
 {

@@ -13,6 +13,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "exec/debugger.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/native_layer.h"
@@ -297,8 +298,7 @@ void ZRObject::RemoveReferences()
         ZRobjectservices.cancelMessages(this);
     if (ZRobjectservices.removeFromScriptLists != nullptr)
         ZRobjectservices.removeFromScriptLists(this);
-    if (ZRobjectservices.removeBreakpoints != nullptr)
-        ZRobjectservices.removeBreakpoints(this);
+    ZRDebugClearBreakpoints(this);
     m_handle.Invalidate();
 }
 

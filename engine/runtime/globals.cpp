@@ -98,7 +98,7 @@ bool ZRsystemfileselector;
 bool ZRsystemcolorselector;
 bool ZRsystemprintselector;
 bool ZRtwelvehourtime;
-bool ZRgrid;
+bool ZRgridon = true;
 bool ZRblindtyping;
 bool ZRpowerkeys;
 bool ZRnavigationarrows;
@@ -204,7 +204,7 @@ void SetDefaults()
     ZRsystemcolorselector = true;
     ZRsystemprintselector = true;
     ZRtwelvehourtime = true;
-    ZRgrid = true;
+    ZRgridon = true;
     ZRblindtyping = true;
     ZRpowerkeys = true;
     ZRnavigationarrows = true;

@@ -274,6 +274,25 @@ const ZRPendingMessageList::Entry& ZRPendingMessageList::At(Position position) c
     return m_chunks[position.chunk]->entries[position.entry];
 }
 
+uint32_t ZRPendingMessageList::ChunkBegin(uint32_t chunk) const
+{
+    return m_chunks[chunk]->begin;
+}
+
+bool ZRPendingMessageList::Seek(uint32_t from, uint32_t fromOrdinal, uint32_t ordinal, Position* position) const
+{
+    uint32_t offset = ordinal - fromOrdinal;
+    for (uint32_t chunk = from; chunk < m_chunkCount; ++chunk) {
+        uint32_t size = m_chunks[chunk]->end - m_chunks[chunk]->begin;
+        if (offset < size) {
+            *position = {chunk, m_chunks[chunk]->begin + offset};
+            return true;
+        }
+        offset -= size;
+    }
+    return false;
+}
+
 void ZRPendingMessageList::PrefetchFirst() const
 {
     if (m_chunkCount != 0)

@@ -3,6 +3,7 @@
 // handler it runs may schedule, cancel or wait freely; a message it posts lands in the list and is
 // delivered by a later pass. Values are released only outside the list's lock.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -65,6 +66,9 @@ double ZRRunloopGetTime()
 bool ZRUIContext::AddMessage(ZRObject* target, ZRNameRef message, double dueTime, uint32_t id,
                              ZRMessageParameters* parameters)
 {
+    // A due time that is no number cannot be ordered; it would hold back every message behind it.
+    if (std::isnan(dueTime))
+        dueTime = ZRRunloopGetTime();
     ZRValueRetain(message);
     return m_pending.Add(dueTime, ZRPendingMessage(ZRObjectHandle(target), message, parameters, id));
 }
@@ -72,6 +76,9 @@ bool ZRUIContext::AddMessage(ZRObject* target, ZRNameRef message, double dueTime
 bool ZRUIContext::DelayMessage(ZRObject* target, ZRNameRef message, uint32_t delayMillis)
 {
     CancelMessage(target, message, nullptr);
+    // Without a name there is nothing to deliver: the call only cancels.
+    if (message == nullptr)
+        return true;
     return AddMessage(target, message, ZRRunloopGetTime() + delayMillis / 1000.0, 0, nullptr);
 }
 

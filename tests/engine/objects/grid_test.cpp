@@ -3,6 +3,7 @@
 
 #include "objects/bit_mask.h"
 #include "objects/grid.h"
+#include "runtime/globals.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
+#include "exec/debugger.h"
 #include "object_fixture.h"
 #include "objects/default_stack.h"
 #include "objects/object_target.h"
@@ -54,7 +55,6 @@ void InstallLoggingServices()
     ZRobjectservices.removeFromIdCache = [](ZRObject* object) { Log("id cache", object); };
     ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
     ZRobjectservices.removeFromScriptLists = [](ZRObject* object) { Log("script lists", object); };
-    ZRobjectservices.removeBreakpoints = [](ZRObject* object) { Log("breakpoints", object); };
     ZRobjectservices.addExecutionError = [](uint16_t code, ZRObject* object) {
         s_log += "error " + std::to_string(code) + " " + std::to_string(object->GetId()) + ";";
     };
@@ -265,8 +265,13 @@ TEST_F(ObjectHandleTest, RemoveReferences)
     TestObject object(kZRObjectTypeButton);
     object.SetId(1004);
     ZRObjectHandle handle(&object);
+    ASSERT_TRUE(ZRDebugAddBreakpoint(&object, 3, nullptr));
     object.RemoveReferences();
-    EXPECT_EQ(s_log, "cancel 1004;script lists 1004;breakpoints 1004;");
+    EXPECT_EQ(s_log, "cancel 1004;script lists 1004;");
+    // Its breakpoint is emptied in place: it never matches again.
+    ASSERT_EQ(ZRbreakpoints.size(), 1u);
+    EXPECT_EQ(ZRbreakpoints[0].line, 0);
+    ZRDebugClearBreakpoints(nullptr);
     EXPECT_FALSE(handle.IsValid());
     EXPECT_EQ(object.GetHandle().Get(), nullptr);
     // Handles asked for later refer to nothing.
@@ -278,7 +283,7 @@ TEST_F(ObjectHandleTest, RemoveReferences)
     cached.SetId(1005);
     cached.SetChangeFlags(kZRObjectChangeInIdCache);
     cached.RemoveReferences();
-    EXPECT_EQ(s_log, "id cache 1005;cancel 1005;script lists 1005;breakpoints 1005;");
+    EXPECT_EQ(s_log, "id cache 1005;cancel 1005;script lists 1005;");
 }
 
 using ObjectLifecycleTest = ObjectTest;

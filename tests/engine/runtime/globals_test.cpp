@@ -7,6 +7,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/testing.h"
+#include "objects/grid.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(EngineGlobals, FlagsStartAtTheirDefaults)
         {"allowinterrupts", ZRallowinterrupts, true}, {"systemfileselector", ZRsystemfileselector, true},
         {"systemcolorselector", ZRsystemcolorselector, true},
         {"systemprintselector", ZRsystemprintselector, true},
-        {"twelvehourtime", ZRtwelvehourtime, true},   {"grid", ZRgrid, true},
+        {"twelvehourtime", ZRtwelvehourtime, true},   {"grid", ZRgridon, true},
         {"blindtyping", ZRblindtyping, true},         {"powerkeys", ZRpowerkeys, true},
         {"navigationarrows", ZRnavigationarrows, true}, {"textarrows", ZRtextarrows, true},
         {"usermodify", ZRusermodify, true},           {"allowinlineinput", ZRallowinlineinput, true},
@@ -138,4 +139,23 @@ TEST(EngineGlobalsFault, FailedAllocationLeavesNoValueBehind)
         ZRErrorReset();
         ZREngineReleaseGlobals();
     }
+}
+
+// The "grid" and "gridsize" settings are the ones the snap reads: start-up turns the grid on at
+// spacing 4 for the snap as for everything else.
+TEST_F(EngineGlobals, GridSettingsAreTheOnesTheSnapReads)
+{
+    struct Case { bool on; uint16_t size; int16_t coordinate, expected; };
+    static constexpr Case kCases[] = {{false, 4, 5, 5}, {true, 10, 14, 10}, {true, 0, 5, 5}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "on " << c.on << " size " << c.size);
+        ZRgridon = c.on;
+        ZRgridsize = c.size;
+        EXPECT_EQ(ZRAlignToGrid(c.coordinate), c.expected);
+    }
+    ZRgridon = false;
+    ZRgridsize = 9;
+    ASSERT_TRUE(ZREngineInitGlobals());
+    EXPECT_TRUE(ZRgridon);
+    EXPECT_EQ(ZRAlignToGrid(5), 4);
 }

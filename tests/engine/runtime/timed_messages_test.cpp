@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
+#include "runtime/pending_message_list.h"
 #include "runtime/runloop_services.h"
 
 namespace {
@@ -311,4 +313,70 @@ TEST_F(TimedMessages, ManyMessagesKeepDueOrderThenPostingOrder)
         ++delivered;
     EXPECT_EQ(delivered, expected.size());
     EXPECT_EQ(m_screen->GetPendingMessageCount(), 0u);
+}
+
+TEST_F(TimedMessages, DelayingWithoutANameOnlyCancels)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    AddEngineMessage(a, "idle", 1);
+    AddScriptMessage(a, "scripted", 1);
+    AddEngineMessage(b, "tooltip", 1);
+    // Every message of a goes; a message without a name would have nothing to deliver.
+    ASSERT_TRUE(m_screen->DelayMessage(a, nullptr, 100));
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), 1u);
+    while (HandleAt(10, true)) {
+    }
+    EXPECT_EQ(m_log, "b:tooltip;");
+}
+
+// A due time that is not a number is due when the message is added; it must not hold back the
+// messages behind it.
+TEST_F(TimedMessages, ANaNDueTimeIsDueNow)
+{
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case { const char* what; bool script; };
+    static constexpr Case kCases[] = {{"engine message", false}, {"script message", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_log.clear();
+        LoggingObject* a = NewObject("a");
+        AddEngineMessage(a, "one", 1);
+        uint32_t id = 0;
+        ASSERT_TRUE(c.script ? m_screen->AddMessageThreadSafe(a, Name("nan"), kNaN, nullptr, &id)
+                             : m_screen->AddMessage(a, Name("nan"), kNaN, 0, nullptr));
+        AddEngineMessage(a, "two", 2);
+        AddScriptMessage(a, "three", 3);
+        while (HandleAt(5, true)) {
+        }
+        EXPECT_EQ(m_log, "a:nan;a:one;a:two;a:three;");
+        EXPECT_EQ(m_screen->GetPendingMessageCount(), 0u);
+    }
+}
+
+// Without dispatching, one call looks at each due message once, however many "idle" messages it
+// pushes back among many waiting script messages.
+TEST(PendingMessageList, OneWalkLooksAtEachDueMessageOnce)
+{
+    ZRPendingMessageList list;
+    constexpr uint32_t kScripts = 2000, kIdles = 300;
+    for (uint32_t i = 0; i < kScripts + kIdles; ++i) {
+        bool idle = i % ((kScripts + kIdles) / kIdles) == 0 && i / ((kScripts + kIdles) / kIdles) < kIdles;
+        ASSERT_TRUE(list.Add(1.0, ZRPendingMessage(ZRObjectHandle(), nullptr, nullptr, idle ? 0 : i + 1)));
+    }
+    uint64_t looked = 0;
+    auto decide = [&looked](const ZRPendingMessage& message) {
+        ++looked;
+        return message.id == 0 ? ZRPendingMessageList::Skip::kReschedule : ZRPendingMessageList::Skip::kSkip;
+    };
+    ZRPendingMessage taken;
+    double due = 0;
+    EXPECT_FALSE(list.TakeDue(2.0, decide, [](double now) { return now + 0.2; }, &taken, &due));
+    EXPECT_EQ(looked, uint64_t(kScripts + kIdles));
+    EXPECT_EQ(list.GetCount(), kScripts + kIdles);
+    // The pushed-back messages now come after every script message, in their order.
+    std::vector<double> dues;
+    list.Visit([&dues](double dueTime, const ZRPendingMessage&) { dues.push_back(dueTime); });
+    EXPECT_TRUE(std::is_sorted(dues.begin(), dues.end()));
+    EXPECT_EQ(std::count(dues.begin(), dues.end(), 2.2), ptrdiff_t(kIdles));
 }

@@ -33,11 +33,10 @@ struct ZRObjectServices {
     // Steps of removing an object's references before it is queued for deletion: leaving its
     // stack's id cache (asked only of objects marked kZRObjectChangeInIdCache; the cache clears the
     // mark), cancelling its pending timed messages, marking its front- and back-script entries
-    // removed, removing its breakpoints. Absent: nothing.
+    // removed. Absent: nothing.
     void (*removeFromIdCache)(ZRObject* object);
     void (*cancelMessages)(ZRObject* object);
     void (*removeFromScriptLists)(ZRObject* object);
-    void (*removeBreakpoints)(ZRObject* object);
     // True when the object is the dispatcher's menu owner or opened the popup menu now shown, so
     // it cannot be deleted. Absent: false.
     bool (*isMenuObject)(ZRObject* object);

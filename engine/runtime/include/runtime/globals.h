@@ -108,7 +108,7 @@ extern bool ZRsystemfileselector;   // the three selectors are replaced at engin
 extern bool ZRsystemcolorselector;
 extern bool ZRsystemprintselector;
 extern bool ZRtwelvehourtime;
-extern bool ZRgrid;
+extern bool ZRgridon;           // the "grid" setting, read by the snap (objects/grid.h)
 extern bool ZRblindtyping;
 extern bool ZRpowerkeys;
 extern bool ZRnavigationarrows;

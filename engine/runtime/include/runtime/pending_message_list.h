@@ -109,6 +109,10 @@ private:
     bool First(Position* position) const;
     bool Next(Position* position) const;
     const Entry& At(Position position) const;
+    uint32_t ChunkBegin(uint32_t chunk) const;
+    // The position of the entry with that ordinal in due order, searched from chunk from, whose
+    // first entry has the ordinal fromOrdinal; false past the last entry.
+    bool Seek(uint32_t from, uint32_t fromOrdinal, uint32_t ordinal, Position* position) const;
     // Starts loading the first record, which the next delivery most likely takes: records lie
     // in memory in the order they were added, not in due order.
     void PrefetchFirst() const;
@@ -147,19 +151,19 @@ bool ZRPendingMessageList::TakeDue(double now, Decide decide, Reschedule resched
                                    double* dueTime)
 {
     std::lock_guard guard(m_lock);
-    // After a reschedule the walk starts again from the first message: the messages it skipped
-    // are skipped again, and the rescheduled one now lies after now.
-    for (;;) {
-        Position position;
-        bool found = First(&position);
-        Skip skip = Skip::kSkip;
-        for (; found && At(position).dueTime <= now; found = Next(&position)) {
-            skip = decide(At(position).record->message);
-            if (skip != Skip::kSkip)
-                break;
+    // One walk in due order. A rescheduled message moves behind every message due by now, so the
+    // messages not looked at yet keep their order: the walk goes on with the first of them, found
+    // again by how many were looked at and kept (skipped) before it.
+    uint32_t skipped = 0;
+    Position position;
+    bool found = First(&position);
+    while (found && At(position).dueTime <= now) {
+        Skip skip = decide(At(position).record->message);
+        if (skip == Skip::kSkip) {
+            ++skipped;
+            found = Next(&position);
+            continue;
         }
-        if (!found || At(position).dueTime > now || skip == Skip::kSkip)
-            return false;
         Entry entry = At(position);
         if (skip == Skip::kDeliver) {
             RemoveAt(position);
@@ -175,9 +179,13 @@ bool ZRPendingMessageList::TakeDue(double now, Decide decide, Reschedule resched
             ZRErrorReset();
             return false;
         }
+        // Chunks before this one are untouched by the move, so the seek starts here.
+        uint32_t chunkStart = skipped - (position.entry - ChunkBegin(position.chunk));
         RemoveAt(position);
         InsertReserved(reschedule(now), entry.record);
+        found = Seek(position.chunk, chunkStart, skipped, &position);
     }
+    return false;
 }
 
 template <typename Visitor>

@@ -207,11 +207,13 @@ public:
     virtual void PingWait();
 
     // Adds a message due at dueTime with that id (0: an engine message); takes over parameters,
-    // also on failure. False with out-of-memory pending.
+    // also on failure. A due time that is not a number counts as now. False with out-of-memory
+    // pending.
     bool AddMessage(ZRObject* target, ZRNameRef message, double dueTime, uint32_t id,
                     ZRMessageParameters* parameters);
     // Cancels the target's messages of that name (any name when null) and of messages whose
-    // object is gone, then schedules the engine message due after delayMillis.
+    // object is gone, then schedules the engine message due after delayMillis (nothing when the
+    // name is null).
     bool DelayMessage(ZRObject* target, ZRNameRef message, uint32_t delayMillis);
     // Cancels the target's messages of that name carrying argument first, then schedules the
     // engine message with argument as its one parameter, due after delayMillis.

@@ -1,0 +1,57 @@
+// Exec values: the tagged record of an expression's result. Only the value-reference kinds own
+// anything; the others are plain bits.
+#include "exec/exec_value.h"
+
+#include "foundation/value.h"
+
+void ZRExecValueSetWithValueRef(ZRExecValue& value, ZRValueRef reference)
+{
+    value.m_bits = 0;
+    value.m_valueRef = reference;
+    if (reference == nullptr) {
+        value.m_type = kZRExecValueTypeNone;
+        return;
+    }
+    switch (ZRValueGetTypeCode(reference)) {
+    case kZRValueTypeCodeNull:
+        value.m_type = kZRExecValueTypeNone;
+        break;
+    case kZRValueTypeCodeBoolean:
+        value.m_type = kZRExecValueTypeBooleanRef;
+        break;
+    case kZRValueTypeCodeNumber:
+        value.m_type = kZRExecValueTypeNumberRef;
+        break;
+    case kZRValueTypeCodeName:
+        value.m_type = kZRExecValueTypeNameRef;
+        break;
+    case kZRValueTypeCodeString:
+        value.m_type = kZRExecValueTypeStringRef;
+        break;
+    case kZRValueTypeCodeData:
+        value.m_type = kZRExecValueTypeDataRef;
+        break;
+    case kZRValueTypeCodeArray:
+        value.m_type = kZRExecValueTypeArrayRef;
+        break;
+    default:
+        value.m_type = kZRExecValueTypeValueRef;
+        break;
+    }
+}
+
+void ZRExecValueRelease(ZRExecValue& value)
+{
+    // Type 0 may hold the shared null value; an empty payload is a null pointer.
+    if (ZRExecValueTypeIsValueRef(value.m_type) || value.m_type == kZRExecValueTypeNone)
+        ZRValueRelease(value.m_valueRef);
+    value.m_bits = 0;
+    value.m_type = kZRExecValueTypeNone;
+}
+
+void ZRExecValueCopy(const ZRExecValue& from, ZRExecValue& to)
+{
+    to = from;
+    if ((ZRExecValueTypeIsValueRef(from.m_type) || from.m_type == kZRExecValueTypeNone) && from.m_valueRef != nullptr)
+        ZRValueRetain(from.m_valueRef);
+}

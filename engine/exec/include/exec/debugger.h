@@ -1,0 +1,81 @@
+// The hooks through which a debugger written in script follows execution. The engine has no
+// debugger of its own: before statements, on failures, at "breakpoint", when a watched variable or
+// "msg" changes, it sends a message to the running object, and the debugger steers it back through
+// the trace settings below. Breakpoints and watches are kept here as the debugger set them, each
+// owning its object handle and texts; an entry whose object is gone stays until the list is set or
+// cleared again, and is skipped when listed. Engine thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+class ZRExecContext;
+class ZRObject;
+
+// "traceuntil" when tracing stops at every statement.
+constexpr uint32_t kZRTraceUntilEveryStatement = 0xFFFF;
+
+// --- The trace settings ("tracereturn", "traceabort", "traceuntil", "tracestack").
+extern bool ZRtrace;                     // statements are traced ("trace" messages)
+extern uint32_t ZRtraceuntil;            // context-stack depth at which tracing resumes
+extern bool ZRtracereturn;               // the debugger has released the engine
+extern bool ZRtraceabort;                // the debugger asks to abandon the running script
+extern ZRObjectHandle ZRtracestack;      // the stack whose handlers are traced
+extern ZRObjectHandle ZRtracedonetarget; // receives "traceDone" at the next main-loop step
+// The object whose window is the debug window while a debugger message runs (the trace stack,
+// else the running object); none otherwise.
+extern ZRObjectHandle ZRdebugwindowobject;
+
+struct ZRBreakpoint {
+    ZRObjectHandle object;
+    uint16_t line;         // 0 for an entry emptied in place: it never matches
+    ZRStringRef condition; // owned; null when none was given
+};
+
+struct ZRWatchedVariable {
+    ZRObjectHandle object; // refers to nothing for a watch of a global
+    ZRNameRef handler;     // owned; null when none was given
+    ZRNameRef variable;    // owned
+    ZRStringRef condition; // owned; the empty string when none was given
+};
+
+extern std::vector<ZRBreakpoint> ZRbreakpoints;
+extern std::vector<ZRWatchedVariable> ZRwatchedvariables;
+
+// Gives the trace settings their start values (tracing off, "tracereturn" true, "traceuntil" at
+// every statement) and empties both lists.
+void ZRDebugReset();
+
+// True when the per-statement hook must be called: tracing is on or a breakpoint is set.
+inline bool ZRDebugIsActive()
+{
+    return ZRtrace || !ZRbreakpoints.empty();
+}
+
+// Replaces every breakpoint by those of the text: one per line "object,line[,condition]", where
+// the first comma outside double quotes ends the object reference. Lines without such a comma,
+// whose object does not resolve or whose line number is not above 0 are dropped. False, with
+// out-of-memory pending, when memory runs out (the breakpoints read so far are kept).
+bool ZRDebugSetBreakpoints(ZRExecContext* context, ZRStringRef text);
+// Appends a breakpoint on the object's line (the condition retained; null for none). False, with
+// out-of-memory pending, when memory runs out.
+bool ZRDebugAddBreakpoint(ZRObject* object, uint16_t line, ZRStringRef condition);
+// The breakpoints as text: "long id,line[,condition]" per breakpoint whose object exists, joined
+// by line feeds. *out holds a new reference. False with an error pending.
+bool ZRDebugGetBreakpoints(ZRStringRef* out);
+// With null, removes every breakpoint. With an object, empties in place the entries of that object
+// and those whose object is gone (called when an object is deleted).
+void ZRDebugClearBreakpoints(ZRObject* object);
+
+// Replaces every watch by those of the text: one per line "object,handler,variable,condition"
+// (split at the first three commas). A watch is kept when its object resolves, or when the object
+// and handler are both empty (a global). Empty lines hold no watch. False, with out-of-memory
+// pending, when memory runs out (the watches read so far are kept).
+bool ZRDebugSetWatchedVariables(ZRExecContext* context, ZRStringRef text);
+// The watches as text, one line "long id,handler,variable,condition" per watch (the id empty when
+// the watch has no object or it is gone). *out holds a new reference. False with an error pending.
+bool ZRDebugGetWatchedVariables(ZRStringRef* out);
+// Removes every watch.
+void ZRDebugClearWatchedVariables();

@@ -1,0 +1,66 @@
+// The two engine-wide lists of script errors: parse errors and execution errors. Each error is
+// one line "code,line,column" or "code,line,column,hint", innermost first, held in one growing
+// string so that adding is an append. A list takes at most 1025 lines (a line is added while it
+// holds at most 1024), takes nothing while frozen by a script's own error, and nothing while
+// ZRsuppresserrors is above 0. Adding never fails towards the caller. Engine thread only.
+#pragma once
+#include <cstdint>
+
+#include "exec/script_error.h"
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+class ZRErrorList {
+public:
+    constexpr ZRErrorList() = default;
+    ZRErrorList(const ZRErrorList&) = delete;
+    ZRErrorList& operator=(const ZRErrorList&) = delete;
+
+    // Adds an error with a hint turned to text (null, nil and arrays give no hint; the hint is cut
+    // at its first line feed). Does nothing while errors are suppressed or the list is frozen.
+    void Add(ZRScriptErrorCode code, uint16_t line, uint16_t column, ZRValueRef hint);
+    // The same without a hint.
+    void AddAtPosition(ZRScriptErrorCode code, uint16_t line, uint16_t column);
+    // The same with a NUL-terminated native text as hint (null for none).
+    void AddWithCString(ZRScriptErrorCode code, uint16_t line, uint16_t column, const char* hint);
+    // The same with a number written in decimal as hint.
+    void AddWithNumber(ZRScriptErrorCode code, uint16_t line, uint16_t column, uint32_t number);
+    // Appends one line without the suppression and frozen tests; records the first position with
+    // a non-zero line even when the list is full. hint may be null.
+    void Append(ZRScriptErrorCode code, uint16_t line, uint16_t column, ZRStringRef hint);
+
+    // Replaces the whole text by a copy of text and sets or clears the frozen flag; the count and
+    // the first position stay.
+    void SetText(ZRStringRef text, bool frozen);
+    // The text as an immutable string the caller releases. False with out-of-memory pending.
+    bool CopyText(ZRStringRef* out) const;
+    // The first position recorded with a non-zero line; 0, 0 when there is none.
+    void GetFirstPosition(uint16_t* line, uint16_t* column) const
+    {
+        *line = m_firstLine;
+        *column = m_firstColumn;
+    }
+    uint16_t GetCount() const { return m_count; }
+    bool IsFrozen() const { return m_frozen; }
+    bool IsEmpty() const;
+
+private:
+    friend void ZRErrorListClear(ZRErrorList* list);
+
+    ZRStringRef m_text = nullptr;  // mutable; null stands for the empty text
+    uint16_t m_firstLine = 0;
+    uint16_t m_firstColumn = 0;
+    uint16_t m_count = 0;
+    bool m_frozen = false;
+};
+
+extern ZRErrorList ZRparseerrors;
+extern ZRErrorList ZRexecerrors;
+// While above 0, no error is added to either list.
+extern int32_t ZRsuppresserrors;
+// The object in which the current execution error happened.
+extern ZRObjectHandle ZRerrorobject;
+
+// Empties the list: no text, count and first position 0, not frozen. Clearing ZRexecerrors also
+// forgets ZRerrorobject. The engine clears both lists when it closes.
+void ZRErrorListClear(ZRErrorList* list);

@@ -1,0 +1,258 @@
+// The state of running script: every statement, expression, command body, function body and
+// property accessor receives a ZRExecContext first. It says whose script runs ("me"), which
+// handler and handler list run, which delimiters, number format and comparison options are in
+// force and where the current statement stands, and its status word holds the outcome of the
+// last step. Errors are not exceptions: a failing operation appends a numbered error to
+// ZRexecerrors at the context's line and column and sets the status to 0; every caller tests
+// ZRExecContextHasError after each step and passes the failure up.
+//
+// A context is built on the stack for one run (a handler call, one message, one property access
+// or one conversion) and holds no heap memory but one reference to each of its four delimiters.
+// The settings last for that run only. Engine thread only.
+#pragma once
+#include <cstdint>
+
+#include "exec/exec_value.h"
+#include "exec/script_error.h"
+#include "foundation/types.h"
+#include "objects/color.h"
+#include "objects/rectangle.h"
+
+class ZRObject;
+class ZRScriptHandler;
+class ZRScriptHandlerList;
+struct ZRParentScriptUse;
+
+// The outcome of the last step. Exit to top is the flag ZRexittotop, never left in the status.
+enum ZRExecStatus : uint32_t {
+    kZRExecStatusError = 0,        // the step failed and its error is recorded
+    kZRExecStatusNormal = 1,
+    kZRExecStatusNextRepeat = 2,
+    kZRExecStatusExitRepeat = 3,
+    kZRExecStatusExitHandler = 4,
+    kZRExecStatusExitSwitch = 5,
+    kZRExecStatusExitToTop = 6,    // only met in passing: stops at once, as an error does
+    kZRExecStatusReturn = 7,
+    kZRExecStatusPass = 8,
+    kZRExecStatusPassToTop = 9,
+    kZRExecStatusNotHandled = 10,  // no handler took the message
+    kZRExecStatusNoHandler = 11,   // no such handler in a handler list
+};
+
+// The flag bits of a context.
+enum ZRExecContextFlags : uint8_t {
+    kZRExecFlagConvertOctals = 1u << 0,
+    kZRExecFlagWholeMatches = 1u << 1,
+    kZRExecFlagUseSystemDate = 1u << 2,
+    kZRExecFlagUseUnicode = 1u << 3,
+};
+
+// Set by "exit to top"; statement runners stop while it is set.
+extern bool ZRexittotop;
+
+class ZRExecContext {
+public:
+    // A context with the defaults: status 1, no object, delimiters ",", tab, line feed and line
+    // feed, number format 8/6/0, century cutoff 35, position 0, options 3 (caseless and
+    // normalisation-blind), no flags.
+    ZRExecContext();
+    ZRExecContext(ZRObject* object, ZRScriptHandlerList* handlerList, ZRScriptHandler* handler);
+    // A copy of every field; the delimiters are retained once more.
+    ZRExecContext(const ZRExecContext& other);
+    ZRExecContext& operator=(const ZRExecContext&) = delete;
+    ~ZRExecContext();
+
+    // --- The status.
+    ZRExecStatus GetStatus() const { return m_status; }
+    void SetStatus(ZRExecStatus status) { m_status = status; }
+    // True when the last step did not complete: status 0, 10 or 11.
+    bool HasError() const
+    {
+        return m_status == kZRExecStatusError || m_status == kZRExecStatusNotHandled ||
+               m_status == kZRExecStatusNoHandler;
+    }
+
+    // --- What runs.
+    ZRObject* GetObject() const { return m_object; }
+    void SetObject(ZRObject* object) { m_object = object; }
+    uint32_t GetPartId() const { return m_partId; }
+    void SetPartId(uint32_t partId) { m_partId = partId; }
+    ZRParentScriptUse* GetBehaviorUse() const { return m_behaviorUse; }
+    void SetBehaviorUse(ZRParentScriptUse* use) { m_behaviorUse = use; }
+    ZRScriptHandlerList* GetHandlerList() const { return m_handlerList; }
+    void SetHandlerList(ZRScriptHandlerList* list) { m_handlerList = list; }
+    ZRScriptHandler* GetHandler() const { return m_handler; }
+    void SetHandler(ZRScriptHandler* handler) { m_handler = handler; }
+
+    // --- Where the current statement stands.
+    uint16_t GetLine() const { return m_line; }
+    uint16_t GetColumn() const { return m_column; }
+    void SetLineAndColumn(uint16_t line, uint16_t column)
+    {
+        m_line = line;
+        m_column = column;
+    }
+
+    // --- Settings. The delimiters are borrowed from the context; a setter retains the new one
+    // and releases the old one.
+    ZRStringRef GetItemDelimiter() const { return m_itemDelimiter; }
+    ZRStringRef GetColumnDelimiter() const { return m_columnDelimiter; }
+    ZRStringRef GetLineDelimiter() const { return m_lineDelimiter; }
+    ZRStringRef GetRowDelimiter() const { return m_rowDelimiter; }
+    void SetItemDelimiter(ZRStringRef delimiter);
+    void SetColumnDelimiter(ZRStringRef delimiter);
+    void SetLineDelimiter(ZRStringRef delimiter);
+    void SetRowDelimiter(ZRStringRef delimiter);
+
+    uint16_t GetNumberFormatWidth() const { return m_numberFormatWidth; }
+    uint16_t GetNumberFormatTrailing() const { return m_numberFormatTrailing; }
+    uint16_t GetNumberFormatForced() const { return m_numberFormatForced; }
+    void SetNumberFormat(uint16_t width, uint16_t trailing, uint16_t forced)
+    {
+        m_numberFormatWidth = width;
+        m_numberFormatTrailing = trailing;
+        m_numberFormatForced = forced;
+    }
+    uint16_t GetCenturyCutoff() const { return m_centuryCutoff; }
+    void SetCenturyCutoff(uint16_t cutoff) { m_centuryCutoff = cutoff; }
+
+    // Bit 0 set: comparisons ignore normalisation ("formsensitive" false); bit 1 set: they ignore
+    // case ("casesensitive" false).
+    ZRStringOptions GetStringOptions() const { return m_stringOptions; }
+    void SetStringOptions(ZRStringOptions options) { m_stringOptions = options; }
+    bool GetCaseSensitive() const { return (m_stringOptions & kZRStringOptionCaseless) == 0; }
+    void SetCaseSensitive(bool sensitive) { SetOptionBit(kZRStringOptionCaseless, !sensitive); }
+    bool GetFormSensitive() const { return (m_stringOptions & kZRStringOptionNormalized) == 0; }
+    void SetFormSensitive(bool sensitive) { SetOptionBit(kZRStringOptionNormalized, !sensitive); }
+    // Array keys compare by the case rule alone: caseless, or exact.
+    bool GetKeysCaseSensitive() const { return GetCaseSensitive(); }
+
+    uint8_t GetFlags() const { return m_flags; }
+    bool GetConvertOctals() const { return (m_flags & kZRExecFlagConvertOctals) != 0; }
+    void SetConvertOctals(bool on) { SetFlag(kZRExecFlagConvertOctals, on); }
+    bool GetWholeMatches() const { return (m_flags & kZRExecFlagWholeMatches) != 0; }
+    void SetWholeMatches(bool on) { SetFlag(kZRExecFlagWholeMatches, on); }
+    bool GetUseSystemDate() const { return (m_flags & kZRExecFlagUseSystemDate) != 0; }
+    void SetUseSystemDate(bool on) { SetFlag(kZRExecFlagUseSystemDate, on); }
+    bool GetUseUnicode() const { return (m_flags & kZRExecFlagUseUnicode) != 0; }
+    void SetUseUnicode(bool on) { SetFlag(kZRExecFlagUseUnicode, on); }
+
+    // --- Raising errors. Each appends to ZRexecerrors at the context's line and column (unless
+    // errors are suppressed or the list is frozen), sets the status to 0 and returns false.
+
+    // hint may be any value or null; it is written as text.
+    bool ThrowError(ZRScriptErrorCode code, ZRValueRef hint = nullptr);
+    // The hint is the number in decimal.
+    bool ThrowErrorWithNumber(ZRScriptErrorCode code, uint32_t number);
+    // The script's own error: text becomes the whole text of ZRexecerrors, which is then frozen
+    // until it is cleared.
+    bool ThrowUserError(ZRStringRef text);
+
+    // --- Conversions of values. None records an error: false sets the status to 0 (with any
+    // foundation error that arose dropped), and the caller records its own code. Outputs are new
+    // references the caller releases.
+
+    // Converts value (consumed) from its type to type to, into *out: a value reference for the
+    // types 1-7, else the native type of the target (uint32_t, int32_t, bool, double, float, char,
+    // ZRPoint, ZRColor, ZRRectangle). On failure value is released too.
+    bool ConvertExecValue(ZRExecValue& value, ZRExecValueType to, void* out);
+    // Unboxes value (consumed; for target 1 it becomes the output) to type to, as above. Target
+    // 12 (float) is not one.
+    bool ConvertValueRefToType(ZRValueRef value, ZRExecValueType to, void* out);
+    // Boxes value (consumed) as a value reference.
+    bool ExecValueToValueRef(ZRExecValue& value, ZRValueRef* out);
+    // Turns value into a real (11) or an array (6) in place; false, with the value released, for
+    // what is neither (booleans, characters, points, colours, rectangles, non-numeric text).
+    bool CoerceExecValueToRealOrArray(ZRExecValue& value);
+
+    // Value references to engine types; the input is borrowed.
+    bool ConvertToBoolean(ZRValueRef value, ZRBooleanRef* out);
+    bool ConvertToBool(ZRValueRef value, bool* out);
+    bool ConvertToString(ZRValueRef value, ZRStringRef* out);
+    bool ConvertToMutableString(ZRValueRef value, ZRStringRef* out);
+    bool ConvertToName(ZRValueRef value, ZRNameRef* out);
+    bool ConvertToData(ZRValueRef value, ZRDataRef* out);
+    // An empty value gives the empty array; an array stays; anything else fails when strict, and
+    // otherwise gives the empty array when it converts to text at all.
+    bool ConvertToArray(ZRValueRef value, ZRArrayRef* out, bool strict);
+    bool ConvertToNumber(ZRValueRef value, ZRNumberRef* out);
+    bool ConvertToInteger(ZRValueRef value, int32_t* out);
+    bool ConvertToUnsignedInteger(ZRValueRef value, uint32_t* out);
+    bool ConvertToReal(ZRValueRef value, double* out);
+    bool ConvertToChar(ZRValueRef value, char* out);
+    bool ConvertToPoint(ZRValueRef value, ZRPoint* out);
+    bool ConvertToRectangle(ZRValueRef value, ZRRectangle* out);
+    bool ConvertToColor(ZRValueRef value, ZRColor* out);
+
+    // Type tests: never fail; *converted tells whether the value converts (and *out is then set).
+    // The rectangle test keeps a width or height of 0 or less rather than making it 1.
+    bool TryToConvertToUnsignedInteger(ZRValueRef value, bool* converted, uint32_t* out);
+    bool TryToConvertToReal(ZRValueRef value, bool* converted, double* out);
+    bool TryToConvertToPoint(ZRValueRef value, bool* converted, ZRPoint* out);
+    bool TryToConvertToRectangle(ZRValueRef value, bool* converted, ZRRectangle* out);
+    bool TryToConvertToColor(ZRValueRef value, bool* converted, ZRColor* out);
+
+    // --- Text of numbers. The real follows the context's number format; the result caches the
+    // number. False, with the status 0, when memory runs out.
+    bool FormatReal(double value, ZRStringRef* out);
+    bool FormatUnsignedInteger(uint32_t value, ZRStringRef* out);
+    bool FormatInteger(int32_t value, ZRStringRef* out);
+    // "r,g,b" from the high byte of each channel.
+    bool FormatColor(const ZRColor& color, ZRStringRef* out);
+
+private:
+    void SetOptionBit(uint32_t bit, bool on)
+    {
+        m_stringOptions = static_cast<ZRStringOptions>(on ? (m_stringOptions | bit) : (m_stringOptions & ~bit));
+    }
+    void SetFlag(uint8_t bit, bool on) { m_flags = static_cast<uint8_t>(on ? (m_flags | bit) : (m_flags & ~bit)); }
+    // Sets the status to 0 and drops any foundation error pending; returns false.
+    bool Fail();
+
+    ZRExecStatus m_status = kZRExecStatusNormal;
+    ZRObject* m_object = nullptr;
+    uint32_t m_partId = 0;
+    ZRParentScriptUse* m_behaviorUse = nullptr;
+    ZRScriptHandlerList* m_handlerList = nullptr;
+    ZRScriptHandler* m_handler = nullptr;
+    ZRStringRef m_itemDelimiter;
+    ZRStringRef m_columnDelimiter;
+    ZRStringRef m_lineDelimiter;
+    ZRStringRef m_rowDelimiter;
+    uint16_t m_numberFormatWidth = 8;
+    uint16_t m_numberFormatTrailing = 6;
+    uint16_t m_numberFormatForced = 0;
+    uint16_t m_centuryCutoff = 35;
+    uint16_t m_line = 0;
+    uint16_t m_column = 0;
+    ZRStringOptions m_stringOptions = kZRStringOptionFolded;
+    uint8_t m_flags = 0;
+};
+
+// True when the last step did not complete normally: status 0, 10 or 11.
+inline bool ZRExecContextHasError(const ZRExecContext* context)
+{
+    return context->HasError();
+}
+
+// Boxing, unboxing and conversions under the names the rest of the engine calls them by.
+inline bool ZRExecContextExecValueToValueRef(ZRExecContext* context, ZRExecValue& value, ZRValueRef* out)
+{
+    return context->ExecValueToValueRef(value, out);
+}
+inline bool ZRExecContextConvertToBoolean(ZRExecContext* context, ZRValueRef value, ZRBooleanRef* out)
+{
+    return context->ConvertToBoolean(value, out);
+}
+inline bool ZRExecContextConvertToBool(ZRExecContext* context, ZRValueRef value, bool* out)
+{
+    return context->ConvertToBool(value, out);
+}
+inline bool ZRExecContextConvertToString(ZRExecContext* context, ZRValueRef value, ZRStringRef* out)
+{
+    return context->ConvertToString(value, out);
+}
+inline bool ZRExecContextConvertToData(ZRExecContext* context, ZRValueRef value, ZRDataRef* out)
+{
+    return context->ConvertToData(value, out);
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+namespace {
+
+TEST(ExecContext, StartsWithDefaults)
+{
+    ZRExecContext context;
+    EXPECT_EQ(context.GetStatus(), kZRExecStatusNormal);
+    EXPECT_TRUE(ZRStringIsEqualToCString(context.GetItemDelimiter(), ",", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(context.GetColumnDelimiter(), "\t", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(context.GetLineDelimiter(), "\n", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(context.GetRowDelimiter(), "\n", kZRStringOptionExact));
+    EXPECT_EQ(context.GetNumberFormatWidth(), 8);
+    EXPECT_EQ(context.GetNumberFormatTrailing(), 6);
+    EXPECT_EQ(context.GetNumberFormatForced(), 0);
+    EXPECT_EQ(context.GetCenturyCutoff(), 35);
+    EXPECT_EQ(context.GetStringOptions(), kZRStringOptionFolded);
+    EXPECT_EQ(context.GetFlags(), 0);
+}
+
+TEST(ExecContext, HasErrorCountsNotHandledAndNoHandler)
+{
+    for (uint32_t status = 0; status <= 11; ++status) {
+        SCOPED_TRACE(status);
+        ZRExecContext context;
+        context.SetStatus(static_cast<ZRExecStatus>(status));
+        EXPECT_EQ(ZRExecContextHasError(&context), status == 0 || status == 10 || status == 11);
+    }
+}
+
+TEST(ExecContext, CaseAndFormSensitivityAreOptionBits)
+{
+    struct Case { bool caseSensitive; bool formSensitive; ZRStringOptions options; };
+    static constexpr Case kCases[] = {
+        {true, true, kZRStringOptionExact},
+        {false, false, kZRStringOptionFolded},
+        {true, false, kZRStringOptionNormalized},
+        {false, true, kZRStringOptionCaseless},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.caseSensitive << c.formSensitive);
+        ZRExecContext context;
+        context.SetCaseSensitive(c.caseSensitive);
+        context.SetFormSensitive(c.formSensitive);
+        EXPECT_EQ(context.GetStringOptions(), c.options);
+        EXPECT_EQ(context.GetCaseSensitive(), c.caseSensitive);
+        EXPECT_EQ(context.GetFormSensitive(), c.formSensitive);
+    }
+}
+
+TEST(ExecContext, CopyKeepsSettingsAndItsOwnDelimiters)
+{
+    ZRExecContext context;
+    ZRStringRef semicolon = ZRSTR(";");
+    context.SetItemDelimiter(semicolon);
+    context.SetConvertOctals(true);
+    context.SetLineAndColumn(7, 3);
+    {
+        ZRExecContext copy(context);
+        EXPECT_EQ(copy.GetItemDelimiter(), semicolon);
+        EXPECT_TRUE(copy.GetConvertOctals());
+        EXPECT_EQ(copy.GetLine(), 7);
+        copy.SetItemDelimiter(kZRCommaString);
+    }
+    EXPECT_EQ(context.GetItemDelimiter(), semicolon);
+}
+
+TEST(ExecContext, ThrowRecordsAtTheStatementPosition)
+{
+    ZRExecContext context;
+    context.SetLineAndColumn(12, 9);
+    EXPECT_FALSE(context.ThrowError(443, ZRSTR("tok")));
+    EXPECT_EQ(context.GetStatus(), kZRExecStatusError);
+    ZRStringRef text;
+    ASSERT_TRUE(ZRexecerrors.CopyText(&text));
+    EXPECT_STREQ(ZRStringGetCString(text), "443,12,9,tok");
+    ZRValueRelease(text);
+    ZRErrorListClear(&ZRexecerrors);
+}
+
+}  // namespace
