@@ -1,5 +1,6 @@
 // Point-list geometry. Distances and crossings are computed in 64 bits, so coordinates near the
-// 16-bit limits neither wrap nor overflow. The outline generator works in 32 bits with the sine
+// 16-bit limits neither wrap nor overflow, and offsets and angles anywhere in the 32-bit range are
+// added wide before results are cut to 16 bits. The outline generator works in 32 bits with the sine
 // table's 1/32767 fixed point and truncating division, on a buffer of one point per degree that
 // is copied into a block of the exact size.
 #include "objects/point_list.h"
@@ -89,8 +90,8 @@ void ZRPointsOffset(ZRPoint* points, uint32_t count, int32_t dx, int32_t dy)
     for (uint32_t i = 0; i < count; ++i) {
         if (IsSeparator(points[i]))
             continue;
-        points[i].x = int16_t(points[i].x + dx);
-        points[i].y = int16_t(points[i].y + dy);
+        points[i].x = int16_t(int64_t(points[i].x) + dx);
+        points[i].y = int16_t(int64_t(points[i].y) + dy);
     }
 }
 
@@ -127,14 +128,16 @@ bool ZRArcToPoints(const ZRRectangle& rect, uint16_t radius, int32_t startAngle,
     const int32_t ry = std::min<int32_t>(radius, (h - 1) / 2);
     auto sine = [trig](int32_t k, int32_t r) { return trig[k].sine * r / kTrigScale; };
     auto cosine = [trig](int32_t k, int32_t r) { return trig[k].cosineComplement * r / kTrigScale; };
-    const int32_t beyond = startAngle + arcAngle - 360;
+    // The angles are script values anywhere in the 32-bit range, so their sums are taken wide.
+    const int64_t end = int64_t(startAngle) + arcAngle;
+    const int64_t beyond = end - 360;
     auto outside = [&](int32_t j) {
         if (arcAngle == 0)
             return false;
         if (beyond > 0)
             return beyond < j && j < startAngle;
         if (beyond < 0)
-            return j < startAngle || j > startAngle + arcAngle;
+            return j < startAngle || j > end;
         return false;
     };
 

@@ -1,26 +1,26 @@
-// Rectangle arithmetic. Edges are computed as 32-bit values (x + width may not fit 16 bits) and
-// only the final fields are cut back to 16 bits.
+// Rectangle arithmetic. Edges are computed as 64-bit values (x + width may not fit 16 bits, and
+// the 32-bit arguments may lie anywhere in their range) and only the final fields are cut back to
+// 16 bits.
 #include "objects/rectangle.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
-int32_t Right(const ZRRectangle& r)
+int64_t Right(const ZRRectangle& r)
 {
-    return int32_t(r.x) + r.width;
+    return int64_t(r.x) + r.width;
 }
 
-int32_t Bottom(const ZRRectangle& r)
+int64_t Bottom(const ZRRectangle& r)
 {
-    return int32_t(r.y) + r.height;
+    return int64_t(r.y) + r.height;
 }
 
-ZRRectangle FromEdges(int32_t left, int32_t top, int32_t right, int32_t bottom)
+ZRRectangle FromEdges(int64_t left, int64_t top, int64_t right, int64_t bottom)
 {
-    return ZRRectangle{int16_t(left), int16_t(top), uint16_t(std::max(right - left, 0)),
-                       uint16_t(std::max(bottom - top, 0))};
+    return ZRRectangle{int16_t(left), int16_t(top), uint16_t(std::max<int64_t>(right - left, 0)),
+                       uint16_t(std::max<int64_t>(bottom - top, 0))};
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ ZRRectangle ZRRectangleIntersect(const ZRRectangle& a, const ZRRectangle& b)
         return a;
     if (ZRRectangleIsEmpty(b))
         return b;
-    return FromEdges(std::max(a.x, b.x), std::max(a.y, b.y), std::min(Right(a), Right(b)),
+    return FromEdges(std::max<int64_t>(a.x, b.x), std::max<int64_t>(a.y, b.y), std::min(Right(a), Right(b)),
                      std::min(Bottom(a), Bottom(b)));
 }
 
@@ -59,7 +59,7 @@ ZRRectangle ZRRectangleUnion(const ZRRectangle& a, const ZRRectangle& b)
         return b;
     if (ZRRectangleIsEmpty(b))
         return a;
-    return FromEdges(std::min(a.x, b.x), std::min(a.y, b.y), std::max(Right(a), Right(b)),
+    return FromEdges(std::min<int64_t>(a.x, b.x), std::min<int64_t>(a.y, b.y), std::max(Right(a), Right(b)),
                      std::max(Bottom(a), Bottom(b)));
 }
 
@@ -82,13 +82,14 @@ ZRRectangle ZRRectangleScale(const ZRRectangle& r, int16_t factor)
 
 ZRRectangle ZRRectangleOffset(const ZRRectangle& r, int32_t dx, int32_t dy)
 {
-    return ZRRectangle{int16_t(r.x + dx), int16_t(r.y + dy), r.width, r.height};
+    return ZRRectangle{int16_t(int64_t(r.x) + dx), int16_t(int64_t(r.y) + dy), r.width, r.height};
 }
 
 ZRRectangle ZRRectangleFromPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    return ZRRectangle{int16_t(std::min(x1, x2)), int16_t(std::min(y1, y2)), uint16_t(std::abs(x2 - x1) + 1),
-                       uint16_t(std::abs(y2 - y1) + 1)};
+    // Two 32-bit coordinates can lie more than 2^31 apart.
+    auto span = [](int64_t a, int64_t b) { return uint16_t((a < b ? b - a : a - b) + 1); };
+    return ZRRectangle{int16_t(std::min(x1, x2)), int16_t(std::min(y1, y2)), span(x1, x2), span(y1, y2)};
 }
 
 ZRRectangle ZRRectangleCenterIn(const ZRRectangle& outer, uint16_t width, uint16_t height)
@@ -100,7 +101,7 @@ ZRRectangle ZRRectangleCenterIn(const ZRRectangle& outer, uint16_t width, uint16
 
 ZRRectangle ZRRectangleMoveInside(const ZRRectangle& r, int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    auto place = [](int32_t origin, uint16_t size, int32_t areaOrigin, int32_t areaSize) {
+    auto place = [](int64_t origin, uint16_t size, int64_t areaOrigin, int64_t areaSize) {
         if (origin + size > areaOrigin + areaSize)
             origin = areaOrigin + areaSize - size;
         return std::max(origin, areaOrigin);
@@ -112,6 +113,6 @@ ZRRectangle ZRRectangleMoveInside(const ZRRectangle& r, int32_t left, int32_t to
 ZRRectangle ZRRectangleIntersectArea(const ZRRectangle& r, int32_t left, int32_t top, int32_t width,
                                      int32_t height)
 {
-    return FromEdges(std::max<int32_t>(r.x, left), std::max<int32_t>(r.y, top), std::min(Right(r), left + width),
-                     std::min(Bottom(r), top + height));
+    return FromEdges(std::max<int64_t>(r.x, left), std::max<int64_t>(r.y, top),
+                     std::min(Right(r), int64_t(left) + width), std::min(Bottom(r), int64_t(top) + height));
 }

@@ -102,6 +102,21 @@ TEST(PointList, OffsetSkipsSeparators)
     EXPECT_EQ(points[2], (ZRPoint{8, 2}));
 }
 
+TEST(PointList, OffsetsAndAnglesNearThe32BitLimits)
+{
+    ZRPoint points[] = {{1, 2}, {-3, 7}};
+    ZRPointsOffset(points, 2, INT32_MAX, -INT32_MAX);
+    EXPECT_EQ(points[0], (ZRPoint{0, 3}));
+    EXPECT_EQ(points[1], (ZRPoint{-4, 8}));
+
+    // A start angle far beyond a turn leaves every degree inside (the arc's end lies past 360), one
+    // far below it none.
+    const ZRRectangle rect = ZRRectangleSet(0, 0, 101, 51);
+    EXPECT_EQ(Outline(rect, 1000, INT32_MAX, 90, 0), Outline(rect, 1000, 0, 0, 0));
+    EXPECT_TRUE(Outline(rect, 1000, INT32_MIN, 90, 0).empty());
+    EXPECT_EQ(Outline(rect, 1000, INT32_MIN, 90, kZRArcOptionThroughCenter), (std::vector<ZRPoint>{{50, 25}}));
+}
+
 TEST(PointList, OvalOutline)
 {
     std::vector<ZRPoint> oval = Outline(ZRRectangleSet(0, 0, 101, 51), 1000, 0, 0, 0);

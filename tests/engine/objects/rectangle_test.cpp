@@ -174,4 +174,24 @@ TEST(Rectangle, Placement)
     }
 }
 
+// Arguments anywhere in the 32-bit range are computed wide and the results cut to 16 bits, as
+// every rectangle result is.
+TEST(Rectangle, ArgumentsNearThe32BitLimitsAreCutTo16Bits)
+{
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    struct Case { const char* what; ZRRectangle actual, expected; };
+    const Case kCases[] = {
+        {"offset", ZRRectangleOffset(R(100, -100, 5, 5), kMax, kMin), R(99, -100, 5, 5)},
+        {"points across the range", ZRRectangleFromPoints(kMin, -3, kMax, 4), R(0, -3, 0, 8)},
+        {"points near the top", ZRRectangleFromPoints(kMax, 0, kMax - 2, 0), R(-3, 0, 3, 1)},
+        {"area far right", ZRRectangleMoveInside(R(10, 10, 20, 20), kMax - 5, 0, kMax, 100), R(-6, 10, 20, 20)},
+        {"area of negative height", ZRRectangleMoveInside(R(10, 10, 20, 20), 0, 0, kMax, kMin), R(10, 0, 20, 20)},
+        {"clip far right", ZRRectangleIntersectArea(R(10, 10, 20, 20), kMax - 5, 0, kMax, 100), R(-6, 10, 0, 20)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.actual, c.expected);
+    }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The engine's rectangles and points: 16-bit signed origins and 16-bit unsigned sizes, the units
-// of stacks, cards and controls. Routines compute in 32 bits and cut results back to 16 bits. A
-// rectangle with width 0 or height 0 is empty, and the set operations treat an empty operand
-// specially (an empty rectangle contributes nothing to a union and wins an intersection).
+// of stacks, cards and controls. Routines compute wide enough for any argument and cut results
+// back to 16 bits. A rectangle with width 0 or height 0 is empty, and the set operations treat an
+// empty operand specially (an empty rectangle contributes nothing to a union and wins an
+// intersection).
 #pragma once
 #include <cstdint>
 
