@@ -2,3 +2,4 @@
 #include "objects/default_stack.h"
 
 ZRObjectHandle ZRdefaultstack;
+ZRObjectHandle ZRstaticdefaultstack;

@@ -120,8 +120,8 @@ void SetDefaults()
     ZRwaitdepth = 0;
     ZRdeferredwork = 0;
     ZRexitcode = 0;
-    ZRstacklimit = 0;
-    ZReffectivestacklimit = 0;
+    ZRstacklimit = kZRDefaultStackLimit;
+    ZReffectivestacklimit = kZRDefaultStackLimit;
     ZRstackbase = 0;
     ZRrecursionlimit = 400000;
     ZRmaxwait = 60.0;

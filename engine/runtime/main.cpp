@@ -1,17 +1,7 @@
-// The engine program's entry: brings the foundation up and down. Later the engine's own start-up
-// runs between the two.
-#include <cstdio>
+// The engine program: everything happens in ZRProgramMain.
+#include "runtime/program_entry.h"
 
-#include "foundation/foundation.h"
-#include "foundation/system.h"
-
-int main()
+int main(int argc, char** argv, char** envp)
 {
-    if (!ZRFoundationInitialize() || !ZRSInitialize()) {
-        std::fprintf(stderr, "ERROR: %s: %s\n", "Initialization Error", "unknown reason");
-        return -1;
-    }
-    ZRSFinalize();
-    ZRFoundationFinalize();
-    return 0;
+    return ZRProgramMain(argc, argv, envp);
 }

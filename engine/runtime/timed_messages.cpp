@@ -217,8 +217,8 @@ bool ZRUIContext::HandlePendingMessages(double* now, double* next, bool dispatch
     if (delivered)
         *now = ZRRunloopGetTime();
 
-    if (services.stepMoves != nullptr && services.stepMoves(*now))
-        *next = *now + ZRsyncrate / 1000.0;
+    if (m_moves != nullptr)
+        StepMoves(*now, next);
 
     double socketDeadline;
     if (services.checkSocketTimeouts != nullptr && services.checkSocketTimeouts(*now, &socketDeadline) &&

@@ -80,6 +80,7 @@ ZRUIContext::~ZRUIContext()
     while (m_runloopActions != nullptr)
         RemoveRunloopAction(m_runloopActions);
     FreeDisplayCache();
+    DeleteMoves();
 }
 
 bool ZRUIContext::SetBeepSound(ZRStringRef sound)

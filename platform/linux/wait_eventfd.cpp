@@ -9,27 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 
-#include "foundation/auto_ref.h"
-#include "foundation/error.h"
-#include "foundation/string.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "host_error.h"
 
 namespace {
 
 std::atomic<int> s_wakeDescriptor{-1};
-
-// Raises a generic error naming the host call and the reason errno gives.
-bool ThrowHostFailure(const char* call)
-{
-    int number = errno;
-    ZRAutoRef<ZRStringRef> reason;
-    if (!ZRStringFormat(reason.Out(), "%s: %s", call, std::strerror(number)))
-        return false;
-    return ZRErrorThrowGeneric(reason.Get());
-}
 
 // Empties the counter; true when a wake was waiting.
 bool DrainWake(int descriptor)
@@ -46,7 +33,7 @@ bool PollOnce(int descriptor, const timespec* timeout, bool* ready)
     int count = ppoll(&entry, 1, timeout, nullptr);
     if (count < 0) {
         if (errno != EINTR)
-            return ThrowHostFailure("ppoll");
+            return ZRPlatformThrowHostFailure("ppoll");
         count = 0;
     }
     *ready = count > 0 && (entry.revents & POLLIN) != 0;
@@ -80,7 +67,7 @@ bool ZRPlatformWaitInitialize()
         return true;
     int descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (descriptor < 0)
-        return ThrowHostFailure("eventfd");
+        return ZRPlatformThrowHostFailure("eventfd");
     s_wakeDescriptor.store(descriptor, std::memory_order_release);
     return true;
 }

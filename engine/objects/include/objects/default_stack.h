@@ -6,3 +6,7 @@
 #include "objects/object_handle.h"
 
 extern ZRObjectHandle ZRdefaultstack;
+// The default stack between two top-level script runs: the "defaultstack" property, stack opening
+// and the project's start-up set it with ZRdefaultstack, which scripts may change alone for the
+// length of a run; each main-loop step puts ZRdefaultstack back to it.
+extern ZRObjectHandle ZRstaticdefaultstack;

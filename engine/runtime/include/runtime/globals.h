@@ -16,7 +16,10 @@ extern bool ZRnoui;                   // the engine runs without a user interfac
 extern int32_t ZRwaitdepth;           // the number of waits running
 extern uint32_t ZRdeferredwork;       // work deferred to the main loop: 1 redraw, 4 delete objects
 extern int32_t ZRexitcode;
-extern uint32_t ZRstacklimit;         // machine stack requested for the engine, in bytes
+// The machine stack that scripts request for the engine ("stacklimit"), and the size of the stack
+// the engine runs on now; both start at kZRDefaultStackLimit bytes.
+constexpr uint32_t kZRDefaultStackLimit = 8388608;
+extern uint32_t ZRstacklimit;
 extern uint32_t ZReffectivestacklimit;
 extern uintptr_t ZRstackbase;         // the machine stack position at the start of a loop step
 extern uint32_t ZRrecursionlimit;     // bytes of machine stack a script may use (400000)

@@ -1,6 +1,6 @@
 // What the run loop needs of the layers built above it: the object model delivers timed messages
-// and names objects, the execution core formats numbers, object moves and sockets want service in
-// each pass, and the system object sleeps watching its sockets and pipes. Each layer fills in its
+// and names objects and sends them messages, the execution core formats numbers, sockets want
+// service in each pass, and the system object sleeps watching its sockets and pipes. Each layer fills in its
 // entries at start-up; an entry left null behaves as the engine does without that layer (the
 // default named at each entry). Engine thread only; the table is read at the moment of each call.
 #pragma once
@@ -24,9 +24,10 @@ struct ZRRunloopServices {
     // A number in the execution context's number format. Null: at most six decimals, without
     // trailing zeros. False with an error pending.
     bool (*formatReal)(ZRExecContext* context, double value, ZRStringRef* out);
-    // Steps the running object moves at now (seconds); true when moves run and are not locked.
-    // Null: no object moves.
-    bool (*stepMoves)(double now);
+    // Sends a message without parameters along the object's message path ("shutDown",
+    // "traceDone", "moveStopped"); the message path (issue 19) replaces this entry by its own
+    // send. Null: nothing is sent.
+    void (*sendMessage)(ZRObject* target, ZRNameRef message);
     // Lets open sockets act on their time-outs at now; true, with *nextDeadline, when one of them
     // needs service at a later time. Null: no sockets.
     bool (*checkSocketTimeouts)(double now, double* nextDeadline);

@@ -14,6 +14,7 @@
 class ZRExecContext;
 class ZRMessageParameters;
 class ZRObject;
+class ZRObjectMove;
 class ZRScriptEnvironment;
 struct ZRColorSpaceInfo;
 struct ZRColorTransform;
@@ -245,6 +246,22 @@ public:
     // Calls every action once, newest first.
     void RunRunloopActions();
 
+    // --- Object moves (object_move.cpp).
+
+    // Ends the object's move (the first found), first putting the object's centre on the last
+    // point when goToEnd; sends nothing.
+    void StopMove(ZRObject* object, bool goToEnd);
+    // The long ids of the moving objects that still exist, one per line, in ring order. False
+    // with an error pending.
+    bool ListMovingControls(ZRStringRef* out);
+    // "lockmoves": locking freezes every move; unlocking shifts their start times by the time they
+    // were locked, so that none jumps.
+    void SetLockMoves(bool lock);
+    bool GetLockMoves() const { return m_lockMoves; }
+    // Steps every running move at now (seconds) and sets *next to the time of the next step;
+    // nothing while moves are locked. Moves whose object is gone end silently.
+    void StepMoves(double now, double* next);
+
     // --- Pointer and click positions (the engine globals ZRmousestack, ZRclickstack and theirs).
 
     // Points ZRmousestack at the stack (or at nothing) and stores the point of the stack's window
@@ -301,7 +318,11 @@ public:
     void SetSimulatedInput(bool simulated) { m_simulatedInput = simulated; }
 
 private:
+    friend bool ZRObjectMoveStart(ZRObject* object, ZRPoint* points, uint32_t count, double* duration,
+                                  bool noMessages);
+
     void FreeDisplayCache();
+    void DeleteMoves();
 
     bool m_modalClosed = false;
     bool m_simulatedInput = false;
@@ -315,6 +336,9 @@ private:
     ZRDisplayInfo* m_displays = nullptr;
     uint32_t m_displayCount = 0;
     bool m_displaysWorkArea = false;
+    ZRObjectMove* m_moves = nullptr;
+    bool m_lockMoves = false;
+    double m_lockTime = 0;
 };
 
 // The screen, or null before engine open and after engine close.

@@ -1,0 +1,197 @@
+// Engine open and close. Open makes the standing objects in a fixed order and ends with the build
+// mode's start-up; close releases them in an order of its own that keeps alive what others still
+// use. Both sequences keep their steps' order; a step whose room is not built yet is a comment
+// naming the issue that adds it.
+#include <new>
+
+#include "engine_private.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/locale.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/deletion_pool.h"
+#include "runtime/engine.h"
+#include "runtime/engine_names.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+
+ZRArrayRef ZRenvironment = nullptr;
+ZRStringRef ZRcommandname = nullptr;
+ZRArrayRef ZRcommandarguments = nullptr;
+ZRStringRef ZRfiletype = nullptr;
+ZRStringRef ZRstackfiletype = nullptr;
+ZRStringRef ZRserialcontrolsettings = nullptr;
+ZRStringRef ZRvideoclipplayer = nullptr;
+
+namespace {
+
+ZREngineStartupHook s_startupHook = nullptr;
+
+bool CreateName(ZRStringRef string, ZRRange range, ZRNameRef* out)
+{
+    ZRAutoRef<ZRStringRef> part;
+    return ZRStringCopySubstring(string, range, part.Out()) && ZRNameCreate(part.Get(), out);
+}
+
+// Stores value under key unless the key is there already (exact case): the first entry wins.
+bool StoreFirst(ZRArrayRef array, ZRNameRef key, ZRValueRef value)
+{
+    ZRValueRef existing;
+    if (ZRArrayFetchValue(array, true, key, &existing))
+        return true;
+    return ZRArrayStoreValue(array, true, key, value);
+}
+
+// The offset of the first '=' in the entry, or its length when it has none.
+uint32_t FindEquals(ZRStringRef entry)
+{
+    uint32_t length = ZRStringGetLength(entry), at = 0;
+    while (at < length && ZRStringGetCharAtIndex(entry, at) != '=')
+        ++at;
+    return at;
+}
+
+// The environment as an array keyed by variable name: an entry splits at its first '='; entries
+// without one become keys with the empty value after all the others.
+bool CreateEnvironment(const ZRStringRef* envp)
+{
+    ZRAutoRef<ZRArrayRef> environment;
+    if (!ZRArrayCreateMutable(environment.Out()))
+        return false;
+    for (const ZRStringRef* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
+        uint32_t length = ZRStringGetLength(*entry), equals = FindEquals(*entry);
+        if (equals == length)
+            continue;
+        ZRAutoRef<ZRNameRef> key;
+        ZRAutoRef<ZRStringRef> value;
+        if (!CreateName(*entry, ZRRange{0, equals}, key.Out()) ||
+            !ZRStringCopySubstring(*entry, ZRRange{equals + 1, length - equals - 1}, value.Out()) ||
+            !StoreFirst(environment.Get(), key.Get(), value.Get()))
+            return false;
+        // Issue 17 makes the global "$<key>" with the value here, for a key that is one script
+        // identifier and begins with neither '#' nor a digit.
+    }
+    for (const ZRStringRef* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
+        if (FindEquals(*entry) != ZRStringGetLength(*entry))
+            continue;
+        ZRAutoRef<ZRNameRef> key;
+        if (!ZRNameCreate(*entry, key.Out()) || !StoreFirst(environment.Get(), key.Get(), kZREmptyString))
+            return false;
+    }
+    return ZRArrayCopy(environment.Get(), &ZRenvironment);
+}
+
+// The command name and the arguments keyed 1, 2, ...
+bool CreateCommandArguments(int argc, const ZRStringRef* argv)
+{
+    ZRcommandname = ZRRetain(argv[0]);
+    ZRAutoRef<ZRArrayRef> arguments;
+    if (!ZRArrayCreateMutable(arguments.Out()))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (!ZRArrayStoreValueAtIndex(arguments.Get(), i, argv[i]))
+            return false;
+    return ZRArrayCopy(arguments.Get(), &ZRcommandarguments);
+}
+
+bool CreateEngineStrings()
+{
+    return ZRStringCopy(kZREmptyString, &ZRvideoclipplayer) &&
+           ZRStringCreateWithCString("ttxtTEXT", &ZRfiletype) &&
+           ZRStringCreateWithCString(ZREngineStackFileTypeFor(ZRenginepath), &ZRstackfiletype) &&
+           ZRStringCreateWithCString("baud=9600 parity=N data=8 stop=1", &ZRserialcontrolsettings);
+}
+
+}  // namespace
+
+void ZREngineSetStartupHook(ZREngineStartupHook hook)
+{
+    s_startupHook = hook;
+}
+
+bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
+{
+    // The error lists (issue 14), the result variables "ZRresult", "ZRurlresult" and
+    // "ZRdialogdata" with the result mode, and the globals "msg" and "each" (issue 17) come first
+    // once they exist; then the sine table, the graphics layer, the crypto flag and the image
+    // pattern cache, as their rooms arrive.
+    if (!CreateEnvironment(envp))
+        return false;
+    // Issue 17 applies the secure mode's start-up rule here (ZRNOFILES, "-f").
+    if (!CreateCommandArguments(argc, argv))
+        return false;
+    if (!ZRDeletionPoolsInitialize())
+        return false;
+    // The templates of every object kind, the tooltip stack, the three clipboards, the undo list,
+    // the selection, the stack lists and the card histories (issues 21, 22 and the rooms of
+    // each kind) are made here.
+    if (!CreateEngineStrings())
+        return false;
+    // The dispatcher (issue 21) and the pixel-scale settings come here.
+
+    // Without a window system layer yet, every engine runs on the screen without windows.
+    ZRscreen = new (std::nothrow) ZRUIContext();
+    if (ZRscreen == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    if (!ZRscreen->Open())
+        return false;
+    // The interface module's state (script library) and the dispatcher's open come here.
+    ZRsystemfileselector = ZRscreen->HasFeature(1);
+    ZRsystemcolorselector = ZRscreen->HasFeature(2);
+    ZRsystemprintselector = ZRscreen->HasFeature(3);
+    // The native theme, the printer, the widget event manager and the module extensions come
+    // here; then the result is cleared before the build mode's start-up.
+    uint32_t status = s_startupHook != nullptr ? s_startupHook() : 0;
+    return status == 0;
+}
+
+int32_t ZREngineClose()
+{
+    // Disabling the backdrops (with a window system) and releasing the interface module's state
+    // come first; then every open stack closes (issue 21).
+    if (ZRscreen != nullptr)
+        ZRscreen->RunRunloopActions();
+    // The extensions, selection, undo list, audio clip, processes, clipboards, tooltip, colour
+    // names, files, sockets, engine-made stacks, dispatcher and templates are released here as
+    // their rooms arrive.
+    if (ZRscreen != nullptr)
+        ZRscreen->Close(true);
+    ZRDeletionPoolsFinalize();
+    // The result variables and every global variable (issue 17), the error lists (issue 14) and
+    // the raw clipboards go here.
+    ZREngineReleaseGlobal(ZRvideoclipplayer);
+    ZREngineReleaseGlobal(ZRfiletype);
+    ZREngineReleaseGlobal(ZRstackfiletype);
+    ZREngineReleaseGlobal(ZRserialcontrolsettings);
+    ZREngineReleaseGlobal(ZRenvironment);
+    ZREngineReleaseGlobal(ZRcommandname);
+    ZREngineReleaseGlobal(ZRcommandarguments);
+    // The standard cursors and the font cache are freed before the screen goes.
+    delete ZRscreen;
+    ZRscreen = nullptr;
+
+    for (int16_t i = 0; i < ZRargumentstackcount; ++i)
+        ZRValueRelease(ZRargumentstacks[i]);
+    ZRMemoryDeallocate(ZRargumentstacks);
+    ZRargumentstacks = nullptr;
+    ZRargumentstackcount = 0;
+    ZRargumentcount = 0;
+
+    ZREventQueueFinalize();
+    ZREngineReleaseNames();
+
+    ZRLocaleRelease(ZRsystemlocale);
+    ZRLocaleRelease(ZRbasiclocale);
+    ZRsystemlocale = ZRbasiclocale = nullptr;
+    ZREngineReleaseGlobal(ZRdisplayname);
+    ZREngineReleaseGlobal(ZRenginefolder);
+    ZREngineReleaseGlobal(ZRenginepath);
+    int32_t exitCode = ZRexitcode;
+    ZREngineReleaseGlobals();
+    return exitCode;
+}

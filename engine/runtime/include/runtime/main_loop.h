@@ -1,0 +1,23 @@
+// One step of the engine's main loop, and the deferred work that steps and other operations serve
+// between two top-level script runs. The main-loop fiber calls the step until ZRquit is set or
+// the requested stack size changes.
+#pragma once
+#include <cstdint>
+
+// The bit of ZRdeferredwork that asks for a redraw of the invalid areas of every open stack.
+constexpr uint32_t kZRDeferredWorkRedraw = 1;
+
+// The number of iconified stacks, kept by the stacks' iconify and uniconify operations; any keeps
+// the engine running.
+extern uint16_t ZRiconifiedstackcount;
+
+// Ends the program when nothing could ever produce work again (no iconified stack, no pending
+// timed message, no open stack, no open socket): sends "shutDown" to the default stack's current
+// card, sets ZRquit and answers false. Otherwise waits up to ZRmaxwait seconds for the first
+// event, does the book-keeping between two runs and answers true.
+bool ZREngineRunLoopIteration();
+
+// Serves the deferred work of the bits in mask that are set in ZRdeferredwork on entry: 4 deletes
+// the objects queued on the current deletion pool, 1 redraws. Each bit is cleared before its work
+// runs, so work that sets it again is served by a later call.
+void ZRProcessDeferredWork(uint32_t mask);

@@ -1,0 +1,77 @@
+// The main-loop step and the deferred work. A step ends the program only when nothing is left
+// that could produce work; otherwise it waits for the first event and then does, in a fixed
+// order, the book-keeping that belongs between two top-level script runs.
+#include "runtime/main_loop.h"
+
+#include "exec/debugger.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/object.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/runloop_services.h"
+#include "runtime/ui_context.h"
+
+uint16_t ZRiconifiedstackcount = 0;
+
+namespace {
+
+void Send(ZRObject* target, ZRNameRef message)
+{
+    if (target != nullptr && ZRrunloopservices.sendMessage != nullptr)
+        ZRrunloopservices.sendMessage(target, message);
+}
+
+// Nothing could ever produce work again. The open stacks (issue 21) and the open sockets (issue
+// 41) join this test as they arrive.
+bool NothingLeftToDo()
+{
+    return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0;
+}
+
+}  // namespace
+
+bool ZREngineRunLoopIteration()
+{
+    ZRstackbase = uintptr_t(__builtin_frame_address(0));
+
+    if (NothingLeftToDo()) {
+        ZRObject* stack = ZRdefaultstack.Get();
+        Send(stack != nullptr ? stack->GetCard(0) : nullptr, ZREngineName<"shutDown">());
+        ZRquit = true;
+        return false;
+    }
+
+    ZRscreen->Wait(ZRmaxwait, true, true);
+
+    // The interface state of the finished run (busy and script-set cursors) is reset here once the
+    // dispatcher exists (issue 21).
+    if (ZRdeferredwork & kZRDeferredWorkRedraw)
+        ZRProcessDeferredWork(kZRDeferredWorkRedraw);
+    ZRabortall = false;
+
+    if (ZRObject* target = ZRtracedonetarget.Get()) {
+        Send(target, ZREngineName<"traceDone">());
+        ZRtracedonetarget.Clear();
+    }
+    // The stacks waiting to be destroyed (issue 21) and the removed back scripts (issue 19) are
+    // dealt with here. No signal is ever raised on this platform, so none is delivered.
+
+    if (!(ZRdefaultstack == ZRstaticdefaultstack))
+        ZRdefaultstack = ZRstaticdefaultstack;
+    // The system object's alarm timer (issue 35) is stopped here.
+    return true;
+}
+
+void ZRProcessDeferredWork(uint32_t mask)
+{
+    uint32_t bits = ZRdeferredwork & mask;
+    if (bits & kZRDeferredWorkDeleteObjects) {
+        ZRdeferredwork &= ~kZRDeferredWorkDeleteObjects;
+        ZRDeletionPoolsFlush();
+    }
+    if (bits & kZRDeferredWorkRedraw) {
+        ZRdeferredwork &= ~kZRDeferredWorkRedraw;
+        // The invalid areas of every open stack window are redrawn here (rendering's issue).
+    }
+}

@@ -1,0 +1,131 @@
+// The main-loop step: when it ends the program, what keeps it going, the book-keeping after the
+// wait, and the deferred work.
+#include <gtest/gtest.h>
+
+#include "exec/debugger.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/object_services.h"
+#include "runloop_fixture.h"
+#include "runtime/globals.h"
+#include "runtime/main_loop.h"
+#include "runtime/runloop_services.h"
+
+namespace {
+
+void LogSend(ZRObject* target, ZRNameRef message)
+{
+    uint32_t length;
+    const char* text = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(message), &length);
+    static_cast<LoggingObject*>(target)->Log("send " + std::string(text, length));
+}
+
+// The default stack is its own current card.
+ZRObject* FindCard(ZRObject* stack, uint32_t)
+{
+    return stack;
+}
+
+class MainLoop : public RunloopTest {
+public:
+    void SetUp() override
+    {
+        RunloopTest::SetUp();
+        ZRrunloopservices.sendMessage = LogSend;
+        ZRobjectservices.findCard = FindCard;
+        m_stack = NewObject("stack");
+        ZRdefaultstack.Assign(m_stack);
+        ZRstaticdefaultstack.Assign(m_stack);
+    }
+    void TearDown() override
+    {
+        ZRdefaultstack.Clear();
+        ZRstaticdefaultstack.Clear();
+        ZRtracedonetarget.Clear();
+        ZRiconifiedstackcount = 0;
+        ZRobjectservices.findCard = nullptr;
+        RunloopTest::TearDown();
+    }
+
+    LoggingObject* m_stack = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainLoop, WithNothingLeftTheFirstStepSendsShutDownAndQuits)
+{
+    EXPECT_FALSE(ZREngineRunLoopIteration());
+    EXPECT_TRUE(ZRquit);
+    EXPECT_EQ(m_log, "stack:send shutDown;");
+    EXPECT_EQ(m_clock->Seconds(), m_start);  // no wait
+}
+
+TEST_F(MainLoop, WithoutADefaultStackNothingIsSentButTheLoopEnds)
+{
+    ZRdefaultstack.Clear();
+    EXPECT_FALSE(ZREngineRunLoopIteration());
+    EXPECT_TRUE(ZRquit);
+    EXPECT_EQ(m_log, "");
+}
+
+TEST_F(MainLoop, APendingMessageOrAnIconifiedStackKeepsItGoing)
+{
+    // A message for an object that is no stack at all still counts.
+    LoggingObject* other = NewObject("other");
+    AddEngineMessage(other, "later", 5);
+    EXPECT_TRUE(ZREngineRunLoopIteration());
+    EXPECT_FALSE(ZRquit);
+    EXPECT_EQ(m_log, "other:later;");
+    EXPECT_EQ(m_clock->Seconds(), m_start + 5);
+
+    m_log.clear();
+    ZRiconifiedstackcount = 1;
+    ZRmaxwait = 2;
+    EXPECT_TRUE(ZREngineRunLoopIteration());
+    EXPECT_EQ(m_clock->Seconds(), m_start + 7);  // waited the whole ZRmaxwait
+    ZRiconifiedstackcount = 0;
+    EXPECT_FALSE(ZREngineRunLoopIteration());
+    EXPECT_EQ(m_log, "stack:send shutDown;");
+}
+
+TEST_F(MainLoop, AfterTheWaitTheStepTellsTheTracerAndRestoresTheDefaultStack)
+{
+    LoggingObject* tracer = NewObject("tracer");
+    LoggingObject* other = NewObject("other");
+    ZRtracedonetarget.Assign(tracer);
+    ZRdefaultstack.Assign(other);
+    ZRabortall = true;
+    AddEngineMessage(other, "tick", 0);
+    EXPECT_TRUE(ZREngineRunLoopIteration());
+    EXPECT_EQ(m_log, "other:tick;tracer:send traceDone;");
+    EXPECT_FALSE(ZRtracedonetarget.IsValid());
+    EXPECT_EQ(ZRdefaultstack.Get(), m_stack);
+    EXPECT_FALSE(ZRabortall);
+
+    // A tracer that is gone is not told, and the handle is dropped all the same.
+    ZRtracedonetarget.Assign(tracer);
+    DeleteObject(tracer);
+    AddEngineMessage(other, "tock", 0);
+    m_log.clear();
+    EXPECT_TRUE(ZREngineRunLoopIteration());
+    EXPECT_EQ(m_log, "other:tock;");
+}
+
+TEST_F(MainLoop, DeferredWorkServesOnlyTheAskedBitsThatWereSetOnEntry)
+{
+    LoggingObject* doomed = new LoggingObject(&m_log, "doomed");
+    ZRObjectHandle handle(doomed);
+    doomed->LeaveDeletionPool();
+    ZRdeferredwork = kZRDeferredWorkRedraw | kZRDeferredWorkDeleteObjects;
+
+    // A redraw leaves the deletion for a later call.
+    ZRProcessDeferredWork(kZRDeferredWorkRedraw);
+    EXPECT_EQ(ZRdeferredwork, kZRDeferredWorkDeleteObjects);
+    EXPECT_TRUE(handle.IsValid());
+
+    ZRProcessDeferredWork(kZRDeferredWorkRedraw | kZRDeferredWorkDeleteObjects);
+    EXPECT_EQ(ZRdeferredwork, 0u);
+    EXPECT_FALSE(handle.IsValid());
+}

@@ -1,0 +1,316 @@
+// The engine run from start-up to close on fibers: the helper command, options and arguments, the
+// environment array, the first loop step's "shutDown", the quit flag set during start-up, the
+// main-loop fiber's size with its retry ladder, and the failures that end the process.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/array.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/default_stack.h"
+#include "objects/object_services.h"
+#include "platform/fiber.h"
+#include "runloop_fixture.h"
+#include "runtime/engine.h"
+#include "runtime/globals.h"
+#include "runtime/program_entry.h"
+#include "runtime/runloop_services.h"
+
+namespace {
+
+std::string Text(ZRStringRef string)
+{
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(string, &length);
+    return std::string(chars, length);
+}
+
+// What a run saw: at start-up (the hook) and when the first step sent its message.
+struct EngineRun {
+    std::function<void()> atStartup;
+    std::vector<std::string> arguments;
+    std::string log;
+    bool noui = false;
+    uint32_t stacklimit = 0;
+    uint32_t effectivestacklimit = 0;
+    uint32_t recursionlimit = 0;
+    LoggingObject* stack = nullptr;
+};
+
+EngineRun* s_run = nullptr;
+
+ZRObject* FindCard(ZRObject* stack, uint32_t)
+{
+    return stack;
+}
+
+void Send(ZRObject* target, ZRNameRef message)
+{
+    s_run->log += Text(ZRNameGetString(message)) + ";";
+    s_run->stacklimit = ZRstacklimit;
+    s_run->effectivestacklimit = ZReffectivestacklimit;
+    s_run->recursionlimit = ZRrecursionlimit;
+    // The engine's pools delete the stack at close.
+    target->LeaveDeletionPool();
+}
+
+uint32_t Startup()
+{
+    for (int16_t i = 0; i < ZRargumentstackcount; ++i)
+        s_run->arguments.push_back(Text(ZRargumentstacks[i]));
+    s_run->noui = ZRnoui;
+    s_run->stack = new LoggingObject(&s_run->log, "stack");
+    ZRdefaultstack.Assign(s_run->stack);
+    ZRstaticdefaultstack.Assign(s_run->stack);
+    ZRrunloopservices.sendMessage = Send;
+    ZRobjectservices.findCard = FindCard;
+    if (s_run->atStartup)
+        s_run->atStartup();
+    return 0;
+}
+
+// Runs the engine with the arguments after the program name and the environment.
+int RunEngine(EngineRun& run, std::vector<const char*> arguments, std::vector<const char*> environment = {})
+{
+    arguments.insert(arguments.begin(), "program");
+    environment.push_back(nullptr);
+    s_run = &run;
+    ZREngineSetStartupHook(Startup);
+    int exitCode = ZREngineRun(int(arguments.size()), arguments.data(), environment.data());
+    ZREngineSetStartupHook(nullptr);
+    ZRrunloopservices = {};
+    ZRobjectservices.findCard = nullptr;
+    ZRdefaultstack.Clear();
+    ZRstaticdefaultstack.Clear();
+    ZRPlatformFiberSetSizeLimitForTesting(0);
+    s_run = nullptr;
+    return exitCode;
+}
+
+std::string ProgramPath()
+{
+    ZRStringRef path = nullptr;
+    EXPECT_TRUE(ZRStringCreateWithCString("", &path));
+    EngineRun run;
+    run.atStartup = [&path] {
+        ZRValueRelease(path);
+        path = ZRRetain(ZRenginepath);
+    };
+    RunEngine(run, {"-u"});
+    std::string text = Text(path);
+    ZRValueRelease(path);
+    return text;
+}
+
+}  // namespace
+
+TEST(ProgramEntry, OnlyEightHexDigitsAfterTheHelperWordSelectTheHelper)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        bool helper;
+    };
+    const Case kCases[] = {
+        {{"p", "-elevated-slave0123abCD"}, true},
+        {{"p", "-elevated-slave00000000"}, true},
+        {{"p", "-elevated-slave0123abC"}, false},
+        {{"p", "-elevated-slave0123abCDE"}, false},
+        {{"p", "-elevated-slave0123abCg"}, false},
+        {{"p", "-elevated-slave0123 bCD"}, false},
+        {{"p", "-Elevated-slave0123abCD"}, false},
+        {{"p", "-elevated-slave0123abCD", "x"}, false},
+        {{"p"}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "(none)");
+        EXPECT_EQ(ZRIsElevatedHelperCommand(int(c.arguments.size()), c.arguments.data()), c.helper);
+    }
+}
+
+TEST(ProgramEntry, ArgumentsReachScriptsAndTheFirstStepShutsDown)
+{
+    EngineRun run;
+    EXPECT_EQ(RunEngine(run, {"-u", "x", "y\\z"}), 0);
+    ASSERT_EQ(run.arguments.size(), 3u);
+    EXPECT_EQ(run.arguments[0], ProgramPath());
+    EXPECT_EQ(run.arguments[0].front(), '/');
+    EXPECT_EQ(run.arguments[1], "x");
+    EXPECT_EQ(run.arguments[2], "y\\z");  // unchanged: no slash swapping
+    EXPECT_TRUE(run.noui);
+    EXPECT_EQ(run.log, "shutDown;");
+}
+
+TEST(ProgramEntry, OptionsActAndEveryOtherWordIsAnArgument)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        std::vector<std::string> scriptArguments;
+    };
+    const Case kCases[] = {
+        {{"-h", "-H"}, {"-h", "-H"}},
+        {{"-v", "12", "a"}, {"a"}},
+        {{"-visualid", "+7"}, {}},
+        {{"-d", ":0", "-display", "x", "b"}, {"b"}},
+        {{"-g", "-10x10", "c"}, {"c"}},
+        {{"-x", "-s", "+s", "-xftoff", "-sharedoff", "+sharedon", "-m", "-n", "-f", "-ui"}, {}},
+        {{"-U", "-files2", "--"}, {"-U", "-files2", "--"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arguments[0]);
+        EngineRun run;
+        bool mmap = true, pixmaps = true, files = true;
+        uint32_t visualId = 0;
+        std::string display;
+        run.atStartup = [&] {
+            mmap = ZRmmapfiles;
+            pixmaps = !ZRnopixmaps;
+            files = !ZRnofiles;
+            visualId = ZRvisualid;
+            display = ZRdisplayname != nullptr ? Text(ZRdisplayname) : "";
+        };
+        EXPECT_EQ(RunEngine(run, c.arguments), 0);
+        std::vector<std::string> expected = c.scriptArguments;
+        expected.insert(expected.begin(), run.arguments.empty() ? "" : run.arguments[0]);
+        EXPECT_EQ(run.arguments, expected);
+        bool allFlags = c.arguments.size() == 10;
+        EXPECT_EQ(mmap, !allFlags);
+        EXPECT_EQ(pixmaps, !allFlags);
+        EXPECT_EQ(files, !allFlags);
+        std::string first = c.arguments[0];
+        EXPECT_EQ(visualId, first == "-v" ? 12u : first == "-visualid" ? 7u : 0u);
+        EXPECT_EQ(display, first == "-d" ? "x" : "");  // the last one given
+    }
+}
+
+TEST(ProgramEntry, TheEnvironmentKeepsFirstValuesAndBareNames)
+{
+    EngineRun run;
+    std::string values;
+    run.atStartup = [&values] {
+        for (const char* key : {"A", "a", "1x", "#x", "BARE", "B", "EMPTY"}) {
+            ZRValueRef value;
+            if (ZRArrayFetchValue(ZRenvironment, true, ZRNAME(key), &value))
+                values += std::string(key) + "=" + Text(static_cast<ZRStringRef>(value)) + ";";
+        }
+    };
+    EXPECT_EQ(RunEngine(run, {}, {"A=1", "a=lower", "A=2", "1x=3", "#x=4", "BARE", "B=x=y", "EMPTY=", "BARE=late"}), 0);
+    // A bare name is a key only when no entry gave it a value.
+    EXPECT_EQ(values, "A=1;a=lower;1x=3;#x=4;BARE=late;B=x=y;EMPTY=;");
+
+    EngineRun bare;
+    std::string value;
+    bare.atStartup = [&value] {
+        ZRValueRef found;
+        if (ZRArrayFetchValue(ZRenvironment, true, ZRNAME("ONLY"), &found))
+            value = "[" + Text(static_cast<ZRStringRef>(found)) + "]";
+    };
+    EXPECT_EQ(RunEngine(bare, {}, {"ONLY"}), 0);
+    EXPECT_EQ(value, "[]");
+}
+
+TEST(ProgramEntry, QuitDuringStartUpClosesAtOnceWithTheExitCode)
+{
+    EngineRun run;
+    run.atStartup = [] {
+        ZRquit = true;
+        ZRexitcode = 7;
+        // No step runs, so nothing sends the shutdown that would have queued the stack.
+        s_run->stack->LeaveDeletionPool();
+    };
+    EXPECT_EQ(RunEngine(run, {}), 7);
+    EXPECT_EQ(run.log, "");
+}
+
+TEST(ProgramEntry, TheMainLoopFiberTakesTheRequestedSizeOrTheNextThatCanBeMade)
+{
+    struct Case {
+        uint32_t requested;
+        size_t systemLimit;
+        uint32_t recursion;
+        uint32_t size;
+        uint32_t recursionAfter;
+    };
+    const Case kCases[] = {
+        {1000, 0, 400000, 65536, 0},
+        {2u << 20, 0, 400000, 2u << 20, 400000},
+        {3584u << 10, 3u << 20, 100000000, 2560u << 10, (2560u << 10) - 65536},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.requested);
+        EngineRun run;
+        run.atStartup = [&c] {
+            ZRstacklimit = c.requested;
+            ZRrecursionlimit = c.recursion;
+            ZRPlatformFiberSetSizeLimitForTesting(c.systemLimit);
+        };
+        EXPECT_EQ(RunEngine(run, {}), 0);
+        EXPECT_EQ(run.stacklimit, c.size);
+        EXPECT_EQ(run.effectivestacklimit, c.size);
+        EXPECT_EQ(run.recursionlimit, c.recursionAfter);
+    }
+}
+
+TEST(ProgramEntryDeathTest, NoFiberOfAnySizeEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            EngineRun run;
+            run.atStartup = [] {
+                ZRstacklimit = 3584u << 10;
+                ZRPlatformFiberSetSizeLimitForTesting(65535);
+            };
+            RunEngine(run, {});
+        },
+        testing::ExitedWithCode(255), "");
+}
+
+TEST(ProgramEntryDeathTest, BadOptionsReportAndFailStartUp)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* message;
+    };
+    const Case kCases[] = {
+        {{"-d"}, "bad display name"},
+        {{"-d", "-x"}, "bad display name"},
+        {{"a", "-display"}, "bad display name"},
+        {{"-v", "12a"}, "bad visual id"},
+        {{"-v", "-12"}, "bad visual id"},
+        {{"-visualid"}, "bad visual id"},
+        {{"-g"}, "bad geometry"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.arguments.back());
+        std::string pattern = std::string(": ") + c.message + "\nERROR: Initialization Error: unknown reason\n";
+        EXPECT_EXIT(
+            {
+                EngineRun run;
+                RunEngine(run, c.arguments);
+            },
+            testing::ExitedWithCode(255), pattern);
+    }
+}
+
+TEST(ProgramEntry, StackFileTypeFollowsTheEngineFileName)
+{
+    struct Case {
+        const char* path;
+        const char* type;
+    };
+    const Case kCases[] = {
+        {"/usr/bin/wexmoral", "ZRRDMSTK"}, {"wex", "ZRRDMSTK"},          {"/a/wex1", "ZRRDMSTK"},
+        {"/wexdir/engine", "WexmRSTK"},     {"/usr/bin/mywex", "WexmRSTK"}, {"/usr/bin/Wexmoral", "WexmRSTK"},
+        {"/usr/bin/we", "WexmRSTK"},        {"", "WexmRSTK"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        ZRStringRef path;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.path, &path));
+        EXPECT_STREQ(ZREngineStackFileTypeFor(path), c.type);
+        ZRValueRelease(path);
+    }
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The engine program run as a process: exit codes and start-up messages. Argument: the program.
+set -uo pipefail
+program=$(realpath "$1")
+failures=0
+passes=0
+
+# expect <exit code> <text expected on standard error; - for anything, = for nothing> <arguments...>
+expect() {
+    local code=$1 text=$2
+    shift 2
+    local err
+    err=$("$program" "$@" 2>&1 >/dev/null)
+    local got=$?
+    local ok=1
+    [[ $got -ne $code ]] && ok=0
+    [[ $text == = && -n $err ]] && ok=0
+    [[ $text != - && $text != = && $err != *"$text"* ]] && ok=0
+    if [[ $ok -eq 0 ]]; then
+        echo "FAIL: $* -> exit $got (expected $code), stderr: $err"
+        failures=$((failures + 1))
+    else
+        passes=$((passes + 1))
+    fi
+}
+
+bad_start="ERROR: Initialization Error: unknown reason"
+expect 0 - 
+expect 0 - -u x y
+expect 0 - -h -H
+expect 0 - -v 12
+expect 255 "$program: bad display name" -d
+expect 255 "$bad_start" -d
+expect 255 "$program: bad display name" -d -x
+expect 255 "$program: bad visual id" -v 12a
+expect 255 "$bad_start" -v 12a
+expect 255 "$program: bad geometry" -g
+# The helper word with eight hexadecimal digits reaches the helper, which refuses for now, before
+# anything starts; anything else starts the engine.
+expect 255 = -elevated-slave0123abCD
+expect 0 - -elevated-slave0123abC
+expect 0 - -elevated-slave0123abCDE
+expect 0 - -elevated-slave0123abCg
+
+echo "$passes passed, $failures failed"
+[[ $failures -eq 0 ]]
