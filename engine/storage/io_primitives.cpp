@@ -11,10 +11,10 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "io_counted.h"
+#include "runtime/engine.h"
 #include "storage/stack_security.h"
 #include "storage/text_encoding.h"
 
-bool ZRswapbytes = true;
 bool ZRtranslatecharset;
 
 namespace {

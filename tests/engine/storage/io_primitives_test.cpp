@@ -11,6 +11,7 @@
 #include "foundation/system/system_test_support.h"
 #include "foundation/testing.h"
 #include "io_test_support.h"
+#include "runtime/engine.h"
 #include "storage/io_primitives.h"
 
 using storage_test::Bytes;
@@ -18,6 +19,18 @@ using storage_test::Handle;
 using storage_test::Reader;
 using storage_test::Writer;
 using storage_test::Written;
+
+namespace {
+
+// Stack files hold big-endian integers: engine start-up turns swapping on, and so do these tests.
+class SwappingBytes : public testing::Environment {
+public:
+    void SetUp() override { ZRswapbytes = true; }
+};
+
+const testing::Environment* const kSwappingBytes = testing::AddGlobalTestEnvironment(new SwappingBytes);
+
+}  // namespace
 
 TEST(IOPrimitives, CompactUnsignedForms)
 {

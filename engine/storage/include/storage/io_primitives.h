@@ -1,7 +1,7 @@
 // Typed primitives on I/O handles: fixed-width integers, floats, compact unsigned integers,
 // colours, counted strings, strings and names, in the encodings stack files and pickles use.
-// Integers are swapped while ZRswapbytes is set (always, outside a little-endian reader's own
-// reads), so files hold them big-endian; floats are the host's raw bytes. Text bytes pass the
+// Integers are swapped while ZRswapbytes (runtime/engine.h) is set, as it is from engine start-up
+// on outside a little-endian reader's own reads, so files hold them big-endian; floats are the host's raw bytes. Text bytes pass the
 // stack-security block reader and writer; prefixes and terminators do not. Every primitive returns
 // a ZRIOStatus; a reader sets its out value only on success and frees what it made on failure.
 #pragma once
@@ -11,8 +11,6 @@
 #include "objects/color.h"
 #include "storage/io_handle.h"
 
-// 16- and 32-bit integers are byte-swapped on read and write while set (on from the start).
-extern bool ZRswapbytes;
 // Native text read with translation asked for is mapped through the charset table while set.
 extern bool ZRtranslatecharset;
 
