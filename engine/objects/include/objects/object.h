@@ -14,6 +14,7 @@
 #include "objects/list_node.h"
 #include "objects/object_handle.h"
 #include "objects/object_type.h"
+#include "objects/property_code.h"
 #include "objects/rectangle.h"
 
 class ZRObjectVisitor;
@@ -81,9 +82,6 @@ constexpr uint8_t kZRObjectChangeInIdCache = 0x80;
 constexpr uint8_t kZRObjectInternalProtected = 0x1;  // kept for the protected-stack layer, copied
 constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
 constexpr uint8_t kZRObjectInternalPoolMoved = 0x4;
-
-// The property code whose changes watched objects do not record.
-constexpr uint32_t kZRPropertyUnwatched = 363;
 
 // Raised whenever a watched object records a change; whoever reports changes lowers it.
 extern bool ZRobjectchangepending;
