@@ -38,17 +38,17 @@ bool RowMatches(const ZRPropertyInfo& row, ZRPropertyCode code, bool effective, 
 const ZRPropertyIndex* BuildIndex(const ZRPropertyTable* table)
 {
     struct Request {
-        ZRPropertyCode code;
+        uint32_t code;
         uint8_t key;
         bool operator==(const Request&) const = default;
     };
     try {
         std::vector<Request> requests;
-        ZRPropertyCode limit = 0;
+        uint32_t limit = 0;
         for (const ZRPropertyTable* t = table; t != nullptr; t = t->parent) {
             for (uint32_t i = 0; i < t->count; ++i) {
                 const ZRPropertyInfo& row = t->rows[i];
-                limit = std::max(limit, row.code + 1);
+                limit = std::max(limit, uint32_t(row.code) + 1);
                 // An unpaired row answers the plain and the effective request alike.
                 if (!row.paired || !row.effective)
                     requests.push_back({row.code, RequestKey(false, row.keyed, row.scope)});
@@ -65,7 +65,7 @@ const ZRPropertyIndex* BuildIndex(const ZRPropertyTable* table)
         index->entries.reserve(requests.size());
         for (const Request& request : requests) {
             const ZRPropertyInfo* row =
-                ZRPropertyTableLookupLinear(table, request.code, (request.key & 1) != 0, (request.key & 2) != 0,
+                ZRPropertyTableLookupLinear(table, ZRPropertyCode(request.code), (request.key & 1) != 0, (request.key & 2) != 0,
                                             ZRPropertyChunkScope(request.key >> 2));
             index->entries.push_back({request.key, row});
             ++index->starts[request.code + 1];
@@ -101,7 +101,7 @@ const ZRPropertyInfo* ZRPropertyTableLookup(const ZRPropertyTable* table, ZRProp
         if (index == nullptr)
             return ZRPropertyTableLookupLinear(table, code, effective, keyed, scope);
     }
-    if (code + 1 >= index->starts.size())
+    if (uint32_t(code) + 1 >= index->starts.size())
         return nullptr;
     uint8_t key = RequestKey(effective, keyed, scope);
     for (uint32_t i = index->starts[code], end = index->starts[code + 1]; i < end; ++i) {

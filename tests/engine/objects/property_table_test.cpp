@@ -44,8 +44,8 @@ TEST(PropertyTable, LookupFindsTheRowTheRuleGives)
         {"text scope", &kTestBaseTable, kZRPropertyTextAlign, false, false, kZRPropertyChunkScopeText, &base[7]},
         {"object scope of a text-only row", &kTestBaseTable, kZRPropertyTextAlign, false, false,
          kZRPropertyChunkScopeObject, nullptr},
-        {"unknown code", &kTestBaseTable, 9999, false, false, kZRPropertyChunkScopeObject, nullptr},
-        {"code 0", &kTestBaseTable, 0, false, false, kZRPropertyChunkScopeObject, nullptr},
+        {"unknown code", &kTestBaseTable, ZRPropertyCode(9999), false, false, kZRPropertyChunkScopeObject, nullptr},
+        {"code 0", &kTestBaseTable, ZRPropertyCode(0), false, false, kZRPropertyChunkScopeObject, nullptr},
         {"derived row hides the base row", &kTestDerivedTable, kZRPropertyVisible, false, false,
          kZRPropertyChunkScopeObject, &derived[0]},
         {"base row through the derived table", &kTestDerivedTable, kZRPropertyTextSize, true, false,
@@ -67,11 +67,12 @@ TEST(PropertyTable, LookupFindsTheRowTheRuleGives)
 TEST(PropertyTable, IndexAgreesWithTheScanEverywhere)
 {
     for (const ZRPropertyTable* table : AllPropertyTables()) {
-        ZRPropertyCode limit = 0;
+        uint32_t limit = 0;
         for (const ZRPropertyTable* t = table; t != nullptr; t = t->parent)
             for (uint32_t i = 0; i < t->count; ++i)
-                limit = std::max(limit, t->rows[i].code + 2);
-        for (ZRPropertyCode code = 0; code <= limit; ++code) {
+                limit = std::max(limit, uint32_t(t->rows[i].code) + 2);
+        for (uint32_t number = 0; number <= limit; ++number) {
+            auto code = ZRPropertyCode(number);
             for (int flags = 0; flags < 12; ++flags) {
                 bool effective = flags & 1, keyed = flags & 2;
                 auto scope = ZRPropertyChunkScope(flags >> 2);

@@ -14,7 +14,6 @@
 #include "objects/list_node.h"
 #include "objects/object_handle.h"
 #include "objects/object_type.h"
-#include "objects/property_code.h"
 #include "objects/rectangle.h"
 
 class ZRObjectVisitor;
@@ -321,7 +320,7 @@ public:
     // After the object changed size or place: an owning group recomputes its rectangle, and a
     // watched group that changed records the change.
     void ResizeParentGroup();
-    // On a watched object, records a change of the property (any but kZRPropertyUnwatched), or of
+    // On a watched object, records a change of the property (any but kZRPropertyCustomPropertySet), or of
     // the given kinds (6 bits, change bits 1 to 6), and raises ZRobjectchangepending.
     void MarkPropertyChanged(uint32_t property);
     void MarkChanged(uint8_t kinds);

@@ -17,7 +17,7 @@
 
 #include "foundation/types.h"
 #include "objects/keyed_object_target.h"
-#include "objects/property_code.h"
+#include "syntax/property_code.h"
 #include "objects/rectangle.h"
 
 class ZRExecContext;
