@@ -6,6 +6,11 @@
 #include "foundation/string_encoding.h"
 #include "io_counted.h"
 
+bool ZRStackSecurityHasKey()
+{
+    return false;
+}
+
 ZRIOStatus ZRStackSecurityReadBlock(void* buffer, uint32_t count, ZRIOHandle* handle)
 {
     return ZRIORead(buffer, count, handle);

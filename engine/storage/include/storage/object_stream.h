@@ -56,13 +56,13 @@ public:
     ZRIOStatus Flush();
 
     bool IsUnicode() const { return m_unicode; }
+    // Bytes of the block the stream can still give: consumable, buffered and on the handle. A
+    // count read from the block is never believed beyond it.
+    uint64_t BytesLeft() const { return uint64_t(m_end - m_position) + (m_fill - m_end) + m_remaining; }
 
 protected:
     // Makes more bytes consumable; kZRIOStatusEOF when the block is used up.
     virtual ZRIOStatus Fill();
-
-    // Bytes of the block the stream can still give: consumable, buffered and on the handle.
-    uint64_t BytesLeft() const { return uint64_t(m_end - m_position) + (m_fill - m_end) + m_remaining; }
 
     ZRIOHandle* m_handle;
     int32_t m_mark = 0;

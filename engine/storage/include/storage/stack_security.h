@@ -7,6 +7,8 @@
 #include "foundation/types.h"
 #include "storage/io_handle.h"
 
+// Whether a stack key is in force, so that text bytes are transformed.
+bool ZRStackSecurityHasKey();
 // Reads count bytes into buffer, undoing the key's transform.
 ZRIOStatus ZRStackSecurityReadBlock(void* buffer, uint32_t count, ZRIOHandle* handle);
 // Writes count bytes, applying the key's transform.
