@@ -103,7 +103,7 @@ uint32_t ZRIfStatement::LineCount()
 void ZRIfStatement::Exec(ZRExecContext& ctxt)
 {
     bool condition = false;
-    if (!ctxt.EvalExprAsBool(m_condition, kErrorIfCondition, &condition))
+    if (!ctxt.EvalExprAsBoolWithRetry(m_condition, m_line, m_column, kErrorIfCondition, &condition))
         return;
     ctxt.SetStatus(ctxt.RunStatementList(condition ? m_then : m_else, kErrorIfList));
 }
@@ -171,7 +171,7 @@ void ZRRepeatStatement::Exec(ZRExecContext& ctxt)
     case kZRRepeatFormWhile:
         for (;;) {
             bool condition = false;
-            if (!ctxt.EvalExprAsBool(m_main, kErrorRepeatCondition, &condition))
+            if (!ctxt.EvalExprAsBoolWithRetry(m_main, m_line, m_column, kErrorRepeatCondition, &condition))
                 return;
             if (condition == (m_form == kZRRepeatFormUntil) || !RunPass(ctxt, &done))
                 break;
@@ -185,9 +185,16 @@ void ZRRepeatStatement::Exec(ZRExecContext& ctxt)
             ExecForEach(ctxt);
             return;
         } else {
-            int32_t count = 0;
-            if (!ctxt.EvalExprAsInt(m_main, kErrorRepeatCount, &count))
+            ZRValueRef value = nullptr;
+            if (!ctxt.EvalExprAsValueWithRetry(m_main, m_line, m_column, kErrorRepeatCount, &value))
                 return;
+            int32_t count = 0;
+            bool isNumber = ctxt.ConvertToInteger(value, &count);
+            ZRValueRelease(value);
+            if (!isNumber) {
+                ctxt.ThrowError(kErrorRepeatCount);
+                return;
+            }
             for (int32_t pass = 0; pass < count; pass++) {
                 if (!RunPass(ctxt, &done))
                     break;
@@ -202,7 +209,7 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
 {
     double step = m_step;
     if (m_stepExpression != nullptr) {
-        if (!ctxt.EvalExprAsDouble(m_stepExpression, kErrorRepeatStep, &step))
+        if (!ctxt.EvalExprAsRealWithRetry(m_stepExpression, m_line, m_column, kErrorRepeatStep, &step))
             return;
         if (step == 0.0) {
             ctxt.ThrowError(kErrorRepeatStep);
@@ -210,7 +217,7 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
         }
     }
     double start = 0.0;
-    if (!ctxt.EvalExprAsDouble(m_start, kErrorRepeatBounds, &start))
+    if (!ctxt.EvalExprAsRealWithRetry(m_start, m_line, m_column, kErrorRepeatBounds, &start))
         return;
     ZRExecValue counter;
     ZRExecValueSetDouble(counter, start - step);
@@ -219,7 +226,7 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
         return;
     }
     double end = 0.0;
-    if (!ctxt.EvalExprAsDouble(m_main, kErrorRepeatBounds, &end))
+    if (!ctxt.EvalExprAsRealWithRetry(m_main, m_line, m_column, kErrorRepeatBounds, &end))
         return;
 
     ZRExecStatus done = kZRExecStatusNormal;

@@ -106,11 +106,9 @@ ZRParseStatus LoopVariable(ZRScriptPoint& sp, ZRVarRef** out)
         delete constant;
         return Fail(sp, kErrorRepeatVariable);
     }
-    ZRNameRef name = nullptr;
-    if (!ZRScriptPointGetTokenName(sp, &name) ||
-        sp.FindOrDeclareVariable(name, kZREmptyString, out) != kZRParseNormal)
-        return Fail(sp, kErrorRepeatVariable);
-    return kZRParseNormal;
+    // Handler variables cannot be declared while parsing yet, so no loop variable can be had.
+    *out = nullptr;
+    return Fail(sp, kErrorRepeatVariable);
 }
 
 // The line must end here (the line end is left unread).

@@ -51,12 +51,6 @@ ZRParseStatus ZRFunctionCall::Parse(ZRScriptPoint& sp, bool)
     return kZRParseNormal;
 }
 
-// Calls run with the interpreter (#23); until then a call fails and its caller reports it.
-void ZRFunctionCall::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    ctxt.SetStatus(kZRExecStatusError);
-}
-
 ZRCommandCall* ZRCommandCallCreate(ZRNameRef name)
 {
     return new (std::nothrow) ZRCommandCall(name);

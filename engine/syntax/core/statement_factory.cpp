@@ -3,6 +3,8 @@
 // class on its own line.
 #include "syntax/statement_factory.h"
 
+#include "syntax/control_structures.h"
+
 namespace {
 
 template <typename T, typename... Arguments>
@@ -22,7 +24,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 4:  // ZRAskStatement
     case 5:  // ZRAssertStatement
     case 6:  // ZRBeepStatement
-    case 7:  // ZRBreakStatement
     case 8:  // ZRBreakpointStatement
     case 9:  // ZRCallStatement
     case 10:  // ZRCancelStatement
@@ -53,7 +54,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 36:  // ZREditStatement
     case 37:  // ZRDisableStatement
     case 38:  // ZRDecryptStatement
-    case 39:  // ZRExitStatement
     case 40:  // ZRExportStatement
     case 41:  // ZRFilterStatement
     case 42:  // ZRFindStatement
@@ -66,7 +66,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 49:  // ZRGroupStatement
     case 50:  // ZRHideStatement
     case 51:  // ZRDisableStatement
-    case 52:  // ZRIfStatement
     case 53:  // ZRImportStatement
     case 54:  // ZRIncludeStatement
     case 55:  // ZRInsertStatement
@@ -84,11 +83,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 67:  // ZRSubwindowStatement
     case 68:  // ZRMoveStatement
     case 69:  // ZRMultiplyStatement
-    case 70:  // ZRNextStatement
     case 71:  // ZROpenStatement
     case 72:  // ZRSubwindowStatement
     case 73:  // ZRSubwindowStatement
-    case 74:  // ZRPassStatement
     case 75:  // ZRPasteStatement
     case 76:  // ZRPlaceStatement
     case 77:  // ZRPlayStatement
@@ -107,7 +104,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 90:  // ZRRelayerStatement
     case 92:  // ZRRemoveStatement
     case 93:  // ZRRenameStatement
-    case 94:  // ZRRepeatStatement
     case 95:  // ZRReplaceStatement
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
@@ -134,7 +130,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 117:  // ZRReleaseStatement
     case 118:  // ZRSubtractStatement
     case 119:  // ZRDifferenceStatement
-    case 120:  // ZRSwitchStatement
     case 121:  // ZRThrowStatement
     case 122:  // ZRSubwindowStatement
     case 124:  // ZRTryStatement
@@ -151,6 +146,20 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 135:  // ZRWaitStatement
     case 136:  // ZRWriteStatement
         return New<ZRUnbuiltStatement>(code);
+    case 7:
+        return New<ZRBreakStatement>();
+    case 39:
+        return New<ZRExitStatement>();
+    case 52:
+        return New<ZRIfStatement>();
+    case 70:
+        return New<ZRNextStatement>();
+    case 74:
+        return New<ZRPassStatement>();
+    case 94:
+        return New<ZRRepeatStatement>();
+    case 120:
+        return New<ZRSwitchStatement>();
     default:
         return New<ZRStatement>();
     }

@@ -11,6 +11,8 @@
 class ZRExpression;
 class ZRVarRef;
 
+enum ZRExecStatus : uint32_t;
+
 // Reads one statement starting at the current token (already read, with its symbol). A command
 // word makes its node through the statement factory, an identifier that is no command word makes
 // a user command call; the node then parses itself. Normal with *out set (the caller owns it);

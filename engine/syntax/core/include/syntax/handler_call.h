@@ -1,7 +1,7 @@
 // Calls of user handlers from scripts: a command word that is no keyword (ZRCommandCall) and a
 // name followed by "(" in an expression, or "the" and an unknown word (ZRFunctionCall). Both hold
 // one ZRHandlerCall: the handler's name and the actual parameters, with what the first call finds
-// cached. This file gives their parse halves; running them comes with the interpreter (#23).
+// cached. This file gives their parse halves; handler_call_exec.cpp runs them.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +29,9 @@ struct ZRHandlerCall {
     // After the parameters are read: counts the by-reference candidates and asks the named-handler
     // providers whether they claim the name (then no private lookup will be made).
     void NoteParameters();
+    // The whole call: binds the parameters, invokes the handler and drops the bound values; the
+    // outcome is the context's status.
+    void Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction);
 
     ZRNameRef m_name = nullptr;           // owned
     ZRParameter* m_parameters = nullptr;  // owned list
@@ -44,6 +47,8 @@ public:
 
     // Reads the actual parameters up to the end of the line or "else" (error 395).
     ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    // Calls the handler; "it" takes what the result mode asks for.
+    void Exec(ZRExecContext& ctxt) override;
 
     ZRHandlerCall m_call;
 };

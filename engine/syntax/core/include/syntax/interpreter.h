@@ -1,0 +1,25 @@
+// Handler calls from scripts: binding actual parameters and invoking the handler. Engine thread
+// only.
+#pragma once
+#include <cstdint>
+
+class ZRContainer;
+class ZRExecContext;
+class ZRParameter;
+struct ZRHandlerCall;
+
+// The context of the innermost running call; every call restores it on its way out.
+extern ZRExecContext* ZRactivecontext;
+
+// Drops every parameter's container and stored value.
+void ZRParameterListClearValues(ZRParameter* parameters);
+// Binds each actual parameter: one that names a container keeps it (the next of containers), any
+// other is evaluated into the parameter (errors 220 for a function, 572 for a command). A function
+// call first clears exit to top. False when a parameter fails.
+bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, ZRContainer* containers,
+                                 uint16_t line, uint16_t column, bool isFunction);
+// Runs the bound call and leaves its outcome in the context's status: 1 for a normal end, an exit
+// or a passed message, else the outcome. Error 240 when the user aborts; 219 (function) or 573
+// (command) with the name when nobody handles it.
+void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, uint16_t column,
+                                bool isFunction);

@@ -1,0 +1,398 @@
+// If, repeat, switch and the flow words: parsed from script text and run. The bodies call "note",
+// a command answered by a test handler provider that records its parameters' text, and "fail",
+// whose handler fails, so that runs can be watched before put and the operators exist.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "exec/script_handler.h"
+#include "exec/var_ref.h"
+#include "exec/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "parse_fixture.h"
+#include "runtime/globals.h"
+#include "runtime/handler_provider.h"
+#include "syntax/control_structures.h"
+#include "syntax/handler_call.h"
+#include "syntax/literal.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+std::vector<std::string> gNotes;
+
+std::string NameText(ZRNameRef name)
+{
+    uint32_t length = 0;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(name), &length);
+    return chars == nullptr ? std::string() : std::string(chars, length);
+}
+
+bool HasHandler(ZRNameRef name)
+{
+    std::string text = NameText(name);
+    return text == "note" || text == "fail";
+}
+
+bool CallHandler(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters, int32_t* status)
+{
+    std::string text = NameText(name);
+    if (text == "fail") {
+        *status = kZRExecStatusError;
+        return true;
+    }
+    if (text != "note")
+        return false;
+    std::string line;
+    for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next) {
+        ZRExecValue copy;
+        ZRExecValueCopy(parameter->m_value, copy);
+        ZRStringRef string = nullptr;
+        if (!context->ConvertExecValue(copy, kZRExecValueTypeStringRef, &string))
+            return false;
+        uint32_t length = 0;
+        const char* chars = ZRStringGetNativeCharPtrAndLength(string, &length);
+        if (!line.empty())
+            line += ",";
+        line.append(chars, length);
+        ZRValueRelease(string);
+    }
+    gNotes.push_back(line);
+    *status = kZRExecStatusNormal;
+    return true;
+}
+
+const ZRHandlerProviderOperations kProvider = {HasHandler, CallHandler};
+
+// A statement that records the value of a variable as a number.
+class RecordStatement : public ZRStatement {
+public:
+    explicit RecordStatement(ZRVarRef* variable) : m_variable(variable) {}
+    void Exec(ZRExecContext& ctxt) override
+    {
+        ZRExecValue value;
+        m_variable->Eval(ctxt, value);
+        double number = 0;
+        ASSERT_TRUE(ctxt.ConvertExecValue(value, kZRExecValueTypeDouble, &number));
+        gNotes.push_back(std::to_string(number).substr(0, 3));
+    }
+    ZRVarRef* m_variable;
+};
+
+ZRExpression* Number(double value)
+{
+    ZRNumberRef number = nullptr;
+    EXPECT_TRUE(ZRNumberCreateWithReal(value, &number));
+    return new (std::nothrow) ZRLiteral(number);
+}
+
+class ControlTest : public ParseTest {
+protected:
+    void SetUp() override
+    {
+        ParseTest::SetUp();
+        ZRHandlerProviderUnregisterAll();
+        ASSERT_TRUE(ZRHandlerProviderRegister(kZRHandlerProviderKindNamed, &kProvider));
+        ZRErrorListClear(&ZRexecerrors);
+        gNotes.clear();
+        ZRexittotop = false;
+        ZRAutoRef<ZRNameRef> name;
+        ASSERT_TRUE(ZRNameCreateWithChars(u"handler", 7, name.Out()));
+        m_handler.SetName(name.Get());
+    }
+    void TearDown() override
+    {
+        ZRHandlerProviderUnregisterAll();
+        ZRErrorListClear(&ZRexecerrors);
+        ZRexittotop = false;
+        ParseTest::TearDown();
+    }
+
+    // Parses the script's first statement; null when the parse failed.
+    ZRStatement* Parse(const std::string& script)
+    {
+        OpenLine(m_sp, script);
+        m_sp.SetHandler(&m_handler);
+        ZRScriptSymbol symbol;
+        EXPECT_EQ(ZRScriptPointNext(m_sp, &symbol), kZRParseNormal);
+        const ZRKeywordRow* word = nullptr;
+        ZRStatement* statement = nullptr;
+        ZRStatementParseAtToken(m_sp, symbol, &word, &statement);
+        return statement;
+    }
+
+    // Parses and runs; the statement's status.
+    ZRExecStatus Run(const std::string& script)
+    {
+        ZRStatement* statement = Parse(script);
+        EXPECT_NE(statement, nullptr) << script;
+        if (statement == nullptr)
+            return kZRExecStatusError;
+        ZRExecContext ctxt;
+        statement->Exec(ctxt);
+        ZRExecStatus status = ctxt.GetStatus();
+        delete statement;
+        return status;
+    }
+
+    std::string Notes()
+    {
+        std::string text;
+        for (const std::string& note : gNotes)
+            text += (text.empty() ? "" : " ") + note;
+        return text;
+    }
+
+    std::vector<int> ExecErrorCodes()
+    {
+        std::vector<int> codes;
+        ZRAutoRef<ZRStringRef> text;
+        if (!ZRexecerrors.CopyText(text.Out()))
+            return codes;
+        uint32_t length = 0;
+        const char* chars = ZRStringGetNativeCharPtrAndLength(text.Get(), &length);
+        std::string lines(chars, length);
+        for (size_t start = 0; start < lines.size();) {
+            size_t end = lines.find('\n', start);
+            if (end == std::string::npos)
+                end = lines.size();
+            codes.push_back(std::stoi(lines.substr(start, end - start)));
+            start = end + 1;
+        }
+        return codes;
+    }
+
+    ZRScriptPoint m_sp;
+    ZRScriptHandler m_handler{kZRScriptHandlerTypeCommand, false};
+};
+
+TEST_F(ControlTest, IfLayouts)
+{
+    struct Case {
+        const char* script;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"if true then note 1", "1"},
+        {"if false then note 1 else note 2", "2"},
+        {"if false then note 1\nelse note 2", "2"},
+        {"if true then\nnote 1\nnote 2\nend if", "1 2"},
+        {"if false then\nnote 1\nelse\nnote 2\nnote 3\nend if", "2 3"},
+        {"if true\nthen note 1", "1"},
+        {"if false then\nnote 1\nelse note 2\nnote 3", "2"},
+        {"if \"TRUE\" then note yes", "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        gNotes.clear();
+        EXPECT_EQ(Run(c.script), kZRExecStatusNormal);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(ControlTest, ParseErrors)
+{
+    struct Case {
+        const char* script;
+        int code;
+    };
+    const Case cases[] = {
+        {"if true note 1", 189},
+        {"if true then\nnote 1\nend repeat", 190},
+        {"if true then\ncase 1\nend if", 190},
+        {"if true then\n( 1\nend if", 188},
+        {"repeat each line x in y", 320},
+        {"repeat step 2", 320},
+        {"repeat times", 320},
+        {"repeat 3\nnote 1\nend if", 339},
+        {"repeat 3\nnote 1\nelse\nend repeat", 325},
+        {"repeat 3\nnote 1", 326},
+        {"switch\ncase 1 note 2\nend switch", 409},
+        {"switch\nnote 1\nend if", 414},
+        {"exit nowhere", 97},
+        {"exit to", 98},
+        {"exit to nowhere", 97},
+        {"next", 255},
+        {"next switch", 256},
+        {"pass other", 269},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ZRErrorListClear(&ZRparseerrors);
+        EXPECT_EQ(Parse(c.script), nullptr);
+        std::vector<int> codes = ParseErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), c.code);
+    }
+}
+
+TEST_F(ControlTest, CountedRepeats)
+{
+    struct Case {
+        const char* script;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"repeat 3\nnote x\nend repeat", "x x x"},
+        {"repeat 3 times\nnote x\nend repeat", "x x x"},
+        {"repeat for 3 times\nnote x\nend repeat", "x x x"},
+        {"repeat for 3\nnote x\nend repeat", "x x x"},
+        {"repeat 0\nnote x\nend repeat", ""},
+        {"repeat -2\nnote x\nend repeat", ""},
+        {"repeat until true\nnote x\nend repeat", ""},
+        {"repeat while false\nnote x\nend repeat", ""},
+        {"repeat\nnote x\nexit repeat\nend repeat", "x"},
+        {"repeat forever\nnote x\nexit repeat\nend repeat", "x"},
+        {"repeat 2\nnote a\nnext repeat\nnote b\nend repeat", "a a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        gNotes.clear();
+        EXPECT_EQ(Run(c.script), kZRExecStatusNormal);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(ControlTest, CountThatIsNoNumberFails)
+{
+    EXPECT_EQ(Run("repeat \"abc\"\nnote x\nend repeat"), kZRExecStatusError);
+    EXPECT_EQ(Notes(), "");
+    EXPECT_EQ(ExecErrorCodes(), std::vector<int>{489});
+}
+
+TEST_F(ControlTest, SwitchMatchesFallsThroughAndBreaks)
+{
+    struct Case {
+        const char* script;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"switch \"b\"\ncase \"a\"\nnote a\ncase \"B\"\nnote b\ncase \"c\"\nnote c\nbreak\ndefault\nnote d\nend switch",
+         "b c"},
+        {"switch \"z\"\ncase \"a\"\nnote a\ndefault note d\nend switch", "d"},
+        {"switch \"z\"\ncase \"a\"\nnote a\nend switch", ""},
+        {"switch\ncase false\nnote a\ncase true\nnote b\nend switch", "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        gNotes.clear();
+        EXPECT_EQ(Run(c.script), kZRExecStatusNormal);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(ControlTest, SwitchIsCaseSensitiveOnlyWhenAsked)
+{
+    ZRStatement* statement = Parse("switch \"b\"\ncase \"B\"\nnote upper\ncase \"b\"\nnote lower\nend switch");
+    ASSERT_NE(statement, nullptr);
+    ZRExecContext ctxt;
+    ctxt.SetCaseSensitive(true);
+    statement->Exec(ctxt);
+    delete statement;
+    EXPECT_EQ(Notes(), "lower");
+}
+
+TEST_F(ControlTest, FlowWordsReachTheRightStructure)
+{
+    // exit repeat inside a switch leaves the repeat.
+    EXPECT_EQ(Run("repeat 3\nswitch\ncase true\nnote a\nexit repeat\nend switch\nend repeat"), kZRExecStatusNormal);
+    EXPECT_EQ(Notes(), "a");
+    // break in a repeat outside any switch ends the repeat with exit switch, which the handler
+    // takes as a normal end.
+    gNotes.clear();
+    EXPECT_EQ(Run("repeat 3\nnote a\nbreak\nend repeat"), kZRExecStatusExitSwitch);
+    EXPECT_EQ(Notes(), "a");
+    EXPECT_EQ(Run("exit handler"), kZRExecStatusExitHandler);
+    EXPECT_EQ(Run("exit switch"), kZRExecStatusExitSwitch);
+    EXPECT_EQ(Run("pass handler"), kZRExecStatusPass);
+    EXPECT_EQ(Run("pass handler to top"), kZRExecStatusPassToTop);
+    EXPECT_EQ(Run("next repeat"), kZRExecStatusNextRepeat);
+    // exit to top stops every list and leaves a normal status.
+    gNotes.clear();
+    EXPECT_EQ(Run("repeat 3\nnote a\nexit to top\nnote b\nend repeat"), kZRExecStatusNormal);
+    EXPECT_TRUE(ZRexittotop);
+    EXPECT_EQ(Notes(), "a");
+}
+
+TEST_F(ControlTest, FailuresAddTheStructuresCodes)
+{
+    EXPECT_EQ(Run("if true then\nrepeat 2\nswitch\ncase true\nfail\nend switch\nend repeat\nend if"),
+              kZRExecStatusError);
+    // The call's own error, then one line per enclosing structure, innermost first.
+    EXPECT_EQ(ExecErrorCodes(), (std::vector<int>{587, 490, 253}));
+}
+
+TEST_F(ControlTest, UnhandledCommandNamesIt)
+{
+    EXPECT_EQ(Run("nobodyhandlesthis 1"), kZRExecStatusError);
+    EXPECT_EQ(ExecErrorCodes(), std::vector<int>{573});
+}
+
+// The with form, run over a variable directly (variable lookup at parse time is not built yet).
+TEST_F(ControlTest, WithLoopSteps)
+{
+    struct Case {
+        double start;
+        double end;
+        double direction;
+        bool hasStep;
+        double step;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {1, 3, 1, false, 0, "1.0 2.0 3.0"},
+        {3, 1, -1, false, 0, "3.0 2.0 1.0"},
+        {1, 2, 1, true, 0.4, "1.0 1.3 1.7 2.1"},  // 1, 1.4, 1.8, 2.2 cut to three characters
+        {10, 1, -1, true, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notes);
+        gNotes.clear();
+        ZRVariable variable;
+        ZRRepeatStatement repeat;
+        repeat.m_form = kZRRepeatFormWith;
+        repeat.m_start = Number(c.start);
+        repeat.m_main = Number(c.end);
+        repeat.m_step = c.direction;
+        if (c.hasStep)
+            repeat.m_stepExpression = Number(c.step);
+        repeat.m_variable = new (std::nothrow) ZRVarRef(&variable);
+        repeat.m_body = new (std::nothrow) RecordStatement(repeat.m_variable);
+        ZRExecContext ctxt;
+        repeat.Exec(ctxt);
+        EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(ControlTest, WithLoopLeavesTheLastValueAndRejectsAZeroStep)
+{
+    ZRVariable variable;
+    ZRRepeatStatement repeat;
+    repeat.m_form = kZRRepeatFormWith;
+    repeat.m_start = Number(1);
+    repeat.m_main = Number(3);
+    repeat.m_variable = new (std::nothrow) ZRVarRef(&variable);
+    ZRExecContext ctxt;
+    repeat.Exec(ctxt);
+    ZRExecValue value;
+    repeat.m_variable->Eval(ctxt, value);
+    double number = 0;
+    ASSERT_TRUE(ctxt.ConvertExecValue(value, kZRExecValueTypeDouble, &number));
+    EXPECT_EQ(number, 3.0);
+
+    repeat.m_stepExpression = Number(0);
+    repeat.Exec(ctxt);
+    EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
+    EXPECT_EQ(ExecErrorCodes(), std::vector<int>{495});
+}
+
+}  // namespace
