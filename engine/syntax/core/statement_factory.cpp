@@ -4,6 +4,7 @@
 #include "syntax/statement_factory.h"
 
 #include "syntax/control_structures.h"
+#include "syntax/try_statements.h"
 
 namespace {
 
@@ -33,7 +34,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 14:  // ZRCloseStatement
     case 15:  // ZRCombineStatement
     case 16:  // ZRCompactStatement
-    case 17:  // ZRConstantStatement
     case 18:  // ZRConvertStatement
     case 19:  // ZRCopyStatement
     case 20:  // ZRCreateStatement
@@ -74,7 +74,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 58:  // ZRKillStatement
     case 59:  // ZRLaunchStatement
     case 60:  // ZRLibraryStatement
-    case 61:  // ZRConstantStatement
     case 62:  // ZRLoadStatement
     case 63:  // ZRLockStatement
     case 64:  // ZRLogStatement
@@ -130,9 +129,7 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 117:  // ZRReleaseStatement
     case 118:  // ZRSubtractStatement
     case 119:  // ZRDifferenceStatement
-    case 121:  // ZRThrowStatement
     case 122:  // ZRSubwindowStatement
-    case 124:  // ZRTryStatement
     case 125:  // ZRTypeStatement
     case 126:  // ZRDefineStatement
     case 127:  // ZRUndoStatement
@@ -160,6 +157,14 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRRepeatStatement>();
     case 120:
         return New<ZRSwitchStatement>();
+    case 17:
+        return New<ZRConstantStatement>(true);
+    case 61:
+        return New<ZRConstantStatement>(false);
+    case 121:
+        return New<ZRThrowStatement>();
+    case 124:
+        return New<ZRTryStatement>();
     default:
         return New<ZRStatement>();
     }

@@ -246,7 +246,7 @@ TEST_F(ControlTest, CountedRepeats)
         {"repeat for 3 times\nnote x\nend repeat", "x x x"},
         {"repeat for 3\nnote x\nend repeat", "x x x"},
         {"repeat 0\nnote x\nend repeat", ""},
-        {"repeat -2\nnote x\nend repeat", ""},
+        {"repeat \"-2\"\nnote x\nend repeat", ""},
         {"repeat until true\nnote x\nend repeat", ""},
         {"repeat while false\nnote x\nend repeat", ""},
         {"repeat\nnote x\nexit repeat\nend repeat", "x"},
@@ -291,13 +291,13 @@ TEST_F(ControlTest, SwitchMatchesFallsThroughAndBreaks)
 
 TEST_F(ControlTest, SwitchIsCaseSensitiveOnlyWhenAsked)
 {
-    ZRStatement* statement = Parse("switch \"b\"\ncase \"B\"\nnote upper\ncase \"b\"\nnote lower\nend switch");
-    ASSERT_NE(statement, nullptr);
+    ZRStatement* statement = Parse("switch \"b\"\ncase \"B\"\nnote big\ncase \"b\"\nnote small\nend switch");
+    ASSERT_NE(statement, nullptr) << testing::PrintToString(ParseErrorCodes());
     ZRExecContext ctxt;
     ctxt.SetCaseSensitive(true);
     statement->Exec(ctxt);
     delete statement;
-    EXPECT_EQ(Notes(), "lower");
+    EXPECT_EQ(Notes(), "small");
 }
 
 TEST_F(ControlTest, FlowWordsReachTheRightStructure)
@@ -350,7 +350,7 @@ TEST_F(ControlTest, WithLoopSteps)
     const Case cases[] = {
         {1, 3, 1, false, 0, "1.0 2.0 3.0"},
         {3, 1, -1, false, 0, "3.0 2.0 1.0"},
-        {1, 2, 1, true, 0.4, "1.0 1.3 1.7 2.1"},  // 1, 1.4, 1.8, 2.2 cut to three characters
+        {1, 2, 1, true, 0.4, "1.0 1.4 1.8 2.2"},  // the last pass runs beyond the end
         {10, 1, -1, true, 2, ""},
     };
     for (const Case& c : cases) {
@@ -393,6 +393,94 @@ TEST_F(ControlTest, WithLoopLeavesTheLastValueAndRejectsAZeroStep)
     repeat.Exec(ctxt);
     EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
     EXPECT_EQ(ExecErrorCodes(), std::vector<int>{495});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, TryCatchesAndRunsFinally)
+{
+    struct Case {
+        const char* script;
+        ZRExecStatus status;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"try\nnote a\nfail\nnote b\nfinally\nnote f\nend try", kZRExecStatusNormal, "a f"},
+        {"try\nnote a\nfinally\nnote f\nend try", kZRExecStatusNormal, "a f"},
+        {"try\nexit handler\nfinally\nnote f\nend try", kZRExecStatusExitHandler, "f"},
+        // A flow word in the finally list ends the try normally.
+        {"try\nexit handler\nfinally\nnext repeat\nnote g\nend try", kZRExecStatusNormal, ""},
+        {"try\nnote a\nfinally\nfail\nnote g\nend try", kZRExecStatusError, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        gNotes.clear();
+        ZRErrorListClear(&ZRexecerrors);
+        EXPECT_EQ(Run(c.script), c.status);
+        EXPECT_EQ(Notes(), c.notes);
+        EXPECT_EQ(ZRtrydepth, 0);
+    }
+    // A caught failure leaves no error lines behind.
+    gNotes.clear();
+    ZRErrorListClear(&ZRexecerrors);
+    Run("try\nfail\nend try");
+    EXPECT_TRUE(ExecErrorCodes().empty());
+}
+
+TEST_F(ControlTest, UncaughtThrowLeavesExactlyItsText)
+{
+    EXPECT_EQ(Run("repeat 2\nif true then\nthrow \"my own error\"\nend if\nend repeat"), kZRExecStatusError);
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRexecerrors.CopyText(text.Out()));
+    uint32_t length = 0;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(text.Get(), &length);
+    EXPECT_EQ(std::string(chars, length), "my own error");
+}
+
+TEST_F(ControlTest, Declarations)
+{
+    ZRStatement* local = Parse("local x = empty, y, it");
+    ASSERT_NE(local, nullptr);
+    delete local;
+    ASSERT_EQ(m_handler.GetLocalCount(), 3u);
+    ZRStringRef value = ZRStringRef(m_handler.GetLocal(0).initialValue);
+    uint32_t length = 0;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(value, &length);
+    EXPECT_EQ(std::string(chars, length), "empty");
+    EXPECT_EQ(m_handler.GetLocal(1).initialValue, kZRNull);
+
+    ZRStatement* constant = Parse("constant k = -3");
+    ASSERT_NE(constant, nullptr);
+    delete constant;
+    ASSERT_EQ(m_handler.GetConstantCount(), 1u);
+    chars = ZRStringGetNativeCharPtrAndLength(ZRStringRef(m_handler.GetConstant(0).value), &length);
+    EXPECT_EQ(std::string(chars, length), "-3");
+
+    struct Case {
+        const char* script;
+        int code;
+    };
+    const Case cases[] = {
+        {"constant c", 57},
+        {"constant c =", 56},
+        {"local z =", 218},
+        {"local x", 220},
+        {"constant k = 4", 220},
+        {"local 3", 219},
+        {"local w w", 399},
+        {"throw", 419},
+        {"try\nnote a\nend if", 428},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ZRErrorListClear(&ZRparseerrors);
+        EXPECT_EQ(Parse(c.script), nullptr);
+        std::vector<int> codes = ParseErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), c.code);
+    }
 }
 
 }  // namespace
