@@ -8,6 +8,7 @@
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "exec/parameter.h"
 #include "exec/script_handler.h"
 #include "exec/var_ref.h"
@@ -39,7 +40,7 @@ std::string NameText(ZRNameRef name)
 bool HasHandler(ZRNameRef name)
 {
     std::string text = NameText(name);
-    return text == "note" || text == "fail";
+    return text == "note" || text == "fail" || text == "depth";
 }
 
 bool CallHandler(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters, int32_t* status)
@@ -47,6 +48,11 @@ bool CallHandler(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters
     std::string text = NameText(name);
     if (text == "fail") {
         *status = kZRExecStatusError;
+        return true;
+    }
+    if (text == "depth") {
+        gNotes.push_back(std::to_string(ZRExecContextStackGetDepth()));
+        *status = kZRExecStatusNormal;
         return true;
     }
     if (text != "note")
@@ -330,10 +336,39 @@ TEST_F(ControlTest, FailuresAddTheStructuresCodes)
     EXPECT_EQ(ExecErrorCodes(), (std::vector<int>{587, 490, 253}));
 }
 
-TEST_F(ControlTest, UnhandledCommandNamesIt)
+TEST_F(ControlTest, UnhandledCallsNameThemselves)
 {
     EXPECT_EQ(Run("nobodyhandlesthis 1"), kZRExecStatusError);
     EXPECT_EQ(ExecErrorCodes(), std::vector<int>{573});
+    ZRErrorListClear(&ZRexecerrors);
+    EXPECT_EQ(Run("if nobodyhandlesthis() then note a"), kZRExecStatusError);
+    EXPECT_EQ(ExecErrorCodes(), (std::vector<int>{219, 252}));
+}
+
+TEST_F(ControlTest, CallsPushTheirContextWhileThereIsRoom)
+{
+    EXPECT_EQ(Run("depth"), kZRExecStatusNormal);
+    ZRExecContext others[kZRExecContextStackCapacity];
+    for (ZRExecContext& other : others)
+        ASSERT_TRUE(ZRExecContextStackPush(&other));
+    EXPECT_EQ(Run("depth"), kZRExecStatusNormal);
+    for (uint32_t index = 0; index < kZRExecContextStackCapacity; index++)
+        ZRExecContextStackPop();
+    EXPECT_EQ(Notes(), "1 100");
+    EXPECT_EQ(ZRExecContextStackGetDepth(), 0u);
+}
+
+TEST_F(ControlTest, FunctionCallClearsExitToTopCommandCallDoesNot)
+{
+    ZRexittotop = true;
+    ZRStatement* command = Parse("note a");
+    ASSERT_NE(command, nullptr);
+    ZRExecContext ctxt;
+    command->Exec(ctxt);
+    delete command;
+    EXPECT_TRUE(ZRexittotop);
+    Run("if nobodyhandlesthis() then note a");
+    EXPECT_FALSE(ZRexittotop);
 }
 
 // The with form, run over a variable directly (variable lookup at parse time is not built yet).
