@@ -17,6 +17,7 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 #include "foundation/value.h"
 #include "parse_fixture.h"
 #include "runtime/globals.h"
@@ -516,6 +517,36 @@ TEST_F(ControlTest, Declarations)
         ASSERT_FALSE(codes.empty());
         EXPECT_EQ(codes.back(), c.code);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlTest, SteadyStateLoopsAndCallsAllocateNothing)
+{
+    ZRStatement* loop = Parse("repeat 1000\ndepth\nend repeat");
+    ASSERT_NE(loop, nullptr);
+    ZRVariable variable;
+    ZRRepeatStatement with;
+    with.m_form = kZRRepeatFormWith;
+    with.m_start = Number(1);
+    with.m_main = Number(1000);
+    with.m_variable = new (std::nothrow) ZRVarRef(&variable);
+    ZRExecContext ctxt;
+    for (int round = 0; round < 2; round++) {
+        gNotes.clear();
+        gNotes.reserve(2000);
+        if (round == 1)
+            ZRTestingFailAllocation(1);
+        loop->Exec(ctxt);
+        with.Exec(ctxt);
+        EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+    }
+    EXPECT_TRUE(ZRTestingAllocationFailurePending());
+    ZRTestingFailAllocation(0);
+    EXPECT_EQ(gNotes.size(), 1000u);
+    delete loop;
 }
 
 }  // namespace
