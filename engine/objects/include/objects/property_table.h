@@ -209,6 +209,9 @@ struct ZRPropertyTable {
     mutable const ZRPropertyIndex* index = nullptr;
 };
 
+// The table of the object base class, the root of every object class's chain.
+extern const ZRPropertyTable kZRObjectPropertyTable;
+
 // The row that answers (code, effective, keyed, scope) in table's chain, or null: the first
 // matching row of the most derived table that has one.
 const ZRPropertyInfo* ZRPropertyTableLookup(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
