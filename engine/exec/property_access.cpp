@@ -176,6 +176,7 @@ bool SetProperLines(ZRExecContext& context, ZRProperListRef list, ZRExecValue& o
     return SetFormatted(context, out, ZRStringCopy(text.Get(), &result), result);
 }
 
+// Each case writes out only once it knows the fetch succeeded.
 bool FetchValue(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyedObjectTarget& target,
                 ZRExecValue& out)
 {
@@ -891,11 +892,7 @@ bool StoreValue(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyed
 bool ZRExecFetchProperty(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyedObjectTarget& target,
                          ZRExecValue& out)
 {
-    ZRExecValue value;
-    if (!FetchValue(context, row, target, value))
-        return false;
-    out = value;
-    return true;
+    return FetchValue(context, row, target, out);
 }
 
 bool ZRExecStoreProperty(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyedObjectTarget& target,

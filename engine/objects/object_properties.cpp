@@ -47,7 +47,20 @@ bool ReadAs(ZRObject* object, ZRExecContext& context, uint32_t partId, ZRPropert
         context.SetStatus(kZRExecStatusError);
         return false;
     }
-    return context.ConvertExecValue(value, to, out);
+    // Most reads give the wanted type already; only the others need the conversion.
+    switch (value.m_type == to ? to : kZRExecValueTypeNone) {
+    case kZRExecValueTypeBool:
+        *static_cast<bool*>(out) = value.m_bool;
+        return true;
+    case kZRExecValueTypeInt:
+        *static_cast<int32_t*>(out) = value.m_int;
+        return true;
+    case kZRExecValueTypeUInt:
+        *static_cast<uint32_t*>(out) = value.m_uint;
+        return true;
+    default:
+        return context.ConvertExecValue(value, to, out);
+    }
 }
 
 // Writes value (consumed); a failed write leaves the context at error.

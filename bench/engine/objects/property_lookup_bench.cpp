@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr ZRPropertyCode kFirstBaseCode = 1;
+constexpr uint32_t kFirstBaseCode = 1;
 constexpr uint32_t kBaseRows = 157;
-constexpr ZRPropertyCode kFirstDerivedCode = 400;
+constexpr uint32_t kFirstDerivedCode = 400;
 constexpr uint32_t kDerivedRows = 104;
 
 void GetVisible(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& out)
@@ -26,11 +26,11 @@ void SetVisible(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
     target.GetObject()->SetFlag(value, kZRObjectFlagVisible);
 }
 
-std::vector<ZRPropertyInfo> Rows(ZRPropertyCode first, uint32_t count)
+std::vector<ZRPropertyInfo> Rows(uint32_t first, uint32_t count)
 {
     std::vector<ZRPropertyInfo> rows;
     for (uint32_t i = 0; i < count; ++i)
-        rows.push_back({first + i, false, kZRPropertyTypeBool, {}, GetVisible, SetVisible});
+        rows.push_back({ZRPropertyCode(first + i), false, kZRPropertyTypeBool, {}, GetVisible, SetVisible});
     return rows;
 }
 
@@ -45,9 +45,10 @@ public:
     const ZRPropertyTable* GetPropertyTable() const override { return &kDerivedTable; }
 };
 
-void Lookup(benchmark::State& state, ZRPropertyCode code)
+void Lookup(benchmark::State& state, uint32_t number)
 {
     const ZRPropertyTable* table = &kDerivedTable;
+    auto code = ZRPropertyCode(number);
     for (auto _ : state) {
         benchmark::DoNotOptimize(table);
         benchmark::DoNotOptimize(ZRPropertyTableLookup(table, code, false, false, kZRPropertyChunkScopeObject));
@@ -76,7 +77,7 @@ void BM_GetBooleanProp(benchmark::State& state)
         ZRExecContext context;
         bool visible = false;
         for (auto _ : state) {
-            object->GetBooleanProp(context, 0, kFirstBaseCode + kBaseRows - 1, false, &visible);
+            object->GetBooleanProp(context, 0, ZRPropertyCode(kFirstBaseCode + kBaseRows - 1), false, &visible);
             benchmark::DoNotOptimize(visible);
         }
         object->DetachPool(false);
