@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/testing.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
@@ -98,7 +99,8 @@ TEST(PropertyTable, LookupScansWhenTheIndexCannotBeMade)
     EXPECT_FALSE(ZRErrorIsPending());
     EXPECT_EQ(ZRPropertyTableLookup(&fresh, kZRPropertyVisible, true, false, kZRPropertyChunkScopeObject),
               &kTestBaseTable.rows[2]);
-    EXPECT_NE(fresh.index, nullptr);
+    ASSERT_NE(fresh.index, nullptr);
+    ZRMemoryDeallocate(const_cast<ZRPropertyIndex*>(fresh.index));  // the index is one block
 }
 
 TEST(PropertyTable, EveryTableKeepsTheInvariants)
