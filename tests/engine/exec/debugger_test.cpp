@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "exec/debugger.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "runtime/engine_names.h"
 
 namespace {
 
@@ -84,4 +88,79 @@ TEST_F(DebuggerTest, ResetRestoresTheTraceSettings)
     EXPECT_EQ(ZRtraceuntil, kZRTraceUntilEveryStatement);
     EXPECT_TRUE(ZRtracereturn);
     EXPECT_FALSE(ZRtraceabort);
+}
+
+namespace {
+
+// A context as the handler call builds it, with engine names for the messages.
+class DebuggerHookTest : public DebuggerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZREngineCreateNames());
+        ZRErrorListClear(&ZRexecerrors);
+        ZRsuppresserrors = 0;
+    }
+    void TearDown() override
+    {
+        ZRErrorListClear(&ZRexecerrors);
+        ZRsuppresserrors = 0;
+        ZRexittotop = false;
+        ZREngineReleaseNames();
+        DebuggerTest::TearDown();
+    }
+
+    ZRExecContext m_context;
+};
+
+}  // namespace
+
+TEST_F(DebuggerHookTest, AFailureNoDebuggerTakesIsNotRetriedAndNotReportedAgain)
+{
+    ZRtrace = true;
+    ZRexecerrors.AddAtPosition(5, 1, 1);
+    EXPECT_FALSE(m_context.DebugOnError(3, 4, 241));
+    // The errors were reported with the message and are gone; the run reports nothing further.
+    EXPECT_TRUE(ZRexecerrors.IsEmpty());
+    EXPECT_EQ(ZRsuppresserrors, 1);
+    EXPECT_EQ(ZRExecContextStackGetDepth(), 0u);
+    // The message clears tracing; nobody turned it on again.
+    EXPECT_FALSE(ZRtrace);
+}
+
+TEST_F(DebuggerHookTest, TracingResumesAtTheDepthTraceUntilNames)
+{
+    struct Case { uint32_t until; bool pushOne; uint32_t after; };
+    static constexpr Case kCases[] = {
+        {kZRTraceUntilEveryStatement, false, kZRTraceUntilEveryStatement},
+        {0, false, kZRTraceUntilEveryStatement},  // back at that depth
+        {0, true, 0},                             // deeper: not traced yet
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.until);
+        ZRtrace = true;
+        ZRtraceuntil = c.until;
+        ZRExecContext caller;
+        if (c.pushOne) {
+            ASSERT_TRUE(ZRExecContextStackPush(&caller));
+        }
+        bool exitToTop = ZRexittotop;
+        m_context.DebugAtLine(7, 2);
+        EXPECT_EQ(ZRtraceuntil, c.after);
+        EXPECT_EQ(ZRexittotop, exitToTop);
+        if (c.pushOne)
+            ZRExecContextStackPop();
+        EXPECT_EQ(ZRExecContextStackGetDepth(), 0u);
+    }
+}
+
+TEST_F(DebuggerHookTest, ADebuggerMessageKeepsExitToTopAndClearsTheWindow)
+{
+    ZRexittotop = true;
+    EXPECT_EQ(ZRDebugTraceDone(&m_context), kZRExecStatusNotHandled);
+    EXPECT_TRUE(ZRexittotop);
+    EXPECT_FALSE(ZRdebugwindowobject.IsValid());
+    EXPECT_EQ(ZRDebugNotifyVariableChanged(&m_context, kZREmptyString, ZREngineName<"it">()),
+              kZRExecStatusNotHandled);
+    EXPECT_EQ(ZRExecContextStackGetDepth(), 0u);
 }

@@ -13,6 +13,7 @@
 
 class ZRExecContext;
 class ZRObject;
+enum ZRExecStatus : uint32_t;
 
 // "traceuntil" when tracing stops at every statement.
 constexpr uint32_t kZRTraceUntilEveryStatement = 0xFFFF;
@@ -53,6 +54,17 @@ inline bool ZRDebugIsActive()
 {
     return ZRtrace || !ZRbreakpoints.empty();
 }
+
+// Sends a trace message ("trace", "traceBreak", "traceError") for the context at line and column:
+// the handler's name, the line, the column, and a fourth parameter: with an error code, the
+// execution errors after that error and error 353 naming the object have been added (the list is
+// cleared after the message); else the text when it is not empty. The send's status.
+ZRExecStatus ZRDebugSendTraceMessage(ZRExecContext* context, ZRNameRef message, uint16_t line, uint16_t column,
+                                     uint16_t code, ZRStringRef text);
+// Sends "traceDone" to the context's object.
+ZRExecStatus ZRDebugTraceDone(ZRExecContext* context);
+// Sends "updateVariable" with the context's line, the variable's name and its new value.
+ZRExecStatus ZRDebugNotifyVariableChanged(ZRExecContext* context, ZRValueRef value, ZRNameRef name);
 
 // Replaces every breakpoint by those of the text: one per line "object,line[,condition]", where
 // the first comma outside double quotes ends the object reference. Lines without such a comma,

@@ -11,6 +11,7 @@
 // The settings last for that run only. Engine thread only.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "exec/exec_value.h"
 #include "exec/script_error.h"
@@ -199,6 +200,24 @@ public:
     bool FormatInteger(int32_t value, ZRStringRef* out);
     // "r,g,b" from the high byte of each channel.
     bool FormatColor(const ZRColor& color, ZRStringRef* out);
+
+    // --- Debugger hooks (exec/debugger_hooks.cpp). Each sends its message to the context's object
+    // with the context on the context stack while there is room.
+
+    // Before a statement, while tracing is on or breakpoints are set: "trace" when tracing and
+    // "traceuntil" allow it, else "traceBreak" for each breakpoint on the line of the object.
+    void DebugAtLine(uint16_t line, uint16_t column);
+    // A statement or an evaluation failed with the error code: "traceError", unless the hook is
+    // already running. True when the debugger took the message, so the caller may try again.
+    bool DebugOnError(uint16_t line, uint16_t column, ZRScriptErrorCode code);
+    // The "breakpoint" command: "traceBreak" with no condition.
+    void DebugBreak(uint16_t line, uint16_t column);
+    // Replaces the watched variables by those of the text (ZRDebugSetWatchedVariables).
+    bool DebugSetWatchedVariables(ZRStringRef text);
+    // Sends a debugger message with its parameters (borrowed) to the context's object, the result
+    // and the trace settings set aside, and waits until the debugger releases the engine. The
+    // send's status (1 when handled).
+    ZRExecStatus DebugSendMessage(ZRNameRef message, std::span<const ZRValueRef> parameters);
 
 private:
     void SetOptionBit(uint32_t bit, bool on)

@@ -1,0 +1,202 @@
+// The debugger's hooks on a running context: the per-statement hook, the failure hook, the
+// "breakpoint" command, variable and "msg" changes, and the one place where a debugger message is
+// sent. While the message runs the reported context is on the context stack, the result goes to a
+// variable of its own, and the engine waits until the debugger sets "tracereturn".
+#include <array>
+#include <span>
+
+#include "exec/debugger.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
+#include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/object.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/runloop_services.h"
+#include "runtime/ui_context.h"
+
+namespace {
+
+// Execution error that names the object whose statement failed, for "traceError".
+constexpr ZRScriptErrorCode kErrorInObject = 353;
+// The longest the debugger's user interface waits in one pass before "tracereturn" is checked.
+constexpr double kTraceReturnWaitSeconds = 10;
+
+bool s_onErrorActive;
+
+// The message path's answer for a debugger message.
+// TODO(issue 19): send through the message path once it exists; until then no object handles it.
+ZRExecStatus SendToObject(ZRObject* object, ZRNameRef message, std::span<const ZRValueRef> parameters)
+{
+    (void)object;
+    (void)message;
+    (void)parameters;
+    return kZRExecStatusNotHandled;
+}
+
+ZRNameRef HandlerName(const ZRExecContext& ctxt)
+{
+    return ctxt.GetHandler() != nullptr ? ctxt.GetHandler()->GetName() : kZREmptyName;
+}
+
+bool CreateNumber(uint32_t number, ZRAutoRef<ZRValueRef>& out)
+{
+    ZRNumberRef value;
+    if (!ZRNumberCreateWithUnsignedInteger(number, &value))
+        return false;
+    out.Reset(value);
+    return true;
+}
+
+// Pushes the context while the stack has room, and pops it again at the end of the scope.
+class ContextPush {
+public:
+    explicit ContextPush(ZRExecContext* context) : m_pushed(ZRExecContextStackPush(context)) {}
+    ~ContextPush()
+    {
+        if (m_pushed)
+            ZRExecContextStackPop();
+    }
+    bool Pushed() const { return m_pushed; }
+
+private:
+    bool m_pushed;
+};
+
+}  // namespace
+
+ZRExecStatus ZRExecContext::DebugSendMessage(ZRNameRef message, std::span<const ZRValueRef> parameters)
+{
+    // TODO(issue 17): set the result variable and result mode aside for the message, and TODO(issue
+    // 21): the interface state; TODO(issue 19): lift the message path's depth check meanwhile.
+    bool exitToTop = ZRexittotop;
+    ZRtrace = false;
+    ZRObject* traced = ZRtracestack.Get();
+    ZRdebugwindowobject.Assign(traced != nullptr ? traced : m_object);
+    ZRtracereturn = false;
+    ZRtraceabort = false;
+
+    ZRExecStatus status = SendToObject(m_object, message, parameters);
+    if (status == kZRExecStatusNormal) {
+        // The debugger's user interface runs until a script releases the engine; quitting ends
+        // the wait too.
+        while (!ZRtracereturn && !ZRquit && ZRscreen != nullptr)
+            ZRscreen->Wait(kTraceReturnWaitSeconds, true, false);
+        if (!ZRtracedonetarget.IsValid())
+            ZRtracedonetarget.Assign(m_object);
+        if (ZRtraceabort) {
+            ZRtraceabort = false;
+            exitToTop = true;
+        } else if (ZRtracestack.IsValid()) {
+            ZRtrace = true;
+        }
+    }
+    ZRdebugwindowobject.Clear();
+    ZRexittotop = exitToTop;
+    return status;
+}
+
+ZRExecStatus ZRDebugSendTraceMessage(ZRExecContext* context, ZRNameRef message, uint16_t line, uint16_t column,
+                                     uint16_t code, ZRStringRef text)
+{
+    ContextPush push(context);
+    if (push.Pushed())
+        context->SetLineAndColumn(line, column);
+    ZRAutoRef<ZRValueRef> lineNumber, columnNumber, fourth;
+    if (!CreateNumber(line, lineNumber) || !CreateNumber(column, columnNumber)) {
+        ZRErrorReset();
+        return kZRExecStatusError;
+    }
+    if (code != 0) {
+        ZRexecerrors.AddAtPosition(code, line, column);
+        ZRAutoRef<ZRStringRef> id;
+        ZRObject* object = context->GetObject();
+        if (object != nullptr && ZRrunloopservices.copyLongId != nullptr &&
+            !ZRrunloopservices.copyLongId(object, id.Out()))
+            ZRErrorReset();
+        ZRexecerrors.Add(kErrorInObject, line, column, id.Get());
+        ZRStringRef errors;
+        if (ZRexecerrors.CopyText(&errors))
+            fourth.Reset(errors);
+        else
+            ZRErrorReset();
+    } else if (text != nullptr && !ZRStringIsEmpty(text)) {
+        fourth.Reset(ZRRetain(text));
+    }
+    std::array<ZRValueRef, 4> parameters = {HandlerName(*context), lineNumber.Get(), columnNumber.Get(), fourth.Get()};
+    ZRDeletionPoolsLock();
+    ZRExecStatus status = context->DebugSendMessage(message, std::span(parameters.data(), fourth ? 4 : 3));
+    ZRDeletionPoolsUnlock();
+    if (code != 0)
+        ZRErrorListClear(&ZRexecerrors);
+    return status;
+}
+
+void ZRExecContext::DebugAtLine(uint16_t line, uint16_t column)
+{
+    // The wrappers that run "do" text are not traced.
+    if (m_handler != nullptr && ZRNameIsEqualToCaseless(m_handler->GetName(), ZREngineName<"message">()))
+        return;
+    if (ZRtrace && (ZRtraceuntil == kZRTraceUntilEveryStatement || ZRtraceuntil == ZRExecContextStackGetDepth())) {
+        ZRtraceuntil = kZRTraceUntilEveryStatement;
+        ZRDebugSendTraceMessage(this, ZREngineName<"trace">(), line, column, 0, nullptr);
+        return;
+    }
+    // The debugger may change the breakpoints while one of them is reported.
+    for (size_t index = 0; index < ZRbreakpoints.size(); ++index) {
+        const ZRBreakpoint& breakpoint = ZRbreakpoints[index];
+        if (breakpoint.line != line || !breakpoint.object.Refers(m_object))
+            continue;
+        ZRAutoRef<ZRStringRef> condition(ZRRetain(breakpoint.condition));
+        ZRDebugSendTraceMessage(this, ZREngineName<"traceBreak">(), line, column, 0, condition.Get());
+    }
+}
+
+bool ZRExecContext::DebugOnError(uint16_t line, uint16_t column, ZRScriptErrorCode code)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->RunRunloopActions();
+    if (s_onErrorActive)
+        return false;
+    s_onErrorActive = true;
+    ZRExecStatus status = ZRDebugSendTraceMessage(this, ZREngineName<"traceError">(), line, column, code, nullptr);
+    s_onErrorActive = false;
+    ++ZRsuppresserrors;
+    return status == kZRExecStatusNormal;
+}
+
+void ZRExecContext::DebugBreak(uint16_t line, uint16_t column)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->RunRunloopActions();
+    ZRDebugSendTraceMessage(this, ZREngineName<"traceBreak">(), line, column, 0, nullptr);
+}
+
+bool ZRExecContext::DebugSetWatchedVariables(ZRStringRef text)
+{
+    return ZRDebugSetWatchedVariables(this, text);
+}
+
+ZRExecStatus ZRDebugTraceDone(ZRExecContext* context)
+{
+    return context->DebugSendMessage(ZREngineName<"traceDone">(), {});
+}
+
+ZRExecStatus ZRDebugNotifyVariableChanged(ZRExecContext* context, ZRValueRef value, ZRNameRef name)
+{
+    ContextPush push(context);
+    ZRAutoRef<ZRValueRef> line;
+    if (!CreateNumber(context->GetLine(), line)) {
+        ZRErrorReset();
+        return kZRExecStatusError;
+    }
+    std::array<ZRValueRef, 3> parameters = {line.Get(), name, value};
+    return context->DebugSendMessage(ZREngineName<"updateVariable">(), parameters);
+}

@@ -1,0 +1,167 @@
+// One compiled handler of a script: a message handler ("on", "command"), a function, a property
+// handler ("getprop", "setprop") or a "before" or "after" handler. Its handler list makes it while
+// parsing, lets it parse its header and body, and owns it.
+//
+// Declarations are kept in order: formals, locals (the implicit "it" among them unless a formal
+// is named "it"), constants and globals; a variable reference to a local or formal holds the
+// handler and the index of its declaration.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+
+#include "syntax/parse_status.h"
+
+class ZRExpression;
+class ZRScriptHandlerList;
+class ZRScriptPoint;
+class ZRStatement;
+
+// The kind of a handler, as the handler keywords give it; also the index (minus one) of its array
+// in the handler list.
+enum ZRScriptHandlerType : uint8_t {
+    kZRScriptHandlerTypeCommand = 1,  // "command", "on"
+    kZRScriptHandlerTypeFunction = 2,
+    kZRScriptHandlerTypeGetProp = 3,
+    kZRScriptHandlerTypeSetProp = 4,
+    kZRScriptHandlerTypeBefore = 5,
+    kZRScriptHandlerTypeAfter = 6,
+};
+constexpr uint32_t kZRScriptHandlerTypeCount = 6;
+// The code of "private" among the handler keywords: a modifier, not a kind.
+constexpr uint32_t kZRScriptHandlerModifierPrivate = 7;
+
+// Parameter flag: the formal was written with a leading "@" and aliases the caller's variable.
+constexpr uint8_t kZRScriptParameterByReference = 0x1;
+
+struct ZRScriptHandlerParameterInfo {
+    ZRNameRef name;
+    uint8_t flags;
+};
+
+// initialValue is null for a variable made on its first use (it starts as its own name), kZRNull
+// for a "local" without "=" (it starts empty), else the value given.
+struct ZRScriptHandlerLocalInfo {
+    ZRNameRef name;
+    ZRValueRef initialValue;
+};
+
+struct ZRScriptConstantInfo {
+    ZRNameRef name;
+    ZRValueRef value;
+};
+
+// What a constant's name stands for in an expression: a new literal node holding the value.
+// Normal, or error with out-of-memory pending.
+ZRParseStatus ZRScriptConstantCreateLiteral(ZRValueRef value, ZRExpression** out);
+
+class ZRScriptHandler {
+public:
+    // An empty handler of the kind; its name is set by Parse.
+    ZRScriptHandler(ZRScriptHandlerType type, bool isPrivate);
+    ZRScriptHandler(const ZRScriptHandler&) = delete;
+    ZRScriptHandler& operator=(const ZRScriptHandler&) = delete;
+    // Deletes the statements and releases every name and value held.
+    ~ZRScriptHandler();
+
+    // Reads the rest of the header line after the handler keyword, the body and the "end" line.
+    // Errors go to ZRparseerrors; the handler list deletes a handler whose parse failed.
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool isPropertyHandler);
+
+    // --- Declarations, made while parsing (and by "local" run through "do").
+
+    // Declares a formal parameter from the current token (a leading "@": by reference). A name
+    // already declared as a formal is error 493.
+    ZRParseStatus NewParameter(ZRScriptPoint& sp);
+    // Records a local declaration (initialValue retained; see ZRScriptHandlerLocalInfo) and gives
+    // its index. False with out-of-memory pending.
+    bool DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index);
+    // Appends a constant (name and value retained); the first of a name wins at lookup.
+    ZRParseStatus AddConstant(ZRNameRef name, ZRValueRef value);
+    // A new literal node holding the value of the first constant of that name, else the handler
+    // list's answer.
+    ZRParseStatus FindConstant(ZRNameRef name, ZRExpression** out);
+    // Releases the locals and constants declared after the first count ones (what a call declared
+    // through "do" is dropped when it ends).
+    void DropLocalsAfter(uint32_t count);
+    void DropConstantsAfter(uint32_t count);
+
+    // The declaration of the handler's "it": a formal named "it", else the implicit local. False
+    // when the header has not been parsed.
+    bool GetItDeclaration(uint32_t* index, bool* isParameter) const
+    {
+        *index = m_itIndex;
+        *isParameter = m_itIsParameter;
+        return m_itIndex != kNoIt;
+    }
+
+    // --- Listings.
+
+    // New proper lists of names in declaration order. False with out-of-memory pending.
+    bool CopyParameterNames(ZRProperListRef* out) const;
+    bool CopyLocalNames(ZRProperListRef* out) const;
+    bool CopyConstantNames(ZRProperListRef* out) const;
+
+    // --- The record.
+
+    ZRNameRef GetName() const { return m_name; }
+    // The caseless search key of the name (ZRNameGetCaselessSearchKey), kept for the list's search.
+    uintptr_t GetSearchKey() const { return m_searchKey; }
+    // Sets the name (retained); the header parse does this.
+    void SetName(ZRNameRef name);
+    ZRScriptHandlerType GetType() const { return m_type; }
+    bool IsPrivate() const { return m_isPrivate; }
+    bool IsPropertyHandler() const { return m_isPropertyHandler; }
+    bool HasKeyParameter() const { return m_hasKeyParameter; }
+    ZRScriptHandlerList* GetHandlerList() const { return m_handlerList; }
+    void SetHandlerList(ZRScriptHandlerList* list) { m_handlerList = list; }
+    int16_t GetFirstLine() const { return m_firstLine; }
+    int16_t GetLastLine() const { return m_lastLine; }
+    void SetLines(int16_t first, int16_t last)
+    {
+        m_firstLine = first;
+        m_lastLine = last;
+    }
+    // Not 0 for handlers made by extensions: a failing call is reported with it.
+    uint16_t GetReferenceNumber() const { return m_referenceNumber; }
+    void SetReferenceNumber(uint16_t number) { m_referenceNumber = number; }
+    ZRStatement* GetStatements() const { return m_statements; }
+    // Appends a statement to the body, which then owns it.
+    void AppendStatement(ZRStatement* statement);
+
+    uint16_t GetFormalParameterCount() const { return uint16_t(m_parameters.size()); }
+    const ZRScriptHandlerParameterInfo& GetFormalParameter(uint32_t index) const { return m_parameters[index]; }
+    uint16_t GetLocalCount() const { return uint16_t(m_locals.size()); }
+    const ZRScriptHandlerLocalInfo& GetLocal(uint32_t index) const { return m_locals[index]; }
+    uint16_t GetConstantCount() const { return uint16_t(m_constants.size()); }
+    const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
+
+    // Declares a formal by name; false when the name is already a formal (the caller reports 493)
+    // or memory runs out (out-of-memory pending).
+    bool AddParameter(ZRNameRef name, uint8_t flags);
+
+private:
+    static constexpr uint32_t kNoIt = UINT32_MAX;
+
+    // Reads the body statements up to and including the "end" line.
+    ZRParseStatus ParseBody(ZRScriptPoint& sp);
+
+    ZRScriptHandlerList* m_handlerList = nullptr;
+    ZRStatement* m_statements = nullptr;
+    ZRStatement* m_lastStatement = nullptr;
+    std::vector<ZRScriptHandlerLocalInfo> m_locals;
+    std::vector<ZRScriptHandlerParameterInfo> m_parameters;
+    std::vector<ZRScriptConstantInfo> m_constants;
+    uint32_t m_itIndex = kNoIt;
+    bool m_itIsParameter = false;
+    int16_t m_firstLine = 0;
+    int16_t m_lastLine = 0;
+    uint16_t m_referenceNumber = 0;
+    ZRNameRef m_name = nullptr;
+    uintptr_t m_searchKey = 0;
+    bool m_isPropertyHandler = false;
+    bool m_hasKeyParameter = false;
+    bool m_isPrivate;
+    ZRScriptHandlerType m_type;
+};

@@ -1,0 +1,619 @@
+// Reading tokens. The position never moves past the NUL unit that ends every script: each step
+// checks for it, so a lone surrogate, a "\" or an escape pair, and an open string or comment at
+// the end of the script stop there. The column counts the code units consumed on the current line
+// and the line the line ends consumed; both stop at 65535 instead of wrapping.
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/native_charset.h"
+#include "foundation/string.h"
+#include "foundation/unicode.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+constexpr char16_t kEmptyScript[1] = {0};
+constexpr char32_t kCR = 0x0D;
+constexpr char32_t kLF = 0x0A;
+
+inline bool IsHighSurrogate(char32_t unit)
+{
+    return unit - 0xD800u < 0x400u;
+}
+inline bool IsLowSurrogate(char32_t unit)
+{
+    return unit - 0xDC00u < 0x400u;
+}
+
+// The code point at p (p at most end) and its width; a pair is joined only when both halves lie
+// before the end.
+inline char32_t DecodeAt(const char16_t* p, const char16_t* end, uint8_t* width)
+{
+    char32_t unit = *p;
+    *width = 1;
+    if (IsHighSurrogate(unit) && p + 1 < end && IsLowSurrogate(p[1])) [[unlikely]] {
+        *width = 2;
+        return (unit - 0xD800) * 1024 + (char32_t(p[1]) - 0xDC00) + 0x10000;
+    }
+    return unit;
+}
+
+inline ZRScriptSymbol ClassOf(char32_t codepoint)
+{
+    return ZRScriptSymbolOfCodepoint(codepoint);
+}
+
+inline bool IsLineEnd(char32_t codepoint)
+{
+    return codepoint == kCR || codepoint == kLF;
+}
+
+}  // namespace
+
+// The reading steps, kept beside the class so that the free functions of the header share them.
+class ZRScriptReader {
+public:
+    static void Decode(ZRScriptPoint& p) { p.m_codepoint = DecodeAt(p.m_position, p.m_end, &p.m_width); }
+
+    // Moves over the current code point, never past the end, and counts its units in the column.
+    static void Advance(ZRScriptPoint& p)
+    {
+        if (p.m_position == p.m_end)
+            return;
+        p.m_position += p.m_width;
+        AddColumns(p, p.m_width);
+        Decode(p);
+    }
+
+    static char32_t PeekNext(const ZRScriptPoint& p)
+    {
+        if (p.m_position == p.m_end)
+            return 0;
+        uint8_t width;
+        return DecodeAt(p.m_position + p.m_width, p.m_end, &width);
+    }
+
+    static void AddColumns(ZRScriptPoint& p, uint32_t units)
+    {
+        p.m_column = uint16_t(std::min<uint32_t>(UINT16_MAX, p.m_column + units));
+    }
+
+    static void NewLine(ZRScriptPoint& p)
+    {
+        if (p.m_line != UINT16_MAX)
+            ++p.m_line;
+        p.m_column = 1;
+    }
+
+    // Consumes a line end at the position (CR LF as one) and starts a new line.
+    static void ConsumeLineEnd(ZRScriptPoint& p)
+    {
+        bool cr = p.m_codepoint == kCR;
+        Advance(p);
+        if (cr && p.m_codepoint == kLF)
+            Advance(p);
+        NewLine(p);
+    }
+
+    // Up to the line end or the end of the script, which stays unread.
+    static ZRParseStatus SkipLineComment(ZRScriptPoint& p, ZRScriptSymbol* outSymbol)
+    {
+        while (p.m_codepoint != 0 && !IsLineEnd(p.m_codepoint))
+            Advance(p);
+        if (p.m_codepoint == 0) {
+            *outSymbol = kZRScriptSymbolEndOfScript;
+            return kZRParseEndOfScript;
+        }
+        *outSymbol = kZRScriptSymbolEndOfLine;
+        return kZRParseEndOfLine;
+    }
+
+    // From the "/" of "/*" to after the closing "*/"; the "*" of the opener may close it ("/*/").
+    // Without a close the point goes back to the opener and error 267 is added there.
+    static bool SkipBlockComment(ZRScriptPoint& p)
+    {
+        const char16_t* opener = p.m_position;
+        uint16_t line = p.m_line, column = p.m_column;
+        Advance(p);
+        for (;;) {
+            if (p.m_codepoint == 0) {
+                p.m_position = opener;
+                p.m_line = line;
+                p.m_column = column;
+                Decode(p);
+                p.m_tokenText = opener;
+                ZRScriptPointThrowParseErrorAt(p, 267, line, std::max<uint16_t>(column, 1));
+                return false;
+            }
+            if (p.m_codepoint == '*' && PeekNext(p) == '/') {
+                Advance(p);
+                Advance(p);
+                return true;
+            }
+            if (IsLineEnd(p.m_codepoint))
+                ConsumeLineEnd(p);
+            else
+                Advance(p);
+        }
+    }
+
+    // After a continuation character: the rest of the line is ignored and its line end consumed.
+    // False at the end of the script.
+    static bool SkipContinuation(ZRScriptPoint& p)
+    {
+        while (p.m_codepoint != 0 && !IsLineEnd(p.m_codepoint))
+            Advance(p);
+        if (p.m_codepoint == 0)
+            return false;
+        ConsumeLineEnd(p);
+        return true;
+    }
+
+    static bool ContinuesIdentifier(char32_t codepoint)
+    {
+        switch (ClassOf(codepoint)) {
+        case kZRScriptSymbolIdentifier:
+        case kZRScriptSymbolNumber:
+        case kZRScriptSymbolQuestion:
+            return true;
+        case kZRScriptSymbolOther:
+            return ZRUnicodeHasProperty(codepoint, kZRUnicodePropertyIdContinue);
+        default:
+            return false;
+        }
+    }
+
+    static bool ContinuesNumber(char32_t codepoint)
+    {
+        char32_t lower = codepoint | 0x20;
+        return ClassOf(codepoint) == kZRScriptSymbolNumber || (lower >= 'a' && lower <= 'f') || lower == 'x';
+    }
+
+    static ZRParseStatus Next(ZRScriptPoint& p, ZRScriptSymbol* outSymbol)
+    {
+        p.m_tokenLength = 0;
+        p.ForgetTokenName();
+        for (;;) {
+            switch (ClassOf(p.m_codepoint)) {
+            case kZRScriptSymbolSpace:
+                Advance(p);
+                continue;
+            case kZRScriptSymbolEndOfScript:
+                *outSymbol = kZRScriptSymbolEndOfScript;
+                return kZRParseEndOfScript;
+            case kZRScriptSymbolEndOfLine:
+            case kZRScriptSymbolSemicolon:
+                *outSymbol = kZRScriptSymbolEndOfLine;
+                return kZRParseEndOfLine;
+            case kZRScriptSymbolComment:
+                return SkipLineComment(p, outSymbol);
+            case kZRScriptSymbolMinus:
+                if (ClassOf(PeekNext(p)) == kZRScriptSymbolMinus)
+                    return SkipLineComment(p, outSymbol);
+                break;
+            case kZRScriptSymbolOperator:
+                if (p.m_codepoint == '/') {
+                    char32_t next = PeekNext(p);
+                    if (next == '/')
+                        return SkipLineComment(p, outSymbol);
+                    if (next == '*') {
+                        if (!SkipBlockComment(p)) {
+                            *outSymbol = kZRScriptSymbolOther;
+                            return kZRParseError;
+                        }
+                        continue;
+                    }
+                }
+                break;
+            case kZRScriptSymbolContinuation:
+                if (!SkipContinuation(p)) {
+                    *outSymbol = kZRScriptSymbolEndOfScript;
+                    return kZRParseEndOfScript;
+                }
+                continue;
+            default:
+                break;
+            }
+            break;
+        }
+
+        ZRScriptSymbol symbol = ClassOf(p.m_codepoint);
+        if (symbol == kZRScriptSymbolQuestion ||
+            (symbol == kZRScriptSymbolOther && ZRUnicodeHasProperty(p.m_codepoint, kZRUnicodePropertyIdStart)))
+            symbol = kZRScriptSymbolIdentifier;
+        if (p.m_position != p.m_tokenStart) {
+            p.m_previousTokenStart = p.m_tokenStart;
+            p.m_tokenStart = p.m_position;
+        }
+        p.m_tokenText = p.m_position;
+
+        switch (symbol) {
+        case kZRScriptSymbolOperator:
+            while (ClassOf(p.m_codepoint) == kZRScriptSymbolOperator)
+                Advance(p);
+            break;
+        case kZRScriptSymbolNumber:
+            while (ContinuesNumber(p.m_codepoint)) {
+                bool exponent = (p.m_codepoint | 0x20) == 'e';
+                Advance(p);
+                if (exponent && (p.m_codepoint == '+' || p.m_codepoint == '-'))
+                    Advance(p);
+            }
+            break;
+        case kZRScriptSymbolIdentifier:
+            if (p.m_codepoint == '$' && PeekNext(p) == '#') {
+                Advance(p);
+                Advance(p);
+                break;
+            }
+            Advance(p);
+            while (ContinuesIdentifier(p.m_codepoint))
+                Advance(p);
+            break;
+        case kZRScriptSymbolQuote:
+            return ReadString(p, outSymbol);
+        default:
+            Advance(p);
+            break;
+        }
+        p.m_tokenLength = uint32_t(p.m_position - p.m_tokenText);
+        p.m_lastSymbol = symbol;
+        *outSymbol = symbol;
+        return kZRParseNormal;
+    }
+
+    // A string literal from its opening quote: the token is the text between the quotes. A line
+    // end or the end of the script first is error 268, added at the opening quote.
+    static ZRParseStatus ReadString(ZRScriptPoint& p, ZRScriptSymbol* outSymbol)
+    {
+        uint16_t line = p.m_line, column = p.m_column;
+        Advance(p);
+        p.m_tokenText = p.m_position;
+        for (;;) {
+            char32_t c = p.m_codepoint;
+            if (c == '"')
+                break;
+            if (c == 0 || IsLineEnd(c)) {
+                p.m_tokenLength = uint32_t(p.m_position - p.m_tokenText);
+                *outSymbol = kZRScriptSymbolOther;
+                return ZRScriptPointThrowParseErrorAt(p, 268, line, std::max<uint16_t>(column, 1));
+            }
+            if (p.m_escapes && ClassOf(c) == kZRScriptSymbolContinuation && PeekNext(p) != 0)
+                Advance(p);
+            Advance(p);
+        }
+        p.m_tokenLength = uint32_t(p.m_position - p.m_tokenText);
+        Advance(p);
+        p.m_lastSymbol = kZRScriptSymbolQuote;
+        *outSymbol = kZRScriptSymbolQuote;
+        return kZRParseNormal;
+    }
+
+    static void Backup(ZRScriptPoint& p)
+    {
+        const char16_t* target = p.m_position != p.m_tokenStart ? p.m_tokenStart : p.m_previousTokenStart;
+        uint32_t units = uint32_t(p.m_position - target);
+        p.m_position = target;
+        p.m_column = uint16_t(p.m_column > units ? p.m_column - units : 0);
+        p.m_tokenLength = 0;
+        p.ForgetTokenName();
+        Decode(p);
+    }
+
+    static ZRParseStatus SkipToEndOfLine(ZRScriptPoint& p)
+    {
+        bool inString = false;
+        for (;;) {
+            char32_t c = p.m_codepoint;
+            if (c == 0)
+                return kZRParseEndOfScript;
+            if (IsLineEnd(c)) {
+                ConsumeLineEnd(p);
+                p.m_tokenStart = p.m_position;
+                return kZRParseNormal;
+            }
+            Advance(p);
+            if (c == '"')
+                inString = !inString;
+            else if (c == ';' && !inString)
+                return kZRParseNormal;
+        }
+    }
+
+    static bool GetTokenName(ZRScriptPoint& p, ZRNameRef* out)
+    {
+        if (p.m_tokenName == nullptr && !ZRNameCreateWithChars(p.m_tokenText, p.m_tokenLength, &p.m_tokenName))
+            return false;
+        *out = p.m_tokenName;
+        return true;
+    }
+
+    // Takes over script (a reference the caller owned) and starts reading at its first unit.
+    static void Attach(ZRScriptPoint& p, ZRDataRef script, uint16_t line, uint16_t column, ZRObject* object = nullptr,
+                       ZRScriptHandlerList* handlerList = nullptr)
+    {
+        p.m_object = object;
+        p.m_handlerList = handlerList;
+        p.m_handler = nullptr;
+        ZRValueRelease(p.m_script);
+        p.ForgetTokenName();
+        p.m_script = script;
+        p.m_length = script == nullptr ? 0 : ZRDataGetLength(script) / 2 - 1;
+        const char16_t* start = p.Start();
+        p.m_position = p.m_tokenStart = p.m_previousTokenStart = p.m_tokenText = start;
+        p.m_end = start + p.m_length;
+        p.m_tokenLength = 0;
+        p.m_line = line;
+        p.m_column = column;
+        p.m_escapes = false;
+        p.m_lastSymbol = kZRScriptSymbolOther;
+        Decode(p);
+    }
+
+    // Script data of count units followed by a NUL unit: the caller's data when it already ends so,
+    // else a terminated copy. *out is a reference the caller owns.
+    static bool MakeTerminatedData(const char16_t* units, uint32_t count, ZRDataRef* out)
+    {
+        char16_t* buffer;
+        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&buffer)))
+            return false;
+        std::memcpy(buffer, units, size_t(count) * sizeof(char16_t));
+        buffer[count] = 0;
+        if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(buffer), (count + 1) * sizeof(char16_t),
+                                             out)) {
+            ZRMemoryDeallocate(buffer);
+            return false;
+        }
+        return true;
+    }
+
+    static bool InitWithString(ZRScriptPoint& p, ZRStringRef text, uint16_t line, uint16_t column, ZRObject* object,
+                               ZRScriptHandlerList* handlerList)
+    {
+        uint32_t count = ZRStringGetLength(text);
+        char16_t* buffer;
+        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&buffer)))
+            return false;
+        ZRStringGetChars(text, ZRRange{0, count}, buffer);
+        buffer[count] = 0;
+        ZRDataRef data;
+        if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(buffer), (count + 1) * sizeof(char16_t),
+                                             &data)) {
+            ZRMemoryDeallocate(buffer);
+            return false;
+        }
+        Attach(p, data, line, column, object, handlerList);
+        return true;
+    }
+
+    static bool InitForScript(ZRScriptPoint& p, ZRDataRef script, ZRObject* object, ZRScriptHandlerList* handlerList)
+    {
+        uint32_t bytes = ZRDataGetLength(script);
+        uint32_t count = bytes / 2;
+        const char16_t* units = reinterpret_cast<const char16_t*>(ZRDataGetBytePtr(script));
+        ZRDataRef data;
+        if (bytes % 2 == 0 && count != 0 && units[count - 1] == 0) {
+            data = ZRRetain(script);
+        } else if (!MakeTerminatedData(units, count, &data)) {
+            Attach(p, nullptr, 0, 0);
+            return false;
+        }
+        Attach(p, data, 1, 1, object, handlerList);
+        return true;
+    }
+};
+
+ZRScriptPoint::ZRScriptPoint()
+{
+    ZRScriptReader::Attach(*this, nullptr, 0, 0);
+}
+
+ZRScriptPoint::ZRScriptPoint(const ZRScriptPoint& other)
+    : m_script(other.m_script == nullptr ? nullptr : ZRRetain(other.m_script)),
+      m_length(other.m_length),
+      m_object(other.m_object),
+      m_handlerList(other.m_handlerList),
+      m_handler(other.m_handler),
+      m_position(other.m_position),
+      m_tokenStart(other.m_tokenStart),
+      m_previousTokenStart(other.m_previousTokenStart),
+      m_end(other.m_end),
+      m_tokenText(other.m_tokenText),
+      m_tokenLength(other.m_tokenLength),
+      m_line(other.m_line),
+      m_column(other.m_column),
+      m_escapes(other.m_escapes),
+      m_lastSymbol(other.m_lastSymbol),
+      m_codepoint(other.m_codepoint),
+      m_width(other.m_width)
+{
+}
+
+ZRScriptPoint::~ZRScriptPoint()
+{
+    ZRValueRelease(m_tokenName);
+    ZRValueRelease(m_script);
+}
+
+void ZRScriptPoint::Assign(const ZRScriptPoint& other)
+{
+    if (this == &other)
+        return;
+    if (other.m_script != nullptr)
+        ZRRetain(other.m_script);
+    if (other.m_tokenName != nullptr)
+        ZRRetain(other.m_tokenName);
+    ZRValueRelease(m_script);
+    ZRValueRelease(m_tokenName);
+    m_script = other.m_script;
+    m_length = other.m_length;
+    m_object = other.m_object;
+    m_handlerList = other.m_handlerList;
+    m_handler = other.m_handler;
+    m_position = other.m_position;
+    m_tokenStart = other.m_tokenStart;
+    m_previousTokenStart = other.m_previousTokenStart;
+    m_end = other.m_end;
+    m_tokenText = other.m_tokenText;
+    m_tokenLength = other.m_tokenLength;
+    m_tokenName = other.m_tokenName;
+    m_line = other.m_line;
+    m_column = other.m_column;
+    m_escapes = other.m_escapes;
+    m_lastSymbol = other.m_lastSymbol;
+    m_codepoint = other.m_codepoint;
+    m_width = other.m_width;
+}
+
+const char16_t* ZRScriptPoint::Start() const
+{
+    return m_script == nullptr ? kEmptyScript : reinterpret_cast<const char16_t*>(ZRDataGetBytePtr(m_script));
+}
+
+void ZRScriptPoint::ForgetTokenName()
+{
+    ZRValueRelease(m_tokenName);
+    m_tokenName = nullptr;
+}
+
+ZRParseStatus ZRScriptPoint::SkipToEndOfLine()
+{
+    return ZRScriptReader::SkipToEndOfLine(*this);
+}
+
+uint16_t ZRScriptPoint::GetTokenColumn() const
+{
+    int64_t column = int64_t(m_column) - (m_position - m_previousTokenStart);
+    return uint16_t(std::max<int64_t>(column, 1));
+}
+
+ZRParseStatus ZRScriptPoint::LookupKeyword(ZRKeywordTableId table, const ZRKeywordRow** outRow) const
+{
+    if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kZRKeywordMaxLength)
+        return kZRParseNoMatch;
+    char folded[kZRKeywordMaxLength];
+    for (uint32_t i = 0; i < m_tokenLength; ++i) {
+        uint8_t byte;
+        if (!ZRUnicodeCharMapToNative(m_tokenText[i], &byte))
+            return kZRParseNoMatch;
+        folded[i] = char(ZRKeywordFold(byte));
+    }
+    const ZRKeywordRow* row = ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength));
+    if (row == nullptr)
+        return kZRParseNoMatch;
+    *outRow = row;
+    return kZRParseNormal;
+}
+
+bool ZRScriptPoint::TokenIs(const char* text)
+{
+    ZRStringRef string;
+    if (!ZRScriptPointGetTokenString(*this, &string))
+        return false;
+    return ZRStringIsEqualToCString(string, text, kZRStringOptionFolded);
+}
+
+bool ZRScriptPointInitForScript(ZRScriptPoint& point, ZRDataRef script, ZRObject* object,
+                                ZRScriptHandlerList* handlerList)
+{
+    return ZRScriptReader::InitForScript(point, script, object, handlerList);
+}
+
+bool ZRScriptPointInitForObject(ZRScriptPoint& point, ZRObject* object, ZRScriptHandlerList* handlerList,
+                                ZRStringRef text)
+{
+    return ZRScriptReader::InitWithString(point, text, 1, 1, object, handlerList);
+}
+
+bool ZRScriptPointInitWithText(ZRScriptPoint& point, ZRStringRef text)
+{
+    return ZRScriptReader::InitWithString(point, text, 0, 0, nullptr, nullptr);
+}
+
+ZRParseStatus ZRScriptPointNext(ZRScriptPoint& point, ZRScriptSymbol* outSymbol)
+{
+    return ZRScriptReader::Next(point, outSymbol);
+}
+
+ZRParseStatus ZRScriptPointNextNonEmptyToken(ZRScriptPoint& point, ZRScriptSymbol* outSymbol)
+{
+    ZRParseStatus status = ZRScriptReader::Next(point, outSymbol);
+    while (status == kZRParseEndOfLine) {
+        if (point.SkipToEndOfLine() == kZRParseEndOfScript) {
+            *outSymbol = kZRScriptSymbolEndOfScript;
+            return kZRParseEndOfScript;
+        }
+        status = ZRScriptReader::Next(point, outSymbol);
+    }
+    return status;
+}
+
+void ZRScriptPointBackup(ZRScriptPoint& point)
+{
+    ZRScriptReader::Backup(point);
+}
+
+ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
+{
+    ZRScriptSymbol symbol;
+    ZRParseStatus status = ZRScriptReader::Next(point, &symbol);
+    if (status != kZRParseNormal)
+        return status;
+    switch (symbol) {
+    case kZRScriptSymbolOperator:
+    case kZRScriptSymbolMinus:
+    case kZRScriptSymbolOpenParenthesis:
+    case kZRScriptSymbolCloseParenthesis:
+    case kZRScriptSymbolIdentifier: {
+        const ZRKeywordRow* row;
+        if (point.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && (code == 0 || code == row->code))
+            return kZRParseNormal;
+        break;
+    }
+    default:
+        break;
+    }
+    ZRScriptReader::Backup(point);
+    return kZRParseNoMatch;
+}
+
+bool ZRScriptPointGetTokenName(ZRScriptPoint& point, ZRNameRef* out)
+{
+    return ZRScriptReader::GetTokenName(point, out);
+}
+
+bool ZRScriptPointGetTokenString(ZRScriptPoint& point, ZRStringRef* out)
+{
+    ZRNameRef name;
+    if (!ZRScriptReader::GetTokenName(point, &name))
+        return false;
+    *out = ZRNameGetString(name);
+    return true;
+}
+
+namespace {
+
+// The one place parse errors leave the reader.
+// TODO(15): append to ZRparseerrors once the execution core's error lists are on main.
+void AddParseError(uint16_t, uint16_t, uint16_t, ZRStringRef) {}
+
+}  // namespace
+
+ZRParseStatus ZRScriptPointThrowParseError(ZRScriptPoint& point, uint16_t code)
+{
+    ZRStringRef hint;
+    if (!ZRScriptPointGetTokenString(point, &hint))
+        hint = nullptr;
+    AddParseError(code, point.GetLine(), point.GetTokenColumn(), hint);
+    return kZRParseError;
+}
+
+ZRParseStatus ZRScriptPointThrowParseErrorAt(ZRScriptPoint&, uint16_t code, uint16_t line, uint16_t column)
+{
+    AddParseError(code, line, column, nullptr);
+    return kZRParseError;
+}
