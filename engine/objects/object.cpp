@@ -19,6 +19,7 @@
 #include "objects/native_layer.h"
 #include "objects/object_services.h"
 #include "objects/object_visitor.h"
+#include "syntax/property_code.h"
 
 bool ZRobjectchangepending = false;
 
@@ -557,7 +558,7 @@ void ZRObject::ResizeParentGroup()
 
 void ZRObject::MarkPropertyChanged(uint32_t property)
 {
-    if (property != kZRPropertyUnwatched)
+    if (property != kZRPropertyCustomPropertySet)
         MarkChanged(1);
 }
 

@@ -1,9 +1,12 @@
 // Scheduling and delivering timed messages with random due times, 10,000 and then 100,000 in one
 // run, beside a std::multimap of the same due times as the baseline. Items per second should stay
 // about level from the smaller run to the larger one: insertion and delivery must not turn
-// quadratic.
+// quadratic. Then one pass of a wait that does not dispatch over many due script messages with
+// "idle" messages among them, beside a stable partition of the same entries: the pass pushes every
+// "idle" back and must look at each message once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -68,6 +71,58 @@ void BM_TimedMessages_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Script messages with an "idle" after every thirteenth, all due.
+constexpr uint32_t kIdleEvery = 13;
+
+void BM_TimedMessages_IdlePushBack(benchmark::State& state)
+{
+    if (!ZREngineCreateNames()) {
+        state.SkipWithError("no engine names");
+        return;
+    }
+    ZRNameRef scripted = ZRNAME("scripted");
+    ZRNameRef idle = ZRNAME("idle");
+    const uint32_t count = uint32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ZRUIContext screen;
+            for (uint32_t i = 0; i < count; ++i) {
+                bool isIdle = i % kIdleEvery == 0;
+                screen.AddMessage(nullptr, isIdle ? idle : scripted, 1.0, isIdle ? 0 : i + 1, nullptr);
+            }
+            state.ResumeTiming();
+            double now = 2.0, next = 1000.0;
+            benchmark::DoNotOptimize(screen.HandlePendingMessages(&now, &next, false));
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    ZREngineReleaseNames();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TimedMessages_IdlePushBackBaseline(benchmark::State& state)
+{
+    struct Entry { double dueTime; uint32_t id; };
+    const uint32_t count = uint32_t(state.range(0));
+    std::vector<Entry> entries(count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (uint32_t i = 0; i < count; ++i)
+            entries[i] = {1.0, i % kIdleEvery == 0 ? 0 : i + 1};
+        state.ResumeTiming();
+        std::stable_partition(entries.begin(), entries.end(), [](const Entry& entry) { return entry.id != 0; });
+        for (Entry& entry : entries)
+            if (entry.id == 0)
+                entry.dueTime = 2.2;
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_TimedMessages_IdlePushBack)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimedMessages_IdlePushBackBaseline)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimedMessages_ScheduleAndDeliver)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimedMessages_Baseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include "objects/default_stack.h"
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -679,7 +680,7 @@ TEST_F(ObjectRecordTest, ChangesOfWatchedObjects)
     };
     static constexpr Case kCases[] = {
         {true, kProperty, 1, kZRObjectChangeWatched | 0x2, true},
-        {true, kProperty, kZRPropertyUnwatched, kZRObjectChangeWatched, false},
+        {true, kProperty, kZRPropertyCustomPropertySet, kZRObjectChangeWatched, false},
         {false, kProperty, 1, 0, false},
         {true, kKinds, 0x3F, kZRObjectChangeWatched | kZRObjectChangeKindsMask, true},
         {true, kKinds, 0x41, kZRObjectChangeWatched | 0x2, true},

@@ -82,9 +82,6 @@ constexpr uint8_t kZRObjectInternalProtected = 0x1;  // kept for the protected-s
 constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
 constexpr uint8_t kZRObjectInternalPoolMoved = 0x4;
 
-// The property code whose changes watched objects do not record.
-constexpr uint32_t kZRPropertyUnwatched = 363;
-
 // Raised whenever a watched object records a change; whoever reports changes lowers it.
 extern bool ZRobjectchangepending;
 
@@ -323,7 +320,7 @@ public:
     // After the object changed size or place: an owning group recomputes its rectangle, and a
     // watched group that changed records the change.
     void ResizeParentGroup();
-    // On a watched object, records a change of the property (any but kZRPropertyUnwatched), or of
+    // On a watched object, records a change of the property (any but kZRPropertyCustomPropertySet), or of
     // the given kinds (6 bits, change bits 1 to 6), and raises ZRobjectchangepending.
     void MarkPropertyChanged(uint32_t property);
     void MarkChanged(uint8_t kinds);
