@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine_private.h"
+#include "exec/error_list.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -116,10 +117,10 @@ void ZREngineSetStartupHook(ZREngineStartupHook hook)
 
 bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
 {
-    // The error lists (issue 14), the result variables "ZRresult", "ZRurlresult" and
-    // "ZRdialogdata" with the result mode, and the globals "msg" and "each" (issue 17) come first
-    // once they exist; then the sine table, the graphics layer, the crypto flag and the image
-    // pattern cache, as their rooms arrive.
+    // The error lists are engine-wide and start empty. The result variables "ZRresult",
+    // "ZRurlresult" and "ZRdialogdata" with the result mode, and the globals "msg" and "each"
+    // (issue 17) come first once they exist; then the sine table, the graphics layer, the crypto
+    // flag and the image pattern cache, as their rooms arrive.
     if (!CreateEnvironment(envp))
         return false;
     // Issue 17 applies the secure mode's start-up rule here (ZRNOFILES, "-f").
@@ -162,8 +163,10 @@ int32_t ZREngineClose()
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();
-    // The result variables and every global variable (issue 17), the error lists (issue 14) and
-    // the raw clipboards go here.
+    // The result variables and every global variable (issue 17) go here.
+    ZRErrorListClear(&ZRparseerrors);
+    ZRErrorListClear(&ZRexecerrors);
+    // The raw clipboards go here.
     ZREngineReleaseGlobal(ZRvideoclipplayer);
     ZREngineReleaseGlobal(ZRfiletype);
     ZREngineReleaseGlobal(ZRstackfiletype);
