@@ -9,7 +9,6 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
-#include "syntax/script_point.h"
 
 namespace {
 
@@ -92,36 +91,6 @@ bool ZRVarRef::AddKey(ZRExpression* key)
     }
     ++m_keyCount;
     return true;
-}
-
-ZRParseStatus ZRVarRef::ParseKeys(ZRScriptPoint& sp)
-{
-    for (;;) {
-        ZRScriptSymbol symbol;
-        const ZRParseStatus status = ZRScriptPointNext(sp, &symbol);
-        if (status == kZRParseError)
-            return kZRParseError;
-        if (status != kZRParseNormal)
-            return kZRParseNormal;  // a line end or the end of the script stays unread
-        if (symbol != kZRScriptSymbolOpenBracket) {
-            ZRScriptPointBackup(sp);
-            return kZRParseNormal;
-        }
-        ZRExpression* key = nullptr;
-        if (m_keyCount == kZRMaxVarRefKeys || sp.ParseExpression(false, false, &key) != kZRParseNormal ||
-            key == nullptr) {
-            delete key;
-            ZRparseerrors.AddAtScriptPoint(kZRScriptErrorKeyExpected, sp);
-            return kZRParseError;
-        }
-        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || symbol != kZRScriptSymbolCloseBracket) {
-            delete key;
-            ZRparseerrors.AddAtScriptPoint(kZRScriptErrorKeyUnterminated, sp);
-            return kZRParseError;
-        }
-        if (!AddKey(key))
-            return kZRParseError;
-    }
 }
 
 bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)

@@ -35,9 +35,19 @@ bool IsDigit(char16_t c)
 }
 
 // Whether a mutable value may be changed in place: only its holder keeps it.
-bool OwnedMutable(ZRValueRef value)
+bool OwnedMutable(ZRStringRef string)
 {
-    return ZRValueIsMutable(value) && ZRValueGetRetainCount(value) == 1;
+    return ZRStringIsMutable(string) && ZRValueGetRetainCount(string) == 1;
+}
+
+bool OwnedMutable(ZRDataRef data)
+{
+    return ZRDataIsMutable(data) && ZRValueGetRetainCount(data) == 1;
+}
+
+bool OwnedMutable(ZRArrayRef array)
+{
+    return ZRArrayIsMutable(array) && ZRValueGetRetainCount(array) == 1;
 }
 
 bool IsText(ZRValueRef value)

@@ -98,8 +98,9 @@ TEST_F(VariableTest, KeyPathsMakeArraysUnderTheCaseRule)
     ZRNameRef lower = ZRNAME("a");
     ASSERT_TRUE(v->PutAtPath(m_ctxt, Text("2").Get(), ZRKeyPath(&lower, 1), kZRPutInto));
     EXPECT_EQ(ZRArrayGetCount(static_cast<ZRArrayRef>(v->GetValueRef())), 1u);
+    // The element kept the key "A"; a case-sensitive "a" is another element.
     m_ctxt.SetCaseSensitive(true);
-    ASSERT_TRUE(v->PutAtPath(m_ctxt, Text("3").Get(), ZRKeyPath(&a, 1), kZRPutInto));
+    ASSERT_TRUE(v->PutAtPath(m_ctxt, Text("3").Get(), ZRKeyPath(&lower, 1), kZRPutInto));
     EXPECT_EQ(ZRArrayGetCount(static_cast<ZRArrayRef>(v->GetValueRef())), 2u);
 
     ZRValueRef missing;
