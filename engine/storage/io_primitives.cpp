@@ -59,13 +59,13 @@ ZRIOStatus ReadPrefix(ZRIOHandle* handle, uint32_t prefixSize, uint32_t* outCoun
 {
     switch (prefixSize) {
     case 1: {
-        uint8_t count;
+        uint8_t count = 0;
         ZRIOStatus status = ZRIOReadUInt8(&count, handle);
         *outCount = count;
         return status;
     }
     case 2: {
-        uint16_t count;
+        uint16_t count = 0;
         ZRIOStatus status = ZRIOReadUInt16(&count, handle);
         *outCount = count;
         return status;

@@ -3,7 +3,8 @@
 #include "syntax/literal.h"
 #include "syntax/script_point.h"
 
-// Constants declared by handlers and scripts come with the handlers issue (#18); until then only
+// TODO(18): constants of the handler being parsed and of its script, through
+// ZRScriptHandler::FindConstant once it is built; until then only
 // the built-in constants are found.
 ZRParseStatus ZRScriptPoint::FindConstant(ZRExpression** out)
 {

@@ -5,6 +5,7 @@
 #include <random>
 #include <span>
 
+#include "exec/exec_context.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "parse_fixture.h"
@@ -274,4 +275,28 @@ TEST_F(ExpressionParser, RandomTokenStreams)
             ASSERT_FALSE(ParseErrorCodes().empty());
         }
     }
+}
+
+TEST_F(ExpressionParser, CommaListsJoinTheirOperandsText)
+{
+    ZRScriptPoint sp;
+    OpenLine(sp, "1, \"b c\", empty");
+    ZRExpression* root = nullptr;
+    ASSERT_EQ(sp.ParseExpression(false, true, &root), kZRParseNormal);
+    ZRExecContext ctxt;
+    ZRExecValue value;
+    root->Eval(ctxt, value);
+    EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+    ASSERT_EQ(value.m_type, kZRExecValueTypeStringRef);
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(value.m_stringRef, &length);
+    EXPECT_EQ(std::string(chars, length), "1,b c,");
+    ZRExecValueRelease(value);
+
+    // A literal gives its own value, whatever its kind.
+    root->m_right->Eval(ctxt, value);
+    EXPECT_EQ(value.m_type, kZRExecValueTypeValueRef);
+    EXPECT_EQ(value.m_valueRef, static_cast<ZRLiteral*>(root->m_right)->GetValue());
+    ZRExecValueRelease(value);
+    delete root;
 }
