@@ -11,7 +11,6 @@
 #include "foundation/string_search.h"
 #include "foundation/value.h"
 #include "objects/number_format.h"
-#include "syntax/script_point.h"
 
 ZRErrorList ZRparseerrors;
 ZRErrorList ZRexecerrors;
@@ -107,19 +106,6 @@ void ZRErrorList::AddWithNumber(ZRScriptErrorCode code, uint16_t line, uint16_t 
         return;
     }
     Append(code, line, column, text.Get());
-}
-
-void ZRErrorList::AddAtScriptPoint(ZRScriptErrorCode code, ZRScriptPoint& reader)
-{
-    if (Suppressed(*this))
-        return;
-    ZRAutoRef<ZRStringRef> token;
-    if (!ZRStringCreateWithChars(reader.GetTokenChars(), reader.GetTokenLength(), token.Out())) {
-        ZRErrorReset();
-        return;
-    }
-    const uint16_t column = reader.GetTokenColumn();
-    Append(code, reader.GetLine(), column < 1 ? 1 : column, token.Get());
 }
 
 void ZRErrorList::Append(ZRScriptErrorCode code, uint16_t line, uint16_t column, ZRStringRef hint)

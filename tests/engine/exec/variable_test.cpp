@@ -316,3 +316,91 @@ TEST_F(VariableTest, SecureModeDenials)
 }
 
 }  // namespace
+
+#include "exec/parameter.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+std::string ParseErrors()
+{
+    ZRAutoRef<ZRStringRef> text;
+    EXPECT_TRUE(ZRparseerrors.CopyText(text.Out()));
+    return ZRStringGetCString(text.Get());
+}
+
+TEST_F(VariableTest, ParsingKeys)
+{
+    struct Case { std::string text; ZRParseStatus status; uint32_t keys; const char* error; };
+    std::string many;
+    for (int i = 0; i < 256; ++i)
+        many += "[1]";
+    const Case kCases[] = {
+        {"[1][\"b\"] + 2", kZRParseNormal, 2, nullptr},
+        {"", kZRParseNormal, 0, nullptr},
+        {"[1", kZRParseError, 0, "443,"},
+        {"[]", kZRParseError, 0, "442,"},
+        {many, kZRParseError, 255, "442,"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRScriptPoint point;
+        ASSERT_TRUE(ZRScriptPointInitWithText(point, Text(c.text.c_str()).Get()));
+        ZRVariable variable(ZRNAME("v"));
+        ZRVarRef reference(&variable);
+        EXPECT_EQ(reference.ParseKeys(point), c.status);
+        if (c.status == kZRParseNormal) {
+            EXPECT_EQ(reference.GetKeyCount(), c.keys);
+        }
+        if (c.error != nullptr) {
+            const std::string errors = "\n" + ParseErrors();
+            EXPECT_NE(errors.find(std::string("\n") + c.error), std::string::npos) << errors;
+        }
+        ZRErrorListClear(&ZRparseerrors);
+    }
+}
+
+TEST_F(VariableTest, ParametersEvaluateAndBind)
+{
+    class FailingNode : public ZRExpression {
+    public:
+        void Eval(ZRExecContext& ctxt, ZRExecValue&) override { ctxt.ThrowError(7); }
+    };
+    ZRParameter failing;
+    failing.m_expression = new (std::nothrow) FailingNode();
+    ZRExecValue value;
+    m_ctxt.SetLineAndColumn(2, 3);
+    EXPECT_FALSE(failing.EvalExpression(m_ctxt, value));
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_STREQ(ZRStringGetCString(errors.Get()), "7,2,3\n380,2,3");
+    ZRErrorListClear(&ZRexecerrors);
+    m_ctxt.SetStatus(kZRExecStatusNormal);
+
+    ZRParameter empty;
+    ZRValueRef bound;
+    ASSERT_TRUE(empty.Eval(m_ctxt, &bound));
+    EXPECT_EQ(TextOf(m_ctxt, bound), "");
+    ZRValueRelease(bound);
+    empty.SetReal(1.5);
+    EXPECT_EQ(TextOf(m_ctxt, ZRParameterGetValueRef(&empty)), "1.5");
+
+    ZRVariable* y = Global("y");
+    ASSERT_TRUE(y->PutValue(m_ctxt, Text("caller").Get(), kZRPutInto));
+    ZRContainer container;
+    container.SetVariable(y);
+    ZRParameter byReference;
+    byReference.m_container = &container;
+    ASSERT_TRUE(byReference.Eval(m_ctxt, &bound));
+    EXPECT_EQ(TextOf(m_ctxt, bound), "caller");
+    ZRValueRelease(bound);
+    byReference.ClearValue();
+
+    ZRParameter list[3];
+    list[0].m_next = &list[1];
+    list[1].m_next = &list[2];
+    list[1].m_expression = new (std::nothrow) ZRVarRef(y);
+    EXPECT_EQ(ZRParameterListCountVarRefs(&list[0]), 1u);
+}
+
+}  // namespace

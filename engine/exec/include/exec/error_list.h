@@ -10,8 +10,6 @@
 #include "foundation/types.h"
 #include "objects/object_handle.h"
 
-class ZRScriptPoint;
-
 class ZRErrorList {
 public:
     constexpr ZRErrorList() = default;
@@ -27,9 +25,6 @@ public:
     void AddWithCString(ZRScriptErrorCode code, uint16_t line, uint16_t column, const char* hint);
     // The same with a number written in decimal as hint.
     void AddWithNumber(ZRScriptErrorCode code, uint16_t line, uint16_t column, uint32_t number);
-    // A parse error at the reader's current token: its line, the column where the token begins
-    // (at least 1), and the token's text as hint.
-    void AddAtScriptPoint(ZRScriptErrorCode code, ZRScriptPoint& reader);
     // Appends one line without the suppression and frozen tests; records the first position with
     // a non-zero line even when the list is full. hint may be null.
     void Append(ZRScriptErrorCode code, uint16_t line, uint16_t column, ZRStringRef hint);
