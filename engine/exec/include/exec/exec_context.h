@@ -24,6 +24,7 @@ class ZRObject;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
 struct ZRParentScriptUse;
+struct ZRPropertyEnumDescriptor;
 
 // The outcome of the last step. Exit to top is the flag ZRexittotop, never left in the status.
 enum ZRExecStatus : uint32_t {
@@ -303,6 +304,15 @@ public:
     // and the trace settings set aside, and waits until the debugger releases the engine. The
     // send's status (1 when handled).
     ZRExecStatus DebugSendMessage(ZRNameRef message, std::span<const ZRValueRef> parameters);
+
+    // --- Words of enumerated and set properties (exec/property_words.cpp). Both consume value.
+
+    // The value of the first element that is not read-only whose word equals value's text without
+    // regard to case or form; otherwise error 855.
+    bool ParseEnumValue(const ZRPropertyEnumDescriptor& descriptor, ZRExecValue& value, uint32_t* out);
+    // The bits of the elements whose words equal (exactly) items of value's text split at ",";
+    // other items are ignored and the empty text is no bits. Fails only when value is no text.
+    bool ParseSetValue(const ZRPropertyEnumDescriptor& descriptor, ZRExecValue& value, uint32_t* out);
 
 private:
     void SetOptionBit(uint32_t bit, bool on)
