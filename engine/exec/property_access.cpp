@@ -14,7 +14,6 @@
 #include "exec/property_lists.h"
 #include "exec/property_words.h"
 #include "exec/script_error.h"
-#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
@@ -535,32 +534,6 @@ bool IsOptional(ZRPropertyType type)
     }
 }
 
-// Nothing, or a reference to nothing, to the null value or to an empty text, name, data or array.
-bool IsEmptyValue(const ZRExecValue& value)
-{
-    if (value.m_type == kZRExecValueTypeNone)
-        return true;
-    if (!ZRExecValueTypeIsValueRef(value.m_type))
-        return false;
-    ZRValueRef reference = value.m_valueRef;
-    if (reference == nullptr)
-        return true;
-    switch (ZRValueGetTypeCode(reference)) {
-    case kZRValueTypeCodeNull:
-        return true;
-    case kZRValueTypeCodeString:
-        return ZRStringIsEmpty(static_cast<ZRStringRef>(reference));
-    case kZRValueTypeCodeName:
-        return ZRNameIsEmpty(static_cast<ZRNameRef>(reference));
-    case kZRValueTypeCodeData:
-        return ZRDataIsEmpty(static_cast<ZRDataRef>(reference));
-    case kZRValueTypeCodeArray:
-        return ZRArrayIsEmpty(static_cast<ZRArrayRef>(reference));
-    default:
-        return false;
-    }
-}
-
 // The setter of an optional type with no value.
 bool SetNothing(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyedObjectTarget& target)
 {
@@ -692,7 +665,7 @@ bool StoreIntegerList(ZRExecContext& context, const ZRPropertyInfo& row, const Z
 bool StoreValue(ZRExecContext& context, const ZRPropertyInfo& row, const ZRKeyedObjectTarget& target,
                 ZRExecValue& value)
 {
-    if (IsOptional(row.type) && IsEmptyValue(value))
+    if (IsOptional(row.type) && ZRExecValueIsEmpty(value))
         return SetNothing(context, row, target);
 
     switch (row.type) {

@@ -1,8 +1,8 @@
 // Property lookup. The first lookup in a table chain derives its index from the defining scan:
 // each code some row of the chain answers gets a group of one answer per request kind, each found
-// by the scan, so later lookups cost two loads wherever the row sits (objects/property_table.h). The index is one block that
-// lives as long as the program. When memory for it runs out the lookup scans instead; the answer
-// is the same.
+// by the scan, so later lookups cost two loads wherever the row sits (objects/property_table.h).
+// The index is one block that lives as long as the program. When memory for it runs out the
+// lookup scans instead; the answer is the same.
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +20,8 @@ bool RowMatches(const ZRPropertyInfo& row, ZRPropertyCode code, bool effective, 
            row.scope == scope;
 }
 
-const ZRPropertyIndex* BuildIndex(const ZRPropertyTable* table)
+// Builds table's index; false when memory for it ran out (nothing is pending then).
+bool BuildIndex(const ZRPropertyTable* table)
 {
     uint32_t limit = 0, rowCount = 0;
     for (const ZRPropertyTable* t = table; t != nullptr; t = t->parent) {
@@ -30,15 +31,14 @@ const ZRPropertyIndex* BuildIndex(const ZRPropertyTable* table)
     }
     // Each code gets a group (numbered from 1; group 0 is the empty one): at most one per row.
     if (rowCount >= UINT16_MAX)
-        return nullptr;
+        return false;
     size_t rowBytes = sizeof(const ZRPropertyInfo*) * (rowCount + 1) * kZRPropertyRequestKinds;
     void* block;
-    if (!ZRMemoryAllocate(sizeof(ZRPropertyIndex) + rowBytes + sizeof(uint16_t) * limit, &block)) {
+    if (!ZRMemoryAllocate(rowBytes + sizeof(uint16_t) * limit, &block)) {
         ZRErrorReset();
-        return nullptr;
+        return false;
     }
-    auto* index = static_cast<ZRPropertyIndex*>(block);
-    auto* rows = reinterpret_cast<const ZRPropertyInfo**>(index + 1);
+    auto* rows = static_cast<const ZRPropertyInfo**>(block);
     auto* groups = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(rows) + rowBytes);
     std::memset(rows, 0, rowBytes);
     std::memset(groups, 0, sizeof(uint16_t) * limit);
@@ -55,8 +55,8 @@ const ZRPropertyIndex* BuildIndex(const ZRPropertyTable* table)
                                                 ZRPropertyChunkScope(kind >> 2));
         }
     }
-    *index = {limit, groups, rows};
-    return index;
+    table->index = {limit, groups, rows};
+    return true;
 }
 
 }  // namespace
@@ -76,8 +76,7 @@ const ZRPropertyInfo* ZRPropertyTableLookupLinear(const ZRPropertyTable* table, 
 const ZRPropertyInfo* ZRPropertyTableLookupFirst(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
                                                  bool keyed, ZRPropertyChunkScope scope)
 {
-    table->index = BuildIndex(table);
-    if (table->index == nullptr)
+    if (!BuildIndex(table))
         return ZRPropertyTableLookupLinear(table, code, effective, keyed, scope);
     return ZRPropertyTableLookup(table, code, effective, keyed, scope);
 }

@@ -95,12 +95,12 @@ TEST(PropertyTable, LookupScansWhenTheIndexCannotBeMade)
         ZRPropertyTableLookup(&fresh, kZRPropertyTextSize, true, false, kZRPropertyChunkScopeObject);
     ZRTestingFailAllocation(0);
     EXPECT_EQ(row, &kTestBaseTable.rows[1]);
-    EXPECT_EQ(fresh.index, nullptr);
+    EXPECT_EQ(fresh.index.groups, nullptr);
     EXPECT_FALSE(ZRErrorIsPending());
     EXPECT_EQ(ZRPropertyTableLookup(&fresh, kZRPropertyVisible, true, false, kZRPropertyChunkScopeObject),
               &kTestBaseTable.rows[2]);
-    ASSERT_NE(fresh.index, nullptr);
-    ZRMemoryDeallocate(const_cast<ZRPropertyIndex*>(fresh.index));  // the index is one block
+    ASSERT_NE(fresh.index.groups, nullptr);
+    ZRMemoryDeallocate(const_cast<ZRPropertyInfo**>(fresh.index.rows));  // the index is one block
 }
 
 TEST(PropertyTable, EveryTableKeepsTheInvariants)
