@@ -204,6 +204,9 @@ public:
     bool FetchElementAsInteger(ZRArrayRef array, bool caseSensitive, ZRNameRef key, int32_t* out);
     bool FetchElementAsUnsignedInteger(ZRArrayRef array, bool caseSensitive, ZRNameRef key, uint32_t* out);
 
+    // Stores a native text into the result (mode 0); false when it cannot be made.
+    bool SetResultToCString(const char* text);
+
     // --- Text of numbers. The real follows the context's number format; the result caches the
     // number. False, with the status 0, when memory runs out.
     bool FormatReal(double value, ZRStringRef* out);
