@@ -37,11 +37,9 @@ uint32_t gContainerTop = 0;
 void ZRParameterListClearValues(ZRParameter* parameters)
 {
     for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next) {
-        if (parameter->m_container != nullptr) {
+        if (parameter->m_container != nullptr)
             parameter->m_container->Clear();
-            parameter->m_container = nullptr;
-        }
-        ZRExecValueRelease(parameter->m_value);
+        parameter->ClearValue();
     }
 }
 
@@ -55,8 +53,7 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
         ZRExpression* expression = parameter->m_expression;
         if (expression == nullptr)
             continue;
-        if (containers != nullptr && expression->GetVariableReference() != nullptr &&
-            expression->EvalContainer(ctxt, containers[used])) {
+        if (containers != nullptr && parameter->EvalContainer(ctxt, containers[used])) {
             parameter->m_container = &containers[used++];
             continue;
         }

@@ -54,7 +54,8 @@ TEST_F(ScriptTextTest, DoReportsParseFailuresAtTheAskingStatement)
     static const Case kCases[] = {
         {"", kZRExecStatusNormal, ""},
         {"\n\n", kZRExecStatusNormal, ""},
-        {"someHandler 1, 2\nother", kZRExecStatusNormal, ""},
+        // Parsed; running it fails, since no handler takes the command.
+        {"someHandler 1, 2\nother", kZRExecStatusError, ""},
         // A non-command keyword of the command table names itself.
         {"else", kZRExecStatusError, "167,7,3,else"},
         {"1 2", kZRExecStatusError, "166,7,3,1"},
@@ -68,7 +69,7 @@ TEST_F(ScriptTextTest, DoReportsParseFailuresAtTheAskingStatement)
         context.DoScriptText(Text(c.text).Get(), 7, 3);
         EXPECT_EQ(context.GetStatus(), c.status);
         EXPECT_EQ(ErrorText(ZRparseerrors).substr(0, strlen(c.parseErrors)), c.parseErrors);
-        EXPECT_TRUE(ZRexecerrors.IsEmpty());
+        EXPECT_EQ(ErrorText(ZRexecerrors).substr(0, 3), c.status == kZRExecStatusError && *c.parseErrors == 0 ? "573" : "");
     }
 }
 
