@@ -20,6 +20,7 @@ class ZRObjectVisitor;
 class ZRNativeLayer;
 class ZRMessageParameters;
 struct ZRDeletionPool;
+class ZRParentScriptUse;
 struct ZRImageBitmap;
 struct ZRImagePattern;
 struct ZRUndoRecord;
@@ -111,6 +112,10 @@ constexpr ZRRectangle kZRRectangleUnbounded = {-32768, -32768, 65535, 65535};
 
 // Execution error raised when an object cannot be deleted.
 constexpr uint16_t kZRErrorObjectCannotBeDeleted = 347;
+
+// The name kind, beside the name and id property codes, of a long name that names stacks by their
+// name even when they have a file (script-object descriptions).
+constexpr uint32_t kZRObjectNameLongByStackName = 743;
 
 // How the pixels of an object are known (GetShape).
 enum ZRObjectShapeKind : uint32_t {
@@ -257,6 +262,27 @@ public:
     virtual bool ImageChanged(ZRObject* image, bool deleted);
     // The oldest stack-file version that can hold the object.
     virtual uint32_t GetMinimumFileVersion() const;
+    // What naming asks of a stack: the file it was read from or saved to (borrowed; null or empty
+    // when none) and whether it uses HyperCard addressing. The base, not being a stack, answers
+    // null and false.
+    virtual ZRStringRef GetFileName() const;
+    virtual bool UsesHcAddressing() const;
+
+    // --- Names ---
+
+    // The object's name or id as text, of a name kind: a name or id property code (name 217 to
+    // long id 224) or kZRObjectNameLongByStackName. The part is handed unchanged to the owners
+    // that long forms name. *out is a new string. False for any other kind (nothing pending) or
+    // when memory runs out (out-of-memory pending).
+    bool GetNameProperty(uint32_t kind, uint32_t part, ZRStringRef* out);
+    bool GetName(uint32_t kind, ZRStringRef* out) { return GetNameProperty(kind, 0, out); }
+
+    // --- Behavior ---
+
+    // The object's use of its behavior, or null when it has none (borrowed; the object owns it).
+    ZRParentScriptUse* GetParentScript() const { return m_parentScript; }
+    // Gives the object a behavior use (null for none); the one held before is released.
+    void SetParentScript(ZRParentScriptUse* use);
 
     // --- Identity and record ---
 
@@ -474,4 +500,5 @@ private:
     FontAttributes* m_fontAttributes = nullptr;
     ZRDeletionPool* m_pool = nullptr;
     ZRNativeLayer* m_nativeLayer = nullptr;
+    ZRParentScriptUse* m_parentScript = nullptr;
 };
