@@ -2,6 +2,9 @@
 // anything; the others are plain bits.
 #include "exec/exec_value.h"
 
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 
 void ZRExecValueSetWithValueRef(ZRExecValue& value, ZRValueRef reference)
@@ -54,4 +57,30 @@ void ZRExecValueCopy(const ZRExecValue& from, ZRExecValue& to)
     to = from;
     if ((ZRExecValueTypeIsValueRef(from.m_type) || from.m_type == kZRExecValueTypeNone) && from.m_valueRef != nullptr)
         ZRValueRetain(from.m_valueRef);
+}
+
+bool ZRExecValueIsEmpty(const ZRExecValue& value)
+{
+    switch (value.m_type) {
+    case kZRExecValueTypeNone:
+        return true;
+    case kZRExecValueTypeValueRef:
+    case kZRExecValueTypeStringRef:
+    case kZRExecValueTypeNameRef:
+    case kZRExecValueTypeDataRef:
+        switch (ZRValueGetTypeCode(value.m_valueRef)) {
+        case kZRValueTypeCodeNull:
+            return true;
+        case kZRValueTypeCodeString:
+            return ZRStringIsEmpty(static_cast<ZRStringRef>(value.m_valueRef));
+        case kZRValueTypeCodeName:
+            return ZRNameIsEmpty(static_cast<ZRNameRef>(value.m_valueRef));
+        case kZRValueTypeCodeData:
+            return ZRDataIsEmpty(static_cast<ZRDataRef>(value.m_valueRef));
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
 }

@@ -22,6 +22,9 @@ double ZRmaxwait;
 bool ZRmmapfiles;
 bool ZRabortall;
 bool ZRlockmessages;
+int32_t ZRtrydepth;
+bool ZRlockerrordialogs;
+bool ZRmessagepassed;
 
 uint16_t ZRmodifierstate;
 uint32_t ZRbuttonstate;
@@ -128,6 +131,9 @@ void SetDefaults()
     ZRmmapfiles = true;
     ZRabortall = false;
     ZRlockmessages = false;
+    ZRtrydepth = 0;
+    ZRlockerrordialogs = false;
+    ZRmessagepassed = false;
 
     ZRmodifierstate = 0;
     ZRbuttonstate = 0;

@@ -4,14 +4,15 @@
 // delivered by a later pass. Values are released only outside the list's lock.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
+#include "exec/exec_context.h"
 #include "foundation/string.h"
+#include "objects/number_format.h"
 #include "objects/object.h"
 #include "platform/clock.h"
 #include "runtime/engine_names.h"
@@ -33,27 +34,13 @@ struct ListedMessage {
     ZRObjectHandle target;
 };
 
-// The engine's default number format: at most six decimals, without trailing zeros.
-bool FormatDefault(double value, ZRStringRef* out)
-{
-    char text[64];
-    int length = std::snprintf(text, sizeof text, "%.6f", value);
-    if (length < 0 || size_t(length) >= sizeof text)
-        length = std::snprintf(text, sizeof text, "%g", value);
-    if (std::find(text, text + length, '.') != text + length) {
-        while (text[length - 1] == '0')
-            --length;
-        if (text[length - 1] == '.')
-            --length;
-    }
-    return ZRStringCreateWithNativeChars(text, uint32_t(length), out);
-}
-
+// A due time in the context's number format, or the default format without a context.
 bool FormatDueTime(ZRExecContext* context, double value, ZRStringRef* out)
 {
-    if (ZRrunloopservices.formatReal != nullptr)
-        return ZRrunloopservices.formatReal(context, value, out);
-    return FormatDefault(value, out);
+    if (context == nullptr)
+        return ZRFormatReal(value, 8, 6, 0, out);
+    return ZRFormatReal(value, context->GetNumberFormatWidth(), context->GetNumberFormatTrailing(),
+                        context->GetNumberFormatForced(), out);
 }
 
 }  // namespace

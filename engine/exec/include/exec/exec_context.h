@@ -19,6 +19,7 @@
 #include "objects/color.h"
 #include "objects/rectangle.h"
 
+class ZRExpression;
 class ZRObject;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
@@ -193,6 +194,13 @@ public:
     bool TryToConvertToRectangle(ZRValueRef value, bool* converted, ZRRectangle* out);
     bool TryToConvertToColor(ZRValueRef value, bool* converted, ZRColor* out);
 
+    // Elements of an array under a key, compared with the case rule given, converted as above;
+    // a missing element fails too.
+    bool FetchElementAsBool(ZRArrayRef array, bool caseSensitive, ZRNameRef key, bool* out);
+    bool FetchElementAsString(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRStringRef* out);
+    bool FetchElementAsInteger(ZRArrayRef array, bool caseSensitive, ZRNameRef key, int32_t* out);
+    bool FetchElementAsUnsignedInteger(ZRArrayRef array, bool caseSensitive, ZRNameRef key, uint32_t* out);
+
     // --- Text of numbers. The real follows the context's number format; the result caches the
     // number. False, with the status 0, when memory runs out.
     bool FormatReal(double value, ZRStringRef* out);
@@ -200,6 +208,65 @@ public:
     bool FormatInteger(int32_t value, ZRStringRef* out);
     // "r,g,b" from the high byte of each channel.
     bool FormatColor(const ZRColor& color, ZRStringRef* out);
+
+    // --- Operands. Each evaluates an expression and converts its value for a command or function
+    // body. When evaluation or conversion fails (status 0, 10 or 11) it adds code at the context's
+    // line and column with no hint, after any error the evaluation recorded itself, sets the
+    // status to 0 and returns false. Required forms need an expression; the optional forms take
+    // null for an absent operand and then give the default (a new reference for values) or, in
+    // the nullable forms, null. Outputs are new references the caller releases.
+
+    // The expression's value as it comes, of whatever type.
+    bool EvalExpr(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValue& out);
+    // Evaluates and converts to type, into *out as ConvertExecValue writes it.
+    bool EvalExprAsType(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValueType type, void* out);
+    // The same, but an empty text, name or data fails before it is converted.
+    bool EvalNonEmptyExprAsType(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValueType type, void* out);
+
+    bool EvalExprAsValue(ZRExpression* expr, ZRScriptErrorCode code, ZRValueRef* out);
+    bool EvalOptionalExprAsValue(ZRExpression* expr, ZRValueRef defaultValue, ZRScriptErrorCode code,
+                                 ZRValueRef* out);
+    bool EvalExprAsBoolean(ZRExpression* expr, ZRScriptErrorCode code, ZRBooleanRef* out);
+    bool EvalExprAsString(ZRExpression* expr, ZRScriptErrorCode code, ZRStringRef* out);
+    bool EvalOptionalExprAsString(ZRExpression* expr, ZRStringRef defaultValue, ZRScriptErrorCode code,
+                                  ZRStringRef* out);
+    bool EvalOptionalExprAsNullableString(ZRExpression* expr, ZRScriptErrorCode code, ZRStringRef* out);
+    bool EvalExprAsMutableString(ZRExpression* expr, ZRScriptErrorCode code, ZRStringRef* out);
+    bool EvalExprAsName(ZRExpression* expr, ZRScriptErrorCode code, ZRNameRef* out);
+    bool EvalOptionalExprAsName(ZRExpression* expr, ZRNameRef defaultValue, ZRScriptErrorCode code, ZRNameRef* out);
+    bool EvalOptionalExprAsNullableName(ZRExpression* expr, ZRScriptErrorCode code, ZRNameRef* out);
+    bool EvalExprAsData(ZRExpression* expr, ZRScriptErrorCode code, ZRDataRef* out);
+    bool EvalExprAsArray(ZRExpression* expr, ZRScriptErrorCode code, ZRArrayRef* out);
+    bool EvalOptionalExprAsArray(ZRExpression* expr, ZRArrayRef defaultValue, ZRScriptErrorCode code,
+                                 ZRArrayRef* out);
+    bool EvalOptionalExprAsNullableArray(ZRExpression* expr, ZRScriptErrorCode code, ZRArrayRef* out);
+    // An array, or when that fails (recording nothing, the status back to 1) the empty array.
+    bool EvalExprAsArrayOrEmpty(ZRExpression* expr, ZRScriptErrorCode code, ZRArrayRef* out);
+    bool EvalExprAsNumber(ZRExpression* expr, ZRScriptErrorCode code, ZRNumberRef* out);
+    bool EvalExprAsUInt(ZRExpression* expr, ZRScriptErrorCode code, uint32_t* out);
+    bool EvalOptionalExprAsUInt(ZRExpression* expr, uint32_t defaultValue, ZRScriptErrorCode code, uint32_t* out);
+    // An empty operand is an error here, not 0.
+    bool EvalNonEmptyExprAsUInt(ZRExpression* expr, ZRScriptErrorCode code, uint32_t* out);
+    bool EvalExprAsInt(ZRExpression* expr, ZRScriptErrorCode code, int32_t* out);
+    bool EvalOptionalExprAsInt(ZRExpression* expr, int32_t defaultValue, ZRScriptErrorCode code, int32_t* out);
+    // Whether the operand's text is "true" (any case); any other text is false without failing.
+    bool EvalExprAsBool(ZRExpression* expr, ZRScriptErrorCode code, bool* out);
+    // "true" or "false" only; other text fails.
+    bool EvalExprAsStrictBool(ZRExpression* expr, ZRScriptErrorCode code, bool* out);
+    bool EvalExprAsDouble(ZRExpression* expr, ZRScriptErrorCode code, double* out);
+    bool EvalOptionalExprAsDouble(ZRExpression* expr, double defaultValue, ZRScriptErrorCode code, double* out);
+    bool EvalExprAsChar(ZRExpression* expr, ZRScriptErrorCode code, char* out);
+    bool EvalExprAsPoint(ZRExpression* expr, ZRScriptErrorCode code, ZRPoint* out);
+    bool EvalExprAsColor(ZRExpression* expr, ZRScriptErrorCode code, ZRColor* out);
+    bool EvalExprAsRectangle(ZRExpression* expr, ZRScriptErrorCode code, ZRRectangle* out);
+    // *out points at storage: an absent operand makes it defaultValue (which may be null), a
+    // present one is evaluated into the storage.
+    bool EvalOptionalExprAsPoint(ZRExpression* expr, ZRPoint* defaultValue, ZRScriptErrorCode code, ZRPoint** out);
+    bool EvalOptionalExprAsRectangle(ZRExpression* expr, ZRRectangle* defaultValue, ZRScriptErrorCode code,
+                                     ZRRectangle** out);
+    // As the point form, but a colour that cannot be had records code, sets the status back to 1
+    // and makes *out null, so that the command goes on as if none had been given.
+    bool EvalOptionalExprAsColor(ZRExpression* expr, ZRColor* defaultValue, ZRScriptErrorCode code, ZRColor** out);
 
     // --- Debugger hooks (exec/debugger_hooks.cpp). Each sends its message to the context's object
     // with the context on the context stack while there is room.

@@ -78,6 +78,9 @@ void ZRExecValueRelease(ZRExecValue& value);
 // Makes to a copy of from, retaining an owned payload; to must hold nothing owned.
 void ZRExecValueCopy(const ZRExecValue& from, ZRExecValue& to);
 
+// True for an exec value without content: none, or an empty string, name or data.
+bool ZRExecValueIsEmpty(const ZRExecValue& value);
+
 // Setters of the unboxed kinds; the exec value must hold nothing owned.
 inline void ZRExecValueSetUInt(ZRExecValue& value, uint32_t number)
 {

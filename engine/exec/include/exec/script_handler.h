@@ -13,10 +13,13 @@
 
 #include "syntax/parse_status.h"
 
+class ZRExecContext;
 class ZRExpression;
 class ZRScriptHandlerList;
 class ZRScriptPoint;
 class ZRStatement;
+
+enum ZRExecStatus : uint32_t;
 
 // The kind of a handler, as the handler keywords give it; also the index (minus one) of its array
 // in the handler list.
@@ -68,6 +71,13 @@ public:
     // Reads the rest of the header line after the handler keyword, the body and the "end" line.
     // Errors go to ZRparseerrors; the handler list deletes a handler whose parse failed.
     ZRParseStatus Parse(ZRScriptPoint& sp, bool isPropertyHandler);
+
+    // Runs the body in the context (whose handler is this one) with the debugger's hooks. A
+    // statement that fails, or leaves "next repeat" or "exit repeat", adds 241 with the handler's
+    // name and ends the body with 0 (with 1 under exit to top); "exit", "exit switch" and
+    // "return" end it with 1; "pass", "pass to top" and "not handled" end it with their status,
+    // and "pass" also sets ZRmessagepassed.
+    ZRExecStatus RunBody(ZRExecContext& ctxt);
 
     // --- Declarations, made while parsing (and by "local" run through "do").
 
@@ -146,6 +156,9 @@ private:
 
     // Reads the body statements up to and including the "end" line.
     ZRParseStatus ParseBody(ZRScriptPoint& sp);
+    // Runs one statement (again, when the debugger repairs it). True to go on with the next one;
+    // false ends the body with *end.
+    bool RunStatement(ZRExecContext& ctxt, ZRStatement* statement, ZRExecStatus* end);
 
     ZRScriptHandlerList* m_handlerList = nullptr;
     ZRStatement* m_statements = nullptr;

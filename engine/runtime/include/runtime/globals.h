@@ -27,6 +27,9 @@ extern double ZRmaxwait;              // seconds one main-loop step may wait (60
 extern bool ZRmmapfiles;              // files opened by scripts may be memory-mapped (true)
 extern bool ZRabortall;               // set when an operation ran out of memory; aborts every run
 extern bool ZRlockmessages;           // messages the engine raises are not sent
+extern int32_t ZRtrydepth;            // try structures running: failures are not offered to the debugger
+extern bool ZRlockerrordialogs;       // "lockerrordialogs": failures are not offered to the debugger
+extern bool ZRmessagepassed;          // the last handler run passed its message
 
 // --- Input of the last event.
 extern uint16_t ZRmodifierstate;  // 1 shift, 2 control, 4 alt, 0x80 caps lock

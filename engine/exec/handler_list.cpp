@@ -1,0 +1,153 @@
+// The handler list: six arrays of handlers sorted by search key, the script-level constants, and
+// the listings and visitors over them. Parsing a script into the list is in handler_list_parse.cpp.
+#include "exec/handler_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "objects/object.h"
+#include "runtime/runloop_services.h"
+#include "syntax/parse_status.h"
+
+namespace {
+
+// The letters of the kinds in listings, by kind - 1.
+constexpr char kTypeLetters[kZRScriptHandlerTypeCount] = {'M', 'F', 'G', 'S', 'B', 'A'};
+
+}  // namespace
+
+ZRScriptHandlerList::~ZRScriptHandlerList()
+{
+    Clear();
+}
+
+void ZRScriptHandlerList::Clear()
+{
+    for (std::vector<ZRScriptHandler*>& handlers : m_handlers) {
+        for (ZRScriptHandler* handler : handlers)
+            delete handler;
+        handlers.clear();
+    }
+    for (ZRScriptConstantInfo& constant : m_constants) {
+        ZRValueRelease(constant.name);
+        ZRValueRelease(constant.value);
+    }
+    m_constants.clear();
+}
+
+ZRExecStatus ZRScriptHandlerList::FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const
+{
+    const std::vector<ZRScriptHandler*>& handlers = m_handlers[type - 1];
+    uintptr_t key = ZRNameGetCaselessSearchKey(name);
+    size_t low = 0, high = handlers.size();
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        uintptr_t middleKey = handlers[middle]->GetSearchKey();
+        if (key < middleKey) {
+            high = middle;
+        } else if (key == middleKey) {
+            *out = handlers[middle];
+            return kZRExecStatusNormal;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return kZRExecStatusNoHandler;
+}
+
+bool ZRScriptHandlerList::HasHandler(ZRScriptHandlerType type, ZRNameRef name) const
+{
+    for (ZRScriptHandler* handler : m_handlers[type - 1])
+        if (ZRNameIsEqualToCaseless(handler->GetName(), name))
+            return true;
+    return false;
+}
+
+bool ZRScriptHandlerList::AddHandler(ZRScriptHandler* handler)
+{
+    if (HasHandler(handler->GetType(), handler->GetName()))
+        return false;
+    try {
+        m_handlers[handler->GetType() - 1].push_back(handler);
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+void ZRScriptHandlerList::SortHandlers()
+{
+    for (std::vector<ZRScriptHandler*>& handlers : m_handlers)
+        std::sort(handlers.begin(), handlers.end(), [](const ZRScriptHandler* a, const ZRScriptHandler* b) {
+            return a->GetSearchKey() < b->GetSearchKey();
+        });
+}
+
+ZRParseStatus ZRScriptHandlerList::AddConstant(ZRNameRef name, ZRValueRef value)
+{
+    try {
+        m_constants.push_back(ZRScriptConstantInfo{nullptr, nullptr});
+    } catch (const std::bad_alloc&) {
+        ZRErrorThrowOutOfMemory();
+        return kZRParseError;
+    }
+    m_constants.back() = ZRScriptConstantInfo{ZRRetain(name), ZRRetain(value)};
+    return kZRParseNormal;
+}
+
+bool ZRScriptHandlerList::ListHandlers(ZRExecContext* context, bool includePrivate, bool withObject,
+                                       ZRProperListRef* out) const
+{
+    (void)context;
+    ZRAutoRef<ZRProperListRef> list;
+    if (!ZRProperListCreateMutable(list.Out()))
+        return false;
+    bool first = true;
+    for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
+        for (const ZRScriptHandler* handler : m_handlers[type]) {
+            if (handler->IsPrivate() && !includePrivate)
+                continue;
+            ZRAutoRef<ZRStringRef> line;
+            if (!ZRStringFormat(line.Out(), "%s%c %@ %d %d", handler->IsPrivate() ? "P" : "", kTypeLetters[type],
+                                ZRNameGetString(handler->GetName()), int(handler->GetFirstLine()),
+                                int(handler->GetLastLine())))
+                return false;
+            if (first && withObject && m_object != nullptr && ZRrunloopservices.copyLongId != nullptr) {
+                ZRAutoRef<ZRStringRef> id;
+                if (!ZRrunloopservices.copyLongId(m_object, id.Out()) ||
+                    !ZRStringFormat(line.Out(), "%@ %@", line.Get(), id.Get()))
+                    return false;
+            }
+            first = false;
+            if (!ZRProperListPushElementOntoBack(list.Get(), line.Get()))
+                return false;
+        }
+    }
+    return ZRProperListCopyAndRelease(list.Take(), out);
+}
+
+bool ZRScriptHandlerList::ForEachConstant(bool (*callback)(void* user, const ZRScriptConstantInfo& constant),
+                                          void* user) const
+{
+    for (const ZRScriptConstantInfo& constant : m_constants)
+        if (!callback(user, constant))
+            return false;
+    return true;
+}
+
+bool ZRScriptHandlerList::ForEachHandler(
+    bool (*callback)(void* user, ZRScriptHandlerType type, ZRScriptHandler* handler, bool flag), void* user,
+    bool flag) const
+{
+    for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type)
+        for (ZRScriptHandler* handler : m_handlers[type])
+            if (!callback(user, ZRScriptHandlerType(type + 1), handler, flag))
+                return false;
+    return true;
+}

@@ -1,0 +1,75 @@
+// The compiled form of one object's script: its handlers in six arrays, one per kind, and the
+// variables and constants declared outside any handler. After a successful parse each array is
+// sorted by the handlers' caseless search keys (name addresses compared as machine words), so a
+// handler is found by binary search; the order is that of the keys, not alphabetical, and may
+// change from one run to the next.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "exec/script_handler.h"
+#include "foundation/types.h"
+#include "syntax/parse_status.h"
+
+class ZRExecContext;
+class ZRExpression;
+class ZRObject;
+enum ZRExecStatus : uint32_t;
+
+class ZRScriptHandlerList {
+public:
+    ZRScriptHandlerList() = default;
+    ZRScriptHandlerList(const ZRScriptHandlerList&) = delete;
+    ZRScriptHandlerList& operator=(const ZRScriptHandlerList&) = delete;
+    ~ZRScriptHandlerList();
+
+    // Parses a script given as UTF-16 data ending in a NUL code unit, for the object (null for
+    // none). Normal on success; error with the errors in ZRparseerrors (the handlers parsed before
+    // the error are kept, unsorted).
+    ZRParseStatus Parse(ZRObject* object, ZRDataRef script);
+    // Converts the string to such data and parses it.
+    ZRParseStatus ParseScriptText(ZRObject* object, ZRStringRef script);
+
+    // The handler of the kind and name (private ones too): normal with *out set, or "no such
+    // handler" (11). The arrays must be sorted (a successful parse sorts them).
+    ZRExecStatus FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const;
+    // The same by a linear, caseless scan; usable while parsing, before the arrays are sorted.
+    bool HasHandler(ZRScriptHandlerType type, ZRNameRef name) const;
+    // Appends a handler to the array of its kind unless one of that name is there already; true
+    // when the list took it (and owns it now). False leaves the handler to the caller; with memory
+    // exhausted out-of-memory is then pending.
+    bool AddHandler(ZRScriptHandler* handler);
+    // Sorts every array by search key.
+    void SortHandlers();
+    uint32_t GetHandlerCount(ZRScriptHandlerType type) const { return uint32_t(m_handlers[type - 1].size()); }
+    ZRScriptHandler* GetHandler(ZRScriptHandlerType type, uint32_t index) const { return m_handlers[type - 1][index]; }
+
+    // Appends a constant (name and value retained); the first of a name wins at lookup.
+    ZRParseStatus AddConstant(ZRNameRef name, ZRValueRef value);
+    // A new literal node holding the value of the first constant of that name, or no match.
+    ZRParseStatus FindConstant(ZRNameRef name, ZRExpression** out);
+
+    uint16_t GetConstantCount() const { return uint16_t(m_constants.size()); }
+    const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
+    ZRObject* GetObject() const { return m_object; }
+
+    // One string per handler, kinds in order 1 to 6, each array in its stored order:
+    // "[P]<letter> <name> <first line> <last line>", private ones only with includePrivate; with
+    // withObject the first string alone ends with the object's long id. *out is a new proper list
+    // of strings. False with an error pending.
+    bool ListHandlers(ZRExecContext* context, bool includePrivate, bool withObject, ZRProperListRef* out) const;
+
+    // Visitors: each calls the callback with the user value and stops with false at the first
+    // callback that answers false.
+    bool ForEachConstant(bool (*callback)(void* user, const ZRScriptConstantInfo& constant), void* user) const;
+    bool ForEachHandler(bool (*callback)(void* user, ZRScriptHandlerType type, ZRScriptHandler* handler, bool flag),
+                        void* user, bool flag) const;
+
+    // Deletes every handler and releases the constants.
+    void Clear();
+
+private:
+    std::vector<ZRScriptHandler*> m_handlers[kZRScriptHandlerTypeCount];
+    ZRObject* m_object = nullptr;
+    std::vector<ZRScriptConstantInfo> m_constants;
+};
