@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config binutils
+    build-essential cmake ninja-build ccache pkg-config binutils python3 openssl
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev libffi-dev
     libssl-dev libssl3 libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev liblcms2-dev

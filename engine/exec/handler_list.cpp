@@ -29,10 +29,11 @@ ZRScriptHandlerList::~ZRScriptHandlerList()
 
 void ZRScriptHandlerList::Clear()
 {
-    for (std::vector<ZRScriptHandler*>& handlers : m_handlers) {
-        for (ZRScriptHandler* handler : handlers)
+    for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
+        for (ZRScriptHandler* handler : m_handlers[type])
             delete handler;
-        handlers.clear();
+        m_handlers[type].clear();
+        m_keys[type].clear();
     }
     for (ZRScriptConstantInfo& constant : m_constants) {
         ZRValueRelease(constant.name);
@@ -43,16 +44,15 @@ void ZRScriptHandlerList::Clear()
 
 ZRExecStatus ZRScriptHandlerList::FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const
 {
-    const std::vector<ZRScriptHandler*>& handlers = m_handlers[type - 1];
+    const std::vector<uintptr_t>& keys = m_keys[type - 1];
     uintptr_t key = ZRNameGetCaselessSearchKey(name);
-    size_t low = 0, high = handlers.size();
+    size_t low = 0, high = keys.size();
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        uintptr_t middleKey = handlers[middle]->GetSearchKey();
-        if (key < middleKey) {
+        if (key < keys[middle]) {
             high = middle;
-        } else if (key == middleKey) {
-            *out = handlers[middle];
+        } else if (key == keys[middle]) {
+            *out = m_handlers[type - 1][middle];
             return kZRExecStatusNormal;
         } else {
             low = middle + 1;
@@ -83,10 +83,21 @@ bool ZRScriptHandlerList::AddHandler(ZRScriptHandler* handler)
 
 void ZRScriptHandlerList::SortHandlers()
 {
-    for (std::vector<ZRScriptHandler*>& handlers : m_handlers)
+    for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
+        std::vector<ZRScriptHandler*>& handlers = m_handlers[type];
         std::sort(handlers.begin(), handlers.end(), [](const ZRScriptHandler* a, const ZRScriptHandler* b) {
             return a->GetSearchKey() < b->GetSearchKey();
         });
+        // Without room for the keys the array searches as empty; the handlers stay listed.
+        m_keys[type].clear();
+        try {
+            m_keys[type].reserve(handlers.size());
+        } catch (const std::bad_alloc&) {
+            continue;
+        }
+        for (const ZRScriptHandler* handler : handlers)
+            m_keys[type].push_back(handler->GetSearchKey());
+    }
 }
 
 ZRParseStatus ZRScriptHandlerList::AddConstant(ZRNameRef name, ZRValueRef value)

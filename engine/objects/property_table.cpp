@@ -1,32 +1,17 @@
 // Property lookup. The first lookup in a table chain derives its index from the defining scan:
-// every request key some row of the chain could answer is run through the scan once, and the
-// answers are kept by code, so later lookups cost one bounded probe wherever the row sits. When
-// memory for the index runs out the lookup scans instead; the answer is the same.
+// each code some row of the chain answers gets a group of one answer per request kind, each found
+// by the scan, so later lookups cost two loads wherever the row sits (objects/property_table.h).
+// The index is one block that lives as long as the program. When memory for it runs out the
+// lookup scans instead; the answer is the same.
 #include <algorithm>
-#include <new>
-#include <vector>
+#include <cstring>
 
+#include "foundation/error.h"
+#include "foundation/memory.h"
 #include "objects/property_table.h"
 #include "property_index_private.h"
 
-// The answers for one table chain: entries[starts[code] .. starts[code + 1]) hold the keys of that
-// code, each with the row the scan gives for it (null rows are not kept).
-struct ZRPropertyIndex {
-    struct Entry {
-        uint8_t key;
-        const ZRPropertyInfo* row;
-    };
-    std::vector<uint32_t> starts;
-    std::vector<Entry> entries;
-};
-
 namespace {
-
-// effective in bit 0, keyed in bit 1, the scope above.
-uint8_t RequestKey(bool effective, bool keyed, ZRPropertyChunkScope scope)
-{
-    return uint8_t((effective ? 1 : 0) | (keyed ? 2 : 0) | (uint32_t(scope) << 2));
-}
 
 bool RowMatches(const ZRPropertyInfo& row, ZRPropertyCode code, bool effective, bool keyed,
                 ZRPropertyChunkScope scope)
@@ -35,47 +20,43 @@ bool RowMatches(const ZRPropertyInfo& row, ZRPropertyCode code, bool effective, 
            row.scope == scope;
 }
 
-const ZRPropertyIndex* BuildIndex(const ZRPropertyTable* table)
+// Builds table's index; false when memory for it ran out (nothing is pending then).
+bool BuildIndex(const ZRPropertyTable* table)
 {
-    struct Request {
-        uint32_t code;
-        uint8_t key;
-        bool operator==(const Request&) const = default;
-    };
-    try {
-        std::vector<Request> requests;
-        uint32_t limit = 0;
-        for (const ZRPropertyTable* t = table; t != nullptr; t = t->parent) {
-            for (uint32_t i = 0; i < t->count; ++i) {
-                const ZRPropertyInfo& row = t->rows[i];
-                limit = std::max(limit, uint32_t(row.code) + 1);
-                // An unpaired row answers the plain and the effective request alike.
-                if (!row.paired || !row.effective)
-                    requests.push_back({row.code, RequestKey(false, row.keyed, row.scope)});
-                if (!row.paired || row.effective)
-                    requests.push_back({row.code, RequestKey(true, row.keyed, row.scope)});
-            }
-        }
-        std::sort(requests.begin(), requests.end(),
-                  [](const Request& a, const Request& b) { return a.code != b.code ? a.code < b.code : a.key < b.key; });
-        requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
-
-        auto* index = new ZRPropertyIndex;
-        index->starts.assign(size_t(limit) + 1, 0);
-        index->entries.reserve(requests.size());
-        for (const Request& request : requests) {
-            const ZRPropertyInfo* row =
-                ZRPropertyTableLookupLinear(table, ZRPropertyCode(request.code), (request.key & 1) != 0, (request.key & 2) != 0,
-                                            ZRPropertyChunkScope(request.key >> 2));
-            index->entries.push_back({request.key, row});
-            ++index->starts[request.code + 1];
-        }
-        for (size_t code = 1; code < index->starts.size(); ++code)
-            index->starts[code] += index->starts[code - 1];
-        return index;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    uint32_t limit = 0, rowCount = 0;
+    for (const ZRPropertyTable* t = table; t != nullptr; t = t->parent) {
+        rowCount += t->count;
+        for (uint32_t i = 0; i < t->count; ++i)
+            limit = std::max(limit, uint32_t(t->rows[i].code) + 1);
     }
+    // Each code gets a group (numbered from 1; group 0 is the empty one): at most one per row.
+    if (rowCount >= UINT16_MAX)
+        return false;
+    size_t rowBytes = sizeof(const ZRPropertyInfo*) * (rowCount + 1) * kZRPropertyRequestKinds;
+    void* block;
+    if (!ZRMemoryAllocate(rowBytes + sizeof(uint16_t) * limit, &block)) {
+        ZRErrorReset();
+        return false;
+    }
+    auto* rows = static_cast<const ZRPropertyInfo**>(block);
+    auto* groups = reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(rows) + rowBytes);
+    std::memset(rows, 0, rowBytes);
+    std::memset(groups, 0, sizeof(uint16_t) * limit);
+    uint16_t groupCount = 0;
+    for (const ZRPropertyTable* t = table; t != nullptr; t = t->parent) {
+        for (uint32_t i = 0; i < t->count; ++i) {
+            uint32_t code = t->rows[i].code;
+            if (groups[code] != 0)
+                continue;
+            groups[code] = ++groupCount;
+            for (uint32_t kind = 0; kind < kZRPropertyRequestKinds; ++kind)
+                rows[groupCount * kZRPropertyRequestKinds + kind] =
+                    ZRPropertyTableLookupLinear(table, ZRPropertyCode(code), (kind & 1) != 0, (kind & 2) != 0,
+                                                ZRPropertyChunkScope(kind >> 2));
+        }
+    }
+    table->index = {limit, groups, rows};
+    return true;
 }
 
 }  // namespace
@@ -92,23 +73,12 @@ const ZRPropertyInfo* ZRPropertyTableLookupLinear(const ZRPropertyTable* table, 
     return nullptr;
 }
 
-const ZRPropertyInfo* ZRPropertyTableLookup(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
-                                            bool keyed, ZRPropertyChunkScope scope)
+const ZRPropertyInfo* ZRPropertyTableLookupFirst(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
+                                                 bool keyed, ZRPropertyChunkScope scope)
 {
-    const ZRPropertyIndex* index = table->index;
-    if (index == nullptr) [[unlikely]] {
-        index = table->index = BuildIndex(table);
-        if (index == nullptr)
-            return ZRPropertyTableLookupLinear(table, code, effective, keyed, scope);
-    }
-    if (uint32_t(code) + 1 >= index->starts.size())
-        return nullptr;
-    uint8_t key = RequestKey(effective, keyed, scope);
-    for (uint32_t i = index->starts[code], end = index->starts[code + 1]; i < end; ++i) {
-        if (index->entries[i].key == key)
-            return index->entries[i].row;
-    }
-    return nullptr;
+    if (!BuildIndex(table))
+        return ZRPropertyTableLookupLinear(table, code, effective, keyed, scope);
+    return ZRPropertyTableLookup(table, code, effective, keyed, scope);
 }
 
 bool ZRPropertyTypeUsesEnumeration(ZRPropertyType type)

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/native_charset.h"
 #include "syntax/keyword_table.h"
 
 // Negative, zero or positive as the row token sorts before, equal to or after the folded word.
@@ -29,6 +30,37 @@ constexpr std::string_view ZRKeywordFoldToken(const char* token, char* buffer)
     for (; token[n] != 0; ++n)
         buffer[n] = char(ZRKeywordFold(uint8_t(token[n])));
     return std::string_view(buffer, n);
+}
+
+// Maps count UTF-16 units to folded native bytes in out; false when a unit has no native form.
+inline bool ZRKeywordFoldUnits(const char16_t* units, uint32_t count, char* out)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t byte;
+        if (units[i] < 0x80) [[likely]]
+            byte = uint8_t(units[i]);
+        else if (!ZRUnicodeCharMapToNative(units[i], &byte))
+            return false;
+        out[i] = char(ZRKeywordFold(byte));
+    }
+    return true;
+}
+
+// The keyword index's hash of a folded word: its length and four sampled bytes, mixed. Cheap
+// because words are short and differ early or late; the build bounds the probe chains it gives.
+constexpr uint32_t ZRKeywordHash(std::string_view foldedWord)
+{
+    size_t n = foldedWord.size();
+    if (n == 0)
+        return 0;
+    auto byte = [&](size_t i) { return uint32_t(uint8_t(foldedWord[i])); };
+    uint32_t hash = uint32_t(n) * 0x9E3779B1u;
+    hash ^= byte(0) * 0x85EBCA77u;
+    hash ^= byte(n - 1) * 0xC2B2AE3Du;
+    hash ^= byte(n / 2) * 0x27D4EB2Fu;
+    hash ^= byte(n > 1 ? 1 : 0) * 0x165667B1u;
+    hash ^= byte(n > 2 ? n - 2 : 0) * 0xD3A2646Cu;
+    return hash ^ (hash >> 15);
 }
 
 // The searched text of a row; other sorted tables (the built-in constants) add their own overload.

@@ -1,8 +1,10 @@
 // The 34 keyword tables and their lookup. Each table is a constexpr array in lookup order; the
 // build checks that every table is strictly sorted under the lookup's own comparison (so tokens
-// are unique within a table), pins its row count, and derives the longest token.
+// are unique within a table), pins its row count, and derives the longest token and the hash
+// index the lookup uses.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <span>
 
 #include "factor_table_private.h"
@@ -812,6 +814,97 @@ constexpr size_t CountOfType(std::span<const ZRKeywordRow> table, ZRTokenType ty
 static_assert(CountOfType(kZRFactorRows, kZRTokenTypeFunction) == 322);
 static_assert(CountOfType(kZRFactorRows, kZRTokenTypeProperty) == 744);
 
+// The lookup index, derived from the tables: one open-addressing hash table per keyword table, of a
+// power-of-two size at least twice its rows, whose slots hold row number + 1 (0 is empty). A
+// word's hash is FNV-1a over its folded bytes.
+constexpr uint32_t SlotsFor(size_t rows)
+{
+    return std::bit_ceil(uint32_t(std::max<size_t>(8, rows * 2)));
+}
+
+constexpr uint32_t kTotalSlots = [] {
+    uint32_t total = 0;
+    for (std::span<const ZRKeywordRow> table : kTables)
+        total += SlotsFor(table.size());
+    return total;
+}();
+
+struct IndexPlace {
+    uint32_t base;
+    uint32_t mask;
+};
+
+constexpr std::array<IndexPlace, kZRKeywordTableCount> kIndexPlaces = [] {
+    std::array<IndexPlace, kZRKeywordTableCount> places{};
+    uint32_t base = 0;
+    for (uint32_t i = 0; i < kZRKeywordTableCount; ++i) {
+        places[i] = {base, SlotsFor(kTables[i].size()) - 1};
+        base += SlotsFor(kTables[i].size());
+    }
+    return places;
+}();
+
+// Every row's token folded, one after another, so that a probe compares bytes without folding.
+constexpr size_t kFoldedTextSize = [] {
+    size_t total = 0;
+    for (std::span<const ZRKeywordRow> table : kTables)
+        for (const ZRKeywordRow& row : table)
+            total += std::char_traits<char>::length(row.token);
+    return total;
+}();
+
+// A slot: row number + 1 (0 for an empty slot), the row's length and where its folded token
+// starts in kFoldedText.
+struct IndexSlot {
+    uint16_t entry;
+    uint16_t length;
+    uint32_t text;
+};
+
+struct Index {
+    std::array<IndexSlot, kTotalSlots> slots;
+    std::array<char, kFoldedTextSize> text;
+};
+
+constexpr Index kIndex = [] {
+    Index index{};
+    std::array<IndexSlot, kTotalSlots>& slots = index.slots;
+    uint32_t text = 0;
+    for (uint32_t i = 0; i < kZRKeywordTableCount; ++i) {
+        for (size_t row = 0; row < kTables[i].size(); ++row) {
+            char buffer[kZRKeywordMaxLength] = {};
+            std::string_view word = ZRKeywordFoldToken(kTables[i][row].token, buffer);
+            uint32_t slot = ZRKeywordHash(word) & kIndexPlaces[i].mask;
+            while (slots[kIndexPlaces[i].base + slot].entry != 0)
+                slot = (slot + 1) & kIndexPlaces[i].mask;
+            slots[kIndexPlaces[i].base + slot] = {uint16_t(row + 1), uint16_t(word.size()), text};
+            for (char c : word)
+                index.text[text++] = c;
+        }
+    }
+    return index;
+}();
+
+// The longest run of probes any row of any table needs.
+constexpr uint32_t LongestProbe()
+{
+    uint32_t longest = 0;
+    for (uint32_t i = 0; i < kZRKeywordTableCount; ++i) {
+        for (const ZRKeywordRow& row : kTables[i]) {
+            char buffer[kZRKeywordMaxLength] = {};
+            std::string_view word = ZRKeywordFoldToken(row.token, buffer);
+            uint32_t probes = 1;
+            for (uint32_t slot = ZRKeywordHash(word) & kIndexPlaces[i].mask;
+                 &kTables[i][kIndex.slots[kIndexPlaces[i].base + slot].entry - 1] != &row;
+                 slot = (slot + 1) & kIndexPlaces[i].mask)
+                ++probes;
+            longest = std::max(longest, probes);
+        }
+    }
+    return longest;
+}
+static_assert(LongestProbe() <= 8, "the keyword hash spreads the rows");
+
 }  // namespace
 
 std::span<const ZRKeywordRow> ZRKeywordTableGetRows(ZRKeywordTableId table)
@@ -821,5 +914,16 @@ std::span<const ZRKeywordRow> ZRKeywordTableGetRows(ZRKeywordTableId table)
 
 const ZRKeywordRow* ZRKeywordTableFindFolded(ZRKeywordTableId table, std::string_view foldedWord)
 {
-    return ZRKeywordRowsFind(ZRKeywordTableGetRows(table), foldedWord);
+    if (table >= kZRKeywordTableCount || foldedWord.empty())
+        return nullptr;
+    IndexPlace place = kIndexPlaces[table];
+    const ZRKeywordRow* rows = kTables[table].data();
+    for (uint32_t slot = ZRKeywordHash(foldedWord) & place.mask;; slot = (slot + 1) & place.mask) {
+        IndexSlot entry = kIndex.slots[place.base + slot];
+        if (entry.entry == 0)
+            return nullptr;
+        if (entry.length == foldedWord.size() &&
+            std::string_view(&kIndex.text[entry.text], entry.length) == foldedWord)
+            return &rows[entry.entry - 1];
+    }
 }

@@ -1,14 +1,29 @@
-// Where a node stands in its script. The recorded position is filled in from the reader once it
-// offers its token position; until then the base Parse operations only accept.
+// Where a node stands in its script: the reader's line, and the column where the token before the
+// reading position began, so that a node parsed right after its keyword points at the keyword.
 #include "syntax/expression.h"
+#include "syntax/script_point.h"
 #include "syntax/statement.h"
 
-ZRParseStatus ZRStatement::Parse(ZRScriptPoint&)
+void ZRStatement::SetPosition(ZRScriptPoint& sp)
 {
+    m_line = sp.GetLine();
+    m_column = sp.GetTokenColumn();
+}
+
+ZRParseStatus ZRStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
     return kZRParseNormal;
 }
 
-ZRParseStatus ZRExpression::Parse(ZRScriptPoint&, bool)
+void ZRExpression::SetPosition(ZRScriptPoint& sp)
 {
+    m_line = sp.GetLine();
+    m_column = sp.GetTokenColumn();
+}
+
+ZRParseStatus ZRExpression::Parse(ZRScriptPoint& sp, bool)
+{
+    SetPosition(sp);
     return kZRParseNormal;
 }

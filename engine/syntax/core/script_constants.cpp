@@ -7,7 +7,6 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
-#include "foundation/native_charset.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "keyword_compare_private.h"
@@ -143,12 +142,8 @@ const ZRScriptConstant* ZRScriptPoint::LookupBuiltinConstant() const
     if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kLongest)
         return nullptr;
     char folded[kLongest];
-    for (uint32_t i = 0; i < m_tokenLength; ++i) {
-        uint8_t byte;
-        if (!ZRUnicodeCharMapToNative(m_tokenText[i], &byte))
-            return nullptr;
-        folded[i] = char(ZRKeywordFold(byte));
-    }
+    if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))
+        return nullptr;
     return ZRKeywordRowsFind(std::span<const ZRScriptConstant>(ZRbuiltinconstants),
                              std::string_view(folded, m_tokenLength));
 }

@@ -4,14 +4,19 @@
 // and the line the line ends consumed; both stop at 65535 instead of wrapping.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
-#include "foundation/auto_ref.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
-#include "foundation/native_charset.h"
 #include "foundation/string.h"
 #include "foundation/unicode.h"
+#include "foundation/value.h"
+#include "keyword_compare_private.h"
+#include "script_symbol_private.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -44,8 +49,19 @@ inline char32_t DecodeAt(const char16_t* p, const char16_t* end, uint8_t* width)
 
 inline ZRScriptSymbol ClassOf(char32_t codepoint)
 {
-    return ZRScriptSymbolOfCodepoint(codepoint);
+    return ZRScriptClassify(codepoint);
 }
+
+constexpr uint32_t Classes(std::initializer_list<ZRScriptSymbol> symbols)
+{
+    uint32_t mask = 0;
+    for (ZRScriptSymbol symbol : symbols)
+        mask |= 1u << symbol;
+    return mask;
+}
+constexpr uint32_t kAllClasses = 0xFFFFFFFF;
+// What continues an identifier among ASCII characters.
+constexpr uint32_t kWord = Classes({kZRScriptSymbolIdentifier, kZRScriptSymbolNumber, kZRScriptSymbolQuestion});
 
 inline bool IsLineEnd(char32_t codepoint)
 {
@@ -67,6 +83,20 @@ public:
         p.m_position += p.m_width;
         AddColumns(p, p.m_width);
         Decode(p);
+    }
+
+    // Moves over a run of ASCII units whose classes are in the mask in one step. The mask never
+    // holds the class of NUL, so the run stops at the end.
+    static void SkipAsciiRun(ZRScriptPoint& p, uint32_t classMask)
+    {
+        const char16_t* q = p.m_position;
+        while (*q < 0x80 && ((classMask >> kZRScriptLatinClasses[*q]) & 1) != 0)
+            ++q;
+        if (q != p.m_position) {
+            AddColumns(p, uint32_t(q - p.m_position));
+            p.m_position = q;
+            Decode(p);
+        }
     }
 
     static char32_t PeekNext(const ZRScriptPoint& p)
@@ -102,7 +132,8 @@ public:
     // Up to the line end or the end of the script, which stays unread.
     static ZRParseStatus SkipLineComment(ZRScriptPoint& p, ZRScriptSymbol* outSymbol)
     {
-        while (p.m_codepoint != 0 && !IsLineEnd(p.m_codepoint))
+        constexpr uint32_t kInside = kAllClasses & ~Classes({kZRScriptSymbolEndOfScript, kZRScriptSymbolEndOfLine});
+        for (SkipAsciiRun(p, kInside); p.m_codepoint != 0 && !IsLineEnd(p.m_codepoint); SkipAsciiRun(p, kInside))
             Advance(p);
         if (p.m_codepoint == 0) {
             *outSymbol = kZRScriptSymbolEndOfScript;
@@ -181,6 +212,7 @@ public:
             switch (ClassOf(p.m_codepoint)) {
             case kZRScriptSymbolSpace:
                 Advance(p);
+                SkipAsciiRun(p, Classes({kZRScriptSymbolSpace}));
                 continue;
             case kZRScriptSymbolEndOfScript:
                 *outSymbol = kZRScriptSymbolEndOfScript;
@@ -251,7 +283,7 @@ public:
                 break;
             }
             Advance(p);
-            while (ContinuesIdentifier(p.m_codepoint))
+            for (SkipAsciiRun(p, kWord); ContinuesIdentifier(p.m_codepoint); SkipAsciiRun(p, kWord))
                 Advance(p);
             break;
         case kZRScriptSymbolQuote:
@@ -271,9 +303,12 @@ public:
     static ZRParseStatus ReadString(ZRScriptPoint& p, ZRScriptSymbol* outSymbol)
     {
         uint16_t line = p.m_line, column = p.m_column;
+        constexpr uint32_t kPlain = kAllClasses & ~Classes({kZRScriptSymbolEndOfScript, kZRScriptSymbolEndOfLine,
+                                                            kZRScriptSymbolQuote, kZRScriptSymbolContinuation});
         Advance(p);
         p.m_tokenText = p.m_position;
         for (;;) {
+            SkipAsciiRun(p, kPlain);
             char32_t c = p.m_codepoint;
             if (c == '"')
                 break;
@@ -376,14 +411,17 @@ public:
     {
         uint32_t count = ZRStringGetLength(text);
         char16_t* buffer;
-        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&buffer)))
+        ZRDataRef data;
+        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&buffer))) {
+            Attach(p, nullptr, 0, 0);
             return false;
+        }
         ZRStringGetChars(text, ZRRange{0, count}, buffer);
         buffer[count] = 0;
-        ZRDataRef data;
         if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(buffer), (count + 1) * sizeof(char16_t),
                                              &data)) {
             ZRMemoryDeallocate(buffer);
+            Attach(p, nullptr, 0, 0);
             return false;
         }
         Attach(p, data, line, column, object, handlerList);
@@ -474,10 +512,11 @@ const char16_t* ZRScriptPoint::Start() const
     return m_script == nullptr ? kEmptyScript : reinterpret_cast<const char16_t*>(ZRDataGetBytePtr(m_script));
 }
 
-void ZRScriptPoint::ForgetTokenName()
+
+
+void ZRScriptPoint::ReleaseTokenName()
 {
     ZRValueRelease(m_tokenName);
-    m_tokenName = nullptr;
 }
 
 ZRParseStatus ZRScriptPoint::SkipToEndOfLine()
@@ -496,12 +535,8 @@ ZRParseStatus ZRScriptPoint::LookupKeyword(ZRKeywordTableId table, const ZRKeywo
     if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kZRKeywordMaxLength)
         return kZRParseNoMatch;
     char folded[kZRKeywordMaxLength];
-    for (uint32_t i = 0; i < m_tokenLength; ++i) {
-        uint8_t byte;
-        if (!ZRUnicodeCharMapToNative(m_tokenText[i], &byte))
-            return kZRParseNoMatch;
-        folded[i] = char(ZRKeywordFold(byte));
-    }
+    if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))
+        return kZRParseNoMatch;
     const ZRKeywordRow* row = ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength));
     if (row == nullptr)
         return kZRParseNoMatch;
@@ -532,6 +567,20 @@ bool ZRScriptPointInitForObject(ZRScriptPoint& point, ZRObject* object, ZRScript
 bool ZRScriptPointInitWithText(ZRScriptPoint& point, ZRStringRef text)
 {
     return ZRScriptReader::InitWithString(point, text, 0, 0, nullptr, nullptr);
+}
+
+bool ZRScriptPointInitForContext(ZRScriptPoint& point, ZRExecContext& context, ZRStringRef text)
+{
+    if (!ZRScriptReader::InitWithString(point, text, 0, 0, context.GetObject(), context.GetHandlerList()))
+        return false;
+    point.SetHandler(context.GetHandler());
+    return true;
+}
+
+void ZRScriptPointInitEmpty(ZRScriptPoint& point, ZRExecContext& context)
+{
+    ZRScriptReader::Attach(point, nullptr, 0, 0, context.GetObject(), context.GetHandlerList());
+    point.SetHandler(context.GetHandler());
 }
 
 ZRParseStatus ZRScriptPointNext(ZRScriptPoint& point, ZRScriptSymbol* outSymbol)
@@ -595,25 +644,20 @@ bool ZRScriptPointGetTokenString(ZRScriptPoint& point, ZRStringRef* out)
     return true;
 }
 
-namespace {
-
-// The one place parse errors leave the reader.
-// TODO(15): append to ZRparseerrors once the execution core's error lists are on main.
-void AddParseError(uint16_t, uint16_t, uint16_t, ZRStringRef) {}
-
-}  // namespace
-
 ZRParseStatus ZRScriptPointThrowParseError(ZRScriptPoint& point, uint16_t code)
 {
+    // Without memory for the token's name the error goes in without its hint.
     ZRStringRef hint;
-    if (!ZRScriptPointGetTokenString(point, &hint))
+    if (!ZRScriptPointGetTokenString(point, &hint)) {
+        ZRErrorReset();
         hint = nullptr;
-    AddParseError(code, point.GetLine(), point.GetTokenColumn(), hint);
+    }
+    ZRparseerrors.Add(code, point.GetLine(), point.GetTokenColumn(), hint);
     return kZRParseError;
 }
 
 ZRParseStatus ZRScriptPointThrowParseErrorAt(ZRScriptPoint&, uint16_t code, uint16_t line, uint16_t column)
 {
-    AddParseError(code, line, column, nullptr);
+    ZRparseerrors.AddAtPosition(code, line, column);
     return kZRParseError;
 }

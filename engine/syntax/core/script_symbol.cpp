@@ -6,6 +6,7 @@
 #include <array>
 
 #include "foundation/unicode.h"
+#include "script_symbol_private.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -63,13 +64,6 @@ constexpr ZRScriptSymbol LatinClass(uint32_t c)
     return kZRScriptSymbolIdentifier;
 }
 
-constexpr std::array<uint8_t, 256> kLatinClasses = [] {
-    std::array<uint8_t, 256> table{};
-    for (uint32_t c = 0; c < 256; ++c)
-        table[c] = uint8_t(LatinClass(c));
-    return table;
-}();
-
 struct ClassRow {
     char32_t codepoint;
     ZRScriptSymbol symbol;
@@ -92,7 +86,16 @@ static_assert(std::is_sorted(std::begin(kUpperRows), std::end(kUpperRows),
                              [](const ClassRow& a, const ClassRow& b) { return a.codepoint <= b.codepoint; }),
               "the rows above Latin-1 are sorted and unique");
 
-[[gnu::noinline]] ZRScriptSymbol UpperClass(char32_t codepoint)
+}  // namespace
+
+extern constexpr std::array<uint8_t, 256> kZRScriptLatinClasses = [] {
+    std::array<uint8_t, 256> table{};
+    for (uint32_t c = 0; c < 256; ++c)
+        table[c] = uint8_t(LatinClass(c));
+    return table;
+}();
+
+ZRScriptSymbol ZRScriptSymbolOfUpperCodepoint(char32_t codepoint)
 {
     const ClassRow* row =
         std::lower_bound(std::begin(kUpperRows), std::end(kUpperRows), codepoint,
@@ -102,13 +105,9 @@ static_assert(std::is_sorted(std::begin(kUpperRows), std::end(kUpperRows),
     return kZRScriptSymbolOther;
 }
 
-}  // namespace
-
 ZRScriptSymbol ZRScriptSymbolOfCodepoint(char32_t codepoint)
 {
-    if (codepoint < 0x100) [[likely]]
-        return ZRScriptSymbol(kLatinClasses[codepoint]);
-    return UpperClass(codepoint);
+    return ZRScriptClassify(codepoint);
 }
 
 bool ZRScriptPointIsIdentifierChar(char32_t codepoint, bool start)

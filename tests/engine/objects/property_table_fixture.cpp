@@ -75,7 +75,7 @@ constinit const ZRPropertyTable kTestDerivedTable = {&kTestBaseTable, uint32_t(s
 
 std::vector<const ZRPropertyTable*> AllPropertyTables()
 {
-    return {&kTestBaseTable, &kTestDerivedTable};
+    return {&kZRObjectPropertyTable, &kTestBaseTable, &kTestDerivedTable};
 }
 
 std::vector<BrokenTable> BrokenPropertyTables()

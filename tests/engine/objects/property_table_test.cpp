@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/testing.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 #include "property_index_private.h"
@@ -82,6 +85,22 @@ TEST(PropertyTable, IndexAgreesWithTheScanEverywhere)
             }
         }
     }
+}
+
+TEST(PropertyTable, LookupScansWhenTheIndexCannotBeMade)
+{
+    ZRPropertyTable fresh = {nullptr, kTestBaseTable.count, kTestBaseTable.rows};
+    ZRTestingFailAllocation(1);
+    const ZRPropertyInfo* row =
+        ZRPropertyTableLookup(&fresh, kZRPropertyTextSize, true, false, kZRPropertyChunkScopeObject);
+    ZRTestingFailAllocation(0);
+    EXPECT_EQ(row, &kTestBaseTable.rows[1]);
+    EXPECT_EQ(fresh.index.groups, nullptr);
+    EXPECT_FALSE(ZRErrorIsPending());
+    EXPECT_EQ(ZRPropertyTableLookup(&fresh, kZRPropertyVisible, true, false, kZRPropertyChunkScopeObject),
+              &kTestBaseTable.rows[2]);
+    ASSERT_NE(fresh.index.groups, nullptr);
+    ZRMemoryDeallocate(const_cast<ZRPropertyInfo**>(fresh.index.rows));  // the index is one block
 }
 
 TEST(PropertyTable, EveryTableKeepsTheInvariants)

@@ -24,6 +24,7 @@ class ZRObject;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
 struct ZRParentScriptUse;
+struct ZRPropertyEnumDescriptor;
 
 // The outcome of the last step. Exit to top is the flag ZRexittotop, never left in the status.
 enum ZRExecStatus : uint32_t {
@@ -268,6 +269,21 @@ public:
     // and makes *out null, so that the command goes on as if none had been given.
     bool EvalOptionalExprAsColor(ZRExpression* expr, ZRColor* defaultValue, ZRScriptErrorCode code, ZRColor** out);
 
+    // --- Evaluation with debugger retry (exec/debugger_retry.cpp), for control structures and
+    // parameter binding. On failure, while the debugger is active, no try runs and error dialogs
+    // are not locked, the failure is offered to the debugger at line and column, and the
+    // evaluation runs again when the debugger took it. Otherwise code is added at the context's
+    // own line and column, the status is set to 0 and the answer is false. Outputs as in the
+    // operand forms above.
+    bool EvalExprAsValueWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
+                                  ZRValueRef* out);
+    // A loop bound or step: numbers and text that was a number before are taken directly.
+    bool EvalExprAsRealWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
+                                 double* out);
+    // True when the operand's text is "true" (caseless); any other text is false.
+    bool EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
+                                 bool* out);
+
     // --- Debugger hooks (exec/debugger_hooks.cpp). Each sends its message to the context's object
     // with the context on the context stack while there is room.
 
@@ -285,6 +301,15 @@ public:
     // and the trace settings set aside, and waits until the debugger releases the engine. The
     // send's status (1 when handled).
     ZRExecStatus DebugSendMessage(ZRNameRef message, std::span<const ZRValueRef> parameters);
+
+    // --- Words of enumerated and set properties (exec/property_words.cpp). Both consume value.
+
+    // The value of the first element that is not read-only whose word equals value's text without
+    // regard to case or form; otherwise error 855.
+    bool ParseEnumValue(const ZRPropertyEnumDescriptor& descriptor, ZRExecValue& value, uint32_t* out);
+    // The bits of the elements whose words equal (exactly) items of value's text split at ",";
+    // other items are ignored and the empty text is no bits. Fails only when value is no text.
+    bool ParseSetValue(const ZRPropertyEnumDescriptor& descriptor, ZRExecValue& value, uint32_t* out);
 
 private:
     void SetOptionBit(uint32_t bit, bool on)

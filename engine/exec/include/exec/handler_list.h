@@ -39,7 +39,7 @@ public:
     // when the list took it (and owns it now). False leaves the handler to the caller; with memory
     // exhausted out-of-memory is then pending.
     bool AddHandler(ZRScriptHandler* handler);
-    // Sorts every array by search key.
+    // Sorts every array by search key, and keeps the sorted keys beside each for the search.
     void SortHandlers();
     uint32_t GetHandlerCount(ZRScriptHandlerType type) const { return uint32_t(m_handlers[type - 1].size()); }
     ZRScriptHandler* GetHandler(ZRScriptHandlerType type, uint32_t index) const { return m_handlers[type - 1][index]; }
@@ -70,6 +70,9 @@ public:
 
 private:
     std::vector<ZRScriptHandler*> m_handlers[kZRScriptHandlerTypeCount];
+    // The handlers' search keys in the arrays' order, made when they are sorted: the search reads
+    // these contiguous words instead of visiting each handler.
+    std::vector<uintptr_t> m_keys[kZRScriptHandlerTypeCount];
     ZRObject* m_object = nullptr;
     std::vector<ZRScriptConstantInfo> m_constants;
 };

@@ -19,6 +19,13 @@ constexpr ZRScriptErrorCode kZRScriptErrorParameterEval = 380;
 constexpr ZRScriptErrorCode kZRScriptErrorKeyExpected = 442;      // no key after "[", or 255 keys already
 constexpr ZRScriptErrorCode kZRScriptErrorKeyUnterminated = 443;  // no "]" after a key
 constexpr ZRScriptErrorCode kZRScriptErrorKeyInvalid = 620;       // a key value that is no name
+// Reading and writing properties: no row, or no getter (348) or setter (361), and the custom
+// value types' texts.
+constexpr ZRScriptErrorCode kZRScriptErrorPropertyTextStyle = 346;
+constexpr ZRScriptErrorCode kZRScriptErrorPropertyCannotGet = 348;
+constexpr ZRScriptErrorCode kZRScriptErrorPropertyLayer = 349;
+constexpr ZRScriptErrorCode kZRScriptErrorPropertyBooleanOrShadow = 352;
+constexpr ZRScriptErrorCode kZRScriptErrorPropertyCannotSet = 361;
 // Storing properties.
 constexpr ZRScriptErrorCode kZRScriptErrorPropertyNumberRange = 453;
 constexpr ZRScriptErrorCode kZRScriptErrorPropertyList = 849;

@@ -16,7 +16,11 @@
 #include "objects/object_type.h"
 #include "objects/rectangle.h"
 
+class ZRExecContext;
 class ZRObjectVisitor;
+struct ZRExecValue;
+struct ZRPropertyTable;
+enum ZRPropertyCode : uint32_t;
 class ZRNativeLayer;
 class ZRMessageParameters;
 struct ZRDeletionPool;
@@ -284,6 +288,20 @@ public:
     // Gives the object a behavior use (null for none); the one held before is released.
     void SetParentScript(ZRParentScriptUse* use);
 
+    // --- Properties (objects/object_properties.cpp) ---
+
+    // The class's property table, chained to its base class's; the base answers the object table.
+    virtual const ZRPropertyTable* GetPropertyTable() const;
+    // Reads the property with code (its effective form when asked; keyed by key unless that is
+    // null or empty) as seen on the part into out, which must hold nothing owned and then holds
+    // a value the caller releases. Without a row or getter, error 348 is recorded at line 0,
+    // column 0 and the context's status is left alone; false then, and when the getter fails.
+    virtual bool GetProperty(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, ZRNameRef key,
+                             bool effective, ZRExecValue& out);
+    // Writes value (consumed on every path) to the property; as GetProperty, with error 361.
+    virtual bool SetProperty(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, ZRNameRef key,
+                             bool effective, ZRExecValue& value);
+
     // --- Identity and record ---
 
     // The id within the stack; 0 until the object is first opened in a stack.
@@ -350,6 +368,32 @@ public:
     // the given kinds (6 bits, change bits 1 to 6), and raises ZRobjectchangepending.
     void MarkPropertyChanged(uint32_t property);
     void MarkChanged(uint8_t kinds);
+
+    // Typed property access without a key, for engine code. A reader converts what GetProperty
+    // gives to its type (*out then set; references are the caller's); a writer hands its value
+    // over (references borrowed). False, with the context's status at error, when the property
+    // cannot be read or written or the value does not convert.
+    bool GetBooleanProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, bool* out);
+    bool GetIntegerProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, int32_t* out);
+    bool GetUnsignedProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
+                         uint32_t* out);
+    bool GetDoubleProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, double* out);
+    bool GetNumberProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
+                       ZRNumberRef* out);
+    bool GetStringProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
+                       ZRStringRef* out);
+    bool GetArrayProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRArrayRef* out);
+    bool GetValueProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRValueRef* out);
+    bool GetPointProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRPoint* out);
+    bool SetBooleanProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, bool value);
+    bool SetIntegerProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, int32_t value);
+    bool SetUnsignedProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
+                         uint32_t value);
+    bool SetStringProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
+                       ZRStringRef value);
+    bool SetValueProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRValueRef value);
+    bool SetDataProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRDataRef value);
+    bool SetPointProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRPoint value);
 
     // Colours and patterns are kept per slot (0 to 7: fore, back, hilite, border, top, bottom,
     // shadow, focus), in slot order, present when the slot's mask bit is set.

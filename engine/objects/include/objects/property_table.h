@@ -198,21 +198,49 @@ struct ZRPropertyInfo {
     ZRPropertyChunkScope scope = kZRPropertyChunkScopeObject;
 };
 
-struct ZRPropertyIndex;
+// The lookup answers of one table chain, derived from the defining scan on the first lookup:
+// rows[groups[code] * kZRPropertyRequestKinds + kind] is the row for code and the request kind
+// (effective in bit 0, keyed in bit 1, the scope above); group 0 answers null throughout, as do
+// codes from limit on. Not built while groups is null. Laid out here only so that the lookup can
+// be inline.
+constexpr uint32_t kZRPropertyRequestKinds = 12;
+struct ZRPropertyIndex {
+    uint32_t limit = 0;
+    const uint16_t* groups = nullptr;
+    const ZRPropertyInfo* const* rows = nullptr;
+};
 
 // A class's table: its rows in order and its base class's table. Tables are declared constinit;
-// the index member is the lookup cache derived from the chain on first use, never written by hand.
+// the index member is the lookup cache derived from the chain on first use (one block that lives
+// as long as the program), never written by hand.
 struct ZRPropertyTable {
     const ZRPropertyTable* parent;
     uint32_t count;
     const ZRPropertyInfo* rows;
-    mutable const ZRPropertyIndex* index = nullptr;
+    mutable ZRPropertyIndex index = {};
 };
+
+// The table of the object base class, the root of every object class's chain.
+extern const ZRPropertyTable kZRObjectPropertyTable;
+
+// The lookup of a chain whose index is not built yet: builds it (or scans when memory for it runs
+// out).
+const ZRPropertyInfo* ZRPropertyTableLookupFirst(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
+                                                 bool keyed, ZRPropertyChunkScope scope);
 
 // The row that answers (code, effective, keyed, scope) in table's chain, or null: the first
 // matching row of the most derived table that has one.
-const ZRPropertyInfo* ZRPropertyTableLookup(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
-                                            bool keyed, ZRPropertyChunkScope scope);
+inline const ZRPropertyInfo* ZRPropertyTableLookup(const ZRPropertyTable* table, ZRPropertyCode code, bool effective,
+                                                   bool keyed, ZRPropertyChunkScope scope)
+{
+    const ZRPropertyIndex& index = table->index;
+    if (index.groups == nullptr) [[unlikely]]
+        return ZRPropertyTableLookupFirst(table, code, effective, keyed, scope);
+    if (uint32_t(code) >= index.limit)
+        return nullptr;
+    uint32_t kind = (effective ? 1u : 0u) | (keyed ? 2u : 0u) | (uint32_t(scope) << 2);
+    return index.rows[index.groups[code] * kZRPropertyRequestKinds + kind];
+}
 
 // The descriptor kinds a type needs: whether the type carries a vocabulary, or a custom descriptor.
 bool ZRPropertyTypeUsesEnumeration(ZRPropertyType type);

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "support/allocation_faults.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -71,6 +74,15 @@ std::vector<std::u16string> ReadAll(const std::u16string& text)
 std::string Narrow(const std::u16string& text)
 {
     return std::string(text.begin(), text.end());
+}
+
+std::string ParseErrors()
+{
+    ZRAutoRef<ZRStringRef> text;
+    EXPECT_TRUE(ZRparseerrors.CopyText(text.Out()));
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(text.Get(), &length);
+    return std::string(chars, length);
 }
 
 }  // namespace
@@ -177,19 +189,23 @@ TEST(ScriptPoint, ContinuationJoinsLines)
 
 TEST(ScriptPoint, OpenCommentsAndStringsFail)
 {
+    // The error stands at the opener; the reader stays on the line where it failed.
     struct Case {
         std::u16string text;
-        uint16_t line;  // of the reader after the failure
+        const char* errors;
+        uint16_t line;
     };
     const Case kCases[] = {
-        {u"x /* never closed\n", 1},
-        {u"x\n  /* never", 2},
-        {u"put \"abc\nx", 1},
-        {u"put \"abc", 1},
-        {u"put \"ab\\", 1},
+        {u"x /* never closed\n", "267,1,3", 1},
+        {u"x\n  /* never", "267,2,3", 2},
+        {u"x\r\n/* a\n b", "267,2,1", 2},
+        {u"put \"abc\nx", "268,1,5", 1},
+        {u"put \"abc", "268,1,5", 1},
+        {u"  \"ab\\", "268,1,3", 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(Narrow(c.text));
+        ZRErrorListClear(&ZRparseerrors);
         ZRScriptPoint point;
         Open(point, c.text);
         std::u16string token;
@@ -200,7 +216,24 @@ TEST(ScriptPoint, OpenCommentsAndStringsFail)
         } while (token != u"<error>" && token != u"<end>");
         EXPECT_EQ(token, u"<error>");
         EXPECT_EQ(point.GetLine(), c.line);
+        EXPECT_EQ(ParseErrors(), c.errors);
     }
+    ZRErrorListClear(&ZRparseerrors);
+}
+
+TEST(ScriptPoint, ParseErrorsStandAtThePreviousToken)
+{
+    ZRErrorListClear(&ZRparseerrors);
+    ZRScriptPoint point;
+    Open(point, u"put  foo bar");
+    ReadOne(point);
+    ReadOne(point);
+    EXPECT_EQ(ZRScriptPointThrowParseError(point, 117), kZRParseError);
+    ReadOne(point);
+    ZRScriptPointThrowParseError(point, 118);
+    ZRScriptPointThrowParseErrorAt(point, 119, 7, 9);
+    EXPECT_EQ(ParseErrors(), "117,1,1,foo\n118,1,6,bar\n119,7,9");
+    ZRErrorListClear(&ZRparseerrors);
 }
 
 TEST(ScriptPoint, EscapesKeepQuotesInsideStrings)
@@ -438,4 +471,34 @@ TEST(ScriptPoint, ConstantValues)
     ZRAutoRef<ZRValueRef> crlf = valueOf("crlf");
     EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(static_cast<ZRNameRef>(crlf.Get())), "\r\n",
                                          kZRStringOptionExact));
+}
+
+TEST(ScriptPoint, TakesTheContextsPlace)
+{
+    int object = 0, list = 0, handler = 0;  // stand-ins: the point only carries them
+    ZRExecContext context(reinterpret_cast<ZRObject*>(&object), reinterpret_cast<ZRScriptHandlerList*>(&list),
+                          reinterpret_cast<ZRScriptHandler*>(&handler));
+    ZRScriptPoint point;
+    ASSERT_TRUE(ZRScriptPointInitForContext(point, context, Text(u"put 1").Get()));
+    EXPECT_EQ(point.GetObject(), context.GetObject());
+    EXPECT_EQ(point.GetHandlerList(), context.GetHandlerList());
+    EXPECT_EQ(point.GetHandler(), context.GetHandler());
+    EXPECT_EQ(point.GetLine(), 0);
+    EXPECT_EQ(ReadOne(point), u"put");
+
+    ZRScriptPointInitEmpty(point, context);
+    EXPECT_EQ(point.GetHandler(), context.GetHandler());
+    EXPECT_EQ(ReadOne(point), u"<end>");
+}
+
+TEST(ScriptPoint, AllocationFailures)
+{
+    ZRAutoRef<ZRStringRef> text = Text(u"caf\u00e9 x");
+    ZRScriptPoint point;
+    ExpectCleanAllocationFailures([&] { return ZRScriptPointInitForObject(point, nullptr, nullptr, text.Get()); },
+                                  [&] { EXPECT_EQ(ReadOne(point), u"<end>"); });
+    ReadOne(point);
+    ZRNameRef name;
+    ExpectCleanAllocationFailures([&] { return ZRScriptPointGetTokenName(point, &name); }, [] {});
+    EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(name), "caf\xe9", kZRStringOptionExact));
 }

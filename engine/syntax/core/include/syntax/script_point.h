@@ -11,6 +11,7 @@
 #include "syntax/keyword_table.h"
 #include "syntax/parse_status.h"
 
+class ZRExecContext;
 class ZRObject;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
@@ -154,7 +155,14 @@ private:
     friend class ZRScriptReader;  // the reading steps, in script_point.cpp
 
     const char16_t* Start() const;
-    void ForgetTokenName();
+    void ForgetTokenName()
+    {
+        if (m_tokenName != nullptr) {
+            ReleaseTokenName();
+            m_tokenName = nullptr;
+        }
+    }
+    void ReleaseTokenName();
 
     ZRDataRef m_script = nullptr;  // UTF-16 units and a NUL unit; null for the empty script
     uint32_t m_length = 0;         // units without the NUL
@@ -176,9 +184,10 @@ private:
     uint8_t m_width = 1;       // units of m_codepoint
 };
 
+// The initialisers below return false with out-of-memory pending when the script's text cannot be
+// made; the point is then over the empty script.
 // Over script data of UTF-16 units ending in a NUL unit (data without that ending is read from a
-// terminated copy); line 1, column 1. False with out-of-memory pending; the point is then over the
-// empty script.
+// terminated copy); line 1, column 1.
 bool ZRScriptPointInitForScript(ZRScriptPoint& point, ZRDataRef script, ZRObject* object,
                                 ZRScriptHandlerList* handlerList);
 // Over a string's text; line 1, column 1.
@@ -186,6 +195,11 @@ bool ZRScriptPointInitForObject(ZRScriptPoint& point, ZRObject* object, ZRScript
                                 ZRStringRef text);
 // Over a string's text with no object, handler list or handler; line 0, column 0.
 bool ZRScriptPointInitWithText(ZRScriptPoint& point, ZRStringRef text);
+// Over a string's text with the context's object, handler list and handler; line 0, column 0 (the
+// caller sets a starting line where it needs one).
+bool ZRScriptPointInitForContext(ZRScriptPoint& point, ZRExecContext& context, ZRStringRef text);
+// Over the empty script with the context's object, handler list and handler; line 0, column 0.
+void ZRScriptPointInitEmpty(ZRScriptPoint& point, ZRExecContext& context);
 
 // Reads the next token and gives its symbol: kZRParseNormal; kZRParseEndOfLine at a line end or
 // ";" (left unread), kZRParseEndOfScript at the end; kZRParseError with error 267 (a block comment

@@ -1,0 +1,44 @@
+// Actual parameters of commands, user handler calls and list-taking functions: a chain of records,
+// each holding its operand expression and, while a call runs, the value it was given. The node
+// that holds the chain owns it and frees it with ZRParameterListDelete.
+#pragma once
+#include <cstdint>
+#include <new>
+
+#include "exec/exec_value.h"
+#include "syntax/parse_status.h"
+
+class ZRContainer;
+class ZRExpression;
+class ZRScriptPoint;
+
+// Parse error of a parameter that does not parse.
+constexpr uint16_t kZRParseErrorParameter = 265;
+
+class ZRParameter {
+public:
+    ZRParameter() = default;
+    ZRParameter(const ZRParameter&) = delete;
+    ZRParameter& operator=(const ZRParameter&) = delete;
+    // Deletes the expression and releases the held value; not the next record.
+    ~ZRParameter();
+
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
+
+    // Reads one operand expression (no comma lists: a comma separates parameters), recording its
+    // position. Error 265 after the expression's own error.
+    ZRParseStatus Parse(ZRScriptPoint& sp);
+
+    uint16_t m_line = 0;
+    uint16_t m_column = 0;
+    ZRExpression* m_expression = nullptr;  // owned
+    ZRParameter* m_next = nullptr;
+    ZRContainer* m_container = nullptr;  // bound by reference during a call; the call's
+    ZRExecValue m_value;                 // bound by value during a call
+};
+
+// Deletes a chain from first on; null is ignored.
+void ZRParameterListDelete(ZRParameter* first);
+// The number of parameters whose expression is a variable reference.
+uint16_t ZRParameterListCountVarRefs(const ZRParameter* first);

@@ -1,0 +1,247 @@
+// Raw access to I/O handles, shared by every typed primitive, and the opening of files by path.
+// Nothing here raises an error: outcomes are statuses. A read fails at once while the engine is
+// out of memory, so that a stack read stops at its next primitive.
+#include "storage/io_handle.h"
+
+#include <cstring>
+
+#include "foundation/data.h"
+#include "foundation/memory.h"
+#include "foundation/string_encoding.h"
+#include "memory_io_handle.h"
+#include "platform/file_handle.h"
+#include "runtime/globals.h"
+
+ZRIOHandle* ZRstdin;
+
+namespace {
+
+// A whole file mapped read-only: a memory reader that unmaps when closed.
+class MappedFileHandle final : public ZRMemoryIOHandle {
+public:
+    MappedFileHandle(const void* bytes, uint64_t length) : ZRMemoryIOHandle(bytes, length) {}
+
+    void Close() override
+    {
+        ZRPlatformFileUnmap(m_buffer, m_length);
+        delete this;
+    }
+};
+
+ZRIOHandle* OpenMapped(const char* path)
+{
+    const void* bytes;
+    uint64_t length;
+    if (!ZRPlatformFileMap(path, &bytes, &length))
+        return nullptr;
+    ZRIOHandle* handle = new (std::nothrow) MappedFileHandle(bytes, length);
+    if (handle == nullptr)
+        ZRPlatformFileUnmap(bytes, length);
+    return handle;
+}
+
+ZRIOStatus Seek(ZRIOHandle* handle, int64_t offset, int32_t origin)
+{
+    return handle != nullptr && handle->Seek(offset, origin) ? kZRIOStatusNormal : kZRIOStatusError;
+}
+
+ZRIOStatus StatusOf(bool succeeded)
+{
+    return succeeded ? kZRIOStatusNormal : kZRIOStatusError;
+}
+
+}  // namespace
+
+ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, uint64_t offset)
+{
+    char* native;
+    size_t length;
+    if (path == nullptr || !ZRStringConvertToUTF8(path, &native, &length))
+        return nullptr;
+    ZRIOHandle* handle = nullptr;
+    // A zero byte would cut the path short and open another file.
+    if (length != 0 && std::memchr(native, 0, length) == nullptr) {
+        if (!device && map && ZRmmapfiles && kind == kZRPlatformFileOpenRead)
+            handle = OpenMapped(native);
+        if (handle == nullptr)
+            handle = ZRPlatformFileHandleOpen(native, ZRPlatformFileOpenKind(kind));
+    }
+    ZRMemoryDeallocate(native);
+    if (handle == nullptr)
+        return nullptr;
+    bool placed = kind == kZRPlatformFileOpenAppend ? handle->Seek(0, kZRIOSeekFromEnd)
+                  : offset != 0                     ? handle->Seek(int64_t(offset), kZRIOSeekFromStart)
+                                                    : true;
+    if (!placed) {
+        handle->Close();
+        return nullptr;
+    }
+    return handle;
+}
+
+void ZRIOHandleRelease(ZRIOHandle** handle)
+{
+    if (*handle != nullptr)
+        (*handle)->Close();
+    *handle = nullptr;
+}
+
+ZRIOStatus ZRIOHandleTakeBufferAndClose(ZRIOHandle* handle, void** outBuffer, uint64_t* outLength)
+{
+    bool taken = handle->TakeBuffer(outBuffer, outLength);
+    handle->Close();
+    return StatusOf(taken);
+}
+
+ZRIOStatus ZRIOHandleTakeDataAndClose(ZRIOHandle* handle, void** outBuffer, uint32_t* outLength)
+{
+    void* buffer;
+    uint64_t length;
+    if (ZRIOHandleTakeBufferAndClose(handle, &buffer, &length) != kZRIOStatusNormal)
+        return kZRIOStatusError;
+    if (length > UINT32_MAX) {
+        ZRMemoryDeallocate(buffer);
+        return kZRIOStatusError;
+    }
+    *outBuffer = buffer;
+    *outLength = uint32_t(length);
+    return kZRIOStatusNormal;
+}
+
+ZRIOStatus ZRIORead(void* buffer, uint64_t count, ZRIOHandle* handle)
+{
+    if (ZRabortall || buffer == nullptr || handle == nullptr)
+        return kZRIOStatusError;
+    uint64_t read;
+    return StatusOf(handle->Read(buffer, count, &read) && read == count);
+}
+
+ZRIOStatus ZRIOReadAvailable(void* buffer, uint64_t count, ZRIOHandle* handle, uint64_t* outRead)
+{
+    *outRead = 0;
+    if (ZRabortall || buffer == nullptr || handle == nullptr)
+        return kZRIOStatusError;
+    bool read = handle->Read(buffer, count, outRead);
+    if (handle->IsExhausted())
+        return kZRIOStatusEOF;
+    return StatusOf(read);
+}
+
+ZRIOStatus ZRIOWrite(const void* buffer, uint64_t size, uint64_t count, ZRIOHandle* handle)
+{
+    if (handle == nullptr)
+        return kZRIOStatusError;
+    if (handle == ZRstdin)
+        return kZRIOStatusNormal;
+    uint64_t total;
+    if (__builtin_mul_overflow(size, count, &total))
+        return kZRIOStatusError;
+    return StatusOf(handle->Write(buffer, total));
+}
+
+ZRIOStatus ZRIOWriteAt(const void* buffer, uint64_t count, uint64_t position, ZRIOHandle* handle)
+{
+    if (handle == nullptr || position > uint64_t(INT64_MAX))
+        return kZRIOStatusError;
+    uint64_t here = handle->Tell();
+    if (!handle->Seek(int64_t(position), kZRIOSeekFromStart))
+        return kZRIOStatusError;
+    ZRIOStatus status = ZRIOWriteBytes(buffer, count, handle);
+    if (!handle->Seek(int64_t(here), kZRIOSeekFromStart))
+        return kZRIOStatusError;
+    return status;
+}
+
+ZRIOStatus ZRIOReadRemaining(ZRIOHandle* handle, ZRDataRef* out)
+{
+    if (handle == nullptr)
+        return kZRIOStatusError;
+    uint64_t position = handle->Tell(), length = handle->GetFileSize();
+    uint64_t count = length > position ? length - position : 0;
+    if (count > UINT32_MAX)
+        return kZRIOStatusError;
+    uint8_t* bytes;
+    if (!ZRMemoryAllocate(count, reinterpret_cast<void**>(&bytes)))
+        return kZRIOStatusError;
+    if (count != 0 && ZRIORead(bytes, count, handle) != kZRIOStatusNormal) {
+        ZRMemoryDeallocate(bytes);
+        return kZRIOStatusError;
+    }
+    if (!ZRDataCreateWithBytesAndRelease(bytes, uint32_t(count), out)) {
+        ZRMemoryDeallocate(bytes);
+        return kZRIOStatusError;
+    }
+    return kZRIOStatusNormal;
+}
+
+ZRIOStatus ZRIOReadLine(char* buffer, uint32_t size, ZRIOHandle* handle)
+{
+    if (buffer == nullptr || size == 0)
+        return kZRIOStatusError;
+    uint64_t read;
+    if (ZRIOReadAvailable(buffer, size - 1, handle, &read) == kZRIOStatusError)
+        return kZRIOStatusError;
+    buffer[read] = '\0';
+    // The line ends at the first line feed after its first byte that is not one.
+    uint64_t end = 0;
+    while (end < read && buffer[end] == '\n')
+        ++end;
+    while (end < read && buffer[end] != '\n')
+        ++end;
+    if (end < read) {
+        buffer[end] = '\0';
+        if (end + 1 < read && !handle->Seek(int64_t(end + 1) - int64_t(read), kZRIOSeekFromCurrent))
+            return kZRIOStatusError;
+    }
+    return kZRIOStatusNormal;
+}
+
+ZRIOStatus ZRIOSeekRelative(ZRIOHandle* handle, int64_t offset)
+{
+    return Seek(handle, offset, kZRIOSeekFromCurrent);
+}
+
+ZRIOStatus ZRIOSeekAbsolute(ZRIOHandle* handle, int64_t position)
+{
+    return Seek(handle, position, kZRIOSeekFromStart);
+}
+
+ZRIOStatus ZRIOSeekFromEnd(ZRIOHandle* handle, int64_t offset)
+{
+    return Seek(handle, offset, kZRIOSeekFromEnd);
+}
+
+uint64_t ZRIOTell(ZRIOHandle* handle)
+{
+    return handle->Tell();
+}
+
+uint64_t ZRIOGetLength(ZRIOHandle* handle)
+{
+    return handle->GetFileSize();
+}
+
+bool ZRIOIsAtEnd(ZRIOHandle* handle)
+{
+    return handle->GetFileSize() == handle->Tell();
+}
+
+ZRIOStatus ZRIOPutBack(uint8_t byte, ZRIOHandle* handle)
+{
+    return StatusOf(handle->PutBack(byte));
+}
+
+ZRIOStatus ZRIOTruncate(ZRIOHandle* handle)
+{
+    return StatusOf(handle->Truncate());
+}
+
+ZRIOStatus ZRIOSync(ZRIOHandle* handle)
+{
+    return StatusOf(handle->Sync());
+}
+
+ZRIOStatus ZRIOFlush(ZRIOHandle* handle)
+{
+    return StatusOf(handle->Flush());
+}

@@ -1,0 +1,130 @@
+// Value tests and conversions, and the integer keys of arrays.
+#include "storage/value_utilities.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/array.h"
+#include "foundation/data.h"
+#include "foundation/list.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/value.h"
+#include "objects/number_format.h"
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+bool ZRValueIsEmpty(ZRValueRef value)
+{
+    switch (ZRValueGetTypeCode(value)) {
+    case kZRValueTypeCodeNull: return true;
+    case kZRValueTypeCodeName: return ZRNameIsEmpty(ZRNameRef(value));
+    case kZRValueTypeCodeString: return ZRStringGetLength(ZRStringRef(value)) == 0;
+    case kZRValueTypeCodeData: return ZRDataGetLength(ZRDataRef(value)) == 0;
+    case kZRValueTypeCodeArray: return ZRArrayIsEmpty(ZRArrayRef(value));
+    case kZRValueTypeCodeList: return ZRListIsEmpty(ZRListRef(value));
+    default: return false;
+    }
+}
+
+bool ZRValueIsArray(ZRValueRef value)
+{
+    return ZRValueGetTypeCode(value) == kZRValueTypeCodeArray;
+}
+
+bool ZRValueCopyAsString(ZRValueRef value, ZRStringRef* out)
+{
+    switch (ZRValueGetTypeCode(value)) {
+    case kZRValueTypeCodeNull:
+    case kZRValueTypeCodeArray: *out = ZRRetain(kZREmptyString); return true;
+    case kZRValueTypeCodeBoolean: *out = ZRRetain(value == kZRFalse ? kZRFalseString : kZRTrueString); return true;
+    case kZRValueTypeCodeNumber: return ZRFormatReal(ZRNumberFetchAsReal(ZRNumberRef(value)), 0, 6, 0, out);
+    case kZRValueTypeCodeName: *out = ZRRetain(ZRNameGetString(ZRNameRef(value))); return true;
+    case kZRValueTypeCodeString: return ZRStringCopy(ZRStringRef(value), out);
+    case kZRValueTypeCodeData:
+        return ZRStringCreateWithNativeChars(reinterpret_cast<const char*>(ZRDataGetBytePtr(ZRDataRef(value))),
+                                             ZRDataGetLength(ZRDataRef(value)), out);
+    default: return false;
+    }
+}
+
+bool ZRStringToIntegerStrict(ZRStringRef string, int32_t* out)
+{
+    uint32_t length = ZRStringGetLength(string);
+    if (length == 0) {
+        *out = 0;
+        return true;
+    }
+    const char* text = ZRStringGetNativeCharPtrAndLength(string, &length);
+    if (text == nullptr)
+        return false;  // characters beyond the native set are no digits
+    uint32_t at = 0;
+    while (at < length && IsSpace(text[at]))
+        ++at;
+    bool negative = at < length && text[at] == '-';
+    if (at < length && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    if (at == length)
+        return false;
+    int64_t magnitude = 0;
+    for (; at < length; ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > int64_t(INT32_MAX) + 1)
+            magnitude = int64_t(INT32_MAX) + 1;
+    }
+    int64_t value = negative ? -magnitude : magnitude;
+    *out = int32_t(value > INT32_MAX ? INT32_MAX : value);
+    return true;
+}
+
+bool ZRNameToIntegerKey(ZRNameRef key, int32_t* out)
+{
+    ZRStringRef string = ZRNameGetString(key);
+    uint32_t length;
+    const char* text = ZRStringGetNativeCharPtrAndLength(string, &length);
+    if (length > 1 && text != nullptr && text[0] == '0')
+        return false;
+    double cached;
+    if (ZRStringGetNumericValue(string, &cached)) {
+        if (!std::isfinite(cached) || std::fabs(cached) >= 2147483648.0)
+            return false;
+        *out = int32_t(cached);
+        return true;
+    }
+    int32_t value;
+    if (!ZRStringToIntegerStrict(string, &value))
+        return false;
+    ZRStringSetNumericValue(string, value);
+    *out = value;
+    return true;
+}
+
+bool ZRArrayIsSequence(ZRArrayRef array)
+{
+    uint32_t count = ZRArrayGetCount(array);
+    if (count == 0)
+        return false;
+    int64_t smallest = INT32_MAX, largest = INT32_MIN;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        int32_t index;
+        if (!ZRNameToIntegerKey(key, &index))
+            return false;
+        smallest = index < smallest ? index : smallest;
+        largest = index > largest ? index : largest;
+    }
+    return smallest == 1 && largest - smallest + 1 == count;
+}

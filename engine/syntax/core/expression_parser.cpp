@@ -1,0 +1,521 @@
+// The expression parser: one left-to-right pass over the tokens of an expression that builds the
+// tree by operator precedence. Each word is told apart by its token symbol first, then by its row
+// in the factor table, then (for unknown words) as a constant, a variable, a user function call or
+// a word standing for itself. Every node parses its own further operands. The parse stops, leaving
+// the token unread, at the first token that cannot continue the expression.
+//
+// A failed parse always leaves an error behind: a line in the parse error list (unless errors are
+// suppressed) or out-of-memory pending. The root is written to the caller as soon as it exists, so
+// a partial tree is the caller's to delete.
+#include "syntax/expression_parser.h"
+
+#include <utility>
+
+#include "exec/error_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/text_to_number.h"
+#include "foundation/value.h"
+#include "syntax/comma_operator.h"
+#include "syntax/function_factory.h"
+#include "syntax/handler_call.h"
+#include "syntax/literal.h"
+#include "syntax/operators.h"
+#include "syntax/script_point.h"
+
+bool ZRexplicitvariables = false;
+
+namespace {
+
+// The chunk-term code of "url" and the property it means after "the".
+constexpr uint32_t kZRChunkTermURL = 30;
+
+// A node the parser made and has not linked into the tree yet.
+struct NodeHolder {
+    ZRExpression* node = nullptr;
+    ~NodeHolder() { delete node; }
+    ZRExpression* Take() { return std::exchange(node, nullptr); }
+};
+
+// A literal of the current token's name. Null with out-of-memory pending.
+ZRExpression* TokenLiteral(ZRScriptPoint& sp)
+{
+    ZRNameRef name;
+    if (!ZRScriptPointGetTokenName(sp, &name))
+        return nullptr;
+    return ZRLiteralCreate(name);
+}
+
+class ExpressionParser {
+public:
+    ExpressionParser(ZRScriptPoint& sp, bool singleFactor, bool allowComma, ZRExpression** root)
+        : m_sp(sp), m_root(*root), m_singleFactor(singleFactor), m_callerComma(allowComma), m_commaList(allowComma)
+    {
+        m_root = nullptr;
+    }
+
+    ZRParseStatus Run();
+
+private:
+    enum Step { kContinue, kFinish, kFail };
+
+    Step OperatorPosition(ZRScriptSymbol symbol);
+    Step Literal(ZRScriptSymbol symbol);
+    Step Keyword(const ZRKeywordRow& row);
+    Step Word(ZRScriptSymbol symbol);
+    Step FunctionWord(int16_t code);
+    Step UnaryOrGroup(int16_t code);
+    Step BinaryOperator(int16_t code);
+    Step PlusOrMinus(int16_t code);
+    Step CloseParenthesis();
+    Step PropertyWord();
+    Step NameAsValue(ZRNameRef name, bool fromFunctionWord);
+    Step Attach(ZRExpression* operand);
+    // Reads the token after the current one and returns to where it was; *symbol is the token's
+    // symbol when the read gives normal.
+    ZRParseStatus PeekNext(ZRScriptSymbol* symbol);
+    Step Error(uint16_t code)
+    {
+        ZRScriptPointThrowParseError(m_sp, code);
+        return kFail;
+    }
+
+    ZRScriptPoint& m_sp;
+    ZRExpression*& m_root;
+    ZRExpression* m_current = nullptr;
+    const bool m_singleFactor;
+    const bool m_callerComma;
+    bool m_commaList;
+    bool m_expectOperand = true;
+    bool m_afterThe = false;
+    uint32_t m_depth = 0;
+};
+
+ZRParseStatus ExpressionParser::Run()
+{
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(m_sp, &symbol);
+    if (read != kZRParseNormal)
+        return ZRScriptPointThrowParseError(m_sp, kZRParseErrorNoOperand);
+    for (;;) {
+        Step step;
+        const ZRKeywordRow* row = nullptr;
+        const bool operatorPosition = !m_expectOperand && symbol != kZRScriptSymbolOperator &&
+                                      symbol != kZRScriptSymbolMinus && symbol != kZRScriptSymbolCloseParenthesis;
+        if (operatorPosition)
+            step = OperatorPosition(symbol);
+        else if (symbol == kZRScriptSymbolNumber || symbol == kZRScriptSymbolComma || symbol == kZRScriptSymbolQuote)
+            step = Literal(symbol);
+        else if (m_sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal)
+            step = Keyword(*row);
+        else
+            step = Word(symbol);
+        if (step == kFail)
+            return kZRParseError;
+        if (step == kFinish)
+            return kZRParseNormal;
+
+        if (m_singleFactor && !m_expectOperand && m_depth == 0)
+            return kZRParseNormal;
+        read = ZRScriptPointNext(m_sp, &symbol);
+        if (read == kZRParseError)
+            return kZRParseError;  // the reader has added its own error
+        if (read != kZRParseNormal) {
+            if (m_expectOperand)
+                return ZRScriptPointThrowParseError(m_sp, kZRParseErrorNoOperand);
+            if (m_depth > 0)
+                return ZRScriptPointThrowParseError(m_sp, kZRParseErrorUnclosed);
+            return kZRParseNormal;
+        }
+    }
+}
+
+// A complete operand stands before the token: only an operator, a comma of a comma list or a
+// closing parenthesis goes on.
+ExpressionParser::Step ExpressionParser::OperatorPosition(ZRScriptSymbol symbol)
+{
+    if (symbol == kZRScriptSymbolComma && m_commaList) {
+        NodeHolder comma{new (std::nothrow) ZRCommaOperator()};
+        if (comma.node == nullptr)
+            return kFail;
+        ZRExpression* node = comma.node;
+        if (ZRScriptPointInsertOperator(m_sp, comma.Take(), &m_current, &m_root) != kZRParseNormal)
+            return kFail;
+        node->Parse(m_sp, false);
+        m_expectOperand = true;
+        return kContinue;
+    }
+    const ZRKeywordRow* row;
+    if (symbol == kZRScriptSymbolIdentifier && m_sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal &&
+        (row->type == kZRTokenTypeUnaryOperator || row->type == kZRTokenTypeBinaryOperator))
+        return Keyword(*row);
+    if (m_depth > 0)
+        return Error(kZRParseErrorBadContinuation);
+    ZRScriptPointBackup(m_sp);
+    return kFinish;
+}
+
+ExpressionParser::Step ExpressionParser::Literal(ZRScriptSymbol symbol)
+{
+    if (symbol == kZRScriptSymbolComma) {
+        if (m_commaList)
+            return Error(kZRParseErrorOperandExpected);
+        // An operand left out before a separating comma: it is empty, and the comma is the
+        // caller's.
+        ZRLiteral* empty = ZRLiteralCreate(kZREmptyName);
+        if (empty == nullptr || Attach(empty) == kFail)
+            return kFail;
+        ZRScriptPointBackup(m_sp);
+        return kFinish;
+    }
+    ZRNameRef name;
+    if (!ZRScriptPointGetTokenName(m_sp, &name))
+        return kFail;
+    if (symbol == kZRScriptSymbolNumber) {
+        // The literal keeps the text as written; its number is cached on the name's text.
+        double number;
+        if (!ZRTypeConvertStringToReal(ZRNameGetString(name), &number, false))
+            return Error(kZRParseErrorBadValue);
+        ZRStringSetNumericValue(ZRNameGetString(name), number);
+    }
+    ZRLiteral* literal = ZRLiteralCreate(name);
+    if (literal == nullptr || Attach(literal) == kFail)
+        return kFail;
+    literal->Parse(m_sp, false);
+    m_expectOperand = false;
+    m_afterThe = false;
+    return kContinue;
+}
+
+ExpressionParser::Step ExpressionParser::Keyword(const ZRKeywordRow& row)
+{
+    ZRTokenType type = row.type;
+    if (m_afterThe && type == kZRTokenTypeChunk && row.code == kZRChunkTermURL)
+        type = kZRTokenTypeProperty;  // "the url of ..." is the property, not the chunk
+    const int16_t code = int16_t(row.code);
+    switch (type) {
+    case kZRTokenTypeThe:
+        m_afterThe = true;
+        return kContinue;
+    case kZRTokenTypeChunk:
+        // Chunk expressions come with their own issue (#31); until then none parses.
+        ZRScriptPointBackup(m_sp);
+        return Error(kZRParseErrorChunk);
+    case kZRTokenTypeFunction:
+        return FunctionWord(code);
+    case kZRTokenTypeUnaryOperator:
+    case kZRTokenTypeOpenParenthesis:
+        return UnaryOrGroup(code);
+    case kZRTokenTypeBinaryOperator:
+        return BinaryOperator(code);
+    case kZRTokenTypePlusMinus:
+        return PlusOrMinus(code);
+    case kZRTokenTypeCloseParenthesis:
+        return CloseParenthesis();
+    case kZRTokenTypeProperty:
+        return PropertyWord();
+    default:
+        ZRScriptPointBackup(m_sp);
+        return Error(kZRParseErrorBadFactor);
+    }
+}
+
+ExpressionParser::Step ExpressionParser::FunctionWord(int16_t code)
+{
+    NodeHolder function;
+    if (!ZRFunctionCreateWithCode(code, &function.node))
+        return kFail;
+    if (function.node == nullptr)
+        return Error(kZRParseErrorFunction);
+    ZRScriptPoint beforeWord(m_sp);
+    ZRScriptPointBackup(beforeWord);
+    if (function.node->Parse(m_sp, m_afterThe) == kZRParseNormal) {
+        if (Attach(function.Take()) == kFail)
+            return kFail;
+        m_expectOperand = m_afterThe = false;
+        return kContinue;
+    }
+    delete function.Take();
+    if (ZRErrorIsPending())
+        return kFail;
+    if (m_afterThe || !ZRparseerrors.IsEmpty())
+        return Error(kZRParseErrorFunction);
+    // The word did not read as a function without saying why: read it as a name instead.
+    m_sp.Assign(beforeWord);
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointNext(m_sp, &symbol) != kZRParseNormal)
+        return kFail;
+    ZRNameRef name;
+    if (!ZRScriptPointGetTokenName(m_sp, &name))
+        return kFail;
+    return NameAsValue(name, true);
+}
+
+// A unary operator ("not", "bitnot", "there") or an opening parenthesis, where an operand belongs.
+ExpressionParser::Step ExpressionParser::UnaryOrGroup(int16_t code)
+{
+    // After a complete operand an operator is needed: attaching here would replace it.
+    if (!m_expectOperand)
+        return Error(kZRParseErrorOperatorExpected);
+    NodeHolder node{ZROperatorCreateWithCode(code)};
+    if (node.node == nullptr)
+        return kFail;
+    const ZRParseStatus parsed = node.node->Parse(m_sp, m_afterThe);
+    if (parsed == kZRParseError)
+        return kFail;
+    if (code == kZROperatorGrouping) {
+        ++m_depth;
+        m_commaList = true;
+    }
+    ZRExpression* operatorNode = node.node;
+    if (m_current == nullptr) {
+        m_root = node.Take();
+    } else {
+        if (m_current->m_right != nullptr)
+            return Error(kZRParseErrorOperatorExpected);
+        m_current->m_right = node.Take();
+        operatorNode->m_parent = m_current;
+    }
+    m_current = operatorNode;
+    m_expectOperand = parsed != kZRParseComplete;
+    return kContinue;
+}
+
+ExpressionParser::Step ExpressionParser::BinaryOperator(int16_t code)
+{
+    if (m_expectOperand)
+        return Error(kZRParseErrorOperandExpected);
+    NodeHolder node{ZROperatorCreateWithCode(code)};
+    if (node.node == nullptr)
+        return kFail;
+    const ZRParseStatus parsed = node.node->Parse(m_sp, m_afterThe);
+    if (parsed == kZRParseError)
+        return kFail;
+    ZRExpression* operatorNode = node.node;
+    if (ZRScriptPointInsertOperator(m_sp, node.Take(), &m_current, &m_root) != kZRParseNormal)
+        return kFail;
+    if (parsed == kZRParseComplete) {
+        // The operator read its own right operand ("is a"): what stood before is its subject.
+        operatorNode->m_right = std::exchange(operatorNode->m_left, nullptr);
+        m_expectOperand = false;
+    } else {
+        m_expectOperand = true;
+    }
+    return kContinue;
+}
+
+ExpressionParser::Step ExpressionParser::PlusOrMinus(int16_t code)
+{
+    const bool unary = m_current == nullptr ||
+                       (m_current->m_precedence == kZRPrecedenceOpenGroup && m_current->m_right == nullptr) ||
+                       (m_current->m_left != nullptr && m_current->m_right == nullptr);
+    if (!unary)
+        return BinaryOperator(code);
+    NodeHolder node{ZROperatorCreateWithCode(code)};
+    if (node.node == nullptr)
+        return kFail;
+    if (node.node->Parse(m_sp, m_afterThe) == kZRParseError)
+        return kFail;
+    node.node->m_precedence = kZRPrecedenceUnary;
+    ZRExpression* operatorNode = node.node;
+    if (m_current == nullptr) {
+        m_root = node.Take();
+    } else {
+        m_current->m_right = node.Take();
+        operatorNode->m_parent = m_current;
+    }
+    m_current = operatorNode;
+    m_expectOperand = true;
+    return kContinue;
+}
+
+ExpressionParser::Step ExpressionParser::CloseParenthesis()
+{
+    if (m_depth == 0) {
+        if (m_expectOperand)
+            return Error(kZRParseErrorNoOperand);
+        ZRScriptPointBackup(m_sp);  // the parenthesis closes an enclosing construct
+        return kFinish;
+    }
+    if (m_current->m_right == nullptr)
+        return Error(kZRParseErrorNoOperand);
+    ZRExpression* group = m_current;
+    while (group->m_precedence != kZRPrecedenceOpenGroup)
+        group = group->m_parent;
+    if (--m_depth == 0)
+        m_commaList = m_callerComma;
+    group->m_precedence = kZRPrecedenceFactor;
+    if (group->m_parent != nullptr)
+        m_current = group->m_parent;
+    else
+        m_current = group;
+    return kContinue;
+}
+
+// A property word. Property references come with their own issue (#29); until then the attempt
+// fails as a reference that does not parse would.
+ExpressionParser::Step ExpressionParser::PropertyWord()
+{
+    if (m_afterThe || ZRexplicitvariables)
+        return Error(kZRParseErrorProperty);
+    ZRExpression* literal = TokenLiteral(m_sp);
+    if (literal == nullptr || Attach(literal) == kFail)
+        return kFail;
+    m_expectOperand = m_afterThe = false;
+    return kContinue;
+}
+
+// A token that is no keyword.
+ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
+{
+    if (m_afterThe) {
+        // "the" and an unknown word: a custom property reference (issue #29) or, failing that, a
+        // call of a user function in the "the" form. Only a word can name a function.
+        if (symbol != kZRScriptSymbolIdentifier)
+            return Error(kZRParseErrorBadFactor);
+        ZRAutoRef<ZRNameRef> name;
+        ZRNameRef borrowed;
+        if (!ZRScriptPointGetTokenName(m_sp, &borrowed))
+            return kFail;
+        name.Reset(ZRRetain(borrowed));
+        ZRScriptSymbol next;
+        const ZRParseStatus peek = PeekNext(&next);
+        if (peek == kZRParseError)
+            return kFail;
+        ZRFunctionCall* call = ZRFunctionCallCreate(name.Get());
+        if (call == nullptr || Attach(call) == kFail)
+            return kFail;
+        // Without "(" the call has no parameters and the errors of looking for them stay in the
+        // list; a parameter list that starts and then fails fails the expression.
+        if (call->Parse(m_sp, false) != kZRParseNormal &&
+            (ZRErrorIsPending() || (peek == kZRParseNormal && next == kZRScriptSymbolOpenParenthesis)))
+            return kFail;
+        m_expectOperand = m_afterThe = false;
+        return kContinue;
+    }
+    if (symbol != kZRScriptSymbolIdentifier)
+        return Error(kZRParseErrorBadFactor);
+    NodeHolder constant;
+    const ZRParseStatus found = m_sp.FindConstant(&constant.node);
+    if (found == kZRParseError)
+        return kFail;
+    if (found == kZRParseNormal) {
+        ZRExpression* node = constant.node;
+        if (Attach(constant.Take()) == kFail)
+            return kFail;
+        node->Parse(m_sp, false);
+        m_expectOperand = false;
+        return kContinue;
+    }
+    ZRAutoRef<ZRNameRef> name;
+    ZRNameRef borrowed;
+    if (!ZRScriptPointGetTokenName(m_sp, &borrowed))
+        return kFail;
+    name = ZRAutoRef<ZRNameRef>(ZRRetain(borrowed));
+    return NameAsValue(name.Get(), false);
+}
+
+// A word that is no keyword or constant: a variable, a user function call, or the word itself.
+// A function word that did not read as a function comes here too, but is never a call and never
+// declares a variable.
+ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFunctionWord)
+{
+    // The token after the word decides: "(" makes a call, "[" an array variable.
+    ZRScriptSymbol next = kZRScriptSymbolEndOfLine;
+    if (!fromFunctionWord && PeekNext(&next) == kZRParseError)
+        return kFail;
+    if (next == kZRScriptSymbolOpenParenthesis) {
+        ZRFunctionCall* call = ZRFunctionCallCreate(name);
+        if (call == nullptr || Attach(call) == kFail)
+            return kFail;
+        if (call->Parse(m_sp, false) != kZRParseNormal)
+            return ZRErrorIsPending() ? kFail : Error(kZRParseErrorBadFactor);
+        m_expectOperand = false;
+        return kContinue;
+    }
+    // Variables of handlers and scripts come with the variables and handlers issues (#17, #18):
+    // until then no word names one and there is nowhere to declare one.
+    if (ZRexplicitvariables)
+        return Error(kZRParseErrorBadValue);
+    if (next == kZRScriptSymbolOpenBracket)
+        return Error(kZRParseErrorBadFactor);
+    ZRLiteral* literal = ZRLiteralCreate(name);
+    if (literal == nullptr || Attach(literal) == kFail)
+        return kFail;
+    literal->Parse(m_sp, false);
+    m_expectOperand = m_afterThe = false;
+    return kContinue;
+}
+
+ZRParseStatus ExpressionParser::PeekNext(ZRScriptSymbol* symbol)
+{
+    ZRScriptPoint here(m_sp);
+    const ZRParseStatus read = ZRScriptPointNext(m_sp, symbol);
+    if (read != kZRParseError)
+        m_sp.Assign(here);
+    if (read != kZRParseNormal)
+        *symbol = kZRScriptSymbolEndOfLine;
+    return read;
+}
+
+ExpressionParser::Step ExpressionParser::Attach(ZRExpression* operand)
+{
+    if (m_current == nullptr) {
+        m_root = m_current = operand;
+        return kContinue;
+    }
+    m_current->m_right = operand;
+    operand->m_parent = m_current;
+    return kContinue;
+}
+
+}  // namespace
+
+ZRParseStatus ZRScriptPoint::ParseExpression(bool singleFactor, bool allowComma, ZRExpression** outRoot)
+{
+    const uint16_t errorsBefore = ZRparseerrors.GetCount();
+    ExpressionParser parser(*this, singleFactor, allowComma, outRoot);
+    if (parser.Run() == kZRParseNormal)
+        return kZRParseNormal;
+    // A node that failed without a word of its own still leaves the expression's error.
+    if (!ZRErrorIsPending() && ZRsuppresserrors == 0 && ZRparseerrors.GetCount() == errorsBefore)
+        ZRScriptPointThrowParseError(*this, kZRParseErrorBadFactor);
+    return kZRParseError;
+}
+
+ZRParseStatus ZRScriptPointInsertOperator(ZRScriptPoint& sp, ZRExpression* node, ZRExpression** current,
+                                          ZRExpression** root)
+{
+    ZRExpression* c = *current;
+    if (c == nullptr) {
+        delete node;
+        return ZRScriptPointThrowParseError(sp, kZRParseErrorNoLeftOperand);
+    }
+    if (c->m_precedence < node->m_precedence) {
+        node->m_left = c->m_right;
+        c->m_right = node;
+        node->m_parent = c;
+    } else {
+        while (c->m_parent != nullptr && c->m_parent->m_precedence >= node->m_precedence)
+            c = c->m_parent;
+        if (c->m_precedence == kZRPrecedencePower && node->m_precedence == kZRPrecedencePower) {
+            node->m_left = c->m_right;
+            c->m_right = node;
+            node->m_parent = c;
+        } else {
+            node->m_left = c;
+            node->m_parent = c->m_parent;
+            if (c->m_parent != nullptr)
+                c->m_parent->m_right = node;
+            else
+                *root = node;
+            c->m_parent = node;
+        }
+    }
+    if (node->m_left != nullptr)
+        node->m_left->m_parent = node;
+    *current = node;
+    return kZRParseNormal;
+}

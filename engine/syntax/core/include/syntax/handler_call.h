@@ -1,0 +1,65 @@
+// Calls of user handlers from scripts: a command word that is no keyword (ZRCommandCall) and a
+// name followed by "(" in an expression, or "the" and an unknown word (ZRFunctionCall). Both hold
+// one ZRHandlerCall: the handler's name and the actual parameters, with what the first call finds
+// cached. This file gives their parse halves; running them comes with the interpreter (#23).
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "syntax/expression.h"
+#include "syntax/statement.h"
+
+class ZRParameter;
+class ZRScriptHandler;
+
+// Parse errors of calls.
+constexpr uint16_t kZRParseErrorCommandCall = 395;
+
+// Bits of ZRHandlerCall::m_flags.
+constexpr uint8_t kZRHandlerCallLookedUp = 0x1;       // the private-handler lookup has been made
+constexpr uint8_t kZRHandlerCallProviderClaims = 0x2;  // a named-handler provider claims the name
+
+struct ZRHandlerCall {
+    ZRHandlerCall() = default;
+    ZRHandlerCall(const ZRHandlerCall&) = delete;
+    ZRHandlerCall& operator=(const ZRHandlerCall&) = delete;
+    // Releases the name and deletes the parameters.
+    ~ZRHandlerCall();
+
+    // After the parameters are read: counts the by-reference candidates and asks the named-handler
+    // providers whether they claim the name (then no private lookup will be made).
+    void NoteParameters();
+
+    ZRNameRef m_name = nullptr;           // owned
+    ZRParameter* m_parameters = nullptr;  // owned list
+    ZRScriptHandler* m_handler = nullptr;  // cached private handler, not owned
+    uint16_t m_byReferenceCount = 0;
+    uint8_t m_flags = 0;
+};
+
+class ZRCommandCall : public ZRStatement {
+public:
+    // Takes a new reference to name.
+    explicit ZRCommandCall(ZRNameRef name);
+
+    // Reads the actual parameters up to the end of the line or "else" (error 395).
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+
+    ZRHandlerCall m_call;
+};
+
+class ZRFunctionCall : public ZRExpression {
+public:
+    // Takes a new reference to name.
+    explicit ZRFunctionCall(ZRNameRef name);
+
+    // Reads "(" parameters ")" (error 143).
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    ZRHandlerCall m_call;
+};
+
+// New call nodes for name. Null with out-of-memory pending.
+ZRCommandCall* ZRCommandCallCreate(ZRNameRef name);
+ZRFunctionCall* ZRFunctionCallCreate(ZRNameRef name);

@@ -1,0 +1,247 @@
+// The operator nodes, one class per operator code. An operator keeps its operands in the base's
+// left and right fields; its constructor sets its precedence. The parser makes them only through
+// ZROperatorCreateWithCode. Their evaluation belongs to the operator bodies (issue 32): until a
+// class gets its own, evaluating it fails with the status set and the caller's error.
+#pragma once
+#include <cstdint>
+
+#include "syntax/expression.h"
+
+// Operator codes: the codes of the factor table's operator words.
+enum ZROperatorCode : int16_t {
+    kZROperatorGrouping = 1,
+    kZROperatorNot = 2,
+    kZROperatorBitNot = 3,
+    kZROperatorPow = 4,
+    kZROperatorThereIs = 5,
+    kZROperatorTimes = 6,
+    kZROperatorOver = 7,
+    kZROperatorDiv = 8,
+    kZROperatorMod = 9,
+    kZROperatorPlus = 10,
+    kZROperatorMinus = 11,
+    kZROperatorConcat = 12,
+    kZROperatorConcatSpace = 13,
+    kZROperatorLessThan = 14,
+    kZROperatorLessThanOrEqual = 15,
+    kZROperatorGreaterThanOrEqual = 16,
+    kZROperatorGreaterThan = 17,
+    kZROperatorContains = 18,
+    kZROperatorNotEqual = 19,
+    kZROperatorEqual = 20,
+    kZROperatorIs = 21,
+    kZROperatorBitAnd = 22,
+    kZROperatorBitXor = 23,
+    kZROperatorBitOr = 24,
+    kZROperatorAnd = 25,
+    kZROperatorOr = 26,
+    kZROperatorWrap = 27,
+    kZROperatorBeginsWith = 28,
+    kZROperatorEndsWith = 29,
+};
+constexpr int16_t kZROperatorCodeLast = kZROperatorEndsWith;
+
+// A new operator node for code with its class's precedence and defaults; any other code gives a
+// plain expression node. Null with out-of-memory pending.
+ZRExpression* ZROperatorCreateWithCode(int16_t code);
+
+// The arithmetic operators ("+", "-", "*", "/", "div", "mod", "wrap").
+class ZRArithmeticOperator : public ZRExpression {
+public:
+    explicit ZRArithmeticOperator(int32_t precedence) { m_precedence = precedence; }
+    // True for "+" and "-".
+    virtual bool IsAdditive() const { return false; }
+};
+
+class ZRGroupingOperator : public ZRExpression {
+public:
+    ZRGroupingOperator() { m_precedence = kZRPrecedenceOpenGroup; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRNotOperator : public ZRExpression {
+public:
+    ZRNotOperator() { m_precedence = kZRPrecedenceUnary; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRBitNotOperator : public ZRExpression {
+public:
+    ZRBitNotOperator() { m_precedence = kZRPrecedenceUnary; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRPowOperator : public ZRExpression {
+public:
+    ZRPowOperator() { m_precedence = kZRPrecedencePower; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+// "there is" and "there is not"; the object kind and its chunk are set by Parse.
+class ZRThereIsOperator : public ZRExpression {
+public:
+    ZRThereIsOperator() { m_precedence = kZRPrecedenceUnary; }
+    ~ZRThereIsOperator() override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    uint8_t m_relation = kRelationThereIs;
+    uint8_t m_objectKind = 0;
+    ZRExpression* m_chunk = nullptr;  // owned
+
+    static constexpr uint8_t kRelationThereIs = 3;
+    static constexpr uint8_t kRelationThereIsNot = 5;
+};
+
+class ZRTimesOperator : public ZRArithmeticOperator {
+public:
+    ZRTimesOperator() : ZRArithmeticOperator(kZRPrecedenceMultiplicative) {}
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZROverOperator : public ZRArithmeticOperator {
+public:
+    ZROverOperator() : ZRArithmeticOperator(kZRPrecedenceMultiplicative) {}
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRDivOperator : public ZRArithmeticOperator {
+public:
+    ZRDivOperator() : ZRArithmeticOperator(kZRPrecedenceMultiplicative) {}
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRModOperator : public ZRArithmeticOperator {
+public:
+    ZRModOperator() : ZRArithmeticOperator(kZRPrecedenceMultiplicative) {}
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRPlusOperator : public ZRArithmeticOperator {
+public:
+    ZRPlusOperator() : ZRArithmeticOperator(kZRPrecedenceAdditive) {}
+    bool IsAdditive() const override { return true; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRMinusOperator : public ZRArithmeticOperator {
+public:
+    ZRMinusOperator() : ZRArithmeticOperator(kZRPrecedenceAdditive) {}
+    bool IsAdditive() const override { return true; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRConcatOperator : public ZRExpression {
+public:
+    ZRConcatOperator() { m_precedence = kZRPrecedenceConcat; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRConcatSpaceOperator : public ZRExpression {
+public:
+    ZRConcatSpaceOperator() { m_precedence = kZRPrecedenceConcat; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRLessThanOperator : public ZRExpression {
+public:
+    ZRLessThanOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRLessThanOrEqualOperator : public ZRExpression {
+public:
+    ZRLessThanOrEqualOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRGreaterThanOrEqualOperator : public ZRExpression {
+public:
+    ZRGreaterThanOrEqualOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRGreaterThanOperator : public ZRExpression {
+public:
+    ZRGreaterThanOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRContainsOperator : public ZRExpression {
+public:
+    ZRContainsOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRNotEqualOperator : public ZRExpression {
+public:
+    ZRNotEqualOperator() { m_precedence = kZRPrecedenceEquality; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZREqualOperator : public ZRExpression {
+public:
+    ZREqualOperator() { m_precedence = kZRPrecedenceEquality; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+// "is" and its forms; Parse turns the plain relation into the others.
+class ZRIsOperator : public ZRExpression {
+public:
+    ZRIsOperator() { m_precedence = kZRPrecedenceEquality; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    uint8_t m_relation = kRelationIs;
+    uint8_t m_valueType = 0;
+    uint8_t m_chunkType = 0;
+
+    static constexpr uint8_t kRelationIs = 3;
+    static constexpr uint8_t kRelationIsNot = 5;
+};
+
+class ZRBitAndOperator : public ZRExpression {
+public:
+    ZRBitAndOperator() { m_precedence = kZRPrecedenceBitAnd; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRBitXorOperator : public ZRExpression {
+public:
+    ZRBitXorOperator() { m_precedence = kZRPrecedenceBitXor; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRBitOrOperator : public ZRExpression {
+public:
+    ZRBitOrOperator() { m_precedence = kZRPrecedenceBitOr; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRAndOperator : public ZRExpression {
+public:
+    ZRAndOperator() { m_precedence = kZRPrecedenceAnd; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZROrOperator : public ZRExpression {
+public:
+    ZROrOperator() { m_precedence = kZRPrecedenceOr; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRWrapOperator : public ZRArithmeticOperator {
+public:
+    ZRWrapOperator() : ZRArithmeticOperator(kZRPrecedenceMultiplicative) {}
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZRBeginsWithOperator : public ZRExpression {
+public:
+    ZRBeginsWithOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};
+
+class ZREndsWithOperator : public ZRExpression {
+public:
+    ZREndsWithOperator() { m_precedence = kZRPrecedenceComparison; }
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+};

@@ -1,0 +1,167 @@
+// The statement factory: one switch over the command codes in catalogue order. A command whose
+// class is built by a later issue is, until then, a ZRUnbuiltStatement; that issue swaps in its
+// class on its own line.
+#include "syntax/statement_factory.h"
+
+namespace {
+
+template <typename T, typename... Arguments>
+ZRStatement* New(Arguments... arguments)
+{
+    return new (std::nothrow) T(arguments...);
+}
+
+}  // namespace
+
+ZRStatement* ZRStatementCreateWithCode(int16_t code)
+{
+    switch (code) {
+    case 1:  // ZRAcceptStatement
+    case 2:  // ZRAddStatement
+    case 3:  // ZRAnswerStatement
+    case 4:  // ZRAskStatement
+    case 5:  // ZRAssertStatement
+    case 6:  // ZRBeepStatement
+    case 7:  // ZRBreakStatement
+    case 8:  // ZRBreakpointStatement
+    case 9:  // ZRCallStatement
+    case 10:  // ZRCancelStatement
+    case 11:  // ZRChooseStatement
+    case 12:  // ZRClickStatement
+    case 13:  // ZRCloneStatement
+    case 14:  // ZRCloseStatement
+    case 15:  // ZRCombineStatement
+    case 16:  // ZRCompactStatement
+    case 17:  // ZRConstantStatement
+    case 18:  // ZRConvertStatement
+    case 19:  // ZRCopyStatement
+    case 20:  // ZRCreateStatement
+    case 21:  // ZRCropStatement
+    case 22:  // ZRCutStatement
+    case 23:  // ZRDebugDoStatement
+    case 24:  // ZRDecryptStatement
+    case 25:  // ZRDefineStatement
+    case 26:  // ZRClearStatement
+    case 27:  // ZRDifferenceStatement
+    case 28:  // ZRDisableStatement
+    case 29:  // ZRDispatchStatement
+    case 30:  // ZRDivideStatement
+    case 31:  // ZRDebugDoStatement
+    case 32:  // ZRDoMenuStatement
+    case 33:  // ZRDragStatement
+    case 34:  // ZRSubwindowStatement
+    case 36:  // ZREditStatement
+    case 37:  // ZRDisableStatement
+    case 38:  // ZRDecryptStatement
+    case 39:  // ZRExitStatement
+    case 40:  // ZRExportStatement
+    case 41:  // ZRFilterStatement
+    case 42:  // ZRFindStatement
+    case 43:  // ZRFlipStatement
+    case 44:  // ZRFocusStatement
+    case 45:  // ZRGetStatement
+    case 46:  // ZRGlobalStatement
+    case 47:  // ZRGoStatement
+    case 48:  // ZRGrabStatement
+    case 49:  // ZRGroupStatement
+    case 50:  // ZRHideStatement
+    case 51:  // ZRDisableStatement
+    case 52:  // ZRIfStatement
+    case 53:  // ZRImportStatement
+    case 54:  // ZRIncludeStatement
+    case 55:  // ZRInsertStatement
+    case 56:  // ZRInternalStatement
+    case 57:  // ZRDifferenceStatement
+    case 58:  // ZRKillStatement
+    case 59:  // ZRLaunchStatement
+    case 60:  // ZRLibraryStatement
+    case 61:  // ZRConstantStatement
+    case 62:  // ZRLoadStatement
+    case 63:  // ZRLockStatement
+    case 64:  // ZRLogStatement
+    case 65:  // ZRMarkStatement
+    case 66:  // ZRSubwindowStatement
+    case 67:  // ZRSubwindowStatement
+    case 68:  // ZRMoveStatement
+    case 69:  // ZRMultiplyStatement
+    case 70:  // ZRNextStatement
+    case 71:  // ZROpenStatement
+    case 72:  // ZRSubwindowStatement
+    case 73:  // ZRSubwindowStatement
+    case 74:  // ZRPassStatement
+    case 75:  // ZRPasteStatement
+    case 76:  // ZRPlaceStatement
+    case 77:  // ZRPlayStatement
+    case 78:  // ZRPopStatement
+    case 79:  // ZRSubwindowStatement
+    case 80:  // ZRPostStatement
+    case 81:  // ZRPlayStatement
+    case 82:  // ZRPrintStatement
+    case 83:  // ZRSubwindowStatement
+    case 84:  // ZRPushStatement
+    case 85:  // ZRPutStatement
+    case 86:  // ZRQuitStatement
+    case 87:  // ZRReadStatement
+    case 88:  // ZRRecordStatement
+    case 89:  // ZRRedoStatement
+    case 90:  // ZRRelayerStatement
+    case 92:  // ZRRemoveStatement
+    case 93:  // ZRRenameStatement
+    case 94:  // ZRRepeatStatement
+    case 95:  // ZRReplaceStatement
+    case 96:  // ZRReplyStatement
+    case 97:  // ZRRequestStatement
+    case 98:  // ZRIncludeStatement
+    case 99:  // ZRResetStatement
+    case 100:  // ZRResolveStatement
+    case 101:  // ZRReturnStatement
+    case 102:  // ZRRevertStatement
+    case 104:  // ZRRotateStatement
+    case 105:  // ZRSaveStatement
+        return New<ZRUnbuiltStatement>(code);
+    case kZRStatementCodeHandlerWord:
+        return New<ZRCommandStatement>();
+    case 107:  // ZRSecureStatement
+    case 108:  // ZRSeekStatement
+    case 109:  // ZRSelectStatement
+    case 110:  // ZRCallStatement
+    case 111:  // ZRSetStatement
+    case 112:  // ZRSubwindowStatement
+    case 113:  // ZRShowStatement
+    case 114:  // ZRSortStatement
+    case 115:  // ZRCombineStatement
+    case 116:  // ZRLibraryStatement
+    case 117:  // ZRReleaseStatement
+    case 118:  // ZRSubtractStatement
+    case 119:  // ZRDifferenceStatement
+    case 120:  // ZRSwitchStatement
+    case 121:  // ZRThrowStatement
+    case 122:  // ZRSubwindowStatement
+    case 124:  // ZRTryStatement
+    case 125:  // ZRTypeStatement
+    case 126:  // ZRDefineStatement
+    case 127:  // ZRUndoStatement
+    case 128:  // ZRUngroupStatement
+    case 129:  // ZRDisableStatement
+    case 130:  // ZRDifferenceStatement
+    case 131:  // ZRUnloadStatement
+    case 132:  // ZRUnlockStatement
+    case 133:  // ZRMarkStatement
+    case 134:  // ZRVisualStatement
+    case 135:  // ZRWaitStatement
+    case 136:  // ZRWriteStatement
+        return New<ZRUnbuiltStatement>(code);
+    default:
+        return New<ZRStatement>();
+    }
+}
+
+ZRParseStatus ZRCommandStatement::Parse(ZRScriptPoint&)
+{
+    return kZRParseError;
+}
+
+ZRParseStatus ZRUnbuiltStatement::Parse(ZRScriptPoint&)
+{
+    return kZRParseError;
+}

@@ -1,0 +1,186 @@
+// Files as I/O handles over POSIX descriptors, and read-only mappings of whole files. A read asks
+// for at most 4 MiB per call and stops early only at the end of the file, which it reports through
+// the exhausted flag; a byte put back is held and delivered first by the next read.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_handle.h"
+#include "platform/io_handle.h"
+
+namespace {
+
+constexpr uint64_t kReadChunk = 0x400000;
+
+class FileHandle final : public ZRIOHandle {
+public:
+    explicit FileHandle(int fd) : m_fd(fd) {}
+
+    void Close() override
+    {
+        ::close(m_fd);
+        delete this;
+    }
+
+    bool IsExhausted() override { return m_exhausted; }
+
+    bool Read(void* buffer, uint64_t count, uint64_t* outRead) override
+    {
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        uint64_t done = 0;
+        if (count != 0 && m_heldByte >= 0) {
+            bytes[done++] = uint8_t(m_heldByte);
+            m_heldByte = -1;
+        }
+        while (done < count) {
+            uint64_t want = count - done < kReadChunk ? count - done : kReadChunk;
+            ssize_t got = ::read(m_fd, bytes + done, size_t(want));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                *outRead = done;
+                return false;
+            }
+            if (got == 0)
+                break;
+            done += uint64_t(got);
+        }
+        m_exhausted = done < count;
+        *outRead = done;
+        return true;
+    }
+
+    bool Write(const void* data, uint64_t count) override
+    {
+        auto* bytes = static_cast<const uint8_t*>(data);
+        while (count != 0) {
+            ssize_t put = ::write(m_fd, bytes, size_t(count < kReadChunk ? count : kReadChunk));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            bytes += put;
+            count -= uint64_t(put);
+        }
+        return true;
+    }
+
+    bool Seek(int64_t offset, int32_t origin) override
+    {
+        int whence = origin > 0 ? SEEK_SET : origin == 0 ? SEEK_CUR : SEEK_END;
+        // A held byte was already taken from the file: a relative seek counts from before it.
+        if (whence == SEEK_CUR && m_heldByte >= 0)
+            offset -= 1;
+        if (::lseek(m_fd, off_t(offset), whence) < 0)
+            return false;
+        m_heldByte = -1;
+        m_exhausted = false;
+        return true;
+    }
+
+    bool Truncate() override
+    {
+        off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+        return position >= 0 && ::ftruncate(m_fd, position) == 0;
+    }
+
+    bool Sync() override { return ::lseek(m_fd, 0, SEEK_CUR) >= 0; }
+
+    bool Flush() override
+    {
+        // Pipes and terminals have nothing to flush to a disk.
+        return ::fsync(m_fd) == 0 || errno == EINVAL || errno == EROFS;
+    }
+
+    bool PutBack(uint8_t byte) override
+    {
+        if (m_heldByte >= 0)
+            return false;
+        m_heldByte = byte;
+        return true;
+    }
+
+    uint64_t Tell() override
+    {
+        off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+        if (position < 0)
+            return 0;
+        return uint64_t(position) - (m_heldByte >= 0 && position > 0 ? 1 : 0);
+    }
+
+    void* GetFilePointer() override { return nullptr; }
+
+    uint64_t GetFileSize() override
+    {
+        struct stat info;
+        return ::fstat(m_fd, &info) == 0 ? uint64_t(info.st_size) : 0;
+    }
+
+    bool TakeBuffer(void**, uint64_t*) override { return false; }
+
+private:
+    int m_fd;
+    int32_t m_heldByte = -1;
+    bool m_exhausted = false;
+};
+
+bool KindWrites(ZRPlatformFileOpenKind kind)
+{
+    return kind != kZRPlatformFileOpenRead;
+}
+
+}  // namespace
+
+ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind kind)
+{
+    int flags = O_CLOEXEC;
+    switch (kind) {
+    case kZRPlatformFileOpenRead: flags |= O_RDONLY; break;
+    case kZRPlatformFileOpenWrite: flags |= O_WRONLY | O_CREAT; break;
+    case kZRPlatformFileOpenUpdate: flags |= O_RDWR | O_CREAT; break;
+    case kZRPlatformFileOpenAppend: flags |= O_WRONLY | O_CREAT; break;
+    case kZRPlatformFileOpenReadWriteNew: flags |= O_RDWR | O_CREAT; break;
+    default: return nullptr;
+    }
+    int fd = ::open(path, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    bool refused = ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+                   (KindWrites(kind) && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0);
+    // Truncate only after the checks, so that a refused file keeps its bytes.
+    bool truncates = kind == kZRPlatformFileOpenWrite || kind == kZRPlatformFileOpenReadWriteNew;
+    if (!refused && truncates && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
+        refused = true;
+    ZRIOHandle* handle = refused ? nullptr : new (std::nothrow) FileHandle(fd);
+    if (handle == nullptr)
+        ::close(fd);
+    return handle;
+}
+
+bool ZRPlatformFileMap(const char* path, const void** outBytes, uint64_t* outLength)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    void* bytes = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (bytes == MAP_FAILED)
+        return false;
+    *outBytes = bytes;
+    *outLength = uint64_t(info.st_size);
+    return true;
+}
+
+void ZRPlatformFileUnmap(const void* bytes, uint64_t length)
+{
+    ::munmap(const_cast<void*>(bytes), size_t(length));
+}

@@ -1,0 +1,302 @@
+// The expression parser: trees by precedence, where parsing stops, errors, literals, the "the"
+// form, partial trees after failures, allocation faults and random token streams.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+
+#include "exec/exec_context.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "parse_fixture.h"
+#include "support/allocation_faults.h"
+#include "syntax/comma_operator.h"
+#include "syntax/expression_parser.h"
+#include "syntax/keyword_table.h"
+#include "syntax/literal.h"
+#include "syntax/operators.h"
+
+namespace {
+
+struct Parsed {
+    ZRParseStatus status;
+    std::string tree;
+    std::string rest;
+};
+
+Parsed Parse(const std::string& text, bool allowComma = false, bool singleFactor = false)
+{
+    ZRScriptPoint sp;
+    OpenLine(sp, text);
+    ZRExpression* root = nullptr;
+    Parsed parsed;
+    parsed.status = sp.ParseExpression(singleFactor, allowComma, &root);
+    parsed.tree = TreeText(root);
+    parsed.rest = RestOfLine(sp);
+    delete root;
+    return parsed;
+}
+
+}  // namespace
+
+using ExpressionParser = ParseTest;
+
+TEST_F(ExpressionParser, BuildsTreesByPrecedence)
+{
+    struct Case {
+        const char* text;
+        const char* tree;
+    };
+    static constexpr Case kCases[] = {
+        {"2 + 3 * 4", "(+ 2 (* 3 4))"},
+        {"2 * 3 + 4", "(+ (* 2 3) 4)"},
+        {"2 ^ 3 ^ 2", "(^ 2 (^ 3 2))"},
+        {"10 - 4 - 3", "(- (- 10 4) 3)"},
+        {"not a = b", "(= (not a) b)"},
+        {"a and b or c", "(or (and a b) c)"},
+        {"a or b and c", "(or a (and b c))"},
+        {"a & b = c", "(= (& a b) c)"},
+        {"a = b and c = d", "(and (= a b) (= c d))"},
+        {"-2 ^ 2", "(^ (- 2) 2)"},
+        {"3 * -2", "(* 3 (- 2))"},
+        {"(-2)", "(group (- 2))"},
+        {"(1, 2)", "(group (, 1 2))"},
+        {"(1 + 2) * 3", "(* (group (+ 1 2)) 3)"},
+        {"2 * (3 + 4) - 1", "(- (* 2 (group (+ 3 4))) 1)"},
+        {"((1))", "(group (group 1))"},
+        {"a bitand b bitor c bitxor d", "(bitor (bitand a b) (bitxor c d))"},
+        {"a && b & c", "(& (&& a b) c)"},
+        {"x mod 2 = 0", "(= (mod x 2) 0)"},
+        {"a contains b and a <> c", "(and (contains a b) (<> a c))"},
+        {"1 < 2 = true", "(= (< 1 2) true)"},
+        {"\"ab\" & \"c d\"", "(& ab c d)"},
+        {"not not a", "(not (not a))"},
+        {"2 ^ -1", "(^ 2 (- 1))"},
+        {"a wrap 3 + 1", "(+ (wrap a 3) 1)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Parsed parsed = Parse(c.text);
+        EXPECT_EQ(parsed.status, kZRParseNormal);
+        EXPECT_EQ(parsed.tree, c.tree);
+        EXPECT_EQ(parsed.rest, "");
+        EXPECT_EQ(ParseErrorCodes(), std::vector<int>{});
+    }
+}
+
+TEST_F(ExpressionParser, StopsUnreadWhereTheExpressionCannotGoOn)
+{
+    struct Case {
+        const char* text;
+        bool allowComma;
+        bool singleFactor;
+        const char* tree;
+        const char* rest;
+    };
+    static constexpr Case kCases[] = {
+        {"1, 2", false, false, "1", ", 2"},
+        {"1, 2", true, false, "(, 1 2)", ""},
+        {"1, 2, 3", true, false, "(, (, 1 2) 3)", ""},
+        {"x into y", false, false, "x", "into y"},
+        {"a + b to c", false, false, "(+ a b)", "to c"},
+        {"1 ) 2", false, false, "1", ") 2"},
+        {"(1) ) 2", false, false, "(group 1)", ") 2"},
+        {"5 of x", false, false, "5", "of x"},
+        {"3 + 4", false, true, "3", "+ 4"},
+        {"-3 + 4", false, true, "(- 3)", "+ 4"},
+        {"(3 + 4) * 2", false, true, "(group (+ 3 4))", "* 2"},
+        {"1 2", false, false, "1", "2"},
+        {", 2", false, false, "", ", 2"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        Parsed parsed = Parse(c.text, c.allowComma, c.singleFactor);
+        EXPECT_EQ(parsed.status, kZRParseNormal);
+        EXPECT_EQ(parsed.tree, c.tree);
+        EXPECT_EQ(parsed.rest, c.rest);
+        EXPECT_EQ(ParseErrorCodes(), std::vector<int>{});
+    }
+}
+
+TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
+{
+    struct Case {
+        const char* text;
+        bool allowComma;
+        std::vector<int> errors;
+    };
+    const Case kCases[] = {
+        {"not -1", false, {112}},
+        {"1 + * 2", false, {112}},
+        {"1, , 2", true, {112}},
+        {"()", false, {114}},
+        {"", false, {114}},
+        {"1 +", false, {114}},
+        {")", false, {114}},
+        {"(1 +)", false, {114}},
+        {"( 1 + 2", false, {116}},
+        {"(1 2)", false, {119}},
+        {"12abc", false, {118}},
+        {"0x1FFFFFFFF", false, {118}},
+        {"into", false, {117}},
+        {"[", false, {117}},
+        {"the templatebutton", false, {110}},
+        {"date", false, {110}},
+        {"1 not 2", false, {113}},
+        {"line 1 of x", false, {109}},
+        {"the name", false, {297}},
+        {"\"abc", false, {268, 114}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRErrorListClear(&ZRparseerrors);
+        Parsed parsed = Parse(c.text, c.allowComma);
+        EXPECT_EQ(parsed.status, kZRParseError);
+        EXPECT_EQ(ParseErrorCodes(), c.errors);
+    }
+}
+
+TEST_F(ExpressionParser, UndeclaredWords)
+{
+    // A word that names nothing stands for itself, unless variables must be declared.
+    EXPECT_EQ(Parse("foo").tree, "foo");
+    EXPECT_EQ(Parse("name").tree, "name");  // a property word without "the"
+    ZRexplicitvariables = true;
+    EXPECT_EQ(Parse("foo").status, kZRParseError);
+    EXPECT_EQ(ParseErrorCodes(), std::vector<int>{118});
+    ZRErrorListClear(&ZRparseerrors);
+    EXPECT_EQ(Parse("name").status, kZRParseError);
+    EXPECT_EQ(ParseErrorCodes(), std::vector<int>{297});
+}
+
+TEST_F(ExpressionParser, TheFormOfAnUnknownWordCallsAUserFunction)
+{
+    Parsed parsed = Parse("the foo + 1");
+    EXPECT_EQ(parsed.status, kZRParseNormal);
+    EXPECT_EQ(parsed.tree, "(+ (call foo) 1)");
+    EXPECT_EQ(ParseErrorCodes(), (std::vector<int>{124, 143}));
+}
+
+TEST_F(ExpressionParser, UserFunctionCalls)
+{
+    Parsed parsed = Parse("f(1, 2) & g()");
+    EXPECT_EQ(parsed.status, kZRParseNormal);
+    EXPECT_EQ(parsed.tree, "(& (call f) (call g))");
+    EXPECT_EQ(Parse("f(1,,2)").status, kZRParseError);
+    EXPECT_EQ(ParseErrorCodes(), (std::vector<int>{122, 143, 117}));
+}
+
+TEST_F(ExpressionParser, NumbersKeepTheirTextAndCacheTheirValue)
+{
+    struct Case {
+        const char* text;
+        double number;
+    };
+    static constexpr Case kCases[] = {{"0x1F", 31}, {"1e3", 1000}, {"2.50", 2.5}, {".5", 0.5}, {"0xFFFFFFFF", -1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRScriptPoint sp;
+        OpenLine(sp, c.text);
+        ZRExpression* root = nullptr;
+        ASSERT_EQ(sp.ParseExpression(false, false, &root), kZRParseNormal);
+        const auto* literal = dynamic_cast<const ZRLiteral*>(root);
+        ASSERT_NE(literal, nullptr);
+        ZRStringRef text = ZRNameGetString(ZRNameRef(literal->GetValue()));
+        EXPECT_EQ(TreeText(root), c.text);
+        double number = 0;
+        EXPECT_TRUE(ZRStringGetNumericValue(text, &number));
+        EXPECT_EQ(number, c.number);
+        delete root;
+    }
+}
+
+TEST_F(ExpressionParser, ConstantsAndEmptyOperands)
+{
+    EXPECT_EQ(Parse("empty & quote").tree, "(& " + std::string("") + " \")");
+    EXPECT_EQ(Parse("pi").tree, std::to_string(3.141592653589793));
+}
+
+TEST_F(ExpressionParser, PartialTreesDeleteCleanly)
+{
+    static constexpr const char* kTexts[] = {"1 + (2 * (3 -", "a and not", "(1, 2, (3", "2 ^ 3 ^", "f(1, (2"};
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        ZRScriptPoint sp;
+        OpenLine(sp, text);
+        ZRExpression* root = nullptr;
+        EXPECT_EQ(sp.ParseExpression(false, false, &root), kZRParseError);
+        EXPECT_FALSE(ParseErrorCodes().empty());
+        delete root;
+    }
+}
+
+TEST_F(ExpressionParser, AllocationFaultsFailCleanly)
+{
+    ZRScriptPoint start;
+    OpenLine(start, "(a + 2) * f(3, \"x\") & b - -empty ^ 0x1F, pi");
+    ExpectCleanAllocationFailures(
+        [&start] {
+            ZRScriptPoint sp(start);
+            ZRExpression* root = nullptr;
+            const ZRParseStatus status = sp.ParseExpression(false, true, &root);
+            delete root;
+            ZRErrorListClear(&ZRparseerrors);
+            return status == kZRParseNormal;
+        },
+        [] {});
+}
+
+// Random streams of factor words, numbers, strings and punctuation: no crash, no leak, and every
+// failure leaves an error in the list.
+TEST_F(ExpressionParser, RandomTokenStreams)
+{
+    std::span<const ZRKeywordRow> words = ZRKeywordTableGetRows(kZRKeywordTableFactors);
+    static constexpr const char* kOthers[] = {"1", "0x1F", "2.5", "12abc", "\"s\"", "\"", ",", "(", ")", "[",
+                                              "]", "-", "+", "foo", "bar", "the", "of", ";", "x", "/*"};
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = int(random() % 8) + 1;
+        for (int i = 0; i < count; ++i) {
+            if (random() % 2 == 0)
+                text += words[random() % words.size()].token;
+            else
+                text += kOthers[random() % std::size(kOthers)];
+            text += " ";
+        }
+        SCOPED_TRACE(text);
+        ZRErrorListClear(&ZRparseerrors);
+        ZRScriptPoint sp;
+        OpenLine(sp, text);
+        ZRExpression* root = nullptr;
+        const ZRParseStatus status = sp.ParseExpression(random() % 2 == 0, random() % 2 == 0, &root);
+        delete root;
+        if (status != kZRParseNormal) {
+            ASSERT_FALSE(ParseErrorCodes().empty());
+        }
+    }
+}
+
+TEST_F(ExpressionParser, CommaListsJoinTheirOperandsText)
+{
+    ZRScriptPoint sp;
+    OpenLine(sp, "1, \"b c\", empty");
+    ZRExpression* root = nullptr;
+    ASSERT_EQ(sp.ParseExpression(false, true, &root), kZRParseNormal);
+    ZRExecContext ctxt;
+    ZRExecValue value;
+    root->Eval(ctxt, value);
+    EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+    ASSERT_EQ(value.m_type, kZRExecValueTypeStringRef);
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(value.m_stringRef, &length);
+    EXPECT_EQ(std::string(chars, length), "1,b c,");
+    ZRExecValueRelease(value);
+
+    // A literal gives its own value, whatever its kind.
+    root->m_right->Eval(ctxt, value);
+    EXPECT_EQ(value.m_type, kZRExecValueTypeValueRef);
+    EXPECT_EQ(value.m_valueRef, static_cast<ZRLiteral*>(root->m_right)->GetValue());
+    ZRExecValueRelease(value);
+    delete root;
+}

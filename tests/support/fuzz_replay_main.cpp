@@ -1,0 +1,76 @@
+// Driver of the fuzz targets under CTest: every file of the corpus folder (the first argument) is
+// run once, then a fixed number of mutations of them drawn from a seeded generator, so that a run
+// is the same every time. A crash, a sanitizer report or a leak fails the test.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kMutations = 3000;
+
+void Mutate(Bytes* bytes, std::mt19937* random)
+{
+    int edits = 1 + int((*random)() % 4);
+    for (int i = 0; i < edits; ++i) {
+        size_t size = bytes->size();
+        size_t at = size == 0 ? 0 : (*random)() % size;
+        switch ((*random)() % 5) {
+        case 0:
+            if (size != 0)
+                (*bytes)[at] ^= uint8_t(1u << ((*random)() % 8));
+            break;
+        case 1:
+            if (size != 0)
+                (*bytes)[at] = uint8_t((*random)());
+            break;
+        case 2: bytes->insert(bytes->begin() + long(at), uint8_t((*random)())); break;
+        case 3:
+            if (size != 0)
+                bytes->erase(bytes->begin() + long(at));
+            break;
+        default: bytes->resize(at); break;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
+        return 2;
+    }
+    LLVMFuzzerInitialize(&argc, &argv);
+    std::vector<Bytes> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        corpus.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::sort(corpus.begin(), corpus.end());
+    if (corpus.empty()) {
+        std::fprintf(stderr, "empty corpus %s\n", argv[1]);
+        return 2;
+    }
+    for (const Bytes& input : corpus)
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    std::mt19937 random(20261213);
+    for (int i = 0; i < kMutations; ++i) {
+        Bytes input = corpus[random() % corpus.size()];
+        Mutate(&input, &random);
+        LLVMFuzzerTestOneInput(input.data(), input.size());
+    }
+    std::printf("%zu corpus files and %d mutations ran\n", corpus.size(), kMutations);
+    return 0;
+}

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Checks wexmoral-pack from outside, with python's own zlib, hashlib and zipfile: the sections it
+adds (readelf), the capsule they hold (sections, contents, digest), the payload archive, the side
+file form, and its failures (exit 1, one line on standard error).
+
+usage: pack_check.py PACK-TOOL"""
+import hashlib
+import io
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+SCRAMBLE = 0x5A17C3E9
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def expect(condition, message):
+    if not condition:
+        fail(message)
+
+
+def sections_of(program):
+    """Name -> flags of the program's sections, from readelf -S."""
+    out = subprocess.run(["readelf", "-S", "-W", program], check=True, capture_output=True, text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("[") and "]" in line:
+            fields = line[line.index("]") + 1:].split()
+            if len(fields) >= 7 and fields[0].startswith("."):
+                found[fields[0]] = fields[6] if not fields[6].isdigit() else ""
+    return found
+
+
+def dump(program, name, folder):
+    path = os.path.join(folder, name.strip(".") + ".bin")
+    subprocess.run(["objcopy", "--dump-section", "%s=%s" % (name, path), program, os.devnull], check=True)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_capsule(stored):
+    """The sections (kind, data, digest of everything before the header) of a stored capsule."""
+    expect(len(stored) % 4 == 0, "stored capsule is not whole words")
+    words = struct.unpack("<%dI" % (len(stored) // 4), stored)
+    deflated = struct.pack("<%dI" % len(words), *(w ^ SCRAMBLE for w in words))
+    inflater = zlib.decompressobj(-15)
+    inflated = inflater.decompress(deflated)
+    expect(inflater.eof, "the deflate stream does not end")
+    expect(len(inflater.unused_data) < 4, "bytes follow the deflate stream")
+    sections, at = [], 0
+    while at < len(inflated):
+        b = inflated[at:at + 8]
+        kind, length, size = b[0] & 0x7F, (b[1] << 16) | (b[2] << 8) | b[3], 4
+        if b[0] & 0x80:
+            kind |= ((b[4] << 16) | (b[5] << 8) | b[6]) << 7
+            length |= b[7] << 24
+            size = 8
+        sections.append((kind, inflated[at + size:at + size + length], hashlib.md5(inflated[:at]).digest()))
+        at += (size + length + 3) & ~3
+    expect(at == len(inflated), "the last section is cut short")
+    return sections
+
+
+def main(tool):
+    with tempfile.TemporaryDirectory(prefix="wexmoral-pack-") as folder:
+        check(tool, folder)
+    print("wexmoral-pack checked")
+
+
+def check(tool, folder):
+    def path(name):
+        return os.path.join(folder, name)
+    stack = b"WEXM8100" + os.urandom(70000)
+    aux = b'script "Helper"\non helper\n  return 42\nend helper\n'
+    startup = b"put 1 into x"
+    for name, data in (("main.wexm", stack), ("helper.wexmscript", aux), ("startup.txt", startup)):
+        with open(path(name), "wb") as f:
+            f.write(data)
+    archive = io.BytesIO()
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("readme.txt", "hello " * 1000)
+        z.writestr("bin/tool", os.urandom(3000), zipfile.ZIP_STORED)
+    with open(path("payload.zip"), "wb") as f:
+        f.write(archive.getvalue())
+
+    def pack(*extra):
+        return subprocess.run([tool, "--engine", tool, "--output", path("installer"), "--stack", path("main.wexm"),
+                               "--stack", path("helper.wexmscript"), "--startup-script", path("startup.txt")]
+                              + list(extra), capture_output=True, text=True)
+
+    def check_capsule(stored):
+        sections = read_capsule(stored)
+        kinds = [kind for kind, _, _ in sections]
+        expect(kinds == [1, 3, 8, 10, 2, 0], "section kinds %s" % kinds)
+        expect(sections[1][1] == stack, "main stack differs")
+        expect(sections[2][1] == aux, "auxiliary stack differs")
+        expect(sections[3][1] == startup + b"\0", "start-up script differs")
+        expect(sections[4][1] == sections[4][2], "digest section is not the MD5 of what precedes it")
+
+    # The capsule in the section, with the payload.
+    result = pack("--payload", path("payload.zip"))
+    expect(result.returncode == 0, "pack failed: " + result.stderr)
+    expect(os.access(path("installer"), os.X_OK), "the output is not executable")
+    found = sections_of(path("installer"))
+    for name in (".project", ".payload"):
+        expect(name in found, "readelf -S does not list " + name)
+        expect("A" not in found[name], name + " is loaded (flags %s)" % found[name])
+    project = dump(path("installer"), ".project", folder)
+    total = struct.unpack("<I", project[:4])[0]
+    expect(total == len(project) and total > 16, "project size word %d for %d bytes" % (total, len(project)))
+    check_capsule(project[4:])
+    payload = dump(path("installer"), ".payload", folder)
+    length = struct.unpack("<I", payload[:4])[0]
+    expect(length == len(payload) - 4 and payload[4:] == archive.getvalue(), "payload differs")
+    with zipfile.ZipFile(io.BytesIO(payload[4:])) as z:
+        expect(z.read("readme.txt") == b"hello " * 1000, "payload entry differs")
+
+    # The side file: only the size word, top bit set, in the section.
+    result = pack("--data-file")
+    expect(result.returncode == 0, "pack --data-file failed: " + result.stderr)
+    project = dump(path("installer"), ".project", folder)
+    expect(len(project) == 4, "side-file section holds %d bytes" % len(project))
+    word = struct.unpack("<I", project)[0]
+    with open(path("installer") + ".dat", "rb") as f:
+        side = f.read()
+    expect(word & 0x80000000 and (word & 0x7FFFFFFF) == len(side) + 4, "side-file size word %08x" % word)
+    check_capsule(side)
+    expect(".payload" not in sections_of(path("installer")), "a payload appeared without --payload")
+
+    # Failures: exit 1 and one line on standard error.
+    for arguments in ([], ["--engine", tool, "--output", path("x")],
+                      ["--engine", tool, "--output", path("x"), "--stack", path("missing")],
+                      ["--engine", path("missing"), "--output", path("x"), "--stack", path("main.wexm")],
+                      ["--bogus"]):
+        result = subprocess.run([tool] + arguments, capture_output=True, text=True)
+        expect(result.returncode == 1, "%s exits %d" % (arguments, result.returncode))
+        expect(result.stderr.count("\n") == 1, "%s writes %r" % (arguments, result.stderr))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

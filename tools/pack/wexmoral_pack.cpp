@@ -1,0 +1,256 @@
+// wexmoral-pack: packs a project into a copy of the engine program. The stacks and the start-up
+// script become a capsule (prologue, main stack, further stacks, start-up script, digest,
+// epilogue), stored in the copy's ".project" section, or in the side file "<output>.dat" with
+// only the size word (top bit set) in the section. A ZIP archive, when given, goes into the
+// ".payload" section after its 32-bit length. Sections are added with objcopy as sections that
+// are not loaded. Exit 0, or 1 with one line on standard error.
+//
+//   wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]...
+//                 [--startup-script FILE] [--payload ZIP] [--data-file]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/foundation.h"
+#include "foundation/memory.h"
+#include "storage/capsule_writer.h"
+
+extern char** environ;
+
+namespace {
+
+// The section kinds the installer's start-up understands.
+enum SectionKind : uint32_t {
+    kEpilogue = 0,
+    kPrologue = 1,
+    kDigest = 2,
+    kMainStack = 3,
+    kScriptOnlyMainStack = 4,
+    kAuxiliaryStack = 7,
+    kScriptOnlyAuxiliaryStack = 8,
+    kStartupScript = 10,
+};
+
+constexpr char kPrologue8[8] = {'w', 'e', 'x', 'm', 'o', 'r', 'a', 'l'};
+constexpr uint32_t kSideFileFlag = 0x80000000;
+
+struct Options {
+    std::string engine;
+    std::string output;
+    std::vector<std::string> stacks;
+    std::optional<std::string> startupScript;
+    std::optional<std::string> payload;
+    bool dataFile = false;
+};
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "wexmoral-pack: %s\n", message.c_str());
+    return 1;
+}
+
+bool ReadFile(const std::string& path, std::string* out)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.close();
+    return !file.fail();
+}
+
+std::string LittleEndianWord(uint32_t value)
+{
+    std::string word(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        word[size_t(i)] = char(value >> (8 * i));
+    return word;
+}
+
+// A stack file begins with its binary header or the old text header; anything else is a
+// script-only stack.
+bool IsBinaryStack(const std::string& bytes)
+{
+    return bytes.compare(0, 4, "WEXM") == 0 || bytes.substr(0, 64).find("# Fenwarra") != std::string::npos;
+}
+
+std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--data-file") {
+            options->dataFile = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return "missing value after " + option;
+        std::string value = argv[++i];
+        if (option == "--engine")
+            options->engine = value;
+        else if (option == "--output")
+            options->output = value;
+        else if (option == "--stack")
+            options->stacks.push_back(value);
+        else if (option == "--startup-script")
+            options->startupScript = value;
+        else if (option == "--payload")
+            options->payload = value;
+        else
+            return "unknown option " + option;
+    }
+    if (options->engine.empty() || options->output.empty() || options->stacks.empty())
+        return std::string("usage: wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]... "
+                           "[--startup-script FILE] [--payload ZIP] [--data-file]");
+    return std::nullopt;
+}
+
+// The stored capsule of the project, or an error message.
+std::optional<std::string> BuildCapsule(const Options& options, std::string* stored)
+{
+    ZRCapsuleWriter* writer;
+    if (!ZRCapsuleWriterCreate(&writer))
+        return "out of memory";
+    std::optional<std::string> error;
+    auto add = [&](uint32_t kind, const std::string& bytes) {
+        if (!error && (bytes.size() > UINT32_MAX || !ZRCapsuleWriterAddSection(writer, kind, bytes.data(),
+                                                                                uint32_t(bytes.size()))))
+            error = "cannot add a section of " + std::to_string(bytes.size()) + " bytes";
+    };
+    add(kPrologue, std::string(kPrologue8, sizeof kPrologue8));
+    for (size_t i = 0; i < options.stacks.size() && !error; ++i) {
+        std::string bytes;
+        if (!ReadFile(options.stacks[i], &bytes)) {
+            error = "cannot read stack " + options.stacks[i];
+            break;
+        }
+        bool binary = IsBinaryStack(bytes);
+        add(i == 0 ? (binary ? kMainStack : kScriptOnlyMainStack)
+                   : (binary ? kAuxiliaryStack : kScriptOnlyAuxiliaryStack),
+            bytes);
+    }
+    if (!error && options.startupScript) {
+        std::string script;
+        if (!ReadFile(*options.startupScript, &script))
+            error = "cannot read startup script " + *options.startupScript;
+        else
+            add(kStartupScript, script + '\0');
+    }
+    if (!error && !ZRCapsuleWriterAddDigest(writer, kDigest))
+        error = "out of memory";
+    add(kEpilogue, std::string());
+    uint8_t* bytes;
+    uint64_t length;
+    if (!error && !ZRCapsuleWriterFinish(writer, &bytes, &length))
+        error = "cannot compress the capsule";
+    ZRCapsuleWriterDestroy(writer);
+    if (error)
+        return error;
+    stored->assign(reinterpret_cast<char*>(bytes), length);
+    ZRMemoryDeallocate(bytes);
+    if (stored->size() > 0x7FFFFFFB)
+        return std::string("the capsule is too large");
+    return std::nullopt;
+}
+
+// Runs the program with its arguments, its error output silenced (the tool reports one line of
+// its own); true when it exits with 0.
+bool Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child;
+    int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int Pack(const Options& options)
+{
+    if (!std::ifstream(options.engine, std::ios::binary))
+        return Fail("cannot read engine " + options.engine);
+    std::string stored;
+    if (std::optional<std::string> error = BuildCapsule(options, &stored))
+        return Fail(*error);
+    uint32_t total = uint32_t(stored.size() + 4);
+    std::string project;
+    if (options.dataFile) {
+        if (!WriteFile(options.output + ".dat", stored))
+            return Fail("cannot write " + options.output + ".dat");
+        project = LittleEndianWord(total | kSideFileFlag);
+    } else {
+        project = LittleEndianWord(total) + stored;
+    }
+    std::string payload;
+    if (options.payload) {
+        std::string archive;
+        if (!ReadFile(*options.payload, &archive))
+            return Fail("cannot read payload " + *options.payload);
+        if (archive.size() > UINT32_MAX - 4)
+            return Fail("the payload is too large");
+        payload = LittleEndianWord(uint32_t(archive.size())) + archive;
+    }
+    // The section contents go through files beside the output, removed whatever happens.
+    std::string projectFile = options.output + ".project-section";
+    std::string payloadFile = options.output + ".payload-section";
+    std::vector<std::string> objcopy = {"objcopy", "--remove-section=.project", "--remove-section=.payload",
+                                        "--add-section", ".project=" + projectFile,
+                                        "--set-section-flags", ".project=contents,readonly"};
+    bool written = WriteFile(projectFile, project);
+    if (options.payload) {
+        written = written && WriteFile(payloadFile, payload);
+        objcopy.insert(objcopy.end(), {"--add-section", ".payload=" + payloadFile, "--set-section-flags",
+                                       ".payload=contents,readonly"});
+    }
+    objcopy.insert(objcopy.end(), {options.engine, options.output});
+    bool copied = written && Run(objcopy);
+    unlink(projectFile.c_str());
+    unlink(payloadFile.c_str());
+    if (!written)
+        return Fail("cannot write the section contents beside " + options.output);
+    if (!copied)
+        return Fail("objcopy could not write " + options.output + " from " + options.engine);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (std::optional<std::string> error = ParseOptions(argc, argv, &options))
+        return Fail(*error);
+    if (!ZRFoundationInitialize())
+        return Fail("cannot start the foundation");
+    int result = Pack(options);
+    ZRFoundationFinalize();
+    return result;
+}
