@@ -3,6 +3,7 @@
 // the evaluation run again instead of the statement failing.
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
+#include "exec/parameter.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "runtime/globals.h"
@@ -89,6 +90,17 @@ bool ZRExecContext::EvalExprAsRealWithRetry(ZRExpression* expr, uint16_t line, u
             break;
         }
         return ConvertExecValue(value, kZRExecValueTypeDouble, out);
+    });
+}
+
+bool ZRExecContext::EvalParameterWithRetry(ZRParameter* parameter, uint16_t line, uint16_t column,
+                                           ZRScriptErrorCode code, ZRExecValue& out)
+{
+    return WithRetry(*this, line, column, code, [&] {
+        if (parameter->m_expression != nullptr)
+            return Evaluate(*this, parameter->m_expression, out);
+        ZRExecValueSetWithValueRef(out, ZRRetain(kZREmptyString));
+        return true;
     });
 }
 

@@ -5,6 +5,9 @@
 #include <new>
 
 #include "engine_private.h"
+#include "exec/result.h"
+#include "exec/secure_mode.h"
+#include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -73,8 +76,16 @@ bool CreateEnvironment(const ZRStringRef* envp)
             !ZRStringCopySubstring(*entry, ZRRange{equals + 1, length - equals - 1}, value.Out()) ||
             !StoreFirst(environment.Get(), key.Get(), value.Get()))
             return false;
-        // Issue 17 makes the global "$<key>" with the value here, for a key that is one script
-        // identifier and begins with neither '#' nor a digit.
+        // The global "$<key>" mirrors the variable; "$" with a digit or "#" is a script argument.
+        const char16_t first = ZRStringGetCharAtIndex(*entry, 0);
+        if (first != u'#' && !(first >= u'0' && first <= u'9')) {
+            ZRAutoRef<ZRStringRef> globalName;
+            ZRAutoRef<ZRNameRef> global;
+            ZRVariable* variable;
+            if (!ZRStringFormat(globalName.Out(), "$%@", key.Get()) || !ZRNameCreate(globalName.Get(), global.Out()) ||
+                !ZRVariableEnsureGlobal(global.Get(), &variable))
+                return false;
+        }
     }
     for (const ZRStringRef* entry = envp; entry != nullptr && *entry != nullptr; ++entry) {
         if (FindEquals(*entry) != ZRStringGetLength(*entry))
@@ -116,13 +127,14 @@ void ZREngineSetStartupHook(ZREngineStartupHook hook)
 
 bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
 {
-    // The error lists (issue 14), the result variables "ZRresult", "ZRurlresult" and
-    // "ZRdialogdata" with the result mode, and the globals "msg" and "each" (issue 17) come first
-    // once they exist; then the sine table, the graphics layer, the crypto flag and the image
-    // pattern cache, as their rooms arrive.
+    // The result variables "ZRresult", "ZRurlresult" and "ZRdialogdata" and the globals "msg" and
+    // "each" come first (the error lists need no making); then the sine table, the graphics
+    // layer, the crypto flag and the image pattern cache, as their rooms arrive.
+    if (!ZRExecVariablesInitialize())
+        return false;
     if (!CreateEnvironment(envp))
         return false;
-    // Issue 17 applies the secure mode's start-up rule here (ZRNOFILES, "-f").
+    ZRSecurityApplyStartupRule(ZRnofiles);
     if (!CreateCommandArguments(argc, argv))
         return false;
     if (!ZRDeletionPoolsInitialize())
@@ -162,8 +174,8 @@ int32_t ZREngineClose()
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();
-    // The result variables and every global variable (issue 17), the error lists (issue 14) and
-    // the raw clipboards go here.
+    ZRExecVariablesFinalize();
+    // The raw clipboards go here.
     ZREngineReleaseGlobal(ZRvideoclipplayer);
     ZREngineReleaseGlobal(ZRfiletype);
     ZREngineReleaseGlobal(ZRstackfiletype);

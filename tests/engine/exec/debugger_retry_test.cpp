@@ -1,11 +1,13 @@
 // Operand evaluation with debugger retry: who is asked when an operand fails, and what is recorded.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/parameter.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "runtime/engine_names.h"
@@ -122,4 +124,17 @@ TEST_F(RetryTest, ValuesConvertAsTheirTargetsNeed)
         ASSERT_TRUE(m_context.EvalExprAsValueWithRetry(&operand, 1, 1, 489, value.Out()));
         EXPECT_STREQ(ZRStringGetCString(ZRStringRef(value.Get())), c.text);
     }
+}
+
+TEST_F(RetryTest, AParameterWithoutOperandIsEmpty)
+{
+    ZRParameter parameter;
+    ZRExecValue value;
+    ASSERT_TRUE(m_context.EvalParameterWithRetry(&parameter, 1, 1, 572, value));
+    ASSERT_EQ(value.m_type, kZRExecValueTypeStringRef);
+    EXPECT_TRUE(ZRStringIsEmpty(value.m_stringRef));
+    ZRExecValueRelease(value);
+    parameter.m_expression = new (std::nothrow) FixtureExpression("x", 1);
+    EXPECT_FALSE(m_context.EvalParameterWithRetry(&parameter, 1, 1, 572, value));
+    EXPECT_EQ(ErrorText(), "5,4,2\n572,4,2");
 }

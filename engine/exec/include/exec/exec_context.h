@@ -21,6 +21,7 @@
 
 class ZRExpression;
 class ZRObject;
+class ZRParameter;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
 struct ZRParentScriptUse;
@@ -202,6 +203,9 @@ public:
     bool FetchElementAsInteger(ZRArrayRef array, bool caseSensitive, ZRNameRef key, int32_t* out);
     bool FetchElementAsUnsignedInteger(ZRArrayRef array, bool caseSensitive, ZRNameRef key, uint32_t* out);
 
+    // Stores a native text into the result (mode 0); false when it cannot be made.
+    bool SetResultToCString(const char* text);
+
     // --- Text of numbers. The real follows the context's number format; the result caches the
     // number. False, with the status 0, when memory runs out.
     bool FormatReal(double value, ZRStringRef* out);
@@ -280,9 +284,26 @@ public:
     // A loop bound or step: numbers and text that was a number before are taken directly.
     bool EvalExprAsRealWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
                                  double* out);
+    // An actual parameter's operand (the empty string when it has none).
+    bool EvalParameterWithRetry(ZRParameter* parameter, uint16_t line, uint16_t column, ZRScriptErrorCode code,
+                                ZRExecValue& out);
     // True when the operand's text is "true" (caseless); any other text is false.
     bool EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
                                  bool* out);
+
+    // --- Script text at run time (exec/script_text.cpp), read against the context's object,
+    // handler list and handler.
+
+    // The value of a text that is exactly one expression. A text that is not (a parse error, or
+    // more after the expression) sets the status to 0 with no execution error; a failing
+    // evaluation adds 831. *out is a new reference.
+    bool EvalExpressionText(ZRStringRef text, ZRValueRef* out);
+    bool EvalExpressionTextAsExecValue(ZRStringRef text, ZRExecValue& out);
+    // Runs a text as statements, in a copy of this context; line and column are those of the
+    // statement that asked, and every error is reported there. A text that does not parse runs
+    // nothing (errors 166, 167, 161, 165 in the parse errors) and sets the status to 0; a failing
+    // statement adds 162; an exit, pass or return ends the text with the status left as it was.
+    void DoScriptText(ZRStringRef text, uint16_t line, uint16_t column);
 
     // --- Debugger hooks (exec/debugger_hooks.cpp). Each sends its message to the context's object
     // with the context on the context stack while there is room.

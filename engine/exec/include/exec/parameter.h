@@ -9,6 +9,7 @@
 #include "syntax/parse_status.h"
 
 class ZRContainer;
+class ZRExecContext;
 class ZRExpression;
 class ZRScriptPoint;
 
@@ -30,6 +31,22 @@ public:
     // position. Error 265 after the expression's own error.
     ZRParseStatus Parse(ZRScriptPoint& sp);
 
+    // --- Run time. The expression's container: false when there is none or it names none.
+    bool EvalContainer(ZRExecContext& ctxt, ZRContainer& out);
+    // The expression's value (error 380 when it fails); the empty string without an expression.
+    bool EvalExpression(ZRExecContext& ctxt, ZRExecValue& out);
+    bool EvalValue(ZRExecContext& ctxt, ZRValueRef* out);
+    // The bound value as a new reference: the container's when bound by reference, else the
+    // stored one, the empty string when none.
+    bool Eval(ZRExecContext& ctxt, ZRValueRef* out);
+    bool EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out);
+    // Binding a value: retained, taken over (the exec value), or a real.
+    void SetValue(ZRValueRef value);
+    void SetExecValue(ZRExecValue& value);
+    void SetReal(double value);
+    // Forgets the container and releases the value.
+    void ClearValue();
+
     uint16_t m_line = 0;
     uint16_t m_column = 0;
     ZRExpression* m_expression = nullptr;  // owned
@@ -38,6 +55,9 @@ public:
     ZRExecValue m_value;                 // bound by value during a call
 };
 
+// The stored value, boxed in place and borrowed; the empty string when none.
+ZRValueRef ZRParameterGetValueRef(ZRParameter* parameter);
+void ZRParameterSetValueRef(ZRParameter* parameter, ZRValueRef value);
 // Deletes a chain from first on; null is ignored.
 void ZRParameterListDelete(ZRParameter* first);
 // The number of parameters whose expression is a variable reference.

@@ -1,0 +1,64 @@
+// Variable references and actual parameters. A ZRVarRef is the expression node for a variable
+// name with optional bracketed keys; it is bound when parsed, to a fixed variable (a global, an
+// engine variable) or to a slot of a handler, so no name is looked up at run time, and a
+// reference without keys reaches its variable without evaluating anything. At run time it
+// resolves to a container; each key is a name, a sequence array (keyed 1 to n) standing for its
+// elements in order, or a value converted to a name.
+#pragma once
+#include <cstdint>
+
+#include "exec/exec_value.h"
+#include "exec/variable.h"
+#include "syntax/expression.h"
+
+// The most keys one reference may hold.
+constexpr uint32_t kZRMaxVarRefKeys = 255;
+
+class ZRVarRef : public ZRExpression {
+public:
+    // Bound to a fixed variable.
+    explicit ZRVarRef(ZRVariable* variable) : m_variable(variable) {}
+    // Bound to a formal parameter's container: the caller's variable and path when passed by
+    // reference; the reference's own keys extend that path.
+    explicit ZRVarRef(ZRContainer* parameter) : m_parameter(parameter), m_isParameter(true) {}
+    // Deletes the key expressions.
+    ~ZRVarRef() override;
+
+    // Reads any "[" key "]" groups after the name. Errors go to ZRparseerrors: 442 when no key
+    // expression follows "[" or 255 keys are held already, 443 when "]" is missing.
+    ZRParseStatus ParseKeys(ZRScriptPoint& sp);
+    uint32_t GetKeyCount() const { return m_keyCount; }
+    // Appends a key expression, which the reference then owns. False with out-of-memory pending
+    // (the expression is then deleted) or, with nothing pending, when 255 keys are held.
+    bool AddKey(ZRExpression* key);
+
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+    // Resolves the variable and key path; a key that cannot be one is error 620.
+    bool EvalContainer(ZRExecContext& ctxt, ZRContainer& out) override;
+    ZRVarRef* GetVariableReference() override { return this; }
+
+    // Stores with the put mode and announces the change.
+    bool Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode);
+    // The same for an exec value, which it consumes.
+    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
+    bool ReplaceRange(ZRExecContext& ctxt, ZRValueRef value, ZRRange range);
+    bool DeleteRange(ZRExecContext& ctxt, ZRRange range);
+    // Removes the element at the path, or clears the variable without keys.
+    bool Remove(ZRExecContext& ctxt);
+    // Ends the own-name reading of the variable referred to; "put" calls it before storing.
+    void ClearUnsetMarker();
+
+private:
+    // The variable when the reference needs no resolution: a fixed variable without keys.
+    ZRVariable* DirectVariable() const { return m_keyCount == 0 && !m_isParameter ? m_variable : nullptr; }
+    ZRExpression* KeyAt(uint32_t index) const { return m_keyCount == 1 ? m_key : m_keys[index]; }
+
+    ZRVariable* m_variable = nullptr;
+    ZRContainer* m_parameter = nullptr;
+    union {
+        ZRExpression* m_key = nullptr;  // one key
+        ZRExpression** m_keys;          // two or more, from the foundation's memory functions
+    };
+    uint8_t m_keyCount = 0;
+    bool m_isParameter = false;
+};

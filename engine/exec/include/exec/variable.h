@@ -1,0 +1,201 @@
+// Script variables and the places stores go to. A ZRVariable holds one value the way an exec
+// value does: nothing (clear), an owned value reference, or an unboxed scalar, point, rectangle or
+// colour, so that a loop counter stays a real; a value is boxed only when read as a reference,
+// and the boxed form is then kept. Appends work in place on a mutable string or data. An array
+// value is addressed element by element through a key path (one name per level), compared by the
+// context's case rule. Globals form one list, ZRglobals; those named "$..." mirror the process
+// environment. Every change made through script is announced (ZRVariable::Changed): the
+// environment, "msg", and the debugger's watched variables. Engine thread only.
+#pragma once
+#include <cstdint>
+
+#include "exec/exec_value.h"
+#include "foundation/types.h"
+
+class ZRExecContext;
+class ZRVarRef;
+struct ZRCountedString;
+
+// A key path: one name per level of nested arrays, borrowed.
+using ZRKeyPath = ZRSpan<ZRNameRef>;
+
+// Put modes of every store.
+enum ZRPutMode : uint8_t {
+    kZRPutInto = 0,
+    kZRPutAfter = 1,
+    kZRPutBefore = 2,
+};
+
+class ZRVariable {
+public:
+    // A clear variable, with no name or with the name (retained).
+    ZRVariable() = default;
+    explicit ZRVariable(ZRNameRef name);
+    ZRVariable(const ZRVariable&) = delete;
+    ZRVariable& operator=(const ZRVariable&) = delete;
+    // Releases the value and the name.
+    ~ZRVariable();
+
+    ZRNameRef GetName() const { return m_name; }
+    ZRVariable* GetNext() const { return m_next; }
+    void SetNext(ZRVariable* next) { m_next = next; }
+
+    bool IsMessageVariable() const { return m_isMessageVariable; }
+    void SetMessageVariable(bool on) { m_isMessageVariable = on; }
+    bool IsEnvironmentVariable() const { return m_isEnvironmentVariable; }
+    bool IsGlobal() const { return m_isGlobal; }
+    // Set on a variable made on its first undeclared use: until a put clears it, the variable
+    // reads as its own name.
+    bool IsValueOwnName() const { return m_valueIsOwnName; }
+    void SetValueOwnName(bool on) { m_valueIsOwnName = on; }
+
+    // --- Reading.
+
+    bool IsClear() const { return m_value.m_type == kZRExecValueTypeNone; }
+    bool IsArray() const { return m_value.m_type == kZRExecValueTypeArrayRef; }
+    // The value is the empty name or an empty string.
+    bool IsEmpty() const;
+    // The value as a reference, borrowed: the name while it reads as its own name; a clear or
+    // unboxed value is boxed first and kept boxed (clear gives the null value). The null value
+    // when boxing runs out of memory.
+    ZRValueRef GetValueRef();
+    // A new reference to that value. False with out-of-memory pending.
+    bool CopyValueRef(ZRValueRef* out);
+    // A copy as an exec value; unboxed values stay unboxed.
+    void CopyExecValue(ZRExecValue& out);
+    // A new reference to the element at path (the value for an empty path); the empty string when
+    // the variable holds no array or the element is missing.
+    bool CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out);
+    // The element at path, borrowed; null when the variable holds no array or it is missing.
+    ZRValueRef PeekValueAtPath(ZRKeyPath path, bool caseSensitive);
+
+    // --- Writing. Failures set the context's status to 0 (the caller records its error) unless
+    // the comment says otherwise.
+
+    // Stores a copy of value at path without announcing it. A path turns the value into a
+    // mutable array first (anything else is dropped). False with out-of-memory pending.
+    bool StoreAtPath(ZRKeyPath path, bool caseSensitive, ZRValueRef value);
+    // Stores with the put mode and announces the change.
+    bool PutValue(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode);
+    bool PutAtPath(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode);
+    // As PutAtPath for an exec value, which it consumes.
+    bool PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode);
+    // Mode 0 with no path: an unboxed value is moved in unchanged; then announces.
+    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
+    // Appends (1) or prepends (2): data as bytes when CanAppendData holds, anything else as text.
+    bool PutBeforeOrAfter(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode);
+    // The same for an exec value (consumed); a value that has no text fails with the status left
+    // at 1.
+    bool PutExecValueBeforeOrAfter(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode);
+    // Whether the target (the element at path, or the value) may take bytes: data, unboxed or
+    // clear, no text, or text all of whose characters are native.
+    bool CanAppendData(ZRExecContext& ctxt, ZRKeyPath path);
+    // Replaces a range of the target's code units (of its bytes, for data under the same test) by
+    // value, then announces.
+    bool ReplaceRange(ZRExecContext& ctxt, ZRValueRef value, ZRRange range, ZRKeyPath path);
+    bool DeleteRange(ZRExecContext& ctxt, ZRRange range, ZRKeyPath path);
+    // Without a path clears the variable, deleting the environment variable it mirrors; with one
+    // removes the element (a missing one, or a variable without an array, is left alone).
+    bool Remove(ZRExecContext& ctxt, ZRKeyPath path);
+    // Releases the value; the variable is clear. Nothing is announced.
+    void Clear();
+
+    // Direct stores of engine code; nothing is announced.
+    void SetReal(double value);
+    // False with out-of-memory pending.
+    bool SetCountedString(const ZRCountedString& text);
+    // A string of count native characters taken from a block of the foundation's memory
+    // functions, which is freed whatever happens. False with out-of-memory pending.
+    bool SetCharsAndFree(char* chars, uint32_t count);
+    // The value made a mutable string (or data) for appends in place; what cannot be converted is
+    // replaced by an empty one, the status set back to 1. False only when memory runs out.
+    bool EnsureMutableString(ZRExecContext& ctxt);
+    bool EnsureMutableData(ZRExecContext& ctxt);
+
+    // Announces a change: a "$" variable (but "$1" ... and "$#") sets the environment; "msg" is
+    // shown; with notifyWatchers the first matching watched-variable entry is told.
+    void Changed(ZRExecContext& ctxt, bool notifyWatchers);
+
+private:
+    friend bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out);
+    friend class ZRContainer;
+
+    bool EnsureMutableArray();
+    bool AppendString(ZRExecContext& ctxt, ZRStringRef text, ZRKeyPath path, ZRPutMode mode);
+    bool AppendData(ZRExecContext& ctxt, ZRDataRef data, ZRKeyPath path, ZRPutMode mode);
+    // The environment variable this one mirrors, when it may be touched.
+    bool MirrorsEnvironment() const;
+
+    ZRNameRef m_name = nullptr;
+    ZRExecValue m_value;
+    ZRVariable* m_next = nullptr;
+    bool m_isMessageVariable = false;
+    bool m_isEnvironmentVariable = false;
+    bool m_isGlobal = false;
+    bool m_isDeferred = false;
+    bool m_valueIsOwnName = false;
+};
+
+// The global variables, newest first.
+extern ZRVariable* ZRglobals;
+
+// A new clear variable (without a name, or named) on no list; the caller deletes it. False with
+// out-of-memory pending.
+bool ZRVariableCreate(ZRVariable** out);
+bool ZRVariableCreateWithName(ZRNameRef name, ZRVariable** out);
+// The global of that name (caseless), or null.
+ZRVariable* ZRVariableFindGlobal(ZRNameRef name);
+// The same by native text; null also when no such name exists at all.
+ZRVariable* ZRVariableFindGlobalByCString(const char* name);
+// The global of that name, made at the head of ZRglobals when there is none; a new "$NAME" starts
+// with the value of the environment variable NAME when it is set. False with out-of-memory
+// pending.
+bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out);
+// Stores value into the variable without announcing it.
+bool ZRVariableSetValue(ZRVariable* variable, ZRValueRef value);
+// Deletes every global.
+void ZRVariableDeleteGlobals();
+
+// A resolved place to store into: a variable and a key path. Up to six keys are held in the
+// record itself. The container owns its keys and borrows the variable.
+class ZRContainer {
+public:
+    ZRContainer() = default;
+    ZRContainer(const ZRContainer&) = delete;
+    ZRContainer& operator=(const ZRContainer&) = delete;
+    ~ZRContainer() { Clear(); }
+
+    ZRVariable* GetVariable() const { return m_variable; }
+    void SetVariable(ZRVariable* variable) { m_variable = variable; }
+    ZRKeyPath GetPath() const { return ZRKeyPath(m_keys, m_count); }
+    // Appends a key (retained). False with out-of-memory pending.
+    bool AddKey(ZRNameRef key);
+    // Copies another container's variable and keys (retained). False with out-of-memory pending.
+    bool CopyFrom(const ZRContainer& other);
+
+    // A new reference to the element at the path (the value for an empty path); missing elements
+    // give the empty string.
+    bool Eval(ZRExecContext& ctxt, ZRValueRef* out);
+    // With an empty path the variable's exec value (unboxed stays unboxed), else the element.
+    bool EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out);
+    // The element, borrowed, looked up caselessly; the empty string when missing.
+    ZRValueRef GetValueRef();
+    bool Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode);
+    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
+    // Ends the own-name state (dropping the name value), then stores without announcing, keys
+    // caseless. False with out-of-memory pending.
+    bool StoreRaw(ZRValueRef value);
+    bool StoreEmpty();
+    bool Remove(ZRExecContext& ctxt);
+    // Releases the keys; the variable is forgotten.
+    void Clear();
+
+private:
+    static constexpr uint32_t kInlineKeys = 6;
+
+    ZRNameRef m_inline[kInlineKeys] = {};
+    ZRNameRef* m_keys = m_inline;
+    uint32_t m_count = 0;
+    uint32_t m_capacity = kInlineKeys;
+    ZRVariable* m_variable = nullptr;
+};

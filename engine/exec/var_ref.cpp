@@ -1,0 +1,177 @@
+// Variable references: parsing their keys, resolving them to containers, and stores through them.
+#include "exec/var_ref.h"
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+namespace {
+
+// A sequence array: not empty, keyed exactly 1 to its count.
+bool IsSequence(ZRArrayRef array)
+{
+    const uint32_t count = ZRArrayGetCount(array);
+    if (count == 0)
+        return false;
+    ZRValueRef element;
+    for (uint32_t i = 1; i <= count; ++i)
+        if (!ZRArrayFetchValueAtIndex(array, int32_t(i), &element))
+            return false;
+    return true;
+}
+
+// Appends the keys a key value stands for. False with error 620 raised.
+bool AddKeys(ZRExecContext& ctxt, ZRContainer& out, ZRValueRef value)
+{
+    switch (ZRValueGetTypeCode(value)) {
+    case kZRValueTypeCodeName:
+        return out.AddKey(static_cast<ZRNameRef>(value)) || (ZRErrorReset(), ctxt.ThrowError(kZRScriptErrorKeyInvalid));
+    case kZRValueTypeCodeArray: {
+        ZRArrayRef array = static_cast<ZRArrayRef>(value);
+        if (ZRArrayGetCount(array) == 0)
+            break;
+        if (!IsSequence(array))
+            return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+        const uint32_t count = ZRArrayGetCount(array);
+        for (uint32_t i = 1; i <= count; ++i) {
+            ZRValueRef element;
+            ZRArrayFetchValueAtIndex(array, int32_t(i), &element);
+            if (!AddKeys(ctxt, out, element))
+                return false;
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    ZRAutoRef<ZRNameRef> name;
+    if (!ctxt.ConvertToName(value, name.Out()) || !out.AddKey(name.Get()))
+        return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+    return true;
+}
+
+}  // namespace
+
+// --- Variable references.
+
+ZRVarRef::~ZRVarRef()
+{
+    for (uint32_t i = 0; i < m_keyCount; ++i)
+        delete KeyAt(i);
+    if (m_keyCount > 1)
+        ZRMemoryDeallocate(m_keys);
+}
+
+bool ZRVarRef::AddKey(ZRExpression* key)
+{
+    if (m_keyCount == kZRMaxVarRefKeys) {
+        delete key;
+        return false;
+    }
+    if (m_keyCount == 0) {
+        m_key = key;
+    } else {
+        void* block;
+        const bool ok = m_keyCount == 1 ? ZRMemoryAllocate(sizeof(ZRExpression*) * 2, &block)
+                                        : ZRMemoryReallocate(m_keys, sizeof(ZRExpression*) * (m_keyCount + 1), &block);
+        if (!ok) {
+            delete key;
+            return false;
+        }
+        auto* keys = static_cast<ZRExpression**>(block);
+        if (m_keyCount == 1)
+            keys[0] = m_key;
+        keys[m_keyCount] = key;
+        m_keys = keys;
+    }
+    ++m_keyCount;
+    return true;
+}
+
+bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
+{
+    if (m_isParameter) {
+        if (m_parameter == nullptr || !out.CopyFrom(*m_parameter)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return false;
+        }
+    } else {
+        out.SetVariable(m_variable);
+    }
+    if (out.GetVariable() == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    for (uint32_t i = 0; i < m_keyCount; ++i) {
+        ZRValueRef value;
+        if (!ctxt.EvalExprAsValue(KeyAt(i), kZRScriptErrorKeyInvalid, &value))
+            return false;
+        ZRAutoRef<ZRValueRef> held(value);
+        if (!AddKeys(ctxt, out, value))
+            return false;
+    }
+    return true;
+}
+
+void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    if (ZRVariable* variable = DirectVariable()) {
+        variable->CopyExecValue(out);
+        return;
+    }
+    ZRContainer container;
+    if (!EvalContainer(ctxt, container) || !container.EvalExecValue(ctxt, out))
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+bool ZRVarRef::Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
+{
+    if (ZRVariable* variable = DirectVariable())
+        return variable->PutValue(ctxt, value, mode);
+    ZRContainer container;
+    return EvalContainer(ctxt, container) && container.Set(ctxt, value, mode);
+}
+
+bool ZRVarRef::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+{
+    if (ZRVariable* variable = DirectVariable())
+        return variable->SetExecValue(ctxt, value, mode);
+    ZRContainer container;
+    if (!EvalContainer(ctxt, container)) {
+        ZRExecValueRelease(value);
+        return false;
+    }
+    return container.SetExecValue(ctxt, value, mode);
+}
+
+bool ZRVarRef::ReplaceRange(ZRExecContext& ctxt, ZRValueRef value, ZRRange range)
+{
+    ZRContainer container;
+    return EvalContainer(ctxt, container) &&
+           container.GetVariable()->ReplaceRange(ctxt, value, range, container.GetPath());
+}
+
+bool ZRVarRef::DeleteRange(ZRExecContext& ctxt, ZRRange range)
+{
+    ZRContainer container;
+    return EvalContainer(ctxt, container) && container.GetVariable()->DeleteRange(ctxt, range, container.GetPath());
+}
+
+bool ZRVarRef::Remove(ZRExecContext& ctxt)
+{
+    ZRContainer container;
+    return EvalContainer(ctxt, container) && container.Remove(ctxt);
+}
+
+void ZRVarRef::ClearUnsetMarker()
+{
+    ZRVariable* variable = m_isParameter ? (m_parameter != nullptr ? m_parameter->GetVariable() : nullptr) : m_variable;
+    if (variable != nullptr)
+        variable->SetValueOwnName(false);
+}

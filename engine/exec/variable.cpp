@@ -1,0 +1,729 @@
+// Script variables and containers. A variable's value is an exec value; values are boxed only
+// when read as references, and the boxed form is kept. A mutable string or data value is changed
+// in place only while the variable holds the one reference to it: a value that a reader kept is
+// copied first, so a value seen elsewhere never changes.
+#include "exec/variable.h"
+
+#include <cstring>
+#include <new>
+
+#include "exec/debugger.h"
+#include "exec/exec_context.h"
+#include "exec/script_handler.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/stream.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/string_mutation.h"
+#include "foundation/system_file.h"
+#include "foundation/value.h"
+#include "objects/number_format.h"
+#include "platform/environment.h"
+
+ZRVariable* ZRglobals = nullptr;
+
+namespace {
+
+bool IsDigit(char16_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether a mutable value may be changed in place: only its holder keeps it.
+bool OwnedMutable(ZRStringRef string)
+{
+    return ZRStringIsMutable(string) && ZRValueGetRetainCount(string) == 1;
+}
+
+bool OwnedMutable(ZRDataRef data)
+{
+    return ZRDataIsMutable(data) && ZRValueGetRetainCount(data) == 1;
+}
+
+bool OwnedMutable(ZRArrayRef array)
+{
+    return ZRArrayIsMutable(array) && ZRValueGetRetainCount(array) == 1;
+}
+
+bool IsText(ZRValueRef value)
+{
+    const ZRValueTypeCode code = ZRValueGetTypeCode(value);
+    return code == kZRValueTypeCodeString || code == kZRValueTypeCodeName;
+}
+
+ZRStringRef TextOf(ZRValueRef value)
+{
+    return ZRValueGetTypeCode(value) == kZRValueTypeCodeName ? ZRNameGetString(static_cast<ZRNameRef>(value))
+                                                            : static_cast<ZRStringRef>(value);
+}
+
+// A store that failed in the foundation: the status says so and the error is dropped, as the
+// caller records its own.
+bool StoreFailed(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+// Shows the text of "msg" where the message box would show it: without a window system layer,
+// on the standard output, ending with a line feed.
+void ShowMessage(ZRStringRef text)
+{
+    ZRStreamRef output;
+    if (!ZRSStreamGetStandardOutput(&output)) {
+        ZRErrorReset();
+        return;
+    }
+    char* bytes = nullptr;
+    size_t count = 0;
+    if (ZRStringConvertToUTF8(text, &bytes, &count)) {
+        const bool ends = count > 0 && bytes[count - 1] == '\n';
+        if (!ZRStreamWrite(output, bytes, count) || (!ends && !ZRStreamWrite(output, "\n", 1)))
+            ZRErrorReset();
+    } else {
+        ZRErrorReset();
+    }
+    ZRMemoryDeallocate(bytes);
+    ZRValueRelease(output);
+}
+
+}  // namespace
+
+ZRVariable::ZRVariable(ZRNameRef name) : m_name(ZRRetain(name)) {}
+
+ZRVariable::~ZRVariable()
+{
+    ZRExecValueRelease(m_value);
+    ZRValueRelease(m_name);
+}
+
+// --- Reading.
+
+bool ZRVariable::IsEmpty() const
+{
+    if (m_value.m_type == kZRExecValueTypeNameRef)
+        return ZRNameIsEmpty(m_value.m_nameRef);
+    if (m_value.m_type == kZRExecValueTypeStringRef)
+        return ZRStringIsEmpty(m_value.m_stringRef);
+    return false;
+}
+
+ZRValueRef ZRVariable::GetValueRef()
+{
+    if (m_valueIsOwnName)
+        return m_name;
+    if (ZRExecValueTypeIsValueRef(m_value.m_type))
+        return m_value.m_valueRef;
+    if (m_value.m_type == kZRExecValueTypeNone) {
+        if (m_value.m_valueRef == nullptr)
+            m_value.m_valueRef = ZRValueRetain(kZRNull);
+        return m_value.m_valueRef;
+    }
+    // An unboxed value owns nothing, so a failed boxing can put it back.
+    const ZRExecValue unboxed = m_value;
+    ZRExecContext ctxt;
+    ZRValueRef boxed;
+    if (!ctxt.ExecValueToValueRef(m_value, &boxed)) {
+        m_value = unboxed;
+        return kZRNull;
+    }
+    ZRExecValueSetWithValueRef(m_value, boxed);
+    return boxed;
+}
+
+bool ZRVariable::CopyValueRef(ZRValueRef* out)
+{
+    *out = ZRValueRetain(GetValueRef());
+    return true;
+}
+
+void ZRVariable::CopyExecValue(ZRExecValue& out)
+{
+    if (m_valueIsOwnName) {
+        ZRExecValueSetWithValueRef(out, ZRValueRetain(m_name));
+        return;
+    }
+    ZRExecValueCopy(m_value, out);
+}
+
+ZRValueRef ZRVariable::PeekValueAtPath(ZRKeyPath path, bool caseSensitive)
+{
+    if (m_value.m_type != kZRExecValueTypeArrayRef || m_valueIsOwnName)
+        return nullptr;
+    ZRValueRef element;
+    if (!ZRArrayFetchValueOnPath(m_value.m_arrayRef, caseSensitive, path.m_data, uint32_t(path.m_count), &element))
+        return nullptr;
+    return element;
+}
+
+bool ZRVariable::CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out)
+{
+    if (path.m_count == 0)
+        return CopyValueRef(out);
+    ZRValueRef element = PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
+    *out = ZRValueRetain(element != nullptr ? element : kZREmptyString);
+    return true;
+}
+
+// --- Writing.
+
+bool ZRVariable::EnsureMutableArray()
+{
+    if (m_value.m_type == kZRExecValueTypeArrayRef) {
+        if (OwnedMutable(m_value.m_arrayRef))
+            return true;
+        ZRArrayRef copy;
+        if (!ZRArrayMutableCopy(m_value.m_arrayRef, &copy))
+            return false;
+        ZRValueRelease(m_value.m_arrayRef);
+        m_value.m_arrayRef = copy;
+        return true;
+    }
+    ZRArrayRef array;
+    if (!ZRArrayCreateMutable(&array))
+        return false;
+    ZRExecValueRelease(m_value);
+    m_value.m_arrayRef = array;
+    m_value.m_type = kZRExecValueTypeArrayRef;
+    return true;
+}
+
+bool ZRVariable::StoreAtPath(ZRKeyPath path, bool caseSensitive, ZRValueRef value)
+{
+    ZRValueRef copy;
+    if (!ZRValueCopy(value != nullptr ? value : kZRNull, &copy))
+        return false;
+    if (path.m_count == 0) {
+        ZRExecValueRelease(m_value);
+        ZRExecValueSetWithValueRef(m_value, copy);
+        return true;
+    }
+    ZRAutoRef<ZRValueRef> element(copy);
+    return EnsureMutableArray() &&
+           ZRArrayStoreValueOnPath(m_value.m_arrayRef, caseSensitive, path.m_data, uint32_t(path.m_count), copy);
+}
+
+bool ZRVariable::PutValue(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
+{
+    return PutAtPath(ctxt, value, ZRKeyPath(), mode);
+}
+
+bool ZRVariable::PutAtPath(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode)
+{
+    if (mode != kZRPutInto)
+        return PutBeforeOrAfter(ctxt, value, path, mode);
+    if (!StoreAtPath(path, ctxt.GetKeysCaseSensitive(), value))
+        return StoreFailed(ctxt);
+    Changed(ctxt, true);
+    return true;
+}
+
+bool ZRVariable::PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode)
+{
+    if (mode != kZRPutInto)
+        return PutExecValueBeforeOrAfter(ctxt, value, path, mode);
+    if (path.m_count == 0)
+        return SetExecValue(ctxt, value, mode);
+    ZRValueRef boxed;
+    if (!ctxt.ExecValueToValueRef(value, &boxed))
+        return false;
+    ZRAutoRef<ZRValueRef> held(boxed);
+    return PutAtPath(ctxt, boxed, path, kZRPutInto);
+}
+
+bool ZRVariable::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+{
+    if (mode != kZRPutInto)
+        return PutExecValueBeforeOrAfter(ctxt, value, ZRKeyPath(), mode);
+    if (ZRExecValueTypeIsValueRef(value.m_type)) {
+        ZRAutoRef<ZRValueRef> held(value.m_valueRef);
+        value = ZRExecValue();
+        if (!StoreAtPath(ZRKeyPath(), false, held.Get()))
+            return StoreFailed(ctxt);
+    } else {
+        ZRExecValueRelease(m_value);
+        m_value = value;
+        value = ZRExecValue();
+    }
+    Changed(ctxt, true);
+    return true;
+}
+
+bool ZRVariable::CanAppendData(ZRExecContext& ctxt, ZRKeyPath path)
+{
+    ZRValueRef target;
+    if (path.m_count == 0) {
+        if (!ZRExecValueTypeIsValueRef(m_value.m_type) && !m_valueIsOwnName)
+            return true;  // unboxed or clear
+        target = GetValueRef();
+    } else {
+        target = PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
+        if (target == nullptr)
+            return true;
+    }
+    if (ZRValueGetTypeCode(target) == kZRValueTypeCodeData || !IsText(target))
+        return true;
+    return ZRStringCanBeNative(TextOf(target));
+}
+
+bool ZRVariable::PutBeforeOrAfter(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode)
+{
+    if (value != nullptr && ZRValueGetTypeCode(value) == kZRValueTypeCodeData && CanAppendData(ctxt, path))
+        return AppendData(ctxt, static_cast<ZRDataRef>(value), path, mode);
+    ZRAutoRef<ZRStringRef> text;
+    if (!ctxt.ConvertToString(value, text.Out())) {
+        ctxt.SetStatus(kZRExecStatusNormal);
+        return false;
+    }
+    return AppendString(ctxt, text.Get(), path, mode);
+}
+
+bool ZRVariable::PutExecValueBeforeOrAfter(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode)
+{
+    // Text goes straight through; anything else becomes data or a string first.
+    if (value.m_type == kZRExecValueTypeStringRef) {
+        ZRAutoRef<ZRStringRef> text(value.m_stringRef);
+        value = ZRExecValue();
+        return AppendString(ctxt, text.Get(), path, mode);
+    }
+    const bool asData = value.m_type == kZRExecValueTypeDataRef && CanAppendData(ctxt, path);
+    if (asData) {
+        ZRAutoRef<ZRDataRef> data(value.m_dataRef);
+        value = ZRExecValue();
+        return AppendData(ctxt, data.Get(), path, mode);
+    }
+    ZRAutoRef<ZRStringRef> text;
+    if (!ctxt.ConvertExecValue(value, kZRExecValueTypeStringRef, text.Out())) {
+        ctxt.SetStatus(kZRExecStatusNormal);
+        return false;
+    }
+    return AppendString(ctxt, text.Get(), path, mode);
+}
+
+bool ZRVariable::EnsureMutableString(ZRExecContext& ctxt)
+{
+    if (!m_valueIsOwnName && m_value.m_type == kZRExecValueTypeStringRef && OwnedMutable(m_value.m_stringRef))
+        return true;
+    ZRStringRef text = nullptr;
+    if (!(m_value.m_type == kZRExecValueTypeNone && !m_valueIsOwnName)) {
+        if (!ctxt.ConvertToString(GetValueRef(), &text)) {
+            ctxt.SetStatus(kZRExecStatusNormal);
+            text = nullptr;
+        }
+    }
+    ZRStringRef mutableText;
+    const bool ok = text != nullptr ? ZRStringMutableCopyAndRelease(text, &mutableText)
+                                    : ZRStringCreateMutable(0, &mutableText);
+    if (!ok) {
+        ZRValueRelease(text);
+        return StoreFailed(ctxt);
+    }
+    ZRExecValueRelease(m_value);
+    m_value.m_stringRef = mutableText;
+    m_value.m_type = kZRExecValueTypeStringRef;
+    return true;
+}
+
+bool ZRVariable::EnsureMutableData(ZRExecContext& ctxt)
+{
+    if (!m_valueIsOwnName && m_value.m_type == kZRExecValueTypeDataRef && OwnedMutable(m_value.m_dataRef))
+        return true;
+    ZRDataRef data = nullptr;
+    if (!(m_value.m_type == kZRExecValueTypeNone && !m_valueIsOwnName) &&
+        !ctxt.ConvertToData(GetValueRef(), &data)) {
+        ctxt.SetStatus(kZRExecStatusNormal);
+        data = nullptr;
+    }
+    ZRDataRef mutableData;
+    const bool ok = data != nullptr ? ZRDataMutableCopyAndRelease(data, &mutableData)
+                                    : ZRDataCreateMutable(0, &mutableData);
+    if (!ok) {
+        ZRValueRelease(data);
+        return StoreFailed(ctxt);
+    }
+    ZRExecValueRelease(m_value);
+    m_value.m_dataRef = mutableData;
+    m_value.m_type = kZRExecValueTypeDataRef;
+    return true;
+}
+
+bool ZRVariable::AppendString(ZRExecContext& ctxt, ZRStringRef text, ZRKeyPath path, ZRPutMode mode)
+{
+    if (path.m_count == 0) {
+        if (!EnsureMutableString(ctxt))
+            return false;
+        const bool ok = mode == kZRPutAfter ? ZRStringAppend(m_value.m_stringRef, text)
+                                            : ZRStringPrepend(m_value.m_stringRef, text);
+        if (!ok)
+            return StoreFailed(ctxt);
+    } else {
+        ZRValueRef element = PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
+        ZRAutoRef<ZRStringRef> current, combined;
+        if (!ctxt.ConvertToString(element, current.Out()))
+            return false;
+        if (!ZRStringMutableCopy(current.Get(), combined.Out()) ||
+            !(mode == kZRPutAfter ? ZRStringAppend(combined.Get(), text) : ZRStringPrepend(combined.Get(), text)) ||
+            !StoreAtPath(path, ctxt.GetKeysCaseSensitive(), combined.Get()))
+            return StoreFailed(ctxt);
+    }
+    Changed(ctxt, true);
+    return true;
+}
+
+bool ZRVariable::AppendData(ZRExecContext& ctxt, ZRDataRef data, ZRKeyPath path, ZRPutMode mode)
+{
+    if (path.m_count == 0) {
+        if (!EnsureMutableData(ctxt))
+            return false;
+        const bool ok = mode == kZRPutAfter ? ZRDataAppend(m_value.m_dataRef, data)
+                                            : ZRDataPrepend(m_value.m_dataRef, data);
+        if (!ok)
+            return StoreFailed(ctxt);
+    } else {
+        ZRValueRef element = PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
+        ZRAutoRef<ZRDataRef> current, combined;
+        if (!ctxt.ConvertToData(element, current.Out()))
+            return false;
+        if (!ZRDataMutableCopy(current.Get(), combined.Out()) ||
+            !(mode == kZRPutAfter ? ZRDataAppend(combined.Get(), data) : ZRDataPrepend(combined.Get(), data)) ||
+            !StoreAtPath(path, ctxt.GetKeysCaseSensitive(), combined.Get()))
+            return StoreFailed(ctxt);
+    }
+    Changed(ctxt, true);
+    return true;
+}
+
+bool ZRVariable::ReplaceRange(ZRExecContext& ctxt, ZRValueRef value, ZRRange range, ZRKeyPath path)
+{
+    const bool asData = value != nullptr && ZRValueGetTypeCode(value) == kZRValueTypeCodeData &&
+                        CanAppendData(ctxt, path);
+    bool ok;
+    if (asData) {
+        ZRDataRef bytes = static_cast<ZRDataRef>(value);
+        if (path.m_count == 0) {
+            ok = EnsureMutableData(ctxt) && ZRDataReplace(m_value.m_dataRef, range, bytes);
+        } else {
+            ZRAutoRef<ZRDataRef> current, changed;
+            ok = ctxt.ConvertToData(PeekValueAtPath(path, ctxt.GetKeysCaseSensitive()), current.Out()) &&
+                 ZRDataMutableCopy(current.Get(), changed.Out()) && ZRDataReplace(changed.Get(), range, bytes) &&
+                 StoreAtPath(path, ctxt.GetKeysCaseSensitive(), changed.Get());
+        }
+    } else {
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.ConvertToString(value, text.Out()))
+            return false;
+        if (path.m_count == 0) {
+            ok = EnsureMutableString(ctxt) && ZRStringReplace(m_value.m_stringRef, range, text.Get());
+        } else {
+            ZRAutoRef<ZRStringRef> current, changed;
+            ok = ctxt.ConvertToString(PeekValueAtPath(path, ctxt.GetKeysCaseSensitive()), current.Out()) &&
+                 ZRStringMutableCopy(current.Get(), changed.Out()) &&
+                 ZRStringReplace(changed.Get(), range, text.Get()) &&
+                 StoreAtPath(path, ctxt.GetKeysCaseSensitive(), changed.Get());
+        }
+    }
+    if (!ok)
+        return StoreFailed(ctxt);
+    Changed(ctxt, true);
+    return true;
+}
+
+bool ZRVariable::DeleteRange(ZRExecContext& ctxt, ZRRange range, ZRKeyPath path)
+{
+    ZRValueRef target = path.m_count == 0 ? (ZRExecValueTypeIsValueRef(m_value.m_type) ? m_value.m_valueRef : nullptr)
+                                          : PeekValueAtPath(path, ctxt.GetKeysCaseSensitive());
+    const bool isData = target != nullptr && ZRValueGetTypeCode(target) == kZRValueTypeCodeData;
+    return ReplaceRange(ctxt, isData ? static_cast<ZRValueRef>(kZREmptyData) : kZREmptyString, range, path);
+}
+
+bool ZRVariable::MirrorsEnvironment() const
+{
+    if (!m_isEnvironmentVariable)
+        return false;
+    ZRStringRef name = ZRNameGetString(m_name);
+    if (ZRStringGetLength(name) < 2)
+        return false;
+    const char16_t second = ZRStringGetCharAtIndex(name, 1);
+    return !IsDigit(second) && second != u'#';
+}
+
+namespace {
+
+// The name without its leading "$". False with out-of-memory pending.
+bool EnvironmentName(ZRNameRef name, ZRStringRef* out)
+{
+    ZRStringRef text = ZRNameGetString(name);
+    return ZRStringCopySubstring(text, ZRRange{1, ZRStringGetLength(text) - 1}, out);
+}
+
+}  // namespace
+
+bool ZRVariable::Remove(ZRExecContext& ctxt, ZRKeyPath path)
+{
+    if (path.m_count == 0) {
+        Clear();
+        if (MirrorsEnvironment()) {
+            ZRAutoRef<ZRStringRef> name;
+            if (!EnvironmentName(m_name, name.Out()) || !ZRSystemSetEnvironmentVariable(name.Get(), nullptr))
+                ZRErrorReset();
+        }
+        return true;
+    }
+    if (m_value.m_type != kZRExecValueTypeArrayRef)
+        return true;
+    if (!EnsureMutableArray() || !ZRArrayRemoveValueOnPath(m_value.m_arrayRef, ctxt.GetKeysCaseSensitive(),
+                                                           path.m_data, uint32_t(path.m_count)))
+        return StoreFailed(ctxt);
+    return true;
+}
+
+void ZRVariable::Clear()
+{
+    ZRExecValueRelease(m_value);
+}
+
+void ZRVariable::SetReal(double value)
+{
+    ZRExecValueRelease(m_value);
+    ZRExecValueSetDouble(m_value, value);
+}
+
+bool ZRVariable::SetCountedString(const ZRCountedString& text)
+{
+    ZRStringRef string;
+    if (!ZRStringCreateWithNativeChars(text.chars, text.length, &string))
+        return false;
+    ZRExecValueRelease(m_value);
+    ZRExecValueSetWithValueRef(m_value, string);
+    return true;
+}
+
+bool ZRVariable::SetCharsAndFree(char* chars, uint32_t count)
+{
+    ZRStringRef string;
+    const bool ok = ZRStringCreateWithNativeChars(chars, count, &string);
+    ZRMemoryDeallocate(chars);
+    if (!ok)
+        return false;
+    ZRExecValueRelease(m_value);
+    ZRExecValueSetWithValueRef(m_value, string);
+    return true;
+}
+
+void ZRVariable::Changed(ZRExecContext& ctxt, bool notifyWatchers)
+{
+    const bool mirrors = MirrorsEnvironment();
+    if ((mirrors || m_isMessageVariable) && !m_valueIsOwnName) {
+        const ZRExecStatus status = ctxt.GetStatus();
+        ZRAutoRef<ZRStringRef> text;
+        if (ctxt.ConvertToString(GetValueRef(), text.Out())) {
+            if (mirrors) {
+                ZRAutoRef<ZRStringRef> name;
+                if (!EnvironmentName(m_name, name.Out()) || !ZRSystemSetEnvironmentVariable(name.Get(), text.Get()))
+                    ZRErrorReset();
+            } else {
+                ShowMessage(text.Get());
+            }
+        }
+        ctxt.SetStatus(status);
+    }
+    if (!notifyWatchers || ZRwatchedvariables.empty())
+        return;
+    for (const ZRWatchedVariable& watch : ZRwatchedvariables) {
+        const bool hasObject = !(watch.object == ZRObjectHandle());
+        if (hasObject && !watch.object.Refers(ctxt.GetObject()))
+            continue;
+        if (watch.handler != nullptr &&
+            (ctxt.GetHandler() == nullptr || !ZRNameIsEqualToCaseless(ctxt.GetHandler()->GetName(), watch.handler)))
+            continue;
+        if (!hasObject && watch.handler == nullptr && !m_isGlobal)
+            continue;
+        if (!ZRNameIsEqualToCaseless(watch.variable, m_name))
+            continue;
+        // TODO(issue 18): a watch with a condition is told only when the condition's text
+        // evaluates to true, once texts can be evaluated.
+        if (ZRStringIsEmpty(watch.condition))
+            ZRDebugNotifyVariableChanged(&ctxt, GetValueRef(), m_name);
+        return;
+    }
+}
+
+// --- Creation and the globals.
+
+bool ZRVariableCreate(ZRVariable** out)
+{
+    *out = new (std::nothrow) ZRVariable();
+    return *out != nullptr || ZRErrorThrowOutOfMemory();
+}
+
+bool ZRVariableCreateWithName(ZRNameRef name, ZRVariable** out)
+{
+    *out = new (std::nothrow) ZRVariable(name);
+    return *out != nullptr || ZRErrorThrowOutOfMemory();
+}
+
+ZRVariable* ZRVariableFindGlobal(ZRNameRef name)
+{
+    for (ZRVariable* variable = ZRglobals; variable != nullptr; variable = variable->GetNext())
+        if (ZRNameIsEqualToCaseless(variable->GetName(), name))
+            return variable;
+    return nullptr;
+}
+
+ZRVariable* ZRVariableFindGlobalByCString(const char* name)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateWithCString(name, text.Out())) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    ZRNameRef key = ZRNameLookupCaseless(text.Get());
+    return key != nullptr ? ZRVariableFindGlobal(key) : nullptr;
+}
+
+bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
+{
+    if ((*out = ZRVariableFindGlobal(name)) != nullptr)
+        return true;
+    ZRVariable* variable;
+    if (!ZRVariableCreateWithName(name, &variable))
+        return false;
+    variable->m_isGlobal = true;
+    ZRStringRef text = ZRNameGetString(name);
+    if (ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == u'$') {
+        variable->m_isEnvironmentVariable = true;
+        ZRAutoRef<ZRStringRef> key, value;
+        if (!EnvironmentName(name, key.Out()) || !ZRSystemGetEnvironmentVariable(key.Get(), value.Out())) {
+            delete variable;
+            return false;
+        }
+        if (value)
+            ZRExecValueSetWithValueRef(variable->m_value, value.Take());
+    }
+    variable->SetNext(ZRglobals);
+    ZRglobals = variable;
+    *out = variable;
+    return true;
+}
+
+bool ZRVariableSetValue(ZRVariable* variable, ZRValueRef value)
+{
+    return variable->StoreAtPath(ZRKeyPath(), false, value);
+}
+
+void ZRVariableDeleteGlobals()
+{
+    while (ZRglobals != nullptr) {
+        ZRVariable* next = ZRglobals->GetNext();
+        delete ZRglobals;
+        ZRglobals = next;
+    }
+}
+
+// --- Containers.
+
+bool ZRContainer::AddKey(ZRNameRef key)
+{
+    if (m_count == m_capacity) {
+        // Beyond the keys held in the record, the array grows by eight at a time.
+        const uint32_t capacity = m_capacity + 8;
+        void* block;
+        if (m_keys == m_inline) {
+            if (!ZRMemoryAllocate(sizeof(ZRNameRef) * capacity, &block))
+                return false;
+            std::memcpy(block, m_inline, sizeof m_inline);
+        } else if (!ZRMemoryReallocate(m_keys, sizeof(ZRNameRef) * capacity, &block)) {
+            return false;
+        }
+        m_keys = static_cast<ZRNameRef*>(block);
+        m_capacity = capacity;
+    }
+    m_keys[m_count++] = ZRRetain(key);
+    return true;
+}
+
+bool ZRContainer::CopyFrom(const ZRContainer& other)
+{
+    m_variable = other.m_variable;
+    for (uint32_t i = 0; i < other.m_count; ++i)
+        if (!AddKey(other.m_keys[i]))
+            return false;
+    return true;
+}
+
+void ZRContainer::Clear()
+{
+    for (uint32_t i = 0; i < m_count; ++i)
+        ZRValueRelease(m_keys[i]);
+    if (m_keys != m_inline)
+        ZRMemoryDeallocate(m_keys);
+    m_keys = m_inline;
+    m_count = 0;
+    m_capacity = kInlineKeys;
+    m_variable = nullptr;
+}
+
+bool ZRContainer::Eval(ZRExecContext& ctxt, ZRValueRef* out)
+{
+    return m_variable->CopyValueAtPath(ctxt, GetPath(), out);
+}
+
+bool ZRContainer::EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    if (m_count == 0) {
+        m_variable->CopyExecValue(out);
+        return true;
+    }
+    ZRValueRef element;
+    if (!m_variable->CopyValueAtPath(ctxt, GetPath(), &element))
+        return false;
+    out.m_bits = 0;
+    out.m_valueRef = element;
+    out.m_type = kZRExecValueTypeValueRef;
+    return true;
+}
+
+ZRValueRef ZRContainer::GetValueRef()
+{
+    if (m_count == 0)
+        return m_variable->GetValueRef();
+    ZRValueRef element = m_variable->PeekValueAtPath(GetPath(), false);
+    return element != nullptr ? element : kZREmptyString;
+}
+
+bool ZRContainer::Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
+{
+    return m_variable->PutAtPath(ctxt, value, GetPath(), mode);
+}
+
+bool ZRContainer::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+{
+    return m_variable->PutExecValueAtPath(ctxt, value, GetPath(), mode);
+}
+
+bool ZRContainer::StoreRaw(ZRValueRef value)
+{
+    if (m_variable->m_valueIsOwnName) {
+        m_variable->m_valueIsOwnName = false;
+        if (m_variable->m_value.m_type == kZRExecValueTypeNameRef &&
+            ZRNameIsEqualToCaseless(m_variable->m_value.m_nameRef, m_variable->m_name))
+            m_variable->Clear();
+    }
+    return m_variable->StoreAtPath(GetPath(), false, value);
+}
+
+bool ZRContainer::StoreEmpty()
+{
+    return StoreRaw(kZREmptyString);
+}
+
+bool ZRContainer::Remove(ZRExecContext& ctxt)
+{
+    return m_variable->Remove(ctxt, GetPath());
+}

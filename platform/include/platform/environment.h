@@ -1,0 +1,11 @@
+// The process environment, read and written by name. Names and values are UTF-8 on the host.
+// The environment is process-wide and not guarded: only the engine thread calls these.
+#pragma once
+#include "foundation/types.h"
+
+// The value of the environment variable name as a new string in *out, or null in *out when it is
+// not set. False with out-of-memory pending.
+bool ZRSystemGetEnvironmentVariable(ZRStringRef name, ZRStringRef* out);
+// Sets the environment variable name to value, or removes it when value is null. False with an
+// error pending when the host refuses (an empty name, or one holding "=").
+bool ZRSystemSetEnvironmentVariable(ZRStringRef name, ZRStringRef value);

@@ -1,0 +1,55 @@
+// The process environment over getenv, setenv and unsetenv, with names and values in UTF-8.
+#include "platform/environment.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "host_error.h"
+
+namespace {
+
+// A zero-terminated UTF-8 copy freed at the end of the scope.
+class Utf8 {
+public:
+    explicit Utf8(ZRStringRef string) { m_ok = ZRStringConvertToUTF8String(string, &m_bytes); }
+    ~Utf8() { ZRMemoryDeallocate(m_bytes); }
+    Utf8(const Utf8&) = delete;
+    Utf8& operator=(const Utf8&) = delete;
+    bool Ok() const { return m_ok; }
+    const char* Get() const { return m_bytes; }
+
+private:
+    char* m_bytes = nullptr;
+    bool m_ok;
+};
+
+}  // namespace
+
+bool ZRSystemGetEnvironmentVariable(ZRStringRef name, ZRStringRef* out)
+{
+    Utf8 key(name);
+    if (!key.Ok())
+        return false;
+    const char* value = std::getenv(key.Get());
+    if (value == nullptr) {
+        *out = nullptr;
+        return true;
+    }
+    return ZRStringCreateWithBytes(value, std::strlen(value), kZRStringEncodingUTF8, false, out);
+}
+
+bool ZRSystemSetEnvironmentVariable(ZRStringRef name, ZRStringRef value)
+{
+    Utf8 key(name);
+    if (!key.Ok())
+        return false;
+    if (value == nullptr)
+        return unsetenv(key.Get()) == 0 || ZRPlatformThrowHostFailure("unsetenv");
+    Utf8 text(value);
+    if (!text.Ok())
+        return false;
+    return setenv(key.Get(), text.Get(), 1) == 0 || ZRPlatformThrowHostFailure("setenv");
+}
