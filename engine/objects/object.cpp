@@ -14,6 +14,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "exec/debugger.h"
+#include "exec/handler_list.h"
 #include "exec/parent_script.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
@@ -132,6 +133,7 @@ ZRObject::~ZRObject()
         ZRObject::Close();
     FreeFontAttributes();
     SetParentScript(nullptr);
+    delete m_handlerList;
     if ((m_internalFlags & kZRObjectInternalServesAsBehavior) != 0)
         ZRParentScriptsReleaseObject(this);
     if (ZRobjectservices.forgetDestroyedObject != nullptr)
@@ -261,8 +263,6 @@ bool ZRObject::MouseDoubleUp(uint16_t)
 {
     return false;
 }
-
-void ZRObject::Timer(ZRNameRef, const ZRMessageParameters*) {}
 
 uint16_t ZRObject::GetFocusBorderWidth() const
 {
