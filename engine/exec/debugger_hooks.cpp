@@ -31,14 +31,15 @@ constexpr double kTraceReturnWaitSeconds = 10;
 
 bool s_onErrorActive;
 
-// The message path's answer for a debugger message.
-// TODO(issue 19): send through the message path once it exists; until then no object handles it.
+// A debugger message goes along the running object's path, delivered even to a disabled object.
 ZRExecStatus SendToObject(ZRObject* object, ZRNameRef message, std::span<const ZRValueRef> parameters)
 {
-    (void)object;
-    (void)message;
+    // TODO(issue 17): the values travel as the message's parameters once parameter lists can be
+    // made from values.
     (void)parameters;
-    return kZRExecStatusNotHandled;
+    if (object == nullptr)
+        return kZRExecStatusNotHandled;
+    return object->SendMessage(message, nullptr, true, true, true);
 }
 
 ZRNameRef HandlerName(const ZRExecContext& ctxt)

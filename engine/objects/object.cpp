@@ -14,6 +14,8 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "exec/debugger.h"
+#include "exec/handler_list.h"
+#include "exec/parent_script.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/native_layer.h"
@@ -130,6 +132,10 @@ ZRObject::~ZRObject()
     while (m_openCount > 0)
         ZRObject::Close();
     FreeFontAttributes();
+    SetParentScript(nullptr);
+    delete m_handlerList;
+    if ((m_internalFlags & kZRObjectInternalServesAsBehavior) != 0)
+        ZRParentScriptsReleaseObject(this);
     if (ZRobjectservices.forgetDestroyedObject != nullptr)
         ZRobjectservices.forgetDestroyedObject(this);
     for (ZRStringRef name : m_colorNames)
@@ -257,8 +263,6 @@ bool ZRObject::MouseDoubleUp(uint16_t)
 {
     return false;
 }
-
-void ZRObject::Timer(ZRNameRef, const ZRMessageParameters*) {}
 
 uint16_t ZRObject::GetFocusBorderWidth() const
 {
@@ -427,6 +431,23 @@ bool ZRObject::ImageChanged(ZRObject*, bool)
 uint32_t ZRObject::GetMinimumFileVersion() const
 {
     return kMinimumFileVersion;
+}
+
+ZRStringRef ZRObject::GetFileName() const
+{
+    return nullptr;
+}
+
+bool ZRObject::UsesHcAddressing() const
+{
+    return false;
+}
+
+void ZRObject::SetParentScript(ZRParentScriptUse* use)
+{
+    ZRParentScriptUse* old = std::exchange(m_parentScript, use);
+    if (old != nullptr && old != use)
+        old->Release();
 }
 
 // --- Identity and record ---

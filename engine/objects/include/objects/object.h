@@ -24,6 +24,13 @@ enum ZRPropertyCode : uint32_t;
 class ZRNativeLayer;
 class ZRMessageParameters;
 struct ZRDeletionPool;
+class ZRParentScriptUse;
+class ZRParameter;
+class ZRExecContext;
+class ZRScriptHandler;
+class ZRScriptHandlerList;
+enum ZRExecStatus : uint32_t;
+enum ZRScriptHandlerType : uint8_t;
 struct ZRImageBitmap;
 struct ZRImagePattern;
 struct ZRUndoRecord;
@@ -116,6 +123,10 @@ constexpr ZRRectangle kZRRectangleUnbounded = {-32768, -32768, 65535, 65535};
 // Execution error raised when an object cannot be deleted.
 constexpr uint16_t kZRErrorObjectCannotBeDeleted = 347;
 
+// The name kind, beside the name and id property codes, of a long name that names stacks by their
+// name even when they have a file (script-object descriptions).
+constexpr uint32_t kZRObjectNameLongByStackName = 743;
+
 // How the pixels of an object are known (GetShape).
 enum ZRObjectShapeKind : uint32_t {
     kZRObjectShapeNone = 0,
@@ -196,7 +207,9 @@ public:
     virtual bool MouseDoubleDown(uint16_t button);
     virtual bool MouseDoubleUp(uint16_t button);
     // A timed message for the object is due; the parameters are borrowed from the run loop. The
-    // base does nothing.
+    // base sends it (an "idle" only while the object is open, handles it and is in browse mode,
+    // and then schedules the next one); a message nobody handles or passes runs as a command,
+    // its first parameter quoted as a literal. Errors are reported.
     virtual void Timer(ZRNameRef message, const ZRMessageParameters* parameters);
     // The width of the focus border drawn around the object; the base has none.
     virtual uint16_t GetFocusBorderWidth() const;
@@ -261,6 +274,91 @@ public:
     virtual bool ImageChanged(ZRObject* image, bool deleted);
     // The oldest stack-file version that can hold the object.
     virtual uint32_t GetMinimumFileVersion() const;
+    // What naming asks of a stack: the file it was read from or saved to (borrowed; null or empty
+    // when none) and whether it uses HyperCard addressing. The base, not being a stack, answers
+    // null and false.
+    virtual ZRStringRef GetFileName() const;
+    virtual bool UsesHcAddressing() const;
+
+    // --- Names ---
+
+    // The object's name or id as text, of a name kind: a name or id property code (name 217 to
+    // long id 224) or kZRObjectNameLongByStackName. The part is handed unchanged to the owners
+    // that long forms name. *out is a new string. False for any other kind (nothing pending) or
+    // when memory runs out (out-of-memory pending).
+    bool GetNameProperty(uint32_t kind, uint32_t part, ZRStringRef* out);
+    bool GetName(uint32_t kind, ZRStringRef* out) { return GetNameProperty(kind, 0, out); }
+
+    // --- The message path (bodies in engine/exec/) ---
+
+    // Sends a message along the path: front scripts, the object with its behaviors, its owners.
+    // changeDefault makes the object's stack the default stack and the object the target for the
+    // duration; sent says a script sent it; force delivers even to a disabled object in browse
+    // mode. 10 when messages are locked, the run exits to top, the object is internal or has no
+    // owner. An error that reaches here is reported (headless: one line on the standard error
+    // stream) unless errors are suppressed or a try runs; the status stays 0.
+    ZRExecStatus SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
+                             bool force);
+    ZRExecStatus SendMessage(ZRNameRef message, ZRParameter* parameters = nullptr)
+    {
+        return SendMessage(message, parameters, true, false, false);
+    }
+    // Sends the message without parameters only when the object or its behaviors have handlers
+    // for the handler-flag bits of mask (compiling scripts on the way); 1 otherwise.
+    ZRExecStatus SendMessageIfHandled(uint8_t mask, ZRNameRef message);
+    // The object's part of the path: its own script and behaviors, then (with a sender) its
+    // owner's when it passes or does not handle the message. On error the object becomes the
+    // error object unless a living one is recorded.
+    virtual ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                                       ZRObject* sender);
+    // The object's handlers: its behaviors' "before" handlers, its own, its behaviors', their
+    // "after" handlers.
+    ZRExecStatus HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
+    // Offers the message to the behavior chain; 10 when no handler ran.
+    ZRExecStatus RunBehaviors(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
+    // Runs one of the object's own handlers, or a behavior's handler for the object, behind the
+    // recursion guard; a failure adds 353 naming the object (728 with an extension handler's
+    // reference number).
+    ZRExecStatus ExecuteHandlerOfKind(ZRScriptHandler* handler, ZRParameter* parameters);
+    ZRExecStatus ExecuteHandler(ZRScriptHandler* handler, ZRParameter* parameters, ZRParentScriptUse* use);
+    // Delivers a message from module or plug-in code: front scripts, then the object's path.
+    ZRExecStatus DispatchMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
+    // True when the object or its behavior chain has a non-private message handler, or a "before"
+    // or "after" handler, of that name.
+    bool HandlesMessage(ZRNameRef message);
+    // The object's own handler of the kind and name (compiling the script first); null when absent
+    // or when the script does not compile.
+    ZRScriptHandler* FindHandler(ZRScriptHandlerType kind, ZRNameRef name);
+    // Hands the pending parse and execution errors to "errorDialog" (posted), then clears them.
+    void ReportScriptError();
+    // True when the object has no behavior or it is resolved; otherwise the entry is resolved by
+    // name, or marked unresolved when nothing is found.
+    virtual bool ResolveBehavior();
+    // Gives the object the behavior (id, stack name). False with out-of-memory pending.
+    bool SetBehavior(uint32_t id, ZRNameRef stackName);
+
+    // --- Compiled script (bodies in engine/exec/) ---
+
+    // Compiles the script when it has no handler list yet (or when forced) and recomputes the
+    // handler flags. A script that does not compile leaves no list and the failed-to-compile
+    // flag, and without force fails at once until the script changes; with report, its errors
+    // go to the object with "scriptParsingError".
+    bool ParseScript(bool report, bool force);
+    // The compiled handlers, or null (borrowed).
+    ZRScriptHandlerList* GetHandlerList() const { return m_handlerList; }
+    // Installs compiled handlers (the object owns them) in place of any held, with the handler
+    // flags they give; null drops them.
+    void SetHandlerList(ZRScriptHandlerList* list);
+    // Runs text as the body of a handler of the object; 1, or 0 when it does not compile or fails.
+    // With clearErrors the execution errors of a failure are dropped.
+    ZRExecStatus Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors);
+
+    // --- Behavior ---
+
+    // The object's use of its behavior, or null when it has none (borrowed; the object owns it).
+    ZRParentScriptUse* GetParentScript() const { return m_parentScript; }
+    // Gives the object a behavior use (null for none); the one held before is released.
+    void SetParentScript(ZRParentScriptUse* use);
 
     // --- Properties (objects/object_properties.cpp) ---
 
@@ -518,4 +616,6 @@ private:
     FontAttributes* m_fontAttributes = nullptr;
     ZRDeletionPool* m_pool = nullptr;
     ZRNativeLayer* m_nativeLayer = nullptr;
+    ZRParentScriptUse* m_parentScript = nullptr;
+    ZRScriptHandlerList* m_handlerList = nullptr;
 };

@@ -1,0 +1,61 @@
+// The state of the message path, and the rings of front and back scripts. A message goes to the
+// front scripts, then along the object's path (ZRObject::SendMessage, objects/object.h); the
+// globals here are saved and put back around each message, in the opposite order on the way
+// back, since messages nest. Main thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+class ZRObject;
+class ZRParameter;
+enum ZRExecStatus : uint32_t;
+enum ZRScriptHandlerType : uint8_t;
+
+// The object a message was sent to, and its part number.
+extern ZRObjectHandle ZRtarget;
+extern uint32_t ZRtargetpart;
+// The object that last set lockErrorDialogs: "errorDialog" goes to it while it exists.
+extern ZRObjectHandle ZRerrorlockowner;
+// The dynamic-path card, and whether the dynamic path is in use (cleared for each message).
+extern ZRObjectHandle ZRdynamiccard;
+extern bool ZRdynamicpath;
+// The guard against runaway recursion (on by default); code that runs scripts on another machine
+// stack turns it off for its duration.
+extern bool ZRrecursionguard;
+// "messageMessages": handlers announce themselves with "messageHandled".
+extern bool ZRmessagemessages;
+// The debugger's context index, reset to none (0xFFFF) at the start of every message.
+extern uint16_t ZRdebugcontextindex;
+
+// Execution errors of the path.
+constexpr uint16_t kZRErrorRecursionLimit = 2;
+constexpr uint16_t kZRErrorScriptParse = 1;
+constexpr uint16_t kZRErrorHandlerFailed = 353;
+constexpr uint16_t kZRErrorExtensionHandlerFailed = 728;
+
+// An entry of the front- or back-script ring; a removed entry stays until the ring is next
+// rebuilt and is skipped.
+struct ZRScriptRingEntry {
+    ZRObjectHandle object;
+    bool removed;
+};
+extern std::vector<ZRScriptRingEntry> ZRfrontscripts;
+extern std::vector<ZRScriptRingEntry> ZRbackscripts;
+
+// Offers the message to each front script in order (its object's HandleMessage without a sender).
+// The first status other than pass and not handled is the answer; else pass when one passed it,
+// else not handled (also without front scripts).
+ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
+
+// The recursion guard's limit in bytes: the smaller of recursionLimit and the machine stack the
+// engine runs on less 64 KiB, so that a raised recursionLimit still stops before the stack ends.
+uint32_t ZRRecursionGuardLimit();
+
+// The command line that runs an unhandled timed message: the name alone, or the name and its
+// first parameter as a string literal, in which quote, line feed, return and NUL are spliced in
+// as the constants quote, lf, numToChar(13) and null, so that a value never becomes code. *out is
+// a new string. False with out-of-memory pending.
+bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZRStringRef* out);

@@ -1,0 +1,128 @@
+// The behavior registry. An object may take the script of another object (a button, or a stack)
+// as its behavior, named by that object's id and its stack's name and resolved lazily. The
+// registry keeps one entry per distinct reference (id, stack name caselessly) in an engine-wide
+// hash table, and one use per object that refers to it; a use owns the use of the next level of
+// the chain (the behavior object's own behavior) for the same referring object. An entry lives
+// while it has uses. It holds its resolved object by weak handle, so a deleted behavior object
+// reads as unresolved-by-name again. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+class ZRObject;
+class ZRParentScriptUse;
+
+class ZRParentScript {
+public:
+    // Entries and uses are made and freed by the registry alone (ZRParentScriptLookup, Release).
+    ZRParentScript(uint32_t hash, uint32_t objectId, ZRNameRef stackName);
+    ~ZRParentScript();
+    ZRParentScript(const ZRParentScript&) = delete;
+    ZRParentScript& operator=(const ZRParentScript&) = delete;
+
+    uint32_t GetObjectId() const { return m_objectId; }
+    // The stack name (borrowed).
+    ZRNameRef GetStackName() const { return m_stackName; }
+    // The resolved behavior object, or null while unresolved or once it is gone.
+    ZRObject* GetObject() const { return m_object.Get(); }
+    // Records the resolved behavior object: it and its stack (and a substack's main stack) are
+    // marked as serving as behavior; the unresolved mark is cleared.
+    void SetObject(ZRObject* object);
+    // A lookup found nothing: no further lookup is tried until the entry gets an object.
+    void MarkUnresolved() { m_unresolved = true; }
+    bool IsUnresolved() const { return m_unresolved; }
+
+    // Unlinks a use (which the caller then frees); the last use removes and frees the entry.
+    void RemoveUse(ZRParentScriptUse* use);
+    // Rebuilds the chained uses of every use, after the behavior object's own behavior changed.
+    // False with out-of-memory pending.
+    bool RefreshChains();
+    // The long ids of the referring objects in use-list order, as a new array keyed 1 to n. False
+    // with an error pending.
+    bool ListUses(ZRArrayRef* out) const;
+    ZRParentScriptUse* GetFirstUse() const { return m_firstUse; }
+
+private:
+    friend class ZRParentScriptUse;
+    friend ZRParentScriptUse* ZRParentScriptLookup(ZRObject*, uint32_t, ZRNameRef);
+    friend struct ZRParentScriptTable;
+
+    ZRParentScript* m_next = nullptr;
+    uint32_t m_hash;
+    uint32_t m_objectId;
+    ZRNameRef m_stackName;
+    ZRObjectHandle m_object;
+    bool m_unresolved = false;
+    ZRParentScriptUse* m_firstUse = nullptr;
+    ZRParentScriptUse* m_lastUse = nullptr;
+};
+
+class ZRParentScriptUse {
+public:
+    ZRParentScriptUse(ZRParentScript* entry, ZRObject* referringObject);
+    ~ZRParentScriptUse() = default;
+    ZRParentScriptUse(const ZRParentScriptUse&) = delete;
+    ZRParentScriptUse& operator=(const ZRParentScriptUse&) = delete;
+
+    ZRParentScript* GetParentScript() const { return m_entry; }
+    // The use of the next level of the chain, or null.
+    ZRParentScriptUse* GetChainedUse() const { return m_chainedUse; }
+    ZRObject* GetReferringObject() const { return m_referringObject; }
+    ZRParentScriptUse* GetNextUse() const { return m_next; }
+
+    // Drops the chained use and builds it again from the current behavior of the entry's object.
+    // The chain stops before an object that is already on it (a behavior loop), and at an
+    // unresolved object. False with out-of-memory pending (the use is then left without a chain).
+    bool RefreshChain();
+    // A new use of the same entry, with a copy of the chain, for another referring object; null
+    // with out-of-memory pending.
+    ZRParentScriptUse* Clone(ZRObject* referringObject) const;
+    // Removes the use from its entry, releases its chained uses, and frees it.
+    void Release();
+
+private:
+    friend class ZRParentScript;
+    friend ZRParentScriptUse* ZRParentScriptLookup(ZRObject*, uint32_t, ZRNameRef);
+
+    // Builds the chain, stopping before any object on the path of outer levels (a PathNode list).
+    bool RefreshChainAvoiding(const void* outerPath);
+    void DropChain();
+
+    ZRParentScriptUse* m_next = nullptr;
+    ZRParentScriptUse* m_previous = nullptr;
+    ZRParentScriptUse* m_chainedUse = nullptr;
+    ZRParentScript* m_entry;
+    ZRObject* m_referringObject;
+};
+
+// Finds or makes the entry for (object id, stack name) and adds a use of it for the referring
+// object, which the caller then owns (ZRObject::SetParentScript). Null with out-of-memory pending.
+ZRParentScriptUse* ZRParentScriptLookup(ZRObject* referringObject, uint32_t objectId, ZRNameRef stackName);
+// The bucket hash of a reference: one-at-a-time over the id's four bytes and the eight bytes of
+// the stack name's caseless search key, lowest first, each byte sign-extended.
+uint32_t ZRParentScriptHash(uint32_t objectId, ZRNameRef stackName);
+inline ZRObject* ZRParentScriptGetObject(const ZRParentScript* entry)
+{
+    return entry->GetObject();
+}
+inline ZRParentScript* ZRParentScriptUseGetParentScript(const ZRParentScriptUse* use)
+{
+    return use->GetParentScript();
+}
+
+// --- Registry-wide walks.
+
+// The entry whose behavior object is the object, or null.
+ZRParentScript* ZRParentScriptsFindForObject(const ZRObject* object);
+// The behavior object is being deleted: the first entry that has it forgets it.
+void ZRParentScriptsReleaseObject(const ZRObject* object);
+// The stack is going away: every entry whose behavior object lies in it forgets its object.
+void ZRParentScriptsFlushForObject(ZRObject* stack);
+// Frees the bucket array at shutdown (every use must be gone).
+void ZRParentScriptsDestroy();
+// The number of entries and the length of the bucket array (1024 or more; 0 before the first
+// lookup).
+uint32_t ZRParentScriptsGetCount();
+uint32_t ZRParentScriptsGetBucketCount();

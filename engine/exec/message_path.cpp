@@ -1,0 +1,450 @@
+// Sending a message along the path: front scripts, the object (its behaviors' "before" handlers,
+// its own handler, its behaviors' handlers, their "after" handlers), then its owners. Every global
+// a message changes is saved on entry and put back on the way out; an object deleted by its own
+// handler stays alive until the message returns, because its pool is moved outward meanwhile.
+#include <cstdio>
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/message_path.h"
+#include "exec/parent_script.h"
+#include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/stream.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/memory.h"
+#include "foundation/system_file.h"
+#include "foundation/value.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/object.h"
+#include "objects/object_services.h"
+#include "runtime/engine.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/property_code.h"
+
+ZRObjectHandle ZRtarget;
+uint32_t ZRtargetpart;
+ZRObjectHandle ZRerrorlockowner;
+ZRObjectHandle ZRdynamiccard;
+bool ZRdynamicpath;
+bool ZRrecursionguard = true;
+bool ZRmessagemessages;
+uint16_t ZRdebugcontextindex = 0xFFFF;
+std::vector<ZRScriptRingEntry> ZRfrontscripts;
+std::vector<ZRScriptRingEntry> ZRbackscripts;
+
+namespace {
+
+constexpr uint16_t kNoDebugContext = 0xFFFF;
+// What the guard leaves of the machine stack for the engine's own frames after the limit.
+constexpr uint32_t kStackReserve = 64 * 1024;
+
+uint32_t EffectiveTool(ZRObject* object)
+{
+    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kZRToolBrowse;
+}
+
+bool IsPassOrNotHandled(ZRExecStatus status)
+{
+    return status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
+}
+
+// Records the object as the one in which the error happened, unless a living one is recorded.
+void NoteErrorObject(ZRObject* object)
+{
+    if (!ZRerrorobject.IsValid())
+        ZRerrorobject.Assign(object);
+}
+
+// The distance from the recorded stack base to this frame. The frame address, not a local's
+// address, since a local may live on the sanitizer's fake stack.
+[[gnu::noinline]] uintptr_t StackDepth()
+{
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return here < ZRstackbase ? ZRstackbase - here : here - ZRstackbase;
+}
+
+bool RecursionLimitReached()
+{
+    return ZRrecursionguard && ZRstackbase != 0 && StackDepth() > ZRRecursionGuardLimit();
+}
+
+// The line written for an error that reaches the top without a user interface.
+void WriteHeadlessError(ZRObject* object)
+{
+    uint16_t line, column;
+    ZRexecerrors.GetFirstPosition(&line, &column);
+    ZRAutoRef<ZRStringRef> name, text;
+    ZRAutoRef<ZRStreamRef> stream;
+    void* bytes = nullptr;
+    size_t count = 0;
+    if (object->GetNameProperty(kZRPropertyName, 0, name.Out()) &&
+        ZRStringFormat(text.Out(), "%@: Script execution error at line %u, column %u in %@\n",
+                       ZRcommandname != nullptr ? ZRcommandname : kZREmptyString, unsigned(line), unsigned(column),
+                       name.Get()) &&
+        ZRSStreamGetStandardError(stream.Out()) &&
+        ZRStringConvertToBytes(text.Get(), kZRStringEncodingUTF8, false, &bytes, &count))
+        ZRStreamWrite(stream.Get(), bytes, count);
+    ZRMemoryDeallocate(bytes);
+    ZRErrorReset();  // nowhere to report a failure to report
+}
+
+const char* HandlerKindWord(const ZRScriptHandler* handler)
+{
+    if (handler->IsPrivate())
+        return "private";
+    switch (handler->GetType()) {
+    case kZRScriptHandlerTypeCommand:
+        return "message";
+    case kZRScriptHandlerTypeFunction:
+        return "function";
+    case kZRScriptHandlerTypeGetProp:
+        return "getprop";
+    case kZRScriptHandlerTypeSetProp:
+        return "setprop";
+    case kZRScriptHandlerTypeBefore:
+        return "before";
+    case kZRScriptHandlerTypeAfter:
+        return "after";
+    }
+    return "undefined";
+}
+
+// Tells the object that a handler runs, with messageMessages off meanwhile.
+void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
+{
+    // TODO(issue 17): the handler's kind word and name travel as the message's two parameters
+    // once parameter lists can be made from values; the result variable is kept across it.
+    (void)HandlerKindWord(handler);
+    ZRmessagemessages = false;
+    object->SendMessage(ZREngineName<"messageHandled">(), nullptr, true, false, false);
+    ZRmessagemessages = true;
+}
+
+// Runs a handler of the list for the object, in a fresh context.
+ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandler* handler, ZRParameter* parameters,
+                        ZRParentScriptUse* use)
+{
+    if (RecursionLimitReached()) [[unlikely]] {
+        ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
+        ZRerrorobject.Assign(object);
+        return kZRExecStatusError;
+    }
+    if (ZRmessagemessages)
+        AnnounceHandler(object, handler);
+    scriptObject->BeginHandler();
+    ZRExecContext context(object, handler->GetHandlerList(), handler);
+    context.SetBehaviorUse(use);
+    // TODO(issue 17): bind the parameters to the handler's formals (ZRScriptHandler::Execute).
+    (void)parameters;
+    ZRExecStatus status = handler->RunBody(context);
+    if (status == kZRExecStatusError) {
+        if (handler->GetReferenceNumber() != 0) {
+            ZRexecerrors.AddWithNumber(kZRErrorExtensionHandlerFailed, 0, 0, handler->GetReferenceNumber());
+        } else {
+            ZRAutoRef<ZRStringRef> longId;
+            if (!scriptObject->GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
+                ZRErrorReset();
+            ZRexecerrors.Add(kZRErrorHandlerFailed, 0, 0, longId.Get());
+        }
+    }
+    scriptObject->EndHandler();
+    return status;
+}
+
+// A handler of the object's script, when present and not private.
+ZRScriptHandler* PublicHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message)
+{
+    ZRScriptHandler* handler = object->FindHandler(kind, message);
+    return handler != nullptr && !handler->IsPrivate() ? handler : nullptr;
+}
+
+}  // namespace
+
+uint32_t ZRRecursionGuardLimit()
+{
+    uint32_t stackLimit = ZReffectivestacklimit > kStackReserve ? ZReffectivestacklimit - kStackReserve : 0;
+    return ZRrecursionlimit < stackLimit ? ZRrecursionlimit : stackLimit;
+}
+
+ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
+{
+    ZRExecStatus answer = kZRExecStatusNotHandled;
+    // Indexes, not iterators: a handler may add front scripts meanwhile.
+    for (size_t index = 0; index < ZRfrontscripts.size(); ++index) {
+        if (ZRfrontscripts[index].removed)
+            continue;
+        ZRObject* object = ZRfrontscripts[index].object.Get();
+        if (object == nullptr)
+            continue;
+        bool savedPath = ZRdynamicpath;
+        ZRdynamicpath = ZRdynamiccard.IsValid();
+        ZRExecStatus status = object->HandleMessage(kind, message, parameters, nullptr);
+        ZRdynamicpath = savedPath;
+        if (!IsPassOrNotHandled(status))
+            return status;
+        if (status == kZRExecStatusPass)
+            answer = kZRExecStatusPass;
+    }
+    return answer;
+}
+
+ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
+                                   bool force)
+{
+    ZRObjectHandle stack = GetStack();
+    if (ZRlockmessages || ZRexittotop || GetState(kZRObjectStateInternal) || !m_parent.IsValid())
+        return kZRExecStatusNotHandled;
+    if (GetFlag(kZRObjectFlagDisabled) && EffectiveTool(this) == kZRToolBrowse && !sent && !force)
+        return kZRExecStatusNotHandled;
+
+    ZRDeletionPool* savedPool = MoveToOuterPool();
+    ZRObjectHandle savedDefault = ZRdefaultstack;
+    ZRObjectHandle savedTarget = ZRtarget;
+    uint32_t savedPart = ZRtargetpart;
+    if (changeDefault) {
+        ZRdefaultstack = stack;
+        ZRtarget.Assign(this);
+        ZRtargetpart = 0;
+    }
+    bool savedPath = ZRdynamicpath;
+    ZRdynamicpath = false;
+
+    ZRExecStatus status;
+    ZRObjectHandle self(this);
+    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+        ZRerrorobject.Assign(this);
+        status = kZRExecStatusError;
+    } else {
+        ZRdebugcontextindex = kNoDebugContext;
+        status = ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
+        if (stack.IsValid() && IsPassOrNotHandled(status)) {
+            if (self.IsValid()) {
+                ZRExecStatus own = HandleMessage(kZRScriptHandlerTypeCommand, message, parameters, this);
+                status = status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
+            } else {
+                status = kZRExecStatusNormal;
+            }
+        }
+    }
+
+    // A script that chose another default stack during a message it sent keeps its choice.
+    bool restoreDefault = !sent || !changeDefault || ZRdefaultstack == stack;
+    if (restoreDefault && savedDefault.IsValid() && !(savedDefault == ZRdefaultstack))
+        ZRdefaultstack = savedDefault;
+    ZRtarget = savedTarget;
+    ZRtargetpart = savedPart;
+    ZRdynamicpath = savedPath;
+    RestorePool(savedPool);  // a deleted object is still queued on the outer pool: valid here
+
+    if (status == kZRExecStatusError && ZRsuppresserrors <= 0 && ZRtrydepth <= 0) {
+        if (ZRnoui)
+            WriteHeadlessError(this);
+        else if (!sent)
+            ReportScriptError();
+    }
+    // TODO(issue 17): a message the engine raised clears the result variable.
+    return status;
+}
+
+ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
+{
+    bool handled = false;
+    ZRObject* object = this;
+    for (ZRParentScriptUse* use = nullptr; object != nullptr && !handled;) {
+        object->ParseScript(true, false);
+        handled = (object->GetHandlerFlags() & mask) != 0;
+        use = use == nullptr ? m_parentScript : use->GetChainedUse();
+        object = use != nullptr ? use->GetParentScript()->GetObject() : nullptr;
+    }
+    return handled ? SendMessage(message, nullptr) : kZRExecStatusNormal;
+}
+
+ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                                     ZRObject* sender)
+{
+    ZRExecStatus status = HandleOwnScript(kind, message, parameters);
+    ZRObject* parent = m_parent.Get();
+    if (sender != nullptr && parent != nullptr && IsPassOrNotHandled(status)) {
+        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
+        status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
+    }
+    if (status == kZRExecStatusError)
+        NoteErrorObject(this);
+    return status;
+}
+
+ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
+{
+    bool targetExisted = ZRtarget.IsValid();
+    ZRObjectHandle self(this);
+    BeginHandler();
+    struct Finish {
+        ZRObject* object;
+        ~Finish() { object->EndHandler(); }
+    } finish{this};
+
+    ParseScript(true, false);
+    bool withBehavior = m_parentScript != nullptr;
+    bool isMessage = kind == kZRScriptHandlerTypeCommand;
+    if (isMessage && withBehavior &&
+        RunBehaviors(kZRScriptHandlerTypeBefore, message, parameters) == kZRExecStatusError)
+        return kZRExecStatusError;
+
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    if (ZRScriptHandler* handler = PublicHandler(this, kind, message)) {
+        status = ExecuteHandlerOfKind(handler, parameters);
+        if (status == kZRExecStatusError)
+            return status;
+    }
+    if (withBehavior && m_parentScript != nullptr && IsPassOrNotHandled(status)) {
+        status = RunBehaviors(kind, message, parameters);
+        if (status == kZRExecStatusError)
+            return status;
+    }
+    ZRExecStatus after = kZRExecStatusNotHandled;
+    if (isMessage && withBehavior && m_parentScript != nullptr) {
+        after = RunBehaviors(kZRScriptHandlerTypeAfter, message, parameters);
+        if (after == kZRExecStatusError)
+            return after;
+    }
+    if (targetExisted && !ZRtarget.IsValid() && IsPassOrNotHandled(after))
+        return kZRExecStatusNormal;
+    return status;
+}
+
+ZRExecStatus ZRObject::RunBehaviors(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
+{
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    for (ZRParentScriptUse* use = m_parentScript; use != nullptr; use = use->GetChainedUse()) {
+        ZRObject* behavior = use->GetParentScript()->GetObject();
+        if (behavior == nullptr)
+            break;
+        if (ZRScriptHandler* handler = PublicHandler(behavior, kind, message)) {
+            status = ExecuteHandler(handler, parameters, use);
+            if (!IsPassOrNotHandled(status))
+                break;
+        }
+    }
+    return status;
+}
+
+ZRExecStatus ZRObject::ExecuteHandlerOfKind(ZRScriptHandler* handler, ZRParameter* parameters)
+{
+    return RunHandler(this, this, handler, parameters, nullptr);
+}
+
+ZRExecStatus ZRObject::ExecuteHandler(ZRScriptHandler* handler, ZRParameter* parameters, ZRParentScriptUse* use)
+{
+    ZRObject* behavior = use->GetParentScript()->GetObject();
+    return RunHandler(this, behavior != nullptr ? behavior : this, handler, parameters, use);
+}
+
+ZRExecStatus ZRObject::DispatchMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
+{
+    ZRObjectHandle stack = GetStack();
+    ZRObjectHandle savedDefault = ZRdefaultstack;
+    ZRObjectHandle savedTarget = ZRtarget;
+    uint32_t savedPart = ZRtargetpart;
+    bool savedPath = ZRdynamicpath;
+    ZRdefaultstack = stack;
+    ZRtarget.Assign(this);
+    ZRtargetpart = 0;
+
+    ZRExecStatus status = ZRSendToFrontScripts(kind, message, parameters);
+    ZRdynamicpath = ZRdynamiccard.IsValid();
+    if (IsPassOrNotHandled(status))
+        status = ZRtarget.IsValid() ? HandleMessage(kind, message, parameters, this) : kZRExecStatusNormal;
+
+    if (ZRdefaultstack == stack && savedDefault.IsValid() && !(savedDefault == ZRdefaultstack))
+        ZRdefaultstack = savedDefault;
+    ZRtarget = savedTarget;
+    ZRtargetpart = savedPart;
+    ZRdynamicpath = savedPath;
+    return status;
+}
+
+bool ZRObject::HandlesMessage(ZRNameRef message)
+{
+    auto handles = [message](ZRObject* object) {
+        return PublicHandler(object, kZRScriptHandlerTypeCommand, message) != nullptr ||
+               object->FindHandler(kZRScriptHandlerTypeBefore, message) != nullptr ||
+               object->FindHandler(kZRScriptHandlerTypeAfter, message) != nullptr;
+    };
+    if (handles(this))
+        return true;
+    for (ZRParentScriptUse* use = m_parentScript; use != nullptr; use = use->GetChainedUse()) {
+        ZRObject* behavior = use->GetParentScript()->GetObject();
+        if (behavior == nullptr)
+            break;
+        if (handles(behavior))
+            return true;
+    }
+    return false;
+}
+
+ZRScriptHandler* ZRObject::FindHandler(ZRScriptHandlerType kind, ZRNameRef name)
+{
+    if (m_handlerList == nullptr && !ParseScript(true, false))
+        return nullptr;
+    ZRScriptHandler* handler = nullptr;
+    if (m_handlerList == nullptr || m_handlerList->FindHandler(kind, name, &handler) != kZRExecStatusNormal)
+        return nullptr;
+    return handler;
+}
+
+void ZRObject::ReportScriptError()
+{
+    ZRAutoRef<ZRStringRef> parseErrors, execErrors;
+    if (!ZRparseerrors.IsEmpty()) {
+        ZRAutoRef<ZRStringRef> longId;
+        ZRObject* errorObject = ZRerrorobject.Get();
+        if (errorObject != nullptr && !errorObject->GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
+            ZRErrorReset();
+        ZRparseerrors.Add(kZRErrorScriptParse, 0, 0, longId.Get());
+        if (!ZRparseerrors.CopyText(parseErrors.Out()))
+            ZRErrorReset();
+        ZRErrorListClear(&ZRparseerrors);
+    }
+    NoteErrorObject(this);
+    if (!ZRexecerrors.CopyText(execErrors.Out()))
+        ZRErrorReset();
+    ZRObject* receiver = ZRerrorlockowner.IsValid() ? ZRerrorlockowner.Get() : ZRerrorobject.Get();
+    if (receiver != nullptr && ZRscreen != nullptr &&
+        !ZRscreen->PostPendingMessage(receiver, ZREngineName<"errorDialog">(),
+                                      execErrors.Get() != nullptr ? execErrors.Get() : kZREmptyString,
+                                      parseErrors.Get() != nullptr ? parseErrors.Get() : kZREmptyString))
+        ZRErrorReset();  // the dialog is lost; the errors are dropped as they would be shown
+    ZRErrorListClear(&ZRexecerrors);
+    ZRerrorobject.Clear();
+}
+
+bool ZRObject::ResolveBehavior()
+{
+    if (m_parentScript == nullptr)
+        return true;
+    ZRParentScript* entry = m_parentScript->GetParentScript();
+    if (entry->GetObject() != nullptr || entry->IsUnresolved())
+        return true;
+    // TODO(issue 21): look the behavior's stack up by name from the object's stack, and the
+    // button by id in it; until stacks can be found by name an entry resolves only through
+    // ZRParentScript::SetObject.
+    entry->MarkUnresolved();
+    return true;
+}
+
+bool ZRObject::SetBehavior(uint32_t id, ZRNameRef stackName)
+{
+    ZRParentScriptUse* use = ZRParentScriptLookup(this, id, stackName);
+    if (use == nullptr)
+        return false;
+    SetParentScript(use);
+    return true;
+}

@@ -1,0 +1,79 @@
+// The message-path collector. Membership is a linear scan: paths hold a handful of objects.
+#include "exec/message_path_collector.h"
+
+#include <algorithm>
+#include <new>
+
+#include "exec/parent_script.h"
+#include "foundation/error.h"
+#include "objects/object.h"
+
+bool ZRMessagePathCollector::Add(ZRObject* object)
+{
+    for (const Node& node : m_nodes)
+        if (node.object == object)
+            return true;
+    object->ParseScript(false, false);
+    try {
+        m_nodes.push_back(Node{object, 0});
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+bool ZRMessagePathCollector::AddWithBehaviors(ZRObject* object)
+{
+    if (!Add(object))
+        return false;
+    try {
+        std::vector<ZRObject*> chain{object};
+        for (ZRParentScriptUse* use = object->GetParentScript(); use != nullptr;) {
+            ZRObject* behavior = use->GetParentScript()->GetObject();
+            if (behavior == nullptr || std::find(chain.begin(), chain.end(), behavior) != chain.end())
+                break;  // missing, or a behavior loop
+            if (!Add(behavior))
+                return false;
+            chain.push_back(behavior);
+            use = behavior->GetParentScript();
+        }
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+bool ZRMessagePathCollector::AddScriptRing(const std::vector<ZRScriptRingEntry>& ring)
+{
+    for (const ZRScriptRingEntry& entry : ring) {
+        ZRObject* object = entry.object.Get();
+        if (!entry.removed && object != nullptr && !AddWithBehaviors(object))
+            return false;
+    }
+    return true;
+}
+
+std::vector<ZRMessagePathCollector::Node> ZRMessagePathCollector::GetRing() const
+{
+    std::vector<Node> ring;
+    if (m_nodes.empty())
+        return ring;
+    ring.push_back(m_nodes.front());
+    ring.insert(ring.end(), m_nodes.rbegin(), m_nodes.rend() - 1);
+    return ring;
+}
+
+bool ZRCollectMessagePath(ZRObject* object, ZRMessagePathCollector* out)
+{
+    ZRMessagePathCollector collector;
+    if (!collector.AddScriptRing(ZRfrontscripts))
+        return false;
+    for (ZRObject* level = object; level != nullptr; level = level->GetParent())
+        if (!collector.AddWithBehaviors(level))
+            return false;
+    if (!collector.AddScriptRing(ZRbackscripts))
+        return false;
+    // TODO(issue 21): the stacks in use follow, except the object itself.
+    *out = std::move(collector);
+    return true;
+}

@@ -1,0 +1,240 @@
+// Compiling an object's script into its handler list, the handler flags a compiled script gives,
+// running text as a handler of the object, and timed messages. A script that does not compile is
+// marked and not compiled again until it changes, so its errors are reported once.
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/message_path.h"
+#include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/object.h"
+#include "objects/object_services.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/message_parameters.h"
+#include "runtime/ui_context.h"
+#include "syntax/parse_status.h"
+#include "syntax/property_code.h"
+
+namespace {
+
+// A name counts for a flag when the list has a public message handler, or a "before" or "after"
+// handler, of that name.
+bool ListHandles(const ZRScriptHandlerList* list, ZRNameRef name)
+{
+    ZRScriptHandler* handler;
+    if (list->FindHandler(kZRScriptHandlerTypeCommand, name, &handler) == kZRExecStatusNormal && !handler->IsPrivate())
+        return true;
+    return list->FindHandler(kZRScriptHandlerTypeBefore, name, &handler) == kZRExecStatusNormal ||
+           list->FindHandler(kZRScriptHandlerTypeAfter, name, &handler) == kZRExecStatusNormal;
+}
+
+uint8_t HandlerFlagsOf(const ZRScriptHandlerList* list)
+{
+    struct Flag {
+        ZRNameRef name;
+        uint8_t bit;
+    };
+    const Flag flags[] = {
+        {ZREngineName<"idle">(), kZRObjectHandlesIdle},
+        {ZREngineName<"mouseWithin">(), kZRObjectHandlesMouseWithin},
+        {ZREngineName<"mouseStillDown">(), kZRObjectHandlesMouseStillDown},
+        {ZREngineName<"preOpenControl">(), kZRObjectHandlesPreOpenControl},
+        {ZREngineName<"openControl">(), kZRObjectHandlesOpenControl},
+        {ZREngineName<"closeControl">(), kZRObjectHandlesCloseControl},
+        {ZREngineName<"resizeControl">(), kZRObjectHandlesResizeControl},
+    };
+    uint8_t result = 0;
+    for (const Flag& flag : flags)
+        if (ListHandles(list, flag.name))
+            result |= flag.bit;
+    return result;
+}
+
+void ScheduleIdle(ZRObject* object)
+{
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(object, ZREngineName<"idle">(), ZRidlerate))
+        ZRErrorReset();  // the idle messages stop; nothing else is lost
+}
+
+// Appends the text as one string literal; the characters a literal cannot hold are spliced in as
+// the constants that stand for them.
+bool AppendLiteral(ZRStringRef line, ZRStringRef text)
+{
+    if (!ZRStringAppendNativeChar(line, '"'))
+        return false;
+    uint32_t length = ZRStringGetLength(text);
+    for (uint32_t index = 0; index < length; ++index) {
+        char16_t unit = ZRStringGetCharAtIndex(text, index);
+        const char* splice = nullptr;
+        switch (unit) {
+        case u'"':
+            splice = "\" & quote & \"";
+            break;
+        case u'\n':
+            splice = "\" & lf & \"";
+            break;
+        case u'\r':
+            splice = "\" & numToChar(13) & \"";
+            break;
+        case u'\0':
+            splice = "\" & null & \"";
+            break;
+        default:
+            break;
+        }
+        if (splice != nullptr ? !ZRStringAppendNativeChars(line, splice, uint32_t(__builtin_strlen(splice)))
+                              : !ZRStringAppendChar(line, unit))
+            return false;
+    }
+    return ZRStringAppendNativeChar(line, '"');
+}
+
+}  // namespace
+
+void ZRObject::SetHandlerList(ZRScriptHandlerList* list)
+{
+    if (list == m_handlerList)
+        return;
+    delete m_handlerList;
+    m_handlerList = list;
+    m_handlerFlags = list != nullptr ? HandlerFlagsOf(list) : 0;
+}
+
+bool ZRObject::ParseScript(bool report, bool force)
+{
+    if (!force && (m_handlerFlags & kZRObjectScriptFailedToCompile) != 0)
+        return false;
+    if (!force && m_handlerList != nullptr)
+        return true;
+    if (m_script == nullptr || ZRStringIsEmpty(m_script) || !m_parent.IsValid()) {
+        m_handlerFlags = 0;
+        return true;
+    }
+
+    if (ZRscreen != nullptr)
+        ZRscreen->CancelMessage(this, ZREngineName<"idle">(), nullptr);
+    m_handlerFlags = 0;
+    if (m_handlerList == nullptr) {
+        m_handlerList = new (std::nothrow) ZRScriptHandlerList;
+        if (m_handlerList == nullptr)
+            return ZRErrorThrowOutOfMemory();
+    } else {
+        m_handlerList->Clear();
+    }
+    if (m_handlerList->ParseScriptText(this, m_script) != kZRParseNormal) {
+        m_handlerFlags |= kZRObjectScriptFailedToCompile;
+        delete m_handlerList;
+        m_handlerList = nullptr;
+        if (report) {
+            ZRAutoRef<ZRStringRef> longId;
+            if (!GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
+                ZRErrorReset();
+            ZRparseerrors.Add(kZRErrorScriptParse, 0, 0, longId.Get());
+            // TODO(issue 17): the parse-error text goes with the message as its parameter.
+            SendMessage(ZREngineName<"scriptParsingError">(), nullptr);
+            ZRErrorListClear(&ZRparseerrors);
+        }
+        ZRErrorReset();  // an allocation failure while compiling shows as the failed compile
+        return false;
+    }
+    m_handlerFlags = HandlerFlagsOf(m_handlerList);
+    if ((m_handlerFlags & kZRObjectHandlesIdle) != 0 && GetOpenCount() > 0)
+        ScheduleIdle(this);
+    return true;
+}
+
+ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors)
+{
+    ZRAutoRef<ZRStringRef> wrapped;
+    if (!ZRStringFormat(wrapped.Out(), "on message\n%@\nend message\n", text)) {
+        ZRErrorReset();
+        return kZRExecStatusError;
+    }
+    ZRScriptHandlerList list;
+    ++ZRsuppresserrors;
+    ZRParseStatus parsed = list.ParseScriptText(this, wrapped.Get());
+    --ZRsuppresserrors;
+    ZRScriptHandler* handler = nullptr;
+    if (parsed != kZRParseNormal ||
+        list.FindHandler(kZRScriptHandlerTypeCommand, ZREngineName<"message">(), &handler) != kZRExecStatusNormal) {
+        ZRErrorReset();
+        return kZRExecStatusError;
+    }
+
+    ZRObjectHandle savedTarget = ZRtarget;
+    uint32_t savedPart = ZRtargetpart;
+    ZRtarget.Assign(this);
+    ZRtargetpart = 0;
+    bool savedLock = ZRlockerrordialogs;
+    ZRlockerrordialogs = true;
+    ZRExecContext context(this, &list, handler);
+    // TODO(issue 17): bind the parameters (ZRScriptHandler::Execute).
+    (void)parameters;
+    ZRExecStatus status = handler->RunBody(context);
+    ZRlockerrordialogs = savedLock;
+    ZRtarget = savedTarget;
+    ZRtargetpart = savedPart;
+
+    if (status == kZRExecStatusNormal)
+        return status;
+    if (clearErrors)
+        ZRErrorListClear(&ZRexecerrors);
+    return kZRExecStatusError;
+}
+
+bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> line;
+    if (!ZRStringMutableCopy(ZRNameGetString(message), line.Out()))
+        return false;
+    if (firstParameter != nullptr) {
+        ZRExecContext context;
+        ZRAutoRef<ZRStringRef> text;
+        if (!context.ConvertToString(firstParameter, text.Out())) {
+            if (!ZRErrorIsPending())
+                ZRErrorThrowOutOfMemory();
+            return false;
+        }
+        if (!ZRStringAppendNativeChar(line.Get(), ' ') || !AppendLiteral(line.Get(), text.Get()))
+            return false;
+    }
+    return ZRStringCopy(line.Get(), out);
+}
+
+void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
+{
+    ZRNameRef idle = ZREngineName<"idle">();
+    if (ZRNameIsEqualToCaseless(message, idle)) {
+        uint32_t tool = ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this)
+                                                                      : kZRToolBrowse;
+        if (GetOpenCount() == 0 || (m_handlerFlags & kZRObjectHandlesIdle) == 0 || tool != kZRToolBrowse)
+            return;
+        if (SendMessage(idle, nullptr, true, true, false) != kZRExecStatusError)
+            ScheduleIdle(this);
+        else
+            ReportScriptError();
+        return;
+    }
+
+    ZRmessagepassed = false;
+    // TODO(issue 17): the timed message's values travel as its parameters.
+    ZRExecStatus status = SendMessage(message, nullptr, true, true, false);
+    if (status == kZRExecStatusNotHandled && !ZRmessagepassed) {
+        ZRScriptHandler* own = FindHandler(kZRScriptHandlerTypeCommand, message);
+        if (own == nullptr || !own->IsPrivate()) {
+            ZRValueRef first = parameters != nullptr && parameters->GetCount() > 0 ? parameters->GetValue(0) : nullptr;
+            ZRAutoRef<ZRStringRef> line;
+            if (ZRMessageCreateCommandLine(message, first, line.Out()))
+                status = Do(line.Get(), nullptr, false);
+            else
+                ZRErrorReset();
+        }
+    }
+    if (status == kZRExecStatusError && !ZRNameIsEqualToCaseless(message, ZREngineName<"errorDialog">()))
+        ReportScriptError();
+}

@@ -1,0 +1,332 @@
+// The message path: locks, front scripts, disabled objects, self-deleting objects, behaviors'
+// "before" and "after" handlers, the recursion guard, the headless error line, compiling on
+// demand, and the command line of an unhandled timed message. Handlers are built in place from
+// statements that log what runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+
+#include "engine/objects/object_fixture.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/message_path.h"
+#include "exec/message_path_collector.h"
+#include "exec/parent_script.h"
+#include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "runtime/engine.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "syntax/statement.h"
+
+namespace {
+
+// A statement that runs an action and leaves a status.
+class ActionStatement : public ZRStatement {
+public:
+    ActionStatement(std::function<void(ZRExecContext&)> action, ZRExecStatus status)
+        : m_action(std::move(action)), m_status(status)
+    {
+    }
+    void Exec(ZRExecContext& ctxt) override
+    {
+        if (m_action)
+            m_action(ctxt);
+        ctxt.SetStatus(m_status);
+    }
+
+private:
+    std::function<void(ZRExecContext&)> m_action;
+    ZRExecStatus m_status;
+};
+
+class ScriptedObject : public TestObject {
+public:
+    explicit ScriptedObject(ZRObjectType type = kZRObjectTypeButton, int* destroyed = nullptr)
+        : TestObject(type, destroyed)
+    {
+    }
+    const char* GetTypeName() const override
+    {
+        const char* word = ZRObjectTypeGetScriptName(GetType());
+        return word != nullptr ? word : "control";
+    }
+
+    // Adds a handler of one statement; the list is made on first use.
+    void On(ZRScriptHandlerType type, const char* name, std::function<void(ZRExecContext&)> action,
+            ZRExecStatus status = kZRExecStatusNormal, uint16_t line = 1, uint16_t column = 1)
+    {
+        ZRScriptHandlerList* list = GetHandlerList();
+        if (list == nullptr)
+            list = new ZRScriptHandlerList;
+        auto* handler = new ZRScriptHandler(type, false);
+        handler->SetName(ZRNAME(name));
+        auto* statement = new (std::nothrow) ActionStatement(std::move(action), status);
+        statement->m_line = line;
+        statement->m_column = column;
+        handler->AppendStatement(statement);
+        handler->SetHandlerList(list);
+        ASSERT_TRUE(list->AddHandler(handler));
+        list->SortHandlers();
+        SetHandlerList(list);
+    }
+};
+
+class MessagePathTest : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        ASSERT_TRUE(ZREngineCreateNames());
+        ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        ZReffectivestacklimit = kZRDefaultStackLimit;
+        ZRrecursionlimit = 400000;
+        m_stack = new ScriptedObject(kZRObjectTypeStack);
+        m_card = static_cast<ScriptedObject*>(m_stack->Adopt(new ScriptedObject(kZRObjectTypeCard)));
+        m_button = static_cast<ScriptedObject*>(m_card->Adopt(new ScriptedObject(kZRObjectTypeButton)));
+        m_button->SetId(1005);
+        ASSERT_TRUE(m_button->SetNameFromCString("OK"));
+    }
+    void TearDown() override
+    {
+        ZRfrontscripts.clear();
+        ZRbackscripts.clear();
+        ZRlockmessages = false;
+        ZRnoui = false;
+        ZRstackbase = 0;
+        ZRtarget.Clear();
+        ZRerrorobject.Clear();
+        ZRErrorListClear(&ZRexecerrors);
+        ZRErrorListClear(&ZRparseerrors);
+        for (ScriptedObject* object : {m_stack, m_extra})
+            delete object;
+        ZRParentScriptsDestroy();
+        ZREngineReleaseNames();
+        ObjectTest::TearDown();
+    }
+    ScriptedObject* FrontScript()
+    {
+        m_extra = new ScriptedObject(kZRObjectTypeStack);
+        ZRfrontscripts.push_back({m_extra->GetHandle(), false});
+        return m_extra;
+    }
+    std::function<void(ZRExecContext&)> Log(const char* text)
+    {
+        return [this, text](ZRExecContext&) { m_log += text; };
+    }
+    ZRExecStatus Send(const char* message, bool sent = false)
+    {
+        return m_button->SendMessage(ZRNAME(message), nullptr, true, sent, false);
+    }
+
+    ScriptedObject* m_stack = nullptr;
+    ScriptedObject* m_card = nullptr;
+    ScriptedObject* m_button = nullptr;
+    ScriptedObject* m_extra = nullptr;
+    std::string m_log;
+};
+
+}  // namespace
+
+TEST_F(MessagePathTest, OwnersSeeWhatTheObjectPasses)
+{
+    m_button->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("button;"), kZRExecStatusPass);
+    m_stack->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("stack;"));
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "button;stack;");
+    EXPECT_EQ(Send("mouseDown"), kZRExecStatusNotHandled);
+    // The target is put back after the message.
+    EXPECT_FALSE(ZRtarget.IsValid());
+
+    m_log.clear();
+    ZRlockmessages = true;
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNotHandled);
+    EXPECT_EQ(Send("mouseUp", true), kZRExecStatusNotHandled);
+    EXPECT_EQ(m_log, "");
+}
+
+TEST_F(MessagePathTest, FrontScriptsHandleOrPass)
+{
+    ScriptedObject* front = FrontScript();
+    front->On(kZRScriptHandlerTypeCommand, "handled", Log("front;"));
+    front->On(kZRScriptHandlerTypeCommand, "passed", Log("front;"), kZRExecStatusPass);
+    front->On(kZRScriptHandlerTypeCommand, "nobody", Log("front;"), kZRExecStatusPass);
+    m_button->On(kZRScriptHandlerTypeCommand, "handled", Log("button;"));
+    m_button->On(kZRScriptHandlerTypeCommand, "passed", Log("button;"));
+
+    struct Case { const char* message; ZRExecStatus status; const char* log; };
+    const Case kCases[] = {
+        {"handled", kZRExecStatusNormal, "front;"},
+        {"passed", kZRExecStatusNormal, "front;button;"},
+        {"nobody", kZRExecStatusPass, "front;"},
+        {"other", kZRExecStatusNotHandled, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.message);
+        m_log.clear();
+        EXPECT_EQ(Send(c.message), c.status);
+        EXPECT_EQ(m_log, c.log);
+    }
+    // A removed entry is skipped.
+    ZRfrontscripts[0].removed = true;
+    m_log.clear();
+    EXPECT_EQ(Send("handled"), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "button;");
+}
+
+TEST_F(MessagePathTest, DisabledObjectsTakeOnlySentMessages)
+{
+    m_button->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("button;"));
+    m_button->SetFlag(true, kZRObjectFlagDisabled);
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNotHandled);
+    EXPECT_EQ(m_log, "");
+    EXPECT_EQ(Send("mouseUp", true), kZRExecStatusNormal);
+    EXPECT_EQ(m_button->SendMessage(ZRNAME("mouseUp"), nullptr, true, false, true), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "button;button;");
+}
+
+TEST_F(MessagePathTest, AnObjectDeletingItselfLivesUntilItsHandlerReturns)
+{
+    int destroyed = 0;
+    int destroyedDuring = -1;
+    ZRDeletionPoolPush(true);
+    // Owned by the card without being in its ring, so that its pool alone destroys it.
+    auto* doomed = new ScriptedObject(kZRObjectTypeButton, &destroyed);
+    doomed->SetParent(m_card);
+    ZRObjectHandle handle(doomed);
+    doomed->On(kZRScriptHandlerTypeCommand, "mouseUp", [&](ZRExecContext& ctxt) {
+        ctxt.GetObject()->RemoveReferences();
+        ctxt.GetObject()->LeaveDeletionPool();
+        destroyedDuring = destroyed;
+    }, kZRExecStatusPass);
+    // Passed on and handled by nobody, yet handled since the target is gone.
+    EXPECT_EQ(doomed->SendMessage(ZRNAME("mouseUp"), nullptr), kZRExecStatusNormal);
+    EXPECT_EQ(destroyedDuring, 0);
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_FALSE(handle.IsValid());
+    ZRDeletionPoolPop(true);
+}
+
+TEST_F(MessagePathTest, BeforeAndAfterHandlersOfBehaviors)
+{
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    m_extra = behavior;
+    ASSERT_TRUE(m_button->SetBehavior(7, ZRNAME("Lib")));
+    m_button->GetParentScript()->GetParentScript()->SetObject(behavior);
+
+    behavior->On(kZRScriptHandlerTypeBefore, "mouseUp", Log("before;"));
+    behavior->On(kZRScriptHandlerTypeAfter, "mouseUp", Log("after;"));
+    behavior->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("behavior;"));
+    behavior->On(kZRScriptHandlerTypeBefore, "failing", Log("before;"), kZRExecStatusError);
+    behavior->On(kZRScriptHandlerTypeBefore, "fn", Log("before;"));
+    m_button->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("own;"), kZRExecStatusPass);
+    m_button->On(kZRScriptHandlerTypeCommand, "failing", Log("own;"));
+    m_button->On(kZRScriptHandlerTypeFunction, "fn", Log("own fn;"));
+
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "before;own;behavior;after;");
+
+    m_log.clear();
+    EXPECT_EQ(Send("failing"), kZRExecStatusError);
+    EXPECT_EQ(m_log, "before;");
+    ZRErrorListClear(&ZRexecerrors);
+    ZRerrorobject.Clear();
+
+    // Functions get no "before" handlers.
+    m_log.clear();
+    EXPECT_EQ(m_button->HandleMessage(kZRScriptHandlerTypeFunction, ZRNAME("fn"), nullptr, m_button),
+              kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "own fn;");
+    EXPECT_TRUE(m_button->HandlesMessage(ZRNAME("failing")));
+    EXPECT_FALSE(m_button->HandlesMessage(ZRNAME("nothing")));
+    m_button->SetParentScript(nullptr);
+}
+
+TEST_F(MessagePathTest, EndlessRecursionStopsWithError2)
+{
+    ZRrecursionlimit = 400000;
+    m_button->On(kZRScriptHandlerTypeCommand, "again", [this](ZRExecContext& ctxt) {
+        if (m_button->SendMessage(ZRNAME("again"), nullptr, true, true, false) == kZRExecStatusError)
+            ctxt.SetStatus(kZRExecStatusError);
+    });
+    // The handler's own statement keeps status 1; the failure shows in the error list.
+    Send("again", true);
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_EQ(std::string(ZRStringGetCString(errors.Get())).rfind("2,0,0", 0), 0u);
+    EXPECT_TRUE(ZRerrorobject.Refers(m_button));
+
+    // A limit raised beyond the machine stack is cut to it.
+    ZRrecursionlimit = 0xFFFFFFFF;
+    EXPECT_EQ(ZRRecursionGuardLimit(), ZReffectivestacklimit - 64 * 1024);
+    ZRrecursionlimit = 400000;
+}
+
+TEST_F(MessagePathTest, HeadlessErrorsPrintOneLine)
+{
+    ZRnoui = true;
+    ZRStringRef savedName = ZRcommandname;
+    ASSERT_TRUE(ZRStringCreateWithCString("wexmoral", &ZRcommandname));
+    m_button->On(kZRScriptHandlerTypeCommand, "mouseUp", nullptr, kZRExecStatusError, 3, 5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusError);
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "wexmoral: Script execution error at line 3, column 5 in button \"OK\"\n");
+    ZRValueRelease(ZRcommandname);
+    ZRcommandname = savedName;
+}
+
+TEST_F(MessagePathTest, UnhandledTimedMessagesRunAsQuotedCommands)
+{
+    struct Case { const char* name; const char* parameter; const char* line; };
+    const Case kCases[] = {
+        {"beep", nullptr, "beep"},
+        {"beep", "2", "beep \"2\""},
+        {"beep", "", "beep \"\""},
+        {"beep", "2\"\nput 1 into x", "beep \"2\" & quote & \"\" & lf & \"put 1 into x\""},
+        {"go", "a\rb", "go \"a\" & numToChar(13) & \"b\""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        ZRAutoRef<ZRStringRef> parameter, line;
+        if (c.parameter != nullptr) {
+            ASSERT_TRUE(ZRStringCreateWithCString(c.parameter, parameter.Out()));
+        }
+        ASSERT_TRUE(ZRMessageCreateCommandLine(ZRNAME(c.name), parameter.Get(), line.Out()));
+        EXPECT_STREQ(ZRStringGetCString(line.Get()), c.line);
+    }
+}
+
+TEST_F(MessagePathTest, CollectedPathsListEachObjectOnce)
+{
+    ScriptedObject* front = FrontScript();
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    // The button's behavior is the card, whose behavior is the front script: both are on the
+    // path already and are listed once.
+    ASSERT_TRUE(m_button->SetBehavior(1, ZRNAME("Lib")));
+    m_button->GetParentScript()->GetParentScript()->SetObject(m_card);
+    ASSERT_TRUE(m_card->SetBehavior(2, ZRNAME("Lib")));
+    m_card->GetParentScript()->GetParentScript()->SetObject(front);
+    ASSERT_TRUE(m_stack->SetBehavior(3, ZRNAME("Lib")));
+    m_stack->GetParentScript()->GetParentScript()->SetObject(behavior);
+    ZRbackscripts.push_back({behavior->GetHandle(), false});
+
+    ZRMessagePathCollector path;
+    ASSERT_TRUE(ZRCollectMessagePath(m_button, &path));
+    std::vector<ZRObject*> added;
+    for (const ZRMessagePathCollector::Node& node : path.GetRing())
+        added.push_back(node.object);
+    // First added, then newest to oldest.
+    EXPECT_EQ(added, (std::vector<ZRObject*>{front, behavior, m_stack, m_card, m_button}));
+    for (ScriptedObject* o : {m_button, m_card, m_stack})
+        o->SetParentScript(nullptr);
+    delete behavior;
+}
