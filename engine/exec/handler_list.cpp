@@ -102,14 +102,7 @@ void ZRScriptHandlerList::SortHandlers()
 
 ZRParseStatus ZRScriptHandlerList::AddConstant(ZRNameRef name, ZRValueRef value)
 {
-    try {
-        m_constants.push_back(ZRScriptConstantInfo{nullptr, nullptr});
-    } catch (const std::bad_alloc&) {
-        ZRErrorThrowOutOfMemory();
-        return kZRParseError;
-    }
-    m_constants.back() = ZRScriptConstantInfo{ZRRetain(name), ZRRetain(value)};
-    return kZRParseNormal;
+    return ZRScriptConstantListAdd(m_constants, name, value);
 }
 
 bool ZRScriptHandlerList::ListHandlers(ZRExecContext* context, bool includePrivate, bool withObject,

@@ -104,16 +104,22 @@ bool ZRScriptHandler::AddParameter(ZRNameRef name, uint8_t flags)
     return true;
 }
 
-ZRParseStatus ZRScriptHandler::AddConstant(ZRNameRef name, ZRValueRef value)
+ZRParseStatus ZRScriptConstantListAdd(std::vector<ZRScriptConstantInfo>& constants, ZRNameRef name,
+                                      ZRValueRef value)
 {
     try {
-        m_constants.push_back(ZRScriptConstantInfo{nullptr, nullptr});
+        constants.push_back(ZRScriptConstantInfo{nullptr, nullptr});
     } catch (const std::bad_alloc&) {
         ZRErrorThrowOutOfMemory();
         return kZRParseError;
     }
-    m_constants.back() = ZRScriptConstantInfo{ZRRetain(name), ZRRetain(value)};
+    constants.back() = ZRScriptConstantInfo{ZRRetain(name), ZRRetain(value)};
     return kZRParseNormal;
+}
+
+ZRParseStatus ZRScriptHandler::AddConstant(ZRNameRef name, ZRValueRef value)
+{
+    return ZRScriptConstantListAdd(m_constants, name, value);
 }
 
 bool ZRScriptHandler::CopyParameterNames(ZRProperListRef* out) const

@@ -55,6 +55,11 @@ struct ZRScriptConstantInfo {
     ZRValueRef value;
 };
 
+// Appends a constant to a handler's or a handler list's constants, retaining its name and value.
+// Normal, or error with out-of-memory pending and the list unchanged.
+ZRParseStatus ZRScriptConstantListAdd(std::vector<ZRScriptConstantInfo>& constants, ZRNameRef name,
+                                      ZRValueRef value);
+
 // What a constant's name stands for in an expression: a new literal node holding the value.
 // Normal, or error with out-of-memory pending.
 ZRParseStatus ZRScriptConstantCreateLiteral(ZRValueRef value, ZRExpression** out);
