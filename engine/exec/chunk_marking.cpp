@@ -82,6 +82,78 @@ ZRStringRef DelimiterOf(ZRExecContext& ctxt, uint32_t kind)
     return kind == kZRChunkTermItem ? ctxt.GetItemDelimiter() : ctxt.GetLineDelimiter();
 }
 
+// A one-byte delimiter in native text that the options cannot fold: it is found with memchr.
+// Native text holds whole characters only, so only case folding could widen a match.
+struct ByteSearch {
+    const char* text = nullptr;  // null: use the general search
+    int byte = 0;
+};
+
+ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options)
+{
+    ByteSearch search;
+    const char* chars = ZRStringGetNativeCharPtr(string);
+    const char* pattern = ZRStringGetNativeCharPtr(delimiter);
+    if (chars == nullptr || pattern == nullptr || ZRStringGetLength(delimiter) != 1)
+        return search;
+    const auto byte = uint8_t(pattern[0]);
+    const bool hasCase = unsigned((byte | 0x20) - 'a') < 26u || byte >= 0x80;
+    if (hasCase && (options & kZRStringOptionCaseless) != 0)
+        return search;
+    search.text = chars;
+    search.byte = byte;
+    return search;
+}
+
+// The next occurrence of the delimiter in [p, limit).
+bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uint32_t limit, ZRStringRef delimiter,
+                   ZRStringOptions options, ZRRange* found)
+{
+    if (p >= limit)
+        return false;
+    if (search.text != nullptr) {
+        const void* at = std::memchr(search.text + p, search.byte, limit - p);
+        if (at == nullptr)
+            return false;
+        *found = ZRRange{uint32_t(static_cast<const char*>(at) - search.text), 1};
+        return true;
+    }
+    return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
+}
+
+// The region of count chunks after first delimiters in range: the text up to the delimiter that
+// ends the last one, {range end, 0} when too few delimiters.
+ZRRange ForwardRegion(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
+                      uint32_t count)
+{
+    ZRStringRef delimiter = DelimiterOf(ctxt, kind);
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    const ByteSearch search = ByteSearchFor(string, delimiter, options);
+    if (search.text == nullptr) {
+        ZRRange region;
+        ZRStringForwardDelimitedRegion(string, range, delimiter, ZRRange{first, count}, options, &region);
+        return region;
+    }
+    const uint32_t limit = std::min(range.offset + range.length, ZRStringGetLength(string));
+    uint32_t p = std::min(range.offset, limit);
+    ZRRange found;
+    for (uint32_t i = 0; i < first; ++i) {
+        if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
+            return ZRRange{limit, 0};
+        p = found.offset + 1;
+    }
+    uint32_t stop = limit;
+    for (uint32_t j = 0, from = p; j < count; ++j) {
+        if (!FindDelimiter(search, string, from, limit, delimiter, options, &found)) {
+            stop = limit;
+            break;
+        }
+        stop = found.offset;
+        from = found.offset + 1;
+    }
+    return ZRRange{p, stop - p};
+}
+
 // The end of the next paragraph from p: the nearer of a line feed and a paragraph separator.
 uint32_t ParagraphEnd(ZRStringRef string, uint32_t p, uint32_t limit, bool* found)
 {
@@ -103,6 +175,7 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
     const bool paragraph = kind == kZRChunkTermParagraph;
     ZRStringRef delimiter = DelimiterOf(ctxt, kind);
     const ZRStringOptions options = ctxt.GetStringOptions();
+    const ByteSearch search = ByteSearchFor(string, delimiter, options);
     uint32_t p = e;
     for (uint32_t i = 0; i < first; ++i) {
         ZRRange found;
@@ -113,7 +186,7 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
                                                                kZRStringOptionExact, &at);
             found = ZRRange{at, 1};
         } else {
-            hit = p < limit && ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, &found);
+            hit = FindDelimiter(search, string, p, limit, delimiter, options, &found);
         }
         if (!hit) {
             *added = first - i;
@@ -137,7 +210,7 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
             continue;
         }
         ZRRange found;
-        if (!ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, &found))
+        if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
             break;
         if (last)
             *t = found.offset;
@@ -586,10 +659,8 @@ bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
             // The common case: one forward search from the marked start.
             const uint32_t from = first == 0 ? 0 : uint32_t(first - 1);
             const uint32_t count = last < first ? 0 : uint32_t(last - first + 1);
-            ZRRange region;
-            ZRStringForwardDelimitedRegion(static_cast<ZRStringRef>(text.text), ZRRange{text.start, text.GetLength()},
-                                           DelimiterOf(ctxt, kind), ZRRange{from, count}, ctxt.GetStringOptions(),
-                                           &region);
+            ZRRange region = ForwardRegion(ctxt, static_cast<ZRStringRef>(text.text),
+                                           ZRRange{text.start, text.GetLength()}, kind, from, count);
             if (count == 0)
                 region = ZRRange{text.start, 0};
             text.start = region.offset;

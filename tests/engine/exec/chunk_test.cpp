@@ -20,6 +20,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
 
@@ -614,4 +615,41 @@ TEST_F(ChunkTest, IterationFollowsDelimiterChangesFromTheNextStep)
         tokens.push_back(TextOf(token.Get()));
     }
     EXPECT_EQ(tokens, (std::vector<std::string>{"put", "a b", "into", "x", "add", "1"}));
+}
+
+TEST_F(ChunkTest, DelimitersFollowTheCaseRule)
+{
+    m_ctxt.SetItemDelimiter(ZRSTR("x"));
+    struct Case {
+        bool caseSensitive;
+        int32_t item;
+        const char* chunk;
+    };
+    static constexpr Case kCases[] = {{false, 2, "b"}, {false, 3, "c"}, {true, 1, "aXb"}, {true, 2, "c"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.caseSensitive << " item " << c.item);
+        m_ctxt.SetCaseSensitive(c.caseSensitive);
+        EXPECT_EQ(MarkRange(m_ctxt, Native("aXbxc").Get(), kZRChunkTermItem, c.item, c.item, false, false).text,
+                  c.chunk);
+        m_ctxt.SetStatus(kZRExecStatusNormal);
+        EXPECT_EQ(Eval("item " + std::to_string(c.item) + " of \"aXbxc\""), c.chunk);
+    }
+}
+
+TEST_F(ChunkTest, WarmPutsAndCountsAllocateNothing)
+{
+    ZRChunk* chunk = Destination("line 3 of v", "a\nb\nc\nd");
+    ASSERT_NE(chunk, nullptr);
+    ZRAutoRef<ZRStringRef> x = Native("x"), y = Native("y"), words = Native("one two three");
+    // The first put gives the variable a text of its own; later ones splice it in place.
+    ASSERT_TRUE(chunk->Put(m_ctxt, kZRChunkPrepositionInto, x.Get(), false));
+    ZRTestingFailAllocation(1);
+    EXPECT_TRUE(chunk->Put(m_ctxt, kZRChunkPrepositionInto, y.Get(), false));
+    uint32_t count = 0;
+    EXPECT_TRUE(m_ctxt.CountChunks(kZRChunkTermWord, words.Get(), &count));
+    EXPECT_TRUE(m_ctxt.CountChunks(kZRChunkTermLine, words.Get(), &count));
+    EXPECT_TRUE(m_ctxt.CountChunks(kZRChunkTermCharacter, words.Get(), &count));
+    EXPECT_TRUE(ZRTestingAllocationFailurePending());
+    ZRTestingFailAllocation(0);
+    EXPECT_EQ(VariableText(chunk), "a\nb\ny\nd");
 }
