@@ -114,6 +114,15 @@ ZRChunk::~ZRChunk()
     delete m_destination;
 }
 
+void ZRChunkListDelete(ZRChunk** head)
+{
+    while (*head != nullptr) {
+        ZRChunk* next = (*head)->GetNext();
+        delete *head;
+        *head = next;
+    }
+}
+
 ZRVarRef* ZRChunk::GetVariableReference()
 {
     if (m_destination != nullptr)

@@ -3,6 +3,7 @@
 // class on its own line.
 #include "syntax/statement_factory.h"
 
+#include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
 #include "syntax/try_statements.h"
 
@@ -42,7 +43,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 23:  // ZRDebugDoStatement
     case 24:  // ZRDecryptStatement
     case 25:  // ZRDefineStatement
-    case 26:  // ZRClearStatement
     case 27:  // ZRDifferenceStatement
     case 28:  // ZRDisableStatement
     case 29:  // ZRDispatchStatement
@@ -159,6 +159,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSwitchStatement>();
     case 17:
         return New<ZRConstantStatement>(true);
+    case 26:
+        return New<ZRClearStatement>();
     case 61:
         return New<ZRConstantStatement>(false);
     case 121:

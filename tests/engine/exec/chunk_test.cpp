@@ -23,6 +23,7 @@
 #include "foundation/testing.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
+#include "engine/objects/object_fixture.h"
 
 namespace {
 
@@ -652,4 +653,42 @@ TEST_F(ChunkTest, WarmPutsAndCountsAllocateNothing)
     EXPECT_TRUE(ZRTestingAllocationFailurePending());
     ZRTestingFailAllocation(0);
     EXPECT_EQ(VariableText(chunk), "a\nb\ny\nd");
+}
+
+using ChunkObjects = ObjectTest;
+
+TEST_F(ChunkObjects, ResolvesMeAndTextNamingIt)
+{
+    std::vector<std::unique_ptr<ZRExpression>> nodes;
+    TestObject stack(kZRObjectTypeStack);
+    ZRExecContext ctxt(&stack, nullptr, nullptr);
+    struct Case {
+        const char* text;
+        bool strict;
+        bool found;
+        std::vector<int> errors;
+    };
+    const Case kCases[] = {
+        {"this me", false, true, {}},
+        {"line 1 of me", false, true, {}},
+        {"\"me\"", true, true, {}},        // a source whose text names an object
+        {"\"me\"", false, false, {}},      // only in strict mode
+        {"\"nothing\"", true, false, {69}},
+        {"line 2 of \"x\"", false, false, {}},  // text alone names no object
+        {"button 1 of me", false, false, {69}},  // control lookups come with the cards
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRScriptPoint sp;
+        ASSERT_TRUE(ZRScriptPointInitForObject(sp, &stack, nullptr, Native(c.text).Get()));
+        auto* chunk = new (std::nothrow) ZRChunk(false);
+        nodes.emplace_back(chunk);
+        ASSERT_EQ(chunk->Parse(sp, false), kZRParseNormal);
+        ctxt.SetStatus(kZRExecStatusNormal);
+        ZRObjectTarget target;
+        chunk->ResolveObject(ctxt, target, c.strict);
+        EXPECT_EQ(target.GetObject() == &stack, c.found);
+        EXPECT_EQ(ExecErrors(), c.errors);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "exec/chunk_marking.h"
 #include "foundation/types.h"
+#include "objects/object_target.h"
 #include "syntax/expression.h"
 
 class ZRExecContext;
@@ -176,6 +177,9 @@ public:
     // The finest text kind present (byte, codeunit ... line), else 0.
     ZRChunkTermCode GetInnermostTextKind() const;
     ZRChunkOrigin GetOrigin() const { return m_origin; }
+    // The next chunk of a target list ("delete line 1 of x and line 3 of y"); not owned.
+    ZRChunk* GetNext() const { return m_next; }
+    void SetNext(ZRChunk* next) { m_next = next; }
     uint32_t GetFunctionCode() const { return m_functionCode; }
     uint8_t GetFlags() const { return m_flags; }
     // The object the chunk's script belongs to, recorded for "me" and "this me".
@@ -195,6 +199,18 @@ public:
     // The key path of the element terms, outermost first: an array value gives all its elements,
     // anything else its text. Error 66 on failure; *out is a new proper list.
     bool EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out);
+
+    // --- Objects (exec/chunk_resolve.cpp).
+    // The object the chunk names, with the id of the card it is seen on (its part): "me", "this
+    // me", and in strict mode a variable or source whose text names an object (whose text terms
+    // this chunk then takes over). Returns the part id; out is empty when nothing was found, with
+    // an error raised unless the chunk names no object at all. Object terms and object functions
+    // need the object lookups of the stacks, which are not built yet: they raise the error of
+    // the step (72 stack, 62 background or group, 63 card, 69 control, 92 function).
+    uint32_t ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
+    // ResolveObject; no object leaves the status at error and answers false.
+    bool GetObject(ZRExecContext& ctxt, ZRObject** outObject, uint32_t* outPart, bool strict);
+    bool GetObjectAndPart(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
 
     // --- Marking the text terms (exec/chunk_marking.cpp). Both apply the terms, coarsest first,
     // to the marked text; a failing term leaves the context in error and answers false.
@@ -250,7 +266,11 @@ private:
     ZRChunkOrigin m_origin = kZRChunkOriginNone;
     uint32_t m_functionCode = 0;
     uint8_t m_flags = 0;  // kZRChunkFlag...
+    ZRChunk* m_next = nullptr;
 };
+
+// Deletes a target list from *head on, following the next links, and clears *head.
+void ZRChunkListDelete(ZRChunk** head);
 
 // Flags of a chunk.
 constexpr uint8_t kZRChunkFlagMarked = 1u << 0;          // the card term selects among marked cards
