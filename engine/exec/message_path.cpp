@@ -195,6 +195,11 @@ uint32_t ZRRecursionGuardLimit()
     return ZRrecursionlimit < stackLimit ? ZRrecursionlimit : stackLimit;
 }
 
+bool ZRRecursionLimitExceeded()
+{
+    return RecursionLimitReached();
+}
+
 ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     ZRExecStatus answer = kZRExecStatusNotHandled;
