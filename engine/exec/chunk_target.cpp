@@ -112,6 +112,8 @@ bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRe
         return ctxt.ThrowError(kErrorCannotPut);
     if (m_destination == nullptr)
         return ctxt.ThrowError(kErrorNoObject);
+    // A variable that read as its own name is empty once it is put into.
+    m_destination->ClearUnsetMarker();
     ZRVariableChunkTarget target;
     if (!EvalVariableChunk(ctxt, false, true, target) || !ZRVariableChunkPut(ctxt, target, value, preposition))
         return false;
