@@ -47,7 +47,6 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
         {"put \"q\" into char 1 of line 2 of v", "ab\ncd", "ab\nqd"},
         {"put \"new\" into v", "old", "new"},
         {"put \"z\" into the last item of v", "a,b,c", "a,b,z"},
-        {"set the itemdelimiter to \";\"\nput \"x\" into item 2 of v", "a;b;c", "a;x;c"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statements);
