@@ -16,11 +16,9 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
-#include "foundation/stream.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
-#include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "objects/number_format.h"
 #include "platform/environment.h"
@@ -69,28 +67,6 @@ bool StoreFailed(ZRExecContext& ctxt)
     ZRErrorReset();
     ctxt.SetStatus(kZRExecStatusError);
     return false;
-}
-
-// Shows the text of "msg" where the message box would show it: without a window system layer,
-// on the standard output, ending with a line feed.
-void ShowMessage(ZRStringRef text)
-{
-    ZRStreamRef output;
-    if (!ZRSStreamGetStandardOutput(&output)) {
-        ZRErrorReset();
-        return;
-    }
-    char* bytes = nullptr;
-    size_t count = 0;
-    if (ZRStringConvertToUTF8(text, &bytes, &count)) {
-        const bool ends = count > 0 && bytes[count - 1] == '\n';
-        if (!ZRStreamWrite(output, bytes, count) || (!ends && !ZRStreamWrite(output, "\n", 1)))
-            ZRErrorReset();
-    } else {
-        ZRErrorReset();
-    }
-    ZRMemoryDeallocate(bytes);
-    ZRValueRelease(output);
 }
 
 }  // namespace
@@ -545,7 +521,7 @@ void ZRVariable::Changed(ZRExecContext& ctxt, bool notifyWatchers)
                 if (!EnvironmentName(m_name, name.Out()) || !ZRSystemSetEnvironmentVariable(name.Get(), text.Get()))
                     ZRErrorReset();
             } else {
-                ShowMessage(text.Get());
+                ctxt.NotifyMessageChanged(text.Get());
             }
         }
         ctxt.SetStatus(status);

@@ -349,6 +349,11 @@ public:
     // and the trace settings set aside, and waits until the debugger releases the engine. The
     // send's status (1 when handled).
     ZRExecStatus DebugSendMessage(ZRNameRef message, std::span<const ZRValueRef> parameters);
+    // "msg" changed to text: "msgchanged" (the running handler's name and the line) goes to the
+    // context's object, else the default stack, with messages unlocked; when nobody takes it (it
+    // is passed or not handled) the text is shown where the message box would show it: on the
+    // standard output, ending with a line feed.
+    void NotifyMessageChanged(ZRStringRef text);
 
     // --- Words of enumerated and set properties (exec/property_words.cpp). Both consume value.
 
