@@ -53,9 +53,15 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
 // The recursion guard's limit in bytes: the smaller of recursionLimit and the machine stack the
 // engine runs on less 64 KiB, so that a raised recursionLimit still stops before the stack ends.
 uint32_t ZRRecursionGuardLimit();
+// True when the guard is on and the machine stack used since the loop step began passes the limit.
+bool ZRRecursionLimitExceeded();
 
 // The command line that runs an unhandled timed message: the name alone, or the name and its
 // first parameter as a string literal, in which quote, line feed, return and NUL are spliced in
 // as the constants quote, lf, numToChar(13) and null, so that a value never becomes code. *out is
 // a new string. False with out-of-memory pending.
 bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZRStringRef* out);
+// Appends text to the mutable string line as one string literal that reads back exactly: quote,
+// line feed, return and NUL are spliced in as the constants quote, lf, numToChar(13) and null.
+// False with out-of-memory pending.
+bool ZRMessageAppendLiteral(ZRStringRef line, ZRStringRef text);
