@@ -13,6 +13,7 @@
 
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
+#include "exec/handler_list.h"
 #include "exec/result.h"
 #include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
@@ -60,8 +61,9 @@ std::vector<uint32_t> RandomLines(uint32_t lineCount)
     return lines;
 }
 
-// Destination chunks "line k of v" over one variable, parsed once before timing.
+// Destination chunks "line k of v" over one script local v, parsed once before timing.
 struct LineChunks {
+    ZRScriptHandlerList script;
     std::vector<std::unique_ptr<ZRChunk>> chunks;
     ZRVarRef* variable = nullptr;
 
@@ -69,7 +71,8 @@ struct LineChunks {
     {
         for (uint32_t line : lines) {
             ZRScriptPoint sp;
-            ZRScriptPointInitWithText(sp, NativeString("line " + std::to_string(line) + " of v").Get());
+            ZRScriptPointInitForObject(sp, nullptr, &script,
+                                       NativeString("line " + std::to_string(line) + " of v").Get());
             chunks.emplace_back(new (std::nothrow) ZRChunk(true));
             chunks.back()->Parse(sp, false);
         }

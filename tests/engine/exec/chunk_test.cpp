@@ -11,6 +11,7 @@
 #include "exec/chunk_marking.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/handler_list.h"
 #include "exec/result.h"
 #include "exec/var_ref.h"
 #include "exec/variable.h"
@@ -90,6 +91,7 @@ protected:
     void TearDown() override
     {
         m_nodes.clear();
+        m_scriptLocals.reset();
         ZRExecVariablesFinalize();
         ZRexplicitvariables = false;
         ZRErrorListClear(&ZRparseerrors);
@@ -110,8 +112,9 @@ protected:
     // Parses a chunk made as a destination (or not); null when it fails.
     ZRChunk* Chunk(const std::string& text, bool destination, std::string* rest = nullptr)
     {
+        // Variables a destination names become script locals of the handler list.
         ZRScriptPoint sp;
-        EXPECT_TRUE(ZRScriptPointInitWithText(sp, Native(text).Get()));
+        EXPECT_TRUE(ZRScriptPointInitForObject(sp, nullptr, m_scriptLocals.get(), Native(text).Get()));
         auto* chunk = new (std::nothrow) ZRChunk(destination);
         m_nodes.emplace_back(chunk);
         if (chunk->Parse(sp, false) != kZRParseNormal)
@@ -165,6 +168,7 @@ protected:
     }
 
     ZRExecContext m_ctxt;
+    std::unique_ptr<ZRScriptHandlerList> m_scriptLocals = std::make_unique<ZRScriptHandlerList>();
     std::vector<std::unique_ptr<ZRExpression>> m_nodes;
 };
 
