@@ -9,8 +9,10 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
+#include "exec/parameter.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -34,12 +36,16 @@ bool s_onErrorActive;
 // A debugger message goes along the running object's path, delivered even to a disabled object.
 ZRExecStatus SendToObject(ZRObject* object, ZRNameRef message, std::span<const ZRValueRef> parameters)
 {
-    // TODO(issue 17): the values travel as the message's parameters once parameter lists can be
-    // made from values.
-    (void)parameters;
     if (object == nullptr)
         return kZRExecStatusNotHandled;
-    return object->SendMessage(message, nullptr, true, true, true);
+    ZRParameter* values = nullptr;
+    if (!ZRParameterListCreateWithValues(parameters, &values)) {
+        ZRErrorReset();
+        return kZRExecStatusNotHandled;
+    }
+    ZRExecStatus status = object->SendMessage(message, values, true, true, true);
+    ZRParameterListDelete(values);
+    return status;
 }
 
 ZRNameRef HandlerName(const ZRExecContext& ctxt)

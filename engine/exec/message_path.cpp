@@ -3,12 +3,16 @@
 // a message changes is saved on entry and put back on the way out; an object deleted by its own
 // handler stays alive until the message returns, because its pool is moved outward meanwhile.
 #include <cstdio>
+#include <cstring>
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
+#include "exec/parameter.h"
 #include "exec/parent_script.h"
+#include "exec/result.h"
+#include "exec/variable.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -117,15 +121,32 @@ const char* HandlerKindWord(const ZRScriptHandler* handler)
     return "undefined";
 }
 
-// Tells the object that a handler runs, with messageMessages off meanwhile.
+// Tells the object that a handler runs, with the handler's kind word and name as the message's
+// parameters and messageMessages off meanwhile. A list that cannot be made loses the announcement,
+// not the message.
 void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
 {
-    // TODO(issue 17): the handler's kind word and name travel as the message's two parameters
-    // once parameter lists can be made from values; the result variable is kept across it.
-    (void)HandlerKindWord(handler);
+    ZRAutoRef<ZRStringRef> kind;
+    ZRParameter* parameters = nullptr;
+    const char* word = HandlerKindWord(handler);
+    if (!ZRStringCreateWithNativeChars(word, uint32_t(strlen(word)), kind.Out())) {
+        ZRErrorReset();
+        return;
+    }
+    ZRValueRef values[] = {kind.Get(), handler->GetName()};
+    if (!ZRParameterListCreateWithValues(values, &parameters)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRAutoRef<ZRValueRef> result;
+    if (ZRresult != nullptr && !ZRresult->CopyValueRef(result.Out()))
+        ZRErrorReset();
     ZRmessagemessages = false;
-    object->SendMessage(ZREngineName<"messageHandled">(), nullptr, true, false, false);
+    object->SendMessage(ZREngineName<"messageHandled">(), parameters, true, false, false);
     ZRmessagemessages = true;
+    ZRParameterListDelete(parameters);
+    if (result.Get() != nullptr && !ZRresult->StoreAtPath(ZRKeyPath(), false, result.Get()))
+        ZRErrorReset();
 }
 
 // Runs a handler of the list for the object, in a fresh context.
@@ -172,6 +193,11 @@ uint32_t ZRRecursionGuardLimit()
 {
     uint32_t stackLimit = ZReffectivestacklimit > kStackReserve ? ZReffectivestacklimit - kStackReserve : 0;
     return ZRrecursionlimit < stackLimit ? ZRrecursionlimit : stackLimit;
+}
+
+bool ZRRecursionLimitExceeded()
+{
+    return RecursionLimitReached();
 }
 
 ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)

@@ -32,6 +32,24 @@ ZRParseStatus ZRParameter::Parse(ZRScriptPoint& sp)
     return kZRParseNormal;
 }
 
+bool ZRParameterListCreateWithValues(std::span<const ZRValueRef> values, ZRParameter** out)
+{
+    ZRParameter* first = nullptr;
+    ZRParameter** tail = &first;
+    for (ZRValueRef value : values) {
+        ZRParameter* parameter = new (std::nothrow) ZRParameter;
+        if (parameter == nullptr) {
+            ZRParameterListDelete(first);
+            return ZRErrorThrowOutOfMemory();
+        }
+        parameter->SetValue(value);
+        *tail = parameter;
+        tail = &parameter->m_next;
+    }
+    *out = first;
+    return true;
+}
+
 void ZRParameterListDelete(ZRParameter* first)
 {
     while (first != nullptr) {

@@ -5,6 +5,7 @@
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
+#include "exec/parameter.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -135,8 +136,15 @@ bool ZRObject::ParseScript(bool report, bool force)
             if (!GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
                 ZRErrorReset();
             ZRparseerrors.Add(kZRErrorScriptParse, 0, 0, longId.Get());
-            // TODO(issue 17): the parse-error text goes with the message as its parameter.
-            SendMessage(ZREngineName<"scriptParsingError">(), nullptr);
+            ZRAutoRef<ZRStringRef> errors;
+            ZRParameter* parameters = nullptr;
+            if (ZRparseerrors.CopyText(errors.Out())) {
+                ZRValueRef values[] = {errors.Get()};
+                if (!ZRParameterListCreateWithValues(values, &parameters))
+                    ZRErrorReset();
+            }
+            SendMessage(ZREngineName<"scriptParsingError">(), parameters);
+            ZRParameterListDelete(parameters);
             ZRErrorListClear(&ZRparseerrors);
         }
         ZRErrorReset();  // an allocation failure while compiling shows as the failed compile
@@ -222,8 +230,13 @@ void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     }
 
     ZRmessagepassed = false;
-    // TODO(issue 17): the timed message's values travel as its parameters.
-    ZRExecStatus status = SendMessage(message, nullptr, true, true, false);
+    ZRParameter* values = nullptr;
+    if (parameters != nullptr && !ZRParameterListCreateWithValues(parameters->GetValues(), &values)) {
+        ZRErrorReset();  // a message that cannot carry its values is not delivered
+        return;
+    }
+    ZRExecStatus status = SendMessage(message, values, true, true, false);
+    ZRParameterListDelete(values);
     if (status == kZRExecStatusNotHandled && !ZRmessagepassed) {
         ZRScriptHandler* own = FindHandler(kZRScriptHandlerTypeCommand, message);
         if (own == nullptr || !own->IsPrivate()) {

@@ -53,6 +53,8 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
 // The recursion guard's limit in bytes: the smaller of recursionLimit and the machine stack the
 // engine runs on less 64 KiB, so that a raised recursionLimit still stops before the stack ends.
 uint32_t ZRRecursionGuardLimit();
+// True when the guard is on and the machine stack used since the loop step began passes the limit.
+bool ZRRecursionLimitExceeded();
 
 // The command line that runs an unhandled timed message: the name alone, or the name and its
 // first parameter as a string literal, in which quote, line feed, return and NUL are spliced in

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <new>
+#include <span>
 
 #include "exec/exec_value.h"
 #include "syntax/parse_status.h"
@@ -58,6 +59,9 @@ public:
 // The stored value, boxed in place and borrowed; the empty string when none.
 ZRValueRef ZRParameterGetValueRef(ZRParameter* parameter);
 void ZRParameterSetValueRef(ZRParameter* parameter, ZRValueRef value);
+// A new chain holding the values in order (each retained), as an engine message carries them to
+// its handler; *out is null for no values. False with out-of-memory pending and nothing made.
+bool ZRParameterListCreateWithValues(std::span<const ZRValueRef> values, ZRParameter** out);
 // Deletes a chain from first on; null is ignored.
 void ZRParameterListDelete(ZRParameter* first);
 // The number of parameters whose expression is a variable reference.

@@ -18,6 +18,7 @@ public:
     uint32_t GetCount() const { return m_count; }
     // The value at index (borrowed); index must be below the count.
     ZRValueRef GetValue(uint32_t index) const { return m_values[index]; }
+    std::span<const ZRValueRef> GetValues() const { return {m_values, m_count}; }
 
     ZRMessageParameters() = delete;
     ZRMessageParameters(const ZRMessageParameters&) = delete;

@@ -1,0 +1,32 @@
+// The base of every control (buttons, fields, images, groups ...): what a stack asks of any of
+// its controls when it looks one up. A stack keeps its controls in one ring; cards refer to them.
+// The control kinds fill in the rest of the control's operations.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/object.h"
+
+class ZRControl : public ZRObject {
+public:
+    ZRControl() = default;
+    ZRControl(const ZRControl& source) : ZRObject(source) {}
+
+    // A copy of the control with its kind and its id, owned by nobody yet; null when memory runs
+    // out. Each kind copies itself.
+    virtual ZRControl* Clone() const = 0;
+    // The control when it is of the kind (kZRObjectTypeAnyControl takes any control) and a
+    // script's name names it (ZRObjectNameMatches); otherwise null. A group may answer a member.
+    virtual ZRControl* MatchName(ZRObjectType kind, ZRStringRef name);
+    // The control when it is of the kind and has the id; otherwise null.
+    virtual ZRControl* MatchId(ZRObjectType kind, uint32_t id);
+    // A depth-first search of the control and, for a group, of its members, by kind and id; a
+    // control that holds nothing answers MatchId.
+    virtual ZRControl* FindObjectById(ZRObjectType kind, uint32_t id);
+
+    // True when a control of this type is of the kind asked (49 takes every control).
+    bool IsOfKind(ZRObjectType kind) const
+    {
+        return kind == GetType() || (kind == kZRObjectTypeAnyControl && GetType() > kZRObjectTypeCard);
+    }
+};

@@ -1,0 +1,416 @@
+// The dispatcher: its rings of stacks, the end of the message path, the stack and object searches
+// over every loaded stack, the menu owner and the library mappings. Searches walk the main stacks
+// in load order; a stack file is loaded only when no loaded stack answers to the name.
+#include "objects/dispatcher.h"
+
+#include <algorithm>
+#include <new>
+
+#include "controls/control.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/message_path.h"
+#include "exec/parameter.h"
+#include "exec/result.h"
+#include "exec/script_handler.h"
+#include "exec/variable.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_mutation.h"
+#include "foundation/value.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/object_visitor.h"
+#include "objects/stack.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "syntax/property_code.h"
+
+ZRDispatcher* ZRdispatcher = nullptr;
+std::vector<ZRStack*> ZRstacksinuse;
+ZRObjectHandle ZRmenuobject;
+
+namespace {
+
+bool IsPassOrNotHandled(ZRExecStatus status)
+{
+    return status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
+}
+
+bool RingContains(const ZRStack* head, const ZRStack* stack)
+{
+    if (stack == nullptr)
+        return false;
+    return !ZRRingForEach(const_cast<ZRStack*>(head), [stack](ZRStack* node) { return node != stack; });
+}
+
+// The characters a stack name may hold that a file name should not.
+bool IsReplacedInFileName(char16_t c)
+{
+    switch (c) {
+    case '\r': case '\n': case '\t': case ' ': case '*': case '?': case '<': case '>': case '/': case '\\':
+    case '(': case ')': case '[': case ']': case '{': case '}': case '|': case '\'': case '`': case '"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* HandlerKindName(ZRScriptHandlerType kind)
+{
+    switch (kind) {
+    case kZRScriptHandlerTypeFunction:
+        return "function";
+    case kZRScriptHandlerTypeGetProp:
+        return "getprop";
+    case kZRScriptHandlerTypeSetProp:
+        return "setprop";
+    case kZRScriptHandlerTypeBefore:
+        return "before";
+    case kZRScriptHandlerTypeAfter:
+        return "after";
+    default:
+        return "message";
+    }
+}
+
+// Tells the target that nobody handled the message: "messageNotHandled" with the handler kind and
+// the message name, tracing off meanwhile and the result kept.
+void AnnounceNotHandled(ZRObject* target, ZRScriptHandlerType kind, ZRNameRef message)
+{
+    ZRAutoRef<ZRStringRef> kindText;
+    ZRParameter* first = new (std::nothrow) ZRParameter;
+    ZRParameter* second = new (std::nothrow) ZRParameter;
+    if (first == nullptr || second == nullptr || !ZRStringCreateWithCString(HandlerKindName(kind), kindText.Out())) {
+        delete first;
+        delete second;
+        ZRErrorReset();
+        return;
+    }
+    first->SetValue(kindText.Get());
+    second->SetValue(ZRNameGetString(message));
+    first->m_next = second;
+    ZRAutoRef<ZRValueRef> savedResult;
+    if (ZRresult != nullptr && !ZRresult->CopyValueRef(savedResult.Out()))
+        ZRErrorReset();
+    ZRmessagemessages = false;
+    target->SendMessage(ZREngineName<"messageNotHandled">(), first, false, false, false);
+    ZRmessagemessages = true;
+    if (ZRresult != nullptr && savedResult.Get() != nullptr && !ZRVariableSetValue(ZRresult, savedResult.Get()))
+        ZRErrorReset();
+    ZRParameterListDelete(first);
+}
+
+}  // namespace
+
+bool ZRObjectIsMenuObject(const ZRObject* object)
+{
+    return (ZRdispatcher != nullptr && ZRdispatcher->GetMenuOwner() == object) || ZRmenuobject.Refers(object);
+}
+
+bool ZRDispatcherStackFileName(ZRStringRef name, const char* extension, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringMutableCopy(name, text.Out()) || !ZRStringLowercase(text.Get(), nullptr))
+        return false;
+    uint32_t length = ZRStringGetLength(text.Get());
+    ZRAutoRef<ZRStringRef> result;
+    if (!ZRStringCreateMutable(length + 8, result.Out()))
+        return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t c = ZRStringGetCharAtIndex(text.Get(), i);
+        if (IsReplacedInFileName(c))
+            c = u'_';
+        if (!ZRStringAppendChars(result.Get(), &c, 1))
+            return false;
+    }
+    if (!ZRStringAppendNativeChars(result.Get(), extension, uint32_t(std::char_traits<char>::length(extension))))
+        return false;
+    return ZRStringCopy(result.Get(), out);
+}
+
+ZRDispatcher::ZRDispatcher()
+{
+    if (!SetNameFromCString("dispatch") || !ZRArrayCreateMutable(&m_libraryMappings))
+        ZRErrorReset();  // an unnamed dispatcher without mappings still dispatches
+}
+
+ZRDispatcher::~ZRDispatcher()
+{
+    while (m_stacks != nullptr) {
+        ZRStack* last = m_stacks->Previous<ZRStack>();
+        delete last->RemoveFrom(m_stacks);
+    }
+    if (m_startFolder != nullptr)
+        ZRValueRelease(m_startFolder);
+    if (m_engineFolder != nullptr)
+        ZRValueRelease(m_engineFolder);
+    if (m_libraryMappings != nullptr)
+        ZRValueRelease(m_libraryMappings);
+    if (ZRdispatcher == this)
+        ZRdispatcher = nullptr;
+}
+
+bool ZRDispatcher::Visit(uint32_t, ZRObjectVisitor& visitor)
+{
+    return visitor.OnObject(this);
+}
+
+bool ZRDispatcher::AllowsEditing(bool flag) const
+{
+    return flag || ZRnoui;
+}
+
+ZRExecStatus ZRDispatcher::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                                         ZRObject*)
+{
+    if (ZRRecursionLimitExceeded()) [[unlikely]] {
+        ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
+        ZRerrorobject.Assign(m_stacks);
+        return kZRExecStatusError;
+    }
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    bool passed = false;
+    auto offer = [&](ZRObject* object) {
+        status = object->HandleMessage(kind, message, parameters, nullptr);
+        if (status == kZRExecStatusPass)
+            passed = true;
+        return IsPassOrNotHandled(status);
+    };
+    // Indexes, not iterators: a handler may start or stop using stacks meanwhile.
+    for (size_t i = ZRstacksinuse.size(); i > 0; --i) {
+        if (i > ZRstacksinuse.size())
+            continue;
+        if (!offer(ZRstacksinuse[i - 1]))
+            return status;
+    }
+    for (size_t i = 0; i < ZRbackscripts.size(); ++i) {
+        ZRObject* object = ZRbackscripts[i].removed ? nullptr : ZRbackscripts[i].object.Get();
+        if (object != nullptr && !offer(object))
+            return status;
+    }
+    // Module extensions are offered the message here once the module room is built.
+    ZRObject* target = ZRtarget.Get();
+    if (ZRmessagemessages && !passed && status != kZRExecStatusPass && target != nullptr)
+        AnnounceNotHandled(target, kind, message);
+    return passed ? kZRExecStatusPass : status;
+}
+
+// --- Stack rings ---
+
+void ZRDispatcher::AddMainStack(ZRStack* stack)
+{
+    stack->AppendTo(m_stacks);
+}
+
+ZRStack* ZRDispatcher::RemoveMainStack(ZRStack* stack)
+{
+    if (RingContains(m_stacks, stack))
+        stack->RemoveFrom(m_stacks);
+    return stack;
+}
+
+bool ZRDispatcher::IsMainStack(const ZRStack* stack) const
+{
+    return RingContains(m_stacks, stack);
+}
+
+bool ZRDispatcher::ListMainStacks(ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> list;
+    if (!ZRStringCreateMutable(0, list.Out()))
+        return false;
+    bool first = true;
+    bool ok = ZRRingForEach(m_stacks, [&](ZRStack* stack) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!stack->GetNameProperty(kZRPropertyShortName, 0, name.Out()))
+            return false;
+        if (!first && !ZRStringAppendNativeChars(list.Get(), "\n", 1))
+            return false;
+        first = false;
+        return ZRStringAppend(list.Get(), name.Get());
+    });
+    return ok && ZRStringCopy(list.Get(), out);
+}
+
+void ZRDispatcher::AddEngineStack(ZRStack* stack)
+{
+    stack->AppendTo(m_engineStacks);
+}
+
+void ZRDispatcher::RemoveEngineStack(ZRStack* stack)
+{
+    if (RingContains(m_engineStacks, stack))
+        stack->RemoveFrom(m_engineStacks);
+}
+
+bool ZRDispatcher::IsEngineStack(const ZRStack* stack) const
+{
+    return RingContains(m_engineStacks, stack);
+}
+
+void ZRDispatcher::AddMenu(ZRStack* stack)
+{
+    stack->AppendTo(m_menus);
+}
+
+void ZRDispatcher::RemoveMenu(ZRStack* stack)
+{
+    if (RingContains(m_menus, stack))
+        stack->RemoveFrom(m_menus);
+}
+
+// --- Lookups ---
+
+ZRStack* ZRDispatcher::FindStackByWindowId(uint32_t windowId)
+{
+    if (windowId == 0)
+        return nullptr;
+    ZRStack* found = nullptr;
+    auto search = [&](ZRStack* stack) { return (found = stack->FindByWindow(windowId)) == nullptr; };
+    ZRRingForEach(m_stacks, search) && ZRRingForEach(m_menus, search) && ZRRingForEach(m_engineStacks, search);
+    return found;
+}
+
+ZRStack* ZRDispatcher::FindStack(ZRStringRef name)
+{
+    if (name == nullptr || ZRStringIsEmpty(name))
+        return nullptr;
+    ZRStack* found = nullptr;
+    ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindSubstackByName(name)) == nullptr; });
+    if (found == nullptr)
+        ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindStackInStackFiles(name)) == nullptr; });
+    if (found != nullptr)
+        return found;
+    if (LocateStackFile(name, &found) == 0 && found != nullptr)
+        return found;
+    for (const char* extension : {".zr", ".wex"}) {
+        ZRAutoRef<ZRStringRef> fileName;
+        if (!ZRDispatcherStackFileName(name, extension, fileName.Out())) {
+            ZRErrorReset();
+            return nullptr;
+        }
+        found = nullptr;
+        if (LocateStackFile(fileName.Get(), &found) == 0 && found != nullptr)
+            return found;
+    }
+    return nullptr;
+}
+
+ZRStack* ZRDispatcher::FindStackByAltId(uint32_t altId)
+{
+    if (altId == 0)
+        return nullptr;
+    ZRStack* found = nullptr;
+    ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindSubstackById(altId)) == nullptr; });
+    return found;
+}
+
+ZRObject* ZRDispatcher::FindObjectById(ZRObjectType kind, uint32_t id)
+{
+    ZRObject* found = nullptr;
+    ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindObjectInFamilyById(kind, id)) == nullptr; });
+    return found;
+}
+
+ZRObject* ZRDispatcher::FindObjectByName(ZRObjectType kind, ZRStringRef name)
+{
+    ZRObject* found = nullptr;
+    ZRRingForEach(m_stacks,
+                  [&](ZRStack* stack) { return (found = stack->FindObjectInFamilyByName(kind, name)) == nullptr; });
+    // Images named by a URL come with the image room.
+    return found;
+}
+
+bool ZRDispatcher::ForEachStack(ZRStackCallback callback, void* data)
+{
+    return ZRRingForEach(m_stacks, [&](ZRStack* stack) { return stack->ForEachInFamily(callback, data); });
+}
+
+bool ZRDispatcher::ForEachOwnedSubstack(ZRStackCallback callback, void* data)
+{
+    return ZRRingForEach(m_stacks, [&](ZRStack* stack) { return stack->ForEachOwnedSubstack(callback, data); });
+}
+
+ZRObject* ZRDispatcher::SetMenuOwner(ZRObject* owner)
+{
+    m_menuOwner.Assign(owner);
+    return owner != nullptr ? owner->GetCard(0) : nullptr;
+}
+
+// --- Library mappings ---
+
+bool ZRDispatcher::AddLibraryMapping(ZRStringRef text)
+{
+    uint32_t length = ZRStringGetLength(text), colon = 0;
+    while (colon < length && ZRStringGetCharAtIndex(text, colon) != ':')
+        ++colon;
+    if (colon == length || m_libraryMappings == nullptr)
+        return true;
+    ZRAutoRef<ZRStringRef> nameText, path;
+    ZRAutoRef<ZRNameRef> name;
+    return ZRStringCopySubstring(text, ZRRange{0, colon}, nameText.Out()) &&
+           ZRStringCopySubstring(text, ZRRange{colon + 1, length - colon - 1}, path.Out()) &&
+           ZRNameCreate(nameText.Get(), name.Out()) &&
+           ZRArrayStoreValue(m_libraryMappings, false, name.Get(), path.Get());
+}
+
+bool ZRDispatcher::LookupLibraryMapping(ZRStringRef name, ZRStringRef* path)
+{
+    ZRAutoRef<ZRNameRef> key;
+    ZRValueRef value;
+    if (m_libraryMappings == nullptr || !ZRNameCreate(name, key.Out())) {
+        ZRErrorReset();
+        return false;
+    }
+    if (!ZRArrayFetchValue(m_libraryMappings, false, key.Get(), &value) ||
+        ZRValueGetTypeCode(value) != kZRValueTypeCodeString || ZRStringIsEmpty(ZRStringRef(value)))
+        return false;
+    *path = ZRRetain(ZRStringRef(value));
+    return true;
+}
+
+bool ZRDispatcher::HasLibraryMapping(ZRStringRef name)
+{
+    ZRAutoRef<ZRStringRef> path;
+    return LookupLibraryMapping(name, path.Out());
+}
+
+// --- Folders and start-up ---
+
+void ZRDispatcher::SetStartFolder(ZRStringRef folder)
+{
+    ZRStringRef old = m_startFolder;
+    m_startFolder = folder != nullptr ? ZRRetain(folder) : nullptr;
+    if (old != nullptr)
+        ZRValueRelease(old);
+}
+
+void ZRDispatcher::SetEngineFolder(ZRStringRef folder)
+{
+    ZRStringRef old = m_engineFolder;
+    m_engineFolder = folder != nullptr ? ZRRetain(folder) : nullptr;
+    if (old != nullptr)
+        ZRValueRelease(old);
+}
+
+ZRStack* ZRDispatcher::SendStartup()
+{
+    ZRObject* object = ZRdefaultstack.Get();
+    if (object == nullptr || object->GetType() != kZRObjectTypeStack)
+        return nullptr;
+    auto* stack = static_cast<ZRStack*>(object);
+    ZRObjectHandle handle(stack);
+    stack->SetState(true, kZRStackStateStartingUp);
+    if (ZRCard* card = stack->EnsureCurrentCard())
+        card->SendMessage(ZREngineName<"startUp">());
+    else
+        ZRErrorReset();
+    if (!handle.IsValid())
+        return nullptr;
+    stack->SetState(false, kZRStackStateStartingUp);
+    return stack;
+}

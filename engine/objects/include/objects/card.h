@@ -1,0 +1,59 @@
+// A card: one page of a stack, showing the stack's controls that it refers to. This is the part
+// of the card that the stack's card ring needs: its identity (id or altId, name), the navigation
+// filter (marked cards, cards holding a background), the groups it holds, and making a new card
+// as a copy of the template card.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+#include "objects/object.h"
+
+class ZRStack;
+
+// Card flag bits.
+constexpr uint32_t kZRCardFlagCantDelete = 0x4000;
+constexpr uint32_t kZRCardFlagMarked = 0x8000;
+constexpr uint32_t kZRCardFlagDontSearch = 0x10000;
+
+class ZRCard : public ZRObject {
+public:
+    // A card without border, controls or owner.
+    ZRCard();
+    // A copy of the source's record, keeping its id and the ids of the groups it holds.
+    ZRCard(const ZRCard& source);
+    ~ZRCard() override;
+
+    ZRObjectType GetType() const override { return kZRObjectTypeCard; }
+    const char* GetTypeName() const override { return "card"; }
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+
+    // Makes a new card from this one (normally the template card): a copy whose parent is the
+    // given stack, else the default stack. With newId it gets a new id from that stack and is
+    // added to it (after the current card, made current, "newCard" sent). Null when memory runs
+    // out (out-of-memory pending).
+    ZRCard* Clone(bool newId, bool copyObjects, ZRStack* stack);
+
+    // The card's id match: its id or its altId equals id (0 matches no card).
+    bool MatchesId(uint32_t id) const { return id != 0 && (GetId() == id || GetAltId() == id); }
+    // Whether a script's name names the card (ZRObjectNameMatches with the card kind).
+    bool MatchesName(ZRStringRef name) const;
+    // Whether the card counts for ordinals and names under the stack's filter: marked when
+    // markedOnly, holding the group groupId when that is not 0.
+    bool MatchesFilter(uint32_t groupId, bool markedOnly) const;
+
+    // Whether the card holds the group with that id.
+    bool HoldsGroup(uint32_t groupId) const;
+    // Puts a control on the card, and takes it off; the card keeps the control's id.
+    void AddObject(ZRObject* control);
+    void RemoveObject(ZRObject* control);
+
+    bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
+
+private:
+    // The groups placed on the card, by id.
+    std::vector<uint32_t> m_groupIds;
+};
+
+// The card every new card copies; engine open makes it, and it has no owner.
+extern ZRCard* ZRtemplatecard;

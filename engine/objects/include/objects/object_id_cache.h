@@ -1,0 +1,48 @@
+// A stack's table from object ids to the objects of that stack, so that lookups by id need not
+// walk the stack's rings. It is an open-addressing table of weak handles: it keeps no object
+// alive, and an entry whose object has gone is found dead by the next probe that passes it and
+// becomes a tombstone. Each cached object carries the cached-id mark (kZRObjectChangeInIdCache),
+// set exactly while it has an entry, so an object is entered at most once and an object never
+// entered is never searched for on removal. The table only grows, and only when a probe finds no
+// free slot at all; the thresholds pick the size it grows to. Main thread only.
+#pragma once
+#include <cstdint>
+
+class ZRObject;
+
+class ZRObjectIdCache {
+public:
+    // An empty table of no slots.
+    ZRObjectIdCache() = default;
+    // Clears the mark of every object still alive in the table and releases every handle.
+    ~ZRObjectIdCache();
+    ZRObjectIdCache(const ZRObjectIdCache&) = delete;
+    ZRObjectIdCache& operator=(const ZRObjectIdCache&) = delete;
+
+    // Enters the object under its id (nothing when it is marked as entered already) and marks it.
+    // A live entry of another object with the same id is displaced: its handle is released and
+    // that object's mark cleared. False, with the table unchanged, when it would have to grow
+    // past its largest size or the slots cannot be allocated.
+    bool Insert(ZRObject* object);
+    // Takes the object's entry out, leaving a tombstone, and clears its mark; nothing when the
+    // object is not marked.
+    void Remove(ZRObject* object);
+    // The live object entered under id, or null.
+    ZRObject* Find(uint32_t id);
+
+    // The number of slots and of live entries (dead entries not yet probed still count).
+    uint32_t GetCapacity() const;
+    uint32_t GetCount() const { return m_count; }
+
+private:
+    struct Slot;
+
+    // The slot holding id, or (unless exact) the first free slot met; -1 for none.
+    int64_t Probe(uint32_t id, uint32_t hash, bool exact);
+    bool Grow(uint32_t extra);
+    void Release(Slot& slot, bool clearMark);
+
+    uint32_t m_capacityIndex = 0;
+    uint32_t m_count = 0;
+    Slot* m_slots = nullptr;
+};

@@ -1,0 +1,415 @@
+// A stack: the document object of the engine, a window holding an ordered ring of cards, the
+// controls those cards show, audio and video clips and, for a main stack, a ring of substacks.
+// The dispatcher owns the main stacks and a main stack its substacks; a stack owns everything it
+// holds and destroys it with itself. Stacks find their objects by id through an id cache that
+// fills as lookups walk the rings. A stack always has a card once anything looks one up: the
+// first is a copy of the template card. Main thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+#include "objects/object.h"
+
+class ZRCard;
+class ZRControl;
+class ZRObjectIdCache;
+struct ZRWindowRecord;
+
+// Stack flag bits (the object's flag word).
+constexpr uint32_t kZRStackFlagStyleMask = 0x7;  // 0 toplevel, 1 modeless, 2 palette, 3 modal, 4 sheet
+constexpr uint32_t kZRStackFlagCantDelete = 1u << 14;
+constexpr uint32_t kZRStackFlagAlwaysBuffer = 1u << 15;
+constexpr uint32_t kZRStackFlagCantAbort = 1u << 16;
+constexpr uint32_t kZRStackFlagHasMenubar = 1u << 17;
+constexpr uint32_t kZRStackFlagCantModify = 1u << 18;
+constexpr uint32_t kZRStackFlagDynamicPaths = 1u << 19;
+constexpr uint32_t kZRStackFlagWindowManagerPlace = 1u << 20;
+constexpr uint32_t kZRStackFlagDecorationsExplicit = 1u << 21;
+constexpr uint32_t kZRStackFlagHcAddressing = 1u << 22;
+constexpr uint32_t kZRStackFlagHcStack = 1u << 23;
+constexpr uint32_t kZRStackFlagResizable = 1u << 24;
+constexpr uint32_t kZRStackFlagHasTitle = 1u << 25;
+constexpr uint32_t kZRStackFlagStartUpIconic = 1u << 26;
+constexpr uint32_t kZRStackFlagFormatForPrinting = 1u << 27;
+constexpr uint32_t kZRStackFlagDestroyWindow = 1u << 28;
+constexpr uint32_t kZRStackFlagDestroyStack = 1u << 29;
+constexpr uint32_t kZRStackFlagHasStackFiles = 1u << 31;
+
+// Stack state bits (the object's state word).
+constexpr uint32_t kZRStackStateActivated = 1u << 4;
+constexpr uint32_t kZRStackStateMarkedFilter = 1u << 17;
+constexpr uint32_t kZRStackStateIconified = 1u << 18;
+constexpr uint32_t kZRStackStateStartingUp = 1u << 19;
+constexpr uint32_t kZRStackStateBlocked = 1u << 20;  // disabled behind a modal window
+constexpr uint32_t kZRStackStateWindowBorrowed = 1u << 21;
+constexpr uint32_t kZRStackStateClosing = 1u << 22;
+constexpr uint32_t kZRStackStateBeingDeleted = 1u << 24;
+constexpr uint32_t kZRStackStateTitleDirty = 1u << 26;
+
+// Decoration bits.
+constexpr uint16_t kZRDecorationTitle = 1;
+constexpr uint16_t kZRDecorationMenu = 2;
+constexpr uint16_t kZRDecorationMinimize = 4;
+constexpr uint16_t kZRDecorationMaximize = 8;
+constexpr uint16_t kZRDecorationClose = 16;
+constexpr uint16_t kZRDecorationLiveResizing = 512;
+constexpr uint16_t kZRDecorationsDefault = 543;
+
+// Window modes.
+enum ZRStackWindowMode : uint32_t {
+    kZRStackModeClosed = 0,
+    kZRStackModeToplevelEditable = 1,
+    kZRStackModeToplevel = 2,
+    kZRStackModeModeless = 3,
+    kZRStackModePalette = 4,
+    kZRStackModeModal = 5,
+    kZRStackModeSheet = 6,
+    kZRStackModePulldown = 7,
+    kZRStackModePopup = 8,
+    kZRStackModeOption = 9,
+    kZRStackModeCascade = 10,
+    kZRStackModeCombobox = 11,
+    kZRStackModeIconified = 12,
+    kZRStackModeDrawer = 13,
+    kZRStackModeTooltip = 14,
+    kZRStackModeCentered = 15,
+};
+
+// Selector codes of the card, background and clip lookups: the ordinals, then by id and by
+// expression (a number or a name).
+enum ZRStackSelector : uint32_t {
+    kZRSelectorThis = 10,
+    kZRSelectorFirst = 11,
+    kZRSelectorTenth = 20,
+    kZRSelectorLast = 21,
+    kZRSelectorNext = 22,
+    kZRSelectorPrevious = 23,
+    kZRSelectorMiddle = 24,
+    kZRSelectorAny = 25,
+    kZRSelectorById = 27,
+    kZRSelectorByExpression = 28,
+};
+
+// The code a window-attachment callback is given: the stack is deleted, its window was made, its
+// window goes.
+enum ZRStackAttachmentEvent : uint32_t {
+    kZRStackAttachmentDeleted = 0,
+    kZRStackAttachmentWindowAttached = 1,
+    kZRStackAttachmentWindowDetached = 2,
+};
+class ZRStack;
+using ZRStackAttachmentCallback = void (*)(void* userData, ZRStack* stack, ZRStackAttachmentEvent event);
+
+// A stack's loaded externals, made by the system services' externals loader (a registry: the
+// engine installs the factory at start-up, tests install a fake). Load answers whether the named
+// external loaded into the list.
+class ZRExternalHandlerList {
+public:
+    virtual ~ZRExternalHandlerList() = default;
+    virtual bool Load(ZRStringRef name) = 0;
+    virtual bool IsEmpty() const = 0;
+};
+using ZRExternalHandlerListFactory = ZRExternalHandlerList* (*)();
+// The factory of external lists; null when externals cannot be loaded.
+extern ZRExternalHandlerListFactory ZRexternalhandlerlistfactory;
+
+// The callback of the family walks; false stops the walk.
+using ZRStackCallback = bool (*)(ZRStack* stack, void* data);
+
+class ZRStack : public ZRObject {
+public:
+    // A closed stack with id 1001, 256 by 256 at 0, 0, opaque, visible and resizable, decorations
+    // 543, no cards.
+    ZRStack();
+    // A copy of source (see the stack copy rules): its id, cards and controls keep their ids, the
+    // current card is the first; an unnamed source gives "Stack <seconds>", then
+    // "Stack <seconds>.2", ".3" ... within one second. Window, substacks, file name and the run-
+    // time state are not copied.
+    ZRStack(const ZRStack& source);
+    ~ZRStack() override;
+
+    // --- Object operations ---
+    ZRObjectType GetType() const override { return kZRObjectTypeStack; }
+    const char* GetTypeName() const override { return "stack"; }
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
+    ZRObjectHandle GetStack() override { return GetHandle(); }
+    // Deletes the substacks, then the stack itself: "deleteStack" to its current card, the
+    // attachments told, references removed. False (error 347 pending in the execution errors)
+    // when CanDelete refuses.
+    bool Delete(bool enforceCantDelete) override;
+    // Refused (error 347 with the long name) without a parent, while it runs a handler, when
+    // cantDelete is enforced and set, for the first main stack, while editing a group, for the
+    // dispatcher's menu owner or the opener of the popup menu, or when a card, control or
+    // substack refuses.
+    bool CanDelete() override;
+    bool CanDelete(bool enforceCantDelete);
+    // Leaves the id cache, the main-stack or substack ring and every engine-wide reference.
+    void RemoveReferences() override;
+    ZRStringRef GetFileName() const override { return m_fileName; }
+    bool UsesHcAddressing() const override { return IsHCAddressing(); }
+
+    // --- Accessors ---
+    uint32_t GetStyle() const { return GetFlags() & kZRStackFlagStyleMask; }
+    bool IsHCAddressing() const { return GetFlag(kZRStackFlagHcAddressing); }
+    bool IsHCStack() const { return GetFlag(kZRStackFlagHcStack); }
+    bool IsCantModify() const { return GetFlag(kZRStackFlagCantModify); }
+    bool IsIconified() const { return GetState(kZRStackStateIconified); }
+    bool IsEditingGroup() const { return m_editedGroup != nullptr; }
+    int32_t GetScroll() const { return m_scroll; }
+    ZRStackWindowMode GetMode() const { return m_mode; }
+    // The window mode as opening and closing set it.
+    void SetMode(ZRStackWindowMode mode) { m_mode = mode; }
+    uint16_t GetDecorations() const { return m_decorations; }
+    void SetDecorations(uint16_t decorations) { m_decorations = decorations; }
+    uint16_t GetMinWidth() const { return m_minWidth; }
+    uint16_t GetMinHeight() const { return m_minHeight; }
+    uint16_t GetMaxWidth() const { return m_maxWidth; }
+    uint16_t GetMaxHeight() const { return m_maxHeight; }
+    // The label (borrowed, empty for none) and a new one (retained; null gives empty).
+    ZRStringRef GetLabel() const { return m_label; }
+    void SetLabel(ZRStringRef label);
+    // The stack whose window owns this one (sheets and drawers), or null.
+    ZRStack* GetOwnerStack() const;
+    void SetOwnerStack(ZRStack* owner);
+
+    // --- Window ---
+    ZRWindowRecord* GetWindow() const { return m_window; }
+    // Gives the stack its window and runs OnWindowAttached; DetachWindow runs OnWindowDetached
+    // and forgets the window (the screen owns it).
+    void AttachWindow(ZRWindowRecord* window);
+    void DetachWindow();
+    // The window was made: attachments are told 1, and the externals load (see LoadExternals).
+    void OnWindowAttached();
+    // The window goes: attachments are told 2 and the externals are unloaded.
+    void OnWindowDetached();
+
+    // --- Attachments ---
+    // Adds the pair unless present; with a window the callback is called at once with 1. False
+    // when memory runs out.
+    bool AddAttachment(void* userData, ZRStackAttachmentCallback callback);
+    void RemoveAttachment(void* userData, ZRStackAttachmentCallback callback);
+
+    // --- Externals ---
+    // The external library names, one per line (borrowed), and new ones (retained).
+    ZRStringRef GetExternals() const { return m_externals; }
+    void SetExternals(ZRStringRef externals);
+    // Set by the stack-file reader on a stack read from a file on disk: only such stacks load
+    // their externals. A copy does not inherit it.
+    void MarkReadFromDisk() { m_readFromDisk = true; }
+    bool IsReadFromDisk() const { return m_readFromDisk; }
+    // The loaded externals, or null.
+    ZRExternalHandlerList* GetExternalHandlers() const { return m_externalHandlers; }
+
+    // --- Cards ---
+    // The head of the card ring in force (while a group is edited, the one-card view), or null.
+    ZRCard* GetCards() const { return m_cards; }
+    // The current card; null only before the stack has a card.
+    ZRCard* GetCurrentCard() const { return m_currentCard; }
+    // The current card, giving the stack its first card when it has none; null when memory runs
+    // out (out-of-memory pending).
+    ZRCard* EnsureCurrentCard();
+    // Makes card the current card, without the messages of going to a card.
+    void SetCurrentCard(ZRCard* card) { m_currentCard = card; }
+    // Gives a stack without cards its first card, a copy of the template card. False when memory
+    // runs out.
+    bool EnsureCard();
+    // Inserts the card after the current card and makes it current (the only card of an empty
+    // stack), then sends it "newCard".
+    void AddCard(ZRCard* card);
+    // Takes the card out of the ring; the current card moves on, and a stack left without cards
+    // gets a fresh copy of the template card. The card leaves both card histories.
+    void RemoveCard(ZRCard* card);
+    // Moves the card to position n (1-based; 1 or less first, past the end last).
+    void SetCardNumber(ZRCard* card, uint32_t number);
+    // The navigation filters.
+    void SetMarkedFilter() { SetState(true, kZRStackStateMarkedFilter); }
+    void ClearMarkedFilter() { SetState(false, kZRStackStateMarkedFilter); }
+    void SetBackgroundFilter(ZRObject* group) { m_backgroundFilter = group != nullptr ? group->GetId() : 0; }
+    void ClearBackgroundFilter() { m_backgroundFilter = 0; }
+    uint32_t GetBackgroundFilter() const { return m_backgroundFilter; }
+    // Whether card passes the stack's filters.
+    bool CardPassesFilter(const ZRCard* card) const;
+
+    // A card by selector (ordinal, 27 by id, 28 by number or name); the kind must be the card
+    // kind. Cards that fail the filter are never answered. Null when none.
+    ZRCard* GetChildCard(uint32_t selector, ZRStringRef text, ZRObjectType kind);
+    ZRCard* GetCardById(uint32_t id);
+    ZRCard* GetCardByName(ZRStringRef name);
+    // A group by selector; the kind must be the group kind.
+    ZRControl* GetBackground(uint32_t selector, ZRStringRef text, ZRObjectType kind);
+    // An audio (43) or video (44) clip by ordinal, id or number or name.
+    ZRObject* GetClip(uint32_t selector, ZRStringRef text, ZRObjectType kind);
+    // Counts children of the kind up to and including upTo (all without it); always true.
+    bool CountChildren(ZRObjectType kind, ZRObject* upTo, uint32_t* count);
+    // Whether the card with cardId holds the group with groupId.
+    bool CardContainsGroup(uint32_t cardId, uint32_t groupId);
+    // This stack when the kind is the stack kind and name names it (by name or by file name).
+    ZRStack* MatchesName(ZRObjectType kind, ZRStringRef name);
+
+    // --- Controls and clips ---
+    ZRControl* GetControls() const { return m_controls; }
+    void AddControl(ZRControl* control);
+    void RemoveControl(ZRControl* control);
+    ZRObject* GetAudioClips() const { return m_audioClips; }
+    ZRObject* GetVideoClips() const { return m_videoClips; }
+    // Appends the clip, gives it a new id and the stack as parent, and sends "newAudioclip" or
+    // "newVideoclip"; removing sends "deleteAudioclip" or "deleteVideoclip" first.
+    void AddAudioClip(ZRObject* clip);
+    void RemoveAudioClip(ZRObject* clip);
+    void AddVideoClip(ZRObject* clip);
+    void RemoveVideoClip(ZRObject* clip);
+
+    // --- Substacks and the family ---
+    ZRStack* GetSubstacks() const { return m_substacks; }
+    // Appends a substack and becomes its parent; RemoveSubstack unlinks it.
+    void AddSubstack(ZRStack* substack);
+    void RemoveSubstack(ZRStack* substack);
+    // True when the stack is in the dispatcher's ring of main stacks.
+    bool IsMainStack() const;
+    // The main stack of the family: this one, or the stack its parent answers.
+    ZRStack* GetMainStack();
+    // Calls back with each substack owned by this stack (owner stack), then with the stack and
+    // each substack; false as soon as the callback answers false.
+    bool ForEachOwnedSubstack(ZRStackCallback callback, void* data);
+    bool ForEachInFamily(ZRStackCallback callback, void* data);
+
+    // --- Ids ---
+    // Hands out the next id of the stack.
+    uint32_t NewId();
+    // The id cache: entering, removing, finding (null when none), freeing; the cache itself for
+    // inspection (null until the first entry).
+    void CacheObjectId(ZRObject* object);
+    void UncacheObjectId(ZRObject* object);
+    ZRObject* FindCachedObject(uint32_t id);
+    void FreeIdCache();
+    ZRObjectIdCache* GetIdCache() const { return m_idCache; }
+
+    // --- Finding stacks and objects ---
+    ZRStack* FindSubstackByName(ZRStringRef name);
+    ZRStack* FindStackByName(ZRStringRef name);
+    ZRStack* FindStackByString(ZRStringRef text);
+    ZRStack* FindSubstackById(uint32_t id);
+    ZRStack* FindStackById(uint32_t id);
+    ZRStack* FindStackInStackFiles(ZRStringRef name);
+    ZRStack* FindByWindow(uint32_t windowId);
+    ZRCard* FindCardById(uint32_t id);
+    ZRCard* FindCardInList(uint32_t id);
+    ZRControl* GetObjectById(ZRObjectType kind, uint32_t id, bool descend);
+    ZRControl* FindControlByName(ZRObjectType kind, ZRStringRef name);
+    ZRObject* FindClipById(ZRObjectType kind, uint32_t id);
+    bool FindClipByName(ZRObjectType kind, ZRStringRef name, ZRObject** clip);
+    ZRObject* FindObjectInFamilyById(ZRObjectType kind, uint32_t id);
+    ZRObject* FindObjectInFamilyByName(ZRObjectType kind, ZRStringRef name);
+    ZRObject* GetObjectOfKindById(ZRObjectType kind, uint32_t id);
+    // By name: a whole integer is tried as an id first, then this stack, the family, every stack.
+    ZRObject* FindObject(ZRObjectType kind, ZRStringRef name);
+
+    // --- Stack files and paths ---
+    // The stack files, "name,path" per line (new string); setting them from such text (lines
+    // without a path are skipped). False when memory runs out.
+    bool GetStackFiles(ZRStringRef* out);
+    bool SetStackFiles(ZRStringRef text);
+    // The path of the named stack file, relative ones joined to this stack's folder; empty when
+    // none. *out is a new string.
+    bool ResolveStackFile(ZRStringRef name, ZRStringRef* out);
+    // Normalises and stores the file name.
+    bool SetFileName(ZRStringRef path);
+    // The path joined to the folder of the stack's file (or its parent's); false (and *out
+    // untouched) when it cannot be. ResolveExistingFilePath answers that path only when the file
+    // exists, else the path itself; ResolveDotPath joins to the current folder.
+    bool ResolveFilePath(ZRStringRef path, ZRStringRef* out);
+    bool ResolveExistingFilePath(ZRStringRef path, ZRStringRef* out);
+    bool ResolveDotPath(ZRStringRef path, ZRStringRef* out);
+
+    // --- Scripts of script-only stacks ---
+    // Makes text the script and compiles it. False when it has no handlers or does not compile,
+    // with "<fileName>: Script has no handlers" or "<fileName>: Script parsing error at line L,
+    // column C" written to the standard error stream.
+    bool CheckLoadedScript(ZRStringRef text, const char* fileName);
+    // Sets the script, marks the stack script-only and gives it a first card. False when memory
+    // runs out.
+    bool SetScriptFromText(ZRStringRef text);
+    bool IsScriptOnly() const { return m_scriptOnly; }
+    void SetScriptOnly(bool scriptOnly) { m_scriptOnly = scriptOnly; }
+
+    // --- Mnemonics and menu buttons ---
+    void RegisterMenuButton(ZRObject* button);
+    void UnregisterMenuButton(ZRObject* button);
+    void AddMnemonic(ZRObject* button, uint32_t key);
+    void RemoveMnemonic(ZRObject* button);
+    ZRObject* FindMnemonic(uint32_t key) const;
+
+private:
+    struct StackFile {
+        ZRStringRef name;
+        ZRStringRef path;
+    };
+    struct Attachment {
+        void* userData;
+        ZRStackAttachmentCallback callback;
+    };
+    struct Mnemonic {
+        uint32_t key;
+        ZRObject* button;
+    };
+
+    // The card ring and control ring the lookups use: the real ones while a group is edited.
+    ZRCard* RealCards() const;
+    ZRControl* RealControls() const;
+    ZRCard* NthPassingCard(uint32_t index) const;
+    uint32_t CountPassingCards() const;
+    void NotifyAttachments(ZRStackAttachmentEvent event);
+    void LoadExternals();
+    void ClearStackFiles();
+    void DestroyContents();
+
+    ZRWindowRecord* m_window = nullptr;
+    ZRStack* m_substacks = nullptr;
+    ZRCard* m_cards = nullptr;
+    ZRCard* m_currentCard = nullptr;
+    ZRControl* m_controls = nullptr;
+    ZRControl* m_editedGroup = nullptr;
+    ZRCard* m_savedCurrentCard = nullptr;
+    ZRCard* m_savedCards = nullptr;
+    ZRControl* m_savedControls = nullptr;
+    ZRObject* m_audioClips = nullptr;
+    ZRObject* m_videoClips = nullptr;
+    uint32_t m_backgroundFilter = 0;
+    ZRStackWindowMode m_mode = kZRStackModeClosed;
+    std::vector<Mnemonic> m_mnemonics;
+    std::vector<ZRObject*> m_menuButtons;
+    ZRStringRef m_label = nullptr;
+    uint16_t m_minWidth = 32;
+    uint16_t m_minHeight = 32;
+    uint16_t m_maxWidth = 65535;
+    uint16_t m_maxHeight = 65535;
+    uint16_t m_decorations = kZRDecorationsDefault;
+    std::vector<StackFile> m_stackFiles;
+    ZRStringRef m_externals = nullptr;
+    ZRStringRef m_fileName = nullptr;
+    ZRObjectHandle m_ownerStack;
+    ZRExternalHandlerList* m_externalHandlers = nullptr;
+    int32_t m_scroll = 0;
+    ZRObjectIdCache* m_idCache = nullptr;
+    bool m_scriptOnly = false;
+    bool m_readFromDisk = false;
+    std::vector<Attachment> m_attachments;
+};
+
+// Walks a ring given by its head: calls f on each node, stopping when f answers false. f may not
+// unlink the node it is given.
+template <typename T, typename F>
+bool ZRRingForEach(T* head, F f)
+{
+    if (head == nullptr)
+        return true;
+    T* node = head;
+    do {
+        if (!f(node))
+            return false;
+        node = node->template Next<T>();
+    } while (node != head);
+    return true;
+}

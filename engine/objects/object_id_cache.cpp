@@ -1,0 +1,179 @@
+// The id table's sizes come from two fixed tables: a prime capacity per index and the largest live
+// count an index is chosen for. Probing is linear from the id's hashed start slot; dead entries
+// met on the way become tombstones, so that deleting an object never has to visit the table.
+#include "objects/object_id_cache.h"
+
+#include <new>
+
+#include "objects/object.h"
+#include "objects/object_handle.h"
+
+namespace {
+
+constexpr uint32_t kCapacities[] = {
+    0,        3,        7,         13,        23,        41,        71,        127,       191,       251,
+    383,      631,      1087,      1723,      2803,      4523,      7351,      11959,     19447,     31231,
+    50683,    81919,    132607,    214519,    346607,    561109,    907759,    1468927,   2376191,   3845119,
+    6221311,  10066421, 16287743,  26354171,  42641881,  68996069,  111638519, 180634607, 292272623, 472907251,
+};
+
+constexpr uint32_t kThresholds[] = {
+    0,        3,        6,        11,        19,        32,        52,        85,        118,       155,
+    237,      390,      672,      1065,      1732,      2795,      4543,      7391,      12019,     19302,
+    31324,    50629,    81956,    132580,    214215,    346784,    561026,    907847,    1468567,   2376414,
+    3844982,  6221390,  10066379, 16287773,  26354132,  42641916,  68996399,  111638327, 180634415, 292272755,
+};
+
+static_assert(sizeof kCapacities == sizeof kThresholds);
+constexpr uint32_t kSizeCount = sizeof kCapacities / sizeof kCapacities[0];
+
+uint32_t HashId(uint32_t id)
+{
+    uint32_t h = id ^ (id >> 12) ^ (id >> 20);
+    return h ^ (((h >> 3) ^ h) >> 4);
+}
+
+void SetMark(ZRObject* object, bool on)
+{
+    uint8_t flags = object->GetChangeFlags();
+    object->SetChangeFlags(on ? uint8_t(flags | kZRObjectChangeInIdCache) : uint8_t(flags & ~kZRObjectChangeInIdCache));
+}
+
+}  // namespace
+
+struct ZRObjectIdCache::Slot {
+    enum Kind : uint8_t { kEmpty, kLive, kTombstone };
+    ZRObjectHandle handle;
+    Kind kind = kEmpty;
+};
+
+ZRObjectIdCache::~ZRObjectIdCache()
+{
+    for (uint32_t i = 0; i < GetCapacity(); ++i)
+        if (m_slots[i].kind == Slot::kLive)
+            Release(m_slots[i], true);
+    delete[] m_slots;
+}
+
+uint32_t ZRObjectIdCache::GetCapacity() const
+{
+    return kCapacities[m_capacityIndex];
+}
+
+void ZRObjectIdCache::Release(Slot& slot, bool clearMark)
+{
+    if (clearMark)
+        if (ZRObject* object = slot.handle.Get())
+            SetMark(object, false);
+    slot.handle.Clear();
+}
+
+int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
+{
+    uint32_t capacity = GetCapacity();
+    if (capacity == 0)
+        return -1;
+    int64_t firstFree = -1;
+    uint32_t index = hash % capacity;
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        Slot& slot = m_slots[index];
+        if (slot.kind != Slot::kLive) {
+            if (firstFree < 0)
+                firstFree = index;
+            if (slot.kind == Slot::kEmpty)
+                break;
+        } else if (ZRObject* object = slot.handle.Get(); object == nullptr) {
+            Release(slot, false);
+            slot.kind = Slot::kTombstone;
+            --m_count;
+            if (firstFree < 0)
+                firstFree = index;
+        } else if (object->GetId() == id) {
+            return index;
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
+    return exact ? -1 : firstFree;
+}
+
+bool ZRObjectIdCache::Grow(uint32_t extra)
+{
+    uint32_t needed = m_count + extra;
+    uint32_t newIndex = 0;
+    while (newIndex < kSizeCount && kThresholds[newIndex] < needed)
+        ++newIndex;
+    if (newIndex == kSizeCount)
+        return false;
+    uint32_t newCapacity = kCapacities[newIndex];
+    Slot* slots = new (std::nothrow) Slot[newCapacity];
+    if (slots == nullptr)
+        return false;
+    for (uint32_t i = 0; i < GetCapacity(); ++i) {
+        Slot& old = m_slots[i];
+        if (old.kind != Slot::kLive)
+            continue;
+        ZRObject* object = old.handle.Get();
+        if (object == nullptr) {
+            --m_count;
+            continue;
+        }
+        uint32_t index = HashId(object->GetId()) % newCapacity;
+        while (slots[index].kind != Slot::kEmpty)
+            index = index + 1 == newCapacity ? 0 : index + 1;
+        slots[index].handle = static_cast<ZRObjectHandle&&>(old.handle);
+        slots[index].kind = Slot::kLive;
+    }
+    delete[] m_slots;
+    m_slots = slots;
+    m_capacityIndex = newIndex;
+    return true;
+}
+
+bool ZRObjectIdCache::Insert(ZRObject* object)
+{
+    if (GetCapacity() == 0 && !Grow(1))
+        return false;
+    if ((object->GetChangeFlags() & kZRObjectChangeInIdCache) != 0)
+        return true;
+    uint32_t id = object->GetId(), hash = HashId(id);
+    int64_t found = Probe(id, hash, false);
+    if (found < 0) {
+        if (!Grow(1))
+            return false;
+        uint32_t capacity = GetCapacity();
+        found = hash % capacity;
+        while (m_slots[found].kind != Slot::kEmpty)
+            found = found + 1 == capacity ? 0 : found + 1;
+    }
+    Slot& slot = m_slots[found];
+    if (slot.kind == Slot::kLive)
+        Release(slot, true);  // another object with the same id: it is no longer cached
+    else
+        ++m_count;
+    SetMark(object, true);
+    slot.handle.Assign(object);
+    slot.kind = Slot::kLive;
+    return true;
+}
+
+void ZRObjectIdCache::Remove(ZRObject* object)
+{
+    if ((object->GetChangeFlags() & kZRObjectChangeInIdCache) == 0)
+        return;
+    uint32_t id = object->GetId();
+    int64_t found = Probe(id, HashId(id), true);
+    if (found < 0 || m_slots[found].handle.Get() != object) {
+        SetMark(object, false);  // its entry was displaced by another object of the same id
+        return;
+    }
+    Slot& slot = m_slots[found];
+    Release(slot, true);
+    slot.kind = Slot::kTombstone;
+    --m_count;
+}
+
+ZRObject* ZRObjectIdCache::Find(uint32_t id)
+{
+    int64_t found = Probe(id, HashId(id), true);
+    return found < 0 ? nullptr : m_slots[found].handle.Get();
+}

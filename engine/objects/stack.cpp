@@ -1,0 +1,403 @@
+// The stack's record: construction, copying, destruction, deletion, reference removal, window
+// attachments and externals. A stack owns its cards, controls, clips and substacks and destroys
+// them with itself; engine-wide references to it are weak handles and read null once it is gone.
+#include "objects/stack.h"
+
+#include <algorithm>
+#include <new>
+
+#include "controls/control.h"
+#include "exec/error_list.h"
+#include "exec/parent_script.h"
+#include "exec/secure_mode.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/card.h"
+#include "objects/card_history.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/object_id_cache.h"
+#include "objects/object_visitor.h"
+#include "objects/stack_list.h"
+#include "runtime/engine_names.h"
+#include "runtime/ui_context.h"
+#include "syntax/property_code.h"
+
+ZRExternalHandlerListFactory ZRexternalhandlerlistfactory = nullptr;
+
+namespace {
+
+// Unnamed copies made within one second are told apart by a counter.
+uint32_t s_lastCopySecond = 0;
+uint32_t s_copyCounter = 0;
+
+template <typename T>
+void DestroyRing(T*& head)
+{
+    while (head != nullptr)
+        delete head->RemoveFrom(head);
+}
+
+template <typename T>
+T RetainOrNull(T value)
+{
+    return value != nullptr ? ZRRetain(value) : nullptr;
+}
+
+template <typename T>
+void ReplaceRetained(T& field, T value)
+{
+    T old = field;
+    field = RetainOrNull(value);
+    if (old != nullptr)
+        ZRValueRelease(old);
+}
+
+// Error 347 naming the object by its long name.
+void AddCannotDelete(ZRObject* object)
+{
+    ZRAutoRef<ZRStringRef> longName;
+    if (!object->GetNameProperty(kZRPropertyLongName, 0, longName.Out()))
+        ZRErrorReset();
+    ZRexecerrors.Add(kZRErrorObjectCannotBeDeleted, 0, 0, longName.Get());
+}
+
+// Names an unnamed copy from the clock's whole seconds.
+void NameCopy(ZRStack* copy)
+{
+    uint32_t seconds = uint32_t(ZRRunloopGetTime());
+    ZRAutoRef<ZRStringRef> text;
+    bool made;
+    if (seconds != s_lastCopySecond || s_copyCounter == 0) {
+        s_lastCopySecond = seconds;
+        s_copyCounter = 1;
+        made = ZRStringFormat(text.Out(), "Stack %u", seconds);
+    } else {
+        made = ZRStringFormat(text.Out(), "Stack %u.%u", seconds, ++s_copyCounter);
+    }
+    ZRAutoRef<ZRNameRef> name;
+    if (made && ZRNameCreate(text.Get(), name.Out()))
+        copy->SetName(name.Get());
+    else
+        ZRErrorReset();  // the copy stays unnamed
+}
+
+}  // namespace
+
+ZRStack::ZRStack()
+    : m_label(ZRRetain(kZREmptyString)),
+      m_externals(ZRRetain(kZREmptyString)),
+      m_fileName(ZRRetain(kZREmptyString))
+{
+    SetId(1001);
+    SetFlag(true, kZRObjectFlagOpaque | kZRObjectFlagVisible | kZRStackFlagResizable |
+                      kZRStackFlagDecorationsExplicit);
+    SetRect(ZRRectangle{0, 0, 256, 256});
+}
+
+ZRStack::ZRStack(const ZRStack& source)
+    : ZRObject(source),
+      m_label(ZRRetain(source.m_label)),
+      m_minWidth(source.m_minWidth),
+      m_minHeight(source.m_minHeight),
+      m_maxWidth(source.m_maxWidth),
+      m_maxHeight(source.m_maxHeight),
+      m_decorations(source.m_decorations),
+      m_externals(ZRRetain(source.m_externals)),
+      m_fileName(ZRRetain(kZREmptyString)),
+      m_scriptOnly(source.m_scriptOnly)
+{
+    SetId(source.GetId());
+    if (ZRNameIsEmpty(GetName()))
+        NameCopy(this);
+    m_stackFiles.reserve(source.m_stackFiles.size());
+    for (const StackFile& file : source.m_stackFiles)
+        m_stackFiles.push_back(StackFile{ZRRetain(file.name), ZRRetain(file.path)});
+    ZRRingForEach(source.m_controls, [this](ZRControl* control) {
+        ZRControl* copy = control->Clone();
+        if (copy == nullptr)
+            return false;
+        copy->SetId(control->GetId());
+        copy->SetParent(this);
+        copy->AppendTo(m_controls);
+        return true;
+    });
+    ZRRingForEach(source.RealCards(), [this](ZRCard* card) {
+        ZRCard* copy = new (std::nothrow) ZRCard(*card);
+        if (copy == nullptr)
+            return false;
+        copy->SetParent(this);
+        copy->AppendTo(m_cards);
+        return true;
+    });
+    m_currentCard = m_cards;
+    ZRRectangle rect = GetRect();
+    rect.height = uint16_t(rect.height + source.m_scroll);
+    SetRect(rect);
+    SetFlag(false, kZRStackFlagHasStackFiles);
+    SetFlag(!m_stackFiles.empty(), kZRStackFlagHasStackFiles);
+}
+
+ZRStack::~ZRStack()
+{
+    SetFlag(false, kZRStackFlagDestroyStack);
+    SetState(true, kZRStackStateBeingDeleted);
+    while (GetOpenCount() > 0)
+        Close();
+    DestroyRing(m_substacks);
+    m_ownerStack.Clear();
+    FreeIdCache();
+    DestroyContents();
+    if (ZRrecentcards != nullptr)
+        ZRrecentcards->RemoveStack(this);
+    if (ZRpushedcards != nullptr)
+        ZRpushedcards->RemoveStack(this);
+    DestroyRing(m_cards);
+    if (ZRstacks != nullptr)
+        ZRstacks->Remove(this);
+    if (ZRtodestroy != nullptr)
+        ZRtodestroy->Remove(this);
+    std::erase(ZRstacksinuse, this);
+    ClearStackFiles();
+    OnWindowDetached();
+    if (m_window != nullptr && ZRscreen != nullptr)
+        ZRscreen->DestroyWindow(&m_window);
+    ZRValueRelease(m_label);
+    ZRValueRelease(m_externals);
+    ZRValueRelease(m_fileName);
+}
+
+void ZRStack::DestroyContents()
+{
+    if (m_editedGroup != nullptr) {
+        // The one-card view and the group's controls are the stack's while it is edited.
+        DestroyRing(m_cards);
+        DestroyRing(m_controls);
+        m_cards = m_savedCards;
+        m_controls = m_savedControls;
+        m_currentCard = m_savedCurrentCard;
+        m_savedCards = nullptr;
+        m_savedControls = nullptr;
+        m_editedGroup = nullptr;
+    }
+    DestroyRing(m_controls);
+    DestroyRing(m_audioClips);
+    DestroyRing(m_videoClips);
+}
+
+bool ZRStack::Visit(uint32_t, ZRObjectVisitor& visitor)
+{
+    return visitor.OnStack(this);
+}
+
+bool ZRStack::VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
+{
+    constexpr uint32_t kOwnChildren = 4;
+    if ((style & kOwnChildren) == 0) {
+        ZRRingForEach(m_cards, [&](ZRCard* card) { return card->Visit(part, visitor); }) &&
+            ZRRingForEach(m_controls, [&](ZRControl* control) { return control->Traverse(style, part, visitor); });
+        return true;
+    }
+    ZRRingForEach(m_cards, [&](ZRCard* card) { return card->Traverse(style, part, visitor); }) &&
+        ZRRingForEach(m_controls,
+                      [&](ZRControl* control) {
+                          return control->GetParent() != this || control->Traverse(style, part, visitor);
+                      }) &&
+        ZRRingForEach(m_substacks, [&](ZRStack* stack) { return stack->Traverse(style, part, visitor); });
+    return true;
+}
+
+bool ZRStack::CanDelete()
+{
+    return CanDelete(false);
+}
+
+bool ZRStack::CanDelete(bool enforceCantDelete)
+{
+    bool allowed = GetParent() != nullptr && GetRunningHandlers() == 0 &&
+                   !(enforceCantDelete && GetFlag(kZRStackFlagCantDelete)) &&
+                   !(ZRdispatcher != nullptr && ZRdispatcher->GetStacks() == this) && !IsEditingGroup() &&
+                   !ZRObjectIsMenuObject(this);
+    if (!allowed) {
+        AddCannotDelete(this);
+        return false;
+    }
+    return ZRRingForEach(m_cards, [](ZRCard* card) { return card->CanDelete(); }) &&
+           ZRRingForEach(m_controls, [](ZRControl* control) { return control->CanDelete(); }) &&
+           ZRRingForEach(m_substacks, [](ZRStack* stack) { return stack->CanDelete(false); });
+}
+
+bool ZRStack::Delete(bool enforceCantDelete)
+{
+    if (!CanDelete(enforceCantDelete))
+        return false;
+    while (m_substacks != nullptr) {
+        ZRStack* substack = m_substacks;
+        if (!substack->Delete(enforceCantDelete))
+            return false;
+        substack->DetachPool(false);
+        if (m_substacks == substack)
+            substack->RemoveFrom(m_substacks);  // already queued; it must not be visited again
+    }
+    if (ZRscreen != nullptr)
+        ZRscreen->UngrabPointer();
+    if (ZRdispatcher != nullptr && ZRdispatcher->GetMenuOwner() == this)
+        ZRdispatcher->ClearMenuOwner();
+    SetState(true, kZRStackStateBeingDeleted);
+    if (GetOpenCount() > 0) {
+        SetFlag(true, kZRStackFlagDestroyWindow);
+        while (GetOpenCount() > 0)
+            Close();
+    }
+    ZRObjectHandle self(this);
+    if (ZRCard* card = m_currentCard != nullptr ? m_currentCard : m_cards)
+        card->SendMessage(ZREngineName<"deleteStack">());
+    if (!self.IsValid())
+        return true;
+    NotifyAttachments(kZRStackAttachmentDeleted);
+    if (m_window != nullptr && ZRscreen != nullptr && !GetState(kZRStackStateWindowBorrowed))
+        ZRscreen->DestroyWindow(&m_window);
+    RemoveReferences();
+    return ZRObject::Delete(enforceCantDelete);
+}
+
+void ZRStack::RemoveReferences()
+{
+    ZRRingForEach(m_controls, [](ZRControl* control) { return control->RemoveReferences(), true; });
+    ZRRingForEach(m_audioClips, [](ZRObject* clip) { return clip->RemoveReferences(), true; });
+    ZRRingForEach(m_videoClips, [](ZRObject* clip) { return clip->RemoveReferences(), true; });
+    ZRRingForEach(m_cards, [](ZRCard* card) { return card->RemoveReferences(), true; });
+    ZRObject* parent = GetParent();
+    if (ZRdispatcher != nullptr && ZRdispatcher->IsMainStack(this))
+        ZRdispatcher->RemoveMainStack(this);
+    else if (ZRdispatcher != nullptr && ZRdispatcher->IsEngineStack(this))
+        ZRdispatcher->RemoveEngineStack(this);
+    else if (parent != nullptr && parent->GetType() == kZRObjectTypeStack)
+        static_cast<ZRStack*>(parent)->RemoveSubstack(this);
+    if (ZRtopstack.Refers(this)) {
+        ZRtopstack.Clear();
+        if (ZRstacks != nullptr)
+            ZRstacks->Restack(nullptr);
+    }
+    if (ZRstaticdefaultstack.Refers(this))
+        ZRstaticdefaultstack = ZRtopstack;
+    if (ZRdefaultstack.Refers(this))
+        ZRdefaultstack = ZRtopstack;
+    while (!m_menuButtons.empty()) {
+        m_menuButtons.pop_back();  // buttons forget their menu stack with the controls' issue
+    }
+    std::erase(ZRstacksinuse, this);
+    ZRObject::RemoveReferences();
+}
+
+void ZRStack::SetLabel(ZRStringRef label)
+{
+    ReplaceRetained(m_label, label != nullptr ? label : kZREmptyString);
+}
+
+ZRStack* ZRStack::GetOwnerStack() const
+{
+    return static_cast<ZRStack*>(m_ownerStack.Get());
+}
+
+void ZRStack::SetOwnerStack(ZRStack* owner)
+{
+    m_ownerStack.Assign(owner);
+}
+
+void ZRStack::SetExternals(ZRStringRef externals)
+{
+    ReplaceRetained(m_externals, externals != nullptr ? externals : kZREmptyString);
+}
+
+// --- Window and attachments ---
+
+void ZRStack::AttachWindow(ZRWindowRecord* window)
+{
+    m_window = window;
+    OnWindowAttached();
+}
+
+void ZRStack::DetachWindow()
+{
+    if (m_window == nullptr)
+        return;
+    OnWindowDetached();
+    m_window = nullptr;
+}
+
+void ZRStack::OnWindowAttached()
+{
+    NotifyAttachments(kZRStackAttachmentWindowAttached);
+    LoadExternals();
+}
+
+void ZRStack::OnWindowDetached()
+{
+    if (m_window != nullptr)
+        NotifyAttachments(kZRStackAttachmentWindowDetached);
+    delete m_externalHandlers;
+    m_externalHandlers = nullptr;
+}
+
+void ZRStack::NotifyAttachments(ZRStackAttachmentEvent event)
+{
+    // A callback may remove its own entry: walk a copy.
+    std::vector<Attachment> attachments = m_attachments;
+    for (const Attachment& attachment : attachments)
+        attachment.callback(attachment.userData, this, event);
+}
+
+bool ZRStack::AddAttachment(void* userData, ZRStackAttachmentCallback callback)
+{
+    for (const Attachment& attachment : m_attachments)
+        if (attachment.userData == userData && attachment.callback == callback)
+            return true;
+    try {
+        m_attachments.insert(m_attachments.begin(), Attachment{userData, callback});
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    if (m_window != nullptr)
+        callback(userData, this, kZRStackAttachmentWindowAttached);
+    return true;
+}
+
+void ZRStack::RemoveAttachment(void* userData, ZRStackAttachmentCallback callback)
+{
+    std::erase_if(m_attachments, [&](const Attachment& attachment) {
+        return attachment.userData == userData && attachment.callback == callback;
+    });
+}
+
+// Only stacks read from disk load externals, and only when the security policy allows it.
+void ZRStack::LoadExternals()
+{
+    if (!m_readFromDisk || m_externalHandlers != nullptr || ZRStringIsEmpty(m_externals) ||
+        ZRexternalhandlerlistfactory == nullptr || (ZRsecuremode & (1u << kZRSecurityCategoryExternal)) != 0)
+        return;
+    ZRExternalHandlerList* list = ZRexternalhandlerlistfactory();
+    if (list == nullptr)
+        return;
+    uint32_t length = ZRStringGetLength(m_externals), start = 0;
+    while (start <= length) {
+        uint32_t end = start;
+        while (end < length && ZRStringGetCharAtIndex(m_externals, end) != '\n')
+            ++end;
+        if (end > start) {
+            ZRAutoRef<ZRStringRef> line;
+            if (ZRStringCopySubstring(m_externals, ZRRange{start, end - start}, line.Out()))
+                list->Load(line.Get());
+            else
+                ZRErrorReset();
+        }
+        start = end + 1;
+    }
+    if (list->IsEmpty())
+        delete list;
+    else
+        m_externalHandlers = list;
+}

@@ -1,0 +1,220 @@
+// The dispatcher: main stacks and their families found by name, number and file name, the end of
+// the message path (stacks in use, back scripts, pass kept, the depth guard), the file names tried
+// for a stack name, library mappings, and the order in which it deletes its stacks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exec/error_list.h"
+#include "exec/message_path.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/default_stack.h"
+#include "runtime/globals.h"
+#include "stack_fixture.h"
+
+namespace {
+
+class Dispatcher : public StackTest {};
+
+std::string Text(ZRStringRef string)
+{
+    uint32_t length;
+    const char* text = ZRStringGetNativeCharPtrAndLength(string, &length);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+TEST_F(Dispatcher, StacksAreFoundByNameNumberAndFileNameInTheirFamily)
+{
+    ZRStack* home = NewMainStack("Home");
+    ZRStack* first = NewSubstack(home, "First");
+    ZRStack* second = NewSubstack(home, "Second");
+    ZRStack* other = NewMainStack("Other");
+    ASSERT_TRUE(other->SetFileName(ZRSTR("/tmp/other.zr")));
+    struct Case {
+        ZRStack* from;
+        const char* name;
+        ZRStack* expected;
+    };
+    // Within the family a number counts the main stack's substacks; a substack has none.
+    const Case familyCases[] = {
+        {home, "2", second},   {home, "1", first},        {home, "0", nullptr},
+        {home, "3", nullptr},  {first, "2", nullptr},     {first, "Second", second},
+        {first, "home", home}, {home, "stack \"First\"", first}, {second, "Other", nullptr},
+    };
+    for (const Case& c : familyCases) {
+        SCOPED_TRACE(testing::Message() << "from " << Text(ZRNameGetString(c.from->GetName())) << ": " << c.name);
+        EXPECT_EQ(c.from->FindSubstackByName(ZRSTR(c.name)), c.expected);
+    }
+    // Beyond the family every loaded stack is searched, by name or by file name.
+    const Case cases[] = {
+        {second, "Other", other}, {home, "/tmp/other.zr", other}, {home, "missing", nullptr}, {other, "1", first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << Text(ZRNameGetString(c.from->GetName())) << ": " << c.name);
+        EXPECT_EQ(c.from->FindStackByName(ZRSTR(c.name)), c.expected);
+    }
+    EXPECT_EQ(ZRdispatcher->FindStack(ZRSTR("Second")), second);
+    EXPECT_EQ(ZRdispatcher->FindStack(ZRSTR("")), nullptr);
+    EXPECT_TRUE(ZRdispatcher->IsMainStack(home));
+    EXPECT_FALSE(ZRdispatcher->IsMainStack(first));
+    EXPECT_EQ(first->GetMainStack(), home);
+
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRdispatcher->ListMainStacks(names.Out()));
+    EXPECT_EQ(Text(names.Get()), "Home\nOther");
+}
+
+TEST_F(Dispatcher, AStackNameBecomesALowerCaseFileNameWithoutSpecialCharacters)
+{
+    struct Case {
+        const char* name;
+        const char* extension;
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {
+        {"My Stack", ".zr", "my_stack.zr"},
+        {"My Stack", ".wex", "my_stack.wex"},
+        {"a*b?c<d>e/f\\g(h)i[j]k{l}m|n'o`p\"q\tr\ns\rt", ".zr", "a_b_c_d_e_f_g_h_i_j_k_l_m_n_o_p_q_r_s_t.zr"},
+        {"Plain", ".zr", "plain.zr"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRStringRef> fileName;
+        ASSERT_TRUE(ZRDispatcherStackFileName(ZRSTR(c.name), c.extension, fileName.Out()));
+        EXPECT_EQ(Text(fileName.Get()), c.expected);
+    }
+}
+
+TEST_F(Dispatcher, AMessageGoesFromCardToStackToTheEndOfThePath)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    EXPECT_EQ(card->SendMessage(ZRNAME("nobody")), kZRExecStatusNotHandled);
+
+    AddHandler(stack, kZRScriptHandlerTypeCommand, "onStack", [this](ZRExecContext&) { m_log += "stack;"; });
+    EXPECT_EQ(card->SendMessage(ZRNAME("onStack")), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "stack;");
+
+    // A library stack sees what the path left; a back script that passes leaves pass.
+    ZRStack* library = NewMainStack("Library");
+    ZRstacksinuse.push_back(library);
+    AddHandler(library, kZRScriptHandlerTypeCommand, "lib", [this](ZRExecContext&) { m_log += "library;"; });
+    AddHandler(library, kZRScriptHandlerTypeCommand, "both", [this](ZRExecContext&) { m_log += "library;"; });
+    ZRStack* back = NewMainStack("Back");
+    ZRbackscripts.push_back({back->GetHandle(), false});
+    AddHandler(back, kZRScriptHandlerTypeCommand, "passing", [this](ZRExecContext&) { m_log += "back;"; },
+               kZRExecStatusPass);
+    AddHandler(back, kZRScriptHandlerTypeCommand, "both", [this](ZRExecContext&) { m_log += "back;"; });
+
+    struct Case {
+        const char* message;
+        ZRExecStatus status;
+        const char* log;
+    };
+    static constexpr Case kCases[] = {
+        {"lib", kZRExecStatusNormal, "library;"},
+        {"passing", kZRExecStatusPass, "back;"},
+        {"both", kZRExecStatusNormal, "library;"},  // handled in use: back scripts never see it
+        {"nobody", kZRExecStatusNotHandled, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.message);
+        m_log.clear();
+        EXPECT_EQ(card->SendMessage(ZRNAME(c.message)), c.status);
+        EXPECT_EQ(m_log, c.log);
+    }
+}
+
+TEST_F(Dispatcher, APassFromALibraryIsNotTurnedBackIntoNotHandled)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRStack* library = NewMainStack("Library");
+    ZRstacksinuse.push_back(library);
+    AddHandler(library, kZRScriptHandlerTypeCommand, "go", nullptr, kZRExecStatusPass);
+    ZRStack* back = NewMainStack("Back");
+    ZRbackscripts.push_back({back->GetHandle(), false});
+    EXPECT_EQ(stack->GetCurrentCard()->SendMessage(ZRNAME("go")), kZRExecStatusPass);
+    // A removed back script is skipped.
+    AddHandler(back, kZRScriptHandlerTypeCommand, "stop", [this](ZRExecContext&) { m_log += "back;"; });
+    ZRbackscripts.back().removed = true;
+    EXPECT_EQ(stack->GetCurrentCard()->SendMessage(ZRNAME("stop")), kZRExecStatusNotHandled);
+    EXPECT_EQ(m_log, "");
+}
+
+TEST_F(Dispatcher, TooDeepAPathGivesErrorTwoAndTheFirstMainStackAsErrorObject)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRrecursionlimit = 0;  // any depth is too deep
+    EXPECT_EQ(ZRdispatcher->HandleMessage(kZRScriptHandlerTypeCommand, ZRNAME("deep"), nullptr, stack),
+              kZRExecStatusError);
+    EXPECT_EQ(ZRerrorobject.Get(), stack);
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_EQ(Text(errors.Get()), "2,0,0");
+}
+
+TEST_F(Dispatcher, WithMessageMessagesAnUnhandledMessageIsAnnouncedToTheTarget)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    AddHandler(card, kZRScriptHandlerTypeCommand, "messageNotHandled", [this](ZRExecContext&) { m_log += "told;"; });
+    ZRmessagemessages = true;
+    EXPECT_EQ(card->SendMessage(ZRNAME("nobody")), kZRExecStatusNotHandled);
+    ZRmessagemessages = false;
+    EXPECT_EQ(m_log, "told;");
+}
+
+TEST_F(Dispatcher, LibraryMappingsSplitAtTheFirstColonAndTheLastOneWins)
+{
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("ssl:/usr/lib/a:b")));
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("zip:/one")));
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("zip:/two")));
+    ASSERT_TRUE(ZRdispatcher->AddLibraryMapping(ZRSTR("empty:")));
+    ZRAutoRef<ZRStringRef> path;
+    ASSERT_TRUE(ZRdispatcher->LookupLibraryMapping(ZRSTR("SSL"), path.Out()));
+    EXPECT_EQ(Text(path.Get()), "/usr/lib/a:b");
+    ASSERT_TRUE(ZRdispatcher->LookupLibraryMapping(ZRSTR("zip"), path.Out()));
+    EXPECT_EQ(Text(path.Get()), "/two");
+    EXPECT_FALSE(ZRdispatcher->HasLibraryMapping(ZRSTR("empty")));
+    EXPECT_FALSE(ZRdispatcher->HasLibraryMapping(ZRSTR("none")));
+}
+
+TEST_F(Dispatcher, DeletingTheDispatcherDeletesTheLastMainStackFirst)
+{
+    static std::string s_order;
+    class NotingStack : public ZRStack {
+    public:
+        explicit NotingStack(char tag) : m_tag(tag) {}
+        ~NotingStack() override { s_order += m_tag; }
+
+    private:
+        char m_tag;
+    };
+    s_order.clear();
+    for (char tag : {'1', '2', '3'}) {
+        auto* stack = new NotingStack(tag);
+        stack->SetParent(ZRdispatcher);
+        ZRdispatcher->AddMainStack(stack);
+    }
+    delete ZRdispatcher;
+    ZRdispatcher = nullptr;
+    EXPECT_EQ(s_order, "321");
+}
+
+TEST_F(Dispatcher, StartUpGoesToTheDefaultStacksCurrentCard)
+{
+    ZRStack* stack = NewMainStack("Main", 2);
+    AddHandler(stack->GetCurrentCard(), kZRScriptHandlerTypeCommand, "startUp", [this, stack](ZRExecContext&) {
+        m_log += stack->GetState(kZRStackStateStartingUp) ? "starting;" : "started;";
+    });
+    ZRdefaultstack.Clear();
+    EXPECT_EQ(ZRdispatcher->SendStartup(), nullptr);  // no default stack
+    ZRdefaultstack.Assign(stack);
+    EXPECT_EQ(ZRdispatcher->SendStartup(), stack);
+    EXPECT_EQ(m_log, "starting;");
+    EXPECT_FALSE(stack->GetState(kZRStackStateStartingUp));
+}
