@@ -1,7 +1,19 @@
-// The operator factory and the operator classes' evaluation until their bodies are built.
+// The operator factory and the operators' evaluation. Arithmetic keeps numbers as doubles in the
+// exec value from operand to result, so a chain of arithmetic makes no value; only array results
+// and text results allocate. The bodies are the script library's (engine/library).
 #include "syntax/operators.h"
 
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "library/arrays.h"
+#include "library/numeric.h"
+#include "library/operators.h"
+#include "library/string_operators.h"
+#include "syntax/script_point.h"
 
 namespace {
 
@@ -11,16 +23,284 @@ public:
     void Eval(ZRExecContext& ctxt, ZRExecValue&) override { ctxt.SetStatus(kZRExecStatusError); }
 };
 
-// An operator whose body is not built yet fails; the caller adds its own error.
-void EvalUnbuilt(ZRExecContext& ctxt)
-{
-    ctxt.SetStatus(kZRExecStatusError);
-}
-
 template <typename T>
 ZRExpression* New()
 {
     return new (std::nothrow) T();
+}
+
+// --- Arithmetic: operands become doubles or arrays; the body is chosen by their kinds.
+
+struct ArithmeticSpec {
+    int16_t code;
+    ZRScriptErrorCode leftError;
+    ZRScriptErrorCode rightError;
+    ZRScriptErrorCode mixedError;  // 0: commutative, a number with an array swaps them
+    void (*number)(ZRExecContext&, double, double, double&);
+};
+
+constexpr ArithmeticSpec kPlus{kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers};
+constexpr ArithmeticSpec kMinus{kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers};
+constexpr ArithmeticSpec kTimes{kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers};
+constexpr ArithmeticSpec kOver{kZROperatorOver, 375, 376, 377, ZRNumericEvalDivideNumberByNumber};
+constexpr ArithmeticSpec kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDivNumberByNumber};
+constexpr ArithmeticSpec kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber};
+constexpr ArithmeticSpec kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber};
+
+// Evaluates an operand as a double or an array; on failure throws code and leaves value empty.
+inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, ZRExecValue& value)
+{
+    operand->Eval(ctxt, value);
+    if (!ctxt.HasError()) [[likely]] {
+        if (value.m_type == kZRExecValueTypeDouble || ctxt.CoerceExecValueToRealOrArray(value))
+            return true;
+    } else {
+        ZRExecValueRelease(value);
+    }
+    ctxt.ThrowError(code);
+    return false;
+}
+
+[[gnu::noinline]] void EvalArithmeticWithArray(ZRExecContext& ctxt, const ArithmeticSpec& spec, ZRExecValue& left,
+                                               ZRExecValue& right, ZRExecValue& out)
+{
+    ZRArrayRef result = nullptr;
+    const bool leftArray = left.m_type == kZRExecValueTypeArrayRef;
+    const bool rightArray = right.m_type == kZRExecValueTypeArrayRef;
+    if (leftArray && rightArray)
+        ZRNumericArrayOpArray(ctxt, left.m_arrayRef, spec.code, right.m_arrayRef, ZRNumericArrayErrorCode(spec.code),
+                              &result);
+    else if (leftArray)
+        ZRNumericArrayOpNumber(ctxt, left.m_arrayRef, spec.code, right.m_double, &result);
+    else if (spec.mixedError == 0)
+        ZRNumericArrayOpNumber(ctxt, right.m_arrayRef, spec.code, left.m_double, &result);
+    else
+        ctxt.ThrowError(spec.mixedError);
+    ZRExecValueRelease(left);
+    ZRExecValueRelease(right);
+    if (ctxt.HasError()) {
+        ZRValueRelease(result);
+        return;
+    }
+    out.m_arrayRef = result;
+    out.m_type = kZRExecValueTypeArrayRef;
+}
+
+inline void EvalArithmetic(ZRExecContext& ctxt, const ZRExpression& node, const ArithmeticSpec& spec,
+                           ZRExecValue& out)
+{
+    ZRExecValue left, right;
+    if (node.m_left == nullptr)
+        ZRExecValueSetDouble(left, 0);  // a unary sign: 0 + x, 0 - x
+    else if (!EvalRealOrArray(ctxt, node.m_left, spec.leftError, left))
+        return;
+    if (!EvalRealOrArray(ctxt, node.m_right, spec.rightError, right)) {
+        ZRExecValueRelease(left);
+        return;
+    }
+    if (left.m_type == kZRExecValueTypeDouble && right.m_type == kZRExecValueTypeDouble) [[likely]] {
+        double r;
+        spec.number(ctxt, left.m_double, right.m_double, r);
+        if (!ctxt.HasError())
+            ZRExecValueSetDouble(out, r);
+        return;
+    }
+    EvalArithmeticWithArray(ctxt, spec, left, right, out);
+}
+
+// --- Operands of the converting operators.
+
+// An operand of a bit operator as an unsigned 32-bit integer. A number past 32 bits is refused
+// rather than saturated; negatives still give 0.
+bool EvalBitOperand(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, uint32_t* out)
+{
+    double real;
+    if (!ctxt.EvalExprAsDouble(operand, code, &real))
+        return false;
+    if (real >= 4294967295.5)
+        return ctxt.ThrowError(code);
+    ZRExecValue value;
+    ZRExecValueSetDouble(value, real);
+    return ctxt.ConvertExecValue(value, kZRExecValueTypeUInt, out) || ctxt.ThrowError(code);
+}
+
+void EvalBitOperator(ZRExecContext& ctxt, const ZRExpression& node, ZRScriptErrorCode leftError,
+                     ZRScriptErrorCode rightError, void (*body)(ZRExecContext&, uint32_t, uint32_t, uint32_t&),
+                     ZRExecValue& out)
+{
+    uint32_t a, b, r;
+    if (!EvalBitOperand(ctxt, node.m_left, leftError, &a) || !EvalBitOperand(ctxt, node.m_right, rightError, &b))
+        return;
+    body(ctxt, a, b, r);
+    if (!ctxt.HasError())
+        ZRExecValueSetUInt(out, r);
+}
+
+void SetBool(ZRExecContext& ctxt, bool r, ZRExecValue& out)
+{
+    if (!ctxt.HasError())
+        ZRExecValueSetBool(out, r);
+}
+
+void SetValue(ZRExecContext& ctxt, ZRValueRef value, ZRExecValue& out)
+{
+    if (ctxt.HasError()) {
+        ZRValueRelease(value);
+        return;
+    }
+    ZRExecValueSetWithValueRef(out, value);
+}
+
+// The comparisons take both operands as they come; numbers compare without being boxed.
+constexpr ZRScriptErrorCode kCompareLeftError = 198;
+constexpr ZRScriptErrorCode kCompareRightError = 199;
+
+bool EvalBothAsTheyCome(ZRExecContext& ctxt, const ZRExpression& node, ZRExecValue& left, ZRExecValue& right)
+{
+    if (!ctxt.EvalExpr(node.m_left, kCompareLeftError, left))
+        return false;
+    if (!ctxt.EvalExpr(node.m_right, kCompareRightError, right)) {
+        ZRExecValueRelease(left);
+        return false;
+    }
+    return true;
+}
+
+void EvalEquality(ZRExecContext& ctxt, const ZRExpression& node, bool negate, ZRExecValue& out)
+{
+    ZRExecValue left, right;
+    if (!EvalBothAsTheyCome(ctxt, node, left, right))
+        return;
+    bool equal = false;
+    ZROperatorsEvalExecValuesAreEqual(ctxt, left, right, equal);
+    ZRExecValueRelease(left);
+    ZRExecValueRelease(right);
+    SetBool(ctxt, equal != negate, out);
+}
+
+template <typename Test>
+void EvalOrder(ZRExecContext& ctxt, const ZRExpression& node, Test test, ZRExecValue& out)
+{
+    ZRExecValue left, right;
+    if (!EvalBothAsTheyCome(ctxt, node, left, right))
+        return;
+    int32_t order = 0;
+    ZROperatorsCompareExecValues(ctxt, left, right, order);
+    ZRExecValueRelease(left);
+    ZRExecValueRelease(right);
+    SetBool(ctxt, test(order), out);
+}
+
+// Both operands as strings, then a test of the two.
+void EvalStringTest(ZRExecContext& ctxt, ZRExpression* first, ZRScriptErrorCode firstError, ZRExpression* second,
+                    ZRScriptErrorCode secondError, void (*body)(ZRExecContext&, ZRStringRef, ZRStringRef, bool&),
+                    ZRExecValue& out)
+{
+    ZRAutoRef<ZRStringRef> a, b;
+    if (!ctxt.EvalExprAsString(first, firstError, a.Out()) || !ctxt.EvalExprAsString(second, secondError, b.Out()))
+        return;
+    bool r = false;
+    body(ctxt, a.Get(), b.Get(), r);
+    SetBool(ctxt, r, out);
+}
+
+// --- Parsing helpers.
+
+// Reads the next token and keeps it when it is a word of the table with that type and exactly
+// that code; otherwise steps back. False also at the line end.
+bool SkipWord(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
+{
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return false;
+    const ZRKeywordRow* row;
+    if (sp.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && row->code == code)
+        return true;
+    ZRScriptPointBackup(sp);
+    return false;
+}
+
+bool SkipNot(ZRScriptPoint& sp)
+{
+    return SkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeUnaryOperator, kZROperatorNot);
+}
+
+// The codes of the value-type table ("a", "an" and "among" among them).
+constexpr uint32_t kValueTypeA = 0;
+constexpr uint32_t kValueTypeAmong = 1;
+constexpr uint32_t kValueTypeColor = 2;
+constexpr uint32_t kValueTypeDate = 3;
+constexpr uint32_t kValueTypeInteger = 4;
+constexpr uint32_t kValueTypeBoolean = 5;
+constexpr uint32_t kValueTypeNumber = 6;
+constexpr uint32_t kValueTypePoint = 7;
+constexpr uint32_t kValueTypeRectangle = 8;
+constexpr uint32_t kValueTypeArray = 9;
+constexpr uint32_t kValueTypeAscii = 10;
+// The strict kinds.
+constexpr uint8_t kStrictNothing = 0;
+constexpr uint8_t kStrictInteger = 4;
+constexpr uint8_t kStrictBoolean = 5;
+constexpr uint8_t kStrictArray = 9;
+constexpr uint8_t kStrictString = 11;
+constexpr uint8_t kStrictBinaryString = 12;
+constexpr uint8_t kStrictReal = 13;
+// Option-table words.
+constexpr uint32_t kOptionNothing = 1;
+constexpr uint32_t kOptionString = 19;
+constexpr uint32_t kOptionStrictly = 38;
+// Factor-table codes.
+constexpr uint32_t kFunctionWithin = 258;
+constexpr uint32_t kFunctionKeys = 103;
+constexpr uint32_t kChunkChars = 68;
+constexpr uint32_t kChunkElements = 72;
+constexpr uint8_t kChunkKeys = 74;
+constexpr uint32_t kRepeatWith = 7;
+// The keyed data properties after "among the keys of the", in relation order (9, 11 ... 19).
+constexpr uint32_t kKeyedDataProperties[] = {118, 123, 736, 737, 738, 739};
+
+// "begins" and "ends" need "with".
+ZRParseStatus ParseWith(ZRExpression& node, ZRScriptPoint& sp)
+{
+    node.SetPosition(sp);
+    if (!SkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith))
+        return ZRScriptPointThrowParseError(sp, 473);
+    return kZRParseNormal;
+}
+
+ZRParseStatus ParseStrictKind(ZRScriptPoint& sp, uint8_t* kind)
+{
+    if (SkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionNothing)) {
+        *kind = kStrictNothing;
+        return kZRParseNormal;
+    }
+    if (!SkipWord(sp, kZRKeywordTableValueTypes, kZRTokenTypeOption, kValueTypeA))
+        return ZRScriptPointThrowParseError(sp, 562);
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, 564);
+    struct Kind {
+        const char* word;
+        uint8_t kind;
+    };
+    static constexpr Kind kKinds[] = {
+        {"nothing", kStrictNothing}, {"boolean", kStrictBoolean}, {"logical", kStrictBoolean},
+        {"array", kStrictArray},     {"string", kStrictString},   {"integer", kStrictInteger},
+        {"real", kStrictReal},
+    };
+    if (sp.TokenIs("binary")) {
+        if (!SkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionString))
+            return ZRScriptPointThrowParseError(sp, 563);
+        *kind = kStrictBinaryString;
+        return kZRParseNormal;
+    }
+    for (const Kind& k : kKinds) {
+        if (sp.TokenIs(k.word)) {
+            *kind = k.kind;
+            return kZRParseNormal;
+        }
+    }
+    return ZRScriptPointThrowParseError(sp, 564);
 }
 
 }  // namespace
@@ -96,147 +376,476 @@ ZRThereIsOperator::~ZRThereIsOperator()
     delete m_chunk;
 }
 
-void ZRGroupingOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
+// --- Grouping and logic.
+
+void ZRGroupingOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalUnbuilt(ctxt);
+    if (m_right == nullptr) {
+        ctxt.ThrowError(239);
+        return;
+    }
+    ctxt.EvalExpr(m_right, 239, out);
 }
 
-void ZRNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
+void ZRNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalUnbuilt(ctxt);
+    bool a, r;
+    if (!ctxt.EvalExprAsBool(m_right, 339, &a))
+        return;
+    ZROperatorsEvalNot(ctxt, a, r);
+    SetBool(ctxt, r, out);
 }
 
-void ZRBitNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
+void ZRAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalUnbuilt(ctxt);
+    bool a, b = false, r;
+    if (!ctxt.EvalExprAsBool(m_left, 14, &a))
+        return;
+    if (a && !ctxt.EvalExprAsBool(m_right, 15, &b))
+        return;
+    ZROperatorsEvalAnd(ctxt, a, b, r);
+    SetBool(ctxt, r, out);
 }
 
-void ZRPowOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
+void ZROrOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    EvalUnbuilt(ctxt);
+    bool a, b = false, r;
+    if (!ctxt.EvalExprAsBool(m_left, 370, &a))
+        return;
+    if (!a && !ctxt.EvalExprAsBool(m_right, 371, &b))
+        return;
+    ZROperatorsEvalOr(ctxt, a, b, r);
+    SetBool(ctxt, r, out);
+}
+
+// --- Bits and power.
+
+void ZRBitNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    uint32_t a, r;
+    if (!EvalBitOperand(ctxt, m_right, 340, &a))
+        return;
+    ZRNumericEvalBitNot(ctxt, a, r);
+    if (!ctxt.HasError())
+        ZRExecValueSetUInt(out, r);
+}
+
+void ZRBitAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalBitOperator(ctxt, *this, 16, 17, ZRNumericEvalBitAnd, out);
+}
+
+void ZRBitOrOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalBitOperator(ctxt, *this, 372, 373, ZRNumericEvalBitOr, out);
+}
+
+void ZRBitXorOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalBitOperator(ctxt, *this, 630, 631, ZRNumericEvalBitXor, out);
+}
+
+void ZRPowOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    double a, b, r;
+    if (!ctxt.EvalExprAsDouble(m_left, 400, &a) || !ctxt.EvalExprAsDouble(m_right, 401, &b))
+        return;
+    ZRNumericEvalPower(ctxt, a, b, r);
+    if (!ctxt.HasError())
+        ZRExecValueSetDouble(out, r);
+}
+
+// --- Arithmetic.
+
+void ZRTimesOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kTimes, out);
+}
+
+void ZROverOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kOver, out);
+}
+
+void ZRDivOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kDiv, out);
+}
+
+void ZRModOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kMod, out);
+}
+
+void ZRPlusOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kPlus, out);
+}
+
+void ZRMinusOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kMinus, out);
+}
+
+void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalArithmetic(ctxt, *this, kWrap, out);
+}
+
+// --- Text.
+
+void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    ZRAutoRef<ZRValueRef> a, b;
+    if (!ctxt.EvalExprAsValue(m_left, 118, a.Out()) || !ctxt.EvalExprAsValue(m_right, 119, b.Out()))
+        return;
+    if (ZRValueGetTypeCode(a.Get()) == kZRValueTypeCodeData && ZRValueGetTypeCode(b.Get()) == kZRValueTypeCodeData) {
+        ZRDataRef r = nullptr;
+        ZRStringsEvalConcatenateData(ctxt, static_cast<ZRDataRef>(a.Get()), static_cast<ZRDataRef>(b.Get()), &r);
+        SetValue(ctxt, r, out);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> left, right;
+    if (!ctxt.ConvertToString(a.Get(), left.Out()) || !ctxt.ConvertToString(b.Get(), right.Out()))
+        return;
+    ZRStringRef r = nullptr;
+    ZRStringsEvalConcatenate(ctxt, left.Get(), right.Get(), &r);
+    SetValue(ctxt, r, out);
+}
+
+void ZRConcatSpaceOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    ZRAutoRef<ZRStringRef> a, b;
+    if (!ctxt.EvalExprAsString(m_left, 116, a.Out()) || !ctxt.EvalExprAsString(m_right, 117, b.Out()))
+        return;
+    ZRStringRef r = nullptr;
+    ZRStringsEvalConcatenateWithSpace(ctxt, a.Get(), b.Get(), &r);
+    SetValue(ctxt, r, out);
+}
+
+void ZRContainsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalStringTest(ctxt, m_left, 120, m_right, 121, ZRStringsEvalContains, out);
+}
+
+ZRParseStatus ZRBeginsWithOperator::Parse(ZRScriptPoint& sp, bool)
+{
+    return ParseWith(*this, sp);
+}
+
+void ZRBeginsWithOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalStringTest(ctxt, m_left, 649, m_right, 648, ZRStringsEvalBeginsWith, out);
+}
+
+ZRParseStatus ZREndsWithOperator::Parse(ZRScriptPoint& sp, bool)
+{
+    return ParseWith(*this, sp);
+}
+
+void ZREndsWithOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalStringTest(ctxt, m_left, 649, m_right, 648, ZRStringsEvalEndsWith, out);
+}
+
+// --- Comparisons.
+
+void ZREqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalEquality(ctxt, *this, false, out);
+}
+
+void ZRNotEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalEquality(ctxt, *this, true, out);
+}
+
+void ZRLessThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalOrder(ctxt, *this, [](int32_t order) { return order < 0; }, out);
+}
+
+void ZRLessThanOrEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalOrder(ctxt, *this, [](int32_t order) { return order <= 0; }, out);
+}
+
+void ZRGreaterThanOrEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalOrder(ctxt, *this, [](int32_t order) { return order >= 0; }, out);
+}
+
+void ZRGreaterThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    EvalOrder(ctxt, *this, [](int32_t order) { return order > 0; }, out);
+}
+
+// --- "is".
+
+ZRParseStatus ZRIsOperator::Parse(ZRScriptPoint& sp, bool)
+{
+    SetPosition(sp);
+    const bool negated = SkipNot(sp);
+    const auto relation = [negated](uint8_t positive, uint8_t negative) { return negated ? negative : positive; };
+    m_relation = relation(kRelationIs, kRelationIsNot);
+    if (SkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionStrictly)) {
+        if (ParseStrictKind(sp, &m_valueType) != kZRParseNormal)
+            return kZRParseError;
+        m_relation = relation(21, 22);
+        return kZRParseComplete;
+    }
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, 205);
+    const ZRKeywordRow* row;
+    if (sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal) {
+        if (row->type == kZRTokenTypeIn) {
+            m_precedence = kZRPrecedenceComparison;
+            m_relation = relation(4, 6);
+        } else if (row->type == kZRTokenTypeFunction && row->code == kFunctionWithin) {
+            m_relation = relation(7, 8);
+        } else {
+            ZRScriptPointBackup(sp);
+        }
+        return kZRParseNormal;
+    }
+    if (sp.LookupKeyword(kZRKeywordTableValueTypes, &row) != kZRParseNormal) {
+        ZRScriptPointBackup(sp);
+        return kZRParseNormal;
+    }
+    if (row->code == kValueTypeA) {
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, 206);
+        if (sp.LookupKeyword(kZRKeywordTableValueTypes, &row) != kZRParseNormal || row->code < kValueTypeColor ||
+            row->code > kValueTypeAscii)
+            return ZRScriptPointThrowParseError(sp, 204);
+        if (row->code == kValueTypeAscii && !SkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionString))
+            return ZRScriptPointThrowParseError(sp, 204);
+        m_valueType = uint8_t(row->code);
+        return kZRParseComplete;
+    }
+    if (row->code != kValueTypeAmong)
+        return ZRScriptPointThrowParseError(sp, 206);
+    SkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0);
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, 206);
+    if (sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, 203);
+    if (row->type == kZRTokenTypePluralChunk && row->code != kChunkElements) {
+        m_chunkType = uint8_t(row->code);
+        m_relation = row->code == kChunkChars ? relation(4, 6) : relation(1, 2);
+    } else if (row->type == kZRTokenTypeFunction && row->code == kFunctionKeys) {
+        m_chunkType = kChunkKeys;
+        m_relation = relation(1, 2);
+    } else {
+        return ZRScriptPointThrowParseError(sp, 203);
+    }
+    ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0);
+    if (m_chunkType != kChunkKeys)
+        return kZRParseNormal;
+    ZRScriptPoint beforeThe(sp);
+    if (!SkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0))
+        return kZRParseNormal;
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
+        sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal && row->type == kZRTokenTypeProperty) {
+        for (uint8_t i = 0; i < std::size(kKeyedDataProperties); ++i) {
+            if (row->code == kKeyedDataProperties[i]) {
+                m_relation = relation(uint8_t(9 + 2 * i), uint8_t(10 + 2 * i));
+                return kZRParseComplete;
+            }
+        }
+    }
+    sp.Assign(beforeThe);
+    return kZRParseNormal;
+}
+
+namespace {
+
+// "is a <type>" and "is not a <type>" of one operand.
+void EvalIsAType(ZRExecContext& ctxt, uint8_t valueType, bool negated, ZRExpression* operand, ZRExecValue& out)
+{
+    ZRAutoRef<ZRValueRef> value;
+    if (!ctxt.EvalExprAsValue(operand, 268, value.Out()))
+        return;
+    bool r = false;
+    switch (valueType) {
+    case kValueTypeColor:
+        ZROperatorsEvalIsAColor(ctxt, value.Get(), r);
+        break;
+    case kValueTypeInteger:
+        ZRNumericEvalIsAnInteger(ctxt, value.Get(), r);
+        break;
+    case kValueTypeBoolean:
+        ZROperatorsEvalIsABoolean(ctxt, value.Get(), r);
+        break;
+    case kValueTypeNumber:
+        ZRNumericEvalIsANumber(ctxt, value.Get(), r);
+        break;
+    case kValueTypePoint:
+        ZROperatorsEvalIsAPoint(ctxt, value.Get(), r);
+        break;
+    case kValueTypeRectangle:
+        ZROperatorsEvalIsARect(ctxt, value.Get(), r);
+        break;
+    case kValueTypeArray:
+        ZRArraysEvalIsAnArray(ctxt, value.Get(), r);
+        break;
+    case kValueTypeAscii:
+        ZRStringsEvalIsAscii(ctxt, value.Get(), r);
+        break;
+    case kValueTypeDate:
+    default:
+        // Dates are read by the date library, which is not part of the engine yet.
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    SetBool(ctxt, r != negated, out);
+}
+
+bool IsStrictly(const ZRExecValue& value, uint8_t kind)
+{
+    const ZRValueTypeCode code =
+        ZRExecValueTypeIsValueRef(value.m_type) && value.m_valueRef != nullptr ? ZRValueGetTypeCode(value.m_valueRef)
+                                                                               : kZRValueTypeCodeNull;
+    switch (kind) {
+    case kStrictNothing:
+        return value.m_type == kZRExecValueTypeNone || (ZRExecValueTypeIsValueRef(value.m_type) &&
+                                                         code == kZRValueTypeCodeNull);
+    case kStrictInteger:
+        if (value.m_type == kZRExecValueTypeInt || value.m_type == kZRExecValueTypeUInt)
+            return true;
+        return ZRExecValueTypeIsValueRef(value.m_type) && code == kZRValueTypeCodeNumber &&
+               ZRNumberIsInteger(value.m_numberRef);
+    case kStrictReal:
+        if (value.m_type == kZRExecValueTypeDouble || value.m_type == kZRExecValueTypeFloat)
+            return true;
+        return ZRExecValueTypeIsValueRef(value.m_type) && code == kZRValueTypeCodeNumber &&
+               ZRNumberIsReal(value.m_numberRef);
+    case kStrictBoolean:
+        return value.m_type == kZRExecValueTypeBool ||
+               (ZRExecValueTypeIsValueRef(value.m_type) && code == kZRValueTypeCodeBoolean);
+    case kStrictArray:
+        return ZRExecValueTypeIsValueRef(value.m_type) && code == kZRValueTypeCodeArray;
+    case kStrictString:
+        return value.m_type == kZRExecValueTypeChar ||
+               (ZRExecValueTypeIsValueRef(value.m_type) &&
+                (code == kZRValueTypeCodeString || code == kZRValueTypeCodeName));
+    case kStrictBinaryString:
+        return ZRExecValueTypeIsValueRef(value.m_type) && code == kZRValueTypeCodeData;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void ZRIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    switch (m_relation) {
+    case 21:
+    case 22: {
+        ZRExecValue value;
+        if (!ctxt.EvalExpr(m_right, 268, value))
+            return;
+        const bool r = IsStrictly(value, m_valueType);
+        ZRExecValueRelease(value);
+        SetBool(ctxt, r == (m_relation == 21), out);
+        return;
+    }
+    case kRelationIs:
+    case kRelationIsNot:
+        if (m_valueType != 0)
+            return EvalIsAType(ctxt, m_valueType, m_relation == kRelationIsNot, m_right, out);
+        return EvalEquality(ctxt, *this, m_relation == kRelationIsNot, out);
+    case 1:
+    case 2: {
+        const bool negated = m_relation == 2;
+        bool r = false;
+        if (m_chunkType == kChunkKeys) {
+            ZRAutoRef<ZRNameRef> key;
+            ZRAutoRef<ZRArrayRef> array;
+            if (!ctxt.EvalExprAsName(m_left, 268, key.Out()) ||
+                !ctxt.EvalExprAsArrayOrEmpty(m_right, 269, array.Out()))
+                return;
+            if (negated)
+                ZRArraysEvalIsNotAmongTheKeysOf(ctxt, key.Get(), array.Get(), r);
+            else
+                ZRArraysEvalIsAmongTheKeysOf(ctxt, key.Get(), array.Get(), r);
+        } else if (m_chunkType == 71) {
+            ZRAutoRef<ZRDataRef> needle, data;
+            if (!ctxt.EvalExprAsData(m_left, 268, needle.Out()) || !ctxt.EvalExprAsData(m_right, 269, data.Out()))
+                return;
+            if (negated)
+                ZRStringsEvalIsNotAmongBytes(ctxt, needle.Get(), data.Get(), r);
+            else
+                ZRStringsEvalIsAmongBytes(ctxt, needle.Get(), data.Get(), r);
+        } else {
+            ZRAutoRef<ZRStringRef> needle, text;
+            if (!ctxt.EvalExprAsString(m_left, 268, needle.Out()) || !ctxt.EvalExprAsString(m_right, 269, text.Out()))
+                return;
+            if (negated)
+                ZRStringsEvalIsNotAmongChunks(ctxt, needle.Get(), text.Get(), m_chunkType, r);
+            else
+                ZRStringsEvalIsAmongChunks(ctxt, needle.Get(), text.Get(), m_chunkType, r);
+        }
+        SetBool(ctxt, r, out);
+        return;
+    }
+    case 4:
+        return EvalStringTest(ctxt, m_right, 269, m_left, 268, ZRStringsEvalContains, out);
+    case 6:
+        return EvalStringTest(ctxt, m_right, 269, m_left, 268, ZRStringsEvalDoesNotContain, out);
+    case 7:
+    case 8: {
+        ZRPoint point;
+        ZRRectangle rectangle;
+        if (!ctxt.EvalExprAsPoint(m_left, 268, &point) || !ctxt.EvalExprAsRectangle(m_right, 269, &rectangle))
+            return;
+        bool r = false;
+        ZROperatorsEvalIsWithin(ctxt, point, rectangle, r);
+        SetBool(ctxt, r == (m_relation == 7), out);
+        return;
+    }
+    default:
+        // The keys of the clipboard and drag data belong to the clipboard library, which is not
+        // part of the engine yet.
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+}
+
+// --- "there is".
+
+ZRParseStatus ZRThereIsOperator::Parse(ZRScriptPoint& sp, bool)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeBinaryOperator, kZROperatorIs) !=
+        kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, 417);
+    if (SkipNot(sp))
+        m_relation = kRelationThereIsNot;
+    SkipWord(sp, kZRKeywordTableValueTypes, kZRTokenTypeOption, kValueTypeA);
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, 418);
+    const ZRKeywordRow* row;
+    if (sp.LookupKeyword(kZRKeywordTableThereIs, &row) == kZRParseNormal) {
+        m_objectKind = uint8_t(row->code);
+        if (sp.ParseExpression(true, false, &m_right) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, 416);
+        return kZRParseComplete;
+    }
+    // Object references are chunk expressions, which are not part of the parser yet.
+    ZRScriptPointBackup(sp);
+    return ZRScriptPointThrowParseError(sp, 418);
 }
 
 void ZRThereIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
 {
-    EvalUnbuilt(ctxt);
-}
-
-void ZRTimesOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZROverOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRDivOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRModOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRPlusOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRMinusOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRConcatSpaceOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRLessThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRLessThanOrEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRGreaterThanOrEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRGreaterThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRContainsOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRNotEqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZREqualOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRBitAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRBitXorOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRBitOrOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZROrOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZRBeginsWithOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
-}
-
-void ZREndsWithOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
-{
-    EvalUnbuilt(ctxt);
+    // The file, folder and process tests belong to the file library, which is not part of the
+    // engine yet.
+    ctxt.SetStatus(kZRExecStatusError);
 }

@@ -1,7 +1,8 @@
 // The operator nodes, one class per operator code. An operator keeps its operands in the base's
-// left and right fields; its constructor sets its precedence. The parser makes them only through
-// ZROperatorCreateWithCode. Their evaluation belongs to the operator bodies (issue 32): until a
-// class gets its own, evaluating it fails with the status set and the caller's error.
+// left and right fields (a unary operator, and an operator that read its own operand, in the
+// right one); its constructor sets its precedence. The parser makes them only through
+// ZROperatorCreateWithCode. Eval evaluates the left operand completely before the right one and
+// leaves out untouched when it fails.
 #pragma once
 #include <cstdint>
 
@@ -82,6 +83,9 @@ class ZRThereIsOperator : public ZRExpression {
 public:
     ZRThereIsOperator() { m_precedence = kZRPrecedenceUnary; }
     ~ZRThereIsOperator() override;
+    // "is", an optional "not" and "a", then a file, folder, process or url word and its operand
+    // (complete), or an object reference. Errors 417, 418, 416.
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 
     uint8_t m_relation = kRelationThereIs;
@@ -184,10 +188,15 @@ public:
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
-// "is" and its forms; Parse turns the plain relation into the others.
+// "is" and its forms; Parse turns the plain relation into the others. Relations: 1/2 among the
+// chunks (or keys) of, 3/5 equality or "is a <type>", 4/6 "is in" and among the chars of, 7/8
+// within, 9-20 among the keys of the drag and clipboard data (odd: positive), 21/22 strictly.
 class ZRIsOperator : public ZRExpression {
 public:
     ZRIsOperator() { m_precedence = kZRPrecedenceEquality; }
+    // Errors 203-206 and 562-564; "is a <type>", "is strictly" and "among the keys of the
+    // <clipboard or drag data>" read their whole form and answer complete.
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 
     uint8_t m_relation = kRelationIs;
@@ -237,11 +246,15 @@ public:
 class ZRBeginsWithOperator : public ZRExpression {
 public:
     ZRBeginsWithOperator() { m_precedence = kZRPrecedenceComparison; }
+    // "with" must follow (error 473).
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
 class ZREndsWithOperator : public ZRExpression {
 public:
     ZREndsWithOperator() { m_precedence = kZRPrecedenceComparison; }
+    // "with" must follow (error 473).
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };

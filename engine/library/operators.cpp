@@ -1,0 +1,287 @@
+// Comparison, logical and value-type bodies. The number test of equality is the context's number
+// rule read without making a number, so comparing texts of numbers allocates nothing.
+#include "library/operators.h"
+
+#include "exec/exec_context.h"
+#include "exec/exec_value.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "value_empty_private.h"
+
+namespace {
+
+bool IsNonEmptyArray(ZRValueRef value)
+{
+    return value != nullptr && ZRValueGetTypeCode(value) == kZRValueTypeCodeArray &&
+           !ZRArrayIsEmpty(static_cast<ZRArrayRef>(value));
+}
+
+// Empty for equality: the empty values and the empty array.
+bool IsEmptyOperand(ZRValueRef value)
+{
+    return ZRLibraryValueIsEmpty(value) ||
+           (ZRValueGetTypeCode(value) == kZRValueTypeCodeArray && ZRArrayIsEmpty(static_cast<ZRArrayRef>(value)));
+}
+
+bool IsData(ZRValueRef value)
+{
+    return value != nullptr && ZRValueGetTypeCode(value) == kZRValueTypeCodeData;
+}
+
+// The number of an operand for equality: the null value is 0, other empty values are none.
+bool EqualityNumber(ZRExecContext& ctxt, ZRValueRef value, double* out)
+{
+    if (value != nullptr && ZRLibraryValueIsEmpty(value) && ZRValueGetTypeCode(value) != kZRValueTypeCodeNull)
+        return false;
+    bool converted;
+    ctxt.TryToConvertToReal(value, &converted, out);
+    return converted;
+}
+
+// Two arrays with elements: the same count, and every key of a in b with an equal value.
+bool ArraysAreEqual(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, bool& r)
+{
+    r = false;
+    if (ZRArrayGetCount(a) != ZRArrayGetCount(b))
+        return true;
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef left;
+    while (ZRArrayIterate(a, &iterator, &key, &left)) {
+        ZRValueRef right;
+        if (!ZRArrayFetchValue(b, caseSensitive, key, &right))
+            return true;
+        bool equal;
+        ZROperatorsEvalIsEqualTo(ctxt, left, right, equal);
+        if (ctxt.HasError())
+            return false;
+        if (!equal)
+            return true;
+    }
+    r = true;
+    return true;
+}
+
+// Whether an exec value holds an unboxed number, and which.
+bool UnboxedNumber(const ZRExecValue& value, double* out)
+{
+    switch (value.m_type) {
+    case kZRExecValueTypeUInt:
+        *out = value.m_uint;
+        return true;
+    case kZRExecValueTypeInt:
+        *out = value.m_int;
+        return true;
+    case kZRExecValueTypeDouble:
+        *out = value.m_double;
+        return true;
+    case kZRExecValueTypeFloat:
+        *out = value.m_float;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A boxed copy of an exec value (a value reference is only retained). False with the status 0.
+bool Box(ZRExecContext& ctxt, const ZRExecValue& value, ZRAutoRef<ZRValueRef>& out)
+{
+    ZRExecValue copy;
+    ZRExecValueCopy(value, copy);
+    return ctxt.ExecValueToValueRef(copy, out.Out());
+}
+
+}  // namespace
+
+void ZROperatorsEvalIsEqualTo(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, bool& r)
+{
+    if (a == b) {
+        r = true;
+        return;
+    }
+    const bool arrayA = IsNonEmptyArray(a), arrayB = IsNonEmptyArray(b);
+    if (arrayA || arrayB) {
+        if (arrayA && arrayB)
+            ArraysAreEqual(ctxt, static_cast<ZRArrayRef>(a), static_cast<ZRArrayRef>(b), r);
+        else
+            r = false;
+        return;
+    }
+    double x, y;
+    const bool numberA = EqualityNumber(ctxt, a, &x), numberB = EqualityNumber(ctxt, b, &y);
+    if (numberA && numberB) {
+        r = ZROperatorsNumbersAreEqual(x, y);
+        return;
+    }
+    const bool emptyA = IsEmptyOperand(a), emptyB = IsEmptyOperand(b);
+    if (emptyA != emptyB) {
+        r = false;
+        return;
+    }
+    if (IsData(a) && IsData(b)) {
+        r = ZRDataIsEqualTo(static_cast<ZRDataRef>(a), static_cast<ZRDataRef>(b));
+        return;
+    }
+    ZRAutoRef<ZRStringRef> left, right;
+    if (!ctxt.ConvertToString(a, left.Out()) || !ctxt.ConvertToString(b, right.Out()))
+        return;
+    r = ZRStringIsEqualTo(left.Get(), right.Get(), ctxt.GetStringOptions());
+}
+
+void ZROperatorsEvalIsNotEqualTo(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, bool& r)
+{
+    ZROperatorsEvalIsEqualTo(ctxt, a, b, r);
+    r = !r;
+}
+
+void ZROperatorsCompare(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, int32_t& r)
+{
+    double x, y;
+    bool numberA, numberB = false;
+    ctxt.TryToConvertToReal(a, &numberA, &x);
+    if (numberA)
+        ctxt.TryToConvertToReal(b, &numberB, &y);
+    if (numberA && numberB) {
+        r = ZROperatorsCompareNumbers(x, y);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> left, right;
+    if (!ctxt.ConvertToString(a, left.Out()) || !ctxt.ConvertToString(b, right.Out()))
+        return;
+    const int32_t order = ZRStringCompareTo(left.Get(), right.Get(), ctxt.GetStringOptions());
+    r = order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+void ZROperatorsEvalIsLessThan(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, bool& r)
+{
+    int32_t order = 0;
+    ZROperatorsCompare(ctxt, a, b, order);
+    r = order < 0;
+}
+
+void ZROperatorsEvalIsLessThanOrEqualTo(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, bool& r)
+{
+    int32_t order = 0;
+    ZROperatorsCompare(ctxt, a, b, order);
+    r = order <= 0;
+}
+
+void ZROperatorsEvalIsGreaterThan(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, bool& r)
+{
+    int32_t order = 0;
+    ZROperatorsCompare(ctxt, a, b, order);
+    r = order > 0;
+}
+
+void ZROperatorsEvalIsGreaterThanOrEqualTo(ZRExecContext& ctxt, ZRValueRef a, ZRValueRef b, bool& r)
+{
+    int32_t order = 0;
+    ZROperatorsCompare(ctxt, a, b, order);
+    r = order >= 0;
+}
+
+void ZROperatorsEvalExecValuesAreEqual(ZRExecContext& ctxt, const ZRExecValue& a, const ZRExecValue& b, bool& r)
+{
+    double x, y;
+    if (UnboxedNumber(a, &x) && UnboxedNumber(b, &y)) {
+        r = ZROperatorsNumbersAreEqual(x, y);
+        return;
+    }
+    ZRAutoRef<ZRValueRef> left, right;
+    if (!Box(ctxt, a, left) || !Box(ctxt, b, right))
+        return;
+    ZROperatorsEvalIsEqualTo(ctxt, left.Get(), right.Get(), r);
+}
+
+void ZROperatorsCompareExecValues(ZRExecContext& ctxt, const ZRExecValue& a, const ZRExecValue& b, int32_t& r)
+{
+    double x, y;
+    if (UnboxedNumber(a, &x) && UnboxedNumber(b, &y)) {
+        r = ZROperatorsCompareNumbers(x, y);
+        return;
+    }
+    ZRAutoRef<ZRValueRef> left, right;
+    if (!Box(ctxt, a, left) || !Box(ctxt, b, right))
+        return;
+    ZROperatorsCompare(ctxt, left.Get(), right.Get(), r);
+}
+
+void ZROperatorsEvalAnd(ZRExecContext&, bool a, bool b, bool& r)
+{
+    r = a && b;
+}
+
+void ZROperatorsEvalOr(ZRExecContext&, bool a, bool b, bool& r)
+{
+    r = a || b;
+}
+
+void ZROperatorsEvalNot(ZRExecContext&, bool a, bool& r)
+{
+    r = !a;
+}
+
+void ZROperatorsEvalIsABoolean(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    const ZRExecStatus status = ctxt.GetStatus();
+    ZRAutoRef<ZRBooleanRef> boolean;
+    r = ctxt.ConvertToBoolean(value, boolean.Out());
+    ctxt.SetStatus(status);
+}
+
+void ZROperatorsEvalIsNotABoolean(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZROperatorsEvalIsABoolean(ctxt, value, r);
+    r = !r;
+}
+
+void ZROperatorsEvalIsAColor(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZRColor color;
+    ctxt.TryToConvertToColor(value, &r, &color);
+}
+
+void ZROperatorsEvalIsNotAColor(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZROperatorsEvalIsAColor(ctxt, value, r);
+    r = !r;
+}
+
+void ZROperatorsEvalIsAPoint(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZRPoint point;
+    ctxt.TryToConvertToPoint(value, &r, &point);
+}
+
+void ZROperatorsEvalIsNotAPoint(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZROperatorsEvalIsAPoint(ctxt, value, r);
+    r = !r;
+}
+
+void ZROperatorsEvalIsARect(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZRRectangle rectangle;
+    ctxt.TryToConvertToRectangle(value, &r, &rectangle);
+}
+
+void ZROperatorsEvalIsNotARect(ZRExecContext& ctxt, ZRValueRef value, bool& r)
+{
+    ZROperatorsEvalIsARect(ctxt, value, r);
+    r = !r;
+}
+
+void ZROperatorsEvalIsWithin(ZRExecContext&, ZRPoint point, ZRRectangle rectangle, bool& r)
+{
+    r = ZRRectangleContainsPoint(rectangle, point.x, point.y);
+}
+
+void ZROperatorsEvalIsNotWithin(ZRExecContext& ctxt, ZRPoint point, ZRRectangle rectangle, bool& r)
+{
+    ZROperatorsEvalIsWithin(ctxt, point, rectangle, r);
+    r = !r;
+}

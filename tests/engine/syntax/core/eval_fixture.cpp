@@ -1,0 +1,141 @@
+#include "eval_fixture.h"
+
+#include <algorithm>
+
+#include "exec/exec_context.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "syntax/literal.h"
+
+namespace {
+
+std::string Text(ZRStringRef string)
+{
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(string, &length);
+    return chars == nullptr ? std::string("?") : std::string(chars, length);
+}
+
+std::vector<int> Codes(const ZRErrorList& list)
+{
+    std::vector<int> codes;
+    ZRAutoRef<ZRStringRef> text;
+    if (!list.CopyText(text.Out()))
+        return codes;
+    const std::string all = Text(text.Get());
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        codes.push_back(std::stoi(all.substr(start, end - start)));
+        start = end + 1;
+    }
+    return codes;
+}
+
+void Bind(ZRExpression*& slot, const Bindings& bindings)
+{
+    if (slot == nullptr)
+        return;
+    if (auto* literal = dynamic_cast<ZRLiteral*>(slot)) {
+        ZRValueRef value = literal->GetValue();
+        if (ZRValueGetTypeCode(value) == kZRValueTypeCodeName) {
+            auto found = bindings.find(Text(ZRNameGetString(static_cast<ZRNameRef>(value))));
+            if (found != bindings.end()) {
+                ZRExpression* replacement = ZRLiteralCreate(found->second);
+                replacement->m_parent = slot->m_parent;
+                delete slot;
+                slot = replacement;
+            }
+        }
+        return;
+    }
+    Bind(slot->m_left, bindings);
+    Bind(slot->m_right, bindings);
+}
+
+}  // namespace
+
+Evaluated EvalText(const std::string& text, const Bindings& bindings, void (*configure)(ZRExecContext&))
+{
+    Evaluated result;
+    ZRScriptPoint sp;
+    OpenLine(sp, text);
+    ZRExpression* root = nullptr;
+    result.parsed = sp.ParseExpression(false, false, &root) == kZRParseNormal;
+    result.parseErrors = ParseErrorCodes();
+    if (result.parsed) {
+        Bind(root, bindings);
+        ZRExecContext ctxt;
+        if (configure != nullptr)
+            configure(ctxt);
+        ZRExecValue value;
+        root->Eval(ctxt, value);
+        result.ok = !ctxt.HasError();
+        if (result.ok) {
+            result.type = value.m_type;
+            ZRAutoRef<ZRValueRef> boxed;
+            ZRAutoRef<ZRStringRef> string;
+            if (ctxt.ExecValueToValueRef(value, boxed.Out())) {
+                if (ZRValueGetTypeCode(boxed.Get()) == kZRValueTypeCodeArray)
+                    result.text = ArrayText(static_cast<ZRArrayRef>(boxed.Get()));
+                else if (ctxt.ConvertToString(boxed.Get(), string.Out()))
+                    result.text = Text(string.Get());
+            }
+        }
+        result.execErrors = Codes(ZRexecerrors);
+    }
+    delete root;
+    return result;
+}
+
+ZRArrayRef MakeArray(const std::vector<std::string>& pairs)
+{
+    ZRArrayRef array;
+    ZRArrayCreateMutable(&array);
+    for (const std::string& pair : pairs) {
+        const size_t equals = pair.find('=');
+        ZRAutoRef<ZRStringRef> keyText, value;
+        ZRAutoRef<ZRNameRef> key;
+        ZRStringCreateWithCString(pair.substr(0, equals).c_str(), keyText.Out());
+        ZRNameCreate(keyText.Get(), key.Out());
+        ZRStringCreateWithCString(pair.substr(equals + 1).c_str(), value.Out());
+        ZRArrayStoreValue(array, false, key.Get(), value.Get());
+    }
+    ZRArrayRef frozen;
+    ZRArrayCopyAndRelease(array, &frozen);
+    return frozen;
+}
+
+std::string ArrayText(ZRArrayRef array)
+{
+    std::vector<std::string> pairs;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    ZRExecContext ctxt;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        ZRAutoRef<ZRStringRef> text;
+        std::string shown = "?";
+        if (ZRValueGetTypeCode(value) == kZRValueTypeCodeArray)
+            shown = "{" + ArrayText(static_cast<ZRArrayRef>(value)) + "}";
+        else if (ctxt.ConvertToString(value, text.Out()))
+            shown = Text(text.Get());
+        pairs.push_back(Text(ZRNameGetString(key)) + "=" + shown);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string joined;
+    for (const std::string& pair : pairs)
+        joined += (joined.empty() ? "" : ";") + pair;
+    return joined;
+}
+
+void EvalTest::TearDown()
+{
+    ZRErrorListClear(&ZRexecerrors);
+    ParseTest::TearDown();
+}
