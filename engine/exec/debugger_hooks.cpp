@@ -4,6 +4,7 @@
 // variable of its own, and the engine waits until the debugger sets "tracereturn".
 #include <array>
 #include <span>
+#include <utility>
 
 #include "exec/debugger.h"
 #include "exec/error_list.h"
@@ -16,6 +17,11 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/stream.h"
+#include "foundation/system_file.h"
+#include "foundation/memory.h"
+#include "foundation/error.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/object.h"
@@ -51,6 +57,28 @@ ZRExecStatus SendToObject(ZRObject* object, ZRNameRef message, std::span<const Z
 ZRNameRef HandlerName(const ZRExecContext& ctxt)
 {
     return ctxt.GetHandler() != nullptr ? ctxt.GetHandler()->GetName() : kZREmptyName;
+}
+
+// Shows the text of "msg" where the message box would show it: without a window system layer,
+// on the standard output, ending with a line feed.
+void ShowMessage(ZRStringRef text)
+{
+    ZRStreamRef output;
+    if (!ZRSStreamGetStandardOutput(&output)) {
+        ZRErrorReset();
+        return;
+    }
+    char* bytes = nullptr;
+    size_t count = 0;
+    if (ZRStringConvertToUTF8(text, &bytes, &count)) {
+        const bool ends = count > 0 && bytes[count - 1] == '\n';
+        if (!ZRStreamWrite(output, bytes, count) || (!ends && !ZRStreamWrite(output, "\n", 1)))
+            ZRErrorReset();
+    } else {
+        ZRErrorReset();
+    }
+    ZRMemoryDeallocate(bytes);
+    ZRValueRelease(output);
 }
 
 bool CreateNumber(uint32_t number, ZRAutoRef<ZRValueRef>& out)
@@ -206,4 +234,30 @@ ZRExecStatus ZRDebugNotifyVariableChanged(ZRExecContext* context, ZRValueRef val
     }
     std::array<ZRValueRef, 3> parameters = {line.Get(), name, value};
     return context->DebugSendMessage(ZREngineName<"updateVariable">(), parameters);
+}
+
+void ZRExecContext::NotifyMessageChanged(ZRStringRef text)
+{
+    ZRObject* target = m_object != nullptr ? m_object : ZRdefaultstack.Get();
+    if (target != nullptr) {
+        ZRAutoRef<ZRValueRef> line;
+        if (!CreateNumber(m_line, line)) {
+            ZRErrorReset();
+            return;
+        }
+        ZRParameter name, lineParameter;
+        name.SetValue(HandlerName(*this));
+        lineParameter.SetValue(line.Get());
+        name.m_next = &lineParameter;
+        const bool lockMessages = std::exchange(ZRlockmessages, false);
+        const bool pushed = m_object != nullptr && ZRExecContextStackPush(this);
+        ZRExecStatus status = target->SendMessage(ZREngineName<"msgchanged">(), &name);
+        if (pushed)
+            ZRExecContextStackPop();
+        name.m_next = nullptr;
+        ZRlockmessages = lockMessages;
+        if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled)
+            return;
+    }
+    ShowMessage(text);
 }

@@ -62,39 +62,6 @@ void ScheduleIdle(ZRObject* object)
         ZRErrorReset();  // the idle messages stop; nothing else is lost
 }
 
-// Appends the text as one string literal; the characters a literal cannot hold are spliced in as
-// the constants that stand for them.
-bool AppendLiteral(ZRStringRef line, ZRStringRef text)
-{
-    if (!ZRStringAppendNativeChar(line, '"'))
-        return false;
-    uint32_t length = ZRStringGetLength(text);
-    for (uint32_t index = 0; index < length; ++index) {
-        char16_t unit = ZRStringGetCharAtIndex(text, index);
-        const char* splice = nullptr;
-        switch (unit) {
-        case u'"':
-            splice = "\" & quote & \"";
-            break;
-        case u'\n':
-            splice = "\" & lf & \"";
-            break;
-        case u'\r':
-            splice = "\" & numToChar(13) & \"";
-            break;
-        case u'\0':
-            splice = "\" & null & \"";
-            break;
-        default:
-            break;
-        }
-        if (splice != nullptr ? !ZRStringAppendNativeChars(line, splice, uint32_t(__builtin_strlen(splice)))
-                              : !ZRStringAppendChar(line, unit))
-            return false;
-    }
-    return ZRStringAppendNativeChar(line, '"');
-}
-
 }  // namespace
 
 void ZRObject::SetHandlerList(ZRScriptHandlerList* list)
@@ -181,9 +148,7 @@ ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearE
     bool savedLock = ZRlockerrordialogs;
     ZRlockerrordialogs = true;
     ZRExecContext context(this, &list, handler);
-    // TODO(issue 17): bind the parameters (ZRScriptHandler::Execute).
-    (void)parameters;
-    ZRExecStatus status = handler->RunBody(context);
+    ZRExecStatus status = handler->Execute(context, parameters);
     ZRlockerrordialogs = savedLock;
     ZRtarget = savedTarget;
     ZRtargetpart = savedPart;
@@ -193,6 +158,37 @@ ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearE
     if (clearErrors)
         ZRErrorListClear(&ZRexecerrors);
     return kZRExecStatusError;
+}
+
+bool ZRMessageAppendLiteral(ZRStringRef line, ZRStringRef text)
+{
+    if (!ZRStringAppendNativeChar(line, '"'))
+        return false;
+    uint32_t length = ZRStringGetLength(text);
+    for (uint32_t index = 0; index < length; ++index) {
+        char16_t unit = ZRStringGetCharAtIndex(text, index);
+        const char* splice = nullptr;
+        switch (unit) {
+        case u'"':
+            splice = "\" & quote & \"";
+            break;
+        case u'\n':
+            splice = "\" & lf & \"";
+            break;
+        case u'\r':
+            splice = "\" & numToChar(13) & \"";
+            break;
+        case u'\0':
+            splice = "\" & null & \"";
+            break;
+        default:
+            break;
+        }
+        if (splice != nullptr ? !ZRStringAppendNativeChars(line, splice, uint32_t(__builtin_strlen(splice)))
+                              : !ZRStringAppendChar(line, unit))
+            return false;
+    }
+    return ZRStringAppendNativeChar(line, '"');
 }
 
 bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZRStringRef* out)
@@ -208,7 +204,7 @@ bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZR
                 ZRErrorThrowOutOfMemory();
             return false;
         }
-        if (!ZRStringAppendNativeChar(line.Get(), ' ') || !AppendLiteral(line.Get(), text.Get()))
+        if (!ZRStringAppendNativeChar(line.Get(), ' ') || !ZRMessageAppendLiteral(line.Get(), text.Get()))
             return false;
     }
     return ZRStringCopy(line.Get(), out);

@@ -16,11 +16,9 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
-#include "foundation/stream.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
-#include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "objects/number_format.h"
 #include "platform/environment.h"
@@ -69,28 +67,6 @@ bool StoreFailed(ZRExecContext& ctxt)
     ZRErrorReset();
     ctxt.SetStatus(kZRExecStatusError);
     return false;
-}
-
-// Shows the text of "msg" where the message box would show it: without a window system layer,
-// on the standard output, ending with a line feed.
-void ShowMessage(ZRStringRef text)
-{
-    ZRStreamRef output;
-    if (!ZRSStreamGetStandardOutput(&output)) {
-        ZRErrorReset();
-        return;
-    }
-    char* bytes = nullptr;
-    size_t count = 0;
-    if (ZRStringConvertToUTF8(text, &bytes, &count)) {
-        const bool ends = count > 0 && bytes[count - 1] == '\n';
-        if (!ZRStreamWrite(output, bytes, count) || (!ends && !ZRStreamWrite(output, "\n", 1)))
-            ZRErrorReset();
-    } else {
-        ZRErrorReset();
-    }
-    ZRMemoryDeallocate(bytes);
-    ZRValueRelease(output);
 }
 
 }  // namespace
@@ -488,6 +464,23 @@ void ZRVariable::Clear()
     ZRExecValueRelease(m_value);
 }
 
+void ZRVariable::TakeExecValue(ZRExecValue& value)
+{
+    ZRExecValueRelease(m_value);
+    m_value = value;
+    value = ZRExecValue();
+}
+
+void ZRVariable::Reset(ZRNameRef name)
+{
+    ZRExecValueRelease(m_value);
+    ZRNameRef old = m_name;
+    m_name = name != nullptr ? ZRRetain(name) : nullptr;
+    ZRValueRelease(old);
+    m_next = nullptr;
+    m_isMessageVariable = m_isEnvironmentVariable = m_isGlobal = m_isDeferred = m_valueIsOwnName = false;
+}
+
 void ZRVariable::SetReal(double value)
 {
     ZRExecValueRelease(m_value);
@@ -528,7 +521,7 @@ void ZRVariable::Changed(ZRExecContext& ctxt, bool notifyWatchers)
                 if (!EnvironmentName(m_name, name.Out()) || !ZRSystemSetEnvironmentVariable(name.Get(), text.Get()))
                     ZRErrorReset();
             } else {
-                ShowMessage(text.Get());
+                ctxt.NotifyMessageChanged(text.Get());
             }
         }
         ctxt.SetStatus(status);
@@ -587,6 +580,12 @@ ZRVariable* ZRVariableFindGlobalByCString(const char* name)
     return key != nullptr ? ZRVariableFindGlobal(key) : nullptr;
 }
 
+bool ZRVariableIsEnvironmentName(ZRNameRef name)
+{
+    ZRStringRef text = ZRNameGetString(name);
+    return ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == u'$';
+}
+
 bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
 {
     if ((*out = ZRVariableFindGlobal(name)) != nullptr)
@@ -595,8 +594,7 @@ bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
     if (!ZRVariableCreateWithName(name, &variable))
         return false;
     variable->m_isGlobal = true;
-    ZRStringRef text = ZRNameGetString(name);
-    if (ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == u'$') {
+    if (ZRVariableIsEnvironmentName(name)) {
         variable->m_isEnvironmentVariable = true;
         ZRAutoRef<ZRStringRef> key, value;
         if (!EnvironmentName(name, key.Out()) || !ZRSystemGetEnvironmentVariable(key.Get(), value.Out())) {

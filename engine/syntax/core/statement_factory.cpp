@@ -4,6 +4,9 @@
 #include "syntax/statement_factory.h"
 
 #include "syntax/control_structures.h"
+#include "syntax/data_statements.h"
+#include "syntax/script_control_statements.h"
+#include "syntax/stream_statements.h"
 #include "syntax/try_statements.h"
 
 namespace {
@@ -23,7 +26,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 2:  // ZRAddStatement
     case 3:  // ZRAnswerStatement
     case 4:  // ZRAskStatement
-    case 5:  // ZRAssertStatement
     case 6:  // ZRBeepStatement
     case 8:  // ZRBreakpointStatement
     case 9:  // ZRCallStatement
@@ -39,7 +41,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 20:  // ZRCreateStatement
     case 21:  // ZRCropStatement
     case 22:  // ZRCutStatement
-    case 23:  // ZRDebugDoStatement
     case 24:  // ZRDecryptStatement
     case 25:  // ZRDefineStatement
     case 26:  // ZRClearStatement
@@ -47,7 +48,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 28:  // ZRDisableStatement
     case 29:  // ZRDispatchStatement
     case 30:  // ZRDivideStatement
-    case 31:  // ZRDebugDoStatement
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
     case 34:  // ZRSubwindowStatement
@@ -67,7 +67,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 50:  // ZRHideStatement
     case 51:  // ZRDisableStatement
     case 53:  // ZRImportStatement
-    case 54:  // ZRIncludeStatement
     case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
     case 57:  // ZRDifferenceStatement
@@ -95,8 +94,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 82:  // ZRPrintStatement
     case 83:  // ZRSubwindowStatement
     case 84:  // ZRPushStatement
-    case 85:  // ZRPutStatement
-    case 86:  // ZRQuitStatement
     case 87:  // ZRReadStatement
     case 88:  // ZRRecordStatement
     case 89:  // ZRRedoStatement
@@ -106,10 +103,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 95:  // ZRReplaceStatement
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
-    case 98:  // ZRIncludeStatement
     case 99:  // ZRResetStatement
     case 100:  // ZRResolveStatement
-    case 101:  // ZRReturnStatement
     case 102:  // ZRRevertStatement
     case 104:  // ZRRotateStatement
     case 105:  // ZRSaveStatement
@@ -140,9 +135,27 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 132:  // ZRUnlockStatement
     case 133:  // ZRMarkStatement
     case 134:  // ZRVisualStatement
-    case 135:  // ZRWaitStatement
-    case 136:  // ZRWriteStatement
         return New<ZRUnbuiltStatement>(code);
+    case 136:
+        return New<ZRWriteStatement>();
+    case 5:
+        return New<ZRAssertStatement>();
+    case 23:
+        return New<ZRDebugDoStatement>(true);
+    case 31:
+        return New<ZRDebugDoStatement>(false);
+    case 54:
+        return New<ZRIncludeStatement>(false);
+    case 85:
+        return New<ZRPutStatement>();
+    case 86:
+        return New<ZRQuitStatement>();
+    case 98:
+        return New<ZRIncludeStatement>(true);
+    case 101:
+        return New<ZRReturnStatement>();
+    case 135:
+        return New<ZRWaitStatement>();
     case 7:
         return New<ZRBreakStatement>();
     case 39:

@@ -60,7 +60,7 @@ TEST_F(ScriptTextTest, DoReportsParseFailuresAtTheAskingStatement)
         {"else", kZRExecStatusError, "167,7,3,else"},
         {"1 2", kZRExecStatusError, "166,7,3,1"},
         // A statement that does not parse: the whole text is the hint, and nothing runs.
-        {"someHandler\nput 1 into x", kZRExecStatusError, "161,7,3,someHandler"},
+        {"someHandler\nput 1 by x", kZRExecStatusError, "302,8,5,by\n161,7,3,someHandler"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -61,3 +61,7 @@ bool ZRRecursionLimitExceeded();
 // as the constants quote, lf, numToChar(13) and null, so that a value never becomes code. *out is
 // a new string. False with out-of-memory pending.
 bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZRStringRef* out);
+// Appends text to the mutable string line as one string literal that reads back exactly: quote,
+// line feed, return and NUL are spliced in as the constants quote, lf, numToChar(13) and null.
+// False with out-of-memory pending.
+bool ZRMessageAppendLiteral(ZRStringRef line, ZRStringRef text);

@@ -1,0 +1,65 @@
+// The bodies of the core commands whose work is the script run itself: "get", "put" to the
+// message box, "do" and "do ... in caller", "value", "send", "call", "dispatch", "wait", "return"
+// and "quit". Each receives the running context and the operands its statement evaluated;
+// failures are the context's status, with the numbered error raised where one is named.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+
+class ZRExecContext;
+class ZRExpression;
+class ZRObject;
+class ZRParameter;
+struct ZRExecValue;
+enum ZRScriptHandlerType : uint8_t;
+
+// "put" without a destination: the value replaces the text of "msg" through the output hook;
+// a refusal raises 467. The unicode form reads the data as UTF-16 code units in host order (an
+// odd last byte is ignored).
+void ZRRuntimeExecPutToOutput(ZRExecContext& ctxt, ZRStringRef value);
+void ZRRuntimeExecPutUnicodeToOutput(ZRExecContext& ctxt, ZRDataRef value);
+
+// Runs the script text as statements in the context, parsed from line and column, with the
+// context on the context stack while there is room.
+void ZRRuntimeExecDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column);
+// The same in the caller's context (the context-stack entry below the current one); 778 when the
+// running context is not on the stack with a caller below it.
+void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column);
+// "do ... as language": no alternate script environment exists here, so the status is error.
+void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language);
+
+// The value of text as one expression in the context: empty or null text gives the empty
+// string; a text that does not evaluate raises 618 with the text as hint. *out is a new
+// reference.
+bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out);
+
+// "send" and "call" of a message text (a name and comma-separated parameters) to target, or to
+// the context's object when target is null.
+void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
+void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
+// "dispatch": sends the message with the parameters (borrowed) as a handler of kind (command or
+// function) to target and part, or to the context's object; "it" becomes "handled" (1 or 4),
+// "passed" (8), "unhandled" (10, 11) or empty.
+void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message, ZRObject* target,
+                           uint32_t part, ZRParameter* parameters);
+
+// "wait" for a duration in the unit (a function code: milliseconds, seconds, ticks; 0 for
+// seconds), dispatching messages when asked. Without a unit and with messages the wait ends at
+// the first event. 624 when the wait is interrupted.
+void ZRRuntimeExecWaitFor(ZRExecContext& ctxt, double duration, uint32_t unit, bool messages);
+// "wait until" / "wait while": evaluates the condition about four times a second (625 when it is
+// not a boolean) until it is true (until) or false (while); 624 when interrupted.
+void ZRRuntimeExecWaitUntil(ZRExecContext& ctxt, ZRExpression* condition, bool messages);
+void ZRRuntimeExecWaitWhile(ZRExecContext& ctxt, ZRExpression* condition, bool messages);
+
+// "return": the value becomes the result with result mode form (0 plain, 1 the caller moves it
+// into "it", 2 the caller empties "it").
+void ZRRuntimeExecReturn(ZRExecContext& ctxt, ZRValueRef value, uint32_t form);
+// "return ... with urlresult": the value becomes the result and urlValue the URL result.
+void ZRNetworkExecReturnWithUrlResult(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef urlValue);
+
+// "quit": "shutDownRequest" goes to the default stack's current card; unless that passes or is
+// not handled the quit is abandoned; otherwise "shutDown" follows, the exit code is stored and
+// the engine quits at its next step.
+void ZRRuntimeExecQuit(ZRExecContext& ctxt, int32_t exitCode);

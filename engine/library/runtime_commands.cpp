@@ -1,0 +1,205 @@
+// Run-time command bodies: output to the message box, running text as script, "value", "send"
+// and "call", the waits, "return" and "quit". A context is pushed on the context stack only while
+// there is room, and popped by the body that pushed it.
+#include "library/runtime_commands.h"
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
+#include "exec/result.h"
+#include "exec/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/value.h"
+#include "library/message_box.h"
+#include "library/runtime_messages.h"
+#include "objects/default_stack.h"
+#include "objects/object.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/function_factory.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorOutput = 467;
+constexpr ZRScriptErrorCode kErrorValue = 618;
+constexpr ZRScriptErrorCode kErrorWaitAborted = 624;
+constexpr ZRScriptErrorCode kErrorWaitCondition = 625;
+constexpr ZRScriptErrorCode kErrorNoCaller = 778;
+
+// How often "wait until" and "wait while" look at their condition.
+constexpr double kConditionPollSeconds = 0.25;
+
+double ToSeconds(double duration, uint32_t unit)
+{
+    switch (unit) {
+    case kZRFunctionMilliseconds:
+        return duration / 1000;
+    case kZRFunctionTicks:
+        return duration / 60;
+    default:
+        return duration;
+    }
+}
+
+// One wait of the screen; false, with 624 raised, when it was interrupted.
+bool Wait(ZRExecContext& ctxt, double seconds, bool dispatch, bool anyEvent)
+{
+    if (ZRscreen == nullptr)
+        return true;
+    if (ZRscreen->Wait(seconds, dispatch, anyEvent) || ZRabortall)
+        return ctxt.ThrowError(kErrorWaitAborted);
+    return true;
+}
+
+void WaitForCondition(ZRExecContext& ctxt, ZRExpression* condition, bool messages, bool until)
+{
+    for (;;) {
+        bool value = false;
+        if (!ctxt.EvalExprAsStrictBool(condition, kErrorWaitCondition, &value) || value == until)
+            return;
+        if (!Wait(ctxt, kConditionPollSeconds, messages, true))
+            return;
+    }
+}
+
+}  // namespace
+
+void ZRRuntimeExecPutToOutput(ZRExecContext& ctxt, ZRStringRef value)
+{
+    if (!ZRMessageBoxPut(ctxt, kZRMessageBoxInto, value))
+        ctxt.ThrowError(kErrorOutput);
+}
+
+void ZRRuntimeExecPutUnicodeToOutput(ZRExecContext& ctxt, ZRDataRef value)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringDecode(value, kZRStringEncodingUTF16, false, text.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRRuntimeExecPutToOutput(ctxt, text.Get());
+}
+
+void ZRRuntimeExecDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column)
+{
+    bool pushed = false;
+    if (ZRExecContextStackGetDepth() < kZRExecContextStackCapacity) {
+        ctxt.SetLineAndColumn(line, column);
+        pushed = ZRExecContextStackPush(&ctxt);
+    }
+    ctxt.DoScriptText(script, line, column);
+    if (pushed)
+        ZRExecContextStackPop();
+}
+
+void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column)
+{
+    ctxt.SetLineAndColumn(line, column);
+    // Without an entry of its own the entry below the top would be some other call's context.
+    if (ZRExecContextStackGetDepth() >= kZRExecContextStackCapacity || !ZRExecContextStackPush(&ctxt)) {
+        ctxt.ThrowError(kErrorNoCaller);
+        return;
+    }
+    const uint32_t depth = ZRExecContextStackGetDepth();
+    if (depth < 2) {
+        ZRExecContextStackPop();
+        ctxt.ThrowError(kErrorNoCaller);
+        return;
+    }
+    ZRExecContext* caller = ZRExecContextStackGetAt(depth - 2);
+    const ZRExecStatus callerStatus = caller->GetStatus();
+    caller->SetStatus(kZRExecStatusNormal);
+    caller->DoScriptText(script, line, column);
+    const ZRExecStatus outcome = caller->GetStatus();
+    caller->SetStatus(callerStatus);
+    ZRExecContextStackPop();
+    if (outcome == kZRExecStatusError)
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef, ZRStringRef)
+{
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
+bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
+{
+    if (text == nullptr || ZRStringIsEmpty(text)) {
+        *out = ZRRetain(ZRValueRef(kZREmptyString));
+        return true;
+    }
+    if (ctxt.EvalExpressionText(text, out))
+        return true;
+    return ctxt.ThrowError(kErrorValue, text);
+}
+
+void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target)
+{
+    ZRRuntimeSendMessageText(ctxt, message, target, true);
+}
+
+void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target)
+{
+    ZRRuntimeSendMessageText(ctxt, message, target, false);
+}
+
+void ZRRuntimeExecWaitFor(ZRExecContext& ctxt, double duration, uint32_t unit, bool messages)
+{
+    // Without a unit this is the wait for messages, which ends at the first event.
+    Wait(ctxt, ToSeconds(duration, unit), messages, unit == 0 && messages);
+}
+
+void ZRRuntimeExecWaitUntil(ZRExecContext& ctxt, ZRExpression* condition, bool messages)
+{
+    WaitForCondition(ctxt, condition, messages, true);
+}
+
+void ZRRuntimeExecWaitWhile(ZRExecContext& ctxt, ZRExpression* condition, bool messages)
+{
+    WaitForCondition(ctxt, condition, messages, false);
+}
+
+void ZRRuntimeExecReturn(ZRExecContext& ctxt, ZRValueRef value, uint32_t form)
+{
+    switch (form) {
+    case 1:
+        ZRExecContextSetResultForIt(&ctxt, value);
+        break;
+    case 2:
+        ZRExecContextSetResultAndClearIt(&ctxt, value);
+        break;
+    default:
+        ZRExecContextSetResult(&ctxt, value);
+        break;
+    }
+}
+
+void ZRNetworkExecReturnWithUrlResult(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef urlValue)
+{
+    ZRExecContextSetResult(&ctxt, value);
+    if (ZRurlresult != nullptr && !ZRVariableSetValue(ZRurlresult, urlValue))
+        ZRErrorReset();
+}
+
+void ZRRuntimeExecQuit(ZRExecContext&, int32_t exitCode)
+{
+    ZRObject* stack = ZRdefaultstack.Get();
+    ZRObject* card = stack != nullptr ? stack->GetCard(0) : nullptr;
+    if (card != nullptr) {
+        ZRExecStatus status = card->SendMessage(ZREngineName<"shutDownRequest">());
+        if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled)
+            return;
+        // The stack or its card may have gone with the request's handler.
+        stack = ZRdefaultstack.Get();
+        card = stack != nullptr ? stack->GetCard(0) : nullptr;
+        if (card != nullptr)
+            card->SendMessage(ZREngineName<"shutDown">());
+    }
+    ZRexitcode = exitCode;
+    ZRquit = true;
+}

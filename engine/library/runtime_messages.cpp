@@ -1,0 +1,223 @@
+// Message texts, dispatch and send. A message text is the script's own text, so its pieces are
+// evaluated as expressions; when nobody handles a sent message it runs as a command line, in which
+// every evaluated value is spliced in as a literal (a value never becomes code) and only the
+// pieces that did not evaluate pass as written.
+#include "library/runtime_messages.h"
+
+#include <utility>
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
+#include "exec/message_path.h"
+#include "exec/parameter.h"
+#include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_mutation.h"
+#include "foundation/value.h"
+#include "objects/default_stack.h"
+#include "objects/object.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/interpreter.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorAbort = 240;
+constexpr ZRScriptErrorCode kErrorSend = 529;
+constexpr ZRScriptErrorCode kErrorDispatch = 675;
+
+bool IsWhiteSpace(char16_t unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r' || unit == u'\v' || unit == u'\f';
+}
+
+// The context on the context stack while there is room, popped again on every path.
+class ContextStackEntry {
+public:
+    explicit ContextStackEntry(ZRExecContext& ctxt)
+        : m_pushed(ZRExecContextStackGetDepth() < kZRExecContextStackCapacity && ZRExecContextStackPush(&ctxt))
+    {
+    }
+    ~ContextStackEntry()
+    {
+        if (m_pushed)
+            ZRExecContextStackPop();
+    }
+    ContextStackEntry(const ContextStackEntry&) = delete;
+    ContextStackEntry& operator=(const ContextStackEntry&) = delete;
+
+private:
+    bool m_pushed;
+};
+
+// A parsed message: its name, parameters and, per parameter, whether its piece evaluated.
+struct ParsedMessage {
+    ZRAutoRef<ZRNameRef> name;
+    ZRParameter* parameters = nullptr;
+    uint64_t evaluated = 0;  // bit n for parameter n; parameters from the 64th on count as text
+    ~ParsedMessage() { ZRParameterListDelete(parameters); }
+};
+
+bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
+{
+    const uint32_t length = ZRStringGetLength(text);
+    uint32_t nameEnd = 0;
+    while (nameEnd < length && !IsWhiteSpace(ZRStringGetCharAtIndex(text, nameEnd)))
+        nameEnd++;
+    ZRAutoRef<ZRStringRef> nameText;
+    if (!ZRStringCopySubstring(text, ZRRange{0, nameEnd}, nameText.Out()) ||
+        !ZRNameCreate(nameText.Get(), out.name.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    if (nameEnd >= length)
+        return true;
+
+    ZRParameter** tail = &out.parameters;
+    uint32_t index = 0;
+    uint32_t start = nameEnd + 1;
+    ++ZRsuppresserrors;
+    bool made = true;
+    for (;;) {
+        uint32_t end = start;
+        bool quoted = false;
+        while (end < length) {
+            char16_t unit = ZRStringGetCharAtIndex(text, end);
+            if (unit == u'"')
+                quoted = !quoted;
+            else if (unit == u',' && !quoted)
+                break;
+            end++;
+        }
+        ZRAutoRef<ZRStringRef> piece;
+        ZRParameter* parameter = new (std::nothrow) ZRParameter();
+        if (parameter == nullptr || !ZRStringCopySubstring(text, ZRRange{start, end - start}, piece.Out())) {
+            delete parameter;
+            made = false;
+            break;
+        }
+        *tail = parameter;
+        tail = &parameter->m_next;
+        ZRExecValue value;
+        if (ctxt.EvalExpressionTextAsExecValue(piece.Get(), value)) {
+            parameter->SetExecValue(value);
+            if (index < 64)
+                out.evaluated |= uint64_t(1) << index;
+        } else {
+            ZRParameterSetValueRef(parameter, piece.Get());
+        }
+        ctxt.SetStatus(kZRExecStatusNormal);
+        index++;
+        if (end >= length)
+            break;
+        start = end + 1;
+    }
+    --ZRsuppresserrors;
+    if (!made) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+    return made;
+}
+
+// The command line of an unhandled message: the name, then the parameters joined by commas, each
+// evaluated value as a literal and each other piece as written.
+bool CreateCommandLine(ZRExecContext& ctxt, const ParsedMessage& message, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> line;
+    if (!ZRStringMutableCopy(ZRNameGetString(message.name.Get()), line.Out()))
+        return false;
+    uint32_t index = 0;
+    for (ZRParameter* parameter = message.parameters; parameter != nullptr; parameter = parameter->m_next, index++) {
+        if (!ZRStringAppendNativeChar(line.Get(), index == 0 ? ' ' : ','))
+            return false;
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.ConvertToString(ZRParameterGetValueRef(parameter), text.Out())) {
+            ctxt.SetStatus(kZRExecStatusNormal);
+            continue;
+        }
+        const bool evaluated = index < 64 && (message.evaluated & (uint64_t(1) << index)) != 0;
+        if (!(evaluated ? ZRMessageAppendLiteral(line.Get(), text.Get()) : ZRStringAppend(line.Get(), text.Get())))
+            return false;
+    }
+    return ZRStringCopy(line.Get(), out);
+}
+
+}  // namespace
+
+bool ZRRuntimeParseMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRNameRef* outName,
+                               ZRParameter** outParameters)
+{
+    ParsedMessage message;
+    if (!Parse(ctxt, text, message))
+        return false;
+    *outName = message.name.Take();
+    *outParameters = std::exchange(message.parameters, nullptr);
+    return true;
+}
+
+ZRExecStatus ZRRuntimeDispatchMessage(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message,
+                                      ZRObject* target, ZRParameter* parameters)
+{
+    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+        ctxt.ThrowError(kErrorAbort);
+        return kZRExecStatusError;
+    }
+    if (target == nullptr)
+        target = ctxt.GetObject();
+    if (target == nullptr)
+        return kZRExecStatusNotHandled;
+    const bool lockMessages = std::exchange(ZRlockmessages, false);
+    ZRExecContext* activeContext = std::exchange(ZRactivecontext, &ctxt);
+    ZRExecStatus status;
+    {
+        ContextStackEntry entry(ctxt);
+        status = target->DispatchMessage(kind, message, parameters);
+    }
+    ZRactivecontext = activeContext;
+    ZRlockmessages = lockMessages;
+    if (status == kZRExecStatusError)
+        ctxt.ThrowError(kErrorDispatch, message);
+    return status;
+}
+
+void ZRRuntimeSendMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRObject* target, bool send)
+{
+    ParsedMessage message;
+    if (!Parse(ctxt, text, message))
+        return;
+    if (target == nullptr)
+        target = ctxt.GetObject();
+    if (target == nullptr) {
+        ctxt.ThrowError(kErrorSend, message.name.Get());
+        return;
+    }
+    const bool lockMessages = std::exchange(ZRlockmessages, false);
+    ZRExecStatus status;
+    {
+        ContextStackEntry entry(ctxt);
+        status = target->SendMessage(message.name.Get(), message.parameters, send, true, false);
+        if (status == kZRExecStatusNotHandled) {
+            ZRScriptHandler* handler = target->FindHandler(kZRScriptHandlerTypeCommand, message.name.Get());
+            if (handler != nullptr && handler->IsPrivate()) {
+                ctxt.ThrowError(kErrorSend, message.name.Get());
+            } else {
+                ZRAutoRef<ZRStringRef> line;
+                if (!CreateCommandLine(ctxt, message, line.Out())) {
+                    ZRErrorReset();
+                    ctxt.SetStatus(kZRExecStatusError);
+                } else if (target->Do(line.Get(), nullptr, false) != kZRExecStatusNormal) {
+                    ctxt.SetStatus(kZRExecStatusError);
+                }
+            }
+        } else if (status == kZRExecStatusError) {
+            ctxt.ThrowError(kErrorSend, message.name.Get());
+        }
+    }
+    ZRlockmessages = lockMessages;
+}

@@ -1,0 +1,348 @@
+// The parse and run halves of do, debugdo, return, quit, wait, include, require and assert. Each
+// statement evaluates its operands and hands them to one body of the script library.
+#include "syntax/script_control_statements.h"
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/value.h"
+#include "library/debugging.h"
+#include "library/runtime_commands.h"
+#include "library/server_output.h"
+#include "syntax/expression.h"
+#include "syntax/function_factory.h"
+#include "syntax/keyword_table.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+// Parse errors.
+constexpr uint16_t kErrorDoScript = 83;
+constexpr uint16_t kErrorDoLanguage = 84;
+constexpr uint16_t kErrorDoWidget = 481;
+constexpr uint16_t kErrorReturnValue = 351;
+constexpr uint16_t kErrorReturnForHandler = 573;
+constexpr uint16_t kErrorReturnForWord = 574;
+constexpr uint16_t kErrorWaitValue = 449;
+constexpr uint16_t kErrorWaitNothing = 450;
+constexpr uint16_t kErrorIncludeName = 514;
+constexpr uint16_t kErrorAssert = 538;
+// Execution errors.
+constexpr ZRScriptErrorCode kErrorDoScriptEval = 163;
+constexpr ZRScriptErrorCode kErrorDoLanguageEval = 164;
+constexpr ZRScriptErrorCode kErrorReturnEval = 511;
+constexpr ZRScriptErrorCode kErrorWaitDuration = 625;
+constexpr ZRScriptErrorCode kErrorIncludeEval = 733;
+constexpr ZRScriptErrorCode kErrorDoInBrowser = 702;
+
+// Words.
+constexpr uint32_t kPrepositionAs = 2;
+constexpr uint32_t kOptionBrowser = 2;
+constexpr uint32_t kOptionCaller = 18;
+constexpr uint32_t kOptionTrue = 28;
+constexpr uint32_t kOptionFailure = 31;
+constexpr uint32_t kOptionUrlResult = 43;
+constexpr uint32_t kOptionError = 44;
+constexpr uint32_t kOptionValue = 45;
+constexpr uint32_t kRepeatFor = 2;
+constexpr uint32_t kRepeatUntil = 5;
+constexpr uint32_t kRepeatWhile = 6;
+constexpr uint32_t kRepeatWith = 7;
+constexpr uint32_t kWaitMessages = 1;
+constexpr uint32_t kChunkTermSecond = 12;
+
+ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
+{
+    return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, code);
+}
+
+bool Skip(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
+{
+    return ZRScriptPointSkipToken(sp, table, type, code) == kZRParseNormal;
+}
+
+// The current token's row in the table when its type is type.
+const ZRKeywordRow* Row(const ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type)
+{
+    const ZRKeywordRow* row;
+    return sp.LookupKeyword(table, &row) == kZRParseNormal && row->type == type ? row : nullptr;
+}
+
+}  // namespace
+
+// --- do, debugdo
+
+ZRDebugDoStatement::~ZRDebugDoStatement()
+{
+    delete m_script;
+    delete m_language;
+}
+
+ZRParseStatus ZRDebugDoStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (sp.ParseExpression(false, true, &m_script) != kZRParseNormal)
+        return Fail(sp, kErrorDoScript);
+    if (Skip(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs)) {
+        if (sp.ParseExpression(false, true, &m_language) != kZRParseNormal)
+            return Fail(sp, kErrorDoLanguage);
+        return kZRParseNormal;
+    }
+    if (!Skip(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0))
+        return kZRParseNormal;
+    if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionBrowser))
+        m_flags |= kFlagInBrowser;
+    else if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionCaller))
+        m_flags |= kFlagInCaller;
+    else  // TODO(issue 31): "do ... in" a widget chunk.
+        return Fail(sp, kErrorDoWidget);
+    return kZRParseNormal;
+}
+
+void ZRDebugDoStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRAutoRef<ZRStringRef> script;
+    if (!ctxt.EvalExprAsString(m_script, kErrorDoScriptEval, script.Out()))
+        return;
+    if (m_flags & kFlagInBrowser) {
+        // No browser hook is installed by this build mode.
+        ZRexecerrors.AddAtPosition(kErrorDoInBrowser, 0, 0);
+        ctxt.SetStatus(kZRExecStatusError);
+    } else if (m_language != nullptr) {
+        ZRAutoRef<ZRStringRef> language;
+        if (ctxt.EvalExprAsString(m_language, kErrorDoLanguageEval, language.Out()))
+            ZRRuntimeExecDoAsAlternateLanguage(ctxt, script.Get(), language.Get());
+    } else if (m_flags & kFlagDebug) {
+        ZRDebuggingExecDebugDo(ctxt, script.Get(), m_line, m_column);
+    } else if (m_flags & kFlagInCaller) {
+        ZRRuntimeExecDoInCaller(ctxt, script.Get(), m_line, m_column);
+    } else {
+        ZRRuntimeExecDo(ctxt, script.Get(), m_line, m_column);
+    }
+}
+
+// --- return
+
+ZRReturnStatement::~ZRReturnStatement()
+{
+    delete m_value;
+    delete m_urlResult;
+}
+
+ZRParseStatus ZRReturnStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
+        return Fail(sp, kErrorReturnValue);
+    if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatFor)) {
+        if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionValue))
+            m_form = kForValue;
+        else if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionError))
+            m_form = kForError;
+        else
+            return Fail(sp, kErrorReturnForWord);
+        ZRScriptHandler* handler = sp.GetHandler();
+        if (handler == nullptr || (handler->GetType() != kZRScriptHandlerTypeCommand &&
+                                   handler->GetType() != kZRScriptHandlerTypeFunction))
+            return Fail(sp, kErrorReturnForHandler);
+    } else if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith)) {
+        if (!Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionUrlResult) ||
+            sp.ParseExpression(false, true, &m_urlResult) != kZRParseNormal)
+            return Fail(sp, kErrorReturnValue);
+        m_form = kWithUrlResult;
+    }
+    return kZRParseNormal;
+}
+
+void ZRReturnStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRAutoRef<ZRValueRef> value;
+    if (!ctxt.EvalExprAsValue(m_value, kErrorReturnEval, value.Out()))
+        return;
+    if (m_form == kWithUrlResult) {
+        ZRAutoRef<ZRValueRef> urlResult;
+        if (!ctxt.EvalExprAsValue(m_urlResult, kErrorReturnEval, urlResult.Out()))
+            return;
+        ZRNetworkExecReturnWithUrlResult(ctxt, value.Get(), urlResult.Get());
+    } else {
+        ZRRuntimeExecReturn(ctxt, value.Get(), m_form);
+    }
+    if (!ctxt.HasError())
+        ctxt.SetStatus(kZRExecStatusReturn);
+}
+
+// --- quit
+
+ZRQuitStatement::~ZRQuitStatement()
+{
+    delete m_exitCode;
+}
+
+ZRParseStatus ZRQuitStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptPoint start(sp);
+    ++ZRsuppresserrors;
+    if (sp.ParseExpression(false, true, &m_exitCode) != kZRParseNormal) {
+        delete m_exitCode;
+        m_exitCode = nullptr;
+        sp = start;
+        ZRErrorReset();
+    }
+    --ZRsuppresserrors;
+    return kZRParseNormal;
+}
+
+void ZRQuitStatement::Exec(ZRExecContext& ctxt)
+{
+    int32_t exitCode = 0;
+    if (ctxt.EvalOptionalExprAsInt(m_exitCode, 0, 0, &exitCode))
+        ZRRuntimeExecQuit(ctxt, exitCode);
+}
+
+// --- wait
+
+ZRWaitStatement::~ZRWaitStatement()
+{
+    delete m_value;
+}
+
+ZRParseStatus ZRWaitStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return Fail(sp, kErrorWaitNothing);
+    if (const ZRKeywordRow* row = Row(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption)) {
+        m_form = row->code;
+    } else {
+        m_form = kRepeatFor;
+        ZRScriptPointBackup(sp);
+    }
+    if (Skip(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitMessages)) {
+        m_messages = true;
+        return kZRParseNormal;
+    }
+    if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
+        return Fail(sp, kErrorWaitValue);
+    if (m_form == kRepeatFor) {
+        m_unit = kZRFunctionTicks;
+        read = ZRScriptPointNext(sp, &symbol);
+        if (read == kZRParseError)
+            return kZRParseError;
+        if (read == kZRParseNormal) {
+            const ZRKeywordRow* function = Row(sp, kZRKeywordTableFactors, kZRTokenTypeFunction);
+            const ZRKeywordRow* chunk = Row(sp, kZRKeywordTableFactors, kZRTokenTypeChunk);
+            if (function != nullptr &&
+                (function->code == kZRFunctionMilliseconds || function->code == kZRFunctionSeconds ||
+                 function->code == kZRFunctionTicks))
+                m_unit = function->code;
+            else if (chunk != nullptr && chunk->code == kChunkTermSecond)
+                m_unit = kZRFunctionSeconds;
+            else
+                ZRScriptPointBackup(sp);
+        }
+    }
+    if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith)) {
+        Skip(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitMessages);
+        m_messages = true;
+    }
+    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
+void ZRWaitStatement::Exec(ZRExecContext& ctxt)
+{
+    // Waiting for messages alone: the engine's default interval, ending at the first event.
+    constexpr double kMessagesWaitSeconds = 60;
+    if (m_value == nullptr) {
+        ZRRuntimeExecWaitFor(ctxt, kMessagesWaitSeconds, 0, m_messages);
+        return;
+    }
+    switch (m_form) {
+    case kRepeatFor: {
+        double duration = 0;
+        if (ctxt.EvalExprAsDouble(m_value, kErrorWaitDuration, &duration))
+            ZRRuntimeExecWaitFor(ctxt, duration, m_unit, m_messages);
+        return;
+    }
+    case kRepeatUntil:
+        ZRRuntimeExecWaitUntil(ctxt, m_value, m_messages);
+        return;
+    case kRepeatWhile:
+        ZRRuntimeExecWaitWhile(ctxt, m_value, m_messages);
+        return;
+    default:
+        return;
+    }
+}
+
+// --- include, require
+
+ZRIncludeStatement::~ZRIncludeStatement()
+{
+    delete m_fileName;
+}
+
+ZRParseStatus ZRIncludeStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (sp.ParseExpression(false, true, &m_fileName) != kZRParseNormal)
+        return Fail(sp, kErrorIncludeName);
+    return kZRParseNormal;
+}
+
+void ZRIncludeStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRAutoRef<ZRStringRef> fileName;
+    if (ctxt.EvalExprAsString(m_fileName, kErrorIncludeEval, fileName.Out()))
+        ZRServerExecInclude(ctxt, fileName.Get(), m_require);
+}
+
+// --- assert
+
+ZRAssertStatement::~ZRAssertStatement()
+{
+    delete m_condition;
+}
+
+ZRParseStatus ZRAssertStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptPoint beforeKind(sp);
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    const ZRKeywordRow* row = read == kZRParseNormal ? Row(sp, kZRKeywordTableOptions, kZRTokenTypeOption) : nullptr;
+    if (row != nullptr && row->code >= kOptionTrue && row->code <= kOptionFailure)
+        m_kind = row->code - kOptionTrue + kZRAssertTrue;
+    else
+        sp = beforeKind;
+    if (sp.ParseExpression(false, true, &m_condition) == kZRParseNormal)
+        return kZRParseNormal;
+    delete m_condition;
+    m_condition = nullptr;
+    if (m_kind == kZRAssertPlain || ZRErrorIsPending())
+        return Fail(sp, kErrorAssert);
+    // The word was the start of the condition ("assert true").
+    ZRErrorListClear(&ZRparseerrors);
+    sp = beforeKind;
+    m_kind = kZRAssertPlain;
+    if (sp.ParseExpression(false, true, &m_condition) == kZRParseNormal)
+        return kZRParseNormal;
+    return Fail(sp, kErrorAssert);
+}
+
+void ZRAssertStatement::Exec(ZRExecContext& ctxt)
+{
+    bool value = false;
+    const bool evaluated = ctxt.EvalExprAsBool(m_condition, 0, &value);
+    if (!evaluated)
+        ctxt.SetStatus(kZRExecStatusNormal);
+    ZRDebuggingExecAssert(ctxt, m_kind, evaluated, value);
+}

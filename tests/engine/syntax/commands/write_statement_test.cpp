@@ -1,0 +1,101 @@
+// "write ... to stdout" and "to stderr": the grammar with its parse errors, text and numeric units
+// as the bytes that reach the stream, and the outcome in the result.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/syntax/core/statement_run_fixture.h"
+
+namespace {
+
+using WriteTest = StatementRunTest;
+
+}  // namespace
+
+TEST_F(WriteTest, WritesBytesOfTheUnitToStandardOutput)
+{
+    struct Case { const char* script; std::string bytes; };
+    const Case kCases[] = {
+        {"write \"abc\" to stdout", "abc"},
+        {"write 5 to standardoutput", "5"},
+        {"write \"\" to stdout", ""},
+        // Native text goes out as its own bytes.
+        {"write \"caf\xE9\" to stdout as lines", "caf\xE9"},
+        {"write \"1,2,-3\" to stdout as int1", std::string("\x01\x02\xFD", 3)},
+        {"write \"1,-1,-32768,2\" to stdout as int2s", std::string("\x01\x00\xFF\xFF\x00\x80\x02\x00", 8)},
+        {"write \"258,300\" to stdout as uint1", std::string("\x02\x2C", 2)},
+        {"write \"16909060\" to stdout as int4", std::string("\x04\x03\x02\x01", 4)},
+        // Eight bytes, little-endian, for int8 and uint8.
+        {"write \"-2\" to stdout as int8", std::string("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8)},
+        {"write \"1\" to stdout as uint8", std::string("\x01\0\0\0\0\0\0\0", 8)},
+        {"write \"1.5\" to stdout as real8", std::string("\0\0\0\0\0\0\xF8\x3F", 8)},
+        {"write \"1.5\" to stdout as real4", std::string("\0\0\xC0\x3F", 4)},
+        {"write \" 2.9 \" to stdout as int1", std::string("\x02", 1)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        ClearErrors();
+        m_context.SetResultToCString("stale");
+        testing::internal::CaptureStdout();
+        ZRExecStatus status = Run(c.script);
+        std::string written = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, kZRExecStatusNormal) << ExecErrorCodes() << " / " << ParseErrorCodes();
+        EXPECT_EQ(written, c.bytes);
+        EXPECT_EQ(ResultText(), "");
+    }
+}
+
+TEST_F(WriteTest, StandardErrorIsItsOwnStream)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run("write \"to err\" to stderr\nwrite \"to out\" to stdout"), kZRExecStatusNormal);
+    std::string error = testing::internal::GetCapturedStderr();
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, "to err");
+    EXPECT_EQ(output, "to out");
+}
+
+TEST_F(WriteTest, ItemThatIsNotANumberStopsTheWrite)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run("write \"1,x,3\" to stdout as int1"), kZRExecStatusError);
+    // Nothing reaches the stream: the units are written out whole or not at all.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ExecErrorCodes().substr(0, 3), "222");
+    EXPECT_EQ(ResultText(), "error writing file");
+}
+
+TEST_F(WriteTest, StreamsWithoutABodyFailRatherThanDropTheData)
+{
+    for (const char* script : {"write \"a\" to file \"/tmp/x\"", "write \"a\" to process \"cat\"",
+                               "write \"a\" to socket \"h:1\" with message \"m\"", "write \"a\" to driver \"d\" at 1"}) {
+        SCOPED_TRACE(script);
+        ClearErrors();
+        EXPECT_EQ(Run(script), kZRExecStatusError);
+        EXPECT_EQ(ExecErrorCodes().substr(0, 3), "629");
+    }
+}
+
+TEST_F(WriteTest, ParseErrors)
+{
+    struct Case { const char* script; const char* code; };
+    static const Case kCases[] = {
+        {"write", "454"},
+        {"write 1 stdout", "457"},
+        {"write 1 to", "458"},
+        {"write 1 to banana", "456"},
+        {"write 1 to file", "455"},
+        {"write 1 to stdout as banana", "453"},
+        {"write 1 to stdout as", "453"},
+        {"write 1 to stdout with \"m\"", "453"},
+        {"write 1 to file \"f\" at", "453"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        ClearErrors();
+        EXPECT_EQ(Run(c.script), kZRExecStatusError);
+        EXPECT_NE(("," + ParseErrorCodes() + ",").find(std::string(",") + c.code + ","), std::string::npos)
+            << ParseErrorCodes();
+    }
+}
