@@ -21,6 +21,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "objects/default_stack.h"
 #include "objects/link_attributes.h"
 #include "objects/property_set.h"
 #include "runtime/engine.h"
@@ -417,4 +418,43 @@ TEST_F(StackFilesTest, NameClashesKeepTheLoadedStack)
     ASSERT_EQ(LoadFile(folder / "twice", &loaded), 0u);
     EXPECT_EQ(loaded, stack);
     EXPECT_EQ(MainStackCount(), 1u);
+}
+
+TEST_F(StackFilesTest, MainStackFromAProgramReadsBinaryStacks)
+{
+    ScratchFolder folder;
+    ZRStack* source = NewMainStack("Packed", 2);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "packed");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(source, path.Get(), 8100), 0u);
+    std::string bytes = ReadFile(folder / "packed");
+    ZRdispatcher->DestroyStack(source, true);
+    ASSERT_EQ(ZRdispatcher->GetStacks(), nullptr);
+
+    ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
+    ZRStack* stack = nullptr;
+    EXPECT_EQ(ZRdispatcher->ReadMainStack(reader, &stack), 0u);
+    ZRIOHandleRelease(&reader);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(ZRdispatcher->GetStacks(), stack);
+    EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Packed");
+
+    std::string text = "script \"not binary\"\n";
+    reader = ZRIOHandleCreateMemoryReader(text.data(), text.size());
+    ZRStack* none = nullptr;
+    EXPECT_EQ(ZRdispatcher->ReadMainStack(reader, &none), 2u);
+    ZRIOHandleRelease(&reader);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(ResultText(), "file is not a stack");
+}
+
+TEST_F(StackFilesTest, TheProjectStackIsNotSavedIntoTheProgram)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Home", 1);
+    ZRhomestack.Assign(stack);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "home");
+    EXPECT_EQ(ZRdispatcher->SaveStack(stack, path.Get(), -1), 2u);
+    EXPECT_EQ(ResultText(), "can't save into installer");
+    EXPECT_TRUE(folder.Names().empty());
+    ZRhomestack.Clear();
 }
