@@ -14,6 +14,7 @@
 
 #include "exec/parent_script.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -457,4 +458,36 @@ TEST_F(StackFilesTest, TheProjectStackIsNotSavedIntoTheProgram)
     EXPECT_EQ(ResultText(), "can't save into installer");
     EXPECT_TRUE(folder.Names().empty());
     ZRhomestack.Clear();
+}
+
+TEST_F(StackFilesTest, SearchPathFindsFilesUnlessTheDiskIsForbidden)
+{
+    ScratchFolder first, second;
+    std::string text = "\xEF\xBB\xBFscript \"Found\"\non a\nend a\n";
+    WriteFile(second / "lib.wex", text);
+    const char* oldPath = getenv("ZRPATH");
+    std::string savedPath = oldPath != nullptr ? oldPath : "";
+    // Folders are separated by ":"; an empty piece and a folder without the file are passed over.
+    std::string list = (first / "") + "::" + (second / "");
+    setenv("ZRPATH", list.c_str(), 1);
+
+    ZRAutoRef<ZRStringRef> name = Utf8("no/such/folder/lib.wex");
+    uint32_t secure = ZRsecuremode;
+    ZRsecuremode = 1u << kZRSecurityCategoryDisk;
+    ZRStack* stack = nullptr;
+    EXPECT_EQ(ZRdispatcher->LocateStackFile(name.Get(), &stack), 2u);
+    EXPECT_EQ(stack, nullptr);
+    ZRsecuremode = secure;
+
+    ASSERT_EQ(ZRdispatcher->LocateStackFile(name.Get(), &stack), 0u) << ResultText();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Found");
+    EXPECT_EQ(ToUtf8(stack->GetFileName()), second / "lib.wex");
+
+    ZRAutoRef<ZRStringRef> missing = Utf8("missing.wex");
+    EXPECT_EQ(ZRdispatcher->LocateStackFile(missing.Get(), &stack), 2u);
+    if (oldPath != nullptr)
+        setenv("ZRPATH", savedPath.c_str(), 1);
+    else
+        unsetenv("ZRPATH");
 }
