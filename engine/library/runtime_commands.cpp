@@ -13,7 +13,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
-#include "library/message_box.h"
+#include "library/hooks.h"
 #include "library/runtime_messages.h"
 #include "objects/default_stack.h"
 #include "objects/object.h"
@@ -70,7 +70,7 @@ void WaitForCondition(ZRExecContext& ctxt, ZRExpression* condition, bool message
 
 void ZRRuntimeExecPutToOutput(ZRExecContext& ctxt, ZRStringRef value)
 {
-    if (!ZRMessageBoxPut(ctxt, kZRMessageBoxInto, value))
+    if (!ZRHookOutput(ctxt, kZRHookOutputInto, value))
         ctxt.ThrowError(kErrorOutput);
 }
 
