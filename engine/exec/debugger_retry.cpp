@@ -4,6 +4,8 @@
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
+#include "exec/var_ref.h"
+#include "exec/variable.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "runtime/globals.h"
@@ -115,5 +117,25 @@ bool ZRExecContext::EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, u
         *out = ZRStringIsEqualToCString(text, "true", kZRStringOptionFolded);
         ZRValueRelease(text);
         return true;
+    });
+}
+
+bool ZRExecContext::StoreRealWithRetry(ZRExpression* variable, uint16_t line, uint16_t column,
+                                       ZRScriptErrorCode code, double value)
+{
+    return WithRetry(*this, line, column, code, [&] {
+        ZRExecValue real;
+        real.m_double = value;
+        real.m_type = kZRExecValueTypeDouble;
+        bool stored;
+        if (ZRVarRef* reference = variable->GetVariableReference()) {
+            stored = reference->SetExecValue(*this, real, kZRPutInto);
+        } else {
+            ZRContainer container;
+            stored = variable->EvalContainer(*this, container) && container.SetExecValue(*this, real, kZRPutInto);
+        }
+        if (!stored)
+            SetStatus(kZRExecStatusError);
+        return stored;
     });
 }

@@ -40,6 +40,7 @@ void ZRScriptHandlerList::Clear()
         ZRValueRelease(constant.value);
     }
     m_constants.clear();
+    ClearVariables();
 }
 
 ZRExecStatus ZRScriptHandlerList::FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const

@@ -42,6 +42,7 @@ ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script)
     if (!ZRScriptPointInitForScript(sp, script, object, this))
         return kZRParseError;
 
+    SaveScriptLocals();
     Clear();
     m_object = object;
 
@@ -111,6 +112,7 @@ ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script)
         }
     }
 
+    DeleteSavedScriptLocals();
     if (result == kZRParseNormal)
         SortHandlers();
     return result;

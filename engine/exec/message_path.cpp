@@ -163,9 +163,7 @@ ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandle
     scriptObject->BeginHandler();
     ZRExecContext context(object, handler->GetHandlerList(), handler);
     context.SetBehaviorUse(use);
-    // TODO(issue 17): bind the parameters to the handler's formals (ZRScriptHandler::Execute).
-    (void)parameters;
-    ZRExecStatus status = handler->RunBody(context);
+    ZRExecStatus status = handler->Execute(context, parameters);
     if (status == kZRExecStatusError) {
         if (handler->GetReferenceNumber() != 0) {
             ZRexecerrors.AddWithNumber(kZRErrorExtensionHandlerFailed, 0, 0, handler->GetReferenceNumber());

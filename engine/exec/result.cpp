@@ -27,6 +27,18 @@ void StoreResult(ZRValueRef value, uint32_t mode)
         ZRErrorReset();
 }
 
+// Engine code without a context (the start-up) stores texts here too.
+bool StoreCString(const char* text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    if (!ZRStringCreateWithCString(text, string.Out())) {
+        ZRErrorReset();
+        return false;
+    }
+    StoreResult(string.Get(), 0);
+    return true;
+}
+
 }  // namespace
 
 bool ZRExecVariablesInitialize()
@@ -64,20 +76,14 @@ void ZRExecContextSetResult(ZRExecContext*, ZRValueRef value)
     StoreResult(value, 0);
 }
 
-void ZRExecContextSetResultToCString(ZRExecContext* context, const char* text)
+void ZRExecContextSetResultToCString(ZRExecContext*, const char* text)
 {
-    context->SetResultToCString(text);
+    StoreCString(text);
 }
 
 bool ZRExecContext::SetResultToCString(const char* text)
 {
-    ZRAutoRef<ZRStringRef> string;
-    if (!ZRStringCreateWithCString(text, string.Out())) {
-        ZRErrorReset();
-        return false;
-    }
-    StoreResult(string.Get(), 0);
-    return true;
+    return StoreCString(text);
 }
 
 void ZRExecContextSetResultToNumber(ZRExecContext*, double value)

@@ -148,9 +148,7 @@ ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearE
     bool savedLock = ZRlockerrordialogs;
     ZRlockerrordialogs = true;
     ZRExecContext context(this, &list, handler);
-    // TODO(issue 17): bind the parameters (ZRScriptHandler::Execute).
-    (void)parameters;
-    ZRExecStatus status = handler->RunBody(context);
+    ZRExecStatus status = handler->Execute(context, parameters);
     ZRlockerrordialogs = savedLock;
     ZRtarget = savedTarget;
     ZRtargetpart = savedPart;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "exec/handler_list.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -40,6 +41,7 @@ ZRScriptHandler::~ZRScriptHandler()
         ZRValueRelease(parameter.name);
     DropLocalsAfter(0);
     DropConstantsAfter(0);
+    delete m_itReference;
     ZRValueRelease(m_name);
 }
 
@@ -58,18 +60,6 @@ void ZRScriptHandler::AppendStatement(ZRStatement* statement)
     else
         m_lastStatement->m_next = statement;
     m_lastStatement = statement;
-}
-
-bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index)
-{
-    try {
-        m_locals.push_back(ZRScriptHandlerLocalInfo{nullptr, nullptr});
-    } catch (const std::bad_alloc&) {
-        return ZRErrorThrowOutOfMemory();
-    }
-    m_locals.back() = ZRScriptHandlerLocalInfo{ZRRetain(name), initialValue != nullptr ? ZRRetain(initialValue) : nullptr};
-    *index = uint32_t(m_locals.size() - 1);
-    return true;
 }
 
 void ZRScriptHandler::DropConstantsAfter(uint32_t count)

@@ -1,15 +1,177 @@
-// Running a handler's body: its statements in order with the debugger's per-statement hooks, and
-// the rules that turn the statuses statements leave into the handler's own.
+// Running a handler: binding a call's actual parameters to the formals, fresh locals for every
+// call, the body's statements in order with the debugger's per-statement hooks, and the rules that
+// turn the statuses statements leave into the handler's own.
+//
+// The state of a call lives in a frame. Frames form one engine-wide stack indexed by call depth;
+// a frame keeps the variables and containers it made for earlier calls and hands them out again
+// (cleared and renamed), so that once the stack has been as deep as a script goes, a call makes
+// no allocation. A frame holds no names or values between calls.
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "exec/result.h"
 #include "exec/script_handler.h"
+#include "exec/variable.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
 #include "runtime/globals.h"
 #include "syntax/statement.h"
 
+struct ZRScriptHandlerFrame {
+    std::vector<ZRVariable*> locals;       // the call's locals, by declaration index
+    std::vector<ZRContainer*> parameters;  // the call's parameter slots
+    // Owned, reused from call to call; the first used ones are the call's.
+    std::vector<ZRVariable*> variables;
+    std::vector<ZRContainer*> containers;
+    uint32_t variablesUsed = 0;
+    uint32_t containersUsed = 0;
+
+    ~ZRScriptHandlerFrame()
+    {
+        for (ZRVariable* variable : variables)
+            delete variable;
+        for (ZRContainer* container : containers)
+            delete container;
+    }
+
+    // A clear variable of the name for this call; null with out-of-memory pending.
+    ZRVariable* NewVariable(ZRNameRef name)
+    {
+        if (variablesUsed < variables.size()) {
+            ZRVariable* variable = variables[variablesUsed++];
+            variable->Reset(name);
+            return variable;
+        }
+        ZRVariable* variable = new (std::nothrow) ZRVariable(name);
+        if (variable == nullptr)
+            return nullptr;
+        try {
+            variables.push_back(variable);
+        } catch (const std::bad_alloc&) {
+            delete variable;
+            ZRErrorThrowOutOfMemory();
+            return nullptr;
+        }
+        ++variablesUsed;
+        return variable;
+    }
+
+    // A container of the variable with no keys; null with out-of-memory pending.
+    ZRContainer* NewContainer(ZRVariable* variable)
+    {
+        ZRContainer* container;
+        if (containersUsed < containers.size()) {
+            container = containers[containersUsed];
+        } else {
+            container = new (std::nothrow) ZRContainer();
+            if (container == nullptr) {
+                ZRErrorThrowOutOfMemory();
+                return nullptr;
+            }
+            try {
+                containers.push_back(container);
+            } catch (const std::bad_alloc&) {
+                delete container;
+                ZRErrorThrowOutOfMemory();
+                return nullptr;
+            }
+        }
+        ++containersUsed;
+        container->SetVariable(variable);
+        return container;
+    }
+
+    // Drops what the call held: its variables' names and values, its containers, its arrays.
+    void Clear()
+    {
+        for (uint32_t i = 0; i < variablesUsed; ++i)
+            variables[i]->Reset(nullptr);
+        for (uint32_t i = 0; i < containersUsed; ++i)
+            containers[i]->Clear();
+        variablesUsed = containersUsed = 0;
+        locals.clear();
+        parameters.clear();
+    }
+};
+
 namespace {
 
-// Execution error of a statement that failed in a handler.
+// Execution errors of handlers.
+constexpr ZRScriptErrorCode kErrorOutOfMemory = 1;
 constexpr ZRScriptErrorCode kErrorStatementFailed = 241;
+constexpr ZRScriptErrorCode kErrorBinding = 242;
+
+// The frames of the calls running, by depth; deeper ones stay for reuse.
+struct FrameStack {
+    std::vector<ZRScriptHandlerFrame*> frames;
+    uint32_t depth = 0;
+
+    ~FrameStack()
+    {
+        for (ZRScriptHandlerFrame* frame : frames)
+            delete frame;
+    }
+
+    // The next frame, empty; null with out-of-memory pending.
+    ZRScriptHandlerFrame* Push()
+    {
+        if (depth == frames.size()) {
+            ZRScriptHandlerFrame* frame = new (std::nothrow) ZRScriptHandlerFrame();
+            if (frame == nullptr) {
+                ZRErrorThrowOutOfMemory();
+                return nullptr;
+            }
+            try {
+                frames.push_back(frame);
+            } catch (const std::bad_alloc&) {
+                delete frame;
+                ZRErrorThrowOutOfMemory();
+                return nullptr;
+            }
+        }
+        return frames[depth++];
+    }
+
+    void Pop()
+    {
+        frames[--depth]->Clear();
+    }
+};
+
+FrameStack gFrames;
+
+// Makes the variable of a declared local for the running call: its initial value, empty for a
+// "local" without one, or its own name for a variable made on first use.
+bool MakeLocal(ZRScriptHandlerFrame& frame, const ZRScriptHandlerLocalInfo& local, ZRVariable** out)
+{
+    ZRVariable* variable = frame.NewVariable(local.name);
+    if (variable == nullptr)
+        return false;
+    if (local.initialValue == nullptr)
+        variable->SetValueOwnName(true);
+    else if (local.initialValue != kZRNull && !ZRVariableSetValue(variable, local.initialValue))
+        return false;
+    *out = variable;
+    return true;
+}
+
+// Grows a pointer array to count entries; false with out-of-memory pending.
+template <typename T>
+bool Resize(std::vector<T*>& entries, size_t count)
+{
+    try {
+        entries.resize(count, nullptr);
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
 
 // Whether a statement's failure goes to the debugger: it is active, no try runs and error dialogs
 // are not locked.
@@ -19,6 +181,139 @@ bool DebuggerTakesErrors()
 }
 
 }  // namespace
+
+bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index)
+{
+    try {
+        m_locals.push_back(ZRScriptHandlerLocalInfo{nullptr, nullptr});
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    m_locals.back() = ZRScriptHandlerLocalInfo{ZRRetain(name), initialValue != nullptr ? ZRRetain(initialValue) : nullptr};
+    *index = uint32_t(m_locals.size() - 1);
+    // A declaration run while the handler runs (through "do") has its variable at once.
+    if (m_frame != nullptr) {
+        ZRVariable* variable;
+        if (!Resize(m_frame->locals, m_locals.size()) || !MakeLocal(*m_frame, m_locals.back(), &variable)) {
+            DropLocalsAfter(*index);
+            return false;
+        }
+        m_frame->locals[*index] = variable;
+    }
+    return true;
+}
+
+ZRVariable* ZRScriptHandler::GetRunningLocal(uint32_t index, bool isParameter) const
+{
+    if (isParameter || m_frame == nullptr || index >= m_frame->locals.size())
+        return nullptr;
+    return m_frame->locals[index];
+}
+
+ZRContainer* ZRScriptHandler::GetRunningParameter(uint32_t index, bool isParameter) const
+{
+    if (!isParameter || m_frame == nullptr || index >= m_frame->parameters.size())
+        return nullptr;
+    return m_frame->parameters[index];
+}
+
+ZRValueRef ZRScriptHandler::GetParameter(uint32_t index) const
+{
+    if (index == 0)
+        return m_name;
+    if (m_frame == nullptr || index > m_frame->parameters.size())
+        return kZREmptyString;
+    return m_frame->parameters[index - 1]->GetValueRef();
+}
+
+bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRParameter* actual, uint32_t slots)
+{
+    if (!Resize(frame.parameters, slots))
+        return false;
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+        const ZRScriptHandlerParameterInfo* formal = slot < m_parameters.size() ? &m_parameters[slot] : nullptr;
+        const bool byReference = formal != nullptr && (formal->flags & kZRScriptParameterByReference) != 0;
+        if (byReference) {
+            // The formal aliases the caller's variable (and element).
+            if (actual == nullptr || actual->m_container == nullptr)
+                return false;
+            frame.parameters[slot] = actual->m_container;
+            actual = actual->m_next;
+            continue;
+        }
+        ZRVariable* variable = frame.NewVariable(formal != nullptr ? formal->name : kZREmptyName);
+        if (variable == nullptr)
+            return false;
+        ZRContainer* container = frame.NewContainer(variable);
+        if (container == nullptr)
+            return false;
+        frame.parameters[slot] = container;
+        if (actual != nullptr) {
+            ZRExecValue value;
+            if (!actual->EvalExecValue(ctxt, value))
+                return false;
+            variable->TakeExecValue(value);
+            actual = actual->m_next;
+        }
+    }
+    return true;
+}
+
+ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
+{
+    uint32_t passed = 0;
+    for (ZRParameter* parameter = first; parameter != nullptr; parameter = parameter->m_next)
+        ++passed;
+    // A property handler without a key parameter is not given the property's name.
+    ZRParameter* actual = first;
+    if (m_isPropertyHandler && !m_hasKeyParameter && actual != nullptr)
+        actual = actual->m_next;
+    const uint32_t slots = std::max<uint32_t>(passed, uint32_t(m_parameters.size()));
+
+    ZRScriptHandlerFrame* frame = gFrames.Push();
+    if (frame == nullptr || !Bind(ctxt, *frame, actual, slots)) {
+        const bool outOfMemory = ZRErrorIsPending();
+        ZRErrorReset();
+        if (frame != nullptr)
+            gFrames.Pop();
+        if (outOfMemory) {
+            ctxt.ThrowError(kErrorOutOfMemory);
+            return kZRExecStatusError;
+        }
+        ctxt.SetLineAndColumn(uint16_t(m_firstLine - 1), 1);
+        ctxt.ThrowError(kErrorBinding, m_name);
+        return kZRExecStatusError;
+    }
+
+    // The outer call of this handler, if any, is set aside and comes back on return.
+    ZRScriptHandlerFrame* const savedFrame = m_frame;
+    const uint16_t savedPassed = m_passedCount;
+    const uint32_t savedLocals = uint32_t(m_locals.size());
+    const uint32_t savedConstants = uint32_t(m_constants.size());
+    bool made = Resize(frame->locals, m_locals.size());
+    for (uint32_t index = 0; made && index < m_locals.size(); ++index)
+        made = MakeLocal(*frame, m_locals[index], &frame->locals[index]);
+    if (!made) {
+        ZRErrorReset();
+        gFrames.Pop();
+        ctxt.ThrowError(kErrorOutOfMemory);
+        return kZRExecStatusError;
+    }
+    m_frame = frame;
+    m_passedCount = uint16_t(std::min<uint32_t>(passed, UINT16_MAX));
+
+    ++m_activeCalls;
+    ZRExecContextClearResult(&ctxt);
+    ZRExecStatus status = RunBody(ctxt);
+    --m_activeCalls;
+
+    gFrames.Pop();
+    DropLocalsAfter(savedLocals);
+    DropConstantsAfter(savedConstants);
+    m_frame = savedFrame;
+    m_passedCount = savedPassed;
+    return status;
+}
 
 ZRExecStatus ZRScriptHandler::RunBody(ZRExecContext& ctxt)
 {

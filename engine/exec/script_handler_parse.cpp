@@ -6,6 +6,7 @@
 #include "exec/error_list.h"
 #include "exec/handler_list.h"
 #include "exec/script_handler.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -137,6 +138,9 @@ ZRParseStatus ZRScriptHandler::Parse(ZRScriptPoint& sp, bool isPropertyHandler)
             m_itIsParameter = true;
         }
     if (m_itIndex == kNoIt && !DeclareLocal(ZREngineName<"it">(), kZREmptyString, &m_itIndex))
+        return kZRParseError;
+    m_itReference = new (std::nothrow) ZRVarRef(this, uint16_t(m_itIndex), m_itIsParameter);
+    if (m_itReference == nullptr)
         return kZRParseError;
 
     if (sp.SkipToEndOfLine() != kZRParseNormal)

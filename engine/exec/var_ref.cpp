@@ -3,6 +3,7 @@
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/script_handler.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -93,16 +94,35 @@ bool ZRVarRef::AddKey(ZRExpression* key)
     return true;
 }
 
+ZRVariable* ZRVarRef::GetVariable() const
+{
+    if (m_owner == nullptr) {
+        if (!m_isParameter)
+            return m_variable;
+        return m_parameter != nullptr ? m_parameter->GetVariable() : nullptr;
+    }
+    if (!m_isParameter)
+        return m_owner->GetRunningLocal(m_index, false);
+    ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
+    return container != nullptr ? container->GetVariable() : nullptr;
+}
+
+ZRContainer* ZRVarRef::ParameterContainer() const
+{
+    return m_owner != nullptr ? m_owner->GetRunningParameter(m_index, true) : m_parameter;
+}
+
 bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
 {
     if (m_isParameter) {
-        if (m_parameter == nullptr || !out.CopyFrom(*m_parameter)) {
+        ZRContainer* parameter = ParameterContainer();
+        if (parameter == nullptr || !out.CopyFrom(*parameter)) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return false;
         }
     } else {
-        out.SetVariable(m_variable);
+        out.SetVariable(GetVariable());
     }
     if (out.GetVariable() == nullptr) {
         ctxt.SetStatus(kZRExecStatusError);
@@ -171,7 +191,7 @@ bool ZRVarRef::Remove(ZRExecContext& ctxt)
 
 void ZRVarRef::ClearUnsetMarker()
 {
-    ZRVariable* variable = m_isParameter ? (m_parameter != nullptr ? m_parameter->GetVariable() : nullptr) : m_variable;
+    ZRVariable* variable = GetVariable();
     if (variable != nullptr)
         variable->SetValueOwnName(false);
 }

@@ -464,6 +464,23 @@ void ZRVariable::Clear()
     ZRExecValueRelease(m_value);
 }
 
+void ZRVariable::TakeExecValue(ZRExecValue& value)
+{
+    ZRExecValueRelease(m_value);
+    m_value = value;
+    value = ZRExecValue();
+}
+
+void ZRVariable::Reset(ZRNameRef name)
+{
+    ZRExecValueRelease(m_value);
+    ZRNameRef old = m_name;
+    m_name = name != nullptr ? ZRRetain(name) : nullptr;
+    ZRValueRelease(old);
+    m_next = nullptr;
+    m_isMessageVariable = m_isEnvironmentVariable = m_isGlobal = m_isDeferred = m_valueIsOwnName = false;
+}
+
 void ZRVariable::SetReal(double value)
 {
     ZRExecValueRelease(m_value);
@@ -563,6 +580,12 @@ ZRVariable* ZRVariableFindGlobalByCString(const char* name)
     return key != nullptr ? ZRVariableFindGlobal(key) : nullptr;
 }
 
+bool ZRVariableIsEnvironmentName(ZRNameRef name)
+{
+    ZRStringRef text = ZRNameGetString(name);
+    return ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == u'$';
+}
+
 bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
 {
     if ((*out = ZRVariableFindGlobal(name)) != nullptr)
@@ -571,8 +594,7 @@ bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
     if (!ZRVariableCreateWithName(name, &variable))
         return false;
     variable->m_isGlobal = true;
-    ZRStringRef text = ZRNameGetString(name);
-    if (ZRStringGetLength(text) > 0 && ZRStringGetCharAtIndex(text, 0) == u'$') {
+    if (ZRVariableIsEnvironmentName(name)) {
         variable->m_isEnvironmentVariable = true;
         ZRAutoRef<ZRStringRef> key, value;
         if (!EnvironmentName(name, key.Out()) || !ZRSystemGetEnvironmentVariable(key.Get(), value.Out())) {

@@ -3,3 +3,4 @@
 
 ZRObjectHandle ZRdefaultstack;
 ZRObjectHandle ZRstaticdefaultstack;
+ZRObjectHandle ZRhomestack;

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "engine_private.h"
+#include "exec/secure_mode.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/locale.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/stream.h"
 #include "foundation/string.h"
@@ -204,7 +207,13 @@ bool ZREngineWriteToStandardError(ZRStringRef text)
 
 bool ZREngineCreateArgumentGlobal(ZRStringRef argument)
 {
-    // Issue 17 makes the global variable "$<ZRargumentcount>" here and sets it to the argument.
+    ZRAutoRef<ZRStringRef> globalName;
+    ZRAutoRef<ZRNameRef> global;
+    ZRVariable* variable;
+    if (!ZRStringFormat(globalName.Out(), "$%u", unsigned(ZRargumentcount)) ||
+        !ZRNameCreate(globalName.Get(), global.Out()) || !ZRVariableEnsureGlobal(global.Get(), &variable) ||
+        !ZRVariableSetValue(variable, argument))
+        return false;
     void* grown;
     if (!ZRMemoryReallocate(ZRargumentstacks, (size_t(ZRargumentstackcount) + 1) * sizeof(ZRStringRef), &grown))
         return false;
@@ -238,6 +247,7 @@ bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* en
     ZRnopixmaps = false;
     ZRvisualid = 0;
     ZRswapbytes = true;
+    ZRsecuremode = 0;
     // The engine strings for "true" and "false" (issue 14) and the system object with its
     // temporary error lists and result (issue 35) are made here once they exist.
 
@@ -251,7 +261,10 @@ bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* en
     ZRAutoRef<ZRProperListRef> arguments;
     if (!ZRProperListCreateMutable(arguments.Out()) || !ReadOptions(argc, argv, arguments.Get()))
         return false;
-    // Issue 17 sets the global "$#" to ZRargumentcount here.
+    ZRVariable* count;
+    if (!ZRVariableEnsureGlobal(ZRNAME("$#"), &count))
+        return false;
+    count->SetReal(ZRargumentcount);
     if (!ZRSCommandLineSetArguments(arguments.Get()))
         return false;
 

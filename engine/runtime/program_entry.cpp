@@ -17,6 +17,7 @@
 #include "foundation/system.h"
 #include "foundation/system_library.h"
 #include "foundation/value.h"
+#include "mode/mode_hooks.h"
 #include "platform/fiber.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
@@ -148,10 +149,11 @@ void ZRFiberRunMainLoop(void*)
 
 void ZRShowStartupError()
 {
-    // The reason comes from the result variable (issue 17) when it holds a string; there is no
-    // window system yet, so the report always goes to the standard error stream.
-    ZRAutoRef<ZRStringRef> text;
-    if (ZRStringFormat(text.Out(), "ERROR: %s: %s\n", "Initialization Error", "unknown reason"))
+    // There is no window system yet, so the report always goes to the standard error stream.
+    const char* title;
+    ZRAutoRef<ZRStringRef> reason, text;
+    if (ZRModeGetStartupErrorMessage(&title, reason.Out()) &&
+        ZRStringFormat(text.Out(), "ERROR: %s: %@\n", title, reason.Get()))
         ZREngineWriteToStandardError(text.Get());
     ExitFailed();
 }

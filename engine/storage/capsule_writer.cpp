@@ -69,8 +69,10 @@ bool ZRCapsuleWriterAddSection(ZRCapsuleWriter* writer, uint32_t kind, const voi
 
 bool ZRCapsuleWriterAddDigest(ZRCapsuleWriter* writer, uint32_t kind)
 {
-    uint8_t digest[16];
-    ZRMD5PeekDigest(&writer->md5, digest);
+    // The reader hands the first section sixteen zero bytes, not the digest of nothing.
+    uint8_t digest[16] = {};
+    if (writer->image->GetFileSize() != 0)
+        ZRMD5PeekDigest(&writer->md5, digest);
     return ZRCapsuleWriterAddSection(writer, kind, digest, sizeof digest);
 }
 

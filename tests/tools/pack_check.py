@@ -64,7 +64,8 @@ def read_capsule(stored):
             kind |= ((b[4] << 16) | (b[5] << 8) | b[6]) << 7
             length |= b[7] << 24
             size = 8
-        sections.append((kind, inflated[at + size:at + size + length], hashlib.md5(inflated[:at]).digest()))
+        before = hashlib.md5(inflated[:at]).digest() if at else bytes(16)  # the first section gets zeros
+        sections.append((kind, inflated[at + size:at + size + length], before))
         at += (size + length + 3) & ~3
     expect(at == len(inflated), "the last section is cut short")
     return sections
@@ -136,10 +137,31 @@ def check(tool, folder):
     check_capsule(side)
     expect(".payload" not in sections_of(path("installer")), "a payload appeared without --payload")
 
+    # Test projects: sections of any kind and a digest where they stand, nothing added with --bare,
+    # a stored capsule taken as given, and a size word of one's own.
+    with open(path("sixteen"), "wb") as f:
+        f.write(bytes(range(16)))
+    result = subprocess.run([tool, "--engine", tool, "--output", path("installer"), "--bare", "--digest",
+                             "--section", "5=" + path("sixteen"), "--stack", path("helper.wexmscript"),
+                             "--section", "0x0=" + os.devnull, "--size-word", "16"], capture_output=True, text=True)
+    expect(result.returncode == 0, "pack --bare failed: " + result.stderr)
+    project = dump(path("installer"), ".project", folder)
+    expect(struct.unpack("<I", project[:4])[0] == 16, "--size-word is not the size word")
+    sections = read_capsule(project[4:])
+    expect([(k, d) for k, d, _ in sections] == [(2, bytes(16)), (5, bytes(range(16))), (4, aux), (0, b"")],
+           "--bare sections %s" % [k for k, _, _ in sections])
+    result = subprocess.run([tool, "--engine", tool, "--output", path("installer"), "--stored", path("sixteen")],
+                            capture_output=True, text=True)
+    expect(result.returncode == 0, "pack --stored failed: " + result.stderr)
+    expect(dump(path("installer"), ".project", folder) == struct.pack("<I", 20) + bytes(range(16)),
+           "--stored is not taken as given")
+
     # Failures: exit 1 and one line on standard error.
     for arguments in ([], ["--engine", tool, "--output", path("x")],
                       ["--engine", tool, "--output", path("x"), "--stack", path("missing")],
                       ["--engine", path("missing"), "--output", path("x"), "--stack", path("main.wexm")],
+                      ["--engine", tool, "--output", path("x"), "--bare", "--section", "x=" + path("sixteen")],
+                      ["--engine", tool, "--output", path("x"), "--stored", path("x"), "--size-word", "-1"],
                       ["--bogus"]):
         result = subprocess.run([tool] + arguments, capture_output=True, text=True)
         expect(result.returncode == 1, "%s exits %d" % (arguments, result.returncode))

@@ -7,6 +7,12 @@
 //
 //   wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]...
 //                 [--startup-script FILE] [--payload ZIP] [--data-file]
+//
+// Damaged or unusual projects, for testing the start-up: --section KIND=FILE adds a section of
+// any kind holding the file's bytes, and --digest a digest section, both where they stand among
+// the stacks; --bare leaves out the prologue, digest and epilogue added otherwise (and needs no
+// stack); --stored FILE takes the stored capsule as given; --size-word N writes N as the size
+// word.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +21,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -45,10 +52,21 @@ enum SectionKind : uint32_t {
 constexpr char kPrologue8[8] = {'w', 'e', 'x', 'm', 'o', 'r', 'a', 'l'};
 constexpr uint32_t kSideFileFlag = 0x80000000;
 
+// One section of the capsule as the command line orders them.
+struct Item {
+    enum Type { kStack, kSection, kDigest } type;
+    std::string path;
+    uint32_t kind = 0;
+};
+
 struct Options {
     std::string engine;
     std::string output;
-    std::vector<std::string> stacks;
+    std::vector<Item> items;
+    bool hasStack = false;
+    bool bare = false;
+    std::optional<std::string> stored;
+    std::optional<uint32_t> sizeWord;
     std::optional<std::string> startupScript;
     std::optional<std::string> payload;
     bool dataFile = false;
@@ -92,12 +110,28 @@ bool IsBinaryStack(const std::string& bytes)
     return bytes.compare(0, 4, "WEXM") == 0 || bytes.substr(0, 64).find("# Fenwarra") != std::string::npos;
 }
 
+// A decimal or 0x-prefixed 32-bit number.
+std::optional<uint32_t> ParseNumber(const std::string& text)
+{
+    errno = 0;
+    char* end;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno != 0 || value > UINT32_MAX || text[0] == '-')
+        return std::nullopt;
+    return uint32_t(value);
+}
+
 std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
 {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
-        if (option == "--data-file") {
-            options->dataFile = true;
+        if (option == "--data-file" || option == "--bare" || option == "--digest") {
+            if (option == "--data-file")
+                options->dataFile = true;
+            else if (option == "--bare")
+                options->bare = true;
+            else
+                options->items.push_back({Item::kDigest, {}});
             continue;
         }
         if (i + 1 >= argc)
@@ -107,8 +141,21 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
             options->engine = value;
         else if (option == "--output")
             options->output = value;
-        else if (option == "--stack")
-            options->stacks.push_back(value);
+        else if (option == "--stack") {
+            options->items.push_back({Item::kStack, value});
+            options->hasStack = true;
+        } else if (option == "--section") {
+            size_t equals = value.find('=');
+            std::optional<uint32_t> kind = ParseNumber(value.substr(0, equals));
+            if (equals == std::string::npos || !kind)
+                return "--section needs KIND=FILE, not " + value;
+            options->items.push_back({Item::kSection, value.substr(equals + 1), *kind});
+        } else if (option == "--stored")
+            options->stored = value;
+        else if (option == "--size-word") {
+            if (!(options->sizeWord = ParseNumber(value)))
+                return "--size-word needs a number, not " + value;
+        }
         else if (option == "--startup-script")
             options->startupScript = value;
         else if (option == "--payload")
@@ -116,7 +163,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options* options)
         else
             return "unknown option " + option;
     }
-    if (options->engine.empty() || options->output.empty() || options->stacks.empty())
+    if (options->engine.empty() || options->output.empty() ||
+        (!options->hasStack && !options->bare && !options->stored))
         return std::string("usage: wexmoral-pack --engine PROGRAM --output FILE --stack MAIN [--stack AUX]... "
                            "[--startup-script FILE] [--payload ZIP] [--data-file]");
     return std::nullopt;
@@ -134,17 +182,31 @@ std::optional<std::string> BuildCapsule(const Options& options, std::string* sto
                                                                                 uint32_t(bytes.size()))))
             error = "cannot add a section of " + std::to_string(bytes.size()) + " bytes";
     };
-    add(kPrologue, std::string(kPrologue8, sizeof kPrologue8));
-    for (size_t i = 0; i < options.stacks.size() && !error; ++i) {
+    if (!options.bare)
+        add(kPrologue, std::string(kPrologue8, sizeof kPrologue8));
+    bool first = true;
+    for (const Item& item : options.items) {
+        if (error)
+            break;
+        if (item.type == Item::kDigest) {
+            if (!ZRCapsuleWriterAddDigest(writer, kDigest))
+                error = "out of memory";
+            continue;
+        }
         std::string bytes;
-        if (!ReadFile(options.stacks[i], &bytes)) {
-            error = "cannot read stack " + options.stacks[i];
+        if (!ReadFile(item.path, &bytes)) {
+            error = (item.type == Item::kStack ? "cannot read stack " : "cannot read section ") + item.path;
             break;
         }
+        if (item.type == Item::kSection) {
+            add(item.kind, bytes);
+            continue;
+        }
         bool binary = IsBinaryStack(bytes);
-        add(i == 0 ? (binary ? kMainStack : kScriptOnlyMainStack)
-                   : (binary ? kAuxiliaryStack : kScriptOnlyAuxiliaryStack),
+        add(first ? (binary ? kMainStack : kScriptOnlyMainStack)
+                  : (binary ? kAuxiliaryStack : kScriptOnlyAuxiliaryStack),
             bytes);
+        first = false;
     }
     if (!error && options.startupScript) {
         std::string script;
@@ -153,9 +215,11 @@ std::optional<std::string> BuildCapsule(const Options& options, std::string* sto
         else
             add(kStartupScript, script + '\0');
     }
-    if (!error && !ZRCapsuleWriterAddDigest(writer, kDigest))
-        error = "out of memory";
-    add(kEpilogue, std::string());
+    if (!options.bare) {
+        if (!error && !ZRCapsuleWriterAddDigest(writer, kDigest))
+            error = "out of memory";
+        add(kEpilogue, std::string());
+    }
     uint8_t* bytes;
     uint64_t length;
     if (!error && !ZRCapsuleWriterFinish(writer, &bytes, &length))
@@ -198,16 +262,22 @@ int Pack(const Options& options)
     if (!std::ifstream(options.engine, std::ios::binary))
         return Fail("cannot read engine " + options.engine);
     std::string stored;
-    if (std::optional<std::string> error = BuildCapsule(options, &stored))
+    if (options.stored) {
+        if (!ReadFile(*options.stored, &stored))
+            return Fail("cannot read stored capsule " + *options.stored);
+        if (stored.size() > 0x7FFFFFFB)
+            return Fail("the capsule is too large");
+    } else if (std::optional<std::string> error = BuildCapsule(options, &stored)) {
         return Fail(*error);
+    }
     uint32_t total = uint32_t(stored.size() + 4);
     std::string project;
     if (options.dataFile) {
         if (!WriteFile(options.output + ".dat", stored))
             return Fail("cannot write " + options.output + ".dat");
-        project = LittleEndianWord(total | kSideFileFlag);
+        project = LittleEndianWord(options.sizeWord.value_or(total | kSideFileFlag));
     } else {
-        project = LittleEndianWord(total) + stored;
+        project = LittleEndianWord(options.sizeWord.value_or(total)) + stored;
     }
     std::string payload;
     if (options.payload) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "exec/error_list.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -72,6 +73,7 @@ private:
     Step CloseParenthesis();
     Step PropertyWord();
     Step NameAsValue(ZRNameRef name, bool fromFunctionWord);
+    Step WordItself(ZRNameRef name);
     Step Attach(ZRExpression* operand);
     // Reads the token after the current one and returns to where it was; *symbol is the token's
     // symbol when the read gives normal.
@@ -435,12 +437,41 @@ ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFu
         m_expectOperand = false;
         return kContinue;
     }
-    // Variables of handlers and scripts come with the variables and handlers issues (#17, #18):
-    // until then no word names one and there is nowhere to declare one.
-    if (ZRexplicitvariables)
-        return Error(kZRParseErrorBadValue);
-    if (next == kZRScriptSymbolOpenBracket)
+    ZRVarRef* variable = nullptr;
+    ZRParseStatus found = m_sp.FindVariable(name, &variable);
+    if (found == kZRParseError)
+        return kFail;
+    if (found == kZRParseNoMatch) {
+        if (ZRexplicitvariables)
+            return Error(kZRParseErrorBadValue);
+        if (fromFunctionWord)
+            return WordItself(name);
+        // An undeclared name followed by "[" is an array that starts empty; any other reads as its
+        // own name until something is put into it.
+        found = next == kZRScriptSymbolOpenBracket ? m_sp.FindOrDeclareVariable(name, kZREmptyString, &variable)
+                                                  : m_sp.FindOrDeclareImplicitVariable(name, &variable);
+        if (found == kZRParseError)
+            return kFail;
+        if (found == kZRParseNoMatch) {
+            // Text read with no handler or script: there is nowhere to declare a variable, and a word
+            // stands for itself.
+            if (next == kZRScriptSymbolOpenBracket)
+                return Error(kZRParseErrorBadFactor);
+            return WordItself(name);
+        }
+    }
+    if (Attach(variable) == kFail)
+        return kFail;
+    if (variable->Parse(m_sp, false) != kZRParseNormal)
         return Error(kZRParseErrorBadFactor);
+    if (variable->ParseKeys(m_sp) != kZRParseNormal)
+        return kFail;
+    m_expectOperand = m_afterThe = false;
+    return kContinue;
+}
+
+ExpressionParser::Step ExpressionParser::WordItself(ZRNameRef name)
+{
     ZRLiteral* literal = ZRLiteralCreate(name);
     if (literal == nullptr || Attach(literal) == kFail)
         return kFail;

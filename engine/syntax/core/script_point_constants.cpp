@@ -1,13 +1,24 @@
-// The constants a word may name, as literal nodes for the expression parser.
+// The constants a word may name, as literal nodes for the expression parser: those of the handler
+// being parsed and of its script, then the built-in ones.
+#include "exec/handler_list.h"
+#include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "syntax/literal.h"
 #include "syntax/script_point.h"
 
-// TODO(18): constants of the handler being parsed and of its script, through
-// ZRScriptHandler::FindConstant once it is built; until then only
-// the built-in constants are found.
 ZRParseStatus ZRScriptPoint::FindConstant(ZRExpression** out)
 {
+    if (m_lastSymbol == kZRScriptSymbolQuote)
+        return kZRParseNoMatch;
+    if (m_tokenLength > 0 && (m_handler != nullptr || m_handlerList != nullptr)) {
+        ZRNameRef name;
+        if (!ZRScriptPointGetTokenName(*this, &name))
+            return kZRParseError;
+        const ZRParseStatus found =
+            m_handler != nullptr ? m_handler->FindConstant(name, out) : m_handlerList->FindConstant(name, out);
+        if (found != kZRParseNoMatch)
+            return found;
+    }
     const ZRScriptConstant* constant = LookupBuiltinConstant();
     if (constant == nullptr)
         return kZRParseNoMatch;

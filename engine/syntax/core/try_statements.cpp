@@ -85,6 +85,16 @@ bool HandlerDeclares(ZRScriptHandler* handler, ZRNameRef name, bool asConstant)
     return false;
 }
 
+// A script local: one given a value is set to it on every parse; one without keeps its variable,
+// and value, over a new parse while variables are preserved.
+ZRParseStatus DeclareScriptLocal(ZRScriptHandlerList& list, ZRNameRef name, ZRValueRef value)
+{
+    ZRVarRef* reference = nullptr;
+    const ZRParseStatus declared = list.NewScriptLocal(name, value, &reference, value != kZRNull);
+    delete reference;
+    return declared;
+}
+
 }  // namespace
 
 // --- try
@@ -321,8 +331,10 @@ ZRParseStatus ZRConstantStatement::Parse(ZRScriptPoint& sp)
             declared = handler->DeclareLocal(name.Get(), value.Get(), &index) ? kZRParseNormal : kZRParseError;
         else if (sp.GetHandlerList() != nullptr && m_isConstant)
             declared = sp.GetHandlerList()->AddConstant(name.Get(), value.Get());
+        else if (sp.GetHandlerList() != nullptr)
+            declared = DeclareScriptLocal(*sp.GetHandlerList(), name.Get(), value.Get());
         else
-            declared = kZRParseError;  // script locals are declared by the handler list's parser
+            declared = kZRParseError;
         if (declared != kZRParseNormal)
             return Fail(sp, kErrorDeclarationName);
 

@@ -1,13 +1,19 @@
 // The engine run from start-up to close on fibers: the helper command, options and arguments, the
-// environment array, the first loop step's "shutDown", the quit flag set during start-up, the
-// main-loop fiber's size with its retry ladder, and the failures that end the process.
+// environment array and the "$" globals, secure mode at start-up, the first loop step's
+// "shutDown", the quit flag set during start-up, the main-loop fiber's size with its retry ladder,
+// and the failures that end the process.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "exec/exec_context.h"
+#include "exec/secure_mode.h"
+#include "exec/variable.h"
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -142,6 +148,57 @@ TEST(ProgramEntry, ArgumentsReachScriptsAndTheFirstStepShutsDown)
     EXPECT_EQ(run.arguments[2], "y\\z");  // unchanged: no slash swapping
     EXPECT_TRUE(run.noui);
     EXPECT_EQ(run.log, "shutDown;");
+}
+
+TEST(ProgramEntry, ScriptsSeeTheArgumentsAndTheEnvironmentAsDollarGlobals)
+{
+    EngineRun run;
+    std::string seen;
+    run.atStartup = [&seen] {
+        for (const char* name : {"$0", "$1", "$2", "$3", "$#", "$HOME_X", "$1x", "$#x", "$EMPTY"}) {
+            ZRVariable* variable = ZRVariableFindGlobalByCString(name);
+            if (variable == nullptr)
+                continue;
+            ZRExecContext context;
+            ZRAutoRef<ZRStringRef> text;
+            ZRValueRef value = variable->GetValueRef();
+            seen += std::string(name) + "=" +
+                    (context.ConvertToString(value, text.Out()) ? Text(text.Get()) : "?") + ";";
+        }
+    };
+    setenv("HOME_X", "/home/x", 1);
+    int exitCode = RunEngine(run, {"-u", "x", "-n", "y"}, {"HOME_X=/home/x", "1x=3", "#x=4", "EMPTY="});
+    unsetenv("HOME_X");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(seen, "$0=" + run.arguments[0] + ";$1=x;$2=y;$#=3;$HOME_X=/home/x;$EMPTY=;");
+}
+
+TEST(ProgramEntry, FilesAreForbiddenByTheOptionOrByZRNOFILES)
+{
+    struct Case {
+        const char* option;
+        const char* variable;  // null: unset
+        uint32_t secureMode;
+    };
+    const Case kCases[] = {
+        {nullptr, nullptr, 0},       {nullptr, "0", 0},        {nullptr, "", kZRSecurityAllCategories},
+        {nullptr, "yes", kZRSecurityAllCategories}, {"-f", nullptr, kZRSecurityAllCategories},
+        {"-files", "0", kZRSecurityAllCategories},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.option ? c.option : "") + "/" + (c.variable ? c.variable : "(unset)"));
+        if (c.variable != nullptr)
+            setenv("ZRNOFILES", c.variable, 1);
+        EngineRun run;
+        uint32_t secureMode = 99;
+        run.atStartup = [&secureMode] { secureMode = ZRsecuremode; };
+        std::vector<const char*> arguments;
+        if (c.option != nullptr)
+            arguments.push_back(c.option);
+        EXPECT_EQ(RunEngine(run, arguments), 0);
+        unsetenv("ZRNOFILES");
+        EXPECT_EQ(secureMode, c.secureMode);
+    }
 }
 
 TEST(ProgramEntry, OptionsActAndEveryOtherWordIsAnArgument)

@@ -25,6 +25,7 @@ class ZRParameter;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
 class ZRStatement;
+class ZRVarRef;
 struct ZRParentScriptUse;
 struct ZRPropertyEnumDescriptor;
 
@@ -141,6 +142,21 @@ public:
     void SetUseSystemDate(bool on) { SetFlag(kZRExecFlagUseSystemDate, on); }
     bool GetUseUnicode() const { return (m_flags & kZRExecFlagUseUnicode) != 0; }
     void SetUseUnicode(bool on) { SetFlag(kZRExecFlagUseUnicode, on); }
+
+    // --- The running handler's "it" and its variables (exec/exec_context_variables.cpp).
+
+    // The reference to the running handler's "it", or null when no handler runs.
+    ZRVarRef* GetIt() const;
+    // Store into "it" (replacing its value; watchers are told). Without a running handler they do
+    // nothing; SetItToExecValue then releases the value. False with the status 0 when the store
+    // fails.
+    bool SetItToEmpty();
+    bool SetIt(ZRValueRef value);
+    // Consumes value.
+    bool SetItToExecValue(ZRExecValue& value);
+    // A new reference node for the name: the running handler's lookup, else the handler list's;
+    // null when neither finds it (or memory runs out: out-of-memory is then pending).
+    ZRVarRef* FindVariable(ZRNameRef name);
 
     // --- Raising errors. Each appends to ZRexecerrors at the context's line and column (unless
     // errors are suppressed or the list is frozen), sets the status to 0 and returns false.
@@ -295,6 +311,9 @@ public:
     // An actual parameter's operand (the empty string when it has none).
     bool EvalParameterWithRetry(ZRParameter* parameter, uint16_t line, uint16_t column, ZRScriptErrorCode code,
                                 ZRExecValue& out);
+    // Stores a real into the variable a reference names (put mode "into").
+    bool StoreRealWithRetry(ZRExpression* variable, uint16_t line, uint16_t column, ZRScriptErrorCode code,
+                            double value);
     // True when the operand's text is "true" (caseless); any other text is false.
     bool EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
                                  bool* out);

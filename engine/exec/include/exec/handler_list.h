@@ -2,7 +2,8 @@
 // variables and constants declared outside any handler. After a successful parse each array is
 // sorted by the handlers' caseless search keys (name addresses compared as machine words), so a
 // handler is found by binary search; the order is that of the keys, not alphabetical, and may
-// change from one run to the next.
+// change from one run to the next. Script locals live as long as the list; a reference to one holds
+// the variable itself.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,13 @@
 class ZRExecContext;
 class ZRExpression;
 class ZRObject;
+class ZRVarRef;
+class ZRVariable;
 enum ZRExecStatus : uint32_t;
+
+// The "preservevariables" setting: while set, a script local declared without a value keeps its
+// variable, and value, when the script is parsed again.
+extern bool ZRpreservevariables;
 
 class ZRScriptHandlerList {
 public:
@@ -49,6 +56,25 @@ public:
     // A new literal node holding the value of the first constant of that name, or no match.
     ZRParseStatus FindConstant(ZRNameRef name, ZRExpression** out);
 
+    // Declares a script local and gives a new reference node to it. While the script is parsed
+    // again with variables preserved, a local of the same name from the previous parse is taken
+    // over with its value, unless createNow is set. With createNow the variable gets its value at
+    // once: initialValue, or its own name when initialValue is null. initialValue (retained, or
+    // null) is recorded by index. Normal, or error with out-of-memory pending.
+    ZRParseStatus NewScriptLocal(ZRNameRef name, ZRValueRef initialValue, ZRVarRef** out, bool createNow);
+    // Declares a global at script level (made when missing); a name declared here already is
+    // ignored. False with out-of-memory pending.
+    bool AddGlobal(ZRNameRef name);
+    uint16_t GetGlobalCount() const { return uint16_t(m_globals.size()); }
+    ZRVariable* GetGlobal(uint32_t index) const { return m_globals[index]; }
+    uint16_t GetScriptLocalCount() const { return uint16_t(m_initialValues.size()); }
+    ZRVariable* GetFirstScriptLocal() const { return m_scriptLocals; }
+    // The value each script local's declaration gave (null for none), by index.
+    ZRValueRef GetScriptLocalInitialValue(uint32_t index) const { return m_initialValues[index]; }
+    // Comma-separated names in declaration order, as new strings. False with out-of-memory pending.
+    bool ListScriptLocalNames(ZRStringRef* out) const;
+    bool ListGlobalNames(ZRStringRef* out) const;
+
     uint16_t GetConstantCount() const { return uint16_t(m_constants.size()); }
     const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
     ZRObject* GetObject() const { return m_object; }
@@ -65,14 +91,36 @@ public:
     bool ForEachHandler(bool (*callback)(void* user, ZRScriptHandlerType type, ZRScriptHandler* handler, bool flag),
                         void* user, bool flag) const;
 
-    // Deletes every handler and releases the constants.
+    bool ForEachScriptLocal(bool (*callback)(void* user, ZRVariable* variable), void* user) const;
+    bool ForEachGlobal(bool (*callback)(void* user, ZRVariable* variable), void* user) const;
+
+    // Deletes every handler and script local and releases the constants and initial values.
     void Clear();
 
 private:
+    // With variables preserved, moves the script locals into the save table for the next parse.
+    void SaveScriptLocals();
+    // Deletes what no declaration took over from the save table.
+    static void DeleteSavedScriptLocals();
+    // Deletes the script locals and releases their initial values; forgets the globals.
+    void ClearVariables();
+
     std::vector<ZRScriptHandler*> m_handlers[kZRScriptHandlerTypeCount];
     // The handlers' search keys in the arrays' order, made when they are sorted: the search reads
     // these contiguous words instead of visiting each handler.
     std::vector<uintptr_t> m_keys[kZRScriptHandlerTypeCount];
     ZRObject* m_object = nullptr;
+    ZRVariable* m_scriptLocals = nullptr;  // owned, linked in declaration order
+    ZRVariable* m_lastScriptLocal = nullptr;
+    std::vector<ZRVariable*> m_globals;     // borrowed from the globals list
     std::vector<ZRScriptConstantInfo> m_constants;
+    std::vector<ZRValueRef> m_initialValues;
 };
+
+// A new reference node for the name (caseless) among the list's script locals (with
+// ignoreOwnNameLocals, passing over those still reading as their own name), its globals, "msg" and
+// "each", and "$" globals (made from the environment when missing); then, when the debugger has
+// selected a context of another list, among that context's variables. Normal, no match (4), or
+// error with out-of-memory pending.
+ZRParseStatus ZRScriptHandlerListFindVariable(ZRScriptHandlerList* list, ZRNameRef name, bool ignoreOwnNameLocals,
+                                              ZRVarRef** out);

@@ -4,7 +4,11 @@
 //
 // Declarations are kept in order: formals, locals (the implicit "it" among them unless a formal
 // is named "it"), constants and globals; a variable reference to a local or formal holds the
-// handler and the index of its declaration.
+// handler and the index of its declaration. The state of the running call (its parameter
+// containers and local variables) is a frame taken from an engine-wide stack of frames that are
+// kept for reuse, so that a call in steady state allocates nothing; Execute saves the frame of an
+// outer call of the same handler and restores it on return, so references reach the innermost
+// call.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,11 +17,16 @@
 
 #include "syntax/parse_status.h"
 
+class ZRContainer;
 class ZRExecContext;
 class ZRExpression;
+class ZRParameter;
 class ZRScriptHandlerList;
 class ZRScriptPoint;
 class ZRStatement;
+class ZRVarRef;
+class ZRVariable;
+struct ZRScriptHandlerFrame;
 
 enum ZRExecStatus : uint32_t;
 
@@ -77,6 +86,13 @@ public:
     // Errors go to ZRparseerrors; the handler list deletes a handler whose parse failed.
     ZRParseStatus Parse(ZRScriptPoint& sp, bool isPropertyHandler);
 
+    // Runs a call of the handler in the context (whose object, handler list and handler are set):
+    // binds the actual parameters (first on; null for none) to the formals, makes fresh locals,
+    // clears the result, runs the body (RunBody) and drops the call's state. A by-reference formal
+    // without a variable argument, or a value that cannot be had, fails the binding with 242 at
+    // the line before the header, naming the handler, and status 0.
+    ZRExecStatus Execute(ZRExecContext& ctxt, ZRParameter* first);
+
     // Runs the body in the context (whose handler is this one) with the debugger's hooks. A
     // statement that fails, or leaves "next repeat" or "exit repeat", adds 241 with the handler's
     // name and ends the body with 0 (with 1 under exit to top); "exit", "exit switch" and
@@ -90,8 +106,19 @@ public:
     // already declared as a formal is error 493.
     ZRParseStatus NewParameter(ZRScriptPoint& sp);
     // Records a local declaration (initialValue retained; see ZRScriptHandlerLocalInfo) and gives
-    // its index. False with out-of-memory pending.
+    // its index; while a call runs, its variable is made at once. False with out-of-memory pending.
     bool DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index);
+    // DeclareLocal, and a new reference node to the local. Normal, or error with out-of-memory
+    // pending.
+    ZRParseStatus NewVariable(ZRNameRef name, ZRValueRef initialValue, ZRVarRef** out);
+    // A new reference node for the name (caseless): a local, a formal, a global declared here, a
+    // "$" global (made from the environment when missing), else what the handler list finds with
+    // its script locals that still read as their own name passed over. Normal, no match (4), or
+    // error with out-of-memory pending.
+    ZRParseStatus FindVariable(ZRNameRef name, ZRVarRef** out);
+    // Declares a global in the handler (made when missing); a name declared here already is
+    // ignored. False with out-of-memory pending.
+    bool AddGlobal(ZRNameRef name);
     // Appends a constant (name and value retained); the first of a name wins at lookup.
     ZRParseStatus AddConstant(ZRNameRef name, ZRValueRef value);
     // A new literal node holding the value of the first constant of that name, else the handler
@@ -111,12 +138,35 @@ public:
         return m_itIndex != kNoIt;
     }
 
+    // --- The running call.
+
+    // The number of actual parameters the call in progress was given ("paramcount").
+    uint16_t GetParameterCount() const { return m_passedCount; }
+    // Parameter index of the call in progress, borrowed: 0 the handler's name, past the bound
+    // ones the empty string.
+    ZRValueRef GetParameter(uint32_t index) const;
+    // The local variable of that index of the call in progress (null with isParameter set, or
+    // when no call runs); the container of that formal (null with isParameter clear).
+    ZRVariable* GetRunningLocal(uint32_t index, bool isParameter) const;
+    ZRContainer* GetRunningParameter(uint32_t index, bool isParameter) const;
+    // The reference to the handler's "it" (a local, or a formal named "it"); null before the
+    // header is parsed.
+    ZRVarRef* GetItReference() const { return m_itReference; }
+    // The number of calls in progress.
+    int16_t GetActiveCalls() const { return m_activeCalls; }
+
     // --- Listings.
+
+    // Line-feed-separated lines of comma-separated names: the formals, the locals, the handler
+    // list's script locals and, with includeGlobals, the globals (the handler's own first, then
+    // the list's others). *out is a new string. False with out-of-memory pending.
+    bool ListVariableNames(bool includeGlobals, ZRStringRef* out) const;
 
     // New proper lists of names in declaration order. False with out-of-memory pending.
     bool CopyParameterNames(ZRProperListRef* out) const;
     bool CopyLocalNames(ZRProperListRef* out) const;
     bool CopyConstantNames(ZRProperListRef* out) const;
+    bool CopyGlobalNames(ZRProperListRef* out) const;
 
     // --- The record.
 
@@ -151,6 +201,8 @@ public:
     const ZRScriptHandlerLocalInfo& GetLocal(uint32_t index) const { return m_locals[index]; }
     uint16_t GetConstantCount() const { return uint16_t(m_constants.size()); }
     const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
+    uint16_t GetGlobalCount() const { return uint16_t(m_globals.size()); }
+    ZRVariable* GetGlobal(uint32_t index) const { return m_globals[index]; }
 
     // Declares a formal by name; false when the name is already a formal (the caller reports 493)
     // or memory runs out (out-of-memory pending).
@@ -159,6 +211,10 @@ public:
 private:
     static constexpr uint32_t kNoIt = UINT32_MAX;
 
+    // Binds the actual parameters from actual on to slots parameter slots of the frame. False when
+    // a by-reference formal has no container or a value cannot be had (with out-of-memory
+    // pending when memory ran out).
+    bool Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRParameter* actual, uint32_t slots);
     // Reads the body statements up to and including the "end" line.
     ZRParseStatus ParseBody(ZRScriptPoint& sp);
     // Runs one statement (again, when the debugger repairs it). True to go on with the next one;
@@ -171,6 +227,11 @@ private:
     std::vector<ZRScriptHandlerLocalInfo> m_locals;
     std::vector<ZRScriptHandlerParameterInfo> m_parameters;
     std::vector<ZRScriptConstantInfo> m_constants;
+    std::vector<ZRVariable*> m_globals;  // borrowed from the globals list
+    ZRScriptHandlerFrame* m_frame = nullptr;  // the call in progress
+    ZRVarRef* m_itReference = nullptr;        // owned
+    uint16_t m_passedCount = 0;
+    int16_t m_activeCalls = 0;
     uint32_t m_itIndex = kNoIt;
     bool m_itIsParameter = false;
     int16_t m_firstLine = 0;

@@ -1,6 +1,7 @@
 // Variable references and actual parameters. A ZRVarRef is the expression node for a variable
 // name with optional bracketed keys; it is bound when parsed, to a fixed variable (a global, an
-// engine variable) or to a slot of a handler, so no name is looked up at run time, and a
+// engine variable, a script local) or to a slot of a handler (reaching the variable of the
+// innermost running call), so no name is looked up at run time, and a
 // reference without keys reaches its variable without evaluating anything. At run time it
 // resolves to a container; each key is a name, a sequence array (keyed 1 to n) standing for its
 // elements in order, or a value converted to a name.
@@ -14,13 +15,20 @@
 // The most keys one reference may hold.
 constexpr uint32_t kZRMaxVarRefKeys = 255;
 
+class ZRScriptHandler;
+
 class ZRVarRef : public ZRExpression {
 public:
-    // Bound to a fixed variable.
+    // Bound to a fixed variable (a global, an engine variable, a script local).
     explicit ZRVarRef(ZRVariable* variable) : m_variable(variable) {}
-    // Bound to a formal parameter's container: the caller's variable and path when passed by
-    // reference; the reference's own keys extend that path.
+    // Bound to a fixed container: its variable and path, which the reference's own keys extend.
     explicit ZRVarRef(ZRContainer* parameter) : m_parameter(parameter), m_isParameter(true) {}
+    // Bound to a slot of a handler: local index, or formal parameter index, of whichever call of
+    // the handler is running when the reference is evaluated.
+    ZRVarRef(ZRScriptHandler* owner, uint16_t index, bool isParameter)
+        : m_owner(owner), m_index(index), m_isParameter(isParameter)
+    {
+    }
     // Deletes the key expressions.
     ~ZRVarRef() override;
 
@@ -48,17 +56,30 @@ public:
     // Ends the own-name reading of the variable referred to; "put" calls it before storing.
     void ClearUnsetMarker();
 
+    // The variable referred to now, keys aside: null when the reference names a slot of a handler
+    // that is not running.
+    ZRVariable* GetVariable() const;
+    // The handler whose slot the reference names (null for a fixed variable or container), the
+    // slot's index and whether it is a formal parameter.
+    ZRScriptHandler* GetOwner() const { return m_owner; }
+    uint16_t GetIndex() const { return m_index; }
+    bool IsParameter() const { return m_isParameter; }
+
 private:
-    // The variable when the reference needs no resolution: a fixed variable without keys.
-    ZRVariable* DirectVariable() const { return m_keyCount == 0 && !m_isParameter ? m_variable : nullptr; }
+    // The variable when the reference needs no resolution: a variable or local without keys.
+    ZRVariable* DirectVariable() const { return m_keyCount == 0 && !m_isParameter ? GetVariable() : nullptr; }
+    // The container a parameter slot holds now, or the fixed one.
+    ZRContainer* ParameterContainer() const;
     ZRExpression* KeyAt(uint32_t index) const { return m_keyCount == 1 ? m_key : m_keys[index]; }
 
     ZRVariable* m_variable = nullptr;
     ZRContainer* m_parameter = nullptr;
+    ZRScriptHandler* m_owner = nullptr;
     union {
         ZRExpression* m_key = nullptr;  // one key
         ZRExpression** m_keys;          // two or more, from the foundation's memory functions
     };
+    uint16_t m_index = 0;
     uint8_t m_keyCount = 0;
     bool m_isParameter = false;
 };

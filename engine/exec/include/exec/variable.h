@@ -99,6 +99,11 @@ public:
     bool Remove(ZRExecContext& ctxt, ZRKeyPath path);
     // Releases the value; the variable is clear. Nothing is announced.
     void Clear();
+    // Takes over an exec value (left clear) as the whole value; nothing is announced.
+    void TakeExecValue(ZRExecValue& value);
+    // Makes the variable a clear one named name (retained; null for none), with every flag off, so
+    // that a handler's frame can use it for another call.
+    void Reset(ZRNameRef name);
 
     // Direct stores of engine code; nothing is announced.
     void SetReal(double value);
@@ -151,6 +156,8 @@ ZRVariable* ZRVariableFindGlobalByCString(const char* name);
 // with the value of the environment variable NAME when it is set. False with out-of-memory
 // pending.
 bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out);
+// Whether the name begins with "$": such a global mirrors the environment.
+bool ZRVariableIsEnvironmentName(ZRNameRef name);
 // Stores value into the variable without announcing it.
 bool ZRVariableSetValue(ZRVariable* variable, ZRValueRef value);
 // Deletes every global.

@@ -10,3 +10,5 @@ extern ZRObjectHandle ZRdefaultstack;
 // and the project's start-up set it with ZRdefaultstack, which scripts may change alone for the
 // length of a run; each main-loop step puts ZRdefaultstack back to it.
 extern ZRObjectHandle ZRstaticdefaultstack;
+// The home stack: the project's main stack once the start-up has read it.
+extern ZRObjectHandle ZRhomestack;

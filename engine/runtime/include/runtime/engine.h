@@ -52,8 +52,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp);
 // Releases what engine open and initialise made; answers ZRexitcode.
 int32_t ZREngineClose();
 
-// Keeps the string as the next argument ("$" followed by ZRargumentcount) and counts it. False
-// with out-of-memory pending.
+// Keeps the string as the next argument and makes the global "$" followed by ZRargumentcount
+// hold it, then counts it. False with out-of-memory pending.
 bool ZREngineCreateArgumentGlobal(ZRStringRef argument);
 
 // The stack file type for an engine file: "ZRRDMSTK" when its file name (after the last '/')
@@ -61,7 +61,7 @@ bool ZREngineCreateArgumentGlobal(ZRStringRef argument);
 const char* ZREngineStackFileTypeFor(ZRStringRef enginePath);
 
 // The build mode's start-up, which loads the project and opens its main stack, answering a status
-// (0 when it worked). Until the project start-up is built (issue 28) the engine has none and
-// starts with status 0; tests install one here (null removes it).
+// (0 when it worked). Until the project start-up can read stacks the engine has none and starts
+// with status 0; tests install one here (null removes it).
 using ZREngineStartupHook = uint32_t (*)();
 void ZREngineSetStartupHook(ZREngineStartupHook hook);

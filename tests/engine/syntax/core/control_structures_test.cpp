@@ -61,7 +61,8 @@ bool CallHandler(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters
     std::string line;
     for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next) {
         ZRExecValue copy;
-        ZRExecValueCopy(parameter->m_value, copy);
+        if (!parameter->EvalExecValue(*context, copy))
+            return false;
         ZRStringRef string = nullptr;
         if (!context->ConvertExecValue(copy, kZRExecValueTypeStringRef, &string))
             return false;
@@ -101,11 +102,29 @@ ZRExpression* Number(double value)
     return new (std::nothrow) ZRLiteral(number);
 }
 
+// The body of the fixture's handler: runs the statement it is pointed at and keeps its status, so
+// that a statement runs inside a call of the handler (where the variables it names exist) and its
+// status is seen before the handler's own rules apply.
+class Trampoline : public ZRStatement {
+public:
+    void Exec(ZRExecContext& ctxt) override
+    {
+        m_target->Exec(ctxt);
+        m_status = ctxt.GetStatus();
+        ctxt.SetStatus(kZRExecStatusNormal);
+    }
+    ZRStatement* m_target = nullptr;
+    ZRExecStatus m_status = kZRExecStatusNormal;
+};
+
 class ControlTest : public ParseTest {
 protected:
     void SetUp() override
     {
         ParseTest::SetUp();
+        m_trampoline = new (std::nothrow) Trampoline();
+        ASSERT_NE(m_trampoline, nullptr);
+        m_handler.AppendStatement(m_trampoline);
         ZRHandlerProviderUnregisterAll();
         ASSERT_TRUE(ZRHandlerProviderRegister(kZRHandlerProviderKindNamed, &kProvider));
         ZRErrorListClear(&ZRexecerrors);
@@ -136,6 +155,15 @@ protected:
         return statement;
     }
 
+    // Runs the statement in a call of the handler; the statement's status.
+    ZRExecStatus ExecInCall(ZRExecContext& ctxt, ZRStatement* statement)
+    {
+        m_trampoline->m_target = statement;
+        ctxt.SetHandler(&m_handler);
+        m_handler.Execute(ctxt, nullptr);
+        return m_trampoline->m_status;
+    }
+
     // Parses and runs; the statement's status.
     ZRExecStatus Run(const std::string& script)
     {
@@ -144,8 +172,7 @@ protected:
         if (statement == nullptr)
             return kZRExecStatusError;
         ZRExecContext ctxt;
-        statement->Exec(ctxt);
-        ZRExecStatus status = ctxt.GetStatus();
+        ZRExecStatus status = ExecInCall(ctxt, statement);
         delete statement;
         return status;
     }
@@ -179,6 +206,7 @@ protected:
 
     ZRScriptPoint m_sp;
     ZRScriptHandler m_handler{kZRScriptHandlerTypeCommand, false};
+    Trampoline* m_trampoline = nullptr;  // owned by the handler
 };
 
 TEST_F(ControlTest, IfLayouts)
@@ -302,7 +330,7 @@ TEST_F(ControlTest, SwitchIsCaseSensitiveOnlyWhenAsked)
     ASSERT_NE(statement, nullptr) << testing::PrintToString(ParseErrorCodes());
     ZRExecContext ctxt;
     ctxt.SetCaseSensitive(true);
-    statement->Exec(ctxt);
+    ExecInCall(ctxt, statement);
     delete statement;
     EXPECT_EQ(Notes(), "small");
 }
@@ -365,7 +393,7 @@ TEST_F(ControlTest, FunctionCallClearsExitToTopCommandCallDoesNot)
     ZRStatement* command = Parse("note a");
     ASSERT_NE(command, nullptr);
     ZRExecContext ctxt;
-    command->Exec(ctxt);
+    ExecInCall(ctxt, command);
     delete command;
     EXPECT_TRUE(ZRexittotop);
     Run("if nobodyhandlesthis() then note a");
@@ -503,7 +531,8 @@ TEST_F(ControlTest, Declarations)
         {"constant c =", 56},
         {"local z =", 218},
         {"local x", 220},
-        {"constant k = 4", 220},
+        {"constant k = 4", 219},  // a constant of the handler is no name to declare again
+        {"local k", 219},
         {"local 3", 219},
         {"local w w", 399},
         {"throw", 419},

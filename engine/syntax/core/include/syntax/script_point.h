@@ -111,13 +111,16 @@ public:
     // A constant of the handler being parsed, of its handler list, or built in: kZRParseNormal with
     // a new literal node the caller owns, else kZRParseNoMatch.
     ZRParseStatus FindConstant(ZRExpression** out);
-    // A variable visible where the point reads: kZRParseNormal with a new reference node, else
-    // kZRParseError (no error is added).
+    // A variable visible where the point reads, through the handler being parsed or else the
+    // handler list: kZRParseNormal with a new reference node the caller owns, kZRParseNoMatch, or
+    // kZRParseError with out-of-memory pending. No parse error is added.
     ZRParseStatus FindVariable(ZRNameRef name, ZRVarRef** out);
-    // FindVariable, else declares a handler local (without a handler, a script local) holding the
-    // initial value.
+    // FindVariable, else declares a handler local (without a handler, a script local given its
+    // value at once) holding the initial value (retained). kZRParseNoMatch when there is neither
+    // handler nor handler list to declare it in.
     ZRParseStatus FindOrDeclareVariable(ZRNameRef name, ZRValueRef initialValue, ZRVarRef** out);
-    // As FindOrDeclareVariable for a word used as a value: a new variable holds its own name.
+    // As FindOrDeclareVariable for a word used as a value: a new variable reads as its own name
+    // until something is put into it.
     ZRParseStatus FindOrDeclareImplicitVariable(ZRNameRef name, ZRVarRef** out);
     // Parses one expression into a tree; on failure one parse error has been added and the partial
     // tree in *outRoot is the caller's to delete.

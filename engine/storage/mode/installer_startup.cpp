@@ -1,0 +1,180 @@
+// The installer's start-up: the project capsule from the program's ".project" section (or its side
+// file) is read section by section into the project's stacks, its digest checked and its start-up
+// script run; then "startUp" goes to the main stack's current card and the main stack opens.
+// Every failure names its reason in the result variable; inflate and input errors, which have no
+// reason of their own, and a capsule that gives no main stack report "installer corrupted".
+#include "mode/installer_startup.h"
+
+#include <cstring>
+
+#include "exec/result.h"
+#include "exec/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "mode/image_section.h"
+#include "objects/object.h"
+#include "runtime/engine.h"
+#include "storage/capsule.h"
+#include "storage/io_handle.h"
+
+namespace {
+
+constexpr uint32_t kStartupFailed = 2;
+// A total size (which counts its own four bytes) of this or less marks a damaged program.
+constexpr uint32_t kDamagedProjectSize = 16;
+constexpr uint32_t kSideFileFlag = 0x80000000;
+constexpr uint32_t kPrologueLength = 8;
+constexpr uint32_t kDigestLength = 16;
+
+bool Fail(const char* reason)
+{
+    ZRExecContextSetResultToCString(nullptr, reason);
+    return false;
+}
+
+uint32_t FailStartup(const char* reason)
+{
+    Fail(reason);
+    return kStartupFailed;
+}
+
+bool ReadStartupScript(ZRInstallerStartupContext* context, uint32_t length, ZRIOHandle* section)
+{
+    void* block;
+    if (!ZRMemoryAllocate(length != 0 ? length : 1, &block)) {
+        ZRErrorReset();
+        return Fail("failed to read startup script");
+    }
+    char* text = static_cast<char*>(block);
+    if (ZRIOReadBytes(text, length, section) != kZRIOStatusNormal) {
+        ZRMemoryDeallocate(block);
+        return Fail("failed to read startup script");
+    }
+    // The script runs on the main stack, which must come first.
+    if (context->mainStack == nullptr) {
+        ZRMemoryDeallocate(block);
+        return Fail("installer corrupted");
+    }
+    const void* end = std::memchr(text, '\0', length);
+    uint32_t count = end != nullptr ? uint32_t(static_cast<const char*>(end) - text) : length;
+    ZRAutoRef<ZRStringRef> script;
+    bool made = ZRStringCreateWithNativeChars(text, count, script.Out());
+    ZRMemoryDeallocate(block);
+    if (!made) {
+        ZRErrorReset();
+        return Fail("failed to read startup script");
+    }
+    // What the script does, or whether it fails, does not stop the start-up.
+    context->mainStack->Do(script.Get(), nullptr, false);
+    return true;
+}
+
+bool ReadBannerStack(uint32_t length, ZRIOHandle* section)
+{
+    void* block;
+    if (!ZRMemoryAllocate(length != 0 ? length : 1, &block)) {
+        ZRErrorReset();
+        return Fail("out of memory");
+    }
+    bool read = ZRIOReadBytes(block, length, section) == kZRIOStatusNormal;
+    ZRMemoryDeallocate(block);
+    return read || Fail("failed to read banner stack");
+}
+
+// The side file's path: the program's own path and ".dat".
+bool CreateSideFilePath(ZRStringRef* out)
+{
+    return ZRStringFormat(out, "%@.dat", ZRenginepath != nullptr ? ZRenginepath : kZREmptyString);
+}
+
+// Reads the project capsule into context; false with the reason in the result variable.
+bool ReadProject(ZRInstallerStartupContext* context)
+{
+    uint64_t sectionLength = 0;
+    const uint8_t* section = ZRFindImageSection(".project", &sectionLength);
+    if (section == nullptr || sectionLength < 4)
+        return Fail("installer corrupted");
+    uint32_t total = uint32_t(section[0]) | uint32_t(section[1]) << 8 | uint32_t(section[2]) << 16 |
+                     uint32_t(section[3]) << 24;
+    bool sideFile = (total & kSideFileFlag) != 0;
+    // A size the section cannot hold would send the reader past its end.
+    if (total <= kDamagedProjectSize || (!sideFile && total > sectionLength))
+        return Fail("installer corrupted");
+
+    ZRCapsule* capsule;
+    if (!ZRCapsuleOpen(ZRInstallerCapsuleCallback, context, &capsule)) {
+        ZRErrorReset();
+        return Fail("installer corrupted");
+    }
+    bool filled;
+    if (sideFile) {
+        ZRAutoRef<ZRStringRef> path;
+        filled = CreateSideFilePath(path.Out()) && ZRCapsuleFillWithFile(capsule, path.Get(), 0, true);
+    } else {
+        filled = ZRCapsuleFillWithBuffer(capsule, section + 4, total - 4, true);
+    }
+    ZRExecContextClearResult(nullptr);
+    bool processed = filled && ZRCapsuleProcess(capsule);
+    ZRCapsuleClose(capsule);
+    if (processed)
+        return true;
+    ZRErrorReset();
+    // The reader has no words for a damaged stream; the callback's reason stands when it gave one.
+    if (ZRresult->IsClear() || ZRresult->IsEmpty())
+        return Fail("installer corrupted");
+    return false;
+}
+
+}  // namespace
+
+bool ZRInstallerCapsuleCallback(void* contextPointer, const uint8_t digest[16], uint32_t kind, uint32_t length,
+                                ZRIOHandle* section)
+{
+    ZRInstallerStartupContext* context = static_cast<ZRInstallerStartupContext*>(contextPointer);
+    if (context->epilogueSeen)
+        return Fail("unexpected data encountered");
+    switch (kind) {
+    case kZRCapsuleSectionKindEpilogue:
+        context->epilogueSeen = true;
+        return true;
+    case kZRCapsuleSectionKindPrologue: {
+        uint8_t prologue[kPrologueLength];
+        return ZRIOReadBytes(prologue, sizeof prologue, section) == kZRIOStatusNormal ||
+               Fail("failed to read project prologue");
+    }
+    case kZRCapsuleSectionKindDigest: {
+        uint8_t stored[kDigestLength];
+        if (ZRIOReadBytes(stored, sizeof stored, section) != kZRIOStatusNormal)
+            return Fail("failed to read project checksum");
+        return std::memcmp(stored, digest, kDigestLength) == 0 || Fail("project checksum mismatch");
+    }
+    case kZRCapsuleSectionKindMainStack:
+    case kZRCapsuleSectionKindScriptOnlyMainStack:
+        // Reading stacks from the capsule arrives with the stack-file reader (issue 27).
+        return Fail("failed to read project stack");
+    case kZRCapsuleSectionKindAuxiliaryStack:
+    case kZRCapsuleSectionKindScriptOnlyAuxiliaryStack:
+        return Fail("failed to read auxillary stack");
+    case kZRCapsuleSectionKindStartupScript:
+        return ReadStartupScript(context, length, section);
+    case kZRCapsuleSectionKindBannerStack:
+        return ReadBannerStack(length, section);
+    default:
+        return Fail("unrecognized section encountered");
+    }
+}
+
+uint32_t ZRModeStartup()
+{
+    // The dispatcher's engine and start folders and the image cache are set up here once they
+    // exist (issues 21 and the images issue).
+    ZRInstallerStartupContext context;
+    if (!ReadProject(&context))
+        return kStartupFailed;
+    if (context.mainStack == nullptr)
+        return FailStartup("installer corrupted");
+    return 0;
+}

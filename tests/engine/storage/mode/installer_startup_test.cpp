@@ -1,0 +1,215 @@
+// The installer's start-up over test images: the ".project" size word, the side file, the reasons
+// each kind of section gives when it fails, the digest, and damaged capsules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "elf_image.h"
+#include "exec/result.h"
+#include "exec/variable.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "mode/image_section.h"
+#include "mode/installer_startup.h"
+#include "runtime/engine.h"
+#include "runtime/engine_names.h"
+#include "storage/capsule_writer.h"
+#include "storage/io_handle.h"
+
+namespace {
+
+struct Section {
+    uint32_t kind;
+    std::string data;  // "digest" for a digest of what precedes it
+};
+
+std::string StoredCapsule(const std::vector<Section>& sections)
+{
+    ZRCapsuleWriter* writer;
+    EXPECT_TRUE(ZRCapsuleWriterCreate(&writer));
+    for (const Section& section : sections) {
+        if (section.data == "digest")
+            EXPECT_TRUE(ZRCapsuleWriterAddDigest(writer, section.kind));
+        else
+            EXPECT_TRUE(ZRCapsuleWriterAddSection(writer, section.kind, section.data.data(),
+                                                  uint32_t(section.data.size())));
+    }
+    uint8_t* bytes;
+    uint64_t length;
+    EXPECT_TRUE(ZRCapsuleWriterFinish(writer, &bytes, &length));
+    std::string stored(reinterpret_cast<char*>(bytes), length);
+    ZRMemoryDeallocate(bytes);
+    ZRCapsuleWriterDestroy(writer);
+    return stored;
+}
+
+std::string SizeWord(uint32_t size)
+{
+    std::string word(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        word[size_t(i)] = char(size >> (8 * i));
+    return word;
+}
+
+std::string ResultText()
+{
+    if (ZRresult->IsClear())
+        return "(clear)";
+    ZRValueRef value = ZRresult->GetValueRef();
+    if (ZRValueGetTypeCode(value) != kZRValueTypeCodeString)
+        return "(not text)";
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(static_cast<ZRStringRef>(value), &length);
+    return std::string(chars, length);
+}
+
+class InstallerStartup : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZREngineCreateNames());
+        ASSERT_TRUE(ZRExecVariablesInitialize());
+        ASSERT_TRUE(ZRStringCreateWithCString(m_program.Path().c_str(), &ZRenginepath));
+    }
+    void TearDown() override
+    {
+        ZRSetImageFileForTesting(nullptr);
+        ZRValueRelease(ZRenginepath);
+        ZRenginepath = nullptr;
+        ZRExecVariablesFinalize();
+        ZREngineReleaseNames();
+    }
+
+    // Runs the start-up on a program whose ".project" section holds the bytes (none: no section).
+    uint32_t StartWithProject(const std::string* project)
+    {
+        std::vector<ElfSection> sections = {{".text", "code"}};
+        if (project != nullptr)
+            sections.push_back({".project", *project});
+        m_program.Write(BuildElfImage(sections));
+        ZRSetImageFileForTesting(m_program.Path().c_str());
+        return ZRModeStartup();
+    }
+    uint32_t Start(const std::string& project) { return StartWithProject(&project); }
+
+    // Calls the capsule callback as the reader would, with the section's bytes in a memory handle.
+    bool Deliver(ZRInstallerStartupContext& context, uint32_t kind, const std::string& data,
+                 const uint8_t* digest = kZeroDigest)
+    {
+        ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(data.data(), data.size());
+        bool result = ZRInstallerCapsuleCallback(&context, digest, kind, uint32_t(data.size()), handle);
+        ZRIOHandleRelease(&handle);
+        return result;
+    }
+
+    static constexpr uint8_t kZeroDigest[16] = {};
+    TemporaryFile m_program{"program"};
+};
+
+}  // namespace
+
+TEST_F(InstallerStartup, SectionsFailWithTheirOwnReasons)
+{
+    uint8_t digest[16];
+    for (int i = 0; i < 16; ++i)
+        digest[i] = uint8_t(i * 7);
+    struct Case {
+        uint32_t kind;
+        std::string data;
+        bool accepted;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {1, "12345678", true, "(clear)"},
+        {1, "1234567", false, "failed to read project prologue"},
+        {2, std::string(reinterpret_cast<const char*>(digest), 16), true, "(clear)"},
+        {2, std::string(16, '\0'), false, "project checksum mismatch"},
+        {2, std::string(15, '\0'), false, "failed to read project checksum"},
+        {14, "banner bytes", true, "(clear)"},
+        {14, "", true, "(clear)"},
+        {5, "", false, "unrecognized section encountered"},
+        {6, "x", false, "unrecognized section encountered"},
+        {200, "", false, "unrecognized section encountered"},
+        // The start-up script needs the main stack read before it.
+        {10, std::string("put 1") + '\0', false, "installer corrupted"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.kind) + ":" + std::to_string(c.data.size()));
+        ZRExecContextClearResult(nullptr);
+        ZRInstallerStartupContext context;
+        EXPECT_EQ(Deliver(context, c.kind, c.data, digest), c.accepted);
+        EXPECT_EQ(ResultText(), c.reason);
+    }
+}
+
+TEST_F(InstallerStartup, NothingMayFollowTheEpilogue)
+{
+    ZRInstallerStartupContext context;
+    EXPECT_TRUE(Deliver(context, 0, ""));
+    EXPECT_TRUE(context.epilogueSeen);
+    for (uint32_t kind : {0u, 1u, 14u}) {
+        SCOPED_TRACE(kind);
+        ZRExecContextClearResult(nullptr);
+        EXPECT_FALSE(Deliver(context, kind, "12345678"));
+        EXPECT_EQ(ResultText(), "unexpected data encountered");
+    }
+}
+
+TEST_F(InstallerStartup, TheProjectSectionsSizeWordAndDamagedCapsules)
+{
+    std::string unknownKind = StoredCapsule({{5, ""}});
+    std::string noStack = StoredCapsule({{1, "12345678"}, {2, "digest"}, {0, ""}});
+    std::string garbled(16, char(0xFF));
+    std::string afterEpilogue = StoredCapsule({{1, "12345678"}, {0, ""}, {1, "12345678"}});
+    std::string digestFirst = StoredCapsule({{2, std::string(16, '\0')}, {14, "0123456789abcdef"}, {0, ""}});
+    std::string wrongDigest = StoredCapsule({{2, "0123456789abcdef"}, {0, ""}});
+    std::string cutShort = noStack.substr(0, noStack.size() - 4);
+    struct Case {
+        const char* what;
+        std::string project;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"size 16", SizeWord(16) + std::string(12, '\0'), "installer corrupted"},
+        {"size 0", SizeWord(0), "installer corrupted"},
+        {"section shorter than a size word", "ab", "installer corrupted"},
+        {"size beyond the section", SizeWord(uint32_t(unknownKind.size()) + 8) + unknownKind, "installer corrupted"},
+        // 17 is past the test: the reader gets 13 bytes and meets the section's kind.
+        {"size 17", SizeWord(17) + unknownKind + std::string(13 - unknownKind.size(), '\0'),
+         "unrecognized section encountered"},
+        {"garbled stream", SizeWord(20) + garbled, "installer corrupted"},
+        {"stream cut short", SizeWord(uint32_t(cutShort.size()) + 4) + cutShort, "installer corrupted"},
+        {"no main stack", SizeWord(uint32_t(noStack.size()) + 4) + noStack, "installer corrupted"},
+        {"section after the epilogue", SizeWord(uint32_t(afterEpilogue.size()) + 4) + afterEpilogue,
+         "unexpected data encountered"},
+        // A digest placed first covers nothing: sixteen zero bytes match; the capsule then lacks a stack.
+        {"digest first", SizeWord(uint32_t(digestFirst.size()) + 4) + digestFirst, "installer corrupted"},
+        {"wrong digest", SizeWord(uint32_t(wrongDigest.size()) + 4) + wrongDigest, "project checksum mismatch"},
+    };
+    ASSERT_GT(wrongDigest.size(), 12u);
+    ASSERT_GT(digestFirst.size(), 12u);
+    ASSERT_EQ(unknownKind.size() % 4, 0u);
+    ASSERT_LE(unknownKind.size(), 13u);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Start(c.project), 2u);
+        EXPECT_EQ(ResultText(), c.reason);
+    }
+    EXPECT_EQ(StartWithProject(nullptr), 2u);
+    EXPECT_EQ(ResultText(), "installer corrupted");
+}
+
+TEST_F(InstallerStartup, ASizeWithTheTopBitSetReadsTheSideFileWhole)
+{
+    std::string afterEpilogue = StoredCapsule({{0, ""}, {5, ""}});
+    TemporaryFile::WriteAt(m_program.Path() + ".dat", afterEpilogue);
+    EXPECT_EQ(Start(SizeWord(0x80000000u | 40)), 2u);
+    EXPECT_EQ(ResultText(), "unexpected data encountered");
+
+    std::remove((m_program.Path() + ".dat").c_str());
+    EXPECT_EQ(Start(SizeWord(0xFFFFFFFFu)), 2u);
+    EXPECT_EQ(ResultText(), "installer corrupted");
+}
