@@ -15,6 +15,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
 #include "library/hooks.h"
+#include "library/message_box.h"
 #include "library/runtime_messages.h"
 #include "objects/default_stack.h"
 #include "objects/object.h"
@@ -76,7 +77,7 @@ void ZRRuntimeExecGet(ZRExecContext& ctxt, ZRExecValue& value)
 
 void ZRRuntimeExecPutToOutput(ZRExecContext& ctxt, ZRStringRef value)
 {
-    if (!ZRHookOutput(ctxt, kZRHookOutputInto, value))
+    if (!ZRHookOutput(ctxt, kZRMessageBoxInto, value))
         ctxt.ThrowError(kErrorOutput);
 }
 

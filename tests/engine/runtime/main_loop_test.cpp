@@ -7,7 +7,7 @@
 #include "foundation/string.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
-#include "objects/object_services.h"
+#include "objects/stack.h"
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
@@ -15,17 +15,17 @@
 
 namespace {
 
+std::string* s_cardLog = nullptr;
+
+// Logging objects log what they are sent; the default stack's card logs as "card".
 void LogSend(ZRObject* target, ZRNameRef message)
 {
     uint32_t length;
     const char* text = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(message), &length);
-    static_cast<LoggingObject*>(target)->Log("send " + std::string(text, length));
-}
-
-// The default stack is its own current card.
-ZRObject* FindCard(ZRObject* stack, uint32_t)
-{
-    return stack;
+    if (auto* logging = dynamic_cast<LoggingObject*>(target))
+        logging->Log("send " + std::string(text, length));
+    else
+        *s_cardLog += "card:send " + std::string(text, length) + ";";
 }
 
 class MainLoop : public RunloopTest {
@@ -34,8 +34,9 @@ public:
     {
         RunloopTest::SetUp();
         ZRrunloopservices.sendMessage = LogSend;
-        ZRobjectservices.findCard = FindCard;
-        m_stack = NewObject("stack");
+        s_cardLog = &m_log;
+        m_stack = new ZRStack();
+        ASSERT_NE(m_stack->EnsureCurrentCard(), nullptr);
         ZRdefaultstack.Assign(m_stack);
         ZRstaticdefaultstack.Assign(m_stack);
     }
@@ -45,11 +46,12 @@ public:
         ZRstaticdefaultstack.Clear();
         ZRtracedonetarget.Clear();
         ZRiconifiedstackcount = 0;
-        ZRobjectservices.findCard = nullptr;
+        delete m_stack;
+        s_cardLog = nullptr;
         RunloopTest::TearDown();
     }
 
-    LoggingObject* m_stack = nullptr;
+    ZRStack* m_stack = nullptr;
 };
 
 }  // namespace
@@ -58,7 +60,7 @@ TEST_F(MainLoop, WithNothingLeftTheFirstStepSendsShutDownAndQuits)
 {
     EXPECT_FALSE(ZREngineRunLoopIteration());
     EXPECT_TRUE(ZRquit);
-    EXPECT_EQ(m_log, "stack:send shutDown;");
+    EXPECT_EQ(m_log, "card:send shutDown;");
     EXPECT_EQ(m_clock->Seconds(), m_start);  // no wait
 }
 
@@ -87,7 +89,7 @@ TEST_F(MainLoop, APendingMessageOrAnIconifiedStackKeepsItGoing)
     EXPECT_EQ(m_clock->Seconds(), m_start + 7);  // waited the whole ZRmaxwait
     ZRiconifiedstackcount = 0;
     EXPECT_FALSE(ZREngineRunLoopIteration());
-    EXPECT_EQ(m_log, "stack:send shutDown;");
+    EXPECT_EQ(m_log, "card:send shutDown;");
 }
 
 TEST_F(MainLoop, AfterTheWaitTheStepTellsTheTracerAndRestoresTheDefaultStack)

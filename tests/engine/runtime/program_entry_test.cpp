@@ -18,7 +18,8 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
-#include "objects/object_services.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
 #include "platform/fiber.h"
 #include "runloop_fixture.h"
 #include "runtime/engine.h"
@@ -44,15 +45,10 @@ struct EngineRun {
     uint32_t stacklimit = 0;
     uint32_t effectivestacklimit = 0;
     uint32_t recursionlimit = 0;
-    LoggingObject* stack = nullptr;
+    ZRStack* stack = nullptr;
 };
 
 EngineRun* s_run = nullptr;
-
-ZRObject* FindCard(ZRObject* stack, uint32_t)
-{
-    return stack;
-}
 
 void Send(ZRObject* target, ZRNameRef message)
 {
@@ -60,8 +56,7 @@ void Send(ZRObject* target, ZRNameRef message)
     s_run->stacklimit = ZRstacklimit;
     s_run->effectivestacklimit = ZReffectivestacklimit;
     s_run->recursionlimit = ZRrecursionlimit;
-    // The engine's pools delete the stack at close.
-    target->LeaveDeletionPool();
+    (void)target;
 }
 
 uint32_t Startup()
@@ -69,11 +64,13 @@ uint32_t Startup()
     for (int16_t i = 0; i < ZRargumentstackcount; ++i)
         s_run->arguments.push_back(Text(ZRargumentstacks[i]));
     s_run->noui = ZRnoui;
-    s_run->stack = new LoggingObject(&s_run->log, "stack");
+    // A main stack: the dispatcher deletes it at close.
+    s_run->stack = new ZRStack();
+    s_run->stack->SetParent(ZRdispatcher);
+    ZRdispatcher->AddMainStack(s_run->stack);
     ZRdefaultstack.Assign(s_run->stack);
     ZRstaticdefaultstack.Assign(s_run->stack);
     ZRrunloopservices.sendMessage = Send;
-    ZRobjectservices.findCard = FindCard;
     if (s_run->atStartup)
         s_run->atStartup();
     return 0;
@@ -89,7 +86,6 @@ int RunEngine(EngineRun& run, std::vector<const char*> arguments, std::vector<co
     int exitCode = ZREngineRun(int(arguments.size()), arguments.data(), environment.data());
     ZREngineSetStartupHook(nullptr);
     ZRrunloopservices = {};
-    ZRobjectservices.findCard = nullptr;
     ZRdefaultstack.Clear();
     ZRstaticdefaultstack.Clear();
     ZRPlatformFiberSetSizeLimitForTesting(0);
@@ -275,8 +271,6 @@ TEST(ProgramEntry, QuitDuringStartUpClosesAtOnceWithTheExitCode)
     run.atStartup = [] {
         ZRquit = true;
         ZRexitcode = 7;
-        // No step runs, so nothing sends the shutdown that would have queued the stack.
-        s_run->stack->LeaveDeletionPool();
     };
     EXPECT_EQ(RunEngine(run, {}), 7);
     EXPECT_EQ(run.log, "");

@@ -10,9 +10,11 @@
 #include "foundation/auto_ref.h"
 #include "exec/variable.h"
 #include "foundation/string.h"
+#include "library/runtime_commands.h"
 #include "objects/default_stack.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
+#include "objects/card.h"
+#include "objects/stack.h"
 #include "runtime/globals.h"
 #include "support/script_harness.h"
 
@@ -26,12 +28,6 @@ std::string Handler(const std::string& body)
 bool Contains(const std::vector<int>& codes, int code)
 {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-ZRObject* s_card;
-ZRObject* FindCard(ZRObject*, uint32_t)
-{
-    return s_card;
 }
 
 }  // namespace
@@ -149,34 +145,54 @@ TEST(ReturnStatement, SetsTheResultAndEndsTheHandler)
     EXPECT_EQ(harness.Result(), "2");
 }
 
-TEST(QuitStatement, StoresTheExitCodeUnlessTheRequestIsTaken)
+TEST(QuitStatement, StoresTheExitCode)
 {
-    struct Case { const char* body; const char* cardScript; bool quits; int code; };
+    struct Case { const char* body; int code; };
     static const Case kCases[] = {
-        {"quit 3", "", true, 3},
-        {"quit", "", true, 0},
-        {"quit 4 +", "", true, 0},  // a tail that does not parse is dropped
-        {"quit 5", "on shutDownRequest\npass shutDownRequest\nend shutDownRequest", true, 5},
-        {"quit 6", "on shutDownRequest\nend shutDownRequest", false, 0},
+        {"quit 3", 3},
+        {"quit", 0},
+        {"quit 4 +", 0},  // a tail that does not parse is dropped
+        {"quit -1", -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.body);
         ScriptHarness harness;
-        s_card = harness.Card();
-        ZRobjectservices.findCard = FindCard;
-        ZRdefaultstack.Assign(harness.Stack());
         ASSERT_TRUE(harness.SetScript(Handler(c.body)));
-        ASSERT_TRUE(harness.SetScript(std::string(c.cardScript) +
-                                          "\non shutDown\nput \"down\"\nend shutDown\n",
-                                      harness.Card()));
-        harness.CaptureOutput();
         EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        EXPECT_TRUE(ZRquit);
+        EXPECT_EQ(ZRexitcode, c.code);
+    }
+}
+
+TEST(QuitStatement, AbandonedUnlessTheRequestPasses)
+{
+    struct Case { const char* cardScript; bool quits; };
+    static const Case kCases[] = {
+        {"", true},
+        {"on shutDownRequest\npass shutDownRequest\nend shutDownRequest", true},
+        {"on shutDownRequest\nend shutDownRequest", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.cardScript);
+        ScriptHarness harness;
+        // The default stack, whose current card hears the request.
+        auto* stack = new ZRStack();
+        ZRObject* card = stack->EnsureCurrentCard();
+        ASSERT_NE(card, nullptr);
+        ZRdefaultstack.Assign(stack);
+        ZRAutoRef<ZRStringRef> cardScript;
+        const std::string text = std::string(c.cardScript) + "\non shutDown\nput \"down\"\nend shutDown\n";
+        ASSERT_TRUE(ZRStringCreateWithCString(text.c_str(), cardScript.Out()));
+        card->SetScript(cardScript.Get());
+        ASSERT_TRUE(card->ParseScript(false, true));
+        harness.CaptureOutput();
+        ZRExecContext ctxt;
+        ZRRuntimeExecQuit(ctxt, 5);
         EXPECT_EQ(harness.TakeOutput(), c.quits ? "down\n" : "");
         EXPECT_EQ(ZRquit, c.quits);
-        EXPECT_EQ(ZRexitcode, c.code);
-        ZRobjectservices.findCard = nullptr;
-        ZRquit = false;
-        ZRexitcode = 0;
+        EXPECT_EQ(ZRexitcode, c.quits ? 5 : 0);
+        ZRdefaultstack.Clear();
+        delete stack;
     }
 }
 
