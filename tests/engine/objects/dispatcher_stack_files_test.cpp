@@ -491,3 +491,18 @@ TEST_F(StackFilesTest, SearchPathFindsFilesUnlessTheDiskIsForbidden)
     else
         unsetenv("ZRPATH");
 }
+
+TEST_F(StackFilesTest, TheVersionNeededCountsSubstacks)
+{
+    class NewCard : public ZRCard {
+    public:
+        uint32_t GetMinimumFileVersion() const override { return 8000; }
+    };
+    ZRStack* stack = NewMainStack("Family", 1);
+    ZRStack* substack = NewSubstack(stack, "Member");
+    EXPECT_EQ(stack->ComputeFileVersion(), 2400u);
+    auto* card = new NewCard;
+    card->SetParent(substack);
+    substack->AddCard(card);
+    EXPECT_EQ(stack->ComputeFileVersion(), 8000u);
+}
