@@ -559,3 +559,18 @@ TEST_F(StackFilesTest, ScriptOnlyBytesOfAProjectSection)
     EXPECT_EQ(stack, nullptr);
     ZRIOHandleRelease(&reader);
 }
+
+TEST_F(StackFilesTest, CopiesKeepWhatTheRecordCarries)
+{
+    ZRStack* stack = NewMainStack("Source", 1);
+    ZRLinkAttributes* link = ZRLinkAttributesCreate();
+    *link = ZRdefaultlinkattributes;
+    link->hiliteColorName = ZRRetain(Utf8("red").Get());
+    stack->SetLinkAttributes(link);
+    stack->SetScriptOnlyLineEnding(kZRLineEndingStyleCarriageReturnLineFeed);
+    ZRStack copy(*stack);
+    ASSERT_NE(copy.GetLinkAttributes(), nullptr);
+    EXPECT_NE(copy.GetLinkAttributes(), stack->GetLinkAttributes());
+    EXPECT_EQ(ToUtf8(copy.GetLinkAttributes()->hiliteColorName), "red");
+    EXPECT_EQ(copy.GetScriptOnlyLineEnding(), kZRLineEndingStyleCarriageReturnLineFeed);
+}
