@@ -181,8 +181,13 @@ void ZRStackList::UpdateActiveWindows(ZRWindowRecord* activated, bool skipActiva
                 front->GetWindow() == nullptr)
                 continue;
             ZRStack* owner = front->GetOwnerStack();
-            if (front->GetMode() == kZRStackModeModal ||
-                (owner != nullptr && owner->GetMode() == kZRStackModeModal)) {
+            if (front->GetMode() == kZRStackModeModal) {
+                // A modal dialog ranks above its sheets, but must not disable them.
+                blocked = true;
+                for (ZRStack* chain = stack->GetOwnerStack(); chain != nullptr && blocked;
+                     chain = chain->GetOwnerStack())
+                    blocked = chain != front;
+            } else if (owner != nullptr && owner->GetMode() == kZRStackModeModal) {
                 blocked = true;
             } else if (front->GetMode() == kZRStackModeSheet) {
                 for (ZRStack* chain = owner; chain != nullptr && !blocked; chain = chain->GetOwnerStack())

@@ -16,7 +16,11 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/card.h"
+#include "objects/card_history.h"
 #include "objects/deletion_pool.h"
+#include "objects/dispatcher.h"
+#include "objects/stack_list.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
@@ -118,6 +122,33 @@ bool CreateEngineStrings()
            ZRStringCreateWithCString("baud=9600 parity=N data=8 stop=1", &ZRserialcontrolsettings);
 }
 
+// The card every new card copies, the window list, the stacks awaiting deletion and the two card
+// histories.
+bool CreateStackLists()
+{
+    ZRtemplatecard = new (std::nothrow) ZRCard();
+    ZRstacks = new (std::nothrow) ZRStackList(true);
+    ZRtodestroy = new (std::nothrow) ZRStackList(false);
+    ZRrecentcards = new (std::nothrow) ZRCardHistory();
+    ZRpushedcards = new (std::nothrow) ZRCardHistory();
+    if (ZRtemplatecard != nullptr && ZRstacks != nullptr && ZRtodestroy != nullptr && ZRrecentcards != nullptr &&
+        ZRpushedcards != nullptr)
+        return true;
+    return ZRErrorThrowOutOfMemory();
+}
+
+void ReleaseStackLists()
+{
+    delete ZRrecentcards;
+    delete ZRpushedcards;
+    delete ZRstacks;
+    delete ZRtodestroy;
+    delete ZRtemplatecard;
+    ZRrecentcards = ZRpushedcards = nullptr;
+    ZRstacks = ZRtodestroy = nullptr;
+    ZRtemplatecard = nullptr;
+}
+
 }  // namespace
 
 void ZREngineSetStartupHook(ZREngineStartupHook hook)
@@ -139,12 +170,16 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return false;
     if (!ZRDeletionPoolsInitialize())
         return false;
-    // The templates of every object kind, the tooltip stack, the three clipboards, the undo list,
-    // the selection, the stack lists and the card histories (issues 21, 22 and the rooms of
-    // each kind) are made here.
+    // The templates of the other object kinds, the tooltip stack, the three clipboards, the undo
+    // list and the selection join here as their rooms arrive.
+    if (!CreateStackLists())
+        return false;
     if (!CreateEngineStrings())
         return false;
-    // The dispatcher (issue 21) and the pixel-scale settings come here.
+    ZRdispatcher = new (std::nothrow) ZRDispatcher();
+    if (ZRdispatcher == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    // The pixel-scale settings come here.
 
     // Without a window system layer yet, every engine runs on the screen without windows.
     ZRscreen = new (std::nothrow) ZRUIContext();
@@ -165,12 +200,16 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
 int32_t ZREngineClose()
 {
     // Disabling the backdrops (with a window system) and releasing the interface module's state
-    // come first; then every open stack closes (issue 21).
+    // come first; then every open stack closes.
+    if (ZRstacks != nullptr)
+        ZRstacks->CloseAll();
     if (ZRscreen != nullptr)
         ZRscreen->RunRunloopActions();
     // The extensions, selection, undo list, audio clip, processes, clipboards, tooltip, colour
-    // names, files, sockets, engine-made stacks, dispatcher and templates are released here as
-    // their rooms arrive.
+    // names, files, sockets and engine-made stacks are released here as their rooms arrive.
+    delete ZRdispatcher;
+    ZRdispatcher = nullptr;
+    ReleaseStackLists();
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();

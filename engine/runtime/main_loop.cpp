@@ -4,9 +4,11 @@
 #include "runtime/main_loop.h"
 
 #include "exec/debugger.h"
+#include "exec/interface_state.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/object.h"
+#include "objects/stack_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/runloop_services.h"
@@ -22,11 +24,12 @@ void Send(ZRObject* target, ZRNameRef message)
         ZRrunloopservices.sendMessage(target, message);
 }
 
-// Nothing could ever produce work again. The open stacks (issue 21) and the open sockets (issue
-// 41) join this test as they arrive.
+// Nothing could ever produce work again. The open sockets (issue 41) join this test when they
+// arrive.
 bool NothingLeftToDo()
 {
-    return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0;
+    return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0 &&
+           (ZRstacks == nullptr || ZRstacks->IsEmpty());
 }
 
 }  // namespace
@@ -44,8 +47,7 @@ bool ZREngineRunLoopIteration()
 
     ZRscreen->Wait(ZRmaxwait, true, true);
 
-    // The interface state of the finished run (busy and script-set cursors) is reset here once the
-    // dispatcher exists (issue 21).
+    ZRResetInterfaceState(true);
     if (ZRdeferredwork & kZRDeferredWorkRedraw)
         ZRProcessDeferredWork(kZRDeferredWorkRedraw);
     ZRabortall = false;
@@ -54,8 +56,10 @@ bool ZREngineRunLoopIteration()
         Send(target, ZREngineName<"traceDone">());
         ZRtracedonetarget.Clear();
     }
-    // The stacks waiting to be destroyed (issue 21) and the removed back scripts (issue 19) are
-    // dealt with here. No signal is ever raised on this platform, so none is delivered.
+    if (ZRtodestroy != nullptr && !ZRtodestroy->IsEmpty())
+        ZRtodestroy->DestroyPending();
+    // The removed back scripts (issue 19) are dealt with here. No signal is ever raised on this
+    // platform, so none is delivered.
 
     if (!(ZRdefaultstack == ZRstaticdefaultstack))
         ZRdefaultstack = ZRstaticdefaultstack;

@@ -19,6 +19,7 @@
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
 #include "runtime/runloop_services.h"
+#include "exec/interface_state.h"
 #include "runtime/ui_context.h"
 
 namespace {
@@ -195,10 +196,18 @@ bool ZRUIContext::HandlePendingMessages(double* now, double* next, bool dispatch
         delivered = m_pending.TakeDue(*now, decide, reschedule, &message, &dueTime);
         if (delivered) {
             ZRObject* target = message.target.Get();
+            // The message runs with settings of its own; the interrupted run gets its own back.
+            ZRInterfaceState saved;
+            if (target != nullptr) {
+                saved.Save();
+                ZRResetInterfaceState(false);
+            }
             if (target != nullptr && services.deliverMessage != nullptr)
                 services.deliverMessage(target, message.message, message.parameters);
             else if (target != nullptr)
                 target->Timer(message.message, message.parameters);
+            if (target != nullptr)
+                saved.Restore();
         }
     }
     if (delivered)

@@ -3,12 +3,16 @@
 // by-reference parameters come from a fixed stack, so a call in steady state allocates nothing.
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
+#include "exec/handler_list.h"
+#include "exec/message_path.h"
+#include "exec/script_handler.h"
 #include "exec/error_list.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/object.h"
 #include "runtime/handler_provider.h"
 #include "runtime/ui_context.h"
 #include "syntax/expression.h"
@@ -32,7 +36,92 @@ constexpr uint32_t kContainerCapacity = 4096;
 ZRContainer gContainers[kContainerCapacity];
 uint32_t gContainerTop = 0;
 
+// Records a failed call at its position, with the handler's name.
+ZRExecStatus FailCall(ZRExecContext& ctxt, ZRNameRef name, uint16_t line, uint16_t column, bool isFunction)
+{
+    ctxt.SetLineAndColumn(line, column);
+    ctxt.ThrowError(isFunction ? kErrorFunctionCall : kErrorCommandCall, name);
+    return kZRExecStatusError;
+}
+
+// A call of a private handler of the running script, in the running object (or behavior use).
+ZRExecStatus RunPrivateHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, uint16_t column,
+                               bool isFunction)
+{
+    ZRObject* object = ctxt.GetObject();
+    ZRExecStatus status = ctxt.GetBehaviorUse() != nullptr
+                              ? object->ExecuteHandler(call.m_handler, call.m_parameters, ctxt.GetBehaviorUse())
+                              : object->ExecuteHandlerOfKind(call.m_handler, call.m_parameters);
+    switch (status) {
+    case kZRExecStatusError:
+    case kZRExecStatusPass:
+        if (!ZRerrorobject.IsValid())
+            ZRerrorobject.Assign(object);
+        return FailCall(ctxt, call.m_name, line, column, isFunction);
+    case kZRExecStatusExitHandler:
+        return kZRExecStatusNormal;
+    default:
+        return status;
+    }
+}
+
+// What the named-handler providers make of a call nobody on the path handled: their status, or
+// not handled when they decline.
+ZRExecStatus AskProviders(ZRExecContext& ctxt, ZRHandlerCall& call)
+{
+    int32_t status = kZRExecStatusNotHandled;
+    return ZRHandlerProviderCallHandler(&ctxt, call.m_name, call.m_parameters, &status) ? ZRExecStatus(status)
+                                                                                      : kZRExecStatusNotHandled;
+}
+
+// A call sent as a message: to the front scripts, then along the running object's path, then,
+// for a name a provider claims, to the providers.
+ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, uint16_t column, bool isFunction)
+{
+    ZRScriptHandlerType kind = isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand;
+    ZRObject* object = ctxt.GetObject();
+    ZRExecStatus front = object != nullptr ? ZRSendToFrontScripts(kind, call.m_name, call.m_parameters)
+                                           : kZRExecStatusNotHandled;
+    if (front != kZRExecStatusPass && front != kZRExecStatusNotHandled)
+        return front;
+    ZRExecStatus g = object != nullptr ? object->HandleMessage(kind, call.m_name, call.m_parameters, object)
+                                       : kZRExecStatusNotHandled;
+    bool providerClaims = (call.m_flags & kZRHandlerCallProviderClaims) != 0;
+    bool unhandled = g == kZRExecStatusNotHandled || g == kZRExecStatusNoHandler;
+    if (isFunction) {
+        if (front == kZRExecStatusPass && g == kZRExecStatusNotHandled)
+            g = kZRExecStatusPass;
+        if (providerClaims)
+            return unhandled ? AskProviders(ctxt, call) : g;
+        if (g == kZRExecStatusNormal || g == kZRExecStatusExitHandler || g == kZRExecStatusPass)
+            return g;
+        return FailCall(ctxt, call.m_name, line, column, isFunction);
+    }
+    if (g == kZRExecStatusExitHandler)
+        return kZRExecStatusNormal;
+    if (providerClaims && unhandled)
+        return AskProviders(ctxt, call);
+    if (!providerClaims && (g == kZRExecStatusError || g == kZRExecStatusPass || unhandled))
+        return FailCall(ctxt, call.m_name, line, column, isFunction);
+    return g;
+}
+
 }  // namespace
+
+bool ZRExecContextFindPrivateHandler(ZRExecContext& ctxt, ZRNameRef name, bool isFunction, ZRScriptHandler** out)
+{
+    *out = nullptr;
+    ZRScriptHandlerList* list = ctxt.GetHandlerList();
+    ZRScriptHandler* handler = nullptr;
+    if (ctxt.GetObject() == nullptr || list == nullptr ||
+        list->FindHandler(isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand, name,
+                          &handler) != kZRExecStatusNormal)
+        return false;
+    if (!handler->IsPrivate())
+        return false;
+    *out = handler;
+    return true;
+}
 
 void ZRParameterListClearValues(ZRParameter* parameters)
 {
@@ -83,19 +172,11 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
         pushed = ZRExecContextStackPush(&ctxt);
     }
 
-    // Nothing on the message path answers yet: the call is not handled unless a provider runs it.
-    ZRExecStatus outcome = kZRExecStatusNotHandled;
-    if ((call.m_flags & kZRHandlerCallProviderClaims) != 0) {
-        int32_t status = kZRExecStatusNotHandled;
-        if (ZRHandlerProviderCallHandler(&ctxt, call.m_name, call.m_parameters, &status))
-            outcome = ZRExecStatus(status);
-    } else {
-        ctxt.SetLineAndColumn(line, column);
-        ctxt.ThrowError(isFunction ? kErrorFunctionCall : kErrorCommandCall, call.m_name);
-        outcome = kZRExecStatusError;
-    }
-    if (!isFunction && outcome == kZRExecStatusExitHandler)
-        outcome = kZRExecStatusNormal;
+    ZRExecStatus outcome;
+    if (call.m_handler != nullptr)
+        outcome = RunPrivateHandler(ctxt, call, line, column, isFunction);
+    else
+        outcome = SendCall(ctxt, call, line, column, isFunction);
 
     ZRactivecontext = previous;
     if (pushed)
@@ -114,9 +195,11 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
 
 void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
 {
-    // The private-handler lookup is made once per node; until scripts can hold private handlers
-    // for this lookup to find, it finds none.
-    m_flags |= kZRHandlerCallLookedUp;
+    // The private-handler lookup is made once per node: the node is rebuilt with its script.
+    if ((m_flags & kZRHandlerCallLookedUp) == 0) {
+        ZRExecContextFindPrivateHandler(ctxt, m_name, isFunction, &m_handler);
+        m_flags |= kZRHandlerCallLookedUp;
+    }
 
     ZRContainer* containers = nullptr;
     uint32_t base = gContainerTop;

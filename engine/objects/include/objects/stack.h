@@ -13,6 +13,7 @@
 
 class ZRCard;
 class ZRControl;
+class ZRGroup;
 class ZRObjectIdCache;
 struct ZRWindowRecord;
 
@@ -247,6 +248,20 @@ public:
     bool CardContainsGroup(uint32_t cardId, uint32_t groupId);
     // This stack when the kind is the stack kind and name names it (by name or by file name).
     ZRStack* MatchesName(ZRObjectType kind, ZRStringRef name);
+
+    // --- Groups ---
+    // Edits the group in place (an open stack only): the stack shows one card holding the
+    // group's controls, while the real cards and controls stay where lookups find them. False
+    // when memory runs out.
+    bool StartEditingGroup(ZRGroup* group);
+    // Gives the edited controls back to the group and restores the cards; nothing when no group
+    // is edited.
+    void StopEditingGroup();
+    ZRControl* GetEditedGroup() const { return m_editedGroup; }
+    // Takes the group apart: its members take its place in the control ring and go on the
+    // current card; a member whose id another control of its kind has gets a new id (reported
+    // on the standard error stream). The group is kept in ZRsavedgroups.
+    bool UngroupObject(ZRGroup* group);
 
     // --- Controls and clips ---
     ZRControl* GetControls() const { return m_controls; }

@@ -3,14 +3,21 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
+
 class ZRContainer;
 class ZRExecContext;
 class ZRParameter;
+class ZRScriptHandler;
 struct ZRHandlerCall;
 
 // The context of the innermost running call; every call restores it on its way out.
 extern ZRExecContext* ZRactivecontext;
 
+// The running script's private handler of the name and kind (function or command): true with it
+// in *out, else false with null. The running script is the handler list the context runs, which
+// is a behavior's when the handler comes from one.
+bool ZRExecContextFindPrivateHandler(ZRExecContext& ctxt, ZRNameRef name, bool isFunction, ZRScriptHandler** out);
 // Drops every parameter's container and stored value.
 void ZRParameterListClearValues(ZRParameter* parameters);
 // Binds each actual parameter: one that names a container keeps it (the next of containers), any
@@ -19,7 +26,10 @@ void ZRParameterListClearValues(ZRParameter* parameters);
 bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, ZRContainer* containers,
                                  uint16_t line, uint16_t column, bool isFunction);
 // Runs the bound call and leaves its outcome in the context's status: 1 for a normal end, an exit
-// or a passed message, else the outcome. Error 240 when the user aborts; 219 (function) or 573
-// (command) with the name when nobody handles it.
+// or a passed message, else the outcome. A cached private handler runs in the context's object;
+// otherwise the call goes to the front scripts and along the object's path, and a name a provider
+// claims goes to the providers when the path does not handle it. Error 240 when the user aborts;
+// 219 (function) or 573 (command) with the name when nobody handles it, when a private handler
+// fails or passes, and when a command is passed.
 void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, uint16_t column,
                                 bool isFunction);

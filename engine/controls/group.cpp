@@ -1,0 +1,89 @@
+// The group's ring of members: copying, finding by id, taking and giving back the ring, and the
+// rectangle around the members.
+#include "controls/group.h"
+
+#include <algorithm>
+
+#include "objects/object_visitor.h"
+#include "objects/stack.h"
+
+ZRControl* ZRsavedgroups = nullptr;
+
+ZRGroup::ZRGroup(const ZRGroup& source) : ZRControl(source)
+{
+    ZRRingForEach(source.m_controls, [this](ZRControl* control) {
+        ZRControl* copy = control->Clone();
+        if (copy == nullptr)
+            return false;
+        copy->SetParent(this);
+        copy->AppendTo(m_controls);
+        return true;
+    });
+}
+
+ZRGroup::~ZRGroup()
+{
+    while (m_controls != nullptr)
+        delete m_controls->RemoveFrom(m_controls);
+}
+
+bool ZRGroup::Visit(uint32_t, ZRObjectVisitor& visitor)
+{
+    return visitor.OnGroup(this);
+}
+
+bool ZRGroup::VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
+{
+    return ZRRingForEach(m_controls, [&](ZRControl* control) { return control->Traverse(style, part, visitor); });
+}
+
+ZRControl* ZRGroup::Clone() const
+{
+    auto* copy = new (std::nothrow) ZRGroup(*this);
+    if (copy != nullptr)
+        copy->SetId(GetId());
+    return copy;
+}
+
+ZRControl* ZRGroup::FindObjectById(ZRObjectType kind, uint32_t id)
+{
+    if (ZRControl* self = MatchId(kind, id))
+        return self;
+    ZRControl* found = nullptr;
+    ZRRingForEach(m_controls, [&](ZRControl* control) { return (found = control->FindObjectById(kind, id)) == nullptr; });
+    return found;
+}
+
+ZRControl* ZRGroup::TakeControls()
+{
+    ZRControl* controls = m_controls;
+    m_controls = nullptr;
+    return controls;
+}
+
+void ZRGroup::SetControls(ZRControl* controls)
+{
+    m_controls = controls;
+    ZRRingForEach(m_controls, [this](ZRControl* control) { return control->SetParent(this), true; });
+    ComputeBounds();
+}
+
+bool ZRGroup::ComputeBounds()
+{
+    if (m_controls == nullptr)
+        return false;
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    ZRRingForEach(m_controls, [&](ZRControl* control) {
+        const ZRRectangle& rect = control->GetRect();
+        left = std::min<int32_t>(left, rect.x);
+        top = std::min<int32_t>(top, rect.y);
+        right = std::max<int32_t>(right, rect.x + rect.width);
+        bottom = std::max<int32_t>(bottom, rect.y + rect.height);
+        return true;
+    });
+    ZRRectangle bounds{int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
+    if (bounds == GetRect())
+        return false;
+    SetRect(bounds);
+    return true;
+}

@@ -1,0 +1,41 @@
+// A group: a control that holds a ring of controls of its own. A group placed on several cards is
+// a background. This is what stacks need of a group to look into it, to take it apart and to edit
+// it in place; the controls room completes it.
+#pragma once
+#include <cstdint>
+
+#include "controls/control.h"
+
+class ZRGroup : public ZRControl {
+public:
+    ZRGroup() = default;
+    // A copy holds copies of the source's controls, keeping their ids.
+    ZRGroup(const ZRGroup& source);
+    // Destroys the controls it holds.
+    ~ZRGroup() override;
+
+    ZRObjectType GetType() const override { return kZRObjectTypeGroup; }
+    const char* GetTypeName() const override { return "group"; }
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
+    ZRControl* Clone() const override;
+    // The group itself, else the first member found depth first.
+    ZRControl* FindObjectById(ZRObjectType kind, uint32_t id) override;
+
+    // The head of the members' ring (borrowed), or null.
+    ZRControl* GetControls() const { return m_controls; }
+    // Takes the members' ring: the caller owns it and the group holds none.
+    ZRControl* TakeControls();
+    // Makes the ring the members (the group owns them and becomes their parent) and fits the
+    // group's rectangle around them.
+    void SetControls(ZRControl* controls);
+    // Fits the rectangle around the members; true when it changed. A group without members keeps
+    // its rectangle.
+    bool ComputeBounds();
+
+private:
+    ZRControl* m_controls = nullptr;
+};
+
+// The groups that ungrouping took apart, newest first, kept to be reused by the next grouping.
+extern ZRControl* ZRsavedgroups;

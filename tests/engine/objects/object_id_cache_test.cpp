@@ -1,0 +1,134 @@
+// The object-id cache: growth through the size table, dead handles turned into tombstones, one
+// entry per object, the cached-id mark, and an entry displaced by another object of the same id.
+#include <gtest/gtest.h>
+
+#include "objects/object_id_cache.h"
+#include "stack_fixture.h"
+
+namespace {
+
+class IdCache : public StackTest {
+protected:
+    TestControl* Control(uint32_t id)
+    {
+        auto* control = new TestControl();
+        control->SetId(id);
+        return control;
+    }
+    static bool Marked(const ZRObject* object) { return (object->GetChangeFlags() & kZRObjectChangeInIdCache) != 0; }
+};
+
+}  // namespace
+
+TEST_F(IdCache, TheTableGrowsToThreeSevenAndThirteenSlots)
+{
+    ZRStack* stack = NewMainStack("S");
+    EXPECT_EQ(stack->GetIdCache(), nullptr);
+    EXPECT_EQ(stack->FindCachedObject(1), nullptr);
+    std::vector<TestControl*> controls;
+    // The table grows only when full; the size it grows to is the first whose threshold holds
+    // the entries.
+    struct Step {
+        uint32_t entries;
+        uint32_t capacity;
+    };
+    static constexpr Step kSteps[] = {{1, 3}, {2, 3}, {3, 3}, {4, 7}, {7, 7}, {8, 13}, {13, 13}, {14, 23}};
+    for (const Step& step : kSteps) {
+        while (controls.size() < step.entries) {
+            controls.push_back(Control(2000 + uint32_t(controls.size())));
+            stack->CacheObjectId(controls.back());
+        }
+        SCOPED_TRACE(step.entries);
+        ASSERT_NE(stack->GetIdCache(), nullptr);
+        EXPECT_EQ(stack->GetIdCache()->GetCapacity(), step.capacity);
+        EXPECT_EQ(stack->GetIdCache()->GetCount(), step.entries);
+    }
+    for (TestControl* control : controls) {
+        EXPECT_EQ(stack->FindCachedObject(control->GetId()), control);
+        EXPECT_TRUE(Marked(control));
+    }
+    // Freeing the cache clears every mark.
+    stack->FreeIdCache();
+    for (TestControl* control : controls) {
+        EXPECT_FALSE(Marked(control));
+        delete control;
+    }
+}
+
+TEST_F(IdCache, EachObjectHasOneEntryAndRemovalLeavesATombstone)
+{
+    ZRObjectIdCache cache;
+    TestControl* a = Control(5);
+    TestControl* b = Control(8);
+    cache.Remove(a);  // never entered: nothing happens
+    EXPECT_EQ(cache.GetCapacity(), 0u);
+    ASSERT_TRUE(cache.Insert(a));
+    ASSERT_TRUE(cache.Insert(a));
+    ASSERT_TRUE(cache.Insert(b));
+    EXPECT_EQ(cache.GetCount(), 2u);
+    cache.Remove(a);
+    EXPECT_FALSE(Marked(a));
+    EXPECT_EQ(cache.GetCount(), 1u);
+    EXPECT_EQ(cache.Find(5), nullptr);
+    EXPECT_EQ(cache.Find(8), b);
+    // The tombstone is reused.
+    ASSERT_TRUE(cache.Insert(a));
+    EXPECT_EQ(cache.Find(5), a);
+    EXPECT_EQ(cache.GetCapacity(), 3u);
+    delete a;
+    delete b;
+}
+
+TEST_F(IdCache, ADeadHandleBecomesATombstoneDuringTheProbe)
+{
+    ZRObjectIdCache cache;
+    // Ids 0, 3 and 6 share their start slot in a table of three: a probe for 6 passes the others.
+    TestControl* first = Control(0);
+    TestControl* second = Control(3);
+    ASSERT_TRUE(cache.Insert(first));
+    ASSERT_TRUE(cache.Insert(second));
+    EXPECT_EQ(cache.GetCount(), 2u);
+    delete first;
+    EXPECT_EQ(cache.Find(3), second);
+    EXPECT_EQ(cache.GetCount(), 1u);  // the dead entry was found and dropped
+    EXPECT_EQ(cache.Find(0), nullptr);
+    delete second;
+    EXPECT_EQ(cache.Find(6), nullptr);
+    EXPECT_EQ(cache.GetCount(), 0u);
+}
+
+TEST_F(IdCache, AnEntryDisplacedByAnotherObjectOfTheSameIdIsReleased)
+{
+    ZRObjectIdCache cache;
+    TestControl* old = Control(40);
+    TestControl* clash = Control(40);
+    ASSERT_TRUE(cache.Insert(old));
+    ASSERT_TRUE(cache.Insert(clash));
+    EXPECT_EQ(cache.GetCount(), 1u);
+    EXPECT_EQ(cache.Find(40), clash);
+    EXPECT_FALSE(Marked(old));
+    EXPECT_TRUE(Marked(clash));
+    // The displaced object can be entered again later, and removing it does not remove the other.
+    cache.Remove(old);
+    EXPECT_EQ(cache.Find(40), clash);
+    delete old;
+    delete clash;
+}
+
+TEST_F(IdCache, LookupsByIdFillTheCacheAndIgnoreACachedObjectOfTheWrongKind)
+{
+    ZRStack* stack = NewMainStack("S", 2);
+    TestControl* button = NewControl(stack, kZRObjectTypeButton, 1010, "b");
+    TestControl* field = NewControl(stack, kZRObjectTypeField, 1011, "f");
+    EXPECT_EQ(stack->GetObjectById(kZRObjectTypeButton, 1010, false), button);
+    EXPECT_TRUE(Marked(button));
+    EXPECT_EQ(stack->FindCachedObject(1010), button);
+    EXPECT_EQ(stack->GetObjectById(kZRObjectTypeAnyControl, 1010, false), button);
+    EXPECT_EQ(stack->GetObjectById(kZRObjectTypeField, 1010, false), nullptr);
+    EXPECT_EQ(stack->GetObjectById(kZRObjectTypeAnyControl, 1011, false), field);
+    ZRCard* card = stack->FindCardById(1002);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(stack->FindCachedObject(1002), card);
+    // A control of the card's id is not taken for the card.
+    EXPECT_EQ(stack->GetObjectById(kZRObjectTypeButton, 1002, false), nullptr);
+}

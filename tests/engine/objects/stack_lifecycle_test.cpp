@@ -1,0 +1,224 @@
+// A stack's life: copies and their names, deletion and what refuses it, window attachments, and
+// externals, which only stacks read from disk load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exec/error_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/card_history.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/stack_list.h"
+#include "stack_fixture.h"
+#include "support/test_clock.h"
+
+namespace {
+
+class StackLife : public StackTest {};
+
+std::string Text(ZRStringRef string)
+{
+    uint32_t length;
+    const char* text = ZRStringGetNativeCharPtrAndLength(string, &length);
+    return std::string(text, length);
+}
+
+std::string NameOf(const ZRObject* object)
+{
+    return Text(ZRNameGetString(object->GetName()));
+}
+
+std::string ExecErrors()
+{
+    ZRAutoRef<ZRStringRef> text;
+    EXPECT_TRUE(ZRexecerrors.CopyText(text.Out()));
+    ZRErrorListClear(&ZRexecerrors);
+    return Text(text.Get());
+}
+
+// Records what an attachment callback is told.
+std::vector<int> s_events;
+void Record(void*, ZRStack*, ZRStackAttachmentEvent event)
+{
+    s_events.push_back(int(event));
+}
+
+// An externals list that loads every name but "bad", recording the names.
+std::vector<std::string> s_loaded;
+class FakeExternals : public ZRExternalHandlerList {
+public:
+    bool Load(ZRStringRef name) override
+    {
+        s_loaded.push_back(Text(name));
+        if (Text(name) == "bad")
+            return false;
+        ++m_count;
+        return true;
+    }
+    bool IsEmpty() const override { return m_count == 0; }
+
+private:
+    int m_count = 0;
+};
+
+}  // namespace
+
+TEST_F(StackLife, UnnamedCopiesWithinOneSecondAreNumbered)
+{
+    TestClock clock(5000000000);  // 5000 seconds
+    ZRStack source;
+    source.SetId(1100);
+    AppendCard(&source, "one");
+    TestControl* control = NewControl(&source, kZRObjectTypeButton, 1050, "b");
+    std::vector<ZRStack*> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(new ZRStack(source));
+    clock.AdvanceSeconds(1);
+    copies.push_back(new ZRStack(source));
+    EXPECT_EQ(NameOf(copies[0]), "Stack 5000");
+    EXPECT_EQ(NameOf(copies[1]), "Stack 5000.2");
+    EXPECT_EQ(NameOf(copies[2]), "Stack 5000.3");
+    EXPECT_EQ(NameOf(copies[3]), "Stack 5001");
+    // The copy keeps the ids, and its current card is its first card.
+    ZRStack* copy = copies[0];
+    EXPECT_EQ(copy->GetId(), source.GetId());
+    ASSERT_NE(copy->GetCurrentCard(), nullptr);
+    EXPECT_EQ(copy->GetCurrentCard(), copy->GetCards());
+    EXPECT_EQ(NameOf(copy->GetCurrentCard()), "one");
+    EXPECT_EQ(copy->GetCurrentCard()->GetId(), source.GetCards()->GetId());
+    ZRControl* copied = copy->GetObjectById(kZRObjectTypeButton, 1050, false);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, control);
+    EXPECT_EQ(copied->GetParent(), copy);
+    // A named stack keeps its name.
+    ASSERT_TRUE(source.SetNameFromCString("Named"));
+    ZRStack named(source);
+    EXPECT_EQ(NameOf(&named), "Named");
+    for (ZRStack* stack : copies)
+        delete stack;
+}
+
+TEST_F(StackLife, TheMainStackTheMenuOwnerAndARunningStackCannotBeDeleted)
+{
+    ZRStack* main = NewMainStack("Main", 1);
+    ZRStack* other = NewMainStack("Other", 1);
+    ZRStack* sub = NewSubstack(main, "Sub");
+    struct Case {
+        const char* what;
+        ZRStack* stack;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"the project's main stack", main, [] {}, [] {}},
+        {"the menu owner", other, [other] { ZRdispatcher->SetMenuOwner(other); }, [] { ZRdispatcher->ClearMenuOwner(); }},
+        {"a running stack", other, [other] { other->BeginHandler(); }, [other] { other->EndHandler(); }},
+        {"cantDelete", other, [other] { other->SetFlag(true, kZRStackFlagCantDelete); },
+         [other] { other->SetFlag(false, kZRStackFlagCantDelete); }},
+        {"a running substack", main, [sub] { sub->BeginHandler(); }, [sub] { sub->EndHandler(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        EXPECT_FALSE(c.stack->Delete(true));
+        std::string errors = ExecErrors();
+        EXPECT_EQ(errors.substr(0, 8), "347,0,0,");
+        c.undo();
+    }
+    // Without enforcing, cantDelete does not refuse.
+    other->SetFlag(true, kZRStackFlagCantDelete);
+    EXPECT_TRUE(other->CanDelete(false));
+}
+
+TEST_F(StackLife, DeletingAStackSendsDeleteStackAndLeavesEveryList)
+{
+    ZRStack* main = NewMainStack("Main", 1);
+    ZRStack* other = NewMainStack("Other", 2);
+    NewSubstack(other, "Sub");
+    AddHandler(other->GetCurrentCard(), kZRScriptHandlerTypeCommand, "deleteStack",
+               [this](ZRExecContext&) { m_log += "deleteStack;"; });
+    ASSERT_TRUE(ZRrecentcards->AddRecent(other->GetCurrentCard()));
+    ASSERT_TRUE(ZRrecentcards->AddRecent(main->GetCurrentCard()));
+    ZRstacksinuse.push_back(other);
+    ZRdefaultstack.Assign(other);
+    ZRStackAttachmentCallback callback = Record;
+    s_events.clear();
+    ASSERT_TRUE(other->AddAttachment(nullptr, callback));
+    ZRObjectHandle handle(other);
+    ASSERT_TRUE(other->Delete(true));
+    EXPECT_EQ(m_log, "deleteStack;");
+    EXPECT_EQ(s_events, std::vector<int>{0});
+    EXPECT_FALSE(ZRdispatcher->IsMainStack(other));
+    EXPECT_TRUE(ZRstacksinuse.empty());
+    EXPECT_FALSE(handle.IsValid());  // its references are removed
+    EXPECT_EQ(ZRdefaultstack.Get(), nullptr);
+    other->DetachPool(false);
+    ZRDeletionPoolsFlush();
+    EXPECT_EQ(ZRrecentcards->GetCount(), 1);
+    EXPECT_EQ(ZRrecentcards->GetCurrent(), main->GetCurrentCard());
+}
+
+TEST_F(StackLife, AnAttachmentAddedTwiceIsCalledOnce)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRStack* other = NewMainStack("Other", 1);
+    s_events.clear();
+    auto* window = reinterpret_cast<ZRWindowRecord*>(uintptr_t(0x10));
+    other->AttachWindow(window);
+    ASSERT_TRUE(other->AddAttachment(&s_events, Record));
+    ASSERT_TRUE(other->AddAttachment(&s_events, Record));
+    EXPECT_EQ(s_events, std::vector<int>{1});
+    other->DetachWindow();
+    EXPECT_EQ(s_events, (std::vector<int>{1, 2}));
+    other->AttachWindow(window);
+    EXPECT_EQ(s_events, (std::vector<int>{1, 2, 1}));
+    // Deleting it tells the attachment 0; the window is the test's, so it is forgotten first.
+    other->DetachWindow();
+    s_events.clear();
+    ASSERT_TRUE(other->Delete(false));
+    EXPECT_EQ(s_events, std::vector<int>{0});
+    other->RemoveAttachment(&s_events, Record);
+    other->DetachPool(false);
+    ZRDeletionPoolsFlush();
+    (void)stack;
+}
+
+TEST_F(StackLife, OnlyAStackReadFromDiskLoadsItsExternals)
+{
+    ZRexternalhandlerlistfactory = []() -> ZRExternalHandlerList* { return new FakeExternals; };
+    ZRStack* stack = NewMainStack("Main", 1);
+    ASSERT_TRUE(stack->SetNameFromCString("Main"));
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRStringCreateWithCString("one\nbad\ntwo", names.Out()));
+    stack->SetExternals(names.Get());
+    auto* window = reinterpret_cast<ZRWindowRecord*>(uintptr_t(0x20));
+    s_loaded.clear();
+
+    ZRStack copy(*stack);  // a copy is not read from disk, and never becomes so by copying
+    copy.AttachWindow(window);
+    EXPECT_TRUE(s_loaded.empty());
+    EXPECT_EQ(copy.GetExternalHandlers(), nullptr);
+    copy.DetachWindow();
+
+    stack->MarkReadFromDisk();
+    ZRStack copyOfDiskStack(*stack);
+    EXPECT_FALSE(copyOfDiskStack.IsReadFromDisk());
+    stack->AttachWindow(window);
+    EXPECT_EQ(s_loaded, (std::vector<std::string>{"one", "bad", "two"}));
+    EXPECT_NE(stack->GetExternalHandlers(), nullptr);
+    stack->DetachWindow();
+    EXPECT_EQ(stack->GetExternalHandlers(), nullptr);
+
+    // A list that loads nothing is not kept.
+    ZRAutoRef<ZRStringRef> bad;
+    ASSERT_TRUE(ZRStringCreateWithCString("bad", bad.Out()));
+    stack->SetExternals(bad.Get());
+    stack->AttachWindow(window);
+    EXPECT_EQ(stack->GetExternalHandlers(), nullptr);
+    stack->DetachWindow();
+    ZRexternalhandlerlistfactory = nullptr;
+}

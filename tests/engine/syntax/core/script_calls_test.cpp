@@ -1,0 +1,95 @@
+// Calls between script handlers: a call goes to a private handler of the calling script when there
+// is one, else along the message path (front scripts, the object, its owners), and what nobody
+// handles, or what a handler passes, fails with the call's name.
+#include <gtest/gtest.h>
+
+#include "support/script_harness.h"
+
+namespace {
+
+using Rows = std::vector<ScriptErrorRow>;
+
+TEST(ScriptCalls, CallsReachHandlersAlongThePath)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("command helper\n"
+                                  "  probe \"card\"\n"
+                                  "end helper\n"
+                                  "function twice\n"
+                                  "  probe \"twice\"\n"
+                                  "end twice\n",
+                                  harness.Card()));
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  helper\n"
+                                  "  probe twice()\n"
+                                  "  helper\n"
+                                  "end test\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    std::vector<std::string> seen;
+    for (const ScriptProbe& probe : harness.Probes())
+        seen.push_back(probe.parameters.empty() ? "-" : probe.parameters.front());
+    EXPECT_EQ(seen, (std::vector<std::string>{"card", "twice", "", "card"}));
+    EXPECT_TRUE(harness.ExecErrors().empty());
+}
+
+TEST(ScriptCalls, PrivateHandlersComeFirstAndStayCached)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("command helper\n"
+                                  "  probe \"card\"\n"
+                                  "end helper\n",
+                                  harness.Card()));
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat 2 times\n"
+                                  "    helper\n"
+                                  "  end repeat\n"
+                                  "end test\n"
+                                  "private command helper\n"
+                                  "  probe \"own\"\n"
+                                  "end helper\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 2u);
+    for (const ScriptProbe& probe : harness.Probes())
+        EXPECT_EQ(probe.parameters, (std::vector<std::string>{"own"}));
+    // A private handler is not on the path: a message of that name from outside is not handled by it.
+    harness.ClearProbes();
+    EXPECT_EQ(harness.Send("helper"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{"card"}));
+}
+
+TEST(ScriptCalls, UnhandledAndPassedCallsFail)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        ZRExecStatus status;
+        std::vector<int> codes;  // innermost first
+        const char* hint;        // of the first row
+    };
+    const Case cases[] = {
+        {"unknown command", "on test\n  nowhere 1\nend test\n", kZRExecStatusError, {573, 241, 353}, "nowhere"},
+        {"unknown function", "on test\n  probe nowhere()\nend test\n", kZRExecStatusError, {219}, "nowhere"},
+        {"passed command", "on test\n  passer\nend test\non passer\n  pass passer\nend passer\n",
+         kZRExecStatusError, {573, 241, 353}, "passer"},
+        {"passed function", "on test\n  probe passer()\nend test\nfunction passer\n  pass passer\nend passer\n",
+         kZRExecStatusNormal, {}, ""},
+        {"private command fails", "on test\n  failer\nend test\nprivate command failer\n  nowhere\nend failer\n",
+         kZRExecStatusError, {573, 241, 353, 573, 241, 353}, "nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(c.script));
+        EXPECT_EQ(harness.Send("test"), c.status);
+        Rows rows = harness.ExecErrors();
+        std::vector<int> codes = harness.ExecErrorCodes();
+        ASSERT_GE(codes.size(), c.codes.size());
+        EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + c.codes.size()), c.codes);
+        if (!rows.empty()) {
+            EXPECT_EQ(rows.front().hint, c.hint);
+        }
+    }
+}
+
+}  // namespace
