@@ -16,6 +16,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "mode/installer_startup.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/deletion_pool.h"
@@ -193,7 +194,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRsystemprintselector = ZRscreen->HasFeature(3);
     // The native theme, the printer, the widget event manager and the module extensions come
     // here; then the result is cleared before the build mode's start-up.
-    uint32_t status = s_startupHook != nullptr ? s_startupHook() : 0;
+    ZRExecContextClearResult(nullptr);
+    uint32_t status = s_startupHook != nullptr ? s_startupHook() : ZRModeStartup(ZRdispatcher);
     return status == 0;
 }
 

@@ -15,13 +15,6 @@
 
 namespace {
 
-void LogSend(ZRObject* target, ZRNameRef message)
-{
-    uint32_t length;
-    const char* text = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(message), &length);
-    static_cast<LoggingObject*>(target)->Log("send " + std::string(text, length));
-}
-
 // The default stack is its own current card.
 ZRObject* FindCard(ZRObject* stack, uint32_t)
 {
@@ -33,7 +26,6 @@ public:
     void SetUp() override
     {
         RunloopTest::SetUp();
-        ZRrunloopservices.sendMessage = LogSend;
         ZRobjectservices.findCard = FindCard;
         m_stack = NewObject("stack");
         ZRdefaultstack.Assign(m_stack);

@@ -18,6 +18,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/object_services.h"
 #include "platform/fiber.h"
 #include "runloop_fixture.h"
@@ -54,25 +55,31 @@ ZRObject* FindCard(ZRObject* stack, uint32_t)
     return stack;
 }
 
-void Send(ZRObject* target, ZRNameRef message)
-{
-    s_run->log += Text(ZRNameGetString(message)) + ";";
-    s_run->stacklimit = ZRstacklimit;
-    s_run->effectivestacklimit = ZReffectivestacklimit;
-    s_run->recursionlimit = ZRrecursionlimit;
-    // The engine's pools delete the stack at close.
-    target->LeaveDeletionPool();
-}
+// The stack stand-in: it records what reaches it along the message path.
+class StackObject : public LoggingObject {
+public:
+    using LoggingObject::LoggingObject;
+    ZRExecStatus HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*) override
+    {
+        s_run->log += Text(ZRNameGetString(message)) + ";";
+        s_run->stacklimit = ZRstacklimit;
+        s_run->effectivestacklimit = ZReffectivestacklimit;
+        s_run->recursionlimit = ZRrecursionlimit;
+        return kZRExecStatusNormal;
+    }
+};
 
 uint32_t Startup()
 {
     for (int16_t i = 0; i < ZRargumentstackcount; ++i)
         s_run->arguments.push_back(Text(ZRargumentstacks[i]));
     s_run->noui = ZRnoui;
-    s_run->stack = new LoggingObject(&s_run->log, "stack");
+    s_run->stack = new StackObject(&s_run->log, "stack");
+    s_run->stack->SetParent(ZRdispatcher);
+    // Queued now, the stack lives through the run and goes with the engine's pools at close.
+    s_run->stack->LeaveDeletionPool();
     ZRdefaultstack.Assign(s_run->stack);
     ZRstaticdefaultstack.Assign(s_run->stack);
-    ZRrunloopservices.sendMessage = Send;
     ZRobjectservices.findCard = FindCard;
     if (s_run->atStartup)
         s_run->atStartup();
@@ -275,8 +282,6 @@ TEST(ProgramEntry, QuitDuringStartUpClosesAtOnceWithTheExitCode)
     run.atStartup = [] {
         ZRquit = true;
         ZRexitcode = 7;
-        // No step runs, so nothing sends the shutdown that would have queued the stack.
-        s_run->stack->LeaveDeletionPool();
     };
     EXPECT_EQ(RunEngine(run, {}), 7);
     EXPECT_EQ(run.log, "");

@@ -7,6 +7,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_visitor.h"
 #include "runtime/engine_names.h"
@@ -93,6 +94,12 @@ void LoggingObject::Timer(ZRNameRef message, const ZRMessageParameters*)
     Log("timer " + Text(ZRNameGetString(message)));
 }
 
+ZRExecStatus LoggingObject::HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*)
+{
+    Log("send " + Text(ZRNameGetString(message)));
+    return kZRExecStatusNormal;
+}
+
 void RunloopTest::SetUp()
 {
     ASSERT_TRUE(ZRDeletionPoolsInitialize());
@@ -107,6 +114,8 @@ void RunloopTest::SetUp()
     ZRrunloopservices = {};
     ZRrunloopservices.deliverMessage = Deliver;
     ZRrunloopservices.copyLongId = CopyLongId;
+    m_root = new LoggingObject(&m_log, "root");
+    ZRdefaultstack.Assign(m_root);
 }
 
 void RunloopTest::TearDown()
@@ -119,6 +128,8 @@ void RunloopTest::TearDown()
     ZRclickstack.Clear();
     for (LoggingObject* object : m_objects)
         delete object;
+    delete m_root;
+    ZRdefaultstack.Clear();
     for (ZRValueRef value : m_values)
         ZRValueRelease(value);
     m_clock.reset();
@@ -140,6 +151,7 @@ ZRNameRef RunloopTest::Name(const char* text)
 LoggingObject* RunloopTest::NewObject(const char* label)
 {
     LoggingObject* object = new LoggingObject(&m_log, label);
+    object->SetParent(m_root);
     m_objects.push_back(object);
     return object;
 }

@@ -2,7 +2,8 @@
 // receives (as "timer <message>" when one reaches its own timer operation), and a fixture that
 // starts what the run loop stands on (deletion pools, globals, engine names, the event queue) with
 // a screen without windows on a test clock, and installs run-loop services that log deliveries
-// instead of running scripts.
+// instead of running scripts. Its objects hang under a root object, so that messages sent to them
+// travel their path; the root is the default stack.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,7 +14,8 @@
 #include "runtime/ui_context.h"
 #include "support/test_clock.h"
 
-// Every call is appended to the log as "name:what;".
+// Every call is appended to the log as "name:what;"; a message sent along its path logs as
+// "send <message>".
 class LoggingObject : public ZRObject {
 public:
     LoggingObject(std::string* log, const char* name) : m_log(log), m_label(name) {}
@@ -30,6 +32,8 @@ public:
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;
     void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                               ZRObject* sender) override;
 
     const std::string& GetLabel() const { return m_label; }
     void Log(const std::string& what) { *m_log += m_label + ":" + what + ";"; }
@@ -46,7 +50,8 @@ public:
 
     // A name value (borrowed: the test keeps it until TearDown).
     ZRNameRef Name(const char* text);
-    // A logging object the fixture deletes at the end unless the test deletes it first.
+    // A logging object under the root that the fixture deletes at the end unless the test deletes
+    // it first.
     LoggingObject* NewObject(const char* label);
     void DeleteObject(LoggingObject* object);
 
@@ -70,4 +75,5 @@ private:
 
     std::vector<ZRValueRef> m_values;
     std::vector<LoggingObject*> m_objects;
+    LoggingObject* m_root = nullptr;
 };

@@ -14,10 +14,13 @@
 #include "foundation/value.h"
 #include "mode/image_section.h"
 #include "mode/installer_startup.h"
+#include "objects/deletion_pool.h"
+#include "objects/dispatcher.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "storage/capsule_writer.h"
 #include "storage/io_handle.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -66,16 +69,32 @@ std::string ResultText()
     return std::string(chars, length);
 }
 
+constexpr uint8_t kZeroDigest[16] = {};
+
+// Calls the capsule callback as the reader would, with the section's bytes in a memory handle.
+bool Deliver(ZRInstallerStartupContext& context, uint32_t kind, const std::string& data,
+             const uint8_t* digest = kZeroDigest)
+{
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(data.data(), data.size());
+    bool result = ZRInstallerCapsuleCallback(&context, digest, kind, uint32_t(data.size()), handle);
+    ZRIOHandleRelease(&handle);
+    return result;
+}
+
 class InstallerStartup : public testing::Test {
 public:
     void SetUp() override
     {
+        ASSERT_TRUE(ZRDeletionPoolsInitialize());
         ASSERT_TRUE(ZREngineCreateNames());
         ASSERT_TRUE(ZRExecVariablesInitialize());
         ASSERT_TRUE(ZRStringCreateWithCString(m_program.Path().c_str(), &ZRenginepath));
+        m_dispatcher = new ZRDispatcher();
     }
     void TearDown() override
     {
+        delete m_dispatcher;
+        ZRDeletionPoolsFinalize();
         ZRSetImageFileForTesting(nullptr);
         ZRValueRelease(ZRenginepath);
         ZRenginepath = nullptr;
@@ -91,22 +110,12 @@ public:
             sections.push_back({".project", *project});
         m_program.Write(BuildElfImage(sections));
         ZRSetImageFileForTesting(m_program.Path().c_str());
-        return ZRModeStartup();
+        return ZRModeStartup(m_dispatcher);
     }
     uint32_t Start(const std::string& project) { return StartWithProject(&project); }
 
-    // Calls the capsule callback as the reader would, with the section's bytes in a memory handle.
-    bool Deliver(ZRInstallerStartupContext& context, uint32_t kind, const std::string& data,
-                 const uint8_t* digest = kZeroDigest)
-    {
-        ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(data.data(), data.size());
-        bool result = ZRInstallerCapsuleCallback(&context, digest, kind, uint32_t(data.size()), handle);
-        ZRIOHandleRelease(&handle);
-        return result;
-    }
-
-    static constexpr uint8_t kZeroDigest[16] = {};
     TemporaryFile m_program{"program"};
+    ZRDispatcher* m_dispatcher = nullptr;
 };
 
 }  // namespace
@@ -212,4 +221,32 @@ TEST_F(InstallerStartup, ASizeWithTheTopBitSetReadsTheSideFileWhole)
     std::remove((m_program.Path() + ".dat").c_str());
     EXPECT_EQ(Start(SizeWord(0xFFFFFFFFu)), 2u);
     EXPECT_EQ(ResultText(), "installer corrupted");
+}
+
+TEST(InstallerStartupScript, RunsOnTheMainStackUpToTheFirstNul)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* output;
+    };
+    const Case kCases[] = {
+        {"write \"all of it\" to stdout", "all of it"},
+        {"write \"a\" to stdout\0write \"b\" to stdout"s, "a"},
+        {"write \"up to the end\" to stdout\0"s, "up to the end"},
+        {"\0write \"nothing\" to stdout"s, ""},
+        // Its failure does not stop the start-up.
+        {"write \"before\" to stdout\nnoSuchCommandHere", "before"},
+    };
+    ScriptHarness harness;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.output);
+        ZRInstallerStartupContext context;
+        context.mainStack = harness.Stack();
+        harness.CaptureOutput();
+        bool accepted = Deliver(context, 10, c.text);
+        EXPECT_EQ(harness.TakeOutput(), c.output);
+        EXPECT_TRUE(accepted);
+        harness.ClearErrors();
+    }
 }
