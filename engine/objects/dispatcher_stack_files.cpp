@@ -1,9 +1,585 @@
-// Where the dispatcher meets the stack-file reader.
+// The dispatcher's side of stack files: finding a file along the search path, telling binary
+// stack files from script-only stacks and plain scripts, reading them into main stacks with the
+// name-clash rule, and saving stacks in a binary format or as script-only text. Failures leave
+// their text in the result. Saving is a safe write: the bytes are made in memory and replace the
+// file in one rename, with a "~" backup link to the old file while it happens.
 #include "objects/dispatcher.h"
 
-// TODO(issue 27): the stack-file reader locates and loads the file; until it exists no file is
-// found, and stacks are found only among those already loaded.
-uint32_t ZRDispatcher::LocateStackFile(ZRStringRef, ZRStack**)
+#include "exec/error_list.h"
+#include "exec/parameter.h"
+#include "exec/variable.h"
+#include "exec/parent_script.h"
+#include "exec/result.h"
+#include "exec/secure_mode.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/string_search.h"
+#include "foundation/system_file.h"
+#include "foundation/value.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/object_record.h"
+#include "objects/script_only_stack.h"
+#include "objects/stack.h"
+#include "platform/environment.h"
+#include "platform/file_handle.h"
+#include "runtime/engine.h"
+#include "runtime/globals.h"
+#include "storage/io_handle.h"
+#include "storage/io_primitives.h"
+#include "storage/logical_font_table.h"
+#include "storage/stack_file.h"
+
+namespace {
+
+constexpr const char* kErrorFailedScriptOnly = "failed to load script only stack";
+constexpr const char* kErrorNoFileName = "stack does not have a filename";
+constexpr const char* kErrorNoPermission = "can't open stack file, no permission";
+constexpr const char* kErrorBackup = "can't open stack backup file";
+constexpr const char* kErrorOpen = "can't open stack file";
+constexpr const char* kErrorWrite = "Error writing stack (disk full?)";
+constexpr const char* kErrorScriptBadPath = "can't open stack script file, bad path";
+constexpr const char* kErrorScriptNoPermission = "can't open stack script file, no permission";
+constexpr const char* kErrorScriptOpen = "can't open stack script file";
+constexpr const char* kErrorScriptWrite = "error writing stack script file";
+
+void SetResultText(const char* text)
 {
-    return 2;
+    ZRAutoRef<ZRStringRef> string;
+    if (ZRStringCreateWithCString(text, string.Out()))
+        ZRExecContextSetResult(nullptr, string.Get());
+    else
+        ZRErrorReset();
+}
+
+bool DiskForbidden()
+{
+    return (ZRsecuremode & (1u << kZRSecurityCategoryDisk)) != 0;
+}
+
+// The path as zero-terminated UTF-8 for the host layer; null with out-of-memory pending.
+bool NativePath(ZRStringRef path, ZRAutoRef<ZRDataRef>* out)
+{
+    ZRAutoRef<ZRDataRef> bytes;
+    ZRAutoRef<ZRStringRef> terminated;
+    if (!ZRStringCreateWithStringsAndSeparator(terminated.Out(), 0, path, kZREmptyString))
+        return false;
+    return ZRStringEncode(terminated.Get(), kZRStringEncodingUTF8, false, out->Out());
+}
+
+// The whole rest of a handle as bytes (foundation memory, the caller's).
+bool ReadAll(ZRIOHandle* handle, ZRAutoRef<ZRDataRef>* out)
+{
+    if (ZRIOSeekAbsolute(handle, 0) != kZRIOStatusNormal)
+        return false;
+    return ZRIOReadRemaining(handle, out->Out()) == kZRIOStatusNormal;
+}
+
+}  // namespace
+
+// --- Reading ---
+
+bool ZRDispatcher::ParseScriptOnlyStack(const uint8_t* bytes, uint64_t length, ZRStack** out)
+{
+    *out = nullptr;
+    ZRScriptOnlyStackText text;
+    bool isStack = false;
+    if (!ZRScriptOnlyStackParseBytes(bytes, length, &text, &isStack))
+        return false;
+    if (!isStack)
+        return true;
+    ZRStack* stack = new ZRStack;
+    ZRAutoRef<ZRNameRef> name;
+    if (!stack->SetScriptFromText(text.script) || !ZRNameCreate(text.name, name.Out())) {
+        delete stack;
+        return false;
+    }
+    stack->SetName(name.Get());
+    stack->SetScriptOnlyLineEnding(text.lineEnding);
+    if (text.behavior != nullptr) {
+        ZRAutoRef<ZRNameRef> behavior;
+        if (!ZRNameCreate(text.behavior, behavior.Out()) || !stack->SetBehavior(0, behavior.Get())) {
+            delete stack;
+            return false;
+        }
+    }
+    *out = stack;
+    return true;
+}
+
+uint32_t ZRDispatcher::ReadScriptOnlyStackFile(ZRStringRef path, ZRIOHandle* stream, uint64_t size, ZRObject* parent,
+                                               ZRStack** out)
+{
+    *out = nullptr;
+    void* bytes = nullptr;
+    if (size > UINT32_MAX || !ZRMemoryAllocate(size + 1, &bytes)) {
+        ZRErrorReset();
+        return 2;
+    }
+    ZRStack* stack = nullptr;
+    bool read = ZRIORead(bytes, size, stream) == kZRIOStatusNormal;
+    bool parsed = read && ParseScriptOnlyStack(static_cast<uint8_t*>(bytes), size, &stack);
+    ZRMemoryDeallocate(bytes);
+    if (!parsed) {
+        ZRErrorReset();
+        return 2;
+    }
+    if (stack != nullptr) {
+        stack->SetParent(parent != nullptr ? parent : m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
+        if (!stack->SetFileName(path))
+            ZRErrorReset();
+    }
+    *out = stack;
+    return 0;
+}
+
+uint32_t ZRDispatcher::ReadScriptOnlyStackFromMemory(const uint8_t* bytes, uint64_t length, ZRStack** out)
+{
+    *out = nullptr;
+    ZRStack* stack;
+    if (!ParseScriptOnlyStack(bytes, length, &stack)) {
+        ZRErrorReset();
+        return 2;
+    }
+    if (stack == nullptr)
+        return 2;
+    stack->SetParent(this);
+    if (ZRenginepath != nullptr && !stack->SetFileName(ZRenginepath))
+        ZRErrorReset();
+    AddMainStack(stack);
+    *out = stack;
+    return 0;
+}
+
+uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject* parent, ZRStack** out,
+                                 const char** outError)
+{
+    *out = nullptr;
+    *outError = nullptr;
+    ZRStackFileVersion version;
+    switch (ZRStackFileReadHeader(stream, &version)) {
+    case kZRStackFileHeaderNone: return 0;
+    case kZRStackFileHeaderCorrupted: *outError = kZRStackFileErrorTransfer; return 2;
+    case kZRStackFileHeaderBinary: break;
+    }
+    if (version > kZRStackFileVersionNewest) {
+        *outError = kZRStackFileErrorNewer;
+        return 2;
+    }
+    ZRloadingbehaviors = false;
+    bool translate;
+    if (ZRStackFileReadPrologue(stream, &translate) != kZRIOStatusNormal) {
+        *outError = kZRStackFileErrorCorrupted;
+        return 2;
+    }
+    ZRtranslatecharset = translate;
+
+    ZRStack* stack = new ZRStack;
+    stack->SetParent(parent != nullptr ? parent : m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
+    if (!stack->SetFileName(path))
+        ZRErrorReset();
+    uint8_t tag = 0, end = 1;
+    bool loaded = ZRIOReadUInt8(&tag, stream) == kZRIOStatusNormal &&
+                  stack->LoadStack(stream, version, tag) == kZRIOStatusNormal &&
+                  stack->LoadSubstacks(stream, version) == kZRIOStatusNormal &&
+                  ZRIOReadUInt8(&end, stream) == kZRIOStatusNormal && end == kZRObjectRecordEnd;
+    ZRtranslatecharset = false;
+    if (!loaded) {
+        // Whatever a damaged record made is dropped; an out-of-memory on the way is reported as
+        // the damage it caused.
+        ZRErrorReset();
+        DestroyStack(stack, true);
+        *outError = kZRStackFileErrorCorrupted;
+        return 2;
+    }
+    stack->MarkReadFromDisk();
+    *out = stack;
+    return 0;
+}
+
+uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stream, ZRStack** out)
+{
+    *out = nullptr;
+    ZRExecContextClearResult(nullptr);
+    ZRStack* stack = nullptr;
+    const char* error = nullptr;
+    if (ReadStack(path, stream, nullptr, &stack, &error) != 0) {
+        SetResultText(error);
+        return 2;
+    }
+    ZRAutoRef<ZRDataRef> whole;
+    if (stack == nullptr) {
+        if (!ReadAll(stream, &whole)) {
+            ZRErrorReset();
+            SetResultText(kErrorFailedScriptOnly);
+            return 2;
+        }
+        if (!ParseScriptOnlyStack(ZRDataGetBytePtr(whole.Get()), ZRDataGetLength(whole.Get()), &stack)) {
+            ZRErrorReset();
+            SetResultText(kErrorFailedScriptOnly);
+            return 2;
+        }
+        if (stack != nullptr) {
+            stack->SetParent(m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
+            if (!stack->SetFileName(path))
+                ZRErrorReset();
+            stack->SetFlag(false, kZRObjectFlagVisible);
+        }
+    }
+    if (stack == nullptr) {
+        // Not a stack in any form this engine reads; with nothing loaded yet it is a plain
+        // script that becomes the whole program.
+        if (m_stacks != nullptr)
+            return 0;
+        return LoadPlainScript(path, whole.Get(), out);
+    }
+    if (RegisterLoadedStack(path, &stack) != 0)
+        return 2;
+    *out = stack;
+    return 0;
+}
+
+uint32_t ZRDispatcher::LoadPlainScript(ZRStringRef path, ZRDataRef bytes, ZRStack** out)
+{
+    ZRnoui = true;
+    ZRStack* stack = new ZRStack;
+    stack->SetParent(this);
+    ZRAutoRef<ZRStringRef> text, script;
+    bool made = stack->SetNameFromCString("wexScript") &&
+                ZRStringCreateWithBytes(ZRDataGetBytePtr(bytes), ZRDataGetLength(bytes), kZRStringEncodingNative,
+                                        false, text.Out()) &&
+                ZRStringCreateWithStringsAndSeparator(script.Out(), '\n', text.Get(), kZREmptyString);
+    if (!made) {
+        ZRErrorReset();
+        delete stack;
+        return 2;
+    }
+    AddMainStack(stack);
+    ZRstaticdefaultstack = stack->GetHandle();
+    ZRdefaultstack = stack->GetHandle();
+    ZRAutoRef<ZRDataRef> pathBytes;
+    const char* name = NativePath(path, &pathBytes) ? reinterpret_cast<const char*>(ZRDataGetBytePtr(pathBytes.Get()))
+                                                    : "";
+    if (!stack->CheckLoadedScript(script.Get(), name))
+        return 2;
+    *out = stack;
+    return 0;
+}
+
+uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
+{
+    ZRStack* loaded = *stack;
+    ZRStack* clash = nullptr;
+    ZRRingForEach(m_stacks, [&](ZRStack* existing) {
+        if (!existing->HasName(loaded->GetName()))
+            return true;
+        clash = existing;
+        return false;
+    });
+    if (clash == nullptr) {
+        AddMainStack(loaded);
+        if (ZRloadingbehaviors)
+            loaded->ResolveBehavior();
+        return 0;
+    }
+    // The stack of that name stays; one from another file lets a script decide first.
+    ZRAutoRef<ZRNameRef> name(ZRRetain(loaded->GetName()));
+    DestroyStack(loaded, true);
+    *stack = clash;
+    ZRStringRef clashPath = clash->GetFileName();
+    if (clashPath != nullptr && ZRStringIsEqualTo(clashPath, path, kZRStringOptionCaseless))
+        return 0;
+    ZRStack* defaultStack = static_cast<ZRStack*>(ZRdefaultstack.Get());
+    ZRCard* card = defaultStack != nullptr ? defaultStack->GetCurrentCard() : nullptr;
+    if (card != nullptr) {
+        ZRParameter* first = new (std::nothrow) ZRParameter;
+        ZRParameter* second = new (std::nothrow) ZRParameter;
+        if (first != nullptr && second != nullptr) {
+            first->SetValue(ZRNameGetString(name.Get()));
+            second->SetValue(path);
+            first->m_next = second;
+            card->SendMessage(ZRNAME("reloadStack"), first);
+            ZRParameterListDelete(first);
+        } else {
+            delete first;
+            delete second;
+        }
+    }
+    *stack = nullptr;
+    ZRRingForEach(m_stacks, [&](ZRStack* existing) {
+        if (!existing->HasName(name.Get()))
+            return true;
+        *stack = existing;
+        return false;
+    });
+    return 0;
+}
+
+uint32_t ZRDispatcher::LoadStackFile(ZRStringRef path, ZRStringRef name, ZRIOHandle* stream, ZRStack** out)
+{
+    uint32_t status = LoadStack(path, name, stream, out);
+    ZRLogicalFontTableClear();
+    return status;
+}
+
+uint32_t ZRDispatcher::LocateStackFile(ZRStringRef name, ZRStack** out)
+{
+    *out = nullptr;
+    if (DiskForbidden() || ZRStringIsEmpty(name))
+        return 2;
+    ZRStringRef found = nullptr;
+    ZRIOHandle* stream = nullptr;
+    auto tryPath = [&](ZRStringRef candidate) {
+        if (stream != nullptr || candidate == nullptr)
+            return;
+        stream = ZRFileOpen(candidate, kZRPlatformFileOpenRead, false, false, 0);
+        if (stream != nullptr)
+            found = ZRRetain(candidate);
+    };
+    auto tryJoined = [&](ZRStringRef folder, ZRStringRef leaf) {
+        ZRAutoRef<ZRStringRef> joined;
+        if (stream == nullptr && folder != nullptr && !ZRStringIsEmpty(folder) &&
+            ZRStringCreateWithStringsAndSeparator(joined.Out(), '/', folder, leaf))
+            tryPath(joined.Get());
+    };
+
+    ZRAutoRef<ZRStringRef> leaf, current;
+    uint32_t slash;
+    if (ZRStringLastIndexOfChar(name, '/', UINT32_MAX, kZRStringOptionExact, &slash)) {
+        if (!ZRStringCopySubstring(name, ZRRange{slash + 1, ZRStringGetLength(name) - slash - 1}, leaf.Out()))
+            return ZRErrorReset(), 2;
+    } else {
+        leaf = ZRAutoRef<ZRStringRef>(ZRRetain(name));
+    }
+    // Relative candidates are held as absolute paths, so that the stack's file name is one.
+    if (!ZRSFileGetCurrentDirectory(current.Out()))
+        ZRErrorReset();
+    if (ZRStringGetLength(name) > 0 && ZRStringGetCharAtIndex(name, 0) == '/')
+        tryPath(name);
+    else
+        tryJoined(current.Get(), name);
+    tryJoined(current.Get(), leaf.Get());
+    tryJoined(m_startFolder, leaf.Get());
+    tryJoined(m_engineFolder, leaf.Get());
+    for (const char* variable : {"ZRPATH", "PATH"}) {
+        ZRAutoRef<ZRStringRef> list, variableName;
+        if (!ZRStringCreateWithCString(variable, variableName.Out()) ||
+            !ZRSystemGetEnvironmentVariable(variableName.Get(), list.Out())) {
+            ZRErrorReset();
+            continue;
+        }
+        if (list.Get() == nullptr)
+            continue;
+        uint32_t length = ZRStringGetLength(list.Get()), start = 0;
+        while (stream == nullptr && start <= length) {
+            uint32_t colon;
+            if (!ZRStringFirstIndexOfChar(list.Get(), ':', start, kZRStringOptionExact, &colon))
+                colon = length;
+            ZRAutoRef<ZRStringRef> folder;
+            if (colon > start && ZRStringCopySubstring(list.Get(), ZRRange{start, colon - start}, folder.Out()))
+                tryJoined(folder.Get(), leaf.Get());
+            start = colon + 1;
+        }
+    }
+    ZRAutoRef<ZRStringRef> home, homeName;
+    if (ZRStringCreateWithCString("HOME", homeName.Out()) && ZRSystemGetEnvironmentVariable(homeName.Get(), home.Out()) &&
+        home.Get() != nullptr && !ZRStringIsEmpty(home.Get())) {
+        uint32_t length = ZRStringGetLength(home.Get());
+        ZRAutoRef<ZRStringRef> trimmed;
+        if (length > 1 && ZRStringGetCharAtIndex(home.Get(), length - 1) == '/')
+            ZRStringCopySubstring(home.Get(), ZRRange{0, length - 1}, trimmed.Out());
+        ZRStringRef folder = trimmed.Get() != nullptr ? trimmed.Get() : home.Get();
+        tryJoined(folder, leaf.Get());
+        for (const char* sub : {"stacks", "components"}) {
+            ZRAutoRef<ZRStringRef> nested;
+            if (stream == nullptr && ZRStringFormat(nested.Out(), "%@/%s", folder, sub))
+                tryJoined(nested.Get(), leaf.Get());
+        }
+    }
+    ZRErrorReset();
+    if (stream == nullptr)
+        return 2;
+    ZRAutoRef<ZRStringRef> path(found);
+    uint32_t status = LoadStackFile(path.Get(), name, stream, out);
+    ZRIOHandleRelease(&stream);
+    return status;
+}
+
+void ZRDispatcher::DestroyStack(ZRStack* stack, bool withSubstacks)
+{
+    if (withSubstacks)
+        while (ZRStack* substack = stack->GetSubstacks()) {
+            stack->RemoveSubstack(substack);
+            DestroyStack(substack, true);
+        }
+    if (IsMainStack(stack))
+        RemoveMainStack(stack);
+    if (ZRstaticdefaultstack.Get() == stack) {
+        bool followDefault = ZRdefaultstack.Get() == stack;
+        ZRstaticdefaultstack.Assign(m_stacks);
+        if (followDefault)
+            ZRdefaultstack.Assign(m_stacks);
+    }
+    delete stack;
+}
+
+// --- Saving ---
+
+namespace {
+
+// Why a path cannot be saved to: none, a folder or a file nobody may write.
+bool PathRefusesWrite(ZRStringRef path)
+{
+    ZRAutoRef<ZRDataRef> native;
+    if (!NativePath(path, &native)) {
+        ZRErrorReset();
+        return true;
+    }
+    const char* bytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(native.Get()));
+    return ZRPlatformFileIsFolder(bytes) || ZRPlatformFileIsReadOnly(bytes);
+}
+
+// The path itself, else the stack's file name; false when neither is there.
+bool TargetPath(ZRStack* stack, ZRStringRef path, ZRStringRef* out)
+{
+    if (path != nullptr && !ZRStringIsEmpty(path)) {
+        *out = path;
+        return true;
+    }
+    *out = stack->GetFileName();
+    return *out != nullptr && !ZRStringIsEmpty(*out);
+}
+
+}  // namespace
+
+uint32_t ZRDispatcher::SaveStack(ZRStack* stack, ZRStringRef path, int32_t version)
+{
+    if (stack->IsScriptOnly())
+        return SaveScriptOnlyStack(stack, path);
+    uint32_t chosen = version < 0 ? kZRStackFileVersionNewest : uint32_t(version);
+    if (chosen > 7000 && stack->ComputeFileVersion() <= 7000)
+        chosen = 7000;
+    uint32_t status = SaveStackFile(stack, path, chosen);
+    ZRLogicalFontTableClear();
+    return status;
+}
+
+uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t version)
+{
+    ZRStringRef target;
+    if (!TargetPath(stack, path, &target)) {
+        SetResultText(kErrorNoFileName);
+        return 2;
+    }
+    ZRAutoRef<ZRStringRef> targetPath(ZRRetain(target));
+    if (PathRefusesWrite(targetPath.Get())) {
+        SetResultText(kErrorNoPermission);
+        return 2;
+    }
+
+    // The whole file is made in memory first, so a failure touches nothing on disk.
+    ZRIOHandle* memory = ZRIOHandleCreateMemoryWriter();
+    if (memory == nullptr) {
+        ZRErrorReset();
+        SetResultText(kErrorWrite);
+        return 2;
+    }
+    ZRExecContextClearResult(nullptr);
+    ZRIOStatus status = ZRStackFileWriteHeader(memory, version);
+    if (status == kZRIOStatusNormal)
+        status = stack->Save(memory, 0, false, version);
+    if (status == kZRIOStatusNormal)
+        status = ZRIOWriteUInt8(kZRObjectRecordEnd, memory);
+    void* bytes = nullptr;
+    uint32_t length = 0;
+    ZRIOStatus taken = ZRIOHandleTakeDataAndClose(memory, &bytes, &length);
+    ZRAutoRef<ZRDataRef> data;
+    if (status != kZRIOStatusNormal || taken != kZRIOStatusNormal ||
+        !ZRDataCreateWithBytesAndRelease(static_cast<uint8_t*>(bytes), length, data.Out())) {
+        ZRMemoryDeallocate(data.Get() == nullptr ? bytes : nullptr);
+        ZRErrorReset();
+        if (ZRresult == nullptr || ZRresult->IsClear())
+            SetResultText(kErrorWrite);
+        return 2;
+    }
+
+    // The "~" backup is a second name for the old file while the new one takes its place.
+    ZRAutoRef<ZRStringRef> backup;
+    ZRAutoRef<ZRDataRef> nativeTarget, nativeBackup;
+    if (!ZRStringFormat(backup.Out(), "%@~", targetPath.Get()) || !NativePath(targetPath.Get(), &nativeTarget) ||
+        !NativePath(backup.Get(), &nativeBackup)) {
+        ZRErrorReset();
+        SetResultText(kErrorBackup);
+        return 2;
+    }
+    const char* targetBytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(nativeTarget.Get()));
+    const char* backupBytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(nativeBackup.Get()));
+    ZRPlatformFileRemove(backupBytes);
+    bool linked = false;
+    if (ZRPlatformFileExists(targetBytes)) {
+        if (!ZRPlatformFileLink(targetBytes, backupBytes)) {
+            SetResultText(kErrorBackup);
+            return 2;
+        }
+        linked = true;
+    }
+    bool written = ZRSFileSetContents(targetPath.Get(), data.Get());
+    if (linked)
+        ZRPlatformFileRemove(backupBytes);
+    if (!written) {
+        ZRErrorReset();
+        SetResultText(kErrorOpen);
+        return 2;
+    }
+    if (!stack->SetFileName(targetPath.Get()))
+        ZRErrorReset();
+    return 0;
+}
+
+uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
+{
+    ZRStringRef target;
+    if (!TargetPath(stack, path, &target)) {
+        SetResultText(kErrorNoFileName);
+        return 2;
+    }
+    ZRAutoRef<ZRStringRef> targetPath(ZRRetain(target));
+    ZRAutoRef<ZRDataRef> native;
+    if (!NativePath(targetPath.Get(), &native)) {
+        ZRErrorReset();
+        SetResultText(kErrorScriptBadPath);
+        return 2;
+    }
+    if (PathRefusesWrite(targetPath.Get())) {
+        SetResultText(kErrorScriptNoPermission);
+        return 2;
+    }
+    ZRStringRef name = ZRNameGetString(stack->GetName());
+    ZRStringRef behavior = nullptr;
+    if (ZRParentScriptUse* use = stack->GetParentScript(); use != nullptr && use->GetParentScript()->GetObjectId() == 0)
+        behavior = ZRNameGetString(use->GetParentScript()->GetStackName());
+    // A name the header line cannot hold would not read back: the file is left alone.
+    if (!ZRScriptOnlyStackNameIsWritable(name) || (behavior != nullptr && !ZRScriptOnlyStackNameIsWritable(behavior))) {
+        SetResultText(kErrorScriptWrite);
+        return 2;
+    }
+    ZRAutoRef<ZRDataRef> bytes;
+    if (!ZRScriptOnlyStackFormat(name, behavior, stack->GetScript(), stack->GetScriptOnlyLineEnding(), bytes.Out())) {
+        ZRErrorReset();
+        SetResultText(kErrorScriptWrite);
+        return 2;
+    }
+    if (!ZRSFileSetContents(targetPath.Get(), bytes.Get())) {
+        ZRErrorReset();
+        SetResultText(kErrorScriptOpen);
+        return 2;
+    }
+    if (!stack->SetFileName(targetPath.Get()))
+        ZRErrorReset();
+    return 0;
 }

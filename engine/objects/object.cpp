@@ -124,6 +124,8 @@ ZRObject::ZRObject(const ZRObject& source)
         if (m_fontFlags & kZRObjectFontHasTextSize)
             attributes.textSize = source.m_fontAttributes->textSize;
     }
+    // Out of memory leaves the copy without sets, with the error pending for the copier.
+    CopyPropertySetsFrom(source);
     JoinDeletionPool();
 }
 
@@ -132,6 +134,7 @@ ZRObject::~ZRObject()
     while (m_openCount > 0)
         ZRObject::Close();
     FreeFontAttributes();
+    FreePropertySets();
     SetParentScript(nullptr);
     delete m_handlerList;
     if ((m_internalFlags & kZRObjectInternalServesAsBehavior) != 0)

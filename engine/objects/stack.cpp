@@ -2,6 +2,7 @@
 // attachments and externals. A stack owns its cards, controls, clips and substacks and destroys
 // them with itself; engine-wide references to it are weak handles and read null once it is gone.
 #include "objects/stack.h"
+#include "objects/link_attributes.h"
 
 #include <algorithm>
 #include <new>
@@ -151,6 +152,8 @@ ZRStack::~ZRStack()
     m_ownerStack.Clear();
     FreeIdCache();
     DestroyContents();
+    ZRValueRelease(m_menubar);
+    ZRLinkAttributesDestroy(m_linkAttributes);
     if (ZRrecentcards != nullptr)
         ZRrecentcards->RemoveStack(this);
     if (ZRpushedcards != nullptr)

@@ -184,3 +184,32 @@ void ZRPlatformFileUnmap(const void* bytes, uint64_t length)
 {
     ::munmap(const_cast<void*>(bytes), size_t(length));
 }
+
+bool ZRPlatformFileExists(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0;
+}
+
+bool ZRPlatformFileIsFolder(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ZRPlatformFileIsReadOnly(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool ZRPlatformFileLink(const char* existing, const char* newPath)
+{
+    return link(existing, newPath) == 0;
+}
+
+bool ZRPlatformFileRemove(const char* path)
+{
+    struct stat status;
+    return lstat(path, &status) == 0 && !S_ISDIR(status.st_mode) && unlink(path) == 0;
+}

@@ -24,3 +24,14 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
 bool ZRPlatformFileMap(const char* path, const void** outBytes, uint64_t* outLength);
 // Unmaps what ZRPlatformFileMap gave.
 void ZRPlatformFileUnmap(const void* bytes, uint64_t length);
+
+// Questions and changes about names of files, for writers that replace a file safely. Each
+// answers false when the host refuses or the file is not there.
+bool ZRPlatformFileExists(const char* path);
+bool ZRPlatformFileIsFolder(const char* path);
+// True for an existing file whose mode lets no one write it.
+bool ZRPlatformFileIsReadOnly(const char* path);
+// Gives the existing file a second name (a hard link).
+bool ZRPlatformFileLink(const char* existing, const char* newPath);
+// Removes one name of a file (never a folder).
+bool ZRPlatformFileRemove(const char* path);

@@ -50,6 +50,13 @@ public:
 
     bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
 
+    // The card record of stack files (objects/card_record.cpp): tag 4, the common record, the
+    // property sets and one object-pointer record per group the card holds.
+    ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version) override;
+    ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
+    ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
+    ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+
 private:
     // The groups placed on the card, by id.
     std::vector<uint32_t> m_groupIds;

@@ -90,8 +90,48 @@ public:
     // Finds the stack file called name along the search path and loads it; 0 with the loaded
     // stack in *stack, 2 when no file was found or it did not load.
     uint32_t LocateStackFile(ZRStringRef name, ZRStack** stack);
+    // Loads the stack file open on stream (LoadStack), then empties the font table.
+    uint32_t LoadStackFile(ZRStringRef path, ZRStringRef name, ZRIOHandle* stream, ZRStack** stack);
+    // Reads a binary stack, else a script-only stack (made invisible), else, with no stack
+    // loaded yet, runs the file as a plain script in the stack "wexScript"; a stack read joins
+    // the main stacks through RegisterLoadedStack. 0 with *stack (null when the file held none
+    // and stacks are loaded), 2 with the reason in the result.
+    uint32_t LoadStack(ZRStringRef path, ZRStringRef name, ZRIOHandle* stream, ZRStack** stack);
+    // One binary stack with its substacks, parented to parent (else the first main stack, else
+    // the dispatcher) and named after path; 0 without a stack when the stream holds no binary
+    // stack; 2 with *error one of the stack-file texts when it is refused or damaged (what was
+    // read is destroyed).
+    uint32_t ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject* parent, ZRStack** stack, const char** error);
+    // size bytes of the stream as a script-only stack parented like ReadStack's; 2 when they
+    // cannot be read, else 0 with the stack or null when the text is not one.
+    uint32_t ReadScriptOnlyStackFile(ZRStringRef path, ZRIOHandle* stream, uint64_t size, ZRObject* parent,
+                                     ZRStack** stack);
+    // A new stack from script-only bytes (a byte-order mark chooses the encoding); *stack null
+    // when the bytes are not one. False with out-of-memory pending.
+    bool ParseScriptOnlyStack(const uint8_t* bytes, uint64_t length, ZRStack** stack);
+    // The start-up's main stack from script-only bytes: the program file is its file name and it
+    // heads the main stacks. 2 when the bytes are not a script-only stack.
+    uint32_t ReadScriptOnlyStackFromMemory(const uint8_t* bytes, uint64_t length, ZRStack** stack);
+    // Adds a freshly read stack to the main stacks, or, when one of that name is loaded, deletes
+    // it and answers the loaded one ("reloadStack" with the name and path goes to the default
+    // stack's current card first when the loaded one came from another file). Always 0.
+    uint32_t RegisterLoadedStack(ZRStringRef path, ZRStack** stack);
+    // Deletes a stack that is read or registered, its substacks first when asked; the default
+    // stack moves to the first main stack when it was this one.
+    void DestroyStack(ZRStack* stack, bool withSubstacks);
+    // Saves a script-only stack as text, any other in the binary format of version (-1 the
+    // newest), lowered to 7000 when nothing in the stack needs more. 0, or 2 with the reason in
+    // the result.
+    uint32_t SaveStack(ZRStack* stack, ZRStringRef path, int32_t version);
+    // Writes the binary file (path, else the stack's file name) in one safe replacement; the old
+    // file is kept on any failure, and a "~" name for it exists only while it is replaced.
+    uint32_t SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t version);
+    // Writes the script-only text; names the header line cannot hold are refused.
+    uint32_t SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path);
 
 private:
+    uint32_t LoadPlainScript(ZRStringRef path, ZRDataRef bytes, ZRStack** stack);
+
     ZRStack* m_stacks = nullptr;
     ZRStack* m_menus = nullptr;
     ZRStack* m_engineStacks = nullptr;

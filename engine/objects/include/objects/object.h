@@ -34,6 +34,11 @@ enum ZRScriptHandlerType : uint8_t;
 struct ZRImageBitmap;
 struct ZRImagePattern;
 struct ZRUndoRecord;
+struct ZRObjectPropertySet;
+class ZRIOHandle;
+class ZRObjectInputStream;
+class ZRObjectOutputStream;
+enum ZRIOStatus : uint32_t;
 
 // Persistent flag bits the base class uses (the others belong to the subclasses).
 constexpr uint32_t kZRObjectFlagFontInRecord = 0x8;  // a written record carries font information
@@ -360,6 +365,69 @@ public:
     // Gives the object a behavior use (null for none); the one held before is released.
     void SetParentScript(ZRParentScriptUse* use);
 
+    // --- Custom property sets (objects/object_property_sets.cpp) ---
+
+    // The set list; its first set is the current one (null when the object has none).
+    ZRObjectPropertySet* GetPropertySets() const { return m_propertySets; }
+    // The first set's name, or the empty name without sets (borrowed).
+    ZRNameRef GetCurrentPropertySetName() const;
+    // The set named name (caselessly), or with emptyIsCurrent and the empty name the first set;
+    // false when there is none.
+    bool FindPropertySet(ZRNameRef name, bool emptyIsCurrent, ZRObjectPropertySet** out) const;
+    // As FindPropertySet, first making the default set when the list is empty and making a missing
+    // named set right after the first one. False only with out-of-memory pending.
+    bool EnsurePropertySet(ZRNameRef name, bool emptyIsCurrent, ZRObjectPropertySet** out);
+    // Replaces the object's sets by a deep copy of source's (mutable copies of the arrays). False
+    // with out-of-memory pending; the object then has no sets.
+    bool CopyPropertySetsFrom(const ZRObject& source);
+    // Releases every set.
+    void FreePropertySets();
+    // Whether a set's array holds an array.
+    bool HasNestedPropertyArrays() const;
+    // The bytes of the nested-array part of the legacy extended block, without its final 0 word.
+    uint32_t MeasureNestedPropertySets() const;
+    // The set records that close an object record: from version 7000 every set as tag 24, its
+    // name and its array as a tagged value; below, every named set with the legacy encoding.
+    ZRIOStatus SaveCustomPropertySets(ZRIOHandle* handle, uint32_t version);
+    ZRIOStatus LoadCustomPropertySets(ZRIOHandle* handle, uint32_t version);
+    // The default set inside the common record, below version 7000.
+    ZRIOStatus SaveDefaultPropertySetLegacy(ZRIOHandle* handle);
+    ZRIOStatus LoadDefaultPropertySetLegacy(ZRIOHandle* handle);
+    // The nested arrays the legacy encoding cannot hold, in the extended block below 7000.
+    ZRIOStatus SaveNestedPropertySets(ZRObjectOutputStream& stream);
+    ZRIOStatus LoadNestedPropertySets(ZRObjectInputStream& stream);
+
+    // --- Stack-file records (objects/object_record.cpp) ---
+
+    // Writes the common record for the version (a non-zero part writes id 0); forceExtended asks
+    // for an extended block from version 2700. The first failing primitive's status is answered.
+    virtual ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version);
+    // Reads the common record. Subclasses read their own fields after it.
+    virtual ZRIOStatus Load(ZRIOHandle* handle, uint32_t version);
+    // The object's part of the extended block: the base writes its flagged parts (behavior, font
+    // flags, theme, nested property arrays below 7000) behind one record header, or nothing.
+    virtual ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version);
+    // Reads what SaveExtended wrote, given the bytes of the block left; length 0 reads nothing.
+    virtual ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length);
+    // For classes with no extended data of their own: an empty header, then the base data.
+    ZRIOStatus SaveExtendedDefault(ZRObjectOutputStream& stream, uint32_t part, uint32_t version);
+    ZRIOStatus LoadExtendedDefault(ZRObjectInputStream& stream, uint32_t version, uint32_t length);
+    // Whether a subclass has extended data that needs the block (control effects, layers).
+    virtual bool NeedsExtendedRecord() const;
+    // The lowest stack-file version that can hold the object and everything below it.
+    uint32_t ComputeFileVersion();
+    // The font index a loaded stack's record carried, applied once its font table is read.
+    uint16_t GetRecordFontIndex() const { return m_recordFontIndex; }
+    // Clears the record's font mark and takes, from the font table's entry at index, the text
+    // attributes the record said the object sets; a unicode entry marks the unicode encoding.
+    void ApplyRecordFontIndex(uint16_t index);
+    // Whether the object records font information: an own text attribute or text height, the
+    // unicode encoding, or an encoding other than its parent's.
+    bool HasOwnFontAttributes() const;
+    // The effective text font, size and style: each from the nearest object up the chain that
+    // sets it, else the defaults ("Helvetica", 14, 0). Answers the font-flag bits the chain sets.
+    uint8_t GetFontAttributes(ZRNameRef* outName, uint16_t* outSize, uint16_t* outStyle) const;
+
     // --- Properties (objects/object_properties.cpp) ---
 
     // The class's property table, chained to its base class's; the base answers the object table.
@@ -618,4 +686,7 @@ private:
     ZRNativeLayer* m_nativeLayer = nullptr;
     ZRParentScriptUse* m_parentScript = nullptr;
     ZRScriptHandlerList* m_handlerList = nullptr;
+    ZRObjectPropertySet* m_propertySets = nullptr;
+    uint16_t m_recordFontIndex = 0;
+    uint8_t m_recordFontBits = 0;  // attributes a record being read sets, until its index applies
 };

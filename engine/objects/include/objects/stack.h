@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/string_mutation.h"
 #include "foundation/types.h"
 #include "objects/object.h"
 
@@ -15,6 +16,7 @@ class ZRCard;
 class ZRControl;
 class ZRGroup;
 class ZRObjectIdCache;
+struct ZRLinkAttributes;
 struct ZRWindowRecord;
 
 // Stack flag bits (the object's flag word).
@@ -151,6 +153,25 @@ public:
     ZRStringRef GetFileName() const override { return m_fileName; }
     bool UsesHcAddressing() const override { return IsHCAddressing(); }
 
+    // --- Stack-file records (objects/stack_record.cpp) ---
+    // Writes tag 3 and the whole stack record: the common record (always with an extended
+    // block), the stack's fields and font table, its property sets, then every card, control,
+    // clip and substack.
+    ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version) override;
+    ZRIOStatus SaveStackRecord(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version);
+    ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
+    // Always fails: a stack is read only through LoadStack, which knows its tag.
+    ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
+    ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+    // Reads the record after its tag (only tag 3 is accepted): the common record, four reserved
+    // bytes, then LoadStackRecord.
+    ZRIOStatus LoadStack(ZRIOHandle* handle, uint32_t version, uint8_t tag);
+    // The stack's fields, property sets and child records; the first tag that is neither a card
+    // nor a control or clip is left unread.
+    ZRIOStatus LoadStackRecord(ZRIOHandle* handle, uint32_t version);
+    // The substack records that follow a main stack's record; another tag is left unread.
+    ZRIOStatus LoadSubstacks(ZRIOHandle* handle, uint32_t version);
+
     // --- Accessors ---
     uint32_t GetStyle() const { return GetFlags() & kZRStackFlagStyleMask; }
     bool IsHCAddressing() const { return GetFlag(kZRStackFlagHcAddressing); }
@@ -168,6 +189,23 @@ public:
     uint16_t GetMinHeight() const { return m_minHeight; }
     uint16_t GetMaxWidth() const { return m_maxWidth; }
     uint16_t GetMaxHeight() const { return m_maxHeight; }
+    void SetSizeLimits(uint16_t minWidth, uint16_t minHeight, uint16_t maxWidth, uint16_t maxHeight)
+    {
+        m_minWidth = minWidth;
+        m_minHeight = minHeight;
+        m_maxWidth = maxWidth;
+        m_maxHeight = maxHeight;
+    }
+    // The stack's own link colours (borrowed; null when it uses the engine's), and new ones, which
+    // the stack then owns (null for none).
+    const ZRLinkAttributes* GetLinkAttributes() const { return m_linkAttributes; }
+    void SetLinkAttributes(ZRLinkAttributes* attributes);
+    // The line endings a script-only stack's file used, kept for saving it again.
+    ZRLineEndingStyle GetScriptOnlyLineEnding() const { return ZRLineEndingStyle(m_scriptOnlySettings & 0x7); }
+    void SetScriptOnlyLineEnding(ZRLineEndingStyle style)
+    {
+        m_scriptOnlySettings = uint8_t((m_scriptOnlySettings & ~0x7) | (style & 0x7));
+    }
     // The label (borrowed, empty for none) and a new one (retained; null gives empty).
     ZRStringRef GetLabel() const { return m_label; }
     void SetLabel(ZRStringRef label);
@@ -410,6 +448,12 @@ private:
     ZRObjectIdCache* m_idCache = nullptr;
     bool m_scriptOnly = false;
     bool m_readFromDisk = false;
+    uint8_t m_scriptOnlySettings = 0;
+    uint32_t m_iconId = 0;
+    uint32_t m_windowShapeId = 0;
+    ZRNameRef m_menubar = nullptr;
+    ZRLinkAttributes* m_linkAttributes = nullptr;
+    ZRRectangle m_preFullscreenRect = {0, 0, 0, 0};
     std::vector<Attachment> m_attachments;
 };
 

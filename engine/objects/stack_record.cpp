@@ -1,0 +1,367 @@
+// A stack's record in stack files: the common record, four reserved bytes, the stack's fields
+// (title, decorations, size limits, externals, font table, stack files, menu bar, link colours),
+// its custom property sets, then the records of its cards, controls and clips; substacks follow
+// a main stack's record. A reader never trusts a tag it does not know: it ends the list.
+#include <new>
+
+#include "controls/control.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/card.h"
+#include "objects/link_attributes.h"
+#include "objects/object_record.h"
+#include "objects/stack.h"
+#include "storage/io_primitives.h"
+#include "storage/logical_font_table.h"
+#include "storage/object_stream.h"
+#include "storage/stack_file.h"
+
+const ZRLinkAttributes ZRdefaultlinkattributes = {
+    {0x0000, 0x0000, 0xEFBE}, nullptr, {0xFFFF, 0x0000, 0x0000}, nullptr, {0x5144, 0x1861, 0x8038}, nullptr, true,
+};
+
+namespace {
+
+constexpr uint32_t kFlagFontInRecord = 0x8;
+constexpr uint32_t kFlagLinkAttributes = 0x20;
+constexpr uint32_t kFlagOpaque = 0x40;
+constexpr uint32_t kFlagAlwaysClear = 1u << 30;
+constexpr uint32_t kStateCharset = 1u << 28;
+// Bits a file older than 2300 cannot mean: link attributes, opaque, threeD, formatForPrinting.
+constexpr uint32_t kFlagsBefore2300 = 0xF7FFFE9F;
+constexpr uint16_t kDecorationsAsNumber = 0x8000;
+constexpr uint16_t kDecorationWindowShape = 0x20;
+// Substacks inside substacks are not written by any writer; a file nesting deeper is damaged.
+constexpr uint32_t kSubstackDepthLimit = 1;
+
+ZRIOStatus WriteText(ZRStringRef text, ZRIOHandle* handle, uint32_t version)
+{
+    if (version >= 7000)
+        return ZRIOWriteString(text, handle, true, 2);
+    if (version >= 5500)
+        return ZRIOWriteUTF8CString(text, handle, 2);
+    return ZRIOWriteLegacyString(text, handle, false, 2);
+}
+
+ZRIOStatus ReadText(ZRStringRef* out, ZRIOHandle* handle, uint32_t version)
+{
+    if (version >= 7000)
+        return ZRIOReadString(out, handle, true, 2);
+    if (version >= 5500)
+        return ZRIOReadUTF8CString(out, handle, 2);
+    return ZRIOReadLegacyString(out, handle, false, 2);
+}
+
+ZRIOStatus WriteLinkAttributes(const ZRLinkAttributes& link, ZRIOHandle* handle, bool unicode)
+{
+    const ZRColor* colors[] = {&link.color, &link.hiliteColor, &link.visitedColor};
+    ZRStringRef names[] = {link.colorName, link.hiliteColorName, link.visitedColorName};
+    ZRIOStatus status = kZRIOStatusNormal;
+    for (int i = 0; i < 3 && status == kZRIOStatusNormal; ++i) {
+        status = ZRIOWriteColor(*colors[i], handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteString(names[i] != nullptr ? names[i] : kZREmptyString, handle, unicode, 2);
+    }
+    return status == kZRIOStatusNormal ? ZRIOWriteUInt8(link.underline ? 1 : 0, handle) : status;
+}
+
+ZRIOStatus ReadLinkAttributes(ZRLinkAttributes& link, ZRIOHandle* handle, bool unicode)
+{
+    ZRColor* colors[] = {&link.color, &link.hiliteColor, &link.visitedColor};
+    ZRStringRef* names[] = {&link.colorName, &link.hiliteColorName, &link.visitedColorName};
+    for (int i = 0; i < 3; ++i) {
+        ZRIOStatus status = ZRIOReadColor(colors[i], handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOReadString(names[i], handle, unicode, 2);
+        if (status != kZRIOStatusNormal)
+            return status;
+        if (ZRStringIsEmpty(*names[i])) {
+            ZRValueRelease(*names[i]);
+            *names[i] = nullptr;
+        }
+    }
+    uint8_t underline;
+    ZRIOStatus status = ZRIOReadUInt8(&underline, handle);
+    if (status == kZRIOStatusNormal)
+        link.underline = underline != 0;
+    return status;
+}
+
+}  // namespace
+
+ZRLinkAttributes* ZRLinkAttributesCreate()
+{
+    ZRLinkAttributes* attributes = new (std::nothrow) ZRLinkAttributes{};
+    if (attributes == nullptr)
+        ZRErrorThrowOutOfMemory();
+    return attributes;
+}
+
+void ZRLinkAttributesDestroy(ZRLinkAttributes* attributes)
+{
+    if (attributes == nullptr)
+        return;
+    ZRValueRelease(attributes->colorName);
+    ZRValueRelease(attributes->hiliteColorName);
+    ZRValueRelease(attributes->visitedColorName);
+    delete attributes;
+}
+
+// --- Saving ---
+
+ZRIOStatus ZRStack::Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version)
+{
+    ZRLogicalFontTableBuild(this, part);
+    SetFlag(m_linkAttributes != nullptr, kFlagLinkAttributes);
+    SetFlag(!ZRStringIsEmpty(m_label), kZRStackFlagHasTitle);
+    SetFlag(false, kFlagAlwaysClear);
+    bool opaque = GetFlag(kFlagOpaque);
+    if (version < 2700)
+        SetFlag(true, kFlagOpaque);
+
+    // The stored height includes the menu bar's scroll; the live rectangle is left as it is.
+    ZRRectangle live = GetRect();
+    ZRRectangle stored = live;
+    stored.height = uint16_t(stored.height + m_scroll);
+    ZRObject::SetRect(stored);
+    ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordStack, handle);
+    if (status == kZRIOStatusNormal)
+        status = ZRObject::Save(handle, part, true, version);
+    ZRObject::SetRect(live);
+    if (status == kZRIOStatusNormal)
+        status = ZRIOWriteCString(nullptr, handle, 2);
+    if (status == kZRIOStatusNormal)
+        status = ZRIOWriteCString(nullptr, handle, 2);
+    SetFlag(opaque, kFlagOpaque);
+    if (status != kZRIOStatusNormal)
+        return status;
+    return SaveStackRecord(handle, part, force, version);
+}
+
+ZRIOStatus ZRStack::SaveStackRecord(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version)
+{
+    bool unicode = version >= 7000;
+    ZRIOStatus status = ZRIOWriteUInt32(m_iconId, handle);
+    if (status == kZRIOStatusNormal && GetFlag(kZRStackFlagHasTitle))
+        status = WriteText(m_label, handle, version);
+    if (status == kZRIOStatusNormal && GetFlag(kZRStackFlagDecorationsExplicit)) {
+        status = ZRIOWriteInt16(int16_t(m_decorations), handle);
+        if (status == kZRIOStatusNormal && !(m_decorations & kDecorationsAsNumber) &&
+            (m_decorations & kDecorationWindowShape))
+            status = ZRIOWriteUInt32(m_windowShapeId, handle);
+    }
+    if (status == kZRIOStatusNormal && GetFlag(kZRStackFlagResizable)) {
+        for (uint16_t limit : {m_minWidth, m_minHeight, m_maxWidth, m_maxHeight})
+            if (status == kZRIOStatusNormal)
+                status = ZRIOWriteInt16(int16_t(limit), handle);
+    }
+    if (status == kZRIOStatusNormal)
+        status = ZRIOWriteString(m_externals, handle, unicode, 2);
+    if (status == kZRIOStatusNormal)
+        status = ZRLogicalFontTableSave(handle, version);
+    if (status == kZRIOStatusNormal && GetFlag(kZRStackFlagHasStackFiles)) {
+        ZRAutoRef<ZRStringRef> files;
+        if (!GetStackFiles(files.Out())) {
+            ZRErrorReset();
+            return kZRIOStatusError;
+        }
+        status = ZRIOWriteString(files.Get(), handle, unicode, 2);
+    }
+    if (status == kZRIOStatusNormal && GetFlag(kZRStackFlagHasMenubar))
+        status = ZRIOWriteName(m_menubar != nullptr ? m_menubar : kZREmptyName, handle, unicode, 2);
+    if (status == kZRIOStatusNormal && GetFlag(kFlagLinkAttributes))
+        status = WriteLinkAttributes(*m_linkAttributes, handle, unicode);
+    if (status == kZRIOStatusNormal)
+        status = SaveCustomPropertySets(handle, version);
+    if (status != kZRIOStatusNormal)
+        return status;
+
+    auto saveEach = [&](ZRObject* object) {
+        status = object->Save(handle, part, force, version);
+        return status == kZRIOStatusNormal;
+    };
+    if (!ZRRingForEach(RealCards(), saveEach) || !ZRRingForEach(RealControls(), saveEach) ||
+        !ZRRingForEach(m_audioClips, saveEach) || !ZRRingForEach(m_videoClips, saveEach) ||
+        !ZRRingForEach(m_substacks, saveEach))
+        return status;
+    return kZRIOStatusNormal;
+}
+
+ZRIOStatus ZRStack::SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version)
+{
+    return SaveExtendedDefault(stream, part, version);
+}
+
+// --- Loading ---
+
+ZRIOStatus ZRStack::Load(ZRIOHandle*, uint32_t)
+{
+    // Stacks are read only with their tag, through LoadStack and LoadSubstacks.
+    return kZRIOStatusError;
+}
+
+ZRIOStatus ZRStack::LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length)
+{
+    if (length != 0) {
+        uint32_t type, bodyLength, headerSize;
+        ZRIOStatus status = stream.ReadTag(&type, &bodyLength, &headerSize);
+        if (status == kZRIOStatusNormal)
+            status = stream.Mark();
+        if (status == kZRIOStatusNormal && (type & 1)) {
+            uint32_t ignored;
+            status = stream.ReadUInt32(&ignored);
+        }
+        if (status == kZRIOStatusNormal)
+            status = stream.Skip(bodyLength);
+        if (status != kZRIOStatusNormal)
+            return status;
+        if (uint64_t(headerSize) + bodyLength > length)
+            return kZRIOStatusError;
+        length -= headerSize + bodyLength;
+    }
+    return ZRObject::LoadExtended(stream, version, length);
+}
+
+ZRIOStatus ZRStack::LoadStack(ZRIOHandle* handle, uint32_t version, uint8_t tag)
+{
+    if (tag != kZRObjectRecordStack)
+        return kZRIOStatusError;
+    ZRIOStatus status = ZRObject::Load(handle, version);
+    uint32_t reserved;
+    if (status == kZRIOStatusNormal)
+        status = ZRIOReadUInt32(&reserved, handle);
+    return status == kZRIOStatusNormal ? LoadStackRecord(handle, version) : status;
+}
+
+ZRIOStatus ZRStack::LoadStackRecord(ZRIOHandle* handle, uint32_t version)
+{
+    bool unicode = version >= 7000;
+    if (version < 2700)
+        SetFlag(true, kFlagOpaque);
+    if (ZRtranslatecharset)
+        SetState(true, kStateCharset);
+    ZRIOStatus status = ZRIOReadUInt32(&m_iconId, handle);
+    if (status != kZRIOStatusNormal)
+        return status;
+    if (version <= 1000) {
+        SetFlag(false, kZRStackFlagDecorationsExplicit | kZRStackFlagHasTitle);
+    } else {
+        if (GetFlag(kZRStackFlagHasTitle)) {
+            ZRStringRef title;
+            if ((status = ReadText(&title, handle, version)) != kZRIOStatusNormal)
+                return status;
+            SetLabel(title);
+            ZRValueRelease(title);
+        }
+        if (GetFlag(kZRStackFlagDecorationsExplicit)) {
+            if ((status = ZRIOReadUInt16(&m_decorations, handle)) != kZRIOStatusNormal)
+                return status;
+            if (!(m_decorations & kDecorationsAsNumber) && (m_decorations & kDecorationWindowShape))
+                if ((status = ZRIOReadUInt32(&m_windowShapeId, handle)) != kZRIOStatusNormal)
+                    return status;
+        }
+    }
+    if (version < 2300)
+        ZRObject::ChangeFlag(false, ~kFlagsBefore2300);
+    if (GetFlag(kZRStackFlagResizable)) {
+        for (uint16_t* limit : {&m_minWidth, &m_minHeight, &m_maxWidth, &m_maxHeight})
+            if ((status = ZRIOReadUInt16(limit, handle)) != kZRIOStatusNormal)
+                return status;
+        // The old default of "no limit" was the largest screen of its day.
+        if (m_maxWidth == 1280 && m_maxHeight == 1024)
+            m_maxWidth = m_maxHeight = 65535;
+    }
+    ZRStringRef externals;
+    if ((status = ZRIOReadString(&externals, handle, unicode, 2)) != kZRIOStatusNormal)
+        return status;
+    SetExternals(externals);
+    ZRValueRelease(externals);
+    if (version > 1300) {
+        if ((status = ZRLogicalFontTableLoad(handle, version)) != kZRIOStatusNormal)
+            return status;
+        if (GetFlag(kFlagFontInRecord))
+            ApplyRecordFontIndex(GetRecordFontIndex());
+    }
+    if (GetFlag(kZRStackFlagHasStackFiles)) {
+        ZRStringRef files;
+        if ((status = ZRIOReadString(&files, handle, unicode, 2)) != kZRIOStatusNormal)
+            return status;
+        ZRAutoRef<ZRStringRef> owned(files);
+        if (!SetStackFiles(files)) {
+            ZRErrorReset();
+            return kZRIOStatusError;
+        }
+    }
+    if (GetFlag(kZRStackFlagHasMenubar)) {
+        ZRNameRef menubar;
+        if ((status = ZRIOReadName(&menubar, handle, unicode, 2)) != kZRIOStatusNormal)
+            return status;
+        ZRValueRelease(m_menubar);
+        m_menubar = menubar;
+    }
+    if (GetFlag(kFlagLinkAttributes)) {
+        ZRLinkAttributesDestroy(m_linkAttributes);
+        if ((m_linkAttributes = ZRLinkAttributesCreate()) == nullptr) {
+            ZRErrorReset();
+            return kZRIOStatusError;
+        }
+        if ((status = ReadLinkAttributes(*m_linkAttributes, handle, unicode)) != kZRIOStatusNormal)
+            return status;
+    }
+    if ((status = LoadCustomPropertySets(handle, version)) != kZRIOStatusNormal)
+        return status;
+
+    for (;;) {
+        uint8_t tag;
+        if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
+            return status;
+        if (tag != kZRObjectRecordCard) {
+            // Controls and clips have no classes to read them yet: their records are refused
+            // rather than misread. Any other tag ends the list for the caller.
+            bool control = tag == kZRObjectRecordGroup || tag == kZRObjectRecordButton ||
+                           tag == kZRObjectRecordField || (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordVideoClip) ||
+                           tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget;
+            if (control)
+                return kZRIOStatusError;
+            m_preFullscreenRect = GetRect();
+            return ZRIOSeekRelative(handle, -1);
+        }
+        ZRCard* card = new ZRCard;
+        card->SetParent(this);
+        if ((status = card->Load(handle, version)) != kZRIOStatusNormal) {
+            delete card;
+            return status;
+        }
+        card->AppendTo(m_cards);
+        if (m_currentCard == nullptr)
+            m_currentCard = card;
+    }
+}
+
+ZRIOStatus ZRStack::LoadSubstacks(ZRIOHandle* handle, uint32_t version)
+{
+    for (;;) {
+        uint8_t tag;
+        ZRIOStatus status = ZRIOReadUInt8(&tag, handle);
+        if (status != kZRIOStatusNormal)
+            return status;
+        if (tag != kZRObjectRecordStack && tag != kZRObjectRecordProtectedStack)
+            return ZRIOSeekRelative(handle, -1);
+        ZRStack* substack = new ZRStack;
+        substack->SetParent(this);
+        if ((status = substack->LoadStack(handle, version, tag)) != kZRIOStatusNormal) {
+            delete substack;
+            return status;
+        }
+        AddSubstack(substack);
+    }
+}
+
+void ZRStack::SetLinkAttributes(ZRLinkAttributes* attributes)
+{
+    ZRLinkAttributesDestroy(m_linkAttributes);
+    m_linkAttributes = attributes;
+}

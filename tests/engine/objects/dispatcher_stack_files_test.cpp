@@ -1,0 +1,420 @@
+// Stack files through the dispatcher: script-only stacks read from memory and from files and
+// saved back with their line endings and behavior, binary files of every written version saved,
+// read and saved again to the same bytes, the refusals of damaged, newer and transferred files,
+// the version chosen for a save, and saves that fail without touching the old file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "exec/parent_script.h"
+#include "exec/result.h"
+#include "exec/variable.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "objects/link_attributes.h"
+#include "objects/property_set.h"
+#include "runtime/engine.h"
+#include "stack_fixture.h"
+#include "storage/io_handle.h"
+#include "storage/value_utilities.h"
+
+namespace {
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wexmoral-stackfiles-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()));
+    return string;
+}
+
+std::string ToUtf8(ZRStringRef string)
+{
+    ZRAutoRef<ZRDataRef> data;
+    EXPECT_TRUE(ZRStringEncode(string, kZRStringEncodingUTF8, false, data.Out()));
+    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
+}
+
+std::string ResultText()
+{
+    ZRAutoRef<ZRValueRef> value;
+    if (ZRresult == nullptr || !ZRresult->CopyValueRef(value.Out()))
+        return "";
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRValueCopyAsString(value.Get(), text.Out()))
+        return "";
+    return ToUtf8(text.Get());
+}
+
+class StackFilesTest : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        if (ZRresult == nullptr) {
+            ASSERT_TRUE(ZRExecVariablesInitialize());
+            m_ownVariables = true;
+        }
+        m_swap = ZRswapbytes;
+        ZRswapbytes = true;
+    }
+    void TearDown() override
+    {
+        ZRswapbytes = m_swap;
+        StackTest::TearDown();
+        if (m_ownVariables)
+            ZRExecVariablesFinalize();
+    }
+
+    // Opens path and loads it as the dispatcher does; the status.
+    uint32_t LoadFile(const std::string& path, ZRStack** stack)
+    {
+        ZRAutoRef<ZRStringRef> name = Utf8(path);
+        ZRIOHandle* handle = ZRFileOpen(name.Get(), 0, false, false, 0);
+        EXPECT_NE(handle, nullptr);
+        uint32_t status = ZRdispatcher->LoadStackFile(name.Get(), name.Get(), handle, stack);
+        ZRIOHandleRelease(&handle);
+        return status;
+    }
+
+    // Reads path as one binary stack without registering it; the status and the error text.
+    uint32_t ReadFileStack(const std::string& path, ZRStack** stack, const char** error)
+    {
+        ZRAutoRef<ZRStringRef> name = Utf8(path);
+        ZRIOHandle* handle = ZRFileOpen(name.Get(), 0, false, false, 0);
+        EXPECT_NE(handle, nullptr);
+        uint32_t status = ZRdispatcher->ReadStack(name.Get(), handle, nullptr, stack, error);
+        ZRIOHandleRelease(&handle);
+        return status;
+    }
+
+    uint32_t MainStackCount()
+    {
+        uint32_t count = 0;
+        ZRRingForEach(ZRdispatcher->GetStacks(), [&](ZRStack*) { return ++count, true; });
+        return count;
+    }
+
+    bool m_swap = false;
+    bool m_ownVariables = false;
+};
+
+}  // namespace
+
+TEST_F(StackFilesTest, ScriptOnlyStackFromMemoryBecomesTheMainStack)
+{
+    std::string text = "\xEF\xBB\xBFscript \"Main\"\non startUp\n  put 1\nend startUp\n";
+    ZRStack* stack = nullptr;
+    ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                                          &stack),
+              0u);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(ZRdispatcher->GetStacks(), stack);
+    EXPECT_TRUE(stack->IsScriptOnly());
+    EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Main");
+    EXPECT_EQ(ToUtf8(stack->GetScript()), "on startUp\n  put 1\nend startUp\n");
+    EXPECT_NE(stack->GetCurrentCard(), nullptr);
+
+    std::string notStack = "on startUp\nend startUp\n";
+    ZRStack* none = nullptr;
+    EXPECT_EQ(ZRdispatcher->ReadScriptOnlyStackFromMemory(reinterpret_cast<const uint8_t*>(notStack.data()),
+                                                          notStack.size(), &none),
+              2u);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(StackFilesTest, ScriptOnlyFilesRoundTrip)
+{
+    ScratchFolder folder;
+    struct Case { const char* name; std::string bytes; bool behavior; };
+    const Case kCases[] = {
+        {"crlf.wex", "\xEF\xBB\xBFscript \"Crlf\" with behavior \"Lib\"\r\non a\r\n  beep\r\nend a\r\n", true},
+        {"lf.wex", "\xEF\xBB\xBFscript \"Plain\"\non a\nend a", false},
+        // Without a mark the file is native text; it is written back with one.
+        {"native.wex", "script \"Caf\xE9\"\r-- \xE9\r", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(folder / c.name, c.bytes);
+        ZRStack* stack = nullptr;
+        ASSERT_EQ(LoadFile(folder / c.name, &stack), 0u) << ResultText();
+        ASSERT_NE(stack, nullptr);
+        EXPECT_TRUE(stack->IsScriptOnly());
+        EXPECT_FALSE(stack->GetFlag(kZRObjectFlagVisible));
+        EXPECT_EQ(ToUtf8(stack->GetFileName()), folder / c.name);
+        EXPECT_EQ(stack->GetParentScript() != nullptr, c.behavior);
+
+        ZRAutoRef<ZRStringRef> copy = Utf8(folder / (std::string("copy-") + c.name));
+        ASSERT_EQ(ZRdispatcher->SaveStack(stack, copy.Get(), -1), 0u) << ResultText();
+        std::string expected = c.bytes;
+        if (expected.compare(0, 3, "\xEF\xBB\xBF") != 0) {
+            ZRAutoRef<ZRStringRef> decoded;
+            ASSERT_TRUE(ZRStringCreateWithBytes(expected.data(), expected.size(), kZRStringEncodingNative, false,
+                                                decoded.Out()));
+            expected = "\xEF\xBB\xBF" + ToUtf8(decoded.Get());
+        }
+        EXPECT_EQ(ReadFile(folder / (std::string("copy-") + c.name)), expected);
+        EXPECT_EQ(ToUtf8(stack->GetFileName()), folder / (std::string("copy-") + c.name));
+    }
+}
+
+TEST_F(StackFilesTest, ScriptOnlySaveRefusesUnwritableNamesAndTargets)
+{
+    ScratchFolder folder;
+    std::string text = "\xEF\xBB\xBFscript \"ok\"\nx";
+    ZRStack* stack = nullptr;
+    ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFromMemory(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                                          &stack),
+              0u);
+    WriteFile(folder / "old.wex", "old bytes");
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "old.wex");
+
+    struct Case { const char* name; const char* result; };
+    static constexpr Case kCases[] = {
+        {"say \"hi\"", "error writing stack script file"},
+        {"two\nlines", "error writing stack script file"},
+        {"carriage\rreturn", "error writing stack script file"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        stack->SetName(ZRNAME(c.name));
+        EXPECT_EQ(ZRdispatcher->SaveStack(stack, path.Get(), -1), 2u);
+        EXPECT_EQ(ResultText(), c.result);
+        EXPECT_EQ(ReadFile(folder / "old.wex"), "old bytes");
+    }
+    stack->SetName(ZRNAME("fine"));
+    ZRAutoRef<ZRStringRef> folderPath = Utf8(folder / "");
+    EXPECT_EQ(ZRdispatcher->SaveStack(stack, folderPath.Get(), -1), 2u);
+    EXPECT_EQ(ResultText(), "can't open stack script file, no permission");
+    stack->SetFileName(kZREmptyString);
+    EXPECT_EQ(ZRdispatcher->SaveStack(stack, nullptr, -1), 2u);
+    EXPECT_EQ(ResultText(), "stack does not have a filename");
+}
+
+namespace {
+
+// A stack with what a file must carry: cards, a substack, nested-array property sets, link
+// colours, a 70,000-character script, a Unicode title and fonts.
+void Furnish(ZRStack* stack, ZRStack* substack)
+{
+    stack->SetLabel(Utf8("Titre \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC").Get());
+    stack->SetScript(Utf8(std::string(70000, 'x')).Get());
+    stack->SetTextFont(ZRNAME("Arial"));
+    stack->SetTextSize(12);
+    ZRLinkAttributes* link = ZRLinkAttributesCreate();
+    *link = ZRdefaultlinkattributes;
+    link->colorName = ZRRetain(Utf8("blue").Get());
+    stack->SetLinkAttributes(link);
+    ZRObjectPropertySet* set;
+    ASSERT_TRUE(stack->EnsurePropertySet(kZREmptyName, true, &set));
+    ASSERT_TRUE(set->EnsureProperties());
+    ZRAutoRef<ZRArrayRef> inner;
+    ASSERT_TRUE(ZRArrayCreateMutable(inner.Out()));
+    ASSERT_TRUE(ZRArrayStoreValue(inner.Get(), false, ZRNAME("x"), Utf8("1").Get()));
+    ASSERT_TRUE(ZRArrayStoreValue(set->properties, false, ZRNAME("point"), inner.Get()));
+    ASSERT_TRUE(ZRArrayStoreValue(set->properties, false, ZRNAME("plain"), Utf8("text").Get()));
+    ASSERT_TRUE(stack->EnsurePropertySet(ZRNAME("named"), true, &set));
+    ASSERT_TRUE(set->EnsureProperties());
+    ASSERT_TRUE(ZRArrayStoreValue(set->properties, false, ZRNAME("deep"), inner.Get()));
+    ZRRingForEach(stack->GetCards(), [](ZRCard* card) {
+        card->SetTextStyle(1);
+        return true;
+    });
+    substack->SetScript(Utf8("on openStack\nend openStack").Get());
+}
+
+}  // namespace
+
+TEST_F(StackFilesTest, BinaryFilesSaveLoadAndSaveToTheSameBytes)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Fixture", 3);
+    ZRStack* substack = NewSubstack(stack, "Sub");
+    AppendCard(substack, "s1");
+    Furnish(stack, substack);
+    for (uint32_t version : {2400u, 2700u, 5500u, 7000u, 8000u, 8100u}) {
+        SCOPED_TRACE(version);
+        std::string first = folder / ("first-" + std::to_string(version));
+        std::string second = folder / ("second-" + std::to_string(version));
+        ZRAutoRef<ZRStringRef> firstPath = Utf8(first), secondPath = Utf8(second);
+        ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, firstPath.Get(), version), 0u) << ResultText();
+        ZRStack* loaded = nullptr;
+        const char* error = nullptr;
+        ASSERT_EQ(ReadFileStack(first, &loaded, &error), 0u) << (error != nullptr ? error : "");
+        ASSERT_NE(loaded, nullptr);
+        // Below 5500 titles are native text: what has no native form does not survive.
+        if (version >= 5500) {
+            EXPECT_EQ(ToUtf8(loaded->GetLabel()), ToUtf8(stack->GetLabel()));
+        }
+        EXPECT_EQ(ZRStringGetLength(loaded->GetScript()), 70000u);
+        ASSERT_NE(loaded->GetSubstacks(), nullptr);
+        EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetSubstacks()->GetName())), "Sub");
+        uint32_t cards = 0;
+        ZRRingForEach(loaded->GetCards(), [&](ZRCard*) { return ++cards, true; });
+        EXPECT_EQ(cards, 3u);
+        ASSERT_EQ(ZRdispatcher->SaveStackFile(loaded, secondPath.Get(), version), 0u) << ResultText();
+        EXPECT_EQ(ReadFile(second), ReadFile(first));
+        ZRdispatcher->DestroyStack(loaded, true);
+    }
+}
+
+TEST_F(StackFilesTest, SaveChoosesTheLowestSufficientVersion)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Plain", 1);
+    struct Case { int32_t asked; const char* header; };
+    static constexpr Case kCases[] = {{-1, "WEXM7000"}, {8100, "WEXM7000"}, {5500, "WEXM5500"}, {2700, "WEXM2700"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.asked);
+        ZRAutoRef<ZRStringRef> path = Utf8(folder / "plain.wex");
+        ASSERT_EQ(ZRdispatcher->SaveStack(stack, path.Get(), c.asked), 0u) << ResultText();
+        EXPECT_EQ(ReadFile(folder / "plain.wex").substr(0, 8), c.header);
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"plain.wex"}));
+}
+
+TEST_F(StackFilesTest, SizeLimitsOfTheOldDefaultLoadAsNoLimit)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Limits", 1);
+    stack->SetSizeLimits(10, 20, 1280, 1024);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "limits");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, path.Get(), 7000), 0u);
+    ZRStack* loaded = nullptr;
+    const char* error = nullptr;
+    ASSERT_EQ(ReadFileStack(folder / "limits", &loaded, &error), 0u);
+    EXPECT_EQ(loaded->GetMinWidth(), 10);
+    EXPECT_EQ(loaded->GetMaxWidth(), 65535);
+    EXPECT_EQ(loaded->GetMaxHeight(), 65535);
+    ZRdispatcher->DestroyStack(loaded, true);
+
+    // A stack's plain record loader refuses: stacks are read only with their tag.
+    uint8_t bytes[16] = {};
+    ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(bytes, sizeof bytes);
+    EXPECT_NE(stack->Load(reader, 7000), kZRIOStatusNormal);
+    ZRIOHandleRelease(&reader);
+}
+
+TEST_F(StackFilesTest, DamagedNewerAndTransferredFilesAreRefused)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Good", 2);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "good");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, path.Get(), 8100), 0u);
+    std::string good = ReadFile(folder / "good");
+
+    std::string legacy = std::string("#!/bin/sh\r\n# Fenwarra 2.4 stack\n") + std::string(300, '\0');
+    struct Case { const char* what; std::string bytes; const char* result; };
+    const Case kCases[] = {
+        {"newer version", "WEXM8101" + good.substr(8), "stack was produced by a newer version"},
+        {"CR LF transfer", legacy, "stack was corrupted by a non-binary file transfer"},
+        {"no end mark", good.substr(0, good.size() - 1), "stack is corrupted, check for ~ backup file"},
+        {"not a stack tag", good.substr(0, 12) + "\x05" + good.substr(13), "stack is corrupted, check for ~ backup file"},
+        {"prologue cut", good.substr(0, 10), "stack is corrupted, check for ~ backup file"},
+    };
+    uint32_t before = MainStackCount();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(folder / "bad", c.bytes);
+        ZRStack* loaded = nullptr;
+        EXPECT_EQ(LoadFile(folder / "bad", &loaded), 2u);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(ResultText(), c.result);
+        EXPECT_EQ(MainStackCount(), before);
+    }
+    // Every cut of a good file is refused, or read as no stack, and never read past its end.
+    for (size_t cut = 8; cut < good.size(); ++cut) {
+        WriteFile(folder / "cut", good.substr(0, cut));
+        ZRStack* loaded = nullptr;
+        const char* error = nullptr;
+        ASSERT_EQ(ReadFileStack(folder / "cut", &loaded, &error), 2u) << cut;
+        EXPECT_EQ(loaded, nullptr);
+    }
+}
+
+TEST_F(StackFilesTest, SavesThatCannotWriteLeaveTheOldFile)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Keep", 1);
+    WriteFile(folder / "locked", "old bytes");
+    chmod((folder / "locked").c_str(), 0444);
+    ZRAutoRef<ZRStringRef> locked = Utf8(folder / "locked");
+    EXPECT_EQ(ZRdispatcher->SaveStackFile(stack, locked.Get(), 8100), 2u);
+    EXPECT_EQ(ResultText(), "can't open stack file, no permission");
+    EXPECT_EQ(ReadFile(folder / "locked"), "old bytes");
+
+    // A stack whose record cannot be written (a theme with no word) fails before the disk.
+    WriteFile(folder / "target", "old bytes");
+    stack->SetTheme(12345);
+    ZRAutoRef<ZRStringRef> target = Utf8(folder / "target");
+    EXPECT_EQ(ZRdispatcher->SaveStackFile(stack, target.Get(), 8100), 2u);
+    EXPECT_EQ(ResultText(), "Error writing stack (disk full?)");
+    EXPECT_EQ(ReadFile(folder / "target"), "old bytes");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "target"}));
+
+    // A good save replaces the file, keeps its mode and leaves no backup behind.
+    stack->SetTheme(0);
+    chmod((folder / "target").c_str(), 0640);
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, target.Get(), 8100), 0u) << ResultText();
+    EXPECT_EQ(ReadFile(folder / "target").substr(0, 8), "WEXM8100");
+    struct stat status;
+    ASSERT_EQ(stat((folder / "target").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"locked", "target"}));
+    EXPECT_EQ(ToUtf8(stack->GetFileName()), folder / "target");
+}
+
+TEST_F(StackFilesTest, NameClashesKeepTheLoadedStack)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Twice", 1);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "twice");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, path.Get(), 8100), 0u);
+    ZRStack* loaded = nullptr;
+    ASSERT_EQ(LoadFile(folder / "twice", &loaded), 0u);
+    EXPECT_EQ(loaded, stack);
+    EXPECT_EQ(MainStackCount(), 1u);
+}
