@@ -21,6 +21,7 @@
 #include "foundation/string_search.h"
 #include "foundation/system_file.h"
 #include "foundation/value.h"
+#include "mode/mode_hooks.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/object_record.h"
@@ -471,6 +472,9 @@ uint32_t ZRDispatcher::SaveStack(ZRStack* stack, ZRStringRef path, int32_t versi
 
 uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t version)
 {
+    // The build may refuse (the installer's own project cannot be written back into it).
+    if (ZRModeCanSaveStack(stack) != kZRIOStatusNormal)
+        return 2;
     ZRStringRef target;
     if (!TargetPath(stack, path, &target)) {
         SetResultText(kErrorNoFileName);
@@ -543,6 +547,9 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
 
 uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
 {
+    // The build may refuse (the installer's own project cannot be written back into it).
+    if (ZRModeCanSaveStack(stack) != kZRIOStatusNormal)
+        return 2;
     ZRStringRef target;
     if (!TargetPath(stack, path, &target)) {
         SetResultText(kErrorNoFileName);

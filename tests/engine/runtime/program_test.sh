@@ -51,7 +51,8 @@ if [[ $code -ne 0 || $out != "wexmoral: no project of your own is packed into th
     echo "FAIL: the default project gave exit $code and output: $out"
     failures=$((failures + 1))
 fi
-if ! readelf -S -W "$program" | grep -q ' \.project '; then
+sections=$(readelf -S -W "$program")
+if [[ $sections != *" .project "* ]]; then
     echo "FAIL: readelf -S lists no .project section"
     failures=$((failures + 1))
 fi

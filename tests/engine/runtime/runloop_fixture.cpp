@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "exec/exec_context.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"

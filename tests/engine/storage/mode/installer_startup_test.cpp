@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "elf_image.h"
 #include "exec/result.h"
 #include "exec/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "mode/image_section.h"
 #include "mode/installer_startup.h"
+#include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
+#include "objects/stack.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
+#include "runtime/program_entry.h"
 #include "storage/capsule_writer.h"
 #include "storage/io_handle.h"
 #include "support/script_harness.h"
@@ -248,5 +253,94 @@ TEST(InstallerStartupScript, RunsOnTheMainStackUpToTheFirstNul)
         EXPECT_EQ(harness.TakeOutput(), c.output);
         EXPECT_TRUE(accepted);
         harness.ClearErrors();
+    }
+}
+
+namespace {
+
+// What the start-up left, seen from a hook that runs it inside a whole engine run.
+struct ProjectRun {
+    uint32_t status = 99;
+    bool helperRegistered = false;
+    bool homeIsDefault = false;
+    uint32_t mainOpenCount = 99;
+    uint32_t saveMain = 99;
+    std::string saveMainResult;
+    uint32_t saveHelper = 99;
+    std::string folder;
+};
+ProjectRun* s_projectRun = nullptr;
+
+uint32_t ObservedStartup()
+{
+    uint32_t status = ZRModeStartup(ZRdispatcher);
+    s_projectRun->status = status;
+    ZRAutoRef<ZRStringRef> helperName, mainPath, helperPath;
+    ZRStack* helper = nullptr;
+    if (ZRStringCreateWithCString("Helper", helperName.Out()))
+        helper = ZRdispatcher->FindStack(helperName.Get());
+    s_projectRun->helperRegistered = helper != nullptr;
+    ZRObject* home = ZRhomestack.Get();
+    s_projectRun->homeIsDefault = home != nullptr && ZRdefaultstack.Refers(home);
+    s_projectRun->mainOpenCount = home != nullptr ? home->GetOpenCount() : 99;
+    // The project's main stack cannot be saved back into the program; a further stack can be saved.
+    if (home != nullptr && helper != nullptr &&
+        ZRStringCreateWithCString((s_projectRun->folder + "/main.script").c_str(), mainPath.Out()) &&
+        ZRStringCreateWithCString((s_projectRun->folder + "/helper.script").c_str(), helperPath.Out())) {
+        s_projectRun->saveMain = ZRdispatcher->SaveStack(static_cast<ZRStack*>(home), mainPath.Get(), -1);
+        s_projectRun->saveMainResult = ResultText();
+        s_projectRun->saveHelper = ZRdispatcher->SaveStack(helper, helperPath.Get(), -1);
+    }
+    return status;
+}
+
+}  // namespace
+
+TEST(InstallerProject, LoadsItsStacksRunsItsScriptsAndOpensTheMainStackUnlessStartUpQuits)
+{
+    struct Case {
+        const char* startUp;
+        const char* output;
+        uint32_t openCount;
+        int exitCode;
+    };
+    const Case kCases[] = {
+        {"write \"startUp\" to stdout", "script;startUp", 1, 0},
+        {"write \"startUp\" to stdout\n  quit 4", "script;startUp", 0, 4},
+    };
+    std::string helper = "script \"Helper\"\non helping\nend helping\n";
+    std::string startupScript = std::string("write \"script;\" to stdout") + '\0';
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.startUp);
+        std::string main = std::string("script \"Main\"\non startUp\n  ") + c.startUp + "\nend startUp\n";
+        std::string stored = StoredCapsule({{1, "12345678"}, {4, main}, {8, helper}, {10, startupScript},
+                                            {2, "digest"}, {0, ""}});
+        TemporaryFile program("program");
+        program.Write(BuildElfImage({{".project", SizeWord(uint32_t(stored.size()) + 4) + stored}}));
+        ZRSetImageFileForTesting(program.Path().c_str());
+        ProjectRun run;
+        run.folder = std::filesystem::path(program.Path()).parent_path().string();
+        s_projectRun = &run;
+        ZREngineSetStartupHook(ObservedStartup);
+        const char* arguments[] = {"program", "-ui", nullptr};
+        const char* environment[] = {nullptr};
+        testing::internal::CaptureStdout();
+        int exitCode = ZREngineRun(2, arguments, environment);
+        std::string output = testing::internal::GetCapturedStdout();
+        ZREngineSetStartupHook(nullptr);
+        ZRSetImageFileForTesting(nullptr);
+        s_projectRun = nullptr;
+
+        EXPECT_EQ(run.status, 0u);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_TRUE(run.helperRegistered);
+        EXPECT_TRUE(run.homeIsDefault);
+        EXPECT_EQ(run.mainOpenCount, c.openCount);
+        EXPECT_EQ(run.saveMain, 2u);
+        EXPECT_EQ(run.saveMainResult, "can't save into installer");
+        EXPECT_FALSE(std::filesystem::exists(run.folder + "/main.script"));
+        EXPECT_EQ(run.saveHelper, 0u);
+        EXPECT_TRUE(std::filesystem::exists(run.folder + "/helper.script"));
     }
 }
