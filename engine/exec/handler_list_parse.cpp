@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "objects/object.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
 #include "syntax/statement.h"
@@ -42,7 +43,9 @@ ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script)
     if (!ZRScriptPointInitForScript(sp, script, object, this))
         return kZRParseError;
 
-    SaveScriptLocals();
+    const bool isBehavior =
+        object != nullptr && (object->GetInternalFlags() & kZRObjectInternalServesAsBehavior) != 0;
+    SaveScriptLocals(isBehavior);
     Clear();
     m_object = object;
 
@@ -115,5 +118,7 @@ ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script)
     DeleteSavedScriptLocals();
     if (result == kZRParseNormal)
         SortHandlers();
+    if (isBehavior)
+        UpdateBehaviorCopies(result == kZRParseNormal);
     return result;
 }

@@ -11,6 +11,7 @@
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/handler_list.h"
+#include "exec/parent_script.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
 #include "exec/var_ref.h"
@@ -24,27 +25,23 @@ bool ZRpreservevariables = false;
 
 namespace {
 
-// The previous parse's script locals while a script is parsed again; empty otherwise.
+// The previous parse's script locals while a script is parsed again, by their old index; empty
+// otherwise.
 std::vector<ZRVariable*> gSavedLocals;
+// For the script of a behavior: the new index of each saved local taken over (UINT32_MAX for
+// none), so that the objects' copies can follow; empty when no map is kept.
+std::vector<uint32_t> gIndexMap;
 
-// A new reference node, or error with out-of-memory pending.
-ZRParseStatus NewReference(ZRVariable* variable, ZRVarRef** out)
+// The first saved variable of the name, taken out of the table for the new index; null when none.
+ZRVariable* TakeSavedLocal(ZRNameRef name, uint32_t newIndex)
 {
-    ZRVarRef* reference = new (std::nothrow) ZRVarRef(variable);
-    if (reference == nullptr)
-        return kZRParseError;
-    *out = reference;
-    return kZRParseNormal;
-}
-
-// The first saved variable of the name, taken out of the table; null when none.
-ZRVariable* TakeSavedLocal(ZRNameRef name)
-{
-    for (ZRVariable*& saved : gSavedLocals) {
-        if (saved != nullptr && ZRNameIsEqualToCaseless(saved->GetName(), name)) {
-            ZRVariable* variable = saved;
-            saved = nullptr;
+    for (size_t old = 0; old < gSavedLocals.size(); ++old) {
+        ZRVariable* variable = gSavedLocals[old];
+        if (variable != nullptr && ZRNameIsEqualToCaseless(variable->GetName(), name)) {
+            gSavedLocals[old] = nullptr;
             variable->SetNext(nullptr);
+            if (old < gIndexMap.size())
+                gIndexMap[old] = newIndex;
             return variable;
         }
     }
@@ -65,17 +62,21 @@ bool ListNames(Each each, ZRStringRef* out)
 
 }  // namespace
 
-void ZRScriptHandlerList::SaveScriptLocals()
+void ZRScriptHandlerList::SaveScriptLocals(bool keepIndexMap)
 {
     DeleteSavedScriptLocals();
+    gIndexMap.clear();
     if (!ZRpreservevariables || m_scriptLocals == nullptr)
         return;
     try {
         for (ZRVariable* variable = m_scriptLocals; variable != nullptr; variable = variable->GetNext())
             gSavedLocals.push_back(variable);
+        if (keepIndexMap)
+            gIndexMap.assign(gSavedLocals.size(), UINT32_MAX);
     } catch (const std::bad_alloc&) {
         // Without room to save them the locals start afresh.
         gSavedLocals.clear();
+        gIndexMap.clear();
         return;
     }
     m_scriptLocals = m_lastScriptLocal = nullptr;
@@ -88,6 +89,16 @@ void ZRScriptHandlerList::DeleteSavedScriptLocals()
     gSavedLocals.clear();
 }
 
+void ZRScriptHandlerList::UpdateBehaviorCopies(bool parsed)
+{
+    if (parsed && !gIndexMap.empty())
+        ZRParentScriptsRemapVariables(m_object, gIndexMap.data(), uint32_t(gIndexMap.size()), m_initialValues.data(),
+                                      uint32_t(m_initialValues.size()));
+    else
+        ZRParentScriptsClearVariablesForObject(m_object);
+    gIndexMap.clear();
+}
+
 ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef initialValue, ZRVarRef** out,
                                                   bool createNow)
 {
@@ -97,7 +108,7 @@ ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef ini
         ZRErrorThrowOutOfMemory();
         return kZRParseError;
     }
-    ZRVariable* variable = createNow ? nullptr : TakeSavedLocal(name);
+    ZRVariable* variable = createNow ? nullptr : TakeSavedLocal(name, uint32_t(m_initialValues.size()));
     if (variable == nullptr && !ZRVariableCreateWithName(name, &variable))
         return kZRParseError;
     if (m_lastScriptLocal == nullptr)
@@ -105,6 +116,7 @@ ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef ini
     else
         m_lastScriptLocal->SetNext(variable);
     m_lastScriptLocal = variable;
+    const uint16_t index = uint16_t(m_initialValues.size());
     m_initialValues.push_back(initialValue != nullptr ? ZRRetain(initialValue) : nullptr);
     if (createNow) {
         if (initialValue == nullptr)
@@ -112,7 +124,7 @@ ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef ini
         else if (initialValue != kZRNull && !ZRVariableSetValue(variable, initialValue))
             return kZRParseError;
     }
-    return NewReference(variable, out);
+    return ZRVarRefCreate(out, variable, index);
 }
 
 bool ZRScriptHandlerList::AddGlobal(ZRNameRef name)
@@ -185,22 +197,26 @@ ZRParseStatus ZRScriptHandlerListFindVariable(ZRScriptHandlerList* list, ZRNameR
                                               ZRVarRef** out)
 {
     while (list != nullptr) {
-        for (ZRVariable* variable = list->GetFirstScriptLocal(); variable != nullptr; variable = variable->GetNext())
+        uint16_t slot = 0;
+        for (ZRVariable* variable = list->GetFirstScriptLocal(); variable != nullptr;
+             variable = variable->GetNext(), ++slot) {
             if (ZRNameIsEqualToCaseless(variable->GetName(), name) &&
-                !(ignoreOwnNameLocals && variable->IsValueOwnName()))
-                return NewReference(variable, out);
+                !(ignoreOwnNameLocals && variable->IsValueOwnName())) {
+                return ZRVarRefCreate(out, variable, slot);
+            }
+        }
         for (uint32_t index = 0; index < list->GetGlobalCount(); ++index)
             if (ZRNameIsEqualToCaseless(list->GetGlobal(index)->GetName(), name))
-                return NewReference(list->GetGlobal(index), out);
+                return ZRVarRefCreate(out, list->GetGlobal(index));
         if (ZRmessagevariable != nullptr && ZRNameIsEqualToCaseless(name, ZRmessagevariable->GetName()))
-            return NewReference(ZRmessagevariable, out);
+            return ZRVarRefCreate(out, ZRmessagevariable);
         if (ZReachvariable != nullptr && ZRNameIsEqualToCaseless(name, ZReachvariable->GetName()))
-            return NewReference(ZReachvariable, out);
+            return ZRVarRefCreate(out, ZReachvariable);
         if (ZRVariableIsEnvironmentName(name)) {
             ZRVariable* global;
             if (!ZRVariableEnsureGlobal(name, &global))
                 return kZRParseError;
-            return NewReference(global, out);
+            return ZRVarRefCreate(out, global);
         }
         // The debugger's selected context shows its own variables to text evaluated meanwhile.
         ZRExecContext* selected = ZRExecContextStackGetSelected();

@@ -24,7 +24,10 @@
 #include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
+#include "controls/control.h"
 #include "objects/deletion_pool.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
 #include "objects/object.h"
 #include "objects/object_services.h"
 #include "runtime/engine.h"
@@ -457,10 +460,29 @@ bool ZRObject::ResolveBehavior()
     ZRParentScript* entry = m_parentScript->GetParentScript();
     if (entry->GetObject() != nullptr || entry->IsUnresolved())
         return true;
-    // TODO(issue 21): look the behavior's stack up by name from the object's stack, and the
-    // button by id in it; until stacks can be found by name an entry resolves only through
-    // ZRParentScript::SetObject.
-    entry->MarkUnresolved();
+    // The behavior's stack by name, from the object's stack (its family first, then every loaded
+    // stack); with an id, the button of that id in it.
+    ZRStringRef stackName = ZRNameGetString(entry->GetStackName());
+    ZRObjectHandle home = GetStack();
+    ZRStack* stack = nullptr;
+    if (auto* own = dynamic_cast<ZRStack*>(home.Get()))
+        stack = own->FindStackByName(stackName);
+    else if (ZRdispatcher != nullptr)
+        stack = ZRdispatcher->FindStack(stackName);
+    ZRObject* behavior = stack;
+    if (stack != nullptr && entry->GetObjectId() != 0)
+        behavior = stack->GetObjectById(kZRObjectTypeButton, entry->GetObjectId(), true);
+    if (behavior == nullptr || behavior == this) {
+        entry->MarkUnresolved();
+        return true;
+    }
+    entry->SetObject(behavior);
+    if (!behavior->ResolveBehavior())
+        return false;
+    if (!m_parentScript->RefreshChain()) {
+        ZRErrorReset();
+        return false;
+    }
     return true;
 }
 

@@ -6,7 +6,9 @@
 
 #include "exec/parent_script.h"
 #include "foundation/error.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
+#include "objects/stack.h"
 
 bool ZRMessagePathCollector::Add(ZRObject* object)
 {
@@ -73,7 +75,9 @@ bool ZRCollectMessagePath(ZRObject* object, ZRMessagePathCollector* out)
             return false;
     if (!collector.AddScriptRing(ZRbackscripts))
         return false;
-    // TODO(issue 21): the stacks in use follow, except the object itself.
+    for (ZRStack* stack : ZRstacksinuse)
+        if (stack != object && !collector.AddWithBehaviors(stack))
+            return false;
     *out = std::move(collector);
     return true;
 }

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "exec/handler_list.h"
+#include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -337,6 +339,78 @@ void ZRParentScriptUse::Release()
     DeleteRecord(this);
 }
 
+ZRVariable* ZRParentScriptUse::GetVariable(uint32_t index)
+{
+    if (m_variables == nullptr) {
+        ZRObject* object = m_entry->GetObject();
+        ZRScriptHandlerList* list = object != nullptr ? object->GetHandlerList() : nullptr;
+        if (list == nullptr || list->GetScriptLocalCount() == 0)
+            return nullptr;
+        const uint32_t count = list->GetScriptLocalCount();
+        void* block;
+        if (!ZRMemoryNew(sizeof(ZRVariable*) * count, &block))
+            return nullptr;
+        m_variables = static_cast<ZRVariable**>(block);
+        m_variableCount = uint16_t(count);
+        uint32_t slot = 0;
+        for (ZRVariable* local = list->GetFirstScriptLocal(); local != nullptr && slot < count;
+             local = local->GetNext(), ++slot) {
+            ZRValueRef initial = list->GetScriptLocalInitialValue(slot);
+            if (!ZRVariableCreateWithName(local->GetName(), &m_variables[slot]) ||
+                (initial != nullptr && initial != kZRNull && !ZRVariableSetValue(m_variables[slot], initial))) {
+                ClearVariables();
+                return nullptr;
+            }
+        }
+    }
+    return index < m_variableCount ? m_variables[index] : nullptr;
+}
+
+void ZRParentScriptUse::ClearVariables()
+{
+    for (uint32_t index = 0; index < m_variableCount; ++index)
+        delete m_variables[index];
+    ZRMemoryDelete(m_variables);
+    m_variables = nullptr;
+    m_variableCount = 0;
+}
+
+bool ZRParentScriptUse::RemapVariables(const uint32_t* map, uint32_t mapCount, const ZRValueRef* initialValues,
+                                       uint32_t count)
+{
+    if (m_variables == nullptr)
+        return true;  // copies not made yet are made from the new script when first used
+    if (count == 0) {
+        ClearVariables();
+        return true;
+    }
+    void* block;
+    if (!ZRMemoryNew(sizeof(ZRVariable*) * count, &block)) {
+        ClearVariables();
+        return false;
+    }
+    ZRVariable** moved = static_cast<ZRVariable**>(block);
+    for (uint32_t old = 0; old < m_variableCount; ++old) {
+        const uint32_t slot = old < mapCount ? map[old] : UINT32_MAX;
+        if (slot < count && moved[slot] == nullptr)
+            moved[slot] = std::exchange(m_variables[old], nullptr);
+    }
+    ClearVariables();
+    m_variables = moved;
+    m_variableCount = uint16_t(count);
+    for (uint32_t slot = 0; slot < count; ++slot) {
+        if (moved[slot] != nullptr)
+            continue;
+        ZRValueRef initial = initialValues[slot];
+        if (!ZRVariableCreate(&moved[slot]) ||
+            (initial != nullptr && initial != kZRNull && !ZRVariableSetValue(moved[slot], initial))) {
+            ClearVariables();
+            return false;
+        }
+    }
+    return true;
+}
+
 // --- Registry-wide walks.
 
 ZRParentScript* ZRParentScriptsFindForObject(const ZRObject* object)
@@ -350,18 +424,49 @@ ZRParentScript* ZRParentScriptsFindForObject(const ZRObject* object)
     return found;
 }
 
+namespace {
+
+void ClearUsesVariables(ZRParentScript* entry)
+{
+    for (ZRParentScriptUse* use = entry->GetFirstUse(); use != nullptr; use = use->GetNextUse())
+        use->ClearVariables();
+}
+
+}  // namespace
+
 void ZRParentScriptsReleaseObject(const ZRObject* object)
 {
-    if (ZRParentScript* entry = ZRParentScriptsFindForObject(object))
+    if (ZRParentScript* entry = ZRParentScriptsFindForObject(object)) {
         entry->SetObject(nullptr);
+        ClearUsesVariables(entry);
+    }
+}
+
+void ZRParentScriptsClearVariablesForObject(const ZRObject* object)
+{
+    if (ZRParentScript* entry = ZRParentScriptsFindForObject(object))
+        ClearUsesVariables(entry);
+}
+
+void ZRParentScriptsRemapVariables(const ZRObject* object, const uint32_t* map, uint32_t mapCount,
+                                   const ZRValueRef* initialValues, uint32_t count)
+{
+    ZRParentScript* entry = ZRParentScriptsFindForObject(object);
+    if (entry == nullptr)
+        return;
+    for (ZRParentScriptUse* use = entry->GetFirstUse(); use != nullptr; use = use->GetNextUse())
+        if (!use->RemapVariables(map, mapCount, initialValues, count))
+            ZRErrorReset();  // that object's copies start afresh from the script
 }
 
 void ZRParentScriptsFlushForObject(ZRObject* stack)
 {
     table.ForEach([&](ZRParentScript* entry) {
         ZRObject* object = entry->GetObject();
-        if (object != nullptr && object->GetStack().Refers(stack))
+        if (object != nullptr && object->GetStack().Refers(stack)) {
             entry->SetObject(nullptr);
+            ClearUsesVariables(entry);
+        }
         return true;
     });
 }

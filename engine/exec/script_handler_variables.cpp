@@ -15,17 +15,6 @@
 
 namespace {
 
-// A new reference node, or error with out-of-memory pending.
-template <typename... Binding>
-ZRParseStatus NewReference(ZRVarRef** out, Binding... binding)
-{
-    ZRVarRef* reference = new (std::nothrow) ZRVarRef(binding...);
-    if (reference == nullptr)
-        return kZRParseError;
-    *out = reference;
-    return kZRParseNormal;
-}
-
 // Appends the names to a comma-separated list.
 template <typename Entries, typename Name>
 bool AppendNames(ZRListRef list, const Entries& entries, Name name)
@@ -50,25 +39,25 @@ ZRParseStatus ZRScriptHandler::NewVariable(ZRNameRef name, ZRValueRef initialVal
     uint32_t index;
     if (!DeclareLocal(name, initialValue, &index))
         return kZRParseError;
-    return NewReference(out, this, uint16_t(index), false);
+    return ZRVarRefCreate(out, this, uint16_t(index), false);
 }
 
 ZRParseStatus ZRScriptHandler::FindVariable(ZRNameRef name, ZRVarRef** out)
 {
     for (uint32_t index = 0; index < m_locals.size(); ++index)
         if (ZRNameIsEqualToCaseless(m_locals[index].name, name))
-            return NewReference(out, this, uint16_t(index), false);
+            return ZRVarRefCreate(out, this, uint16_t(index), false);
     for (uint32_t index = 0; index < m_parameters.size(); ++index)
         if (ZRNameIsEqualToCaseless(m_parameters[index].name, name))
-            return NewReference(out, this, uint16_t(index), true);
+            return ZRVarRefCreate(out, this, uint16_t(index), true);
     for (ZRVariable* global : m_globals)
         if (ZRNameIsEqualToCaseless(global->GetName(), name))
-            return NewReference(out, global);
+            return ZRVarRefCreate(out, global);
     if (ZRVariableIsEnvironmentName(name)) {
         ZRVariable* global;
         if (!ZRVariableEnsureGlobal(name, &global))
             return kZRParseError;
-        return NewReference(out, global);
+        return ZRVarRefCreate(out, global);
     }
     if (m_handlerList == nullptr)
         return kZRParseNoMatch;

@@ -3,6 +3,7 @@
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/parent_script.h"
 #include "exec/script_handler.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -107,6 +108,19 @@ ZRVariable* ZRVarRef::GetVariable() const
     return container != nullptr ? container->GetVariable() : nullptr;
 }
 
+ZRVariable* ZRVarRef::GetVariable(ZRExecContext& ctxt) const
+{
+    ZRParentScriptUse* use = ctxt.GetBehaviorUse();
+    if (!m_followsBehavior || use == nullptr)
+        return GetVariable();
+    ZRVariable* copy = use->GetVariable(m_index);
+    if (copy == nullptr) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+    return copy;
+}
+
 ZRContainer* ZRVarRef::ParameterContainer() const
 {
     return m_owner != nullptr ? m_owner->GetRunningParameter(m_index, true) : m_parameter;
@@ -122,7 +136,7 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
             return false;
         }
     } else {
-        out.SetVariable(GetVariable());
+        out.SetVariable(GetVariable(ctxt));
     }
     if (out.GetVariable() == nullptr) {
         ctxt.SetStatus(kZRExecStatusError);
@@ -141,7 +155,7 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
 
 void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (ZRVariable* variable = DirectVariable()) {
+    if (ZRVariable* variable = DirectVariable(ctxt)) {
         variable->CopyExecValue(out);
         return;
     }
@@ -152,7 +166,7 @@ void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 bool ZRVarRef::Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
 {
-    if (ZRVariable* variable = DirectVariable())
+    if (ZRVariable* variable = DirectVariable(ctxt))
         return variable->PutValue(ctxt, value, mode);
     ZRContainer container;
     return EvalContainer(ctxt, container) && container.Set(ctxt, value, mode);
@@ -160,7 +174,7 @@ bool ZRVarRef::Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
 
 bool ZRVarRef::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
 {
-    if (ZRVariable* variable = DirectVariable())
+    if (ZRVariable* variable = DirectVariable(ctxt))
         return variable->SetExecValue(ctxt, value, mode);
     ZRContainer container;
     if (!EvalContainer(ctxt, container)) {

@@ -2,9 +2,8 @@
 #include "library/hooks.h"
 
 #include "exec/exec_context.h"
-#include "exec/result.h"
-#include "exec/variable.h"
 #include "foundation/string.h"
+#include "library/message_box.h"
 #include "foundation/value.h"
 
 namespace {
@@ -15,24 +14,8 @@ constexpr uint32_t kOutputLineEndingsDefault = 2;
 
 bool ZRHookOutput(ZRExecContext& ctxt, uint32_t kind, ZRValueRef value)
 {
-    ZRPutMode mode;
-    switch (kind) {
-    case kZRHookOutputInto:
-    case kZRHookOutputMessage:
-        mode = kZRPutInto;
-        break;
-    case kZRHookOutputAfter:
-        mode = kZRPutAfter;
-        break;
-    case kZRHookOutputBefore:
-        mode = kZRPutBefore;
-        break;
-    default:
-        return false;
-    }
-    if (ZRmessagevariable == nullptr)
-        return false;
-    return ZRmessagevariable->PutValue(ctxt, value, mode);
+    // What the debugger shows goes into "msg" as a plain put does.
+    return ZRMessageBoxPut(ctxt, kind == kZRHookOutputMessage ? kZRMessageBoxInto : kind, value);
 }
 
 void ZRServerGetErrorMode(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)

@@ -1,7 +1,8 @@
 // The object base class: construction, copying and destruction of the record, opening and
 // closing, reference removal, the record primitives, and the defaults of the virtual operations.
-// Services of other engine parts are reached only through ZRobjectservices, so every step that
-// needs an absent part takes that entry's documented default. Values the record holds (name,
+// The stack (its id counter, id cache and cards) and the dispatcher's menu owner are called
+// directly; the services of other engine parts are reached through ZRobjectservices, so every
+// step that needs an absent part takes that entry's documented default. Values the record holds (name,
 // script, tool tip, colour names, font name) are owned references, released exactly once.
 #include "objects/object.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -17,10 +19,13 @@
 #include "exec/handler_list.h"
 #include "exec/parent_script.h"
 #include "objects/default_stack.h"
+#include "objects/card.h"
 #include "objects/deletion_pool.h"
+#include "objects/dispatcher.h"
 #include "objects/native_layer.h"
 #include "objects/object_services.h"
 #include "objects/object_visitor.h"
+#include "objects/stack.h"
 #include "syntax/property_code.h"
 
 bool ZRobjectchangepending = false;
@@ -183,10 +188,10 @@ uint32_t ZRObject::Open()
 {
     if (m_openCount++ > 0)
         return m_openCount;
-    if (m_id == 0 && m_parent.IsValid() && ZRobjectservices.newId != nullptr) {
+    if (m_id == 0 && m_parent.IsValid()) {
         ZRObjectHandle stack = GetStack();
-        if (stack.IsValid())
-            m_id = ZRobjectservices.newId(stack.Get());
+        if (auto* owner = dynamic_cast<ZRStack*>(stack.Get()))
+            m_id = owner->NewId();
     }
     AcquirePatterns();
     LayerOpen();
@@ -300,8 +305,12 @@ void ZRObject::FreeUndo(ZRUndoRecord*) {}
 
 void ZRObject::RemoveReferences()
 {
-    if ((m_changeFlags & kZRObjectChangeInIdCache) != 0 && ZRobjectservices.removeFromIdCache != nullptr)
-        ZRobjectservices.removeFromIdCache(this);
+    if ((m_changeFlags & kZRObjectChangeInIdCache) != 0) {
+        ZRObjectHandle stack = GetStack();
+        if (auto* owner = dynamic_cast<ZRStack*>(stack.Get()))
+            owner->UncacheObjectId(this);
+        m_changeFlags &= uint8_t(~kZRObjectChangeInIdCache);  // a stack that is gone keeps no entry
+    }
     if (ZRobjectservices.cancelMessages != nullptr)
         ZRobjectservices.cancelMessages(this);
     if (ZRobjectservices.removeFromScriptLists != nullptr)
@@ -418,7 +427,7 @@ void ZRObject::DetachPool(bool children)
 
 bool ZRObject::CanDelete()
 {
-    bool isMenuObject = ZRobjectservices.isMenuObject != nullptr && ZRobjectservices.isMenuObject(this);
+    bool isMenuObject = ZRObjectIsMenuObject(this);
     if (m_parent.IsValid() && m_runningHandlers == 0 && !isMenuObject)
         return true;
     if (ZRobjectservices.addExecutionError != nullptr)
@@ -566,9 +575,13 @@ bool ZRObject::GetShowInvisibles()
 ZRObject* ZRObject::GetCard(uint32_t id)
 {
     ZRObjectHandle stack = GetStack();
-    if (!stack.IsValid() || ZRobjectservices.findCard == nullptr)
+    auto* owner = dynamic_cast<ZRStack*>(stack.Get());
+    if (owner == nullptr)
         return nullptr;
-    return ZRobjectservices.findCard(stack.Get(), id);
+    ZRObject* card = id == 0 ? owner->EnsureCurrentCard() : owner->FindCardById(id);
+    if (card == nullptr)
+        ZRErrorReset();  // a stack that cannot make its first card has none to answer
+    return card;
 }
 
 void ZRObject::ResizeParentGroup()

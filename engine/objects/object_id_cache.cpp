@@ -1,6 +1,11 @@
 // The id table's sizes come from two fixed tables: a prime capacity per index and the largest live
-// count an index is chosen for. Probing is linear from the id's hashed start slot; dead entries
-// met on the way become tombstones, so that deleting an object never has to visit the table.
+// count an index is chosen for. Probing is linear from the id's hashed start slot. Each slot keeps
+// the id it was entered under beside the handle, so a probe compares ids without touching the
+// objects (or their handles) it passes; an entry of the sought id whose object went becomes a
+// tombstone there, and growing drops every dead entry, so deleting an object never has to visit
+// the table. Small tables fill up before they grow; from 191 slots on a
+// table also grows once its live count passes its threshold, since linear probing in a nearly
+// full large table makes every insertion walk a long run.
 #include "objects/object_id_cache.h"
 
 #include <new>
@@ -26,6 +31,19 @@ constexpr uint32_t kThresholds[] = {
 
 static_assert(sizeof kCapacities == sizeof kThresholds);
 constexpr uint32_t kSizeCount = sizeof kCapacities / sizeof kCapacities[0];
+// The first index whose threshold limits the load (about 0.618 of the capacity).
+constexpr uint32_t kFirstLoadLimitedIndex = 8;
+
+// a % d without a division: m is the reciprocal ReciprocalOf(d) (exact for 32-bit a and d).
+uint64_t ReciprocalOf(uint32_t d)
+{
+    return d == 0 ? 0 : UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1;
+}
+
+uint32_t FastMod(uint32_t a, uint64_t m, uint32_t d)
+{
+    return uint32_t((static_cast<unsigned __int128>(m * a) * d) >> 64);
+}
 
 uint32_t HashId(uint32_t id)
 {
@@ -44,6 +62,7 @@ void SetMark(ZRObject* object, bool on)
 struct ZRObjectIdCache::Slot {
     enum Kind : uint8_t { kEmpty, kLive, kTombstone };
     ZRObjectHandle handle;
+    uint32_t id = 0;
     Kind kind = kEmpty;
 };
 
@@ -74,7 +93,7 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
     if (capacity == 0)
         return -1;
     int64_t firstFree = -1;
-    uint32_t index = hash % capacity;
+    uint32_t index = FastMod(hash, m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         Slot& slot = m_slots[index];
         if (slot.kind != Slot::kLive) {
@@ -82,14 +101,15 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
                 firstFree = index;
             if (slot.kind == Slot::kEmpty)
                 break;
-        } else if (ZRObject* object = slot.handle.Get(); object == nullptr) {
+        } else if (slot.id == id) {
+            if (slot.handle.IsValid())
+                return index;
+            // Its object went: the entry becomes a tombstone and the walk goes on.
             Release(slot, false);
             slot.kind = Slot::kTombstone;
             --m_count;
             if (firstFree < 0)
                 firstFree = index;
-        } else if (object->GetId() == id) {
-            return index;
         }
         index = index + 1 == capacity ? 0 : index + 1;
     }
@@ -105,6 +125,7 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
     if (newIndex == kSizeCount)
         return false;
     uint32_t newCapacity = kCapacities[newIndex];
+    uint64_t reciprocal = ReciprocalOf(newCapacity);
     Slot* slots = new (std::nothrow) Slot[newCapacity];
     if (slots == nullptr)
         return false;
@@ -112,20 +133,21 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         Slot& old = m_slots[i];
         if (old.kind != Slot::kLive)
             continue;
-        ZRObject* object = old.handle.Get();
-        if (object == nullptr) {
+        if (!old.handle.IsValid()) {
             --m_count;
             continue;
         }
-        uint32_t index = HashId(object->GetId()) % newCapacity;
+        uint32_t index = FastMod(HashId(old.id), reciprocal, newCapacity);
         while (slots[index].kind != Slot::kEmpty)
             index = index + 1 == newCapacity ? 0 : index + 1;
         slots[index].handle = static_cast<ZRObjectHandle&&>(old.handle);
+        slots[index].id = old.id;
         slots[index].kind = Slot::kLive;
     }
     delete[] m_slots;
     m_slots = slots;
     m_capacityIndex = newIndex;
+    m_reciprocal = reciprocal;
     return true;
 }
 
@@ -135,13 +157,15 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
         return false;
     if ((object->GetChangeFlags() & kZRObjectChangeInIdCache) != 0)
         return true;
+    if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1))
+        return false;
     uint32_t id = object->GetId(), hash = HashId(id);
     int64_t found = Probe(id, hash, false);
     if (found < 0) {
         if (!Grow(1))
             return false;
         uint32_t capacity = GetCapacity();
-        found = hash % capacity;
+        found = FastMod(hash, m_reciprocal, capacity);
         while (m_slots[found].kind != Slot::kEmpty)
             found = found + 1 == capacity ? 0 : found + 1;
     }
@@ -152,6 +176,7 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
         ++m_count;
     SetMark(object, true);
     slot.handle.Assign(object);
+    slot.id = id;
     slot.kind = Slot::kLive;
     return true;
 }

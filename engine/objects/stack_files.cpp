@@ -18,6 +18,7 @@
 #include "foundation/value.h"
 #include "objects/path.h"
 #include "objects/stack.h"
+#include "stack_private.h"
 
 namespace {
 
@@ -52,15 +53,16 @@ bool JoinToFolder(ZRStringRef base, ZRStringRef path, ZRStringRef* out)
            ZRStringFormat(out, "%@%@", folder.Get(), path);
 }
 
-void WriteToStandardError(const std::string& text)
+
+}  // namespace
+
+void ZRStackWriteToStandardError(const std::string& text)
 {
     ZRAutoRef<ZRStreamRef> stream;
     if (ZRSStreamGetStandardError(stream.Out()))
         ZRStreamWrite(stream.Get(), text.data(), text.size());
     ZRErrorReset();
 }
-
-}  // namespace
 
 void ZRStack::ClearStackFiles()
 {
@@ -188,7 +190,7 @@ bool ZRStack::CheckLoadedScript(ZRStringRef text, const char* fileName)
     if (!ParseScript(false, true) || GetHandlerList() == nullptr) {
         uint16_t line = 0, column = 0;
         ZRparseerrors.GetFirstPosition(&line, &column);
-        WriteToStandardError(std::string(fileName) + ": Script parsing error at line " + std::to_string(line) +
+        ZRStackWriteToStandardError(std::string(fileName) + ": Script parsing error at line " + std::to_string(line) +
                              ", column " + std::to_string(column) + "\n");
         return false;
     }
@@ -196,7 +198,7 @@ bool ZRStack::CheckLoadedScript(ZRStringRef text, const char* fileName)
     for (uint32_t type = 1; type <= kZRScriptHandlerTypeCount; ++type)
         handlers += GetHandlerList()->GetHandlerCount(ZRScriptHandlerType(type));
     if (handlers == 0) {
-        WriteToStandardError(std::string(fileName) + ": Script has no handlers\n");
+        ZRStackWriteToStandardError(std::string(fileName) + ": Script has no handlers\n");
         return false;
     }
     return true;

@@ -8,25 +8,16 @@
 #include "controls/group.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
-#include "foundation/stream.h"
 #include "foundation/string.h"
-#include "foundation/system_file.h"
 #include "objects/card.h"
 #include "objects/stack.h"
+#include "stack_private.h"
 
 namespace {
 
 constexpr const char* kEditedCardScript =
     "This is not the card script, and all changes to this script\n"
     "will be discarded when you stop editing this background.";
-
-void WriteToStandardError(const std::string& text)
-{
-    ZRAutoRef<ZRStreamRef> stream;
-    if (ZRSStreamGetStandardError(stream.Out()))
-        ZRStreamWrite(stream.Get(), text.data(), text.size());
-    ZRErrorReset();
-}
 
 }  // namespace
 
@@ -102,7 +93,7 @@ bool ZRStack::UngroupObject(ZRGroup* group)
         UncacheObjectId(child);
         ZRControl* other = GetObjectById(child->GetType(), child->GetId(), false);
         if (other != nullptr && other != child) {
-            WriteToStandardError("ERROR: found duplicate id " + std::to_string(child->GetId()) + "\n");
+            ZRStackWriteToStandardError("ERROR: found duplicate id " + std::to_string(child->GetId()) + "\n");
             child->SetId(NewId());
         }
         child->SetParent(this);

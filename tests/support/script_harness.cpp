@@ -10,11 +10,13 @@
 
 #include "engine/objects/object_fixture.h"
 #include "exec/error_list.h"
+#include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
 #include "exec/parent_script.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
+#include "exec/var_ref.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -104,6 +106,20 @@ std::string VariableText(ZRVariable* variable)
     if (variable->IsArray())
         return "(array)";
     return ScriptHarness::Text(variable->GetValueRef());
+}
+
+// The value a reference reads as, as text.
+std::string ReferenceText(ZRExecContext& ctxt, ZRVarRef* reference)
+{
+    ZRExecValue value;
+    reference->Eval(ctxt, value);
+    ZRAutoRef<ZRValueRef> boxed;
+    if (ctxt.HasError() || !ctxt.ExecValueToValueRef(value, boxed.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusNormal);
+        return "(no value)";
+    }
+    return ScriptHarness::Text(boxed.Get());
 }
 
 }  // namespace
@@ -293,8 +309,41 @@ void ScriptHarness::RunProbe(ZRExecContext& ctxt, const std::vector<std::string>
 {
     ScriptProbe probe;
     probe.parameters = arguments;
-    (void)ctxt;
+    if (ZRVarRef* it = ctxt.GetIt())
+        probe.it = ReferenceText(ctxt, it);
+    if (ZRScriptHandler* handler = ctxt.GetHandler()) {
+        auto snapshot = [&](ZRNameRef name) {
+            ZRVarRef* reference = nullptr;
+            if (handler->FindVariable(name, &reference) != kZRParseNormal) {
+                ZRErrorReset();
+                return;
+            }
+            probe.variables[NameText(name)] = ReferenceText(ctxt, reference);
+            delete reference;
+        };
+        for (uint32_t index = 0; index < handler->GetFormalParameterCount(); ++index)
+            snapshot(handler->GetFormalParameter(index).name);
+        for (uint32_t index = 0; index < handler->GetLocalCount(); ++index)
+            snapshot(handler->GetLocal(index).name);
+    }
     m_probes.push_back(std::move(probe));
+}
+
+std::string ScriptHarness::ScriptLocal(const std::string& name, ZRObject* object) const
+{
+    HarnessObject* target = Target(object);
+    ZRScriptHandlerList* list = target->GetHandlerList();
+    ZRAutoRef<ZRNameRef> key;
+    ZRVarRef* reference = nullptr;
+    if (list == nullptr || !ZRNameCreateWithNativeChars(name.data(), uint32_t(name.size()), key.Out()) ||
+        ZRScriptHandlerListFindVariable(list, key.Get(), false, &reference) != kZRParseNormal) {
+        ZRErrorReset();
+        return "(none)";
+    }
+    ZRExecContext ctxt(target, list, nullptr);
+    std::string text = ReferenceText(ctxt, reference);
+    delete reference;
+    return text;
 }
 
 std::string ScriptHarness::Global(const std::string& name) const

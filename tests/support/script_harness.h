@@ -67,7 +67,8 @@ public:
     // The same with a list the caller made (borrowed).
     ZRExecStatus SendParameters(const std::string& message, ZRParameter* parameters, ZRObject* object = nullptr);
 
-    // Adds a C++ command by name (caseless); later ones of a name win.
+    // Adds a C++ command by name (caseless); later ones of a name win. A script reaches it only when
+    // compiled after it was added.
     void AddCommand(const std::string& name, Command command);
     // Every probe run since the start (or ClearProbes), in order; Probe() is the last one.
     const std::vector<ScriptProbe>& Probes() const { return m_probes; }
@@ -76,6 +77,8 @@ public:
 
     // Values as text. A missing global reads as "(none)".
     std::string Global(const std::string& name) const;
+    // A script local of the object's script (the button's by default); "(none)" when it has none.
+    std::string ScriptLocal(const std::string& name, ZRObject* object = nullptr) const;
     std::string Result() const;
     std::string Msg() const;
 

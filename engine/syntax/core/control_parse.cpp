@@ -2,6 +2,7 @@
 // token: a line end is skipped, a command word or identifier starts a statement, and the structure
 // words ("then", "else", "case", "end" ...) steer the structure.
 #include "exec/var_ref.h"
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -106,9 +107,10 @@ ZRParseStatus LoopVariable(ZRScriptPoint& sp, ZRVarRef** out)
         delete constant;
         return Fail(sp, kErrorRepeatVariable);
     }
-    // Handler variables cannot be declared while parsing yet, so no loop variable can be had.
-    *out = nullptr;
-    return Fail(sp, kErrorRepeatVariable);
+    ZRNameRef name = nullptr;
+    if (!ZRScriptPointGetTokenName(sp, &name) || sp.FindOrDeclareVariable(name, kZREmptyString, out) != kZRParseNormal)
+        return ZRErrorIsPending() ? kZRParseError : Fail(sp, kErrorRepeatVariable);
+    return kZRParseNormal;
 }
 
 // The line must end here (the line end is left unread).

@@ -10,6 +10,7 @@
 #include "exec/parameter.h"
 #include "exec/result.h"
 #include "exec/variable.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/object.h"
@@ -223,8 +224,22 @@ void ZRCommandCall::Exec(ZRExecContext& ctxt)
     m_call.Call(ctxt, m_line, m_column, false);
     if (ctxt.HasError())
         return;
-    if (ZRresultmode == 2)
+    if (ZRresultmode == 1) {
+        // The handler left its value for "it".
+        ZRValueRef value = nullptr;
+        if (ZRresult == nullptr || !ZRresult->CopyValueRef(&value)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        bool stored = ctxt.SetIt(value);
+        ZRValueRelease(value);
+        if (stored)
+            ZRExecContextClearResult(&ctxt);
+    } else if (ZRresultmode == 2) {
+        ctxt.SetItToEmpty();
         ZRresultmode = 0;
+    }
 }
 
 void ZRFunctionCall::Eval(ZRExecContext& ctxt, ZRExecValue& out)

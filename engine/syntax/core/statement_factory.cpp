@@ -60,7 +60,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 43:  // ZRFlipStatement
     case 44:  // ZRFocusStatement
     case 45:  // ZRGetStatement
-    case 46:  // ZRGlobalStatement
     case 47:  // ZRGoStatement
     case 48:  // ZRGrabStatement
     case 49:  // ZRGroupStatement
@@ -172,6 +171,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSwitchStatement>();
     case 17:
         return New<ZRConstantStatement>(true);
+    case 46:
+        return New<ZRGlobalStatement>();
     case 61:
         return New<ZRConstantStatement>(false);
     case 121:

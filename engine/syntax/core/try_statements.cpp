@@ -9,7 +9,9 @@
 #include "exec/handler_list.h"
 #include "exec/script_handler.h"
 #include "exec/var_ref.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -36,6 +38,8 @@ constexpr uint16_t kErrorLocalValue = 218;
 constexpr uint16_t kErrorDeclarationName = 219;
 constexpr uint16_t kErrorDeclarationExists = 220;
 constexpr uint16_t kErrorDeclarationEnd = 399;
+constexpr uint16_t kErrorGlobalName = 148;
+constexpr uint16_t kErrorGlobalExists = 555;
 // Execution errors.
 constexpr ZRScriptErrorCode kErrorThrow = 592;
 constexpr ZRScriptErrorCode kErrorRethrow = 603;
@@ -95,6 +99,19 @@ ZRParseStatus DeclareScriptLocal(ZRScriptHandlerList& list, ZRNameRef name, ZRVa
     return declared;
 }
 
+// Whether the name is a variable of the handler (a formal or local) or, outside handlers, a
+// script local.
+bool IsVariableThere(ZRScriptHandler* handler, ZRScriptHandlerList* list, ZRNameRef name)
+{
+    if (handler != nullptr)
+        return HandlerDeclares(handler, name, false);
+    for (ZRVariable* local = list != nullptr ? list->GetFirstScriptLocal() : nullptr; local != nullptr;
+         local = local->GetNext())
+        if (ZRNameIsEqualToCaseless(local->GetName(), name))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // --- try
@@ -150,9 +167,13 @@ ZRParseStatus ZRTryStatement::Parse(ZRScriptPoint& sp)
         case kZRTokenTypeCatch: {
             if (caught || ZRScriptPointNext(sp, &symbol) != kZRParseNormal || !TokenIsDeclarableName(sp, symbol))
                 return Fail(sp, kErrorTryCatch);
-            // Handler variables cannot be declared while parsing yet, so the catch variable
-            // cannot be had.
-            return Fail(sp, kErrorTryCatch);
+            ZRNameRef name = nullptr;
+            if (!ZRScriptPointGetTokenName(sp, &name) ||
+                sp.FindOrDeclareVariable(name, kZREmptyString, &m_catchVariable) != kZRParseNormal)
+                return Fail(sp, kErrorTryCatch);
+            caught = true;
+            list = &catchList;
+            break;
         }
         case kZRTokenTypeFinally:
             list = &finallyList;
@@ -164,7 +185,6 @@ ZRParseStatus ZRTryStatement::Parse(ZRScriptPoint& sp)
         default:
             return Fail(sp, kErrorTryStatement);
         }
-        (void)catchList;
     }
 }
 
@@ -346,5 +366,36 @@ ZRParseStatus ZRConstantStatement::Parse(ZRScriptPoint& sp)
 }
 
 void ZRConstantStatement::Exec(ZRExecContext&)
+{
+}
+
+// --- global
+
+ZRParseStatus ZRGlobalStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptHandler* handler = sp.GetHandler();
+    ZRScriptHandlerList* list = sp.GetHandlerList();
+    for (;;) {
+        ZRScriptSymbol symbol;
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || !TokenIsDeclarableName(sp, symbol))
+            return Fail(sp, kErrorGlobalName);
+        ZRNameRef name = nullptr;
+        if (!ZRScriptPointGetTokenName(sp, &name))
+            return kZRParseError;
+        if (ZRexplicitvariables && IsVariableThere(handler, list, name))
+            return Fail(sp, kErrorGlobalExists);
+        bool declared = handler != nullptr ? handler->AddGlobal(name) : list != nullptr && list->AddGlobal(name);
+        if (!declared)
+            return ZRErrorIsPending() ? kZRParseError : Fail(sp, kErrorGlobalName);
+        ZRParseStatus status = ZRScriptPointNext(sp, &symbol);
+        if (status == kZRParseEndOfLine || status == kZRParseEndOfScript)
+            return kZRParseNormal;
+        if (status != kZRParseNormal || symbol != kZRScriptSymbolComma)
+            return Fail(sp, kErrorDeclarationEnd);
+    }
+}
+
+void ZRGlobalStatement::Exec(ZRExecContext&)
 {
 }

@@ -44,7 +44,7 @@ std::string ParameterText(ZRExecContext& ctxt, ZRParameter* parameter)
 
 bool IsOurs(ZRNameRef name)
 {
-    for (const char* word : {"note", "probe", "setvar", "setit", "recurse"})
+    for (const char* word : {"note", "probe", "setvar", "setit", "recurse", "doit"})
         if (ZRNameIsEqualToCaseless(name, ZRNAME(word)))
             return true;
     return false;
@@ -52,7 +52,7 @@ bool IsOurs(ZRNameRef name)
 
 // note a, b ...: records the values joined by ",". probe: records "paramcount|param 0|1|2|3" of
 // the running call. setvar "name", value: puts into the variable the running handler finds.
-// setit value: puts into "it". recurse n: calls the running handler again with n - 1 while n > 0.
+// setit value: puts into "it". doit text: runs the text as statements. recurse n: calls the running handler again with n - 1 while n > 0.
 bool Call(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters, int32_t* status)
 {
     if (!IsOurs(name))
@@ -84,6 +84,12 @@ bool Call(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters, int32
         variable->ClearUnsetMarker();  // as "put" does
         variable->Set(ctxt, value.Get(), kZRPutInto);
         delete variable;
+    } else if (word == "doit") {
+        ZRAutoRef<ZRValueRef> value;
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(parameters->Eval(ctxt, value.Out()) && ctxt.ConvertToString(value.Get(), text.Out()));
+        ctxt.DoScriptText(text.Get(), 1, 1);
+        *status = ctxt.GetStatus();
     } else if (word == "setit") {
         ZRAutoRef<ZRValueRef> value;
         EXPECT_TRUE(parameters->Eval(ctxt, value.Out()));
@@ -402,4 +408,17 @@ TEST_F(HandlerCallTest, SteadyStateCallsAllocateNothing)
     }
     EXPECT_TRUE(ZRTestingAllocationFailurePending());
     ZRTestingFailAllocation(0);
+}
+
+TEST_F(HandlerCallTest, VariablesDeclaredByRunningTextLastForTheCall)
+{
+    ASSERT_EQ(Parse("on h\ndoit \"local z = 5; note z, undeclared\"\ndoit \"note it\"\nend h"), kZRParseNormal)
+        << Errors(ZRparseerrors);
+    ZRScriptHandler* h = Find("h");
+    const uint16_t locals = h->GetLocalCount();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Call("h"), kZRExecStatusNormal) << Errors(ZRexecerrors) << Errors(ZRparseerrors);
+        EXPECT_EQ(Notes(), "5,undeclared ");
+        EXPECT_EQ(h->GetLocalCount(), locals);
+    }
 }

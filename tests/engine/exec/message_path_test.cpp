@@ -16,6 +16,7 @@
 #include "exec/message_path_collector.h"
 #include "exec/parent_script.h"
 #include "exec/script_handler.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -100,6 +101,7 @@ protected:
         ZRfrontscripts.clear();
         ZRbackscripts.clear();
         ZRlockmessages = false;
+        ZRpreservevariables = false;
         ZRnoui = false;
         ZRstackbase = 0;
         ZRtarget.Clear();
@@ -329,4 +331,66 @@ TEST_F(MessagePathTest, CollectedPathsListEachObjectOnce)
     for (ScriptedObject* o : {m_button, m_card, m_stack})
         o->SetParentScript(nullptr);
     delete behavior;
+}
+
+TEST_F(MessagePathTest, EachObjectHasItsOwnCopiesOfABehaviorsScriptLocals)
+{
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    m_extra = behavior;
+    auto* other = static_cast<ScriptedObject*>(m_card->Adopt(new ScriptedObject(kZRObjectTypeButton)));
+    ASSERT_TRUE(m_button->SetBehavior(7, ZRNAME("Lib")));
+    ASSERT_TRUE(other->SetBehavior(7, ZRNAME("Lib")));
+    m_button->GetParentScript()->GetParentScript()->SetObject(behavior);
+
+    auto* list = new ZRScriptHandlerList;
+    behavior->SetHandlerList(list);
+    ZRAutoRef<ZRStringRef> script;
+    ASSERT_TRUE(ZRStringCreateWithCString("local count = 1\nlocal seen", script.Out()));
+    ASSERT_EQ(list->ParseScriptText(behavior, script.Get()), kZRParseNormal);
+
+    // The value a behavior's handler stores for one object, read back per object.
+    auto store = [&](ZRObject* object, const char* name, const char* value) {
+        ZRExecContext ctxt(object, list, nullptr);
+        ctxt.SetBehaviorUse(object->GetParentScript());
+        ZRVarRef* variable = ctxt.FindVariable(ZRNAME(name));
+        ASSERT_NE(variable, nullptr);
+        EXPECT_TRUE(variable->Set(ctxt, ZRNAME(value), kZRPutInto));
+        delete variable;
+    };
+    auto read = [&](ZRObject* object, const char* name) {
+        ZRExecContext ctxt(object, list, nullptr);
+        ctxt.SetBehaviorUse(object != nullptr ? object->GetParentScript() : nullptr);
+        ZRVarRef* variable = ctxt.FindVariable(ZRNAME(name));
+        EXPECT_NE(variable, nullptr);
+        ZRAutoRef<ZRValueRef> value;
+        ZRExecValue exec;
+        variable->Eval(ctxt, exec);
+        delete variable;
+        EXPECT_TRUE(ctxt.ExecValueToValueRef(exec, value.Out()));
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(ctxt.ConvertToString(value.Get(), text.Out()));
+        return std::string(ZRStringGetCString(text.Get()));
+    };
+    EXPECT_EQ(read(m_button, "count"), "1");  // copies start with the declared values
+    store(m_button, "seen", "button");
+    store(other, "seen", "other");
+    EXPECT_EQ(read(m_button, "seen"), "button");
+    EXPECT_EQ(read(other, "seen"), "other");
+    EXPECT_EQ(read(nullptr, "seen"), "");  // the script's own variable is not touched
+
+    // Parsed again with variables kept, the copies follow their names to the new slots.
+    ZRpreservevariables = true;
+    ASSERT_TRUE(ZRStringCreateWithCString("local added = 5\nlocal seen\nlocal count = 2", script.Out()));
+    ASSERT_EQ(list->ParseScriptText(behavior, script.Get()), kZRParseNormal);
+    EXPECT_EQ(read(m_button, "seen"), "button");
+    EXPECT_EQ(read(other, "seen"), "other");
+    EXPECT_EQ(read(m_button, "added"), "5");
+    EXPECT_EQ(read(m_button, "count"), "2");  // a local given a value starts again
+
+    // Without keeping variables, the copies are made afresh.
+    ZRpreservevariables = false;
+    ASSERT_EQ(list->ParseScriptText(behavior, script.Get()), kZRParseNormal);
+    EXPECT_EQ(read(other, "seen"), "");
+    m_button->SetParentScript(nullptr);
+    other->SetParentScript(nullptr);
 }

@@ -12,6 +12,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/hooks.h"
+#include "library/message_box.h"
 #include "library/runtime_settings.h"
 #include "objects/keyed_object_target.h"
 #include "objects/property_table.h"
@@ -204,9 +205,9 @@ TEST(RuntimeHooks, OutputGoesToTheMessageBox)
         const char* msg;
     };
     const Step steps[] = {
-        {kZRHookOutputInto, "b", true, "b"},
-        {kZRHookOutputAfter, "c", true, "bc"},
-        {kZRHookOutputBefore, "a", true, "abc"},
+        {kZRMessageBoxInto, "b", true, "b"},
+        {kZRMessageBoxAfter, "c", true, "bc"},
+        {kZRMessageBoxBefore, "a", true, "abc"},
         {kZRHookOutputMessage, "2", true, "2"},
         {0, "x", false, "2"},
         {5, "x", false, "2"},

@@ -79,22 +79,36 @@ TEST_F(IdCache, EachObjectHasOneEntryAndRemovalLeavesATombstone)
     delete b;
 }
 
-TEST_F(IdCache, ADeadHandleBecomesATombstoneDuringTheProbe)
+TEST_F(IdCache, ADeadEntryBecomesATombstoneWhenItsIdIsSought)
 {
     ZRObjectIdCache cache;
-    // Ids 0, 3 and 6 share their start slot in a table of three: a probe for 6 passes the others.
+    // Ids 0, 3 and 6 share their start slot in a table of three.
     TestControl* first = Control(0);
     TestControl* second = Control(3);
     ASSERT_TRUE(cache.Insert(first));
     ASSERT_TRUE(cache.Insert(second));
     EXPECT_EQ(cache.GetCount(), 2u);
     delete first;
-    EXPECT_EQ(cache.Find(3), second);
-    EXPECT_EQ(cache.GetCount(), 1u);  // the dead entry was found and dropped
+    EXPECT_EQ(cache.Find(3), second);  // passing the dead entry is harmless
     EXPECT_EQ(cache.Find(0), nullptr);
+    EXPECT_EQ(cache.GetCount(), 1u);  // the probe for its id found it dead and dropped it
+    // The tombstone takes the next entry of the same start slot.
+    TestControl* third = Control(6);
+    ASSERT_TRUE(cache.Insert(third));
+    EXPECT_EQ(cache.GetCapacity(), 3u);
+    EXPECT_EQ(cache.Find(6), third);
+    // Growing drops every dead entry.
     delete second;
-    EXPECT_EQ(cache.Find(6), nullptr);
-    EXPECT_EQ(cache.GetCount(), 0u);
+    std::vector<TestControl*> more;
+    for (uint32_t id = 10; id < 13; ++id) {
+        more.push_back(Control(id));
+        ASSERT_TRUE(cache.Insert(more.back()));
+    }
+    EXPECT_EQ(cache.GetCount(), 4u);
+    EXPECT_EQ(cache.Find(3), nullptr);
+    delete third;
+    for (TestControl* control : more)
+        delete control;
 }
 
 TEST_F(IdCache, AnEntryDisplacedByAnotherObjectOfTheSameIdIsReleased)

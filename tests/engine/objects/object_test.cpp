@@ -14,7 +14,11 @@
 #include "foundation/testing.h"
 #include "exec/debugger.h"
 #include "object_fixture.h"
+#include "objects/card.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/object_id_cache.h"
+#include "objects/stack.h"
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
 #include "syntax/property_code.h"
@@ -45,7 +49,6 @@ ZRImagePattern* FakePattern(uint32_t imageId)
 void InstallLoggingServices()
 {
     s_log.clear();
-    ZRobjectservices.newId = [](ZRObject*) -> uint32_t { return 1003; };
     ZRobjectservices.acquirePattern = [](uint32_t imageId, ZRObject*) { return FakePattern(imageId); };
     ZRobjectservices.releasePattern = [](ZRImagePattern* pattern) {
         s_log += "release pattern " + std::to_string(reinterpret_cast<uintptr_t>(pattern) - 0x1000) + ";";
@@ -53,7 +56,6 @@ void InstallLoggingServices()
     ZRobjectservices.leaveSelection = [](ZRObject* object) { Log("leave selection", object); };
     ZRobjectservices.forgetDragObject = [](ZRObject* object) { Log("forget drag", object); };
     ZRobjectservices.forgetDestroyedObject = [](ZRObject* object) { Log("destroyed", object); };
-    ZRobjectservices.removeFromIdCache = [](ZRObject* object) { Log("id cache", object); };
     ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
     ZRobjectservices.removeFromScriptLists = [](ZRObject* object) { Log("script lists", object); };
     ZRobjectservices.addExecutionError = [](uint16_t code, ZRObject* object) {
@@ -279,12 +281,22 @@ TEST_F(ObjectHandleTest, RemoveReferences)
     ZRObjectHandle later(&object);
     EXPECT_EQ(later.GetRetainCount(), 0u);
 
+    // An object in its stack's id cache leaves it; one whose stack is gone just loses the mark.
     s_log.clear();
+    ZRStack stack;
     TestObject cached(kZRObjectTypeButton);
     cached.SetId(1005);
-    cached.SetChangeFlags(kZRObjectChangeInIdCache);
+    cached.SetParent(&stack);
+    stack.CacheObjectId(&cached);
+    ASSERT_EQ(stack.FindCachedObject(1005), &cached);
     cached.RemoveReferences();
-    EXPECT_EQ(s_log, "id cache 1005;cancel 1005;script lists 1005;");
+    EXPECT_EQ(s_log, "cancel 1005;script lists 1005;");
+    EXPECT_EQ(stack.GetIdCache()->GetCount(), 0u);
+    EXPECT_EQ(cached.GetChangeFlags() & kZRObjectChangeInIdCache, 0);
+    TestObject orphan(kZRObjectTypeButton);
+    orphan.SetChangeFlags(kZRObjectChangeInIdCache);
+    orphan.RemoveReferences();
+    EXPECT_EQ(orphan.GetChangeFlags() & kZRObjectChangeInIdCache, 0);
 }
 
 using ObjectLifecycleTest = ObjectTest;
@@ -292,11 +304,14 @@ using ObjectLifecycleTest = ObjectTest;
 TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
 {
     InstallLoggingServices();
-    TestObject stack(kZRObjectTypeStack);
-    TestObject* button = stack.Adopt(new TestObject(kZRObjectTypeButton));
+    ZRStack stack;
+    stack.SetId(1002);  // the last id it handed out
+    auto* button = new TestObject(kZRObjectTypeButton);
+    button->SetParent(&stack);
     button->SetPattern(1, 200);
     EXPECT_EQ(button->Open(), 1u);
     EXPECT_EQ(button->GetId(), 1003u);
+    EXPECT_EQ(stack.GetId(), 1003u);
     EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
     EXPECT_EQ(button->Open(), 2u);
     button->Select();
@@ -310,6 +325,8 @@ TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
     button->Close();
     EXPECT_EQ(button->GetOpenCount(), 0u);
     EXPECT_EQ(s_log, "");
+    s_log.clear();
+    delete button;
 }
 
 TEST_F(ObjectLifecycleTest, OpenWithoutServicesOrOwnerKeepsIdZero)
@@ -427,9 +444,9 @@ TEST_F(ObjectLifecycleTest, CanDelete)
     EXPECT_FALSE(button->CanDelete());
     EXPECT_EQ(s_log, "error 347 1010;");
     button->EndHandler();
-    ZRobjectservices.isMenuObject = [](ZRObject* object) { return object->GetId() == 1010; };
+    ZRmenuobject.Assign(button);  // its popup menu shows
     EXPECT_FALSE(button->CanDelete());
-    ZRobjectservices.isMenuObject = nullptr;
+    ZRmenuobject.Clear();
     EXPECT_TRUE(button->CanDelete());
     TestObject orphan(kZRObjectTypeButton);
     EXPECT_FALSE(orphan.CanDelete());
@@ -735,17 +752,19 @@ TEST_F(ObjectRecordTest, ResizeParentGroup)
 
 TEST_F(ObjectRecordTest, GetCardAsksTheStack)
 {
-    TestObject stack(kZRObjectTypeStack);
-    TestObject* card = stack.Adopt(new TestObject(kZRObjectTypeCard));
-    TestObject* button = card->Adopt(new TestObject(kZRObjectTypeButton));
-    EXPECT_EQ(button->GetCard(0), nullptr);
-    static ZRObject* s_card;
-    s_card = card;
-    ZRobjectservices.findCard = [](ZRObject* inStack, uint32_t id) -> ZRObject* {
-        return inStack->GetType() == kZRObjectTypeStack && id == 0 ? s_card : nullptr;
-    };
+    // Without a stack there is no card.
+    TestObject loose(kZRObjectTypeButton);
+    EXPECT_EQ(loose.GetCard(0), nullptr);
+    ZRStack stack;
+    ZRCard* card = stack.EnsureCurrentCard();
+    ASSERT_NE(card, nullptr);
+    card->SetId(1002);
+    auto* button = new TestObject(kZRObjectTypeButton);
+    button->SetParent(card);
     EXPECT_EQ(button->GetCard(0), card);
-    EXPECT_EQ(button->GetCard(1002), nullptr);
+    EXPECT_EQ(button->GetCard(1002), card);
+    EXPECT_EQ(button->GetCard(1003), nullptr);
+    delete button;
 }
 
 TEST_F(ObjectRecordTest, Names)

@@ -222,3 +222,44 @@ TEST_F(StackLife, OnlyAStackReadFromDiskLoadsItsExternals)
     stack->DetachWindow();
     ZRexternalhandlerlistfactory = nullptr;
 }
+
+TEST_F(StackLife, APastedStackTakesTheFirstFreeCopyName)
+{
+    ZRStack* main = NewMainStack("Main", 1);
+    NewMainStack("Doc");
+    NewMainStack("Copy of Doc");
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {
+        {"Doc", "Copy (2) of Doc"},
+        {"Fresh", "Fresh"},
+        {"Main", "Copy of Main"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* pasted = new ZRStack();
+        ASSERT_TRUE(pasted->SetNameFromCString(c.name));
+        pasted->Paste();
+        EXPECT_EQ(NameOf(pasted), c.expected);
+        EXPECT_EQ(pasted->GetParent(), main);
+        EXPECT_TRUE(ZRdispatcher->IsMainStack(pasted));
+        EXPECT_EQ(pasted->GetOpenCount(), 1u);
+        pasted->Close();
+    }
+}
+
+TEST_F(StackLife, ACloneJoinsTheMainStacksAndIsTold)
+{
+    ZRStack* main = NewMainStack("Main", 1);
+    ZRStack* source = NewMainStack("Source", 2);
+    ZRdefaultstack.Assign(main);
+    ZRStack* copy = source->Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(ZRdispatcher->IsMainStack(copy));
+    EXPECT_EQ(copy->GetParent(), main);
+    EXPECT_EQ(copy->GetRect().x, 32);
+    EXPECT_EQ(copy->GetRect().y, 32);
+    EXPECT_EQ(NameOf(copy), "Source");
+}

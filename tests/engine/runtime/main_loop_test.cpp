@@ -7,27 +7,20 @@
 #include "foundation/string.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
-#include "objects/object_services.h"
+#include "objects/stack.h"
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
-#include "runtime/runloop_services.h"
 
 namespace {
-
-// The default stack is its own current card.
-ZRObject* FindCard(ZRObject* stack, uint32_t)
-{
-    return stack;
-}
 
 class MainLoop : public RunloopTest {
 public:
     void SetUp() override
     {
         RunloopTest::SetUp();
-        ZRobjectservices.findCard = FindCard;
-        m_stack = NewObject("stack");
+        m_stack = new ZRStack();
+        ASSERT_NE(m_stack->EnsureCurrentCard(), nullptr);
         ZRdefaultstack.Assign(m_stack);
         ZRstaticdefaultstack.Assign(m_stack);
     }
@@ -37,11 +30,11 @@ public:
         ZRstaticdefaultstack.Clear();
         ZRtracedonetarget.Clear();
         ZRiconifiedstackcount = 0;
-        ZRobjectservices.findCard = nullptr;
+        delete m_stack;
         RunloopTest::TearDown();
     }
 
-    LoggingObject* m_stack = nullptr;
+    ZRStack* m_stack = nullptr;
 };
 
 }  // namespace
@@ -50,7 +43,7 @@ TEST_F(MainLoop, WithNothingLeftTheFirstStepSendsShutDownAndQuits)
 {
     EXPECT_FALSE(ZREngineRunLoopIteration());
     EXPECT_TRUE(ZRquit);
-    EXPECT_EQ(m_log, "stack:send shutDown;");
+    EXPECT_EQ(m_log, "card:send shutDown;");
     EXPECT_EQ(m_clock->Seconds(), m_start);  // no wait
 }
 
@@ -79,7 +72,7 @@ TEST_F(MainLoop, APendingMessageOrAnIconifiedStackKeepsItGoing)
     EXPECT_EQ(m_clock->Seconds(), m_start + 7);  // waited the whole ZRmaxwait
     ZRiconifiedstackcount = 0;
     EXPECT_FALSE(ZREngineRunLoopIteration());
-    EXPECT_EQ(m_log, "stack:send shutDown;");
+    EXPECT_EQ(m_log, "card:send shutDown;");
 }
 
 TEST_F(MainLoop, AfterTheWaitTheStepTellsTheTracerAndRestoresTheDefaultStack)

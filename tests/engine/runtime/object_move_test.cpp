@@ -12,7 +12,6 @@
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/object_move.h"
-#include "runtime/runloop_services.h"
 
 namespace {
 

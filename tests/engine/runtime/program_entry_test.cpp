@@ -19,7 +19,7 @@
 #include "foundation/value.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
-#include "objects/object_services.h"
+#include "objects/stack.h"
 #include "platform/fiber.h"
 #include "runloop_fixture.h"
 #include "runtime/engine.h"
@@ -45,20 +45,14 @@ struct EngineRun {
     uint32_t stacklimit = 0;
     uint32_t effectivestacklimit = 0;
     uint32_t recursionlimit = 0;
-    LoggingObject* stack = nullptr;
+    ZRStack* stack = nullptr;
 };
 
 EngineRun* s_run = nullptr;
 
-ZRObject* FindCard(ZRObject* stack, uint32_t)
-{
-    return stack;
-}
-
-// The stack stand-in: it records what reaches it along the message path.
-class StackObject : public LoggingObject {
+// A main stack that records the messages reaching it along its card's path.
+class LoggingStack : public ZRStack {
 public:
-    using LoggingObject::LoggingObject;
     ZRExecStatus HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*) override
     {
         s_run->log += Text(ZRNameGetString(message)) + ";";
@@ -74,13 +68,12 @@ uint32_t Startup()
     for (int16_t i = 0; i < ZRargumentstackcount; ++i)
         s_run->arguments.push_back(Text(ZRargumentstacks[i]));
     s_run->noui = ZRnoui;
-    s_run->stack = new StackObject(&s_run->log, "stack");
+    // A main stack: the dispatcher deletes it at close.
+    s_run->stack = new LoggingStack();
     s_run->stack->SetParent(ZRdispatcher);
-    // Queued now, the stack lives through the run and goes with the engine's pools at close.
-    s_run->stack->LeaveDeletionPool();
+    ZRdispatcher->AddMainStack(s_run->stack);
     ZRdefaultstack.Assign(s_run->stack);
     ZRstaticdefaultstack.Assign(s_run->stack);
-    ZRobjectservices.findCard = FindCard;
     if (s_run->atStartup)
         s_run->atStartup();
     return 0;
@@ -96,7 +89,6 @@ int RunEngine(EngineRun& run, std::vector<const char*> arguments, std::vector<co
     int exitCode = ZREngineRun(int(arguments.size()), arguments.data(), environment.data());
     ZREngineSetStartupHook(nullptr);
     ZRrunloopservices = {};
-    ZRobjectservices.findCard = nullptr;
     ZRdefaultstack.Clear();
     ZRstaticdefaultstack.Clear();
     ZRPlatformFiberSetSizeLimitForTesting(0);

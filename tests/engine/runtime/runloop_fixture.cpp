@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "exec/exec_context.h"
+#include "exec/message_path.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -95,11 +96,23 @@ void LoggingObject::Timer(ZRNameRef message, const ZRMessageParameters*)
     Log("timer " + Text(ZRNameGetString(message)));
 }
 
-ZRExecStatus LoggingObject::HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*)
-{
-    Log("send " + Text(ZRNameGetString(message)));
-    return kZRExecStatusNormal;
-}
+namespace {
+
+// A front script that logs every message sent, under its target's label.
+class MessageSpy : public LoggingObject {
+public:
+    using LoggingObject::LoggingObject;
+    ZRExecStatus HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*) override
+    {
+        auto* target = dynamic_cast<LoggingObject*>(ZRtarget.Get());
+        std::string label = target != nullptr ? target->GetLabel() : "card";
+        *m_spyLog += label + ":send " + Text(ZRNameGetString(message)) + ";";
+        return kZRExecStatusNotHandled;
+    }
+    std::string* m_spyLog = nullptr;
+};
+
+}  // namespace
 
 void RunloopTest::SetUp()
 {
@@ -117,6 +130,10 @@ void RunloopTest::SetUp()
     ZRrunloopservices.copyLongId = CopyLongId;
     m_root = new LoggingObject(&m_log, "root");
     ZRdefaultstack.Assign(m_root);
+    auto* spy = new MessageSpy(&m_log, "spy");
+    spy->m_spyLog = &m_log;
+    m_spy = spy;
+    ZRfrontscripts.push_back({ZRObjectHandle(m_spy), false});
 }
 
 void RunloopTest::TearDown()
@@ -129,6 +146,8 @@ void RunloopTest::TearDown()
     ZRclickstack.Clear();
     for (LoggingObject* object : m_objects)
         delete object;
+    ZRfrontscripts.clear();
+    delete m_spy;
     delete m_root;
     ZRdefaultstack.Clear();
     for (ZRValueRef value : m_values)

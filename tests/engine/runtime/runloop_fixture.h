@@ -3,7 +3,8 @@
 // starts what the run loop stands on (deletion pools, globals, engine names, the event queue) with
 // a screen without windows on a test clock, and installs run-loop services that log deliveries
 // instead of running scripts. Its objects hang under a root object, so that messages sent to them
-// travel their path; the root is the default stack.
+// travel their path, where a front script logs each as "<target>:send <message>;" (a target that
+// is no logging object, such as a stack's card, as "card").
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@
 #include "runtime/ui_context.h"
 #include "support/test_clock.h"
 
-// Every call is appended to the log as "name:what;"; a message sent along its path logs as
-// "send <message>".
+// Every call is appended to the log as "name:what;".
 class LoggingObject : public ZRObject {
 public:
     LoggingObject(std::string* log, const char* name) : m_log(log), m_label(name) {}
@@ -32,8 +32,6 @@ public:
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;
     void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
-    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
-                               ZRObject* sender) override;
 
     const std::string& GetLabel() const { return m_label; }
     void Log(const std::string& what) { *m_log += m_label + ":" + what + ";"; }
@@ -76,4 +74,5 @@ private:
     std::vector<ZRValueRef> m_values;
     std::vector<LoggingObject*> m_objects;
     LoggingObject* m_root = nullptr;
+    LoggingObject* m_spy = nullptr;
 };

@@ -98,8 +98,12 @@ public:
     void Clear();
 
 private:
-    // With variables preserved, moves the script locals into the save table for the next parse.
-    void SaveScriptLocals();
+    // With variables preserved, moves the script locals into the save table for the next parse;
+    // with keepIndexMap (the script of a behavior) their new indices are recorded too.
+    void SaveScriptLocals(bool keepIndexMap);
+    // After a parse of a behavior's script: the objects' copies of its script locals follow the
+    // new layout (parsed, with an index map) or are dropped.
+    void UpdateBehaviorCopies(bool parsed);
     // Deletes what no declaration took over from the save table.
     static void DeleteSavedScriptLocals();
     // Deletes the script locals and releases their initial values; forgets the globals.

@@ -4,7 +4,9 @@
 // hash table, and one use per object that refers to it; a use owns the use of the next level of
 // the chain (the behavior object's own behavior) for the same referring object. An entry lives
 // while it has uses. It holds its resolved object by weak handle, so a deleted behavior object
-// reads as unresolved-by-name again. Main thread only.
+// reads as unresolved-by-name again. A use also owns the referring object's own copies of the
+// behavior script's script locals, made on first use, so each object sees its own values. Main
+// thread only.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +15,7 @@
 
 class ZRObject;
 class ZRParentScriptUse;
+class ZRVariable;
 
 class ZRParentScript {
 public:
@@ -62,7 +65,7 @@ private:
 class ZRParentScriptUse {
 public:
     ZRParentScriptUse(ZRParentScript* entry, ZRObject* referringObject);
-    ~ZRParentScriptUse() = default;
+    ~ZRParentScriptUse() { ClearVariables(); }
     ZRParentScriptUse(const ZRParentScriptUse&) = delete;
     ZRParentScriptUse& operator=(const ZRParentScriptUse&) = delete;
 
@@ -79,8 +82,19 @@ public:
     // A new use of the same entry, with a copy of the chain, for another referring object; null
     // with out-of-memory pending.
     ZRParentScriptUse* Clone(ZRObject* referringObject) const;
-    // Removes the use from its entry, releases its chained uses, and frees it.
+    // Removes the use from its entry, releases its chained uses and its variables, and frees it.
     void Release();
+
+    // The referring object's copy of the behavior script's script local of that index. The copies
+    // are made on first use, named as declared and holding the declarations' values. Null when
+    // the behavior object or the index is not there, or with out-of-memory pending.
+    ZRVariable* GetVariable(uint32_t index);
+    // Deletes the copies.
+    void ClearVariables();
+    // The behavior's script was parsed again: each copy moves to map[old index] (none for
+    // UINT32_MAX, and it is deleted); new slots get unnamed variables of the new initial values
+    // (null entries: empty). False with out-of-memory pending, the copies then dropped.
+    bool RemapVariables(const uint32_t* map, uint32_t mapCount, const ZRValueRef* initialValues, uint32_t count);
 
 private:
     friend class ZRParentScript;
@@ -95,6 +109,8 @@ private:
     ZRParentScriptUse* m_chainedUse = nullptr;
     ZRParentScript* m_entry;
     ZRObject* m_referringObject;
+    ZRVariable** m_variables = nullptr;  // from the foundation's memory functions
+    uint16_t m_variableCount = 0;
 };
 
 // Finds or makes the entry for (object id, stack name) and adds a use of it for the referring
@@ -120,6 +136,12 @@ ZRParentScript* ZRParentScriptsFindForObject(const ZRObject* object);
 void ZRParentScriptsReleaseObject(const ZRObject* object);
 // The stack is going away: every entry whose behavior object lies in it forgets its object.
 void ZRParentScriptsFlushForObject(ZRObject* stack);
+// The uses of the entry whose behavior object is the object drop their variable copies.
+void ZRParentScriptsClearVariablesForObject(const ZRObject* object);
+// The object's script was parsed again: every use of its entry remaps its copies
+// (ZRParentScriptUse::RemapVariables); a use that runs out of memory drops them.
+void ZRParentScriptsRemapVariables(const ZRObject* object, const uint32_t* map, uint32_t mapCount,
+                                   const ZRValueRef* initialValues, uint32_t count);
 // Frees the bucket array at shutdown (every use must be gone).
 void ZRParentScriptsDestroy();
 // The number of entries and the length of the bucket array (1024 or more; 0 before the first

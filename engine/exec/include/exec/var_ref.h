@@ -7,6 +7,7 @@
 // elements in order, or a value converted to a name.
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "exec/exec_value.h"
 #include "exec/variable.h"
@@ -23,6 +24,12 @@ public:
     explicit ZRVarRef(ZRVariable* variable) : m_variable(variable) {}
     // Bound to a fixed container: its variable and path, which the reference's own keys extend.
     explicit ZRVarRef(ZRContainer* parameter) : m_parameter(parameter), m_isParameter(true) {}
+    // Bound to a script local of a handler list, index its slot: while a behavior's handler runs
+    // for an object, the reference reaches that object's own copy instead.
+    ZRVarRef(ZRVariable* variable, uint16_t scriptLocalIndex)
+        : m_variable(variable), m_index(scriptLocalIndex), m_followsBehavior(true)
+    {
+    }
     // Bound to a slot of a handler: local index, or formal parameter index, of whichever call of
     // the handler is running when the reference is evaluated.
     ZRVarRef(ZRScriptHandler* owner, uint16_t index, bool isParameter)
@@ -56,9 +63,12 @@ public:
     // Ends the own-name reading of the variable referred to; "put" calls it before storing.
     void ClearUnsetMarker();
 
-    // The variable referred to now, keys aside: null when the reference names a slot of a handler
-    // that is not running.
+    // The variable referred to now, keys aside and behaviors not followed: null when the
+    // reference names a slot of a handler that is not running.
     ZRVariable* GetVariable() const;
+    // The same in the context: a script local reached while a behavior's handler runs is the
+    // running object's copy. Null when there is none (with the status 0).
+    ZRVariable* GetVariable(ZRExecContext& ctxt) const;
     // The handler whose slot the reference names (null for a fixed variable or container), the
     // slot's index and whether it is a formal parameter.
     ZRScriptHandler* GetOwner() const { return m_owner; }
@@ -67,7 +77,10 @@ public:
 
 private:
     // The variable when the reference needs no resolution: a variable or local without keys.
-    ZRVariable* DirectVariable() const { return m_keyCount == 0 && !m_isParameter ? GetVariable() : nullptr; }
+    ZRVariable* DirectVariable(ZRExecContext& ctxt) const
+    {
+        return m_keyCount == 0 && !m_isParameter ? GetVariable(ctxt) : nullptr;
+    }
     // The container a parameter slot holds now, or the fixed one.
     ZRContainer* ParameterContainer() const;
     ZRExpression* KeyAt(uint32_t index) const { return m_keyCount == 1 ? m_key : m_keys[index]; }
@@ -82,4 +95,17 @@ private:
     uint16_t m_index = 0;
     uint8_t m_keyCount = 0;
     bool m_isParameter = false;
+    bool m_followsBehavior = false;
 };
+
+// A new reference node bound as the constructor's arguments say; *out is the caller's. Normal, or
+// error with out-of-memory pending.
+template <typename... Binding>
+ZRParseStatus ZRVarRefCreate(ZRVarRef** out, Binding... binding)
+{
+    ZRVarRef* reference = new (std::nothrow) ZRVarRef(binding...);
+    if (reference == nullptr)
+        return kZRParseError;
+    *out = reference;
+    return kZRParseNormal;
+}

@@ -9,12 +9,9 @@
 class ZRExecContext;
 struct ZRKeyedObjectTarget;
 
-// Kinds of output.
+// Kinds of output: 1 to 3 are the message box's modes (into, after, before).
 enum ZRHookOutputKind : uint32_t {
-    kZRHookOutputInto = 1,    // put into "msg"
-    kZRHookOutputAfter = 2,   // appended to "msg"
-    kZRHookOutputBefore = 3,  // put before what "msg" holds
-    kZRHookOutputMessage = 4, // put into "msg", as a debugger shows a value
+    kZRHookOutputMessage = 4,  // put into "msg", as a debugger shows a value
 };
 
 // Stores value (borrowed) into "msg" as the kind says and announces the change. False for any

@@ -43,6 +43,7 @@ private:
     void Release(Slot& slot, bool clearMark);
 
     uint32_t m_capacityIndex = 0;
+    uint64_t m_reciprocal = 0;  // of the capacity, for the start slot without a division
     uint32_t m_count = 0;
     Slot* m_slots = nullptr;
 };

@@ -1,5 +1,5 @@
 // What the object base class needs of engine parts that sit above it or are built around it (the
-// stack's id counter, the run loop's timed messages, the selection, the debugger ...). Each part
+// run loop's timed messages, the selection, the debugger ...). Each part
 // fills in its entries when it starts; an entry left null means that part is absent, and the
 // object then behaves as it does when that part has nothing to say (the default named at each
 // entry). Main thread only; the table is read at the moment of each call.
@@ -13,9 +13,6 @@ class ZRNativeLayer;
 struct ZRImagePattern;
 
 struct ZRObjectServices {
-    // A fresh id from the stack's id counter, for an object opened for the first time with id 0.
-    // Absent: the object keeps id 0.
-    uint32_t (*newId)(ZRObject* stack);
     // The cached pattern made from the image with that id as seen from the object, counting one
     // more use, or null when there is no such image; and the release of one use. Absent: open
     // objects hold no cached patterns.
@@ -30,16 +27,10 @@ struct ZRObjectServices {
     // An object being destroyed leaves the selection, closes the sockets it owns and loses its
     // undo records. Absent: nothing.
     void (*forgetDestroyedObject)(ZRObject* object);
-    // Steps of removing an object's references before it is queued for deletion: leaving its
-    // stack's id cache (asked only of objects marked kZRObjectChangeInIdCache; the cache clears the
-    // mark), cancelling its pending timed messages, marking its front- and back-script entries
-    // removed. Absent: nothing.
-    void (*removeFromIdCache)(ZRObject* object);
+    // Steps of removing an object's references before it is queued for deletion: cancelling its
+    // pending timed messages, marking its front- and back-script entries removed. Absent: nothing.
     void (*cancelMessages)(ZRObject* object);
     void (*removeFromScriptLists)(ZRObject* object);
-    // True when the object is the dispatcher's menu owner or opened the popup menu now shown, so
-    // it cannot be deleted. Absent: false.
-    bool (*isMenuObject)(ZRObject* object);
     // Adds an execution error with the object's long name as its hint. Absent: the refusal that
     // raised it goes unreported.
     void (*addExecutionError)(uint16_t code, ZRObject* object);
@@ -53,9 +44,6 @@ struct ZRObjectServices {
     ZRRectangle (*getGroupContentRect)(ZRObject* group);
     // Whether the object's stack, else the engine, shows invisible objects. Absent: false.
     bool (*getShowInvisibles)(ZRObject* object);
-    // The card of the stack with that id, or its current card for id 0; null when there is none.
-    // Absent: null.
-    ZRObject* (*findCard)(ZRObject* stack, uint32_t id);
     // Makes a group recompute its rectangle from its controls (told whether the member that
     // changed has decoration flags); true when the rectangle changed. Absent: it never changes.
     bool (*computeGroupBounds)(ZRObject* group, bool memberDecorated);

@@ -150,6 +150,13 @@ public:
     bool CanDelete(bool enforceCantDelete);
     // Leaves the id cache, the main-stack or substack ring and every engine-wide reference.
     void RemoveReferences() override;
+    // A pasted stack: renamed "Copy of <name>", then "Copy (2) of <name>" ... while its name is
+    // taken, it joins the main stacks under the project's main stack, centred on the default
+    // stack, and opens.
+    void Paste() override;
+    // The clone command: a copy that joins the main stacks, centred on the default stack and moved
+    // 32 right and down, told "newStack". Null when memory runs out (out-of-memory pending).
+    ZRStack* Clone();
     ZRStringRef GetFileName() const override { return m_fileName; }
     bool UsesHcAddressing() const override { return IsHCAddressing(); }
 
@@ -408,6 +415,7 @@ private:
         ZRObject* button;
     };
 
+    bool RenameForPaste();
     // The card ring and control ring the lookups use: the real ones while a group is edited.
     ZRCard* RealCards() const;
     ZRControl* RealControls() const;

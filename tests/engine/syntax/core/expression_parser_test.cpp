@@ -6,6 +6,10 @@
 #include <span>
 
 #include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/script_handler.h"
+#include "exec/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "parse_fixture.h"
@@ -141,7 +145,7 @@ TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
         {"into", false, {117}},
         {"[", false, {117}},
         {"the templatebutton", false, {110}},
-        {"date", false, {110}},
+        {"date", false, {124, 141, 110}},
         {"1 not 2", false, {113}},
         {"line 1 of x", false, {109}},
         {"the name", false, {297}},
@@ -167,6 +171,46 @@ TEST_F(ExpressionParser, UndeclaredWords)
     ZRErrorListClear(&ZRparseerrors);
     EXPECT_EQ(Parse("name").status, kZRParseError);
     EXPECT_EQ(ParseErrorCodes(), std::vector<int>{297});
+}
+
+TEST_F(ExpressionParser, WordsInAHandlerAreItsVariables)
+{
+    ZRScriptHandler handler(kZRScriptHandlerTypeCommand, false);
+    ASSERT_TRUE(handler.AddParameter(ZRNAME("p"), 0));
+    ZRScriptHandlerList list;
+    struct Case {
+        const char* text;
+        bool inHandler;
+        const char* tree;
+    };
+    static constexpr Case kCases[] = {
+        // A formal; an undeclared word, declared as a local reading as its own name.
+        {"p + foo", true, "(+ (var p) (var foo))"},
+        {"FOO & p[1][2]", true, "(& (var foo) (var p 2))"},
+        // Before "[" an undeclared name is declared holding empty.
+        {"bar[p]", true, "(var bar 1)"},
+        {"f(bar)", true, "(call f)"},
+        // Outside handlers a word declares a script local.
+        {"zz", false, "(var zz)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRScriptPoint sp;
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, text.Out()));
+        ASSERT_TRUE(ZRScriptPointInitForObject(sp, nullptr, &list, text.Get()));
+        if (c.inHandler)
+            sp.SetHandler(&handler);
+        ZRExpression* root = nullptr;
+        EXPECT_EQ(sp.ParseExpression(false, false, &root), kZRParseNormal);
+        EXPECT_EQ(TreeText(root), c.tree);
+        delete root;
+    }
+    ASSERT_EQ(handler.GetLocalCount(), 2u);
+    EXPECT_EQ(handler.GetLocal(0).initialValue, nullptr);
+    EXPECT_EQ(handler.GetLocal(1).initialValue, kZREmptyString);
+    ASSERT_NE(list.GetFirstScriptLocal(), nullptr);
+    EXPECT_TRUE(list.GetFirstScriptLocal()->IsValueOwnName());
 }
 
 TEST_F(ExpressionParser, TheFormOfAnUnknownWordCallsAUserFunction)
@@ -254,6 +298,8 @@ TEST_F(ExpressionParser, RandomTokenStreams)
     static constexpr const char* kOthers[] = {"1", "0x1F", "2.5", "12abc", "\"s\"", "\"", ",", "(", ")", "[",
                                               "]", "-", "+", "foo", "bar", "the", "of", ";", "x", "/*"};
     std::mt19937 random(20261213);
+    // Half the streams are read inside a handler, where words declare variables.
+    ZRScriptHandler handler(kZRScriptHandlerTypeCommand, false);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const int count = int(random() % 8) + 1;
@@ -268,6 +314,8 @@ TEST_F(ExpressionParser, RandomTokenStreams)
         ZRErrorListClear(&ZRparseerrors);
         ZRScriptPoint sp;
         OpenLine(sp, text);
+        if (round % 2 == 1)
+            sp.SetHandler(&handler);
         ZRExpression* root = nullptr;
         const ZRParseStatus status = sp.ParseExpression(random() % 2 == 0, random() % 2 == 0, &root);
         delete root;

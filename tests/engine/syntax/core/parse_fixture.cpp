@@ -2,6 +2,9 @@
 
 #include <typeinfo>
 
+#include "exec/script_handler.h"
+#include "exec/var_ref.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
@@ -90,6 +93,16 @@ std::string TreeText(const ZRExpression* node)
         return "_";
     if (const auto* literal = dynamic_cast<const ZRLiteral*>(node))
         return ValueText(literal->GetValue());
+    if (ZRVarRef* variable = const_cast<ZRExpression*>(node)->GetVariableReference()) {
+        const ZRScriptHandler* owner = variable->GetOwner();
+        ZRNameRef name = owner == nullptr           ? variable->GetVariable()->GetName()
+                         : variable->IsParameter() ? owner->GetFormalParameter(variable->GetIndex()).name
+                                                   : owner->GetLocal(variable->GetIndex()).name;
+        std::string text = "(var " + Text(ZRNameGetString(name));
+        if (variable->GetKeyCount() > 0)
+            text += " " + std::to_string(variable->GetKeyCount());
+        return text + ")";
+    }
     if (const auto* call = dynamic_cast<const ZRFunctionCall*>(node))
         return "(call " + Text(ZRNameGetString(call->m_call.m_name)) + ")";
     for (const OperatorSymbol& entry : kSymbols) {

@@ -15,7 +15,7 @@ void OpenLine(ZRScriptPoint& sp, const std::string& text);
 // The codes in the parse error list, innermost first.
 std::vector<int> ParseErrorCodes();
 // The tree as a list: literals as their text, operators as (symbol operands...), groups as
-// (group x), user calls as (call name), the comma as (, a b).
+// (group x), user calls as (call name), the comma as (, a b), variables as (var name [key count]).
 std::string TreeText(const ZRExpression* node);
 // The text after the reading position, up to the line end.
 std::string RestOfLine(ZRScriptPoint& sp);

@@ -3,6 +3,9 @@
 // handles, or what a handler passes, fails with the call's name.
 #include <gtest/gtest.h>
 
+#include "exec/result.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -89,6 +92,55 @@ TEST(ScriptCalls, UnhandledAndPassedCallsFail)
         if (!rows.empty()) {
             EXPECT_EQ(rows.front().hint, c.hint);
         }
+    }
+}
+
+TEST(ScriptCalls, ResultModesReachItAndTheCallsValue)
+{
+    struct Case {
+        uint32_t mode;
+        const char* it;          // after the command call
+        const char* value;       // of the function call
+        const char* result;      // after both
+    };
+    const Case cases[] = {
+        {0, "before", "v", "v"},
+        {1, "v", "v", ""},
+        {2, "", "", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScriptHarness harness;
+        uint32_t mode = c.mode;
+        harness.AddCommand("leaveValue", [mode](ZRExecContext& ctxt, const std::vector<std::string>&) {
+            ZRAutoRef<ZRStringRef> value;
+            EXPECT_TRUE(ZRStringCreateWithCString("v", value.Out()));
+            if (mode == 1)
+                ZRExecContextSetResultForIt(&ctxt, value.Get());
+            else if (mode == 2)
+                ZRExecContextSetResultAndClearIt(&ctxt, value.Get());
+            else
+                ZRExecContextSetResult(&ctxt, value.Get());
+            return kZRExecStatusNormal;
+        });
+        harness.AddCommand("storeIt", [](ZRExecContext& ctxt, const std::vector<std::string>& arguments) {
+            ZRAutoRef<ZRStringRef> value;
+            EXPECT_TRUE(ZRStringCreateWithCString(arguments.at(0).c_str(), value.Out()));
+            EXPECT_TRUE(ctxt.SetIt(value.Get()));
+            return kZRExecStatusNormal;
+        });
+        ASSERT_TRUE(harness.SetScript("on test\n"
+                                      "  storeIt \"before\"\n"
+                                      "  leaveValue\n"
+                                      "  probe\n"
+                                      "  probe leaveValue()\n"
+                                      "end test\n"));
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        ASSERT_EQ(harness.Probes().size(), 2u);
+        EXPECT_EQ(harness.Probes()[0].it, c.it);
+        EXPECT_EQ(harness.Probes()[1].parameters, (std::vector<std::string>{c.value}));
+        EXPECT_EQ(harness.Result(), c.result);
+        EXPECT_EQ(ZRresultmode, 0u);
     }
 }
 

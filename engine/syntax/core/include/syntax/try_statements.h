@@ -40,6 +40,15 @@ public:
     ZRExpression* m_value = nullptr;
 };
 
+// "global": declares the names globals of the handler being parsed, or of the script outside
+// handlers; running it does nothing.
+class ZRGlobalStatement : public ZRStatement {
+public:
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+    uint32_t LineCount() override { return 0; }
+};
+
 // "local" and "constant".
 class ZRConstantStatement : public ZRStatement {
 public:

@@ -1,0 +1,129 @@
+// Variables that statements declare as they parse: loop counters, catch variables, globals
+// declared in a handler or for the whole script, script locals, and formals that alias the
+// caller's variable. A "repeat with" loop stores into its variable, so it stands in for "put".
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/script_harness.h"
+
+namespace {
+
+using Variables = std::map<std::string, std::string>;
+
+std::vector<std::string> Firsts(const std::vector<ScriptProbe>& probes)
+{
+    std::vector<std::string> firsts;
+    for (const ScriptProbe& probe : probes)
+        firsts.push_back(probe.parameters.empty() ? "-" : probe.parameters.front());
+    return firsts;
+}
+
+TEST(ScriptVariables, LoopAndCatchVariablesAreDeclared)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat with x = 1 to 3\n"
+                                  "    probe x\n"
+                                  "  end repeat\n"
+                                  "  try\n"
+                                  "    throw \"boom\"\n"
+                                  "  catch e\n"
+                                  "    probe e\n"
+                                  "  end try\n"
+                                  "  probe \"end\"\n"
+                                  "end test\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(Firsts(harness.Probes()), (std::vector<std::string>{"1", "2", "3", "boom", "end"}));
+    EXPECT_EQ(harness.Probe().variables.at("x"), "3");
+    EXPECT_EQ(harness.Probe().variables.at("e"), "boom");
+}
+
+TEST(ScriptVariables, CatchSeesErrorLinesAndPassRethrows)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  try\n"
+                                  "    nowhere\n"
+                                  "  catch e\n"
+                                  "    probe e\n"
+                                  "    pass test\n"
+                                  "  end try\n"
+                                  "end test\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusError);
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probe().parameters.front().rfind("573,3,", 0), 0u) << harness.Probe().parameters.front();
+    std::vector<int> codes = harness.ExecErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 603), codes.end()) << testing::PrintToString(codes);
+}
+
+TEST(ScriptVariables, GlobalsAndScriptLocals)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("global gScript\n"
+                                  "local sCount = 5\n"
+                                  "on test\n"
+                                  "  global gHandler\n"
+                                  "  repeat with gHandler = 1 to 1\n  end repeat\n"
+                                  "  repeat with gScript = 2 to 2\n  end repeat\n"
+                                  "  repeat with sCount = 7 to 7\n  end repeat\n"
+                                  "end test\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    EXPECT_EQ(harness.ScriptLocal("sCount"), "5");
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(harness.Global("gHandler"), "1");
+    EXPECT_EQ(harness.Global("gScript"), "2");
+    EXPECT_EQ(harness.ScriptLocal("sCount"), "7");
+    EXPECT_TRUE(harness.ExecErrors().empty());
+
+    struct Case {
+        const char* script;
+        std::vector<int> codes;
+    };
+    const Case failures[] = {
+        {"on test\n  global 12\nend test\n", {148}},
+        {"on test\n  global a b\nend test\n", {399}},
+    };
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.script);
+        EXPECT_FALSE(harness.SetScript(c.script));
+        std::vector<int> codes = harness.ParseErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), c.codes.front());
+    }
+}
+
+TEST(ScriptVariables, ByReferenceFormalsAliasTheCallersVariable)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat with x = 1 to 1\n  end repeat\n"
+                                  "  bump x\n"
+                                  "  probe x\n"
+                                  "  probe twice(x), x\n"
+                                  "end test\n"
+                                  "on bump @v\n"
+                                  "  repeat with v = 2 to 2\n  end repeat\n"
+                                  "end bump\n"
+                                  "function twice @v\n"
+                                  "  repeat with v = 4 to 4\n  end repeat\n"
+                                  "end twice\n"
+                                  "on misuse\n"
+                                  "  bump 3\n"
+                                  "end misuse\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 2u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(harness.Probes()[1].parameters, (std::vector<std::string>{"", "4"}));
+    EXPECT_TRUE(harness.ExecErrors().empty());
+
+    EXPECT_EQ(harness.Send("misuse"), kZRExecStatusError);
+    std::vector<int> codes = harness.ExecErrorCodes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), 242);
+}
+
+}  // namespace
