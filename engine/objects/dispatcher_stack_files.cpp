@@ -21,6 +21,7 @@
 #include "foundation/string_search.h"
 #include "foundation/system_file.h"
 #include "foundation/value.h"
+#include "mode/mode_hooks.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/object_record.h"
@@ -38,6 +39,7 @@
 namespace {
 
 constexpr const char* kErrorFailedScriptOnly = "failed to load script only stack";
+constexpr const char* kErrorNotAStack = "file is not a stack";
 constexpr const char* kErrorNoFileName = "stack does not have a filename";
 constexpr const char* kErrorNoPermission = "can't open stack file, no permission";
 constexpr const char* kErrorBackup = "can't open stack backup file";
@@ -151,6 +153,22 @@ uint32_t ZRDispatcher::ReadScriptOnlyStackFromMemory(const uint8_t* bytes, uint6
     stack->SetParent(this);
     if (ZRenginepath != nullptr && !stack->SetFileName(ZRenginepath))
         ZRErrorReset();
+    AddMainStack(stack);
+    *out = stack;
+    return 0;
+}
+
+uint32_t ZRDispatcher::ReadMainStack(ZRIOHandle* stream, ZRStack** out)
+{
+    *out = nullptr;
+    ZRStack* stack = nullptr;
+    const char* error = nullptr;
+    uint32_t status = ReadStack(ZRenginepath != nullptr ? ZRenginepath : kZREmptyString, stream, this, &stack, &error);
+    ZRLogicalFontTableClear();
+    if (status != 0 || stack == nullptr) {
+        SetResultText(error != nullptr ? error : kErrorNotAStack);
+        return 2;
+    }
     AddMainStack(stack);
     *out = stack;
     return 0;
@@ -471,6 +489,8 @@ uint32_t ZRDispatcher::SaveStack(ZRStack* stack, ZRStringRef path, int32_t versi
 
 uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t version)
 {
+    if (ZRModeCanSaveStack(stack) != kZRIOStatusNormal)
+        return 2;
     ZRStringRef target;
     if (!TargetPath(stack, path, &target)) {
         SetResultText(kErrorNoFileName);
@@ -543,6 +563,8 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
 
 uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
 {
+    if (ZRModeCanSaveStack(stack) != kZRIOStatusNormal)
+        return 2;
     ZRStringRef target;
     if (!TargetPath(stack, path, &target)) {
         SetResultText(kErrorNoFileName);

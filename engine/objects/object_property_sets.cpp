@@ -5,10 +5,14 @@
 // indexed by set position (1 the default set, 2 onwards the named sets in list order).
 #include <new>
 
+#include "exec/exec_context.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "objects/object.h"
 #include "objects/property_set.h"
@@ -68,6 +72,68 @@ bool ZRObjectPropertySet::SetProperties(ZRArrayRef array)
 bool ZRObjectPropertySet::EnsureProperties()
 {
     return properties != nullptr || ZRArrayCreateMutable(&properties);
+}
+
+bool ZRObjectPropertySet::ListKeys(ZRStringRef* out) const
+{
+    ZRAutoRef<ZRStringRef> keys;
+    if (!ZRStringCreateMutable(0, keys.Out()))
+        return false;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    bool first = true;
+    while (properties != nullptr && ZRArrayIterate(properties, &iterator, &key, &value)) {
+        if ((!first && !ZRStringAppendChar(keys.Get(), '\n')) || !ZRStringAppend(keys.Get(), ZRNameGetString(key)))
+            return false;
+        first = false;
+    }
+    return ZRStringCopy(keys.Get(), out);
+}
+
+bool ZRObjectPropertySet::SetKeys(ZRStringRef text)
+{
+    ZRAutoRef<ZRArrayRef> fresh;
+    if (!ZRArrayCreateMutable(fresh.Out()))
+        return false;
+    ZRRange* lines = nullptr;
+    uint32_t count = 0;
+    if (!ZRStringBreakIntoChunks(text, '\n', kZRStringOptionExact, &lines, &count))
+        return false;
+    bool made = true;
+    for (uint32_t i = 0; made && i < count; ++i) {
+        if (lines[i].length == 0)
+            continue;
+        ZRAutoRef<ZRStringRef> line;
+        ZRAutoRef<ZRNameRef> key;
+        made = ZRStringCopySubstring(text, lines[i], line.Out()) && ZRNameCreate(line.Get(), key.Out());
+        if (!made)
+            break;
+        ZRValueRef value;
+        if (properties == nullptr || !ZRArrayFetchValue(properties, false, key.Get(), &value))
+            value = kZREmptyString;
+        made = ZRArrayStoreValue(fresh.Get(), false, key.Get(), value);
+    }
+    ZRMemoryDeallocate(lines);
+    if (!made)
+        return false;
+    ZRValueRelease(properties);
+    properties = fresh.Take();
+    return true;
+}
+
+bool ZRObjectPropertySet::FetchProperty(ZRExecContext& context, ZRNameRef key, ZRValueRef* out) const
+{
+    ZRValueRef value;
+    if (properties == nullptr || !ZRArrayFetchValue(properties, context.GetKeysCaseSensitive(), key, &value))
+        value = kZREmptyString;
+    *out = ZRRetain(value);
+    return true;
+}
+
+bool ZRObjectPropertySet::StoreProperty(ZRExecContext& context, ZRNameRef key, ZRValueRef value)
+{
+    return EnsureProperties() && ZRArrayStoreValue(properties, context.GetKeysCaseSensitive(), key, value);
 }
 
 ZRObjectPropertySet* ZRPropertySetCreate(ZRNameRef name)

@@ -205,24 +205,8 @@ ZRIOStatus ZRStack::Load(ZRIOHandle*, uint32_t)
 
 ZRIOStatus ZRStack::LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length)
 {
-    if (length != 0) {
-        uint32_t type, bodyLength, headerSize;
-        ZRIOStatus status = stream.ReadTag(&type, &bodyLength, &headerSize);
-        if (status == kZRIOStatusNormal)
-            status = stream.Mark();
-        if (status == kZRIOStatusNormal && (type & 1)) {
-            uint32_t ignored;
-            status = stream.ReadUInt32(&ignored);
-        }
-        if (status == kZRIOStatusNormal)
-            status = stream.Skip(bodyLength);
-        if (status != kZRIOStatusNormal)
-            return status;
-        if (uint64_t(headerSize) + bodyLength > length)
-            return kZRIOStatusError;
-        length -= headerSize + bodyLength;
-    }
-    return ZRObject::LoadExtended(stream, version, length);
+    // The stack's own part (written empty by this engine) is skipped whatever it holds.
+    return LoadExtendedDefault(stream, version, length);
 }
 
 ZRIOStatus ZRStack::LoadStack(ZRIOHandle* handle, uint32_t version, uint8_t tag)

@@ -14,6 +14,7 @@
 
 #include "exec/parent_script.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -21,6 +22,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "objects/default_stack.h"
 #include "objects/link_attributes.h"
 #include "objects/property_set.h"
 #include "runtime/engine.h"
@@ -417,4 +419,75 @@ TEST_F(StackFilesTest, NameClashesKeepTheLoadedStack)
     ASSERT_EQ(LoadFile(folder / "twice", &loaded), 0u);
     EXPECT_EQ(loaded, stack);
     EXPECT_EQ(MainStackCount(), 1u);
+}
+
+TEST_F(StackFilesTest, MainStackFromAProgramReadsBinaryStacks)
+{
+    ScratchFolder folder;
+    ZRStack* source = NewMainStack("Packed", 2);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "packed");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(source, path.Get(), 8100), 0u);
+    std::string bytes = ReadFile(folder / "packed");
+    ZRdispatcher->DestroyStack(source, true);
+    ASSERT_EQ(ZRdispatcher->GetStacks(), nullptr);
+
+    ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
+    ZRStack* stack = nullptr;
+    EXPECT_EQ(ZRdispatcher->ReadMainStack(reader, &stack), 0u);
+    ZRIOHandleRelease(&reader);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(ZRdispatcher->GetStacks(), stack);
+    EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Packed");
+
+    std::string text = "script \"not binary\"\n";
+    reader = ZRIOHandleCreateMemoryReader(text.data(), text.size());
+    ZRStack* none = nullptr;
+    EXPECT_EQ(ZRdispatcher->ReadMainStack(reader, &none), 2u);
+    ZRIOHandleRelease(&reader);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(ResultText(), "file is not a stack");
+}
+
+TEST_F(StackFilesTest, TheProjectStackIsNotSavedIntoTheProgram)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Home", 1);
+    ZRhomestack.Assign(stack);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "home");
+    EXPECT_EQ(ZRdispatcher->SaveStack(stack, path.Get(), -1), 2u);
+    EXPECT_EQ(ResultText(), "can't save into installer");
+    EXPECT_TRUE(folder.Names().empty());
+    ZRhomestack.Clear();
+}
+
+TEST_F(StackFilesTest, SearchPathFindsFilesUnlessTheDiskIsForbidden)
+{
+    ScratchFolder first, second;
+    std::string text = "\xEF\xBB\xBFscript \"Found\"\non a\nend a\n";
+    WriteFile(second / "lib.wex", text);
+    const char* oldPath = getenv("ZRPATH");
+    std::string savedPath = oldPath != nullptr ? oldPath : "";
+    // Folders are separated by ":"; an empty piece and a folder without the file are passed over.
+    std::string list = (first / "") + "::" + (second / "");
+    setenv("ZRPATH", list.c_str(), 1);
+
+    ZRAutoRef<ZRStringRef> name = Utf8("no/such/folder/lib.wex");
+    uint32_t secure = ZRsecuremode;
+    ZRsecuremode = 1u << kZRSecurityCategoryDisk;
+    ZRStack* stack = nullptr;
+    EXPECT_EQ(ZRdispatcher->LocateStackFile(name.Get(), &stack), 2u);
+    EXPECT_EQ(stack, nullptr);
+    ZRsecuremode = secure;
+
+    ASSERT_EQ(ZRdispatcher->LocateStackFile(name.Get(), &stack), 0u) << ResultText();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Found");
+    EXPECT_EQ(ToUtf8(stack->GetFileName()), second / "lib.wex");
+
+    ZRAutoRef<ZRStringRef> missing = Utf8("missing.wex");
+    EXPECT_EQ(ZRdispatcher->LocateStackFile(missing.Get(), &stack), 2u);
+    if (oldPath != nullptr)
+        setenv("ZRPATH", savedPath.c_str(), 1);
+    else
+        unsetenv("ZRPATH");
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/exec_context.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/memory.h"
@@ -288,4 +289,56 @@ TEST_F(StackFileRecordTest, ComputesTheLowestVersion)
     parent.Adopt(new TestObject(kZRObjectTypeButton));
     parent.Adopt(new NewObject);
     EXPECT_EQ(parent.ComputeFileVersion(), 8000u);
+}
+
+TEST_F(StackFileRecordTest, PropertySetsServeScripts)
+{
+    TestObject object;
+    ZRObjectPropertySet* set;
+    ASSERT_TRUE(object.EnsurePropertySet(Name("colours").Get(), false, &set));
+    // The default set was made first and stays current; the named set follows it.
+    EXPECT_TRUE(ZRNameIsEmpty(object.GetCurrentPropertySetName()));
+    ASSERT_NE(object.GetPropertySets()->next, nullptr);
+    EXPECT_EQ(object.GetPropertySets()->next, set);
+
+    ZRExecContext context;
+    struct Case { bool caseSensitive; uint32_t keys; const char* read; };
+    static constexpr Case kCases[] = {{false, 1, "second"}, {true, 2, "first"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.caseSensitive);
+        set->Clear();
+        context.SetCaseSensitive(c.caseSensitive);
+        ASSERT_TRUE(set->StoreProperty(context, Name("Size").Get(), Text("first").Get()));
+        ASSERT_TRUE(set->StoreProperty(context, Name("size").Get(), Text("second").Get()));
+        EXPECT_EQ(ZRArrayGetCount(set->properties), c.keys);
+        ZRAutoRef<ZRValueRef> value;
+        ASSERT_TRUE(set->FetchProperty(context, Name("Size").Get(), value.Out()));
+        EXPECT_TRUE(ZRStringIsEqualTo(static_cast<ZRStringRef>(value.Get()), Text(c.read).Get(), kZRStringOptionExact));
+    }
+
+    set->Clear();
+    context.SetCaseSensitive(false);
+    ASSERT_TRUE(set->StoreProperty(context, Name("a").Get(), Text("kept").Get()));
+    ASSERT_TRUE(set->StoreProperty(context, Name("c").Get(), Text("dropped").Get()));
+    ASSERT_TRUE(set->SetKeys(Text("a\nb").Get()));
+    EXPECT_EQ(ZRArrayGetCount(set->properties), 2u);
+    ZRAutoRef<ZRValueRef> a, b;
+    ASSERT_TRUE(set->FetchProperty(context, Name("a").Get(), a.Out()));
+    ASSERT_TRUE(set->FetchProperty(context, Name("b").Get(), b.Out()));
+    EXPECT_TRUE(ZRStringIsEqualTo(static_cast<ZRStringRef>(a.Get()), Text("kept").Get(), kZRStringOptionExact));
+    EXPECT_TRUE(ZRValueIsEmpty(b.Get()));
+    ZRAutoRef<ZRStringRef> keys;
+    ASSERT_TRUE(set->ListKeys(keys.Out()));
+    std::string listed = ZRStringGetNativeCharPtr(keys.Get());
+    EXPECT_TRUE(listed == "a\nb" || listed == "b\na") << listed;
+
+    // A copied object gets its own copies of the sets.
+    TestObject copy(object);
+    ZRObjectPropertySet* copied;
+    ASSERT_TRUE(copy.FindPropertySet(Name("COLOURS").Get(), false, &copied));
+    EXPECT_NE(copied, set);
+    ASSERT_TRUE(copied->StoreProperty(context, Name("a").Get(), Text("changed").Get()));
+    ZRAutoRef<ZRValueRef> original;
+    ASSERT_TRUE(set->FetchProperty(context, Name("a").Get(), original.Out()));
+    EXPECT_TRUE(ZRStringIsEqualTo(static_cast<ZRStringRef>(original.Get()), Text("kept").Get(), kZRStringOptionExact));
 }

@@ -112,6 +112,9 @@ public:
     // The start-up's main stack from script-only bytes: the program file is its file name and it
     // heads the main stacks. 2 when the bytes are not a script-only stack.
     uint32_t ReadScriptOnlyStackFromMemory(const uint8_t* bytes, uint64_t length, ZRStack** stack);
+    // The start-up's main stack from a binary stack on stream, named and placed as above. 2 with
+    // the reason in the result when the stream holds no binary stack or it is refused.
+    uint32_t ReadMainStack(ZRIOHandle* stream, ZRStack** stack);
     // Adds a freshly read stack to the main stacks, or, when one of that name is loaded, deletes
     // it and answers the loaded one ("reloadStack" with the name and path goes to the default
     // stack's current card first when the loaded one came from another file). Always 0.

@@ -7,6 +7,8 @@
 
 #include "foundation/types.h"
 
+class ZRExecContext;
+
 struct ZRObjectPropertySet {
     ZRObjectPropertySet* next = nullptr;
     ZRNameRef name = nullptr;         // retained; the empty name for the default set
@@ -20,6 +22,16 @@ struct ZRObjectPropertySet {
     bool SetProperties(ZRArrayRef array);
     // The array, made when absent. False with out-of-memory.
     bool EnsureProperties();
+    // The keys of the array joined with line feeds (*out a new string).
+    bool ListKeys(ZRStringRef* out) const;
+    // Keeps exactly the keys the text lists, one per line: a listed key keeps its value, a new
+    // one gets the empty string.
+    bool SetKeys(ZRStringRef text);
+    // A key's value (*out a new reference; the empty string when absent), keys compared as the
+    // context's case sensitivity says.
+    bool FetchProperty(ZRExecContext& context, ZRNameRef key, ZRValueRef* out) const;
+    // Stores a key's value, making the array when absent.
+    bool StoreProperty(ZRExecContext& context, ZRNameRef key, ZRValueRef value);
 };
 
 // A new set holding a retained name and no array; null with out-of-memory pending.
