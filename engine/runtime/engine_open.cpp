@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine_private.h"
+#include "controls/group.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
@@ -124,7 +125,7 @@ bool CreateEngineStrings()
 }
 
 // The card every new card copies, the window list, the stacks awaiting deletion and the two card
-// histories.
+// histories; at close also the groups that ungrouping kept for reuse.
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
@@ -140,6 +141,8 @@ bool CreateStackLists()
 
 void ReleaseStackLists()
 {
+    while (ZRsavedgroups != nullptr)
+        delete ZRsavedgroups->RemoveFrom(ZRsavedgroups);
     delete ZRrecentcards;
     delete ZRpushedcards;
     delete ZRstacks;
