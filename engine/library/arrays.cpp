@@ -1,9 +1,184 @@
-// Array bodies.
+// Array bodies. Matrices are arrays keyed "row,column" whose keys fill a rectangle exactly; they
+// are read into row-major doubles once, with every size computed in 64 bits and bounded by the
+// array's own element count, so no key can make the engine allocate more than the array holds.
 #include "library/arrays.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "exec/exec_context.h"
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/memory.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
+#include "storage/io_handle.h"
+#include "storage/object_stream.h"
+#include "storage/value_serialiser.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorMatrixMultiply = 305;
+constexpr ZRScriptErrorCode kErrorTranspose = 601;
+constexpr ZRScriptErrorCode kErrorDotProduct = 891;
+
+void FailSilently(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
+// The integers of a key written as numbers separated by commas; false for any other key or for
+// more than two parts when at most two are wanted.
+bool KeyParts(ZRNameRef key, std::vector<int32_t>& parts)
+{
+    parts.clear();
+    ZRStringRef text = ZRNameGetString(key);
+    const uint32_t length = ZRStringGetLength(text);
+    uint32_t start = 0;
+    for (;;) {
+        uint32_t end = start;
+        while (end < length && ZRStringGetCharAtIndex(text, end) != u',')
+            ++end;
+        ZRAutoRef<ZRNumberRef> number;
+        if (end == start || !ZRNumberParseOffset(text, start, end - start, number.Out())) {
+            ZRErrorReset();
+            return false;
+        }
+        parts.push_back(ZRNumberFetchAsInteger(number.Get()));
+        if (end == length)
+            return true;
+        start = end + 1;
+    }
+}
+
+struct Extent {
+    int32_t minimum;
+    int32_t maximum;
+};
+
+// The extents of every key dimension; false when a key is not numeric or the dimensions differ.
+bool Extents(ZRArrayRef array, std::vector<Extent>& extents)
+{
+    extents.clear();
+    std::vector<int32_t> parts;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    bool first = true;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        if (!KeyParts(key, parts))
+            return false;
+        if (first) {
+            for (int32_t part : parts)
+                extents.push_back({part, part});
+            first = false;
+            continue;
+        }
+        if (parts.size() != extents.size())
+            return false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            extents[i].minimum = std::min(extents[i].minimum, parts[i]);
+            extents[i].maximum = std::max(extents[i].maximum, parts[i]);
+        }
+    }
+    return !first;
+}
+
+// A full two-dimensional array read as numbers (or, with numbers off, only checked for shape).
+struct Matrix {
+    int64_t rows = 0;
+    int64_t columns = 0;
+    int32_t firstRow = 0;
+    int32_t firstColumn = 0;
+    std::vector<double> cells;  // row-major
+
+    double At(int64_t row, int64_t column) const { return cells[size_t(row * columns + column)]; }
+};
+
+// False when the array is not a matrix or a value does not convert (with numbers set).
+bool ReadMatrix(ZRExecContext& ctxt, ZRArrayRef array, bool numbers, Matrix& matrix)
+{
+    std::vector<Extent> extents;
+    if (!Extents(array, extents) || extents.size() != 2)
+        return false;
+    matrix.firstRow = extents[0].minimum;
+    matrix.firstColumn = extents[1].minimum;
+    matrix.rows = int64_t(extents[0].maximum) - extents[0].minimum + 1;
+    matrix.columns = int64_t(extents[1].maximum) - extents[1].minimum + 1;
+    const uint32_t count = ZRArrayGetCount(array);
+    if (matrix.rows * matrix.columns != int64_t(count))
+        return false;
+    std::vector<bool> filled(count, false);
+    if (numbers)
+        matrix.cells.assign(count, 0.0);
+    std::vector<int32_t> parts;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        KeyParts(key, parts);
+        const size_t cell =
+            size_t((int64_t(parts[0]) - matrix.firstRow) * matrix.columns + (int64_t(parts[1]) - matrix.firstColumn));
+        if (filled[cell])
+            return false;  // two spellings of one cell leave another cell empty
+        filled[cell] = true;
+        if (numbers) {
+            bool converted;
+            ctxt.TryToConvertToReal(value, &converted, &matrix.cells[cell]);
+            if (!converted)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Freezes a mutable result into *out; false (failed silently) when memory runs out.
+void Freeze(ZRExecContext& ctxt, ZRAutoRef<ZRArrayRef>& array, ZRArrayRef* out)
+{
+    if (ZRArrayCopyAndRelease(array.Get(), out))
+        (void)array.Take();
+    else
+        FailSilently(ctxt);
+}
+
+// A stack-file version as a number: "7.0" is 7000, "2.7.1" 2710. False for other text.
+bool ParseVersion(ZRStringRef text, uint32_t* out)
+{
+    uint32_t value = 0, part = 0, digits = 0, parts = 0;
+    const uint32_t length = ZRStringGetLength(text);
+    static constexpr uint32_t kWeights[] = {1000, 100, 10, 1};
+    for (uint32_t i = 0; i <= length; ++i) {
+        const char16_t unit = i < length ? ZRStringGetCharAtIndex(text, i) : u'.';
+        if (unit >= u'0' && unit <= u'9' && digits < 4) {
+            part = part * 10 + (unit - u'0');
+            ++digits;
+            continue;
+        }
+        if (unit != u'.' || digits == 0 || parts == std::size(kWeights))
+            return false;
+        value += part * kWeights[parts++];
+        part = digits = 0;
+    }
+    *out = value;
+    return true;
+}
+
+bool MakeCellKey(int64_t row, int64_t column, ZRNameRef* out)
+{
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%" PRId64 ",%" PRId64, row, column);
+    return ZRNameCreateWithNativeChars(text, uint32_t(length), out);
+}
+
+}  // namespace
 
 void ZRArraysEvalIsAnArray(ZRExecContext&, ZRValueRef value, bool& r)
 {
@@ -27,4 +202,165 @@ void ZRArraysEvalIsNotAmongTheKeysOf(ZRExecContext& ctxt, ZRNameRef key, ZRArray
 {
     ZRArraysEvalIsAmongTheKeysOf(ctxt, key, array, r);
     r = !r;
+}
+
+void ZRArraysEvalExtents(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out)
+{
+    std::vector<Extent> extents;
+    std::string text;
+    if (Extents(array, extents)) {
+        for (const Extent& extent : extents) {
+            if (!text.empty())
+                text += '\n';
+            text += std::to_string(extent.minimum) + "," + std::to_string(extent.maximum);
+        }
+    }
+    if (!ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out))
+        FailSilently(ctxt);
+}
+
+void ZRArraysEvalTranspose(ZRExecContext& ctxt, ZRArrayRef array, ZRArrayRef* out)
+{
+    Matrix shape;
+    if (!ReadMatrix(ctxt, array, false, shape)) {
+        ctxt.ThrowError(kErrorTranspose);
+        return;
+    }
+    ZRAutoRef<ZRArrayRef> result;
+    if (!ZRArrayCreateMutable(result.Out()))
+        return FailSilently(ctxt);
+    std::vector<int32_t> parts;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        KeyParts(key, parts);
+        ZRAutoRef<ZRNameRef> swapped;
+        if (!MakeCellKey(parts[1], parts[0], swapped.Out()) ||
+            !ZRArrayStoreValue(result.Get(), ctxt.GetKeysCaseSensitive(), swapped.Get(), value))
+            return FailSilently(ctxt);
+    }
+    Freeze(ctxt, result, out);
+}
+
+void ZRArraysEvalMatrixMultiply(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, ZRArrayRef* out)
+{
+    if (ZRArrayIsEmpty(a) && ZRArrayIsEmpty(b)) {
+        *out = ZRRetain(kZREmptyArray);
+        return;
+    }
+    Matrix left, right;
+    if (ZRArrayIsEmpty(a) || ZRArrayIsEmpty(b) || !ReadMatrix(ctxt, a, true, left) ||
+        !ReadMatrix(ctxt, b, true, right) || right.rows != left.columns || left.firstRow != right.firstRow ||
+        left.firstColumn != right.firstColumn) {
+        ctxt.ThrowError(kErrorMatrixMultiply);
+        return;
+    }
+    ZRAutoRef<ZRArrayRef> result;
+    if (!ZRArrayCreateMutable(result.Out()))
+        return FailSilently(ctxt);
+    for (int64_t i = 0; i < left.rows; ++i) {
+        for (int64_t j = 0; j < right.columns; ++j) {
+            double sum = 0;
+            for (int64_t k = 0; k < left.columns; ++k)
+                sum += left.At(i, k) * right.At(k, j);
+            ZRAutoRef<ZRNameRef> key;
+            ZRAutoRef<ZRNumberRef> number;
+            if (!MakeCellKey(left.firstRow + i, left.firstColumn + j, key.Out()) ||
+                !ZRNumberCreateWithReal(sum, number.Out()) ||
+                !ZRArrayStoreValue(result.Get(), ctxt.GetKeysCaseSensitive(), key.Get(), number.Get()))
+                return FailSilently(ctxt);
+        }
+    }
+    Freeze(ctxt, result, out);
+}
+
+void ZRArraysEvalVectorDotProduct(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, double& r)
+{
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    double sum = 0;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef left;
+    while (ZRArrayIterate(a, &iterator, &key, &left)) {
+        ZRValueRef right;
+        double x, y;
+        bool leftNumber = false, rightNumber = false;
+        ctxt.TryToConvertToReal(left, &leftNumber, &x);
+        if (leftNumber && ZRArrayFetchValue(b, caseSensitive, key, &right))
+            ctxt.TryToConvertToReal(right, &rightNumber, &y);
+        if (!rightNumber) {
+            ctxt.ThrowError(kErrorDotProduct);
+            return;
+        }
+        sum += x * y;
+    }
+    r = sum;
+}
+
+void ZRArraysEvalArrayEncode(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef version, ZRDataRef* out)
+{
+    uint32_t number = 0;
+    const bool legacy = version != nullptr && ParseVersion(version, &number) && number < 7000;
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
+    if (handle == nullptr)
+        return FailSilently(ctxt);
+    bool written;
+    if (legacy) {
+        ZRObjectOutputStream stream(handle);
+        written = stream.Valid() && stream.WriteUInt8(5) == kZRIOStatusNormal &&
+                  ZRArraySaveToObjectStream(array, false, &stream) == kZRIOStatusNormal &&
+                  stream.Flush(true) == kZRIOStatusNormal;
+    } else {
+        const uint8_t format = 6;
+        written = ZRIOWrite(&format, 1, 1, handle) == kZRIOStatusNormal &&
+                  ZRIOWriteValue(array, handle) == kZRIOStatusNormal;
+    }
+    void* bytes = nullptr;
+    uint32_t length = 0;
+    if (!written) {
+        ZRIOHandleRelease(&handle);
+        return FailSilently(ctxt);
+    }
+    if (ZRIOHandleTakeDataAndClose(handle, &bytes, &length) != kZRIOStatusNormal ||
+        !ZRDataCreateWithBytesAndRelease(static_cast<uint8_t*>(bytes), length, out)) {
+        ZRMemoryDeallocate(bytes);
+        FailSilently(ctxt);
+    }
+}
+
+void ZRArraysEvalArrayDecode(ZRExecContext& ctxt, ZRDataRef data, ZRArrayRef* out)
+{
+    const uint32_t length = ZRDataGetLength(data);
+    if (length == 0)
+        return FailSilently(ctxt);
+    const uint8_t format = ZRDataGetByteAtIndex(data, 0);
+    if (format == 2) {
+        *out = ZRRetain(kZREmptyArray);
+        return;
+    }
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(ZRDataGetBytePtr(data), length);
+    if (handle == nullptr)
+        return FailSilently(ctxt);
+    ZRAutoRef<ZRValueRef> value;
+    bool read;
+    if (format > 5) {
+        read = ZRIOSeekAbsolute(handle, 1) == kZRIOStatusNormal && ZRIOReadValue(value.Out(), handle) == kZRIOStatusNormal &&
+               ZRValueGetTypeCode(value.Get()) == kZRValueTypeCodeArray;
+    } else {
+        ZRAutoRef<ZRArrayRef> array;
+        uint8_t byte;
+        ZRObjectInputStream stream(handle, length, false);
+        read = ZRArrayCreateMutable(array.Out()) && stream.ReadUInt8(&byte) == kZRIOStatusNormal &&
+               ZRArrayLoadFromObjectStream(array.Get(), &stream) == kZRIOStatusNormal;
+        if (read) {
+            ZRArrayRef frozen;
+            read = ZRArrayCopy(array.Get(), &frozen);
+            value.Reset(frozen);
+        }
+    }
+    ZRIOHandleRelease(&handle);
+    if (!read)
+        return FailSilently(ctxt);
+    *out = static_cast<ZRArrayRef>(value.Take());
 }

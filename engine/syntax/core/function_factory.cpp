@@ -1,10 +1,21 @@
-// The function factory. The function classes come with the issues that build their bodies (#32,
-// #37 and the library issues); each adds its class to a switch here, in catalogue order. Until
-// then no function word has a node.
+// The function factory. Function classes come with the issues that build their bodies; each
+// family answers for its own codes here. Codes no family takes have no node yet.
 #include "syntax/function_factory.h"
 
-bool ZRFunctionCreateWithCode(int16_t, ZRExpression** out)
+#include "foundation/error.h"
+#include "syntax/simple_functions.h"
+#include "syntax/statistical_functions.h"
+
+bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
 {
     *out = nullptr;
-    return true;
+    if (const ZRNoOperandMember* member = ZRNoOperandFunctionFindMember(code))
+        *out = new (std::nothrow) ZRNoOperandFunction(*member);
+    else if (const ZROneOperandMember* member = ZROneOperandFunctionFindMember(code))
+        *out = new (std::nothrow) ZROneOperandFunction(*member);
+    else if (ZRNumericFunctionHandlesCode(code))
+        *out = ZRNumericFunctionCreateWithCode(code);
+    else
+        return true;
+    return *out != nullptr;
 }

@@ -27,3 +27,8 @@ ZRParseStatus ZRExpression::Parse(ZRScriptPoint& sp, bool)
     SetPosition(sp);
     return kZRParseNormal;
 }
+
+ZRParseStatus ZRScriptPointThrowParseErrorAtNode(ZRScriptPoint& point, uint16_t code, const ZRExpression& node)
+{
+    return ZRScriptPointThrowParseErrorAt(point, code, node.m_line, node.m_column);
+}

@@ -14,3 +14,22 @@ void ZRArraysEvalIsAnArray(ZRExecContext& ctxt, ZRValueRef value, bool& r);
 void ZRArraysEvalIsNotAnArray(ZRExecContext& ctxt, ZRValueRef value, bool& r);
 void ZRArraysEvalIsAmongTheKeysOf(ZRExecContext& ctxt, ZRNameRef key, ZRArrayRef array, bool& r);
 void ZRArraysEvalIsNotAmongTheKeysOf(ZRExecContext& ctxt, ZRNameRef key, ZRArrayRef array, bool& r);
+
+// For each dimension of the keys ("row,column" has two), a line "minimum,maximum"; the empty text
+// when the array is empty, a key is not a list of numbers, or the keys differ in dimensions.
+void ZRArraysEvalExtents(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out);
+// The array with the value at "r,c" moved to "c,r"; 601 unless the array is a full matrix.
+void ZRArraysEvalTranspose(ZRExecContext& ctxt, ZRArrayRef array, ZRArrayRef* out);
+// The matrix product; both empty gives the empty array; 305 when either is not a full matrix or
+// the shapes (rows of b against columns of a, and the first indexes) do not fit.
+void ZRArraysEvalMatrixMultiply(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, ZRArrayRef* out);
+// The sum over the keys of a of a[k] * b[k]; 891 for a missing key or a value that is no number.
+void ZRArraysEvalVectorDotProduct(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, double& r);
+
+// The array as data: the byte 6 and the tagged value form; with a version (null for none) below
+// 7.0 the byte 5 and the object-stream form. *out is new data.
+void ZRArraysEvalArrayEncode(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef version, ZRDataRef* out);
+// The array of encoded data: a first byte 2 is the empty array, above 5 the tagged value form,
+// else the object-stream form. Counts are never believed beyond the bytes given and nesting is
+// capped; data that does not read fails silently.
+void ZRArraysEvalArrayDecode(ZRExecContext& ctxt, ZRDataRef data, ZRArrayRef* out);

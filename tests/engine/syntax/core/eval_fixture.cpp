@@ -8,7 +8,10 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "exec/parameter.h"
 #include "syntax/literal.h"
+#include "syntax/simple_functions.h"
+#include "syntax/statistical_functions.h"
 
 namespace {
 
@@ -56,6 +59,15 @@ void Bind(ZRExpression*& slot, const Bindings& bindings)
     }
     Bind(slot->m_left, bindings);
     Bind(slot->m_right, bindings);
+    if (auto* function = dynamic_cast<ZROneOperandFunction*>(slot))
+        Bind(function->m_operand, bindings);
+    if (auto* function = dynamic_cast<ZRTwoOperandFunction*>(slot)) {
+        Bind(function->m_first, bindings);
+        Bind(function->m_second, bindings);
+    }
+    if (auto* function = dynamic_cast<ZRStatisticalFunction*>(slot))
+        for (ZRParameter* parameter = function->m_parameters; parameter != nullptr; parameter = parameter->m_next)
+            Bind(parameter->m_expression, bindings);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
         {"into", false, {117}},
         {"[", false, {117}},
         {"the templatebutton", false, {110}},
-        {"date", false, {110}},
+        {"date", false, {124, 141, 110}},
         {"1 not 2", false, {113}},
         {"line 1 of x", false, {109}},
         {"the name", false, {297}},

@@ -1,0 +1,315 @@
+// The no-operand and one-operand function families: the member tables, in function-code order,
+// and the two classes that parse and evaluate any member. Bodies the engine does not have yet are
+// left empty in the tables; the comment of each row names the body it waits for.
+#include "syntax/simple_functions.h"
+
+#include <algorithm>
+#include <span>
+
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/value.h"
+#include "library/arrays.h"
+#include "library/numeric.h"
+#include "syntax/expression_parser.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+constexpr uint16_t kParseErrorNoOperandList = 141;
+
+constexpr ZRNoOperandMember kNoOperandMembers[] = {
+    {4, ZRFunctionResult::kString, {}},  // alternatelanguages
+    {18, ZRFunctionResult::kInt, {}},  // buildnumber
+    {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
+    {21, ZRFunctionResult::kName, {}},  // capslockkey
+    {25, ZRFunctionResult::kString, {}},  // ciphernames
+    {26, ZRFunctionResult::kString, {}},  // clickchar
+    {27, ZRFunctionResult::kString, {}},  // clickcharchunk
+    {28, ZRFunctionResult::kString, {}},  // clickchunk
+    {29, ZRFunctionResult::kString, {}},  // clickfield
+    {30, ZRFunctionResult::kInt, {}},  // clickh
+    {31, ZRFunctionResult::kString, {}},  // clickline
+    {32, ZRFunctionResult::kString, {}},  // clickloc
+    {33, ZRFunctionResult::kString, {}},  // clickstack
+    {34, ZRFunctionResult::kString, {}},  // clicktext
+    {35, ZRFunctionResult::kInt, {}},  // clickv
+    {36, ZRFunctionResult::kName, {}},  // clipboard
+    {39, ZRFunctionResult::kString, {}},  // colornames
+    {41, ZRFunctionResult::kName, {}},  // cmdkey, commandkey
+    {42, ZRFunctionResult::kString, {}},  // cmdname, commandname
+    {43, ZRFunctionResult::kString, {}},  // commandnames
+    {46, ZRFunctionResult::kString, {}},  // constantnames
+    {47, ZRFunctionResult::kName, {}},  // controlkey, ctrlkey
+    {50, ZRFunctionResult::kString, {}},  // date
+    {51, ZRFunctionResult::kString, {}},  // dateformat
+    {55, ZRFunctionResult::kDouble, {}},  // diskspace
+    {56, ZRFunctionResult::kString, {}},  // dnsservers
+    {57, ZRFunctionResult::kString, {}},  // dragdestination
+    {58, ZRFunctionResult::kString, {}},  // dragsource
+    {61, ZRFunctionResult::kString, {}},  // dropchunk
+    {63, ZRFunctionResult::kName, {}},  // environment
+    {73, ZRFunctionResult::kString, {}},  // focusedobject
+    {79, ZRFunctionResult::kString, {}},  // foundchunk
+    {80, ZRFunctionResult::kString, {}},  // foundfield
+    {81, ZRFunctionResult::kString, {}},  // foundline
+    {82, ZRFunctionResult::kString, {}},  // foundloc
+    {83, ZRFunctionResult::kString, {}},  // foundtext
+    {85, ZRFunctionResult::kString, {}},  // functionnames
+    {90, ZRFunctionResult::kString, {}},  // globalnames, globals
+    {93, ZRFunctionResult::kInt, {}},  // heapspace
+    {96, ZRFunctionResult::kString, {}},  // hostname
+    {98, ZRFunctionResult::kBool, {}},  // interrupt
+    {104, ZRFunctionResult::kString, {}},  // keysdown
+    {116, ZRFunctionResult::kString, {}},  // machine
+    {117, ZRFunctionResult::kString, {}},  // mainstacks
+    {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
+    {127, ZRFunctionResult::kString, {}},  // menus
+    {129, ZRFunctionResult::kDouble, {}},  // millisec, millisecond, milliseconds, millisecs
+    {131, ZRFunctionResult::kString, {}},  // monthnames
+    {133, ZRFunctionResult::kString, {}},  // mousechar
+    {134, ZRFunctionResult::kString, {}},  // mousecharchunk
+    {135, ZRFunctionResult::kString, {}},  // mousechunk
+    {136, ZRFunctionResult::kBool, {}},  // mouseclick
+    {137, ZRFunctionResult::kColor, {}},  // mousecolor
+    {138, ZRFunctionResult::kString, {}},  // mousecontrol
+    {139, ZRFunctionResult::kInt, {}},  // mouseh
+    {140, ZRFunctionResult::kString, {}},  // mouseline
+    {141, ZRFunctionResult::kString, {}},  // mouseloc
+    {142, ZRFunctionResult::kString, {}},  // mousestack
+    {143, ZRFunctionResult::kString, {}},  // mousetext
+    {144, ZRFunctionResult::kInt, {}},  // mousev
+    {145, ZRFunctionResult::kString, {}},  // movie, movies
+    {146, ZRFunctionResult::kString, {}},  // movingcontrols
+    {153, ZRFunctionResult::kString, {}},  // openfiles
+    {154, ZRFunctionResult::kString, {}},  // openprocesses
+    {155, ZRFunctionResult::kString, {}},  // openprocessids
+    {156, ZRFunctionResult::kString, {}},  // opensockets
+    {157, ZRFunctionResult::kString, {}},  // openstacks, windows
+    {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
+    {165, ZRFunctionResult::kString, {}},  // pendingmessages
+    {166, ZRFunctionResult::kName, {}},  // platform
+    {169, ZRFunctionResult::kInt, {}},  // processid
+    {170, ZRFunctionResult::kString, {}},  // processor
+    {171, ZRFunctionResult::kString, {}},  // propertynames
+    {172, ZRFunctionResult::kString, {}},  // qteffects
+    {173, ZRFunctionResult::kString, {}},  // qtversion
+    {176, ZRFunctionResult::kString, {}},  // recordcompressiontypes
+    {177, ZRFunctionResult::kString, {}},  // recordformats
+    {178, ZRFunctionResult::kInt, {}},  // recordloudness
+    {180, ZRFunctionResult::kOwn, {}},  // result
+    {183, ZRFunctionResult::kDouble, {}},  // screencolors
+    {184, ZRFunctionResult::kInt, {}},  // screendepth
+    {185, ZRFunctionResult::kString, {}},  // screenloc
+    {186, ZRFunctionResult::kName, {}},  // screenname
+    {189, ZRFunctionResult::kName, {}},  // screentype
+    {190, ZRFunctionResult::kName, {}},  // screenvendor
+    {191, ZRFunctionResult::kString, {}},  // scriptlimits
+    {192, ZRFunctionResult::kDouble, {}},  // sec, seconds, secs
+    {195, ZRFunctionResult::kString, {}},  // selectedfield
+    {196, ZRFunctionResult::kString, {}},  // selectedimage
+    {200, ZRFunctionResult::kString, {}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
+    {205, ZRFunctionResult::kName, {}},  // shiftkey
+    {210, ZRFunctionResult::kString, {}},  // sound
+    {213, ZRFunctionResult::kString, {}},  // stacks
+    {214, ZRFunctionResult::kInt, {}},  // stackspace
+    {217, ZRFunctionResult::kUInt, {}},  // syserror
+    {218, ZRFunctionResult::kString, {}},  // systemversion
+    {221, ZRFunctionResult::kString, {}},  // tempname
+    {237, ZRFunctionResult::kDouble, {}},  // tick, ticks
+    {238, ZRFunctionResult::kString, {}},  // time
+    {254, ZRFunctionResult::kName, {}},  // version
+    {255, ZRFunctionResult::kInt, {}},  // waitdepth
+    {256, ZRFunctionResult::kString, {}},  // weekdaynames
+    {276, ZRFunctionResult::kName, {}},  // eventcapslockkey
+    {277, ZRFunctionResult::kName, {}},  // eventcommandkey
+    {278, ZRFunctionResult::kName, {}},  // eventcontrolkey
+    {279, ZRFunctionResult::kName, {}},  // eventaltkey, eventoptionkey
+    {280, ZRFunctionResult::kName, {}},  // eventshiftkey
+};
+
+constexpr ZROneOperandMember kOneOperandMembers[] = {
+    {1, 3, 3, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAbs}},  // abs: ZRNumericEvalAbs
+    {2, 5, 6, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAcos}},  // acos: ZRNumericEvalAcos
+    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // aliasreference: ZRFilesEvalAliasReference
+    {7, 18, 26, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAsin}},  // asin: ZRNumericEvalAsin
+    {8, 23, 34, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAtan}},  // atan: ZRNumericEvalAtan
+    {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {}},  // base64decode: ZRFiltersEvalBase64Decode
+    {14, 26, 38, ZRFunctionOperand::kData, ZRFunctionResult::kString, {}},  // base64encode: ZRFiltersEvalBase64Encode
+    {15, 552, 844, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // bididirection: ZRStringsEvalBidiDirection
+    {22, 475, 667, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {}},  // bytetonum: ZRStringsEvalByteToNum
+    {23, 554, 861, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCeiling}},  // ceil, ceiling: ZRNumericEvalCeiling
+    {24, 31, 59, ZRFunctionOperand::kValue, ZRFunctionResult::kOwn, {}},  // chartonum: ZRStringsEvalCharToNum
+    {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // compress: ZRFiltersEvalCompress
+    {49, 64, 129, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCos}},  // cos: ZRNumericEvalCos
+    {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // decompress: ZRFiltersEvalDecompress
+    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // zrencrypt: ZRCryptoEvalZrEncrypt
+    {65, 120, 195, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp}},  // exp: ZRNumericEvalExp
+    {66, 100, 184, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp1}},  // exp1: ZRNumericEvalExp1
+    {67, 99, 182, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp10}},  // exp10: ZRNumericEvalExp10
+    {68, 101, 186, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp2}},  // exp2: ZRNumericEvalExp2
+    {69, 121, 197, ZRFunctionOperand::kArray, ZRFunctionResult::kString, {ZRArraysEvalExtents}},  // extents: ZRArraysEvalExtents
+    {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // flushevents: ZRInterfaceEvalFlushEvents
+    {72, 553, 860, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalFloor}},  // floor: ZRNumericEvalFloor
+    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {}},  // fontlanguage: ZRInterfaceEvalFontLanguage
+    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
+    {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // globalloc: ZRInterfaceEvalGlobalLoc
+    {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {}},  // hasmemory: ZRRuntimeEvalHasMemory
+    {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // hostaddress: ZRNetworkEvalHostAddress
+    {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
+    {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // isnumber: ZRRuntimeEvalIsNumber
+    {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // isotomac: ZRFiltersEvalIsoToMac
+    {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {}},  // len, length: ZRStringsEvalLength
+    {108, 215, 286, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn}},  // ln: ZRNumericEvalLn
+    {109, 214, 284, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn1}},  // ln1: ZRNumericEvalLn1
+    {110, 221, 290, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // localloc: ZRInterfaceEvalLocalLoc
+    {112, 224, 291, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog10}},  // log10: ZRNumericEvalLog10
+    {113, 225, 293, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog2}},  // log2: ZRNumericEvalLog2
+    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
+    {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // mactoiso: ZRFiltersEvalMacToIso
+    {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // md5digest: ZRDigestEvalMD5Digest
+    {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // merge: ZRStringsEvalMerge
+    {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {}},  // nativechartonum: ZRStringsEvalNativeCharToNum
+    {148, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kOwn, {}},  // numtochar: ZRStringsEvalNumToChar
+    {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {}},  // numtonativechar: ZRStringsEvalNumToNativeChar
+    {150, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {}},  // numtocodepoint: ZRStringsEvalNumToCodepoint
+    {151, 474, 668, ZRFunctionOperand::kInt, ZRFunctionResult::kData, {}},  // numtobyte: ZRStringsEvalNumToByte
+    {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
+    {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {}},  // param: ZRRuntimeEvalParam
+    {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
+    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shell: ZRFilesEvalShell
+    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
+    {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
+    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
+    {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt
+    {219, 415, 588, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTan}},  // tan: ZRNumericEvalTan
+    {239, 420, 597, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // lower, tolower: ZRStringsEvalLower
+    {240, 422, 599, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // toupper, upper: ZRStringsEvalUpper
+    {243, 423, 600, ZRFunctionOperand::kArray, ZRFunctionResult::kArray, {ZRArraysEvalTranspose}},  // transpose: ZRArraysEvalTranspose
+    {245, 424, 602, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTrunc}},  // trunc: ZRNumericEvalTrunc
+    {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {}},  // codepointtonum: ZRStringsEvalCodepointToNum
+    {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urldecode: ZRFiltersEvalURLDecode
+    {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlencode: ZRFiltersEvalURLEncode
+    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
+    {260, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // deleteregistry: ZRFilesEvalDeleteRegistry
+    {261, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // listregistry: ZRFilesEvalListRegistry
+    {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
+    {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {}},  // randombytes: ZRCryptoEvalRandomBytes
+    {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // sha1digest: ZRDigestEvalSHA1Digest
+};
+
+template <typename Member>
+constexpr bool IsSortedByCode(std::span<const Member> members)
+{
+    for (size_t i = 1; i < members.size(); ++i)
+        if (members[i - 1].code >= members[i].code)
+            return false;
+    return true;
+}
+static_assert(IsSortedByCode<ZRNoOperandMember>(kNoOperandMembers));
+static_assert(IsSortedByCode<ZROneOperandMember>(kOneOperandMembers));
+
+template <typename Member>
+const Member* FindMember(std::span<const Member> members, int16_t code)
+{
+    auto found = std::lower_bound(members.begin(), members.end(), code,
+                                  [](const Member& member, int16_t wanted) { return member.code < wanted; });
+    return found != members.end() && found->code == code ? &*found : nullptr;
+}
+
+}  // namespace
+
+const ZRNoOperandMember* ZRNoOperandFunctionFindMember(int16_t code)
+{
+    return FindMember<ZRNoOperandMember>(kNoOperandMembers, code);
+}
+
+const ZROneOperandMember* ZROneOperandFunctionFindMember(int16_t code)
+{
+    return FindMember<ZROneOperandMember>(kOneOperandMembers, code);
+}
+
+ZRParseStatus ZRNoOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
+{
+    if (afterThe) {
+        SetPosition(sp);
+        return kZRParseNormal;
+    }
+    if (ParseNoOperands(sp, false) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, kParseErrorNoOperandList);
+    return kZRParseNormal;
+}
+
+void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue&)
+{
+    // No member's body is part of the engine yet.
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
+ZROneOperandFunction::~ZROneOperandFunction()
+{
+    delete m_operand;
+}
+
+ZRParseStatus ZROneOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
+{
+    ZRScriptSymbol symbol;
+    ZRScriptPoint here(sp);
+    const ZRParseStatus next = ZRScriptPointNext(sp, &symbol);
+    if (next == kZRParseError)
+        return kZRParseError;
+    sp.Assign(here);
+    if (next == kZRParseEndOfLine || next == kZRParseEndOfScript)
+        return ZRScriptPointThrowParseError(sp, kZRParseErrorOfExpected);
+    if (ParseOneOperand(sp, afterThe, &m_operand) == kZRParseNormal)
+        return kZRParseNormal;
+    return ZRScriptPointThrowParseError(sp, m_member.parseError);
+}
+
+void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    const ZRFunctionBody& body = m_member.body;
+    switch (body.shape) {
+    case ZRFunctionBody::Shape::kDoubleToDouble: {
+        double x, r;
+        if (!ctxt.EvalExprAsDouble(m_operand, m_member.evalError, &x))
+            return;
+        body.doubleToDouble(ctxt, x, r);
+        if (!ctxt.HasError())
+            ZRExecValueSetDouble(out, r);
+        return;
+    }
+    case ZRFunctionBody::Shape::kArrayToArray: {
+        ZRAutoRef<ZRArrayRef> array, r;
+        if (!ctxt.EvalExprAsArray(m_operand, m_member.evalError, array.Out()))
+            return;
+        body.arrayToArray(ctxt, array.Get(), r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kArrayToString: {
+        ZRAutoRef<ZRArrayRef> array;
+        ZRAutoRef<ZRStringRef> r;
+        if (!ctxt.EvalExprAsArray(m_operand, m_member.evalError, array.Out()))
+            return;
+        body.arrayToString(ctxt, array.Get(), r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kDataToArray: {
+        ZRAutoRef<ZRDataRef> data;
+        ZRAutoRef<ZRArrayRef> r;
+        if (!ctxt.EvalExprAsData(m_operand, m_member.evalError, data.Out()))
+            return;
+        body.dataToArray(ctxt, data.Get(), r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kNone:
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+}
