@@ -1,5 +1,5 @@
-// "put": moving a value into a container (a variable, an object, a chunk of either), the message
-// box or an output channel.
+// "put" and "get": moving a value into a container (a variable, an object, a chunk of either), the
+// message box, an output channel or the handler's "it".
 // The destination kinds of "put": 0 the message box (no preposition), the prepositions 1 after,
 // 4 before and 7 into (also "onto") with the message box, and the output words 15 header, 16 new
 // header, 17 content, 18 markup, 19 binary, 20 cookie.
@@ -34,4 +34,14 @@ public:
 private:
     ZRParseStatus ParseCookie(ZRScriptPoint& sp);
     void ExecCookie(ZRExecContext& ctxt, ZRStringRef value);
+};
+
+// get value: the value goes into the running handler's "it".
+class ZRGetStatement : public ZRStatement {
+public:
+    ~ZRGetStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_value = nullptr;
 };
