@@ -129,18 +129,7 @@ ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef ini
 
 bool ZRScriptHandlerList::AddGlobal(ZRNameRef name)
 {
-    for (ZRVariable* global : m_globals)
-        if (ZRNameIsEqualToCaseless(global->GetName(), name))
-            return true;
-    ZRVariable* global;
-    if (!ZRVariableEnsureGlobal(name, &global))
-        return false;
-    try {
-        m_globals.push_back(global);
-    } catch (const std::bad_alloc&) {
-        return ZRErrorThrowOutOfMemory();
-    }
-    return true;
+    return ZRScriptGlobalListAdd(m_globals, name);
 }
 
 void ZRScriptHandlerList::ClearVariables()

@@ -23,6 +23,32 @@
 #include "runtime/globals.h"
 #include "syntax/statement.h"
 
+namespace {
+
+// The next of a pool of owned objects kept for reuse, made when all are in use; null with
+// out-of-memory pending.
+template <typename T>
+T* NextOwned(std::vector<T*>& owned, uint32_t& used)
+{
+    if (used == owned.size()) {
+        T* made = new (std::nothrow) T();
+        if (made == nullptr) {
+            ZRErrorThrowOutOfMemory();
+            return nullptr;
+        }
+        try {
+            owned.push_back(made);
+        } catch (const std::bad_alloc&) {
+            delete made;
+            ZRErrorThrowOutOfMemory();
+            return nullptr;
+        }
+    }
+    return owned[used++];
+}
+
+}  // namespace
+
 struct ZRScriptHandlerFrame {
     std::vector<ZRVariable*> locals;       // the call's locals, by declaration index
     std::vector<ZRContainer*> parameters;  // the call's parameter slots
@@ -43,47 +69,18 @@ struct ZRScriptHandlerFrame {
     // A clear variable of the name for this call; null with out-of-memory pending.
     ZRVariable* NewVariable(ZRNameRef name)
     {
-        if (variablesUsed < variables.size()) {
-            ZRVariable* variable = variables[variablesUsed++];
+        ZRVariable* variable = NextOwned(variables, variablesUsed);
+        if (variable != nullptr)
             variable->Reset(name);
-            return variable;
-        }
-        ZRVariable* variable = new (std::nothrow) ZRVariable(name);
-        if (variable == nullptr)
-            return nullptr;
-        try {
-            variables.push_back(variable);
-        } catch (const std::bad_alloc&) {
-            delete variable;
-            ZRErrorThrowOutOfMemory();
-            return nullptr;
-        }
-        ++variablesUsed;
         return variable;
     }
 
     // A container of the variable with no keys; null with out-of-memory pending.
     ZRContainer* NewContainer(ZRVariable* variable)
     {
-        ZRContainer* container;
-        if (containersUsed < containers.size()) {
-            container = containers[containersUsed];
-        } else {
-            container = new (std::nothrow) ZRContainer();
-            if (container == nullptr) {
-                ZRErrorThrowOutOfMemory();
-                return nullptr;
-            }
-            try {
-                containers.push_back(container);
-            } catch (const std::bad_alloc&) {
-                delete container;
-                ZRErrorThrowOutOfMemory();
-                return nullptr;
-            }
-        }
-        ++containersUsed;
-        container->SetVariable(variable);
+        ZRContainer* container = NextOwned(containers, containersUsed);
+        if (container != nullptr)
+            container->SetVariable(variable);
         return container;
     }
 
@@ -119,24 +116,7 @@ struct FrameStack {
     }
 
     // The next frame, empty; null with out-of-memory pending.
-    ZRScriptHandlerFrame* Push()
-    {
-        if (depth == frames.size()) {
-            ZRScriptHandlerFrame* frame = new (std::nothrow) ZRScriptHandlerFrame();
-            if (frame == nullptr) {
-                ZRErrorThrowOutOfMemory();
-                return nullptr;
-            }
-            try {
-                frames.push_back(frame);
-            } catch (const std::bad_alloc&) {
-                delete frame;
-                ZRErrorThrowOutOfMemory();
-                return nullptr;
-            }
-        }
-        return frames[depth++];
-    }
+    ZRScriptHandlerFrame* Push() { return NextOwned(frames, depth); }
 
     void Pop()
     {

@@ -64,20 +64,25 @@ ZRParseStatus ZRScriptHandler::FindVariable(ZRNameRef name, ZRVarRef** out)
     return ZRScriptHandlerListFindVariable(m_handlerList, name, true, out);
 }
 
-bool ZRScriptHandler::AddGlobal(ZRNameRef name)
+bool ZRScriptGlobalListAdd(std::vector<ZRVariable*>& globals, ZRNameRef name)
 {
-    for (ZRVariable* global : m_globals)
+    for (ZRVariable* global : globals)
         if (ZRNameIsEqualToCaseless(global->GetName(), name))
             return true;
     ZRVariable* global;
     if (!ZRVariableEnsureGlobal(name, &global))
         return false;
     try {
-        m_globals.push_back(global);
+        globals.push_back(global);
     } catch (const std::bad_alloc&) {
         return ZRErrorThrowOutOfMemory();
     }
     return true;
+}
+
+bool ZRScriptHandler::AddGlobal(ZRNameRef name)
+{
+    return ZRScriptGlobalListAdd(m_globals, name);
 }
 
 bool ZRScriptHandler::CopyGlobalNames(ZRProperListRef* out) const

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine_private.h"
+#include "controls/group.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
@@ -16,6 +17,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "mode/installer_startup.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/deletion_pool.h"
@@ -123,7 +125,7 @@ bool CreateEngineStrings()
 }
 
 // The card every new card copies, the window list, the stacks awaiting deletion and the two card
-// histories.
+// histories; at close also the groups that ungrouping kept for reuse.
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
@@ -139,6 +141,8 @@ bool CreateStackLists()
 
 void ReleaseStackLists()
 {
+    while (ZRsavedgroups != nullptr)
+        delete ZRsavedgroups->RemoveFrom(ZRsavedgroups);
     delete ZRrecentcards;
     delete ZRpushedcards;
     delete ZRstacks;
@@ -193,7 +197,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRsystemprintselector = ZRscreen->HasFeature(3);
     // The native theme, the printer, the widget event manager and the module extensions come
     // here; then the result is cleared before the build mode's start-up.
-    uint32_t status = s_startupHook != nullptr ? s_startupHook() : 0;
+    ZRExecContextClearResult(nullptr);
+    uint32_t status = s_startupHook != nullptr ? s_startupHook() : ZRModeStartup(ZRdispatcher);
     return status == 0;
 }
 

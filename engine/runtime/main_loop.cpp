@@ -11,7 +11,6 @@
 #include "objects/stack_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
-#include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
 
 uint16_t ZRiconifiedstackcount = 0;
@@ -20,8 +19,8 @@ namespace {
 
 void Send(ZRObject* target, ZRNameRef message)
 {
-    if (target != nullptr && ZRrunloopservices.sendMessage != nullptr)
-        ZRrunloopservices.sendMessage(target, message);
+    if (target != nullptr)
+        target->SendMessage(message);
 }
 
 // Nothing could ever produce work again. The open sockets (issue 41) join this test when they

@@ -76,8 +76,8 @@ void SendMoveStopped(ZRObject* object)
     if (ZRlockmessages) {
         if (!ZRscreen->PostPendingMessage(object, message, nullptr, nullptr))
             ZRErrorReset();  // a lost notice is all that running out of memory costs here
-    } else if (ZRrunloopservices.sendMessage != nullptr) {
-        ZRrunloopservices.sendMessage(object, message);
+    } else {
+        object->SendMessage(message);
     }
 }
 

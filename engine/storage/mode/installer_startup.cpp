@@ -12,11 +12,17 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "mode/image_section.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
+#include "objects/stack.h"
 #include "runtime/engine.h"
+#include "runtime/globals.h"
 #include "storage/capsule.h"
 #include "storage/io_handle.h"
 
@@ -82,6 +88,72 @@ bool ReadBannerStack(uint32_t length, ZRIOHandle* section)
     bool read = ZRIOReadBytes(block, length, section) == kZRIOStatusNormal;
     ZRMemoryDeallocate(block);
     return read || Fail("failed to read banner stack");
+}
+
+// The project's main stack, binary or script-only; it becomes the default and home stack.
+bool ReadMainStack(ZRInstallerStartupContext* context, uint32_t kind, uint32_t length, ZRIOHandle* section)
+{
+    // A second main stack would leave the first one without a role.
+    if (context->mainStack != nullptr)
+        return Fail("failed to read project stack");
+    ZRStack* stack = nullptr;
+    if (kind == kZRCapsuleSectionKindMainStack) {
+        const char* error = nullptr;
+        if (ZRdispatcher->ReadStack(ZRenginepath, section, nullptr, &stack, &error) != 0 || stack == nullptr) {
+            ZRErrorReset();
+            return Fail("failed to read project stack");
+        }
+        ZRdispatcher->AddMainStack(stack);
+    } else {
+        void* block;
+        if (!ZRMemoryAllocate(length != 0 ? length : 1, &block)) {
+            ZRErrorReset();
+            return Fail("failed to read project stack");
+        }
+        bool read = ZRIOReadBytes(block, length, section) == kZRIOStatusNormal &&
+                    ZRdispatcher->ReadScriptOnlyStackFromMemory(static_cast<const uint8_t*>(block), length, &stack) ==
+                        0 &&
+                    stack != nullptr;
+        ZRMemoryDeallocate(block);
+        if (!read) {
+            ZRErrorReset();
+            return Fail("failed to read project stack");
+        }
+    }
+    context->mainStack = stack;
+    ZRdefaultstack.Assign(stack);
+    ZRhomestack = ZRdefaultstack;
+    return true;
+}
+
+// A further stack, binary or script-only, joining the main stacks.
+bool ReadAuxiliaryStack(uint32_t kind, uint32_t length, ZRIOHandle* section)
+{
+    ZRStack* stack = nullptr;
+    uint32_t status;
+    if (kind == kZRCapsuleSectionKindAuxiliaryStack) {
+        const char* error = nullptr;
+        status = ZRdispatcher->ReadStack(kZREmptyString, section, nullptr, &stack, &error);
+    } else {
+        status = ZRdispatcher->ReadScriptOnlyStackFile(kZREmptyString, section, length, nullptr, &stack);
+    }
+    if (status != 0 || stack == nullptr) {
+        ZRErrorReset();
+        return Fail("failed to read auxillary stack");
+    }
+    ZRdispatcher->RegisterLoadedStack(kZREmptyString, &stack);
+    return true;
+}
+
+// The dispatcher's engine folder (the program path cut at its last "/") and start folder (the
+// current folder; none when it cannot be had).
+void SetFolders(ZRDispatcher* dispatcher)
+{
+    dispatcher->SetEngineFolder(ZRenginefolder);
+    ZRAutoRef<ZRStringRef> current;
+    if (ZRSFileGetCurrentDirectory(current.Out()) && ZRStringGetLength(current.Get()) > 0)
+        dispatcher->SetStartFolder(current.Get());
+    ZRErrorReset();
 }
 
 // The side file's path: the program's own path and ".dat".
@@ -153,11 +225,10 @@ bool ZRInstallerCapsuleCallback(void* contextPointer, const uint8_t digest[16], 
     }
     case kZRCapsuleSectionKindMainStack:
     case kZRCapsuleSectionKindScriptOnlyMainStack:
-        // Reading stacks from the capsule arrives with the stack-file reader (issue 27).
-        return Fail("failed to read project stack");
+        return ReadMainStack(context, kind, length, section);
     case kZRCapsuleSectionKindAuxiliaryStack:
     case kZRCapsuleSectionKindScriptOnlyAuxiliaryStack:
-        return Fail("failed to read auxillary stack");
+        return ReadAuxiliaryStack(kind, length, section);
     case kZRCapsuleSectionKindStartupScript:
         return ReadStartupScript(context, length, section);
     case kZRCapsuleSectionKindBannerStack:
@@ -167,14 +238,25 @@ bool ZRInstallerCapsuleCallback(void* contextPointer, const uint8_t digest[16], 
     }
 }
 
-uint32_t ZRModeStartup()
+uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
 {
-    // The dispatcher's engine and start folders and the image cache are set up here once they
-    // exist (issues 21 and the images issue).
+    SetFolders(dispatcher);
+    // The image cache is set up here once images exist.
     ZRInstallerStartupContext context;
     if (!ReadProject(&context))
         return kStartupFailed;
     if (context.mainStack == nullptr)
         return FailStartup("installer corrupted");
+    ZRObjectHandle mainStack(context.mainStack);
+    ZRhomestack = mainStack;
+    ZRdefaultstack = mainStack;
+    ZRstaticdefaultstack = mainStack;
+    // Opening the main stack once without keeping it open, setting up the main stacks that ask
+    // for it, the cursors and the single-instance relaunch arrive with the window system layer.
+    dispatcher->SendStartup();
+    if (!ZRquit) {
+        if (ZRObject* stack = mainStack.Get())
+            stack->Open();
+    }
     return 0;
 }

@@ -482,6 +482,15 @@ ExpressionParser::Step ExpressionParser::WordItself(ZRNameRef name)
 
 ZRParseStatus ExpressionParser::PeekNext(ZRScriptSymbol* symbol)
 {
+    // Most words are followed by something the text alone shows is no "(" or "[".
+    if (ZRScriptPointPeekNextClass(m_sp, symbol)) {
+        const bool endOfScript = *symbol == kZRScriptSymbolEndOfScript;
+        if (endOfScript || *symbol == kZRScriptSymbolEndOfLine || *symbol == kZRScriptSymbolSemicolon) {
+            *symbol = kZRScriptSymbolEndOfLine;
+            return endOfScript ? kZRParseEndOfScript : kZRParseEndOfLine;
+        }
+        return kZRParseNormal;
+    }
     ZRScriptPoint here(m_sp);
     const ZRParseStatus read = ZRScriptPointNext(m_sp, symbol);
     if (read != kZRParseError)

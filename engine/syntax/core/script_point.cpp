@@ -99,6 +99,29 @@ public:
         }
     }
 
+    // The class of the character that starts the next token when only ASCII spaces come before
+    // it and it cannot begin a comment, a continuation or a string (those need a real read).
+    static bool PeekClass(const ZRScriptPoint& p, ZRScriptSymbol* out)
+    {
+        const char16_t* q = p.m_position;
+        while (*q < 0x80 && kZRScriptLatinClasses[*q] == kZRScriptSymbolSpace)
+            ++q;
+        if (*q >= 0x80)
+            return false;
+        const ZRScriptSymbol symbol = ZRScriptSymbol(kZRScriptLatinClasses[*q]);
+        switch (symbol) {
+        case kZRScriptSymbolComment:
+        case kZRScriptSymbolMinus:
+        case kZRScriptSymbolOperator:
+        case kZRScriptSymbolContinuation:
+        case kZRScriptSymbolQuote:
+            return false;
+        default:
+            *out = symbol;
+            return true;
+        }
+    }
+
     static char32_t PeekNext(const ZRScriptPoint& p)
     {
         if (p.m_position == p.m_end)
@@ -586,6 +609,11 @@ void ZRScriptPointInitEmpty(ZRScriptPoint& point, ZRExecContext& context)
 ZRParseStatus ZRScriptPointNext(ZRScriptPoint& point, ZRScriptSymbol* outSymbol)
 {
     return ZRScriptReader::Next(point, outSymbol);
+}
+
+bool ZRScriptPointPeekNextClass(const ZRScriptPoint& point, ZRScriptSymbol* outSymbol)
+{
+    return ZRScriptReader::PeekClass(point, outSymbol);
 }
 
 ZRParseStatus ZRScriptPointNextNonEmptyToken(ZRScriptPoint& point, ZRScriptSymbol* outSymbol)

@@ -11,30 +11,14 @@
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
-#include "runtime/runloop_services.h"
 
 namespace {
-
-std::string* s_cardLog = nullptr;
-
-// Logging objects log what they are sent; the default stack's card logs as "card".
-void LogSend(ZRObject* target, ZRNameRef message)
-{
-    uint32_t length;
-    const char* text = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(message), &length);
-    if (auto* logging = dynamic_cast<LoggingObject*>(target))
-        logging->Log("send " + std::string(text, length));
-    else
-        *s_cardLog += "card:send " + std::string(text, length) + ";";
-}
 
 class MainLoop : public RunloopTest {
 public:
     void SetUp() override
     {
         RunloopTest::SetUp();
-        ZRrunloopservices.sendMessage = LogSend;
-        s_cardLog = &m_log;
         m_stack = new ZRStack();
         ASSERT_NE(m_stack->EnsureCurrentCard(), nullptr);
         ZRdefaultstack.Assign(m_stack);
@@ -47,7 +31,6 @@ public:
         ZRtracedonetarget.Clear();
         ZRiconifiedstackcount = 0;
         delete m_stack;
-        s_cardLog = nullptr;
         RunloopTest::TearDown();
     }
 

@@ -12,25 +12,11 @@
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/object_move.h"
-#include "runtime/runloop_services.h"
 
 namespace {
 
-void LogSend(ZRObject* target, ZRNameRef message)
-{
-    uint32_t length;
-    const char* text = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(message), &length);
-    static_cast<LoggingObject*>(target)->Log("send " + std::string(text, length));
-}
-
 class Moves : public RunloopTest {
 public:
-    void SetUp() override
-    {
-        RunloopTest::SetUp();
-        ZRrunloopservices.sendMessage = LogSend;
-    }
-
     // A 10 x 20 object whose centre is at (cx, cy).
     LoggingObject* NewBox(const char* label, int16_t cx, int16_t cy)
     {

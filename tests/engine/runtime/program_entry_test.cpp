@@ -50,14 +50,18 @@ struct EngineRun {
 
 EngineRun* s_run = nullptr;
 
-void Send(ZRObject* target, ZRNameRef message)
-{
-    s_run->log += Text(ZRNameGetString(message)) + ";";
-    s_run->stacklimit = ZRstacklimit;
-    s_run->effectivestacklimit = ZReffectivestacklimit;
-    s_run->recursionlimit = ZRrecursionlimit;
-    (void)target;
-}
+// A main stack that records the messages reaching it along its card's path.
+class LoggingStack : public ZRStack {
+public:
+    ZRExecStatus HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*) override
+    {
+        s_run->log += Text(ZRNameGetString(message)) + ";";
+        s_run->stacklimit = ZRstacklimit;
+        s_run->effectivestacklimit = ZReffectivestacklimit;
+        s_run->recursionlimit = ZRrecursionlimit;
+        return kZRExecStatusNormal;
+    }
+};
 
 uint32_t Startup()
 {
@@ -65,12 +69,11 @@ uint32_t Startup()
         s_run->arguments.push_back(Text(ZRargumentstacks[i]));
     s_run->noui = ZRnoui;
     // A main stack: the dispatcher deletes it at close.
-    s_run->stack = new ZRStack();
+    s_run->stack = new LoggingStack();
     s_run->stack->SetParent(ZRdispatcher);
     ZRdispatcher->AddMainStack(s_run->stack);
     ZRdefaultstack.Assign(s_run->stack);
     ZRstaticdefaultstack.Assign(s_run->stack);
-    ZRrunloopservices.sendMessage = Send;
     if (s_run->atStartup)
         s_run->atStartup();
     return 0;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The engine program run as a process: exit codes and start-up messages. Argument: the program.
+# The engine program run as a process: exit codes and start-up messages, and the default project.
+# Argument: the program as built (the default project packed in).
 set -uo pipefail
 program=$(realpath "$1")
 failures=0
@@ -41,6 +42,20 @@ expect 255 = -elevated-slave0123abCD
 expect 0 - -elevated-slave0123abC
 expect 0 - -elevated-slave0123abCDE
 expect 0 - -elevated-slave0123abCg
+
+# The program as built runs its default project: one line on standard output, exit 0, and the
+# project in a ".project" section.
+out=$("$program" -ui 2>/dev/null)
+code=$?
+if [[ $code -ne 0 || $out != "wexmoral: no project of your own is packed into this program yet." ]]; then
+    echo "FAIL: the default project gave exit $code and output: $out"
+    failures=$((failures + 1))
+fi
+sections=$(readelf -S -W "$program")
+if [[ $sections != *" .project "* ]]; then
+    echo "FAIL: readelf -S lists no .project section"
+    failures=$((failures + 1))
+fi
 
 echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "exec/exec_context.h"
+#include "exec/message_path.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/object_visitor.h"
 #include "runtime/engine_names.h"
@@ -93,6 +96,24 @@ void LoggingObject::Timer(ZRNameRef message, const ZRMessageParameters*)
     Log("timer " + Text(ZRNameGetString(message)));
 }
 
+namespace {
+
+// A front script that logs every message sent, under its target's label.
+class MessageSpy : public LoggingObject {
+public:
+    using LoggingObject::LoggingObject;
+    ZRExecStatus HandleMessage(ZRScriptHandlerType, ZRNameRef message, ZRParameter*, ZRObject*) override
+    {
+        auto* target = dynamic_cast<LoggingObject*>(ZRtarget.Get());
+        std::string label = target != nullptr ? target->GetLabel() : "card";
+        *m_spyLog += label + ":send " + Text(ZRNameGetString(message)) + ";";
+        return kZRExecStatusNotHandled;
+    }
+    std::string* m_spyLog = nullptr;
+};
+
+}  // namespace
+
 void RunloopTest::SetUp()
 {
     ASSERT_TRUE(ZRDeletionPoolsInitialize());
@@ -107,6 +128,12 @@ void RunloopTest::SetUp()
     ZRrunloopservices = {};
     ZRrunloopservices.deliverMessage = Deliver;
     ZRrunloopservices.copyLongId = CopyLongId;
+    m_root = new LoggingObject(&m_log, "root");
+    ZRdefaultstack.Assign(m_root);
+    auto* spy = new MessageSpy(&m_log, "spy");
+    spy->m_spyLog = &m_log;
+    m_spy = spy;
+    ZRfrontscripts.push_back({ZRObjectHandle(m_spy), false});
 }
 
 void RunloopTest::TearDown()
@@ -119,6 +146,10 @@ void RunloopTest::TearDown()
     ZRclickstack.Clear();
     for (LoggingObject* object : m_objects)
         delete object;
+    ZRfrontscripts.clear();
+    delete m_spy;
+    delete m_root;
+    ZRdefaultstack.Clear();
     for (ZRValueRef value : m_values)
         ZRValueRelease(value);
     m_clock.reset();
@@ -140,6 +171,7 @@ ZRNameRef RunloopTest::Name(const char* text)
 LoggingObject* RunloopTest::NewObject(const char* label)
 {
     LoggingObject* object = new LoggingObject(&m_log, label);
+    object->SetParent(m_root);
     m_objects.push_back(object);
     return object;
 }

@@ -2,7 +2,9 @@
 // receives (as "timer <message>" when one reaches its own timer operation), and a fixture that
 // starts what the run loop stands on (deletion pools, globals, engine names, the event queue) with
 // a screen without windows on a test clock, and installs run-loop services that log deliveries
-// instead of running scripts.
+// instead of running scripts. Its objects hang under a root object, so that messages sent to them
+// travel their path, where a front script logs each as "<target>:send <message>;" (a target that
+// is no logging object, such as a stack's card, as "card").
 #pragma once
 #include <gtest/gtest.h>
 
@@ -46,7 +48,8 @@ public:
 
     // A name value (borrowed: the test keeps it until TearDown).
     ZRNameRef Name(const char* text);
-    // A logging object the fixture deletes at the end unless the test deletes it first.
+    // A logging object under the root that the fixture deletes at the end unless the test deletes
+    // it first.
     LoggingObject* NewObject(const char* label);
     void DeleteObject(LoggingObject* object);
 
@@ -70,4 +73,6 @@ private:
 
     std::vector<ZRValueRef> m_values;
     std::vector<LoggingObject*> m_objects;
+    LoggingObject* m_root = nullptr;
+    LoggingObject* m_spy = nullptr;
 };

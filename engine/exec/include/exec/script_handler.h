@@ -69,6 +69,10 @@ struct ZRScriptConstantInfo {
 ZRParseStatus ZRScriptConstantListAdd(std::vector<ZRScriptConstantInfo>& constants, ZRNameRef name,
                                       ZRValueRef value);
 
+// Declares a global in a handler's or a handler list's globals (borrowed from the globals list,
+// made there when missing); a name there already is ignored. False with out-of-memory pending.
+bool ZRScriptGlobalListAdd(std::vector<ZRVariable*>& globals, ZRNameRef name);
+
 // What a constant's name stands for in an expression: a new literal node holding the value.
 // Normal, or error with out-of-memory pending.
 ZRParseStatus ZRScriptConstantCreateLiteral(ZRValueRef value, ZRExpression** out);

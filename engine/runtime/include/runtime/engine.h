@@ -61,7 +61,7 @@ bool ZREngineCreateArgumentGlobal(ZRStringRef argument);
 const char* ZREngineStackFileTypeFor(ZRStringRef enginePath);
 
 // The build mode's start-up, which loads the project and opens its main stack, answering a status
-// (0 when it worked). Until the project start-up can read stacks the engine has none and starts
-// with status 0; tests install one here (null removes it).
+// (0 when it worked): the installer's (ZRModeStartup) unless a test installs its own here (null
+// puts the installer's back).
 using ZREngineStartupHook = uint32_t (*)();
 void ZREngineSetStartupHook(ZREngineStartupHook hook);

@@ -1,8 +1,8 @@
 // What the run loop needs of the layers built above it: the object model delivers timed messages
-// and names objects and sends them messages, sockets want service in each pass, and the system
-// object sleeps watching its sockets and pipes. Each layer fills in its entries at start-up; an
-// entry left null behaves as the engine does without that layer (the default named at each
-// entry). Engine thread only; the table is read at the moment of each call.
+// and names objects, sockets want service in each pass, and the system object sleeps watching its
+// sockets and pipes. Each layer fills in its entries at start-up; an entry left null behaves as the
+// engine does without that layer (the default named at each entry). Engine thread only; the table
+// is read at the moment of each call.
 #pragma once
 #include <cstdint>
 
@@ -20,10 +20,6 @@ struct ZRRunloopServices {
     // The long id of an object, for the list of pending messages. Null: the listing cannot name
     // objects and lists nothing. False with an error pending.
     bool (*copyLongId)(ZRObject* object, ZRStringRef* out);
-    // Sends a message without parameters along the object's message path ("shutDown",
-    // "traceDone", "moveStopped"); the message path (issue 19) replaces this entry by its own
-    // send. Null: nothing is sent.
-    void (*sendMessage)(ZRObject* target, ZRNameRef message);
     // Lets open sockets act on their time-outs at now; true, with *nextDeadline, when one of them
     // needs service at a later time. Null: no sockets.
     bool (*checkSocketTimeouts)(double now, double* nextDeadline);

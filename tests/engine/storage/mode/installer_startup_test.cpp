@@ -3,21 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "elf_image.h"
 #include "exec/result.h"
 #include "exec/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "mode/image_section.h"
 #include "mode/installer_startup.h"
+#include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
+#include "runtime/program_entry.h"
 #include "storage/capsule_writer.h"
 #include "storage/io_handle.h"
+#include "support/script_harness.h"
 
 namespace {
 
@@ -66,16 +74,32 @@ std::string ResultText()
     return std::string(chars, length);
 }
 
+constexpr uint8_t kZeroDigest[16] = {};
+
+// Calls the capsule callback as the reader would, with the section's bytes in a memory handle.
+bool Deliver(ZRInstallerStartupContext& context, uint32_t kind, const std::string& data,
+             const uint8_t* digest = kZeroDigest)
+{
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(data.data(), data.size());
+    bool result = ZRInstallerCapsuleCallback(&context, digest, kind, uint32_t(data.size()), handle);
+    ZRIOHandleRelease(&handle);
+    return result;
+}
+
 class InstallerStartup : public testing::Test {
 public:
     void SetUp() override
     {
+        ASSERT_TRUE(ZRDeletionPoolsInitialize());
         ASSERT_TRUE(ZREngineCreateNames());
         ASSERT_TRUE(ZRExecVariablesInitialize());
         ASSERT_TRUE(ZRStringCreateWithCString(m_program.Path().c_str(), &ZRenginepath));
+        m_dispatcher = new ZRDispatcher();
     }
     void TearDown() override
     {
+        delete m_dispatcher;
+        ZRDeletionPoolsFinalize();
         ZRSetImageFileForTesting(nullptr);
         ZRValueRelease(ZRenginepath);
         ZRenginepath = nullptr;
@@ -91,22 +115,12 @@ public:
             sections.push_back({".project", *project});
         m_program.Write(BuildElfImage(sections));
         ZRSetImageFileForTesting(m_program.Path().c_str());
-        return ZRModeStartup();
+        return ZRModeStartup(m_dispatcher);
     }
     uint32_t Start(const std::string& project) { return StartWithProject(&project); }
 
-    // Calls the capsule callback as the reader would, with the section's bytes in a memory handle.
-    bool Deliver(ZRInstallerStartupContext& context, uint32_t kind, const std::string& data,
-                 const uint8_t* digest = kZeroDigest)
-    {
-        ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(data.data(), data.size());
-        bool result = ZRInstallerCapsuleCallback(&context, digest, kind, uint32_t(data.size()), handle);
-        ZRIOHandleRelease(&handle);
-        return result;
-    }
-
-    static constexpr uint8_t kZeroDigest[16] = {};
     TemporaryFile m_program{"program"};
+    ZRDispatcher* m_dispatcher = nullptr;
 };
 
 }  // namespace
@@ -212,4 +226,121 @@ TEST_F(InstallerStartup, ASizeWithTheTopBitSetReadsTheSideFileWhole)
     std::remove((m_program.Path() + ".dat").c_str());
     EXPECT_EQ(Start(SizeWord(0xFFFFFFFFu)), 2u);
     EXPECT_EQ(ResultText(), "installer corrupted");
+}
+
+TEST(InstallerStartupScript, RunsOnTheMainStackUpToTheFirstNul)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* output;
+    };
+    const Case kCases[] = {
+        {"write \"all of it\" to stdout", "all of it"},
+        {"write \"a\" to stdout\0write \"b\" to stdout"s, "a"},
+        {"write \"up to the end\" to stdout\0"s, "up to the end"},
+        {"\0write \"nothing\" to stdout"s, ""},
+        // Its failure does not stop the start-up.
+        {"write \"before\" to stdout\nnoSuchCommandHere", "before"},
+    };
+    ScriptHarness harness;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.output);
+        ZRInstallerStartupContext context;
+        context.mainStack = harness.Stack();
+        harness.CaptureOutput();
+        bool accepted = Deliver(context, 10, c.text);
+        EXPECT_EQ(harness.TakeOutput(), c.output);
+        EXPECT_TRUE(accepted);
+        harness.ClearErrors();
+    }
+}
+
+namespace {
+
+// What the start-up left, seen from a hook that runs it inside a whole engine run.
+struct ProjectRun {
+    uint32_t status = 99;
+    bool helperRegistered = false;
+    bool homeIsDefault = false;
+    uint32_t mainOpenCount = 99;
+    uint32_t saveMain = 99;
+    std::string saveMainResult;
+    uint32_t saveHelper = 99;
+    std::string folder;
+};
+ProjectRun* s_projectRun = nullptr;
+
+uint32_t ObservedStartup()
+{
+    uint32_t status = ZRModeStartup(ZRdispatcher);
+    s_projectRun->status = status;
+    ZRAutoRef<ZRStringRef> helperName, mainPath, helperPath;
+    ZRStack* helper = nullptr;
+    if (ZRStringCreateWithCString("Helper", helperName.Out()))
+        helper = ZRdispatcher->FindStack(helperName.Get());
+    s_projectRun->helperRegistered = helper != nullptr;
+    ZRObject* home = ZRhomestack.Get();
+    s_projectRun->homeIsDefault = home != nullptr && ZRdefaultstack.Refers(home);
+    s_projectRun->mainOpenCount = home != nullptr ? home->GetOpenCount() : 99;
+    // The project's main stack cannot be saved back into the program; a further stack can be saved.
+    if (home != nullptr && helper != nullptr &&
+        ZRStringCreateWithCString((s_projectRun->folder + "/main.script").c_str(), mainPath.Out()) &&
+        ZRStringCreateWithCString((s_projectRun->folder + "/helper.script").c_str(), helperPath.Out())) {
+        s_projectRun->saveMain = ZRdispatcher->SaveStack(static_cast<ZRStack*>(home), mainPath.Get(), -1);
+        s_projectRun->saveMainResult = ResultText();
+        s_projectRun->saveHelper = ZRdispatcher->SaveStack(helper, helperPath.Get(), -1);
+    }
+    return status;
+}
+
+}  // namespace
+
+TEST(InstallerProject, LoadsItsStacksRunsItsScriptsAndOpensTheMainStackUnlessStartUpQuits)
+{
+    struct Case {
+        const char* startUp;
+        const char* output;
+        uint32_t openCount;
+        int exitCode;
+    };
+    const Case kCases[] = {
+        {"write \"startUp\" to stdout", "script;startUp", 1, 0},
+        {"write \"startUp\" to stdout\n  quit 4", "script;startUp", 0, 4},
+    };
+    std::string helper = "script \"Helper\"\non helping\nend helping\n";
+    std::string startupScript = std::string("write \"script;\" to stdout") + '\0';
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.startUp);
+        std::string main = std::string("script \"Main\"\non startUp\n  ") + c.startUp + "\nend startUp\n";
+        std::string stored = StoredCapsule({{1, "12345678"}, {4, main}, {8, helper}, {10, startupScript},
+                                            {2, "digest"}, {0, ""}});
+        TemporaryFile program("program");
+        program.Write(BuildElfImage({{".project", SizeWord(uint32_t(stored.size()) + 4) + stored}}));
+        ZRSetImageFileForTesting(program.Path().c_str());
+        ProjectRun run;
+        run.folder = std::filesystem::path(program.Path()).parent_path().string();
+        s_projectRun = &run;
+        ZREngineSetStartupHook(ObservedStartup);
+        const char* arguments[] = {"program", "-ui", nullptr};
+        const char* environment[] = {nullptr};
+        testing::internal::CaptureStdout();
+        int exitCode = ZREngineRun(2, arguments, environment);
+        std::string output = testing::internal::GetCapturedStdout();
+        ZREngineSetStartupHook(nullptr);
+        ZRSetImageFileForTesting(nullptr);
+        s_projectRun = nullptr;
+
+        EXPECT_EQ(run.status, 0u);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_TRUE(run.helperRegistered);
+        EXPECT_TRUE(run.homeIsDefault);
+        EXPECT_EQ(run.mainOpenCount, c.openCount);
+        EXPECT_EQ(run.saveMain, 2u);
+        EXPECT_EQ(run.saveMainResult, "can't save into installer");
+        EXPECT_FALSE(std::filesystem::exists(run.folder + "/main.script"));
+        EXPECT_EQ(run.saveHelper, 0u);
+        EXPECT_TRUE(std::filesystem::exists(run.folder + "/helper.script"));
+    }
 }

@@ -5,7 +5,10 @@
 
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
+#include "objects/object.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -142,6 +145,29 @@ TEST(ScriptCalls, ResultModesReachItAndTheCallsValue)
         EXPECT_EQ(harness.Result(), c.result);
         EXPECT_EQ(ZRresultmode, 0u);
     }
+}
+
+TEST(ScriptCalls, WarmCallsAllocateNothing)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat 500 times\n"
+                                  "    helper 1, 2\n"
+                                  "    outside\n"
+                                  "  end repeat\n"
+                                  "end test\n"
+                                  "private command helper a, b\n"
+                                  "end helper\n"));
+    ASSERT_TRUE(harness.SetScript("on outside\nend outside\n", harness.Card()));
+    ZRNameRef test = ZRNAME("test");
+    for (int round = 0; round < 2; round++) {
+        if (round == 1)
+            ZRTestingFailAllocation(1);
+        EXPECT_EQ(harness.Button()->SendMessage(test, nullptr, true, true, false), kZRExecStatusNormal);
+    }
+    EXPECT_TRUE(ZRTestingAllocationFailurePending());
+    ZRTestingFailAllocation(0);
+    EXPECT_TRUE(harness.ExecErrors().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+class ZRDispatcher;
 class ZRIOHandle;
 class ZRObject;
 
@@ -31,8 +32,10 @@ struct ZRInstallerStartupContext {
     bool epilogueSeen = false;
 };
 
-// Loads and starts the project: 0 when it worked, 2 with the reason in the result variable.
-uint32_t ZRModeStartup();
+// Loads and starts the project on the dispatcher: 0 when it worked, 2 with the reason in the
+// result variable. Afterwards the home and default stacks are the project's main stack, which is
+// open unless "startUp" asked to quit.
+uint32_t ZRModeStartup(ZRDispatcher* dispatcher);
 
 // The capsule callback of the start-up (context: a ZRInstallerStartupContext). A failure puts its
 // reason in the result variable and answers false.

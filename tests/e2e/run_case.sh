@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: packs the bare program with the case's stacks through the packing tool
+# in a temporary folder, runs the result headless ("-ui") under a time-out, and compares its
+# standard output, standard error and exit code with the case's expectations, byte for byte.
+#
+#   run_case.sh BARE-PROGRAM PACK-TOOL CASE-FOLDER
+#
+# A case folder holds main.script (the main stack, a script-only stack file), expected.out, and
+# optionally expected.err (absent: nothing may be written there), expected.code (absent: 0),
+# further *.script files (auxiliary stacks, in name order) and startup.txt (a start-up script).
+# The packed program's own path reads as "<program>" in both outputs, since it differs per run.
+set -uo pipefail
+program=$(realpath "$1")
+pack=$(realpath "$2")
+case_folder=$(realpath "$3")
+time_limit=${WEXMORAL_E2E_TIMEOUT:-60}
+
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/wexmoral-e2e-XXXXXX")")
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL $(basename "$case_folder"): $*"
+    exit 1
+}
+
+[[ -f $case_folder/main.script ]] || fail "no main.script"
+[[ -f $case_folder/expected.out ]] || fail "no expected.out"
+
+arguments=(--engine "$program" --output "$work/installer" --stack "$case_folder/main.script")
+while IFS= read -r -d '' stack; do
+    arguments+=(--stack "$stack")
+done < <(find "$case_folder" -maxdepth 1 -name '*.script' ! -name main.script -print0 | sort -z)
+[[ -f $case_folder/startup.txt ]] && arguments+=(--startup-script "$case_folder/startup.txt")
+"$pack" "${arguments[@]}" || fail "the packing tool failed"
+
+(cd "$work" && timeout --kill-after=5 "$time_limit" ./installer -ui >"$work/out" 2>"$work/err.raw")
+code=$?
+[[ $code -eq 124 || $code -eq 137 ]] && fail "no exit within $time_limit seconds"
+
+# AddressSanitizer's note about fibers is the sanitizer's, not the program's.
+grep -v "^==[0-9]*==WARNING: ASan doesn't fully support makecontext/swapcontext" "$work/err.raw" >"$work/err"
+for stream in out err; do
+    python3 - "$work/$stream" "$work/installer" <<'PY'
+import sys
+path, program = sys.argv[1], sys.argv[2].encode()
+with open(path, "rb") as f:
+    data = f.read()
+with open(path, "wb") as f:
+    f.write(data.replace(program, b"<program>"))
+PY
+done
+
+expected_code=0
+[[ -f $case_folder/expected.code ]] && expected_code=$(tr -d '[:space:]' <"$case_folder/expected.code")
+expected_err=/dev/null
+[[ -f $case_folder/expected.err ]] && expected_err=$case_folder/expected.err
+
+status=0
+if ! cmp -s "$work/out" "$case_folder/expected.out"; then
+    echo "standard output differs (expected, then got):"
+    diff <(od -c "$case_folder/expected.out") <(od -c "$work/out") | head -40
+    status=1
+fi
+if ! cmp -s "$work/err" "$expected_err"; then
+    echo "standard error differs (expected, then got):"
+    diff <(od -c "$expected_err") <(od -c "$work/err") | head -40
+    status=1
+fi
+if [[ $code -ne $expected_code ]]; then
+    echo "exit code $code, expected $expected_code"
+    status=1
+fi
+[[ $status -eq 0 ]] || fail "see above"
+echo "ok $(basename "$case_folder")"
