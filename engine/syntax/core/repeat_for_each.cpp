@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <climits>
 
+#include <memory>
+
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/chunk_iterator.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -25,6 +29,34 @@ constexpr ZRScriptErrorCode kErrorRepeatVariable = 496;
 constexpr uint32_t kUnitByte = 1;
 constexpr uint32_t kUnitElement = 22;
 constexpr uint32_t kUnitKey = 23;
+
+// The text chunk kind a unit of the units table walks: characters for "char" and for every unit
+// without a chunk kind of its own (the integer and real units).
+uint32_t ChunkKindOfUnit(uint32_t unit)
+{
+    switch (unit) {
+    case 3:
+        return kZRChunkTermCodepoint;
+    case 4:
+        return kZRChunkTermCodeunit;
+    case 9:
+        return kZRChunkTermItem;
+    case 10:
+        return kZRChunkTermLine;
+    case 11:
+        return kZRChunkTermParagraph;
+    case 14:
+        return kZRChunkTermToken;
+    case 15:
+        return kZRChunkTermSentence;
+    case 16:
+        return kZRChunkTermWord;
+    case 17:
+        return kZRChunkTermTrueWord;
+    default:
+        return kZRChunkTermCharacter;
+    }
+}
 
 // The key as a decimal integer, when it is one.
 bool KeyAsInteger(ZRNameRef key, int32_t* out)
@@ -76,9 +108,7 @@ void ZRRepeatStatement::ExecForEach(ZRExecContext& ctxt)
         ExecForEachByte(ctxt, container.Get());
         break;
     default:
-        // TODO(issue 31): text chunks through the context's chunk iterator once it lands; until
-        // then the loop refuses its container rather than running wrongly.
-        ctxt.ThrowError(kErrorRepeatContainer);
+        ExecForEachChunk(ctxt, container.Get());
         break;
     }
 }
@@ -146,5 +176,40 @@ void ZRRepeatStatement::ExecForEachByte(ZRExecContext& ctxt, ZRValueRef containe
     // The variable ends on the last byte even when the body changed it.
     if (byte.Get() != nullptr && done == kZRExecStatusNormal && !StoreLoopValue(ctxt, byte.Get()))
         return;
+    ctxt.SetStatus(done);
+}
+
+void ZRRepeatStatement::ExecForEachChunk(ZRExecContext& ctxt, ZRValueRef container)
+{
+    ZRAutoRef<ZRStringRef> text;
+    ZRTextChunkIterator* chunks = nullptr;
+    if (!ctxt.ConvertToString(container, text.Out()) ||
+        !ctxt.CreateTextChunkIterator(text.Get(), ChunkKindOfUnit(m_unit), &chunks)) {
+        ctxt.ThrowError(kErrorRepeatContainer);
+        return;
+    }
+    std::unique_ptr<ZRTextChunkIterator> iterator(chunks);
+    ZRExecStatus done = kZRExecStatusNormal;
+    ZRAutoRef<ZRStringRef> chunk;
+    // Each step takes the delimiters and options in force then, so the body may change them.
+    while (ctxt.StepTextChunkIterator(iterator.get())) {
+        if (!ZRStringCopySubstring(iterator->GetText(), iterator->GetChunk(), chunk.Out())) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorRepeatVariable);
+            return;
+        }
+        if (!StoreLoopValue(ctxt, chunk.Get()))
+            return;
+        if (!RunPass(ctxt, &done))
+            break;
+    }
+    // A text without chunks leaves the variable empty; otherwise it ends on the last chunk even
+    // when the body changed it.
+    if (chunk.Get() == nullptr) {
+        if (!StoreLoopValue(ctxt, kZREmptyString))
+            return;
+    } else if (done == kZRExecStatusNormal && !StoreLoopValue(ctxt, chunk.Get())) {
+        return;
+    }
     ctxt.SetStatus(done);
 }

@@ -60,3 +60,31 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
     ScriptHarness harness;
     EXPECT_FALSE(harness.SetScript("on t\nput 1 into line 2 of \"x\"\nend t"));
 }
+
+TEST(ChunkScripts, RepeatForEachChunk)
+{
+    struct Case {
+        const char* unit;
+        const char* value;
+        const char* joined;
+        const char* last;
+    };
+    static constexpr Case kCases[] = {
+        {"item", "a,b,,c", "a;b;;c;", "c"},
+        {"line", "one\ntwo\n", "one;two;", "two"},
+        {"word", "  alpha \"b c\" d ", "alpha;\"b c\";d;", "d"},
+        {"char", "xyz", "x;y;z;", "z"},
+        {"token", "put 1 into x", "put;1;into;x;", "x"},
+        {"item", "", "", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.unit << " of " << c.value);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t v\nput empty into r\nrepeat for each ") + c.unit +
+                                      " x in v\nput x & \";\" after r\nput \"changed\" into x\nend repeat\n"
+                                      "probe r, x\nend t"));
+        EXPECT_EQ(harness.Send("t", {c.value}), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{c.joined, c.last}));
+    }
+}
