@@ -2,7 +2,6 @@
 // of it is stored into the loop variable before a pass of the body. Elements of an array keyed by
 // one run of consecutive integers come in key order; other arrays in their own order.
 #include <climits>
-
 #include <memory>
 
 #include "exec/chunk.h"
@@ -13,6 +12,7 @@
 #include "foundation/chunk_iterator.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 #include "storage/value_utilities.h"
 #include "syntax/control_structures.h"
