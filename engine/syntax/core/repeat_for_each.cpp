@@ -1,16 +1,16 @@
 // "repeat for each": the container is evaluated once, then each element, key, byte or text chunk
 // of it is stored into the loop variable before a pass of the body. Elements of an array keyed by
-// one run of consecutive integers come in key order; other arrays in their own order.
+// one run of consecutive integers come in key order; other arrays in their own order. Text chunks
+// are stepped through the context, so a delimiter changed in the body applies from the next one.
 #include <climits>
 #include <memory>
 
-#include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
-#include "foundation/chunk_iterator.h"
 #include "foundation/data.h"
+#include "foundation/chunk_iterator.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -27,31 +27,31 @@ constexpr uint32_t kUnitByte = 1;
 constexpr uint32_t kUnitElement = 22;
 constexpr uint32_t kUnitKey = 23;
 
-// The text chunk kind a unit of the units table walks: characters for "char" and for every unit
-// without a chunk kind of its own (the integer and real units).
+// The text chunk kind (a chunk term code) a unit iterates by: characters for every unit that
+// names no text chunk of its own.
 uint32_t ChunkKindOfUnit(uint32_t unit)
 {
     switch (unit) {
-    case 3:
-        return kZRChunkTermCodepoint;
-    case 4:
-        return kZRChunkTermCodeunit;
-    case 9:
-        return kZRChunkTermItem;
-    case 10:
-        return kZRChunkTermLine;
-    case 11:
-        return kZRChunkTermParagraph;
-    case 14:
-        return kZRChunkTermToken;
-    case 15:
-        return kZRChunkTermSentence;
-    case 16:
-        return kZRChunkTermWord;
-    case 17:
-        return kZRChunkTermTrueWord;
+    case 3:  // codepoint
+        return 69;
+    case 4:  // codeunit
+        return 70;
+    case 9:  // item
+        return 64;
+    case 10:  // line
+        return 61;
+    case 11:  // paragraph
+        return 62;
+    case 14:  // token
+        return 67;
+    case 15:  // sentence
+        return 63;
+    case 16:  // word, segment
+        return 65;
+    case 17:  // trueword
+        return 66;
     default:
-        return kZRChunkTermCharacter;
+        return 68;
     }
 }
 
@@ -157,18 +157,19 @@ void ZRRepeatStatement::ExecForEachByte(ZRExecContext& ctxt, ZRValueRef containe
 void ZRRepeatStatement::ExecForEachChunk(ZRExecContext& ctxt, ZRValueRef container)
 {
     ZRAutoRef<ZRStringRef> text;
-    ZRTextChunkIterator* chunks = nullptr;
+    ZRTextChunkIterator* iterator = nullptr;
     if (!ctxt.ConvertToString(container, text.Out()) ||
-        !ctxt.CreateTextChunkIterator(text.Get(), ChunkKindOfUnit(m_unit), &chunks)) {
+        !ctxt.CreateTextChunkIterator(text.Get(), ChunkKindOfUnit(m_unit), &iterator)) {
         ctxt.ThrowError(kErrorRepeatContainer);
         return;
     }
-    std::unique_ptr<ZRTextChunkIterator> iterator(chunks);
+    std::unique_ptr<ZRTextChunkIterator> owned(iterator);
     ZRExecStatus done = kZRExecStatusNormal;
     ZRAutoRef<ZRStringRef> chunk;
-    // Each step takes the delimiters and options in force then, so the body may change them.
-    while (ctxt.StepTextChunkIterator(iterator.get())) {
-        if (!ZRStringCopySubstring(iterator->GetText(), iterator->GetChunk(), chunk.Out())) {
+    bool any = false;
+    while (ctxt.StepTextChunkIterator(iterator)) {
+        any = true;
+        if (!ZRStringCopySubstring(text.Get(), iterator->GetChunk(), chunk.Out())) {
             ZRErrorReset();
             ctxt.ThrowError(kErrorRepeatVariable);
             return;
@@ -178,13 +179,9 @@ void ZRRepeatStatement::ExecForEachChunk(ZRExecContext& ctxt, ZRValueRef contain
         if (!RunPass(ctxt, &done))
             break;
     }
-    // A text without chunks leaves the variable empty; otherwise it ends on the last chunk even
-    // when the body changed it.
-    if (chunk.Get() == nullptr) {
-        if (!StoreLoopValue(ctxt, kZREmptyString))
-            return;
-    } else if (done == kZRExecStatusNormal && !StoreLoopValue(ctxt, chunk.Get())) {
+    // No chunk at all empties the variable; otherwise it ends on the last chunk, whatever the body
+    // put into it.
+    if (!StoreLoopValue(ctxt, any ? ZRValueRef(chunk.Get()) : ZRValueRef(kZREmptyString)))
         return;
-    }
     ctxt.SetStatus(done);
 }
