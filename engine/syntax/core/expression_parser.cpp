@@ -24,6 +24,7 @@
 #include "syntax/handler_call.h"
 #include "syntax/literal.h"
 #include "syntax/operators.h"
+#include "syntax/property.h"
 #include "syntax/script_point.h"
 
 bool ZRexplicitvariables = false;
@@ -39,15 +40,6 @@ struct NodeHolder {
     ~NodeHolder() { delete node; }
     ZRExpression* Take() { return std::exchange(node, nullptr); }
 };
-
-// A literal of the current token's name. Null with out-of-memory pending.
-ZRExpression* TokenLiteral(ZRScriptPoint& sp)
-{
-    ZRNameRef name;
-    if (!ZRScriptPointGetTokenName(sp, &name))
-        return nullptr;
-    return ZRLiteralCreate(name);
-}
 
 class ExpressionParser {
 public:
@@ -72,7 +64,7 @@ private:
     Step PlusOrMinus(int16_t code);
     Step CloseParenthesis();
     Step PropertyWord();
-    Step NameAsValue(ZRNameRef name, bool fromFunctionWord);
+    Step NameAsValue(ZRNameRef name, bool fromFunctionWord, uint16_t undeclaredError = kZRParseErrorBadValue);
     Step WordItself(ZRNameRef name);
     Step Attach(ZRExpression* operand);
     // Reads the token after the current one and returns to where it was; *symbol is the token's
@@ -356,14 +348,28 @@ ExpressionParser::Step ExpressionParser::CloseParenthesis()
     return kContinue;
 }
 
-// A property word. Property references come with their own issue (#29); until then the attempt
-// fails as a reference that does not parse would.
+// A property word (or "effective", or "url" after "the"): the property node reads the reference
+// from the word on. A word that turns out to be no reference is read as a name.
 ExpressionParser::Step ExpressionParser::PropertyWord()
 {
-    if (m_afterThe || ZRexplicitvariables)
-        return Error(kZRParseErrorProperty);
-    ZRExpression* literal = TokenLiteral(m_sp);
-    if (literal == nullptr || Attach(literal) == kFail)
+    NodeHolder property{new (std::nothrow) ZRProperty()};
+    if (property.node == nullptr)
+        return kFail;
+    ZRScriptPointBackup(m_sp);
+    const ZRParseStatus parsed = property.node->Parse(m_sp, m_afterThe);
+    if (parsed == kZRParseError)
+        return kFail;
+    if (parsed == kZRParseNoMatch) {
+        ZRScriptSymbol symbol;
+        if (ZRScriptPointNext(m_sp, &symbol) != kZRParseNormal)
+            return kFail;
+        ZRNameRef name;
+        if (!ZRScriptPointGetTokenName(m_sp, &name))
+            return kFail;
+        ZRAutoRef<ZRNameRef> held(ZRRetain(name));
+        return NameAsValue(held.Get(), false, kZRParseErrorProperty);
+    }
+    if (Attach(property.Take()) == kFail)
         return kFail;
     m_expectOperand = m_afterThe = false;
     return kContinue;
@@ -373,10 +379,25 @@ ExpressionParser::Step ExpressionParser::PropertyWord()
 ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
 {
     if (m_afterThe) {
-        // "the" and an unknown word: a custom property reference (issue #29) or, failing that, a
-        // call of a user function in the "the" form. Only a word can name a function.
+        // "the" and an unknown word: a custom property reference or, failing that, a call of a
+        // user function in the "the" form. Only a word can name a function.
         if (symbol != kZRScriptSymbolIdentifier)
             return Error(kZRParseErrorBadFactor);
+        NodeHolder property{new (std::nothrow) ZRProperty()};
+        if (property.node == nullptr)
+            return kFail;
+        ZRScriptPointBackup(m_sp);
+        const ZRParseStatus parsed = property.node->Parse(m_sp, true);
+        if (parsed == kZRParseError)
+            return kFail;
+        if (parsed == kZRParseNormal) {
+            if (Attach(property.Take()) == kFail)
+                return kFail;
+            m_expectOperand = m_afterThe = false;
+            return kContinue;
+        }
+        if (ZRScriptPointNext(m_sp, &symbol) != kZRParseNormal)
+            return kFail;
         ZRAutoRef<ZRNameRef> name;
         ZRNameRef borrowed;
         if (!ZRScriptPointGetTokenName(m_sp, &borrowed))
@@ -422,7 +443,7 @@ ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
 // A word that is no keyword or constant: a variable, a user function call, or the word itself.
 // A function word that did not read as a function comes here too, but is never a call and never
 // declares a variable.
-ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFunctionWord)
+ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFunctionWord, uint16_t undeclaredError)
 {
     // The token after the word decides: "(" makes a call, "[" an array variable.
     ZRScriptSymbol next = kZRScriptSymbolEndOfLine;
@@ -443,7 +464,7 @@ ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFu
         return kFail;
     if (found == kZRParseNoMatch) {
         if (ZRexplicitvariables)
-            return Error(kZRParseErrorBadValue);
+            return Error(undeclaredError);
         if (fromFunctionWord)
             return WordItself(name);
         // An undeclared name followed by "[" is an array that starts empty; any other reads as its
