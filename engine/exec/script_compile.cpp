@@ -87,12 +87,12 @@ bool ZRObject::ParseScript(bool report, bool force)
     if (ZRscreen != nullptr)
         ZRscreen->CancelMessage(this, ZREngineName<"idle">(), nullptr);
     m_handlerFlags = 0;
+    // A list parsed again keeps its script locals when variables are preserved, so it is not
+    // cleared here: the parse clears it after setting them aside.
     if (m_handlerList == nullptr) {
         m_handlerList = new (std::nothrow) ZRScriptHandlerList;
         if (m_handlerList == nullptr)
             return ZRErrorThrowOutOfMemory();
-    } else {
-        m_handlerList->Clear();
     }
     if (m_handlerList->ParseScriptText(this, m_script) != kZRParseNormal) {
         m_handlerFlags |= kZRObjectScriptFailedToCompile;

@@ -8,11 +8,13 @@
 #include "exec/exec_context_stack.h"
 #include "exec/result.h"
 #include "exec/variable.h"
+#include "exec/exec_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
+#include "library/hooks.h"
 #include "library/message_box.h"
 #include "library/runtime_messages.h"
 #include "objects/default_stack.h"
@@ -68,9 +70,14 @@ void WaitForCondition(ZRExecContext& ctxt, ZRExpression* condition, bool message
 
 }  // namespace
 
+void ZRRuntimeExecGet(ZRExecContext& ctxt, ZRExecValue& value)
+{
+    ctxt.SetItToExecValue(value);
+}
+
 void ZRRuntimeExecPutToOutput(ZRExecContext& ctxt, ZRStringRef value)
 {
-    if (!ZRMessageBoxPut(ctxt, kZRMessageBoxInto, value))
+    if (!ZRHookOutput(ctxt, kZRMessageBoxInto, value))
         ctxt.ThrowError(kErrorOutput);
 }
 
@@ -146,6 +153,38 @@ void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* targe
 void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target)
 {
     ZRRuntimeSendMessageText(ctxt, message, target, false);
+}
+
+void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message, ZRObject* target,
+                           ZRParameter* parameters)
+{
+    const ZRExecStatus status = ZRRuntimeDispatchMessage(ctxt, kind, message, target, parameters);
+    const char* outcome = "";
+    switch (status) {
+    case kZRExecStatusNormal:
+    case kZRExecStatusExitHandler:
+        outcome = "handled";
+        break;
+    case kZRExecStatusPass:
+        outcome = "passed";
+        break;
+    case kZRExecStatusNotHandled:
+    case kZRExecStatusNoHandler:
+        outcome = "unhandled";
+        break;
+    default:
+        break;
+    }
+    if (status == kZRExecStatusError)
+        return;
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateWithCString(outcome, text.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (ctxt.SetIt(text.Get()))
+        ctxt.SetStatus(kZRExecStatusNormal);
 }
 
 void ZRRuntimeExecWaitFor(ZRExecContext& ctxt, double duration, uint32_t unit, bool messages)

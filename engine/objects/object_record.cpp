@@ -30,6 +30,8 @@ constexpr uint32_t kVersion5500 = 5500;
 constexpr uint32_t kVersion7000 = 7000;
 constexpr uint32_t kVersionFontTable = 1300;
 constexpr uint32_t kColorSlots = 8;
+// Traverse style bit asking a stack for all it owns, its substacks included.
+constexpr uint32_t kTraverseOwnChildren = 4;
 
 constexpr uint32_t kFlagFontInRecord = 0x8;
 constexpr uint32_t kFlagScriptInline = 0x10;
@@ -692,6 +694,6 @@ ZRIOStatus ZRObject::LoadExtendedDefault(ZRObjectInputStream& stream, uint32_t v
 uint32_t ZRObject::ComputeFileVersion()
 {
     VersionFinder finder;
-    Traverse(kZRObjectTraverseChildren, 0, finder);
+    Traverse(kZRObjectTraverseChildren | kTraverseOwnChildren, 0, finder);
     return finder.m_version;
 }

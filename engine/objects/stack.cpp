@@ -109,9 +109,19 @@ ZRStack::ZRStack(const ZRStack& source)
       m_decorations(source.m_decorations),
       m_externals(ZRRetain(source.m_externals)),
       m_fileName(ZRRetain(kZREmptyString)),
-      m_scriptOnly(source.m_scriptOnly)
+      m_scriptOnly(source.m_scriptOnly),
+      m_scriptOnlySettings(source.m_scriptOnlySettings),
+      m_windowShapeId(source.m_windowShapeId),
+      m_menubar(source.m_menubar != nullptr ? ZRRetain(source.m_menubar) : nullptr)
 {
     SetId(source.GetId());
+    if (source.m_linkAttributes != nullptr && (m_linkAttributes = ZRLinkAttributesCreate()) != nullptr) {
+        *m_linkAttributes = *source.m_linkAttributes;
+        for (ZRStringRef* name : {&m_linkAttributes->colorName, &m_linkAttributes->hiliteColorName,
+                                  &m_linkAttributes->visitedColorName})
+            if (*name != nullptr)
+                ZRRetain(*name);
+    }
     if (ZRNameIsEmpty(GetName()))
         NameCopy(this);
     m_stackFiles.reserve(source.m_stackFiles.size());

@@ -47,18 +47,25 @@ uint32_t FailStartup(const char* reason)
     return kStartupFailed;
 }
 
+// The section's bytes in a new block of the foundation's memory functions (at least one byte).
+bool ReadSectionBytes(uint32_t length, ZRIOHandle* section, void** outBlock)
+{
+    if (!ZRMemoryAllocate(length != 0 ? length : 1, outBlock)) {
+        ZRErrorReset();
+        return false;
+    }
+    if (ZRIOReadBytes(*outBlock, length, section) == kZRIOStatusNormal)
+        return true;
+    ZRMemoryDeallocate(*outBlock);
+    return false;
+}
+
 bool ReadStartupScript(ZRInstallerStartupContext* context, uint32_t length, ZRIOHandle* section)
 {
     void* block;
-    if (!ZRMemoryAllocate(length != 0 ? length : 1, &block)) {
-        ZRErrorReset();
+    if (!ReadSectionBytes(length, section, &block))
         return Fail("failed to read startup script");
-    }
     char* text = static_cast<char*>(block);
-    if (ZRIOReadBytes(text, length, section) != kZRIOStatusNormal) {
-        ZRMemoryDeallocate(block);
-        return Fail("failed to read startup script");
-    }
     // The script runs on the main stack, which must come first.
     if (context->mainStack == nullptr) {
         ZRMemoryDeallocate(block);
@@ -90,6 +97,21 @@ bool ReadBannerStack(uint32_t length, ZRIOHandle* section)
     return read || Fail("failed to read banner stack");
 }
 
+// A binary stack from the section. The stack reader moves about in its input further than the
+// capsule's forward-only stream allows, so the section is read into memory first.
+uint32_t ReadBinaryStack(ZRStringRef path, uint32_t length, ZRIOHandle* section, ZRStack** stack)
+{
+    void* block;
+    if (!ReadSectionBytes(length, section, &block))
+        return 2;
+    ZRIOHandle* bytes = ZRIOHandleCreateMemoryReader(block, length);
+    const char* error = nullptr;
+    uint32_t status = bytes != nullptr ? ZRdispatcher->ReadStack(path, bytes, nullptr, stack, &error) : 2;
+    ZRIOHandleRelease(&bytes);
+    ZRMemoryDeallocate(block);
+    return *stack != nullptr ? status : 2;
+}
+
 // The project's main stack, binary or script-only; it becomes the default and home stack.
 bool ReadMainStack(ZRInstallerStartupContext* context, uint32_t kind, uint32_t length, ZRIOHandle* section)
 {
@@ -98,20 +120,16 @@ bool ReadMainStack(ZRInstallerStartupContext* context, uint32_t kind, uint32_t l
         return Fail("failed to read project stack");
     ZRStack* stack = nullptr;
     if (kind == kZRCapsuleSectionKindMainStack) {
-        const char* error = nullptr;
-        if (ZRdispatcher->ReadStack(ZRenginepath, section, nullptr, &stack, &error) != 0 || stack == nullptr) {
+        if (ReadBinaryStack(ZRenginepath, length, section, &stack) != 0) {
             ZRErrorReset();
             return Fail("failed to read project stack");
         }
         ZRdispatcher->AddMainStack(stack);
     } else {
         void* block;
-        if (!ZRMemoryAllocate(length != 0 ? length : 1, &block)) {
-            ZRErrorReset();
+        if (!ReadSectionBytes(length, section, &block))
             return Fail("failed to read project stack");
-        }
-        bool read = ZRIOReadBytes(block, length, section) == kZRIOStatusNormal &&
-                    ZRdispatcher->ReadScriptOnlyStackFromMemory(static_cast<const uint8_t*>(block), length, &stack) ==
+        bool read = ZRdispatcher->ReadScriptOnlyStackFromMemory(static_cast<const uint8_t*>(block), length, &stack) ==
                         0 &&
                     stack != nullptr;
         ZRMemoryDeallocate(block);
@@ -132,8 +150,7 @@ bool ReadAuxiliaryStack(uint32_t kind, uint32_t length, ZRIOHandle* section)
     ZRStack* stack = nullptr;
     uint32_t status;
     if (kind == kZRCapsuleSectionKindAuxiliaryStack) {
-        const char* error = nullptr;
-        status = ZRdispatcher->ReadStack(kZREmptyString, section, nullptr, &stack, &error);
+        status = ReadBinaryStack(kZREmptyString, length, section, &stack);
     } else {
         status = ZRdispatcher->ReadScriptOnlyStackFile(kZREmptyString, section, length, nullptr, &stack);
     }

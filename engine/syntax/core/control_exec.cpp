@@ -258,13 +258,6 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
     ctxt.SetStatus(done);
 }
 
-void ZRRepeatStatement::ExecForEach(ZRExecContext& ctxt)
-{
-    // Iteration over chunks and elements is not built yet; the loop reports its container as
-    // unusable rather than running wrongly.
-    ctxt.ThrowError(kErrorRepeatCount);
-}
-
 // --- switch
 
 ZRSwitchStatement::~ZRSwitchStatement()

@@ -21,8 +21,10 @@ namespace {
 constexpr uint16_t kErrorDestination = 300;
 constexpr uint16_t kErrorValue = 301;
 constexpr uint16_t kErrorWord = 302;
+constexpr uint16_t kErrorGetValue = 147;
 // Execution errors.
 constexpr ZRScriptErrorCode kErrorConvert = 85;
+constexpr ZRScriptErrorCode kErrorGetEval = 223;
 constexpr ZRScriptErrorCode kErrorEval = 465;
 constexpr ZRScriptErrorCode kErrorOutput = 467;
 
@@ -224,4 +226,26 @@ void ZRPutStatement::Exec(ZRExecContext& ctxt)
     default:
         return;
     }
+}
+
+// --- get
+
+ZRGetStatement::~ZRGetStatement()
+{
+    delete m_value;
+}
+
+ZRParseStatus ZRGetStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
+        return Fail(sp, kErrorGetValue);
+    return kZRParseNormal;
+}
+
+void ZRGetStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRExecValue value;
+    if (ctxt.EvalExpr(m_value, kErrorGetEval, value))
+        ZRRuntimeExecGet(ctxt, value);
 }

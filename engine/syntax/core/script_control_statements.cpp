@@ -183,12 +183,11 @@ ZRQuitStatement::~ZRQuitStatement()
 ZRParseStatus ZRQuitStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    ZRScriptPoint start(sp);
+    // What the failed parse read stays read, so an unparsable tail is dropped with the code.
     ++ZRsuppresserrors;
     if (sp.ParseExpression(false, true, &m_exitCode) != kZRParseNormal) {
         delete m_exitCode;
         m_exitCode = nullptr;
-        sp = start;
         ZRErrorReset();
     }
     --ZRsuppresserrors;

@@ -5,6 +5,7 @@
 
 #include "syntax/control_structures.h"
 #include "syntax/data_statements.h"
+#include "syntax/message_statements.h"
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
 #include "syntax/stream_statements.h"
@@ -29,7 +30,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 4:  // ZRAskStatement
     case 6:  // ZRBeepStatement
     case 8:  // ZRBreakpointStatement
-    case 9:  // ZRCallStatement
     case 10:  // ZRCancelStatement
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
@@ -47,7 +47,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 26:  // ZRClearStatement
     case 27:  // ZRDifferenceStatement
     case 28:  // ZRDisableStatement
-    case 29:  // ZRDispatchStatement
     case 30:  // ZRDivideStatement
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
@@ -60,7 +59,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 42:  // ZRFindStatement
     case 43:  // ZRFlipStatement
     case 44:  // ZRFocusStatement
-    case 45:  // ZRGetStatement
     case 47:  // ZRGoStatement
     case 48:  // ZRGrabStatement
     case 49:  // ZRGroupStatement
@@ -114,7 +112,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 107:  // ZRSecureStatement
     case 108:  // ZRSeekStatement
     case 109:  // ZRSelectStatement
-    case 110:  // ZRCallStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
     case 114:  // ZRSortStatement
@@ -137,6 +134,14 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
+    case 9:
+        return New<ZRCallStatement>(false);
+    case 29:
+        return New<ZRDispatchStatement>();
+    case 45:
+        return New<ZRGetStatement>();
+    case 110:
+        return New<ZRCallStatement>(true);
     case 5:
         return New<ZRAssertStatement>();
     case 23:

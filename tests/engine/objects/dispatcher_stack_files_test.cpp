@@ -26,6 +26,7 @@
 #include "objects/link_attributes.h"
 #include "objects/property_set.h"
 #include "runtime/engine.h"
+#include "runtime/globals.h"
 #include "stack_fixture.h"
 #include "storage/io_handle.h"
 #include "storage/value_utilities.h"
@@ -490,4 +491,86 @@ TEST_F(StackFilesTest, SearchPathFindsFilesUnlessTheDiskIsForbidden)
         setenv("ZRPATH", savedPath.c_str(), 1);
     else
         unsetenv("ZRPATH");
+}
+
+TEST_F(StackFilesTest, TheVersionNeededCountsSubstacks)
+{
+    class NewCard : public ZRCard {
+    public:
+        uint32_t GetMinimumFileVersion() const override { return 8000; }
+    };
+    ZRStack* stack = NewMainStack("Family", 1);
+    ZRStack* substack = NewSubstack(stack, "Member");
+    EXPECT_EQ(stack->ComputeFileVersion(), 2400u);
+    auto* card = new NewCard;
+    card->SetParent(substack);
+    substack->AddCard(card);
+    EXPECT_EQ(stack->ComputeFileVersion(), 8000u);
+}
+
+TEST_F(StackFilesTest, PlainScriptsRunAsTheOnlyStack)
+{
+    ScratchFolder folder;
+    bool noui = ZRnoui;
+    struct Case { const char* text; uint32_t status; };
+    static constexpr Case kCases[] = {
+        {"on greet\nend greet", 0},
+        {"-- nothing but a comment", 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        WriteFile(folder / "plain", c.text);
+        ZRStack* stack = nullptr;
+        EXPECT_EQ(LoadFile(folder / "plain", &stack), c.status);
+        ZRStack* only = ZRdispatcher->GetStacks();
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(ToUtf8(ZRNameGetString(only->GetName())), "wexScript");
+        EXPECT_EQ(ToUtf8(only->GetScript()), std::string(c.text) + "\n");
+        EXPECT_TRUE(ZRnoui);
+        EXPECT_EQ(stack, c.status == 0 ? only : nullptr);
+        ZRdispatcher->DestroyStack(only, true);
+    }
+    ZRnoui = noui;
+
+    // With a stack loaded, a file that holds no stack is simply not one.
+    NewMainStack("Loaded", 1);
+    ZRStack* stack = nullptr;
+    EXPECT_EQ(LoadFile(folder / "plain", &stack), 0u);
+    EXPECT_EQ(stack, nullptr);
+    EXPECT_EQ(MainStackCount(), 1u);
+}
+
+TEST_F(StackFilesTest, ScriptOnlyBytesOfAProjectSection)
+{
+    ZRStack* main = NewMainStack("Main", 1);
+    std::string section = "script \"Aux\"\non a\nend a\nTRAILING";
+    ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(section.data(), section.size());
+    ZRAutoRef<ZRStringRef> path = Utf8("/project/aux.wex");
+    ZRStack* stack = nullptr;
+    // Only the section's size is read: the bytes after it belong to something else.
+    ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFile(path.Get(), reader, section.size() - 8, nullptr, &stack), 0u);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->GetParent(), main);
+    EXPECT_EQ(ToUtf8(stack->GetScript()), "on a\nend a\n");
+    EXPECT_EQ(ToUtf8(stack->GetFileName()), "/project/aux.wex");
+    ZRdispatcher->DestroyStack(stack, true);
+
+    EXPECT_EQ(ZRdispatcher->ReadScriptOnlyStackFile(path.Get(), reader, 1000, nullptr, &stack), 2u);
+    EXPECT_EQ(stack, nullptr);
+    ZRIOHandleRelease(&reader);
+}
+
+TEST_F(StackFilesTest, CopiesKeepWhatTheRecordCarries)
+{
+    ZRStack* stack = NewMainStack("Source", 1);
+    ZRLinkAttributes* link = ZRLinkAttributesCreate();
+    *link = ZRdefaultlinkattributes;
+    link->hiliteColorName = ZRRetain(Utf8("red").Get());
+    stack->SetLinkAttributes(link);
+    stack->SetScriptOnlyLineEnding(kZRLineEndingStyleCarriageReturnLineFeed);
+    ZRStack copy(*stack);
+    ASSERT_NE(copy.GetLinkAttributes(), nullptr);
+    EXPECT_NE(copy.GetLinkAttributes(), stack->GetLinkAttributes());
+    EXPECT_EQ(ToUtf8(copy.GetLinkAttributes()->hiliteColorName), "red");
+    EXPECT_EQ(copy.GetScriptOnlyLineEnding(), kZRLineEndingStyleCarriageReturnLineFeed);
 }

@@ -14,6 +14,9 @@ class ZRParameter;
 struct ZRExecValue;
 enum ZRScriptHandlerType : uint8_t;
 
+// "get": the value (consumed) goes into the running handler's "it".
+void ZRRuntimeExecGet(ZRExecContext& ctxt, ZRExecValue& value);
+
 // "put" without a destination: the value replaces the text of "msg" through the output hook;
 // a refusal raises 467. The unicode form reads the data as UTF-16 code units in host order (an
 // odd last byte is ignored).
@@ -39,10 +42,10 @@ bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out);
 void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
 void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
 // "dispatch": sends the message with the parameters (borrowed) as a handler of kind (command or
-// function) to target and part, or to the context's object; "it" becomes "handled" (1 or 4),
-// "passed" (8), "unhandled" (10, 11) or empty.
+// function) to target, or to the context's object; "it" becomes "handled" (1 or 4), "passed"
+// (8), "unhandled" (10, 11) or empty.
 void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message, ZRObject* target,
-                           uint32_t part, ZRParameter* parameters);
+                           ZRParameter* parameters);
 
 // "wait" for a duration in the unit (a function code: milliseconds, seconds, ticks; 0 for
 // seconds), dispatching messages when asked. Without a unit and with messages the wait ends at

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -291,7 +293,67 @@ uint32_t ObservedStartup()
         s_projectRun->saveMainResult = ResultText();
         s_projectRun->saveHelper = ZRdispatcher->SaveStack(helper, helperPath.Get(), -1);
     }
-    return status;
+    // A failed start-up would end the test program; the run goes on and the test reads the status.
+    return 0;
+}
+
+// Runs the whole engine headless on a program whose project holds the sections, with the hook as
+// its start-up; standard output goes to *output.
+int RunProject(const TemporaryFile& program, ProjectRun& run, const std::vector<Section>& sections,
+               std::string* output, ZREngineStartupHook hook = ObservedStartup)
+{
+    std::string stored = StoredCapsule(sections);
+    program.Write(BuildElfImage({{".project", SizeWord(uint32_t(stored.size()) + 4) + stored}}));
+    ZRSetImageFileForTesting(program.Path().c_str());
+    run.folder = std::filesystem::path(program.Path()).parent_path().string();
+    s_projectRun = &run;
+    ZREngineSetStartupHook(hook);
+    const char* arguments[] = {"program", "-ui", nullptr};
+    const char* environment[] = {nullptr};
+    testing::internal::CaptureStdout();
+    int exitCode = ZREngineRun(2, arguments, environment);
+    *output = testing::internal::GetCapturedStdout();
+    ZREngineSetStartupHook(nullptr);
+    ZRSetImageFileForTesting(nullptr);
+    s_projectRun = nullptr;
+    return exitCode;
+}
+
+void ExpectSavedOnlyTheHelper(const ProjectRun& run, const char* extension)
+{
+    EXPECT_EQ(run.saveMain, 2u);
+    EXPECT_EQ(run.saveMainResult, "can't save into installer");
+    EXPECT_FALSE(std::filesystem::exists(run.folder + "/main" + extension));
+    EXPECT_EQ(run.saveHelper, 0u);
+    EXPECT_TRUE(std::filesystem::exists(run.folder + "/helper" + extension));
+}
+
+// Makes binary stack files of a main stack and a helper in the run's folder.
+uint32_t MakeBinaryStacks()
+{
+    const char* kStacks[][3] = {
+        {"Main", "on startUp\n  write \"binary startUp\" to stdout\nend startUp", "/main.stack"},
+        {"Helper", "on helping\nend helping", "/helper.stack"},
+    };
+    for (const auto& row : kStacks) {
+        auto* stack = new ZRStack();
+        stack->SetParent(ZRdispatcher);
+        ZRdispatcher->AddMainStack(stack);
+        ZRAutoRef<ZRStringRef> script, path;
+        if (!stack->SetNameFromCString(row[0]) || !ZRStringCreateWithCString(row[1], script.Out()) ||
+            !ZRStringCreateWithCString((s_projectRun->folder + row[2]).c_str(), path.Out()))
+            return 2;
+        stack->SetScript(script.Get());
+        if (ZRdispatcher->SaveStack(stack, path.Get(), -1) != 0)
+            return 2;
+    }
+    return 0;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -313,34 +375,38 @@ TEST(InstallerProject, LoadsItsStacksRunsItsScriptsAndOpensTheMainStackUnlessSta
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.startUp);
         std::string main = std::string("script \"Main\"\non startUp\n  ") + c.startUp + "\nend startUp\n";
-        std::string stored = StoredCapsule({{1, "12345678"}, {4, main}, {8, helper}, {10, startupScript},
-                                            {2, "digest"}, {0, ""}});
         TemporaryFile program("program");
-        program.Write(BuildElfImage({{".project", SizeWord(uint32_t(stored.size()) + 4) + stored}}));
-        ZRSetImageFileForTesting(program.Path().c_str());
         ProjectRun run;
-        run.folder = std::filesystem::path(program.Path()).parent_path().string();
-        s_projectRun = &run;
-        ZREngineSetStartupHook(ObservedStartup);
-        const char* arguments[] = {"program", "-ui", nullptr};
-        const char* environment[] = {nullptr};
-        testing::internal::CaptureStdout();
-        int exitCode = ZREngineRun(2, arguments, environment);
-        std::string output = testing::internal::GetCapturedStdout();
-        ZREngineSetStartupHook(nullptr);
-        ZRSetImageFileForTesting(nullptr);
-        s_projectRun = nullptr;
-
+        std::string output;
+        int exitCode = RunProject(program, run, {{1, "12345678"}, {4, main}, {8, helper}, {10, startupScript},
+                                        {2, "digest"}, {0, ""}}, &output);
         EXPECT_EQ(run.status, 0u);
         EXPECT_EQ(output, c.output);
         EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_TRUE(run.helperRegistered);
         EXPECT_TRUE(run.homeIsDefault);
         EXPECT_EQ(run.mainOpenCount, c.openCount);
-        EXPECT_EQ(run.saveMain, 2u);
-        EXPECT_EQ(run.saveMainResult, "can't save into installer");
-        EXPECT_FALSE(std::filesystem::exists(run.folder + "/main.script"));
-        EXPECT_EQ(run.saveHelper, 0u);
-        EXPECT_TRUE(std::filesystem::exists(run.folder + "/helper.script"));
+        ExpectSavedOnlyTheHelper(run, ".script");
     }
+}
+
+TEST(InstallerProject, BinaryStacksLoadAsWell)
+{
+    TemporaryFile maker("maker");
+    ProjectRun making;
+    std::string output;
+    ASSERT_EQ(RunProject(maker, making, {}, &output, MakeBinaryStacks), 0);
+    std::string main = ReadWhole(making.folder + "/main.stack");
+    std::string helper = ReadWhole(making.folder + "/helper.stack");
+    ASSERT_FALSE(main.empty());
+    ASSERT_FALSE(helper.empty());
+
+    TemporaryFile program("program");
+    ProjectRun run;
+    EXPECT_EQ(RunProject(program, run, {{1, "12345678"}, {3, main}, {7, helper}, {2, "digest"}, {0, ""}}, &output), 0);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(output, "binary startUp");
+    EXPECT_TRUE(run.helperRegistered);
+    EXPECT_TRUE(run.homeIsDefault);
+    ExpectSavedOnlyTheHelper(run, ".script");
 }

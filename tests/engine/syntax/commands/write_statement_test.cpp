@@ -4,11 +4,39 @@
 
 #include <string>
 
-#include "engine/syntax/core/statement_run_fixture.h"
+#include <algorithm>
+#include <vector>
+
+#include "support/script_harness.h"
 
 namespace {
 
-using WriteTest = StatementRunTest;
+class WriteTest : public testing::Test {
+protected:
+    // Runs the lines as the body of a handler; the status of the send, or error when they do not
+    // compile.
+    ZRExecStatus Run(const std::string& lines)
+    {
+        if (!m_harness.SetScript("on test\n" + lines + "\nend test\n"))
+            return kZRExecStatusError;
+        m_harness.CaptureErrorOutput();
+        ZRExecStatus status = m_harness.Send("test");
+        m_harness.TakeErrorOutput();
+        return status;
+    }
+    bool ExecErrorIs(int code)
+    {
+        std::vector<int> codes = m_harness.ExecErrorCodes();
+        return !codes.empty() && codes.front() == code;
+    }
+    bool ParseErrorsHold(int code)
+    {
+        std::vector<int> codes = m_harness.ParseErrorCodes();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+
+    ScriptHarness m_harness;
+};
 
 }  // namespace
 
@@ -34,36 +62,36 @@ TEST_F(WriteTest, WritesBytesOfTheUnitToStandardOutput)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.script);
-        ClearErrors();
-        m_context.SetResultToCString("stale");
-        testing::internal::CaptureStdout();
-        ZRExecStatus status = Run(c.script);
-        std::string written = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(status, kZRExecStatusNormal) << ExecErrorCodes() << " / " << ParseErrorCodes();
-        EXPECT_EQ(written, c.bytes);
-        EXPECT_EQ(ResultText(), "");
+        m_harness.ClearErrors();
+        m_harness.CaptureOutput();
+        ZRExecStatus status = Run(std::string("put \"stale\" into msg\n") + c.script);
+        std::string written = m_harness.TakeOutput();
+        EXPECT_EQ(status, kZRExecStatusNormal);
+        EXPECT_EQ(written, "stale\n" + c.bytes);
+        EXPECT_EQ(m_harness.Result(), "");
     }
 }
 
 TEST_F(WriteTest, StandardErrorIsItsOwnStream)
 {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Run("write \"to err\" to stderr\nwrite \"to out\" to stdout"), kZRExecStatusNormal);
-    std::string error = testing::internal::GetCapturedStderr();
-    std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(m_harness.SetScript("on test\nwrite \"to err\" to stderr\nwrite \"to out\" to stdout\nend test\n"));
+    m_harness.CaptureOutput();
+    m_harness.CaptureErrorOutput();
+    EXPECT_EQ(m_harness.Send("test"), kZRExecStatusNormal);
+    std::string error = m_harness.TakeErrorOutput();
+    std::string output = m_harness.TakeOutput();
     EXPECT_EQ(error, "to err");
     EXPECT_EQ(output, "to out");
 }
 
 TEST_F(WriteTest, ItemThatIsNotANumberStopsTheWrite)
 {
-    testing::internal::CaptureStdout();
+    m_harness.CaptureOutput();
     EXPECT_EQ(Run("write \"1,x,3\" to stdout as int1"), kZRExecStatusError);
     // Nothing reaches the stream: the units are written out whole or not at all.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(ExecErrorCodes().substr(0, 3), "222");
-    EXPECT_EQ(ResultText(), "error writing file");
+    EXPECT_EQ(m_harness.TakeOutput(), "");
+    EXPECT_TRUE(ExecErrorIs(222));
+    EXPECT_EQ(m_harness.Result(), "error writing file");
 }
 
 TEST_F(WriteTest, StreamsWithoutABodyFailRatherThanDropTheData)
@@ -71,31 +99,30 @@ TEST_F(WriteTest, StreamsWithoutABodyFailRatherThanDropTheData)
     for (const char* script : {"write \"a\" to file \"/tmp/x\"", "write \"a\" to process \"cat\"",
                                "write \"a\" to socket \"h:1\" with message \"m\"", "write \"a\" to driver \"d\" at 1"}) {
         SCOPED_TRACE(script);
-        ClearErrors();
+        m_harness.ClearErrors();
         EXPECT_EQ(Run(script), kZRExecStatusError);
-        EXPECT_EQ(ExecErrorCodes().substr(0, 3), "629");
+        EXPECT_TRUE(ExecErrorIs(629));
     }
 }
 
 TEST_F(WriteTest, ParseErrors)
 {
-    struct Case { const char* script; const char* code; };
+    struct Case { const char* script; int code; };
     static const Case kCases[] = {
-        {"write", "454"},
-        {"write 1 stdout", "457"},
-        {"write 1 to", "458"},
-        {"write 1 to banana", "456"},
-        {"write 1 to file", "455"},
-        {"write 1 to stdout as banana", "453"},
-        {"write 1 to stdout as", "453"},
-        {"write 1 to stdout with \"m\"", "453"},
-        {"write 1 to file \"f\" at", "453"},
+        {"write", 454},
+        {"write 1 stdout", 457},
+        {"write 1 to", 458},
+        {"write 1 to banana", 456},
+        {"write 1 to file", 455},
+        {"write 1 to stdout as banana", 453},
+        {"write 1 to stdout as", 453},
+        {"write 1 to stdout with \"m\"", 453},
+        {"write 1 to file \"f\" at", 453},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.script);
-        ClearErrors();
+        m_harness.ClearErrors();
         EXPECT_EQ(Run(c.script), kZRExecStatusError);
-        EXPECT_NE(("," + ParseErrorCodes() + ",").find(std::string(",") + c.code + ","), std::string::npos)
-            << ParseErrorCodes();
+        EXPECT_TRUE(ParseErrorsHold(c.code));
     }
 }

@@ -3,8 +3,14 @@
 // caller's variable. A "repeat with" loop stores into its variable, so it stands in for "put".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
+#include "exec/result.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -124,6 +130,53 @@ TEST(ScriptVariables, ByReferenceFormalsAliasTheCallersVariable)
     std::vector<int> codes = harness.ExecErrorCodes();
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.front(), 242);
+}
+
+TEST(ScriptVariables, ForEachWalksElementsKeysAndBytes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> elements;  // key, value
+        const char* loop;
+        std::vector<std::string> seen;
+        bool sorted;  // the order is the array's own
+    };
+    const Case cases[] = {
+        {"consecutive keys in key order", {{"2", "b"}, {"1", "a"}, {"3", "c"}}, "element", {"a", "b", "c"}, false},
+        {"keys", {{"x", "1"}, {"y", "2"}}, "key", {"x", "y"}, true},
+        {"keys with a gap", {{"1", "a"}, {"3", "c"}}, "element", {"a", "c"}, true},
+        {"no elements", {}, "element", {}, false},
+        {"bytes", {}, "byte", {"a", "b"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptHarness harness;
+        auto elements = c.elements;
+        harness.AddCommand("makeArray", [elements](ZRExecContext& ctxt, const std::vector<std::string>&) {
+            ZRAutoRef<ZRArrayRef> array;
+            EXPECT_TRUE(ZRArrayCreateMutable(array.Out()));
+            for (const auto& [key, value] : elements) {
+                ZRAutoRef<ZRStringRef> text;
+                EXPECT_TRUE(ZRStringCreateWithCString(value, text.Out()));
+                EXPECT_TRUE(ZRArrayStoreValue(array.Get(), false, ZRNAME(key), text.Get()));
+            }
+            ZRExecContextSetResult(&ctxt, array.Get());
+            return kZRExecStatusNormal;
+        });
+        std::string container = std::string(c.loop) == "byte" ? "\"ab\"" : "makeArray()";
+        ASSERT_TRUE(harness.SetScript("on test\n"
+                                      "  repeat for each " + std::string(c.loop) + " v in " + container + "\n"
+                                      "    probe v\n"
+                                      "  end repeat\n"
+                                      "end test\n"))
+            << testing::PrintToString(harness.ParseErrors());
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        std::vector<std::string> seen = Firsts(harness.Probes());
+        if (c.sorted)
+            std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_TRUE(harness.ExecErrors().empty()) << testing::PrintToString(harness.ExecErrors());
+    }
 }
 
 }  // namespace

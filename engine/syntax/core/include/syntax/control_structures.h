@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
+
 #include "syntax/keyword_table.h"
 #include "syntax/statement.h"
 
@@ -81,6 +83,12 @@ private:
     bool RunPass(ZRExecContext& ctxt, ZRExecStatus* done);
     void ExecWith(ZRExecContext& ctxt);
     void ExecForEach(ZRExecContext& ctxt);
+    // The for-each forms by unit (syntax/core/repeat_for_each.cpp); each consumes nothing and
+    // leaves the repeat's status.
+    void ExecForEachElement(ZRExecContext& ctxt, ZRValueRef container);
+    void ExecForEachByte(ZRExecContext& ctxt, ZRValueRef container);
+    // Stores value (borrowed) into the loop variable; error 496 when it cannot.
+    bool StoreLoopValue(ZRExecContext& ctxt, ZRValueRef value);
 };
 
 class ZRSwitchStatement : public ZRStatement {

@@ -1,4 +1,4 @@
-// "put": moving a value into the message box or an output channel.
+// "put" and "get": moving a value into the message box, an output channel or the handler's "it".
 // The destination kinds of "put": 0 the message box (no preposition), the prepositions 1 after,
 // 4 before and 7 into (also "onto") with the message box, and the output words 15 header, 16 new
 // header, 17 content, 18 markup, 19 binary, 20 cookie.
@@ -31,4 +31,14 @@ public:
 private:
     ZRParseStatus ParseCookie(ZRScriptPoint& sp);
     void ExecCookie(ZRExecContext& ctxt, ZRStringRef value);
+};
+
+// get value: the value goes into the running handler's "it".
+class ZRGetStatement : public ZRStatement {
+public:
+    ~ZRGetStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_value = nullptr;
 };

@@ -1,0 +1,52 @@
+// The bodies of the functions that report on the engine, the platform, the language's vocabulary
+// and the current message: "version", "buildnumber", "platform", "environment", "machine",
+// "processor", "systemversion", "commandnames", "constantnames", "functionnames",
+// "propertynames", "globalnames", "result", "pendingmessages", "target", "frontscripts",
+// "backscripts", "scriptlimits", "scriptexecutionerrors" and "scriptparsingerrors". Each output
+// is a new reference; a text that cannot be built leaves the status at error.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types.h"
+
+class ZRExecContext;
+struct ZRScriptRingEntry;
+
+// The fixed version text and five-digit build number of this engine.
+inline constexpr const char* kZREngineVersion = "9.6.8";
+constexpr int32_t kZREngineBuildNumber = 15036;
+
+void ZRRuntimeEvalVersion(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalBuildNumber(ZRExecContext& ctxt, int32_t& r);
+// "Win32".
+void ZRRuntimeEvalPlatform(ZRExecContext& ctxt, ZRStringRef& r);
+// "installer", or "installer command line" without a user interface.
+void ZRRuntimeEvalEnvironment(ZRExecContext& ctxt, ZRStringRef& r);
+// "x86_64".
+void ZRRuntimeEvalMachine(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalProcessor(ZRExecContext& ctxt, ZRStringRef& r);
+// "NT 10.0".
+void ZRRuntimeEvalSystemVersion(ZRExecContext& ctxt, ZRStringRef& r);
+// One line per command word, function word, property word or built-in constant, in table order.
+void ZRRuntimeEvalCommandNames(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalFunctionNames(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalPropertyNames(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalConstantNames(ZRExecContext& ctxt, ZRStringRef& r);
+// The names of the globals that hold a value, in the order of the global list, joined by commas.
+void ZRRuntimeEvalGlobalNames(ZRExecContext& ctxt, ZRStringRef& r);
+// A copy of the result.
+void ZRRuntimeEvalResult(ZRExecContext& ctxt, ZRValueRef& r);
+// One line per pending timed message of the screen.
+void ZRRuntimeEvalPendingMessages(ZRExecContext& ctxt, ZRStringRef& r);
+// The name of the target of the current message; empty when there is none.
+void ZRRuntimeEvalTarget(ZRExecContext& ctxt, ZRStringRef& r);
+// The long ids of the live entries of the ring, one per line. False with out-of-memory pending.
+bool ZRRuntimeFormatScriptObjectList(const std::vector<ZRScriptRingEntry>& ring, ZRStringRef* out);
+void ZRRuntimeEvalFrontScripts(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalBackScripts(ZRExecContext& ctxt, ZRStringRef& r);
+// "0,0,0,0": no limits.
+void ZRRuntimeEvalScriptLimits(ZRExecContext& ctxt, ZRStringRef& r);
+// The engine carries no error texts: both are empty.
+void ZRRuntimeGetScriptExecutionErrors(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeGetScriptParsingErrors(ZRExecContext& ctxt, ZRStringRef& r);

@@ -1,0 +1,150 @@
+// "repeat for each": the container is evaluated once, then each element, key, byte or text chunk
+// of it is stored into the loop variable before a pass of the body. Elements of an array keyed by
+// one run of consecutive integers come in key order; other arrays in their own order.
+#include <algorithm>
+#include <climits>
+
+#include "exec/exec_context.h"
+#include "exec/var_ref.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/number_format.h"
+#include "syntax/control_structures.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorRepeatContainer = 489;
+constexpr ZRScriptErrorCode kErrorRepeatVariable = 496;
+
+// Units of the units table that iterate other than by text chunks.
+constexpr uint32_t kUnitByte = 1;
+constexpr uint32_t kUnitElement = 22;
+constexpr uint32_t kUnitKey = 23;
+
+// The key as a decimal integer, when it is one.
+bool KeyAsInteger(ZRNameRef key, int32_t* out)
+{
+    uint32_t length = 0;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(key), &length);
+    if (chars == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
+    return ZRCountedString{chars, length}.ToInteger(out);
+}
+
+// The smallest key when the keys are integers forming one run as long as the element count.
+bool ConsecutiveIntegerKeys(ZRArrayRef array, int32_t* first)
+{
+    int64_t smallest = INT64_MAX, largest = INT64_MIN;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        int32_t index;
+        if (!KeyAsInteger(key, &index))
+            return false;
+        smallest = std::min<int64_t>(smallest, index);
+        largest = std::max<int64_t>(largest, index);
+    }
+    uint32_t count = ZRArrayGetCount(array);
+    if (count == 0 || largest - smallest + 1 != int64_t(count))
+        return false;
+    *first = int32_t(smallest);
+    return true;
+}
+
+}  // namespace
+
+void ZRRepeatStatement::ExecForEach(ZRExecContext& ctxt)
+{
+    ZRValueRef value = nullptr;
+    if (!ctxt.EvalExprAsValueWithRetry(m_main, m_line, m_column, kErrorRepeatContainer, &value))
+        return;
+    ZRAutoRef<ZRValueRef> container(value);
+    switch (m_unit) {
+    case kUnitElement:
+    case kUnitKey:
+        ExecForEachElement(ctxt, container.Get());
+        break;
+    case kUnitByte:
+        ExecForEachByte(ctxt, container.Get());
+        break;
+    default:
+        // TODO(issue 31): text chunks through the context's chunk iterator once it lands; until
+        // then the loop refuses its container rather than running wrongly.
+        ctxt.ThrowError(kErrorRepeatContainer);
+        break;
+    }
+}
+
+bool ZRRepeatStatement::StoreLoopValue(ZRExecContext& ctxt, ZRValueRef value)
+{
+    if (m_variable->Set(ctxt, value, kZRPutInto))
+        return true;
+    ctxt.SetLineAndColumn(m_line, m_column);
+    ctxt.ThrowError(kErrorRepeatVariable);
+    return false;
+}
+
+void ZRRepeatStatement::ExecForEachElement(ZRExecContext& ctxt, ZRValueRef container)
+{
+    ZRAutoRef<ZRArrayRef> array;
+    if (!ctxt.ConvertToArray(container, array.Out(), false)) {
+        ctxt.ThrowError(kErrorRepeatContainer);
+        return;
+    }
+    ZRExecStatus done = kZRExecStatusNormal;
+    int32_t index = 0;
+    if (m_unit == kUnitElement && ConsecutiveIntegerKeys(array.Get(), &index)) {
+        for (ZRValueRef element; ZRArrayFetchValueAtIndex(array.Get(), index, &element); ++index) {
+            if (!StoreLoopValue(ctxt, element))
+                return;
+            if (!RunPass(ctxt, &done) || index == INT32_MAX)
+                break;
+        }
+    } else {
+        uintptr_t iterator = 0;
+        ZRNameRef key;
+        ZRValueRef element;
+        while (ZRArrayIterate(array.Get(), &iterator, &key, &element)) {
+            if (!StoreLoopValue(ctxt, m_unit == kUnitKey ? ZRValueRef(key) : element))
+                return;
+            if (!RunPass(ctxt, &done))
+                break;
+        }
+    }
+    ctxt.SetStatus(done);
+}
+
+void ZRRepeatStatement::ExecForEachByte(ZRExecContext& ctxt, ZRValueRef container)
+{
+    ZRAutoRef<ZRDataRef> data;
+    if (!ctxt.ConvertToData(container, data.Out())) {
+        ctxt.ThrowError(kErrorRepeatContainer);
+        return;
+    }
+    ZRExecStatus done = kZRExecStatusNormal;
+    ZRAutoRef<ZRDataRef> byte;
+    uint32_t length = ZRDataGetLength(data.Get());
+    for (uint32_t offset = 0; offset < length; ++offset) {
+        if (!ZRDataCreateWithBytes(ZRDataGetBytePtr(data.Get()) + offset, 1, byte.Out())) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorRepeatVariable);
+            return;
+        }
+        if (!StoreLoopValue(ctxt, byte.Get()))
+            return;
+        if (!RunPass(ctxt, &done))
+            break;
+    }
+    // The variable ends on the last byte even when the body changed it.
+    if (byte.Get() != nullptr && done == kZRExecStatusNormal && !StoreLoopValue(ctxt, byte.Get()))
+        return;
+    ctxt.SetStatus(done);
+}
