@@ -3,6 +3,7 @@
 // array's own element count, so no key can make the engine allocate more than the array holds.
 #include "library/arrays.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,9 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "storage/io_handle.h"
 #include "storage/object_stream.h"
@@ -363,4 +366,257 @@ void ZRArraysEvalArrayDecode(ZRExecContext& ctxt, ZRDataRef data, ZRArrayRef* ou
     if (!read)
         return FailSilently(ctxt);
     *out = static_cast<ZRArrayRef>(value.Take());
+}
+
+// --- Text and arrays.
+
+namespace {
+
+struct Pair {
+    ZRNameRef key;
+    ZRValueRef value;
+};
+
+// The elements sorted by key in code-unit order; false (failed silently) when memory runs out.
+bool SortedPairs(ZRExecContext& ctxt, ZRArrayRef array, std::vector<Pair>& pairs)
+{
+    try {
+        pairs.reserve(ZRArrayGetCount(array));
+    } catch (const std::bad_alloc&) {
+        FailSilently(ctxt);
+        return false;
+    }
+    uintptr_t iterator = 0;
+    Pair pair;
+    while (ZRArrayIterate(array, &iterator, &pair.key, &pair.value))
+        pairs.push_back(pair);
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        return ZRStringCompareTo(ZRNameGetString(a.key), ZRNameGetString(b.key), kZRStringOptionExact) < 0;
+    });
+    return true;
+}
+
+// The value's text; a nested array is empty.
+bool ElementText(ZRExecContext& ctxt, ZRValueRef value, ZRAutoRef<ZRStringRef>& out)
+{
+    if (ZRValueGetTypeCode(value) == kZRValueTypeCodeArray) {
+        out.Reset(ZRRetain(kZREmptyString));
+        return true;
+    }
+    return ctxt.ConvertToString(value, out.Out());
+}
+
+void JoinSorted(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef delimiter, ZRStringRef keyDelimiter,
+                ZRStringRef* out)
+{
+    std::vector<Pair> pairs;
+    if (!SortedPairs(ctxt, array, pairs))
+        return;
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return FailSilently(ctxt);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        ZRAutoRef<ZRStringRef> value;
+        if (!ElementText(ctxt, pairs[i].value, value))
+            return;
+        if ((i != 0 && !ZRStringAppend(text.Get(), delimiter)) ||
+            (keyDelimiter != nullptr && (!ZRStringAppend(text.Get(), ZRNameGetString(pairs[i].key)) ||
+                                         !ZRStringAppend(text.Get(), keyDelimiter))) ||
+            !ZRStringAppend(text.Get(), value.Get()))
+            return FailSilently(ctxt);
+    }
+    if (!ZRStringCopyAndRelease(text.Get(), out))
+        return FailSilently(ctxt);
+    (void)text.Take();
+}
+
+bool IsFullArray(ZRValueRef value)
+{
+    return value != nullptr && ZRValueGetTypeCode(value) == kZRValueTypeCodeArray &&
+           !ZRArrayIsEmpty(static_cast<ZRArrayRef>(value));
+}
+
+enum class SetOperation { kUnion, kIntersect, kDifference, kSymmetricDifference };
+
+void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRValueRef left, ZRValueRef right,
+                ZRValueRef* out);
+
+// Both values are arrays with elements: the left copied and changed by the right.
+void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRArrayRef left,
+                        ZRArrayRef right, ZRValueRef* out)
+{
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    ZRAutoRef<ZRArrayRef> result;
+    if (!ZRArrayMutableCopy(left, result.Out()))
+        return FailSilently(ctxt);
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    switch (operation) {
+    case SetOperation::kUnion:
+        while (ZRArrayIterate(right, &iterator, &key, &value)) {
+            ZRValueRef held;
+            if (!ZRArrayFetchValue(left, caseSensitive, key, &held)) {
+                if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, value))
+                    return FailSilently(ctxt);
+            } else if (recursive) {
+                ZRAutoRef<ZRValueRef> merged;
+                SetOperate(ctxt, operation, true, held, value, merged.Out());
+                if (ctxt.HasError())
+                    return;
+                if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, merged.Get()))
+                    return FailSilently(ctxt);
+            }
+        }
+        break;
+    case SetOperation::kIntersect:
+        while (ZRArrayIterate(left, &iterator, &key, &value)) {
+            ZRValueRef other;
+            if (!ZRArrayFetchValue(right, caseSensitive, key, &other)) {
+                if (!ZRArrayRemoveValue(result.Get(), caseSensitive, key))
+                    return FailSilently(ctxt);
+            } else if (recursive) {
+                ZRAutoRef<ZRValueRef> common;
+                SetOperate(ctxt, operation, true, value, other, common.Out());
+                if (ctxt.HasError())
+                    return;
+                if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, common.Get()))
+                    return FailSilently(ctxt);
+            }
+        }
+        break;
+    case SetOperation::kDifference:
+        while (ZRArrayIterate(left, &iterator, &key, &value)) {
+            ZRValueRef other;
+            if (ZRArrayFetchValue(right, caseSensitive, key, &other) &&
+                !ZRArrayRemoveValue(result.Get(), caseSensitive, key))
+                return FailSilently(ctxt);
+        }
+        break;
+    case SetOperation::kSymmetricDifference:
+        while (ZRArrayIterate(right, &iterator, &key, &value)) {
+            ZRValueRef held;
+            const bool changed = ZRArrayFetchValue(left, caseSensitive, key, &held)
+                                     ? ZRArrayRemoveValue(result.Get(), caseSensitive, key)
+                                     : ZRArrayStoreValue(result.Get(), caseSensitive, key, value);
+            if (!changed)
+                return FailSilently(ctxt);
+        }
+        break;
+    }
+    ZRArrayRef frozen;
+    if (!ZRArrayCopyAndRelease(result.Get(), &frozen))
+        return FailSilently(ctxt);
+    (void)result.Take();
+    *out = frozen;
+}
+
+void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRValueRef left, ZRValueRef right,
+                ZRValueRef* out)
+{
+    const bool leftArray = IsFullArray(left), rightArray = IsFullArray(right);
+    if (leftArray && rightArray)
+        return SetOperateOnArrays(ctxt, operation, recursive, static_cast<ZRArrayRef>(left),
+                                  static_cast<ZRArrayRef>(right), out);
+    ZRValueRef chosen = left;
+    switch (operation) {
+    case SetOperation::kUnion:
+    case SetOperation::kSymmetricDifference:
+        chosen = rightArray ? right : left;
+        break;
+    case SetOperation::kIntersect:
+        chosen = leftArray ? kZREmptyString : left;
+        break;
+    case SetOperation::kDifference:
+        break;
+    }
+    *out = ZRValueRetain(chosen != nullptr ? chosen : kZREmptyString);
+}
+
+}  // namespace
+
+void ZRArraysExecCombine(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef delimiter, ZRStringRef keyDelimiter,
+                         ZRStringRef* out)
+{
+    JoinSorted(ctxt, array, delimiter, keyDelimiter, out);
+}
+
+void ZRArraysExecCombineByRow(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out)
+{
+    JoinSorted(ctxt, array, ctxt.GetRowDelimiter(), nullptr, out);
+}
+
+void ZRArraysExecCombineAsSet(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef delimiter, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return FailSilently(ctxt);
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    bool first = true;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        if ((!first && !ZRStringAppend(text.Get(), delimiter)) || !ZRStringAppend(text.Get(), ZRNameGetString(key)))
+            return FailSilently(ctxt);
+        first = false;
+    }
+    if (!ZRStringCopyAndRelease(text.Get(), out))
+        return FailSilently(ctxt);
+    (void)text.Take();
+}
+
+void ZRArraysExecSplit(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef delimiter, ZRStringRef keyDelimiter,
+                       ZRArrayRef* out)
+{
+    if (!ZRStringSplit(text, delimiter, keyDelimiter, ctxt.GetStringOptions(), out))
+        FailSilently(ctxt);
+}
+
+void ZRArraysExecSplitAsSet(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef delimiter, ZRArrayRef* out)
+{
+    ZRAutoRef<ZRProperListRef> elements;
+    ZRAutoRef<ZRArrayRef> set;
+    if (!ZRStringSplitByDelimiter(text, delimiter, ctxt.GetStringOptions(), elements.Out()) ||
+        !ZRArrayCreateMutable(set.Out()))
+        return FailSilently(ctxt);
+    for (uint32_t i = 0, n = ZRProperListGetLength(elements.Get()); i < n; ++i) {
+        ZRAutoRef<ZRStringRef> element;
+        ZRAutoRef<ZRNameRef> key;
+        if (!ctxt.ConvertToString(ZRProperListFetchElementAtIndex(elements.Get(), i), element.Out()))
+            return;
+        if (!ZRNameCreate(element.Get(), key.Out()) ||
+            !ZRArrayStoreValue(set.Get(), ctxt.GetKeysCaseSensitive(), key.Get(), kZRTrue))
+            return FailSilently(ctxt);
+    }
+    Freeze(ctxt, set, out);
+}
+
+void ZRArraysExecUnion(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
+{
+    SetOperate(ctxt, SetOperation::kUnion, false, left, right, out);
+}
+
+void ZRArraysExecUnionRecursively(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
+{
+    SetOperate(ctxt, SetOperation::kUnion, true, left, right, out);
+}
+
+void ZRArraysExecIntersect(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
+{
+    SetOperate(ctxt, SetOperation::kIntersect, false, left, right, out);
+}
+
+void ZRArraysExecIntersectRecursively(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
+{
+    SetOperate(ctxt, SetOperation::kIntersect, true, left, right, out);
+}
+
+void ZRArraysExecDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
+{
+    SetOperate(ctxt, SetOperation::kDifference, false, left, right, out);
+}
+
+void ZRArraysExecSymmetricDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
+{
+    SetOperate(ctxt, SetOperation::kSymmetricDifference, false, left, right, out);
 }

@@ -337,8 +337,9 @@ void ZRNumericArrayOpNumber(ZRExecContext& ctxt, ZRArrayRef array, int16_t code,
         *out = ZRRetain(kZREmptyArray);
         return;
     }
+    // The copy keeps the source's keys and table size, so each store only replaces a value.
     ZRAutoRef<ZRArrayRef> result;
-    if (!ZRArrayCreateMutable(result.Out())) {
+    if (!ZRArrayMutableCopy(array, result.Out())) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
         return;

@@ -87,6 +87,21 @@ bool UnboxedNumber(const ZRExecValue& value, double* out)
     }
 }
 
+// The number of a value reference held in an exec value, by the rules of equality and of order.
+bool ValueNumberForEquality(ZRExecContext& ctxt, const ZRExecValue& value, double* out)
+{
+    return ZRExecValueTypeIsValueRef(value.m_type) && EqualityNumber(ctxt, value.m_valueRef, out);
+}
+
+bool ValueNumberForOrder(ZRExecContext& ctxt, const ZRExecValue& value, double* out)
+{
+    if (!ZRExecValueTypeIsValueRef(value.m_type))
+        return false;
+    bool converted;
+    ctxt.TryToConvertToReal(value.m_valueRef, &converted, out);
+    return converted;
+}
+
 // A boxed copy of an exec value (a value reference is only retained). False with the status 0.
 bool Box(ZRExecContext& ctxt, const ZRExecValue& value, ZRAutoRef<ZRValueRef>& out)
 {
@@ -187,7 +202,13 @@ void ZROperatorsEvalIsGreaterThanOrEqualTo(ZRExecContext& ctxt, ZRValueRef a, ZR
 void ZROperatorsEvalExecValuesAreEqual(ZRExecContext& ctxt, const ZRExecValue& a, const ZRExecValue& b, bool& r)
 {
     double x, y;
-    if (UnboxedNumber(a, &x) && UnboxedNumber(b, &y)) {
+    const bool numberA = UnboxedNumber(a, &x), numberB = UnboxedNumber(b, &y);
+    if (numberA && numberB) {
+        r = ZROperatorsNumbersAreEqual(x, y);
+        return;
+    }
+    // A number against a value that reads as one (a literal, a variable's text) needs no box.
+    if ((numberA && ValueNumberForEquality(ctxt, b, &y)) || (numberB && ValueNumberForEquality(ctxt, a, &x))) {
         r = ZROperatorsNumbersAreEqual(x, y);
         return;
     }
@@ -200,7 +221,8 @@ void ZROperatorsEvalExecValuesAreEqual(ZRExecContext& ctxt, const ZRExecValue& a
 void ZROperatorsCompareExecValues(ZRExecContext& ctxt, const ZRExecValue& a, const ZRExecValue& b, int32_t& r)
 {
     double x, y;
-    if (UnboxedNumber(a, &x) && UnboxedNumber(b, &y)) {
+    const bool numberA = UnboxedNumber(a, &x), numberB = UnboxedNumber(b, &y);
+    if ((numberA || ValueNumberForOrder(ctxt, a, &x)) && (numberB || ValueNumberForOrder(ctxt, b, &y))) {
         r = ZROperatorsCompareNumbers(x, y);
         return;
     }

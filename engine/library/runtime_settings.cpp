@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "exec/exec_context.h"
+#include "exec/handler_list.h"
 #include "exec/secure_mode.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -219,6 +220,16 @@ void ZRRuntimeGetExplicitVariables(ZRExecContext&, const ZRKeyedObjectTarget&, b
 void ZRRuntimeSetExplicitVariables(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
 {
     ZRexplicitvariables = value;
+}
+
+void ZRRuntimeGetPreserveVariables(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
+{
+    value = ZRpreservevariables;
+}
+
+void ZRRuntimeSetPreserveVariables(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
+{
+    ZRpreservevariables = value;
 }
 
 void ZRRuntimeGetStackLimit(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)

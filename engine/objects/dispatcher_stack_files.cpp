@@ -25,6 +25,7 @@
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/object_record.h"
+#include "objects/object_visitor.h"
 #include "objects/script_only_stack.h"
 #include "objects/stack.h"
 #include "platform/environment.h"
@@ -89,6 +90,7 @@ bool ReadAll(ZRIOHandle* handle, ZRAutoRef<ZRDataRef>* out)
 bool ZRDispatcher::ParseScriptOnlyStack(const uint8_t* bytes, uint64_t length, ZRStack** out)
 {
     *out = nullptr;
+    ZRloadingbehaviors = false;
     ZRScriptOnlyStackText text;
     bool isStack = false;
     if (!ZRScriptOnlyStackParseBytes(bytes, length, &text, &isStack))
@@ -109,6 +111,7 @@ bool ZRDispatcher::ParseScriptOnlyStack(const uint8_t* bytes, uint64_t length, Z
             delete stack;
             return false;
         }
+        ZRloadingbehaviors = true;
     }
     *out = stack;
     return true;
@@ -153,6 +156,7 @@ uint32_t ZRDispatcher::ReadScriptOnlyStackFromMemory(const uint8_t* bytes, uint6
     stack->SetParent(this);
     if (ZRenginepath != nullptr && !stack->SetFileName(ZRenginepath))
         ZRErrorReset();
+    stack->SetBehaviorsPending(ZRloadingbehaviors);
     AddMainStack(stack);
     *out = stack;
     return 0;
@@ -169,6 +173,7 @@ uint32_t ZRDispatcher::ReadMainStack(ZRIOHandle* stream, ZRStack** out)
         SetResultText(error != nullptr ? error : kErrorNotAStack);
         return 2;
     }
+    stack->SetBehaviorsPending(ZRloadingbehaviors);
     AddMainStack(stack);
     *out = stack;
     return 0;
@@ -300,9 +305,13 @@ uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
         return false;
     });
     if (clash == nullptr) {
+        // While the project is still being read (no home stack yet) behaviors wait for
+        // SetupLoadedStacks: the stacks they name may come later, and a lookup that finds
+        // nothing is not tried again. A stack opened afterwards has them resolved at once.
         AddMainStack(loaded);
-        if (ZRloadingbehaviors)
-            loaded->ResolveBehavior();
+        loaded->SetBehaviorsPending(ZRloadingbehaviors);
+        if (ZRloadingbehaviors && ZRhomestack.Get() != nullptr)
+            SetupLoadedStacks();
         return 0;
     }
     // The stack of that name stays; one from another file lets a script decide first.
@@ -426,6 +435,34 @@ uint32_t ZRDispatcher::LocateStackFile(ZRStringRef name, ZRStack** out)
     uint32_t status = LoadStackFile(path.Get(), name, stream, out);
     ZRIOHandleRelease(&stream);
     return status;
+}
+
+namespace {
+
+class BehaviorResolver : public ZRObjectVisitor {
+public:
+    bool OnObject(ZRObject* object) override
+    {
+        if (!object->ResolveBehavior())
+            ZRErrorReset();
+        return true;
+    }
+};
+
+}  // namespace
+
+void ZRDispatcher::SetupLoadedStacks()
+{
+    // Traverse style bit asking a stack for all it owns, its substacks included.
+    constexpr uint32_t kOwnChildren = 4;
+    ZRRingForEach(m_stacks, [](ZRStack* stack) {
+        if (stack->HasBehaviorsPending()) {
+            stack->SetBehaviorsPending(false);
+            BehaviorResolver resolver;
+            stack->Traverse(kZRObjectTraverseChildren | kOwnChildren, 0, resolver);
+        }
+        return true;
+    });
 }
 
 void ZRDispatcher::DestroyStack(ZRStack* stack, bool withSubstacks)

@@ -110,12 +110,11 @@ bool ZRNameToIntegerKey(ZRNameRef key, int32_t* out)
     return true;
 }
 
-bool ZRArrayIsSequence(ZRArrayRef array)
+bool ZRArrayGetIntegerKeyRange(ZRArrayRef array, int32_t* smallest, int32_t* largest)
 {
-    uint32_t count = ZRArrayGetCount(array);
-    if (count == 0)
+    if (ZRArrayGetCount(array) == 0)
         return false;
-    int64_t smallest = INT32_MAX, largest = INT32_MIN;
+    int32_t low = INT32_MAX, high = INT32_MIN;
     uintptr_t iterator = 0;
     ZRNameRef key;
     ZRValueRef value;
@@ -123,8 +122,17 @@ bool ZRArrayIsSequence(ZRArrayRef array)
         int32_t index;
         if (!ZRNameToIntegerKey(key, &index))
             return false;
-        smallest = index < smallest ? index : smallest;
-        largest = index > largest ? index : largest;
+        low = index < low ? index : low;
+        high = index > high ? index : high;
     }
-    return smallest == 1 && largest - smallest + 1 == count;
+    *smallest = low;
+    *largest = high;
+    return true;
+}
+
+bool ZRArrayIsSequence(ZRArrayRef array)
+{
+    int32_t smallest, largest;
+    return ZRArrayGetIntegerKeyRange(array, &smallest, &largest) && smallest == 1 &&
+           int64_t(largest) - smallest + 1 == ZRArrayGetCount(array);
 }

@@ -268,6 +268,7 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
     ZRhomestack = mainStack;
     ZRdefaultstack = mainStack;
     ZRstaticdefaultstack = mainStack;
+    dispatcher->SetupLoadedStacks();
     // Opening the main stack once without keeping it open, setting up the main stacks that ask
     // for it, the cursors and the single-instance relaunch arrive with the window system layer.
     dispatcher->SendStartup();

@@ -3,6 +3,7 @@
 // server's channels, which this engine does not have.
 #include "syntax/data_statements.h"
 
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -72,6 +73,7 @@ bool SkipMessageBoxWord(ZRScriptPoint& sp)
 ZRPutStatement::~ZRPutStatement()
 {
     delete m_value;
+    delete m_destination;
     delete m_cookieName;
     delete m_cookiePath;
     delete m_cookieDomain;
@@ -157,8 +159,10 @@ ZRParseStatus ZRPutStatement::Parse(ZRScriptPoint& sp)
         SkipMessageBoxWord(sp);
         return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
     }
-    // TODO(issue 31): destination chunks (variables, fields, chunks of them).
-    return Fail(sp, kErrorDestination);
+    m_destination = new (std::nothrow) ZRChunk(true);
+    if (m_destination == nullptr || m_destination->Parse(sp, false) != kZRParseNormal)
+        return Fail(sp, kErrorDestination);
+    return kZRParseNormal;
 }
 
 void ZRPutStatement::ExecCookie(ZRExecContext& ctxt, ZRStringRef value)
@@ -178,6 +182,12 @@ void ZRPutStatement::Exec(ZRExecContext& ctxt)
     ZRExecValue value;
     if (!ctxt.EvalExpr(m_value, kErrorEval, value))
         return;
+    if (m_destination != nullptr) {
+        // The chunk converts the value where it stores it and reports its own errors.
+        m_destination->PutExecValue(ctxt, ZRChunkPreposition(m_kind), value, (m_flags & kFlagUnicode) != 0);
+        ZRExecValueRelease(value);
+        return;
+    }
     const bool unicode = (m_flags & kFlagUnicode) != 0 &&
                          (m_kind == kKindMessageBox || m_kind == kKindContent || m_kind == kKindMarkup);
     const bool asData = unicode || m_kind == kKindBinary;

@@ -11,6 +11,7 @@
 
 #include <utility>
 
+#include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
@@ -59,6 +60,7 @@ private:
     Step Keyword(const ZRKeywordRow& row);
     Step Word(ZRScriptSymbol symbol);
     Step FunctionWord(int16_t code);
+    Step ChunkWord();
     Step UnaryOrGroup(int16_t code);
     Step BinaryOperator(int16_t code);
     Step PlusOrMinus(int16_t code);
@@ -194,9 +196,7 @@ ExpressionParser::Step ExpressionParser::Keyword(const ZRKeywordRow& row)
         m_afterThe = true;
         return kContinue;
     case kZRTokenTypeChunk:
-        // Chunk expressions come with their own issue (#31); until then none parses.
-        ZRScriptPointBackup(m_sp);
-        return Error(kZRParseErrorChunk);
+        return ChunkWord();
     case kZRTokenTypeFunction:
         return FunctionWord(code);
     case kZRTokenTypeUnaryOperator:
@@ -245,6 +245,21 @@ ExpressionParser::Step ExpressionParser::FunctionWord(int16_t code)
     if (!ZRScriptPointGetTokenName(m_sp, &name))
         return kFail;
     return NameAsValue(name, true);
+}
+
+// A chunk term, an ordinal or an object word: the chunk reads itself from that word on.
+ExpressionParser::Step ExpressionParser::ChunkWord()
+{
+    NodeHolder chunk{new (std::nothrow) ZRChunk(false)};
+    if (chunk.node == nullptr)
+        return kFail;
+    ZRScriptPointBackup(m_sp);
+    if (chunk.node->Parse(m_sp, m_afterThe) != kZRParseNormal)
+        return ZRErrorIsPending() ? kFail : Error(kZRParseErrorChunk);
+    if (Attach(chunk.Take()) == kFail)
+        return kFail;
+    m_expectOperand = m_afterThe = false;
+    return kContinue;
 }
 
 // A unary operator ("not", "bitnot", "there") or an opening parenthesis, where an operand belongs.

@@ -378,6 +378,31 @@ ZRThereIsOperator::~ZRThereIsOperator()
 
 // --- Grouping and logic.
 
+namespace {
+
+// As the context's boolean operand ("true" in any case is true, anything else false), taking a
+// boolean that arrives unboxed as it is.
+bool EvalCondition(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, bool* out)
+{
+    ZRExecValue value;
+    operand->Eval(ctxt, value);
+    if (!ctxt.HasError() && value.m_type == kZRExecValueTypeBool) {
+        *out = value.m_bool;
+        return true;
+    }
+    if (ctxt.HasError()) {
+        ZRExecValueRelease(value);
+        return ctxt.ThrowError(code);
+    }
+    ZRAutoRef<ZRStringRef> text;
+    if (!ctxt.ConvertExecValue(value, kZRExecValueTypeStringRef, text.Out()))  // consumes value
+        return ctxt.ThrowError(code);
+    *out = ZRStringIsEqualTo(text.Get(), kZRTrueString, kZRStringOptionFolded);
+    return true;
+}
+
+}  // namespace
+
 void ZRGroupingOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     if (m_right == nullptr) {
@@ -390,7 +415,7 @@ void ZRGroupingOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 void ZRNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     bool a, r;
-    if (!ctxt.EvalExprAsBool(m_right, 339, &a))
+    if (!EvalCondition(ctxt, m_right, 339, &a))
         return;
     ZROperatorsEvalNot(ctxt, a, r);
     SetBool(ctxt, r, out);
@@ -399,9 +424,9 @@ void ZRNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 void ZRAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     bool a, b = false, r;
-    if (!ctxt.EvalExprAsBool(m_left, 14, &a))
+    if (!EvalCondition(ctxt, m_left, 14, &a))
         return;
-    if (a && !ctxt.EvalExprAsBool(m_right, 15, &b))
+    if (a && !EvalCondition(ctxt, m_right, 15, &b))
         return;
     ZROperatorsEvalAnd(ctxt, a, b, r);
     SetBool(ctxt, r, out);
@@ -410,9 +435,9 @@ void ZRAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 void ZROrOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     bool a, b = false, r;
-    if (!ctxt.EvalExprAsBool(m_left, 370, &a))
+    if (!EvalCondition(ctxt, m_left, 370, &a))
         return;
-    if (!a && !ctxt.EvalExprAsBool(m_right, 371, &b))
+    if (!a && !EvalCondition(ctxt, m_right, 371, &b))
         return;
     ZROperatorsEvalOr(ctxt, a, b, r);
     SetBool(ctxt, r, out);

@@ -1,7 +1,6 @@
 // "repeat for each": the container is evaluated once, then each element, key, byte or text chunk
 // of it is stored into the loop variable before a pass of the body. Elements of an array keyed by
 // one run of consecutive integers come in key order; other arrays in their own order.
-#include <algorithm>
 #include <climits>
 
 #include "exec/exec_context.h"
@@ -10,10 +9,8 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
-#include "foundation/name.h"
-#include "foundation/string.h"
 #include "foundation/value.h"
-#include "objects/number_format.h"
+#include "storage/value_utilities.h"
 #include "syntax/control_structures.h"
 
 namespace {
@@ -26,36 +23,14 @@ constexpr uint32_t kUnitByte = 1;
 constexpr uint32_t kUnitElement = 22;
 constexpr uint32_t kUnitKey = 23;
 
-// The key as a decimal integer, when it is one.
-bool KeyAsInteger(ZRNameRef key, int32_t* out)
-{
-    uint32_t length = 0;
-    const char* chars = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(key), &length);
-    if (chars == nullptr) {
-        ZRErrorReset();
-        return false;
-    }
-    return ZRCountedString{chars, length}.ToInteger(out);
-}
-
 // The smallest key when the keys are integers forming one run as long as the element count.
 bool ConsecutiveIntegerKeys(ZRArrayRef array, int32_t* first)
 {
-    int64_t smallest = INT64_MAX, largest = INT64_MIN;
-    uintptr_t iterator = 0;
-    ZRNameRef key;
-    ZRValueRef value;
-    while (ZRArrayIterate(array, &iterator, &key, &value)) {
-        int32_t index;
-        if (!KeyAsInteger(key, &index))
-            return false;
-        smallest = std::min<int64_t>(smallest, index);
-        largest = std::max<int64_t>(largest, index);
-    }
-    uint32_t count = ZRArrayGetCount(array);
-    if (count == 0 || largest - smallest + 1 != int64_t(count))
+    int32_t smallest, largest;
+    if (!ZRArrayGetIntegerKeyRange(array, &smallest, &largest) ||
+        int64_t(largest) - smallest + 1 != int64_t(ZRArrayGetCount(array)))
         return false;
-    *first = int32_t(smallest);
+    *first = smallest;
     return true;
 }
 

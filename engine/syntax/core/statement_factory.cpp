@@ -3,6 +3,7 @@
 // class on its own line.
 #include "syntax/statement_factory.h"
 
+#include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
@@ -44,7 +45,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 22:  // ZRCutStatement
     case 24:  // ZRDecryptStatement
     case 25:  // ZRDefineStatement
-    case 26:  // ZRClearStatement
     case 27:  // ZRDifferenceStatement
     case 28:  // ZRDisableStatement
     case 30:  // ZRDivideStatement
@@ -178,6 +178,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSwitchStatement>();
     case 17:
         return New<ZRConstantStatement>(true);
+    case 26:
+        return New<ZRClearStatement>();
     case 46:
         return New<ZRGlobalStatement>();
     case 61:

@@ -83,6 +83,8 @@ public:
 
     // Replaces the delimiter (retained) from the next step on.
     void SetDelimiter(ZRStringRef delimiter);
+    // The delimiter in use (borrowed).
+    ZRStringRef GetDelimiter() const { return m_delimiter; }
 
 private:
     // Whether the occurrence at found stands between delimiters (or the search start and the end).

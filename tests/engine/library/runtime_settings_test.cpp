@@ -192,6 +192,10 @@ TEST(RuntimeSettings, StackLimitAndEngineFlags)
     ZRRuntimeGetExplicitVariables(ctxt, target, flag);
     EXPECT_TRUE(flag);
     ZRRuntimeSetExplicitVariables(ctxt, target, false);
+    ZRRuntimeSetPreserveVariables(ctxt, target, true);
+    ZRRuntimeGetPreserveVariables(ctxt, target, flag);
+    EXPECT_TRUE(flag);
+    ZRRuntimeSetPreserveVariables(ctxt, target, false);
 }
 
 TEST(RuntimeHooks, OutputGoesToTheMessageBox)

@@ -574,3 +574,27 @@ TEST_F(StackFilesTest, CopiesKeepWhatTheRecordCarries)
     EXPECT_EQ(ToUtf8(copy.GetLinkAttributes()->hiliteColorName), "red");
     EXPECT_EQ(copy.GetScriptOnlyLineEnding(), kZRLineEndingStyleCarriageReturnLineFeed);
 }
+
+TEST_F(StackFilesTest, BehaviorsNamingLaterStacksResolveOnceAllAreLoaded)
+{
+    std::string main = "script \"Main\" with behavior \"Lib\"\non startUp\nend startUp\n";
+    std::string lib = "script \"Lib\"\non greet\nend greet\n";
+    ZRStack* stack = nullptr;
+    ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFromMemory(reinterpret_cast<const uint8_t*>(main.data()), main.size(),
+                                                          &stack),
+              0u);
+    EXPECT_TRUE(stack->HasBehaviorsPending());
+    ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(lib.data(), lib.size());
+    ZRStack* library = nullptr;
+    ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFile(kZREmptyString, reader, lib.size(), nullptr, &library), 0u);
+    ZRIOHandleRelease(&reader);
+    ASSERT_EQ(ZRdispatcher->RegisterLoadedStack(kZREmptyString, &library), 0u);
+    ZRParentScript* entry = stack->GetParentScript()->GetParentScript();
+    EXPECT_EQ(entry->GetObject(), nullptr);
+    EXPECT_FALSE(entry->IsUnresolved());
+
+    ZRdispatcher->SetupLoadedStacks();
+    EXPECT_EQ(entry->GetObject(), library);
+    EXPECT_FALSE(stack->HasBehaviorsPending());
+    EXPECT_TRUE(stack->HandlesMessage(ZRNAME("greet")));
+}

@@ -25,6 +25,7 @@ class ZRParameter;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
 class ZRStatement;
+class ZRTextChunkIterator;
 class ZRVarRef;
 struct ZRParentScriptUse;
 struct ZRPropertyEnumDescriptor;
@@ -354,6 +355,21 @@ public:
     // is passed or not handled) the text is shown where the message box would show it: on the
     // standard output, ending with a line feed.
     void NotifyMessageChanged(ZRStringRef text);
+
+    // --- Text chunks (exec/chunk_iteration.cpp). Kinds are text term codes (61 line ... 70
+    // codeunit). A failure sets the status to 0 with nothing pending; the caller records its code.
+
+    // The number of chunks of the kind in the whole string.
+    bool CountChunks(uint32_t kind, ZRStringRef string, uint32_t* out);
+    // A new iterator over the string (or the range of it) that splits it with this context's
+    // delimiters and options; *out is the caller's to delete.
+    bool CreateTextChunkIterator(ZRStringRef string, uint32_t kind, ZRTextChunkIterator** out);
+    bool CreateTextChunkIteratorInRange(ZRStringRef string, ZRRange range, uint32_t kind,
+                                        ZRTextChunkIterator** out);
+    // Moves the iterator to its next chunk under the context's current options and, for lines and
+    // items, its current delimiter, so that a change inside a loop takes effect at the next step.
+    // False when no chunk follows.
+    bool StepTextChunkIterator(ZRTextChunkIterator* iterator);
 
     // --- Words of enumerated and set properties (exec/property_words.cpp). Both consume value.
 

@@ -33,3 +33,30 @@ void ZRArraysEvalArrayEncode(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef 
 // else the object-stream form. Counts are never believed beyond the bytes given and nesting is
 // capped; data that does not read fails silently.
 void ZRArraysEvalArrayDecode(ZRExecContext& ctxt, ZRDataRef data, ZRArrayRef* out);
+
+// --- Text and arrays. *out is a new string or array.
+//
+// The values in key order (code-unit order: "10" before "2"), each as text (a nested array as
+// empty), joined by delimiter; with a key delimiter (null for none) each is written key,
+// key delimiter, value.
+void ZRArraysExecCombine(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef delimiter, ZRStringRef keyDelimiter,
+                         ZRStringRef* out);
+// The values in key order joined by the context's row delimiter.
+void ZRArraysExecCombineByRow(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out);
+// The keys, in the array's own order, joined by delimiter.
+void ZRArraysExecCombineAsSet(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef delimiter, ZRStringRef* out);
+// The text split at delimiter (and each element at its key delimiter, null for none) under the
+// context's options; without a key delimiter the keys are 1, 2, 3 ...
+void ZRArraysExecSplit(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef delimiter, ZRStringRef keyDelimiter,
+                       ZRArrayRef* out);
+// Each element of the text split at delimiter becomes a key with the value true.
+void ZRArraysExecSplitAsSet(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef delimiter, ZRArrayRef* out);
+
+// --- Set operations on two values; a value that is not a non-empty array takes the rules of
+// each operation. *out is a new reference.
+void ZRArraysExecUnion(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
+void ZRArraysExecUnionRecursively(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
+void ZRArraysExecIntersect(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
+void ZRArraysExecIntersectRecursively(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
+void ZRArraysExecDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
+void ZRArraysExecSymmetricDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);

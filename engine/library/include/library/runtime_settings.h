@@ -2,7 +2,7 @@
 // ("casesensitive", "formsensitive", "centurycutoff", "convertoctals", "wholematches",
 // "usesystemdate", "useunicode", the four delimiters, "numberformat") read and write the context
 // running the "set" or the property reference, so a setting lasts for that handler's run; the
-// others ("allowinterrupts", "explicitvariables", "stacklimit", "recursionlimit", the security
+// others ("allowinterrupts", "explicitvariables", "preservevariables", "stacklimit", "recursionlimit", the security
 // properties) are engine-wide. Secure mode only ever tightens: no setter gives a category back.
 #pragma once
 #include <cstdint>
@@ -63,6 +63,8 @@ void ZRRuntimeGetAllowInterrupts(ZRExecContext& ctxt, const ZRKeyedObjectTarget&
 void ZRRuntimeSetAllowInterrupts(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
 void ZRRuntimeGetExplicitVariables(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
 void ZRRuntimeSetExplicitVariables(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
+void ZRRuntimeGetPreserveVariables(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
+void ZRRuntimeSetPreserveVariables(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
 
 // "stacklimit" is the size asked for (the main loop moves to a machine stack of that size); the
 // effective form is the size in force, read-only.

@@ -122,6 +122,10 @@ public:
     // Deletes a stack that is read or registered, its substacks first when asked; the default
     // stack moves to the first main stack when it was this one.
     void DestroyStack(ZRStack* stack, bool withSubstacks);
+    // Resolves the behaviors of every object of the main stacks marked as having them pending
+    // (their substacks included) and clears the marks; called once the project's stacks are all
+    // loaded, so that a behavior may name a stack read after its user.
+    void SetupLoadedStacks();
     // Saves a script-only stack as text, any other in the binary format of version (-1 the
     // newest), lowered to 7000 when nothing in the stack needs more. 0, or 2 with the reason in
     // the result.

@@ -392,6 +392,10 @@ public:
     // runs out.
     bool SetScriptFromText(ZRStringRef text);
     bool IsScriptOnly() const { return m_scriptOnly; }
+    // Set on a stack read while records named behaviors: its behaviors are resolved once every
+    // stack of the project is loaded (ZRDispatcher::SetupLoadedStacks).
+    bool HasBehaviorsPending() const { return m_behaviorsPending; }
+    void SetBehaviorsPending(bool pending) { m_behaviorsPending = pending; }
     void SetScriptOnly(bool scriptOnly) { m_scriptOnly = scriptOnly; }
 
     // --- Mnemonics and menu buttons ---
@@ -457,6 +461,7 @@ private:
     bool m_scriptOnly = false;
     bool m_readFromDisk = false;
     uint8_t m_scriptOnlySettings = 0;
+    bool m_behaviorsPending = false;
     uint32_t m_iconId = 0;
     uint32_t m_windowShapeId = 0;
     ZRNameRef m_menubar = nullptr;

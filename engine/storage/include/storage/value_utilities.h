@@ -23,5 +23,8 @@ bool ZRStringToIntegerStrict(ZRStringRef string, int32_t* out);
 
 // Whether key is an integer key, and its value; a parse is cached on the key's string.
 bool ZRNameToIntegerKey(ZRNameRef key, int32_t* out);
+// When the array has elements and every key is an integer key: true, with the smallest and the
+// largest key. False otherwise (outputs untouched).
+bool ZRArrayGetIntegerKeyRange(ZRArrayRef array, int32_t* smallest, int32_t* largest);
 // True when the keys are exactly the integers 1 to the count (false for an empty array).
 bool ZRArrayIsSequence(ZRArrayRef array);

@@ -11,57 +11,6 @@
 #include "foundation/auto_ref.h"
 #include "objects/random.h"
 
-namespace {
-
-struct Case {
-    const char* text;
-    const char* value;
-};
-
-struct ErrorCase {
-    const char* text;
-    std::vector<int> errors;
-};
-
-void ExpectValues(std::initializer_list<Case> cases, const Bindings& bindings = {})
-{
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        Evaluated e = EvalText(c.text, bindings);
-        EXPECT_TRUE(e.parsed);
-        EXPECT_TRUE(e.ok);
-        EXPECT_EQ(e.text, c.value);
-        EXPECT_TRUE(e.execErrors.empty());
-        ZRErrorListClear(&ZRexecerrors);
-    }
-}
-
-void ExpectExecErrors(std::initializer_list<ErrorCase> cases, const Bindings& bindings = {})
-{
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        Evaluated e = EvalText(c.text, bindings);
-        EXPECT_TRUE(e.parsed);
-        EXPECT_FALSE(e.ok);
-        EXPECT_EQ(e.execErrors, c.errors);
-        ZRErrorListClear(&ZRexecerrors);
-    }
-}
-
-// The parse errors begin with these codes (the expression parser may add its own after them).
-void ExpectParseErrors(std::initializer_list<ErrorCase> cases)
-{
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        Evaluated e = EvalText(c.text);
-        EXPECT_FALSE(e.parsed);
-        ASSERT_GE(e.parseErrors.size(), c.errors.size());
-        EXPECT_EQ(std::vector<int>(e.parseErrors.begin(), e.parseErrors.begin() + c.errors.size()), c.errors);
-        ZRErrorListClear(&ZRparseerrors);
-    }
-}
-
-}  // namespace
 
 using Functions = EvalTest;
 

@@ -146,6 +146,46 @@ std::string ArrayText(ZRArrayRef array)
     return joined;
 }
 
+void ExpectValues(std::initializer_list<ValueCase> cases, const Bindings& bindings,
+                  void (*configure)(ZRExecContext&))
+{
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Evaluated e = EvalText(c.text, bindings, configure);
+        EXPECT_TRUE(e.parsed);
+        EXPECT_TRUE(e.ok);
+        EXPECT_EQ(e.text, c.value);
+        EXPECT_TRUE(e.execErrors.empty());
+        ZRErrorListClear(&ZRexecerrors);
+        ZRErrorListClear(&ZRparseerrors);
+    }
+}
+
+void ExpectExecErrors(std::initializer_list<ErrorCase> cases, const Bindings& bindings)
+{
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Evaluated e = EvalText(c.text, bindings);
+        EXPECT_TRUE(e.parsed);
+        EXPECT_FALSE(e.ok);
+        EXPECT_EQ(e.execErrors, c.errors);
+        ZRErrorListClear(&ZRexecerrors);
+    }
+}
+
+void ExpectParseErrors(std::initializer_list<ErrorCase> cases)
+{
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Evaluated e = EvalText(c.text);
+        EXPECT_FALSE(e.parsed);
+        ASSERT_GE(e.parseErrors.size(), c.errors.size());
+        EXPECT_EQ(std::vector<int>(e.parseErrors.begin(), e.parseErrors.begin() + ptrdiff_t(c.errors.size())),
+                  c.errors);
+        ZRErrorListClear(&ZRparseerrors);
+    }
+}
+
 void EvalTest::TearDown()
 {
     ZRErrorListClear(&ZRexecerrors);

@@ -147,7 +147,7 @@ TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
         {"the templatebutton", false, {110}},
         {"date", false, {124, 141, 110}},
         {"1 not 2", false, {113}},
-        {"line 1 of x", false, {109}},
+        {"line 1 of", false, {41, 109}},
         {"the name", false, {294}},
         {"\"abc", false, {268, 114}},
     };

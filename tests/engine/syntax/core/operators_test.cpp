@@ -12,54 +12,6 @@
 
 namespace {
 
-struct ValueCase {
-    const char* text;
-    const char* value;
-};
-
-struct ErrorCase {
-    const char* text;
-    std::vector<int> errors;
-};
-
-void ExpectValues(std::initializer_list<ValueCase> cases, const Bindings& bindings = {},
-                  void (*configure)(ZRExecContext&) = nullptr)
-{
-    for (const ValueCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        Evaluated e = EvalText(c.text, bindings, configure);
-        EXPECT_TRUE(e.parsed);
-        EXPECT_TRUE(e.ok);
-        EXPECT_EQ(e.text, c.value);
-        EXPECT_TRUE(e.execErrors.empty());
-        ZRErrorListClear(&ZRexecerrors);
-        ZRErrorListClear(&ZRparseerrors);
-    }
-}
-
-void ExpectExecErrors(std::initializer_list<ErrorCase> cases, const Bindings& bindings = {})
-{
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        Evaluated e = EvalText(c.text, bindings);
-        EXPECT_TRUE(e.parsed);
-        EXPECT_FALSE(e.ok);
-        EXPECT_EQ(e.execErrors, c.errors);
-        ZRErrorListClear(&ZRexecerrors);
-    }
-}
-
-void ExpectParseErrors(std::initializer_list<ErrorCase> cases)
-{
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        Evaluated e = EvalText(c.text);
-        EXPECT_FALSE(e.parsed);
-        EXPECT_EQ(e.parseErrors, c.errors);
-        ZRErrorListClear(&ZRparseerrors);
-    }
-}
-
 void CaseSensitive(ZRExecContext& ctxt)
 {
     ctxt.SetCaseSensitive(true);
@@ -198,6 +150,12 @@ TEST_F(Operators, ComparisonsAndEquality)
             {"nums = other", "false"},
             {"nums = \"\"", "false"},
             {"hollow = empty", "true"},
+            {"1 - 1 = empty", "false"},
+            {"1 - 1 < \"a\"", "true"},
+            {"(1 + 1) = \"2.0\"", "true"},
+            {"2 * 1 > empty", "true"},
+            {"2 * 1 = \"x\"", "false"},
+            {"not (1 + 1 = 2)", "false"},
             {"nums is same", "true"},
             {"1 is not 2", "true"},
         },

@@ -1,4 +1,5 @@
-// "put" and "get": moving a value into the message box, an output channel or the handler's "it".
+// "put" and "get": moving a value into a container (a variable, an object, a chunk of either), the
+// message box, an output channel or the handler's "it".
 // The destination kinds of "put": 0 the message box (no preposition), the prepositions 1 after,
 // 4 before and 7 into (also "onto") with the message box, and the output words 15 header, 16 new
 // header, 17 content, 18 markup, 19 binary, 20 cookie.
@@ -8,6 +9,7 @@
 #include "foundation/types.h"
 #include "syntax/statement.h"
 
+class ZRChunk;
 class ZRExpression;
 
 class ZRPutStatement : public ZRStatement {
@@ -19,6 +21,7 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
     ZRExpression* m_value = nullptr;
+    ZRChunk* m_destination = nullptr;  // a variable, object or chunk of one, after a preposition
     uint8_t m_kind = 0;
     uint8_t m_flags = 0;
     ZRExpression* m_cookieName = nullptr;

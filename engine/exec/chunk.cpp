@@ -1,0 +1,316 @@
+// The chunk node: its terms, the predicates callers ask of it, and its evaluation to text. The
+// value a chunk's text terms apply to comes from its source expression or destination variable;
+// object terms and object functions need the object resolvers, and until a chunk can name an
+// object its evaluation fails as one that names none (error 77).
+#include "exec/chunk.h"
+
+#include "exec/exec_context.h"
+#include "exec/exec_value.h"
+#include "exec/var_ref.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorChunkVariable = 79;
+constexpr ZRScriptErrorCode kErrorChunkNoObject = 77;
+constexpr ZRScriptErrorCode kErrorChunkOwner = 69;
+constexpr ZRScriptErrorCode kErrorChunkSource = 81;
+constexpr ZRScriptErrorCode kErrorChunkElement = 94;
+constexpr ZRScriptErrorCode kErrorElementPath = 66;
+
+// The function codes of origin-25 words that name a whole object rather than text of a field.
+constexpr uint32_t kObjectFunctionCodes[] = {
+    29,   // clickfield
+    57,   // dragdestination
+    58,   // dragsource
+    73,   // focusedobject
+    80,   // foundfield
+    138,  // mousecontrol
+    195,  // selectedfield
+    196,  // selectedimage
+};
+// The line functions: clickline, foundline, mouseline, selectedline.
+constexpr uint32_t kLineFunctionCodes[] = {31, 81, 140, 197};
+
+bool IsAmong(uint32_t code, const uint32_t* codes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (codes[i] == code)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+ZRChunkTerm::~ZRChunkTerm()
+{
+    delete start;
+    delete end;
+}
+
+void* ZRChunkTerm::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    void* block;
+    return ZRMemoryAllocate(size, &block) ? block : nullptr;
+}
+
+void ZRChunkTerm::operator delete(void* block) noexcept
+{
+    ZRMemoryDeallocate(block);
+}
+
+void ZRChunkTermListDelete(ZRChunkTerm* head)
+{
+    while (head != nullptr) {
+        ZRChunkTerm* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+ZRChunkType ZRChunkTermCodeToChunkType(uint32_t code)
+{
+    switch (code) {
+    case kZRChunkTermParagraph:
+        return kZRChunkTypeParagraph;
+    case kZRChunkTermSentence:
+        return kZRChunkTypeSentence;
+    case kZRChunkTermItem:
+        return kZRChunkTypeItem;
+    case kZRChunkTermTrueWord:
+        return kZRChunkTypeTrueWord;
+    case kZRChunkTermWord:
+        return kZRChunkTypeWord;
+    case kZRChunkTermToken:
+        return kZRChunkTypeToken;
+    case kZRChunkTermCharacter:
+        return kZRChunkTypeChar;
+    case kZRChunkTermCodepoint:
+        return kZRChunkTypeCodepoint;
+    case kZRChunkTermCodeunit:
+        return kZRChunkTypeCodeunit;
+    case kZRChunkTermByte:
+        return kZRChunkTypeByte;
+    default:
+        return kZRChunkTypeLine;
+    }
+}
+
+ZRChunk::ZRChunk(bool isDestination) : m_origin(isDestination ? kZRChunkOriginDestination : kZRChunkOriginNone) {}
+
+ZRChunk::~ZRChunk()
+{
+    for (ZRChunkTerm* head : {m_url, m_stacks, m_background, m_card, m_groups, m_controls, m_elements, m_line, m_token,
+                              m_item, m_word, m_character, m_codepoint, m_codeunit, m_byte, m_paragraph, m_sentence,
+                              m_trueWord})
+        ZRChunkTermListDelete(head);
+    delete m_source;
+    delete m_destination;
+}
+
+void ZRChunkListDelete(ZRChunk** head)
+{
+    while (*head != nullptr) {
+        ZRChunk* next = (*head)->GetNext();
+        delete *head;
+        *head = next;
+    }
+}
+
+ZRVarRef* ZRChunk::GetVariableReference()
+{
+    if (m_destination != nullptr)
+        return m_destination;
+    return m_source != nullptr ? m_source->GetVariableReference() : nullptr;
+}
+
+bool ZRChunk::HasObjectTerms() const
+{
+    return m_stacks != nullptr || m_background != nullptr || m_card != nullptr || m_groups != nullptr ||
+           m_controls != nullptr;
+}
+
+bool ZRChunk::HasTextTerms() const
+{
+    return m_line != nullptr || m_paragraph != nullptr || m_sentence != nullptr || m_item != nullptr ||
+           m_trueWord != nullptr || m_word != nullptr || m_token != nullptr || m_character != nullptr ||
+           m_codepoint != nullptr || m_codeunit != nullptr;
+}
+
+bool ZRChunk::HasTextChunkTerms() const
+{
+    if (m_origin == kZRChunkOriginFunction &&
+        !IsAmong(m_functionCode, kObjectFunctionCodes, std::size(kObjectFunctionCodes)))
+        return true;
+    return HasTextTerms() || m_byte != nullptr;
+}
+
+bool ZRChunk::IsVariableChunk() const
+{
+    return m_source == nullptr && !HasTextTerms() && m_byte == nullptr && m_destination != nullptr;
+}
+
+bool ZRChunk::IsLineChunk() const
+{
+    if (m_origin == kZRChunkOriginFunction)
+        return IsAmong(m_functionCode, kLineFunctionCodes, std::size(kLineFunctionCodes));
+    return m_line != nullptr && GetInnermostTextKind() == kZRChunkTermLine;
+}
+
+ZRChunkTermCode ZRChunk::GetInnermostTextKind() const
+{
+    const struct {
+        const ZRChunkTerm* term;
+        ZRChunkTermCode code;
+    } kinds[] = {
+        {m_byte, kZRChunkTermByte},         {m_codeunit, kZRChunkTermCodeunit},   {m_codepoint, kZRChunkTermCodepoint},
+        {m_character, kZRChunkTermCharacter}, {m_item, kZRChunkTermItem},         {m_trueWord, kZRChunkTermTrueWord},
+        {m_word, kZRChunkTermWord},         {m_token, kZRChunkTermToken},         {m_sentence, kZRChunkTermSentence},
+        {m_paragraph, kZRChunkTermParagraph}, {m_line, kZRChunkTermLine},
+    };
+    for (const auto& kind : kinds)
+        if (kind.term != nullptr)
+            return kind.code;
+    return kZRChunkTermNone;
+}
+
+ZRChunkTerm** ZRChunk::TextSlot(uint32_t code)
+{
+    switch (code) {
+    case kZRChunkTermLine:
+        return &m_line;
+    case kZRChunkTermParagraph:
+        return &m_paragraph;
+    case kZRChunkTermSentence:
+        return &m_sentence;
+    case kZRChunkTermItem:
+        return &m_item;
+    case kZRChunkTermWord:
+        return &m_word;
+    case kZRChunkTermTrueWord:
+        return &m_trueWord;
+    case kZRChunkTermToken:
+        return &m_token;
+    case kZRChunkTermCharacter:
+        return &m_character;
+    case kZRChunkTermCodepoint:
+        return &m_codepoint;
+    case kZRChunkTermCodeunit:
+        return &m_codeunit;
+    case kZRChunkTermByte:
+        return &m_byte;
+    default:
+        return nullptr;
+    }
+}
+
+void ZRChunk::TakeTextTerms(ZRChunk& other)
+{
+    for (uint32_t code = kZRChunkTermLine; code <= kZRChunkTermByte; ++code) {
+        ZRChunkTerm** theirs = other.TextSlot(code);
+        if (*theirs == nullptr)
+            continue;
+        ZRChunkTerm** ours = TextSlot(code);
+        ZRChunkTermListDelete(*ours);
+        *ours = *theirs;
+        *theirs = nullptr;
+    }
+    m_flags |= kZRChunkFlagTextTermsTaken;
+}
+
+bool ZRChunk::EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out)
+{
+    ZRAutoRef<ZRProperListRef> path;
+    if (!ZRProperListCreateMutable(path.Out())) {
+        ZRErrorReset();
+        return ctxt.ThrowError(kErrorElementPath);
+    }
+    for (ZRChunkTerm* term = m_elements; term != nullptr; term = term->next) {
+        ZRAutoRef<ZRValueRef> value;
+        if (!ctxt.EvalExprAsValue(term->start, kErrorElementPath, value.Out()))
+            return false;
+        bool added;
+        if (value.Get() != nullptr && ZRValueGetTypeCode(value.Get()) == kZRValueTypeCodeArray) {
+            ZRAutoRef<ZRProperListRef> elements;
+            added = ZRArrayConvertToProperList(static_cast<ZRArrayRef>(value.Get()), elements.Out()) &&
+                    ZRProperListAppendList(path.Get(), elements.Get());
+        } else {
+            ZRAutoRef<ZRStringRef> text;
+            if (!ctxt.ConvertToString(value.Get(), text.Out()))
+                return ctxt.ThrowError(kErrorElementPath);
+            added = ZRProperListPushElementOntoBack(path.Get(), text.Get());
+        }
+        if (!added) {
+            ZRErrorReset();
+            return ctxt.ThrowError(kErrorElementPath);
+        }
+    }
+    *out = path.Take();
+    return true;
+}
+
+bool ZRChunk::EvalBase(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    if (m_source == nullptr || m_url != nullptr || HasObjectTerms()) {
+        if (m_destination != nullptr)
+            return ctxt.EvalExpr(m_destination, kErrorChunkVariable, out);
+        // Objects, object functions and URLs are reached through the resolvers, which no chunk can
+        // use yet: the chunk names no object.
+        return ctxt.ThrowError(kErrorChunkNoObject);
+    }
+    if (m_origin == kZRChunkOriginOwner)
+        return ctxt.ThrowError(kErrorChunkOwner);
+    return ctxt.EvalExpr(m_source, kErrorChunkSource, out);
+}
+
+void ZRChunk::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    if (m_elements != nullptr) {
+        ctxt.ThrowError(kErrorChunkElement);
+        return;
+    }
+    ZRExecValue base;
+    if (!EvalBase(ctxt, base))
+        return;
+    const bool text = HasTextTerms();
+    if (!text && m_byte == nullptr) {
+        if (base.m_type == kZRExecValueTypeNone)
+            ZRExecValueSetWithValueRef(out, ZRRetain(kZREmptyString));
+        else
+            out = base;
+        return;
+    }
+    ZRAutoRef<ZRValueRef> value;
+    if (!ctxt.ExecValueToValueRef(base, value.Out()))
+        return;
+    ZRMarkedText marked;
+    if (text) {
+        ZRStringRef string;
+        if (!ctxt.ConvertToString(value.Get(), &string))
+            return;
+        marked.Reset(string);
+    } else {
+        ZRDataRef data;
+        if (!ctxt.ConvertToData(value.Get(), &data))
+            return;
+        marked.Reset(data);
+    }
+    value.Reset();
+    if (!MarkTextTermsForEval(ctxt, marked))
+        return;
+    if (text) {
+        ZRStringRef result;
+        if (ZRMarkedTextCopySubstring(ctxt, marked, &result))
+            ZRExecValueSetWithValueRef(out, result);
+    } else {
+        ZRDataRef result;
+        if (ZRMarkedTextCopyBytes(ctxt, marked, &result))
+            ZRExecValueSetWithValueRef(out, result);
+    }
+}

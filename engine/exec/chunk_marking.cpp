@@ -1,0 +1,714 @@
+// Marking text chunks inside a value: the extents of each kind, index, range and ordinal
+// selection, delimiter inclusion for whole chunks, filling, and counting. Lines and items are
+// found by searching forward from the marked start, never from the start of the text, and text
+// whose characters are all single code units is indexed directly. Nothing here allocates on the
+// common paths (lines, items, words, characters, code units of native or plain UTF-16 text).
+#include "exec/chunk_marking.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "exec/chunk.h"
+#include "exec/exec_context.h"
+#include "exec/var_ref.h"
+#include "foundation/auto_ref.h"
+#include "foundation/chunk.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/locale.h"
+#include "foundation/stream.h"
+#include "foundation/string.h"
+#include "foundation/string_index.h"
+#include "foundation/string_mutation.h"
+#include "foundation/string_search.h"
+#include "foundation/system_file.h"
+#include "foundation/unicode.h"
+#include "foundation/value.h"
+#include "objects/random.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorBadExtents = 810;
+constexpr ZRScriptErrorCode kErrorChunkStart = 71;
+constexpr ZRScriptErrorCode kErrorChunkEnd = 70;
+constexpr char16_t kLineFeed = 0x000A;
+constexpr char16_t kParagraphSeparator = 0x2029;
+
+// Drops the pending foundation error and leaves the context in error.
+bool Failed(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+uint32_t ValueLength(ZRValueRef value)
+{
+    if (value == nullptr)
+        return 0;
+    if (ZRValueGetTypeCode(value) == kZRValueTypeCodeData)
+        return ZRDataGetLength(static_cast<ZRDataRef>(value));
+    return ZRStringGetLength(static_cast<ZRStringRef>(value));
+}
+
+bool IsSpaceAt(ZRStringRef string, uint32_t index)
+{
+    return ZRUnicodeIsWhitespace(ZRStringGetCodepointAtIndex(string, index));
+}
+
+uint32_t SkipSpaceForward(ZRStringRef string, uint32_t p, uint32_t limit)
+{
+    while (p < limit && IsSpaceAt(string, p))
+        p += ZRStringIsValidSurrogatePair(string, p) ? 2 : 1;
+    return p;
+}
+
+// Moves back over white space ending at p, not below floor.
+uint32_t SkipSpaceBackward(ZRStringRef string, uint32_t p, uint32_t floor)
+{
+    while (p > floor) {
+        uint32_t before = p - 1;
+        if (before > floor && ZRStringIsValidSurrogatePair(string, before - 1))
+            --before;
+        if (!IsSpaceAt(string, before))
+            break;
+        p = before;
+    }
+    return p;
+}
+
+ZRStringRef DelimiterOf(ZRExecContext& ctxt, uint32_t kind)
+{
+    return kind == kZRChunkTermItem ? ctxt.GetItemDelimiter() : ctxt.GetLineDelimiter();
+}
+
+// A one-byte delimiter in native text that the options cannot fold: it is found with memchr.
+// Native text holds whole characters only, so only case folding could widen a match.
+struct ByteSearch {
+    const char* text = nullptr;  // null: use the general search
+    int byte = 0;
+};
+
+ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options)
+{
+    ByteSearch search;
+    const char* chars = ZRStringGetNativeCharPtr(string);
+    const char* pattern = ZRStringGetNativeCharPtr(delimiter);
+    if (chars == nullptr || pattern == nullptr || ZRStringGetLength(delimiter) != 1)
+        return search;
+    const auto byte = uint8_t(pattern[0]);
+    const bool hasCase = unsigned((byte | 0x20) - 'a') < 26u || byte >= 0x80;
+    if (hasCase && (options & kZRStringOptionCaseless) != 0)
+        return search;
+    search.text = chars;
+    search.byte = byte;
+    return search;
+}
+
+// The next occurrence of the delimiter in [p, limit).
+bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uint32_t limit, ZRStringRef delimiter,
+                   ZRStringOptions options, ZRRange* found)
+{
+    if (p >= limit)
+        return false;
+    if (search.text != nullptr) {
+        const void* at = std::memchr(search.text + p, search.byte, limit - p);
+        if (at == nullptr)
+            return false;
+        *found = ZRRange{uint32_t(static_cast<const char*>(at) - search.text), 1};
+        return true;
+    }
+    return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
+}
+
+// The region of count chunks after first delimiters in range: the text up to the delimiter that
+// ends the last one, {range end, 0} when too few delimiters.
+ZRRange ForwardRegion(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
+                      uint32_t count)
+{
+    ZRStringRef delimiter = DelimiterOf(ctxt, kind);
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    const ByteSearch search = ByteSearchFor(string, delimiter, options);
+    if (search.text == nullptr) {
+        ZRRange region;
+        ZRStringForwardDelimitedRegion(string, range, delimiter, ZRRange{first, count}, options, &region);
+        return region;
+    }
+    const uint32_t limit = std::min(range.offset + range.length, ZRStringGetLength(string));
+    uint32_t p = std::min(range.offset, limit);
+    ZRRange found;
+    for (uint32_t i = 0; i < first; ++i) {
+        if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
+            return ZRRange{limit, 0};
+        p = found.offset + 1;
+    }
+    uint32_t stop = limit;
+    for (uint32_t j = 0, from = p; j < count; ++j) {
+        if (!FindDelimiter(search, string, from, limit, delimiter, options, &found)) {
+            stop = limit;
+            break;
+        }
+        stop = found.offset;
+        from = found.offset + 1;
+    }
+    return ZRRange{p, stop - p};
+}
+
+// The end of the next paragraph from p: the nearer of a line feed and a paragraph separator.
+uint32_t ParagraphEnd(ZRStringRef string, uint32_t p, uint32_t limit, bool* found)
+{
+    uint32_t lf = limit, ps = limit, at;
+    const ZRRange rest{p, limit - p};
+    if (ZRStringFirstIndexOfCharInRange(string, kLineFeed, rest, kZRStringOptionExact, &at))
+        lf = at;
+    if (!ZRStringIsNative(string) &&
+        ZRStringFirstIndexOfCharInRange(string, kParagraphSeparator, ZRRange{p, lf - p}, kZRStringOptionExact, &at))
+        ps = at;
+    *found = lf < limit || ps < limit;
+    return std::min(lf, ps);
+}
+
+// Line, item and paragraph extents. Skipping counts the delimiters that are missing.
+void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint32_t limit, uint32_t kind,
+                      uint32_t first, uint32_t count, uint32_t* s, uint32_t* t, uint32_t* added)
+{
+    const bool paragraph = kind == kZRChunkTermParagraph;
+    ZRStringRef delimiter = DelimiterOf(ctxt, kind);
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    const ByteSearch search = ByteSearchFor(string, delimiter, options);
+    uint32_t p = e;
+    for (uint32_t i = 0; i < first; ++i) {
+        ZRRange found;
+        uint32_t at;
+        bool hit;
+        if (paragraph) {
+            hit = p < limit && ZRStringFirstIndexOfCharInRange(string, kLineFeed, ZRRange{p, limit - p},
+                                                               kZRStringOptionExact, &at);
+            found = ZRRange{at, 1};
+        } else {
+            hit = FindDelimiter(search, string, p, limit, delimiter, options, &found);
+        }
+        if (!hit) {
+            *added = first - i;
+            p = limit;
+            break;
+        }
+        p = found.offset + found.length;
+    }
+    *s = p;
+    *t = limit;
+    for (uint32_t j = 0; j < count && p < limit; ++j) {
+        const bool last = j + 1 == count;
+        if (paragraph) {
+            bool hit;
+            const uint32_t end = ParagraphEnd(string, p, limit, &hit);
+            if (!hit)
+                break;
+            if (last)
+                *t = end;
+            p = end + 1;
+            continue;
+        }
+        ZRRange found;
+        if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
+            break;
+        if (last)
+            *t = found.offset;
+        p = found.offset + found.length;
+    }
+}
+
+// The text of the range for the kinds the foundation maps over a whole string; the string itself
+// when the range covers it.
+bool RangeText(ZRStringRef string, uint32_t e, uint32_t limit, ZRStringRef* out)
+{
+    if (e == 0 && limit == ZRStringGetLength(string)) {
+        *out = ZRRetain(string);
+        return true;
+    }
+    return ZRStringCopySubstring(string, ZRRange{e, limit - e}, out);
+}
+
+bool TokenExtents(ZRStringRef string, uint32_t e, uint32_t limit, uint32_t first, uint32_t count, uint32_t* s,
+                  uint32_t* t)
+{
+    ZRScriptTokenChunkIterator tokens;
+    const ZRRange range{e, limit - e};
+    if (!tokens.Init(string, &range))
+        return false;
+    *s = *t = limit;
+    for (uint32_t i = 0; i < first; ++i)
+        if (!tokens.Next())
+            return true;
+    if (!tokens.Next())
+        return true;
+    *s = e + tokens.GetChunk().offset;
+    ZRRange last = tokens.GetChunk();
+    for (uint32_t j = 1; j < count && tokens.Next(); ++j)
+        last = tokens.GetChunk();
+    *t = e + last.offset + last.length;
+    return true;
+}
+
+// The data of the count function handed to the foundation's range resolution.
+struct CountRequest {
+    ZRExecContext* ctxt;
+    uint32_t kind;
+    ZRStringRef string;
+    bool failed;
+};
+
+uint32_t CountForResolution(const void* context, const ZRRange* range)
+{
+    auto* request = static_cast<CountRequest*>(const_cast<void*>(context));
+    const ZRRange whole{0, ZRStringGetLength(request->string)};
+    uint32_t count = 0;
+    if (!ZRCountChunksInRange(*request->ctxt, request->kind, request->string, range != nullptr ? *range : whole,
+                              &count))
+        request->failed = true;
+    return std::min<uint32_t>(count, INT32_MAX);
+}
+
+void WriteBadExtents()
+{
+    static constexpr char kText[] = "ZRChunk: ERROR bad extents\n";
+    ZRAutoRef<ZRStreamRef> stream;
+    if (ZRSStreamGetStandardError(stream.Out()))
+        ZRStreamWrite(stream.Get(), kText, sizeof kText - 1);
+    ZRErrorReset();
+}
+
+bool BadOrdinal(ZRExecContext& ctxt)
+{
+    WriteBadExtents();
+    return ctxt.ThrowError(kErrorBadExtents);
+}
+
+// Inserts the missing delimiters at the finish of a marked text that is a string.
+bool Fill(ZRExecContext& ctxt, uint32_t kind, uint32_t missing, ZRMarkedText& text)
+{
+    ZRStringRef delimiter = DelimiterOf(ctxt, kind);
+    ZRAutoRef<ZRStringRef> copy;
+    if (!ZRStringMutableCopy(static_cast<ZRStringRef>(text.text), copy.Out()) ||
+        !ZRStringPad(copy.Get(), text.finish, missing, delimiter))
+        return Failed(ctxt);
+    const uint32_t grown = missing * ZRStringGetLength(delimiter);
+    const uint32_t start = text.start, finish = text.finish, added = text.added;
+    text.Reset(copy.Take());
+    text.start = start + grown;
+    text.finish = finish + grown;
+    text.added = added + grown;
+    return true;
+}
+
+// Applies {first, count} chunks of the kind to the marked string, then fills.
+bool MarkExtents(ZRExecContext& ctxt, uint32_t kind, uint32_t first, uint32_t count, bool fill, bool whole,
+                 bool further, ZRMarkedText& text)
+{
+    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    const ZRRange range{text.start, text.GetLength()};
+    uint32_t s, t, missing = 0;
+    if (!ZRGetChunkExtents(ctxt, string, range, kind, first, count, whole, further, &s, &t, &missing))
+        return false;
+    text.start = s;
+    text.finish = std::max(s, t);
+    if (fill && missing > 0 && (kind == kZRChunkTermLine || kind == kZRChunkTermItem))
+        return Fill(ctxt, kind, missing, text);
+    return true;
+}
+
+// Resolves a 1-based, possibly negative, index range of the kind against the marked range.
+bool ResolveRange(ZRExecContext& ctxt, uint32_t kind, int32_t first, int32_t last, const ZRMarkedText& text,
+                  uint32_t* f, uint32_t* n)
+{
+    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    const ZRRange range{text.start, text.GetLength()};
+    if (kind == kZRChunkTermCodeunit)
+        return ZRChunkResolveCodeunitRange(string, &range, first, last, false, false, false, f, n) || Failed(ctxt);
+    CountRequest request{&ctxt, kind, string, false};
+    ZRChunkResolveRange(false, false, false, first, last, CountForResolution, &request, &range, f, n);
+    return !request.failed || Failed(ctxt);
+}
+
+// The extents of the ordinal: first to tenth, last, middle or any.
+bool ResolveOrdinal(ZRExecContext& ctxt, uint32_t ordinal, uint32_t count, uint32_t* f, uint32_t* n)
+{
+    if (ordinal >= kZRChunkTermFirst && ordinal <= kZRChunkTermTenth) {
+        *f = ordinal - kZRChunkTermFirst;
+        *n = 1;
+        return true;
+    }
+    if (ordinal != kZRChunkTermLast && ordinal != kZRChunkTermMiddle && ordinal != kZRChunkTermAny)
+        return BadOrdinal(ctxt);
+    *f = *n = 0;
+    if (count == 0)
+        return true;
+    *n = 1;
+    if (ordinal == kZRChunkTermLast)
+        *f = count - 1;
+    else if (ordinal == kZRChunkTermMiddle)
+        *f = count / 2;
+    else
+        *f = uint32_t(ZRRandomInteger(int32_t(std::min<uint32_t>(count, INT32_MAX))));
+    return true;
+}
+
+bool OrdinalNeedsCount(uint32_t ordinal)
+{
+    return ordinal == kZRChunkTermLast || ordinal == kZRChunkTermMiddle || ordinal == kZRChunkTermAny;
+}
+
+}  // namespace
+
+void ZRMarkedText::Reset(ZRValueRef value)
+{
+    ZRValueRelease(text);
+    text = value;
+    start = 0;
+    finish = ValueLength(value);
+    added = 0;
+}
+
+bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
+                       uint32_t count, bool whole, bool further, uint32_t* outStart, uint32_t* outEnd,
+                       uint32_t* outAdded)
+{
+    const uint32_t e = range.offset;
+    *outAdded = 0;
+    if (count == 0 && kind != kZRChunkTermCharacter && kind != kZRChunkTermWord) {
+        // No chunk at all: an empty selection where the range starts.
+        *outStart = *outEnd = std::min(e, ZRStringGetLength(string));
+        return true;
+    }
+    const uint32_t length = ZRStringGetLength(string);
+    const uint32_t limit = uint32_t(std::min<uint64_t>(length, uint64_t(e) + range.length));
+    if (limit == 0) {
+        *outStart = *outEnd = 0;
+        *outAdded = first;
+        return true;
+    }
+    uint64_t s = e, t = e;
+    uint32_t missing = 0;
+    switch (kind) {
+    case kZRChunkTermLine:
+    case kZRChunkTermItem:
+    case kZRChunkTermParagraph: {
+        uint32_t s32, t32;
+        DelimitedExtents(ctxt, string, e, limit, kind, first, count, &s32, &t32, &missing);
+        s = s32;
+        t = t32;
+        if (whole && !further) {
+            const uint32_t d = kind == kZRChunkTermParagraph ? 1 : ZRStringGetLength(DelimiterOf(ctxt, kind));
+            if (t >= limit && e < s && missing == 0)
+                s -= std::min<uint64_t>(d, s - e);
+            else
+                t += d;
+        }
+        break;
+    }
+    case kZRChunkTermWord: {
+        ZRStringRef lineDelimiter = ctxt.GetLineDelimiter();
+        const ZRStringOptions options = ctxt.GetStringOptions();
+        uint32_t p = SkipSpaceForward(string, e, limit);
+        for (uint32_t i = 0; i < first && p < limit; ++i)
+            ZRStringScanWord(string, lineDelimiter, options, true, &p);
+        s = std::min(p, limit);
+        for (uint32_t j = 0; j < count && p < limit; ++j)
+            ZRStringScanWord(string, lineDelimiter, options, j + 1 < count, &p);
+        t = std::min(p, limit);
+        if (whole && !further) {
+            t = SkipSpaceForward(string, uint32_t(t), limit);
+            if (t >= limit)
+                s = SkipSpaceBackward(string, uint32_t(s), e);
+            *outStart = uint32_t(s);
+            *outEnd = uint32_t(std::max(s, t));
+            return true;
+        }
+        // A word already ends before the space after it; an unclosed quoted word keeps the line
+        // delimiter that ends it, as the word iterator gives it.
+        break;
+    }
+    case kZRChunkTermSentence:
+    case kZRChunkTermTrueWord: {
+        ZRAutoRef<ZRStringRef> text;
+        ZRRange mapped;
+        if (!RangeText(string, e, limit, text.Out()))
+            return Failed(ctxt);
+        const bool ok = kind == kZRChunkTermSentence
+                            ? ZRStringMapSentenceIndices(text.Get(), kZRDefaultLocale, ZRRange{first, count}, &mapped)
+                            : ZRStringMapTrueWordIndices(text.Get(), kZRDefaultLocale, ZRRange{first, count}, &mapped);
+        if (!ok)
+            return Failed(ctxt);
+        s = uint64_t(e) + mapped.offset;
+        t = s + mapped.length;
+        break;
+    }
+    case kZRChunkTermToken: {
+        uint32_t s32, t32;
+        if (!TokenExtents(string, e, limit, first, count, &s32, &t32))
+            return Failed(ctxt);
+        s = s32;
+        t = t32;
+        break;
+    }
+    case kZRChunkTermCharacter:
+    case kZRChunkTermCodepoint: {
+        const ZRChunkType type = kind == kZRChunkTermCharacter ? kZRChunkTypeChar : kZRChunkTypeCodepoint;
+        if (ZRChunkEffectiveType(string, type) == kZRChunkTypeCodeunit) {
+            s = uint64_t(e) + first;
+            t = s + count;
+            break;
+        }
+        const ZRCharChunkType unit = kind == kZRChunkTermCharacter ? 2 : 1;
+        ZRRange before, mapped;
+        if (!ZRStringUnmapIndices(string, unit, ZRRange{0, e}, &before) ||
+            !ZRStringMapIndices(string, unit, ZRRange{before.length + first, count}, &mapped))
+            return Failed(ctxt);
+        s = mapped.offset;
+        t = uint64_t(mapped.offset) + mapped.length;
+        break;
+    }
+    default:  // code units and bytes
+        s = uint64_t(e) + first;
+        t = s + count;
+        break;
+    }
+    *outStart = uint32_t(std::min<uint64_t>(s, limit));
+    *outEnd = uint32_t(std::min<uint64_t>(t, limit));
+    *outAdded = missing;
+    return true;
+}
+
+bool ZRMarkChunkByRange(ZRExecContext& ctxt, uint32_t kind, int32_t first, int32_t last, bool fill, bool whole,
+                        bool further, ZRMarkedText& text)
+{
+    uint32_t f, n;
+    return ResolveRange(ctxt, kind, first, last, text, &f, &n) &&
+           MarkExtents(ctxt, kind, f, n, fill, whole, further, text);
+}
+
+bool ZRMarkChunkByOrdinal(ZRExecContext& ctxt, uint32_t kind, uint32_t ordinal, bool fill, bool whole,
+                          bool further, ZRMarkedText& text)
+{
+    uint32_t count = 0, f, n;
+    if (OrdinalNeedsCount(ordinal) &&
+        !ZRCountChunksInRange(ctxt, kind, static_cast<ZRStringRef>(text.text), ZRRange{text.start, text.GetLength()},
+                              &count))
+        return false;
+    return ResolveOrdinal(ctxt, ordinal, count, &f, &n) && MarkExtents(ctxt, kind, f, n, fill, whole, further, text);
+}
+
+bool ZRMarkBytesByRange(ZRExecContext&, int32_t first, int32_t last, ZRMarkedText& text)
+{
+    const ZRRange range{text.start, text.GetLength()};
+    uint32_t f = 0, n = 0;
+    ZRChunkResolveByteRange(static_cast<ZRDataRef>(text.text), &range, first, last, false, false, false, &f, &n);
+    const uint64_t s = std::min<uint64_t>(uint64_t(text.start) + f, text.finish);
+    text.finish = uint32_t(std::min<uint64_t>(s + n, text.finish));
+    text.start = uint32_t(s);
+    return true;
+}
+
+bool ZRMarkBytesByOrdinal(ZRExecContext& ctxt, uint32_t ordinal, ZRMarkedText& text)
+{
+    uint32_t f, n;
+    if (!ResolveOrdinal(ctxt, ordinal, text.GetLength(), &f, &n))
+        return false;
+    const uint64_t s = std::min<uint64_t>(uint64_t(text.start) + f, text.finish);
+    text.finish = uint32_t(std::min<uint64_t>(s + n, text.finish));
+    text.start = uint32_t(s);
+    return true;
+}
+
+bool ZRCountChunksInRange(ZRExecContext& ctxt, uint32_t kind, ZRStringRef string, ZRRange range, uint32_t* out)
+{
+    const uint32_t length = ZRStringGetLength(string);
+    *out = 0;
+    if (range.length == 0 || range.offset >= length)
+        return true;
+    const ZRChunkType type = ZRChunkTermCodeToChunkType(kind);
+    if (ZRChunkEffectiveType(string, type) == kZRChunkTypeCodeunit) {
+        *out = std::min(range.length, length - range.offset);
+        return true;
+    }
+    switch (type) {
+    case kZRChunkTypeLine:
+    case kZRChunkTypeItem:
+    case kZRChunkTypeParagraph: {
+        ZRDelimitedTextChunkIterator chunks(string, &range, type,
+                                            type == kZRChunkTypeParagraph ? kZRLineEndString : DelimiterOf(ctxt, kind));
+        chunks.SetOptions(ctxt.GetStringOptions());
+        *out = chunks.CountChunks();
+        return true;
+    }
+    case kZRChunkTypeWord: {
+        ZRWordTextChunkIterator chunks(string, &range, ctxt.GetLineDelimiter());
+        chunks.SetOptions(ctxt.GetStringOptions());
+        *out = chunks.CountChunks();
+        return true;
+    }
+    case kZRChunkTypeChar: {
+        ZRGraphemeTextChunkIterator chunks(string, &range);
+        *out = chunks.CountChunks();
+        return true;
+    }
+    case kZRChunkTypeCodepoint: {
+        ZRCodepointTextChunkIterator chunks(string, &range);
+        *out = chunks.CountChunks();
+        return true;
+    }
+    case kZRChunkTypeToken: {
+        ZRScriptTokenChunkIterator chunks;
+        if (!chunks.Init(string, &range))
+            return Failed(ctxt);
+        *out = chunks.CountChunks();
+        return true;
+    }
+    default: {
+        ZRBreakTextChunkIterator chunks(string, &range, type);
+        if (!chunks.Prepare())
+            return Failed(ctxt);
+        *out = chunks.CountChunks();
+        return true;
+    }
+    }
+}
+
+bool ZRMarkedTextCopySubstring(ZRExecContext& ctxt, const ZRMarkedText& text, ZRStringRef* out)
+{
+    return ZRStringCopySubstring(static_cast<ZRStringRef>(text.text), ZRRange{text.start, text.GetLength()}, out) ||
+           Failed(ctxt);
+}
+
+bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRDataRef* out)
+{
+    return ZRDataCopyRange(static_cast<ZRDataRef>(text.text), ZRRange{text.start, text.GetLength()}, out) ||
+           Failed(ctxt);
+}
+
+// --- Applying a chunk's terms.
+
+namespace {
+
+// A term's first and last numbers: its expression, or its range. Errors 71 and 70.
+bool EvalTermRange(ZRExecContext& ctxt, const ZRChunkTerm& term, int32_t* first, int32_t* last)
+{
+    if (!ctxt.EvalExprAsInt(term.start, kErrorChunkStart, first))
+        return false;
+    if (term.selector != kZRChunkSelectorRange) {
+        *last = *first;
+        return true;
+    }
+    return ctxt.EvalExprAsInt(term.end, kErrorChunkEnd, last);
+}
+
+bool IsNumbered(const ZRChunkTerm& term)
+{
+    return term.selector == kZRChunkSelectorByExpression || term.selector == kZRChunkSelectorRange;
+}
+
+// The marked string becomes data: its marked range, as bytes, all marked.
+bool MarkAsData(ZRExecContext& ctxt, ZRMarkedText& text)
+{
+    if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData)
+        return true;
+    ZRAutoRef<ZRStringRef> part;
+    ZRDataRef data;
+    if (!ZRMarkedTextCopySubstring(ctxt, text, part.Out()) || !ctxt.ConvertToData(part.Get(), &data))
+        return false;
+    text.Reset(data);
+    return true;
+}
+
+bool MarkBytes(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText& text)
+{
+    if (!MarkAsData(ctxt, text))
+        return false;
+    if (!IsNumbered(term))
+        return ZRMarkBytesByOrdinal(ctxt, term.selector, text);
+    int32_t first, last;
+    return EvalTermRange(ctxt, term, &first, &last) && ZRMarkBytesByRange(ctxt, first, last, text);
+}
+
+}  // namespace
+
+bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
+{
+    const ZRChunkTerm* const terms[] = {m_line, m_paragraph, m_sentence, m_item, m_word, m_trueWord,
+                                        m_token, m_character, m_codepoint, m_codeunit};
+    for (const ZRChunkTerm* term : terms) {
+        if (term == nullptr)
+            continue;
+        const uint32_t kind = term->code;
+        int32_t first, last;
+        if (IsNumbered(*term)) {
+            if (!EvalTermRange(ctxt, *term, &first, &last))
+                return false;
+        } else if (term->selector >= kZRChunkTermFirst && term->selector <= kZRChunkTermTenth) {
+            first = last = int32_t(term->selector - kZRChunkTermFirst + 1);
+        } else if (term->selector == kZRChunkTermLast) {
+            first = last = -1;
+        } else if (term->selector == kZRChunkTermMiddle || term->selector == kZRChunkTermAny) {
+            if (!ZRMarkChunkByOrdinal(ctxt, kind, term->selector, false, false, false, text))
+                return false;
+            continue;
+        } else {
+            return BadOrdinal(ctxt);
+        }
+        if ((kind == kZRChunkTermLine || kind == kZRChunkTermItem) && first >= 0 && last >= 0) {
+            // The common case: one forward search from the marked start.
+            const uint32_t from = first == 0 ? 0 : uint32_t(first - 1);
+            const uint32_t count = last < first ? 0 : uint32_t(last - first + 1);
+            ZRRange region = ForwardRegion(ctxt, static_cast<ZRStringRef>(text.text),
+                                           ZRRange{text.start, text.GetLength()}, kind, from, count);
+            if (count == 0)
+                region = ZRRange{text.start, 0};
+            text.start = region.offset;
+            text.finish = region.offset + region.length;
+            continue;
+        }
+        if (!ZRMarkChunkByRange(ctxt, kind, first, last, false, false, false, text))
+            return false;
+    }
+    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, text);
+}
+
+bool ZRChunk::MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRMarkedText& text)
+{
+    // Whether a finer term follows, from the line term's view down to the true word's; the token
+    // and character-level terms take the flag of the nearest coarser term present.
+    const bool belowTrueWord = m_character != nullptr || m_codepoint != nullptr || m_codeunit != nullptr ||
+                               m_byte != nullptr;
+    const bool belowWord = belowTrueWord || m_trueWord != nullptr;
+    const bool belowItem = belowWord || m_word != nullptr;
+    const bool belowSentence = belowItem || m_item != nullptr;
+    const bool belowParagraph = belowSentence || m_sentence != nullptr;
+    const bool belowLine = belowParagraph || m_paragraph != nullptr;
+    struct Step {
+        const ZRChunkTerm* term;
+        bool further;
+    };
+    bool inherited = false;
+    Step steps[10] = {{m_line, belowLine},         {m_paragraph, belowParagraph}, {m_sentence, belowSentence},
+                      {m_item, belowItem},         {m_word, belowWord},           {m_trueWord, belowTrueWord},
+                      {m_token, false},            {m_character, false},          {m_codepoint, false},
+                      {m_codeunit, false}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const ZRChunkTerm* term = steps[i].term;
+        if (i >= 6)
+            steps[i].further = inherited;
+        if (term == nullptr)
+            continue;
+        if (i < 6)
+            inherited = steps[i].further;
+        if (IsNumbered(*term)) {
+            int32_t first, last;
+            if (!EvalTermRange(ctxt, *term, &first, &last) ||
+                !ZRMarkChunkByRange(ctxt, term->code, first, last, fill, wholeChunk, steps[i].further, text))
+                return false;
+        } else if (!ZRMarkChunkByOrdinal(ctxt, term->code, term->selector, fill, wholeChunk, steps[i].further, text)) {
+            return false;
+        }
+    }
+    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, text);
+}

@@ -1,0 +1,284 @@
+// Chunk expressions: the expression node for a chain of chunk terms, from the finest kind to the
+// coarsest ("word 2 to 4 of line 3 of x", "button 3 of card 2 of stack s", "char 1 of me"). A chunk
+// parses itself from the script point, evaluates to the text (or data) it names, and is the target
+// of puts and counts. Text terms are applied by marking (exec/chunk_marking.h): the whole value is
+// kept and only a start and finish offset move, so reading a chunk copies nothing but the result
+// and a put into a chunk of a variable splices the variable's own text in place.
+//
+// The node owns its terms, their expressions, its source and its destination variable reference.
+#pragma once
+#include <cstdint>
+#include <new>
+
+#include "exec/chunk_marking.h"
+#include "foundation/types.h"
+#include "objects/object_target.h"
+#include "syntax/expression.h"
+
+class ZRExecContext;
+class ZRObject;
+struct ZRExecValue;
+
+// The terms and words of chunk expressions: ordinals 9-25, object kinds 30-60 (equal to the object
+// type codes where one exists), text kinds 61-71 and the array element kind 72.
+enum ZRChunkTermCode : uint32_t {
+    kZRChunkTermNone = 0,
+    kZRChunkTermRecent = 9,
+    kZRChunkTermThis = 10,  // also "current"
+    kZRChunkTermFirst = 11,
+    kZRChunkTermTenth = 20,
+    kZRChunkTermLast = 21,
+    kZRChunkTermNext = 22,
+    kZRChunkTermPrevious = 23,
+    kZRChunkTermMiddle = 24,
+    kZRChunkTermAny = 25,
+    kZRChunkTermURL = 30,
+    kZRChunkTermURLHeader = 31,
+    kZRChunkTermAlias = 32,
+    kZRChunkTermDocument = 33,
+    kZRChunkTermStack = 41,
+    kZRChunkTermAudioClip = 43,
+    kZRChunkTermVideoClip = 44,
+    kZRChunkTermBackground = 45,
+    kZRChunkTermCard = 46,
+    kZRChunkTermMarked = 47,
+    kZRChunkTermGroup = 48,
+    kZRChunkTermControl = 49,
+    kZRChunkTermButton = 50,
+    kZRChunkTermMenu = 51,
+    kZRChunkTermScrollbar = 52,
+    kZRChunkTermPlayer = 53,
+    kZRChunkTermImage = 54,
+    kZRChunkTermGraphic = 55,
+    kZRChunkTermEPS = 56,
+    kZRChunkTermMagnifier = 57,
+    kZRChunkTermColorPalette = 58,
+    kZRChunkTermWidget = 59,
+    kZRChunkTermField = 60,
+    kZRChunkTermLine = 61,
+    kZRChunkTermParagraph = 62,
+    kZRChunkTermSentence = 63,
+    kZRChunkTermItem = 64,
+    kZRChunkTermWord = 65,
+    kZRChunkTermTrueWord = 66,
+    kZRChunkTermToken = 67,
+    kZRChunkTermCharacter = 68,
+    kZRChunkTermCodepoint = 69,
+    kZRChunkTermCodeunit = 70,
+    kZRChunkTermByte = 71,
+    kZRChunkTermElement = 72,
+};
+
+// How a term selects: an ordinal code 9-25 (written before the kind: "the last line"), or one of
+// these.
+enum ZRChunkSelector : uint32_t {
+    kZRChunkSelectorById = 27,          // "button id 12"
+    kZRChunkSelectorByExpression = 28,  // "line 3", "button x"
+    kZRChunkSelectorRange = 29,         // "line 2 to 4"
+};
+
+// What a chunk starts from when it has no object terms of its own.
+enum ZRChunkOrigin : uint32_t {
+    kZRChunkOriginNone = 0,
+    kZRChunkOriginDestination = 1,  // made as a destination, container not found yet
+    kZRChunkOriginVariable = 2,
+    kZRChunkOriginSource = 3,
+    kZRChunkOriginMe = 4,
+    kZRChunkOriginMenuObject = 5,
+    kZRChunkOriginTarget = 6,
+    kZRChunkOriginTemplateButton = 7,  // the templates run to 18 in function-word order
+    kZRChunkOriginTemplateStack = 18,
+    kZRChunkOriginSelectedObject = 20,
+    kZRChunkOriginTopStack = 22,
+    kZRChunkOriginClickStack = 23,
+    kZRChunkOriginMouseStack = 24,
+    kZRChunkOriginFunction = 25,  // a field-or-object function; the function code says which
+    kZRChunkOriginOwner = 26,
+    kZRChunkOriginThisMe = 27,
+};
+
+// Prepositions of a put (the factor table's codes).
+enum ZRChunkPreposition : uint32_t {
+    kZRChunkPrepositionAfter = 1,
+    kZRChunkPrepositionBefore = 4,
+    kZRChunkPrepositionInto = 7,
+};
+
+// Parse errors of chunk expressions.
+constexpr uint16_t kZRParseErrorChunkBadChunk = 34;
+constexpr uint16_t kZRParseErrorChunkOriginSet = 35;
+constexpr uint16_t kZRParseErrorChunkSource = 36;
+constexpr uint16_t kZRParseErrorChunkTermOrder = 37;
+constexpr uint16_t kZRParseErrorChunkPreposition = 38;
+constexpr uint16_t kZRParseErrorChunkRangeSelector = 39;
+constexpr uint16_t kZRParseErrorChunkNoContainer = 41;
+constexpr uint16_t kZRParseErrorChunkRangeEnd = 42;
+constexpr uint16_t kZRParseErrorChunkTermExpression = 43;
+constexpr uint16_t kZRParseErrorChunkDestination = 44;
+constexpr uint16_t kZRParseErrorChunkOwner = 290;
+constexpr uint16_t kZRParseErrorChunkOwnerOf = 297;
+
+// One term: the kind, how it selects and its expressions. Owns its expressions, not the next term.
+struct ZRChunkTerm {
+    ZRChunkTerm() = default;
+    ZRChunkTerm(const ZRChunkTerm&) = delete;
+    ZRChunkTerm& operator=(const ZRChunkTerm&) = delete;
+    ~ZRChunkTerm();
+
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
+
+    uint32_t selector = kZRChunkSelectorByExpression;
+    ZRChunkTermCode code = kZRChunkTermNone;
+    uint32_t part = 0;  // 45 or 46 for "background field 2", "card button 3"
+    ZRExpression* start = nullptr;
+    ZRExpression* end = nullptr;  // range terms
+    ZRChunkTerm* next = nullptr;
+};
+
+// A whole chain of terms, from head on.
+void ZRChunkTermListDelete(ZRChunkTerm* head);
+
+// The foundation's chunk type of a text term code (line for every code that is not text).
+ZRChunkType ZRChunkTermCodeToChunkType(uint32_t code);
+
+// The variable a chunk put stores into, with the range its text terms marked.
+struct ZRVariableChunkTarget {
+    ZRVarRef* variable = nullptr;  // borrowed from the chunk
+    ZRChunkTermCode kind = kZRChunkTermNone;  // innermost text kind; 0 for the whole variable
+    ZRMarkedText text;
+};
+
+class ZRChunk : public ZRExpression {
+public:
+    // All terms empty; origin 1 for a destination, else 0.
+    explicit ZRChunk(bool isDestination);
+    ~ZRChunk() override;
+
+    // Reads the chunk from the point (the word that starts it is the next token). Errors go to
+    // the parse error list.
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    // The text (or data, for byte chunks) the chunk names; errors through the context.
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+    // The destination variable, else the source's own reference, else null.
+    ZRVarRef* GetVariableReference() override;
+
+    // --- Predicates.
+    bool HasObjectTerms() const;
+    // Any line, paragraph, sentence, item, trueword, word, token, character, codepoint or codeunit
+    // term (byte is asked apart).
+    bool HasTextTerms() const;
+    // Names text: a text function origin, or any text or byte term.
+    bool HasTextChunkTerms() const;
+    // No source, no text or byte terms, and a destination variable.
+    bool IsVariableChunk() const;
+    // A line term with no finer text term, or a line function.
+    bool IsLineChunk() const;
+    // The finest text kind present (byte, codeunit ... line), else 0.
+    ZRChunkTermCode GetInnermostTextKind() const;
+    ZRChunkOrigin GetOrigin() const { return m_origin; }
+    // The next chunk of a target list ("delete line 1 of x and line 3 of y"); not owned.
+    ZRChunk* GetNext() const { return m_next; }
+    void SetNext(ZRChunk* next) { m_next = next; }
+    uint32_t GetFunctionCode() const { return m_functionCode; }
+    uint8_t GetFlags() const { return m_flags; }
+    // The object the chunk's script belongs to, recorded for "me" and "this me".
+    ZRObject* GetScriptObject() const { return m_scriptObject; }
+    ZRExpression* GetSource() const { return m_source; }
+    // Object terms, chains outermost first (borrowed).
+    const ZRChunkTerm* GetURLTerm() const { return m_url; }
+    const ZRChunkTerm* GetStackTerms() const { return m_stacks; }
+    const ZRChunkTerm* GetBackgroundTerm() const { return m_background; }
+    const ZRChunkTerm* GetCardTerm() const { return m_card; }
+    const ZRChunkTerm* GetGroupTerms() const { return m_groups; }
+    const ZRChunkTerm* GetControlTerms() const { return m_controls; }
+
+    // Moves every text term the other chunk has into this one (replacing this one's term of the
+    // same kind) and records that the text terms were taken over.
+    void TakeTextTerms(ZRChunk& other);
+    // The key path of the element terms, outermost first: an array value gives all its elements,
+    // anything else its text. Error 66 on failure; *out is a new proper list.
+    bool EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out);
+
+    // --- Objects (exec/chunk_resolve.cpp).
+    // The object the chunk names, with the id of the card it is seen on (its part): "me", "this
+    // me", and in strict mode a variable or source whose text names an object (whose text terms
+    // this chunk then takes over). Returns the part id; out is empty when nothing was found, with
+    // an error raised unless the chunk names no object at all. Object terms and object functions
+    // need the object lookups of the stacks, which are not built yet: they raise the error of
+    // the step (72 stack, 62 background or group, 63 card, 69 control, 92 function).
+    uint32_t ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
+    // ResolveObject; no object leaves the status at error and answers false.
+    bool GetObject(ZRExecContext& ctxt, ZRObject** outObject, uint32_t* outPart, bool strict);
+    bool GetObjectAndPart(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
+
+    // --- Marking the text terms (exec/chunk_marking.cpp). Both apply the terms, coarsest first,
+    // to the marked text; a failing term leaves the context in error and answers false.
+    // For reading: no filling, no delimiter inclusion.
+    bool MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text);
+    // For a target: fill adds missing line and item delimiters, wholeChunk takes a chunk's
+    // delimiter with it.
+    bool MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRMarkedText& text);
+
+    // --- Targets (exec/chunk_target.cpp).
+    // The destination variable with the range its text terms mark (the variable's own text, not
+    // a copy). Errors 65 (no destination variable), 96 (the value is no text or data), 83
+    // (marking failed).
+    bool EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRVariableChunkTarget& out);
+    // Stores value (borrowed) into, after or before what the chunk names; binary stores data. True
+    // when the context holds no error afterwards.
+    bool Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRef value, bool binary);
+    // The same for an exec value, which it consumes.
+    bool PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRExecValue& value, bool binary);
+    // The number of chunks of the kind in what the chunk names: bytes, elements and text kinds of
+    // its value (error 66 when it cannot be evaluated).
+    bool CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t part, uint32_t* out);
+
+private:
+    friend class ZRChunkParser;
+
+    // The slot of a term kind; null for kinds without one.
+    ZRChunkTerm** TextSlot(uint32_t code);
+    // The value the chunk's terms apply to, before text marking; none when there is nothing.
+    bool EvalBase(ZRExecContext& ctxt, ZRExecValue& out);
+
+    ZRChunkTerm* m_url = nullptr;
+    ZRChunkTerm* m_stacks = nullptr;
+    ZRChunkTerm* m_background = nullptr;
+    ZRChunkTerm* m_card = nullptr;
+    ZRChunkTerm* m_groups = nullptr;
+    ZRChunkTerm* m_controls = nullptr;
+    ZRChunkTerm* m_elements = nullptr;
+    ZRChunkTerm* m_line = nullptr;
+    ZRChunkTerm* m_token = nullptr;
+    ZRChunkTerm* m_item = nullptr;
+    ZRChunkTerm* m_word = nullptr;
+    ZRChunkTerm* m_character = nullptr;
+    ZRChunkTerm* m_codepoint = nullptr;
+    ZRChunkTerm* m_codeunit = nullptr;
+    ZRChunkTerm* m_byte = nullptr;
+    ZRChunkTerm* m_paragraph = nullptr;
+    ZRChunkTerm* m_sentence = nullptr;
+    ZRChunkTerm* m_trueWord = nullptr;
+    ZRExpression* m_source = nullptr;
+    ZRVarRef* m_destination = nullptr;
+    ZRObject* m_scriptObject = nullptr;
+    ZRChunkOrigin m_origin = kZRChunkOriginNone;
+    uint32_t m_functionCode = 0;
+    uint8_t m_flags = 0;  // kZRChunkFlag...
+    ZRChunk* m_next = nullptr;
+};
+
+// Deletes a target list from *head on, following the next links, and clears *head.
+void ZRChunkListDelete(ZRChunk** head);
+
+// Flags of a chunk.
+constexpr uint8_t kZRChunkFlagMarked = 1u << 0;          // the card term selects among marked cards
+constexpr uint8_t kZRChunkFlagTextTermsTaken = 1u << 1;  // text terms taken over from another chunk
+
+// Stores value (borrowed) into the variable target: "into" replaces the marked range, "after" and
+// "before" insert at its finish or start; a whole variable (kind 0) takes the put mode. A target
+// that was filled stores its filled text. The target's text is released first, so that the
+// variable's own text is changed in place.
+bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
+                        ZRChunkPreposition preposition);

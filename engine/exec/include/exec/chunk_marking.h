@@ -1,0 +1,78 @@
+// Marking text chunks: a marked text holds a whole value and a start and finish offset, and each
+// text term narrows the range to its chunks inside what the previous term left. Lines and items
+// are found by searching forward from the marked start for the delimiter; characters and code
+// points of text whose every character is one code unit are counted directly, never walked.
+// Reading a chunk copies only the final range; a target keeps the value itself so that a put can
+// splice it. Also here: counting chunks, and the script-token iterator that loops over tokens.
+#pragma once
+#include <cstdint>
+
+#include "foundation/chunk_iterator.h"
+#include "foundation/types.h"
+#include "syntax/script_point.h"
+
+class ZRExecContext;
+
+// A value (a string, or data for byte chunks) with a marked range of its code units or bytes.
+// The value is owned. added counts the code units that filling inserted.
+struct ZRMarkedText {
+    ZRMarkedText() = default;
+    ZRMarkedText(const ZRMarkedText&) = delete;
+    ZRMarkedText& operator=(const ZRMarkedText&) = delete;
+    ~ZRMarkedText() { Reset(nullptr); }
+
+    // Takes over value (which may be null) and marks all of it.
+    void Reset(ZRValueRef value);
+    // The value released; the offsets stay.
+    void Release() { Reset(nullptr), start = finish = 0; }
+    uint32_t GetLength() const { return finish > start ? finish - start : 0; }
+
+    ZRValueRef text = nullptr;
+    uint32_t start = 0;
+    uint32_t finish = 0;
+    uint32_t added = 0;
+};
+
+// The extents of count chunks of the kind (a text term code) after first chunks, inside range of
+// the string: *outStart and *outEnd are absolute offsets, *outAdded the number of line or item
+// delimiters missing before the first chunk. With whole set and further clear, the chunk's
+// delimiter is taken with it. Every function here that can fail sets the context's status to error
+// when it does, with nothing pending; the caller records its own code.
+bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
+                       uint32_t count, bool whole, bool further, uint32_t* outStart, uint32_t* outEnd,
+                       uint32_t* outAdded);
+
+// Narrows the marked text to chunks first to last (1-based, negative from the end) of the kind,
+// or to the chunk an ordinal (11-21, 24, 25) names; other ordinals are error 810. fill inserts
+// missing line and item delimiters (the text then becomes a copy of its own). False with the
+// context in error.
+bool ZRMarkChunkByRange(ZRExecContext& ctxt, uint32_t kind, int32_t first, int32_t last, bool fill, bool whole,
+                        bool further, ZRMarkedText& text);
+bool ZRMarkChunkByOrdinal(ZRExecContext& ctxt, uint32_t kind, uint32_t ordinal, bool fill, bool whole,
+                          bool further, ZRMarkedText& text);
+// The same over the bytes of data.
+bool ZRMarkBytesByRange(ZRExecContext& ctxt, int32_t first, int32_t last, ZRMarkedText& text);
+bool ZRMarkBytesByOrdinal(ZRExecContext& ctxt, uint32_t ordinal, ZRMarkedText& text);
+
+// The number of chunks of the kind inside range of the string.
+bool ZRCountChunksInRange(ZRExecContext& ctxt, uint32_t kind, ZRStringRef string, ZRRange range, uint32_t* out);
+
+// The marked range as a new string or data (*out); a failure sets the context's status to error.
+bool ZRMarkedTextCopySubstring(ZRExecContext& ctxt, const ZRMarkedText& text, ZRStringRef* out);
+bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRDataRef* out);
+
+// Script tokens of a text as chunks: the reader's tokens, string literals without their quotes.
+// A reader error ends the iteration; the reader adds no parse errors.
+class ZRScriptTokenChunkIterator final : public ZRTextChunkIterator {
+public:
+    ZRScriptTokenChunkIterator() = default;
+    ~ZRScriptTokenChunkIterator() override;
+
+    // Over the string, or the range of it (whose text is then iterated). False with out-of-memory
+    // pending.
+    bool Init(ZRStringRef string, const ZRRange* range);
+    bool Next() override;
+
+private:
+    ZRScriptPoint m_point;
+};

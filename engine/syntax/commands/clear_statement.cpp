@@ -1,0 +1,91 @@
+// Deleting variables and text chunks of variables. Every target's range is found before any
+// text is removed, and ranges are removed from the last to the first, so that deleting line 1
+// and line 2 of a variable removes the two lines that were there when the statement began.
+#include "syntax/clear_statement.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "exec/chunk.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/var_ref.h"
+#include "foundation/name.h"
+#include "syntax/keyword_table.h"
+#include "syntax/script_point.h"
+#include "syntax/statement_targets.h"
+
+namespace {
+
+constexpr uint16_t kErrorNoVariable = 78;
+constexpr ZRScriptErrorCode kErrorMixedTargets = 640;
+
+bool IsVariableTextChunk(const ZRChunk& chunk)
+{
+    return const_cast<ZRChunk&>(chunk).GetVariableReference() != nullptr && chunk.GetSource() == nullptr &&
+           chunk.HasTextChunkTerms();
+}
+
+}  // namespace
+
+ZRClearStatement::~ZRClearStatement()
+{
+    ZRChunkListDelete(&m_targets);
+    delete m_variable;
+}
+
+ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptPoint start(sp);
+    ZRScriptSymbol symbol;
+    const ZRKeywordRow* row;
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
+        sp.LookupKeyword(kZRKeywordTableHandlerTypes, &row) == kZRParseNormal &&
+        row->type == kZRTokenTypeDeclaration) {
+        ZRNameRef name;
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || !ZRScriptPointGetTokenName(sp, &name) ||
+            sp.FindVariable(name, &m_variable) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorNoVariable);
+        return m_variable->ParseKeys(sp);
+    }
+    sp.Assign(start);
+    ++ZRsuppresserrors;
+    const ZRParseStatus targets = ZRStatementParseTargetList(sp, &m_targets, true);
+    --ZRsuppresserrors;
+    if (targets != kZRParseNormal) {
+        sp.Assign(start);
+        return kZRParseError;
+    }
+    // Only text chunks of variables are deleted here; other targets wait for their bodies.
+    return m_targets != nullptr && IsVariableTextChunk(*m_targets) ? kZRParseNormal : kZRParseError;
+}
+
+void ZRClearStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_variable != nullptr) {
+        m_variable->Remove(ctxt);
+        return;
+    }
+    struct Range {
+        ZRVarRef* variable;
+        ZRRange range;
+    };
+    std::vector<Range> ranges;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
+        if (!IsVariableTextChunk(*target)) {
+            ctxt.ThrowError(kErrorMixedTargets);
+            return;
+        }
+        ZRVariableChunkTarget marked;
+        if (!target->EvalVariableChunk(ctxt, true, false, marked))
+            return;
+        ranges.push_back(Range{marked.variable, ZRRange{marked.text.start, marked.text.GetLength()}});
+    }
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Range& a, const Range& b) { return a.range.offset > b.range.offset; });
+    for (const Range& range : ranges)
+        if (!range.variable->DeleteRange(ctxt, range.range))
+            return;
+}

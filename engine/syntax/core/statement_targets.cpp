@@ -1,0 +1,81 @@
+// Reading a list of chunk targets joined by "and".
+#include "syntax/statement_targets.h"
+
+#include <new>
+
+#include "exec/chunk.h"
+#include "foundation/error.h"
+#include "syntax/keyword_table.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+constexpr uint32_t kAndOperator = 25;
+
+ZRParseStatus Fail(ZRScriptPoint& sp, ZRChunk** head, uint16_t code)
+{
+    ZRChunkListDelete(head);
+    if (ZRErrorIsPending())
+        return kZRParseError;
+    return ZRScriptPointThrowParseError(sp, code);
+}
+
+// Whether the next token is "else"; the point does not move.
+bool ElseFollows(ZRScriptPoint& sp)
+{
+    ZRScriptPoint here(sp);
+    ZRScriptSymbol symbol;
+    const ZRKeywordRow* row;
+    const bool found = ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
+                       sp.LookupKeyword(kZRKeywordTableCommands, &row) == kZRParseNormal &&
+                       row->type == kZRTokenTypeElse;
+    sp.Assign(here);
+    return found;
+}
+
+}  // namespace
+
+ZRParseStatus ZRStatementParseTargetList(ZRScriptPoint& sp, ZRChunk** head, bool destination)
+{
+    *head = nullptr;
+    ZRChunk* last = nullptr;
+    for (;;) {
+        if (ElseFollows(sp))
+            return kZRParseNormal;
+        ZRChunk* chunk = new (std::nothrow) ZRChunk(destination);
+        if (chunk == nullptr)
+            return Fail(sp, head, kZRParseErrorTargetList);
+        if (last == nullptr)
+            *head = chunk;
+        else
+            last->SetNext(chunk);
+        last = chunk;
+        if (chunk->Parse(sp, false) != kZRParseNormal)
+            return Fail(sp, head, kZRParseErrorTargetList);
+        ZRScriptPoint beforeWord(sp);
+        ZRScriptSymbol symbol;
+        const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+        if (read == kZRParseEndOfLine || read == kZRParseEndOfScript)
+            return kZRParseNormal;
+        if (read != kZRParseNormal)
+            return Fail(sp, head, kZRParseErrorTargetSeparator);
+        const ZRKeywordRow* row;
+        if (sp.LookupKeyword(kZRKeywordTableCommands, &row) == kZRParseNormal && row->type == kZRTokenTypeElse) {
+            sp.Assign(beforeWord);
+            return kZRParseNormal;
+        }
+        if (sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal)
+            return Fail(sp, head, kZRParseErrorTargetSeparator);
+        if (row->type == kZRTokenTypeTo) {
+            sp.Assign(beforeWord);
+            return kZRParseNormal;
+        }
+        if (row->type != kZRTokenTypeBinaryOperator || row->code != kAndOperator)
+            return Fail(sp, head, kZRParseErrorTargetSeparator);
+        ZRScriptPoint afterAnd(sp);
+        const ZRParseStatus next = ZRScriptPointNext(sp, &symbol);
+        if (next != kZRParseNormal)
+            return Fail(sp, head, kZRParseErrorTargetList);
+        sp.Assign(afterAnd);
+    }
+}

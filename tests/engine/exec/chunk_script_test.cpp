@@ -1,0 +1,62 @@
+// Chunk expressions inside scripts: reading chunks of parameters and locals, and delimiters set
+// by the script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/script_harness.h"
+
+TEST(ChunkScripts, ReadChunksOfVariables)
+{
+    struct Case {
+        const char* expression;
+        const char* value;
+        const char* result;
+    };
+    static constexpr Case kCases[] = {
+        {"word 2 of x", "one two three", "two"},
+        {"item 2 of line 2 of x", "a\nb,c,d", "c"},
+        {"the last char of x", "hello", "o"},
+        {"char 2 to -2 of x", "hello", "ell"},
+        {"line 2 of x", "no delimiter", ""},
+        {"word 1 of line 1 of x", "  lead\nnext", "lead"},
+        {"token 2 of x", "put \"a\" into y", "a"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t x\nprobe ") + c.expression + "\nend t"));
+        EXPECT_EQ(harness.Send("t", {c.value}), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.result});
+    }
+}
+
+TEST(ChunkScripts, PutIntoChunksOfVariables)
+{
+    struct Case {
+        const char* statements;
+        const char* value;
+        const char* result;
+    };
+    static constexpr Case kCases[] = {
+        {"put \"x\" into item 5 of v", "a,b", "a,b,,,x"},
+        {"put \"x\" before word 2 of v", "one two", "one xtwo"},
+        {"put \"!\" after line 1 of v", "a\nb", "a!\nb"},
+        {"put \"q\" into char 1 of line 2 of v", "ab\ncd", "ab\nqd"},
+        {"put \"new\" into v", "old", "new"},
+        {"put \"z\" into the last item of v", "a,b,c", "a,b,z"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.statements);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t v\n") + c.statements + "\nprobe v\nend t"));
+        EXPECT_EQ(harness.Send("t", {c.value}), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.result});
+    }
+    // A destination that names no variable is a parse error of the put.
+    ScriptHarness harness;
+    EXPECT_FALSE(harness.SetScript("on t\nput 1 into line 2 of \"x\"\nend t"));
+}
