@@ -66,6 +66,7 @@ private:
     Step PlusOrMinus(int16_t code);
     Step CloseParenthesis();
     Step PropertyWord();
+    Step PropertyReference(bool* noReference);
     Step NameAsValue(ZRNameRef name, bool fromFunctionWord, uint16_t undeclaredError = kZRParseErrorBadValue);
     Step WordItself(ZRNameRef name);
     Step Attach(ZRExpression* operand);
@@ -363,9 +364,9 @@ ExpressionParser::Step ExpressionParser::CloseParenthesis()
     return kContinue;
 }
 
-// A property word (or "effective", or "url" after "the"): the property node reads the reference
-// from the word on. A word that turns out to be no reference is read as a name.
-ExpressionParser::Step ExpressionParser::PropertyWord()
+// Reads a property reference from the current word on and links it into the tree. When the word
+// is no reference here, *noReference is set and the word has been read again for the caller.
+ExpressionParser::Step ExpressionParser::PropertyReference(bool* noReference)
 {
     NodeHolder property{new (std::nothrow) ZRProperty()};
     if (property.node == nullptr)
@@ -375,19 +376,29 @@ ExpressionParser::Step ExpressionParser::PropertyWord()
     if (parsed == kZRParseError)
         return kFail;
     if (parsed == kZRParseNoMatch) {
+        *noReference = true;
         ZRScriptSymbol symbol;
-        if (ZRScriptPointNext(m_sp, &symbol) != kZRParseNormal)
-            return kFail;
-        ZRNameRef name;
-        if (!ZRScriptPointGetTokenName(m_sp, &name))
-            return kFail;
-        ZRAutoRef<ZRNameRef> held(ZRRetain(name));
-        return NameAsValue(held.Get(), false, kZRParseErrorProperty);
+        return ZRScriptPointNext(m_sp, &symbol) == kZRParseNormal ? kContinue : kFail;
     }
     if (Attach(property.Take()) == kFail)
         return kFail;
     m_expectOperand = m_afterThe = false;
     return kContinue;
+}
+
+// A property word (or "effective", or "url" after "the"). A word that turns out to be no
+// reference is read as a name.
+ExpressionParser::Step ExpressionParser::PropertyWord()
+{
+    bool noReference = false;
+    const Step step = PropertyReference(&noReference);
+    if (!noReference || step == kFail)
+        return step;
+    ZRNameRef name;
+    if (!ZRScriptPointGetTokenName(m_sp, &name))
+        return kFail;
+    ZRAutoRef<ZRNameRef> held(ZRRetain(name));
+    return NameAsValue(held.Get(), false, kZRParseErrorProperty);
 }
 
 // A token that is no keyword.
@@ -398,21 +409,10 @@ ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
         // user function in the "the" form. Only a word can name a function.
         if (symbol != kZRScriptSymbolIdentifier)
             return Error(kZRParseErrorBadFactor);
-        NodeHolder property{new (std::nothrow) ZRProperty()};
-        if (property.node == nullptr)
-            return kFail;
-        ZRScriptPointBackup(m_sp);
-        const ZRParseStatus parsed = property.node->Parse(m_sp, true);
-        if (parsed == kZRParseError)
-            return kFail;
-        if (parsed == kZRParseNormal) {
-            if (Attach(property.Take()) == kFail)
-                return kFail;
-            m_expectOperand = m_afterThe = false;
-            return kContinue;
-        }
-        if (ZRScriptPointNext(m_sp, &symbol) != kZRParseNormal)
-            return kFail;
+        bool noReference = false;
+        const Step step = PropertyReference(&noReference);
+        if (!noReference || step == kFail)
+            return step;
         ZRAutoRef<ZRNameRef> name;
         ZRNameRef borrowed;
         if (!ZRScriptPointGetTokenName(m_sp, &borrowed))

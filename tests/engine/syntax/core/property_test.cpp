@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "exec/exec_context.h"
+#include "exec/interface_state.h"
+#include "runtime/globals.h"
 #include "library/global_properties.h"
 #include "parse_fixture.h"
 #include "support/script_harness.h"
@@ -147,6 +149,76 @@ TEST(GlobalProperties, ScriptsReadAndSetThem)
         ASSERT_FALSE(harness.Probes().empty());
         EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
     }
+}
+
+// Engine-wide settings outlive a harness: each case puts back what it may change.
+class InterfaceSettings : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        ZRidlerate = m_idleRate;
+        ZRjpegquality = m_jpegQuality;
+        ZRlockscreen = m_lockScreen;
+        ZRgridon = m_grid;
+        ZRdragdelta = m_dragDelta;
+        ZRusermodify = m_userModify;
+    }
+
+    uint32_t m_idleRate = ZRidlerate;
+    uint32_t m_jpegQuality = ZRjpegquality;
+    uint16_t m_lockScreen = ZRlockscreen;
+    bool m_grid = ZRgridon;
+    uint16_t m_dragDelta = ZRdragdelta;
+    bool m_userModify = ZRusermodify;
+};
+
+TEST_F(InterfaceSettings, SettersKeepTheirRules)
+{
+    struct Case {
+        const char* statements;
+        const char* probe;
+        const char* expected;
+    };
+    const Case kCases[] = {
+        {"set the idleRate to 0", "the idleRate", "1"},
+        {"set the idleTicks to 3", "the idleRate & comma & the idleTicks", "50,3"},
+        {"set the idleTicks to 0", "the idleRate & comma & the idleTicks", "1,0"},
+        {"set the idleTicks to 4000000000", "the idleRate > 1000000", "true"},
+        {"set the jpegQuality to 150", "the jpegQuality", "100"},
+        {"set the lockScreen to true\n set the lockScreen to true\n set the lockScreen to false", "the lockScreen",
+         "true"},
+        {"set the lockScreen to false", "the lockScreen", "false"},
+        {"set the lockScreen to true\n set the lockScreen to false", "the lockScreen", "false"},
+        {"set the grid to true", "the grid", "true"},
+        {"set the dragDelta to 7", "the dragDelta", "7"},
+        // Settings whose families come later keep the value the engine starts with.
+        {"set the multiEffect to true", "the multiEffect", "false"},
+        {"set the editMenus to false", "the editMenus", "true"},
+        {"set the textFont to \"Courier\"", "the textFont", ""},
+        {"set the bufferMode to \"256\"", "the bufferMode & comma & the colorMap", "millions,fixed"},
+        {"set the userModify to false", "the userModify", "true"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.statements);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on test\n ") + c.statements + "\n probe " + c.probe +
+                                      "\nend test\n"))
+            << testing::PrintToString(harness.ParseErrors());
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
+        TearDown();
+    }
+}
+
+TEST_F(InterfaceSettings, SixteenBitSettingsRefuseLargerValues)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n set the dragDelta to 70000\nend test\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusError);
+    const std::vector<int> codes = harness.ExecErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 453), codes.end()) << testing::PrintToString(codes);
+    EXPECT_EQ(ZRdragdelta, m_dragDelta);
 }
 
 TEST(GlobalProperties, SettingsLastForTheHandlerThatSetThem)
