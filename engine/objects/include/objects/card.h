@@ -49,6 +49,9 @@ public:
     void RemoveObject(ZRObject* control);
 
     bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
+    void SetMarked(bool marked) { SetFlag(marked, kZRCardFlagMarked); }
+    // The ids of the groups on the card, in the order they were placed.
+    const std::vector<uint32_t>& GetGroupIds() const { return m_groupIds; }
 
     // The card record of stack files (objects/card_record.cpp): tag 4, the common record, the
     // property sets and one object-pointer record per group the card holds.
