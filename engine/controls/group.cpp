@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "exec/exec_context.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
+#include "runtime/engine_names.h"
 
 ZRControl* ZRsavedgroups = nullptr;
 
@@ -86,4 +88,35 @@ bool ZRGroup::ComputeBounds()
         return false;
     SetRect(bounds);
     return true;
+}
+
+ZRExecStatus ZRGroup::SendCloseControl()
+{
+    ZRExecStatus status = kZRExecStatusNormal;
+    ZRRingForEach(m_controls, [&status](ZRControl* control) {
+        if (control->GetType() == kZRObjectTypeGroup)
+            status = static_cast<ZRGroup*>(control)->SendCloseControl();
+        return status != kZRExecStatusError;
+    });
+    if (status == kZRExecStatusError)
+        return status;
+    return SendMessageIfHandled(kZRObjectHandlesCloseControl, ZREngineName<"closeControl">()) == kZRExecStatusError
+               ? kZRExecStatusError
+               : kZRExecStatusNormal;
+}
+
+ZRExecStatus ZRGroup::SendOpenControl(bool preOpen)
+{
+    ZRExecStatus status =
+        preOpen ? SendMessageIfHandled(kZRObjectHandlesPreOpenControl, ZREngineName<"preOpenControl">())
+                : SendMessageIfHandled(kZRObjectHandlesOpenControl, ZREngineName<"openControl">());
+    if (status == kZRExecStatusError)
+        return status;
+    status = kZRExecStatusNormal;
+    ZRRingForEach(m_controls, [&status, preOpen](ZRControl* control) {
+        if (control->GetType() == kZRObjectTypeGroup)
+            status = static_cast<ZRGroup*>(control)->SendOpenControl(preOpen);
+        return status != kZRExecStatusError;
+    });
+    return status;
 }

@@ -7,12 +7,14 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "exec/result.h"
+#include "exec/script_handler.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "objects/object.h"
 #include "runtime/globals.h"
@@ -205,4 +207,44 @@ void ZRRuntimeGetScriptExecutionErrors(ZRExecContext&, ZRStringRef& r)
 void ZRRuntimeGetScriptParsingErrors(ZRExecContext&, ZRStringRef& r)
 {
     r = ZRRetain(kZREmptyString);
+}
+
+void ZRRuntimeEvalParam(ZRExecContext& ctxt, int32_t index, ZRValueRef& r)
+{
+    ZRScriptHandler* handler = ctxt.GetHandler();
+    if (handler == nullptr || index < 0) {
+        r = ZRRetain(ZRValueRef(kZREmptyString));
+        return;
+    }
+    r = ZRRetain(handler->GetParameter(uint32_t(index)));
+}
+
+void ZRRuntimeEvalParamCount(ZRExecContext& ctxt, int32_t& r)
+{
+    ZRScriptHandler* handler = ctxt.GetHandler();
+    r = handler != nullptr ? handler->GetParameterCount() : 0;
+}
+
+void ZRRuntimeEvalParams(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    ZRScriptHandler* handler = ctxt.GetHandler();
+    if (handler == nullptr) {
+        r = ZRRetain(kZREmptyString);
+        return;
+    }
+    const bool function = handler->GetType() == kZRScriptHandlerTypeFunction;
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringMutableCopy(ZRNameGetString(handler->GetName()), text.Out()) ||
+        !ZRStringAppendNativeChar(text.Get(), function ? '(' : ' '))
+        return Fail(ctxt);
+    for (uint32_t index = 1; index <= handler->GetParameterCount(); index++) {
+        ZRAutoRef<ZRStringRef> value;
+        if (!ctxt.ConvertToString(handler->GetParameter(index), value.Out()))
+            return Fail(ctxt);
+        if ((index > 1 && !ZRStringAppendNativeChar(text.Get(), ',')) || !ZRStringAppendNativeChar(text.Get(), '"') ||
+            !ZRStringAppend(text.Get(), value.Get()) || !ZRStringAppendNativeChar(text.Get(), '"'))
+            return Fail(ctxt);
+    }
+    if ((function && !ZRStringAppendNativeChar(text.Get(), ')')) || !ZRStringCopy(text.Get(), &r))
+        Fail(ctxt);
 }

@@ -35,11 +35,6 @@ constexpr ZRScriptErrorCode kErrorContainers = 1;
 
 constexpr uint32_t kRepeatWith = 7;
 
-ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
-{
-    return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, code);
-}
-
 bool SkipTargetWord(ZRScriptPoint& sp)
 {
     return ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0) == kZRParseNormal ||
@@ -59,10 +54,10 @@ ZRParseStatus ZRCallStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
     if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
-        return Fail(sp, kErrorMessage);
+        return ZRScriptPointFail(sp, kErrorMessage);
     // TODO(issue 31): the target chunk, then an optional delay; "send script"; the program form.
     if (SkipTargetWord(sp))
-        return Fail(sp, kErrorTarget);
+        return ZRScriptPointFail(sp, kErrorTarget);
     return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
 }
 
@@ -101,20 +96,20 @@ ZRParseStatus ZRDispatchStatement::Parse(ZRScriptPoint& sp)
     else if (read == kZRParseNormal)
         ZRScriptPointBackup(sp);
     if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
-        return Fail(sp, kErrorDispatchMessage);
+        return ZRScriptPointFail(sp, kErrorDispatchMessage);
     // TODO(issue 31): "to" and the target chunk.
     if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0) == kZRParseNormal)
-        return Fail(sp, kErrorDispatchTarget);
+        return ZRScriptPointFail(sp, kErrorDispatchTarget);
     if (ZRScriptPointSkipToken(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith) != kZRParseNormal)
         return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
     read = ZRScriptPointNext(sp, &symbol);
     if (read == kZRParseError)
         return kZRParseError;
     if (read != kZRParseNormal)
-        return Fail(sp, kErrorDispatchParameters);
+        return ZRScriptPointFail(sp, kErrorDispatchParameters);
     ZRScriptPointBackup(sp);
     if (ZRStatementParseParameters(sp, &m_parameters) != kZRParseNormal)
-        return Fail(sp, kErrorDispatchParameters);
+        return ZRScriptPointFail(sp, kErrorDispatchParameters);
     m_containerCount = ZRParameterListCountVarRefs(m_parameters);
     return kZRParseNormal;
 }

@@ -53,19 +53,9 @@ constexpr uint32_t kRepeatWith = 7;
 constexpr uint32_t kOfOn = 9;
 constexpr uint32_t kShowHideMessage = 9;
 
-ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
-{
-    return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, code);
-}
-
-bool Skip(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
-{
-    return ZRScriptPointSkipToken(sp, table, type, code) == kZRParseNormal;
-}
-
 bool SkipMessageBoxWord(ZRScriptPoint& sp)
 {
-    return Skip(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage);
+    return ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage);
 }
 
 }  // namespace
@@ -84,43 +74,43 @@ ZRParseStatus ZRPutStatement::ParseCookie(ZRScriptPoint& sp)
 {
     m_kind = kKindCookie;
     if (sp.ParseExpression(true, false, &m_cookieName) != kZRParseNormal)
-        return Fail(sp, kErrorValue);
-    if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatFor) &&
+        return ZRScriptPointFail(sp, kErrorValue);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatFor) &&
         sp.ParseExpression(true, false, &m_cookiePath) != kZRParseNormal)
-        return Fail(sp, kErrorValue);
-    if (Skip(sp, kZRKeywordTableFactors, kZRTokenTypeOf, kOfOn) &&
+        return ZRScriptPointFail(sp, kErrorValue);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, kOfOn) &&
         sp.ParseExpression(true, false, &m_cookieDomain) != kZRParseNormal)
-        return Fail(sp, kErrorValue);
-    Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith);
+        return ZRScriptPointFail(sp, kErrorValue);
+    ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith);
     if (sp.ParseExpression(true, false, &m_value) != kZRParseNormal)
-        return Fail(sp, kErrorValue);
-    if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatUntil) &&
+        return ZRScriptPointFail(sp, kErrorValue);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatUntil) &&
         sp.ParseExpression(true, false, &m_cookieExpiry) != kZRParseNormal)
-        return Fail(sp, kErrorValue);
+        return ZRScriptPointFail(sp, kErrorValue);
     return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
 }
 
 ZRParseStatus ZRPutStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    m_secure = Skip(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputSecure);
-    m_httpOnly = Skip(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputHttpOnly);
-    if (Skip(sp, kZRKeywordTableOutputHeaders, kZRTokenTypePreposition, kKindCookie))
+    m_secure = ZRScriptPointSkipWord(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputSecure);
+    m_httpOnly = ZRScriptPointSkipWord(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputHttpOnly);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableOutputHeaders, kZRTokenTypePreposition, kKindCookie))
         return ParseCookie(sp);
     if (m_secure || m_httpOnly)
-        return Fail(sp, kErrorWord);
+        return ZRScriptPointFail(sp, kErrorWord);
 
     ZRScriptPoint beforeNew(sp);
-    if (Skip(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputNew)) {
-        if (Skip(sp, kZRKeywordTableOutputHeaders, kZRTokenTypePreposition, kKindHeader)) {
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputNew)) {
+        if (ZRScriptPointSkipWord(sp, kZRKeywordTableOutputHeaders, kZRTokenTypePreposition, kKindHeader)) {
             m_kind = kKindNewHeader;
             if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-                return Fail(sp, kErrorValue);
+                return ZRScriptPointFail(sp, kErrorValue);
             return kZRParseNormal;
         }
         sp = beforeNew;
     }
-    if (Skip(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputUnicode))
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableOutputHeaders, kZRTokenTypeCookieOption, kOutputUnicode))
         m_flags |= kFlagUnicode;
 
     ZRScriptSymbol symbol;
@@ -133,16 +123,16 @@ ZRParseStatus ZRPutStatement::Parse(ZRScriptPoint& sp)
         row->type == kZRTokenTypePreposition) {
         m_kind = uint8_t(row->code);
         if ((m_flags & kFlagUnicode) != 0 && (m_kind == kKindHeader || m_kind == kKindBinary))
-            return Fail(sp, kErrorWord);
+            return ZRScriptPointFail(sp, kErrorWord);
         if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-            return Fail(sp, kErrorValue);
+            return ZRScriptPointFail(sp, kErrorValue);
         return kZRParseNormal;
     }
     if (read == kZRParseNormal)
         ZRScriptPointBackup(sp);
 
     if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-        return Fail(sp, kErrorValue);
+        return ZRScriptPointFail(sp, kErrorValue);
     read = ZRScriptPointNext(sp, &symbol);
     if (read == kZRParseError)
         return kZRParseError;
@@ -153,7 +143,7 @@ ZRParseStatus ZRPutStatement::Parse(ZRScriptPoint& sp)
         return kZRParseNormal;
     }
     if (row->code != kKindAfter && row->code != kKindBefore && row->code != kKindInto)
-        return Fail(sp, kErrorWord);
+        return ZRScriptPointFail(sp, kErrorWord);
     m_kind = uint8_t(row->code);
     if (SkipMessageBoxWord(sp)) {
         SkipMessageBoxWord(sp);
@@ -161,7 +151,7 @@ ZRParseStatus ZRPutStatement::Parse(ZRScriptPoint& sp)
     }
     m_destination = new (std::nothrow) ZRChunk(true);
     if (m_destination == nullptr || m_destination->Parse(sp, false) != kZRParseNormal)
-        return Fail(sp, kErrorDestination);
+        return ZRScriptPointFail(sp, kErrorDestination);
     return kZRParseNormal;
 }
 
@@ -249,7 +239,7 @@ ZRParseStatus ZRGetStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
     if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-        return Fail(sp, kErrorGetValue);
+        return ZRScriptPointFail(sp, kErrorGetValue);
     return kZRParseNormal;
 }
 

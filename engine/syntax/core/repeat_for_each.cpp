@@ -1,14 +1,18 @@
 // "repeat for each": the container is evaluated once, then each element, key, byte or text chunk
 // of it is stored into the loop variable before a pass of the body. Elements of an array keyed by
-// one run of consecutive integers come in key order; other arrays in their own order.
+// one run of consecutive integers come in key order; other arrays in their own order. Text chunks
+// are stepped through the context, so a delimiter changed in the body applies from the next one.
 #include <climits>
+#include <memory>
 
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/chunk_iterator.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 #include "storage/value_utilities.h"
 #include "syntax/control_structures.h"
@@ -22,6 +26,34 @@ constexpr ZRScriptErrorCode kErrorRepeatVariable = 496;
 constexpr uint32_t kUnitByte = 1;
 constexpr uint32_t kUnitElement = 22;
 constexpr uint32_t kUnitKey = 23;
+
+// The text chunk kind (a chunk term code) a unit iterates by: characters for every unit that
+// names no text chunk of its own.
+uint32_t ChunkKindOfUnit(uint32_t unit)
+{
+    switch (unit) {
+    case 3:  // codepoint
+        return 69;
+    case 4:  // codeunit
+        return 70;
+    case 9:  // item
+        return 64;
+    case 10:  // line
+        return 61;
+    case 11:  // paragraph
+        return 62;
+    case 14:  // token
+        return 67;
+    case 15:  // sentence
+        return 63;
+    case 16:  // word, segment
+        return 65;
+    case 17:  // trueword
+        return 66;
+    default:
+        return 68;
+    }
+}
 
 // The smallest key when the keys are integers forming one run as long as the element count.
 bool ConsecutiveIntegerKeys(ZRArrayRef array, int32_t* first)
@@ -51,9 +83,7 @@ void ZRRepeatStatement::ExecForEach(ZRExecContext& ctxt)
         ExecForEachByte(ctxt, container.Get());
         break;
     default:
-        // TODO(issue 31): text chunks through the context's chunk iterator once it lands; until
-        // then the loop refuses its container rather than running wrongly.
-        ctxt.ThrowError(kErrorRepeatContainer);
+        ExecForEachChunk(ctxt, container.Get());
         break;
     }
 }
@@ -120,6 +150,38 @@ void ZRRepeatStatement::ExecForEachByte(ZRExecContext& ctxt, ZRValueRef containe
     }
     // The variable ends on the last byte even when the body changed it.
     if (byte.Get() != nullptr && done == kZRExecStatusNormal && !StoreLoopValue(ctxt, byte.Get()))
+        return;
+    ctxt.SetStatus(done);
+}
+
+void ZRRepeatStatement::ExecForEachChunk(ZRExecContext& ctxt, ZRValueRef container)
+{
+    ZRAutoRef<ZRStringRef> text;
+    ZRTextChunkIterator* iterator = nullptr;
+    if (!ctxt.ConvertToString(container, text.Out()) ||
+        !ctxt.CreateTextChunkIterator(text.Get(), ChunkKindOfUnit(m_unit), &iterator)) {
+        ctxt.ThrowError(kErrorRepeatContainer);
+        return;
+    }
+    std::unique_ptr<ZRTextChunkIterator> owned(iterator);
+    ZRExecStatus done = kZRExecStatusNormal;
+    ZRAutoRef<ZRStringRef> chunk;
+    bool any = false;
+    while (ctxt.StepTextChunkIterator(iterator)) {
+        any = true;
+        if (!ZRStringCopySubstring(text.Get(), iterator->GetChunk(), chunk.Out())) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorRepeatVariable);
+            return;
+        }
+        if (!StoreLoopValue(ctxt, chunk.Get()))
+            return;
+        if (!RunPass(ctxt, &done))
+            break;
+    }
+    // No chunk at all empties the variable; otherwise it ends on the last chunk, whatever the body
+    // put into it.
+    if (!StoreLoopValue(ctxt, any ? ZRValueRef(chunk.Get()) : ZRValueRef(kZREmptyString)))
         return;
     ctxt.SetStatus(done);
 }

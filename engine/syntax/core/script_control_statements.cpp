@@ -53,16 +53,6 @@ constexpr uint32_t kRepeatWith = 7;
 constexpr uint32_t kWaitMessages = 1;
 constexpr uint32_t kChunkTermSecond = 12;
 
-ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
-{
-    return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, code);
-}
-
-bool Skip(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
-{
-    return ZRScriptPointSkipToken(sp, table, type, code) == kZRParseNormal;
-}
-
 // The current token's row in the table when its type is type.
 const ZRKeywordRow* Row(const ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type)
 {
@@ -84,20 +74,20 @@ ZRParseStatus ZRDebugDoStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
     if (sp.ParseExpression(false, true, &m_script) != kZRParseNormal)
-        return Fail(sp, kErrorDoScript);
-    if (Skip(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs)) {
+        return ZRScriptPointFail(sp, kErrorDoScript);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs)) {
         if (sp.ParseExpression(false, true, &m_language) != kZRParseNormal)
-            return Fail(sp, kErrorDoLanguage);
+            return ZRScriptPointFail(sp, kErrorDoLanguage);
         return kZRParseNormal;
     }
-    if (!Skip(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0))
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0))
         return kZRParseNormal;
-    if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionBrowser))
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionBrowser))
         m_flags |= kFlagInBrowser;
-    else if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionCaller))
+    else if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionCaller))
         m_flags |= kFlagInCaller;
     else  // TODO(issue 31): "do ... in" a widget chunk.
-        return Fail(sp, kErrorDoWidget);
+        return ZRScriptPointFail(sp, kErrorDoWidget);
     return kZRParseNormal;
 }
 
@@ -135,22 +125,22 @@ ZRParseStatus ZRReturnStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
     if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-        return Fail(sp, kErrorReturnValue);
-    if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatFor)) {
-        if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionValue))
+        return ZRScriptPointFail(sp, kErrorReturnValue);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatFor)) {
+        if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionValue))
             m_form = kForValue;
-        else if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionError))
+        else if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionError))
             m_form = kForError;
         else
-            return Fail(sp, kErrorReturnForWord);
+            return ZRScriptPointFail(sp, kErrorReturnForWord);
         ZRScriptHandler* handler = sp.GetHandler();
         if (handler == nullptr || (handler->GetType() != kZRScriptHandlerTypeCommand &&
                                    handler->GetType() != kZRScriptHandlerTypeFunction))
-            return Fail(sp, kErrorReturnForHandler);
-    } else if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith)) {
-        if (!Skip(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionUrlResult) ||
+            return ZRScriptPointFail(sp, kErrorReturnForHandler);
+    } else if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith)) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionUrlResult) ||
             sp.ParseExpression(false, true, &m_urlResult) != kZRParseNormal)
-            return Fail(sp, kErrorReturnValue);
+            return ZRScriptPointFail(sp, kErrorReturnValue);
         m_form = kWithUrlResult;
     }
     return kZRParseNormal;
@@ -216,19 +206,19 @@ ZRParseStatus ZRWaitStatement::Parse(ZRScriptPoint& sp)
     if (read == kZRParseError)
         return kZRParseError;
     if (read != kZRParseNormal)
-        return Fail(sp, kErrorWaitNothing);
+        return ZRScriptPointFail(sp, kErrorWaitNothing);
     if (const ZRKeywordRow* row = Row(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption)) {
         m_form = row->code;
     } else {
         m_form = kRepeatFor;
         ZRScriptPointBackup(sp);
     }
-    if (Skip(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitMessages)) {
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitMessages)) {
         m_messages = true;
         return kZRParseNormal;
     }
     if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-        return Fail(sp, kErrorWaitValue);
+        return ZRScriptPointFail(sp, kErrorWaitValue);
     if (m_form == kRepeatFor) {
         m_unit = kZRFunctionTicks;
         read = ZRScriptPointNext(sp, &symbol);
@@ -247,8 +237,8 @@ ZRParseStatus ZRWaitStatement::Parse(ZRScriptPoint& sp)
                 ZRScriptPointBackup(sp);
         }
     }
-    if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith)) {
-        Skip(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitMessages);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith)) {
+        ZRScriptPointSkipWord(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitMessages);
         m_messages = true;
     }
     return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
@@ -291,7 +281,7 @@ ZRParseStatus ZRIncludeStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
     if (sp.ParseExpression(false, true, &m_fileName) != kZRParseNormal)
-        return Fail(sp, kErrorIncludeName);
+        return ZRScriptPointFail(sp, kErrorIncludeName);
     return kZRParseNormal;
 }
 
@@ -327,14 +317,14 @@ ZRParseStatus ZRAssertStatement::Parse(ZRScriptPoint& sp)
     delete m_condition;
     m_condition = nullptr;
     if (m_kind == kZRAssertPlain || ZRErrorIsPending())
-        return Fail(sp, kErrorAssert);
+        return ZRScriptPointFail(sp, kErrorAssert);
     // The word was the start of the condition ("assert true").
     ZRErrorListClear(&ZRparseerrors);
     sp = beforeKind;
     m_kind = kZRAssertPlain;
     if (sp.ParseExpression(false, true, &m_condition) == kZRParseNormal)
         return kZRParseNormal;
-    return Fail(sp, kErrorAssert);
+    return ZRScriptPointFail(sp, kErrorAssert);
 }
 
 void ZRAssertStatement::Exec(ZRExecContext& ctxt)

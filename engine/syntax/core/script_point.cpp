@@ -689,3 +689,13 @@ ZRParseStatus ZRScriptPointThrowParseErrorAt(ZRScriptPoint&, uint16_t code, uint
     ZRparseerrors.AddAtPosition(code, line, column);
     return kZRParseError;
 }
+
+ZRParseStatus ZRScriptPointFail(ZRScriptPoint& point, uint16_t code)
+{
+    return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(point, code);
+}
+
+bool ZRScriptPointSkipWord(ZRScriptPoint& point, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
+{
+    return ZRScriptPointSkipToken(point, table, type, code) == kZRParseNormal;
+}

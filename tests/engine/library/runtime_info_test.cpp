@@ -104,3 +104,30 @@ TEST(RuntimeInfo, ScriptRingsListLiveEntries)
     EXPECT_NE(text.find("1003"), std::string::npos) << text;
     EXPECT_EQ(Eval(ZRRuntimeEvalBackScripts), "");
 }
+
+TEST(RuntimeInfo, ParametersOfTheRunningHandler)
+{
+    ScriptHarness harness;
+    std::vector<std::string> seen;
+    harness.AddCommand("report", [&seen](ZRExecContext& ctxt, const std::vector<std::string>&) {
+        ZRStringRef params = nullptr;
+        ZRRuntimeEvalParams(ctxt, params);
+        int32_t count = 0;
+        ZRRuntimeEvalParamCount(ctxt, count);
+        ZRValueRef name = nullptr, beyond = nullptr;
+        ZRRuntimeEvalParam(ctxt, 0, name);
+        ZRRuntimeEvalParam(ctxt, 5, beyond);
+        seen.push_back(ScriptHarness::Text(params) + "|" + std::to_string(count) + "|" + ScriptHarness::Text(name) +
+                       "|" + ScriptHarness::Text(beyond));
+        for (ZRValueRef value : {ZRValueRef(params), name, beyond})
+            ZRValueRelease(value);
+        return kZRExecStatusNormal;
+    });
+    ASSERT_TRUE(harness.SetScript("on foo a, b\n  report\nend foo\n"
+                                  "on test\n  get bar(5)\nend test\n"
+                                  "function bar x\n  report\n  return x\nend bar\n"));
+    EXPECT_EQ(harness.Send("foo", {"1", "a"}), kZRExecStatusNormal);
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(seen, (std::vector<std::string>{"foo \"1\",\"a\"|2|foo|", "bar(\"5\")|1|bar|"}));
+    EXPECT_EQ(Eval(ZRRuntimeEvalParams), "");
+}

@@ -6,6 +6,13 @@
 
 #include "controls/control.h"
 
+// Set on a group that belongs to its card alone; a group without it is a background.
+constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
+// Set on a group that several cards show: copying a card within its stack keeps sharing it.
+constexpr uint32_t kZRGroupFlagShared = 1u << 30;
+
+enum ZRExecStatus : uint32_t;
+
 class ZRGroup : public ZRControl {
 public:
     ZRGroup() = default;
@@ -32,6 +39,14 @@ public:
     // Fits the rectangle around the members; true when it changed. A group without members keeps
     // its rectangle.
     bool ComputeBounds();
+    // Whether the group is a background (shared between cards) rather than a card group.
+    bool IsBackground() const { return !GetFlag(kZRGroupFlagCardGroup); }
+
+    // "closeControl" to the nested groups, depth first, then to the group; "preOpenControl" or
+    // "openControl" to the group, then to its nested groups. Each only where handled. Stops at the
+    // first failure and answers it (0), else 1.
+    ZRExecStatus SendCloseControl();
+    ZRExecStatus SendOpenControl(bool preOpen);
 
 private:
     ZRControl* m_controls = nullptr;

@@ -1,7 +1,7 @@
 // The bodies of the functions that report on the engine, the platform, the language's vocabulary
 // and the current message: "version", "buildnumber", "platform", "environment", "machine",
 // "processor", "systemversion", "commandnames", "constantnames", "functionnames",
-// "propertynames", "globalnames", "result", "pendingmessages", "target", "frontscripts",
+// "propertynames", "globalnames", "param", "paramcount", "params", "result", "pendingmessages", "target", "frontscripts",
 // "backscripts", "scriptlimits", "scriptexecutionerrors" and "scriptparsingerrors". Each output
 // is a new reference; a text that cannot be built leaves the status at error.
 #pragma once
@@ -37,6 +37,13 @@ void ZRRuntimeEvalConstantNames(ZRExecContext& ctxt, ZRStringRef& r);
 void ZRRuntimeEvalGlobalNames(ZRExecContext& ctxt, ZRStringRef& r);
 // A copy of the result.
 void ZRRuntimeEvalResult(ZRExecContext& ctxt, ZRValueRef& r);
+// Parameter index of the running handler (0 its name; past the count, and outside a handler,
+// empty), the count (0 outside a handler), and the call as text: the name, then "(" for a
+// function or a space for a command, each parameter between double quotes joined by commas, and
+// ")" for a function; empty outside a handler.
+void ZRRuntimeEvalParam(ZRExecContext& ctxt, int32_t index, ZRValueRef& r);
+void ZRRuntimeEvalParamCount(ZRExecContext& ctxt, int32_t& r);
+void ZRRuntimeEvalParams(ZRExecContext& ctxt, ZRStringRef& r);
 // One line per pending timed message of the screen.
 void ZRRuntimeEvalPendingMessages(ZRExecContext& ctxt, ZRStringRef& r);
 // The name of the target of the current message; empty when there is none.

@@ -258,6 +258,19 @@ public:
     ZRCard* EnsureCurrentCard();
     // Makes card the current card, without the messages of going to a card.
     void SetCurrentCard(ZRCard* card) { m_currentCard = card; }
+    // Goes to the card: on an open stack the old card's card groups get "closeControl", the old
+    // card "closeCard", each background it leaves "closeControl" and the card "closeBackground"
+    // with its id; then each background entered "preOpenBackground" and "preOpenControl",
+    // "preOpenCard", the card groups "preOpenControl"; then the same with "open...". Going to the
+    // current card sends nothing. The change stops when a handler fails, leaves another card
+    // current or closes the stack. False when a handler failed while the stack stayed open on the
+    // card of that step. addToHistory pushes the card onto the recent cards (window modes 1 and
+    // 2); rememberDynamicPath makes it the dynamic-path card when the stack uses dynamic paths.
+    bool SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynamicPath);
+    // Goes count cards forward, each card that passes the filters becoming current in turn with
+    // its messages. Stops after a circuit in which no card passed, and on the abort key (error
+    // 488).
+    void StepCards(uint16_t count);
     // Gives a stack without cards its first card, a copy of the template card. False when memory
     // runs out.
     bool EnsureCard();

@@ -138,15 +138,23 @@ TEST(ScriptVariables, ForEachWalksElementsKeysAndBytes)
         const char* name;
         std::vector<std::pair<const char*, const char*>> elements;  // key, value
         const char* loop;
+        const char* container;
         std::vector<std::string> seen;
         bool sorted;  // the order is the array's own
+        const char* after;  // the variable after the loop
     };
     const Case cases[] = {
-        {"consecutive keys in key order", {{"2", "b"}, {"1", "a"}, {"3", "c"}}, "element", {"a", "b", "c"}, false},
-        {"keys", {{"x", "1"}, {"y", "2"}}, "key", {"x", "y"}, true},
-        {"keys with a gap", {{"1", "a"}, {"3", "c"}}, "element", {"a", "c"}, true},
-        {"no elements", {}, "element", {}, false},
-        {"bytes", {}, "byte", {"a", "b"}, false},
+        {"consecutive keys in key order", {{"2", "b"}, {"1", "a"}, {"3", "c"}}, "element", "makeArray()",
+         {"a", "b", "c"}, false, "c"},
+        {"keys", {{"x", "1"}, {"y", "2"}}, "key", "makeArray()", {"x", "y"}, true, nullptr},
+        {"keys with a gap", {{"1", "a"}, {"3", "c"}}, "element", "makeArray()", {"a", "c"}, true, nullptr},
+        {"no elements", {}, "element", "makeArray()", {}, false, "before"},
+        {"bytes", {}, "byte", "\"ab\"", {"a", "b"}, false, "b"},
+        {"lines", {}, "line", "\"one\" & return & \"two\"", {"one", "two"}, false, "two"},
+        {"lines of empty", {}, "line", "empty", {}, false, ""},
+        {"items", {}, "item", "\"x,y,z\"", {"x", "y", "z"}, false, "z"},
+        {"words", {}, "word", "\"one  two\"", {"one", "two"}, false, "two"},
+        {"int4 walks characters", {}, "int4", "\"ab\"", {"a", "b"}, false, "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,15 +171,21 @@ TEST(ScriptVariables, ForEachWalksElementsKeysAndBytes)
             ZRExecContextSetResult(&ctxt, array.Get());
             return kZRExecStatusNormal;
         });
-        std::string container = std::string(c.loop) == "byte" ? "\"ab\"" : "makeArray()";
         ASSERT_TRUE(harness.SetScript("on test\n"
-                                      "  repeat for each " + std::string(c.loop) + " v in " + container + "\n"
+                                      "  put \"before\" into v\n"
+                                      "  repeat for each " + std::string(c.loop) + " v in " + c.container + "\n"
                                       "    probe v\n"
                                       "  end repeat\n"
+                                      "  probe \"after\"\n"
                                       "end test\n"))
             << testing::PrintToString(harness.ParseErrors());
         EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
         std::vector<std::string> seen = Firsts(harness.Probes());
+        seen.pop_back();
+        if (c.after != nullptr) {
+            EXPECT_EQ(harness.Probe().variables.at("v"), c.after);
+        }
         if (c.sorted)
             std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, c.seen);

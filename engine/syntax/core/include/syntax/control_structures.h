@@ -87,6 +87,7 @@ private:
     // leaves the repeat's status.
     void ExecForEachElement(ZRExecContext& ctxt, ZRValueRef container);
     void ExecForEachByte(ZRExecContext& ctxt, ZRValueRef container);
+    void ExecForEachChunk(ZRExecContext& ctxt, ZRValueRef container);
     // Stores value (borrowed) into the loop variable; error 496 when it cannot.
     bool StoreLoopValue(ZRExecContext& ctxt, ZRValueRef value);
 };

@@ -236,6 +236,10 @@ bool ZRScriptPointIsIdentifierChar(char32_t codepoint, bool start);
 // Adds a parse error at the point (its line, GetTokenColumn, the token's text as hint) to the parse
 // error list; always kZRParseError.
 ZRParseStatus ZRScriptPointThrowParseError(ZRScriptPoint& point, uint16_t code);
+// As ZRScriptPointThrowParseError, unless out-of-memory is what failed: then nothing is added.
+ZRParseStatus ZRScriptPointFail(ZRScriptPoint& point, uint16_t code);
+// True when ZRScriptPointSkipToken accepted the word.
+bool ZRScriptPointSkipWord(ZRScriptPoint& point, ZRKeywordTableId table, ZRTokenType type, uint32_t code);
 // At an explicit position, with no hint.
 ZRParseStatus ZRScriptPointThrowParseErrorAt(ZRScriptPoint& point, uint16_t code, uint16_t line, uint16_t column);
 // At a node's recorded position (bodies with the node bases).
