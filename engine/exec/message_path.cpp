@@ -83,24 +83,33 @@ bool RecursionLimitReached()
     return ZRrecursionguard && ZRstackbase != 0 && StackDepth() > ZRRecursionGuardLimit();
 }
 
-// The line written for an error that reaches the top without a user interface.
-void WriteHeadlessError(ZRObject* object)
+}  // namespace
+
+void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t line, uint16_t column)
 {
-    uint16_t line, column;
-    ZRexecerrors.GetFirstPosition(&line, &column);
     ZRAutoRef<ZRStringRef> name, text;
     ZRAutoRef<ZRStreamRef> stream;
     void* bytes = nullptr;
     size_t count = 0;
     if (object->GetNameProperty(kZRPropertyName, 0, name.Out()) &&
-        ZRStringFormat(text.Out(), "%@: Script execution error at line %u, column %u in %@\n",
-                       ZRcommandname != nullptr ? ZRcommandname : kZREmptyString, unsigned(line), unsigned(column),
-                       name.Get()) &&
+        ZRStringFormat(text.Out(), "%@: Script %s error at line %u, column %u in %@\n",
+                       ZRcommandname != nullptr ? ZRcommandname : kZREmptyString, kind, unsigned(line),
+                       unsigned(column), name.Get()) &&
         ZRSStreamGetStandardError(stream.Out()) &&
         ZRStringConvertToBytes(text.Get(), kZRStringEncodingUTF8, false, &bytes, &count))
         ZRStreamWrite(stream.Get(), bytes, count);
     ZRMemoryDeallocate(bytes);
     ZRErrorReset();  // nowhere to report a failure to report
+}
+
+namespace {
+
+// The line written for an error that reaches the top without a user interface.
+void WriteHeadlessError(ZRObject* object)
+{
+    uint16_t line, column;
+    ZRexecerrors.GetFirstPosition(&line, &column);
+    ZRWriteHeadlessScriptError(object, "execution", line, column);
 }
 
 const char* HandlerKindWord(const ZRScriptHandler* handler)

@@ -99,6 +99,8 @@ bool ZRObject::ParseScript(bool report, bool force)
         delete m_handlerList;
         m_handlerList = nullptr;
         if (report) {
+            uint16_t line, column;
+            ZRparseerrors.GetFirstPosition(&line, &column);
             ZRAutoRef<ZRStringRef> longId;
             if (!GetNameProperty(kZRPropertyLongId, 0, longId.Out()))
                 ZRErrorReset();
@@ -110,8 +112,11 @@ bool ZRObject::ParseScript(bool report, bool force)
                 if (!ZRParameterListCreateWithValues(values, &parameters))
                     ZRErrorReset();
             }
-            SendMessage(ZREngineName<"scriptParsingError">(), parameters);
+            ZRExecStatus status = SendMessage(ZREngineName<"scriptParsingError">(), parameters);
             ZRParameterListDelete(parameters);
+            // Without a user interface nobody would ever see a script that does not compile.
+            if (ZRnoui && (status == kZRExecStatusPass || status == kZRExecStatusNotHandled))
+                ZRWriteHeadlessScriptError(this, "parsing", line, column);
             ZRErrorListClear(&ZRparseerrors);
         }
         ZRErrorReset();  // an allocation failure while compiling shows as the failed compile

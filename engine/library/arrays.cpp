@@ -441,6 +441,21 @@ enum class SetOperation { kUnion, kIntersect, kDifference, kSymmetricDifference 
 void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRValueRef left, ZRValueRef right,
                 ZRValueRef* out);
 
+// Stores under key the operation applied again to the two values a key of both arrays holds.
+bool StoreRecursively(ZRExecContext& ctxt, SetOperation operation, ZRValueRef left, ZRValueRef right,
+                      ZRArrayRef result, ZRNameRef key)
+{
+    ZRAutoRef<ZRValueRef> combined;
+    SetOperate(ctxt, operation, true, left, right, combined.Out());
+    if (ctxt.HasError())
+        return false;
+    if (!ZRArrayStoreValue(result, ctxt.GetKeysCaseSensitive(), key, combined.Get())) {
+        FailSilently(ctxt);
+        return false;
+    }
+    return true;
+}
+
 // Both values are arrays with elements: the left copied and changed by the right.
 void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRArrayRef left,
                         ZRArrayRef right, ZRValueRef* out)
@@ -459,13 +474,8 @@ void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, bool recurs
             if (!ZRArrayFetchValue(left, caseSensitive, key, &held)) {
                 if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, value))
                     return FailSilently(ctxt);
-            } else if (recursive) {
-                ZRAutoRef<ZRValueRef> merged;
-                SetOperate(ctxt, operation, true, held, value, merged.Out());
-                if (ctxt.HasError())
-                    return;
-                if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, merged.Get()))
-                    return FailSilently(ctxt);
+            } else if (recursive && !StoreRecursively(ctxt, operation, held, value, result.Get(), key)) {
+                return;
             }
         }
         break;
@@ -475,13 +485,8 @@ void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, bool recurs
             if (!ZRArrayFetchValue(right, caseSensitive, key, &other)) {
                 if (!ZRArrayRemoveValue(result.Get(), caseSensitive, key))
                     return FailSilently(ctxt);
-            } else if (recursive) {
-                ZRAutoRef<ZRValueRef> common;
-                SetOperate(ctxt, operation, true, value, other, common.Out());
-                if (ctxt.HasError())
-                    return;
-                if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, common.Get()))
-                    return FailSilently(ctxt);
+            } else if (recursive && !StoreRecursively(ctxt, operation, value, other, result.Get(), key)) {
+                return;
             }
         }
         break;

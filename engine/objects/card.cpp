@@ -1,11 +1,12 @@
-// The card's identity, its navigation filter and the groups it holds, and new cards made from the
-// template card.
+// The card's identity, its navigation filter, the controls it shows, and new cards made as copies.
 #include "objects/card.h"
 
 #include <algorithm>
 #include <new>
 
 #include "foundation/error.h"
+#include "controls/group.h"
+#include "objects/default_stack.h"
 #include "objects/object_name_match.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
@@ -17,7 +18,7 @@ ZRCard::ZRCard()
     SetFlag(false, kZRObjectFlagShowBorder);
 }
 
-ZRCard::ZRCard(const ZRCard& source) : ZRObject(source), m_groupIds(source.m_groupIds)
+ZRCard::ZRCard(const ZRCard& source) : ZRObject(source), m_objectIds(source.m_objectIds)
 {
     SetId(source.GetId());
 }
@@ -29,7 +30,7 @@ bool ZRCard::Visit(uint32_t, ZRObjectVisitor& visitor)
     return visitor.OnCard(this);
 }
 
-ZRCard* ZRCard::Clone(bool newId, bool, ZRStack* stack)
+ZRCard* ZRCard::Clone(bool newId, bool copyObjects, ZRStack* stack)
 {
     ZRCard* card = new (std::nothrow) ZRCard(*this);
     if (card == nullptr) {
@@ -37,17 +38,69 @@ ZRCard* ZRCard::Clone(bool newId, bool, ZRStack* stack)
         return nullptr;
     }
     card->SetId(0);
-    if (stack != nullptr)
-        card->SetParent(stack);
-    if (newId) {
-        ZRObject* owner = card->GetParent();
-        if (owner != nullptr && owner->GetType() == kZRObjectTypeStack) {
-            auto* target = static_cast<ZRStack*>(owner);
-            card->SetId(target->NewId());
-            target->AddCard(card);
+    ZRObject* owner = GetParent();
+    ZRStack* source = owner != nullptr && owner->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(owner) : nullptr;
+    ZRStack* target = stack;
+    if (target == nullptr) {
+        ZRObject* fallback = ZRdefaultstack.Get();
+        target = fallback != nullptr && fallback->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(fallback)
+                                                                                  : source;
+    }
+    if (target != nullptr)
+        card->SetParent(target);
+    if (target != nullptr && newId) {
+        if (copyObjects && source != nullptr) {
+            if (!card->CopyControls(*source, *target)) {
+                delete card;
+                return nullptr;
+            }
+        } else if (!copyObjects) {
+            card->ShareBackgroundsOf(*target);
         }
+        card->SetId(target->NewId());
+        target->AddCard(card);
     }
     return card;
+}
+
+bool ZRCard::CopyControls(ZRStack& source, ZRStack& target)
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(m_objectIds.size());
+    for (uint32_t id : m_objectIds) {
+        ZRControl* control = source.GetObjectById(kZRObjectTypeAnyControl, id, false);
+        if (control == nullptr)
+            continue;  // the control is gone: its reference goes with it
+        bool sharedGroup = control->GetType() == kZRObjectTypeGroup && control->GetFlag(kZRGroupFlagShared);
+        if (sharedGroup && &source == &target) {
+            ids.push_back(id);
+            continue;
+        }
+        ZRControl* copy = control->Clone();
+        if (copy == nullptr) {
+            ZRErrorThrowOutOfMemory();
+            return false;
+        }
+        copy->SetId(target.NewId());
+        copy->SetParent(&target);
+        target.AddControl(copy);
+        ids.push_back(copy->GetId());
+    }
+    m_objectIds = std::move(ids);
+    return true;
+}
+
+void ZRCard::ShareBackgroundsOf(ZRStack& stack)
+{
+    ZRCard* current = stack.GetCurrentCard();
+    if (current == nullptr)
+        return;
+    for (uint32_t id : current->m_objectIds) {
+        ZRControl* control = stack.GetObjectById(kZRObjectTypeGroup, id, false);
+        if (control != nullptr && control->GetType() == kZRObjectTypeGroup && !control->GetFlag(kZRGroupFlagCardGroup) &&
+            !HoldsObject(id))
+            m_objectIds.push_back(id);
+    }
 }
 
 bool ZRCard::MatchesName(ZRStringRef name) const
@@ -62,18 +115,18 @@ bool ZRCard::MatchesFilter(uint32_t groupId, bool markedOnly) const
     return groupId == 0 || HoldsGroup(groupId);
 }
 
-bool ZRCard::HoldsGroup(uint32_t groupId) const
+bool ZRCard::HoldsObject(uint32_t id) const
 {
-    return std::find(m_groupIds.begin(), m_groupIds.end(), groupId) != m_groupIds.end();
+    return std::find(m_objectIds.begin(), m_objectIds.end(), id) != m_objectIds.end();
 }
 
 void ZRCard::AddObject(ZRObject* control)
 {
-    if (control->GetType() == kZRObjectTypeGroup && !HoldsGroup(control->GetId()))
-        m_groupIds.push_back(control->GetId());
+    if (!HoldsObject(control->GetId()))
+        m_objectIds.push_back(control->GetId());
 }
 
 void ZRCard::RemoveObject(ZRObject* control)
 {
-    std::erase(m_groupIds, control->GetId());
+    std::erase(m_objectIds, control->GetId());
 }

@@ -27,10 +27,10 @@ ZRIOStatus ZRCard::Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t 
     }
     if (status == kZRIOStatusNormal)
         status = SaveCustomPropertySets(handle, version);
-    for (size_t i = 0; status == kZRIOStatusNormal && i < m_groupIds.size(); ++i) {
+    for (size_t i = 0; status == kZRIOStatusNormal && i < m_objectIds.size(); ++i) {
         status = ZRIOWriteUInt8(kZRObjectRecordObjectPointer, handle);
         if (status == kZRIOStatusNormal)
-            status = ZRIOWriteUInt32(m_groupIds[i], handle);
+            status = ZRIOWriteUInt32(m_objectIds[i], handle);
     }
     return status;
 }
@@ -68,6 +68,6 @@ ZRIOStatus ZRCard::Load(ZRIOHandle* handle, uint32_t version)
         uint32_t id;
         if ((status = ZRIOReadUInt32(&id, handle)) != kZRIOStatusNormal)
             return status;
-        m_groupIds.push_back(id);
+        m_objectIds.push_back(id);
     }
 }

@@ -30,7 +30,7 @@ std::vector<ZRObjectHandle> CardGroups(ZRStack* stack, const ZRCard* card, bool 
     std::vector<ZRObjectHandle> groups;
     if (card == nullptr)
         return groups;
-    for (uint32_t id : card->GetGroupIds()) {
+    for (uint32_t id : card->GetObjectIds()) {
         ZRControl* control = stack->GetObjectById(kZRObjectTypeGroup, id, false);
         if (control == nullptr || control->GetType() != kZRObjectTypeGroup)
             continue;

@@ -25,6 +25,7 @@
 #include "syntax/handler_call.h"
 #include "syntax/literal.h"
 #include "syntax/operators.h"
+#include "syntax/property.h"
 #include "syntax/script_point.h"
 
 bool ZRexplicitvariables = false;
@@ -40,15 +41,6 @@ struct NodeHolder {
     ~NodeHolder() { delete node; }
     ZRExpression* Take() { return std::exchange(node, nullptr); }
 };
-
-// A literal of the current token's name. Null with out-of-memory pending.
-ZRExpression* TokenLiteral(ZRScriptPoint& sp)
-{
-    ZRNameRef name;
-    if (!ZRScriptPointGetTokenName(sp, &name))
-        return nullptr;
-    return ZRLiteralCreate(name);
-}
 
 class ExpressionParser {
 public:
@@ -74,7 +66,8 @@ private:
     Step PlusOrMinus(int16_t code);
     Step CloseParenthesis();
     Step PropertyWord();
-    Step NameAsValue(ZRNameRef name, bool fromFunctionWord);
+    Step PropertyReference(bool* noReference);
+    Step NameAsValue(ZRNameRef name, bool fromFunctionWord, uint16_t undeclaredError = kZRParseErrorBadValue);
     Step WordItself(ZRNameRef name);
     Step Attach(ZRExpression* operand);
     // Reads the token after the current one and returns to where it was; *symbol is the token's
@@ -371,27 +364,55 @@ ExpressionParser::Step ExpressionParser::CloseParenthesis()
     return kContinue;
 }
 
-// A property word. Property references come with their own issue (#29); until then the attempt
-// fails as a reference that does not parse would.
-ExpressionParser::Step ExpressionParser::PropertyWord()
+// Reads a property reference from the current word on and links it into the tree. When the word
+// is no reference here, *noReference is set and the word has been read again for the caller.
+ExpressionParser::Step ExpressionParser::PropertyReference(bool* noReference)
 {
-    if (m_afterThe || ZRexplicitvariables)
-        return Error(kZRParseErrorProperty);
-    ZRExpression* literal = TokenLiteral(m_sp);
-    if (literal == nullptr || Attach(literal) == kFail)
+    NodeHolder property{new (std::nothrow) ZRProperty()};
+    if (property.node == nullptr)
+        return kFail;
+    ZRScriptPointBackup(m_sp);
+    const ZRParseStatus parsed = property.node->Parse(m_sp, m_afterThe);
+    if (parsed == kZRParseError)
+        return kFail;
+    if (parsed == kZRParseNoMatch) {
+        *noReference = true;
+        ZRScriptSymbol symbol;
+        return ZRScriptPointNext(m_sp, &symbol) == kZRParseNormal ? kContinue : kFail;
+    }
+    if (Attach(property.Take()) == kFail)
         return kFail;
     m_expectOperand = m_afterThe = false;
     return kContinue;
+}
+
+// A property word (or "effective", or "url" after "the"). A word that turns out to be no
+// reference is read as a name.
+ExpressionParser::Step ExpressionParser::PropertyWord()
+{
+    bool noReference = false;
+    const Step step = PropertyReference(&noReference);
+    if (!noReference || step == kFail)
+        return step;
+    ZRNameRef name;
+    if (!ZRScriptPointGetTokenName(m_sp, &name))
+        return kFail;
+    ZRAutoRef<ZRNameRef> held(ZRRetain(name));
+    return NameAsValue(held.Get(), false, kZRParseErrorProperty);
 }
 
 // A token that is no keyword.
 ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
 {
     if (m_afterThe) {
-        // "the" and an unknown word: a custom property reference (issue #29) or, failing that, a
-        // call of a user function in the "the" form. Only a word can name a function.
+        // "the" and an unknown word: a custom property reference or, failing that, a call of a
+        // user function in the "the" form. Only a word can name a function.
         if (symbol != kZRScriptSymbolIdentifier)
             return Error(kZRParseErrorBadFactor);
+        bool noReference = false;
+        const Step step = PropertyReference(&noReference);
+        if (!noReference || step == kFail)
+            return step;
         ZRAutoRef<ZRNameRef> name;
         ZRNameRef borrowed;
         if (!ZRScriptPointGetTokenName(m_sp, &borrowed))
@@ -437,7 +458,7 @@ ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
 // A word that is no keyword or constant: a variable, a user function call, or the word itself.
 // A function word that did not read as a function comes here too, but is never a call and never
 // declares a variable.
-ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFunctionWord)
+ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFunctionWord, uint16_t undeclaredError)
 {
     // The token after the word decides: "(" makes a call, "[" an array variable.
     ZRScriptSymbol next = kZRScriptSymbolEndOfLine;
@@ -458,7 +479,7 @@ ExpressionParser::Step ExpressionParser::NameAsValue(ZRNameRef name, bool fromFu
         return kFail;
     if (found == kZRParseNoMatch) {
         if (ZRexplicitvariables)
-            return Error(kZRParseErrorBadValue);
+            return Error(undeclaredError);
         if (fromFunctionWord)
             return WordItself(name);
         // An undeclared name followed by "[" is an array that starts empty; any other reads as its

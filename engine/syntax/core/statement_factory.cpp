@@ -8,6 +8,7 @@
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/script_control_statements.h"
+#include "syntax/set_statement.h"
 #include "syntax/stream_statements.h"
 #include "syntax/try_statements.h"
 
@@ -111,7 +112,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 107:  // ZRSecureStatement
     case 108:  // ZRSeekStatement
     case 109:  // ZRSelectStatement
-    case 111:  // ZRSetStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
     case 114:  // ZRSortStatement
@@ -158,6 +158,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRIncludeStatement>(true);
     case 101:
         return New<ZRReturnStatement>();
+    case 111:
+        return New<ZRSetStatement>();
     case 135:
         return New<ZRWaitStatement>();
     case 7:

@@ -8,6 +8,8 @@
 
 // Set on a group that belongs to its card alone; a group without it is a background.
 constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
+// Set on a group that several cards show: copying a card within its stack keeps sharing it.
+constexpr uint32_t kZRGroupFlagShared = 1u << 30;
 
 enum ZRExecStatus : uint32_t;
 

@@ -50,6 +50,10 @@ extern std::vector<ZRScriptRingEntry> ZRbackscripts;
 // else not handled (also without front scripts).
 ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
 
+// Writes "<program>: Script <kind> error at line L, column C in <object's name>" and a line feed to
+// standard error: how an error nobody handled is reported when there is no user interface.
+void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t line, uint16_t column);
+
 // The recursion guard's limit in bytes: the smaller of recursionLimit and the machine stack the
 // engine runs on less 64 KiB, so that a raised recursionLimit still stops before the stack ends.
 uint32_t ZRRecursionGuardLimit();

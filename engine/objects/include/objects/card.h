@@ -1,7 +1,7 @@
-// A card: one page of a stack, showing the stack's controls that it refers to. This is the part
-// of the card that the stack's card ring needs: its identity (id or altId, name), the navigation
-// filter (marked cards, cards holding a background), the groups it holds, and making a new card
-// as a copy of the template card.
+// A card: one page of a stack, showing the stack's controls that it refers to by id. This is the
+// part of the card that the stack's card ring needs: its identity (id or altId, name), the
+// navigation filter (marked cards, cards holding a background), the controls placed on it, and
+// new cards made as copies of a card.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -28,10 +28,13 @@ public:
     const char* GetTypeName() const override { return "card"; }
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
 
-    // Makes a new card from this one (normally the template card): a copy whose parent is the
-    // given stack, else the default stack. With newId it gets a new id from that stack and is
-    // added to it (after the current card, made current, "newCard" sent). Null when memory runs
-    // out (out-of-memory pending).
+    // Makes a new card from this one: a copy whose parent is the given stack, else the default
+    // stack. With newId it gets a new id from that stack and is added to it (after the current
+    // card, made current, "newCard" sent); then with copyObjects the controls it shows are copied
+    // into that stack with new ids, except that in the card's own stack a shared group stays
+    // shared; without copyObjects (a new blank card, normally from the template card) it shows
+    // the backgrounds of that stack's current card. References to controls that are gone are
+    // dropped. Null when memory runs out (out-of-memory pending).
     ZRCard* Clone(bool newId, bool copyObjects, ZRStack* stack);
 
     // The card's id match: its id or its altId equals id (0 matches no card).
@@ -42,27 +45,33 @@ public:
     // markedOnly, holding the group groupId when that is not 0.
     bool MatchesFilter(uint32_t groupId, bool markedOnly) const;
 
-    // Whether the card holds the group with that id.
-    bool HoldsGroup(uint32_t groupId) const;
-    // Puts a control on the card, and takes it off; the card keeps the control's id.
+    // Whether the card holds the control (a group among them) with that id.
+    bool HoldsObject(uint32_t id) const;
+    bool HoldsGroup(uint32_t groupId) const { return HoldsObject(groupId); }
+    // Puts a control on the card, on top, once; and takes it off. The card keeps the control's id.
     void AddObject(ZRObject* control);
     void RemoveObject(ZRObject* control);
 
     bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
     void SetMarked(bool marked) { SetFlag(marked, kZRCardFlagMarked); }
-    // The ids of the groups on the card, in the order they were placed.
-    const std::vector<uint32_t>& GetGroupIds() const { return m_groupIds; }
+    // The ids of the controls on the card, bottom layer first.
+    const std::vector<uint32_t>& GetObjectIds() const { return m_objectIds; }
 
     // The card record of stack files (objects/card_record.cpp): tag 4, the common record, the
-    // property sets and one object-pointer record per group the card holds.
+    // property sets and one object-pointer record per control the card shows.
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version) override;
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
 
 private:
-    // The groups placed on the card, by id.
-    std::vector<uint32_t> m_groupIds;
+    // Clone's parts: copies of the controls shown (false when memory runs out), and the
+    // backgrounds of the stack's current card.
+    bool CopyControls(ZRStack& source, ZRStack& target);
+    void ShareBackgroundsOf(ZRStack& stack);
+
+    // The controls placed on the card, by id, bottom layer first.
+    std::vector<uint32_t> m_objectIds;
 };
 
 // The card every new card copies; engine open makes it, and it has no owner.

@@ -149,10 +149,12 @@ TEST_F(Functions, Matrices)
     ZRAutoRef<ZRArrayRef> tall(MakeArray({"1,1=7", "1,2=8", "2,1=9", "2,2=10", "3,1=11", "3,2=12"}));
     ZRAutoRef<ZRArrayRef> holed(MakeArray({"1,1=1", "1,2=2", "2,1=3", "3,3=4"}));
     ZRAutoRef<ZRArrayRef> named(MakeArray({"1,1=1", "1,2=2", "x=3"}));
+    // Four keys over a 2 x 2 extent, but "01,1" names the cell "1,1" does, so "2,1" is missing.
+    ZRAutoRef<ZRArrayRef> twice(MakeArray({"1,1=1", "01,1=5", "1,2=2", "2,2=4"}));
     ZRAutoRef<ZRArrayRef> vector(MakeArray({"a=1", "b=2"}));
     ZRAutoRef<ZRArrayRef> other(MakeArray({"a=3", "b=4", "c=5"}));
     const Bindings bindings = {{"square", square.Get()}, {"wide", wide.Get()}, {"tall", tall.Get()},
-                               {"holed", holed.Get()},   {"named", named.Get()}, {"vec", vector.Get()},
+                               {"holed", holed.Get()},   {"named", named.Get()}, {"vec", vector.Get()}, {"twice", twice.Get()},
                                {"other", other.Get()}};
     ExpectValues(
         {
@@ -167,6 +169,8 @@ TEST_F(Functions, Matrices)
     ExpectExecErrors(
         {
             {"transpose(holed)", {601}},
+            {"transpose(twice)", {601}},
+            {"matrixmultiply(twice, square)", {305}},
             {"matrixmultiply(wide, wide)", {305}},
             {"matrixmultiply(holed, square)", {305}},
             {"vectordotproduct(other, vec)", {891}},

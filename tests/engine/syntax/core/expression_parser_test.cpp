@@ -148,7 +148,7 @@ TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
         {"date", false, {124, 141, 110}},
         {"1 not 2", false, {113}},
         {"line 1 of", false, {41, 109}},
-        {"the name", false, {297}},
+        {"the name", false, {294}},
         {"\"abc", false, {268, 114}},
     };
     for (const Case& c : kCases) {

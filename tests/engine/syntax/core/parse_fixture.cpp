@@ -15,6 +15,8 @@
 #include "syntax/handler_call.h"
 #include "syntax/literal.h"
 #include "syntax/operators.h"
+#include "syntax/property.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -105,6 +107,14 @@ std::string TreeText(const ZRExpression* node)
     }
     if (const auto* call = dynamic_cast<const ZRFunctionCall*>(node))
         return "(call " + Text(ZRNameGetString(call->m_call.m_name)) + ")";
+    if (const auto* property = dynamic_cast<const ZRProperty*>(node)) {
+        const char* name = ZRPropertyCodeGetName(ZRPropertyCode(property->m_property));
+        std::string text = std::string("(the ") + (property->m_effective ? "effective " : "") +
+                           (name != nullptr ? name : std::to_string(property->m_property));
+        if (property->m_key != nullptr)
+            text += " [" + TreeText(property->m_key) + "]";
+        return text + ")";
+    }
     for (const OperatorSymbol& entry : kSymbols) {
         if (typeid(*node) != entry.type)
             continue;

@@ -307,3 +307,12 @@ TEST(AssertStatement, KindsDecideAndFailuresSendAssertError)
         EXPECT_EQ(harness.Probes().size(), c.sends ? 1u : 0u);
     }
 }
+
+TEST(PutStatement, IntoVariablesTheCommaJoinsValues)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript(Handler("put 1,2 into x\nput \"a\" before x\nput \"b\" after x\nprobe x")));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probes()[0].parameters, std::vector<std::string>{"a1,2b"});
+}

@@ -1,0 +1,25 @@
+// The accessors of the engine-wide interface settings: timing rates, thresholds and the lock
+// flags. Settings that are stored as given go through the global table's plain adapters; these
+// are the ones with a rule of their own.
+#pragma once
+#include <cstdint>
+
+class ZRExecContext;
+struct ZRKeyedObjectTarget;
+
+// Milliseconds between idle messages; below 2 stores 1.
+void ZRInterfaceGetIdleRate(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& value);
+void ZRInterfaceSetIdleRate(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+// The idle rate seen in ticks (sixtieths of a second), rounded down both ways; at least 1 ms.
+void ZRInterfaceGetIdleTicks(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& value);
+void ZRInterfaceSetIdleTicks(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+// Rates in milliseconds whose values below 2 store 1.
+void ZRInterfaceSetBlinkRate(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+void ZRInterfaceSetRepeatRate(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+void ZRInterfaceSetSyncRate(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+// Above 100 stores 100.
+void ZRInterfaceSetJPEGQuality(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+// The screen lock count: true locks once more, false unlocks once (never below 0); reads true while
+// the count is above 0.
+void ZRInterfaceGetLockScreen(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
+void ZRInterfaceSetLockScreen(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);

@@ -1,0 +1,73 @@
+// Interface settings with a rule of their own.
+#include "library/interface_settings.h"
+
+#include <algorithm>
+
+#include "exec/interface_state.h"
+#include "runtime/globals.h"
+
+namespace {
+
+uint32_t AtLeastOne(uint32_t value)
+{
+    return value < 2 ? 1 : value;
+}
+
+}  // namespace
+
+void ZRInterfaceGetIdleRate(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
+{
+    value = ZRidlerate;
+}
+
+void ZRInterfaceSetIdleRate(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    ZRidlerate = AtLeastOne(value);
+}
+
+void ZRInterfaceGetIdleTicks(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
+{
+    value = uint32_t(uint64_t(ZRidlerate) * 60 / 1000);
+}
+
+void ZRInterfaceSetIdleTicks(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    // Computed in 64 bits: a large tick count must not wrap to a tiny rate.
+    const uint64_t milliseconds = uint64_t(value) * 1000 / 60;
+    ZRidlerate = uint32_t(std::clamp<uint64_t>(milliseconds, 1, UINT32_MAX));
+}
+
+void ZRInterfaceSetBlinkRate(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    ZRblinkrate = AtLeastOne(value);
+}
+
+void ZRInterfaceSetRepeatRate(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    ZRrepeatrate = AtLeastOne(value);
+}
+
+void ZRInterfaceSetSyncRate(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    ZRsyncrate = AtLeastOne(value);
+}
+
+void ZRInterfaceSetJPEGQuality(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    ZRjpegquality = std::min<uint32_t>(value, 100);
+}
+
+void ZRInterfaceGetLockScreen(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
+{
+    value = ZRlockscreen != 0;
+}
+
+void ZRInterfaceSetLockScreen(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
+{
+    if (value) {
+        if (ZRlockscreen < UINT16_MAX)
+            ++ZRlockscreen;
+    } else if (ZRlockscreen > 0) {
+        --ZRlockscreen;
+    }
+}

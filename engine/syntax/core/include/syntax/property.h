@@ -1,0 +1,48 @@
+// The property node: every "the <property>" reference of the script language. Global properties
+// are served by the global property table (library/global_properties.h); the node reads and
+// writes them through the execution core's typed fetch and store. References to properties of
+// objects and text chunks parse their target with the chunk machinery, which is not built yet:
+// such a reference does not parse.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "syntax/expression.h"
+#include "syntax/script_point.h"
+
+struct ZRExecValue;
+
+class ZRProperty : public ZRExpression {
+public:
+    ZRProperty() = default;
+    ~ZRProperty() override;
+
+    // afterThe: "the" was read just before (the "set" statement always passes true). Normal on
+    // success; error with a parse error recorded; no-match with nothing recorded and the point
+    // back before the property word when the word is no property reference here (a custom name
+    // without "the" and "of", or a property word without "the" and "of"): the expression parser
+    // then reads it another way.
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+    // Stores value (consumed); failure is left in the context's status.
+    void Set(ZRExecContext& ctxt, ZRExecValue& value);
+
+    void EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out);
+    void SetGlobal(ZRExecContext& ctxt, ZRExecValue& value);
+
+    uint32_t m_countKind = 0;
+    uint32_t m_countQualifier = 0;
+    uint32_t m_property = 0;
+    uint32_t m_function = 0;
+    bool m_effective = false;
+    ZRNameRef m_customName = nullptr;
+    ZRExpression* m_key = nullptr;
+
+private:
+    // An optional "[key]" after the property word.
+    ZRParseStatus ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError);
+    ZRParseStatus ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe);
+    // The key evaluated as a name into *out (null when there is no key or it is empty). False
+    // with error 422 raised.
+    bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out);
+};

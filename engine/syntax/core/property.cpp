@@ -1,0 +1,295 @@
+// The property node's parse and its global reads and writes. The parse tells global-only,
+// keyed-global and global-or-object properties apart by code; everything else names a property
+// of an object or chunk, whose target the chunk machinery parses once it exists.
+#include "syntax/property.h"
+
+#include <variant>
+
+#include "exec/exec_context.h"
+#include "exec/exec_value.h"
+#include "exec/property_access.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/value.h"
+#include "library/global_properties.h"
+#include "syntax/expression_parser.h"
+#include "syntax/keyword_table.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+// Parse errors.
+constexpr uint16_t kErrorAdjectiveWordMissing = 146;
+constexpr uint16_t kErrorAdjectiveWordBad = 145;
+constexpr uint16_t kErrorToolParenthesis = 125;
+constexpr uint16_t kErrorTarget = 290;
+constexpr uint16_t kErrorKey = 291;
+constexpr uint16_t kErrorObjectMissing = 294;
+constexpr uint16_t kErrorNothingAfterThe = 295;
+constexpr uint16_t kErrorNotProperty = 296;
+constexpr uint16_t kErrorGlobalKey = 442;
+constexpr uint16_t kErrorGlobalKeyClose = 443;
+// Execution errors.
+constexpr ZRScriptErrorCode kErrorKeyEval = 422;
+constexpr ZRScriptErrorCode kErrorNoSetter = 448;
+constexpr ZRScriptErrorCode kErrorNoGetter = 456;
+
+constexpr uint32_t kChunkTermURL = 30;
+constexpr uint32_t kPluralMarked = 47;
+constexpr uint32_t kPropertyMarked = 403;
+constexpr uint32_t kPropertyURL = 662;
+
+enum class Reach { kGlobal, kKeyedGlobal, kTool, kGlobalOrObject, kObject };
+
+struct Range {
+    uint32_t first;
+    uint32_t last;
+};
+
+// The properties that exist only engine-wide.
+constexpr Range kGlobalOnly[] = {
+    {9, 16},    {18, 24},   {26, 26},   {28, 34},   {37, 40},   {43, 56},   {58, 117},  {119, 122},
+    {124, 143}, {145, 146}, {149, 150}, {153, 158}, {160, 162}, {164, 164}, {167, 169}, {171, 173},
+    {178, 216}, {277, 277}, {281, 282}, {284, 285}, {287, 288}, {294, 295}, {312, 312}, {318, 318},
+    {368, 368}, {588, 588}, {618, 619}, {621, 623}, {625, 629}, {633, 633}, {638, 643}, {735, 735},
+    {748, 748},
+};
+// The engine-wide properties that also belong to objects: global when nothing (or no "of")
+// follows.
+constexpr Range kGlobalOrObject[] = {
+    {17, 17},   {25, 25},   {27, 27},   {35, 35},   {41, 42},   {57, 57},   {148, 148}, {151, 152},
+    {159, 159}, {163, 163}, {166, 166}, {170, 170}, {174, 177}, {241, 241}, {278, 280}, {283, 283},
+    {286, 286}, {289, 291}, {293, 293}, {296, 300}, {330, 331}, {369, 369}, {474, 474}, {525, 527},
+    {533, 533}, {661, 661},
+};
+
+template <size_t N>
+constexpr bool InRanges(const Range (&ranges)[N], uint32_t code)
+{
+    for (const Range& range : ranges)
+        if (code >= range.first && code <= range.last)
+            return true;
+    return false;
+}
+
+constexpr Reach ReachOf(uint32_t code)
+{
+    switch (code) {
+    case kZRPropertyDragData:
+    case kZRPropertyClipboardData:
+    case 736:  // rawclipboarddata
+    case 737:  // rawdragdata
+    case 738:  // fullclipboarddata
+    case 739:  // fulldragdata
+    case 746:  // the library mapping
+        return Reach::kKeyedGlobal;
+    case kZRPropertyTool:
+        return Reach::kTool;
+    default:
+        break;
+    }
+    if (InRanges(kGlobalOnly, code))
+        return Reach::kGlobal;
+    if (InRanges(kGlobalOrObject, code))
+        return Reach::kGlobalOrObject;
+    return Reach::kObject;
+}
+
+bool Skip(ZRScriptPoint& sp, ZRTokenType type, uint32_t code)
+{
+    return ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, type, code) == kZRParseNormal;
+}
+
+ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
+{
+    return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, code);
+}
+
+// The current token's factor row, or null for a word that is no keyword.
+const ZRKeywordRow* FactorRow(ZRScriptPoint& sp)
+{
+    const ZRKeywordRow* row = nullptr;
+    return sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal ? row : nullptr;
+}
+
+}  // namespace
+
+ZRProperty::~ZRProperty()
+{
+    delete m_key;
+    if (m_customName != nullptr)
+        ZRValueRelease(m_customName);
+}
+
+ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
+{
+    ZRScriptPoint start(sp);
+    if (Skip(sp, kZRTokenTypeProperty, kZRPropertyEffective))
+        m_effective = true;
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return Fail(sp, kErrorNothingAfterThe);
+    SetPosition(sp);
+    const ZRKeywordRow* row = FactorRow(sp);
+    if (row == nullptr) {
+        // A custom property: it needs "the" and an object after "of"; without them the words are
+        // read another way.
+        if (!afterThe || !Skip(sp, kZRTokenTypeOf, 0)) {
+            sp.Assign(start);
+            return kZRParseNoMatch;
+        }
+        return Fail(sp, kErrorTarget);
+    }
+    if (row->type == kZRTokenTypeProperty)
+        m_property = row->code;
+    else if (row->type == kZRTokenTypePluralChunk && row->code == kPluralMarked)
+        m_property = kPropertyMarked;
+    else if (afterThe && row->type == kZRTokenTypeChunk && row->code == kChunkTermURL)
+        m_property = kPropertyURL;
+    else
+        return Fail(sp, kErrorNotProperty);
+
+    if (m_property >= kZRPropertyEngine && m_property <= kZRPropertyHome) {
+        // "the home folder": the prefix needs one of the folder words.
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+            return Fail(sp, kErrorAdjectiveWordMissing);
+        const ZRKeywordRow* folder = FactorRow(sp);
+        if (folder == nullptr || folder->type != kZRTokenTypeProperty || folder->code != kZRPropertyDefaultFolder)
+            return Fail(sp, kErrorAdjectiveWordBad);
+        return kZRParseNormal;
+    }
+    if (m_property >= kZRPropertyShort && m_property <= kZRPropertyWorking && m_property != kZRPropertyEffective) {
+        // The adjective forms read dates, times, folders and screens, whose bodies are not built.
+        return Fail(sp, kZRParseErrorProperty);
+    }
+
+    switch (ReachOf(m_property)) {
+    case Reach::kGlobal:
+        return kZRParseNormal;
+    case Reach::kKeyedGlobal:
+        return ParseKey(sp, kErrorGlobalKey, kErrorGlobalKeyClose);
+    case Reach::kTool:
+        if (Skip(sp, kZRTokenTypeOpenParenthesis, 0)) {
+            if (!Skip(sp, kZRTokenTypeCloseParenthesis, 0))
+                return Fail(sp, kErrorToolParenthesis);
+            return kZRParseNormal;
+        }
+        [[fallthrough]];
+    case Reach::kGlobalOrObject: {
+        const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+        if (read == kZRParseError)
+            return kZRParseError;
+        if (read != kZRParseNormal)
+            return kZRParseNormal;
+        const ZRKeywordRow* next = FactorRow(sp);
+        ZRScriptPointBackup(sp);
+        // Only "textstyle" reads whatever follows as its object.
+        if (m_property <= 650 && (next == nullptr || next->type != kZRTokenTypeOf))
+            return kZRParseNormal;
+        break;
+    }
+    case Reach::kObject:
+        break;
+    }
+    return ParseObjectProperty(sp, start, afterThe);
+}
+
+ZRParseStatus ZRProperty::ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError)
+{
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return kZRParseNormal;
+    if (symbol != kZRScriptSymbolOpenBracket) {
+        ZRScriptPointBackup(sp);
+        return kZRParseNormal;
+    }
+    if (sp.ParseExpression(false, true, &m_key) != kZRParseNormal)
+        return Fail(sp, keyError);
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || symbol != kZRScriptSymbolCloseBracket)
+        return Fail(sp, closeError);
+    return kZRParseNormal;
+}
+
+ZRParseStatus ZRProperty::ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe)
+{
+    if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
+        return kZRParseError;
+    if (!Skip(sp, kZRTokenTypeOpenParenthesis, 0) && !Skip(sp, kZRTokenTypeOf, 0) && !afterThe) {
+        // A property word without "the" or "of" is an ordinary name.
+        delete m_key;
+        m_key = nullptr;
+        sp.Assign(start);
+        return kZRParseNoMatch;
+    }
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return Fail(sp, kErrorObjectMissing);
+    // Objects and chunks as targets come with the chunk machinery.
+    return Fail(sp, kErrorTarget);
+}
+
+bool ZRProperty::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
+{
+    *out = nullptr;
+    if (m_key == nullptr)
+        return true;
+    ZRNameRef name = nullptr;
+    if (!ctxt.EvalExprAsName(m_key, kErrorKeyEval, &name))
+        return false;
+    if (ZRNameIsEmpty(name)) {
+        ZRValueRelease(name);
+        return true;
+    }
+    *out = name;
+    return true;
+}
+
+void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    EvalGlobal(ctxt, out);
+}
+
+void ZRProperty::Set(ZRExecContext& ctxt, ZRExecValue& value)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    SetGlobal(ctxt, value);
+}
+
+void ZRProperty::EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    ZRNameRef key;
+    if (!EvalKeyName(ctxt, &key))
+        return;
+    const ZRPropertyInfo* row = ZRGlobalPropertyFind(ZRPropertyCode(m_property), m_effective, key != nullptr);
+    if (row == nullptr || std::holds_alternative<std::monostate>(row->getter))
+        ctxt.ThrowError(kErrorNoGetter);
+    else
+        ZRExecFetchProperty(ctxt, *row, ZRKeyedObjectTarget(nullptr, 0, key), out);
+    if (key != nullptr)
+        ZRValueRelease(key);
+}
+
+void ZRProperty::SetGlobal(ZRExecContext& ctxt, ZRExecValue& value)
+{
+    ZRNameRef key;
+    if (!EvalKeyName(ctxt, &key)) {
+        ZRExecValueRelease(value);
+        return;
+    }
+    const ZRPropertyInfo* row = ZRGlobalPropertyFind(ZRPropertyCode(m_property), m_effective, key != nullptr);
+    if (row == nullptr || std::holds_alternative<std::monostate>(row->setter)) {
+        ZRExecValueRelease(value);
+        ctxt.ThrowError(kErrorNoSetter);
+    } else {
+        ZRExecStoreProperty(ctxt, *row, ZRKeyedObjectTarget(nullptr, 0, key), value);
+    }
+    if (key != nullptr)
+        ZRValueRelease(key);
+}
