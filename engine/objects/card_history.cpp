@@ -73,20 +73,9 @@ bool ZRCardHistory::AddRecent(ZRCard* card)
     Trim();
     if (ZRlockrecent || (m_position != nullptr && m_position->card.Refers(card)))
         return true;
-    Entry* entry = new (std::nothrow) Entry{ZRObjectHandle(card), nullptr, nullptr};
-    if (entry == nullptr)
-        return ZRErrorThrowOutOfMemory();
-    if (m_position == nullptr) {
-        entry->next = entry->previous = entry;
-        m_start = entry;
-    } else {
-        entry->next = m_position;
-        entry->previous = m_position->previous;
-        m_position->previous->next = entry;
-        m_position->previous = entry;
-    }
-    m_position = entry;
-    if (m_count++ > kZRCardHistoryLimit)
+    if (!Push(card))
+        return false;
+    if (m_count - 1 > kZRCardHistoryLimit)
         Trim();
     return true;
 }
