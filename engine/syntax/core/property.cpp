@@ -5,6 +5,7 @@
 
 #include <variant>
 
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
 #include "exec/property_access.h"
@@ -23,6 +24,8 @@ constexpr uint16_t kErrorAdjectiveWordMissing = 146;
 constexpr uint16_t kErrorAdjectiveWordBad = 145;
 constexpr uint16_t kErrorToolParenthesis = 125;
 constexpr uint16_t kErrorTarget = 290;
+constexpr uint16_t kErrorCountNoContainerAtEnd = 293;
+constexpr uint16_t kErrorCountNoContainer = 298;
 constexpr uint16_t kErrorKey = 291;
 constexpr uint16_t kErrorObjectMissing = 294;
 constexpr uint16_t kErrorNothingAfterThe = 295;
@@ -117,6 +120,7 @@ const ZRKeywordRow* FactorRow(ZRScriptPoint& sp)
 ZRProperty::~ZRProperty()
 {
     delete m_key;
+    delete m_countTarget;
     if (m_customName != nullptr)
         ZRValueRelease(m_customName);
 }
@@ -149,6 +153,11 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
     else
         return Fail(sp, kErrorNotProperty);
 
+    if (m_property == kZRPropertyNumber) {
+        const ZRParseStatus count = ParseTextCount(sp);
+        if (count != kZRParseNoMatch)
+            return count;
+    }
     if (m_property >= kZRPropertyEngine && m_property <= kZRPropertyHome) {
         // "the home folder": the prefix needs one of the folder words.
         if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
@@ -213,6 +222,43 @@ ZRParseStatus ZRProperty::ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_
     return kZRParseNormal;
 }
 
+ZRParseStatus ZRProperty::ParseTextCount(ZRScriptPoint& sp)
+{
+    ZRScriptPoint afterNumber(sp);
+    ZRScriptSymbol symbol;
+    if (!Skip(sp, kZRTokenTypeOf, 0) || ZRScriptPointNext(sp, &symbol) != kZRParseNormal) {
+        sp.Assign(afterNumber);
+        return kZRParseNoMatch;
+    }
+    const ZRKeywordRow* plural = FactorRow(sp);
+    // Objects are counted once the object resolvers exist; until then they keep the old path.
+    if (plural == nullptr || plural->type != kZRTokenTypePluralChunk || plural->code < kZRChunkTermLine) {
+        sp.Assign(afterNumber);
+        return kZRParseNoMatch;
+    }
+    m_countKind = plural->code;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return Fail(sp, kErrorCountNoContainerAtEnd);
+    const ZRKeywordRow* preposition = FactorRow(sp);
+    if (preposition == nullptr ||
+        (preposition->type != kZRTokenTypeOf && preposition->type != kZRTokenTypeIn)) {
+        ZRScriptPointBackup(sp);
+        return Fail(sp, kErrorCountNoContainer);
+    }
+    const bool the = Skip(sp, kZRTokenTypeThe, 0);
+    m_countTarget = new (std::nothrow) ZRChunk(false);
+    if (m_countTarget == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return kZRParseError;
+    }
+    if (m_countTarget->Parse(sp, the) != kZRParseNormal)
+        return Fail(sp, kErrorTarget);
+    return kZRParseNormal;
+}
+
 ZRParseStatus ZRProperty::ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe)
 {
     if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
@@ -253,6 +299,12 @@ bool ZRProperty::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
 void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_countTarget != nullptr) {
+        uint32_t count = 0;
+        if (m_countTarget->CountChunks(ctxt, ZRChunkTermCode(m_countKind), m_countQualifier, &count))
+            ZRExecValueSetUInt(out, count);
+        return;
+    }
     EvalGlobal(ctxt, out);
 }
 

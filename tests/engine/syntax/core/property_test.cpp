@@ -88,6 +88,8 @@ TEST_F(PropertyParse, Errors)
         {"the name of button 1", {290}},
         {"the foo of button 1", {290}},
         {"the long date", {297}},
+        {"the number of lines", {293}},     // a text chunk is counted only in a container
+        {"the number of lines + 1", {298}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -1,8 +1,8 @@
 // The property node: every "the <property>" reference of the script language. Global properties
 // are served by the global property table (library/global_properties.h); the node reads and
 // writes them through the execution core's typed fetch and store. References to properties of
-// objects and text chunks parse their target with the chunk machinery, which is not built yet:
-// such a reference does not parse.
+// objects and text chunks need the object resolvers, which are not built yet: such a reference
+// does not parse. Counts of text chunks ("the number of lines of x") do.
 #pragma once
 #include <cstdint>
 
@@ -11,6 +11,7 @@
 #include "syntax/script_point.h"
 
 struct ZRExecValue;
+class ZRChunk;
 
 class ZRProperty : public ZRExpression {
 public:
@@ -37,10 +38,15 @@ public:
     bool m_effective = false;
     ZRNameRef m_customName = nullptr;
     ZRExpression* m_key = nullptr;
+    // What a count counts in ("the number of lines of x"); null for every other form.
+    ZRChunk* m_countTarget = nullptr;
 
 private:
     // An optional "[key]" after the property word.
     ZRParseStatus ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError);
+    // "the number of <plural> of <container>" for text chunks; no-match leaves the point after
+    // "number" for the other forms.
+    ZRParseStatus ParseTextCount(ZRScriptPoint& sp);
     ZRParseStatus ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe);
     // The key evaluated as a name into *out (null when there is no key or it is empty). False
     // with error 422 raised.
