@@ -9,9 +9,7 @@
 
 #include "foundation/types.h"
 #include "objects/object.h"
-
-class ZRStack;
-using ZRStackCallback = bool (*)(ZRStack* stack, void* data);
+#include "objects/stack.h"
 
 // Library stacks ("start using"), searched last first by the dispatcher; a stack leaves the list
 // when its references are removed.
