@@ -85,6 +85,24 @@ bool RecursionLimitReached()
 
 }  // namespace
 
+const char* ZRScriptHandlerTypeWord(ZRScriptHandlerType type)
+{
+    switch (type) {
+    case kZRScriptHandlerTypeFunction:
+        return "function";
+    case kZRScriptHandlerTypeGetProp:
+        return "getprop";
+    case kZRScriptHandlerTypeSetProp:
+        return "setprop";
+    case kZRScriptHandlerTypeBefore:
+        return "before";
+    case kZRScriptHandlerTypeAfter:
+        return "after";
+    default:
+        return "message";
+    }
+}
+
 void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t line, uint16_t column)
 {
     ZRAutoRef<ZRStringRef> name, text;
@@ -114,23 +132,7 @@ void WriteHeadlessError(ZRObject* object)
 
 const char* HandlerKindWord(const ZRScriptHandler* handler)
 {
-    if (handler->IsPrivate())
-        return "private";
-    switch (handler->GetType()) {
-    case kZRScriptHandlerTypeCommand:
-        return "message";
-    case kZRScriptHandlerTypeFunction:
-        return "function";
-    case kZRScriptHandlerTypeGetProp:
-        return "getprop";
-    case kZRScriptHandlerTypeSetProp:
-        return "setprop";
-    case kZRScriptHandlerTypeBefore:
-        return "before";
-    case kZRScriptHandlerTypeAfter:
-        return "after";
-    }
-    return "undefined";
+    return handler->IsPrivate() ? "private" : ZRScriptHandlerTypeWord(handler->GetType());
 }
 
 // Tells the object that a handler runs, with the handler's kind word and name as the message's

@@ -59,24 +59,6 @@ bool IsReplacedInFileName(char16_t c)
     }
 }
 
-const char* HandlerKindName(ZRScriptHandlerType kind)
-{
-    switch (kind) {
-    case kZRScriptHandlerTypeFunction:
-        return "function";
-    case kZRScriptHandlerTypeGetProp:
-        return "getprop";
-    case kZRScriptHandlerTypeSetProp:
-        return "setprop";
-    case kZRScriptHandlerTypeBefore:
-        return "before";
-    case kZRScriptHandlerTypeAfter:
-        return "after";
-    default:
-        return "message";
-    }
-}
-
 // Tells the target that nobody handled the message: "messageNotHandled" with the handler kind and
 // the message name, tracing off meanwhile and the result kept.
 void AnnounceNotHandled(ZRObject* target, ZRScriptHandlerType kind, ZRNameRef message)
@@ -84,7 +66,7 @@ void AnnounceNotHandled(ZRObject* target, ZRScriptHandlerType kind, ZRNameRef me
     ZRAutoRef<ZRStringRef> kindText;
     ZRParameter* first = new (std::nothrow) ZRParameter;
     ZRParameter* second = new (std::nothrow) ZRParameter;
-    if (first == nullptr || second == nullptr || !ZRStringCreateWithCString(HandlerKindName(kind), kindText.Out())) {
+    if (first == nullptr || second == nullptr || !ZRStringCreateWithCString(ZRScriptHandlerTypeWord(kind), kindText.Out())) {
         delete first;
         delete second;
         ZRErrorReset();

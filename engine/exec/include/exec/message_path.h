@@ -50,6 +50,9 @@ extern std::vector<ZRScriptRingEntry> ZRbackscripts;
 // else not handled (also without front scripts).
 ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
 
+// The word that names a kind of handler in the messages about handlers ("message" for commands).
+const char* ZRScriptHandlerTypeWord(ZRScriptHandlerType type);
+
 // Writes "<program>: Script <kind> error at line L, column C in <object's name>" and a line feed to
 // standard error: how an error nobody handled is reported when there is no user interface.
 void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t line, uint16_t column);
