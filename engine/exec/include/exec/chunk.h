@@ -201,12 +201,14 @@ public:
     bool EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out);
 
     // --- Objects (exec/chunk_resolve.cpp).
-    // The object the chunk names, with the id of the card it is seen on (its part): "me", "this
-    // me", and in strict mode a variable or source whose text names an object (whose text terms
-    // this chunk then takes over). Returns the part id; out is empty when nothing was found, with
-    // an error raised unless the chunk names no object at all. Object terms and object functions
-    // need the object lookups of the stacks, which are not built yet: they raise the error of
-    // the step (72 stack, 62 background or group, 63 card, 69 control, 92 function).
+    // The object the chunk names, with the id of the card it is seen on (its part): from its
+    // origin ("me", "this me", an object function, "owner of", the default stack, and in strict
+    // mode a variable or source whose text names an object, whose text terms this chunk then
+    // takes over) through its object terms from the outermost. Returns the part id; out is empty
+    // when nothing was found, with an error raised unless the chunk names no object at all: 72
+    // stack, 62 background or group, 63 card, 69 control or source text, 92 object function or
+    // origin, 94 a control asked of something that is neither card nor group, or the lookups'
+    // own 87, 88, 89, 91.
     uint32_t ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
     // ResolveObject; no object leaves the status at error and answers false.
     bool GetObject(ZRExecContext& ctxt, ZRObject** outObject, uint32_t* outPart, bool strict);
@@ -241,6 +243,8 @@ private:
     ZRChunkTerm** TextSlot(uint32_t code);
     // The value the chunk's terms apply to, before text marking; none when there is nothing.
     bool EvalBase(ZRExecContext& ctxt, ZRExecValue& out);
+    // The stack, clip, background, card, group and control steps from the object in current.
+    bool WalkObjectTerms(ZRExecContext& ctxt, ZRObjectTarget& current);
 
     ZRChunkTerm* m_url = nullptr;
     ZRChunkTerm* m_stacks = nullptr;
