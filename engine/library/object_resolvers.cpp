@@ -15,6 +15,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/string_search.h"
 #include "foundation/data.h"
+#include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
@@ -917,4 +918,65 @@ bool ZRInterfaceGetChunkSourceText(ZRExecContext& ctxt, const ZRObjectTarget& ob
 bool ZRInterfaceGetObjectText(ZRExecContext& ctxt, const ZRObjectTarget& object, bool, ZRMarkedText& out)
 {
     return ZRInterfaceGetChunkSourceText(ctxt, object, out);
+}
+
+// --- Puts and counts.
+
+bool ZRObjectPutText(ZRExecContext& ctxt, ZRObjectChunkTarget& target, ZRStringRef value,
+                     ZRChunkPreposition preposition)
+{
+    ZRObject* object = target.object.GetObject();
+    const uint32_t part = target.object.part;
+    if (target.kind == kZRChunkTermNone && preposition == kZRChunkPrepositionInto)
+        return object->SetStringProp(ctxt, part, kZRPropertyText, false, value);
+    ZRMarkedText& marked = target.text;
+    if (target.kind == kZRChunkTermNone && !ZRInterfaceGetObjectText(ctxt, target.object, false, marked))
+        return false;
+    ZRRange range{marked.start, marked.GetLength()};
+    if (preposition == kZRChunkPrepositionAfter)
+        range = ZRRange{marked.finish, 0};
+    else if (preposition == kZRChunkPrepositionBefore)
+        range.length = 0;
+    ZRAutoRef<ZRStringRef> text;
+    ZRStringRef current = marked.text != nullptr ? static_cast<ZRStringRef>(marked.text) : kZREmptyString;
+    if (!ZRStringMutableCopy(current, text.Out()) || !ZRStringReplace(text.Get(), range, value)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    marked.Release();
+    return object->SetStringProp(ctxt, part, kZRPropertyText, false, text.Get());
+}
+
+bool ZRInterfaceCountObjects(ZRExecContext&, const ZRObjectTarget& container, uint32_t kind,
+                             uint32_t parentKind, uint32_t* out)
+{
+    *out = 0;
+    ZRObject* object = container.GetObject();
+    if (kind == kZRChunkTermMarked) {
+        ZRObjectTarget context = container;
+        ZRInterfaceResolveCardContainer(context);
+        ZRStack* stack = ContainerStack(context);
+        if (stack == nullptr)
+            return true;
+        const bool wasMarked = stack->GetState(kZRStackStateMarkedFilter);
+        stack->SetMarkedFilter();
+        stack->CountChildren(kZRObjectTypeCard, nullptr, out);
+        if (!wasMarked)
+            stack->ClearMarkedFilter();
+        stack->ClearBackgroundFilter();
+        return true;
+    }
+    if (ZRStack* stack = AsStack(object)) {
+        if (!ZRObjectTypeIsControl(ZRObjectType(kind)) && kind != kZRObjectTypeMenu)
+            return stack->CountChildren(ZRObjectType(kind), nullptr, out);
+        // Controls are those of the current card.
+        object = stack->EnsureCurrentCard();
+        ZRErrorReset();
+    }
+    if (ZRCard* card = AsCard(object))
+        *out = CountOfKind(CardWalk(card, ZRObjectType(kind), parentKind), ZRObjectType(kind));
+    else if (ZRGroup* group = AsGroup(object))
+        *out = CountOfKind(GroupWalk(group), ZRObjectType(kind));
+    return true;
 }

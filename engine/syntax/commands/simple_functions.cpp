@@ -11,6 +11,7 @@
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/numeric.h"
+#include "library/object_queries.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
 
@@ -27,11 +28,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {26, ZRFunctionResult::kString, {}},  // clickchar
     {27, ZRFunctionResult::kString, {}},  // clickcharchunk
     {28, ZRFunctionResult::kString, {}},  // clickchunk
-    {29, ZRFunctionResult::kString, {}},  // clickfield
+    {29, ZRFunctionResult::kString, {ZRInterfaceEvalClickField}},  // clickfield
     {30, ZRFunctionResult::kInt, {}},  // clickh
     {31, ZRFunctionResult::kString, {}},  // clickline
     {32, ZRFunctionResult::kString, {}},  // clickloc
-    {33, ZRFunctionResult::kString, {}},  // clickstack
+    {33, ZRFunctionResult::kString, {ZRInterfaceEvalClickStack}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {}},  // clickv
     {36, ZRFunctionResult::kName, {}},  // clipboard
@@ -49,9 +50,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
     {63, ZRFunctionResult::kName, {}},  // environment
-    {73, ZRFunctionResult::kString, {}},  // focusedobject
+    {73, ZRFunctionResult::kString, {ZRInterfaceEvalFocusedObject}},  // focusedobject
     {79, ZRFunctionResult::kString, {}},  // foundchunk
-    {80, ZRFunctionResult::kString, {}},  // foundfield
+    {80, ZRFunctionResult::kString, {ZRInterfaceEvalFoundField}},  // foundfield
     {81, ZRFunctionResult::kString, {}},  // foundline
     {82, ZRFunctionResult::kString, {}},  // foundloc
     {83, ZRFunctionResult::kString, {}},  // foundtext
@@ -62,7 +63,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {98, ZRFunctionResult::kBool, {}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
     {116, ZRFunctionResult::kString, {}},  // machine
-    {117, ZRFunctionResult::kString, {}},  // mainstacks
+    {117, ZRFunctionResult::kString, {ZRInterfaceEvalMainStacks}},  // mainstacks
     {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
     {127, ZRFunctionResult::kString, {}},  // menus
     {129, ZRFunctionResult::kDouble, {}},  // millisec, millisecond, milliseconds, millisecs
@@ -72,11 +73,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {135, ZRFunctionResult::kString, {}},  // mousechunk
     {136, ZRFunctionResult::kBool, {}},  // mouseclick
     {137, ZRFunctionResult::kColor, {}},  // mousecolor
-    {138, ZRFunctionResult::kString, {}},  // mousecontrol
+    {138, ZRFunctionResult::kString, {ZRInterfaceEvalMouseControl}},  // mousecontrol
     {139, ZRFunctionResult::kInt, {}},  // mouseh
     {140, ZRFunctionResult::kString, {}},  // mouseline
     {141, ZRFunctionResult::kString, {}},  // mouseloc
-    {142, ZRFunctionResult::kString, {}},  // mousestack
+    {142, ZRFunctionResult::kString, {ZRInterfaceEvalMouseStack}},  // mousestack
     {143, ZRFunctionResult::kString, {}},  // mousetext
     {144, ZRFunctionResult::kInt, {}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
@@ -85,7 +86,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {154, ZRFunctionResult::kString, {}},  // openprocesses
     {155, ZRFunctionResult::kString, {}},  // openprocessids
     {156, ZRFunctionResult::kString, {}},  // opensockets
-    {157, ZRFunctionResult::kString, {}},  // openstacks, windows
+    {157, ZRFunctionResult::kString, {ZRInterfaceEvalOpenStacks}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
     {165, ZRFunctionResult::kString, {}},  // pendingmessages
     {166, ZRFunctionResult::kName, {}},  // platform
@@ -106,12 +107,12 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {190, ZRFunctionResult::kName, {}},  // screenvendor
     {191, ZRFunctionResult::kString, {}},  // scriptlimits
     {192, ZRFunctionResult::kDouble, {}},  // sec, seconds, secs
-    {195, ZRFunctionResult::kString, {}},  // selectedfield
-    {196, ZRFunctionResult::kString, {}},  // selectedimage
-    {200, ZRFunctionResult::kString, {}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
+    {195, ZRFunctionResult::kString, {ZRInterfaceEvalSelectedField}},  // selectedfield
+    {196, ZRFunctionResult::kString, {ZRInterfaceEvalSelectedImage}},  // selectedimage
+    {200, ZRFunctionResult::kString, {ZRInterfaceEvalSelectedGraphic}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
     {205, ZRFunctionResult::kName, {}},  // shiftkey
     {210, ZRFunctionResult::kString, {}},  // sound
-    {213, ZRFunctionResult::kString, {}},  // stacks
+    {213, ZRFunctionResult::kString, {ZRInterfaceEvalStacks}},  // stacks
     {214, ZRFunctionResult::kInt, {}},  // stackspace
     {217, ZRFunctionResult::kUInt, {}},  // syserror
     {218, ZRFunctionResult::kString, {}},  // systemversion
@@ -240,9 +241,18 @@ ZRParseStatus ZRNoOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     return kZRParseNormal;
 }
 
-void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue&)
+void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    // No member's body is part of the engine yet.
+    const ZRFunctionBody& body = m_member.body;
+    if (body.shape == ZRFunctionBody::Shape::kToString) {
+        ZRStringRef r = nullptr;
+        if (body.toString(ctxt, &r))
+            ZRExecValueSetWithValueRef(out, r);
+        else
+            ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    // The other members' bodies are not part of the engine yet.
     ctxt.SetStatus(kZRExecStatusError);
 }
 
@@ -309,6 +319,7 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     case ZRFunctionBody::Shape::kNone:
+    case ZRFunctionBody::Shape::kToString:  // a no-operand shape
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }

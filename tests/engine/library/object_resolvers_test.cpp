@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@
 #include "library/object_resolvers.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/stack_list.h"
+#include "runtime/globals.h"
+#include "exec/exec_value.h"
+#include "foundation/value.h"
+#include "library/object_queries.h"
+#include "syntax/property_code.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -48,6 +55,38 @@ std::vector<int> ExecErrorCodes()
     }
     return codes;
 }
+
+// A button or field that keeps its text, as the control kinds will.
+class TextControl : public TestControl {
+public:
+    explicit TextControl(ZRObjectType type) : TestControl(type) {}
+    ~TextControl() override { ZRValueRelease(m_text); }
+    bool GetProperty(ZRExecContext& ctxt, uint32_t part, ZRPropertyCode code, ZRNameRef key, bool effective,
+                     ZRExecValue& out) override
+    {
+        if (code != kZRPropertyText)
+            return TestControl::GetProperty(ctxt, part, code, key, effective, out);
+        ZRExecValueSetWithValueRef(out, ZRRetain(m_text != nullptr ? m_text : kZREmptyString));
+        return true;
+    }
+    bool SetProperty(ZRExecContext& ctxt, uint32_t part, ZRPropertyCode code, ZRNameRef key, bool effective,
+                     ZRExecValue& value) override
+    {
+        if (code != kZRPropertyText)
+            return TestControl::SetProperty(ctxt, part, code, key, effective, value);
+        ZRAutoRef<ZRValueRef> boxed;
+        ZRStringRef text = nullptr;
+        if (!ctxt.ExecValueToValueRef(value, boxed.Out()) || !ctxt.ConvertToString(boxed.Get(), &text))
+            return false;
+        ZRValueRelease(m_text);
+        m_text = text;
+        return true;
+    }
+    std::string Text() const { return m_text != nullptr ? TextOf(m_text) : ""; }
+
+private:
+    ZRStringRef m_text = nullptr;
+};
 
 struct Resolved {
     ZRObject* object = nullptr;
@@ -95,6 +134,8 @@ protected:
         ZRdefaultstack.Clear();
         ZRclickfield.Clear();
         ZRmenubar.Clear();
+        ZRmousestack.Clear();
+        ZRfocusedstack.Clear();
         StackTest::TearDown();
     }
 
@@ -103,6 +144,18 @@ protected:
         TestControl* control = NewControl(m_main, type, id, name);
         card->AddObject(control);
         return control;
+    }
+
+    // A new chunk read from the text (no parse error expected).
+    std::unique_ptr<ZRChunk> Parse(const char* text)
+    {
+        ZRAutoRef<ZRStringRef> string;
+        EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+        ZRScriptPoint sp;
+        EXPECT_TRUE(ZRScriptPointInitWithText(sp, string.Get()));
+        std::unique_ptr<ZRChunk> chunk(new (std::nothrow) ZRChunk(false));
+        EXPECT_EQ(chunk->Parse(sp, false), kZRParseNormal) << text;
+        return chunk;
     }
 
     // Parses text as a chunk and resolves it (strict) in a fresh context.
@@ -332,6 +385,199 @@ TEST_F(ObjectResolveTest, RecognisesStackText)
         ASSERT_TRUE(ZRStringCreateWithNativeChars(c.text, uint32_t(strlen(c.text)), text.Out()));
         EXPECT_EQ(ZRInterfaceIsStackText(text.Get()), c.isStack);
     }
+}
+
+TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
+{
+    auto* text = new TextControl(kZRObjectTypeButton);
+    text->SetId(30);
+    ASSERT_TRUE(text->SetNameFromCString("Label"));
+    text->SetParent(m_main);
+    m_main->AddControl(text);
+    m_card1->AddObject(text);
+    const struct {
+        const char* chunk;
+        ZRChunkPreposition preposition;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"button \"Label\"", kZRChunkPrepositionInto, "one two three", "one two three"},
+        {"word 2 of button \"Label\"", kZRChunkPrepositionInto, "2", "one 2 three"},
+        {"button \"Label\"", kZRChunkPrepositionAfter, "!", "one 2 three!"},
+        {"button \"Label\"", kZRChunkPrepositionBefore, ">", ">one 2 three!"},
+        {"char 1 of button id 30", kZRChunkPrepositionInto, "", "one 2 three!"},
+        {"word 3 of button \"Label\"", kZRChunkPrepositionBefore, "and ", "one 2 and three!"},
+        {"line 3 of button \"Label\"", kZRChunkPrepositionInto, "end", "one 2 and three!\n\nend"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        auto chunk = Parse(c.chunk);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> value;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.value, value.Out()));
+        EXPECT_TRUE(chunk->Put(ctxt, c.preposition, value.Get(), false));
+        EXPECT_EQ(text->Text(), c.text);
+        EXPECT_TRUE(ExecErrorCodes().empty());
+    }
+    // What cannot take text, or data, says so; the text stays.
+    const struct {
+        const char* chunk;
+        bool binary;
+        int error;
+    } refusals[] = {
+        {"card 1", false, 97},
+        {"this stack", false, 97},
+        {"group 1 of card 2", false, 97},
+        {"button \"Label\"", true, 766},
+        {"button \"Nope\"", false, 89},
+        {"element 1 of button 1", false, 97},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        auto chunk = Parse(r.chunk);
+        ZRExecContext ctxt;
+        EXPECT_FALSE(chunk->Put(ctxt, kZRChunkPrepositionInto, kZREmptyString, r.binary));
+        std::vector<int> codes = ExecErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), r.error);
+        EXPECT_EQ(text->Text(), "one 2 and three!\n\nend");
+    }
+}
+
+TEST_F(ObjectResolveTest, CountsObjectsOfAKindInWhatTheChunkNames)
+{
+    m_card2->SetMarked(true);
+    m_card3->SetMarked(true);
+    const struct {
+        const char* chunk;  // the container; "" for none
+        uint32_t kind;
+        uint32_t part;
+        uint32_t count;
+    } cases[] = {
+        {"", kZRChunkTermCard, 0, 3},
+        {"", kZRChunkTermButton, 0, 2},  // on the current card
+        {"", kZRChunkTermControl, 0, 3},
+        {"", kZRChunkTermMarked, 0, 2},
+        {"", kZRChunkTermBackground, 0, 1},
+        {"stack \"Main\"", kZRChunkTermStack, 0, 1},  // its substacks
+        {"stack \"Other\"", kZRChunkTermCard, 0, 2},
+        {"card 2", kZRChunkTermControl, 0, 4},  // the group, its two members and a button
+        {"card 2", kZRChunkTermButton, 0, 2},
+        {"card 2", kZRChunkTermGroup, 0, 1},
+        {"card 2", kZRChunkTermButton, kZRChunkTermCard, 1},
+        {"card 2", kZRChunkTermButton, kZRChunkTermBackground, 1},
+        {"card 3", kZRChunkTermField, 0, 1},
+        {"group 1 of card 2", kZRChunkTermControl, 0, 2},  // the group itself not counted
+        {"group 1 of card 2", kZRChunkTermGroup, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chunk) + " / " + std::to_string(c.kind));
+        auto chunk = *c.chunk != 0 ? Parse(c.chunk) : std::unique_ptr<ZRChunk>(new (std::nothrow) ZRChunk(false));
+        ZRExecContext ctxt;
+        uint32_t count = 99;
+        EXPECT_TRUE(chunk->CountChunks(ctxt, ZRChunkTermCode(c.kind), c.part, &count));
+        EXPECT_EQ(count, c.count);
+    }
+    // A stack that is not there counts nothing and fails.
+    auto missing = Parse("stack \"Nowhere\"");
+    ZRExecContext ctxt;
+    uint32_t count = 0;
+    EXPECT_FALSE(missing->CountChunks(ctxt, kZRChunkTermCard, 0, &count));
+    EXPECT_TRUE(ctxt.HasError());
+}
+
+TEST_F(ObjectResolveTest, ThereIsAnObjectLeavesNoErrorBehind)
+{
+    const struct {
+        const char* chunk;
+        bool exists;
+    } cases[] = {
+        {"button 2", true},
+        {"button 3", false},
+        {"stack \"Other\"", true},
+        {"stack \"Nowhere\"", false},
+        {"card 2 of background \"Bar\"", true},
+        {"field \"Inside\" of group 1 of card 3", true},
+        {"the clickField", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        auto chunk = Parse(c.chunk);
+        ZRExecContext ctxt;
+        EXPECT_EQ(ZRInterfaceEvalThereIsAnObject(ctxt, *chunk), c.exists);
+        EXPECT_EQ(ZRInterfaceEvalThereIsNotAnObject(ctxt, *chunk), !c.exists);
+        EXPECT_TRUE(ExecErrorCodes().empty());
+        EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+        EXPECT_EQ(m_main->GetBackgroundFilter(), 0u);
+    }
+}
+
+TEST_F(ObjectResolveTest, ReferenceFunctionsNameRememberedObjects)
+{
+    auto text = [](bool (*body)(ZRExecContext&, ZRStringRef*)) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        EXPECT_TRUE(body(ctxt, out.Out()));
+        return out.Get() != nullptr ? TextOf(out.Get()) : std::string("(none)");
+    };
+    EXPECT_EQ(text(ZRInterfaceEvalMainStacks), "Main\nOther");
+    // Remembered objects that are not there, or have gone, give empty.
+    EXPECT_EQ(text(ZRInterfaceEvalClickField), "");
+    EXPECT_EQ(text(ZRInterfaceEvalClickStack), "");
+    EXPECT_EQ(text(ZRInterfaceEvalTopStack), "");
+    EXPECT_EQ(text(ZRInterfaceEvalOpenStacks), "");
+    EXPECT_EQ(text(ZRInterfaceEvalStacks), "");
+    ZRtopstack.Assign(m_other);
+    ZRmousestack.Assign(m_sub);
+    EXPECT_EQ(text(ZRInterfaceEvalTopStack), "stack \"Other\"");
+    EXPECT_EQ(text(ZRInterfaceEvalMouseStack), "Sub");
+    ZRmousestack.Clear();
+    ZRfocusedstack.Assign(m_main);
+    EXPECT_EQ(text(ZRInterfaceEvalFocusedObject), "card id " + std::to_string(m_card1->GetId()) + " of stack \"Main\"");
+    ZRfocusedstack.Clear();
+}
+
+TEST_F(ObjectResolveTest, IntersectThresholdWords)
+{
+    m_ok->SetRect(ZRRectangleSet(0, 0, 10, 10));
+    m_cancel->SetRect(ZRRectangleSet(5, 5, 10, 10));
+    m_notes->SetRect(ZRRectangleSet(20, 20, 5, 5));
+    const struct {
+        const char* threshold;
+        int error;
+    } cases[] = {
+        {"bounds", 0}, {"PIXELS", 0}, {"OPAQUE PIXELS", 0}, {"opaque  pixels", 748}, {"7", 0}, {"edges", 748},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> threshold;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.threshold, threshold.Out()));
+        bool overlaps = false;
+        const bool ok = ZRInterfaceEvalIntersectWithThreshold(ctxt, ZRObjectTarget(m_ok, 0),
+                                                              ZRObjectTarget(m_cancel, 0), threshold.Get(), &overlaps);
+        EXPECT_EQ(ok, c.error == 0);
+        if (c.error == 0) {
+            EXPECT_TRUE(overlaps);
+        } else {
+            std::vector<int> codes = ExecErrorCodes();
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(codes.front(), c.error);
+        }
+    }
+    ZRExecContext ctxt;
+    bool overlaps = true;
+    EXPECT_TRUE(ZRInterfaceEvalIntersect(ctxt, ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_notes, 0), &overlaps));
+    EXPECT_FALSE(overlaps);
+    bool within = false;
+    EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{22, 22}, &within));
+    EXPECT_TRUE(within);
+    EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{2, 2}, &within));
+    EXPECT_FALSE(within);
 }
 
 }  // namespace

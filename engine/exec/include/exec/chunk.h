@@ -142,6 +142,14 @@ void ZRChunkTermListDelete(ZRChunkTerm* head);
 // The foundation's chunk type of a text term code (line for every code that is not text).
 ZRChunkType ZRChunkTermCodeToChunkType(uint32_t code);
 
+// The object a chunk put or property stores into, with the range its text terms marked: kind 0
+// and an empty text marked 0 to 0x7FFFFFFF for the whole object.
+struct ZRObjectChunkTarget {
+    ZRObjectTarget object;
+    ZRChunkTermCode kind = kZRChunkTermNone;  // innermost text kind; 0 for the whole object
+    ZRMarkedText text;
+};
+
 // The variable a chunk put stores into, with the range its text terms marked.
 struct ZRVariableChunkTarget {
     ZRVarRef* variable = nullptr;  // borrowed from the chunk
@@ -223,6 +231,9 @@ public:
     bool MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRMarkedText& text);
 
     // --- Targets (exec/chunk_target.cpp).
+    // The object the chunk names with the range its text terms mark in the object's text; a
+    // chunk without text terms targets the whole object. Errors 77 (no object), 83 (marking).
+    bool EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out);
     // The destination variable with the range its text terms mark (the variable's own text, not
     // a copy). Errors 65 (no destination variable), 96 (the value is no text or data), 83
     // (marking failed).
@@ -233,7 +244,9 @@ public:
     // The same for an exec value, which it consumes.
     bool PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRExecValue& value, bool binary);
     // The number of chunks of the kind in what the chunk names: bytes, elements and text kinds of
-    // its value (error 66 when it cannot be evaluated).
+    // its value (error 66 when it cannot be evaluated); objects of a kind (part 45 or 46
+    // restricting controls to background or card ones) in the object it names, else in the
+    // default stack.
     bool CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t part, uint32_t* out);
 
 private:

@@ -13,11 +13,11 @@
 #include "objects/object_handle.h"
 #include "objects/object_target.h"
 #include "objects/object_type.h"
+#include "exec/chunk.h"
 
 class ZRExecContext;
 class ZRObject;
 class ZRStack;
-struct ZRMarkedText;
 
 // Execution errors of the lookups.
 constexpr uint16_t kZRErrorNoSuchGroup = 87;
@@ -164,3 +164,15 @@ bool ZRInterfaceGetFieldOrButtonText(ZRExecContext& ctxt, const ZRObjectTarget& 
 bool ZRInterfaceGetChunkSourceText(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRMarkedText& out);
 // The text a chunk of the object works on, marked whole (the chunk machinery's entry).
 bool ZRInterfaceGetObjectText(ZRExecContext& ctxt, const ZRObjectTarget& object, bool whole, ZRMarkedText& out);
+
+// --- Puts and counts.
+// Stores the text into, after or before the target's marked range (all of a whole object's
+// text) through the object's text property.
+bool ZRObjectPutText(ZRExecContext& ctxt, ZRObjectChunkTarget& target, ZRStringRef value,
+                     ZRChunkPreposition preposition);
+// The number of objects of the kind (47: marked cards) in the container: a stack's substacks,
+// clips, cards and backgrounds, and the controls of its current card; a card's controls (parentKind
+// 45 or 46 restricting them); a group's controls, the group itself not counted. 0 for anything
+// else. False with the context's status at error.
+bool ZRInterfaceCountObjects(ZRExecContext& ctxt, const ZRObjectTarget& container, uint32_t kind,
+                             uint32_t parentKind, uint32_t* out);

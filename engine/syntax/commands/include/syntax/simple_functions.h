@@ -17,13 +17,14 @@ enum class ZRFunctionResult : uint8_t { kInt, kUInt, kDouble, kBool, kName, kStr
 
 // The library body of a member, by its shape; kNone: not built yet.
 struct ZRFunctionBody {
-    enum class Shape : uint8_t { kNone, kDoubleToDouble, kArrayToArray, kArrayToString, kDataToArray };
+    enum class Shape : uint8_t { kNone, kDoubleToDouble, kArrayToArray, kArrayToString, kDataToArray, kToString };
     Shape shape = Shape::kNone;
     union {
         void (*doubleToDouble)(ZRExecContext&, double, double&);
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        bool (*toString)(ZRExecContext&, ZRStringRef*);  // no operand; false on failure
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -43,6 +44,7 @@ struct ZRFunctionBody {
         : shape(Shape::kDataToArray), dataToArray(f)
     {
     }
+    constexpr ZRFunctionBody(bool (*f)(ZRExecContext&, ZRStringRef*)) : shape(Shape::kToString), toString(f) {}
 };
 
 struct ZRNoOperandMember {
