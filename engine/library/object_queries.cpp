@@ -1,6 +1,7 @@
 // The object references and queries scripts ask for, and an object reference written as text.
 #include "library/object_queries.h"
 
+#include "controls/field.h"
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"

@@ -4,6 +4,7 @@
 #include "library/object_resolvers.h"
 
 #include "controls/control.h"
+#include "controls/field.h"
 #include "controls/group.h"
 #include "exec/chunk_marking.h"
 #include "exec/exec_context.h"
@@ -33,7 +34,6 @@
 #include "syntax/script_point.h"
 
 ZRObjectHandle ZRclickfield;
-ZRObjectHandle ZRfoundfield;
 ZRObjectHandle ZRactivefield;
 ZRObjectHandle ZRactiveimage;
 ZRObjectHandle ZRfocusedstack;
@@ -116,139 +116,60 @@ ZRObjectType LookupKind(ZRObjectType kind)
     return kind == kZRObjectTypeMenu ? kZRObjectTypeButton : kind;
 }
 
-// --- Controls of a card or group, in layer order with nested members. Cards and groups are to
-// answer these themselves; until they do, the lookups walk the card's control ids and the
-// groups' rings here.
+// --- Controls of a card (its own lookups) or of a group (its members in layer order, nested
+// members included).
 
-// Whether a control placed on a card passes the card-or-background restriction.
-bool PassesParentKind(ZRControl* control, ZRObjectType kind, uint32_t parentKind)
+ZRControl* GroupChildByNumber(ZRGroup* group, ZRObjectType kind, uint32_t number)
 {
-    if (parentKind == 0 || (kind == kZRObjectTypeGroup && control->GetType() == kZRObjectTypeGroup))
-        return true;
-    const bool cardGroupBit = control->GetFlag(kZRGroupFlagCardGroup);
-    if (parentKind == kParentKindBackground)
-        return control->GetType() == kZRObjectTypeGroup ? !cardGroupBit : cardGroupBit;
-    return control->GetType() != kZRObjectTypeGroup || cardGroupBit;
-}
-
-// Calls visit on control and, for a group, on its members depth first; false stops the walk.
-template <typename F>
-bool VisitNested(ZRControl* control, F& visit)
-{
-    if (!visit(control))
-        return false;
-    if (ZRGroup* group = AsGroup(control))
-        return ZRRingForEach(group->GetControls(), [&](ZRControl* member) { return VisitNested(member, visit); });
-    return true;
-}
-
-template <typename F>
-void ForEachCardControl(ZRCard* card, ZRObjectType kind, uint32_t parentKind, F visit)
-{
-    ZRStack* stack = AsStack(card->GetParent());
-    if (stack == nullptr)
-        return;
-    if (kind != kZRObjectTypeAnyControl && kind != kZRObjectTypeMenu && parentKind == 0 && stack->IsHCAddressing())
-        parentKind = kind == kZRObjectTypeField ? kParentKindBackground : kParentKindCard;
-    for (uint32_t id : card->GetObjectIds()) {
-        ZRControl* control = stack->GetObjectById(kZRObjectTypeAnyControl, id, false);
-        if (control == nullptr || !PassesParentKind(control, kind, parentKind))
-            continue;
-        if (!VisitNested(control, visit))
-            return;
-    }
-}
-
-template <typename F>
-void ForEachGroupControl(ZRGroup* group, F visit)
-{
-    ZRRingForEach(group->GetControls(), [&](ZRControl* member) { return VisitNested(member, visit); });
-}
-
-// The n-th (1-based) control of the kind, the count of them, by name and by id: over a walk.
-template <typename Walk>
-ZRControl* NthOfKind(Walk walk, ZRObjectType kind, uint32_t number)
-{
-    ZRControl* found = nullptr;
-    kind = LookupKind(kind);
     if (number == 0)
         return nullptr;
-    walk([&](ZRControl* control) {
-        if (control->IsOfKind(kind) && --number == 0)
-            found = control;
-        return found == nullptr;
+    uint32_t remaining = number - 1;
+    ZRControl* found = nullptr;
+    ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
+        return (found = member->FindByNumber(LookupKind(kind), &remaining)) == nullptr;
     });
     return found;
 }
 
-template <typename Walk>
-uint32_t CountOfKind(Walk walk, ZRObjectType kind)
+uint32_t GroupChildCount(ZRGroup* group, ZRObjectType kind)
 {
     uint32_t count = 0;
-    kind = LookupKind(kind);
-    walk([&](ZRControl* control) {
-        count += control->IsOfKind(kind) ? 1 : 0;
+    ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
+        member->CountOfType(LookupKind(kind), nullptr, &count);
         return true;
     });
     return count;
 }
 
-template <typename Walk>
-ZRControl* ByOrdinal(Walk walk, ZRObjectType kind, uint32_t selector)
+ZRControl* GroupChildByOrdinal(ZRGroup* group, ZRObjectType kind, uint32_t selector)
 {
     if (!IsCountingOrdinal(selector))
         return nullptr;
-    uint32_t count = selector >= kZRSelectorFirst && selector <= kZRSelectorTenth ? 0 : CountOfKind(walk, kind);
-    return NthOfKind(walk, kind, OrdinalNumber(selector, count));
+    const bool counted = selector < kZRSelectorFirst || selector > kZRSelectorTenth;
+    return GroupChildByNumber(group, kind, OrdinalNumber(selector, counted ? GroupChildCount(group, kind) : 0));
 }
 
-template <typename Walk>
-ZRControl* ByName(Walk walk, ZRObjectType kind, ZRStringRef name)
+ZRControl* GroupChildByName(ZRGroup* group, ZRObjectType kind, ZRStringRef name)
 {
     uint16_t number;
     if (name == nullptr)
         return nullptr;
     if (ZRStringToUInt16(name, &number))
-        return NthOfKind(walk, kind, number);
+        return GroupChildByNumber(group, kind, number);
     ZRControl* found = nullptr;
-    kind = LookupKind(kind);
-    walk([&](ZRControl* control) {
-        if (control->IsOfKind(kind) && ZRObjectNameMatches(name, control->GetType(), control->GetName()))
-            found = control;
-        return found == nullptr;
+    ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
+        return (found = member->MatchName(LookupKind(kind), name)) == nullptr;
     });
     return found;
 }
 
-template <typename Walk>
-ZRControl* ById(Walk walk, ZRObjectType kind, uint32_t id)
+ZRControl* GroupChildById(ZRGroup* group, ZRObjectType kind, uint32_t id)
 {
     ZRControl* found = nullptr;
-    kind = LookupKind(kind);
-    walk([&](ZRControl* control) {
-        if (control->IsOfKind(kind) && (control->GetId() == id || (id != 0 && control->GetAltId() == id)))
-            found = control;
-        return found == nullptr;
+    ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
+        return (found = member->FindObjectById(LookupKind(kind), id)) == nullptr;
     });
     return found;
-}
-
-auto CardWalk(ZRCard* card, ZRObjectType kind, uint32_t parentKind)
-{
-    return [=](auto visit) { ForEachCardControl(card, kind, parentKind, visit); };
-}
-
-auto GroupWalk(ZRGroup* group)
-{
-    return [=](auto visit) { ForEachGroupControl(group, visit); };
-}
-
-// A control found on a card: one the stack holds directly is seen as the card's.
-bool FoundOnCard(ZRObjectTarget& io, ZRCard* card, ZRControl* control, uint32_t part)
-{
-    if (control->GetParent() == card->GetParent())
-        control->SetParent(card);
-    return Found(io, control, part);
 }
 
 // A lookup on the card in io; error 94 when io holds no card.
@@ -258,9 +179,8 @@ bool ControlOnCard(ZRExecContext& ctxt, ZRObjectTarget& io, uint16_t code, Find 
     ZRCard* card = AsCard(io.GetObject());
     if (card == nullptr)
         return Fail(ctxt, io, kZRErrorObjectHasNoText);
-    const uint32_t part = io.part;
     ZRControl* control = find(card);
-    return control != nullptr ? FoundOnCard(io, card, control, part) : Fail(ctxt, io, code);
+    return control != nullptr ? Found(io, control, io.part) : Fail(ctxt, io, code);
 }
 
 // By id on the card, else anywhere in the card's stack with part 0.
@@ -270,9 +190,8 @@ bool ControlOnCardOrStack(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType 
     ZRCard* card = AsCard(io.GetObject());
     if (card == nullptr)
         return Fail(ctxt, io, kZRErrorObjectHasNoText);
-    const uint32_t part = io.part;
-    if (ZRControl* control = ById(CardWalk(card, kind, parentKind), kind, id))
-        return FoundOnCard(io, card, control, part);
+    if (ZRControl* control = card->GetChildById(id, kind, ZRObjectType(parentKind)))
+        return Found(io, control, io.part);
     ZRStack* stack = AsStack(card->GetParent());
     ZRControl* control = stack != nullptr ? stack->GetObjectById(LookupKind(kind), id, true) : nullptr;
     return control != nullptr ? Found(io, control, 0) : Fail(ctxt, io, code);
@@ -284,7 +203,7 @@ bool ControlInGroup(ZRExecContext& ctxt, ZRObjectTarget& io, uint16_t code, Find
     ZRGroup* group = AsGroup(io.GetObject());
     if (group == nullptr)
         return Fail(ctxt, io, kZRErrorObjectHasNoText);
-    ZRControl* control = find(GroupWalk(group));
+    ZRControl* control = find(group);
     return control != nullptr ? Found(io, control, io.part) : Fail(ctxt, io, code);
 }
 
@@ -786,14 +705,14 @@ bool ZRInterfaceResolveGroupOfCardByOrdinal(ZRExecContext& ctxt, ZRObjectTarget&
                                             uint32_t selector)
 {
     return ControlOnCard(ctxt, io, kZRErrorNoSuchGroup, [&](ZRCard* card) {
-        return ByOrdinal(CardWalk(card, kZRObjectTypeGroup, parentKind), kZRObjectTypeGroup, selector);
+        return card->GetChildByOrdinal(selector, kZRObjectTypeGroup, ZRObjectType(parentKind));
     });
 }
 
 bool ZRInterfaceResolveGroupOfCardById(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t parentKind, uint32_t id)
 {
     return ControlOnCard(ctxt, io, kZRErrorNoSuchGroup, [&](ZRCard* card) {
-        return ById(CardWalk(card, kZRObjectTypeGroup, parentKind), kZRObjectTypeGroup, id);
+        return card->GetChildById(id, kZRObjectTypeGroup, ZRObjectType(parentKind));
     });
 }
 
@@ -801,7 +720,7 @@ bool ZRInterfaceResolveGroupOfCardByName(ZRExecContext& ctxt, ZRObjectTarget& io
                                          ZRStringRef name)
 {
     return ControlOnCard(ctxt, io, kZRErrorNoSuchGroup, [&](ZRCard* card) {
-        return ByName(CardWalk(card, kZRObjectTypeGroup, parentKind), kZRObjectTypeGroup, name);
+        return card->GetChildByName(name, kZRObjectTypeGroup, ZRObjectType(parentKind));
     });
 }
 
@@ -814,39 +733,41 @@ bool ZRInterfaceResolveGroupOfCardByIdAnywhere(ZRExecContext& ctxt, ZRObjectTarg
 bool ZRInterfaceResolveGroupOfGroupByOrdinal(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t selector)
 {
     return ControlInGroup(ctxt, io, kZRErrorNoSuchGroup,
-                          [&](auto walk) { return ByOrdinal(walk, kZRObjectTypeGroup, selector); });
+                          [&](ZRGroup* group) { return GroupChildByOrdinal(group, kZRObjectTypeGroup, selector); });
 }
 
 bool ZRInterfaceResolveGroupOfGroupById(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t id)
 {
-    return ControlInGroup(ctxt, io, kZRErrorNoSuchGroup, [&](auto walk) { return ById(walk, kZRObjectTypeGroup, id); });
+    return ControlInGroup(ctxt, io, kZRErrorNoSuchGroup,
+                          [&](ZRGroup* group) { return GroupChildById(group, kZRObjectTypeGroup, id); });
 }
 
 bool ZRInterfaceResolveGroupOfGroupByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name)
 {
     return ControlInGroup(ctxt, io, kZRErrorNoSuchGroup,
-                          [&](auto walk) { return ByName(walk, kZRObjectTypeGroup, name); });
+                          [&](ZRGroup* group) { return GroupChildByName(group, kZRObjectTypeGroup, name); });
 }
 
 bool ZRInterfaceResolveControlOfCardByOrdinal(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind,
                                               uint32_t parentKind, uint32_t selector)
 {
-    return ControlOnCard(ctxt, io, kZRErrorNoSuchControl,
-                         [&](ZRCard* card) { return ByOrdinal(CardWalk(card, kind, parentKind), kind, selector); });
+    return ControlOnCard(ctxt, io, kZRErrorNoSuchControl, [&](ZRCard* card) {
+        return card->GetChildByOrdinal(selector, kind, ZRObjectType(parentKind));
+    });
 }
 
 bool ZRInterfaceResolveControlOfCardById(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind,
                                          uint32_t parentKind, uint32_t id)
 {
     return ControlOnCard(ctxt, io, kZRErrorNoSuchControl,
-                         [&](ZRCard* card) { return ById(CardWalk(card, kind, parentKind), kind, id); });
+                         [&](ZRCard* card) { return card->GetChildById(id, kind, ZRObjectType(parentKind)); });
 }
 
 bool ZRInterfaceResolveControlOfCardByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind,
                                            uint32_t parentKind, ZRStringRef name)
 {
     return ControlOnCard(ctxt, io, kZRErrorNoSuchControl,
-                         [&](ZRCard* card) { return ByName(CardWalk(card, kind, parentKind), kind, name); });
+                         [&](ZRCard* card) { return card->GetChildByName(name, kind, ZRObjectType(parentKind)); });
 }
 
 bool ZRInterfaceResolveControlOfCardByIdAnywhere(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind,
@@ -858,18 +779,21 @@ bool ZRInterfaceResolveControlOfCardByIdAnywhere(ZRExecContext& ctxt, ZRObjectTa
 bool ZRInterfaceResolveControlOfGroupByOrdinal(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind,
                                                uint32_t selector)
 {
-    return ControlInGroup(ctxt, io, kZRErrorNoSuchControl, [&](auto walk) { return ByOrdinal(walk, kind, selector); });
+    return ControlInGroup(ctxt, io, kZRErrorNoSuchControl,
+                          [&](ZRGroup* group) { return GroupChildByOrdinal(group, kind, selector); });
 }
 
 bool ZRInterfaceResolveControlOfGroupById(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind, uint32_t id)
 {
-    return ControlInGroup(ctxt, io, kZRErrorNoSuchControl, [&](auto walk) { return ById(walk, kind, id); });
+    return ControlInGroup(ctxt, io, kZRErrorNoSuchControl,
+                          [&](ZRGroup* group) { return GroupChildById(group, kind, id); });
 }
 
 bool ZRInterfaceResolveControlOfGroupByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind,
                                             ZRStringRef name)
 {
-    return ControlInGroup(ctxt, io, kZRErrorNoSuchControl, [&](auto walk) { return ByName(walk, kind, name); });
+    return ControlInGroup(ctxt, io, kZRErrorNoSuchControl,
+                          [&](ZRGroup* group) { return GroupChildByName(group, kind, name); });
 }
 
 // --- Text sources.
@@ -975,8 +899,8 @@ bool ZRInterfaceCountObjects(ZRExecContext&, const ZRObjectTarget& container, ui
         ZRErrorReset();
     }
     if (ZRCard* card = AsCard(object))
-        *out = CountOfKind(CardWalk(card, ZRObjectType(kind), parentKind), ZRObjectType(kind));
+        card->CountChildren(ZRObjectType(kind), ZRObjectType(parentKind), nullptr, out, true);
     else if (ZRGroup* group = AsGroup(object))
-        *out = CountOfKind(GroupWalk(group), ZRObjectType(kind));
+        *out = GroupChildCount(group, ZRObjectType(kind));
     return true;
 }

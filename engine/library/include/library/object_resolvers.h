@@ -27,12 +27,12 @@ constexpr uint16_t kZRErrorNoSuchStack = 91;
 constexpr uint16_t kZRErrorNoSuchObject = 92;
 constexpr uint16_t kZRErrorObjectHasNoText = 94;
 
-// The remembered engine objects the lookups read (weak handles: empty once the object goes): the
-// field of the last click, the field of the last find, the field holding the selection, the image
-// being painted, the stack holding the keyboard focus, the clip now playing, and the groups in use
-// as menubar and as default menubar. The character index where dragged text would drop.
+// The remembered engine objects the lookups read (weak handles: empty once the object goes; the
+// field of the last find is the fields' ZRfoundfield): the field of the last click, the field
+// holding the selection, the image being painted, the stack holding the keyboard focus, the clip
+// now playing, and the groups in use as menubar and as default menubar. The character index
+// where dragged text would drop.
 extern ZRObjectHandle ZRclickfield;
-extern ZRObjectHandle ZRfoundfield;
 extern ZRObjectHandle ZRactivefield;
 extern ZRObjectHandle ZRactiveimage;
 extern ZRObjectHandle ZRfocusedstack;
