@@ -9,7 +9,10 @@
 #include "foundation/types.h"
 #include "objects/object.h"
 
+class ZRControl;
+class ZRExecContext;
 class ZRStack;
+enum ZRFindMode : uint32_t;
 
 // Card flag bits.
 constexpr uint32_t kZRCardFlagCantDelete = 0x4000;
@@ -57,6 +60,42 @@ public:
     // The ids of the controls on the card, bottom layer first.
     const std::vector<uint32_t>& GetObjectIds() const { return m_objectIds; }
 
+    // --- Finding and counting controls (objects/card_lookup.cpp) ---
+    // A lookup names a kind (a control type, 49 any control, 51 a button used as a menu; 46 or
+    // less finds nothing) and a parent kind: 0 any, kZRObjectTypeBackground (controls of
+    // backgrounds), kZRObjectTypeCard (the card's own controls). On a stack with HyperCard
+    // addressing, a lookup of a field without a parent kind means background fields and of any
+    // other kind card controls. A closed card first drops references to controls that are gone.
+    // Controls answer in layer order, bottom first, members of groups included.
+
+    // Counts the controls of the kind up to and including upTo (all without it) into *count; true
+    // when upTo was reached. applyHcRule applies the HyperCard addressing rule.
+    bool CountChildren(ZRObjectType kind, ZRObjectType parentKind, const ZRObject* upTo, uint32_t* count,
+                       bool applyHcRule);
+    // The n-th control of the kind (n from 1); null when n is 0 or past the last.
+    ZRControl* GetChildByNumber(uint32_t n, ZRObjectType kind, ZRObjectType parentKind);
+    // By ordinal: first to tenth, last, middle (count / 2 + 1), any (a random one); null for
+    // other selectors or when there is none.
+    ZRControl* GetChildByOrdinal(uint32_t ordinal, ZRObjectType kind, ZRObjectType parentKind);
+    // By id, asking the stack's id cache first (only a control on this card answers) and caching
+    // what the walk finds.
+    ZRControl* GetChildById(uint32_t id, ZRObjectType kind, ZRObjectType parentKind);
+    // By name; a name that is an unsigned 16-bit number is a number (0 finds nothing).
+    ZRControl* GetChildByName(ZRStringRef name, ZRObjectType kind, ZRObjectType parentKind);
+    // The script-facing lookup: an ordinal selector, kZRSelectorById with the id as text, or
+    // kZRSelectorByExpression with a number or name.
+    ZRControl* GetChild(uint32_t selector, ZRStringRef text, ZRObjectType kind, ZRObjectType parentKind);
+    // The control at layer n (from 1, members of groups counted), or null.
+    ZRControl* GetNthControl(uint32_t n);
+    // Searches the card's fields in layer order for text; continueFind starts at the field of the
+    // previous find, firstWord marks the first word of a search. Fields in a group that is not
+    // searched, and every field of a card that is not searched, are skipped. True on a hit.
+    bool Find(ZRExecContext& context, ZRFindMode mode, ZRStringRef text, bool continueFind, bool firstWord);
+    // The reference "card button N" (or "bkgnd button N" for background) of the first button of
+    // the family hilited on this card, N its number among the buttons of that kind on the stack's
+    // current card; empty when none. *out is a new string; false when memory runs out.
+    bool FormatButtonReference(uint16_t family, bool background, ZRStringRef* out);
+
     // The card record of stack files (objects/card_record.cpp): tag 4, the common record, the
     // property sets and one object-pointer record per control the card shows.
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version) override;
@@ -65,6 +104,18 @@ public:
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
 
 private:
+    // Lookup helpers: drops references to controls that are gone (on a closed card), the
+    // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
+    // controls (f answers false to stop; false when stopped).
+    void TidyIfClosed();
+    ZRObjectType AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind) const;
+    static bool PassesParentFilter(const ZRControl* control, ZRObjectType parentKind);
+    template <typename F>
+    bool ForEachQualifying(ZRObjectType parentKind, F f);
+    ZRControl* NumberedChild(uint32_t n, ZRObjectType kind, ZRObjectType parentKind);
+    ZRControl* Answer(ZRControl* control);
+    bool IsOnThisCard(ZRObject* object) const;
+
     // Clone's parts: copies of the controls shown (false when memory runs out), and the
     // backgrounds of the stack's current card.
     bool CopyControls(ZRStack& source, ZRStack& target);
