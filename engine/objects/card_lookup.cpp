@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "objects/card.h"
 #include "objects/number_format.h"
+#include "objects/object_pointer.h"
 #include "objects/random.h"
 #include "objects/stack.h"
 
@@ -47,13 +48,8 @@ bool InUnsearchedGroup(const ZRObject* control)
 
 void ZRCard::TidyIfClosed()
 {
-    if (GetOpenCount() != 0)
-        return;
-    ZRStack* stack = StackOf(this);
-    if (stack == nullptr)
-        return;
-    std::erase_if(m_objectIds,
-                  [stack](uint32_t id) { return stack->GetObjectById(kZRObjectTypeAnyControl, id, false) == nullptr; });
+    if (GetOpenCount() == 0)
+        TidyReferences();
 }
 
 ZRObjectType ZRCard::AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind) const
@@ -83,19 +79,14 @@ bool ZRCard::PassesParentFilter(const ZRControl* control, ZRObjectType parentKin
 template <typename F>
 bool ZRCard::ForEachQualifying(ZRObjectType parentKind, F f)
 {
-    ZRStack* stack = StackOf(this);
-    if (stack == nullptr)
-        return true;
-    for (size_t i = 0; i < m_objectIds.size(); ++i) {
-        ZRControl* control = stack->GetObjectById(kZRObjectTypeAnyControl, m_objectIds[i], false);
+    return ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
         if (control == nullptr)
-            continue;
+            return true;
         if (control->GetOpenCount() == 0)
             control->SetParent(this);
-        if (PassesParentFilter(control, parentKind) && !f(control))
-            return false;
-    }
-    return true;
+        return !PassesParentFilter(control, parentKind) || f(control);
+    });
 }
 
 ZRControl* ZRCard::Answer(ZRControl* control)
@@ -117,7 +108,7 @@ bool ZRCard::CountChildren(ZRObjectType kind, ZRObjectType parentKind, const ZRO
 {
     *count = 0;
     TidyIfClosed();
-    if (m_objectIds.empty() || kind <= kZRObjectTypeCard)
+    if (m_objects == nullptr || kind <= kZRObjectTypeCard)
         return false;
     if (applyHcRule)
         parentKind = AddressedParentKind(kind, parentKind);
@@ -138,7 +129,7 @@ ZRControl* ZRCard::NumberedChild(uint32_t n, ZRObjectType kind, ZRObjectType par
 ZRControl* ZRCard::GetChildByNumber(uint32_t n, ZRObjectType kind, ZRObjectType parentKind)
 {
     TidyIfClosed();
-    if (m_objectIds.empty() || kind <= kZRObjectTypeCard)
+    if (m_objects == nullptr || kind <= kZRObjectTypeCard)
         return nullptr;
     return NumberedChild(n, kind, AddressedParentKind(kind, parentKind));
 }
@@ -163,7 +154,7 @@ ZRControl* ZRCard::GetChildById(uint32_t id, ZRObjectType kind, ZRObjectType par
 {
     TidyIfClosed();
     ZRStack* stack = StackOf(this);
-    if (m_objectIds.empty() || kind <= kZRObjectTypeCard || stack == nullptr)
+    if (m_objects == nullptr || kind <= kZRObjectTypeCard || stack == nullptr)
         return nullptr;
     parentKind = AddressedParentKind(kind, parentKind);
     auto isKind = [kind](const ZRObject* object) {
@@ -183,12 +174,11 @@ ZRControl* ZRCard::GetChildById(uint32_t id, ZRObjectType kind, ZRObjectType par
         // The card shown while a background is edited stands for this one.
         ZRCard* current = stack->GetCurrentCard();
         if (current != nullptr && current != this && current->GetId() == GetId())
-            for (uint32_t refId : current->m_objectIds) {
-                ZRControl* control = stack->GetObjectById(kZRObjectTypeAnyControl, refId, false);
-                if (control != nullptr && PassesParentFilter(control, parentKind) &&
-                    (found = control->FindObjectById(kind, id)) != nullptr)
-                    break;
-            }
+            ZRRingForEach(current->m_objects, [&](ZRObjectPointer* reference) {
+                ZRControl* control = reference->GetObject();
+                return control == nullptr || !PassesParentFilter(control, parentKind) ||
+                       (found = control->FindObjectById(kind, id)) == nullptr;
+            });
     }
     if (found != nullptr)
         stack->CacheObjectId(found);
@@ -203,7 +193,7 @@ ZRControl* ZRCard::GetChildByName(ZRStringRef name, ZRObjectType kind, ZRObjectT
     if (ZRStringToUInt16(name, &number))
         return number == 0 ? nullptr : GetChildByNumber(number, kind, parentKind);
     TidyIfClosed();
-    if (m_objectIds.empty() || kind <= kZRObjectTypeCard)
+    if (m_objects == nullptr || kind <= kZRObjectTypeCard)
         return nullptr;
     ZRControl* found = nullptr;
     ForEachQualifying(AddressedParentKind(kind, parentKind),
@@ -233,7 +223,7 @@ ZRControl* ZRCard::GetNthControl(uint32_t n)
 bool ZRCard::Find(ZRExecContext& context, ZRFindMode mode, ZRStringRef text, bool continueFind, bool firstWord)
 {
     TidyIfClosed();
-    if (GetFlag(kZRCardFlagDontSearch) || m_objectIds.empty())
+    if (GetFlag(kZRCardFlagDontSearch) || m_objects == nullptr)
         return false;
     uint32_t count = 0;
     CountChildren(kZRObjectTypeField, kZRObjectTypeNone, nullptr, &count, false);
