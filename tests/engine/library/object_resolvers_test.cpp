@@ -23,6 +23,7 @@
 #include "runtime/globals.h"
 #include "exec/exec_value.h"
 #include "foundation/value.h"
+#include "library/object_commands.h"
 #include "library/object_queries.h"
 #include "syntax/property_code.h"
 #include "syntax/script_point.h"
@@ -578,6 +579,24 @@ TEST_F(ObjectResolveTest, IntersectThresholdWords)
     EXPECT_TRUE(within);
     EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{2, 2}, &within));
     EXPECT_FALSE(within);
+}
+
+TEST_F(ObjectResolveTest, DeletesStacksAndCardsButNotYetControls)
+{
+    ZRExecContext ctxt;
+    const ZRObjectTarget cards[] = {ZRObjectTarget(m_card2, 0)};
+    ZRInterfaceExecDeleteObjects(ctxt, cards, 1);
+    EXPECT_FALSE(ctxt.HasError());
+    uint32_t count = 0;
+    m_main->CountChildren(kZRObjectTypeCard, nullptr, &count);
+    EXPECT_EQ(count, 2u);
+    // A control would stay in its stack's ring once freed: it is refused and stays.
+    ZRErrorListClear(&ZRexecerrors);
+    const ZRObjectTarget controls[] = {ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_other, 0)};
+    ZRInterfaceExecDeleteObjects(ctxt, controls, 2);
+    EXPECT_EQ(ExecErrorCodes(), std::vector<int>{76});
+    EXPECT_EQ(Resolve("button \"OK\"").object, m_ok);
+    EXPECT_EQ(Resolve("stack \"Other\"").object, m_other);
 }
 
 }  // namespace
