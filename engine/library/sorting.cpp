@@ -142,30 +142,52 @@ double DateKey(ZRExecContext& ctxt, ZRValueRef value)
     return kFailureNumber;
 }
 
-// The text of a value folded as the options compare (normalised, then case-folded).
-bool FoldedText(ZRExecContext& ctxt, ZRValueRef value, ZRStringOptions options, ZRStringRef* out)
+// The units of a value's text as the options compare it: normalised to NFC (native text already
+// is), then each code point replaced by its simple lowercase mapping when caseless. A value
+// without text gives the empty key.
+bool FoldedText(ZRExecContext& ctxt, ZRValueRef value, ZRStringOptions options, std::u16string* out)
 {
+    out->clear();
     const ZRExecStatus status = ctxt.GetStatus();
     ZRAutoRef<ZRStringRef> text;
     if (value == nullptr || !ctxt.ConvertToString(value, text.Out())) {
         ctxt.SetStatus(status);
-        *out = ZRRetain(kZREmptyString);
         return true;
     }
-    if (options == kZRStringOptionExact) {
-        *out = text.Take();
-        return true;
-    }
-    if ((options & kZRStringOptionNormalized) != 0) {
+    if ((options & kZRStringOptionNormalized) != 0 && !ZRStringIsNative(text.Get())) {
         ZRStringRef normalised;
         if (!ZRStringNormalizedCopyNFC(text.Get(), &normalised))
             return false;
         text.Reset(normalised);
     }
-    ZRAutoRef<ZRStringRef> folded;
-    if (!ZRStringMutableCopy(text.Get(), folded.Out()) || !ZRStringFold(folded.Get(), options))
-        return false;
-    *out = folded.Take();
+    const uint32_t length = ZRStringGetLength(text.Get());
+    out->resize(length);
+    ZRStringGetChars(text.Get(), ZRRange{0, length}, out->data());
+    if ((options & kZRStringOptionCaseless) == 0)
+        return true;
+    std::u16string folded;
+    folded.reserve(length);
+    for (uint32_t i = 0; i < length;) {
+        char32_t codepoint = (*out)[i];
+        uint32_t width = 1;
+        if (codepoint >= 0xD800 && codepoint < 0xDC00 && i + 1 < length && (*out)[i + 1] >= 0xDC00 &&
+            (*out)[i + 1] < 0xE000) {
+            codepoint = ZRStringSurrogatesToCodepoint((*out)[i], (*out)[i + 1]);
+            width = 2;
+        }
+        if (codepoint < 0x80) {
+            folded.push_back(char16_t(codepoint >= 'A' && codepoint <= 'Z' ? codepoint | 0x20 : codepoint));
+        } else {
+            const char32_t lower =
+                ZRUnicodeGetCodepointMappingProperty(codepoint, kZRUnicodePropertySimpleLowercaseMapping);
+            char16_t units[2];
+            const uint32_t count = ZRStringCodepointToSurrogates(lower == kZRUnicodeNoMapping ? codepoint : lower,
+                                                                 units);
+            folded.append(units, count);
+        }
+        i += width;
+    }
+    out->swap(folded);
     return true;
 }
 
@@ -236,13 +258,12 @@ bool ZRStringsSortValues(ZRExecContext& ctxt, const ZRValueRef* values, uint32_t
         break;
     }
     case kZRSortText: {
-        std::vector<ZRAutoRef<ZRStringRef>> texts(count);
+        std::vector<std::u16string> texts(count);
         for (uint32_t i = 0; i < count && ok; ++i)
-            ok = FoldedText(ctxt, keys[i], options, texts[i].Out());
+            ok = FoldedText(ctxt, keys[i], options, &texts[i]);
         if (ok)
-            SortDirected(order.data(), count, direction, [&](uint32_t a, uint32_t b) {
-                return ZRStringCompareTo(texts[a].Get(), texts[b].Get(), kZRStringOptionExact);
-            });
+            SortDirected(order.data(), count, direction,
+                         [&](uint32_t a, uint32_t b) { return texts[a].compare(texts[b]); });
         break;
     }
     case kZRSortBinary: {
