@@ -17,13 +17,27 @@ enum class ZRFunctionResult : uint8_t { kInt, kUInt, kDouble, kBool, kName, kStr
 
 // The library body of a member, by its shape; kNone: not built yet.
 struct ZRFunctionBody {
-    enum class Shape : uint8_t { kNone, kDoubleToDouble, kArrayToArray, kArrayToString, kDataToArray };
+    enum class Shape : uint8_t {
+        kNone,
+        kDoubleToDouble,
+        kArrayToArray,
+        kArrayToString,
+        kDataToArray,
+        kStringToString,
+        kStringToData,
+        kDataToString,
+        kDataToData,
+    };
     Shape shape = Shape::kNone;
     union {
         void (*doubleToDouble)(ZRExecContext&, double, double&);
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
+        void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
+        void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
+        void (*dataToData)(ZRExecContext&, ZRDataRef, ZRDataRef*);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -41,6 +55,22 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRArrayRef*))
         : shape(Shape::kDataToArray), dataToArray(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
+        : shape(Shape::kStringToString), stringToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRDataRef*))
+        : shape(Shape::kStringToData), stringToData(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRStringRef*))
+        : shape(Shape::kDataToString), dataToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRDataRef*))
+        : shape(Shape::kDataToData), dataToData(f)
     {
     }
 };
@@ -88,5 +118,10 @@ public:
     ZRExpression* m_operand = nullptr;  // owned
 
 private:
+    // Converts the operand with convert, runs a body between value references and boxes its result.
+    template <typename Operand, typename Result>
+    void EvalReferences(ZRExecContext& ctxt, bool (ZRExecContext::*convert)(ZRExpression*, ZRScriptErrorCode, Operand*),
+                        void (*body)(ZRExecContext&, Operand, Result*), ZRExecValue& out);
+
     const ZROneOperandMember& m_member;
 };
