@@ -1,16 +1,21 @@
 // The filter functions' bodies over the storage room's coders. The two byte tables map every
 // character that ISO-8859-1 and Mac OS Roman share to its place in the other set (the euro sign
-// standing in for the currency sign at Mac 0xDB); the other 65 bytes of each set fill the places
-// the shared characters leave free.
+// standing in for the currency sign at Mac 0xDB); the other 65 bytes of each set have places of
+// their own in the other. The tables are not each other's inverse for the control bytes 01-07,
+// 0B and 0C, whose Mac places the unshared ISO characters take.
 #include "library/filters.h"
 
 #include <cstdint>
 
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "objects/charset.h"
 #include "storage/base64.h"
 #include "storage/gzip.h"
 #include "storage/url_coding.h"
@@ -61,6 +66,24 @@ void FailSilently(ZRExecContext& ctxt)
 {
     ZRErrorReset();
     ctxt.SetStatus(kZRExecStatusError);
+}
+
+// The byte encoding of a language's charset; false for a charset without one here.
+bool LanguageEncoding(ZRNameRef language, ZRStringEncoding* out)
+{
+    switch (ZRCharsetFromString(ZRNameGetString(language))) {
+    case kZRCharsetAnsi:
+        *out = kZRStringEncodingNative;
+        return true;
+    case kZRCharsetUnicode:
+        *out = kZRStringEncodingUTF16;
+        return true;
+    case kZRCharsetUTF8:
+        *out = kZRStringEncodingUTF8;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ThrowAfterReset(ZRExecContext& ctxt, ZRScriptErrorCode code)
@@ -143,5 +166,23 @@ void ZRFiltersEvalUniEncode(ZRExecContext& ctxt, ZRStringRef text, ZRDataRef* ou
 void ZRFiltersEvalUniDecode(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef* out)
 {
     if (!ZRStringDecode(data, kZRStringEncodingUTF16, false, out))
+        FailSilently(ctxt);
+}
+
+void ZRFiltersEvalUniEncodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out)
+{
+    ZRStringEncoding encoding;
+    ZRAutoRef<ZRStringRef> text;
+    if (!LanguageEncoding(language, &encoding) || !ZRStringDecode(data, encoding, false, text.Out()) ||
+        !ZRStringEncode(text.Get(), kZRStringEncodingUTF16, false, out))
+        FailSilently(ctxt);
+}
+
+void ZRFiltersEvalUniDecodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out)
+{
+    ZRStringEncoding encoding;
+    ZRAutoRef<ZRStringRef> text;
+    if (!LanguageEncoding(language, &encoding) || !ZRStringDecode(data, kZRStringEncodingUTF16, false, text.Out()) ||
+        !ZRStringEncode(text.Get(), encoding, false, out))
         FailSilently(ctxt);
 }

@@ -12,6 +12,7 @@
 #include "library/arrays.h"
 #include "library/digests.h"
 #include "library/filters.h"
+#include "library/format_and_merge.h"
 #include "library/numeric.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
@@ -170,7 +171,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
     {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalMacToIso}},  // mactoiso: ZRFiltersEvalMacToIso
     {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalMD5Digest}},  // md5digest: ZRDigestEvalMD5Digest
-    {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // merge: ZRStringsEvalMerge
+    {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalMerge}},  // merge: ZRStringsEvalMerge
     {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {}},  // nativechartonum: ZRStringsEvalNativeCharToNum
     {148, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kOwn, {}},  // numtochar: ZRStringsEvalNumToChar
     {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {}},  // numtonativechar: ZRStringsEvalNumToNativeChar

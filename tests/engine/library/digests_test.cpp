@@ -2,6 +2,7 @@
 // byte tables of the filters against iconv.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "foundation/system/system_test_support.h"
 #include "library/digests.h"
 #include "library/filters.h"
+#include "library/network_interfaces.h"
 #include "library/runtime_types.h"
 #include "library/uuid.h"
 
@@ -218,6 +220,34 @@ TEST_F(Codecs, IsoToMacMatchesIconvOnTheSharedBytes)
             continue;
         EXPECT_EQ(uint8_t(back[i]), b) << "byte " << int(b);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkInterfaces, ListsTheHostsIPv4AddressesButLoopback)
+{
+    ZRAutoRef<ZRStringRef> list;
+    ASSERT_TRUE(ZRNetworkListAdapterAddresses(list.Out()));
+    std::set<std::string> ours;
+    std::istringstream lines(ZRStringGetCString(list.Get()));
+    for (std::string line; std::getline(lines, line);)
+        ours.insert(line);
+    const std::string listing = CommandOutput("ip -4 -o addr show 2>/dev/null");
+    if (listing.empty())
+        GTEST_SKIP() << "no ip program to compare with";
+    std::set<std::string> expected;
+    std::istringstream rows(listing);
+    for (std::string row; std::getline(rows, row);) {
+        const size_t at = row.find(" inet ");
+        if (at == std::string::npos || row.find(" lo ") != std::string::npos)
+            continue;
+        const std::string address = row.substr(at + 6, row.find('/', at) - at - 6);
+        if (address.rfind("127.", 0) != 0)
+            expected.insert(address);
+    }
+    EXPECT_EQ(ours, expected);
 }
 
 }  // namespace

@@ -23,3 +23,8 @@ void ZRFiltersEvalURLDecode(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef* 
 // The text as UTF-16 in host order, and back.
 void ZRFiltersEvalUniEncode(ZRExecContext& ctxt, ZRStringRef text, ZRDataRef* out);
 void ZRFiltersEvalUniDecode(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef* out);
+// The data taken as text in the named language's charset, as UTF-16 data in host order; and
+// UTF-16 data as bytes of the charset. The charsets are ANSI (Windows-1252), "unicode" (UTF-16)
+// and "utf8"; another charset fails silently.
+void ZRFiltersEvalUniEncodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out);
+void ZRFiltersEvalUniDecodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out);
