@@ -184,7 +184,7 @@ bool Encoder::Run(ZRStringRef format, ZRDataRef* out)
         const NumberLetter* number = FindNumberLetter(item.letter);
         if (number == nullptr && !IsTextLetter(item.letter))
             return Fail(kErrorEncodeValue);
-        ZRValueRef value;
+        ZRValueRef value = nullptr;
         if (item.count == 0) {
             if (!Next(&value))
                 return false;
@@ -321,7 +321,7 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
 
 bool Encoder::Number(const NumberLetter& letter, ZRValueRef value)
 {
-    double real;
+    double real = 0;
     if (!m_ctxt.ConvertToReal(value, &real))
         return Fail(kErrorEncodeValue, value);
     uint8_t bytes[8];
@@ -429,7 +429,7 @@ bool Decoder::Run(ZRStringRef format, uint32_t* converted)
             }
             if (slot >= m_count)
                 return Fail(kErrorDecodeData);
-            ZRValueRef value;
+            ZRValueRef value = nullptr;
             if (!Number(*number, &value))
                 return FailSilently();
             Store(slot++, value);
@@ -509,7 +509,7 @@ bool Decoder::Number(const NumberLetter& letter, ZRValueRef* out)
     ZRNumberRef number;
     bool made;
     if (letter.real) {
-        double real;
+        double real = 0;
         if (letter.size == 8) {
             std::memcpy(&real, &bits, 8);
         } else {

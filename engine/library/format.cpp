@@ -106,7 +106,7 @@ private:
     }
     bool NextReal(double* out)
     {
-        ZRValueRef value;
+        ZRValueRef value = nullptr;
         if (!NextValue(&value))
             return false;
         if (!m_ctxt.ConvertToReal(value, out))
@@ -116,8 +116,8 @@ private:
     // An integer argument: rounded half away from zero, within -2^31 .. 2^32 - 1.
     bool NextInteger(int64_t* out)
     {
-        ZRValueRef value;
-        double real;
+        ZRValueRef value = nullptr;
+        double real = 0;
         if (!NextValue(&value))
             return false;
         if (!m_ctxt.ConvertToReal(value, &real))
@@ -205,7 +205,7 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
     uint32_t width = 0;
     if (peek() == u'*') {
         ++i;
-        int64_t given;
+        int64_t given = 0;
         if (!NextInteger(&given))
             return false;
         if (given < 0) {
@@ -235,10 +235,10 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
         hasPrecision = true;
         if (peek() == u'*') {
             ++i;
-            ZRValueRef value;
+            ZRValueRef value = nullptr;
             if (!NextValue(&value))
                 return false;
-            double real;
+            double real = 0;
             if (!m_ctxt.ConvertToReal(value, &real))
                 return Fail(value);
             if (!(real > -0.5 && real < kMaxWidth + 0.5))
@@ -273,7 +273,7 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
     case u'f':
     case u'g':
     case u'G': {
-        double real;
+        double real = 0;
         if (!NextReal(&real))
             return false;
         spec[length++] = char(letter);
@@ -287,7 +287,7 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
     case u'x':
     case u'X':
     case u'c': {
-        int64_t integer;
+        int64_t integer = 0;
         if (!NextInteger(&integer))
             return false;
         if (half)
@@ -300,7 +300,7 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
         return AppendPrinted(spec, bits);
     }
     case u's': {
-        ZRValueRef value;
+        ZRValueRef value = nullptr;
         if (!NextValue(&value))
             return false;
         return AppendString(value, leftJustify, zeroFill, hasWidth, width);

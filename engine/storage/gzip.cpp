@@ -1,6 +1,6 @@
 // gzip members over zlib's raw deflate streams. Inflation starts with a buffer sized from the
-// compressed input (never from the trailer's length, which a damaged or hostile member can set to
-// anything) and doubles it as the stream needs; output past 4 GiB is refused.
+// compressed input (the trailer's length, which a damaged or hostile member can set to anything,
+// can only make it smaller) and doubles it as the stream needs; output past 4 GiB is refused.
 #include "storage/gzip.h"
 
 #include <zlib.h>
@@ -37,12 +37,21 @@ uint32_t GetLittleEndian32(const uint8_t* at)
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-// Gives back the unused end of a buffer; when that fails the buffer simply stays larger.
+// Gives back the unused end of a buffer; when that fails the buffer simply stays larger. Large
+// buffers are copied into one of the right size: shrinking them in place costs the host more
+// than the copy.
 uint8_t* Shrink(uint8_t* buffer, uint64_t size)
 {
+    constexpr uint64_t kCopyFrom = 1 << 20;
     void* shrunk;
-    if (ZRMemoryReallocate(buffer, size_t(size), &shrunk))
+    if (size >= kCopyFrom) {
+        if (ZRMemoryAllocateCopy(buffer, size_t(size), &shrunk)) {
+            ZRMemoryDeallocate(buffer);
+            return static_cast<uint8_t*>(shrunk);
+        }
+    } else if (ZRMemoryReallocate(buffer, size_t(size), &shrunk)) {
         return static_cast<uint8_t*>(shrunk);
+    }
     ZRErrorReset();
     return buffer;
 }
@@ -151,11 +160,17 @@ bool ZRGzipDecompress(ZRDataRef data, ZRDataRef* out)
         return ZRErrorThrowOutOfMemory();
     inflater.open = true;
 
-    // Deflate expands at most about 1032 times; four times the input is a guess that keeps the
-    // usual case to one or two buffers without trusting anything the member says.
+    // The first buffer is four times the input, or the trailer's length when that is smaller: the
+    // trailer may only shrink the guess, never enlarge it, so a lying member costs at most four
+    // times its own size before its stream runs out. A buffer that fits needs no shrinking, which
+    // for large outputs costs more than the inflation.
     uint64_t capacity = streamLength * 4 + 1024;
+    if (expectedLength < capacity)
+        capacity = expectedLength;
     if (capacity > kMaxOutput)
         capacity = kMaxOutput;
+    if (capacity == 0)
+        capacity = 64;
     uint8_t* buffer;
     if (!ZRMemoryAllocate(size_t(capacity), reinterpret_cast<void**>(&buffer)))
         return false;
@@ -208,7 +223,8 @@ bool ZRGzipDecompress(ZRDataRef data, ZRDataRef* out)
         *out = ZRRetain(kZREmptyData);
         return true;
     }
-    buffer = Shrink(buffer, produced);
+    if (produced < capacity)
+        buffer = Shrink(buffer, produced);
     if (!ZRDataCreateWithBytesAndRelease(buffer, uint32_t(produced), out)) {
         ZRMemoryDeallocate(buffer);
         return false;

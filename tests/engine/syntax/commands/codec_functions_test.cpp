@@ -174,9 +174,11 @@ TEST(CodecScripts, MergeEvaluatesInTheRunningHandler)
                                   "  put \"q\" into y\n"
                                   "  probe merge(\"1+1=[[1+1]] [[x[1]]] [[y & y]]\")\n"
                                   "  probe merge(\"<?return y & 1?>|<?put 9 into z?>[[z]]|<?\?>[[]]\")\n"
-                                  "  probe merge(\"[[1+]] [[nosuchfunction()]] <?nosuchcommand?> [[quote & \"[[1+1]]\" & quote]]\")\n"
+                                  "  put \"[[1+]] [[nosuchfunction()]] <?nosuchcommand?> [[y & \" & quote & \"[[1+1]]\" & quote & \"]]\" into t\n"
+                                  "  probe merge(t)\n"
                                   "  probe merge(\"[[x[1] \"), merge(\"]] ?> [[ <?\"), merge(empty)\n"
-                                  "end test"));
+                                  "end test"))
+        << testing::PrintToString(harness.ParseErrors());
     harness.ClearErrors();
     EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
     ASSERT_EQ(harness.Probes().size(), 4u);
@@ -186,7 +188,7 @@ TEST(CodecScripts, MergeEvaluatesInTheRunningHandler)
     EXPECT_EQ(harness.Result(), "");
     // Failing constructs stay as written, and inserted text is not scanned again.
     EXPECT_EQ(harness.Probes()[2].parameters,
-              (std::vector<std::string>{"[[1+]] [[nosuchfunction()]] <?nosuchcommand?> \"[[1+1]]\""}));
+              (std::vector<std::string>{"[[1+]] [[nosuchfunction()]] <?nosuchcommand?> q[[1+1]]"}));
     EXPECT_EQ(harness.Probes()[3].parameters, (std::vector<std::string>{"[[x[1] ", "]] ?> [[ <?", ""}));
     EXPECT_TRUE(harness.ExecErrorCodes().empty());
     EXPECT_TRUE(harness.ParseErrorCodes().empty());
