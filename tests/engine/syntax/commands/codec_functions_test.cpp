@@ -62,6 +62,7 @@ TEST_F(CodecFunctions, FormatFollowsTheCLibrary)
         {"format(\"\\101\\x41\\x4g\")", "AA\x04g"},
         {"format(\"q\\\"q\")", "q\"q"},
         {"format(\"x%%y\")", "x%y"},
+        {"base64Encode(uniEncode(format(\"\\x80\")))", "rCA="},
     });
     // Escapes that give character 0: "\q", "\x" without a digit, and a trailing backslash.
     ExpectValues({
