@@ -238,12 +238,13 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
             ZRValueRef value = nullptr;
             if (!NextValue(&value))
                 return false;
-            double real = 0;
-            if (!m_ctxt.ConvertToReal(value, &real))
+            // An unsigned integer: a negative precision counts as 0.
+            uint32_t given = 0;
+            if (!m_ctxt.ConvertToUnsignedInteger(value, &given))
                 return Fail(value);
-            if (!(real > -0.5 && real < kMaxWidth + 0.5))
+            if (given > kMaxWidth)
                 return Fail(value);
-            precision = uint32_t(std::lround(real));
+            precision = given;
         } else {
             for (; IsDigit(peek()); ++i) {
                 precision = precision * 10 + uint32_t(peek() - u'0');
