@@ -6,6 +6,7 @@
 #include "syntax/codec_functions.h"
 #include "syntax/simple_functions.h"
 #include "syntax/statistical_functions.h"
+#include "syntax/text_functions.h"
 
 bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
 {
@@ -18,6 +19,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = ZRNumericFunctionCreateWithCode(code);
     else if (ZRCodecFunctionHandlesCode(code))
         *out = ZRCodecFunctionCreateWithCode(code);
+    else if (ZRTextFunctionHandlesCode(code))
+        *out = ZRTextFunctionCreateWithCode(code);
     else
         return true;
     return *out != nullptr;

@@ -27,6 +27,12 @@ struct ZRFunctionBody {
         kStringToData,
         kDataToString,
         kDataToData,
+        kStringToInt,
+        kStringToUInt,
+        kUIntToString,
+        kUIntToValue,
+        kValueToValue,
+        kIntToData,
     };
     Shape shape = Shape::kNone;
     union {
@@ -38,6 +44,12 @@ struct ZRFunctionBody {
         void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
         void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
         void (*dataToData)(ZRExecContext&, ZRDataRef, ZRDataRef*);
+        void (*stringToInt)(ZRExecContext&, ZRStringRef, int32_t&);
+        void (*stringToUInt)(ZRExecContext&, ZRStringRef, uint32_t&);
+        void (*uintToString)(ZRExecContext&, uint32_t, ZRStringRef*);
+        void (*uintToValue)(ZRExecContext&, uint32_t, ZRValueRef*);
+        void (*valueToValue)(ZRExecContext&, ZRValueRef, ZRValueRef*);
+        void (*intToData)(ZRExecContext&, int32_t, ZRDataRef*);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -71,6 +83,30 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRDataRef*))
         : shape(Shape::kDataToData), dataToData(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, int32_t&))
+        : shape(Shape::kStringToInt), stringToInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, uint32_t&))
+        : shape(Shape::kStringToUInt), stringToUInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRStringRef*))
+        : shape(Shape::kUIntToString), uintToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRValueRef*))
+        : shape(Shape::kUIntToValue), uintToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef, ZRValueRef*))
+        : shape(Shape::kValueToValue), valueToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRDataRef*))
+        : shape(Shape::kIntToData), intToData(f)
     {
     }
 };
