@@ -509,7 +509,7 @@ bool ZRVariable::SetCharsAndFree(char* chars, uint32_t count)
     return true;
 }
 
-void ZRVariable::Changed(ZRExecContext& ctxt, bool notifyWatchers)
+void ZRVariable::Announce(ZRExecContext& ctxt, bool notifyWatchers)
 {
     const bool mirrors = MirrorsEnvironment();
     if ((mirrors || m_isMessageVariable) && !m_valueIsOwnName) {
