@@ -10,7 +10,6 @@
 
 #include "engine/objects/object_fixture.h"
 #include "exec/error_list.h"
-#include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
@@ -141,8 +140,6 @@ ScriptHarness::ScriptHarness()
     EXPECT_TRUE(ZREngineInitGlobals());
     EXPECT_TRUE(ZREngineCreateNames());
     EXPECT_TRUE(ZRExecVariablesInitialize());
-    // A "quit" or "exit to top" run under an earlier harness ends with it, as a main-loop turn ends.
-    ZRexittotop = false;
     ZREventQueueInitialize();
     m_screen = std::make_unique<ZRUIContext>();
     ZRscreen = m_screen.get();
