@@ -119,15 +119,6 @@ bool ZRVariable::CopyValueRef(ZRValueRef* out)
     return true;
 }
 
-void ZRVariable::CopyExecValue(ZRExecValue& out)
-{
-    if (m_valueIsOwnName) {
-        ZRExecValueSetWithValueRef(out, ZRValueRetain(m_name));
-        return;
-    }
-    ZRExecValueCopy(m_value, out);
-}
-
 ZRValueRef ZRVariable::PeekValueAtPath(ZRKeyPath path, bool caseSensitive)
 {
     if (m_value.m_type != kZRExecValueTypeArrayRef || m_valueIsOwnName)

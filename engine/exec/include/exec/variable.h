@@ -63,7 +63,13 @@ public:
     // A new reference to that value. False with out-of-memory pending.
     bool CopyValueRef(ZRValueRef* out);
     // A copy as an exec value; unboxed values stay unboxed.
-    void CopyExecValue(ZRExecValue& out);
+    void CopyExecValue(ZRExecValue& out)
+    {
+        if (m_valueIsOwnName)
+            ZRExecValueSetWithValueRef(out, ZRValueRetain(m_name));
+        else
+            ZRExecValueCopy(m_value, out);
+    }
     // A new reference to the element at path (the value for an empty path); the empty string when
     // the variable holds no array or the element is missing.
     bool CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out);
