@@ -17,13 +17,28 @@ enum class ZRFunctionResult : uint8_t { kInt, kUInt, kDouble, kBool, kName, kStr
 
 // The library body of a member, by its shape; kNone: not built yet.
 struct ZRFunctionBody {
-    enum class Shape : uint8_t { kNone, kDoubleToDouble, kArrayToArray, kArrayToString, kDataToArray };
+    enum class Shape : uint8_t {
+        kNone,
+        kDoubleToDouble,
+        kArrayToArray,
+        kArrayToString,
+        kDataToArray,
+        kToString,
+        kToInt,
+        kToValue,
+        kIntToValue,
+    };
     Shape shape = Shape::kNone;
     union {
         void (*doubleToDouble)(ZRExecContext&, double, double&);
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        // No operand; the outputs are new references.
+        void (*toString)(ZRExecContext&, ZRStringRef&);
+        void (*toInt)(ZRExecContext&, int32_t&);
+        void (*toValue)(ZRExecContext&, ZRValueRef&);
+        void (*intToValue)(ZRExecContext&, int32_t, ZRValueRef&);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -41,6 +56,13 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRArrayRef*))
         : shape(Shape::kDataToArray), dataToArray(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef&)) : shape(Shape::kToString), toString(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t&)) : shape(Shape::kToInt), toInt(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRValueRef&))
+        : shape(Shape::kIntToValue), intToValue(f)
     {
     }
 };
