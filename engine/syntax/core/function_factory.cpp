@@ -7,6 +7,7 @@
 #include "syntax/runtime_functions.h"
 #include "syntax/simple_functions.h"
 #include "syntax/statistical_functions.h"
+#include "syntax/text_functions.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = new (std::nothrow) ZROneOperandFunction(*member);
     else if (ZRNumericFunctionHandlesCode(code))
         *out = ZRNumericFunctionCreateWithCode(code);
+    else if (ZRTextFunctionHandlesCode(code))
+        *out = ZRTextFunctionCreateWithCode(code);
     else
         return true;
     return *out != nullptr;

@@ -12,6 +12,7 @@
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
 #include "syntax/stream_statements.h"
+#include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
 
 namespace {
@@ -53,7 +54,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 37:  // ZRDisableStatement
     case 38:  // ZRDecryptStatement
     case 40:  // ZRExportStatement
-    case 41:  // ZRFilterStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 41:
+        return New<ZRFilterStatement>();
     case 42:  // ZRFindStatement
     case 43:  // ZRFlipStatement
     case 44:  // ZRFocusStatement
@@ -94,7 +97,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 90:  // ZRRelayerStatement
     case 92:  // ZRRemoveStatement
     case 93:  // ZRRenameStatement
-    case 95:  // ZRReplaceStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 95:
+        return New<ZRReplaceStatement>();
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
     case 99:  // ZRResetStatement
@@ -110,7 +115,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
-    case 114:  // ZRSortStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 114:
+        return New<ZRSortStatement>();
     case 116:  // ZRLibraryStatement
     case 117:  // ZRReleaseStatement
     case 122:  // ZRSubwindowStatement

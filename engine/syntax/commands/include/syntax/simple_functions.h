@@ -27,6 +27,13 @@ struct ZRFunctionBody {
         kToInt,
         kToValue,
         kIntToValue,
+        kStringToString,
+        kStringToInt,
+        kStringToUInt,
+        kUIntToString,
+        kUIntToValue,
+        kValueToValue,
+        kIntToData,
     };
     Shape shape = Shape::kNone;
     union {
@@ -39,6 +46,13 @@ struct ZRFunctionBody {
         void (*toInt)(ZRExecContext&, int32_t&);
         void (*toValue)(ZRExecContext&, ZRValueRef&);
         void (*intToValue)(ZRExecContext&, int32_t, ZRValueRef&);
+        void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
+        void (*stringToInt)(ZRExecContext&, ZRStringRef, int32_t&);
+        void (*stringToUInt)(ZRExecContext&, ZRStringRef, uint32_t&);
+        void (*uintToString)(ZRExecContext&, uint32_t, ZRStringRef*);
+        void (*uintToValue)(ZRExecContext&, uint32_t, ZRValueRef*);
+        void (*valueToValue)(ZRExecContext&, ZRValueRef, ZRValueRef*);
+        void (*intToData)(ZRExecContext&, int32_t, ZRDataRef*);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -63,6 +77,34 @@ struct ZRFunctionBody {
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRValueRef&))
         : shape(Shape::kIntToValue), intToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
+        : shape(Shape::kStringToString), stringToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, int32_t&))
+        : shape(Shape::kStringToInt), stringToInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, uint32_t&))
+        : shape(Shape::kStringToUInt), stringToUInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRStringRef*))
+        : shape(Shape::kUIntToString), uintToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRValueRef*))
+        : shape(Shape::kUIntToValue), uintToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef, ZRValueRef*))
+        : shape(Shape::kValueToValue), valueToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRDataRef*))
+        : shape(Shape::kIntToData), intToData(f)
     {
     }
 };
