@@ -3,6 +3,7 @@
 #include "syntax/function_factory.h"
 
 #include "foundation/error.h"
+#include "syntax/codec_functions.h"
 #include "syntax/data_functions.h"
 #include "syntax/runtime_functions.h"
 #include "syntax/simple_functions.h"
@@ -54,6 +55,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = new (std::nothrow) ZROneOperandFunction(*member);
     else if (ZRNumericFunctionHandlesCode(code))
         *out = ZRNumericFunctionCreateWithCode(code);
+    else if (ZRCodecFunctionHandlesCode(code))
+        *out = ZRCodecFunctionCreateWithCode(code);
     else if (ZRTextFunctionHandlesCode(code))
         *out = ZRTextFunctionCreateWithCode(code);
     else
