@@ -23,6 +23,10 @@ struct ZRFunctionBody {
         kArrayToArray,
         kArrayToString,
         kDataToArray,
+        kToString,
+        kToInt,
+        kToValue,
+        kIntToValue,
         kStringToString,
         kStringToData,
         kDataToString,
@@ -33,7 +37,6 @@ struct ZRFunctionBody {
         kUIntToValue,
         kValueToValue,
         kIntToData,
-        kToString,  // no operand
     };
     Shape shape = Shape::kNone;
     union {
@@ -41,6 +44,11 @@ struct ZRFunctionBody {
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        // No operand; the outputs are new references.
+        void (*toString)(ZRExecContext&, ZRStringRef&);
+        void (*toInt)(ZRExecContext&, int32_t&);
+        void (*toValue)(ZRExecContext&, ZRValueRef&);
+        void (*intToValue)(ZRExecContext&, int32_t, ZRValueRef&);
         void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
         void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
         void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
@@ -51,7 +59,6 @@ struct ZRFunctionBody {
         void (*uintToValue)(ZRExecContext&, uint32_t, ZRValueRef*);
         void (*valueToValue)(ZRExecContext&, ZRValueRef, ZRValueRef*);
         void (*intToData)(ZRExecContext&, int32_t, ZRDataRef*);
-        bool (*toString)(ZRExecContext&, ZRStringRef*);  // no operand; false on failure
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -69,6 +76,13 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRArrayRef*))
         : shape(Shape::kDataToArray), dataToArray(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef&)) : shape(Shape::kToString), toString(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t&)) : shape(Shape::kToInt), toInt(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRValueRef&))
+        : shape(Shape::kIntToValue), intToValue(f)
     {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
@@ -111,7 +125,6 @@ struct ZRFunctionBody {
         : shape(Shape::kIntToData), intToData(f)
     {
     }
-    constexpr ZRFunctionBody(bool (*f)(ZRExecContext&, ZRStringRef*)) : shape(Shape::kToString), toString(f) {}
 };
 
 struct ZRNoOperandMember {
