@@ -130,3 +130,25 @@ void ZRCard::RemoveObject(ZRObject* control)
 {
     std::erase(m_objectIds, control->GetId());
 }
+
+void ZRCard::ChangeObjectId(uint32_t oldId, uint32_t newId)
+{
+    std::replace(m_objectIds.begin(), m_objectIds.end(), oldId, newId);
+}
+
+uint32_t ZRCard::GetObjectLayer(uint32_t id) const
+{
+    auto found = std::find(m_objectIds.begin(), m_objectIds.end(), id);
+    return found == m_objectIds.end() ? 0 : uint32_t(found - m_objectIds.begin()) + 1;
+}
+
+bool ZRCard::MoveObjectToLayer(uint32_t id, uint32_t layer)
+{
+    uint32_t current = GetObjectLayer(id);
+    if (current == 0 || layer == 0)
+        return false;
+    m_objectIds.erase(m_objectIds.begin() + (current - 1));
+    size_t index = std::min<size_t>(layer - 1, m_objectIds.size());
+    m_objectIds.insert(m_objectIds.begin() + ptrdiff_t(index), id);
+    return true;
+}

@@ -51,6 +51,12 @@ public:
     // Puts a control on the card, on top, once; and takes it off. The card keeps the control's id.
     void AddObject(ZRObject* control);
     void RemoveObject(ZRObject* control);
+    // A control of the card was given a new id: the card keeps it at the same layer.
+    void ChangeObjectId(uint32_t oldId, uint32_t newId);
+    // The control's layer on the card (1 the bottom), or 0 when the card does not show it; and
+    // moving it to a layer (past the top: the top). False when the card does not show it.
+    uint32_t GetObjectLayer(uint32_t id) const;
+    bool MoveObjectToLayer(uint32_t id, uint32_t layer);
 
     bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
     void SetMarked(bool marked) { SetFlag(marked, kZRCardFlagMarked); }
