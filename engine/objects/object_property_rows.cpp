@@ -96,38 +96,39 @@ void GetLayer(Context context, Target target, void* out)
     layer = 0;
     if (Of(target)->GetParent() == nullptr)
         return;
-    if (ZRCard* card = CardOf(context, target))
-        layer = int32_t(card->GetObjectLayer(Of(target)->GetId()));
+    uint32_t count = 0;
+    ZRCard* card = CardOf(context, target);
+    if (card != nullptr && card->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, Of(target), &count, false))
+        layer = int32_t(count);
 }
 void SetLayer(Context context, Target target, const void* value)
 {
     int32_t layer = *static_cast<const int32_t*>(value);
     ZRObject* object = Of(target);
     ZRCard* card = object->GetParent() != nullptr ? dynamic_cast<ZRCard*>(object->GetCard(target.part)) : nullptr;
-    if (card == nullptr || layer < 1 || !card->MoveObjectToLayer(object->GetId(), uint32_t(layer)))
+    uint32_t count = 0;
+    if (card == nullptr || layer < 1 ||
+        !card->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, object, &count, false)) {
         context.ThrowError(kErrorLayerRefused);
+        return;
+    }
+    card->RelayerChild(object, card->GetNthControl(uint32_t(layer)));
 }
 
-// The position among the objects of the same kind on the card, bottom first.
+// The position among the objects of the same kind on the card, bottom first; with HyperCard
+// addressing among those of the card's own layer or of the backgrounds.
 void GetNumber(Context context, Target target, uint32_t& out)
 {
     ZRObject* object = Of(target);
     out = 0;
-    auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
-    if (object->GetType() < kZRObjectTypeGroup || stack == nullptr)
+    if (object->GetType() < kZRObjectTypeGroup)
         return;
+    ZRStack* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
     ZRCard* card = CardOf(context, target);
-    if (card == nullptr)
-        return;
-    for (uint32_t id : card->GetObjectIds()) {
-        ZRControl* control = stack->GetObjectById(object->GetType(), id, true);
-        if (control == nullptr)
-            continue;
-        ++out;
-        if (control == object)
-            return;
-    }
-    out = 0;
+    uint32_t count = 0;
+    if (card != nullptr && card->CountChildren(object->GetType(), kZRObjectTypeNone, object, &count,
+                                               stack != nullptr && stack->UsesHcAddressing()))
+        out = count;
 }
 
 // --- Colours, pixels and patterns.

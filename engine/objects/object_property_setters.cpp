@@ -155,7 +155,7 @@ void ZRObject::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
         do {
             if (card == nullptr)
                 break;
-            card->ChangeObjectId(old, id);
+            card->SetReferenceId(old, id);
             card = card->Next<ZRCard>();
         } while (card != first);
     }

@@ -347,7 +347,7 @@ TEST_F(ObjectPropertyRows, NamesAndIds)
     ASSERT_TRUE(Set(m_button, kZRPropertyName, "a\nb"));
     EXPECT_EQ(Get(m_button, kZRPropertyShortName), "a_b");
     EXPECT_EQ(Get(m_button, kZRPropertyAbbreviatedName), "control \"a_b\"");
-    EXPECT_EQ(Get(m_button, kZRPropertyOwner), "stack \"Props\"");
+    EXPECT_EQ(Get(m_button, kZRPropertyOwner), "card \"c1\"");
     EXPECT_EQ(Get(m_stack, kZRPropertyOwner), "");
 
     uint32_t counter = m_stack->GetId();
@@ -372,10 +372,11 @@ TEST_F(ObjectPropertyRows, LayersAndNumbersOnTheCard)
     EXPECT_EQ(Get(second, kZRPropertyLayer), "3");
     EXPECT_EQ(Get(second, kZRPropertyNumber), "2");
     EXPECT_EQ(Get(field, kZRPropertyNumber), "1");
-    ASSERT_TRUE(Set(second, kZRPropertyLayer, "bottom"));
-    EXPECT_EQ(Get(second, kZRPropertyNumber), "1");
-    EXPECT_EQ(Get(m_button, kZRPropertyLayer), "2");
-    EXPECT_FALSE(Set(m_card, kZRPropertyLayer, "2"));
+    EXPECT_FALSE(Set(second, kZRPropertyLayer, "0"));
+    EXPECT_EQ(ErrorCodes(), std::vector<int>{345});
+    TestControl* loose = NewControl(m_stack, kZRObjectTypeButton, m_stack->NewId(), "loose");
+    EXPECT_EQ(Get(loose, kZRPropertyLayer), "0");
+    EXPECT_FALSE(Set(loose, kZRPropertyLayer, "2"));
     EXPECT_EQ(ErrorCodes(), std::vector<int>{345});
 }
 

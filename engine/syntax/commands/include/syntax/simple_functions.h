@@ -17,13 +17,33 @@ enum class ZRFunctionResult : uint8_t { kInt, kUInt, kDouble, kBool, kName, kStr
 
 // The library body of a member, by its shape; kNone: not built yet.
 struct ZRFunctionBody {
-    enum class Shape : uint8_t { kNone, kDoubleToDouble, kArrayToArray, kArrayToString, kDataToArray };
+    enum class Shape : uint8_t {
+        kNone,
+        kDoubleToDouble,
+        kArrayToArray,
+        kArrayToString,
+        kDataToArray,
+        kStringToString,
+        kStringToInt,
+        kStringToUInt,
+        kUIntToString,
+        kUIntToValue,
+        kValueToValue,
+        kIntToData,
+    };
     Shape shape = Shape::kNone;
     union {
         void (*doubleToDouble)(ZRExecContext&, double, double&);
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
+        void (*stringToInt)(ZRExecContext&, ZRStringRef, int32_t&);
+        void (*stringToUInt)(ZRExecContext&, ZRStringRef, uint32_t&);
+        void (*uintToString)(ZRExecContext&, uint32_t, ZRStringRef*);
+        void (*uintToValue)(ZRExecContext&, uint32_t, ZRValueRef*);
+        void (*valueToValue)(ZRExecContext&, ZRValueRef, ZRValueRef*);
+        void (*intToData)(ZRExecContext&, int32_t, ZRDataRef*);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -41,6 +61,34 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRArrayRef*))
         : shape(Shape::kDataToArray), dataToArray(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
+        : shape(Shape::kStringToString), stringToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, int32_t&))
+        : shape(Shape::kStringToInt), stringToInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, uint32_t&))
+        : shape(Shape::kStringToUInt), stringToUInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRStringRef*))
+        : shape(Shape::kUIntToString), uintToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRValueRef*))
+        : shape(Shape::kUIntToValue), uintToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef, ZRValueRef*))
+        : shape(Shape::kValueToValue), valueToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRDataRef*))
+        : shape(Shape::kIntToData), intToData(f)
     {
     }
 };

@@ -30,6 +30,9 @@ public:
     void Set(ZRExecContext& ctxt, ZRExecValue& value);
 
     void EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out);
+    // "the number of cards", "the number of card buttons of card 2": the objects of the kind in
+    // the target object, else in the default stack.
+    void EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out);
     void SetGlobal(ZRExecContext& ctxt, ZRExecValue& value);
     // The property of what the target names; a failed read adds 456, a failed write 449, at the
     // node's position.
@@ -37,10 +40,13 @@ public:
     void SetObjectProperty(ZRExecContext& ctxt, ZRExecValue& value);
 
     uint32_t m_countKind = 0;
+    // For object counts: 45 background or 46 card controls only, 47 marked cards, else 0.
     uint32_t m_countQualifier = 0;
     uint32_t m_property = 0;
     uint32_t m_function = 0;
     bool m_effective = false;
+    // The count is of objects rather than of text chunks.
+    bool m_countObjects = false;
     ZRNameRef m_customName = nullptr;
     ZRExpression* m_key = nullptr;
     // What a count counts in ("the number of lines of x"); null for every other form.
@@ -51,8 +57,8 @@ public:
 private:
     // An optional "[key]" after the property word.
     ZRParseStatus ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError);
-    // "the number of <plural> of <container>" for text chunks; no-match leaves the point after
-    // "number" for the other forms.
+    // "the number of <plural> of <container>" for text chunks, and of objects with an optional
+    // container; no-match leaves the point after "number" for the other forms.
     ZRParseStatus ParseTextCount(ZRScriptPoint& sp);
     ZRParseStatus ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe);
     // The chunk after "of" (or "("): error 294 when nothing follows, 290 when it does not parse.
