@@ -24,6 +24,9 @@ struct ZRFunctionBody {
         kArrayToString,
         kDataToArray,
         kStringToString,
+        kStringToData,
+        kDataToString,
+        kDataToData,
         kStringToInt,
         kStringToUInt,
         kUIntToString,
@@ -38,6 +41,9 @@ struct ZRFunctionBody {
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
         void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
+        void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
+        void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
+        void (*dataToData)(ZRExecContext&, ZRDataRef, ZRDataRef*);
         void (*stringToInt)(ZRExecContext&, ZRStringRef, int32_t&);
         void (*stringToUInt)(ZRExecContext&, ZRStringRef, uint32_t&);
         void (*uintToString)(ZRExecContext&, uint32_t, ZRStringRef*);
@@ -65,6 +71,18 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
         : shape(Shape::kStringToString), stringToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRDataRef*))
+        : shape(Shape::kStringToData), stringToData(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRStringRef*))
+        : shape(Shape::kDataToString), dataToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRDataRef*))
+        : shape(Shape::kDataToData), dataToData(f)
     {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, int32_t&))
@@ -136,5 +154,10 @@ public:
     ZRExpression* m_operand = nullptr;  // owned
 
 private:
+    // Converts the operand with convert, runs a body between value references and boxes its result.
+    template <typename Operand, typename Result>
+    void EvalReferences(ZRExecContext& ctxt, bool (ZRExecContext::*convert)(ZRExpression*, ZRScriptErrorCode, Operand*),
+                        void (*body)(ZRExecContext&, Operand, Result*), ZRExecValue& out);
+
     const ZROneOperandMember& m_member;
 };
