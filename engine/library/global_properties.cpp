@@ -7,6 +7,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/interface_settings.h"
+#include "library/numeric.h"
 #include "library/network_interfaces.h"
 #include "library/runtime_settings.h"
 #include "objects/card_history.h"
@@ -112,6 +113,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables,
         ZRRuntimeSetExplicitVariables),
     Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
+    Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Paired(kZRPropertyStackLimit, false, kZRPropertyTypeUInt32, ZRRuntimeGetStackLimit, ZRRuntimeSetStackLimit),
     Paired(kZRPropertyStackLimit, true, kZRPropertyTypeUInt32, ZRRuntimeGetEffectiveStackLimit, {}),
 

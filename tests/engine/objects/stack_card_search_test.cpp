@@ -1,18 +1,23 @@
-// The find and mark commands over a stack's cards: the words find looks for, going to the card
-// that holds them all, "not found", and marking by find or by an expression.
+// The find, mark and sort commands over a stack's cards: the words find looks for, going to the
+// card that holds them all, "not found", marking by find or by an expression, and sorting with
+// marked cards only.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "controls/field.h"
+#include "exec/exec_value.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "foundation/name.h"
 #include "runtime/globals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "library/sorting.h"
+#include "objects/default_stack.h"
 #include "stack_fixture.h"
+#include "syntax/expression.h"
 
 namespace {
 
@@ -151,4 +156,56 @@ TEST_F(StackCardSearch, MarkingByFindOrByExpression)
     marked.clear();
     ZRRingForEach(stack->GetCards(), [&](ZRCard* card) { return marked += card->IsMarked() ? "m" : "-", true; });
     EXPECT_EQ(marked, "---");
+}
+
+namespace {
+
+// The key of the default stack's current card: its altId.
+class AltIdKey : public ZRExpression {
+public:
+    void Eval(ZRExecContext&, ZRExecValue& out) override
+    {
+        auto* stack = static_cast<ZRStack*>(ZRdefaultstack.Get());
+        ZRExecValueSetUInt(out, stack->GetCurrentCard()->GetAltId());
+    }
+};
+
+std::string Order(ZRStack* stack)
+{
+    std::string order;
+    ZRRingForEach(stack->GetCards(), [&](ZRCard* card) {
+        return order += std::string(ZRStringGetCString(ZRNameGetString(card->GetName()))) + " ", true;
+    });
+    return order;
+}
+
+}  // namespace
+
+TEST_F(StackCardSearch, SortingMarkedCardsLeavesTheOthersInOrder)
+{
+    struct Case {
+        uint32_t direction;
+        bool markedOnly;
+        const char* order;
+    };
+    static constexpr Case kCases[] = {
+        {kZRSortAscending, true, "c1 c3 c5 c4 c2 "},
+        {kZRSortDescending, true, "c2 c4 c1 c3 c5 "},
+        {kZRSortAscending, false, "c5 c4 c3 c2 c1 "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "direction " << c.direction << " marked only " << c.markedOnly);
+        ZRStack* stack = NewMainStack("Main", 5);
+        uint16_t key = 5;
+        ZRRingForEach(stack->GetCards(), [&](ZRCard* card) { return card->SetAltId(key--), true; });
+        stack->GetCards()->Next<ZRCard>()->SetMarked(true);
+        stack->GetCards()->Previous<ZRCard>()->Previous<ZRCard>()->SetMarked(true);
+        ZRExecContext context;
+        AltIdKey sortKey;
+        EXPECT_FALSE(stack->SortCards(context, c.direction, kZRSortNumeric, nullptr, c.markedOnly));
+        ASSERT_TRUE(stack->SortCards(context, c.direction, kZRSortNumeric, &sortKey, c.markedOnly));
+        EXPECT_EQ(Order(stack), c.order);
+        EXPECT_EQ(stack->GetCurrentCard(), stack->GetCards());
+        delete ZRdispatcher->RemoveMainStack(stack);
+    }
 }

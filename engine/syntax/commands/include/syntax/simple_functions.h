@@ -23,6 +23,10 @@ struct ZRFunctionBody {
         kArrayToArray,
         kArrayToString,
         kDataToArray,
+        kToString,
+        kToInt,
+        kToValue,
+        kIntToValue,
         kStringToString,
         kStringToData,
         kDataToString,
@@ -40,6 +44,11 @@ struct ZRFunctionBody {
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        // No operand; the outputs are new references.
+        void (*toString)(ZRExecContext&, ZRStringRef&);
+        void (*toInt)(ZRExecContext&, int32_t&);
+        void (*toValue)(ZRExecContext&, ZRValueRef&);
+        void (*intToValue)(ZRExecContext&, int32_t, ZRValueRef&);
         void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
         void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
         void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
@@ -67,6 +76,13 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRArrayRef*))
         : shape(Shape::kDataToArray), dataToArray(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef&)) : shape(Shape::kToString), toString(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t&)) : shape(Shape::kToInt), toInt(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRValueRef&))
+        : shape(Shape::kIntToValue), intToValue(f)
     {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
