@@ -16,6 +16,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/object_resolvers.h"
 #include "object_property_rows_private.h"
 #include "objects/object.h"
 #include "objects/stack.h"
@@ -301,7 +302,10 @@ void ZRObjectSetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef
         ZRObjectSetBehaviorObject(context, object, nullptr);
         return;
     }
-    // Text naming the behavior is read with the object lookups, which are not reachable from here
-    // yet: until they are, no text names an object.
-    context.ThrowError(RunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
+    ZRObjectTarget named;
+    if (!ZRInterfaceResolveObjectFromText(context, text, named) || named.GetObject() == nullptr) {
+        context.ThrowError(RunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
+        return;
+    }
+    ZRObjectSetBehaviorObject(context, object, named.GetObject());
 }
