@@ -14,6 +14,7 @@
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "library/global_properties.h"
+#include "library/object_resolvers.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
 #include "syntax/expression_parser.h"
@@ -396,17 +397,19 @@ void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRProperty::EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRObject* object = nullptr;
-    if (m_countTarget == nullptr) {
-        object = ZRdefaultstack.Get();
-    } else {
+    ZRObjectTarget container(ZRdefaultstack.Get(), 0);
+    if (m_countTarget != nullptr) {
+        ZRObject* object = nullptr;
         uint32_t part = 0;
         if (!m_countTarget->GetObject(ctxt, &object, &part, true))
             return;
+        container = ZRObjectTarget(object, part);
     }
     const bool marked = m_countQualifier == kPluralMarked;
-    const ZRObjectType parentKind = marked ? kZRObjectTypeNone : ZRObjectType(m_countQualifier);
-    ZRExecValueSetUInt(out, ZRObjectCountChildren(object, ZRObjectType(m_countKind), parentKind, marked));
+    uint32_t count = 0;
+    if (ZRInterfaceCountObjects(ctxt, container, marked ? uint32_t(kZRChunkTermMarked) : m_countKind,
+                                marked ? uint32_t(kZRObjectTypeNone) : m_countQualifier, &count))
+        ZRExecValueSetUInt(out, count);
 }
 
 void ZRProperty::Set(ZRExecContext& ctxt, ZRExecValue& value)
