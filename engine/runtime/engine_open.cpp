@@ -28,6 +28,7 @@
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "system/system.h"
 
 ZRArrayRef ZRenvironment = nullptr;
 ZRStringRef ZRcommandname = nullptr;
@@ -214,6 +215,7 @@ int32_t ZREngineClose()
     // names, files, sockets and engine-made stacks are released here as their rooms arrive.
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
+    ZRSystemFinalize();
     ReleaseStackLists();
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
