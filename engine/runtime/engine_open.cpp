@@ -28,6 +28,7 @@
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "storage/open_files.h"
 #include "system/system.h"
 
 ZRArrayRef ZRenvironment = nullptr;
@@ -215,6 +216,7 @@ int32_t ZREngineClose()
     // names, files, sockets and engine-made stacks are released here as their rooms arrive.
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
+    ZROpenFilesCloseAll();
     ZRSystemFinalize();
     ReleaseStackLists();
     if (ZRscreen != nullptr)

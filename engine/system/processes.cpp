@@ -236,9 +236,10 @@ void ZRSystemCheckProcesses()
         ZRProcessInfo& entry = ZRopenprocesses[index];
         if (entry.pid == 0 || !ZRPlatformProcessHasEnded(entry.pid))
             continue;
-        // Output still waiting keeps the entry alive; it is looked at again next time.
+        // Output still waiting keeps the entry alive; it is looked at again next time. The other
+        // entries are still looked at, so one unread child cannot hide another's end.
         if (HasUnreadOutput(entry))
-            return;
+            continue;
         int32_t code = 0;
         if (ZRPlatformProcessReap(entry.pid, &code)) {
             entry.exitCode = code;
@@ -264,13 +265,32 @@ void ZRSystemKillProcess(int32_t pid, int signal)
         if (entry.pid != pid)
             continue;
         ZRPlatformProcessSignal(pid, signal);
-        // A child that ignores the signal is reaped whenever it ends.
+        // The id stays until the child has ended and been reaped: it may ignore the signal.
         int32_t code = 0;
-        if (!ZRPlatformProcessReap(pid, &code))
-            ZRPlatformProcessForget(pid);
-        entry.exitCode = code;
-        entry.pid = 0;
+        if (ZRPlatformProcessReap(pid, &code)) {
+            entry.exitCode = code;
+            entry.pid = 0;
+        }
         return;
+    }
+}
+
+bool ZRSystemProcessIsAlive(int32_t pid)
+{
+    ZRSystemCheckProcesses();
+    for (uint16_t index = 0; index < ZRnopenprocesses; index++)
+        if (ZRopenprocesses[index].pid == pid)
+            return true;
+    return false;
+}
+
+void ZRSystemAbandonProcess(int32_t pid)
+{
+    for (uint16_t index = 0; index < ZRnopenprocesses; index++) {
+        if (pid != 0 && ZRopenprocesses[index].pid == pid) {
+            ZRPlatformProcessForget(pid);
+            ZRopenprocesses[index].pid = 0;
+        }
     }
 }
 

@@ -10,7 +10,9 @@
 #include "foundation/auto_ref.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/files.h"
 #include "library/numeric.h"
+#include "library/runtime_info.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
 
@@ -81,15 +83,15 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {144, ZRFunctionResult::kInt, {}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
     {146, ZRFunctionResult::kString, {}},  // movingcontrols
-    {153, ZRFunctionResult::kString, {}},  // openfiles
-    {154, ZRFunctionResult::kString, {}},  // openprocesses
+    {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
+    {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
     {155, ZRFunctionResult::kString, {}},  // openprocessids
     {156, ZRFunctionResult::kString, {}},  // opensockets
     {157, ZRFunctionResult::kString, {}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
     {165, ZRFunctionResult::kString, {}},  // pendingmessages
     {166, ZRFunctionResult::kName, {}},  // platform
-    {169, ZRFunctionResult::kInt, {}},  // processid
+    {169, ZRFunctionResult::kInt, {ZRFilesEvalProcessId}},  // processid
     {170, ZRFunctionResult::kString, {}},  // processor
     {171, ZRFunctionResult::kString, {}},  // propertynames
     {172, ZRFunctionResult::kString, {}},  // qteffects
@@ -97,7 +99,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {176, ZRFunctionResult::kString, {}},  // recordcompressiontypes
     {177, ZRFunctionResult::kString, {}},  // recordformats
     {178, ZRFunctionResult::kInt, {}},  // recordloudness
-    {180, ZRFunctionResult::kOwn, {}},  // result
+    {180, ZRFunctionResult::kOwn, {ZRRuntimeEvalResult}},  // result
     {183, ZRFunctionResult::kDouble, {}},  // screencolors
     {184, ZRFunctionResult::kInt, {}},  // screendepth
     {185, ZRFunctionResult::kString, {}},  // screenloc
@@ -115,7 +117,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {214, ZRFunctionResult::kInt, {}},  // stackspace
     {217, ZRFunctionResult::kUInt, {}},  // syserror
     {218, ZRFunctionResult::kString, {}},  // systemversion
-    {221, ZRFunctionResult::kString, {}},  // tempname
+    {221, ZRFunctionResult::kString, {ZRFilesEvalTempName}},  // tempname
     {237, ZRFunctionResult::kDouble, {}},  // tick, ticks
     {238, ZRFunctionResult::kString, {}},  // time
     {254, ZRFunctionResult::kName, {}},  // version
@@ -177,10 +179,10 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
-    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shell: ZRFilesEvalShell
+    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
     {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
     {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
-    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
+    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt
     {219, 415, 588, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTan}},  // tan: ZRNumericEvalTan
     {239, 420, 597, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // lower, tolower: ZRStringsEvalLower
@@ -240,10 +242,38 @@ ZRParseStatus ZRNoOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     return kZRParseNormal;
 }
 
-void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue&)
+void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    // No member's body is part of the engine yet.
-    ctxt.SetStatus(kZRExecStatusError);
+    const ZRFunctionBody& body = m_member.body;
+    switch (body.shape) {
+    case ZRFunctionBody::Shape::kToValue: {
+        ZRValueRef r = nullptr;
+        body.toValue(ctxt, r);
+        if (!ctxt.HasError() && r != nullptr)
+            ZRExecValueSetWithValueRef(out, r);
+        else
+            ZRValueRelease(r);
+        return;
+    }
+    case ZRFunctionBody::Shape::kToString: {
+        ZRAutoRef<ZRStringRef> r;
+        body.toString(ctxt, r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kToInt: {
+        int32_t r = 0;
+        body.toInt(ctxt, &r);
+        if (!ctxt.HasError())
+            ZRExecValueSetInt(out, r);
+        return;
+    }
+    default:
+        // A member whose body the engine does not have yet.
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
 }
 
 ZROneOperandFunction::~ZROneOperandFunction()
@@ -308,7 +338,16 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
             ZRExecValueSetWithValueRef(out, r.Take());
         return;
     }
-    case ZRFunctionBody::Shape::kNone:
+    case ZRFunctionBody::Shape::kStringToString: {
+        ZRAutoRef<ZRStringRef> text, r;
+        if (!ctxt.EvalExprAsString(m_operand, m_member.evalError, text.Out()))
+            return;
+        body.stringToString(ctxt, text.Get(), r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    default:
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }

@@ -35,7 +35,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
-    case 14:  // ZRCloseStatement
     case 15:  // ZRCombineStatement
     case 16:  // ZRCompactStatement
     case 18:  // ZRConvertStatement
@@ -68,7 +67,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
     case 57:  // ZRDifferenceStatement
-    case 58:  // ZRKillStatement
     case 59:  // ZRLaunchStatement
     case 60:  // ZRLibraryStatement
     case 62:  // ZRLoadStatement
@@ -79,7 +77,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 67:  // ZRSubwindowStatement
     case 68:  // ZRMoveStatement
     case 69:  // ZRMultiplyStatement
-    case 71:  // ZROpenStatement
     case 72:  // ZRSubwindowStatement
     case 73:  // ZRSubwindowStatement
     case 75:  // ZRPasteStatement
@@ -92,12 +89,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 82:  // ZRPrintStatement
     case 83:  // ZRSubwindowStatement
     case 84:  // ZRPushStatement
-    case 87:  // ZRReadStatement
     case 88:  // ZRRecordStatement
     case 89:  // ZRRedoStatement
     case 90:  // ZRRelayerStatement
     case 92:  // ZRRemoveStatement
-    case 93:  // ZRRenameStatement
     case 95:  // ZRReplaceStatement
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
@@ -110,7 +105,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
     case 107:  // ZRSecureStatement
-    case 108:  // ZRSeekStatement
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
@@ -134,6 +128,18 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
+    case 14:
+        return New<ZRCloseStatement>();
+    case 58:
+        return New<ZRKillStatement>();
+    case 71:
+        return New<ZROpenStatement>();
+    case 87:
+        return New<ZRReadStatement>();
+    case 93:
+        return New<ZRRenameStatement>();
+    case 108:
+        return New<ZRSeekStatement>();
     case 9:
         return New<ZRCallStatement>(false);
     case 29:

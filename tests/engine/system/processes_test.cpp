@@ -95,7 +95,10 @@ TEST_F(SystemTest, ProcessModesAndEcho)
         EXPECT_EQ(entry.readHandle != nullptr, c.reads);
         EXPECT_EQ(entry.writeHandle != nullptr, c.writes);
         EXPECT_NE(entry.pid, 0);
-        ZRSystemKillProcess(entry.pid, SIGKILL);
+        const int32_t pid = entry.pid;
+        ZRSystemKillProcess(pid, SIGKILL);
+        for (int wait = 0; wait < 200 && ZRSystemProcessIsAlive(pid); wait++)
+            usleep(10000);
         EXPECT_EQ(ZRopenprocesses[ZRnopenprocesses - 1].pid, 0);
         ZRSystemCloseProcess(uint16_t(ZRnopenprocesses - 1));
     }

@@ -45,9 +45,13 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
 void ZRSystemCheckProcesses();
 // Closes the entry's streams and makes its mode neither; the entry stays until reaped.
 void ZRSystemCloseProcess(uint16_t index);
-// Sends signal to the entry with that process id and marks it ended; an id outside the table
-// gets nothing.
+// Sends signal to the entry with that process id; its id becomes 0 once the child has ended and
+// been reaped. An id outside the table gets nothing.
 void ZRSystemKillProcess(int32_t pid, int signal);
+// Checks the processes, then tells whether an entry still has that id (the child still runs).
+bool ZRSystemProcessIsAlive(int32_t pid);
+// Stops waiting for the entry's child: its id becomes 0 and the child is reaped whenever it ends.
+void ZRSystemAbandonProcess(int32_t pid);
 // Ends every child with open streams and empties the table (shut-down).
 void ZRSystemKillAllProcesses();
 // Checks the processes, then removes every ended entry whose output is absent or fully read;

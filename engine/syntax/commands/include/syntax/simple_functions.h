@@ -17,13 +17,27 @@ enum class ZRFunctionResult : uint8_t { kInt, kUInt, kDouble, kBool, kName, kStr
 
 // The library body of a member, by its shape; kNone: not built yet.
 struct ZRFunctionBody {
-    enum class Shape : uint8_t { kNone, kDoubleToDouble, kArrayToArray, kArrayToString, kDataToArray };
+    enum class Shape : uint8_t {
+        kNone,
+        kDoubleToDouble,
+        kArrayToArray,
+        kArrayToString,
+        kDataToArray,
+        kStringToString,
+        kToValue,
+        kToString,
+        kToInt,
+    };
     Shape shape = Shape::kNone;
     union {
         void (*doubleToDouble)(ZRExecContext&, double, double&);
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
+        void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
+        void (*toValue)(ZRExecContext&, ZRValueRef&);
+        void (*toString)(ZRExecContext&, ZRStringRef*);
+        void (*toInt)(ZRExecContext&, int32_t*);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -43,6 +57,13 @@ struct ZRFunctionBody {
         : shape(Shape::kDataToArray), dataToArray(f)
     {
     }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
+        : shape(Shape::kStringToString), stringToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef*)) : shape(Shape::kToString), toString(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t*)) : shape(Shape::kToInt), toInt(f) {}
 };
 
 struct ZRNoOperandMember {
