@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/native_charset.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
@@ -161,15 +162,7 @@ bool ReadCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
     default: {
         if ((*status = ReadBytes(reader, bytes, 1, &got)) != kReadDone || got != 1)
             return false;
-        // A native byte: its character is the one the native encoding maps it to.
-        ZRAutoRef<ZRStringRef> one;
-        char native = char(bytes[0]);
-        if (!ZRStringCreateWithNativeChars(&native, 1, one.Out())) {
-            ZRErrorReset();
-            *out = bytes[0];
-        } else {
-            *out = ZRStringGetCharAtIndex(one.Get(), 0);
-        }
+        *out = ZRNativeCharToUnicode(bytes[0]);
         return true;
     }
     }

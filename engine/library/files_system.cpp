@@ -18,6 +18,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
 #include "foundation/text_to_number.h"
+#include "foundation/value.h"
 #include "library/files.h"
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
@@ -411,4 +412,55 @@ void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* 
     if (!RegistryAllowed(ctxt, kZRSecurityCategoryRegistryRead))
         return;
     ZRFilesEvalQueryRegistry(ctxt, key, out);
+}
+
+void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (!ZRSystemGetCurrentFolder(&value) || ZRStringIsEmpty(value)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (ZRSystemSetCurrentFolder(value))
+        ZRExecContextClearResult(&ctxt);
+    else
+        ZRExecContextSetResultToCString(&ctxt, "can't open directory");
+}
+
+void ZRFilesGetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = ZRRetain(ZRshellcommand != nullptr ? ZRshellcommand : ZRSTR(""));
+}
+
+void ZRFilesSetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    ZRValueRelease(ZRshellcommand);
+    ZRshellcommand = ZRRetain(value);
+}
+
+void ZRFilesGetUmask(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
+{
+    value = ZRSystemGetUmask();
+}
+
+void ZRFilesSetUmask(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+{
+    ZRSystemSetUmask(value);
+}
+
+void ZRFilesGetHideConsoleWindows(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
+{
+    value = ZRhideconsolewindows;
+}
+
+void ZRFilesSetHideConsoleWindows(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
+{
+    ZRhideconsolewindows = value;
 }

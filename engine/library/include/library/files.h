@@ -9,6 +9,7 @@
 #include "storage/io_handle.h"
 
 class ZRExecContext;
+class ZRKeyedObjectTarget;
 
 // The units of "read" and "write", as the units keyword table numbers them.
 enum ZRReadUnit : uint32_t {
@@ -149,3 +150,19 @@ void ZRFilesEvalQueryRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef*
 void ZRFilesEvalSetRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRValueRef value, ZRStringRef type, bool* out);
 void ZRFilesEvalDeleteRegistry(ZRExecContext& ctxt, ZRStringRef key, bool* out);
 void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* out);
+
+// --- Global properties of files and processes.
+// "defaultFolder": the current folder (disk access needed; the error status when the system
+// cannot give it); setting it sets the result "can't open directory" when the folder cannot be
+// entered.
+void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+// "shellCommand": the program "shell" runs commands with.
+void ZRFilesGetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+// "umask": the file-creation mask.
+void ZRFilesGetUmask(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& value);
+void ZRFilesSetUmask(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+// "hideConsoleWindows": stored and answered.
+void ZRFilesGetHideConsoleWindows(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
+void ZRFilesSetHideConsoleWindows(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);

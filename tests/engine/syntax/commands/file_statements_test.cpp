@@ -276,3 +276,27 @@ TEST_F(FileStatements, ShellAndFunctions)
     }
     ZRsecuremode = 0;
 }
+
+TEST_F(FileStatements, GlobalProperties)
+{
+    std::filesystem::create_directory("sub");
+    Run("set the defaultFolder to \"sub\"\nget the defaultFolder");
+    EXPECT_EQ(It(), (std::filesystem::canonical(m_folder) / "sub").string());
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(m_folder) / "sub");
+    Run("set the defaultFolder to \"nowhere\"");
+    EXPECT_EQ(m_harness.Result(), "can't open directory");
+    std::filesystem::current_path(m_folder);
+
+    Run("set the umask to 18\nget the umask");
+    EXPECT_EQ(It(), "18");
+    Run("set the hideConsoleWindows to true\nget the hideConsoleWindows");
+    EXPECT_EQ(It(), "true");
+    Run("set the shellCommand to empty\nget the shellCommand");
+    EXPECT_EQ(It(), "");
+    m_harness.ClearErrors();
+    Run("get shell(\"exit 0\")");
+    ASSERT_FALSE(m_harness.ExecErrors().empty());
+    EXPECT_EQ(m_harness.ExecErrors().front(), (ScriptErrorRow{539, 0, 0, "no shell"}));
+    Run("set the shellCommand to \"/bin/sh\"\nget shell(\"echo back\")");
+    EXPECT_EQ(It(), "back\n");
+}
