@@ -1,4 +1,4 @@
-// The control base's lookups by name and id.
+// The control base's lookups by name, id and number, and its count.
 #include "controls/control.h"
 
 #include "objects/object_name_match.h"
@@ -16,4 +16,21 @@ ZRControl* ZRControl::MatchId(ZRObjectType kind, uint32_t id)
 ZRControl* ZRControl::FindObjectById(ZRObjectType kind, uint32_t id)
 {
     return MatchId(kind, id);
+}
+
+ZRControl* ZRControl::FindByNumber(ZRObjectType kind, uint32_t* remaining)
+{
+    if (!IsOfKind(kind))
+        return nullptr;
+    if (*remaining == 0)
+        return this;
+    --*remaining;
+    return nullptr;
+}
+
+bool ZRControl::CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* count)
+{
+    if (IsOfKind(kind))
+        ++*count;
+    return upTo == this;
 }

@@ -1,5 +1,5 @@
-// The group's ring of members: copying, finding by id, taking and giving back the ring, and the
-// rectangle around the members.
+// The group's ring of members: copying, finding by id, name and number, counting, taking and
+// giving back the ring, and the rectangle around the members.
 #include "controls/group.h"
 
 #include <algorithm>
@@ -54,6 +54,32 @@ ZRControl* ZRGroup::FindObjectById(ZRObjectType kind, uint32_t id)
     ZRControl* found = nullptr;
     ZRRingForEach(m_controls, [&](ZRControl* control) { return (found = control->FindObjectById(kind, id)) == nullptr; });
     return found;
+}
+
+ZRControl* ZRGroup::MatchName(ZRObjectType kind, ZRStringRef name)
+{
+    if (ZRControl* self = ZRControl::MatchName(kind, name))
+        return self;
+    ZRControl* found = nullptr;
+    ZRRingForEach(m_controls, [&](ZRControl* control) { return (found = control->MatchName(kind, name)) == nullptr; });
+    return found;
+}
+
+ZRControl* ZRGroup::FindByNumber(ZRObjectType kind, uint32_t* remaining)
+{
+    if (ZRControl* self = ZRControl::FindByNumber(kind, remaining))
+        return self;
+    ZRControl* found = nullptr;
+    ZRRingForEach(m_controls,
+                  [&](ZRControl* control) { return (found = control->FindByNumber(kind, remaining)) == nullptr; });
+    return found;
+}
+
+bool ZRGroup::CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* count)
+{
+    if (ZRControl::CountOfType(kind, upTo, count))
+        return true;
+    return !ZRRingForEach(m_controls, [&](ZRControl* control) { return !control->CountOfType(kind, upTo, count); });
 }
 
 ZRControl* ZRGroup::TakeControls()

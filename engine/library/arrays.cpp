@@ -4,6 +4,7 @@
 #include "library/arrays.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
+#include "foundation/string_search.h"
 #include "foundation/value.h"
 #include "storage/io_handle.h"
 #include "storage/object_stream.h"
@@ -594,6 +596,134 @@ void ZRArraysExecSplitAsSet(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef d
             return FailSilently(ctxt);
     }
     Freeze(ctxt, set, out);
+}
+
+namespace {
+
+struct Column {
+    double index;
+    ZRValueRef value;
+};
+
+// The first row of column from *offset on, appended to row; *offset moves past its delimiter. A
+// column already used up adds nothing.
+bool TakeCell(ZRExecContext& ctxt, ZRStringRef column, uint32_t* offset, ZRStringRef row)
+{
+    const uint32_t length = ZRStringGetLength(column);
+    if (*offset >= length)
+        return true;
+    ZRRange found;
+    uint32_t end = length, next = length;
+    if (ZRStringFind(column, ZRRange{*offset, length - *offset}, ctxt.GetRowDelimiter(), ctxt.GetStringOptions(),
+                     &found)) {
+        end = found.offset;
+        next = found.offset + found.length;
+    }
+    const bool appended = ZRStringAppendSubstring(row, column, ZRRange{*offset, end - *offset});
+    *offset = next;
+    return appended;
+}
+
+}  // namespace
+
+void ZRArraysExecCombineByColumn(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out)
+{
+    std::vector<Column> columns;
+    std::vector<ZRAutoRef<ZRStringRef>> texts;
+    try {
+        columns.reserve(ZRArrayGetCount(array));
+        texts.resize(ZRArrayGetCount(array));
+    } catch (const std::bad_alloc&) {
+        return FailSilently(ctxt);
+    }
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        double index;
+        if (!ctxt.ConvertToReal(key, &index) || !(std::trunc(index) >= 1))
+            return FailSilently(ctxt);
+        columns.push_back(Column{std::trunc(index), value});
+    }
+    std::sort(columns.begin(), columns.end(), [](const Column& a, const Column& b) { return a.index < b.index; });
+    for (size_t i = 1; i < columns.size(); ++i)
+        if (columns[i].index != columns[i - 1].index + 1) {
+            *out = ZRRetain(kZREmptyString);
+            return;
+        }
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!ElementText(ctxt, columns[i].value, texts[i]))
+            return;
+
+    std::vector<uint32_t> offsets(columns.size(), 0);
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return FailSilently(ctxt);
+    for (bool firstRow = true;; firstRow = false) {
+        bool pending = false;
+        for (size_t i = 0; i < columns.size(); ++i)
+            pending = pending || offsets[i] < ZRStringGetLength(texts[i].Get());
+        if (!pending)
+            break;
+        if (!firstRow && !ZRStringAppend(text.Get(), ctxt.GetRowDelimiter()))
+            return FailSilently(ctxt);
+        for (size_t i = 0; i < columns.size(); ++i)
+            if ((i != 0 && !ZRStringAppend(text.Get(), ctxt.GetColumnDelimiter())) ||
+                !TakeCell(ctxt, texts[i].Get(), &offsets[i], text.Get()))
+                return FailSilently(ctxt);
+    }
+    if (!ZRStringCopyAndRelease(text.Get(), out))
+        return FailSilently(ctxt);
+    (void)text.Take();
+}
+
+void ZRArraysExecSplitByColumn(ZRExecContext& ctxt, ZRStringRef text, ZRArrayRef* out)
+{
+    ZRAutoRef<ZRProperListRef> rows;
+    if (!ZRStringSplitByDelimiter(text, ctxt.GetRowDelimiter(), ctxt.GetStringOptions(), rows.Out()))
+        return FailSilently(ctxt);
+    const uint32_t rowCount = ZRProperListGetLength(rows.Get());
+    std::vector<ZRAutoRef<ZRProperListRef>> cells;
+    try {
+        cells.resize(rowCount);
+    } catch (const std::bad_alloc&) {
+        return FailSilently(ctxt);
+    }
+    uint32_t columnCount = 0;
+    for (uint32_t r = 0; r < rowCount; ++r) {
+        ZRAutoRef<ZRStringRef> row;
+        if (!ctxt.ConvertToString(ZRProperListFetchElementAtIndex(rows.Get(), r), row.Out()))
+            return;
+        if (!ZRStringSplitByDelimiter(row.Get(), ctxt.GetColumnDelimiter(), ctxt.GetStringOptions(),
+                                      cells[r].Out()))
+            return FailSilently(ctxt);
+        columnCount = std::max(columnCount, ZRProperListGetLength(cells[r].Get()));
+    }
+    ZRAutoRef<ZRArrayRef> result;
+    if (!ZRArrayCreateMutable(result.Out()))
+        return FailSilently(ctxt);
+    // Every column holds one line per row, empty where a row has no such cell.
+    for (uint32_t c = 0; c < columnCount; ++c) {
+        ZRAutoRef<ZRStringRef> column;
+        if (!ZRStringCreateMutable(0, column.Out()))
+            return FailSilently(ctxt);
+        for (uint32_t r = 0; r < rowCount; ++r) {
+            if (r != 0 && !ZRStringAppend(column.Get(), ctxt.GetRowDelimiter()))
+                return FailSilently(ctxt);
+            if (c >= ZRProperListGetLength(cells[r].Get()))
+                continue;
+            ZRAutoRef<ZRStringRef> cell;
+            if (!ctxt.ConvertToString(ZRProperListFetchElementAtIndex(cells[r].Get(), c), cell.Out()))
+                return;
+            if (!ZRStringAppend(column.Get(), cell.Get()))
+                return FailSilently(ctxt);
+        }
+        ZRAutoRef<ZRStringRef> frozen;
+        if (!ZRStringCopy(column.Get(), frozen.Out()) ||
+            !ZRArrayStoreValueAtIndex(result.Get(), int32_t(c + 1), frozen.Get()))
+            return FailSilently(ctxt);
+    }
+    Freeze(ctxt, result, out);
 }
 
 void ZRArraysExecUnion(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)

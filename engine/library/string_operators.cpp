@@ -1,6 +1,7 @@
 // Text operator bodies over the foundation's strings, searches and chunk iterators.
 #include "library/string_operators.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "exec/exec_context.h"
@@ -9,6 +10,7 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/string_index.h"
 #include "foundation/string_search.h"
 #include "foundation/value.h"
 
@@ -20,40 +22,10 @@ void FailSilently(ZRExecContext& ctxt)
     ctxt.SetStatus(kZRExecStatusError);
 }
 
-// The text chunk kind of a plural chunk word's code, or false for codes no text iterator serves.
-bool TextChunkType(uint32_t chunkType, ZRChunkType* out)
+// Whether a plural chunk word's code names a kind of text chunk (61 lines ... 70 codeunits).
+bool IsTextChunkKind(uint32_t chunkType)
 {
-    switch (chunkType) {
-    case 61:
-        *out = kZRChunkTypeLine;
-        return true;
-    case 62:
-        *out = kZRChunkTypeParagraph;
-        return true;
-    case 63:
-        *out = kZRChunkTypeSentence;
-        return true;
-    case 64:
-        *out = kZRChunkTypeItem;
-        return true;
-    case 65:
-        *out = kZRChunkTypeWord;
-        return true;
-    case 66:
-        *out = kZRChunkTypeTrueWord;
-        return true;
-    case 68:
-        *out = kZRChunkTypeChar;
-        return true;
-    case 69:
-        *out = kZRChunkTypeCodepoint;
-        return true;
-    case 70:
-        *out = kZRChunkTypeCodeunit;
-        return true;
-    default:
-        return false;
-    }
+    return chunkType >= 61 && chunkType <= 70;
 }
 
 }  // namespace
@@ -78,7 +50,12 @@ void ZRStringsEvalConcatenateData(ZRExecContext& ctxt, ZRDataRef left, ZRDataRef
 
 void ZRStringsEvalContains(ZRExecContext& ctxt, ZRStringRef whole, ZRStringRef part, bool& r)
 {
-    r = ZRStringContains(whole, part, ctxt.GetStringOptions());
+    // Only the first occurrence is tested, and it must start and end between characters.
+    ZRRange found;
+    r = !ZRStringIsEmpty(part) &&
+        ZRStringFind(whole, ZRRange{0, ZRStringGetLength(whole)}, part, ctxt.GetStringOptions(), &found) &&
+        ZRStringIsGraphemeClusterBoundary(whole, found.offset) &&
+        ZRStringIsGraphemeClusterBoundary(whole, found.offset + found.length);
 }
 
 void ZRStringsEvalDoesNotContain(ZRExecContext& ctxt, ZRStringRef whole, ZRStringRef part, bool& r)
@@ -89,24 +66,26 @@ void ZRStringsEvalDoesNotContain(ZRExecContext& ctxt, ZRStringRef whole, ZRStrin
 
 void ZRStringsEvalBeginsWith(ZRExecContext& ctxt, ZRStringRef whole, ZRStringRef part, bool& r)
 {
-    r = ZRStringBeginsWith(whole, part, ctxt.GetStringOptions(), nullptr);
+    uint32_t length = 0;
+    r = ZRStringBeginsWith(whole, part, ctxt.GetStringOptions(), &length) &&
+        ZRStringIsGraphemeClusterBoundary(whole, length);
 }
 
 void ZRStringsEvalEndsWith(ZRExecContext& ctxt, ZRStringRef whole, ZRStringRef part, bool& r)
 {
-    r = ZRStringEndsWith(whole, part, ctxt.GetStringOptions(), nullptr);
+    uint32_t length = 0;
+    r = ZRStringEndsWith(whole, part, ctxt.GetStringOptions(), &length) &&
+        ZRStringIsGraphemeClusterBoundary(whole, ZRStringGetLength(whole) - length);
 }
 
 void ZRStringsEvalIsAmongChunks(ZRExecContext& ctxt, ZRStringRef needle, ZRStringRef text, uint32_t chunkType,
                                 bool& r)
 {
     r = false;
-    ZRChunkType type;
-    if (!TextChunkType(chunkType, &type))
+    if (!IsTextChunkKind(chunkType))
         return;
     ZRTextChunkIterator* made;
-    if (!ZRChunkCreateTextChunkIterator(text, nullptr, type, ctxt.GetLineDelimiter(), ctxt.GetItemDelimiter(),
-                                        ctxt.GetStringOptions(), &made)) {
+    if (!ctxt.CreateTextChunkIterator(text, chunkType, &made)) {
         FailSilently(ctxt);
         return;
     }
@@ -117,8 +96,7 @@ void ZRStringsEvalIsAmongChunks(ZRExecContext& ctxt, ZRStringRef needle, ZRStrin
 void ZRStringsEvalIsNotAmongChunks(ZRExecContext& ctxt, ZRStringRef needle, ZRStringRef text, uint32_t chunkType,
                                    bool& r)
 {
-    ZRChunkType type;
-    if (!TextChunkType(chunkType, &type)) {
+    if (!IsTextChunkKind(chunkType)) {
         r = false;
         return;
     }
@@ -128,13 +106,15 @@ void ZRStringsEvalIsNotAmongChunks(ZRExecContext& ctxt, ZRStringRef needle, ZRSt
 
 void ZRStringsEvalIsAmongBytes(ZRExecContext&, ZRDataRef needle, ZRDataRef data, bool& r)
 {
+    // Several bytes are "among" the bytes when they occur together.
+    const uint32_t needleLength = ZRDataGetLength(needle);
+    const uint32_t length = ZRDataGetLength(data);
     r = false;
-    if (ZRDataGetLength(needle) != 1)
+    if (needleLength == 0 || needleLength > length)
         return;
-    const uint8_t byte = ZRDataGetByteAtIndex(needle, 0);
     const uint8_t* bytes = ZRDataGetBytePtr(data);
-    for (uint32_t i = 0, n = ZRDataGetLength(data); i < n && !r; ++i)
-        r = bytes[i] == byte;
+    const uint8_t* wanted = ZRDataGetBytePtr(needle);
+    r = std::search(bytes, bytes + length, wanted, wanted + needleLength) != bytes + length;
 }
 
 void ZRStringsEvalIsNotAmongBytes(ZRExecContext& ctxt, ZRDataRef needle, ZRDataRef data, bool& r)
@@ -146,13 +126,19 @@ void ZRStringsEvalIsNotAmongBytes(ZRExecContext& ctxt, ZRDataRef needle, ZRDataR
 void ZRStringsEvalIsAscii(ZRExecContext& ctxt, ZRValueRef value, bool& r)
 {
     r = false;
+    if (ZRValueGetTypeCode(value) == kZRValueTypeCodeArray)
+        return;
     ZRAutoRef<ZRStringRef> text;
     const ZRExecStatus status = ctxt.GetStatus();
     if (!ctxt.ConvertToString(value, text.Out())) {
         ctxt.SetStatus(status);
         return;
     }
-    for (uint32_t i = 0, n = ZRStringGetLength(text.Get()); i < n; ++i)
+    const uint32_t length = ZRStringGetLength(text.Get());
+    if (length == 0)
+        return;
+    // A unit below 128 is its own native byte; every other unit is not native or maps above 127.
+    for (uint32_t i = 0; i < length; ++i)
         if (ZRStringGetCharAtIndex(text.Get(), i) >= 0x80)
             return;
     r = true;

@@ -1,45 +1,242 @@
-// The card's identity, its navigation filter, the controls it shows, and new cards made as copies.
+// The card's identity, its navigation filter, its references to the controls it shows, new cards
+// made as copies, and opening, closing and deleting a card.
 #include "objects/card.h"
 
 #include <algorithm>
 #include <new>
 
-#include "foundation/error.h"
 #include "controls/group.h"
+#include "exec/error_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "objects/default_stack.h"
 #include "objects/object_name_match.h"
+#include "objects/object_pointer.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
+#include "runtime/engine_names.h"
+#include "syntax/property_code.h"
 
 ZRCard* ZRtemplatecard = nullptr;
+
+namespace {
+
+// Script error: the object cannot be deleted.
+constexpr uint16_t kErrorCannotDelete = 347;
+
+ZRStack* StackOf(const ZRCard* card)
+{
+    ZRObject* parent = card->GetParent();
+    return parent != nullptr && parent->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(parent) : nullptr;
+}
+
+bool IsSharedGroup(const ZRControl* control)
+{
+    return control->GetType() == kZRObjectTypeGroup && control->GetFlag(kZRGroupFlagShared);
+}
+
+}  // namespace
 
 ZRCard::ZRCard()
 {
     SetFlag(false, kZRObjectFlagShowBorder);
 }
 
-ZRCard::ZRCard(const ZRCard& source) : ZRObject(source), m_objectIds(source.m_objectIds)
+ZRCard::ZRCard(const ZRCard& source) : ZRObject(source)
 {
     SetId(source.GetId());
+    ZRRingForEach(source.m_objects, [this](ZRObjectPointer* reference) {
+        return AppendReference(reference->GetId()) != nullptr;
+    });
 }
 
-ZRCard::~ZRCard() = default;
+ZRCard::~ZRCard()
+{
+    while (GetOpenCount() > 0)
+        Close();
+    DeleteReferences();
+}
+
+void ZRCard::DeleteReferences()
+{
+    while (m_objects != nullptr)
+        delete m_objects->RemoveFrom(m_objects);
+}
+
+ZRObjectPointer* ZRCard::AppendReference(uint32_t id)
+{
+    auto* reference = new (std::nothrow) ZRObjectPointer();
+    if (reference == nullptr)
+        return nullptr;
+    reference->SetCard(this);
+    reference->SetId(id);
+    reference->AppendTo(m_objects);
+    return reference;
+}
 
 bool ZRCard::Visit(uint32_t, ZRObjectVisitor& visitor)
 {
     return visitor.OnCard(this);
 }
 
+bool ZRCard::Traverse(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
+{
+    if (part != 0 && part != GetId())
+        return true;
+    return ZRObject::Traverse(style, part, visitor);
+}
+
+bool ZRCard::VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
+{
+    return ZRRingForEach(m_objects,
+                         [&](ZRObjectPointer* reference) { return reference->Visit(style, part, visitor); });
+}
+
+std::vector<uint32_t> ZRCard::GetObjectIds() const
+{
+    std::vector<uint32_t> ids;
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) { return ids.push_back(reference->GetId()), true; });
+    return ids;
+}
+
+void ZRCard::ClearObjectHandles()
+{
+    ZRRingForEach(m_objects, [](ZRObjectPointer* reference) { return reference->ClearHandle(), true; });
+}
+
+void ZRCard::TidyReferences()
+{
+    ZRStack* stack = StackOf(this);
+    if (stack == nullptr || m_objects == nullptr)
+        return;
+    ClearObjectHandles();
+    bool primed = false;
+    for (ZRObjectPointer* reference = m_objects; m_objects != nullptr;) {
+        ZRObjectPointer* next = reference->Next<ZRObjectPointer>();
+        bool last = next == m_objects;
+        if (!primed && stack->FindCachedObject(reference->GetId()) == nullptr) {
+            // One walk of the stack's controls, not one per reference.
+            stack->CacheControls();
+            primed = true;
+        }
+        if (reference->GetObject() == nullptr)
+            delete reference->RemoveFrom(m_objects);
+        if (last)
+            break;
+        reference = next;
+    }
+}
+
+uint32_t ZRCard::Open()
+{
+    TidyReferences();
+    uint32_t count = ZRObject::Open();
+    ZRRingForEach(m_objects, [this](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject()) {
+            control->SetParent(this);
+            control->Open();
+        }
+        return true;
+    });
+    return count;
+}
+
+void ZRCard::Close()
+{
+    if (GetOpenCount() == 0)
+        return;
+    ZRObject::Close();
+    ZRRingForEach(m_objects, [](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            control->Close();
+        return true;
+    });
+    ClearObjectHandles();
+}
+
+bool ZRCard::CanDelete()
+{
+    return CanDelete(false);
+}
+
+bool ZRCard::CanDelete(bool enforceCantDelete)
+{
+    ZRStack* stack = StackOf(this);
+    bool allowed = stack != nullptr && GetRunningHandlers() == 0 &&
+                   !(enforceCantDelete && GetFlag(kZRCardFlagCantDelete)) && !stack->IsEditingGroup();
+    if (!allowed) {
+        ZRAutoRef<ZRStringRef> longName;
+        if (!GetNameProperty(kZRPropertyLongName, 0, longName.Out()))
+            ZRErrorReset();
+        ZRexecerrors.Add(kErrorCannotDelete, 0, 0, longName.Get());
+        return false;
+    }
+    return ZRRingForEach(m_objects, [](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
+        return control == nullptr || IsSharedGroup(control) || control->CanDelete();
+    });
+}
+
+bool ZRCard::Delete(bool enforceCantDelete)
+{
+    if (!CanDelete(enforceCantDelete))
+        return false;
+    TidyReferences();
+    ZRObjectHandle self(this);
+    Deselect();
+    for (ZRObjectPointer* reference = m_objects; reference != nullptr;) {
+        // Card groups hear "closeControl", top layer first; what they answer does not matter.
+        reference = reference->Previous<ZRObjectPointer>();
+        ZRControl* control = reference->GetObject();
+        if (control != nullptr && control->GetType() == kZRObjectTypeGroup && control->GetFlag(kZRGroupFlagCardGroup))
+            static_cast<ZRGroup*>(control)->SendCloseControl();
+        if (!self.IsValid() || reference == m_objects)
+            break;
+    }
+    if (self.IsValid())
+        SendMessage(ZREngineName<"closeCard">());
+    if (self.IsValid())
+        SendMessage(ZREngineName<"deleteCard">());
+    ZRStack* stack = StackOf(this);
+    if (!self.IsValid() || stack == nullptr)
+        return true;
+    SetState(true, kZRObjectStateInternal);
+    stack->RemoveCard(this);
+    SetState(false, kZRObjectStateInternal);
+    while (m_objects != nullptr) {
+        ZRObjectPointer* reference = m_objects->RemoveFrom(m_objects);
+        ZRControl* control = reference->GetObject();
+        delete reference;
+        if (control == nullptr)
+            continue;
+        if (IsSharedGroup(control)) {
+            // Another open card may show it; otherwise it goes back to the stack.
+            ZRObject* parent = control->GetParent();
+            if (!(control->GetOpenCount() > 0 && parent != nullptr && parent != this &&
+                  parent->GetType() == kZRObjectTypeCard))
+                control->SetParent(stack);
+            continue;
+        }
+        while (control->GetOpenCount() > 0)
+            control->Close();
+        control->RemoveReferences();
+        stack->RemoveControl(control);
+        control->DetachPool(false);
+    }
+    RemoveReferences();
+    return ZRObject::Delete(enforceCantDelete);
+}
+
 ZRCard* ZRCard::Clone(bool newId, bool copyObjects, ZRStack* stack)
 {
     ZRCard* card = new (std::nothrow) ZRCard(*this);
-    if (card == nullptr) {
+    if (card == nullptr || (m_objects != nullptr && card->m_objects == nullptr)) {
+        delete card;
         ZRErrorThrowOutOfMemory();
         return nullptr;
     }
     card->SetId(0);
-    ZRObject* owner = GetParent();
-    ZRStack* source = owner != nullptr && owner->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(owner) : nullptr;
+    ZRStack* source = StackOf(this);
     ZRStack* target = stack;
     if (target == nullptr) {
         ZRObject* fallback = ZRdefaultstack.Get();
@@ -60,33 +257,38 @@ ZRCard* ZRCard::Clone(bool newId, bool copyObjects, ZRStack* stack)
         card->SetId(target->NewId());
         target->AddCard(card);
     }
+    if (GetOpenCount() == 0)
+        ClearObjectHandles();
     return card;
 }
 
 bool ZRCard::CopyControls(ZRStack& source, ZRStack& target)
 {
-    std::vector<uint32_t> ids;
-    ids.reserve(m_objectIds.size());
-    for (uint32_t id : m_objectIds) {
-        ZRControl* control = source.GetObjectById(kZRObjectTypeAnyControl, id, false);
-        if (control == nullptr)
-            continue;  // the control is gone: its reference goes with it
-        bool sharedGroup = control->GetType() == kZRObjectTypeGroup && control->GetFlag(kZRGroupFlagShared);
-        if (sharedGroup && &source == &target) {
-            ids.push_back(id);
-            continue;
+    // The copy's references hold the source's ids: each becomes the id of the copied control, or
+    // stays for a shared group kept in the same stack; a reference to a gone control goes.
+    for (ZRObjectPointer* reference = m_objects; reference != nullptr;) {
+        ZRObjectPointer* next = reference->Next<ZRObjectPointer>();
+        bool last = next == m_objects;
+        ZRControl* control = source.GetObjectById(kZRObjectTypeAnyControl, reference->GetId(), false);
+        if (control == nullptr) {
+            delete reference->RemoveFrom(m_objects);
+        } else if (IsSharedGroup(control) && &source == &target) {
+            reference->SetObject(control);
+        } else {
+            ZRControl* copy = control->Clone();
+            if (copy == nullptr) {
+                ZRErrorThrowOutOfMemory();
+                return false;
+            }
+            copy->SetId(target.NewId());
+            copy->SetParent(&target);
+            target.AddControl(copy);
+            reference->SetObject(copy);
         }
-        ZRControl* copy = control->Clone();
-        if (copy == nullptr) {
-            ZRErrorThrowOutOfMemory();
-            return false;
-        }
-        copy->SetId(target.NewId());
-        copy->SetParent(&target);
-        target.AddControl(copy);
-        ids.push_back(copy->GetId());
+        if (last || m_objects == nullptr)
+            break;
+        reference = next;
     }
-    m_objectIds = std::move(ids);
     return true;
 }
 
@@ -95,12 +297,15 @@ void ZRCard::ShareBackgroundsOf(ZRStack& stack)
     ZRCard* current = stack.GetCurrentCard();
     if (current == nullptr)
         return;
-    for (uint32_t id : current->m_objectIds) {
-        ZRControl* control = stack.GetObjectById(kZRObjectTypeGroup, id, false);
-        if (control != nullptr && control->GetType() == kZRObjectTypeGroup && !control->GetFlag(kZRGroupFlagCardGroup) &&
-            !HoldsObject(id))
-            m_objectIds.push_back(id);
-    }
+    ZRRingForEach(current->m_objects, [&](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
+        if (control != nullptr && control->GetType() == kZRObjectTypeGroup &&
+            !control->GetFlag(kZRGroupFlagCardGroup) && !HoldsObject(control->GetId())) {
+            if (ZRObjectPointer* shared = AppendReference(control->GetId()))
+                shared->SetObject(control);
+        }
+        return true;
+    });
 }
 
 bool ZRCard::MatchesName(ZRStringRef name) const
@@ -117,16 +322,59 @@ bool ZRCard::MatchesFilter(uint32_t groupId, bool markedOnly) const
 
 bool ZRCard::HoldsObject(uint32_t id) const
 {
-    return std::find(m_objectIds.begin(), m_objectIds.end(), id) != m_objectIds.end();
+    return !ZRRingForEach(m_objects, [id](ZRObjectPointer* reference) { return reference->GetId() != id; });
 }
 
-void ZRCard::AddObject(ZRObject* control)
+ZRObjectPointer* ZRCard::FindObjectPointer(const ZRControl* control)
 {
-    if (!HoldsObject(control->GetId()))
-        m_objectIds.push_back(control->GetId());
+    ZRObjectPointer* found = nullptr;
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        if (reference->GetObject() == control)
+            found = reference;
+        return found == nullptr;
+    });
+    return found;
 }
 
-void ZRCard::RemoveObject(ZRObject* control)
+void ZRCard::SetReferenceId(uint32_t oldId, uint32_t newId)
 {
-    std::erase(m_objectIds, control->GetId());
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        if (reference->GetId() != oldId)
+            return true;
+        reference->SetId(newId);
+        return false;
+    });
+}
+
+ZRObjectPointer* ZRCard::AddObject(ZRControl* control)
+{
+    ZRObjectPointer* existing = nullptr;
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        if (reference->GetId() == control->GetId())
+            existing = reference;
+        return existing == nullptr;
+    });
+    if (existing != nullptr)
+        return existing;
+    ZRObjectPointer* reference = AppendReference(control->GetId());
+    if (reference == nullptr)
+        return nullptr;
+    reference->SetObject(control);
+    control->SetParent(this);
+    if (GetOpenCount() > 0)
+        control->Open();
+    return reference;
+}
+
+bool ZRCard::RemoveObject(ZRControl* control)
+{
+    ZRObjectPointer* reference = FindObjectPointer(control);
+    if (reference == nullptr)
+        return false;
+    delete reference->RemoveFrom(m_objects);
+    if (GetOpenCount() > 0) {
+        control->Close();
+        control->SetParent(GetParent());
+    }
+    return true;
 }

@@ -2,6 +2,8 @@
 // one object-pointer record (tag 7 and an id) per control the card shows, bottom first. A file
 // older than 2700 stores cards opaque with the source-copy ink.
 #include "objects/card.h"
+#include "objects/object_pointer.h"
+#include "objects/stack.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
 
@@ -27,11 +29,10 @@ ZRIOStatus ZRCard::Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t 
     }
     if (status == kZRIOStatusNormal)
         status = SaveCustomPropertySets(handle, version);
-    for (size_t i = 0; status == kZRIOStatusNormal && i < m_objectIds.size(); ++i) {
-        status = ZRIOWriteUInt8(kZRObjectRecordObjectPointer, handle);
-        if (status == kZRIOStatusNormal)
-            status = ZRIOWriteUInt32(m_objectIds[i], handle);
-    }
+    if (status == kZRIOStatusNormal)
+        ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+            return (status = reference->Save(handle, version)) == kZRIOStatusNormal;
+        });
     return status;
 }
 
@@ -65,9 +66,10 @@ ZRIOStatus ZRCard::Load(ZRIOHandle* handle, uint32_t version)
             return status;
         if (tag != kZRObjectRecordObjectPointer)
             return ZRIOSeekRelative(handle, -1);
-        uint32_t id;
-        if ((status = ZRIOReadUInt32(&id, handle)) != kZRIOStatusNormal)
+        ZRObjectPointer* reference = AppendReference(0);
+        if (reference == nullptr)
+            return kZRIOStatusError;
+        if ((status = reference->Load(handle)) != kZRIOStatusNormal)
             return status;
-        m_objectIds.push_back(id);
     }
 }

@@ -312,10 +312,50 @@ bool ZRStack::CountChildren(ZRObjectType kind, ZRObject* upTo, uint32_t* count)
         countRing(RealControls(), [](ZRControl* control) { return control->GetType() == kZRObjectTypeGroup; });
         break;
     default:
-        // Controls are counted by the current card, with the cards' issue.
+        if (ZRCard* card = EnsureCurrentCard())
+            card->CountChildren(kind, kZRObjectTypeNone, upTo, count, false);
+        else
+            ZRErrorReset();
         break;
     }
     return true;
+}
+
+uint32_t ZRObjectCountChildren(ZRObject* object, ZRObjectType kind, ZRObjectType parentKind, bool markedOnly)
+{
+    uint32_t count = 0;
+    if (object == nullptr)
+        return 0;
+    switch (object->GetType()) {
+    case kZRObjectTypeStack: {
+        auto* stack = static_cast<ZRStack*>(object);
+        bool wasMarked = stack->GetState(kZRStackStateMarkedFilter);
+        if (markedOnly)
+            stack->SetMarkedFilter();
+        if (parentKind != kZRObjectTypeNone && ZRObjectTypeIsControl(kind)) {
+            if (ZRCard* card = stack->EnsureCurrentCard())
+                card->CountChildren(kind, parentKind, nullptr, &count, false);
+            else
+                ZRErrorReset();
+        } else {
+            stack->CountChildren(markedOnly ? kZRObjectTypeCard : kind, nullptr, &count);
+        }
+        if (markedOnly && !wasMarked)
+            stack->ClearMarkedFilter();
+        return count;
+    }
+    case kZRObjectTypeCard:
+        static_cast<ZRCard*>(object)->CountChildren(kind, parentKind, nullptr, &count, false);
+        return count;
+    case kZRObjectTypeGroup:
+        if (kind <= kZRObjectTypeCard)
+            return 0;
+        static_cast<ZRControl*>(object)->CountOfType(kind, nullptr, &count);
+        // The group counts itself among groups and controls.
+        return kind == kZRObjectTypeGroup || kind == kZRObjectTypeAnyControl ? count - 1 : count;
+    default:
+        return 0;
+    }
 }
 
 void ZRStack::SetCardNumber(ZRCard* card, uint32_t number)
@@ -349,23 +389,46 @@ void ZRStack::AddCard(ZRCard* card)
     card->SetParent(this);
     if (m_cards == nullptr) {
         card->AppendTo(m_cards);
+        m_currentCard = card;
     } else {
         ZRCard* current = m_currentCard != nullptr ? m_currentCard : m_cards;
         card->InsertBefore(current->Next());
+        SetCurrentCard(card, true, false);
     }
-    m_currentCard = card;
     card->SendMessage(ZREngineName<"newCard">());
 }
 
 void ZRStack::RemoveCard(ZRCard* card)
 {
-    if (m_currentCard == card)
-        m_currentCard = card->IsAlone() ? nullptr : card->Next<ZRCard>();
-    if (GetState(kZRStackStateClosing))
+    if (GetState(kZRStackStateClosing)) {
+        if (m_currentCard == card)
+            m_currentCard = card->IsAlone() ? nullptr : card->Next<ZRCard>();
         card->Close();
-    card->RemoveFrom(m_cards);
-    if (m_cards == nullptr && !EnsureCard())
-        ZRErrorReset();  // a stack left without its card gets one at the next lookup
+        card->RemoveFrom(m_cards);
+        if (m_cards == nullptr && !EnsureCard())
+            ZRErrorReset();  // a stack left without its card gets one at the next lookup
+    } else {
+        if (m_currentCard == card && !card->IsAlone())
+            SetCurrentCard(card->Next<ZRCard>(), true, false);
+        if (m_currentCard == card && card->IsAlone()) {
+            // The only card: a fresh one takes its place before it goes.
+            ZRCard* fresh = ZRtemplatecard != nullptr ? new (std::nothrow) ZRCard(*ZRtemplatecard)
+                                                      : new (std::nothrow) ZRCard();
+            if (fresh != nullptr) {
+                fresh->SetId(NewId());
+                fresh->SetParent(this);
+                fresh->AppendTo(m_cards);
+                SetCurrentCard(fresh, true, false);
+            }
+        }
+        if (m_currentCard == card) {
+            m_currentCard = card->IsAlone() ? nullptr : card->Next<ZRCard>();
+            card->Close();
+        }
+        card->RemoveFrom(m_cards);
+        if (m_cards == nullptr && !EnsureCard())
+            ZRErrorReset();
+    }
     SetState(true, kZRStackStateTitleDirty);
     if (ZRrecentcards != nullptr)
         ZRrecentcards->RemoveCard(card);

@@ -198,6 +198,14 @@ void ZRStack::CacheObjectId(ZRObject* object)
         FreeIdCache();
 }
 
+void ZRStack::CacheControls()
+{
+    ZRRingForEach(m_controls, [this](ZRControl* control) {
+        CacheObjectId(control);
+        return m_idCache != nullptr;
+    });
+}
+
 void ZRStack::UncacheObjectId(ZRObject* object)
 {
     if (m_idCache != nullptr)

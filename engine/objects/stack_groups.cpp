@@ -89,6 +89,7 @@ bool ZRStack::UngroupObject(ZRGroup* group)
     ZRControl* children = group->TakeControls();
     if (m_currentCard != nullptr)
         m_currentCard->RemoveObject(group);
+    group->SetParent(this);
     ZRRingForEach(children, [this](ZRControl* child) {
         UncacheObjectId(child);
         ZRControl* other = GetObjectById(child->GetType(), child->GetId(), false);

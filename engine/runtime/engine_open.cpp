@@ -17,6 +17,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/regex.h"
 #include "mode/installer_startup.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
@@ -223,6 +224,7 @@ int32_t ZREngineClose()
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();
     ZRExecVariablesFinalize();
+    ZRRegexCacheClear();
     // The raw clipboards go here.
     ZREngineReleaseGlobal(ZRvideoclipplayer);
     ZREngineReleaseGlobal(ZRfiletype);

@@ -13,6 +13,7 @@
 #include "library/files.h"
 #include "library/numeric.h"
 #include "library/runtime_info.h"
+#include "library/string_characters.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
 
@@ -138,10 +139,10 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {8, 23, 34, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAtan}},  // atan: ZRNumericEvalAtan
     {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {}},  // base64decode: ZRFiltersEvalBase64Decode
     {14, 26, 38, ZRFunctionOperand::kData, ZRFunctionResult::kString, {}},  // base64encode: ZRFiltersEvalBase64Encode
-    {15, 552, 844, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // bididirection: ZRStringsEvalBidiDirection
-    {22, 475, 667, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {}},  // bytetonum: ZRStringsEvalByteToNum
+    {15, 552, 844, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalBidiDirection}},  // bididirection: ZRStringsEvalBidiDirection
+    {22, 475, 667, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalByteToNum}},  // bytetonum: ZRStringsEvalByteToNum
     {23, 554, 861, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCeiling}},  // ceil, ceiling: ZRNumericEvalCeiling
-    {24, 31, 59, ZRFunctionOperand::kValue, ZRFunctionResult::kOwn, {}},  // chartonum: ZRStringsEvalCharToNum
+    {24, 31, 59, ZRFunctionOperand::kValue, ZRFunctionResult::kOwn, {ZRStringsEvalCharToNum}},  // chartonum: ZRStringsEvalCharToNum
     {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // compress: ZRFiltersEvalCompress
     {49, 64, 129, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCos}},  // cos: ZRNumericEvalCos
     {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // decompress: ZRFiltersEvalDecompress
@@ -161,7 +162,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
     {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // isnumber: ZRRuntimeEvalIsNumber
     {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // isotomac: ZRFiltersEvalIsoToMac
-    {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {}},  // len, length: ZRStringsEvalLength
+    {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalLength}},  // len, length: ZRStringsEvalLength
     {108, 215, 286, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn}},  // ln: ZRNumericEvalLn
     {109, 214, 284, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn1}},  // ln1: ZRNumericEvalLn1
     {110, 221, 290, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // localloc: ZRInterfaceEvalLocalLoc
@@ -171,11 +172,11 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // mactoiso: ZRFiltersEvalMacToIso
     {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // md5digest: ZRDigestEvalMD5Digest
     {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // merge: ZRStringsEvalMerge
-    {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {}},  // nativechartonum: ZRStringsEvalNativeCharToNum
-    {148, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kOwn, {}},  // numtochar: ZRStringsEvalNumToChar
-    {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {}},  // numtonativechar: ZRStringsEvalNumToNativeChar
-    {150, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {}},  // numtocodepoint: ZRStringsEvalNumToCodepoint
-    {151, 474, 668, ZRFunctionOperand::kInt, ZRFunctionResult::kData, {}},  // numtobyte: ZRStringsEvalNumToByte
+    {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalNativeCharToNum}},  // nativechartonum: ZRStringsEvalNativeCharToNum
+    {148, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kOwn, {ZRStringsEvalNumToChar}},  // numtochar: ZRStringsEvalNumToChar
+    {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToNativeChar}},  // numtonativechar: ZRStringsEvalNumToNativeChar
+    {150, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToCodepoint}},  // numtocodepoint: ZRStringsEvalNumToCodepoint
+    {151, 474, 668, ZRFunctionOperand::kInt, ZRFunctionResult::kData, {ZRStringsEvalNumToByte}},  // numtobyte: ZRStringsEvalNumToByte
     {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
@@ -185,11 +186,11 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt
     {219, 415, 588, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTan}},  // tan: ZRNumericEvalTan
-    {239, 420, 597, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // lower, tolower: ZRStringsEvalLower
-    {240, 422, 599, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // toupper, upper: ZRStringsEvalUpper
+    {239, 420, 597, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalLower}},  // lower, tolower: ZRStringsEvalLower
+    {240, 422, 599, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalUpper}},  // toupper, upper: ZRStringsEvalUpper
     {243, 423, 600, ZRFunctionOperand::kArray, ZRFunctionResult::kArray, {ZRArraysEvalTranspose}},  // transpose: ZRArraysEvalTranspose
     {245, 424, 602, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTrunc}},  // trunc: ZRNumericEvalTrunc
-    {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {}},  // codepointtonum: ZRStringsEvalCodepointToNum
+    {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalCodepointToNum}},  // codepointtonum: ZRStringsEvalCodepointToNum
     {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urldecode: ZRFiltersEvalURLDecode
     {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlencode: ZRFiltersEvalURLEncode
     {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
@@ -343,6 +344,65 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         if (!ctxt.EvalExprAsString(m_operand, m_member.evalError, text.Out()))
             return;
         body.stringToString(ctxt, text.Get(), r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kStringToInt: {
+        ZRAutoRef<ZRStringRef> text;
+        int32_t r = 0;
+        if (!ctxt.EvalExprAsString(m_operand, m_member.evalError, text.Out()))
+            return;
+        body.stringToInt(ctxt, text.Get(), r);
+        if (!ctxt.HasError())
+            ZRExecValueSetInt(out, r);
+        return;
+    }
+    case ZRFunctionBody::Shape::kStringToUInt: {
+        ZRAutoRef<ZRStringRef> text;
+        uint32_t r = 0;
+        if (!ctxt.EvalExprAsString(m_operand, m_member.evalError, text.Out()))
+            return;
+        body.stringToUInt(ctxt, text.Get(), r);
+        if (!ctxt.HasError())
+            ZRExecValueSetUInt(out, r);
+        return;
+    }
+    case ZRFunctionBody::Shape::kUIntToString: {
+        uint32_t x;
+        ZRAutoRef<ZRStringRef> r;
+        if (!ctxt.EvalExprAsUInt(m_operand, m_member.evalError, &x))
+            return;
+        body.uintToString(ctxt, x, r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kUIntToValue: {
+        uint32_t x;
+        ZRAutoRef<ZRValueRef> r;
+        if (!ctxt.EvalExprAsUInt(m_operand, m_member.evalError, &x))
+            return;
+        body.uintToValue(ctxt, x, r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kValueToValue: {
+        ZRAutoRef<ZRValueRef> value, r;
+        if (!ctxt.EvalExprAsValue(m_operand, m_member.evalError, value.Out()))
+            return;
+        body.valueToValue(ctxt, value.Get(), r.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kIntToData: {
+        int32_t x;
+        ZRAutoRef<ZRDataRef> r;
+        if (!ctxt.EvalExprAsInt(m_operand, m_member.evalError, &x))
+            return;
+        body.intToData(ctxt, x, r.Out());
         if (!ctxt.HasError())
             ZRExecValueSetWithValueRef(out, r.Take());
         return;

@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "syntax/simple_functions.h"
 #include "syntax/statistical_functions.h"
+#include "syntax/text_functions.h"
 
 bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
 {
@@ -15,6 +16,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = new (std::nothrow) ZROneOperandFunction(*member);
     else if (ZRNumericFunctionHandlesCode(code))
         *out = ZRNumericFunctionCreateWithCode(code);
+    else if (ZRTextFunctionHandlesCode(code))
+        *out = ZRTextFunctionCreateWithCode(code);
     else
         return true;
     return *out != nullptr;

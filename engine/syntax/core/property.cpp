@@ -13,6 +13,8 @@
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "library/global_properties.h"
+#include "objects/default_stack.h"
+#include "objects/stack.h"
 #include "syntax/expression_parser.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -231,23 +233,47 @@ ZRParseStatus ZRProperty::ParseTextCount(ZRScriptPoint& sp)
         return kZRParseNoMatch;
     }
     const ZRKeywordRow* plural = FactorRow(sp);
-    // Objects are counted once the object resolvers exist; until then they keep the old path.
-    if (plural == nullptr || plural->type != kZRTokenTypePluralChunk || plural->code < kZRChunkTermLine) {
+    // "card buttons", "bkgnd fields": controls of cards or of backgrounds only; "marked cards".
+    uint32_t qualifier = 0;
+    if (plural != nullptr && ((plural->type == kZRTokenTypeChunk && (plural->code == kZRObjectTypeBackground ||
+                                                                     plural->code == kZRObjectTypeCard)) ||
+                              (plural->type == kZRTokenTypePluralChunk && plural->code == kPluralMarked))) {
+        qualifier = plural->code;
+        plural = ZRScriptPointNext(sp, &symbol) == kZRParseNormal ? FactorRow(sp) : nullptr;
+        const bool fits = plural != nullptr && plural->type == kZRTokenTypePluralChunk &&
+                          (qualifier == kPluralMarked ? plural->code == kZRObjectTypeCard
+                                                      : ZRObjectTypeIsControl(ZRObjectType(plural->code)));
+        if (!fits) {
+            sp.Assign(afterNumber);
+            return kZRParseNoMatch;
+        }
+    }
+    const bool objects = plural != nullptr && plural->type == kZRTokenTypePluralChunk &&
+                         plural->code >= kZRObjectTypeStack && plural->code <= kZRObjectTypeField &&
+                         plural->code != kPluralMarked;
+    if (plural == nullptr || plural->type != kZRTokenTypePluralChunk || (!objects && plural->code < kZRChunkTermLine)) {
         sp.Assign(afterNumber);
         return kZRParseNoMatch;
     }
     m_countKind = plural->code;
+    m_countQualifier = qualifier;
     const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
     if (read == kZRParseError)
         return kZRParseError;
-    if (read != kZRParseNormal)
+    if (read != kZRParseNormal) {
+        if (objects)
+            return (m_countObjects = true, kZRParseNormal);  // counted in the default stack
         return Fail(sp, kErrorCountNoContainerAtEnd);
+    }
     const ZRKeywordRow* preposition = FactorRow(sp);
     if (preposition == nullptr ||
         (preposition->type != kZRTokenTypeOf && preposition->type != kZRTokenTypeIn)) {
         ZRScriptPointBackup(sp);
+        if (objects)
+            return (m_countObjects = true, kZRParseNormal);
         return Fail(sp, kErrorCountNoContainer);
     }
+    m_countObjects = objects;
     const bool the = Skip(sp, kZRTokenTypeThe, 0);
     m_countTarget = new (std::nothrow) ZRChunk(false);
     if (m_countTarget == nullptr) {
@@ -299,6 +325,10 @@ bool ZRProperty::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
 void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_countObjects) {
+        EvalObjectCount(ctxt, out);
+        return;
+    }
     if (m_countTarget != nullptr) {
         uint32_t count = 0;
         if (m_countTarget->CountChunks(ctxt, ZRChunkTermCode(m_countKind), m_countQualifier, &count))
@@ -306,6 +336,21 @@ void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     EvalGlobal(ctxt, out);
+}
+
+void ZRProperty::EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    ZRObject* object = nullptr;
+    if (m_countTarget == nullptr) {
+        object = ZRdefaultstack.Get();
+    } else {
+        uint32_t part = 0;
+        if (!m_countTarget->GetObject(ctxt, &object, &part, true))
+            return;
+    }
+    const bool marked = m_countQualifier == kPluralMarked;
+    const ZRObjectType parentKind = marked ? kZRObjectTypeNone : ZRObjectType(m_countQualifier);
+    ZRExecValueSetUInt(out, ZRObjectCountChildren(object, ZRObjectType(m_countKind), parentKind, marked));
 }
 
 void ZRProperty::Set(ZRExecContext& ctxt, ZRExecValue& value)

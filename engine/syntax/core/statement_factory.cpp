@@ -3,6 +3,8 @@
 // class on its own line.
 #include "syntax/statement_factory.h"
 
+#include "syntax/arithmetic_statements.h"
+#include "syntax/array_statements.h"
 #include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
 #include "syntax/data_statements.h"
@@ -10,6 +12,7 @@
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
 #include "syntax/stream_statements.h"
+#include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
 
 namespace {
@@ -26,7 +29,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
 {
     switch (code) {
     case 1:  // ZRAcceptStatement
-    case 2:  // ZRAddStatement
     case 3:  // ZRAnswerStatement
     case 4:  // ZRAskStatement
     case 6:  // ZRBeepStatement
@@ -35,7 +37,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
-    case 15:  // ZRCombineStatement
     case 16:  // ZRCompactStatement
     case 18:  // ZRConvertStatement
     case 19:  // ZRCopyStatement
@@ -44,9 +45,7 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 22:  // ZRCutStatement
     case 24:  // ZRDecryptStatement
     case 25:  // ZRDefineStatement
-    case 27:  // ZRDifferenceStatement
     case 28:  // ZRDisableStatement
-    case 30:  // ZRDivideStatement
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
     case 34:  // ZRSubwindowStatement
@@ -54,7 +53,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 37:  // ZRDisableStatement
     case 38:  // ZRDecryptStatement
     case 40:  // ZRExportStatement
-    case 41:  // ZRFilterStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 41:
+        return New<ZRFilterStatement>();
     case 42:  // ZRFindStatement
     case 43:  // ZRFlipStatement
     case 44:  // ZRFocusStatement
@@ -66,7 +67,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 53:  // ZRImportStatement
     case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
-    case 57:  // ZRDifferenceStatement
     case 59:  // ZRLaunchStatement
     case 60:  // ZRLibraryStatement
     case 62:  // ZRLoadStatement
@@ -76,7 +76,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 66:  // ZRSubwindowStatement
     case 67:  // ZRSubwindowStatement
     case 68:  // ZRMoveStatement
-    case 69:  // ZRMultiplyStatement
     case 72:  // ZRSubwindowStatement
     case 73:  // ZRSubwindowStatement
     case 75:  // ZRPasteStatement
@@ -93,7 +92,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 89:  // ZRRedoStatement
     case 90:  // ZRRelayerStatement
     case 92:  // ZRRemoveStatement
-    case 95:  // ZRReplaceStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 95:
+        return New<ZRReplaceStatement>();
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
     case 99:  // ZRResetStatement
@@ -108,19 +109,17 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
-    case 114:  // ZRSortStatement
-    case 115:  // ZRCombineStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 114:
+        return New<ZRSortStatement>();
     case 116:  // ZRLibraryStatement
     case 117:  // ZRReleaseStatement
-    case 118:  // ZRSubtractStatement
-    case 119:  // ZRDifferenceStatement
     case 122:  // ZRSubwindowStatement
     case 125:  // ZRTypeStatement
     case 126:  // ZRDefineStatement
     case 127:  // ZRUndoStatement
     case 128:  // ZRUngroupStatement
     case 129:  // ZRDisableStatement
-    case 130:  // ZRDifferenceStatement
     case 131:  // ZRUnloadStatement
     case 132:  // ZRUnlockStatement
     case 133:  // ZRMarkStatement
@@ -140,6 +139,26 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRRenameStatement>();
     case 108:
         return New<ZRSeekStatement>();
+    case 2:
+        return New<ZRAddStatement>();
+    case 15:
+        return New<ZRCombineStatement>(true);
+    case 27:
+        return New<ZRDifferenceStatement>(ZRSetOperation::kDifference);
+    case 30:
+        return New<ZRDivideStatement>();
+    case 57:
+        return New<ZRDifferenceStatement>(ZRSetOperation::kIntersect);
+    case 69:
+        return New<ZRMultiplyStatement>();
+    case 115:
+        return New<ZRCombineStatement>(false);
+    case 118:
+        return New<ZRSubtractStatement>();
+    case 119:
+        return New<ZRDifferenceStatement>(ZRSetOperation::kSymmetricDifference);
+    case 130:
+        return New<ZRDifferenceStatement>(ZRSetOperation::kUnion);
     case 9:
         return New<ZRCallStatement>(false);
     case 29:

@@ -61,7 +61,9 @@ TEST_F(CardClone, ACopyKeepsSharedGroupsInItsStackAndCopiesTheRest)
         for (uint32_t id : copy->GetObjectIds()) {
             ZRControl* control = target->GetObjectById(kZRObjectTypeAnyControl, id, false);
             ASSERT_NE(control, nullptr);
-            EXPECT_EQ(control->GetParent(), target);
+            if (control != shared) {  // a shared group kept stays on the card that shows it
+                EXPECT_EQ(control->GetParent(), target);
+            }
         }
         EXPECT_NE(copy->GetId(), source->GetId());
         delete ZRdispatcher->RemoveMainStack(other);

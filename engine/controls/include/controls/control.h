@@ -23,6 +23,13 @@ public:
     // A depth-first search of the control and, for a group, of its members, by kind and id; a
     // control that holds nothing answers MatchId.
     virtual ZRControl* FindObjectById(ZRObjectType kind, uint32_t id);
+    // Counting controls of a kind in layer order: a control of the kind takes its turn when
+    // *remaining is 0 and answers itself, else it lowers *remaining; a group then asks its members.
+    // Null when the turn did not come.
+    virtual ZRControl* FindByNumber(ZRObjectType kind, uint32_t* remaining);
+    // Adds the controls of the kind (a group: itself and its members) to *count, stopping at
+    // upTo; true when upTo was reached (and counted when it is of the kind).
+    virtual bool CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* count);
 
     // True when a control of this type is of the kind asked (49 takes every control).
     bool IsOfKind(ZRObjectType kind) const

@@ -8,6 +8,8 @@
 
 // Set on a group that belongs to its card alone; a group without it is a background.
 constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
+// Set on a group whose fields find never searches.
+constexpr uint32_t kZRGroupFlagDontSearch = 0x20000;
 // Set on a group that several cards show: copying a card within its stack keeps sharing it.
 constexpr uint32_t kZRGroupFlagShared = 1u << 30;
 
@@ -28,6 +30,10 @@ public:
     ZRControl* Clone() const override;
     // The group itself, else the first member found depth first.
     ZRControl* FindObjectById(ZRObjectType kind, uint32_t id) override;
+    // The group itself, then its members in layer order, depth first.
+    ZRControl* MatchName(ZRObjectType kind, ZRStringRef name) override;
+    ZRControl* FindByNumber(ZRObjectType kind, uint32_t* remaining) override;
+    bool CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* count) override;
 
     // The head of the members' ring (borrowed), or null.
     ZRControl* GetControls() const { return m_controls; }

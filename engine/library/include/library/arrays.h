@@ -43,12 +43,20 @@ void ZRArraysExecCombine(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef deli
                          ZRStringRef* out);
 // The values in key order joined by the context's row delimiter.
 void ZRArraysExecCombineByRow(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out);
+// The array's elements are columns, keyed by consecutive positive integers (the first any); row n
+// of the text joins line n of every column (empty where a column is used up) with the column
+// delimiter, and rows are joined by the row delimiter. A key that is no positive number fails
+// silently; keys with a gap give the empty text.
+void ZRArraysExecCombineByColumn(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out);
 // The keys, in the array's own order, joined by delimiter.
 void ZRArraysExecCombineAsSet(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef delimiter, ZRStringRef* out);
 // The text split at delimiter (and each element at its key delimiter, null for none) under the
 // context's options; without a key delimiter the keys are 1, 2, 3 ...
 void ZRArraysExecSplit(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef delimiter, ZRStringRef keyDelimiter,
                        ZRArrayRef* out);
+// The text's rows (at the row delimiter) cut into cells (at the column delimiter): element n holds
+// cell n of every row, one line per row joined by the row delimiter, empty where a row is short.
+void ZRArraysExecSplitByColumn(ZRExecContext& ctxt, ZRStringRef text, ZRArrayRef* out);
 // Each element of the text split at delimiter becomes a key with the value true.
 void ZRArraysExecSplitAsSet(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef delimiter, ZRArrayRef* out);
 

@@ -1,7 +1,9 @@
-// A card: one page of a stack, showing the stack's controls that it refers to by id. This is the
-// part of the card that the stack's card ring needs: its identity (id or altId, name), the
-// navigation filter (marked cards, cards holding a background), the controls placed on it, and
-// new cards made as copies of a card.
+// A card: one page of a stack. It owns no controls: it refers to the stack's controls it shows
+// through a ring of references (ZRObjectPointer), bottom layer first, each naming its control by
+// id. A closed card holds ids only; opening resolves and opens the controls, closing closes them
+// and forgets the cached handles. Here: identity (id or altId, name), the navigation filter
+// (marked cards, cards holding a background), the references, new cards made as copies, opening,
+// closing and deleting.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -9,7 +11,11 @@
 #include "foundation/types.h"
 #include "objects/object.h"
 
+class ZRControl;
+class ZRExecContext;
+class ZRObjectPointer;
 class ZRStack;
+enum ZRFindMode : uint32_t;
 
 // Card flag bits.
 constexpr uint32_t kZRCardFlagCantDelete = 0x4000;
@@ -20,13 +26,36 @@ class ZRCard : public ZRObject {
 public:
     // A card without border, controls or owner.
     ZRCard();
-    // A copy of the source's record, keeping its id and the ids of the groups it holds.
+    // A copy of the source's record and of its references (the same ids, in the same order),
+    // keeping its id. Controls are not copied.
     ZRCard(const ZRCard& source);
+    // Closes the card while it is open and deletes its references.
     ~ZRCard() override;
 
     ZRObjectType GetType() const override { return kZRObjectTypeCard; }
     const char* GetTypeName() const override { return "card"; }
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    // The card's rows (objects/card_properties.cpp), chained to the object's.
+    const ZRPropertyTable* GetPropertyTable() const override;
+    // A walk for another card (part, a card id, neither 0 nor this card's id) skips the card.
+    bool Traverse(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
+    // Visits the control of each reference, bottom first; false at the first false.
+    bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
+    // Drops references to controls that are gone, then opens the card and each control on it,
+    // which gets the card as its parent.
+    uint32_t Open() override;
+    // Closes each control and forgets the cached handles; nothing when the card is not open.
+    void Close() override;
+    // Refused (error 347 with the card's long name) without a living parent, while one of its
+    // handlers runs, when cantDelete is enforced and set, or while the stack edits a group; or
+    // when a control on it that is not a shared group refuses.
+    bool CanDelete() override;
+    bool CanDelete(bool enforceCantDelete);
+    // Deletes the card after CanDelete: "closeControl" to its card groups, "closeCard" and
+    // "deleteCard" to it; the stack takes it out of the ring (another card becomes current, a
+    // stack left without cards gets a fresh one); its controls go with it, except shared groups,
+    // which stay in the stack (and on any other open card that shows them). False when refused.
+    bool Delete(bool enforceCantDelete) override;
 
     // Makes a new card from this one: a copy whose parent is the given stack, else the default
     // stack. With newId it gets a new id from that stack and is added to it (after the current
@@ -45,17 +74,65 @@ public:
     // markedOnly, holding the group groupId when that is not 0.
     bool MatchesFilter(uint32_t groupId, bool markedOnly) const;
 
-    // Whether the card holds the control (a group among them) with that id.
+    // Whether a reference of the card holds that id (a group among them).
     bool HoldsObject(uint32_t id) const;
     bool HoldsGroup(uint32_t groupId) const { return HoldsObject(groupId); }
-    // Puts a control on the card, on top, once; and takes it off. The card keeps the control's id.
-    void AddObject(ZRObject* control);
-    void RemoveObject(ZRObject* control);
+    // Puts a control on the card, on top, once, with the card as its parent (opened when the card
+    // is open); answers its reference.
+    ZRObjectPointer* AddObject(ZRControl* control);
+    // Takes the control off the card: its reference goes, and on an open card the control is
+    // closed and given back to the stack. False when the card does not hold it.
+    bool RemoveObject(ZRControl* control);
+    // The reference that resolves to the control, or null.
+    ZRObjectPointer* FindObjectPointer(const ZRControl* control);
+    // The first reference holding oldId gets newId.
+    void SetReferenceId(uint32_t oldId, uint32_t newId);
+    // Drops the cached handle of every reference, then the references whose control is gone.
+    void TidyReferences();
+    // Forgets the cached handle of every reference.
+    void ClearObjectHandles();
 
     bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
     void SetMarked(bool marked) { SetFlag(marked, kZRCardFlagMarked); }
-    // The ids of the controls on the card, bottom layer first.
-    const std::vector<uint32_t>& GetObjectIds() const { return m_objectIds; }
+    // The head of the ring of references, bottom layer first (null for none), and their ids.
+    ZRObjectPointer* GetObjectPointers() const { return m_objects; }
+    std::vector<uint32_t> GetObjectIds() const;
+
+    // --- Finding and counting controls (objects/card_lookup.cpp) ---
+    // A lookup names a kind (a control type, 49 any control, 51 a button used as a menu; 46 or
+    // less finds nothing) and a parent kind: 0 any, kZRObjectTypeBackground (controls of
+    // backgrounds), kZRObjectTypeCard (the card's own controls). On a stack with HyperCard
+    // addressing, a lookup of a field without a parent kind means background fields and of any
+    // other kind card controls. A closed card first drops references to controls that are gone.
+    // Controls answer in layer order, bottom first, members of groups included.
+
+    // Counts the controls of the kind up to and including upTo (all without it) into *count; true
+    // when upTo was reached. applyHcRule applies the HyperCard addressing rule.
+    bool CountChildren(ZRObjectType kind, ZRObjectType parentKind, const ZRObject* upTo, uint32_t* count,
+                       bool applyHcRule);
+    // The n-th control of the kind (n from 1); null when n is 0 or past the last.
+    ZRControl* GetChildByNumber(uint32_t n, ZRObjectType kind, ZRObjectType parentKind);
+    // By ordinal: first to tenth, last, middle (count / 2 + 1), any (a random one); null for
+    // other selectors or when there is none.
+    ZRControl* GetChildByOrdinal(uint32_t ordinal, ZRObjectType kind, ZRObjectType parentKind);
+    // By id, asking the stack's id cache first (only a control on this card answers) and caching
+    // what the walk finds.
+    ZRControl* GetChildById(uint32_t id, ZRObjectType kind, ZRObjectType parentKind);
+    // By name; a name that is an unsigned 16-bit number is a number (0 finds nothing).
+    ZRControl* GetChildByName(ZRStringRef name, ZRObjectType kind, ZRObjectType parentKind);
+    // The script-facing lookup: an ordinal selector, kZRSelectorById with the id as text, or
+    // kZRSelectorByExpression with a number or name.
+    ZRControl* GetChild(uint32_t selector, ZRStringRef text, ZRObjectType kind, ZRObjectType parentKind);
+    // The control at layer n (from 1, members of groups counted), or null.
+    ZRControl* GetNthControl(uint32_t n);
+    // Searches the card's fields in layer order for text; continueFind starts at the field of the
+    // previous find, firstWord marks the first word of a search. Fields in a group that is not
+    // searched, and every field of a card that is not searched, are skipped. True on a hit.
+    bool Find(ZRExecContext& context, ZRFindMode mode, ZRStringRef text, bool continueFind, bool firstWord);
+    // The reference "card button N" (or "bkgnd button N" for background) of the first button of
+    // the family hilited on this card, N its number among the buttons of that kind on the stack's
+    // current card; empty when none. *out is a new string; false when memory runs out.
+    bool FormatButtonReference(uint16_t family, bool background, ZRStringRef* out);
 
     // The card record of stack files (objects/card_record.cpp): tag 4, the common record, the
     // property sets and one object-pointer record per control the card shows.
@@ -65,14 +142,36 @@ public:
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
 
 private:
+    // Lookup helpers: drops references to controls that are gone (on a closed card), the
+    // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
+    // controls (f answers false to stop; false when stopped).
+    void TidyIfClosed();
+    ZRObjectType AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind) const;
+    static bool PassesParentFilter(const ZRControl* control, ZRObjectType parentKind);
+    template <typename F>
+    bool ForEachQualifying(ZRObjectType parentKind, F f);
+    ZRControl* NumberedChild(uint32_t n, ZRObjectType kind, ZRObjectType parentKind);
+    ZRControl* Answer(ZRControl* control);
+    bool IsOnThisCard(ZRObject* object) const;
+
     // Clone's parts: copies of the controls shown (false when memory runs out), and the
     // backgrounds of the stack's current card.
     bool CopyControls(ZRStack& source, ZRStack& target);
     void ShareBackgroundsOf(ZRStack& stack);
+    ZRObjectPointer* AppendReference(uint32_t id);
+    void DeleteReferences();
 
-    // The controls placed on the card, by id, bottom layer first.
-    std::vector<uint32_t> m_objectIds;
+    // The references to the controls on the card, bottom layer first.
+    ZRObjectPointer* m_objects = nullptr;
 };
+
+// The ids, or the short names, of the cards of a ring in order: *count items in a new array the
+// caller frees (and, for names, new strings it releases). False when memory runs out.
+bool ZRCardListIds(ZRCard* cards, uint32_t* count, int32_t** ids);
+bool ZRCardListNames(ZRCard* cards, uint32_t* count, ZRStringRef** names);
+
+// The card's property table.
+extern const ZRPropertyTable kZRCardPropertyTable;
 
 // The card every new card copies; engine open makes it, and it has no owner.
 extern ZRCard* ZRtemplatecard;

@@ -8,16 +8,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/string_mutation.h"
 #include "foundation/types.h"
 #include "objects/object.h"
 
 class ZRCard;
+class ZRChunk;
 class ZRControl;
+class ZRExecContext;
+class ZRExpression;
 class ZRGroup;
 class ZRObjectIdCache;
 struct ZRLinkAttributes;
 struct ZRWindowRecord;
+enum ZRFindMode : uint32_t;
 
 // Stack flag bits (the object's flag word).
 constexpr uint32_t kZRStackFlagStyleMask = 0x7;  // 0 toplevel, 1 modeless, 2 palette, 3 modal, 4 sheet
@@ -159,6 +164,8 @@ public:
     ZRStack* Clone();
     ZRStringRef GetFileName() const override { return m_fileName; }
     bool UsesHcAddressing() const override { return IsHCAddressing(); }
+    // The stack's rows (objects/stack_properties.cpp), chained to the object's.
+    const ZRPropertyTable* GetPropertyTable() const override;
 
     // --- Stack-file records (objects/stack_record.cpp) ---
     // Writes tag 3 and the whole stack record: the common record (always with an extended
@@ -274,11 +281,12 @@ public:
     // Gives a stack without cards its first card, a copy of the template card. False when memory
     // runs out.
     bool EnsureCard();
-    // Inserts the card after the current card and makes it current (the only card of an empty
-    // stack), then sends it "newCard".
+    // Inserts the card after the current card and goes to it (the only card of an empty stack
+    // just becomes current), then sends it "newCard".
     void AddCard(ZRCard* card);
-    // Takes the card out of the ring; the current card moves on, and a stack left without cards
-    // gets a fresh copy of the template card. The card leaves both card histories.
+    // Takes the card out of the ring. A current card is left for the next card (by going to it,
+    // unless the stack is closing); a stack left without cards gets a fresh copy of the template
+    // card. The card leaves both card histories.
     void RemoveCard(ZRCard* card);
     // Moves the card to position n (1-based; 1 or less first, past the end last).
     void SetCardNumber(ZRCard* card, uint32_t number);
@@ -290,6 +298,25 @@ public:
     uint32_t GetBackgroundFilter() const { return m_backgroundFilter; }
     // Whether card passes the stack's filters.
     bool CardPassesFilter(const ZRCard* card) const;
+
+    // --- Find and mark (objects/stack_card_search.cpp) ---
+    // The words find looks for: runs of characters between white space for the normal, word and
+    // characters modes; the whole text otherwise, or when it has no such run. False when memory
+    // runs out.
+    static bool SplitFindString(ZRStringRef text, ZRFindMode mode, std::vector<ZRAutoRef<ZRStringRef>>* words);
+    // Whether every word is on the current card: in its fields, or in the field the expression
+    // names (which must be a field of the current card); the first word is marked as such.
+    bool FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std::vector<ZRAutoRef<ZRStringRef>>& words,
+                           ZRChunk* fieldExpression, bool continueFind);
+    // The find command: from the current card (continuing after the last hit on it) round the
+    // ring, going to the first card with every word; "the result" is empty, or "not found" with
+    // the current card unchanged.
+    void FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* fieldExpression);
+    // Marks (or unmarks) every card on which find succeeds; the current card stays.
+    void MarkCardsByFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* fieldExpression, bool mark);
+    // Marks (or unmarks) every card, or, with an expression, the cards where it is true (each card
+    // current in turn, errors not recorded; a failing evaluation counts as false).
+    void MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark);
 
     // A card by selector (ordinal, 27 by id, 28 by number or name); the kind must be the card
     // kind. Cards that fail the filter are never answered. Null when none.
@@ -323,6 +350,8 @@ public:
 
     // --- Controls and clips ---
     ZRControl* GetControls() const { return m_controls; }
+    // The real control ring while a group is edited (null otherwise).
+    ZRControl* GetSavedControls() const { return m_savedControls; }
     void AddControl(ZRControl* control);
     void RemoveControl(ZRControl* control);
     ZRObject* GetAudioClips() const { return m_audioClips; }
@@ -356,6 +385,9 @@ public:
     void CacheObjectId(ZRObject* object);
     void UncacheObjectId(ZRObject* object);
     ZRObject* FindCachedObject(uint32_t id);
+    // Enters every control of the control ring in the id cache, so that resolving many ids
+    // afterwards costs one walk.
+    void CacheControls();
     void FreeIdCache();
     ZRObjectIdCache* GetIdCache() const { return m_idCache; }
 
@@ -482,6 +514,16 @@ private:
     ZRRectangle m_preFullscreenRect = {0, 0, 0, 0};
     std::vector<Attachment> m_attachments;
 };
+
+// The stack's property table.
+extern const ZRPropertyTable kZRStackPropertyTable;
+
+// What scripts count in an object ("the number of cards of this stack"): a stack counts its
+// cards (only the marked ones when markedOnly), backgrounds, clips and substacks itself and
+// controls through its current card; a card its controls of the kind on the parent kind (0 any,
+// kZRObjectTypeBackground, kZRObjectTypeCard); a group the controls of the kind within it. Other
+// objects count nothing.
+uint32_t ZRObjectCountChildren(ZRObject* object, ZRObjectType kind, ZRObjectType parentKind, bool markedOnly);
 
 // Walks a ring given by its head: calls f on each node, stopping when f answers false. f may not
 // unlink the node it is given.

@@ -27,6 +27,12 @@ struct ZRFunctionBody {
         kToValue,
         kToString,
         kToInt,
+        kStringToInt,
+        kStringToUInt,
+        kUIntToString,
+        kUIntToValue,
+        kValueToValue,
+        kIntToData,
     };
     Shape shape = Shape::kNone;
     union {
@@ -38,6 +44,12 @@ struct ZRFunctionBody {
         void (*toValue)(ZRExecContext&, ZRValueRef&);
         void (*toString)(ZRExecContext&, ZRStringRef*);
         void (*toInt)(ZRExecContext&, int32_t*);
+        void (*stringToInt)(ZRExecContext&, ZRStringRef, int32_t&);
+        void (*stringToUInt)(ZRExecContext&, ZRStringRef, uint32_t&);
+        void (*uintToString)(ZRExecContext&, uint32_t, ZRStringRef*);
+        void (*uintToValue)(ZRExecContext&, uint32_t, ZRValueRef*);
+        void (*valueToValue)(ZRExecContext&, ZRValueRef, ZRValueRef*);
+        void (*intToData)(ZRExecContext&, int32_t, ZRDataRef*);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -64,6 +76,30 @@ struct ZRFunctionBody {
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef*)) : shape(Shape::kToString), toString(f) {}
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t*)) : shape(Shape::kToInt), toInt(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, int32_t&))
+        : shape(Shape::kStringToInt), stringToInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, uint32_t&))
+        : shape(Shape::kStringToUInt), stringToUInt(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRStringRef*))
+        : shape(Shape::kUIntToString), uintToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, uint32_t, ZRValueRef*))
+        : shape(Shape::kUIntToValue), uintToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef, ZRValueRef*))
+        : shape(Shape::kValueToValue), valueToValue(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRDataRef*))
+        : shape(Shape::kIntToData), intToData(f)
+    {
+    }
 };
 
 struct ZRNoOperandMember {

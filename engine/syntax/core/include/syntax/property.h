@@ -29,13 +29,19 @@ public:
     void Set(ZRExecContext& ctxt, ZRExecValue& value);
 
     void EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out);
+    // "the number of cards", "the number of card buttons of card 2": the objects of the kind in
+    // the target object, else in the default stack.
+    void EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out);
     void SetGlobal(ZRExecContext& ctxt, ZRExecValue& value);
 
     uint32_t m_countKind = 0;
+    // For object counts: 45 background or 46 card controls only, 47 marked cards, else 0.
     uint32_t m_countQualifier = 0;
     uint32_t m_property = 0;
     uint32_t m_function = 0;
     bool m_effective = false;
+    // The count is of objects rather than of text chunks.
+    bool m_countObjects = false;
     ZRNameRef m_customName = nullptr;
     ZRExpression* m_key = nullptr;
     // What a count counts in ("the number of lines of x"); null for every other form.
@@ -44,8 +50,8 @@ public:
 private:
     // An optional "[key]" after the property word.
     ZRParseStatus ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError);
-    // "the number of <plural> of <container>" for text chunks; no-match leaves the point after
-    // "number" for the other forms.
+    // "the number of <plural> of <container>" for text chunks, and of objects with an optional
+    // container; no-match leaves the point after "number" for the other forms.
     ZRParseStatus ParseTextCount(ZRScriptPoint& sp);
     ZRParseStatus ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe);
     // The key evaluated as a name into *out (null when there is no key or it is empty). False

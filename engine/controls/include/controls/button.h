@@ -1,0 +1,21 @@
+// The button control as cards and stacks see it: its kind, its radio family and whether it is
+// hilited on a card. The button kind itself completes it.
+#pragma once
+#include <cstdint>
+
+#include "controls/control.h"
+
+class ZRButton : public ZRControl {
+public:
+    ZRButton() = default;
+    ZRButton(const ZRButton& source) : ZRControl(source) {}
+
+    ZRObjectType GetType() const override { return kZRObjectTypeButton; }
+    const char* GetTypeName() const override { return "button"; }
+
+    // The radio family the button belongs to (0: none).
+    virtual uint16_t GetFamily() const = 0;
+    // Whether the button is hilited on the card with the id (a background button keeps one
+    // hilite per card unless it shares it).
+    virtual bool GetHilite(uint32_t cardId) const = 0;
+};

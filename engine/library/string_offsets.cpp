@@ -1,0 +1,161 @@
+// Offsets of parts in texts. Characters go through the foundation's index mapping (a skip in
+// characters to code units, the match back to characters); lines and items through its delimited
+// search; every other kind through the context's text chunk iterator.
+#include "library/string_offsets.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "exec/exec_context.h"
+#include "foundation/chunk_iterator.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/string_index.h"
+#include "foundation/string_search.h"
+
+namespace {
+
+constexpr uint32_t kKindParagraph = 62;
+constexpr uint32_t kKindSentence = 63;
+constexpr uint32_t kKindWord = 65;
+constexpr uint32_t kKindTrueword = 66;
+constexpr uint32_t kKindToken = 67;
+constexpr uint32_t kKindCodepoint = 69;
+constexpr uint32_t kKindCodeunit = 70;
+
+void FailSilently(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
+// Lines and items. With wholeMatches an occurrence counts only when it fills its chunk; the
+// search then goes on after that chunk, carrying the count of chunks passed.
+uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+                         ZRStringRef delimiter)
+{
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    const uint32_t length = ZRStringGetLength(whole);
+    if (!ctxt.GetWholeMatches()) {
+        uint32_t chunk;
+        if (!ZRStringDelimitedOffset(whole, ZRRange{0, length}, part, delimiter, skip, options, &chunk, nullptr,
+                                     nullptr, nullptr))
+            return 0;
+        return chunk - skip + 1;
+    }
+    uint32_t start = 0, passed = 0, searchSkip = skip;
+    while (start <= length) {
+        uint32_t chunk;
+        ZRRange found, before, after;
+        if (!ZRStringDelimitedOffset(whole, ZRRange{start, length - start}, part, delimiter, searchSkip, options,
+                                     &chunk, &found, &before, &after))
+            return 0;
+        if (found.offset == before.offset + before.length && found.offset + found.length == after.offset)
+            return passed + chunk - skip + 1;
+        if (after.length == 0)
+            return 0;  // the occurrence was in the last chunk
+        passed += chunk + 1;
+        searchSkip = 0;
+        start = after.offset + after.length;
+    }
+    return 0;
+}
+
+uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZRStringRef whole, uint32_t skip)
+{
+    ZRTextChunkIterator* made;
+    if (!ctxt.CreateTextChunkIterator(whole, kind, &made)) {
+        FailSilently(ctxt);
+        return 0;
+    }
+    std::unique_ptr<ZRTextChunkIterator> iterator(made);
+    return iterator->ChunkOffset(part, skip, ctxt.GetWholeMatches());
+}
+
+}  // namespace
+
+void ZRStringsEvalOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r)
+{
+    r = 0;
+    if (ZRStringIsEmpty(part))
+        return;
+    ZRRange from;
+    if (!ZRStringMapGraphemeIndices(whole, ZRRange{skip, 0}, &from)) {
+        FailSilently(ctxt);
+        return;
+    }
+    uint32_t found;
+    if (!ZRStringFirstIndexOf(whole, part, from.offset, ctxt.GetStringOptions(), &found))
+        return;
+    ZRRange chars;
+    if (!ZRStringUnmapGraphemeIndices(whole, ZRRange{found, 0}, &chars)) {
+        FailSilently(ctxt);
+        return;
+    }
+    r = chars.offset - skip + 1;
+}
+
+void ZRStringsEvalByteOffset(ZRExecContext&, ZRDataRef part, ZRDataRef whole, uint32_t skip, uint32_t& r)
+{
+    r = 0;
+    const uint32_t partLength = ZRDataGetLength(part);
+    const uint32_t wholeLength = ZRDataGetLength(whole);
+    if (partLength == 0 || skip >= wholeLength)
+        return;
+    const uint8_t* bytes = ZRDataGetBytePtr(whole);
+    const uint8_t* needle = ZRDataGetBytePtr(part);
+    const uint8_t* found = std::search(bytes + skip, bytes + wholeLength, needle, needle + partLength);
+    if (found != bytes + wholeLength)
+        r = uint32_t(found - (bytes + skip)) + 1;
+}
+
+void ZRStringsEvalLineOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r)
+{
+    r = DelimitedOffset(ctxt, part, whole, skip, ctxt.GetLineDelimiter());
+}
+
+void ZRStringsEvalItemOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r)
+{
+    r = DelimitedOffset(ctxt, part, whole, skip, ctxt.GetItemDelimiter());
+}
+
+void ZRStringsEvalParagraphOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+                                  uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindParagraph, part, whole, skip);
+}
+
+void ZRStringsEvalSentenceOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+                                 uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindSentence, part, whole, skip);
+}
+
+void ZRStringsEvalWordOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindWord, part, whole, skip);
+}
+
+void ZRStringsEvalTruewordOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+                                 uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindTrueword, part, whole, skip);
+}
+
+void ZRStringsEvalTokenOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindToken, part, whole, skip);
+}
+
+void ZRStringsEvalCodepointOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+                                  uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindCodepoint, part, whole, skip);
+}
+
+void ZRStringsEvalCodeunitOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+                                 uint32_t& r)
+{
+    r = IteratorOffset(ctxt, kKindCodeunit, part, whole, skip);
+}

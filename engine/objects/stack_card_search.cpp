@@ -1,0 +1,178 @@
+// The find and mark commands over a stack's cards: find looks for words on each card in ring
+// order from the current one and goes to the first card that has them all; marking sets the
+// marked flag of every card, of the cards where find succeeds, or of those where an expression is
+// true. The current card changes only when find succeeds on another card.
+#include <vector>
+
+#include "controls/field.h"
+#include "exec/chunk.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/script_error.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/unicode.h"
+#include "objects/card.h"
+#include "objects/stack.h"
+
+namespace {
+
+// Script error of an expression that does not evaluate; never recorded while marking.
+constexpr ZRScriptErrorCode kErrorMarkWhere = 298;
+
+// Raises the error-suppression counter for its lifetime.
+struct SuppressErrors {
+    SuppressErrors() { ++ZRsuppresserrors; }
+    ~SuppressErrors() { --ZRsuppresserrors; }
+};
+
+bool IsSpaceAt(ZRStringRef text, uint32_t index)
+{
+    return ZRUnicodeIsWhitespace(ZRStringGetCodepointAtIndex(text, index));
+}
+
+}  // namespace
+
+bool ZRStack::SplitFindString(ZRStringRef text, ZRFindMode mode, std::vector<ZRAutoRef<ZRStringRef>>* words)
+{
+    words->clear();
+    if (mode == kZRFindModeNormal || mode == kZRFindModeWords || mode == kZRFindModeCharacters) {
+        uint32_t length = ZRStringGetLength(text);
+        for (uint32_t index = 0; index < length;) {
+            while (index < length && IsSpaceAt(text, index))
+                ++index;
+            uint32_t start = index;
+            while (index < length && !IsSpaceAt(text, index))
+                ++index;
+            if (index == start)
+                break;
+            ZRAutoRef<ZRStringRef> word;
+            if (!ZRStringCopySubstring(text, ZRRange{start, index - start}, word.Out()))
+                return false;
+            words->push_back(std::move(word));
+        }
+        if (!words->empty())
+            return true;
+    }
+    words->push_back(ZRAutoRetain(text));
+    return true;
+}
+
+bool ZRStack::FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std::vector<ZRAutoRef<ZRStringRef>>& words,
+                                ZRChunk* fieldExpression, bool continueFind)
+{
+    ZRCard* card = m_currentCard;
+    if (card == nullptr || words.empty())
+        return false;
+    if (fieldExpression == nullptr) {
+        for (size_t i = 0; i < words.size(); ++i)
+            if (!card->Find(ctxt, mode, words[i].Get(), continueFind, i == 0))
+                return false;
+        return true;
+    }
+    ZRObject* object = nullptr;
+    uint32_t part = 0;
+    {
+        SuppressErrors suppress;
+        if (!fieldExpression->GetObject(ctxt, &object, &part, false)) {
+            ctxt.SetStatus(kZRExecStatusNormal);
+            return false;
+        }
+    }
+    auto* field = dynamic_cast<ZRField*>(object);
+    if (field == nullptr || (part != 0 && part != card->GetId()))
+        return false;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (!field->Find(ctxt, card->GetId(), mode, words[i].Get(), continueFind, i == 0))
+            return false;
+    return true;
+}
+
+void ZRStack::FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* fieldExpression)
+{
+    std::vector<ZRAutoRef<ZRStringRef>> words;
+    if (!SplitFindString(text, mode, &words)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRCard* start = EnsureCurrentCard();
+    if (start == nullptr) {
+        ZRErrorReset();
+        return;
+    }
+    ZRObjectHandle previous = ZRfoundfield;
+    bool continueFind = previous.IsValid();
+    ZRCard* card = start;
+    do {
+        m_currentCard = card;
+        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, continueFind)) {
+            if (card != start) {
+                ZRObjectHandle found = ZRfoundfield;
+                m_currentCard = start;
+                ZRfoundfield.Clear();
+                SetCurrentCard(card, true, false);
+                ZRfoundfield = found;
+            }
+            ctxt.SetResultToCString("");
+            return;
+        }
+        ZRFieldClearFound();
+        if (auto* field = static_cast<ZRField*>(previous.Get()))
+            field->ClearFound();
+        continueFind = false;
+        card = card->Next<ZRCard>();
+    } while (card != start);
+    m_currentCard = start;
+    ctxt.SetResultToCString("not found");
+}
+
+void ZRStack::MarkCardsByFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* fieldExpression,
+                              bool mark)
+{
+    ZRFieldClearFound();
+    std::vector<ZRAutoRef<ZRStringRef>> words;
+    ZRCard* start = EnsureCurrentCard();
+    if (start == nullptr || !SplitFindString(text, mode, &words)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRCard* card = start;
+    do {
+        m_currentCard = card;
+        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, false)) {
+            ZRFieldClearFound();
+            card->SetMarked(mark);
+        }
+        card = card->Next<ZRCard>();
+    } while (card != start);
+    m_currentCard = start;
+    ZRFieldClearFound();
+}
+
+void ZRStack::MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark)
+{
+    if (!EnsureCard()) {
+        ZRErrorReset();
+        return;
+    }
+    if (where == nullptr) {
+        ZRRingForEach(m_cards, [mark](ZRCard* card) { return card->SetMarked(mark), true; });
+        return;
+    }
+    ZRCard* current = m_currentCard;
+    SuppressErrors suppress;
+    ZRRingForEach(m_cards, [&](ZRCard* card) {
+        m_currentCard = card;
+        bool value = false;
+        if (!ctxt.EvalExprAsType(where, kErrorMarkWhere, kZRExecValueTypeBool, &value)) {
+            value = false;  // a card where the expression fails is not one where it is true
+            ctxt.SetStatus(kZRExecStatusNormal);
+        }
+        if (value)
+            card->SetMarked(mark);
+        return true;
+    });
+    m_currentCard = current;
+}

@@ -1,0 +1,575 @@
+// The stack's property table, searched before the object's, and the bodies of its rows: flags
+// of the stack record, the window's decorations and size limits, names and ids of the stack's
+// cards and groups, and rows that hide object properties stacks do not have (a row without
+// accessors answers 348 to a read and 361 to a write). Rows whose machinery is a window the
+// headless engine does not have keep the values and do nothing more.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "controls/group.h"
+#include "exec/exec_context.h"
+#include "exec/script_error.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "objects/card.h"
+#include "objects/number_format.h"
+#include "objects/property_table.h"
+#include "objects/property_vocabularies.h"
+#include "objects/stack.h"
+
+namespace {
+
+// Script error: a decoration word that is not known.
+constexpr ZRScriptErrorCode kErrorDecoration = 556;
+// Script error: the property cannot be set on a substack.
+constexpr ZRScriptErrorCode kErrorNotMainStack = 566;
+
+ZRStack* StackOf(const ZRKeyedObjectTarget& target)
+{
+    return static_cast<ZRStack*>(target.GetObject());
+}
+
+void Fail(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
+// --- Decorations ---
+
+struct Decorations {
+    bool isExplicit;
+    uint16_t word;
+};
+
+struct DecorationName {
+    const char* name;
+    uint16_t bits;  // what the word adds when parsed
+    uint16_t bit;   // what it names when formatted
+};
+constexpr DecorationName kDecorationNames[] = {
+    {"title", 1, 1},    {"menu", 3, 2},         {"minimize", 5, 4},        {"maximize", 9, 8},
+    {"close", 17, 16},  {"metal", 64, 64},      {"system", 256, 256},      {"noshadow", 128, 128},
+    {"forcetaskbar", 1024, 1024},
+};
+
+bool EqualsCaseless(ZRStringRef text, uint32_t start, uint32_t length, const char* word)
+{
+    ZRAutoRef<ZRStringRef> item, expected;
+    return ZRStringCopySubstring(text, ZRRange{start, length}, item.Out()) &&
+           ZRStringCreateWithCString(word, expected.Out()) &&
+           ZRStringIsEqualTo(item.Get(), expected.Get(), kZRStringOptionCaseless);
+}
+
+void ParseDecorations(ZRExecContext& ctxt, ZRStringRef text, void* value)
+{
+    auto* out = static_cast<Decorations*>(value);
+    uint32_t length = ZRStringGetLength(text);
+    if (EqualsCaseless(text, 0, length, "default")) {
+        *out = {false, 0};
+        return;
+    }
+    uint16_t number;
+    if (ZRStringToUInt16(text, &number)) {
+        *out = {true, uint16_t(number | 0x8000)};
+        return;
+    }
+    uint16_t word = 0;
+    for (uint32_t start = 0; start <= length;) {
+        while (start < length && (ZRStringGetCharAtIndex(text, start) == u' ' ||
+                                  ZRStringGetCharAtIndex(text, start) == u'\t'))
+            ++start;
+        uint32_t end = start;
+        while (end < length && ZRStringGetCharAtIndex(text, end) != u',')
+            ++end;
+        bool known = false;
+        for (const DecorationName& name : kDecorationNames) {
+            if (EqualsCaseless(text, start, end - start, name.name)) {
+                word |= name.bits;
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            ctxt.ThrowError(kErrorDecoration);
+            return;
+        }
+        start = end + 1;
+    }
+    *out = {true, word};
+}
+
+void FormatDecorations(ZRExecContext& ctxt, const void* value, ZRStringRef* out)
+{
+    const auto* decorations = static_cast<const Decorations*>(value);
+    std::string text;
+    if (!decorations->isExplicit) {
+        text = "default";
+    } else if ((decorations->word & 0x8000) != 0) {
+        text = std::to_string(decorations->word & 0x7fff);
+    } else {
+        for (const DecorationName& name : kDecorationNames) {
+            if ((decorations->word & name.bit) == 0)
+                continue;
+            if (!text.empty())
+                text += ',';
+            text += name.name;
+        }
+    }
+    if (!ZRStringCreateWithCString(text.c_str(), out))
+        Fail(ctxt);
+}
+
+void FreeNothing(ZRExecContext&, void*) {}
+
+constexpr ZRPropertyCustomDescriptor kDecorationType = {"Interface.Decoration", sizeof(Decorations),
+                                                        ParseDecorations, FormatDecorations, FreeNothing};
+
+void GetDecorations(ZRExecContext&, const ZRKeyedObjectTarget& target, void* value)
+{
+    ZRStack* stack = StackOf(target);
+    *static_cast<Decorations*>(value) = {stack->GetFlag(kZRStackFlagDecorationsExplicit), stack->GetDecorations()};
+}
+void SetDecorations(ZRExecContext&, const ZRKeyedObjectTarget& target, const void* value)
+{
+    ZRStack* stack = StackOf(target);
+    const auto* decorations = static_cast<const Decorations*>(value);
+    stack->SetFlag(decorations->isExplicit, kZRStackFlagDecorationsExplicit);
+    stack->SetDecorations(decorations->word);
+}
+
+// A decoration bit as a boolean: set only when the decorations are explicit.
+template <uint16_t Bit>
+void GetDecoration(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    ZRStack* stack = StackOf(target);
+    value = stack->GetFlag(kZRStackFlagDecorationsExplicit) && (stack->GetDecorations() & Bit) != 0;
+}
+// Makes the decorations explicit (the usual five when they were not) and sets or clears the bit.
+void ChangeDecoration(ZRStack* stack, uint16_t bit, bool on)
+{
+    if (!stack->GetFlag(kZRStackFlagDecorationsExplicit)) {
+        stack->SetDecorations(31);
+        stack->SetFlag(true, kZRStackFlagDecorationsExplicit);
+    }
+    uint16_t word = stack->GetDecorations();
+    stack->SetDecorations(on ? uint16_t(word | bit) : uint16_t(word & ~bit));
+}
+template <uint16_t Bit>
+void SetDecoration(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ChangeDecoration(StackOf(target), Bit, value);
+}
+void SetDraggable(ZRExecContext&, const ZRKeyedObjectTarget& target, bool)
+{
+    ChangeDecoration(StackOf(target), 0, true);
+}
+void GetShadow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    ZRStack* stack = StackOf(target);
+    value = !(stack->GetFlag(kZRStackFlagDecorationsExplicit) && (stack->GetDecorations() & 0x80) != 0);
+}
+void SetShadow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ChangeDecoration(StackOf(target), 0x80, !value);
+}
+
+// --- Flags and fixed answers ---
+
+template <uint32_t Bit>
+void GetFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->GetFlag(Bit);
+}
+template <uint32_t Bit>
+void SetFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->ChangeFlag(value, Bit);
+}
+void GetTrue(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
+{
+    value = true;
+}
+void IgnoreFlag(ZRExecContext&, const ZRKeyedObjectTarget&, bool) {}
+template <uint32_t Value>
+void GetFixed(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
+{
+    value = Value;
+}
+void GetZero(ZRExecContext&, const ZRKeyedObjectTarget&, int32_t& value)
+{
+    value = 0;
+}
+
+void GetNumber(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    ZRStack* stack = StackOf(target);
+    ZRObject* parent = stack->GetParent();
+    value = 0;
+    if (parent != nullptr && parent->GetType() == kZRObjectTypeStack)
+        static_cast<ZRStack*>(parent)->CountChildren(kZRObjectTypeStack, stack, &value);
+}
+
+void GetStyle(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    static constexpr uint32_t kStyles[] = {1, 3, 4, 5, 6, 1, 1, 1};
+    value = kStyles[StackOf(target)->GetStyle()];
+}
+void SetStyle(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
+{
+    ZRStack* stack = StackOf(target);
+    uint32_t bits = value == 3 ? 1 : value == 4 ? 2 : value == 5 || value == 6 ? 3 : 0;
+    stack->SetFlag(false, kZRStackFlagStyleMask);
+    stack->SetFlag(true, bits);
+    if (stack->GetOpenCount() > 0)
+        stack->SetMode(kZRStackModeToplevelEditable);
+}
+
+void GetMode(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    value = int32_t(StackOf(target)->GetMode());
+}
+void GetScroll(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    value = StackOf(target)->GetScroll();
+}
+
+// --- Strings ---
+
+bool Retained(ZRStringRef text, ZRStringRef& value)
+{
+    value = text != nullptr ? static_cast<ZRStringRef>(ZRValueRetain(text)) : nullptr;
+    return true;
+}
+
+void GetLabel(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    Retained(StackOf(target)->GetLabel(), value);
+}
+void SetLabel(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    ZRStack* stack = StackOf(target);
+    stack->SetLabel(value);
+    stack->SetState(true, kZRStackStateTitleDirty);
+}
+
+void GetFileName(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
+{
+    ZRStringRef name = StackOf(target)->GetFileName();
+    if (name == nullptr || ZRStringGetLength(name) == 0)
+        value = nullptr;
+    else
+        Retained(name, *value);
+}
+
+void GetExternals(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    Retained(StackOf(target)->GetExternals(), value);
+}
+void SetExternals(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    StackOf(target)->SetExternals(value);
+}
+
+void GetStackFiles(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    if (!StackOf(target)->GetStackFiles(&value))
+        Fail(ctxt);
+}
+void SetStackFiles(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    if (!StackOf(target)->SetStackFiles(value))
+        Fail(ctxt);
+}
+
+void GetMainStackName(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    ZRStack* main = StackOf(target)->GetMainStack();
+    if (main != nullptr && !main->GetNameProperty(kZRPropertyShortName, 0, &value))
+        Fail(ctxt);
+}
+
+// One line per item, from each item's own text.
+template <typename T, typename Each>
+bool Lines(T* ring, Each each, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> list;
+    if (!ZRStringCreateMutable(0, list.Out()))
+        return false;
+    bool first = true;
+    bool ok = ZRRingForEach(ring, [&](T* item) {
+        ZRAutoRef<ZRStringRef> line;
+        bool listed = false;
+        if (!each(item, &listed, line.Out()))
+            return false;
+        if (!listed)
+            return true;
+        if (!first && !ZRStringAppendChar(list.Get(), u'\n'))
+            return false;
+        first = false;
+        return ZRStringAppend(list.Get(), line.Get());
+    });
+    if (!ok)
+        return false;
+    *out = list.Take();
+    return true;
+}
+
+bool ShortName(ZRObject* object, ZRStringRef* out)
+{
+    return object->GetNameProperty(kZRPropertyShortName, 0, out);
+}
+bool IdText(ZRObject* object, ZRStringRef* out)
+{
+    return ZRStringFormat(out, "%u", object->GetId());
+}
+
+void GetSubstackNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
+{
+    ZRStack* stack = StackOf(target);
+    if (stack->GetSubstacks() == nullptr) {
+        value = nullptr;
+        return;
+    }
+    if (!Lines(stack->GetSubstacks(), [](ZRStack* s, bool* listed, ZRStringRef* line) {
+            *listed = true;
+            return ShortName(s, line);
+        }, value))
+        Fail(ctxt);
+}
+
+template <bool SharedOnly, bool Ids>
+void GetGroupList(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    ZRStack* stack = StackOf(target);
+    ZRControl* controls = stack->IsEditingGroup() ? stack->GetSavedControls() : stack->GetControls();
+    if (!Lines(controls, [](ZRControl* control, bool* listed, ZRStringRef* line) {
+            *listed = control->GetType() == kZRObjectTypeGroup &&
+                      (SharedOnly ? control->GetFlag(kZRGroupFlagShared) : !control->GetFlag(kZRGroupFlagCardGroup));
+            return !*listed || (Ids ? IdText(control, line) : ShortName(control, line));
+        }, &value))
+        Fail(ctxt);
+}
+
+void GetCardIds(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& count, int32_t*& ids)
+{
+    if (!ZRCardListIds(StackOf(target)->GetCards(), &count, &ids))
+        Fail(ctxt);
+}
+void GetCardNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& count, ZRStringRef*& names)
+{
+    if (!ZRCardListNames(StackOf(target)->GetCards(), &count, &names))
+        Fail(ctxt);
+}
+
+void GetCurrentCard(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
+{
+    ZRCard* card = StackOf(target)->GetCurrentCard();
+    if (card == nullptr)
+        value = nullptr;
+    else if (!ShortName(card, value))
+        Fail(ctxt);
+}
+void SetCurrentCard(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    ZRStack* stack = StackOf(target);
+    if (value == nullptr)
+        return;
+    if (ZRCard* card = stack->GetChildCard(kZRSelectorByExpression, value, kZRObjectTypeCard))
+        stack->SetCurrentCard(card, false, false);
+}
+
+// --- Size limits ---
+
+enum class Limit { kMinWidth, kMaxWidth, kMinHeight, kMaxHeight };
+template <Limit Which>
+void GetLimit(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    ZRStack* s = StackOf(target);
+    value = Which == Limit::kMinWidth    ? s->GetMinWidth()
+            : Which == Limit::kMaxWidth  ? s->GetMaxWidth()
+            : Which == Limit::kMinHeight ? s->GetMinHeight()
+                                         : s->GetMaxHeight();
+}
+template <Limit Which>
+void SetLimit(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
+{
+    ZRStack* s = StackOf(target);
+    uint16_t minWidth = s->GetMinWidth(), maxWidth = s->GetMaxWidth();
+    uint16_t minHeight = s->GetMinHeight(), maxHeight = s->GetMaxHeight();
+    uint16_t v = uint16_t(value);
+    // A new minimum raises the maximum to it, a new maximum lowers the minimum.
+    switch (Which) {
+    case Limit::kMinWidth:
+        minWidth = v;
+        maxWidth = std::max(maxWidth, v);
+        break;
+    case Limit::kMaxWidth:
+        maxWidth = v;
+        minWidth = std::min(minWidth, v);
+        break;
+    case Limit::kMinHeight:
+        minHeight = v;
+        maxHeight = std::max(maxHeight, v);
+        break;
+    case Limit::kMaxHeight:
+        maxHeight = v;
+        minHeight = std::min(minHeight, v);
+        break;
+    }
+    s->SetSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+}
+
+// --- Script-only, file versions ---
+
+void GetScriptOnly(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->IsScriptOnly();
+}
+void SetScriptOnly(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->SetScriptOnly(value);
+}
+
+void GetMinStackFileVersion(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    uint32_t version = std::max<uint32_t>(StackOf(target)->ComputeFileVersion(), 7000);
+    bool made = version % 100 != 0
+                    ? ZRStringFormat(&value, "%u.%u.%u", version / 1000, version % 1000 / 100, version % 100 / 10)
+                    : ZRStringFormat(&value, "%u.%u", version / 1000, version % 1000 / 100);
+    if (!made)
+        Fail(ctxt);
+}
+
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
+                             ZRPropertySetter setter = {}, ZRPropertyDescriptor descriptor = {})
+{
+    return {code, false, type, descriptor, getter, setter};
+}
+constexpr ZRPropertyInfo Flag(ZRPropertyCode code, ZRPropertyGetter getter, ZRPropertySetter setter = {})
+{
+    return {code, false, kZRPropertyTypeBool, {}, getter, setter};
+}
+constexpr ZRPropertyInfo Hidden(ZRPropertyCode code)
+{
+    return {code, false, kZRPropertyTypeAny, {}, {}, {}};
+}
+constexpr ZRPropertyInfo Paired(ZRPropertyCode code, bool effective, ZRPropertyType type, ZRPropertyGetter getter,
+                                ZRPropertySetter setter = {})
+{
+    return {code, effective, type, {}, getter, setter, true};
+}
+
+constinit const ZRPropertyInfo kRows[] = {
+    Row(kZRPropertyNumber, kZRPropertyTypeUInt16, GetNumber),
+    Row(kZRPropertyLayer, kZRPropertyTypeInt16, GetZero),
+    Paired(kZRPropertyFileName, false, kZRPropertyTypeOptionalString, GetFileName),
+    Paired(kZRPropertyFileName, true, kZRPropertyTypeOptionalString, GetFileName),
+    Flag(kZRPropertySaveCompressed, GetTrue, IgnoreFlag),
+    Flag(kZRPropertyCantAbort, GetFlag<kZRStackFlagCantAbort>, SetFlag<kZRStackFlagCantAbort>),
+    Flag(kZRPropertyCantDelete, GetFlag<kZRStackFlagCantDelete>, SetFlag<kZRStackFlagCantDelete>),
+    Row(kZRPropertyStyle, kZRPropertyTypeEnum, GetStyle, SetStyle, &kZRVocabularyStackStyle),
+    Flag(kZRPropertyCantModify, GetFlag<kZRStackFlagCantModify>, SetFlag<kZRStackFlagCantModify>),
+    Flag(ZRPropertyCode(314), GetTrue, IgnoreFlag),
+    Flag(kZRPropertyDestroyStack, GetFlag<kZRStackFlagDestroyStack>, SetFlag<kZRStackFlagDestroyStack>),
+    Flag(kZRPropertyDestroyWindow, GetFlag<kZRStackFlagDestroyWindow>, SetFlag<kZRStackFlagDestroyWindow>),
+    Flag(kZRPropertyDynamicPaths, GetFlag<kZRStackFlagDynamicPaths>, SetFlag<kZRStackFlagDynamicPaths>),
+    Flag(kZRPropertyAlwaysBuffer, GetFlag<kZRStackFlagAlwaysBuffer>, SetFlag<kZRStackFlagAlwaysBuffer>),
+    Row(kZRPropertyLabel, kZRPropertyTypeString, GetLabel, SetLabel),
+    Flag(kZRPropertyCloseBox, GetDecoration<kZRDecorationClose>, SetDecoration<kZRDecorationClose>),
+    Flag(kZRPropertyZoomBox, GetDecoration<kZRDecorationMaximize>, SetDecoration<kZRDecorationMaximize>),
+    Flag(kZRPropertyDraggable, GetDecoration<kZRDecorationTitle>, SetDraggable),
+    Flag(kZRPropertyCollapseBox, GetDecoration<kZRDecorationMinimize>, SetDecoration<kZRDecorationMinimize>),
+    Flag(kZRPropertyLiveResizing, GetDecoration<kZRDecorationLiveResizing>, SetDecoration<kZRDecorationLiveResizing>),
+    Flag(kZRPropertySystemWindow, GetDecoration<0x100>, SetDecoration<0x100>),
+    Flag(kZRPropertyMetal, GetDecoration<0x40>, SetDecoration<0x40>),
+    Flag(kZRPropertyShadow, GetShadow, SetShadow),
+    Flag(kZRPropertyResizable, GetFlag<kZRStackFlagResizable>, SetFlag<kZRStackFlagResizable>),
+    Flag(kZRPropertyMaximizeBox, GetDecoration<kZRDecorationMaximize>, SetDecoration<kZRDecorationMaximize>),
+    Flag(kZRPropertyMinimizeBox, GetDecoration<kZRDecorationMinimize>, SetDecoration<kZRDecorationMinimize>),
+    Row(kZRPropertyMinWidth, kZRPropertyTypeUInt16, GetLimit<Limit::kMinWidth>, SetLimit<Limit::kMinWidth>),
+    Row(kZRPropertyMaxWidth, kZRPropertyTypeUInt16, GetLimit<Limit::kMaxWidth>, SetLimit<Limit::kMaxWidth>),
+    Row(kZRPropertyMinHeight, kZRPropertyTypeUInt16, GetLimit<Limit::kMinHeight>, SetLimit<Limit::kMinHeight>),
+    Row(kZRPropertyMaxHeight, kZRPropertyTypeUInt16, GetLimit<Limit::kMaxHeight>, SetLimit<Limit::kMaxHeight>),
+    Flag(kZRPropertyStartUpIconic, GetFlag<kZRStackFlagStartUpIconic>, SetFlag<kZRStackFlagStartUpIconic>),
+    Row(kZRPropertyMainStack, kZRPropertyTypeString, GetMainStackName),
+    Row(kZRPropertySubStacks, kZRPropertyTypeOptionalString, GetSubstackNames),
+    Row(kZRPropertyBackgroundNames, kZRPropertyTypeString, GetGroupList<false, false>),
+    Row(kZRPropertyBackgroundIds, kZRPropertyTypeString, GetGroupList<false, true>),
+    Row(kZRPropertySharedGroupNames, kZRPropertyTypeString, GetGroupList<true, false>),
+    Row(kZRPropertySharedGroupIds, kZRPropertyTypeString, GetGroupList<true, true>),
+    Row(kZRPropertyCardIds, kZRPropertyTypeLinesOfInt, GetCardIds),
+    Row(kZRPropertyCardNames, kZRPropertyTypeLinesOfString, GetCardNames),
+    Row(kZRPropertyExternals, kZRPropertyTypeString, GetExternals, SetExternals),
+    Row(kZRPropertyMode, kZRPropertyTypeInt16, GetMode),
+    Flag(kZRPropertyWindowManagerPlace, GetFlag<kZRStackFlagWindowManagerPlace>,
+         SetFlag<kZRStackFlagWindowManagerPlace>),
+    Row(kZRPropertyPixmapId, kZRPropertyTypeUInt16, GetFixed<0>),
+    Flag(kZRPropertyHCAddressing, GetFlag<kZRStackFlagHcAddressing>, SetFlag<kZRStackFlagHcAddressing>),
+    Flag(kZRPropertyHCStack, GetFlag<kZRStackFlagHcStack>),
+    Row(kZRPropertySize, kZRPropertyTypeUInt16, GetFixed<10000>),
+    Row(kZRPropertyFreeSize, kZRPropertyTypeUInt16, GetFixed<0>),
+    Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetStackFiles, SetStackFiles),
+    Row(kZRPropertyVScroll, kZRPropertyTypeInt32, GetScroll),
+    Flag(kZRPropertyFormatForPrinting, GetFlag<kZRStackFlagFormatForPrinting>, SetFlag<kZRStackFlagFormatForPrinting>),
+    Row(kZRPropertyCurrentCard, kZRPropertyTypeOptionalString, GetCurrentCard, SetCurrentCard),
+    Row(kZRPropertyDecorations, kZRPropertyTypeCustom, GetDecorations, SetDecorations, &kDecorationType),
+    Hidden(kZRPropertyShowBorder),
+    Hidden(kZRPropertyBorderWidth),
+    Hidden(kZRPropertyEnabled),
+    Hidden(kZRPropertyDisabled),
+    Hidden(kZRPropertyThreeD),
+    Hidden(kZRPropertyLockLocation),
+    Hidden(kZRPropertyTooltip),
+    Hidden(kZRPropertyUnicodeTooltip),
+    Hidden(kZRPropertyLayer),
+    Flag(kZRPropertyScriptOnly, GetScriptOnly, SetScriptOnly),
+    Row(kZRPropertyMinStackFileVersion, kZRPropertyTypeString, GetMinStackFileVersion),
+};
+
+}  // namespace
+
+constinit const ZRPropertyTable kZRStackPropertyTable = {&kZRObjectPropertyTable,
+                                                         uint32_t(sizeof kRows / sizeof kRows[0]), kRows};
+
+const ZRPropertyTable* ZRStack::GetPropertyTable() const
+{
+    return &kZRStackPropertyTable;
+}
+
+bool ZRCardListIds(ZRCard* cards, uint32_t* count, int32_t** ids)
+{
+    uint32_t n = 0;
+    ZRRingForEach(cards, [&](ZRCard*) { return ++n, true; });
+    int32_t* list = nullptr;
+    if (n != 0 && !ZRMemoryAllocate(n * sizeof(int32_t), reinterpret_cast<void**>(&list)))
+        return false;
+    uint32_t i = 0;
+    ZRRingForEach(cards, [&](ZRCard* card) { return list[i++] = int32_t(card->GetId()), true; });
+    *count = n;
+    *ids = list;
+    return true;
+}
+
+bool ZRCardListNames(ZRCard* cards, uint32_t* count, ZRStringRef** names)
+{
+    uint32_t n = 0;
+    ZRRingForEach(cards, [&](ZRCard*) { return ++n, true; });
+    ZRStringRef* list = nullptr;
+    if (n != 0 && !ZRMemoryAllocate(n * sizeof(ZRStringRef), reinterpret_cast<void**>(&list)))
+        return false;
+    uint32_t i = 0;
+    bool ok = ZRRingForEach(cards, [&](ZRCard* card) { return card->GetNameProperty(kZRPropertyShortName, 0, &list[i++]); });
+    if (!ok) {
+        for (uint32_t j = 0; j + 1 < i; ++j)
+            ZRValueRelease(list[j]);
+        ZRMemoryDeallocate(list);
+        return false;
+    }
+    *count = n;
+    *names = list;
+    return true;
+}

@@ -1,0 +1,181 @@
+// The parse and run halves of "add", "subtract", "multiply" and "divide". Operands become doubles
+// or arrays as the arithmetic operators make them; the numeric bodies do the work and check their
+// results. Add's array-by-array form keeps the keys of the source, the others those of the
+// destination.
+#include "syntax/arithmetic_statements.h"
+
+#include "exec/chunk.h"
+#include "exec/exec_context.h"
+#include "exec/var_ref.h"
+#include "exec/variable.h"
+#include "foundation/name.h"
+#include "foundation/value.h"
+#include "library/numeric.h"
+#include "syntax/keyword_table.h"
+#include "syntax/operators.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+struct CommandRow {
+    bool destinationFirst;       // multiply and divide name the destination first
+    ZRTokenType word;            // the optional word between the operands (table 8)
+    uint16_t parseSource;        // a bad source expression
+    uint16_t parseWord;          // reading the word failed
+    uint16_t parseDestination;   // a bad destination
+    ZRScriptErrorCode source;    // the source does not evaluate to a number or an array
+    ZRScriptErrorCode destination;
+    ZRScriptErrorCode mismatch;  // an array source with a number destination
+    ZRScriptErrorCode store;
+    int16_t operatorCode;
+    bool sourceKeysWin;          // array by array: the source's keys are the result's
+};
+
+// In ZRArithmeticCommand order.
+constexpr CommandRow kCommands[] = {
+    {false, kZRTokenTypeTo, 7, 8, 6, 10, 9, 12, 11, kZROperatorPlus, true},
+    {false, kZRTokenTypeFrom, 405, 406, 404, 579, 578, 581, 580, kZROperatorMinus, false},
+    {true, kZRTokenTypePreposition, 253, 254, 252, 334, 333, 336, 335, kZROperatorTimes, false},
+    {true, kZRTokenTypePreposition, 81, 82, 80, 149, 148, 151, 150, kZROperatorOver, false},
+};
+
+// Evaluates a value as a double or an array; false with code thrown.
+bool CoerceOrThrow(ZRExecContext& ctxt, ZRExecValue& value, ZRScriptErrorCode code)
+{
+    if (ctxt.CoerceExecValueToRealOrArray(value))
+        return true;
+    ctxt.ThrowError(code);
+    return false;
+}
+
+// The command's body for the two operands (both consumed); false when it failed.
+bool Compute(ZRExecContext& ctxt, const CommandRow& row, ZRExecValue& source, ZRExecValue& destination,
+             ZRExecValue& out)
+{
+    const bool sourceArray = source.m_type == kZRExecValueTypeArrayRef;
+    const bool destinationArray = destination.m_type == kZRExecValueTypeArrayRef;
+    if (!sourceArray && !destinationArray) {
+        double r;
+        ZRNumericEvalOperator(ctxt, row.operatorCode, destination.m_double, source.m_double, r);
+        if (!ctxt.HasError())
+            ZRExecValueSetDouble(out, r);
+        return !ctxt.HasError();
+    }
+    ZRArrayRef result = nullptr;
+    if (!destinationArray)
+        ctxt.ThrowError(row.mismatch);
+    else if (!sourceArray)
+        ZRNumericArrayOpNumber(ctxt, destination.m_arrayRef, row.operatorCode, source.m_double, &result);
+    else if (row.sourceKeysWin)
+        ZRNumericArrayOpArray(ctxt, source.m_arrayRef, row.operatorCode, destination.m_arrayRef,
+                              ZRNumericArrayErrorCode(row.operatorCode), &result);
+    else
+        ZRNumericArrayOpArray(ctxt, destination.m_arrayRef, row.operatorCode, source.m_arrayRef,
+                              ZRNumericArrayErrorCode(row.operatorCode), &result);
+    ZRExecValueRelease(source);
+    ZRExecValueRelease(destination);
+    if (ctxt.HasError()) {
+        ZRValueRelease(result);
+        return false;
+    }
+    out.m_arrayRef = result;
+    out.m_type = kZRExecValueTypeArrayRef;
+    return true;
+}
+
+}  // namespace
+
+ZRArithmeticStatement::~ZRArithmeticStatement()
+{
+    delete m_source;
+    if (OwnsVariable())
+        delete m_destinationVariable;
+    delete m_destinationChunk;
+}
+
+bool ZRArithmeticStatement::OwnsVariable() const
+{
+    return m_destinationChunk == nullptr;
+}
+
+ZRParseStatus ZRArithmeticStatement::ParseDestination(ZRScriptPoint& sp)
+{
+    const CommandRow& row = kCommands[size_t(m_command)];
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return ZRScriptPointFail(sp, row.parseDestination);
+    if (read == kZRParseNormal && symbol == kZRScriptSymbolIdentifier) {
+        ZRNameRef name;
+        if (!ZRScriptPointGetTokenName(sp, &name))
+            return kZRParseError;
+        const ZRParseStatus found = sp.FindVariable(name, &m_destinationVariable);
+        if (found == kZRParseError)
+            return kZRParseError;
+        if (found == kZRParseNormal)
+            return m_destinationVariable->ParseKeys(sp);
+    }
+    if (read == kZRParseNormal)
+        ZRScriptPointBackup(sp);
+    m_destinationChunk = new (std::nothrow) ZRChunk(true);
+    if (m_destinationChunk == nullptr || m_destinationChunk->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, row.parseDestination);
+    if (m_destinationChunk->IsVariableChunk())
+        m_destinationVariable = m_destinationChunk->GetVariableReference();
+    return kZRParseNormal;
+}
+
+ZRParseStatus ZRArithmeticStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    const CommandRow& row = kCommands[size_t(m_command)];
+    if (row.destinationFirst && ParseDestination(sp) != kZRParseNormal)
+        return kZRParseError;
+    if (!row.destinationFirst && sp.ParseExpression(false, true, &m_source) != kZRParseNormal)
+        return ZRScriptPointFail(sp, row.parseSource);
+    // The word between the operands may be left out; another word is the next operand's.
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, row.word, 0) == kZRParseError)
+        return ZRScriptPointFail(sp, row.parseWord);
+    if (row.destinationFirst && sp.ParseExpression(false, true, &m_source) != kZRParseNormal)
+        return ZRScriptPointFail(sp, row.parseSource);
+    if (!row.destinationFirst && ParseDestination(sp) != kZRParseNormal)
+        return kZRParseError;
+    return kZRParseNormal;
+}
+
+void ZRArithmeticStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    const CommandRow& row = kCommands[size_t(m_command)];
+    ZRExecValue source;
+    if (!ctxt.EvalExpr(m_source, row.source, source) || !CoerceOrThrow(ctxt, source, row.source))
+        return;
+
+    ZRContainer container;
+    ZRExecValue destination;
+    if (m_destinationVariable != nullptr) {
+        if (!m_destinationVariable->EvalContainer(ctxt, container) || !container.EvalExecValue(ctxt, destination)) {
+            ZRExecValueRelease(source);
+            ctxt.ThrowError(row.destination);
+            return;
+        }
+    } else if (!ctxt.EvalExpr(m_destinationChunk, row.destination, destination)) {
+        ZRExecValueRelease(source);
+        return;
+    }
+    if (!CoerceOrThrow(ctxt, destination, row.destination)) {
+        ZRExecValueRelease(source);
+        return;
+    }
+
+    ZRExecValue result;
+    if (!Compute(ctxt, row, source, destination, result))
+        return;
+    if (m_destinationVariable != nullptr) {
+        // A failed store has set the status without a code of its own.
+        container.SetExecValue(ctxt, result, kZRPutInto);
+        return;
+    }
+    if (!m_destinationChunk->PutExecValue(ctxt, kZRChunkPrepositionInto, result, false))
+        ctxt.ThrowError(row.store);
+}

@@ -1,0 +1,160 @@
+// Sorting: key types, failure keys, stability in both directions (against std::stable_sort), the
+// entry sort, and the delimited-text sort behind "sort" of containers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "library/sorting.h"
+
+namespace {
+
+ZRAutoRef<ZRStringRef> Text(const std::string& text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), string.Out()));
+    return string;
+}
+
+ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()));
+    return string;
+}
+
+std::string Sorted(ZRExecContext& ctxt, const std::vector<std::string>& input, uint32_t type, uint32_t direction,
+                   bool utf8 = false)
+{
+    std::vector<ZRAutoRef<ZRStringRef>> strings;
+    std::vector<ZRValueRef> values;
+    for (const std::string& text : input) {
+        strings.push_back(utf8 ? Utf8(text) : Text(text));
+        values.push_back(strings.back().Get());
+    }
+    std::vector<ZRValueRef> out(values.size());
+    EXPECT_TRUE(ZRStringsSortValues(ctxt, values.data(), uint32_t(values.size()), nullptr, type, direction,
+                                    out.data()));
+    std::string joined;
+    for (ZRValueRef value : out) {
+        char* bytes;
+        EXPECT_TRUE(ZRStringConvertToUTF8String(reinterpret_cast<ZRStringRef>(value), &bytes));
+        joined += std::string(bytes) + "|";
+        ZRMemoryDeallocate(bytes);
+        ZRValueRelease(value);
+    }
+    return joined;
+}
+
+}  // namespace
+
+TEST(Sorting, KeyTypesAndFailureKeys)
+{
+    struct Case { std::vector<std::string> input; uint32_t type; uint32_t direction; const char* sorted; };
+    const Case kCases[] = {
+        {{"10", "9", "abc", ""}, kZRSortNumeric, kZRSortAscending, "abc||9|10|"},
+        {{"10", "9", "abc", ""}, kZRSortNumeric, kZRSortDescending, "10|9|abc||"},
+        {{"12 apples", " 3 pears", "-1"}, kZRSortNumeric, kZRSortAscending, "-1| 3 pears|12 apples|"},
+        {{"b", "B", "a", "A"}, kZRSortText, kZRSortAscending, "a|A|b|B|"},
+        {{"b", "a", "C"}, kZRSortBinary, kZRSortAscending, "C|a|b|"},
+        {{"\xC3\xA9", "e", "f"}, kZRSortInternational, kZRSortAscending, "e|\xC3\xA9|f|"},
+        {{"\xC3\xA9", "e", "f"}, kZRSortText, kZRSortAscending, "e|f|\xC3\xA9|"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " direction " << c.direction << " -> " << c.sorted);
+        ZRExecContext ctxt;
+        EXPECT_EQ(Sorted(ctxt, c.input, c.type, c.direction, true), c.sorted);
+    }
+    ZRExecContext exact;
+    exact.SetStringOptions(kZRStringOptionExact);
+    EXPECT_EQ(Sorted(exact, {"b", "B", "a", "A"}, kZRSortText, kZRSortAscending), "A|B|a|b|");
+    ZRValueRef none[1];
+    EXPECT_FALSE(ZRStringsSortValues(exact, nullptr, 0, nullptr, 99, kZRSortAscending, none));
+}
+
+TEST(Sorting, StableInBothDirectionsAgainstStdStableSort)
+{
+    std::mt19937 random(11);
+    for (uint32_t direction : {uint32_t(kZRSortAscending), uint32_t(kZRSortDescending)}) {
+        std::vector<std::pair<int, int>> items;  // key, input position
+        for (int i = 0; i < 3000; ++i)
+            items.push_back({int(random() % 20), i});
+        std::vector<ZRAutoRef<ZRStringRef>> strings;
+        std::vector<ZRValueRef> values;
+        for (const auto& item : items) {
+            strings.push_back(Text(std::to_string(item.first) + " #" + std::to_string(item.second)));
+            values.push_back(strings.back().Get());
+        }
+        std::vector<ZRValueRef> out(values.size());
+        ZRExecContext ctxt;
+        ASSERT_TRUE(ZRStringsSortValues(ctxt, values.data(), uint32_t(values.size()), nullptr, kZRSortNumeric,
+                                        direction, out.data()));
+        std::vector<std::pair<int, int>> expected = items;
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            return direction == kZRSortAscending ? a.first < b.first : a.first > b.first;
+        });
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i], values[size_t(expected[i].second)]) << i;
+            ZRValueRelease(out[i]);
+        }
+    }
+}
+
+TEST(Sorting, EntriesMoveWithTheirPayloads)
+{
+    ZRExecContext ctxt;
+    const char* texts[] = {"b", "B", "a", "10", "9"};
+    struct Case { uint32_t type; ZRStringOptions options; uint32_t direction; const char* order; };
+    const Case kCases[] = {
+        {kZRSortText, kZRStringOptionCaseless, kZRSortAscending, "10 9 a b B"},
+        {kZRSortText, kZRStringOptionExact, kZRSortAscending, "10 9 B a b"},
+        {kZRSortNumeric, kZRStringOptionCaseless, kZRSortAscending, "b B a 9 10"},
+        {kZRSortNumeric, kZRStringOptionCaseless, kZRSortDescending, "10 9 b B a"},
+        {kZRSortInternational, kZRStringOptionCaseless, kZRSortAscending, "10 9 a b B"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.order);
+        ZRSortEntry entries[5];
+        uint32_t count = 0;
+        std::vector<ZRAutoRef<ZRStringRef>> strings;
+        for (const char* text : texts) {
+            strings.push_back(Text(text));
+            ZRStringsComputeSortKey(ctxt, entries, count, c.type, strings.back().Get(), nullptr);
+            entries[count - 1].payload = const_cast<char*>(text);
+        }
+        ZRStringsSortEntries(entries, count, c.direction, c.type, c.options);
+        std::string order;
+        for (uint32_t i = 0; i < count; ++i) {
+            order += (i ? " " : "") + std::string(static_cast<const char*>(entries[i].payload));
+            ZRValueRelease(entries[i].key);
+        }
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+TEST(Sorting, DelimitedTextKeepsATrailingLineDelimiterOutOfTheSort)
+{
+    struct Case { const char* text; uint32_t chunk; const char* sorted; };
+    static constexpr Case kCases[] = {
+        {"b\na\n", 61, "a\nb\n"},
+        {"b\na", 61, "a\nb"},
+        {"", 61, ""},
+        {"c,a,,b", 64, ",a,b,c"},
+        {"b,a,", 64, ",a,b"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        ASSERT_TRUE(ZRInterfaceSortDelimitedText(ctxt, Text(c.text).Get(), c.chunk, kZRSortAscending, kZRSortText,
+                                                 nullptr, out.Out()));
+        EXPECT_STREQ(ZRStringGetCString(out.Get()), c.sorted);
+    }
+}

@@ -1,0 +1,406 @@
+// Text bodies of the script library called directly: offsets, match/replace/filter, characters
+// and case, encodings and code point properties, the string operators.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "library/regex.h"
+#include "library/string_characters.h"
+#include "library/string_encodings.h"
+#include "library/string_matching.h"
+#include "library/string_offsets.h"
+#include "library/string_operators.h"
+
+namespace {
+
+ZRAutoRef<ZRStringRef> Text(const std::string& text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), string.Out()));
+    return string;
+}
+
+ZRAutoRef<ZRStringRef> Utf16(const std::u16string& text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateUnicodeWithChars(text.data(), uint32_t(text.size()), string.Out()));
+    return string;
+}
+
+std::string Str(ZRValueRef value)
+{
+    if (ZRValueGetTypeCode(value) == kZRValueTypeCodeNumber)
+        return std::to_string(int64_t(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(value))));
+    return ZRStringGetCString(reinterpret_cast<ZRStringRef>(value));
+}
+
+std::vector<uint8_t> Bytes(ZRDataRef data)
+{
+    const uint8_t* bytes = ZRDataGetBytePtr(data);
+    return std::vector<uint8_t>(bytes, bytes + ZRDataGetLength(data));
+}
+
+ZRAutoRef<ZRStringRef> Lines(const std::string& text)
+{
+    return Text(text);
+}
+
+class TextBodies : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        ZRRegexCacheClear();
+        ZRErrorListClear(&ZRexecerrors);
+    }
+    // The code of the first error line, 0 when there is none.
+    static int FirstErrorCode()
+    {
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(ZRexecerrors.CopyText(text.Out()));
+        return std::atoi(ZRStringGetCString(text.Get()));
+    }
+};
+
+}  // namespace
+
+TEST_F(TextBodies, OffsetsCountFromTheFirstChunkAfterTheSkip)
+{
+    using Body = void (*)(ZRExecContext&, ZRStringRef, ZRStringRef, uint32_t, uint32_t&);
+    struct Case { const char* what; Body body; const char* part; const char* whole; uint32_t skip; bool whole_; uint32_t r; };
+    const Case kCases[] = {
+        {"offset", ZRStringsEvalOffset, "c", "abcabc", 0, false, 3},
+        {"offset", ZRStringsEvalOffset, "c", "abcabc", 3, false, 3},
+        {"offset", ZRStringsEvalOffset, "x", "abc", 0, false, 0},
+        {"offset", ZRStringsEvalOffset, "", "abc", 0, false, 0},
+        {"offset", ZRStringsEvalOffset, "C", "abcabc", 4, false, 2},
+        {"line", ZRStringsEvalLineOffset, "b", "a\nb\nbb", 0, false, 2},
+        {"line", ZRStringsEvalLineOffset, "b", "ab\nb", 0, true, 2},
+        {"line", ZRStringsEvalLineOffset, "b", "ab\nb", 0, false, 1},
+        {"line", ZRStringsEvalLineOffset, "b", "ab\nbc", 0, true, 0},
+        {"line", ZRStringsEvalLineOffset, "b", "b\nab\nb", 1, true, 2},
+        {"item", ZRStringsEvalItemOffset, "c", "a,b,c", 1, false, 2},
+        {"item", ZRStringsEvalItemOffset, "c", "a,b,c", 3, false, 0},
+        {"word", ZRStringsEvalWordOffset, "cd", "ab cde cd", 0, true, 3},
+        {"word", ZRStringsEvalWordOffset, "cd", "ab cde cd", 0, false, 2},
+        {"token", ZRStringsEvalTokenOffset, "+", "a + b", 0, false, 2},
+        {"codepoint", ZRStringsEvalCodepointOffset, "b", "abc", 0, true, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.part << " in " << c.whole << " skip " << c.skip);
+        ZRExecContext ctxt;
+        ctxt.SetWholeMatches(c.whole_);
+        uint32_t r = 99;
+        c.body(ctxt, Text(c.part).Get(), Text(c.whole).Get(), c.skip, r);
+        EXPECT_EQ(r, c.r);
+        EXPECT_FALSE(ctxt.HasError());
+    }
+}
+
+TEST_F(TextBodies, OffsetCountsCharactersAndByteOffsetBytes)
+{
+    ZRExecContext ctxt;
+    uint32_t r = 0;
+    // e + combining acute is one character, so "x" is the third.
+    ZRStringsEvalOffset(ctxt, Text("x").Get(), Utf16(u"ae\u0301x").Get(), 0, r);
+    EXPECT_EQ(r, 3u);
+    ZRAutoRef<ZRDataRef> whole, part, empty;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("abcabc"), 6, whole.Out()));
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("ca"), 2, part.Out()));
+    ASSERT_TRUE(ZRDataCreateWithBytes(nullptr, 0, empty.Out()));
+    ZRStringsEvalByteOffset(ctxt, part.Get(), whole.Get(), 0, r);
+    EXPECT_EQ(r, 3u);
+    ZRStringsEvalByteOffset(ctxt, part.Get(), whole.Get(), 3, r);
+    EXPECT_EQ(r, 0u);
+    ZRStringsEvalByteOffset(ctxt, empty.Get(), whole.Get(), 0, r);
+    EXPECT_EQ(r, 0u);
+}
+
+TEST_F(TextBodies, MatchTextAndMatchChunkFillGroups)
+{
+    ZRExecContext ctxt;
+    ZRValueRef results[3] = {};
+    bool r = false;
+    ZRStringsEvalMatchText(ctxt, Text("2017-03-14").Get(), Text("(\\d+)-(\\d+)").Get(), results, 3, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Str(results[0]), "2017");
+    EXPECT_EQ(Str(results[1]), "03");
+    EXPECT_EQ(Str(results[2]), "");
+    for (ZRValueRef& value : results)
+        ZRValueRelease(std::exchange(value, nullptr));
+
+    ZRStringsEvalMatchChunk(ctxt, Text("abcd").Get(), Text("b(c)").Get(), results, 3, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Str(results[0]), "3");
+    EXPECT_EQ(Str(results[1]), "3");
+    EXPECT_EQ(Str(results[2]), "");
+    for (ZRValueRef& value : results)
+        ZRValueRelease(std::exchange(value, nullptr));
+
+    // Character positions, not code units.
+    ZRStringsEvalMatchChunk(ctxt, Utf16(u"e\u0301xy").Get(), Text("(xy)").Get(), results, 2, r);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Str(results[0]), "2");
+    EXPECT_EQ(Str(results[1]), "3");
+    for (ZRValueRef& value : results)
+        ZRValueRelease(std::exchange(value, nullptr));
+
+    ZRStringsEvalMatchText(ctxt, Text("abc").Get(), Text("(x)").Get(), results, 1, r);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(Str(results[0]), "");
+    ZRValueRelease(results[0]);
+
+    ZRStringsEvalMatchText(ctxt, Text("abc").Get(), Text("(").Get(), results, 0, r);
+    EXPECT_TRUE(ctxt.HasError());
+    EXPECT_EQ(FirstErrorCode(), 301);
+}
+
+TEST_F(TextBodies, ReplaceTextStopsAtAnEmptyMatchAndAfterAnAnchoredOne)
+{
+    struct Case { const char* text; const char* pattern; const char* with; const char* result; };
+    static constexpr Case kCases[] = {
+        {"aaa", "a", "b", "bbb"},
+        {"aaa", "^a", "b", "baa"},
+        {"abc", "x*", "y", "abc"},
+        {"a1b22c", "[0-9]+", "#", "a#b#c"},
+        {"abc", "b", "\\1", "a\\1c"},
+        {"", "a", "b", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        ZRStringsEvalReplaceText(ctxt, Text(c.text).Get(), Text(c.pattern).Get(), Text(c.with).Get(), out.Out());
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_STREQ(ZRStringGetCString(out.Get()), c.result);
+    }
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRStringRef> out;
+    ZRStringsEvalReplaceText(ctxt, Text("a").Get(), Text("[").Get(), Text("b").Get(), out.Out());
+    EXPECT_TRUE(ctxt.HasError());
+    EXPECT_EQ(FirstErrorCode(), 501);
+}
+
+TEST_F(TextBodies, FilterKeepsPiecesByPattern)
+{
+    struct Case { const char* source; bool regex; bool without; bool items; const char* pattern; const char* result; };
+    static constexpr Case kCases[] = {
+        {"a,b\nc", false, false, false, "a*", "a,b"},
+        {"a\n\nb\n", false, true, false, "?*", "\n"},
+        {"a\nb\n", false, false, false, "?*", "a\nb"},
+        {"x1,y,x2", false, false, true, "x*", "x1,x2"},
+        {"apple\nBanana\ncherry", true, false, false, "an", "Banana"},
+        {"apple\nBanana\ncherry", true, true, false, "^[a-c]", ""},
+        {"", false, true, false, "?*", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.pattern << " on " << c.source);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        if (c.regex)
+            ZRStringsExecFilterRegex(ctxt, Lines(c.source).Get(), c.without, c.items, Text(c.pattern).Get(),
+                                     out.Out());
+        else
+            ZRStringsExecFilterWildcard(ctxt, Lines(c.source).Get(), c.without, c.items, Text(c.pattern).Get(),
+                                        out.Out());
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_STREQ(ZRStringGetCString(out.Get()), c.result);
+    }
+}
+
+TEST_F(TextBodies, CharactersAndNumbers)
+{
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRStringRef> text;
+    ZRStringsEvalNumToCodepoint(ctxt, 0x1F600, text.Out());
+    ASSERT_EQ(ZRStringGetLength(text.Get()), 2u);
+    EXPECT_EQ(ZRStringGetCharAtIndex(text.Get(), 0), 0xD83D);
+    EXPECT_EQ(ZRStringGetCharAtIndex(text.Get(), 1), 0xDE00);
+    ZRStringsEvalNumToCodepoint(ctxt, 0x110000, text.Out());
+    EXPECT_EQ(ZRStringGetCharAtIndex(text.Get(), 0), 0xFFFD);
+    ZRStringsEvalNumToNativeChar(ctxt, 256, text.Out());
+    EXPECT_STREQ(ZRStringGetCString(text.Get()), "?");
+
+    uint32_t u = 9;
+    ZRStringsEvalNativeCharToNum(ctxt, Text("").Get(), u);
+    EXPECT_EQ(u, 0u);
+    ZRStringsEvalCodepointToNum(ctxt, Utf16(u"\U0001F600").Get(), u);
+    EXPECT_EQ(u, 0x1F600u);
+    ZRStringsEvalCodepointToNum(ctxt, Text("ab").Get(), u);
+    EXPECT_TRUE(ctxt.HasError());
+    ctxt.SetStatus(kZRExecStatusNormal);
+
+    int32_t i = 0;
+    ZRStringsEvalByteToNum(ctxt, Text("ab").Get(), i);
+    EXPECT_EQ(FirstErrorCode(), 667);
+    ctxt.SetStatus(kZRExecStatusNormal);
+    ZRStringsEvalLength(ctxt, Utf16(u"e\u0301a").Get(), i);
+    EXPECT_EQ(i, 2);
+
+    // One byte with "useUnicode": nothing is read past the data.
+    ZRAutoRef<ZRValueRef> number;
+    ctxt.SetUseUnicode(true);
+    ZRStringsEvalCharToNum(ctxt, Text("A").Get(), number.Out());
+    EXPECT_EQ(ZRNumberFetchAsUnsignedInteger(reinterpret_cast<ZRNumberRef>(number.Get())), 4294967295u);
+    ZRStringsEvalCharToNum(ctxt, Text("AB").Get(), number.Out());
+    EXPECT_EQ(ZRNumberFetchAsUnsignedInteger(reinterpret_cast<ZRNumberRef>(number.Get())), 0x4241u);
+    ZRStringsEvalNumToChar(ctxt, 0x20AC, number.Out());
+    EXPECT_EQ(Bytes(reinterpret_cast<ZRDataRef>(number.Get())), (std::vector<uint8_t>{0xAC, 0x20}));
+    ctxt.SetUseUnicode(false);
+    ZRStringsEvalCharToNum(ctxt, Text("AB").Get(), number.Out());
+    EXPECT_EQ(ZRNumberFetchAsUnsignedInteger(reinterpret_cast<ZRNumberRef>(number.Get())), 65u);
+
+    ZRStringsEvalUpper(ctxt, Utf16(u"stra\u00DFe").Get(), text.Out());
+    EXPECT_STREQ(ZRStringGetCString(text.Get()), "STRASSE");
+    ZRStringsEvalLower(ctxt, Text("ABC").Get(), text.Out());
+    EXPECT_STREQ(ZRStringGetCString(text.Get()), "abc");
+}
+
+TEST_F(TextBodies, EncodingNamesReduceToTwelveEntries)
+{
+    struct Case { const char* name; int encoding; };
+    static constexpr Case kCases[] = {
+        {"UTF-8", kZRStringEncodingUTF8}, {"utf 8", kZRStringEncodingUTF8}, {"Utf8", kZRStringEncodingUTF8},
+        {"ISO-8859-1", 3}, {"UTF-16LE", kZRStringEncodingUTF16LE}, {"utf-32BE", kZRStringEncodingUTF32BE},
+        {"CP1252", kZRStringEncodingNative}, {"Mac Roman", 2}, {"latin-1", -1}, {"utf08", kZRStringEncodingUTF8}, {"utf-80", -1}, {"", -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRStringEncoding found;
+        const bool known = ZRStringsLookupTextEncoding(Text(c.name).Get(), &found);
+        EXPECT_EQ(known, c.encoding >= 0);
+        if (known) {
+            EXPECT_EQ(int(found), c.encoding);
+        }
+    }
+}
+
+TEST_F(TextBodies, TextEncodeAndDecode)
+{
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRDataRef> data;
+    ZRStringsEvalTextEncode(ctxt, Text("UTF-8").Get(), Utf16(u"\u00E9").Get(), data.Out());
+    EXPECT_EQ(Bytes(data.Get()), (std::vector<uint8_t>{0xC3, 0xA9}));
+    ZRStringsEvalTextEncode(ctxt, Text("utf-16be").Get(), Utf16(u"\U0001F600").Get(), data.Out());
+    EXPECT_EQ(Bytes(data.Get()), (std::vector<uint8_t>{0xD8, 0x3D, 0xDE, 0x00}));
+    ZRAutoRef<ZRStringRef> text;
+    ZRStringsEvalTextDecode(ctxt, Text("utf8").Get(), data.Get(), text.Out());
+    ZRStringsEvalTextDecode(ctxt, Text("UTF-16BE").Get(), data.Get(), text.Out());
+    EXPECT_EQ(ZRStringGetCodepointAtIndex(text.Get(), 0), 0x1F600u);
+    ASSERT_FALSE(ctxt.HasError());
+
+    struct Failure { bool encode; const char* name; int code; };
+    for (const Failure& f : {Failure{true, "latin-1", 836}, Failure{false, "latin-1", 833},
+                             Failure{true, "MacRoman", 837}, Failure{false, "iso-8859-1", 834}}) {
+        SCOPED_TRACE(f.name);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRExecContext failing;
+        ZRAutoRef<ZRDataRef> encoded;
+        ZRAutoRef<ZRStringRef> decoded;
+        if (f.encode)
+            ZRStringsEvalTextEncode(failing, Text(f.name).Get(), Text("a").Get(), encoded.Out());
+        else
+            ZRStringsEvalTextDecode(failing, Text(f.name).Get(), data.Get(), decoded.Out());
+        EXPECT_TRUE(failing.HasError());
+        EXPECT_EQ(FirstErrorCode(), f.code);
+    }
+}
+
+TEST_F(TextBodies, CodepointPropertiesByKind)
+{
+    struct Case { std::u16string codepoint; const char* property; const char* value; };
+    const Case kCases[] = {
+        {u"A", "General Category", "Uppercase_Letter"},
+        {u"a", "white_space", "false"},
+        {u" ", "White Space", "true"},
+        {u"A", "name", "LATIN CAPITAL LETTER A"},
+        {u"\U0001F600", "Name", "GRINNING FACE"},
+        {u"A", "Simple Lowercase Mapping", "a"},
+        {u"\u00DF", "Uppercase Mapping", "SS"},
+        {u"(", "Bidi Paired Bracket", ")"},
+        {u"A", "Age", ""},
+        {u"5", "Numeric Value", "5"},
+        {u"A", "script", "Latin"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.property);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRValueRef> value;
+        ZRStringsEvalCodepointProperty(ctxt, Utf16(c.codepoint).Get(), Text(c.property).Get(), value.Out());
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_EQ(Str(value.Get()), c.value);
+    }
+    struct Failure { std::u16string codepoint; const char* property; int code; };
+    for (const Failure& f : {Failure{u"ab", "Name", 840}, Failure{u"", "Name", 840},
+                             Failure{u"\xD800\xD800", "Name", 840}, Failure{u"a", "Colour", 841}}) {
+        SCOPED_TRACE(f.property);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRValueRef> value;
+        ZRStringsEvalCodepointProperty(ctxt, Utf16(f.codepoint).Get(), Text(f.property).Get(), value.Out());
+        EXPECT_TRUE(ctxt.HasError());
+        EXPECT_EQ(FirstErrorCode(), f.code);
+    }
+}
+
+TEST_F(TextBodies, StringOperatorsRespectCharacterBoundaries)
+{
+    struct Case { std::u16string whole; std::u16string part; ZRStringOptions options; bool contains; bool begins; bool ends; };
+    const Case kCases[] = {
+        {u"abc", u"", kZRStringOptionExact, false, true, true},
+        {u"", u"", kZRStringOptionExact, false, true, true},
+        {u"e\u0301", u"e", kZRStringOptionExact, false, false, false},
+        {u"xe\u0301", u"x", kZRStringOptionExact, true, true, false},
+        {u"Hello", u"hE", kZRStringOptionCaseless, true, true, false},
+        {u"Hello", u"hE", kZRStringOptionExact, false, false, false},
+        {u"abc", u"bc", kZRStringOptionExact, true, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "options " << c.options << " part length " << c.part.size());
+        ZRExecContext ctxt;
+        ctxt.SetStringOptions(c.options);
+        ZRAutoRef<ZRStringRef> whole = Utf16(c.whole), part = Utf16(c.part);
+        bool r;
+        ZRStringsEvalContains(ctxt, whole.Get(), part.Get(), r);
+        EXPECT_EQ(r, c.contains);
+        ZRStringsEvalBeginsWith(ctxt, whole.Get(), part.Get(), r);
+        EXPECT_EQ(r, c.begins);
+        ZRStringsEvalEndsWith(ctxt, whole.Get(), part.Get(), r);
+        EXPECT_EQ(r, c.ends);
+    }
+}
+
+TEST_F(TextBodies, AmongChunksBytesAndAscii)
+{
+    ZRExecContext ctxt;
+    bool r;
+    ZRStringsEvalIsAmongChunks(ctxt, Text("b").Get(), Text("a,b,c").Get(), 64, r);
+    EXPECT_TRUE(r);
+    ZRStringsEvalIsAmongChunks(ctxt, Text("b,").Get(), Text("a,b,c").Get(), 64, r);
+    EXPECT_FALSE(r);
+    ZRStringsEvalIsAmongChunks(ctxt, Text("+").Get(), Text("a + b").Get(), 67, r);
+    EXPECT_TRUE(r);
+    ZRStringsEvalIsNotAmongChunks(ctxt, Text("x").Get(), Text("a b").Get(), 65, r);
+    EXPECT_TRUE(r);
+
+    ZRAutoRef<ZRDataRef> data, two, empty;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("abc"), 3, data.Out()));
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("bc"), 2, two.Out()));
+    ASSERT_TRUE(ZRDataCreateWithBytes(nullptr, 0, empty.Out()));
+    ZRStringsEvalIsAmongBytes(ctxt, two.Get(), data.Get(), r);
+    EXPECT_TRUE(r);
+    ZRStringsEvalIsAmongBytes(ctxt, empty.Get(), data.Get(), r);
+    EXPECT_FALSE(r);
+
+    struct Case { std::u16string text; bool ascii; };
+    for (const Case& c : {Case{u"abc", true}, Case{u"", false}, Case{u"\u00E9", false}, Case{u"e\u0301", false}}) {
+        ZRStringsEvalIsAscii(ctxt, Utf16(c.text).Get(), r);
+        EXPECT_EQ(r, c.ascii);
+    }
+}

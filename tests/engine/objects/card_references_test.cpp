@@ -1,0 +1,232 @@
+// A card's references to its controls: resolving by id, the five-byte record, the card record,
+// opening and closing over references, and deleting cards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "controls/group.h"
+#include "exec/error_list.h"
+#include "foundation/memory.h"
+#include "objects/deletion_pool.h"
+#include "objects/object_pointer.h"
+#include "objects/object_visitor.h"
+#include "runtime/engine.h"
+#include "stack_fixture.h"
+#include "storage/io_handle.h"
+#include "storage/io_primitives.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename Saver>
+Bytes Written(Saver save)
+{
+    ZRIOHandle* writer = ZRIOHandleCreateMemoryWriter();
+    EXPECT_NE(writer, nullptr);
+    EXPECT_EQ(save(writer), kZRIOStatusNormal);
+    void* buffer = nullptr;
+    uint64_t length = 0;
+    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(writer, &buffer, &length), kZRIOStatusNormal);
+    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
+    ZRMemoryDeallocate(buffer);
+    return bytes;
+}
+
+class CardReferences : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        m_swap = ZRswapbytes;
+        ZRswapbytes = true;  // stack files hold integers big-endian
+    }
+    void TearDown() override
+    {
+        ZRswapbytes = m_swap;
+        StackTest::TearDown();
+    }
+    bool m_swap = false;
+
+    ZRGroup* NewGroup(ZRStack* stack, uint32_t flags)
+    {
+        auto* group = new ZRGroup();
+        group->SetId(stack->NewId());
+        group->SetFlag(true, flags);
+        group->SetParent(stack);
+        stack->AddControl(group);
+        return group;
+    }
+    static bool InControls(ZRStack* stack, ZRControl* control)
+    {
+        return !ZRRingForEach(stack->GetControls(), [control](ZRControl* c) { return c != control; });
+    }
+};
+
+}  // namespace
+
+TEST_F(CardReferences, AReferenceResolvesItsIdThroughTheCardsStack)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    TestControl* five = NewControl(stack, kZRObjectTypeButton, 5, "five");
+    TestControl* six = NewControl(stack, kZRObjectTypeField, 6, "six");
+
+    ZRObjectPointer reference;
+    reference.SetId(5);
+    EXPECT_EQ(reference.GetObject(), nullptr) << "a reference on no card resolves to nothing";
+    reference.SetCard(card);
+    EXPECT_EQ(reference.GetObject(), five);
+    EXPECT_TRUE(reference.GetObjectHandle().Refers(five));
+    reference.SetId(6);
+    EXPECT_EQ(reference.GetObject(), six) << "a new id forgets the old control";
+    reference.SetObject(five);
+    five->SetId(50);
+    EXPECT_EQ(reference.GetId(), 5u) << "the id taken when the control was set stays";
+    reference.SetId(7);
+    EXPECT_EQ(reference.GetObject(), nullptr);
+    struct CountingVisitor : ZRObjectVisitor {
+        int visits = 0;
+        bool OnObject(ZRObject*) override { return ++visits, true; }
+    } visitor;
+    EXPECT_TRUE(reference.Visit(0, 0, visitor)) << "a walk goes on past a reference to nothing";
+    EXPECT_EQ(visitor.visits, 0);
+
+    reference.SetId(0x01020304);
+    EXPECT_EQ(Written([&](ZRIOHandle* h) { return reference.Save(h, 8100); }),
+              (Bytes{7, 0x01, 0x02, 0x03, 0x04}));
+}
+
+TEST_F(CardReferences, TheCardRecordHoldsItsReferences)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    TestControl* button = NewControl(stack, kZRObjectTypeButton, 0x0A0B, "b");
+    card->AddObject(button);
+    // Before 2700 a card is written opaque whatever its flag, keeps its flags, and takes ink 3.
+    card->SetInk(5);
+    Written([&](ZRIOHandle* h) { return card->Save(h, 0, false, 2400); });
+    EXPECT_EQ(card->GetInk(), 3u);
+    card->SetFlag(false, kZRObjectFlagOpaque);
+    Bytes clear = Written([&](ZRIOHandle* h) { return card->Save(h, 0, false, 2400); });
+    EXPECT_FALSE(card->GetFlag(kZRObjectFlagOpaque));
+    card->SetFlag(true, kZRObjectFlagOpaque);
+    EXPECT_EQ(Written([&](ZRIOHandle* h) { return card->Save(h, 0, false, 2400); }), clear);
+    card->SetFlag(false, kZRObjectFlagOpaque);
+    Bytes current = Written([&](ZRIOHandle* h) { return card->Save(h, 0, false, 8100); });
+    ASSERT_GE(current.size(), 6u);
+    EXPECT_EQ(current.front(), 4);
+    EXPECT_EQ(Bytes(current.end() - 5, current.end()), (Bytes{7, 0, 0, 0x0A, 0x0B}));
+
+    // A record read back holds the same references and leaves a following tag for the stack.
+    Bytes followed(current.begin() + 1, current.end());
+    followed.push_back(5);
+    ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(followed.data(), followed.size());
+    ZRCard loaded;
+    EXPECT_EQ(loaded.Load(reader, 8100), kZRIOStatusNormal);
+    EXPECT_EQ(ZRIOTell(reader), followed.size() - 1);
+    ZRIOHandleRelease(&reader);
+    EXPECT_EQ(loaded.GetObjectIds(), std::vector<uint32_t>{0x0A0B});
+
+    Bytes cut(current.begin() + 1, current.end() - 2);
+    reader = ZRIOHandleCreateMemoryReader(cut.data(), cut.size());
+    ZRCard damaged;
+    EXPECT_NE(damaged.Load(reader, 8100), kZRIOStatusNormal);
+    ZRIOHandleRelease(&reader);
+}
+
+TEST_F(CardReferences, OpeningDropsReferencesToGoneControlsAndOpensTheRest)
+{
+    ZRStack* stack = NewMainStack("Main", 2);
+    ZRCard* card = stack->GetCards()->Next<ZRCard>();
+    TestControl* kept = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "kept");
+    TestControl* gone = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "gone");
+    card->AddObject(gone);
+    card->AddObject(kept);
+    kept->SetParent(stack);
+    stack->RemoveControl(gone);
+    delete gone;
+
+    card->Open();
+    EXPECT_EQ(card->GetObjectIds(), std::vector<uint32_t>{kept->GetId()});
+    EXPECT_EQ(kept->GetOpenCount(), 1u);
+    EXPECT_EQ(kept->GetParent(), card);
+    card->Close();
+    EXPECT_EQ(kept->GetOpenCount(), 0u);
+    card->Close();
+    EXPECT_EQ(card->GetOpenCount(), 0u);
+}
+
+TEST_F(CardReferences, DeletingACardTakesItsOwnControlsAndLeavesSharedGroups)
+{
+    ZRStack* stack = NewMainStack("Main", 3);
+    ZRCard* victim = stack->GetCards()->Next<ZRCard>();
+    ZRCard* showing = victim->Next<ZRCard>();
+    TestControl* button = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "b");
+    ZRGroup* shownElsewhere = NewGroup(stack, kZRGroupFlagShared);
+    ZRGroup* sharedOnlyHere = NewGroup(stack, kZRGroupFlagShared);
+    victim->AddObject(button);
+    victim->AddObject(shownElsewhere);
+    victim->AddObject(sharedOnlyHere);
+    showing->AddObject(shownElsewhere);
+    showing->Open();
+    stack->SetCurrentCard(victim);
+    std::string log;
+    AddHandler(victim, kZRScriptHandlerTypeCommand, "closeCard", [&](ZRExecContext&) { log += "closeCard;"; });
+    AddHandler(victim, kZRScriptHandlerTypeCommand, "deleteCard", [&](ZRExecContext&) { log += "deleteCard;"; });
+    ZRObjectHandle buttonHandle(button);
+
+    ASSERT_TRUE(victim->Delete(true));
+    EXPECT_EQ(log, "closeCard;deleteCard;");
+    EXPECT_EQ(stack->GetCurrentCard(), showing);
+    EXPECT_FALSE(InControls(stack, button));
+    EXPECT_TRUE(InControls(stack, shownElsewhere));
+    EXPECT_EQ(shownElsewhere->GetParent(), showing);
+    EXPECT_EQ(sharedOnlyHere->GetParent(), stack);
+    victim->DetachPool(false);
+    ZRDeletionPoolsFlush();
+    EXPECT_FALSE(buttonHandle.IsValid());
+    EXPECT_EQ(stack->GetCards()->Next<ZRCard>(), showing);
+    showing->Close();
+}
+
+TEST_F(CardReferences, DeletingTheOnlyCardLeavesAFreshOne)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* only = stack->GetCurrentCard();
+    ASSERT_TRUE(only->Delete(false));
+    ASSERT_NE(stack->GetCurrentCard(), nullptr);
+    EXPECT_NE(stack->GetCurrentCard(), only);
+    EXPECT_TRUE(stack->GetCards()->IsAlone());
+    only->DetachPool(false);
+    ZRDeletionPoolsFlush();
+}
+
+TEST_F(CardReferences, DeletionIsRefusedWithError347)
+{
+    struct Case {
+        const char* name;
+        bool cantDelete;
+        bool enforce;
+        bool orphan;
+        bool allowed;
+    };
+    static constexpr Case kCases[] = {
+        {"plain", false, true, false, true},
+        {"cantDelete enforced", true, true, false, false},
+        {"cantDelete not enforced", true, false, false, true},
+        {"without a stack", false, false, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRStack* stack = NewMainStack("Main", 2);
+        ZRCard* card = stack->GetCards()->Next<ZRCard>();
+        card->SetFlag(c.cantDelete, kZRCardFlagCantDelete);
+        ZRCard orphan;
+        ZRCard* subject = c.orphan ? &orphan : card;
+        EXPECT_EQ(subject->CanDelete(c.enforce), c.allowed);
+        EXPECT_EQ(ZRexecerrors.GetCount() != 0, !c.allowed);
+    }
+}
