@@ -6,6 +6,7 @@
 
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/url_contents.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -257,6 +258,16 @@ bool ZRChunk::EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out)
 
 bool ZRChunk::EvalBase(ZRExecContext& ctxt, ZRExecValue& out)
 {
+    if (m_url != nullptr && m_url->code == kZRChunkTermURL && m_destination == nullptr && !HasObjectTerms()) {
+        // A URL's contents: "file:" and "binfile:" read the disk.
+        ZRAutoRef<ZRStringRef> url;
+        ZRAutoRef<ZRValueRef> contents;
+        if (!ctxt.EvalExprAsString(m_url->start, kErrorChunkVariable, url.Out()) ||
+            !ZRExecContextGetURLContents(ctxt, url.Get(), contents.Out()))
+            return false;
+        ZRExecValueSetWithValueRef(out, contents.Take());
+        return true;
+    }
     if (m_source == nullptr || m_url != nullptr || HasObjectTerms()) {
         if (m_destination != nullptr)
             return ctxt.EvalExpr(m_destination, kErrorChunkVariable, out);

@@ -300,3 +300,23 @@ TEST_F(FileStatements, GlobalProperties)
     Run("set the shellCommand to \"/bin/sh\"\nget shell(\"echo back\")");
     EXPECT_EQ(It(), "back\n");
 }
+
+TEST_F(FileStatements, URLContents)
+{
+    Write("t.txt", "a\r\nb");
+    Write("b.bin", std::string("\x00\xFF", 2));
+    struct Case { const char* expression; std::string it; const char* result; };
+    const Case kCases[] = {
+        {"url \"file:t.txt\"", "a\nb", ""},
+        {"the number of bytes of url \"binfile:b.bin\"", "2", ""},
+        {"url \"file:absent.txt\"", "", "can't open file"},
+        {"url \"resfile:t.txt\"", "", "not supported"},
+        {"url \"nothing\"", "", "invalid URL: nothing"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        Run(std::string("put ") + c.expression + " into it");
+        EXPECT_EQ(It(), c.it);
+        EXPECT_EQ(m_harness.Result(), c.result);
+    }
+}
