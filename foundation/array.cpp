@@ -1,6 +1,7 @@
 // Arrays keyed by names: open addressing with linear probing over a prime number of slots from
-// the shared size table. A slot is {key, value}; a null value is empty, the all-ones pointer a
-// removed slot. Keys probe from their name's stored caseless hash, so a case-sensitive and a
+// the shared size table. A slot is {key, value, the key's caseless hash}; a null value is empty,
+// the all-ones pointer a removed slot. The hash in the slot lets a probe pass over other keys and
+// a rebuild place every key without reading the key's record. Keys probe from their name's stored caseless hash, so a case-sensitive and a
 // caseless lookup of one key walk the same slots.
 //
 // Sharing: an immutable array never changes. A mutable array is direct (it owns its slots) or
@@ -67,6 +68,7 @@ uint32_t HomeSlot(uint32_t hash, uint32_t row)
 struct ArraySlot {
     ZRNameRef m_key;
     ZRValueRef m_value;
+    uint32_t m_hash;
 };
 
 struct ArrayRecord : __ZRArray {
@@ -144,8 +146,9 @@ struct Probe {
     if (capacity == 0)
         return {};
     ZRNameRef head = ZRNameHeadOf(key);
+    const uint32_t hash = ZRNameHashOf(key);
     uint32_t firstRemoved = kNone;
-    uint32_t index = HomeSlot(ZRNameHashOf(key), RowOf(array));
+    uint32_t index = HomeSlot(hash, RowOf(array));
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const ArraySlot& slot = array->m_slots[index];
         if (slot.m_value == nullptr)
@@ -153,7 +156,8 @@ struct Probe {
         if (slot.m_value == kRemovedSlot) {
             if (firstRemoved == kNone)
                 firstRemoved = index;
-        } else if (slot.m_key == key || (!caseSensitive && ZRNameHeadOf(slot.m_key) == head)) {
+        } else if (slot.m_hash == hash &&
+                   (slot.m_key == key || (!caseSensitive && ZRNameHeadOf(slot.m_key) == head))) {
             return {.m_found = index};
         }
         index = index + 1 == capacity ? 0 : index + 1;
@@ -161,10 +165,10 @@ struct Probe {
     return {.m_free = firstRemoved};
 }
 
-uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t row, ZRNameRef key)
+uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t row, uint32_t hash)
 {
     uint32_t capacity = CapacityOf(row);
-    uint32_t index = HomeSlot(ZRNameHashOf(key), row);
+    uint32_t index = HomeSlot(hash, row);
     while (slots[index].m_value != nullptr)
         index = index + 1 == capacity ? 0 : index + 1;
     return index;
@@ -184,7 +188,7 @@ bool Resize(ArrayRecord* array, uint32_t extra)
     for (uint32_t i = 0; i < oldCapacity; ++i) {
         const ArraySlot& slot = array->m_slots[i];
         if (IsLive(slot))
-            slots[EmptySlotFor(slots, row, slot.m_key)] = slot;
+            slots[EmptySlotFor(slots, row, slot.m_hash)] = slot;
     }
     ZRMemoryDeleteArray(array->m_slots);
     array->m_slots = slots;
@@ -203,12 +207,12 @@ bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSl
         (!reusesRemoved && array->m_count + array->m_removed >= threshold)) {
         if (!Resize(array, 1))
             return false;
-        freeSlot = EmptySlotFor(array->m_slots, RowOf(array), key);
+        freeSlot = EmptySlotFor(array->m_slots, RowOf(array), ZRNameHashOf(key));
         reusesRemoved = false;
     }
     if (reusesRemoved)
         --array->m_removed;
-    array->m_slots[freeSlot] = {ZRRetain(key), ZRValueRetain(value)};
+    array->m_slots[freeSlot] = {ZRRetain(key), ZRValueRetain(value), ZRNameHashOf(key)};
     ++array->m_count;
     return true;
 }
@@ -223,7 +227,7 @@ void Replace(ArraySlot& slot, ZRValueRef value)
 void RemoveAt(ArrayRecord* array, uint32_t index)
 {
     ArraySlot slot = array->m_slots[index];
-    array->m_slots[index] = {nullptr, kRemovedSlot};
+    array->m_slots[index] = {nullptr, kRemovedSlot, 0};
     --array->m_count;
     ++array->m_removed;
     ZRValueRelease(slot.m_key);

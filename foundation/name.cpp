@@ -3,7 +3,9 @@
 // the class head first and every later member right after it; each member holds a reference to
 // its head, so a head outlives its members. The bucket count is a power of two, never below 1024;
 // it doubles when there are as many classes (made since start-up) as buckets and halves when
-// fewer than 5/16 of it remain.
+// fewer than 5/16 of it remain. The bucket block keeps the largest size it had: halving only
+// stops using its upper half, since giving memory back in the middle of freeing many names made
+// the allocator sweep its free lists at every halving.
 #include "foundation/name.h"
 
 #include <charconv>
@@ -32,6 +34,7 @@ constexpr uint32_t kMinimumBuckets = 1024;
 struct NameTable {
     ZRNameRecord** m_buckets = nullptr;
     uint32_t m_bucketCount = 0;
+    uint32_t m_bucketCapacity = 0;  // buckets the block holds, all null past m_bucketCount
     uint32_t m_classCount = 0;  // classes made since start-up
 };
 
@@ -110,11 +113,14 @@ void Grow()
     if (oldCount > UINT32_MAX / 2)
         return;
     ZRMemoryTryOptional([&] {
-        uint32_t count = oldCount;
-        if (!ZRMemoryResizeArray(oldCount * 2, &s_table.m_buckets, &count))
-            return false;
+        if (s_table.m_bucketCapacity < oldCount * 2) {
+            uint32_t capacity = s_table.m_bucketCapacity;
+            if (!ZRMemoryResizeArray(oldCount * 2, &s_table.m_buckets, &capacity))
+                return false;
+            s_table.m_bucketCapacity = capacity;
+        }
         MoveRuns(0, oldCount, oldCount * 2 - 1);
-        s_table.m_bucketCount = count;
+        s_table.m_bucketCount = oldCount * 2;
         return true;
     });
 }
@@ -123,9 +129,6 @@ void Shrink()
 {
     uint32_t half = s_table.m_bucketCount / 2;
     MoveRuns(half, s_table.m_bucketCount, half - 1);
-    // The upper half is empty now; a block that cannot shrink is only larger than it need be.
-    uint32_t count = s_table.m_bucketCount;
-    ZRMemoryTryOptional([&] { return ZRMemoryResizeArray(half, &s_table.m_buckets, &count); });
     s_table.m_bucketCount = half;
 }
 
@@ -390,7 +393,7 @@ bool ZRNameInitialize()
     if (!ZRMemoryNewArrayWithCount(kMinimumBuckets, sizeof(ZRNameRecord*), reinterpret_cast<void**>(&s_table.m_buckets),
                                    &count))
         return false;
-    s_table.m_bucketCount = count;
+    s_table.m_bucketCount = s_table.m_bucketCapacity = count;
     if (!ZRNameCreate(kZREmptyString, &kZREmptyName) || !ZRNameCreate(kZRTrueString, &kZRTrueName) ||
         !ZRNameCreate(kZRFalseString, &kZRFalseName))
         return false;

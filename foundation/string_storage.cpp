@@ -222,8 +222,16 @@ bool ZRStringMakeRoom(ZRStringRecord* string, uint32_t index, uint32_t count)
         string->m_capacity = capacity;
     }
     size_t unit = UnitSize(string);
-    std::memmove(string->m_native + (size_t(index) + count) * unit, string->m_native + size_t(index) * unit,
-                 (size_t(string->m_length) - index + 1) * unit);
+    if (index == string->m_length) {
+        // An append moves only the terminator, written here without a call.
+        if (unit == 1)
+            string->m_native[length] = 0;
+        else
+            string->m_units[length] = 0;
+    } else {
+        std::memmove(string->m_native + (size_t(index) + count) * unit, string->m_native + size_t(index) * unit,
+                     (size_t(string->m_length) - index + 1) * unit);
+    }
     string->m_length = uint32_t(length);
     return true;
 }

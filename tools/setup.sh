@@ -10,6 +10,7 @@ packages=(
     libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev libffi-dev
     libssl-dev libssl3 libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev liblcms2-dev
     libx11-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
+    tcl8.6  # bench/compare_scripts.py runs the Tcl reference programs
 )
 
 missing=()

@@ -122,10 +122,11 @@ bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRe
 
 bool ZRChunk::PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRExecValue& value, bool binary)
 {
-    if (IsVariableChunk() && preposition == kZRChunkPrepositionInto && !binary) {
-        // A whole variable takes the value as it is: a number stays unboxed.
+    if (IsVariableChunk() && !binary) {
+        // A whole variable takes the value as it is (a number stays unboxed), or appends or
+        // prepends its text in place.
         m_destination->ClearUnsetMarker();
-        return m_destination->SetExecValue(ctxt, value, kZRPutInto) && !ctxt.HasError();
+        return m_destination->SetExecValue(ctxt, value, PutModeOf(preposition)) && !ctxt.HasError();
     }
     ZRAutoRef<ZRValueRef> boxed;
     if (!ctxt.ExecValueToValueRef(value, boxed.Out()))

@@ -112,7 +112,14 @@ bool ZRExecContext::EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, u
     return WithRetry(*this, line, column, code, [&] {
         ZRExecValue value;
         ZRStringRef text;
-        if (!Evaluate(*this, expr, value) || !ConvertExecValue(value, kZRExecValueTypeStringRef, &text))
+        if (!Evaluate(*this, expr, value))
+            return false;
+        if (value.m_type == kZRExecValueTypeBool) {
+            // A comparison's answer needs no text.
+            *out = value.m_bool;
+            return true;
+        }
+        if (!ConvertExecValue(value, kZRExecValueTypeStringRef, &text))
             return false;
         *out = ZRStringIsEqualToCString(text, "true", kZRStringOptionFolded);
         ZRValueRelease(text);

@@ -43,22 +43,6 @@ void ZRExecValueSetWithValueRef(ZRExecValue& value, ZRValueRef reference)
     }
 }
 
-void ZRExecValueRelease(ZRExecValue& value)
-{
-    // Type 0 may hold the shared null value; an empty payload is a null pointer.
-    if (ZRExecValueTypeIsValueRef(value.m_type) || value.m_type == kZRExecValueTypeNone)
-        ZRValueRelease(value.m_valueRef);
-    value.m_bits = 0;
-    value.m_type = kZRExecValueTypeNone;
-}
-
-void ZRExecValueCopy(const ZRExecValue& from, ZRExecValue& to)
-{
-    to = from;
-    if ((ZRExecValueTypeIsValueRef(from.m_type) || from.m_type == kZRExecValueTypeNone) && from.m_valueRef != nullptr)
-        ZRValueRetain(from.m_valueRef);
-}
-
 bool ZRExecValueIsEmpty(const ZRExecValue& value)
 {
     switch (value.m_type) {

@@ -1,4 +1,4 @@
-// The handler list: six arrays of handlers sorted by search key, the script-level constants, and
+// The handler list: six arrays of handlers sorted by search key (and indexed by it), the script-level constants, and
 // the listings and visitors over them. Parsing a script into the list is in handler_list_parse.cpp.
 #include "exec/handler_list.h"
 
@@ -20,6 +20,14 @@ namespace {
 // The letters of the kinds in listings, by kind - 1.
 constexpr char kTypeLetters[kZRScriptHandlerTypeCount] = {'M', 'F', 'G', 'S', 'B', 'A'};
 
+// The first index slot of a search key: keys are aligned addresses, so their bits are mixed
+// before the mask takes the low ones.
+size_t IndexHome(uintptr_t key, size_t mask)
+{
+    uint64_t mixed = uint64_t(key) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed ^ (mixed >> 32)) & mask;
+}
+
 }  // namespace
 
 ZRScriptHandlerList::~ZRScriptHandlerList()
@@ -33,7 +41,7 @@ void ZRScriptHandlerList::Clear()
         for (ZRScriptHandler* handler : m_handlers[type])
             delete handler;
         m_handlers[type].clear();
-        m_keys[type].clear();
+        m_index[type].clear();
     }
     for (ZRScriptConstantInfo& constant : m_constants) {
         ZRValueRelease(constant.name);
@@ -45,21 +53,19 @@ void ZRScriptHandlerList::Clear()
 
 ZRExecStatus ZRScriptHandlerList::FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const
 {
-    const std::vector<uintptr_t>& keys = m_keys[type - 1];
-    uintptr_t key = ZRNameGetCaselessSearchKey(name);
-    size_t low = 0, high = keys.size();
-    while (low < high) {
-        size_t middle = low + (high - low) / 2;
-        if (key < keys[middle]) {
-            high = middle;
-        } else if (key == keys[middle]) {
-            *out = m_handlers[type - 1][middle];
+    const std::vector<IndexSlot>& slots = m_index[type - 1];
+    if (slots.empty())
+        return kZRExecStatusNoHandler;
+    const uintptr_t key = ZRNameGetCaselessSearchKey(name);
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = IndexHome(key, mask);; slot = (slot + 1) & mask) {
+        if (slots[slot].key == key) {
+            *out = slots[slot].handler;
             return kZRExecStatusNormal;
-        } else {
-            low = middle + 1;
         }
+        if (slots[slot].key == 0)
+            return kZRExecStatusNoHandler;
     }
-    return kZRExecStatusNoHandler;
 }
 
 bool ZRScriptHandlerList::HasHandler(ZRScriptHandlerType type, ZRNameRef name) const
@@ -89,15 +95,25 @@ void ZRScriptHandlerList::SortHandlers()
         std::sort(handlers.begin(), handlers.end(), [](const ZRScriptHandler* a, const ZRScriptHandler* b) {
             return a->GetSearchKey() < b->GetSearchKey();
         });
-        // Without room for the keys the array searches as empty; the handlers stay listed.
-        m_keys[type].clear();
+        // Without room for the index the kind searches as empty; the handlers stay listed.
+        std::vector<IndexSlot>& slots = m_index[type];
+        slots.clear();
+        if (handlers.empty())
+            continue;
+        size_t size = 8;
+        while (size < handlers.size() * 2)
+            size *= 2;
         try {
-            m_keys[type].reserve(handlers.size());
+            slots.assign(size, IndexSlot{0, nullptr});
         } catch (const std::bad_alloc&) {
             continue;
         }
-        for (const ZRScriptHandler* handler : handlers)
-            m_keys[type].push_back(handler->GetSearchKey());
+        for (ZRScriptHandler* handler : handlers) {
+            size_t slot = IndexHome(handler->GetSearchKey(), size - 1);
+            while (slots[slot].key != 0)
+                slot = (slot + 1) & (size - 1);
+            slots[slot] = IndexSlot{handler->GetSearchKey(), handler};
+        }
     }
 }
 

@@ -43,6 +43,8 @@ bool StoreCString(const char* text)
 
 bool ZRExecVariablesInitialize()
 {
+    // A run starts with no "exit to top" (or "quit") of an earlier one pending.
+    ZRexittotop = false;
     return ZRVariableCreateWithName(ZRNAME("ZRresult"), &ZRresult) &&
            ZRVariableCreateWithName(ZRNAME("ZRurlresult"), &ZRurlresult) &&
            ZRVariableCreateWithName(ZRNAME("ZRdialogdata"), &ZRdialogdata) &&

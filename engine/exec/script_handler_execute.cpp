@@ -49,9 +49,7 @@ T* NextOwned(std::vector<T*>& owned, uint32_t& used)
 
 }  // namespace
 
-struct ZRScriptHandlerFrame {
-    std::vector<ZRVariable*> locals;       // the call's locals, by declaration index
-    std::vector<ZRContainer*> parameters;  // the call's parameter slots
+struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     // Owned, reused from call to call; the first used ones are the call's.
     std::vector<ZRVariable*> variables;
     std::vector<ZRContainer*> containers;
@@ -174,27 +172,14 @@ bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint
     // A declaration run while the handler runs (through "do") has its variable at once.
     if (m_frame != nullptr) {
         ZRVariable* variable;
-        if (!Resize(m_frame->locals, m_locals.size()) || !MakeLocal(*m_frame, m_locals.back(), &variable)) {
+        if (!Resize(m_frame->locals, m_locals.size()) ||
+            !MakeLocal(*static_cast<ZRScriptHandlerFrame*>(m_frame), m_locals.back(), &variable)) {
             DropLocalsAfter(*index);
             return false;
         }
         m_frame->locals[*index] = variable;
     }
     return true;
-}
-
-ZRVariable* ZRScriptHandler::GetRunningLocal(uint32_t index, bool isParameter) const
-{
-    if (isParameter || m_frame == nullptr || index >= m_frame->locals.size())
-        return nullptr;
-    return m_frame->locals[index];
-}
-
-ZRContainer* ZRScriptHandler::GetRunningParameter(uint32_t index, bool isParameter) const
-{
-    if (!isParameter || m_frame == nullptr || index >= m_frame->parameters.size())
-        return nullptr;
-    return m_frame->parameters[index];
 }
 
 ZRValueRef ZRScriptHandler::GetParameter(uint32_t index) const
@@ -266,7 +251,7 @@ ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
     }
 
     // The outer call of this handler, if any, is set aside and comes back on return.
-    ZRScriptHandlerFrame* const savedFrame = m_frame;
+    ZRScriptHandlerSlots* const savedFrame = m_frame;
     const uint16_t savedPassed = m_passedCount;
     const uint32_t savedLocals = uint32_t(m_locals.size());
     const uint32_t savedConstants = uint32_t(m_constants.size());

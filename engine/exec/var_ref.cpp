@@ -95,23 +95,10 @@ bool ZRVarRef::AddKey(ZRExpression* key)
     return true;
 }
 
-ZRVariable* ZRVarRef::GetVariable() const
-{
-    if (m_owner == nullptr) {
-        if (!m_isParameter)
-            return m_variable;
-        return m_parameter != nullptr ? m_parameter->GetVariable() : nullptr;
-    }
-    if (!m_isParameter)
-        return m_owner->GetRunningLocal(m_index, false);
-    ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
-    return container != nullptr ? container->GetVariable() : nullptr;
-}
-
-ZRVariable* ZRVarRef::GetVariable(ZRExecContext& ctxt) const
+ZRVariable* ZRVarRef::BehaviorVariable(ZRExecContext& ctxt) const
 {
     ZRParentScriptUse* use = ctxt.GetBehaviorUse();
-    if (!m_followsBehavior || use == nullptr)
+    if (use == nullptr)
         return GetVariable();
     ZRVariable* copy = use->GetVariable(m_index);
     if (copy == nullptr) {
@@ -159,6 +146,15 @@ void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         variable->CopyExecValue(out);
         return;
     }
+    if (m_isParameter && m_keyCount == 0) {
+        // A parameter read whole, without a container copied for it.
+        ZRContainer* parameter = ParameterContainer();
+        if (parameter != nullptr && parameter->GetVariable() != nullptr) {
+            if (!parameter->EvalExecValue(ctxt, out))
+                ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+    }
     ZRContainer container;
     if (!EvalContainer(ctxt, container) || !container.EvalExecValue(ctxt, out))
         ctxt.SetStatus(kZRExecStatusError);
@@ -201,11 +197,4 @@ bool ZRVarRef::Remove(ZRExecContext& ctxt)
 {
     ZRContainer container;
     return EvalContainer(ctxt, container) && container.Remove(ctxt);
-}
-
-void ZRVarRef::ClearUnsetMarker()
-{
-    ZRVariable* variable = GetVariable();
-    if (variable != nullptr)
-        variable->SetValueOwnName(false);
 }

@@ -119,15 +119,6 @@ bool ZRVariable::CopyValueRef(ZRValueRef* out)
     return true;
 }
 
-void ZRVariable::CopyExecValue(ZRExecValue& out)
-{
-    if (m_valueIsOwnName) {
-        ZRExecValueSetWithValueRef(out, ZRValueRetain(m_name));
-        return;
-    }
-    ZRExecValueCopy(m_value, out);
-}
-
 ZRValueRef ZRVariable::PeekValueAtPath(ZRKeyPath path, bool caseSensitive)
 {
     if (m_value.m_type != kZRExecValueTypeArrayRef || m_valueIsOwnName)
@@ -509,7 +500,7 @@ bool ZRVariable::SetCharsAndFree(char* chars, uint32_t count)
     return true;
 }
 
-void ZRVariable::Changed(ZRExecContext& ctxt, bool notifyWatchers)
+void ZRVariable::Announce(ZRExecContext& ctxt, bool notifyWatchers)
 {
     const bool mirrors = MirrorsEnvironment();
     if ((mirrors || m_isMessageVariable) && !m_valueIsOwnName) {

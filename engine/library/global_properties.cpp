@@ -8,6 +8,7 @@
 #include "foundation/value.h"
 #include "library/files.h"
 #include "library/interface_settings.h"
+#include "library/network_interfaces.h"
 #include "library/runtime_settings.h"
 #include "objects/card_history.h"
 #include "runtime/globals.h"
@@ -158,6 +159,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetEmptyString, IgnoreString),
     Row(kZRPropertyBufferMode, kZRPropertyTypeString, GetFixedString<kMillions>, IgnoreString),
     Row(kZRPropertyColorMap, kZRPropertyTypeString, GetFixedString<kFixed>, IgnoreString),
+    Row(kZRPropertyNetworkInterfaces, kZRPropertyTypeString, ZRNetworkGetNetworkInterfaces, {}),
     Flag(kZRPropertyUserModify, GetFlag<&ZRusermodify>, SetUserModify),
     Number16(kZRPropertyUserLevel, GetNumber<uint16_t, &ZRuserlevel>, SetNumber<uint16_t, &ZRuserlevel>),
     Number16(kZRPropertyMultiSpace, GetNumber<uint16_t, &ZRmultispace>, SetNumber<uint16_t, &ZRmultispace>),

@@ -52,11 +52,12 @@ void ZRCard::TidyIfClosed()
         TidyReferences();
 }
 
-ZRObjectType ZRCard::AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind) const
+ZRObjectType ZRCard::AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind, const ZRStack* stack) const
 {
     if (kind == kZRObjectTypeAnyControl || kind == kZRObjectTypeMenu || parentKind != kZRObjectTypeNone)
         return parentKind;
-    ZRStack* stack = StackOf(this);
+    if (stack == nullptr)
+        stack = StackOf(this);
     if (stack == nullptr || !stack->IsHCAddressing())
         return parentKind;
     return kind == kZRObjectTypeField ? kZRObjectTypeBackground : kZRObjectTypeCard;
@@ -64,16 +65,11 @@ ZRObjectType ZRCard::AddressedParentKind(ZRObjectType kind, ZRObjectType parentK
 
 bool ZRCard::PassesParentFilter(const ZRControl* control, ZRObjectType parentKind)
 {
+    if (parentKind != kZRObjectTypeBackground && parentKind != kZRObjectTypeCard)
+        return true;
     bool group = control->GetType() == kZRObjectTypeGroup;
     bool cardOnly = control->GetFlag(kZRGroupFlagCardGroup);
-    switch (parentKind) {
-    case kZRObjectTypeBackground:
-        return group ? !cardOnly : cardOnly;
-    case kZRObjectTypeCard:
-        return group ? cardOnly : true;
-    default:
-        return true;
-    }
+    return parentKind == kZRObjectTypeBackground ? (group ? !cardOnly : cardOnly) : (!group || cardOnly);
 }
 
 template <typename F>
@@ -156,11 +152,16 @@ ZRControl* ZRCard::GetChildById(uint32_t id, ZRObjectType kind, ZRObjectType par
     ZRStack* stack = StackOf(this);
     if (m_objects == nullptr || kind <= kZRObjectTypeCard || stack == nullptr)
         return nullptr;
-    parentKind = AddressedParentKind(kind, parentKind);
+    parentKind = AddressedParentKind(kind, parentKind, stack);
     auto isKind = [kind](const ZRObject* object) {
-        return object->GetType() == kind || (kind == kZRObjectTypeAnyControl && object->GetType() > kZRObjectTypeCard);
+        ZRObjectType type = object->GetType();
+        return type == kind || (kind == kZRObjectTypeAnyControl && type > kZRObjectTypeCard);
     };
-    if (ZRObject* cached = stack->FindCachedObject(id); cached != nullptr && isKind(cached)) {
+    ZRObject* cached = stack->FindCachedObject(id);
+    if (cached != nullptr && cached->GetParent() == this && isKind(cached) &&
+        PassesParentFilter(static_cast<ZRControl*>(cached), parentKind))
+        return static_cast<ZRControl*>(cached);  // placed on this card itself: the common case
+    if (cached != nullptr && isKind(cached)) {
         ZRObject* holder = nullptr;
         ZRObject* top = TopLevelOf(cached, &holder);
         if (holder == this && ZRObjectTypeIsControl(top->GetType()) &&

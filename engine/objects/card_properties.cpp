@@ -12,6 +12,7 @@
 #include "objects/card.h"
 #include "objects/object_pointer.h"
 #include "objects/property_custom_types.h"
+#include "property_rows_private.h"
 #include "objects/property_table.h"
 #include "objects/stack.h"
 
@@ -53,22 +54,7 @@ void SetNumber(ZRExecContext&, const ZRKeyedObjectTarget& target, const void* va
     stack->SetState(true, kZRStackStateTitleDirty);
 }
 
-template <uint32_t Bit>
-void GetFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
-{
-    value = CardOf(target)->GetFlag(Bit);
-}
-template <uint32_t Bit>
-void SetFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
-{
-    CardOf(target)->ChangeFlag(value, Bit);
-}
 
-void GetTrue(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
-{
-    value = true;
-}
-void Ignore(ZRExecContext&, const ZRKeyedObjectTarget&, bool) {}
 
 // The rectangle the visible controls cover; the card's centre, empty, without any.
 ZRRectangle FormattedRect(ZRCard* card)
@@ -208,10 +194,10 @@ constexpr bool kEffective = true;
 constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyLayer, kZRPropertyTypeCustom, GetNumber, SetNumber, &kZRPropertyCustomLayer),
     Row(kZRPropertyNumber, kZRPropertyTypeCustom, GetNumber, SetNumber, &kZRPropertyCustomLayer),
-    Row(kZRPropertyCantDelete, kZRPropertyTypeBool, GetFlag<kZRCardFlagCantDelete>, SetFlag<kZRCardFlagCantDelete>),
-    Row(kZRPropertyDontSearch, kZRPropertyTypeBool, GetFlag<kZRCardFlagDontSearch>, SetFlag<kZRCardFlagDontSearch>),
-    Row(kZRPropertyMark, kZRPropertyTypeBool, GetFlag<kZRCardFlagMarked>, SetFlag<kZRCardFlagMarked>),
-    Row(kZRPropertyShowPict, kZRPropertyTypeBool, GetTrue, Ignore),
+    ZRPropertyFlagRow<kZRCardFlagCantDelete>(kZRPropertyCantDelete),
+    ZRPropertyFlagRow<kZRCardFlagDontSearch>(kZRPropertyDontSearch),
+    ZRPropertyFlagRow<kZRCardFlagMarked>(kZRPropertyMark),
+    Row(kZRPropertyShowPict, kZRPropertyTypeBool, ZRPropertyGetTrue, ZRPropertyIgnoreBool),
     Row(kZRPropertyFormattedLeft, kZRPropertyTypeInt16, GetFormatted<Edge::kLeft>),
     Row(kZRPropertyFormattedTop, kZRPropertyTypeInt16, GetFormatted<Edge::kTop>),
     Row(kZRPropertyFormattedHeight, kZRPropertyTypeInt16, GetFormatted<Edge::kHeight>),

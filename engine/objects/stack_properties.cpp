@@ -16,6 +16,7 @@
 #include "foundation/string.h"
 #include "objects/card.h"
 #include "objects/number_format.h"
+#include "property_rows_private.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 #include "objects/stack.h"
@@ -179,21 +180,6 @@ void SetShadow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
 
 // --- Flags and fixed answers ---
 
-template <uint32_t Bit>
-void GetFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
-{
-    value = StackOf(target)->GetFlag(Bit);
-}
-template <uint32_t Bit>
-void SetFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
-{
-    StackOf(target)->ChangeFlag(value, Bit);
-}
-void GetTrue(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
-{
-    value = true;
-}
-void IgnoreFlag(ZRExecContext&, const ZRKeyedObjectTarget&, bool) {}
 template <uint32_t Value>
 void GetFixed(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
 {
@@ -468,16 +454,16 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyLayer, kZRPropertyTypeInt16, GetZero),
     Paired(kZRPropertyFileName, false, kZRPropertyTypeOptionalString, GetFileName),
     Paired(kZRPropertyFileName, true, kZRPropertyTypeOptionalString, GetFileName),
-    Flag(kZRPropertySaveCompressed, GetTrue, IgnoreFlag),
-    Flag(kZRPropertyCantAbort, GetFlag<kZRStackFlagCantAbort>, SetFlag<kZRStackFlagCantAbort>),
-    Flag(kZRPropertyCantDelete, GetFlag<kZRStackFlagCantDelete>, SetFlag<kZRStackFlagCantDelete>),
+    Flag(kZRPropertySaveCompressed, ZRPropertyGetTrue, ZRPropertyIgnoreBool),
+    ZRPropertyFlagRow<kZRStackFlagCantAbort>(kZRPropertyCantAbort),
+    ZRPropertyFlagRow<kZRStackFlagCantDelete>(kZRPropertyCantDelete),
     Row(kZRPropertyStyle, kZRPropertyTypeEnum, GetStyle, SetStyle, &kZRVocabularyStackStyle),
-    Flag(kZRPropertyCantModify, GetFlag<kZRStackFlagCantModify>, SetFlag<kZRStackFlagCantModify>),
-    Flag(ZRPropertyCode(314), GetTrue, IgnoreFlag),
-    Flag(kZRPropertyDestroyStack, GetFlag<kZRStackFlagDestroyStack>, SetFlag<kZRStackFlagDestroyStack>),
-    Flag(kZRPropertyDestroyWindow, GetFlag<kZRStackFlagDestroyWindow>, SetFlag<kZRStackFlagDestroyWindow>),
-    Flag(kZRPropertyDynamicPaths, GetFlag<kZRStackFlagDynamicPaths>, SetFlag<kZRStackFlagDynamicPaths>),
-    Flag(kZRPropertyAlwaysBuffer, GetFlag<kZRStackFlagAlwaysBuffer>, SetFlag<kZRStackFlagAlwaysBuffer>),
+    ZRPropertyFlagRow<kZRStackFlagCantModify>(kZRPropertyCantModify),
+    Flag(ZRPropertyCode(314), ZRPropertyGetTrue, ZRPropertyIgnoreBool),
+    ZRPropertyFlagRow<kZRStackFlagDestroyStack>(kZRPropertyDestroyStack),
+    ZRPropertyFlagRow<kZRStackFlagDestroyWindow>(kZRPropertyDestroyWindow),
+    ZRPropertyFlagRow<kZRStackFlagDynamicPaths>(kZRPropertyDynamicPaths),
+    ZRPropertyFlagRow<kZRStackFlagAlwaysBuffer>(kZRPropertyAlwaysBuffer),
     Row(kZRPropertyLabel, kZRPropertyTypeString, GetLabel, SetLabel),
     Flag(kZRPropertyCloseBox, GetDecoration<kZRDecorationClose>, SetDecoration<kZRDecorationClose>),
     Flag(kZRPropertyZoomBox, GetDecoration<kZRDecorationMaximize>, SetDecoration<kZRDecorationMaximize>),
@@ -487,14 +473,14 @@ constinit const ZRPropertyInfo kRows[] = {
     Flag(kZRPropertySystemWindow, GetDecoration<0x100>, SetDecoration<0x100>),
     Flag(kZRPropertyMetal, GetDecoration<0x40>, SetDecoration<0x40>),
     Flag(kZRPropertyShadow, GetShadow, SetShadow),
-    Flag(kZRPropertyResizable, GetFlag<kZRStackFlagResizable>, SetFlag<kZRStackFlagResizable>),
+    ZRPropertyFlagRow<kZRStackFlagResizable>(kZRPropertyResizable),
     Flag(kZRPropertyMaximizeBox, GetDecoration<kZRDecorationMaximize>, SetDecoration<kZRDecorationMaximize>),
     Flag(kZRPropertyMinimizeBox, GetDecoration<kZRDecorationMinimize>, SetDecoration<kZRDecorationMinimize>),
     Row(kZRPropertyMinWidth, kZRPropertyTypeUInt16, GetLimit<Limit::kMinWidth>, SetLimit<Limit::kMinWidth>),
     Row(kZRPropertyMaxWidth, kZRPropertyTypeUInt16, GetLimit<Limit::kMaxWidth>, SetLimit<Limit::kMaxWidth>),
     Row(kZRPropertyMinHeight, kZRPropertyTypeUInt16, GetLimit<Limit::kMinHeight>, SetLimit<Limit::kMinHeight>),
     Row(kZRPropertyMaxHeight, kZRPropertyTypeUInt16, GetLimit<Limit::kMaxHeight>, SetLimit<Limit::kMaxHeight>),
-    Flag(kZRPropertyStartUpIconic, GetFlag<kZRStackFlagStartUpIconic>, SetFlag<kZRStackFlagStartUpIconic>),
+    ZRPropertyFlagRow<kZRStackFlagStartUpIconic>(kZRPropertyStartUpIconic),
     Row(kZRPropertyMainStack, kZRPropertyTypeString, GetMainStackName),
     Row(kZRPropertySubStacks, kZRPropertyTypeOptionalString, GetSubstackNames),
     Row(kZRPropertyBackgroundNames, kZRPropertyTypeString, GetGroupList<false, false>),
@@ -505,16 +491,15 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyCardNames, kZRPropertyTypeLinesOfString, GetCardNames),
     Row(kZRPropertyExternals, kZRPropertyTypeString, GetExternals, SetExternals),
     Row(kZRPropertyMode, kZRPropertyTypeInt16, GetMode),
-    Flag(kZRPropertyWindowManagerPlace, GetFlag<kZRStackFlagWindowManagerPlace>,
-         SetFlag<kZRStackFlagWindowManagerPlace>),
+    ZRPropertyFlagRow<kZRStackFlagWindowManagerPlace>(kZRPropertyWindowManagerPlace),
     Row(kZRPropertyPixmapId, kZRPropertyTypeUInt16, GetFixed<0>),
-    Flag(kZRPropertyHCAddressing, GetFlag<kZRStackFlagHcAddressing>, SetFlag<kZRStackFlagHcAddressing>),
-    Flag(kZRPropertyHCStack, GetFlag<kZRStackFlagHcStack>),
+    ZRPropertyFlagRow<kZRStackFlagHcAddressing>(kZRPropertyHCAddressing),
+    Flag(kZRPropertyHCStack, ZRPropertyGetFlagBit<kZRStackFlagHcStack>),
     Row(kZRPropertySize, kZRPropertyTypeUInt16, GetFixed<10000>),
     Row(kZRPropertyFreeSize, kZRPropertyTypeUInt16, GetFixed<0>),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetStackFiles, SetStackFiles),
     Row(kZRPropertyVScroll, kZRPropertyTypeInt32, GetScroll),
-    Flag(kZRPropertyFormatForPrinting, GetFlag<kZRStackFlagFormatForPrinting>, SetFlag<kZRStackFlagFormatForPrinting>),
+    ZRPropertyFlagRow<kZRStackFlagFormatForPrinting>(kZRPropertyFormatForPrinting),
     Row(kZRPropertyCurrentCard, kZRPropertyTypeOptionalString, GetCurrentCard, SetCurrentCard),
     Row(kZRPropertyDecorations, kZRPropertyTypeCustom, GetDecorations, SetDecorations, &kDecorationType),
     Hidden(kZRPropertyShowBorder),

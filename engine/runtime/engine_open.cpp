@@ -6,6 +6,7 @@
 
 #include "engine_private.h"
 #include "controls/group.h"
+#include "exec/exec_context.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
@@ -207,6 +208,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
 
 int32_t ZREngineClose()
 {
+    // A "quit" ended the running handlers; the messages of the close are sent all the same.
+    ZRexittotop = false;
     // Disabling the backdrops (with a window system) and releasing the interface module's state
     // come first; then every open stack closes.
     if (ZRstacks != nullptr)

@@ -10,7 +10,10 @@
 #include "foundation/auto_ref.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/digests.h"
 #include "library/files.h"
+#include "library/filters.h"
+#include "library/format_and_merge.h"
 #include "library/numeric.h"
 #include "library/runtime_info.h"
 #include "library/string_characters.h"
@@ -137,15 +140,15 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // aliasreference: ZRFilesEvalAliasReference
     {7, 18, 26, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAsin}},  // asin: ZRNumericEvalAsin
     {8, 23, 34, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAtan}},  // atan: ZRNumericEvalAtan
-    {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {}},  // base64decode: ZRFiltersEvalBase64Decode
-    {14, 26, 38, ZRFunctionOperand::kData, ZRFunctionResult::kString, {}},  // base64encode: ZRFiltersEvalBase64Encode
+    {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {ZRFiltersEvalBase64Decode}},  // base64decode: ZRFiltersEvalBase64Decode
+    {14, 26, 38, ZRFunctionOperand::kData, ZRFunctionResult::kString, {ZRFiltersEvalBase64Encode}},  // base64encode: ZRFiltersEvalBase64Encode
     {15, 552, 844, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalBidiDirection}},  // bididirection: ZRStringsEvalBidiDirection
     {22, 475, 667, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalByteToNum}},  // bytetonum: ZRStringsEvalByteToNum
     {23, 554, 861, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCeiling}},  // ceil, ceiling: ZRNumericEvalCeiling
     {24, 31, 59, ZRFunctionOperand::kValue, ZRFunctionResult::kOwn, {ZRStringsEvalCharToNum}},  // chartonum: ZRStringsEvalCharToNum
-    {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // compress: ZRFiltersEvalCompress
+    {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalCompress}},  // compress: ZRFiltersEvalCompress
     {49, 64, 129, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCos}},  // cos: ZRNumericEvalCos
-    {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // decompress: ZRFiltersEvalDecompress
+    {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalDecompress}},  // decompress: ZRFiltersEvalDecompress
     {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // zrencrypt: ZRCryptoEvalZrEncrypt
     {65, 120, 195, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp}},  // exp: ZRNumericEvalExp
     {66, 100, 184, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp1}},  // exp1: ZRNumericEvalExp1
@@ -161,7 +164,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // hostaddress: ZRNetworkEvalHostAddress
     {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
     {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // isnumber: ZRRuntimeEvalIsNumber
-    {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // isotomac: ZRFiltersEvalIsoToMac
+    {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalIsoToMac}},  // isotomac: ZRFiltersEvalIsoToMac
     {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalLength}},  // len, length: ZRStringsEvalLength
     {108, 215, 286, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn}},  // ln: ZRNumericEvalLn
     {109, 214, 284, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn1}},  // ln1: ZRNumericEvalLn1
@@ -169,9 +172,9 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {112, 224, 291, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog10}},  // log10: ZRNumericEvalLog10
     {113, 225, 293, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog2}},  // log2: ZRNumericEvalLog2
     {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
-    {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // mactoiso: ZRFiltersEvalMacToIso
-    {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // md5digest: ZRDigestEvalMD5Digest
-    {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // merge: ZRStringsEvalMerge
+    {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalMacToIso}},  // mactoiso: ZRFiltersEvalMacToIso
+    {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalMD5Digest}},  // md5digest: ZRDigestEvalMD5Digest
+    {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalMerge}},  // merge: ZRStringsEvalMerge
     {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalNativeCharToNum}},  // nativechartonum: ZRStringsEvalNativeCharToNum
     {148, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kOwn, {ZRStringsEvalNumToChar}},  // numtochar: ZRStringsEvalNumToChar
     {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToNativeChar}},  // numtonativechar: ZRStringsEvalNumToNativeChar
@@ -191,14 +194,14 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {243, 423, 600, ZRFunctionOperand::kArray, ZRFunctionResult::kArray, {ZRArraysEvalTranspose}},  // transpose: ZRArraysEvalTranspose
     {245, 424, 602, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTrunc}},  // trunc: ZRNumericEvalTrunc
     {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalCodepointToNum}},  // codepointtonum: ZRStringsEvalCodepointToNum
-    {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urldecode: ZRFiltersEvalURLDecode
-    {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlencode: ZRFiltersEvalURLEncode
+    {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLDecode}},  // urldecode: ZRFiltersEvalURLDecode
+    {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLEncode}},  // urlencode: ZRFiltersEvalURLEncode
     {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
     {260, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // deleteregistry: ZRFilesEvalDeleteRegistry
     {261, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // listregistry: ZRFilesEvalListRegistry
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
     {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {}},  // randombytes: ZRCryptoEvalRandomBytes
-    {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {}},  // sha1digest: ZRDigestEvalSHA1Digest
+    {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest
 };
 
 template <typename Member>
@@ -348,6 +351,12 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
             ZRExecValueSetWithValueRef(out, r.Take());
         return;
     }
+    case ZRFunctionBody::Shape::kStringToData:
+        return EvalReferences<ZRStringRef, ZRDataRef>(ctxt, &ZRExecContext::EvalExprAsString, body.stringToData, out);
+    case ZRFunctionBody::Shape::kDataToString:
+        return EvalReferences<ZRDataRef, ZRStringRef>(ctxt, &ZRExecContext::EvalExprAsData, body.dataToString, out);
+    case ZRFunctionBody::Shape::kDataToData:
+        return EvalReferences<ZRDataRef, ZRDataRef>(ctxt, &ZRExecContext::EvalExprAsData, body.dataToData, out);
     case ZRFunctionBody::Shape::kStringToInt: {
         ZRAutoRef<ZRStringRef> text;
         int32_t r = 0;
@@ -411,4 +420,18 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
+}
+
+template <typename Operand, typename Result>
+void ZROneOperandFunction::EvalReferences(ZRExecContext& ctxt,
+                                          bool (ZRExecContext::*convert)(ZRExpression*, ZRScriptErrorCode, Operand*),
+                                          void (*body)(ZRExecContext&, Operand, Result*), ZRExecValue& out)
+{
+    ZRAutoRef<Operand> operand;
+    ZRAutoRef<Result> r;
+    if (!(ctxt.*convert)(m_operand, m_member.evalError, operand.Out()))
+        return;
+    body(ctxt, operand.Get(), r.Out());
+    if (!ctxt.HasError())
+        ZRExecValueSetWithValueRef(out, r.Take());
 }

@@ -216,18 +216,21 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
             return;
         }
     }
+    // Both bounds are taken before the variable changes: either may read it.
     double start = 0.0;
     if (!ctxt.EvalExprAsRealWithRetry(m_start, m_line, m_column, kErrorRepeatBounds, &start))
         return;
+    double end = 0.0;
+    if (!ctxt.EvalExprAsRealWithRetry(m_main, m_line, m_column, kErrorRepeatBounds, &end))
+        return;
+    // A variable that read as its own name holds the counter from now on.
+    m_variable->ClearUnsetMarker();
     ZRExecValue counter;
     ZRExecValueSetDouble(counter, start - step);
     if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
         ctxt.ThrowError(kErrorRepeatVariable);
         return;
     }
-    double end = 0.0;
-    if (!ctxt.EvalExprAsRealWithRetry(m_main, m_line, m_column, kErrorRepeatBounds, &end))
-        return;
 
     ZRExecStatus done = kZRExecStatusNormal;
     for (;;) {

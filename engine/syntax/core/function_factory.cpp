@@ -3,6 +3,7 @@
 #include "syntax/function_factory.h"
 
 #include "foundation/error.h"
+#include "syntax/codec_functions.h"
 #include "syntax/simple_functions.h"
 #include "syntax/statistical_functions.h"
 #include "syntax/text_functions.h"
@@ -16,6 +17,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = new (std::nothrow) ZROneOperandFunction(*member);
     else if (ZRNumericFunctionHandlesCode(code))
         *out = ZRNumericFunctionCreateWithCode(code);
+    else if (ZRCodecFunctionHandlesCode(code))
+        *out = ZRCodecFunctionCreateWithCode(code);
     else if (ZRTextFunctionHandlesCode(code))
         *out = ZRTextFunctionCreateWithCode(code);
     else

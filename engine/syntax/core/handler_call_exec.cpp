@@ -253,13 +253,11 @@ void ZRFunctionCall::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         out.m_type = kZRExecValueTypeValueRef;
         return;
     }
-    ZRValueRef value = nullptr;
-    if (ZRresult == nullptr || !ZRresult->CopyValueRef(&value)) {
+    if (ZRresult == nullptr) {
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    out.m_valueRef = value;
-    out.m_type = kZRExecValueTypeValueRef;
+    ZRresult->CopyExecValue(out);
     if (ZRresultmode == 1)
         ZRExecContextClearResult(&ctxt);
 }

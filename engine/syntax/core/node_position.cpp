@@ -1,5 +1,5 @@
-// Where a node stands in its script: the reader's line, and the column where the token before the
-// reading position began, so that a node parsed right after its keyword points at the keyword.
+// Where a node stands in its script: the reader's line and a column. A statement is parsed right
+// after its keyword and points at it; an expression points at the token before the reading position.
 #include "syntax/expression.h"
 #include "syntax/script_point.h"
 #include "syntax/statement.h"
@@ -7,7 +7,7 @@
 void ZRStatement::SetPosition(ZRScriptPoint& sp)
 {
     m_line = sp.GetLine();
-    m_column = sp.GetTokenColumn();
+    m_column = sp.GetTokenStartColumn();
 }
 
 ZRParseStatus ZRStatement::Parse(ZRScriptPoint& sp)

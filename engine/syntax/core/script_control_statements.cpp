@@ -4,6 +4,7 @@
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/result.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -11,6 +12,7 @@
 #include "library/debugging.h"
 #include "library/runtime_commands.h"
 #include "library/server_output.h"
+#include "runtime/globals.h"
 #include "syntax/expression.h"
 #include "syntax/function_factory.h"
 #include "syntax/keyword_table.h"
@@ -148,9 +150,21 @@ ZRParseStatus ZRReturnStatement::Parse(ZRScriptPoint& sp)
 
 void ZRReturnStatement::Exec(ZRExecContext& ctxt)
 {
-    ZRAutoRef<ZRValueRef> value;
-    if (!ctxt.EvalExprAsValue(m_value, kErrorReturnEval, value.Out()))
+    ZRExecValue result;
+    if (!ctxt.EvalExpr(m_value, kErrorReturnEval, result))
         return;
+    if (m_form == kPlain && result.m_type == kZRExecValueTypeDouble) {
+        // A number goes to the caller unboxed.
+        ZRExecContextSetResultToNumber(&ctxt, result.m_double);
+        ctxt.SetStatus(kZRExecStatusReturn);
+        return;
+    }
+    ZRAutoRef<ZRValueRef> value;
+    if (!ctxt.ConvertExecValue(result, kZRExecValueTypeValueRef, value.Out())) {
+        ZRExecValueRelease(result);
+        ctxt.ThrowError(kErrorReturnEval);
+        return;
+    }
     if (m_form == kWithUrlResult) {
         ZRAutoRef<ZRValueRef> urlResult;
         if (!ctxt.EvalExprAsValue(m_urlResult, kErrorReturnEval, urlResult.Out()))
@@ -187,8 +201,12 @@ ZRParseStatus ZRQuitStatement::Parse(ZRScriptPoint& sp)
 void ZRQuitStatement::Exec(ZRExecContext& ctxt)
 {
     int32_t exitCode = 0;
-    if (ctxt.EvalOptionalExprAsInt(m_exitCode, 0, 0, &exitCode))
-        ZRRuntimeExecQuit(ctxt, exitCode);
+    if (!ctxt.EvalOptionalExprAsInt(m_exitCode, 0, 0, &exitCode))
+        return;
+    ZRRuntimeExecQuit(ctxt, exitCode);
+    // Nothing more of the running handlers may run once the engine is quitting.
+    if (ZRquit)
+        ZRexittotop = true;
 }
 
 // --- wait

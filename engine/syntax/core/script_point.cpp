@@ -553,6 +553,12 @@ uint16_t ZRScriptPoint::GetTokenColumn() const
     return uint16_t(std::max<int64_t>(column, 1));
 }
 
+uint16_t ZRScriptPoint::GetTokenStartColumn() const
+{
+    int64_t column = int64_t(m_column) - (m_position - m_tokenStart);
+    return uint16_t(std::max<int64_t>(column, 1));
+}
+
 ZRParseStatus ZRScriptPoint::LookupKeyword(ZRKeywordTableId table, const ZRKeywordRow** outRow) const
 {
     if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kZRKeywordMaxLength)

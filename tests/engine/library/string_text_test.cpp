@@ -52,6 +52,19 @@ ZRAutoRef<ZRStringRef> Lines(const std::string& text)
     return Text(text);
 }
 
+#include "unicode_oracle.inc"
+
+// A UTF-32 text as a string.
+ZRAutoRef<ZRStringRef> FromUtf32(const char32_t* text)
+{
+    std::u16string units;
+    for (; *text != 0; ++text) {
+        char16_t pair[2];
+        units.append(pair, ZRStringCodepointToSurrogates(*text, pair));
+    }
+    return Utf16(units);
+}
+
 class TextBodies : public testing::Test {
 protected:
     void TearDown() override
@@ -402,5 +415,55 @@ TEST_F(TextBodies, AmongChunksBytesAndAscii)
     for (const Case& c : {Case{u"abc", true}, Case{u"", false}, Case{u"\u00E9", false}, Case{u"e\u0301", false}}) {
         ZRStringsEvalIsAscii(ctxt, Utf16(c.text).Get(), r);
         EXPECT_EQ(r, c.ascii);
+    }
+}
+
+TEST_F(TextBodies, CodepointPropertiesAgreeWithPythonsUnicodeData)
+{
+    for (const UnicodeCase& c : kUnicodeCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << uint32_t(c.codepoint));
+        char16_t pair[2];
+        const uint32_t count = ZRStringCodepointToSurrogates(c.codepoint, pair);
+        ZRAutoRef<ZRStringRef> codepoint = Utf16(std::u16string(pair, count));
+        const auto property = [&](const char* name) {
+            ZRExecContext ctxt;
+            ZRAutoRef<ZRValueRef> value;
+            ZRStringsEvalCodepointProperty(ctxt, codepoint.Get(), Text(name).Get(), value.Out());
+            EXPECT_FALSE(ctxt.HasError()) << name;
+            return ZRAutoRef<ZRStringRef>(reinterpret_cast<ZRStringRef>(value.Take()));
+        };
+        EXPECT_STREQ(ZRStringGetCString(property("General_Category").Get()), c.category);
+        EXPECT_STREQ(ZRStringGetCString(property("Bidi Class").Get()), c.bidi);
+        EXPECT_STREQ(ZRStringGetCString(property("Name").Get()), c.name);
+        EXPECT_STREQ(ZRStringGetCString(property("Bidi Mirrored").Get()), c.mirrored ? "true" : "false");
+        EXPECT_TRUE(ZRStringIsEqualTo(property("Uppercase Mapping").Get(), FromUtf32(c.upper).Get(),
+                                      kZRStringOptionExact));
+        EXPECT_TRUE(ZRStringIsEqualTo(property("Lowercase Mapping").Get(), FromUtf32(c.lower).Get(),
+                                      kZRStringOptionExact));
+    }
+}
+
+TEST_F(TextBodies, EncodingsGiveTheBytesIconvWrites)
+{
+    // "A", e acute, the euro sign and U+1F600, through `iconv -f UTF-8 -t <encoding>`.
+    const ZRAutoRef<ZRStringRef> text = Utf16(u"A\u00E9\u20AC\U0001F600");
+    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    const Case kCases[] = {
+        {"UTF-8", {0x41, 0xc3, 0xa9, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x98, 0x80}},
+        {"UTF-16LE", {0x41, 0x00, 0xe9, 0x00, 0xac, 0x20, 0x3d, 0xd8, 0x00, 0xde}},
+        {"UTF-16BE", {0x00, 0x41, 0x00, 0xe9, 0x20, 0xac, 0xd8, 0x3d, 0xde, 0x00}},
+        {"UTF-32LE", {0x41, 0, 0, 0, 0xe9, 0, 0, 0, 0xac, 0x20, 0, 0, 0x00, 0xf6, 0x01, 0x00}},
+        {"UTF-32BE", {0, 0, 0, 0x41, 0, 0, 0, 0xe9, 0, 0, 0x20, 0xac, 0x00, 0x01, 0xf6, 0x00}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRDataRef> data;
+        ZRStringsEvalTextEncode(ctxt, Text(c.name).Get(), text.Get(), data.Out());
+        ASSERT_FALSE(ctxt.HasError());
+        EXPECT_EQ(Bytes(data.Get()), c.bytes);
+        ZRAutoRef<ZRStringRef> decoded;
+        ZRStringsEvalTextDecode(ctxt, Text(c.name).Get(), data.Get(), decoded.Out());
+        EXPECT_TRUE(ZRStringIsEqualTo(decoded.Get(), text.Get(), kZRStringOptionExact));
     }
 }

@@ -49,15 +49,6 @@ protected:
     }
     bool m_swap = false;
 
-    ZRGroup* NewGroup(ZRStack* stack, uint32_t flags)
-    {
-        auto* group = new ZRGroup();
-        group->SetId(stack->NewId());
-        group->SetFlag(true, flags);
-        group->SetParent(stack);
-        stack->AddControl(group);
-        return group;
-    }
     static bool InControls(ZRStack* stack, ZRControl* control)
     {
         return !ZRRingForEach(stack->GetControls(), [control](ZRControl* c) { return c != control; });
@@ -164,8 +155,8 @@ TEST_F(CardReferences, DeletingACardTakesItsOwnControlsAndLeavesSharedGroups)
     ZRCard* victim = stack->GetCards()->Next<ZRCard>();
     ZRCard* showing = victim->Next<ZRCard>();
     TestControl* button = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "b");
-    ZRGroup* shownElsewhere = NewGroup(stack, kZRGroupFlagShared);
-    ZRGroup* sharedOnlyHere = NewGroup(stack, kZRGroupFlagShared);
+    ZRGroup* shownElsewhere = NewFlaggedGroup(stack, kZRGroupFlagShared);
+    ZRGroup* sharedOnlyHere = NewFlaggedGroup(stack, kZRGroupFlagShared);
     victim->AddObject(button);
     victim->AddObject(shownElsewhere);
     victim->AddObject(sharedOnlyHere);

@@ -10,15 +10,6 @@ namespace {
 
 class CardClone : public StackTest {
 protected:
-    ZRGroup* NewGroup(ZRStack* stack, uint32_t flags)
-    {
-        auto* group = new ZRGroup();
-        group->SetId(stack->NewId());
-        group->SetFlag(true, flags);
-        group->SetParent(stack);
-        stack->AddControl(group);
-        return group;
-    }
     static uint32_t CountControls(ZRStack* stack)
     {
         uint32_t count = 0;
@@ -43,7 +34,7 @@ TEST_F(CardClone, ACopyKeepsSharedGroupsInItsStackAndCopiesTheRest)
         other->SetId(2000);  // ids of its own, apart from the source's
         ZRStack* target = c.otherStack ? other : stack;
         ZRCard* source = stack->GetCurrentCard();
-        ZRGroup* shared = NewGroup(stack, kZRGroupFlagShared);
+        ZRGroup* shared = NewFlaggedGroup(stack, kZRGroupFlagShared);
         TestControl* button = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "b");
         source->AddObject(shared);
         source->AddObject(button);
@@ -75,8 +66,8 @@ TEST_F(CardClone, ANewBlankCardSharesOnlyTheBackgrounds)
 {
     ZRStack* stack = NewMainStack("Main", 1);
     ZRCard* current = stack->GetCurrentCard();
-    ZRGroup* background = NewGroup(stack, 0);
-    ZRGroup* cardGroup = NewGroup(stack, kZRGroupFlagCardGroup);
+    ZRGroup* background = NewFlaggedGroup(stack, 0);
+    ZRGroup* cardGroup = NewFlaggedGroup(stack, kZRGroupFlagCardGroup);
     TestControl* button = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "b");
     current->AddObject(cardGroup);
     current->AddObject(background);

@@ -159,3 +159,13 @@ TestControl* StackTest::NewControl(ZRStack* stack, ZRObjectType type, uint32_t i
     stack->AddControl(control);
     return control;
 }
+
+ZRGroup* StackTest::NewFlaggedGroup(ZRStack* stack, uint32_t flags)
+{
+    auto* group = new ZRGroup();
+    group->SetId(stack->NewId());
+    group->SetFlag(true, flags);
+    group->SetParent(stack);
+    stack->AddControl(group);
+    return group;
+}

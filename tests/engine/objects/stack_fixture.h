@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/control.h"
+#include "controls/group.h"
 #include "engine/objects/object_fixture.h"
 #include "exec/exec_context.h"
 #include "exec/script_handler.h"
@@ -45,6 +46,8 @@ protected:
     ZRCard* AppendCard(ZRStack* stack, const char* name);
     // A new control of the kind in the stack's ring with the id and name.
     TestControl* NewControl(ZRStack* stack, ZRObjectType type, uint32_t id, const char* name);
+    // A new empty group in the stack's ring with a new id and the flag bits set.
+    ZRGroup* NewFlaggedGroup(ZRStack* stack, uint32_t flags);
 
     std::string m_log;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/types.h"
+#include "foundation/value.h"
 #include "objects/color.h"
 #include "objects/rectangle.h"
 
@@ -74,9 +75,22 @@ constexpr bool ZRExecValueTypeIsNumeric(ZRExecValueType type)
 // hold nothing owned.
 void ZRExecValueSetWithValueRef(ZRExecValue& value, ZRValueRef reference);
 // Releases an owned payload and resets the exec value to type 0 with no payload.
-void ZRExecValueRelease(ZRExecValue& value);
+inline void ZRExecValueRelease(ZRExecValue& value)
+{
+    // Type 0 may hold the shared null value; an empty payload is a null pointer. Inline: an
+    // unboxed number, the common case, only needs clearing.
+    if (ZRExecValueTypeIsValueRef(value.m_type) || value.m_type == kZRExecValueTypeNone)
+        ZRValueRelease(value.m_valueRef);
+    value.m_bits = 0;
+    value.m_type = kZRExecValueTypeNone;
+}
 // Makes to a copy of from, retaining an owned payload; to must hold nothing owned.
-void ZRExecValueCopy(const ZRExecValue& from, ZRExecValue& to);
+inline void ZRExecValueCopy(const ZRExecValue& from, ZRExecValue& to)
+{
+    to = from;
+    if ((ZRExecValueTypeIsValueRef(from.m_type) || from.m_type == kZRExecValueTypeNone) && from.m_valueRef != nullptr)
+        ZRValueRetain(from.m_valueRef);
+}
 
 // True for an exec value without content: none, or an empty string, name or data.
 bool ZRExecValueIsEmpty(const ZRExecValue& value);

@@ -110,9 +110,13 @@ private:
     void ClearVariables();
 
     std::vector<ZRScriptHandler*> m_handlers[kZRScriptHandlerTypeCount];
-    // The handlers' search keys in the arrays' order, made when they are sorted: the search reads
-    // these contiguous words instead of visiting each handler.
-    std::vector<uintptr_t> m_keys[kZRScriptHandlerTypeCount];
+    // An open-addressing index of the handlers by search key, made when they are sorted: a power
+    // of two slots at most half full, a zero key empty. A lookup reads one or two slots.
+    struct IndexSlot {
+        uintptr_t key;
+        ZRScriptHandler* handler;
+    };
+    std::vector<IndexSlot> m_index[kZRScriptHandlerTypeCount];
     ZRObject* m_object = nullptr;
     ZRVariable* m_scriptLocals = nullptr;  // owned, linked in declaration order
     ZRVariable* m_lastScriptLocal = nullptr;

@@ -28,6 +28,13 @@ class ZRVarRef;
 class ZRVariable;
 struct ZRScriptHandlerFrame;
 
+// The variables of a running call, read inline on every variable access: its locals by
+// declaration index and its parameter slots. The frame that makes them extends this.
+struct ZRScriptHandlerSlots {
+    std::vector<ZRVariable*> locals;
+    std::vector<ZRContainer*> parameters;
+};
+
 enum ZRExecStatus : uint32_t;
 
 // The kind of a handler, as the handler keywords give it; also the index (minus one) of its array
@@ -151,8 +158,18 @@ public:
     ZRValueRef GetParameter(uint32_t index) const;
     // The local variable of that index of the call in progress (null with isParameter set, or
     // when no call runs); the container of that formal (null with isParameter clear).
-    ZRVariable* GetRunningLocal(uint32_t index, bool isParameter) const;
-    ZRContainer* GetRunningParameter(uint32_t index, bool isParameter) const;
+    ZRVariable* GetRunningLocal(uint32_t index, bool isParameter) const
+    {
+        if (isParameter || m_frame == nullptr || index >= m_frame->locals.size())
+            return nullptr;
+        return m_frame->locals[index];
+    }
+    ZRContainer* GetRunningParameter(uint32_t index, bool isParameter) const
+    {
+        if (!isParameter || m_frame == nullptr || index >= m_frame->parameters.size())
+            return nullptr;
+        return m_frame->parameters[index];
+    }
     // The reference to the handler's "it" (a local, or a formal named "it"); null before the
     // header is parsed.
     ZRVarRef* GetItReference() const { return m_itReference; }
@@ -232,7 +249,7 @@ private:
     std::vector<ZRScriptHandlerParameterInfo> m_parameters;
     std::vector<ZRScriptConstantInfo> m_constants;
     std::vector<ZRVariable*> m_globals;  // borrowed from the globals list
-    ZRScriptHandlerFrame* m_frame = nullptr;  // the call in progress
+    ZRScriptHandlerSlots* m_frame = nullptr;  // the call in progress (a ZRScriptHandlerFrame)
     ZRVarRef* m_itReference = nullptr;        // owned
     uint16_t m_passedCount = 0;
     int16_t m_activeCalls = 0;

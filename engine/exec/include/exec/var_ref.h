@@ -10,13 +10,12 @@
 #include <new>
 
 #include "exec/exec_value.h"
+#include "exec/script_handler.h"
 #include "exec/variable.h"
 #include "syntax/expression.h"
 
 // The most keys one reference may hold.
 constexpr uint32_t kZRMaxVarRefKeys = 255;
-
-class ZRScriptHandler;
 
 class ZRVarRef : public ZRExpression {
 public:
@@ -61,14 +60,33 @@ public:
     // Removes the element at the path, or clears the variable without keys.
     bool Remove(ZRExecContext& ctxt);
     // Ends the own-name reading of the variable referred to; "put" calls it before storing.
-    void ClearUnsetMarker();
+    void ClearUnsetMarker()
+    {
+        if (ZRVariable* variable = GetVariable())
+            variable->SetValueOwnName(false);
+    }
 
     // The variable referred to now, keys aside and behaviors not followed: null when the
-    // reference names a slot of a handler that is not running.
-    ZRVariable* GetVariable() const;
+    // reference names a slot of a handler that is not running. Inline: every variable access
+    // starts here.
+    ZRVariable* GetVariable() const
+    {
+        if (m_owner == nullptr) {
+            if (!m_isParameter)
+                return m_variable;
+            return m_parameter != nullptr ? m_parameter->GetVariable() : nullptr;
+        }
+        if (!m_isParameter)
+            return m_owner->GetRunningLocal(m_index, false);
+        ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
+        return container != nullptr ? container->GetVariable() : nullptr;
+    }
     // The same in the context: a script local reached while a behavior's handler runs is the
     // running object's copy. Null when there is none (with the status 0).
-    ZRVariable* GetVariable(ZRExecContext& ctxt) const;
+    ZRVariable* GetVariable(ZRExecContext& ctxt) const
+    {
+        return m_followsBehavior ? BehaviorVariable(ctxt) : GetVariable();
+    }
     // The handler whose slot the reference names (null for a fixed variable or container), the
     // slot's index and whether it is a formal parameter.
     ZRScriptHandler* GetOwner() const { return m_owner; }
@@ -76,6 +94,7 @@ public:
     bool IsParameter() const { return m_isParameter; }
 
 private:
+    ZRVariable* BehaviorVariable(ZRExecContext& ctxt) const;
     // The variable when the reference needs no resolution: a variable or local without keys.
     ZRVariable* DirectVariable(ZRExecContext& ctxt) const
     {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "exec/debugger.h"
 #include "exec/exec_value.h"
 #include "foundation/types.h"
 
@@ -62,7 +63,13 @@ public:
     // A new reference to that value. False with out-of-memory pending.
     bool CopyValueRef(ZRValueRef* out);
     // A copy as an exec value; unboxed values stay unboxed.
-    void CopyExecValue(ZRExecValue& out);
+    void CopyExecValue(ZRExecValue& out)
+    {
+        if (m_valueIsOwnName)
+            ZRExecValueSetWithValueRef(out, ZRValueRetain(m_name));
+        else
+            ZRExecValueCopy(m_value, out);
+    }
     // A new reference to the element at path (the value for an empty path); the empty string when
     // the variable holds no array or the element is missing.
     bool CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out);
@@ -119,7 +126,12 @@ public:
 
     // Announces a change: a "$" variable (but "$1" ... and "$#") sets the environment; "msg" is
     // shown; with notifyWatchers the first matching watched-variable entry is told.
-    void Changed(ZRExecContext& ctxt, bool notifyWatchers);
+    void Changed(ZRExecContext& ctxt, bool notifyWatchers)
+    {
+        // Most variables are neither mirrored nor shown nor watched: every store checks inline.
+        if (m_isEnvironmentVariable || m_isMessageVariable || (notifyWatchers && !ZRwatchedvariables.empty()))
+            Announce(ctxt, notifyWatchers);
+    }
 
 private:
     friend bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out);
@@ -130,6 +142,8 @@ private:
     bool AppendData(ZRExecContext& ctxt, ZRDataRef data, ZRKeyPath path, ZRPutMode mode);
     // The environment variable this one mirrors, when it may be touched.
     bool MirrorsEnvironment() const;
+    // The body of Changed once something may need telling.
+    void Announce(ZRExecContext& ctxt, bool notifyWatchers);
 
     ZRNameRef m_name = nullptr;
     ZRExecValue m_value;

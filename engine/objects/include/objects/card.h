@@ -146,7 +146,8 @@ private:
     // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
     // controls (f answers false to stop; false when stopped).
     void TidyIfClosed();
-    ZRObjectType AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind) const;
+    ZRObjectType AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind,
+                                     const ZRStack* stack = nullptr) const;
     static bool PassesParentFilter(const ZRControl* control, ZRObjectType parentKind);
     template <typename F>
     bool ForEachQualifying(ZRObjectType parentKind, F f);

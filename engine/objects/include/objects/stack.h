@@ -299,6 +299,12 @@ public:
     // Whether card passes the stack's filters.
     bool CardPassesFilter(const ZRCard* card) const;
 
+    // --- Sort (objects/stack_card_sort.cpp) ---
+    // Sorts the cards by the key expression, evaluated with each card current in turn (errors not
+    // recorded), stably by direction and sort type (the sort command's codes); with markedOnly
+    // the unmarked cards take the lowest key. Then the first card is gone to. False without a key.
+    bool SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, ZRExpression* key, bool markedOnly);
+
     // --- Find and mark (objects/stack_card_search.cpp) ---
     // The words find looks for: runs of characters between white space for the normal, word and
     // characters modes; the whole text otherwise, or when it has no such run. False when memory

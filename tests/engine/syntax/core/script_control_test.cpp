@@ -164,6 +164,19 @@ TEST(QuitStatement, StoresTheExitCode)
     }
 }
 
+TEST(QuitStatement, NothingOfTheRunningHandlersRunsAfterIt)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n  put \"before\"\n  leave\n  put \"after the call\"\nend test\n"
+                                  "on leave\n  repeat 3 times\n    quit 2\n    put \"in the loop\"\n  end repeat\n"
+                                  "  put \"after the loop\"\nend leave\n"));
+    harness.CaptureOutput();
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(harness.TakeOutput(), "before\n");
+    EXPECT_TRUE(ZRquit);
+    EXPECT_EQ(ZRexitcode, 2);
+}
+
 TEST(QuitStatement, AbandonedUnlessTheRequestPasses)
 {
     struct Case { const char* cardScript; bool quits; };

@@ -27,6 +27,9 @@ struct ZRFunctionBody {
         kToValue,
         kToString,
         kToInt,
+        kStringToData,
+        kDataToString,
+        kDataToData,
         kStringToInt,
         kStringToUInt,
         kUIntToString,
@@ -44,6 +47,9 @@ struct ZRFunctionBody {
         void (*toValue)(ZRExecContext&, ZRValueRef&);
         void (*toString)(ZRExecContext&, ZRStringRef*);
         void (*toInt)(ZRExecContext&, int32_t*);
+        void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
+        void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
+        void (*dataToData)(ZRExecContext&, ZRDataRef, ZRDataRef*);
         void (*stringToInt)(ZRExecContext&, ZRStringRef, int32_t&);
         void (*stringToUInt)(ZRExecContext&, ZRStringRef, uint32_t&);
         void (*uintToString)(ZRExecContext&, uint32_t, ZRStringRef*);
@@ -76,6 +82,18 @@ struct ZRFunctionBody {
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef*)) : shape(Shape::kToString), toString(f) {}
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t*)) : shape(Shape::kToInt), toInt(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRDataRef*))
+        : shape(Shape::kStringToData), stringToData(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRStringRef*))
+        : shape(Shape::kDataToString), dataToString(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRDataRef, ZRDataRef*))
+        : shape(Shape::kDataToData), dataToData(f)
+    {
+    }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, int32_t&))
         : shape(Shape::kStringToInt), stringToInt(f)
     {
@@ -145,5 +163,10 @@ public:
     ZRExpression* m_operand = nullptr;  // owned
 
 private:
+    // Converts the operand with convert, runs a body between value references and boxes its result.
+    template <typename Operand, typename Result>
+    void EvalReferences(ZRExecContext& ctxt, bool (ZRExecContext::*convert)(ZRExpression*, ZRScriptErrorCode, Operand*),
+                        void (*body)(ZRExecContext&, Operand, Result*), ZRExecValue& out);
+
     const ZROneOperandMember& m_member;
 };

@@ -137,6 +137,8 @@ public:
     // The column that nodes and parse errors record: the column less the units between the
     // previous token start and the position, at least 1.
     uint16_t GetTokenColumn() const;
+    // The column where the current token starts (a string's opening quote), at least 1.
+    uint16_t GetTokenStartColumn() const;
 
     // The current token's units (for a string literal, without its quotes) and their count.
     const char16_t* GetTokenChars() const { return m_tokenText; }

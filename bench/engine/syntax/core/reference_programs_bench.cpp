@@ -1,0 +1,170 @@
+// The bodies of the five reference programs of bench/scripts, compiled once and run in-process, so
+// that a change in the interpreter's speed shows without the program's start-up. Each handler
+// returns its answer, which is checked before its time counts.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/result.h"
+#include "exec/script_handler.h"
+#include "exec/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/deletion_pool.h"
+#include "objects/object.h"
+#include "objects/object_visitor.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr const char* kScript = R"(on loop
+  put 0 into x
+  repeat with i = 1 to 10000000
+    put x + i into x
+  end repeat
+  return x
+end loop
+
+on strbuild
+  put empty into s
+  repeat with i = 1 to 10000000
+    put "x" after s
+  end repeat
+  return the number of chars of s
+end strbuild
+
+on lines
+  put empty into t
+  repeat with i = 0 to 199999
+    put "line" && i && "with some words in it and foo" && i mod 7 && "end" & return after t
+  end repeat
+  put 0 into n
+  put 0 into w
+  repeat for each line l in t
+    if l contains "foo 3" then put n + 1 into n
+    put w + the number of words of l into w
+  end repeat
+  return n && w
+end lines
+
+on arrays
+  repeat with i = 0 to 999999
+    put i into a["k" & i]
+  end repeat
+  put 0 into s
+  repeat with i = 0 to 999999
+    put s + a["k" & i] into s
+  end repeat
+  return s
+end arrays
+
+on fibonacci
+  return fib(30)
+end fibonacci
+
+function fib n
+  if n < 2 then return n
+  return fib(n - 1) + fib(n - 2)
+end fib
+)";
+
+class BenchObject : public ZRObject {
+public:
+    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
+};
+
+// The engine's state for running scripts and an object holding the five handlers.
+class ReferenceScript {
+public:
+    ReferenceScript()
+    {
+        ZRDeletionPoolsInitialize();
+        ZREngineInitGlobals();
+        ZREngineCreateNames();
+        ZRExecVariablesInitialize();
+        ZRAutoRef<ZRStringRef> script;
+        ZRStringCreateWithCString(kScript, script.Out());
+        m_owner = new BenchObject;
+        m_object = new BenchObject;
+        m_object->SetParent(m_owner);  // scripts of objects without an owner are not compiled
+        m_object->SetScript(script.Get());
+        m_object->ParseScript(false, true);
+    }
+    ~ReferenceScript()
+    {
+        delete m_object;
+        delete m_owner;
+        ZRExecVariablesFinalize();
+        ZREngineReleaseNames();
+        ZREngineReleaseGlobals();
+        ZRDeletionPoolsFinalize();
+    }
+
+    // Runs the handler and answers the result as text; empty when it cannot run.
+    std::string Run(const char* handlerName)
+    {
+        ZRAutoRef<ZRNameRef> name;
+        ZRNameCreateWithNativeChars(handlerName, uint32_t(std::char_traits<char>::length(handlerName)), name.Out());
+        ZRScriptHandler* handler = m_object->FindHandler(kZRScriptHandlerTypeCommand, name.Get());
+        if (handler == nullptr || m_object->ExecuteHandlerOfKind(handler, nullptr) != kZRExecStatusNormal)
+            return std::string();
+        ZRExecContext ctxt(m_object, handler->GetHandlerList(), handler);
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.ConvertToString(ZRresult->GetValueRef(), text.Out()))
+            return std::string();
+        return ZRStringGetCString(text.Get());
+    }
+
+private:
+    BenchObject* m_owner = nullptr;
+    BenchObject* m_object = nullptr;
+};
+
+void RunReference(benchmark::State& state, const char* handler, const char* expected)
+{
+    ReferenceScript script;
+    for (auto _ : state) {
+        std::string answer = script.Run(handler);
+        if (answer != expected) {
+            state.SkipWithError(("wrong answer: " + answer).c_str());
+            return;
+        }
+    }
+}
+
+void BM_Reference_Loop(benchmark::State& state)
+{
+    RunReference(state, "loop", "50000005000000");
+}
+
+void BM_Reference_StrBuild(benchmark::State& state)
+{
+    RunReference(state, "strbuild", "10000000");
+}
+
+void BM_Reference_Lines(benchmark::State& state)
+{
+    RunReference(state, "lines", "28571 2200000");
+}
+
+void BM_Reference_Arrays(benchmark::State& state)
+{
+    RunReference(state, "arrays", "499999500000");
+}
+
+void BM_Reference_Fib(benchmark::State& state)
+{
+    RunReference(state, "fibonacci", "832040");
+}
+
+BENCHMARK(BM_Reference_Loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_StrBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_Arrays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_Fib)->Unit(benchmark::kMillisecond);
+
+}  // namespace

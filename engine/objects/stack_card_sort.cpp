@@ -1,0 +1,85 @@
+// Sorting a stack's cards by a key expression evaluated on each card in turn. With marked cards
+// only, unmarked cards take the lowest key of the sort type, so that they come first ascending
+// and last descending, keeping their order. Errors while the keys are computed are not recorded.
+#include <cfloat>
+#include <vector>
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "library/sorting.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/stack.h"
+
+namespace {
+
+// The key of a card left out of the sort: the lowest of its type.
+ZRValueRef LowestKey(uint32_t type)
+{
+    if (type == kZRSortNumeric || type == kZRSortDateTime) {
+        ZRNumberRef number;
+        if (ZRNumberCreateWithReal(-DBL_MAX, &number))
+            return number;
+    } else if (type == kZRSortBinary) {
+        return ZRRetain<ZRValueRef>(kZREmptyData);
+    }
+    ZRErrorReset();
+    return ZRRetain<ZRValueRef>(kZREmptyString);
+}
+
+}  // namespace
+
+bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, ZRExpression* key, bool markedOnly)
+{
+    if (key == nullptr)
+        return false;
+    StopEditingGroup();
+    ZRCard* start = EnsureCurrentCard();
+    if (start == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRObjectHandle oldDefault = ZRdefaultstack;
+    ZRdefaultstack.Assign(this);
+
+    std::vector<ZRSortEntry> entries;
+    uint32_t count = 0;
+    ++ZRsuppresserrors;
+    ZRCard* card = start;
+    do {
+        entries.resize(count + 1);
+        m_currentCard = card;
+        if (!markedOnly || card->IsMarked()) {
+            ZRStringsComputeSortKey(ctxt, entries.data(), count, type, kZREmptyString, key);
+            ctxt.SetStatus(kZRExecStatusNormal);
+        } else {
+            entries[count++].key = LowestKey(type);
+        }
+        entries[count - 1].payload = card;
+        card = card->Next<ZRCard>();
+    } while (card != start);
+    --ZRsuppresserrors;
+    if (count > 1)
+        ZRStringsSortEntries(entries.data(), count, direction, type, ctxt.GetStringOptions());
+
+    // The ring in sorted order; the first card becomes current with its messages.
+    for (ZRSortEntry& entry : entries) {
+        auto* sorted = static_cast<ZRCard*>(entry.payload);
+        sorted->RemoveFrom(m_cards);
+        ZRValueRelease(entry.key);
+    }
+    for (ZRSortEntry& entry : entries)
+        static_cast<ZRCard*>(entry.payload)->AppendTo(m_cards);
+    m_currentCard = start;
+    SetCurrentCard(m_cards, true, false);
+    SetState(true, kZRStackStateTitleDirty);
+
+    ZRdefaultstack = oldDefault;
+    ctxt.SetStatus(kZRExecStatusNormal);
+    return true;
+}

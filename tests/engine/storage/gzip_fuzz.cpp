@@ -1,0 +1,33 @@
+// Fuzz target over gzip members: the bytes are decompressed as they come; what inflates is
+// compressed again and must come back the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/foundation.h"
+#include "foundation/system.h"
+#include "storage/gzip.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return ZRFoundationInitialize() && ZRSInitialize() ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    if (size > UINT32_MAX)
+        return 0;
+    ZRAutoRef<ZRDataRef> member, inflated, again, back;
+    if (!ZRDataCreateWithBytes(bytes, uint32_t(size), member.Out()) ||
+        !ZRGzipDecompress(member.Get(), inflated.Out())) {
+        ZRErrorReset();
+        return 0;
+    }
+    if (!ZRGzipCompress(inflated.Get(), again.Out()) || !ZRGzipDecompress(again.Get(), back.Out()) ||
+        !ZRDataIsEqualTo(inflated.Get(), back.Get()))
+        std::abort();
+    return 0;
+}
