@@ -12,6 +12,7 @@ Every output is checked before any time counts: a wrong answer stops the run.
 """
 import argparse
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -27,17 +28,22 @@ PROGRAMS = [
 
 
 def best_time(command, expected, runs, cwd=None):
-    best = None
+    """Best wall time and best processor time (user and system) of runs, in seconds."""
+    best_wall = best_cpu = None
     for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         result = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
-        elapsed = time.perf_counter() - start
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         output = result.stdout.strip()
         if result.returncode != 0 or (expected is not None and output != expected):
             sys.exit(f"{' '.join(command)}: exit {result.returncode}, printed {output!r}, expected {expected!r}\n"
                      f"{result.stderr}")
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        best_wall = wall if best_wall is None else min(best_wall, wall)
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+    return best_wall, best_cpu
 
 
 def pack(build, script, folder):
@@ -61,16 +67,21 @@ def main():
                             check=True).stdout.strip()
 
     with tempfile.TemporaryDirectory(prefix="wexmoral-compare-") as folder:
-        startup = best_time([pack(build, os.path.join(scripts, "empty.script"), folder), "-ui"], "", args.runs, folder)
-        print(f"engine start-up (empty startUp that quits): {startup * 1000:.1f} ms, {os.cpu_count()} cores")
-        print(f"{'program':<10} {'engine s':>9} {'Tcl s':>9} {'Python s':>9} {'engine/min':>11}")
+        startup, startup_cpu = best_time([pack(build, os.path.join(scripts, "empty.script"), folder), "-ui"], "",
+                                         args.runs, folder)
+        print(f"engine start-up (empty startUp that quits): {startup * 1000:.1f} ms wall, {startup_cpu * 1000:.1f} ms cpu; "
+              f"{os.cpu_count()} cores")
+        # Wall times decide; processor times beside them show what a busy machine hides.
+        print(f"{'program':<10} {'engine s':>9} {'Tcl s':>9} {'Python s':>9} {'engine/min':>11}   "
+              f"{'cpu: engine':>11} {'Tcl':>7} {'Python':>7} {'engine/min':>11}")
         for name, expected in PROGRAMS:
             program = pack(build, os.path.join(scripts, name + ".script"), folder)
-            engine = best_time([program, "-ui"], expected, args.runs, folder)
-            tcl = best_time(["tclsh", os.path.join(args.reference, name + ".tcl")], expected, args.runs)
-            py = best_time([python, os.path.join(args.reference, name + ".py")], expected, args.runs)
-            ratio = engine / min(tcl, py)
-            print(f"{name:<10} {engine:>9.3f} {tcl:>9.3f} {py:>9.3f} {ratio:>11.2f}", flush=True)
+            engine, engine_cpu = best_time([program, "-ui"], expected, args.runs, folder)
+            tcl, tcl_cpu = best_time(["tclsh", os.path.join(args.reference, name + ".tcl")], expected, args.runs)
+            py, py_cpu = best_time([python, os.path.join(args.reference, name + ".py")], expected, args.runs)
+            print(f"{name:<10} {engine:>9.3f} {tcl:>9.3f} {py:>9.3f} {engine / min(tcl, py):>11.2f}   "
+                  f"{engine_cpu:>11.3f} {tcl_cpu:>7.3f} {py_cpu:>7.3f} {engine_cpu / min(tcl_cpu, py_cpu):>11.2f}",
+                  flush=True)
 
 
 if __name__ == "__main__":

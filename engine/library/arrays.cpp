@@ -27,6 +27,7 @@
 #include "storage/io_handle.h"
 #include "storage/object_stream.h"
 #include "storage/value_serialiser.h"
+#include "storage/value_utilities.h"
 
 namespace {
 
@@ -184,6 +185,12 @@ bool MakeCellKey(int64_t row, int64_t column, ZRNameRef* out)
 }
 
 }  // namespace
+
+void ZRArraysEvalKeys(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out)
+{
+    if (!ZRArrayListKeys(array, u'\n', out))
+        FailSilently(ctxt);
+}
 
 void ZRArraysEvalIsAnArray(ZRExecContext&, ZRValueRef value, bool& r)
 {

@@ -310,20 +310,20 @@ void ZRFilesEvalThereIsAProcess(ZRExecContext& ctxt, ZRNameRef name, bool* out)
     *out = ZROpenProcessesFind(name, &index);
 }
 
-void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef* out)
+void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef& out)
 {
     ZRAutoRef<ZRStringRef> list;
     bool made = ZRStringCreateMutable(0, list.Out());
     for (uint16_t index = 0; made && index < ZRnopenfiles; index++)
         made = (index == 0 || ZRStringAppendChar(list.Get(), u'\n')) &&
                ZRStringAppend(list.Get(), ZRNameGetString(ZRopenfiles[index].name));
-    if (!made || !ZRStringCopy(list.Get(), out)) {
+    if (!made || !ZRStringCopy(list.Get(), &out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
 }
 
-void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef* out)
+void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef& out)
 {
     ZROpenProcessesReap();
     ZRAutoRef<ZRStringRef> list;
@@ -331,13 +331,13 @@ void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef* out)
     for (uint16_t index = 0; made && index < ZRnopenprocesses; index++)
         made = (index == 0 || ZRStringAppendChar(list.Get(), u'\n')) &&
                ZRStringAppend(list.Get(), ZRNameGetString(ZRopenprocesses[index].name));
-    if (!made || !ZRStringCopy(list.Get(), out)) {
+    if (!made || !ZRStringCopy(list.Get(), &out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
 }
 
-void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef* out)
+void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out)
 {
     ZROpenProcessesReap();
     ZRAutoRef<ZRStringRef> list;
@@ -345,20 +345,20 @@ void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef* out)
     for (uint16_t index = 0; made && index < ZRnopenprocesses; index++)
         made = (index == 0 || ZRStringAppendChar(list.Get(), u'\n')) &&
                ZRStringAppendFormat(list.Get(), "%d", int(ZRopenprocesses[index].pid));
-    if (!made || !ZRStringCopy(list.Get(), out)) {
+    if (!made || !ZRStringCopy(list.Get(), &out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
 }
 
-void ZRFilesEvalProcessId(ZRExecContext&, int32_t* out)
+void ZRFilesEvalProcessId(ZRExecContext&, int32_t& out)
 {
-    *out = ZRSystemGetProcessId();
+    out = ZRSystemGetProcessId();
 }
 
-void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef* out)
+void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)
 {
-    if (!ZRSystemGetTemporaryFileName(out)) {
+    if (!ZRSystemGetTemporaryFileName(&out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }

@@ -8,6 +8,7 @@
 #include "foundation/value.h"
 #include "library/files.h"
 #include "library/interface_settings.h"
+#include "library/numeric.h"
 #include "library/network_interfaces.h"
 #include "library/runtime_settings.h"
 #include "objects/card_history.h"
@@ -113,6 +114,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables,
         ZRRuntimeSetExplicitVariables),
     Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
+    Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Paired(kZRPropertyStackLimit, false, kZRPropertyTypeUInt32, ZRRuntimeGetStackLimit, ZRRuntimeSetStackLimit),
     Paired(kZRPropertyStackLimit, true, kZRPropertyTypeUInt32, ZRRuntimeGetEffectiveStackLimit, {}),
 

@@ -145,6 +145,23 @@ bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
     return ctxt.ThrowError(kErrorValue, text);
 }
 
+bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObject* object, ZRValueRef* out)
+{
+    if (text == nullptr || ZRStringIsEmpty(text)) {
+        *out = ZRRetain(ZRValueRef(kZREmptyString));
+        return true;
+    }
+    ZRExecContext seen(ctxt);
+    seen.SetObject(object);
+    seen.SetPartId(0);
+    seen.SetBehaviorUse(nullptr);
+    seen.SetHandlerList(object->GetHandlerList());
+    seen.SetHandler(nullptr);
+    if (seen.EvalExpressionText(text, out))
+        return true;
+    return ctxt.ThrowError(kErrorValue, text);
+}
+
 void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target)
 {
     ZRRuntimeSendMessageText(ctxt, message, target, true);

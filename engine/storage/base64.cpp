@@ -98,6 +98,19 @@ bool ZRBase64Decode(ZRStringRef string, ZRDataRef* out)
     uint32_t slots[4];
     uint32_t filled = 0;
     for (uint32_t i = 0;; ++i) {
+        // The common case: four characters of the alphabet at a group's start.
+        while (filled == 0 && length - i >= 4) {
+            const uint32_t a = kDecode.values[uint8_t(text[i])], b = kDecode.values[uint8_t(text[i + 1])];
+            const uint32_t c = kDecode.values[uint8_t(text[i + 2])], d = kDecode.values[uint8_t(text[i + 3])];
+            if ((a | b | c | d) >= 64)
+                break;
+            const uint32_t group = a << 18 | b << 12 | c << 6 | d;
+            write[0] = uint8_t(group >> 16);
+            write[1] = uint8_t(group >> 8);
+            write[2] = uint8_t(group);
+            write += 3;
+            i += 4;
+        }
         const uint8_t value = i < length ? kDecode.values[uint8_t(text[i])] : 64;
         if (value == 255)
             continue;

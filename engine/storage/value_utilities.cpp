@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
@@ -135,4 +136,25 @@ bool ZRArrayIsSequence(ZRArrayRef array)
     int32_t smallest, largest;
     return ZRArrayGetIntegerKeyRange(array, &smallest, &largest) && smallest == 1 &&
            int64_t(largest) - smallest + 1 == ZRArrayGetCount(array);
+}
+
+bool ZRArrayListKeys(ZRArrayRef array, char16_t delimiter, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> keys;
+    if (!ZRStringCreateMutable(0, keys.Out()))
+        return false;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    bool first = true;
+    while (ZRArrayIterate(array, &iterator, &key, &value)) {
+        if ((!first && !ZRStringAppendChar(keys.Get(), delimiter)) ||
+            !ZRStringAppend(keys.Get(), ZRNameGetString(key)))
+            return false;
+        first = false;
+    }
+    if (!ZRStringCopyAndRelease(keys.Get(), out))
+        return false;
+    (void)keys.Take();
+    return true;
 }

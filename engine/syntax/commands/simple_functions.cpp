@@ -1,6 +1,6 @@
 // The no-operand and one-operand function families: the member tables, in function-code order,
 // and the two classes that parse and evaluate any member. Bodies the engine does not have yet are
-// left empty in the tables; the comment of each row names the body it waits for.
+// left empty in the tables; the comment of each one-operand row names the body it waits for.
 #include "syntax/simple_functions.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "library/format_and_merge.h"
 #include "library/numeric.h"
 #include "library/runtime_info.h"
+#include "library/runtime_types.h"
 #include "library/string_characters.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
@@ -26,7 +27,8 @@ constexpr uint16_t kParseErrorNoOperandList = 141;
 
 constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {4, ZRFunctionResult::kString, {}},  // alternatelanguages
-    {18, ZRFunctionResult::kInt, {}},  // buildnumber
+    {11, ZRFunctionResult::kString, {ZRRuntimeEvalBackScripts}},  // backscripts
+    {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
     {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {}},  // capslockkey
     {25, ZRFunctionResult::kString, {}},  // ciphernames
@@ -43,9 +45,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {36, ZRFunctionResult::kName, {}},  // clipboard
     {39, ZRFunctionResult::kString, {}},  // colornames
     {41, ZRFunctionResult::kName, {}},  // cmdkey, commandkey
-    {42, ZRFunctionResult::kString, {}},  // cmdname, commandname
-    {43, ZRFunctionResult::kString, {}},  // commandnames
-    {46, ZRFunctionResult::kString, {}},  // constantnames
+    {42, ZRFunctionResult::kString, {ZRRuntimeEvalCommandName}},  // cmdname, commandname
+    {43, ZRFunctionResult::kString, {ZRRuntimeEvalCommandNames}},  // commandnames
+    {46, ZRFunctionResult::kString, {ZRRuntimeEvalConstantNames}},  // constantnames
     {47, ZRFunctionResult::kName, {}},  // controlkey, ctrlkey
     {50, ZRFunctionResult::kString, {}},  // date
     {51, ZRFunctionResult::kString, {}},  // dateformat
@@ -54,20 +56,21 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {57, ZRFunctionResult::kString, {}},  // dragdestination
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
-    {63, ZRFunctionResult::kName, {}},  // environment
+    {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
     {73, ZRFunctionResult::kString, {}},  // focusedobject
     {79, ZRFunctionResult::kString, {}},  // foundchunk
     {80, ZRFunctionResult::kString, {}},  // foundfield
     {81, ZRFunctionResult::kString, {}},  // foundline
     {82, ZRFunctionResult::kString, {}},  // foundloc
     {83, ZRFunctionResult::kString, {}},  // foundtext
-    {85, ZRFunctionResult::kString, {}},  // functionnames
-    {90, ZRFunctionResult::kString, {}},  // globalnames, globals
+    {84, ZRFunctionResult::kString, {ZRRuntimeEvalFrontScripts}},  // frontscripts
+    {85, ZRFunctionResult::kString, {ZRRuntimeEvalFunctionNames}},  // functionnames
+    {90, ZRFunctionResult::kString, {ZRRuntimeEvalGlobalNames}},  // globalnames, globals
     {93, ZRFunctionResult::kInt, {}},  // heapspace
     {96, ZRFunctionResult::kString, {}},  // hostname
     {98, ZRFunctionResult::kBool, {}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
-    {116, ZRFunctionResult::kString, {}},  // machine
+    {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {}},  // mainstacks
     {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
     {127, ZRFunctionResult::kString, {}},  // menus
@@ -89,15 +92,17 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {146, ZRFunctionResult::kString, {}},  // movingcontrols
     {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
     {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
-    {155, ZRFunctionResult::kString, {}},  // openprocessids
+    {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
     {156, ZRFunctionResult::kString, {}},  // opensockets
     {157, ZRFunctionResult::kString, {}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
-    {165, ZRFunctionResult::kString, {}},  // pendingmessages
-    {166, ZRFunctionResult::kName, {}},  // platform
+    {163, ZRFunctionResult::kString, {ZRRuntimeEvalParams}},  // params
+    {164, ZRFunctionResult::kInt, {ZRRuntimeEvalParamCount}},  // paramcount
+    {165, ZRFunctionResult::kString, {ZRRuntimeEvalPendingMessages}},  // pendingmessages
+    {166, ZRFunctionResult::kName, {ZRRuntimeEvalPlatform}},  // platform
     {169, ZRFunctionResult::kInt, {ZRFilesEvalProcessId}},  // processid
-    {170, ZRFunctionResult::kString, {}},  // processor
-    {171, ZRFunctionResult::kString, {}},  // propertynames
+    {170, ZRFunctionResult::kString, {ZRRuntimeEvalProcessor}},  // processor
+    {171, ZRFunctionResult::kString, {ZRRuntimeEvalPropertyNames}},  // propertynames
     {172, ZRFunctionResult::kString, {}},  // qteffects
     {173, ZRFunctionResult::kString, {}},  // qtversion
     {176, ZRFunctionResult::kString, {}},  // recordcompressiontypes
@@ -110,7 +115,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {186, ZRFunctionResult::kName, {}},  // screenname
     {189, ZRFunctionResult::kName, {}},  // screentype
     {190, ZRFunctionResult::kName, {}},  // screenvendor
-    {191, ZRFunctionResult::kString, {}},  // scriptlimits
+    {191, ZRFunctionResult::kString, {ZRRuntimeEvalScriptLimits}},  // scriptlimits
     {192, ZRFunctionResult::kDouble, {}},  // sec, seconds, secs
     {195, ZRFunctionResult::kString, {}},  // selectedfield
     {196, ZRFunctionResult::kString, {}},  // selectedimage
@@ -120,11 +125,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {213, ZRFunctionResult::kString, {}},  // stacks
     {214, ZRFunctionResult::kInt, {}},  // stackspace
     {217, ZRFunctionResult::kUInt, {}},  // syserror
-    {218, ZRFunctionResult::kString, {}},  // systemversion
+    {218, ZRFunctionResult::kString, {ZRRuntimeEvalSystemVersion}},  // systemversion
     {221, ZRFunctionResult::kString, {ZRFilesEvalTempName}},  // tempname
     {237, ZRFunctionResult::kDouble, {}},  // tick, ticks
     {238, ZRFunctionResult::kString, {}},  // time
-    {254, ZRFunctionResult::kName, {}},  // version
+    {254, ZRFunctionResult::kName, {ZRRuntimeEvalVersion}},  // version
     {255, ZRFunctionResult::kInt, {}},  // waitdepth
     {256, ZRFunctionResult::kString, {}},  // weekdaynames
     {276, ZRFunctionResult::kName, {}},  // eventcapslockkey
@@ -181,7 +186,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {150, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToCodepoint}},  // numtocodepoint: ZRStringsEvalNumToCodepoint
     {151, 474, 668, ZRFunctionOperand::kInt, ZRFunctionResult::kData, {ZRStringsEvalNumToByte}},  // numtobyte: ZRStringsEvalNumToByte
     {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
-    {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {}},  // param: ZRRuntimeEvalParam
+    {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
     {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
     {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
@@ -250,31 +255,28 @@ void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     const ZRFunctionBody& body = m_member.body;
     switch (body.shape) {
-    case ZRFunctionBody::Shape::kToValue: {
-        ZRValueRef r = nullptr;
-        body.toValue(ctxt, r);
-        if (!ctxt.HasError() && r != nullptr)
-            ZRExecValueSetWithValueRef(out, r);
-        else
-            ZRValueRelease(r);
-        return;
-    }
     case ZRFunctionBody::Shape::kToString: {
-        ZRAutoRef<ZRStringRef> r;
-        body.toString(ctxt, r.Out());
+        ZRStringRef r = nullptr;
+        body.toString(ctxt, r);
         if (!ctxt.HasError())
-            ZRExecValueSetWithValueRef(out, r.Take());
+            ZRExecValueSetWithValueRef(out, r);
         return;
     }
     case ZRFunctionBody::Shape::kToInt: {
         int32_t r = 0;
-        body.toInt(ctxt, &r);
+        body.toInt(ctxt, r);
         if (!ctxt.HasError())
             ZRExecValueSetInt(out, r);
         return;
     }
+    case ZRFunctionBody::Shape::kToValue: {
+        ZRValueRef r = nullptr;
+        body.toValue(ctxt, r);
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r);
+        return;
+    }
     default:
-        // A member whose body the engine does not have yet.
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
@@ -340,6 +342,16 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         body.dataToArray(ctxt, data.Get(), r.Out());
         if (!ctxt.HasError())
             ZRExecValueSetWithValueRef(out, r.Take());
+        return;
+    }
+    case ZRFunctionBody::Shape::kIntToValue: {
+        int32_t x;
+        ZRValueRef r = nullptr;
+        if (!ctxt.EvalExprAsInt(m_operand, m_member.evalError, &x))
+            return;
+        body.intToValue(ctxt, x, r);
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, r);
         return;
     }
     case ZRFunctionBody::Shape::kStringToString: {

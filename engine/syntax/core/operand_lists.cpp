@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "exec/chunk.h"
 #include "exec/parameter.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+// An object operand that is not a chunk expression.
+constexpr uint16_t kErrorChunkOperand = 142;
 // The chunk-term code of the ordinal "second", which also names the unit of a delay.
 constexpr uint32_t kZRChunkTermSecond = 12;
 
@@ -112,6 +115,36 @@ ZRParseStatus ZRExpression::ParseOfOperand(ZRScriptPoint& sp, bool required, ZRE
     if (sp.ParseExpression(required, false, out) != kZRParseNormal) {
         delete std::exchange(*out, nullptr);
         return Fail(sp, kZRParseErrorBadOperand);
+    }
+    return kZRParseNormal;
+}
+
+ZRParseStatus ZRExpression::ParseChunkOperand(ZRScriptPoint& sp, bool afterThe, bool required, ZRChunk** out)
+{
+    SetPosition(sp);
+    *out = nullptr;
+    const ZRParseStatus of = ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0);
+    if (of == kZRParseError)
+        return kZRParseError;
+    const bool parenthesised = of != kZRParseNormal;
+    if (parenthesised) {
+        if (!required && afterThe)
+            return kZRParseNormal;
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOpenParenthesis, 0))
+            return Fail(sp, kZRParseErrorOpenExpected);
+        if (!required && ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeCloseParenthesis, 0))
+            return kZRParseNormal;
+    }
+    *out = new (std::nothrow) ZRChunk(false);
+    if (*out == nullptr)
+        return kZRParseError;
+    if ((*out)->Parse(sp, false) != kZRParseNormal) {
+        delete std::exchange(*out, nullptr);
+        return Fail(sp, kErrorChunkOperand);
+    }
+    if (parenthesised && !ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeCloseParenthesis, 0)) {
+        delete std::exchange(*out, nullptr);
+        return Fail(sp, kZRParseErrorBadSeparator);
     }
     return kZRParseNormal;
 }

@@ -234,6 +234,16 @@ public:
     // its value (error 66 when it cannot be evaluated).
     bool CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t part, uint32_t* out);
 
+    // --- Properties (exec/chunk_property.cpp). The object the chunk names reads or writes the
+    // property with the code (its key null or empty for none), or the custom property: with a
+    // key, the key of the set named name; else name in the object's current set. Text chunks have
+    // no properties here (348 reading, 361 writing). False with the context at error; value is
+    // consumed.
+    bool GetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& out);
+    bool SetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& value);
+    bool GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& out);
+    bool SetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& value);
+
 private:
     friend class ZRChunkParser;
 

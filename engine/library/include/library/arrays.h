@@ -9,6 +9,8 @@
 
 class ZRExecContext;
 
+// The keys, one per line, in the array's own order. *out is a new string.
+void ZRArraysEvalKeys(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out);
 // A non-empty array (an empty array counts as an empty value).
 void ZRArraysEvalIsAnArray(ZRExecContext& ctxt, ZRValueRef value, bool& r);
 void ZRArraysEvalIsNotAnArray(ZRExecContext& ctxt, ZRValueRef value, bool& r);

@@ -137,11 +137,11 @@ void ZRFilesEvalThereIsAFile(ZRExecContext& ctxt, ZRStringRef path, bool* out);
 void ZRFilesEvalThereIsAFolder(ZRExecContext& ctxt, ZRStringRef path, bool* out);
 void ZRFilesEvalThereIsAProcess(ZRExecContext& ctxt, ZRNameRef name, bool* out);
 // the openFiles, the openProcesses, the openProcessIDs: oldest first, one a line.
-void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef* out);
-void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef* out);
-void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef* out);
-void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t* out);
-void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef* out);
+void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
+void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
 // specialFolderPath(name): "folder not found" in the result when the system has no such folder.
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
 // The registry functions: this system has no registry; the result is "not supported" and the

@@ -36,6 +36,8 @@ void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script,
 // string; a text that does not evaluate raises 618 with the text as hint. *out is a new
 // reference.
 bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out);
+// The same as seen from the object: its script's variables and handlers, no running handler.
+bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObject* object, ZRValueRef* out);
 
 // "send" and "call" of a message text (a name and comma-separated parameters) to target, or to
 // the context's object when target is null.

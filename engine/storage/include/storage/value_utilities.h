@@ -28,3 +28,6 @@ bool ZRNameToIntegerKey(ZRNameRef key, int32_t* out);
 bool ZRArrayGetIntegerKeyRange(ZRArrayRef array, int32_t* smallest, int32_t* largest);
 // True when the keys are exactly the integers 1 to the count (false for an empty array).
 bool ZRArrayIsSequence(ZRArrayRef array);
+// The keys in the array's iteration order joined by the delimiter; the empty string for an empty
+// array. *out is a new string; false with out-of-memory pending.
+bool ZRArrayListKeys(ZRArrayRef array, char16_t delimiter, ZRStringRef* out);

@@ -23,10 +23,11 @@ struct ZRFunctionBody {
         kArrayToArray,
         kArrayToString,
         kDataToArray,
-        kStringToString,
-        kToValue,
         kToString,
         kToInt,
+        kToValue,
+        kIntToValue,
+        kStringToString,
         kStringToData,
         kDataToString,
         kDataToData,
@@ -43,10 +44,12 @@ struct ZRFunctionBody {
         void (*arrayToArray)(ZRExecContext&, ZRArrayRef, ZRArrayRef*);
         void (*arrayToString)(ZRExecContext&, ZRArrayRef, ZRStringRef*);
         void (*dataToArray)(ZRExecContext&, ZRDataRef, ZRArrayRef*);
-        void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
+        // No operand; the outputs are new references.
+        void (*toString)(ZRExecContext&, ZRStringRef&);
+        void (*toInt)(ZRExecContext&, int32_t&);
         void (*toValue)(ZRExecContext&, ZRValueRef&);
-        void (*toString)(ZRExecContext&, ZRStringRef*);
-        void (*toInt)(ZRExecContext&, int32_t*);
+        void (*intToValue)(ZRExecContext&, int32_t, ZRValueRef&);
+        void (*stringToString)(ZRExecContext&, ZRStringRef, ZRStringRef*);
         void (*stringToData)(ZRExecContext&, ZRStringRef, ZRDataRef*);
         void (*dataToString)(ZRExecContext&, ZRDataRef, ZRStringRef*);
         void (*dataToData)(ZRExecContext&, ZRDataRef, ZRDataRef*);
@@ -75,13 +78,17 @@ struct ZRFunctionBody {
         : shape(Shape::kDataToArray), dataToArray(f)
     {
     }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef&)) : shape(Shape::kToString), toString(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t&)) : shape(Shape::kToInt), toInt(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRValueRef&))
+        : shape(Shape::kIntToValue), intToValue(f)
+    {
+    }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRStringRef*))
         : shape(Shape::kStringToString), stringToString(f)
     {
     }
-    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRValueRef&)) : shape(Shape::kToValue), toValue(f) {}
-    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef*)) : shape(Shape::kToString), toString(f) {}
-    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t*)) : shape(Shape::kToInt), toInt(f) {}
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRStringRef, ZRDataRef*))
         : shape(Shape::kStringToData), stringToData(f)
     {

@@ -15,6 +15,7 @@
 class ZRScriptPoint;
 class ZRExecContext;
 struct ZRExecValue;
+class ZRChunk;
 class ZRContainer;
 class ZRVarRef;
 class ZRParameter;
@@ -92,6 +93,11 @@ public:
                                           ZRExpression** c, ZRExpression** d, ZRExpression** e);
     ZRParseStatus ParseSixOperands(ZRScriptPoint& sp, bool afterThe, ZRExpression** a, ZRExpression** b,
                                    ZRExpression** c, ZRExpression** d, ZRExpression** e, ZRExpression** f);
+    // An object operand: "of" (or "on") and a chunk; else, when required or without "the", "("
+    // a chunk ")", where an optional operand may also be "()"; else, after "the", no operand.
+    // Errors 142 (the chunk fails), 124 (no "("), 125 (no ")"). *out is a new non-destination
+    // chunk, or null when there is no operand.
+    ZRParseStatus ParseChunkOperand(ZRScriptPoint& sp, bool afterThe, bool required, ZRChunk** out);
     // "(" parameters ")" of a user function call; a "," right before ")" adds a final empty
     // parameter. Errors 124, 122, 125, 126. On error *head is null.
     ZRParseStatus ParseParameterList(ZRScriptPoint& sp, ZRParameter** head);
