@@ -1,6 +1,7 @@
-// Deleting variables and text chunks of variables. Every target's range is found before any
-// text is removed, and ranges are removed from the last to the first, so that deleting line 1
-// and line 2 of a variable removes the two lines that were there when the statement began.
+// Deleting variables, text chunks of variables and objects. Every target's range is found before
+// any text is removed, and ranges are removed from the last to the first, so that deleting line 1
+// and line 2 of a variable removes the two lines that were there when the statement began. Every
+// object is found before any is deleted.
 #include "syntax/clear_statement.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "library/files.h"
+#include "library/object_commands.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -32,6 +34,12 @@ bool IsVariableTextChunk(const ZRChunk& chunk)
 {
     return const_cast<ZRChunk&>(chunk).GetVariableReference() != nullptr && chunk.GetSource() == nullptr &&
            chunk.HasTextChunkTerms();
+}
+
+// A whole object: object terms, or an origin naming an object, and no text.
+bool IsWholeObject(const ZRChunk& chunk)
+{
+    return (chunk.HasObjectTerms() || chunk.GetOrigin() >= kZRChunkOriginMe) && !chunk.HasTextChunkTerms();
 }
 
 }  // namespace
@@ -74,8 +82,9 @@ ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
         sp.Assign(start);
         return kZRParseError;
     }
-    // Only text chunks of variables are deleted here; other targets wait for their bodies.
-    return m_targets != nullptr && IsVariableTextChunk(*m_targets) ? kZRParseNormal : kZRParseError;
+    // Text chunks of objects, files, URLs and the selection wait for their bodies.
+    return m_targets != nullptr && (IsVariableTextChunk(*m_targets) || IsWholeObject(*m_targets)) ? kZRParseNormal
+                                                                                                  : kZRParseError;
 }
 
 void ZRClearStatement::Exec(ZRExecContext& ctxt)
@@ -89,6 +98,10 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
         ZRAutoRef<ZRStringRef> path;
         if (ctxt.EvalExprAsString(m_path, kErrorPath, path.Out()))
             ZRFilesExecDeleteFile(ctxt, path.Get());
+        return;
+    }
+    if (!IsVariableTextChunk(*m_targets)) {
+        DeleteObjects(ctxt);
         return;
     }
     struct Range {
@@ -111,4 +124,22 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     for (const Range& range : ranges)
         if (!range.variable->DeleteRange(ctxt, range.range))
             return;
+}
+
+void ZRClearStatement::DeleteObjects(ZRExecContext& ctxt)
+{
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
+        if (!IsWholeObject(*target)) {
+            ctxt.ThrowError(kErrorMixedTargets);
+            return;
+        }
+    }
+    std::vector<ZRObjectTarget> objects;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
+        ZRObjectTarget object;
+        if (!target->GetObjectAndPart(ctxt, object, true))
+            return;
+        objects.push_back(object);
+    }
+    ZRInterfaceExecDeleteObjects(ctxt, objects.data(), uint32_t(objects.size()));
 }

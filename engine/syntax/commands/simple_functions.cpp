@@ -15,6 +15,7 @@
 #include "library/filters.h"
 #include "library/format_and_merge.h"
 #include "library/numeric.h"
+#include "library/object_queries.h"
 #include "library/runtime_info.h"
 #include "library/runtime_types.h"
 #include "library/string_characters.h"
@@ -24,6 +25,14 @@
 namespace {
 
 constexpr uint16_t kParseErrorNoOperandList = 141;
+
+// The object reference functions in the no-operand shape.
+template <bool (*F)(ZRExecContext&, ZRStringRef*)>
+void ReferenceText(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    if (!F(ctxt, &r) && !ctxt.HasError())
+        ctxt.SetStatus(kZRExecStatusError);
+}
 
 constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {4, ZRFunctionResult::kString, {}},  // alternatelanguages
@@ -35,11 +44,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {26, ZRFunctionResult::kString, {}},  // clickchar
     {27, ZRFunctionResult::kString, {}},  // clickcharchunk
     {28, ZRFunctionResult::kString, {}},  // clickchunk
-    {29, ZRFunctionResult::kString, {}},  // clickfield
+    {29, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickField>}},  // clickfield
     {30, ZRFunctionResult::kInt, {}},  // clickh
     {31, ZRFunctionResult::kString, {}},  // clickline
     {32, ZRFunctionResult::kString, {}},  // clickloc
-    {33, ZRFunctionResult::kString, {}},  // clickstack
+    {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {}},  // clickv
     {36, ZRFunctionResult::kName, {}},  // clipboard
@@ -57,9 +66,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
     {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
-    {73, ZRFunctionResult::kString, {}},  // focusedobject
+    {73, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFocusedObject>}},  // focusedobject
     {79, ZRFunctionResult::kString, {}},  // foundchunk
-    {80, ZRFunctionResult::kString, {}},  // foundfield
+    {80, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFoundField>}},  // foundfield
     {81, ZRFunctionResult::kString, {}},  // foundline
     {82, ZRFunctionResult::kString, {}},  // foundloc
     {83, ZRFunctionResult::kString, {}},  // foundtext
@@ -71,7 +80,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {98, ZRFunctionResult::kBool, {}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
-    {117, ZRFunctionResult::kString, {}},  // mainstacks
+    {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
     {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
     {127, ZRFunctionResult::kString, {}},  // menus
     {129, ZRFunctionResult::kDouble, {}},  // millisec, millisecond, milliseconds, millisecs
@@ -81,11 +90,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {135, ZRFunctionResult::kString, {}},  // mousechunk
     {136, ZRFunctionResult::kBool, {}},  // mouseclick
     {137, ZRFunctionResult::kColor, {}},  // mousecolor
-    {138, ZRFunctionResult::kString, {}},  // mousecontrol
+    {138, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseControl>}},  // mousecontrol
     {139, ZRFunctionResult::kInt, {}},  // mouseh
     {140, ZRFunctionResult::kString, {}},  // mouseline
     {141, ZRFunctionResult::kString, {}},  // mouseloc
-    {142, ZRFunctionResult::kString, {}},  // mousestack
+    {142, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseStack>}},  // mousestack
     {143, ZRFunctionResult::kString, {}},  // mousetext
     {144, ZRFunctionResult::kInt, {}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
@@ -94,7 +103,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
     {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
     {156, ZRFunctionResult::kString, {}},  // opensockets
-    {157, ZRFunctionResult::kString, {}},  // openstacks, windows
+    {157, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalOpenStacks>}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
     {163, ZRFunctionResult::kString, {ZRRuntimeEvalParams}},  // params
     {164, ZRFunctionResult::kInt, {ZRRuntimeEvalParamCount}},  // paramcount
@@ -117,12 +126,12 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {190, ZRFunctionResult::kName, {}},  // screenvendor
     {191, ZRFunctionResult::kString, {ZRRuntimeEvalScriptLimits}},  // scriptlimits
     {192, ZRFunctionResult::kDouble, {}},  // sec, seconds, secs
-    {195, ZRFunctionResult::kString, {}},  // selectedfield
-    {196, ZRFunctionResult::kString, {}},  // selectedimage
-    {200, ZRFunctionResult::kString, {}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
+    {195, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedField>}},  // selectedfield
+    {196, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedImage>}},  // selectedimage
+    {200, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedGraphic>}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
     {205, ZRFunctionResult::kName, {}},  // shiftkey
     {210, ZRFunctionResult::kString, {}},  // sound
-    {213, ZRFunctionResult::kString, {}},  // stacks
+    {213, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalStacks>}},  // stacks
     {214, ZRFunctionResult::kInt, {}},  // stackspace
     {217, ZRFunctionResult::kUInt, {}},  // syserror
     {218, ZRFunctionResult::kString, {ZRRuntimeEvalSystemVersion}},  // systemversion
