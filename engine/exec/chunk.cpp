@@ -5,6 +5,7 @@
 
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/url_contents.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -259,6 +260,16 @@ bool ZRChunk::EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out)
 
 bool ZRChunk::EvalBase(ZRExecContext& ctxt, ZRExecValue& out)
 {
+    if (m_url != nullptr && m_url->code == kZRChunkTermURL && m_destination == nullptr && !HasObjectTerms()) {
+        // A URL's contents: "file:" and "binfile:" read the disk.
+        ZRAutoRef<ZRStringRef> url;
+        ZRAutoRef<ZRValueRef> contents;
+        if (!ctxt.EvalExprAsString(m_url->start, kErrorChunkVariable, url.Out()) ||
+            !ZRExecContextGetURLContents(ctxt, url.Get(), contents.Out()))
+            return false;
+        ZRExecValueSetWithValueRef(out, contents.Take());
+        return true;
+    }
     if (m_origin == kZRChunkOriginOwner) {
         ZRObjectTarget owned;
         static_cast<ZRChunk*>(m_source)->ResolveObject(ctxt, owned, true);

@@ -11,8 +11,11 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
+#include "library/files.h"
 #include "library/object_commands.h"
+#include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
 #include "syntax/statement_targets.h"
@@ -20,6 +23,11 @@
 namespace {
 
 constexpr uint16_t kErrorNoVariable = 78;
+constexpr uint16_t kErrorBadPath = 77;
+constexpr ZRScriptErrorCode kErrorPath = 143;
+// The words "delete" takes a path after.
+constexpr uint32_t kThereIsFolder = 1;
+constexpr uint32_t kThereIsFile = 2;
 constexpr ZRScriptErrorCode kErrorMixedTargets = 640;
 
 bool IsVariableTextChunk(const ZRChunk& chunk)
@@ -40,6 +48,7 @@ ZRClearStatement::~ZRClearStatement()
 {
     ZRChunkListDelete(&m_targets);
     delete m_variable;
+    delete m_path;
 }
 
 ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
@@ -56,6 +65,14 @@ ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
             sp.FindVariable(name, &m_variable) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorNoVariable);
         return m_variable->ParseKeys(sp);
+    }
+    sp.Assign(start);
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
+        sp.LookupKeyword(kZRKeywordTableThereIs, &row) == kZRParseNormal &&
+        (row->code == kThereIsFolder || row->code == kThereIsFile)) {
+        if (sp.ParseExpression(false, true, &m_path) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorBadPath);
+        return kZRParseNormal;
     }
     sp.Assign(start);
     ++ZRsuppresserrors;
@@ -75,6 +92,12 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     ctxt.SetLineAndColumn(m_line, m_column);
     if (m_variable != nullptr) {
         m_variable->Remove(ctxt);
+        return;
+    }
+    if (m_path != nullptr) {
+        ZRAutoRef<ZRStringRef> path;
+        if (ctxt.EvalExprAsString(m_path, kErrorPath, path.Out()))
+            ZRFilesExecDeleteFile(ctxt, path.Get());
         return;
     }
     if (!IsVariableTextChunk(*m_targets)) {

@@ -11,6 +11,7 @@
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/digests.h"
+#include "library/files.h"
 #include "library/filters.h"
 #include "library/format_and_merge.h"
 #include "library/numeric.h"
@@ -98,9 +99,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {144, ZRFunctionResult::kInt, {}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
     {146, ZRFunctionResult::kString, {}},  // movingcontrols
-    {153, ZRFunctionResult::kString, {}},  // openfiles
-    {154, ZRFunctionResult::kString, {}},  // openprocesses
-    {155, ZRFunctionResult::kString, {}},  // openprocessids
+    {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
+    {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
+    {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
     {156, ZRFunctionResult::kString, {}},  // opensockets
     {157, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalOpenStacks>}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
@@ -108,7 +109,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {164, ZRFunctionResult::kInt, {ZRRuntimeEvalParamCount}},  // paramcount
     {165, ZRFunctionResult::kString, {ZRRuntimeEvalPendingMessages}},  // pendingmessages
     {166, ZRFunctionResult::kName, {ZRRuntimeEvalPlatform}},  // platform
-    {169, ZRFunctionResult::kInt, {}},  // processid
+    {169, ZRFunctionResult::kInt, {ZRFilesEvalProcessId}},  // processid
     {170, ZRFunctionResult::kString, {ZRRuntimeEvalProcessor}},  // processor
     {171, ZRFunctionResult::kString, {ZRRuntimeEvalPropertyNames}},  // propertynames
     {172, ZRFunctionResult::kString, {}},  // qteffects
@@ -134,7 +135,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {214, ZRFunctionResult::kInt, {}},  // stackspace
     {217, ZRFunctionResult::kUInt, {}},  // syserror
     {218, ZRFunctionResult::kString, {ZRRuntimeEvalSystemVersion}},  // systemversion
-    {221, ZRFunctionResult::kString, {}},  // tempname
+    {221, ZRFunctionResult::kString, {ZRFilesEvalTempName}},  // tempname
     {237, ZRFunctionResult::kDouble, {}},  // tick, ticks
     {238, ZRFunctionResult::kString, {}},  // time
     {254, ZRFunctionResult::kName, {ZRRuntimeEvalVersion}},  // version
@@ -196,10 +197,10 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
-    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shell: ZRFilesEvalShell
+    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
     {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
     {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
-    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
+    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt
     {219, 415, 588, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTan}},  // tan: ZRNumericEvalTan
     {239, 420, 597, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalLower}},  // lower, tolower: ZRStringsEvalLower

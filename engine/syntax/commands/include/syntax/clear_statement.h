@@ -1,12 +1,13 @@
 // "delete" and "clear": of a variable or one of its elements ("delete local x[1]"), of text
-// chunks of variables ("delete line 2 of x and item 3 of y"), and of whole objects ("delete card
-// 2 and stack "x""). A whole chunk is deleted with its delimiter. The forms that delete text of
-// objects, files, folders, URLs and the selection come with the script library's bodies; until
-// then they do not parse.
+// chunks of variables ("delete line 2 of x and item 3 of y"), of whole objects ("delete card
+// 2 and stack "x""), and of files and folders ("delete file path"). A whole chunk is deleted with
+// its delimiter. The forms that delete text of objects, URLs and the selection come with the
+// script library's bodies; until then they do not parse.
 #pragma once
 #include "syntax/statement.h"
 
 class ZRChunk;
+class ZRExpression;
 class ZRVarRef;
 
 class ZRClearStatement : public ZRStatement {
@@ -23,4 +24,5 @@ private:
 
     ZRChunk* m_targets = nullptr;
     ZRVarRef* m_variable = nullptr;
+    ZRExpression* m_path = nullptr;  // "delete file" and "delete folder"
 };
