@@ -362,6 +362,13 @@ bool ZRSystemShell(ZRStringRef command, ZRDataRef* outOutput, int32_t* outExitCo
     }
     int32_t code = 0;
     bool reaped = ZRPlatformProcessReap(child.pid, &code);
+    // The output can close a moment before the shell's exit shows, and its exit code is wanted.
+    while (!reaped && !aborted) {
+        if (WaitStep(0.01))
+            aborted = true;
+        else
+            reaped = ZRPlatformProcessReap(child.pid, &code);
+    }
     if (aborted && !reaped)
         ZRPlatformProcessSignal(child.pid, SIGKILL);
     if (!reaped)
