@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "platform/file_handle.h"
 #include "storage/io_handle.h"
 
 namespace {
@@ -89,7 +90,16 @@ bool ZRPatchReader::ReadUInt32(uint32_t* out)
 
 bool ZRPatchWriter::Write(const uint8_t* bytes, uint64_t count)
 {
-    return count == 0 || ZRIOWriteBytes(bytes, count, m_handle) == kZRIOStatusNormal;
+    if (m_handle != nullptr)
+        return count == 0 || ZRIOWriteBytes(bytes, count, m_handle) == kZRIOStatusNormal;
+    ZRIOHandle* file = ZRFileOpen(m_path, kZRPlatformFileOpenWrite, false, false, 0);
+    if (file == nullptr)
+        return false;
+    bool written = count == 0 || ZRIOWriteBytes(bytes, count, file) == kZRIOStatusNormal;
+    // A file whose last bytes cannot be flushed was not written.
+    written = ZRIOFlush(file) == kZRIOStatusNormal && written;
+    ZRIOHandleRelease(&file);
+    return written;
 }
 
 bool ZRBinaryPatchApply(ZRPatchReader& patch, ZRPatchReader& old, ZRPatchWriter& writer)

@@ -313,6 +313,13 @@ bool ZRZipDescribeEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipEntryInfo*
     return true;
 }
 
+bool ZRZipCheckEntry(ZRZipArchive* archive, ZRStringRef name)
+{
+    const ZRZipEntry* entry = FindEntry(archive, name);
+    const uint8_t* data;
+    return entry != nullptr && LocateData(archive, *entry, &data);
+}
+
 bool ZRZipExtractEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipChunkCallback callback, void* context)
 {
     const ZRZipEntry* entry = FindEntry(archive, name);

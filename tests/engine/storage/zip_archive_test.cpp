@@ -241,6 +241,8 @@ TEST(ZipArchive, DamagedArchivesFailWithTheirCode)
             continue;
         }
         ASSERT_TRUE(archive.Opened());
+        // Damage the data itself shows only once it is read.
+        EXPECT_EQ(ZRZipCheckEntry(archive.Get(), Text("stored.txt").Get()), c.code == kZRZipErrorChecksum);
         Delivery delivery;
         EXPECT_FALSE(Extract(archive.Get(), "stored.txt", &delivery));
         EXPECT_EQ(ZRZipGetLastError(), c.code);
@@ -325,6 +327,7 @@ TEST(ZipArchive, NamesLeavingTheFolderAreNeverExtracted)
         ZRZipEntryInfo info;
         EXPECT_TRUE(ZRZipDescribeEntry(archive.Get(), Text(c.entry.name).Get(), &info));
         Delivery delivery;
+        EXPECT_EQ(ZRZipCheckEntry(archive.Get(), Text(c.entry.name).Get()), !c.refused);
         EXPECT_EQ(Extract(archive.Get(), c.entry.name, &delivery), !c.refused);
         if (c.refused) {
             EXPECT_EQ(ZRZipGetLastError(), kZRZipErrorUnsafeName);

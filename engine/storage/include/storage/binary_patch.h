@@ -10,6 +10,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
+
 class ZRIOHandle;
 
 // Reads bytes held in memory from the start; the bytes are borrowed and must outlive the reader.
@@ -29,14 +31,17 @@ private:
     uint64_t m_position = 0;
 };
 
-// Writes the new file to an I/O handle (borrowed).
+// Writes the new file to an I/O handle (borrowed), or to the file at a path (borrowed), which is
+// opened for writing only when the new file is complete, so a failed patch leaves it untouched.
 class ZRPatchWriter {
 public:
     explicit ZRPatchWriter(ZRIOHandle* handle) : m_handle(handle) {}
+    explicit ZRPatchWriter(ZRStringRef path) : m_path(path) {}
     bool Write(const uint8_t* bytes, uint64_t count);
 
 private:
-    ZRIOHandle* m_handle;
+    ZRIOHandle* m_handle = nullptr;
+    ZRStringRef m_path = nullptr;
 };
 
 // Builds the new file from the patch and the old file and writes it in one piece. False when the

@@ -62,6 +62,9 @@ void ZRZipClose(ZRZipArchive* archive);
 bool ZRZipForEachEntry(ZRZipArchive* archive, ZRZipNameCallback callback, void* context);
 // The first entry whose name equals name, compared caselessly and normalised.
 bool ZRZipDescribeEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipEntryInfo* out);
+// Whether the entry would extract: it is there, its name is safe, its local header and data lie in
+// the archive and its method is known. Nothing is inflated, so a damaged stream still passes.
+bool ZRZipCheckEntry(ZRZipArchive* archive, ZRStringRef name);
 // Streams the entry to the callback: a stored entry in one chunk straight from the archive, a
 // deflated one in chunks of at most 64 KiB. Fails (after the delivery) when the CRC-32 or the
 // length differs from the record.
