@@ -254,6 +254,13 @@ TEST_F(InstallerCommands, OpeningFailures)
     }
     Run("payload open " + Quoted(m_folder / "missing.zip"));
     EXPECT_EQ(Result(), "could not load paylod from file");
+    // A file of 4 GiB or more: its size cut to 32 bits would put the directory elsewhere.
+    Bytes small = Build({{"in.txt", Of("x"), 0}});
+    std::string huge = m_folder / "huge.zip";
+    WriteWithStdio(huge, String(small));
+    std::filesystem::resize_file(huge, (uint64_t(1) << 32) + small.size());
+    Run("payload open " + Quoted(huge));
+    EXPECT_EQ(Result(), "could not load paylod from file");
     Run("payload list");
     EXPECT_EQ(Result(), "payload not open");
 }
