@@ -1,11 +1,11 @@
 // The chunk node: its terms, the predicates callers ask of it, and its evaluation to text. The
-// value a chunk's text terms apply to comes from its source expression or destination variable;
-// object terms and object functions need the object resolvers, and until a chunk can name an
-// object its evaluation fails as one that names none (error 77).
+// value a chunk's text terms apply to comes from its source expression, its destination variable,
+// or the text of the object it names (error 77 when it names none).
 #include "exec/chunk.h"
 
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/url_contents.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -14,6 +14,8 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "objects/object.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr ZRScriptErrorCode kErrorChunkOwner = 69;
 constexpr ZRScriptErrorCode kErrorChunkSource = 81;
 constexpr ZRScriptErrorCode kErrorChunkElement = 94;
 constexpr ZRScriptErrorCode kErrorElementPath = 66;
+constexpr ZRPropertyCode kPropertyOwner = ZRPropertyCode(357);
 
 // The function codes of origin-25 words that name a whole object rather than text of a field.
 constexpr uint32_t kObjectFunctionCodes[] = {
@@ -257,15 +260,41 @@ bool ZRChunk::EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out)
 
 bool ZRChunk::EvalBase(ZRExecContext& ctxt, ZRExecValue& out)
 {
+    if (m_url != nullptr && m_url->code == kZRChunkTermURL && m_destination == nullptr && !HasObjectTerms()) {
+        // A URL's contents: "file:" and "binfile:" read the disk.
+        ZRAutoRef<ZRStringRef> url;
+        ZRAutoRef<ZRValueRef> contents;
+        if (!ctxt.EvalExprAsString(m_url->start, kErrorChunkVariable, url.Out()) ||
+            !ZRExecContextGetURLContents(ctxt, url.Get(), contents.Out()))
+            return false;
+        ZRExecValueSetWithValueRef(out, contents.Take());
+        return true;
+    }
+    if (m_origin == kZRChunkOriginOwner) {
+        ZRObjectTarget owned;
+        static_cast<ZRChunk*>(m_source)->ResolveObject(ctxt, owned, true);
+        if (owned.GetObject() == nullptr)
+            return ctxt.HasError() ? false : ctxt.ThrowError(kErrorChunkOwner);
+        ZRStringRef owner = nullptr;
+        if (!owned.GetObject()->GetStringProp(ctxt, owned.part, kPropertyOwner, false, &owner))
+            return false;
+        ZRExecValueSetWithValueRef(out, owner);
+        return true;
+    }
     if (m_source == nullptr || m_url != nullptr || HasObjectTerms()) {
         if (m_destination != nullptr)
             return ctxt.EvalExpr(m_destination, kErrorChunkVariable, out);
-        // Objects, object functions and URLs are reached through the resolvers, which no chunk can
-        // use yet: the chunk names no object.
-        return ctxt.ThrowError(kErrorChunkNoObject);
+        ZRObjectTarget object;
+        ResolveObject(ctxt, object, true);
+        if (object.GetObject() == nullptr)
+            return ctxt.HasError() ? false : ctxt.ThrowError(kErrorChunkNoObject);
+        ZRMarkedText text;
+        if (!ZRInterfaceGetObjectText(ctxt, object, false, text))
+            return false;
+        ZRExecValueSetWithValueRef(out, text.text);
+        text.text = nullptr;
+        return true;
     }
-    if (m_origin == kZRChunkOriginOwner)
-        return ctxt.ThrowError(kErrorChunkOwner);
     return ctxt.EvalExpr(m_source, kErrorChunkSource, out);
 }
 

@@ -1,7 +1,7 @@
 // Resolving a chunk to the object it names. The walk starts from the chunk's origin ("me", a
-// variable or source naming an object by its text, the default stack) and, for a stack, card or
-// group, goes on through the object terms from the outermost. A control ends the walk, seen on
-// its card. The lookups of the terms by ordinal, id and name come with the stacks and cards.
+// variable or source naming an object by its text, an object function, the default stack) and,
+// for a stack, card or group, goes on through the object terms from the outermost, asking one
+// lookup of the script library for each step. A control ends the walk, seen on its card.
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -9,7 +9,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
-#include "objects/default_stack.h"
+#include "library/object_resolvers.h"
 #include "objects/object.h"
 #include "objects/object_type.h"
 #include "syntax/script_point.h"
@@ -20,24 +20,239 @@ constexpr ZRScriptErrorCode kErrorBackgroundOrGroup = 62;
 constexpr ZRScriptErrorCode kErrorCard = 63;
 constexpr ZRScriptErrorCode kErrorControl = 69;
 constexpr ZRScriptErrorCode kErrorStack = 72;
-constexpr ZRScriptErrorCode kErrorStackGone = 91;
 constexpr ZRScriptErrorCode kErrorNoObject = 92;
+constexpr ZRScriptErrorCode kErrorNotInCardOrGroup = 94;
+
+// Function codes of the object functions (origin 25), by what they name.
+constexpr uint32_t kClickFieldFunctions[] = {27, 28, 29, 31, 34};
+constexpr uint32_t kFoundFieldFunctions[] = {79, 80, 81, 83};
+constexpr uint32_t kMouseControlFunctions[] = {134, 135, 138, 140, 143};
+constexpr uint32_t kSelectedFieldFunctions[] = {194, 195, 197, 199};
+constexpr uint32_t kFunctionFocusedObject = 73;
+constexpr uint32_t kFunctionSelectedImage = 196;
+
+template <size_t N>
+bool IsAmong(uint32_t code, const uint32_t (&codes)[N])
+{
+    for (uint32_t candidate : codes)
+        if (candidate == code)
+            return true;
+    return false;
+}
+
+bool IsOrdinal(uint32_t selector)
+{
+    return selector >= kZRChunkTermRecent && selector <= kZRChunkTermAny;
+}
+
+// The object an object function names.
+bool ResolveFunction(ZRExecContext& ctxt, uint32_t code, ZRObjectTarget& out)
+{
+    if (IsAmong(code, kClickFieldFunctions))
+        return ZRInterfaceResolveClickField(ctxt, out);
+    if (IsAmong(code, kFoundFieldFunctions))
+        return ZRInterfaceResolveFoundField(ctxt, out);
+    if (IsAmong(code, kMouseControlFunctions))
+        return ZRInterfaceResolveMouseControl(ctxt, out);
+    if (IsAmong(code, kSelectedFieldFunctions))
+        return ZRInterfaceResolveSelectedField(ctxt, out);
+    if (code == kFunctionFocusedObject)
+        return ZRInterfaceResolveFocusedObject(ctxt, out);
+    if (code == kFunctionSelectedImage)
+        return ZRInterfaceResolveSelectedImage(ctxt, out);
+    // Drag and drop have no objects to name yet.
+    out.Clear();
+    return ctxt.ThrowError(kErrorNoObject);
+}
+
+// A term's id (an unsigned integer) and name (a string), each with the step's error.
+bool TermId(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRScriptErrorCode code, uint32_t* out)
+{
+    return ctxt.EvalExprAsUInt(term.start, code, out);
+}
+
+bool TermName(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRScriptErrorCode code, ZRAutoRef<ZRStringRef>& out)
+{
+    return ctxt.EvalExprAsString(term.start, code, out.Out());
+}
+
+// One stack term: the outermost among all stacks, a nested one among the substacks.
+bool ResolveStackTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool nested, ZRObjectTarget& io)
+{
+    if (term.selector == kZRChunkTermThis)
+        return true;
+    if (term.selector == kZRChunkSelectorById) {
+        uint32_t id;
+        if (!TermId(ctxt, term, kErrorStack, &id))
+            return false;
+        return nested ? ZRInterfaceResolveSubstackById(ctxt, io, id) : ZRInterfaceResolveStackById(ctxt, io, id);
+    }
+    if (term.selector == kZRChunkSelectorByExpression) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!TermName(ctxt, term, kErrorStack, name))
+            return false;
+        return nested ? ZRInterfaceResolveSubstackByName(ctxt, io, name.Get())
+                      : ZRInterfaceResolveStackByName(ctxt, io, name.Get());
+    }
+    return ctxt.ThrowError(kErrorStack);
+}
+
+bool ResolveClipTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRObjectTarget& io)
+{
+    const bool audio = term.code == kZRChunkTermAudioClip;
+    ZRInterfaceResolveStackOfObject(io);
+    if (IsOrdinal(term.selector))
+        return audio ? ZRInterfaceResolveAudioClipByOrdinal(ctxt, io, term.selector)
+                     : ZRInterfaceResolveVideoClipByOrdinal(ctxt, io, term.selector);
+    if (term.selector == kZRChunkSelectorById) {
+        uint32_t id;
+        if (!TermId(ctxt, term, kErrorControl, &id))
+            return false;
+        return audio ? ZRInterfaceResolveAudioClipById(ctxt, io, id) : ZRInterfaceResolveVideoClipById(ctxt, io, id);
+    }
+    if (term.selector == kZRChunkSelectorByExpression) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!TermName(ctxt, term, kErrorControl, name))
+            return false;
+        return audio ? ZRInterfaceResolveAudioClipByName(ctxt, io, name.Get())
+                     : ZRInterfaceResolveVideoClipByName(ctxt, io, name.Get());
+    }
+    return ctxt.ThrowError(kErrorControl);
+}
+
+// The background term: the target itself, or with a card term only a filter of the stack's cards.
+bool ResolveBackgroundTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool filter, ZRObjectTarget& io)
+{
+    ZRInterfaceResolveStackOfObject(io);
+    if (IsOrdinal(term.selector))
+        return filter ? ZRInterfaceResolveBackgroundFilterByOrdinal(ctxt, io, term.selector)
+                      : ZRInterfaceResolveBackgroundByOrdinal(ctxt, io, term.selector);
+    if (term.selector == kZRChunkSelectorById) {
+        uint32_t id;
+        if (!TermId(ctxt, term, kErrorBackgroundOrGroup, &id))
+            return false;
+        return filter ? ZRInterfaceResolveBackgroundFilterById(ctxt, io, id)
+                      : ZRInterfaceResolveBackgroundById(ctxt, io, id);
+    }
+    if (term.selector == kZRChunkSelectorByExpression) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!TermName(ctxt, term, kErrorBackgroundOrGroup, name))
+            return false;
+        return filter ? ZRInterfaceResolveBackgroundFilterByName(ctxt, io, name.Get())
+                      : ZRInterfaceResolveBackgroundByName(ctxt, io, name.Get());
+    }
+    return ctxt.ThrowError(kErrorBackgroundOrGroup);
+}
+
+bool ResolveCardTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool ofBackground, bool marked,
+                     ZRObjectTarget& io)
+{
+    ZRInterfaceResolveCardContainer(io);
+    if (IsOrdinal(term.selector))
+        return ofBackground ? ZRInterfaceResolveCardOfBackgroundByOrdinal(ctxt, io, term.selector, marked)
+                            : ZRInterfaceResolveCardByOrdinal(ctxt, io, term.selector, marked);
+    if (term.selector == kZRChunkSelectorById) {
+        uint32_t id;
+        if (!TermId(ctxt, term, kErrorCard, &id))
+            return false;
+        return ofBackground ? ZRInterfaceResolveCardOfBackgroundById(ctxt, io, id, marked)
+                            : ZRInterfaceResolveCardById(ctxt, io, id, marked);
+    }
+    if (term.selector == kZRChunkSelectorByExpression) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!TermName(ctxt, term, kErrorCard, name))
+            return false;
+        return ofBackground ? ZRInterfaceResolveCardOfBackgroundByName(ctxt, io, name.Get(), marked)
+                            : ZRInterfaceResolveCardByName(ctxt, io, name.Get(), marked);
+    }
+    return ctxt.ThrowError(kErrorCard);
+}
+
+// A group term, on a card or inside a group; anywhere is the lookup by id of a chunk that wrote
+// stacks but no card.
+bool ResolveGroupTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool anywhere, ZRObjectTarget& io)
+{
+    ZRObject* container = io.GetObject();
+    const bool onCard = container != nullptr && container->GetType() == kZRObjectTypeCard;
+    if (IsOrdinal(term.selector))
+        return onCard ? ZRInterfaceResolveGroupOfCardByOrdinal(ctxt, io, term.part, term.selector)
+                      : ZRInterfaceResolveGroupOfGroupByOrdinal(ctxt, io, term.selector);
+    if (term.selector == kZRChunkSelectorById) {
+        uint32_t id;
+        if (!TermId(ctxt, term, kErrorBackgroundOrGroup, &id))
+            return false;
+        if (!onCard)
+            return ZRInterfaceResolveGroupOfGroupById(ctxt, io, id);
+        return anywhere ? ZRInterfaceResolveGroupOfCardByIdAnywhere(ctxt, io, term.part, id)
+                        : ZRInterfaceResolveGroupOfCardById(ctxt, io, term.part, id);
+    }
+    if (term.selector == kZRChunkSelectorByExpression) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!TermName(ctxt, term, kErrorBackgroundOrGroup, name))
+            return false;
+        return onCard ? ZRInterfaceResolveGroupOfCardByName(ctxt, io, term.part, name.Get())
+                      : ZRInterfaceResolveGroupOfGroupByName(ctxt, io, name.Get());
+    }
+    return ctxt.ThrowError(kErrorBackgroundOrGroup);
+}
+
+// A control term, on a card or inside a group; anywhere: by id on a card without a card term.
+bool ResolveControlTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool anywhere, ZRObjectTarget& io)
+{
+    if (term.code == kZRChunkTermMenu && !ZRInterfaceResolveMenubar(ctxt, io))
+        return false;
+    ZRObject* container = io.GetObject();
+    const ZRObjectType containerType = container != nullptr ? container->GetType() : kZRObjectTypeNone;
+    if (containerType != kZRObjectTypeCard && containerType != kZRObjectTypeGroup) {
+        io.Clear();
+        return ctxt.ThrowError(kErrorNotInCardOrGroup);
+    }
+    const bool onCard = containerType == kZRObjectTypeCard;
+    const ZRObjectType kind = ZRObjectType(term.code);
+    if (IsOrdinal(term.selector))
+        return onCard ? ZRInterfaceResolveControlOfCardByOrdinal(ctxt, io, kind, term.part, term.selector)
+                      : ZRInterfaceResolveControlOfGroupByOrdinal(ctxt, io, kind, term.selector);
+    if (term.selector == kZRChunkSelectorById) {
+        uint32_t id;
+        if (!TermId(ctxt, term, kErrorControl, &id))
+            return false;
+        if (!onCard)
+            return ZRInterfaceResolveControlOfGroupById(ctxt, io, kind, id);
+        return anywhere ? ZRInterfaceResolveControlOfCardByIdAnywhere(ctxt, io, kind, term.part, id)
+                        : ZRInterfaceResolveControlOfCardById(ctxt, io, kind, term.part, id);
+    }
+    if (term.selector == kZRChunkSelectorByExpression) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!TermName(ctxt, term, kErrorControl, name))
+            return false;
+        return onCard ? ZRInterfaceResolveControlOfCardByName(ctxt, io, kind, term.part, name.Get())
+                      : ZRInterfaceResolveControlOfGroupByName(ctxt, io, kind, name.Get());
+    }
+    return ctxt.ThrowError(kErrorControl);
+}
 
 }  // namespace
 
 uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict)
 {
     out.Clear();
-    ZRObject* object = nullptr;
-    uint32_t part = 0;
+    ZRObjectTarget current;
     switch (m_origin) {
     case kZRChunkOriginNone:
     case kZRChunkOriginDestination:
         if (!HasObjectTerms())
             return 0;
-        object = ZRdefaultstack.Get();
-        if (object == nullptr) {
-            ctxt.ThrowError(kErrorStackGone);
+        if (m_url != nullptr) {
+            // A stack given by its text; a url with objects but no stack names nothing.
+            if (m_stacks == nullptr || m_stacks->selector != kZRChunkSelectorByExpression) {
+                ctxt.ThrowError(kErrorStack);
+                return 0;
+            }
+            ZRAutoRef<ZRStringRef> data;
+            if (!ctxt.EvalExprAsString(m_url->start, kErrorStack, data.Out()) ||
+                !ZRInterfaceResolveStackFromData(ctxt, data.Get(), current))
+                return 0;
+        } else if (!ZRInterfaceResolveDefaultStack(ctxt, current)) {
             return 0;
         }
         break;
@@ -67,9 +282,13 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
         ZRErrorReset();
         ZRObjectTarget found;
         if (parsed == kZRParseNormal && nested.m_origin != kZRChunkOriginSource &&
-            nested.m_origin != kZRChunkOriginVariable)
+            nested.m_origin != kZRChunkOriginVariable) {
+            ++ZRsuppresserrors;
             nested.ResolveObject(ctxt, found, false);
+            --ZRsuppresserrors;
+        }
         if (found.GetObject() == nullptr) {
+            ctxt.SetStatus(kZRExecStatusNormal);
             ctxt.ThrowError(kErrorControl, text.Get());
             return 0;
         }
@@ -78,20 +297,61 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
         return out.part;
     }
     case kZRChunkOriginMe:
-        if (ctxt.GetBehaviorUse() != nullptr) {
-            object = ctxt.GetObject();
-            part = ctxt.GetPartId();
-        } else {
-            object = m_scriptObject;
-        }
+        if (ctxt.GetBehaviorUse() != nullptr)
+            current = ZRObjectTarget(ctxt.GetObject(), ctxt.GetPartId());
+        else
+            current = ZRObjectTarget(m_scriptObject, 0);
         break;
     case kZRChunkOriginThisMe:
-        object = m_scriptObject;
+        current = ZRObjectTarget(m_scriptObject, 0);
         break;
+    case kZRChunkOriginTarget:
+        if (!ZRInterfaceResolveTarget(ctxt, current))
+            return 0;
+        break;
+    case kZRChunkOriginSelectedObject:
+        if (!ZRInterfaceResolveSelectedObject(ctxt, current))
+            return 0;
+        break;
+    case kZRChunkOriginTopStack:
+        if (!ZRInterfaceResolveTopStack(ctxt, current))
+            return 0;
+        break;
+    case kZRChunkOriginClickStack:
+        if (!ZRInterfaceResolveClickStack(ctxt, current))
+            return 0;
+        break;
+    case kZRChunkOriginMouseStack:
+        if (!ZRInterfaceResolveMouseStack(ctxt, current))
+            return 0;
+        break;
+    case kZRChunkOriginFunction:
+        if (!ResolveFunction(ctxt, m_functionCode, current))
+            return 0;
+        break;
+    case kZRChunkOriginOwner: {
+        ZRChunk* nested = static_cast<ZRChunk*>(m_source);
+        nested->ResolveObject(ctxt, current, true);
+        if (current.GetObject() == nullptr) {
+            if (!ctxt.HasError())
+                ctxt.ThrowError(kErrorControl);
+            ctxt.SetStatus(kZRExecStatusError);
+            return 0;
+        }
+        if (!ZRInterfaceResolveOwner(ctxt, current))
+            return 0;
+        break;
+    }
     default:
+        if (m_origin >= kZRChunkOriginTemplateButton && m_origin <= kZRChunkOriginTemplateStack) {
+            if (!ZRInterfaceResolveTemplate(ctxt, m_origin, current))
+                return 0;
+            break;
+        }
         ctxt.ThrowError(kErrorNoObject);
         return 0;
     }
+    ZRObject* object = current.GetObject();
     if (object == nullptr) {
         ctxt.ThrowError(kErrorNoObject);
         return 0;
@@ -99,35 +359,61 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
     const ZRObjectType type = object->GetType();
     if (ZRObjectTypeIsControl(type) && type != kZRObjectTypeGroup) {
         // A control ends the walk, seen on its card.
-        ZRObject* card = object->GetCard(part);
+        ZRObject* card = object->GetCard(current.part);
         if (card == nullptr)
             return 0;
         out = ZRObjectTarget(object, card->GetId());
         return out.part;
     }
-    if (m_origin != kZRChunkOriginNone && m_origin != kZRChunkOriginDestination && !HasObjectTerms()) {
-        out = ZRObjectTarget(object, part);
-        return part;
-    }
-    // The term lookups come with the stacks and cards: until then a term names nothing.
-    if (m_stacks != nullptr && !(m_stacks->selector == kZRChunkTermThis && m_stacks->next == nullptr)) {
-        ctxt.ThrowError(kErrorStack);
+    if (!WalkObjectTerms(ctxt, current))
         return 0;
-    }
-    if (m_background != nullptr || m_groups != nullptr) {
-        ctxt.ThrowError(kErrorBackgroundOrGroup);
+    if (ctxt.HasError() || current.GetObject() == nullptr)
         return 0;
+    out = current;
+    return out.part;
+}
+
+bool ZRChunk::WalkObjectTerms(ZRExecContext& ctxt, ZRObjectTarget& current)
+{
+    if (m_stacks != nullptr) {
+        ZRInterfaceResolveStackOfObject(current);
+        bool nested = false;
+        for (const ZRChunkTerm* term = m_stacks; term != nullptr; term = term->next, nested = true)
+            if (!ResolveStackTerm(ctxt, *term, nested, current))
+                return false;
+    }
+    if (m_controls != nullptr &&
+        (m_controls->code == kZRChunkTermAudioClip || m_controls->code == kZRChunkTermVideoClip))
+        return ResolveClipTerm(ctxt, *m_controls, current);
+    if (m_background != nullptr && !ResolveBackgroundTerm(ctxt, *m_background, m_card != nullptr, current)) {
+        // A background that only filters the cards leaves the card lookup to report the miss.
+        if (m_card == nullptr || ctxt.HasError())
+            return false;
     }
     if (m_card != nullptr) {
-        ctxt.ThrowError(kErrorCard);
-        return 0;
+        // A group's cards are those holding it: it filters the stack's cards as a background.
+        const ZRObject* container = current.GetObject();
+        const bool filtered =
+            m_background != nullptr || (container != nullptr && container->GetType() == kZRObjectTypeGroup);
+        if (container == nullptr) {
+            ctxt.ThrowError(kZRErrorNoSuchCard);
+            return false;
+        }
+        if (!ResolveCardTerm(ctxt, *m_card, filtered, (m_flags & kZRChunkFlagMarked) != 0, current))
+            return false;
+    } else if (m_groups != nullptr || m_controls != nullptr) {
+        if (!ZRInterfaceResolveThisCard(ctxt, current))
+            return false;
     }
-    if (m_controls != nullptr) {
-        ctxt.ThrowError(kErrorControl);
-        return 0;
-    }
-    out = ZRObjectTarget(object, part);
-    return part;
+    // Without a card term, an id may name a control on another card of the stack.
+    const bool anywhere = m_card == nullptr;
+    for (const ZRChunkTerm* term = m_groups; term != nullptr; term = term->next)
+        if (!ResolveGroupTerm(ctxt, *term, anywhere && m_stacks != nullptr, current))
+            return false;
+    for (const ZRChunkTerm* term = m_controls; term != nullptr; term = term->next)
+        if (!ResolveControlTerm(ctxt, *term, anywhere, current))
+            return false;
+    return true;
 }
 
 bool ZRChunk::GetObjectAndPart(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict)

@@ -1,7 +1,7 @@
-// Chunks as targets: puts into a variable or a chunk of one, and counting the chunks of what a
-// chunk names. A variable target marks the variable's own text; the put releases that reference
-// before it splices, so a variable that owns a mutable string is changed in place rather than
-// copied. Objects and URLs as targets need the object resolvers and the store bodies of the
+// Chunks as targets: puts into a variable or a chunk of one, or into an object's text, and
+// counting the chunks or objects of what a chunk names. A variable target marks the variable's
+// own text; the put releases that reference before it splices, so a variable that owns a mutable
+// string is changed in place rather than copied. URLs as targets need the store bodies of the
 // script library; until those exist such a target names no object (error 77).
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
@@ -13,6 +13,9 @@
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
 #include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "objects/object.h"
+#include "objects/stack.h"
 
 namespace {
 
@@ -22,6 +25,9 @@ constexpr ZRScriptErrorCode kErrorNoObject = 77;
 constexpr ZRScriptErrorCode kErrorMarking = 83;
 constexpr ZRScriptErrorCode kErrorVariableValue = 96;
 constexpr ZRScriptErrorCode kErrorCannotPut = 97;
+constexpr ZRScriptErrorCode kErrorValueNotText = 85;
+constexpr ZRScriptErrorCode kErrorBinaryPut = 766;
+constexpr uint32_t kWholeObjectFinish = 0x7FFFFFFF;
 
 ZRPutMode PutModeOf(ZRChunkPreposition preposition)
 {
@@ -106,12 +112,56 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
     return target.variable->ReplaceRange(ctxt, value, range);
 }
 
-bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRef value, bool)
+bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)
+{
+    ResolveObject(ctxt, out.object, true);
+    if (out.object.GetObject() == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return ctxt.ThrowError(kErrorNoObject);
+    }
+    if (!HasTextTerms() && m_byte == nullptr) {
+        out.kind = kZRChunkTermNone;
+        out.text.Release();
+        out.text.finish = kWholeObjectFinish;
+        return true;
+    }
+    if (!ZRInterfaceGetObjectText(ctxt, out.object, wholeChunk, out.text))
+        return false;
+    if (!MarkTextTerms(ctxt, fill, wholeChunk, out.text) || ctxt.HasError())
+        return ctxt.ThrowError(kErrorMarking);
+    out.kind = GetInnermostTextKind();
+    return true;
+}
+
+bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRef value, bool binary)
 {
     if (m_elements != nullptr)
         return ctxt.ThrowError(kErrorCannotPut);
-    if (m_destination == nullptr)
-        return ctxt.ThrowError(kErrorNoObject);
+    if (m_destination == nullptr) {
+        if (m_url != nullptr)
+            return ctxt.ThrowError(kErrorNoObject);
+        ZRObjectChunkTarget target;
+        if (!EvalObjectChunk(ctxt, false, true, target))
+            return false;
+        const ZRObjectType type = target.object.GetObject()->GetType();
+        if (binary) {
+            // Binary text goes into fields alone, which come with the field controls.
+            return ctxt.ThrowError(kErrorBinaryPut);
+        }
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.ConvertToString(value, text.Out()))
+            return ctxt.ThrowError(kErrorValueNotText);
+        switch (type) {
+        case kZRObjectTypeField:
+        case kZRObjectTypeAudioClip:
+        case kZRObjectTypeVideoClip:
+        case kZRObjectTypeButton:
+        case kZRObjectTypeImage:
+            return ZRObjectPutText(ctxt, target, text.Get(), preposition) && !ctxt.HasError();
+        default:
+            return ctxt.ThrowError(kErrorCannotPut);
+        }
+    }
     // A variable that read as its own name is empty once it is put into.
     m_destination->ClearUnsetMarker();
     ZRVariableChunkTarget target;
@@ -134,7 +184,7 @@ bool ZRChunk::PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, 
     return Put(ctxt, preposition, boxed.Get(), binary);
 }
 
-bool ZRChunk::CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t, uint32_t* out)
+bool ZRChunk::CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t part, uint32_t* out)
 {
     if (kind == kZRChunkTermByte) {
         ZRAutoRef<ZRDataRef> data;
@@ -155,6 +205,17 @@ bool ZRChunk::CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t, u
         ZRAutoRef<ZRStringRef> text;
         return ctxt.EvalExprAsString(this, kErrorCountSource, text.Out()) && ctxt.CountChunks(kind, text.Get(), out);
     }
-    // Objects are counted in what the chunk resolves to, which needs the object resolvers.
-    return ctxt.ThrowError(kErrorNoObject);
+    // Objects of a kind in the object the chunk names, else in the default stack.
+    ctxt.SetStatus(kZRExecStatusNormal);
+    ZRObjectTarget container;
+    ResolveObject(ctxt, container, true);
+    if (container.GetObject() == nullptr) {
+        if (m_stacks != nullptr || ctxt.HasError()) {
+            ctxt.SetStatus(kZRExecStatusError);
+            return false;
+        }
+        if (!ZRInterfaceResolveDefaultStack(ctxt, container))
+            return false;
+    }
+    return ZRInterfaceCountObjects(ctxt, container, ZRObjectType(kind), part, out);
 }

@@ -261,6 +261,17 @@ ZRParentScriptUse::ZRParentScriptUse(ZRParentScript* entry, ZRObject* referringO
     entry->m_firstUse = this;
 }
 
+ZRParentScript* ZRParentScriptFindForObject(const ZRObject* behavior)
+{
+    ZRParentScript* found = nullptr;
+    table.ForEach([&](ZRParentScript* entry) {
+        if (entry->GetObject() == behavior)
+            found = entry;
+        return found == nullptr;
+    });
+    return found;
+}
+
 ZRParentScriptUse* ZRParentScriptLookup(ZRObject* referringObject, uint32_t objectId, ZRNameRef stackName)
 {
     if (!table.EnsureAllocated())

@@ -12,9 +12,14 @@ uint32_t ZRsecuremode = 0;
 
 namespace {
 
+bool Allowed(ZRSecurityCategory category)
+{
+    return (ZRsecuremode & (1u << category)) == 0;
+}
+
 bool Check(ZRSecurityCategory category, ZRScriptErrorCode code, uint16_t line, uint16_t column)
 {
-    if ((ZRsecuremode & (1u << category)) == 0)
+    if (Allowed(category))
         return true;
     ZRexecerrors.AddAtPosition(code, line, column);
     return false;
@@ -52,6 +57,51 @@ bool ZRSecurityCheckPrintingAtPosition(uint16_t line, uint16_t column)
 bool ZRSecurityCheckPrivacyAtPosition(uint16_t line, uint16_t column)
 {
     return Check(kZRSecurityCategoryPrivacy, kZRScriptErrorNoPrivacyAccess, line, column);
+}
+
+bool ZRSecurityCheckAppleScriptAtPosition(uint16_t line, uint16_t column)
+{
+    return Check(kZRSecurityCategoryAppleScript, kZRScriptErrorNoAppleScript, line, column);
+}
+
+bool ZRSecurityCheckDoAlternateAtPosition(uint16_t line, uint16_t column)
+{
+    return Check(kZRSecurityCategoryDoAlternate, kZRScriptErrorNoDoAlternate, line, column);
+}
+
+bool ZRSecurityCanAccessDisk()
+{
+    return Allowed(kZRSecurityCategoryDisk);
+}
+
+bool ZRSecurityCanAccessNetwork()
+{
+    return Allowed(kZRSecurityCategoryNetwork);
+}
+
+bool ZRSecurityCanPrint()
+{
+    return Allowed(kZRSecurityCategoryPrinting);
+}
+
+bool ZRSecurityCanUseAppleScript()
+{
+    return Allowed(kZRSecurityCategoryAppleScript);
+}
+
+bool ZRSecurityCanDoAlternate()
+{
+    return Allowed(kZRSecurityCategoryDoAlternate);
+}
+
+bool ZRSecurityCanLoadExternal()
+{
+    return Allowed(kZRSecurityCategoryExternal);
+}
+
+bool ZRSecurityCanLoadExtension()
+{
+    return Allowed(kZRSecurityCategoryExtension);
 }
 
 bool ZRSecurityEnsureCanAccessDisk(ZRExecContext* context)

@@ -6,6 +6,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/files.h"
 #include "library/interface_settings.h"
 #include "library/numeric.h"
 #include "library/network_interfaces.h"
@@ -164,6 +165,11 @@ constinit const ZRPropertyInfo kRows[] = {
     Flag(kZRPropertyUserModify, GetFlag<&ZRusermodify>, SetUserModify),
     Number16(kZRPropertyUserLevel, GetNumber<uint16_t, &ZRuserlevel>, SetNumber<uint16_t, &ZRuserlevel>),
     Number16(kZRPropertyMultiSpace, GetNumber<uint16_t, &ZRmultispace>, SetNumber<uint16_t, &ZRmultispace>),
+
+    Row(kZRPropertyDefaultFolder, kZRPropertyTypeString, ZRFilesGetDefaultFolder, ZRFilesSetDefaultFolder),
+    Row(kZRPropertyShellCommand, kZRPropertyTypeString, ZRFilesGetShellCommand, ZRFilesSetShellCommand),
+    Row(kZRPropertyUmask, kZRPropertyTypeUInt32, ZRFilesGetUmask, ZRFilesSetUmask),
+    Flag(kZRPropertyHideConsoleWindows, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
 };
 
 }  // namespace

@@ -3,14 +3,18 @@
 // there is room, and popped by the body that pushed it.
 #include "library/runtime_commands.h"
 
+#include <vector>
+
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "exec/exec_value.h"
+#include "exec/parameter.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
@@ -21,6 +25,7 @@
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/message_parameters.h"
 #include "runtime/ui_context.h"
 #include "syntax/function_factory.h"
 
@@ -28,6 +33,7 @@ namespace {
 
 constexpr ZRScriptErrorCode kErrorOutput = 467;
 constexpr ZRScriptErrorCode kErrorValue = 618;
+constexpr ZRScriptErrorCode kErrorSendInTime = 807;
 constexpr ZRScriptErrorCode kErrorWaitAborted = 624;
 constexpr ZRScriptErrorCode kErrorWaitCondition = 625;
 constexpr ZRScriptErrorCode kErrorNoCaller = 778;
@@ -170,6 +176,31 @@ void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* targe
 void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target)
 {
     ZRRuntimeSendMessageText(ctxt, message, target, false);
+}
+
+void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target, double delay,
+                             uint32_t unit)
+{
+    ZRAutoRef<ZRNameRef> name;
+    ZRParameter* parameters = nullptr;
+    if (!ZRRuntimeParseMessageText(ctxt, message, name.Out(), &parameters))
+        return;
+    std::vector<ZRValueRef> values;
+    for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next)
+        values.push_back(ZRParameterGetValueRef(parameter));
+    ZRMessageParameters* list = nullptr;
+    const bool made = values.empty() || ZRMessageParameters::Create(values, &list);
+    ZRParameterListDelete(parameters);
+    if (target == nullptr)
+        target = ctxt.GetObject();
+    uint32_t id;
+    if (!made || ZRscreen == nullptr || target == nullptr ||
+        !ZRscreen->AddMessageFromThread(target, name.Get(), ZRRunloopGetTime() + ToSeconds(delay, unit), list, &id)) {
+        if (made && (ZRscreen == nullptr || target == nullptr))
+            ZRMessageParameters::Destroy(list);
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorSendInTime, ZRNameGetString(name.Get()));
+    }
 }
 
 void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message, ZRObject* target,

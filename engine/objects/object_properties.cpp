@@ -13,9 +13,6 @@
 #include "objects/object.h"
 #include "objects/property_table.h"
 
-// The rows of the object base class come with the object properties; until then it has none.
-constinit const ZRPropertyTable kZRObjectPropertyTable = {nullptr, 0, nullptr};
-
 namespace {
 
 // The row for a request on object, or null (after recording code) when there is none or it lacks

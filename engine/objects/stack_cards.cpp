@@ -321,43 +321,6 @@ bool ZRStack::CountChildren(ZRObjectType kind, ZRObject* upTo, uint32_t* count)
     return true;
 }
 
-uint32_t ZRObjectCountChildren(ZRObject* object, ZRObjectType kind, ZRObjectType parentKind, bool markedOnly)
-{
-    uint32_t count = 0;
-    if (object == nullptr)
-        return 0;
-    switch (object->GetType()) {
-    case kZRObjectTypeStack: {
-        auto* stack = static_cast<ZRStack*>(object);
-        bool wasMarked = stack->GetState(kZRStackStateMarkedFilter);
-        if (markedOnly)
-            stack->SetMarkedFilter();
-        if (parentKind != kZRObjectTypeNone && ZRObjectTypeIsControl(kind)) {
-            if (ZRCard* card = stack->EnsureCurrentCard())
-                card->CountChildren(kind, parentKind, nullptr, &count, false);
-            else
-                ZRErrorReset();
-        } else {
-            stack->CountChildren(markedOnly ? kZRObjectTypeCard : kind, nullptr, &count);
-        }
-        if (markedOnly && !wasMarked)
-            stack->ClearMarkedFilter();
-        return count;
-    }
-    case kZRObjectTypeCard:
-        static_cast<ZRCard*>(object)->CountChildren(kind, parentKind, nullptr, &count, false);
-        return count;
-    case kZRObjectTypeGroup:
-        if (kind <= kZRObjectTypeCard)
-            return 0;
-        static_cast<ZRControl*>(object)->CountOfType(kind, nullptr, &count);
-        // The group counts itself among groups and controls.
-        return kind == kZRObjectTypeGroup || kind == kZRObjectTypeAnyControl ? count - 1 : count;
-    default:
-        return 0;
-    }
-}
-
 void ZRStack::SetCardNumber(ZRCard* card, uint32_t number)
 {
     card->RemoveFrom(m_cards);

@@ -24,6 +24,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
+#include "system/system.h"
 
 ZRStringRef ZRenginepath = nullptr;
 ZRStringRef ZRenginefolder = nullptr;
@@ -248,8 +249,10 @@ bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* en
     ZRvisualid = 0;
     ZRswapbytes = true;
     ZRsecuremode = 0;
-    // The engine strings for "true" and "false" (issue 14) and the system object with its
-    // temporary error lists and result (issue 35) are made here once they exist.
+    // The engine strings for "true" and "false" (issue 14) and the temporary error lists are made
+    // here once they exist.
+    if (!ZRSystemInitialize())
+        return false;
 
     if (!SetEnginePath())
         return false;

@@ -30,6 +30,8 @@
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "storage/open_files.h"
+#include "system/system.h"
 
 ZRArrayRef ZRenvironment = nullptr;
 ZRStringRef ZRcommandname = nullptr;
@@ -218,6 +220,8 @@ int32_t ZREngineClose()
     // names, files, sockets and engine-made stacks are released here as their rooms arrive.
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
+    ZROpenFilesCloseAll();
+    ZRSystemFinalize();
     ReleaseStackLists();
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);

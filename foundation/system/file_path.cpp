@@ -114,6 +114,20 @@ bool ZRSFilePathFromNative(const char* native, size_t length, ZRStringRef* out)
     return made;
 }
 
+bool ZRSFilePathCopyNativeBytes(ZRStringRef path, char** outBytes)
+{
+    ZRSNativePath native;
+    if (!ZRSFilePathToNative(path, &native))
+        return false;
+    *outBytes = native.Release();
+    return true;
+}
+
+bool ZRSFilePathCreateFromNativeBytes(const char* bytes, size_t length, ZRStringRef* out)
+{
+    return ZRSFilePathFromNative(bytes, length, out);
+}
+
 bool ZRSFilePathIsAbsolute(ZRStringRef path)
 {
     ZRSNativePath native;

@@ -1,6 +1,8 @@
 // Files as I/O handles over POSIX descriptors, and read-only mappings of whole files. A read asks
 // for at most 4 MiB per call and stops early only at the end of the file, which it reports through
-// the exhausted flag; a byte put back is held and delivered first by the next read.
+// the exhausted flag; a byte put back is held and delivered first by the next read. Files opened
+// for reading alone read ahead into a buffer, so that reading them a byte at a time costs no
+// system call per byte; seeks and positions count the bytes read ahead as not yet read.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,20 +11,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/error.h"
+#include "foundation/memory.h"
 #include "platform/file_handle.h"
 #include "platform/io_handle.h"
 
 namespace {
 
 constexpr uint64_t kReadChunk = 0x400000;
+constexpr uint32_t kReadAhead = 0x10000;
 
 class FileHandle final : public ZRIOHandle {
 public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
+    FileHandle(int fd, uint8_t* readAhead) : m_fd(fd), m_buffer(readAhead) {}
 
     void Close() override
     {
         ::close(m_fd);
+        ZRMemoryDeallocate(m_buffer);
         delete this;
     }
 
@@ -37,6 +43,30 @@ public:
             m_heldByte = -1;
         }
         while (done < count) {
+            if (m_buffer != nullptr) {
+                uint64_t buffered = m_bufferLength - m_bufferOffset;
+                if (buffered != 0) {
+                    uint64_t take = buffered < count - done ? buffered : count - done;
+                    std::memcpy(bytes + done, m_buffer + m_bufferOffset, size_t(take));
+                    m_bufferOffset += uint32_t(take);
+                    done += take;
+                    continue;
+                }
+                if (count - done < kReadAhead) {
+                    ssize_t got = ::read(m_fd, m_buffer, kReadAhead);
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got < 0) {
+                        *outRead = done;
+                        return false;
+                    }
+                    if (got == 0)
+                        break;
+                    m_bufferLength = uint32_t(got);
+                    m_bufferOffset = 0;
+                    continue;
+                }
+            }
             uint64_t want = count - done < kReadChunk ? count - done : kReadChunk;
             ssize_t got = ::read(m_fd, bytes + done, size_t(want));
             if (got < 0) {
@@ -73,11 +103,13 @@ public:
     bool Seek(int64_t offset, int32_t origin) override
     {
         int whence = origin > 0 ? SEEK_SET : origin == 0 ? SEEK_CUR : SEEK_END;
-        // A held byte was already taken from the file: a relative seek counts from before it.
-        if (whence == SEEK_CUR && m_heldByte >= 0)
-            offset -= 1;
+        // A held byte and the bytes read ahead were already taken from the file: a relative seek
+        // counts from before them.
+        if (whence == SEEK_CUR)
+            offset -= int64_t(m_bufferLength - m_bufferOffset) + (m_heldByte >= 0 ? 1 : 0);
         if (::lseek(m_fd, off_t(offset), whence) < 0)
             return false;
+        m_bufferLength = m_bufferOffset = 0;
         m_heldByte = -1;
         m_exhausted = false;
         return true;
@@ -110,7 +142,8 @@ public:
         off_t position = ::lseek(m_fd, 0, SEEK_CUR);
         if (position < 0)
             return 0;
-        return uint64_t(position) - (m_heldByte >= 0 && position > 0 ? 1 : 0);
+        uint64_t ahead = uint64_t(m_bufferLength - m_bufferOffset) + (m_heldByte >= 0 ? 1 : 0);
+        return uint64_t(position) > ahead ? uint64_t(position) - ahead : 0;
     }
 
     void* GetFilePointer() override { return nullptr; }
@@ -125,6 +158,9 @@ public:
 
 private:
     int m_fd;
+    uint8_t* m_buffer;  // read-ahead of files opened for reading alone, else null
+    uint32_t m_bufferLength = 0;
+    uint32_t m_bufferOffset = 0;
     int32_t m_heldByte = -1;
     bool m_exhausted = false;
 };
@@ -157,9 +193,16 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
     bool truncates = kind == kZRPlatformFileOpenWrite || kind == kZRPlatformFileOpenReadWriteNew;
     if (!refused && truncates && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
         refused = true;
-    ZRIOHandle* handle = refused ? nullptr : new (std::nothrow) FileHandle(fd);
-    if (handle == nullptr)
+    void* readAhead = nullptr;
+    if (!refused && kind == kZRPlatformFileOpenRead && !ZRMemoryAllocate(kReadAhead, &readAhead)) {
+        ZRErrorReset();
+        readAhead = nullptr;
+    }
+    ZRIOHandle* handle = refused ? nullptr : new (std::nothrow) FileHandle(fd, static_cast<uint8_t*>(readAhead));
+    if (handle == nullptr) {
+        ZRMemoryDeallocate(readAhead);
         ::close(fd);
+    }
     return handle;
 }
 

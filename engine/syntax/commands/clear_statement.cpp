@@ -1,6 +1,7 @@
-// Deleting variables and text chunks of variables. Every target's range is found before any
-// text is removed, and ranges are removed from the last to the first, so that deleting line 1
-// and line 2 of a variable removes the two lines that were there when the statement began.
+// Deleting variables, text chunks of variables and objects. Every target's range is found before
+// any text is removed, and ranges are removed from the last to the first, so that deleting line 1
+// and line 2 of a variable removes the two lines that were there when the statement began. Every
+// object is found before any is deleted.
 #include "syntax/clear_statement.h"
 
 #include <algorithm>
@@ -10,7 +11,11 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
+#include "library/files.h"
+#include "library/object_commands.h"
+#include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
 #include "syntax/statement_targets.h"
@@ -18,6 +23,11 @@
 namespace {
 
 constexpr uint16_t kErrorNoVariable = 78;
+constexpr uint16_t kErrorBadPath = 77;
+constexpr ZRScriptErrorCode kErrorPath = 143;
+// The words "delete" takes a path after.
+constexpr uint32_t kThereIsFolder = 1;
+constexpr uint32_t kThereIsFile = 2;
 constexpr ZRScriptErrorCode kErrorMixedTargets = 640;
 
 bool IsVariableTextChunk(const ZRChunk& chunk)
@@ -26,12 +36,19 @@ bool IsVariableTextChunk(const ZRChunk& chunk)
            chunk.HasTextChunkTerms();
 }
 
+// A whole object: object terms, or an origin naming an object, and no text.
+bool IsWholeObject(const ZRChunk& chunk)
+{
+    return (chunk.HasObjectTerms() || chunk.GetOrigin() >= kZRChunkOriginMe) && !chunk.HasTextChunkTerms();
+}
+
 }  // namespace
 
 ZRClearStatement::~ZRClearStatement()
 {
     ZRChunkListDelete(&m_targets);
     delete m_variable;
+    delete m_path;
 }
 
 ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
@@ -50,6 +67,14 @@ ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
         return m_variable->ParseKeys(sp);
     }
     sp.Assign(start);
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
+        sp.LookupKeyword(kZRKeywordTableThereIs, &row) == kZRParseNormal &&
+        (row->code == kThereIsFolder || row->code == kThereIsFile)) {
+        if (sp.ParseExpression(false, true, &m_path) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorBadPath);
+        return kZRParseNormal;
+    }
+    sp.Assign(start);
     ++ZRsuppresserrors;
     const ZRParseStatus targets = ZRStatementParseTargetList(sp, &m_targets, true);
     --ZRsuppresserrors;
@@ -57,8 +82,9 @@ ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
         sp.Assign(start);
         return kZRParseError;
     }
-    // Only text chunks of variables are deleted here; other targets wait for their bodies.
-    return m_targets != nullptr && IsVariableTextChunk(*m_targets) ? kZRParseNormal : kZRParseError;
+    // Text chunks of objects, files, URLs and the selection wait for their bodies.
+    return m_targets != nullptr && (IsVariableTextChunk(*m_targets) || IsWholeObject(*m_targets)) ? kZRParseNormal
+                                                                                                  : kZRParseError;
 }
 
 void ZRClearStatement::Exec(ZRExecContext& ctxt)
@@ -66,6 +92,16 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     ctxt.SetLineAndColumn(m_line, m_column);
     if (m_variable != nullptr) {
         m_variable->Remove(ctxt);
+        return;
+    }
+    if (m_path != nullptr) {
+        ZRAutoRef<ZRStringRef> path;
+        if (ctxt.EvalExprAsString(m_path, kErrorPath, path.Out()))
+            ZRFilesExecDeleteFile(ctxt, path.Get());
+        return;
+    }
+    if (!IsVariableTextChunk(*m_targets)) {
+        DeleteObjects(ctxt);
         return;
     }
     struct Range {
@@ -88,4 +124,22 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     for (const Range& range : ranges)
         if (!range.variable->DeleteRange(ctxt, range.range))
             return;
+}
+
+void ZRClearStatement::DeleteObjects(ZRExecContext& ctxt)
+{
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
+        if (!IsWholeObject(*target)) {
+            ctxt.ThrowError(kErrorMixedTargets);
+            return;
+        }
+    }
+    std::vector<ZRObjectTarget> objects;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
+        ZRObjectTarget object;
+        if (!target->GetObjectAndPart(ctxt, object, true))
+            return;
+        objects.push_back(object);
+    }
+    ZRInterfaceExecDeleteObjects(ctxt, objects.data(), uint32_t(objects.size()));
 }

@@ -1,11 +1,11 @@
 // The parse and run halves of send, call and dispatch. A target after "to", "of" or "on" is an
-// object chunk, which the chunk machinery reads (issue 31): until then such a statement does not
-// parse, rather than send its message somewhere else.
+// object chunk; send and call may be given a delay after it.
 #include "syntax/message_statements.h"
 
 #include <memory>
 #include <new>
 
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "exec/script_handler.h"
@@ -27,18 +27,40 @@ constexpr uint16_t kErrorMessage = 369;
 constexpr uint16_t kErrorTarget = 371;
 constexpr uint16_t kErrorDispatchMessage = 478;
 constexpr uint16_t kErrorDispatchParameters = 479;
-constexpr uint16_t kErrorDispatchTarget = 480;
+constexpr uint16_t kErrorDispatchTargetChunk = 480;
 // Execution errors.
 constexpr ZRScriptErrorCode kErrorSendMessage = 529;
+constexpr ZRScriptErrorCode kErrorSendDelay = 530;
+constexpr ZRScriptErrorCode kErrorSendTarget = 532;
+constexpr ZRScriptErrorCode kErrorDispatchObject = 676;
 constexpr ZRScriptErrorCode kErrorDispatchName = 674;
 constexpr ZRScriptErrorCode kErrorContainers = 1;
 
 constexpr uint32_t kRepeatWith = 7;
 
+// "to", or "of" and "on" (one word kind).
 bool SkipTargetWord(ZRScriptPoint& sp)
 {
     return ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0) == kZRParseNormal ||
            ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) == kZRParseNormal;
+}
+
+// The object chunk of a target into *out (the caller owns it, also on failure).
+bool ParseTarget(ZRScriptPoint& sp, ZRChunk** out)
+{
+    *out = new (std::nothrow) ZRChunk(false);
+    return *out != nullptr && (*out)->Parse(sp, false) == kZRParseNormal;
+}
+
+// The object a target names; null with the error raised when it names none.
+ZRObject* ResolveTarget(ZRExecContext& ctxt, ZRChunk* target, ZRScriptErrorCode code)
+{
+    ZRObjectTarget object;
+    if (!target->GetObjectAndPart(ctxt, object, true)) {
+        ctxt.ThrowError(code);
+        return nullptr;
+    }
+    return object.GetObject();
 }
 
 }  // namespace
@@ -48,6 +70,8 @@ bool SkipTargetWord(ZRScriptPoint& sp)
 ZRCallStatement::~ZRCallStatement()
 {
     delete m_message;
+    delete m_target;
+    delete m_delay;
 }
 
 ZRParseStatus ZRCallStatement::Parse(ZRScriptPoint& sp)
@@ -55,10 +79,11 @@ ZRParseStatus ZRCallStatement::Parse(ZRScriptPoint& sp)
     SetPosition(sp);
     if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
         return ZRScriptPointFail(sp, kErrorMessage);
-    // TODO(issue 31): the target chunk, then an optional delay; "send script"; the program form.
-    if (SkipTargetWord(sp))
+    if (!SkipTargetWord(sp))
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    if (!ParseTarget(sp, &m_target))
         return ZRScriptPointFail(sp, kErrorTarget);
-    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    return ZRStatementParseTimeDelay(sp, &m_delay, &m_delayUnit);
 }
 
 void ZRCallStatement::Exec(ZRExecContext& ctxt)
@@ -66,11 +91,20 @@ void ZRCallStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> message;
     if (!ctxt.EvalExprAsString(m_message, kErrorSendMessage, message.Out()))
         return;
+    ZRObject* target = nullptr;
+    if (m_target != nullptr && (target = ResolveTarget(ctxt, m_target, kErrorSendTarget)) == nullptr)
+        return;
+    if (m_delay != nullptr) {
+        double delay;
+        if (ctxt.EvalExprAsDouble(m_delay, kErrorSendDelay, &delay))
+            ZRRuntimeExecSendInTime(ctxt, message.Get(), target, delay, m_delayUnit);
+        return;
+    }
     ctxt.SetLineAndColumn(m_line, m_column);
     if (m_isSend)
-        ZRRuntimeExecSend(ctxt, message.Get(), nullptr);
+        ZRRuntimeExecSend(ctxt, message.Get(), target);
     else
-        ZRRuntimeExecCall(ctxt, message.Get(), nullptr);
+        ZRRuntimeExecCall(ctxt, message.Get(), target);
 }
 
 // --- dispatch
@@ -78,6 +112,7 @@ void ZRCallStatement::Exec(ZRExecContext& ctxt)
 ZRDispatchStatement::~ZRDispatchStatement()
 {
     delete m_message;
+    delete m_target;
     ZRParameterListDelete(m_parameters);
 }
 
@@ -97,9 +132,9 @@ ZRParseStatus ZRDispatchStatement::Parse(ZRScriptPoint& sp)
         ZRScriptPointBackup(sp);
     if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
         return ZRScriptPointFail(sp, kErrorDispatchMessage);
-    // TODO(issue 31): "to" and the target chunk.
-    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0) == kZRParseNormal)
-        return ZRScriptPointFail(sp, kErrorDispatchTarget);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0) == kZRParseNormal &&
+        !ParseTarget(sp, &m_target))
+        return ZRScriptPointFail(sp, kErrorDispatchTargetChunk);
     if (ZRScriptPointSkipToken(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith) != kZRParseNormal)
         return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
     read = ZRScriptPointNext(sp, &symbol);
@@ -119,6 +154,9 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRNameRef> message;
     if (!ctxt.EvalExprAsName(m_message, kErrorDispatchName, message.Out()))
         return;
+    ZRObject* target = nullptr;
+    if (m_target != nullptr && (target = ResolveTarget(ctxt, m_target, kErrorDispatchObject)) == nullptr)
+        return;
     std::unique_ptr<ZRContainer[]> containers;
     if (m_containerCount > 0) {
         containers.reset(new (std::nothrow) ZRContainer[m_containerCount]);
@@ -131,7 +169,7 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
         !ctxt.HasError()) {
         ctxt.SetLineAndColumn(m_line, m_column);
         ZRRuntimeExecDispatch(ctxt, m_isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand,
-                              message.Get(), nullptr, m_parameters);
+                              message.Get(), target, m_parameters);
     }
     ZRParameterListClearValues(m_parameters);
 }

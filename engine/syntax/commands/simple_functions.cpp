@@ -11,9 +11,11 @@
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/digests.h"
+#include "library/files.h"
 #include "library/filters.h"
 #include "library/format_and_merge.h"
 #include "library/numeric.h"
+#include "library/object_queries.h"
 #include "library/runtime_info.h"
 #include "library/runtime_types.h"
 #include "library/string_characters.h"
@@ -23,6 +25,14 @@
 namespace {
 
 constexpr uint16_t kParseErrorNoOperandList = 141;
+
+// The object reference functions in the no-operand shape.
+template <bool (*F)(ZRExecContext&, ZRStringRef*)>
+void ReferenceText(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    if (!F(ctxt, &r) && !ctxt.HasError())
+        ctxt.SetStatus(kZRExecStatusError);
+}
 
 constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {4, ZRFunctionResult::kString, {}},  // alternatelanguages
@@ -34,11 +44,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {26, ZRFunctionResult::kString, {}},  // clickchar
     {27, ZRFunctionResult::kString, {}},  // clickcharchunk
     {28, ZRFunctionResult::kString, {}},  // clickchunk
-    {29, ZRFunctionResult::kString, {}},  // clickfield
+    {29, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickField>}},  // clickfield
     {30, ZRFunctionResult::kInt, {}},  // clickh
     {31, ZRFunctionResult::kString, {}},  // clickline
     {32, ZRFunctionResult::kString, {}},  // clickloc
-    {33, ZRFunctionResult::kString, {}},  // clickstack
+    {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {}},  // clickv
     {36, ZRFunctionResult::kName, {}},  // clipboard
@@ -55,9 +65,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
     {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
-    {73, ZRFunctionResult::kString, {}},  // focusedobject
+    {73, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFocusedObject>}},  // focusedobject
     {79, ZRFunctionResult::kString, {}},  // foundchunk
-    {80, ZRFunctionResult::kString, {}},  // foundfield
+    {80, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFoundField>}},  // foundfield
     {81, ZRFunctionResult::kString, {}},  // foundline
     {82, ZRFunctionResult::kString, {}},  // foundloc
     {83, ZRFunctionResult::kString, {}},  // foundtext
@@ -69,7 +79,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {98, ZRFunctionResult::kBool, {}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
-    {117, ZRFunctionResult::kString, {}},  // mainstacks
+    {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
     {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
     {127, ZRFunctionResult::kString, {}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
@@ -78,26 +88,26 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {135, ZRFunctionResult::kString, {}},  // mousechunk
     {136, ZRFunctionResult::kBool, {}},  // mouseclick
     {137, ZRFunctionResult::kColor, {}},  // mousecolor
-    {138, ZRFunctionResult::kString, {}},  // mousecontrol
+    {138, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseControl>}},  // mousecontrol
     {139, ZRFunctionResult::kInt, {}},  // mouseh
     {140, ZRFunctionResult::kString, {}},  // mouseline
     {141, ZRFunctionResult::kString, {}},  // mouseloc
-    {142, ZRFunctionResult::kString, {}},  // mousestack
+    {142, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseStack>}},  // mousestack
     {143, ZRFunctionResult::kString, {}},  // mousetext
     {144, ZRFunctionResult::kInt, {}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
     {146, ZRFunctionResult::kString, {}},  // movingcontrols
-    {153, ZRFunctionResult::kString, {}},  // openfiles
-    {154, ZRFunctionResult::kString, {}},  // openprocesses
-    {155, ZRFunctionResult::kString, {}},  // openprocessids
+    {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
+    {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
+    {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
     {156, ZRFunctionResult::kString, {}},  // opensockets
-    {157, ZRFunctionResult::kString, {}},  // openstacks, windows
+    {157, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalOpenStacks>}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
     {163, ZRFunctionResult::kString, {ZRRuntimeEvalParams}},  // params
     {164, ZRFunctionResult::kInt, {ZRRuntimeEvalParamCount}},  // paramcount
     {165, ZRFunctionResult::kString, {ZRRuntimeEvalPendingMessages}},  // pendingmessages
     {166, ZRFunctionResult::kName, {ZRRuntimeEvalPlatform}},  // platform
-    {169, ZRFunctionResult::kInt, {}},  // processid
+    {169, ZRFunctionResult::kInt, {ZRFilesEvalProcessId}},  // processid
     {170, ZRFunctionResult::kString, {ZRRuntimeEvalProcessor}},  // processor
     {171, ZRFunctionResult::kString, {ZRRuntimeEvalPropertyNames}},  // propertynames
     {172, ZRFunctionResult::kString, {}},  // qteffects
@@ -113,16 +123,16 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {189, ZRFunctionResult::kName, {}},  // screentype
     {190, ZRFunctionResult::kName, {}},  // screenvendor
     {191, ZRFunctionResult::kString, {ZRRuntimeEvalScriptLimits}},  // scriptlimits
-    {195, ZRFunctionResult::kString, {}},  // selectedfield
-    {196, ZRFunctionResult::kString, {}},  // selectedimage
-    {200, ZRFunctionResult::kString, {}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
+    {195, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedField>}},  // selectedfield
+    {196, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedImage>}},  // selectedimage
+    {200, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedGraphic>}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
     {205, ZRFunctionResult::kName, {}},  // shiftkey
     {210, ZRFunctionResult::kString, {}},  // sound
-    {213, ZRFunctionResult::kString, {}},  // stacks
+    {213, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalStacks>}},  // stacks
     {214, ZRFunctionResult::kInt, {}},  // stackspace
     {217, ZRFunctionResult::kUInt, {}},  // syserror
     {218, ZRFunctionResult::kString, {ZRRuntimeEvalSystemVersion}},  // systemversion
-    {221, ZRFunctionResult::kString, {}},  // tempname
+    {221, ZRFunctionResult::kString, {ZRFilesEvalTempName}},  // tempname
     {237, ZRFunctionResult::kDouble, {}},  // tick, ticks
     {238, ZRFunctionResult::kString, {}},  // time
     {254, ZRFunctionResult::kName, {ZRRuntimeEvalVersion}},  // version
@@ -184,10 +194,10 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
-    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shell: ZRFilesEvalShell
+    {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
     {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
     {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
-    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
+    {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt
     {219, 415, 588, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalTan}},  // tan: ZRNumericEvalTan
     {239, 420, 597, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalLower}},  // lower, tolower: ZRStringsEvalLower

@@ -1,10 +1,14 @@
-// The "write" statement. Files, drivers, processes and sockets are read by the parser but have no
-// stream bodies yet: running a write to one of them fails with the statement's error, so that a
-// script never believes its data went somewhere.
+// The "write" statement: onto the standard output and error, files, drivers and processes.
+// Sockets are read by the parser but have no stream bodies yet: running a write to one fails with
+// the statement's error, so that a script never believes its data went somewhere.
+#include <cmath>
+
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/text_to_number.h"
 #include "library/files.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
@@ -26,6 +30,7 @@ constexpr ZRScriptErrorCode kErrorWrite = 629;
 constexpr uint32_t kPrepositionAt = 3;
 constexpr uint32_t kRepeatWordWith = 7;
 constexpr uint32_t kShowHideMessage = 9;
+constexpr char16_t kEndOfTransmission = 4;
 
 bool TokenIs(const ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, const ZRKeywordRow** row)
 {
@@ -107,13 +112,42 @@ void ZRWriteStatement::Exec(ZRExecContext& ctxt)
         ZRFilesExecWriteToStdout(ctxt, data.Get(), m_unit);
         return;
     case kZRStreamKindDriver:
-    case kZRStreamKindFile:
-    case kZRStreamKindProcess:
+    case kZRStreamKindFile: {
+        ZRAutoRef<ZRNameRef> name;
+        if (!ctxt.EvalExprAsName(m_name, kErrorWrite, name.Out()))
+            return;
+        if (m_position == nullptr) {
+            ZRFilesExecWriteToFile(ctxt, name.Get(), data.Get(), m_unit, nullptr);
+            return;
+        }
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.EvalExprAsString(m_position, kErrorWrite, text.Out()))
+            return;
+        ZRFilePosition position;
+        if (ZRStringIsEqualToCString(text.Get(), "eof", kZRStringOptionCaseless) ||
+            (ZRStringGetLength(text.Get()) == 1 && ZRStringGetCharAtIndex(text.Get(), 0) == kEndOfTransmission)) {
+            position = ZRFilePosition{true, 0};
+        } else if (double number; ZRTypeConvertStringToReal(text.Get(), &number, false) && std::isfinite(number)) {
+            position = ZRFilePosition{false, number};
+        } else {
+            ZRErrorReset();
+            ZRExecContextSetResultToCString(&ctxt, "error seeking in file");
+            return;
+        }
+        ZRFilesExecWriteToFile(ctxt, name.Get(), data.Get(), m_unit, &position);
+        return;
+    }
+    case kZRStreamKindProcess: {
+        ZRAutoRef<ZRNameRef> name;
+        if (!ctxt.EvalExprAsName(m_name, kErrorWrite, name.Out()))
+            return;
+        ZRFilesExecWriteToProcess(ctxt, name.Get(), data.Get(), m_unit);
+        return;
+    }
     case kZRStreamKindSocket: {
         ZRAutoRef<ZRNameRef> name;
         if (!ctxt.EvalExprAsName(m_name, kErrorWrite, name.Out()))
             return;
-        // TODO(issue 38): the file, driver, process and socket write bodies.
         ctxt.ThrowError(kErrorWrite, name.Get());
         return;
     }

@@ -3,14 +3,20 @@
 // and text results allocate. The bodies are the script library's (engine/library).
 #include "syntax/operators.h"
 
+#include <new>
+
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
+#include "exec/exec_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/numeric.h"
+#include "library/object_queries.h"
 #include "library/operators.h"
 #include "library/string_operators.h"
 #include "syntax/script_point.h"
@@ -863,13 +869,23 @@ ZRParseStatus ZRThereIsOperator::Parse(ZRScriptPoint& sp, bool)
             return ZRScriptPointThrowParseError(sp, 416);
         return kZRParseComplete;
     }
-    // Object references are chunk expressions, which are not part of the parser yet.
+    // Anything else names an object.
     ZRScriptPointBackup(sp);
-    return ZRScriptPointThrowParseError(sp, 418);
+    auto* chunk = new (std::nothrow) ZRChunk(false);
+    m_chunk = chunk;
+    if (chunk == nullptr || chunk->Parse(sp, false) != kZRParseNormal)
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, 418);
+    return kZRParseComplete;
 }
 
-void ZRThereIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue&)
+void ZRThereIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
+    if (m_chunk != nullptr) {
+        ZRChunk& chunk = *static_cast<ZRChunk*>(m_chunk);
+        ZRExecValueSetBool(out, m_relation == kRelationThereIs ? ZRInterfaceEvalThereIsAnObject(ctxt, chunk)
+                                                               : ZRInterfaceEvalThereIsNotAnObject(ctxt, chunk));
+        return;
+    }
     // The file, folder and process tests belong to the file library, which is not part of the
     // engine yet.
     ctxt.SetStatus(kZRExecStatusError);

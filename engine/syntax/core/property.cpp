@@ -1,11 +1,12 @@
-// The property node's parse and its global reads and writes. The parse tells global-only,
-// keyed-global and global-or-object properties apart by code; everything else names a property
-// of an object or chunk, whose target the chunk machinery parses once it exists.
+// The property node's parse and its reads and writes. The parse tells global-only, keyed-global
+// and global-or-object properties apart by code; everything else names a property of an object or
+// chunk, whose target is a chunk parsed after "of".
 #include "syntax/property.h"
 
 #include <variant>
 
 #include "exec/chunk.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
 #include "exec/property_access.h"
@@ -13,6 +14,7 @@
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "library/global_properties.h"
+#include "library/object_resolvers.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
 #include "syntax/expression_parser.h"
@@ -38,11 +40,13 @@ constexpr uint16_t kErrorGlobalKeyClose = 443;
 constexpr ZRScriptErrorCode kErrorKeyEval = 422;
 constexpr ZRScriptErrorCode kErrorNoSetter = 448;
 constexpr ZRScriptErrorCode kErrorNoGetter = 456;
+constexpr ZRScriptErrorCode kErrorObjectSet = 449;
 
 constexpr uint32_t kChunkTermURL = 30;
 constexpr uint32_t kPluralMarked = 47;
 constexpr uint32_t kPropertyMarked = 403;
 constexpr uint32_t kPropertyURL = 662;
+constexpr uint32_t kFunctionOwner = 159;
 
 enum class Reach { kGlobal, kKeyedGlobal, kTool, kGlobalOrObject, kObject };
 
@@ -123,6 +127,7 @@ ZRProperty::~ZRProperty()
 {
     delete m_key;
     delete m_countTarget;
+    delete m_target;
     if (m_customName != nullptr)
         ZRValueRelease(m_customName);
 }
@@ -140,11 +145,26 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
     if (row == nullptr) {
         // A custom property: it needs "the" and an object after "of"; without them the words are
         // read another way.
-        if (!afterThe || !Skip(sp, kZRTokenTypeOf, 0)) {
+        if (!afterThe) {
             sp.Assign(start);
             return kZRParseNoMatch;
         }
-        return Fail(sp, kErrorTarget);
+        ZRNameRef name;
+        if (!ZRScriptPointGetTokenName(sp, &name))
+            return kZRParseError;
+        m_customName = ZRRetain(name);
+        if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
+            return kZRParseError;
+        if (!Skip(sp, kZRTokenTypeOf, 0)) {
+            delete m_key;
+            m_key = nullptr;
+            ZRValueRelease(m_customName);
+            m_customName = nullptr;
+            sp.Assign(start);
+            return kZRParseNoMatch;
+        }
+        m_property = kZRPropertyCustomProperty;
+        return ParseTarget(sp);
     }
     if (row->type == kZRTokenTypeProperty)
         m_property = row->code;
@@ -168,6 +188,19 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
         if (folder == nullptr || folder->type != kZRTokenTypeProperty || folder->code != kZRPropertyDefaultFolder)
             return Fail(sp, kErrorAdjectiveWordBad);
         return kZRParseNormal;
+    }
+    if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong) {
+        // "short", "abbreviated" and "long" name, id and owner: the adjective's code is added.
+        const ZRScriptPoint afterAdjective(sp);
+        const ZRKeywordRow* word = ZRScriptPointNext(sp, &symbol) == kZRParseNormal ? FactorRow(sp) : nullptr;
+        if (word != nullptr && word->type == kZRTokenTypeProperty &&
+            (word->code == kZRPropertyName || word->code == kZRPropertyId)) {
+            m_property += word->code;
+        } else if (word != nullptr && word->type == kZRTokenTypeFunction && word->code == kFunctionOwner) {
+            m_property += kZRPropertyOwner;
+        } else {
+            sp.Assign(afterAdjective);
+        }
     }
     if (m_property >= kZRPropertyShort && m_property <= kZRPropertyWorking && m_property != kZRPropertyEffective) {
         // The adjective forms read dates, times, folders and screens, whose bodies are not built.
@@ -289,21 +322,41 @@ ZRParseStatus ZRProperty::ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptP
 {
     if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
         return kZRParseError;
-    if (!Skip(sp, kZRTokenTypeOpenParenthesis, 0) && !Skip(sp, kZRTokenTypeOf, 0) && !afterThe) {
+    const bool parenthesis = Skip(sp, kZRTokenTypeOpenParenthesis, 0);
+    if (!parenthesis && !Skip(sp, kZRTokenTypeOf, 0) && !afterThe) {
         // A property word without "the" or "of" is an ordinary name.
         delete m_key;
         m_key = nullptr;
         sp.Assign(start);
         return kZRParseNoMatch;
     }
+    if (ParseTarget(sp) != kZRParseNormal)
+        return kZRParseError;
+    if (parenthesis)
+        Skip(sp, kZRTokenTypeCloseParenthesis, 0);
+    return kZRParseNormal;
+}
+
+ZRParseStatus ZRProperty::ParseTarget(ZRScriptPoint& sp)
+{
     ZRScriptSymbol symbol;
     const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
     if (read == kZRParseError)
         return kZRParseError;
     if (read != kZRParseNormal)
         return Fail(sp, kErrorObjectMissing);
-    // Objects and chunks as targets come with the chunk machinery.
-    return Fail(sp, kErrorTarget);
+    ZRScriptPointBackup(sp);
+    m_target = new (std::nothrow) ZRChunk(false);
+    if (m_target == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return kZRParseError;
+    }
+    // A chunk that names nothing (the words after the property start no chunk) is no target.
+    if (m_target->Parse(sp, false) != kZRParseNormal ||
+        (m_target->GetOrigin() == kZRChunkOriginNone && !m_target->HasObjectTerms() &&
+         !m_target->HasTextChunkTerms() && m_target->GetSource() == nullptr))
+        return Fail(sp, kErrorTarget);
+    return kZRParseNormal;
 }
 
 bool ZRProperty::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
@@ -335,28 +388,73 @@ void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
             ZRExecValueSetUInt(out, count);
         return;
     }
+    if (m_target != nullptr) {
+        EvalObjectProperty(ctxt, out);
+        return;
+    }
     EvalGlobal(ctxt, out);
 }
 
 void ZRProperty::EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRObject* object = nullptr;
-    if (m_countTarget == nullptr) {
-        object = ZRdefaultstack.Get();
-    } else {
+    ZRObjectTarget container(ZRdefaultstack.Get(), 0);
+    if (m_countTarget != nullptr) {
+        ZRObject* object = nullptr;
         uint32_t part = 0;
         if (!m_countTarget->GetObject(ctxt, &object, &part, true))
             return;
+        container = ZRObjectTarget(object, part);
     }
     const bool marked = m_countQualifier == kPluralMarked;
-    const ZRObjectType parentKind = marked ? kZRObjectTypeNone : ZRObjectType(m_countQualifier);
-    ZRExecValueSetUInt(out, ZRObjectCountChildren(object, ZRObjectType(m_countKind), parentKind, marked));
+    uint32_t count = 0;
+    if (ZRInterfaceCountObjects(ctxt, container, marked ? uint32_t(kZRChunkTermMarked) : m_countKind,
+                                marked ? uint32_t(kZRObjectTypeNone) : m_countQualifier, &count))
+        ZRExecValueSetUInt(out, count);
 }
 
 void ZRProperty::Set(ZRExecContext& ctxt, ZRExecValue& value)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_target != nullptr) {
+        SetObjectProperty(ctxt, value);
+        return;
+    }
     SetGlobal(ctxt, value);
+}
+
+void ZRProperty::EvalObjectProperty(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    ZRNameRef key;
+    if (!EvalKeyName(ctxt, &key))
+        return;
+    bool read = m_property == kZRPropertyCustomProperty
+                    ? m_target->GetCustomProperty(ctxt, m_customName, key, out)
+                    : m_target->GetProperty(ctxt, m_property, key, m_effective, out);
+    if (key != nullptr)
+        ZRValueRelease(key);
+    if (!read) {
+        ctxt.SetLineAndColumn(m_line, m_column);
+        ZRexecerrors.AddAtPosition(kErrorNoGetter, m_line, m_column);
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRProperty::SetObjectProperty(ZRExecContext& ctxt, ZRExecValue& value)
+{
+    ZRNameRef key;
+    if (!EvalKeyName(ctxt, &key)) {
+        ZRExecValueRelease(value);
+        return;
+    }
+    bool written = m_property == kZRPropertyCustomProperty
+                       ? m_target->SetCustomProperty(ctxt, m_customName, key, value)
+                       : m_target->SetProperty(ctxt, m_property, key, m_effective, value);
+    if (key != nullptr)
+        ZRValueRelease(key);
+    if (!written) {
+        ZRexecerrors.AddAtPosition(kErrorObjectSet, m_line, m_column);
+        ctxt.SetStatus(kZRExecStatusError);
+    }
 }
 
 void ZRProperty::EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out)

@@ -37,7 +37,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
-    case 14:  // ZRCloseStatement
     case 16:  // ZRCompactStatement
     case 18:  // ZRConvertStatement
     case 19:  // ZRCopyStatement
@@ -68,7 +67,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 53:  // ZRImportStatement
     case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
-    case 58:  // ZRKillStatement
     case 59:  // ZRLaunchStatement
     case 60:  // ZRLibraryStatement
     case 62:  // ZRLoadStatement
@@ -78,7 +76,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 66:  // ZRSubwindowStatement
     case 67:  // ZRSubwindowStatement
     case 68:  // ZRMoveStatement
-    case 71:  // ZROpenStatement
     case 72:  // ZRSubwindowStatement
     case 73:  // ZRSubwindowStatement
     case 75:  // ZRPasteStatement
@@ -91,12 +88,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 82:  // ZRPrintStatement
     case 83:  // ZRSubwindowStatement
     case 84:  // ZRPushStatement
-    case 87:  // ZRReadStatement
     case 88:  // ZRRecordStatement
     case 89:  // ZRRedoStatement
     case 90:  // ZRRelayerStatement
     case 92:  // ZRRemoveStatement
-    case 93:  // ZRRenameStatement
         return New<ZRUnbuiltStatement>(code);
     case 95:
         return New<ZRReplaceStatement>();
@@ -111,7 +106,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
     case 107:  // ZRSecureStatement
-    case 108:  // ZRSeekStatement
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
@@ -133,6 +127,18 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
+    case 14:
+        return New<ZRCloseStatement>();
+    case 58:
+        return New<ZRKillStatement>();
+    case 71:
+        return New<ZROpenStatement>();
+    case 87:
+        return New<ZRReadStatement>();
+    case 93:
+        return New<ZRRenameStatement>();
+    case 108:
+        return New<ZRSeekStatement>();
     case 2:
         return New<ZRAddStatement>();
     case 15:

@@ -7,6 +7,7 @@
 // gives no one write access is never written, truncated, replaced or deleted, whatever the
 // process's privileges.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/stream.h"
@@ -54,6 +55,11 @@ bool ZRSFileDeleteDirectory(ZRStringRef path);
 bool ZRSFileGetDirectoryEntries(ZRStringRef path, ZRProperListRef* out);
 bool ZRSFileGetType(ZRStringRef path, bool followLinks, ZRSFileType* out);
 bool ZRSFileGetCurrentDirectory(ZRStringRef* out);
+// The system's bytes of a path (zero-terminated, foundation memory the caller frees) and back, by
+// the escaping rule above. The empty path and one holding a zero character or a lone surrogate
+// that is not an escaped byte raise the invalid-path error.
+bool ZRSFilePathCopyNativeBytes(ZRStringRef path, char** outBytes);
+bool ZRSFilePathCreateFromNativeBytes(const char* bytes, size_t length, ZRStringRef* out);
 // True for a path that begins with "/". Not a success flag: an invalid path gives false with the
 // invalid-path error pending.
 bool ZRSFilePathIsAbsolute(ZRStringRef path);

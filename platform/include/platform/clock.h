@@ -22,3 +22,10 @@ void ZRPlatformClockSetTestClock(const ZRPlatformTestClock* clock);
 
 // The installed test clock, or null while the system clock is in use.
 const ZRPlatformTestClock* ZRPlatformClockGetTestClock();
+
+// The wall clock: seconds since 1970 UTC with the fraction, from the system's real-time clock or
+// from the reading a test installed. Linux implementation: platform/linux/clock_wall.cpp.
+double ZRPlatformClockWallSeconds();
+// Installs a wall reading in place of the system's (null puts the system's back). Only while no
+// other thread reads the wall clock.
+void ZRPlatformClockSetWallReading(double (*reading)());

@@ -486,7 +486,7 @@ TEST_F(ChunkTest, EvaluationErrors)
     };
     const Case kCases[] = {
         {"element 1 of \"x\"", {94, 1}},
-        {"button 1", {77, 1}},
+        {"button 1", {91, 1}},  // no default stack to look in
         {"word \"a\" of \"b c\"", {71, 1}},
         {"char 1 to \"z\" of \"abc\"", {70, 1}},
     };
@@ -679,7 +679,7 @@ TEST_F(ChunkObjects, ResolvesMeAndTextNamingIt)
         {"\"me\"", false, false, {}},      // only in strict mode
         {"\"nothing\"", true, false, {69}},
         {"line 2 of \"x\"", false, false, {}},  // text alone names no object
-        {"button 1 of me", false, false, {69}},  // control lookups come with the cards
+        {"button 1 of me", false, false, {88}},  // a stack without cards
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

@@ -141,9 +141,12 @@ TEST_F(ObjectProperties, KeysPartsAndEffectiveRows)
     EXPECT_STREQ(ZRStringGetCString(text), "bold");
     ZRValueRelease(text);
 
-    // An empty key is no key, and the table has no unkeyed textstyle row.
-    EXPECT_FALSE(m_object->GetProperty(context, 0, kZRPropertyTextStyle, kZREmptyName, false, value));
-    EXPECT_EQ(Errors(), "348,0,0");
+    // An empty key is no key: the object table's unkeyed textstyle row answers (no own style).
+    ASSERT_TRUE(m_object->GetProperty(context, 0, kZRPropertyTextStyle, kZREmptyName, false, value));
+    ASSERT_TRUE(context.ConvertExecValue(value, kZRExecValueTypeStringRef, &text));
+    EXPECT_STREQ(ZRStringGetCString(text), "");
+    ZRValueRelease(text);
+    EXPECT_EQ(Errors(), "");
 
     uint32_t part = 0;
     EXPECT_TRUE(m_object->GetUnsignedProp(context, 1234, kPart, false, &part));

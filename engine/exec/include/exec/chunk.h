@@ -142,6 +142,14 @@ void ZRChunkTermListDelete(ZRChunkTerm* head);
 // The foundation's chunk type of a text term code (line for every code that is not text).
 ZRChunkType ZRChunkTermCodeToChunkType(uint32_t code);
 
+// The object a chunk put or property stores into, with the range its text terms marked: kind 0
+// and an empty text marked 0 to 0x7FFFFFFF for the whole object.
+struct ZRObjectChunkTarget {
+    ZRObjectTarget object;
+    ZRChunkTermCode kind = kZRChunkTermNone;  // innermost text kind; 0 for the whole object
+    ZRMarkedText text;
+};
+
 // The variable a chunk put stores into, with the range its text terms marked.
 struct ZRVariableChunkTarget {
     ZRVarRef* variable = nullptr;  // borrowed from the chunk
@@ -201,12 +209,14 @@ public:
     bool EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out);
 
     // --- Objects (exec/chunk_resolve.cpp).
-    // The object the chunk names, with the id of the card it is seen on (its part): "me", "this
-    // me", and in strict mode a variable or source whose text names an object (whose text terms
-    // this chunk then takes over). Returns the part id; out is empty when nothing was found, with
-    // an error raised unless the chunk names no object at all. Object terms and object functions
-    // need the object lookups of the stacks, which are not built yet: they raise the error of
-    // the step (72 stack, 62 background or group, 63 card, 69 control, 92 function).
+    // The object the chunk names, with the id of the card it is seen on (its part): from its
+    // origin ("me", "this me", an object function, "owner of", the default stack, and in strict
+    // mode a variable or source whose text names an object, whose text terms this chunk then
+    // takes over) through its object terms from the outermost. Returns the part id; out is empty
+    // when nothing was found, with an error raised unless the chunk names no object at all: 72
+    // stack, 62 background or group, 63 card, 69 control or source text, 92 object function or
+    // origin, 94 a control asked of something that is neither card nor group, or the lookups'
+    // own 87, 88, 89, 91.
     uint32_t ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
     // ResolveObject; no object leaves the status at error and answers false.
     bool GetObject(ZRExecContext& ctxt, ZRObject** outObject, uint32_t* outPart, bool strict);
@@ -221,6 +231,9 @@ public:
     bool MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRMarkedText& text);
 
     // --- Targets (exec/chunk_target.cpp).
+    // The object the chunk names with the range its text terms mark in the object's text; a
+    // chunk without text terms targets the whole object. Errors 77 (no object), 83 (marking).
+    bool EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out);
     // The destination variable with the range its text terms mark (the variable's own text, not
     // a copy). Errors 65 (no destination variable), 96 (the value is no text or data), 83
     // (marking failed).
@@ -231,8 +244,20 @@ public:
     // The same for an exec value, which it consumes.
     bool PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRExecValue& value, bool binary);
     // The number of chunks of the kind in what the chunk names: bytes, elements and text kinds of
-    // its value (error 66 when it cannot be evaluated).
+    // its value (error 66 when it cannot be evaluated); objects of a kind (part 45 or 46
+    // restricting controls to background or card ones) in the object it names, else in the
+    // default stack.
     bool CountChunks(ZRExecContext& ctxt, ZRChunkTermCode kind, uint32_t part, uint32_t* out);
+
+    // --- Properties (exec/chunk_property.cpp). The object the chunk names reads or writes the
+    // property with the code (its key null or empty for none), or the custom property: with a
+    // key, the key of the set named name; else name in the object's current set. Text chunks have
+    // no properties here (348 reading, 361 writing). False with the context at error; value is
+    // consumed.
+    bool GetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& out);
+    bool SetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& value);
+    bool GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& out);
+    bool SetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& value);
 
 private:
     friend class ZRChunkParser;
@@ -241,6 +266,8 @@ private:
     ZRChunkTerm** TextSlot(uint32_t code);
     // The value the chunk's terms apply to, before text marking; none when there is nothing.
     bool EvalBase(ZRExecContext& ctxt, ZRExecValue& out);
+    // The stack, clip, background, card, group and control steps from the object in current.
+    bool WalkObjectTerms(ZRExecContext& ctxt, ZRObjectTarget& current);
 
     ZRChunkTerm* m_url = nullptr;
     ZRChunkTerm* m_stacks = nullptr;

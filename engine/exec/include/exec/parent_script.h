@@ -116,6 +116,8 @@ private:
 // Finds or makes the entry for (object id, stack name) and adds a use of it for the referring
 // object, which the caller then owns (ZRObject::SetParentScript). Null with out-of-memory pending.
 ZRParentScriptUse* ZRParentScriptLookup(ZRObject* referringObject, uint32_t objectId, ZRNameRef stackName);
+// The entry whose resolved object is behavior, or null.
+ZRParentScript* ZRParentScriptFindForObject(const ZRObject* behavior);
 // The bucket hash of a reference: one-at-a-time over the id's four bytes and the eight bytes of
 // the stack name's caseless search key, lowest first, each byte sign-extended.
 uint32_t ZRParentScriptHash(uint32_t objectId, ZRNameRef stackName);

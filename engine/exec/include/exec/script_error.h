@@ -38,5 +38,7 @@ constexpr ZRScriptErrorCode kZRScriptErrorNoNetworkAccess = 680;
 constexpr ZRScriptErrorCode kZRScriptErrorNoProcessAccess = 681;
 constexpr ZRScriptErrorCode kZRScriptErrorNoPrinting = 684;
 constexpr ZRScriptErrorCode kZRScriptErrorNoPrivacyAccess = 685;
+constexpr ZRScriptErrorCode kZRScriptErrorNoAppleScript = 696;
+constexpr ZRScriptErrorCode kZRScriptErrorNoDoAlternate = 697;
 // Evaluating a text as an expression ("value").
 constexpr ZRScriptErrorCode kZRScriptErrorValueEval = 831;

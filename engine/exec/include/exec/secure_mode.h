@@ -27,12 +27,24 @@ constexpr uint32_t kZRSecurityAllCategories = 0x7FF;
 extern uint32_t ZRsecuremode;
 
 // True when the category is allowed; otherwise its error (679 disk, 680 network, 681 process,
-// 684 printing, 685 privacy) is added to ZRexecerrors at line and column, and false.
+// 684 printing, 685 privacy, 696 application scripting, 697 alternate languages) is added to
+// ZRexecerrors at line and column, and false.
 bool ZRSecurityCheckDiskAtPosition(uint16_t line, uint16_t column);
 bool ZRSecurityCheckNetworkAtPosition(uint16_t line, uint16_t column);
 bool ZRSecurityCheckProcessAtPosition(uint16_t line, uint16_t column);
 bool ZRSecurityCheckPrintingAtPosition(uint16_t line, uint16_t column);
 bool ZRSecurityCheckPrivacyAtPosition(uint16_t line, uint16_t column);
+bool ZRSecurityCheckAppleScriptAtPosition(uint16_t line, uint16_t column);
+bool ZRSecurityCheckDoAlternateAtPosition(uint16_t line, uint16_t column);
+
+// The quiet tests: true when the category is allowed, with no side effects.
+bool ZRSecurityCanAccessDisk();
+bool ZRSecurityCanAccessNetwork();
+bool ZRSecurityCanPrint();
+bool ZRSecurityCanUseAppleScript();
+bool ZRSecurityCanDoAlternate();
+bool ZRSecurityCanLoadExternal();
+bool ZRSecurityCanLoadExtension();
 
 // The checks of command and function bodies: a denial is added at line 0, column 0 (so it never
 // becomes the list's first position) and sets the context's status to 0.

@@ -9,6 +9,7 @@
 #include "storage/io_handle.h"
 
 class ZRExecContext;
+class ZRKeyedObjectTarget;
 
 // The units of "read" and "write", as the units keyword table numbers them.
 enum ZRReadUnit : uint32_t {
@@ -52,3 +53,116 @@ ZRIOStatus ZRFilesWriteUnits(ZRExecContext& ctxt, ZRIOHandle* handle, ZRStringRe
 // success clears it.
 void ZRFilesExecWriteToStdout(ZRExecContext& ctxt, ZRStringRef data, uint32_t unit);
 void ZRFilesExecWriteToStderr(ZRExecContext& ctxt, ZRStringRef data, uint32_t unit);
+
+// --- Streams of files, drivers, processes and standard input. Outcomes other than script errors
+// are texts in the result: "can't open that file", "file is not open", "process is not open",
+// "file is not open for read", "file is not open for write", "process is not open for read",
+// "process is not open for write", "process is already open", "error seeking in file",
+// "error reading file", "eof", "timed out", "error writing file", "error writing to process".
+// Success clears the result. A read leaves what it read in "it" (text with line feeds for text
+// streams, the bytes for binary ones), also when it stopped early.
+
+// A read position: at the end, or a number n counting bytes from 1 (0 counts as 1; a negative n
+// counts back from the end, -1 being the last byte). Reads and writes count alike, so a read at
+// a position sees what a write there wrote.
+struct ZRFilePosition {
+    bool atEnd;
+    double position;
+};
+
+// open file/driver name [for mode] [with encoding]; encoding 0 detects a byte-order mark (files)
+// or means native, 9 is binary.
+void ZRFilesExecOpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding);
+void ZRFilesExecOpenDriver(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding);
+void ZRFilesExecOpenProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding);
+void ZRFilesExecOpenElevatedProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding);
+void ZRFilesExecCloseFile(ZRExecContext& ctxt, ZRNameRef name);
+void ZRFilesExecCloseDriver(ZRExecContext& ctxt, ZRNameRef name);
+void ZRFilesExecCloseProcess(ZRExecContext& ctxt, ZRNameRef name);
+
+// Reads: "for" count units, or "until" terminator (null: the word "end"; the single character
+// EOT, the constant eof: everything to the end). seconds is the time limit, waited in steps of a
+// quarter second; position null reads where the stream stands.
+void ZRFilesExecReadFromFileFor(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* position,
+                                uint32_t count, uint32_t unit, double seconds);
+void ZRFilesExecReadFromFileUntil(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* position,
+                                  ZRStringRef terminator, double seconds);
+void ZRFilesExecReadFromProcessFor(ZRExecContext& ctxt, ZRNameRef name, uint32_t count, uint32_t unit,
+                                   double seconds);
+void ZRFilesExecReadFromProcessUntil(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef terminator, double seconds);
+void ZRFilesExecReadFromStdinFor(ZRExecContext& ctxt, uint32_t count, uint32_t unit, double seconds);
+void ZRFilesExecReadFromStdinUntil(ZRExecContext& ctxt, ZRStringRef terminator, double seconds);
+
+// Writes at the stream's position, or at position (a failed seek writes nothing and sets "error
+// seeking in file"). Text entries write CR LF line endings in their encoding.
+void ZRFilesExecWriteToFile(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef data, uint32_t unit,
+                            const ZRFilePosition* position);
+// Text processes stop at an EOT character and close their input after what came before it.
+void ZRFilesExecWriteToProcess(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef data, uint32_t unit);
+
+// seek to position / seek relative offset / seek to eof in file name: error 523 when the file is
+// not open, 522 when the seek fails. Positions count as for reads.
+void ZRFilesExecSeekTo(ZRExecContext& ctxt, ZRNameRef name, double position);
+void ZRFilesExecSeekRelative(ZRExecContext& ctxt, ZRNameRef name, double offset);
+void ZRFilesExecSeekToEnd(ZRExecContext& ctxt, ZRNameRef name);
+
+// --- Files, folders, processes and the shell.
+// delete file or folder path: an open file of that name is closed first; "can't delete that
+// file" when there is nothing to delete or the system refuses.
+void ZRFilesExecDeleteFile(ZRExecContext& ctxt, ZRStringRef path);
+void ZRFilesExecCreateFolder(ZRExecContext& ctxt, ZRStringRef path);
+void ZRFilesExecCreateAlias(ZRExecContext& ctxt, ZRStringRef alias, ZRStringRef target);
+void ZRFilesExecRename(ZRExecContext& ctxt, ZRStringRef from, ZRStringRef to);
+// kill [signal] process name: signal null is 15; a number's absolute value; "xfsz" is 1; any other
+// name 15. For 9 and 15 the body waits up to 19 times 0.05 seconds for the child to end ("process
+// didn't die"). A name not in the table that is a number is that process id (never the engine's).
+void ZRFilesExecKill(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef signal);
+// launch url: a text beginning "file:" is opened unchanged, any other is percent-encoded first.
+void ZRFilesExecLaunchUrl(ZRExecContext& ctxt, ZRStringRef text);
+void ZRFilesExecLaunchDocument(ZRExecContext& ctxt, ZRStringRef path);
+void ZRFilesExecLaunchApp(ZRExecContext& ctxt, ZRNameRef application, ZRStringRef document);
+
+// shell(command): the output of the command, run by the shell command, as native text with line
+// feeds; a non-zero exit code becomes the result. 541 when processes are forbidden, 539 "no
+// shell" when shellcommand is empty, 539 with the command when it cannot start.
+void ZRFilesEvalShell(ZRExecContext& ctxt, ZRStringRef command, ZRStringRef* out);
+// The files or folders of the current folder, one a line (folders begin with ".."); detailed
+// lines as the system object gives them.
+void ZRFilesEvalFiles(ZRExecContext& ctxt, ZRStringRef* out);
+void ZRFilesEvalDetailedFiles(ZRExecContext& ctxt, ZRStringRef* out);
+void ZRFilesEvalFolders(ZRExecContext& ctxt, ZRStringRef* out);
+void ZRFilesEvalDetailedFolders(ZRExecContext& ctxt, ZRStringRef* out);
+// there is [not] a file / folder / process.
+void ZRFilesEvalThereIsAFile(ZRExecContext& ctxt, ZRStringRef path, bool* out);
+void ZRFilesEvalThereIsAFolder(ZRExecContext& ctxt, ZRStringRef path, bool* out);
+void ZRFilesEvalThereIsAProcess(ZRExecContext& ctxt, ZRNameRef name, bool* out);
+// the openFiles, the openProcesses, the openProcessIDs: oldest first, one a line.
+void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
+void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
+// specialFolderPath(name): "folder not found" in the result when the system has no such folder.
+void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
+// The registry functions: this system has no registry; the result is "not supported" and the
+// value empty.
+void ZRFilesEvalQueryRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* out);
+void ZRFilesEvalSetRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRValueRef value, ZRStringRef type, bool* out);
+void ZRFilesEvalDeleteRegistry(ZRExecContext& ctxt, ZRStringRef key, bool* out);
+void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* out);
+
+// --- Global properties of files and processes.
+// "defaultFolder": the current folder (disk access needed; the error status when the system
+// cannot give it); setting it sets the result "can't open directory" when the folder cannot be
+// entered.
+void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+// "shellCommand": the program "shell" runs commands with.
+void ZRFilesGetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+// "umask": the file-creation mask.
+void ZRFilesGetUmask(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& value);
+void ZRFilesSetUmask(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value);
+// "hideConsoleWindows": stored and answered.
+void ZRFilesGetHideConsoleWindows(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
+void ZRFilesSetHideConsoleWindows(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);

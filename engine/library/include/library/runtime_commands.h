@@ -43,6 +43,11 @@ bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObjec
 // the context's object when target is null.
 void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
 void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
+// "send ... in": queues the message text's message with its parameters for target (the
+// context's object when null), due after delay in the unit (a function code: milliseconds,
+// seconds or ticks when none); 807 with the name when it cannot be queued.
+void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target, double delay,
+                             uint32_t unit);
 // "dispatch": sends the message with the parameters (borrowed) as a handler of kind (command or
 // function) to target, or to the context's object; "it" becomes "handled" (1 or 4), "passed"
 // (8), "unhandled" (10, 11) or empty.

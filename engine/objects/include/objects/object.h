@@ -39,6 +39,9 @@ class ZRIOHandle;
 class ZRObjectInputStream;
 class ZRObjectOutputStream;
 enum ZRIOStatus : uint32_t;
+struct ZRInterfaceNamedColor;
+struct ZRShadowValue;
+using ZRTextStyle = uint16_t;
 
 // Persistent flag bits the base class uses (the others belong to the subclasses).
 constexpr uint32_t kZRObjectFlagFontInRecord = 0x8;  // a written record carries font information
@@ -377,6 +380,13 @@ public:
     // As FindPropertySet, first making the default set when the list is empty and making a missing
     // named set right after the first one. False only with out-of-memory pending.
     bool EnsurePropertySet(ZRNameRef name, bool emptyIsCurrent, ZRObjectPropertySet** out);
+    // Makes the set of that name current: moved to the front when it exists, else made there
+    // (the default set is made first when the object has none). False with out-of-memory pending.
+    bool SetCurrentPropertySet(ZRNameRef name);
+    // Rebuilds the list from names in order, keeping the sets named and their values, making the
+    // missing ones empty; the default set stays (or is made, unless names is empty) at the front
+    // and every other set is deleted. False with out-of-memory pending (the list then unchanged).
+    bool SetPropertySetNames(uint32_t count, const ZRNameRef* names);
     // Replaces the object's sets by a deep copy of source's (mutable copies of the arrays). False
     // with out-of-memory pending; the object then has no sets.
     bool CopyPropertySetsFrom(const ZRObject& source);
@@ -441,6 +451,109 @@ public:
     // Writes value (consumed on every path) to the property; as GetProperty, with error 361.
     virtual bool SetProperty(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, ZRNameRef key,
                              bool effective, ZRExecValue& value);
+
+    // --- Property bodies (objects/object_property_*.cpp) ---
+    // The operations the rows of the object table call. Each gets the context and the part (card)
+    // id the script named and reports failure only through the context (status 0, or a script
+    // error thrown). The setters a kind may replace are virtual; the record stores of the same
+    // fields (SetId, SetTextFont ...) are the plain functions further down, without messages or
+    // redraws.
+
+    // Recomputes the object's fonts after a text attribute or theme change; true when they
+    // changed (always with force). Without a font cache the fonts never change.
+    virtual bool RecomputeFonts(bool force);
+    // Reads or writes a custom property of a set (the empty name: the default set) through the
+    // getProp and setProp messages. Reading a missing set or key gives empty. False when a
+    // handler failed (its error recorded), or when memory ran out. value is consumed.
+    virtual bool GetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRExecValue& out);
+    virtual bool SetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName,
+                                   ZRExecValue& value);
+    // Offers getProp or setProp for the property to the front scripts and the object's path:
+    // named after the set, keyed by the property (named after the property, keyed by the empty
+    // name, for the default set). 10 while messages are locked or when a handler of this object
+    // of that name is running (it reads its own property); for getProp with 1, *out holds a copy
+    // of the result.
+    ZRExecStatus SendGetPropMessage(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRValueRef* out);
+    ZRExecStatus SendSetPropMessage(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRValueRef value);
+
+    virtual void SetIdProperty(ZRExecContext& context, uint32_t partId, uint32_t id);
+    virtual void SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name);
+    // Pixels, colours and patterns of one slot (0 fore to 7 focus). A pixel or pattern of null
+    // leaves the slot (a pattern of null or 0 removes it).
+    virtual void SetPixelSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot, const uint32_t* pixel);
+    virtual void SetColorSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot,
+                                      const ZRInterfaceNamedColor& color);
+    virtual void SetPatternSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot,
+                                        const uint32_t* pattern);
+    virtual void SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height);
+    virtual void SetTextFontProperty(ZRExecContext& context, uint32_t partId, ZRStringRef font);
+    virtual void SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size);
+    virtual void SetTextStyleProperty(ZRExecContext& context, uint32_t partId, ZRTextStyle style);
+    virtual void SetShowBorderProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetShowFocusBorderProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetBorderWidthProperty(ZRExecContext& context, uint32_t partId, uint32_t width);
+    virtual void SetOpaqueProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetShadowProperty(ZRExecContext& context, uint32_t partId, const ZRShadowValue& shadow);
+    virtual void SetThreeDProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetInvisibleProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetEnabledProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetInkProperty(ZRExecContext& context, uint32_t partId, uint32_t ink);
+    virtual void SetCantSelectProperty(ZRExecContext& context, uint32_t partId, bool on);
+    virtual void SetBlendLevelProperty(ZRExecContext& context, uint32_t partId, uint32_t level);
+    // Width and height keep the centre unless lockLocation is set; sizes below 2 give 1.
+    virtual void SetWidthProperty(ZRExecContext& context, uint32_t partId, bool effective, uint32_t width);
+    virtual void SetHeightProperty(ZRExecContext& context, uint32_t partId, bool effective, uint32_t height);
+    virtual void SetRectangleProperty(ZRExecContext& context, uint32_t partId, bool effective,
+                                      const ZRRectangle& rect);
+    virtual void SetThemeProperty(ZRExecContext& context, uint32_t partId, uint32_t theme);
+
+    // The rectangle the object covers with its decorations; the base has none, so it is the
+    // rectangle itself.
+    virtual ZRRectangle GetEffectiveRect() const;
+    // Applies a rectangle (effective: one of GetEffectiveRect's kind): stacks and cards take it as
+    // their geometry, controls too and then let an owning group recompute its bounds. Nothing when
+    // it is the current one.
+    void SetRectangleCore(bool effective, const ZRRectangle& rect);
+    // Theme class (operation 120: the class's default when none is set), theme part (121, 0 in
+    // the base) and theme state bits (122: 1 disabled, 4 mouse inside, 8 the control under the
+    // mouse, 0x200 the stack has the focus, bit 31 legacy theme).
+    virtual uint32_t GetThemeControlType() const;
+    virtual uint32_t GetThemePart() const;
+    virtual uint32_t GetThemeState();
+    // The own theme, else the first one up the owners, else "native" (1).
+    uint32_t GetEffectiveTheme() const;
+    // Asks for a redraw of the whole effective rectangle when the object is an open control.
+    void Redraw();
+
+    // The colour of a colour slot as a property reads it: the own colour (and its name); empty
+    // unless effective; else the nearest owner's, else the engine default (no theme here).
+    void GetColorProperty(uint32_t slot, bool effective, ZRInterfaceNamedColor& out) const;
+    // The effective colour of a slot (ignoring patterns) as 0xFFRRGGBB; 0 when there is none.
+    uint32_t FindColorOwner(uint32_t slot) const;
+    // The pattern of a slot as scripts number it (built-in patterns 0 to 164), the owners' when
+    // effective; false when there is none.
+    bool GetPatternProperty(uint32_t slot, bool effective, uint32_t* pattern) const;
+    // The colour (true) or pattern (false, *pattern set, 0 when nothing) that draws an index: the
+    // slots 0-7, and the derived indexes 8-14 (8, 10 and 13 from fore, 9, 11 and 14 from back, 12
+    // from hilite).
+    bool GetColorOrPattern(uint32_t index, bool inverted, bool ownerRule, ZRColor* color, uint32_t* pattern,
+                           ZRPoint* origin, const ZRObject* asking) const;
+    // Sets a slot's pattern from text: empty removes it, an integer below 136 is a built-in number
+    // (stored plus 136), and it drops the slot's colour. False, with 359 thrown, for other text.
+    bool SetPatternFromText(ZRExecContext& context, uint32_t slot, ZRStringRef text);
+    // "colors" and "patterns": line k (at most eight) sets slot k. An empty line clears the
+    // colour, but leaves the pattern. Colours stop at the first line that is no colour (its
+    // error thrown); every whole-integer pattern line applies, and any other line fails the
+    // setter at the end with 359.
+    void SetColorsList(ZRExecContext& context, ZRStringRef text);
+    void SetPatternsList(ZRExecContext& context, ZRStringRef text);
+    // The eight slots, one line each, own or effective; an empty line where there is none.
+    bool GetColorsList(ZRExecContext& context, bool effective, ZRStringRef* out) const;
+    bool GetPatternsList(bool effective, ZRStringRef* out) const;
+    // The own text height when set, else the effective size times 4/3.
+    uint16_t GetEffectiveTextHeight() const;
 
     // --- Identity and record ---
 

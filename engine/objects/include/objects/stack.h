@@ -524,13 +524,6 @@ private:
 // The stack's property table.
 extern const ZRPropertyTable kZRStackPropertyTable;
 
-// What scripts count in an object ("the number of cards of this stack"): a stack counts its
-// cards (only the marked ones when markedOnly), backgrounds, clips and substacks itself and
-// controls through its current card; a card its controls of the kind on the parent kind (0 any,
-// kZRObjectTypeBackground, kZRObjectTypeCard); a group the controls of the kind within it. Other
-// objects count nothing.
-uint32_t ZRObjectCountChildren(ZRObject* object, ZRObjectType kind, ZRObjectType parentKind, bool markedOnly);
-
 // Walks a ring given by its head: calls f on each node, stopping when f answers false. f may not
 // unlink the node it is given.
 template <typename T, typename F>

@@ -40,6 +40,7 @@ TEST(ClearStatement, DeletesVariablesAndElements)
     EXPECT_EQ(harness.Send("t", {"abc"}), kZRExecStatusNormal);
     ASSERT_FALSE(harness.Probes().empty());
     EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{""});
-    // Targets that are not text chunks of variables wait for the object and file bodies.
-    EXPECT_FALSE(harness.SetScript("on t\ndelete button 1\nend t"));
+    // Text of objects waits for the field bodies; whole objects parse.
+    EXPECT_FALSE(harness.SetScript("on t\ndelete word 1 of button 1\nend t"));
+    EXPECT_TRUE(harness.SetScript("on t\ndelete button 1\nend t"));
 }

@@ -83,3 +83,52 @@ TEST(SendStatement, SendsAndCallsToTheRunningObject)
     std::vector<int> codes = harness.ParseErrorCodes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), 369), codes.end());
 }
+
+TEST(SendStatement, TargetsAfterToOfAndOn)
+{
+    // The harness's card runs the test: "me" names it.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  send \"greet\" to me\n"
+                                  "  call \"greet\" of me\n"
+                                  "  send \"greet\" on me\n"
+                                  "  dispatch \"greet\" to me with 1\n"
+                                  "  probe it\n"
+                                  "  send \"greet\" to me in 10 ticks\n"
+                                  "end test\n"
+                                  "on greet\n  put \"hi\" after msg\nend greet\n",
+                                  harness.Card()));
+    harness.CaptureOutput();
+    EXPECT_EQ(harness.Send("test", {}, harness.Card()), kZRExecStatusNormal);
+    harness.TakeOutput();
+    EXPECT_EQ(harness.Msg(), "hihihihi");
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probes()[0].parameters, std::vector<std::string>{"handled"});
+}
+
+TEST(SendStatement, TargetErrors)
+{
+    struct Case {
+        const char* line;
+        bool parses;
+        int code;  // the parse error, or the statement's execution error
+    };
+    static const Case kCases[] = {
+        {"send \"m\" to", false, 371},
+        {"call \"m\" of (", false, 371},
+        {"dispatch \"m\" to", false, 480},
+        {"send \"m\" to me in", false, 392},
+        {"send \"m\" to the owner of stack \"nowhere\"", true, 532},
+        {"dispatch \"m\" to stack \"nowhere\"", true, 676},
+        {"send \"m\" to me in \"soon\" ticks", true, 530},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        ScriptHarness harness;
+        const bool parsed = harness.SetScript(std::string("on test\n  ") + c.line + "\nend test\n", harness.Card());
+        EXPECT_EQ(parsed, c.parses);
+        std::vector<int> codes =
+            parsed ? (harness.Send("test", {}, harness.Card()), harness.ExecErrorCodes()) : harness.ParseErrorCodes();
+        EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end());
+    }
+}

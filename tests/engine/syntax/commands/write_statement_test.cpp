@@ -96,12 +96,28 @@ TEST_F(WriteTest, ItemThatIsNotANumberStopsTheWrite)
 
 TEST_F(WriteTest, StreamsWithoutABodyFailRatherThanDropTheData)
 {
-    for (const char* script : {"write \"a\" to file \"/tmp/x\"", "write \"a\" to process \"cat\"",
-                               "write \"a\" to socket \"h:1\" with message \"m\"", "write \"a\" to driver \"d\" at 1"}) {
+    for (const char* script : {"write \"a\" to socket \"h:1\" with message \"m\""}) {
         SCOPED_TRACE(script);
         m_harness.ClearErrors();
         EXPECT_EQ(Run(script), kZRExecStatusError);
         EXPECT_TRUE(ExecErrorIs(629));
+    }
+}
+
+TEST_F(WriteTest, StreamsNotOpenSayWhyInTheResult)
+{
+    struct Case { const char* script; const char* result; };
+    const Case kCases[] = {
+        {"write \"a\" to file \"/tmp/never-opened-x\"", "file is not open for write"},
+        {"write \"a\" to driver \"d\" at 1", "file is not open for write"},
+        {"write \"a\" to file \"f\" at \"x\"", "error seeking in file"},
+        {"write \"a\" to process \"cat\"", "process is not open for write"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        m_harness.ClearErrors();
+        EXPECT_EQ(Run(c.script), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness.Result(), c.result);
     }
 }
 

@@ -59,6 +59,14 @@ TEST_F(PropertyParse, References)
         // without "of" is a call.
         {"name", "name", ""},
         {"the foo", "(call foo)", ""},
+        // Properties of objects, built in, by adjective and custom.
+        {"the name of me", "(the name)", ""},
+        {"the short name of me + 1", "(+ (the 218) 1)", ""},
+        {"the long id of me", "(the 224)", ""},
+        {"the long owner of me", "(the 360)", ""},
+        {"the textstyle[\"bold\"] of me", "(the textstyle [bold])", ""},
+        {"the foo of me", "(the 361)", ""},
+        {"the foo[\"k\"] of me then", "(the 361 [k])", "then"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -84,9 +92,10 @@ TEST_F(PropertyParse, Errors)
         {"the clipboarddata[1", {443}},
         {"the clipboarddata[+]", {117, 442}},
         {"the url", {294}},
-        {"the textstyle x", {290}},  // textstyle reads whatever follows as its object
-        {"the name of button 1", {290}},
-        {"the foo of button 1", {290}},
+        {"the textstyle )", {114, 36, 290}},  // textstyle reads whatever follows as its object
+        {"the name of )", {114, 36, 290}},
+        {"the foo of )", {114, 36, 290}},
+        {"the foo[1 of me", {291}},
         {"the long date", {297}},
         {"the number of lines", {293}},     // a text chunk is counted only in a container
         {"the number of lines + 1", {298}},

@@ -1,14 +1,15 @@
 // Statements that send messages: "send" and "call" (one class) and "dispatch". A message goes to
-// the running object; naming another target needs an object chunk.
+// the running object, or to the object a target chunk names after "to", "of" or "on".
 #pragma once
 #include <cstdint>
 
 #include "syntax/statement.h"
 
+class ZRChunk;
 class ZRExpression;
 class ZRParameter;
 
-// "call" (code 9) and "send" (code 110): message.
+// "call" (code 9) and "send" (code 110): message [("to" | "of" | "on") target [in delay [unit]]].
 class ZRCallStatement : public ZRStatement {
 public:
     explicit ZRCallStatement(bool isSend) : m_isSend(isSend) {}
@@ -17,10 +18,13 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
     ZRExpression* m_message = nullptr;
+    ZRChunk* m_target = nullptr;
+    ZRExpression* m_delay = nullptr;
+    int16_t m_delayUnit = 0;  // the function code of the delay's unit
     bool m_isSend;
 };
 
-// dispatch [function | command | on] message [with parameters].
+// dispatch [function | command | on] message ["to" target] [with parameters].
 class ZRDispatchStatement : public ZRStatement {
 public:
     ~ZRDispatchStatement() override;
@@ -28,6 +32,7 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
     ZRExpression* m_message = nullptr;
+    ZRChunk* m_target = nullptr;
     ZRParameter* m_parameters = nullptr;
     uint16_t m_containerCount = 0;  // parameters that are variable references
     bool m_isFunction = false;

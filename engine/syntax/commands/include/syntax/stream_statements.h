@@ -37,3 +37,82 @@ public:
     ZRExpression* m_position = nullptr;
     bool m_isMessage = false;
 };
+
+// open [elevated] kind [to] name [for [encoding] [text | binary] mode] [with message]. Files,
+// drivers and processes open; the standard streams and folders have nothing to open.
+class ZROpenStatement : public ZRStatement {
+public:
+    ~ZROpenStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_name = nullptr;
+    ZRExpression* m_encoding = nullptr;
+    ZRExpression* m_message = nullptr;
+    uint32_t m_kind = 0;
+    uint32_t m_mode = 5;  // update
+    bool m_text = true;
+    bool m_elevated = false;
+};
+
+// close kind name
+class ZRCloseStatement : public ZRStatement {
+public:
+    ~ZRCloseStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_name = nullptr;
+    uint32_t m_kind = 0;
+};
+
+// read from kind [name] [at position] (for count [unit] | until terminator) [in time]
+class ZRReadStatement : public ZRStatement {
+public:
+    ~ZRReadStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_name = nullptr;
+    ZRExpression* m_position = nullptr;
+    ZRExpression* m_amount = nullptr;  // the count, or the terminator (null: none given)
+    ZRExpression* m_time = nullptr;
+    uint32_t m_kind = 0;
+    uint32_t m_form = 0;  // 2 "for", 5 "until"
+    uint32_t m_unit = 2;  // characters
+    int16_t m_timeUnit = 0;
+};
+
+// seek (to | relative) position in file name
+class ZRSeekStatement : public ZRStatement {
+public:
+    ~ZRSeekStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_position = nullptr;
+    ZRExpression* m_name = nullptr;
+    bool m_relative = false;
+};
+
+// kill [signal] process name
+class ZRKillStatement : public ZRStatement {
+public:
+    ~ZRKillStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_signal = nullptr;
+    ZRExpression* m_name = nullptr;
+};
+
+// rename [file | folder] old [to] new
+class ZRRenameStatement : public ZRStatement {
+public:
+    ~ZRRenameStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_from = nullptr;
+    ZRExpression* m_to = nullptr;
+};

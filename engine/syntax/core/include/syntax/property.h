@@ -1,8 +1,9 @@
 // The property node: every "the <property>" reference of the script language. Global properties
 // are served by the global property table (library/global_properties.h); the node reads and
-// writes them through the execution core's typed fetch and store. References to properties of
-// objects and text chunks need the object resolvers, which are not built yet: such a reference
-// does not parse. Counts of text chunks ("the number of lines of x") do.
+// writes them through the execution core's typed fetch and store. A property "of" an object (or
+// a chunk) goes to what the target chunk names, and so does a custom property: a name no
+// vocabulary knows, after "the" and before "of". Counts of text chunks ("the number of lines of
+// x") count in their container.
 #pragma once
 #include <cstdint>
 
@@ -33,6 +34,10 @@ public:
     // the target object, else in the default stack.
     void EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out);
     void SetGlobal(ZRExecContext& ctxt, ZRExecValue& value);
+    // The property of what the target names; a failed read adds 456, a failed write 449, at the
+    // node's position.
+    void EvalObjectProperty(ZRExecContext& ctxt, ZRExecValue& out);
+    void SetObjectProperty(ZRExecContext& ctxt, ZRExecValue& value);
 
     uint32_t m_countKind = 0;
     // For object counts: 45 background or 46 card controls only, 47 marked cards, else 0.
@@ -46,6 +51,8 @@ public:
     ZRExpression* m_key = nullptr;
     // What a count counts in ("the number of lines of x"); null for every other form.
     ZRChunk* m_countTarget = nullptr;
+    // What an object or custom property belongs to; null for global references.
+    ZRChunk* m_target = nullptr;
 
 private:
     // An optional "[key]" after the property word.
@@ -54,6 +61,8 @@ private:
     // container; no-match leaves the point after "number" for the other forms.
     ZRParseStatus ParseTextCount(ZRScriptPoint& sp);
     ZRParseStatus ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe);
+    // The chunk after "of" (or "("): error 294 when nothing follows, 290 when it does not parse.
+    ZRParseStatus ParseTarget(ZRScriptPoint& sp);
     // The key evaluated as a name into *out (null when there is no key or it is empty). False
     // with error 422 raised.
     bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out);

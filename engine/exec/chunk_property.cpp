@@ -1,0 +1,87 @@
+// Properties of what a chunk names: the object it resolves to reads and writes them through its
+// property table, or through its custom property sets. The chunk's text terms, when it has any,
+// name a range of text, whose properties belong to fields and buttons.
+#include "exec/chunk.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/exec_value.h"
+#include "exec/script_error.h"
+#include "foundation/name.h"
+#include "foundation/value.h"
+#include "objects/object.h"
+#include "syntax/property_code.h"
+
+namespace {
+
+// The object the chunk names, when it names a whole object; false with the context at error
+// (code recorded for a text chunk).
+bool WholeObject(ZRChunk& chunk, ZRExecContext& ctxt, ZRScriptErrorCode textCode, ZRObject** object, uint32_t* part)
+{
+    if (!chunk.GetObject(ctxt, object, part, true))
+        return false;
+    if (chunk.HasTextChunkTerms()) {
+        ctxt.ThrowError(textCode);
+        return false;
+    }
+    return true;
+}
+
+// The set and the property of a custom reference.
+void CustomNames(ZRObject* object, ZRNameRef name, ZRNameRef key, ZRNameRef* set, ZRNameRef* property)
+{
+    bool keyed = key != nullptr && !ZRNameIsEmpty(key);
+    *set = keyed ? name : object->GetCurrentPropertySetName();
+    *property = keyed ? key : name;
+}
+
+}  // namespace
+
+bool ZRChunk::GetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& out)
+{
+    ZRObject* object;
+    uint32_t part;
+    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotGet, &object, &part))
+        return false;
+    if (object->GetProperty(ctxt, part, ZRPropertyCode(code), key, effective, out))
+        return true;
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+bool ZRChunk::SetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& value)
+{
+    ZRObject* object;
+    uint32_t part;
+    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotSet, &object, &part)) {
+        ZRExecValueRelease(value);
+        return false;
+    }
+    if (object->SetProperty(ctxt, part, ZRPropertyCode(code), key, effective, value) && !ctxt.HasError())
+        return true;
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+bool ZRChunk::GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& out)
+{
+    ZRObject* object;
+    uint32_t part;
+    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotGet, &object, &part))
+        return false;
+    ZRNameRef set, property;
+    CustomNames(object, name, key, &set, &property);
+    return object->GetCustomProperty(ctxt, set, property, out);
+}
+
+bool ZRChunk::SetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& value)
+{
+    ZRObject* object;
+    uint32_t part;
+    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotSet, &object, &part)) {
+        ZRExecValueRelease(value);
+        return false;
+    }
+    ZRNameRef set, property;
+    CustomNames(object, name, key, &set, &property);
+    return object->SetCustomProperty(ctxt, set, property, value);
+}

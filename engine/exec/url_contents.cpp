@@ -1,0 +1,96 @@
+// URL contents by scheme. The prefix is compared without case; what follows it is the path.
+#include "exec/url_contents.h"
+
+#include "exec/exec_context.h"
+#include "exec/result.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "system/whole_files.h"
+
+namespace {
+
+// The path after the prefix when url begins with it (and, for reads, has more than it).
+bool PathAfter(ZRStringRef url, const char* prefix, uint32_t prefixLength, bool needsPath, ZRStringRef* out)
+{
+    const uint32_t length = ZRStringGetLength(url);
+    if (!ZRStringBeginsWithCString(url, prefix, kZRStringOptionCaseless) || (needsPath && length <= prefixLength))
+        return false;
+    return ZRStringCopySubstring(url, ZRRange{prefixLength, length - prefixLength}, out);
+}
+
+bool Fail(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+void InvalidURL(ZRExecContext& ctxt, ZRStringRef url)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (ZRStringFormat(text.Out(), "invalid URL: %@", url))
+        ZRExecContextSetResult(&ctxt, text.Get());
+    else
+        ZRErrorReset();
+}
+
+}  // namespace
+
+bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out)
+{
+    ZRAutoRef<ZRStringRef> path;
+    ZRAutoRef<ZRValueRef> value;
+    if (PathAfter(url, "file:", 5, true, path.Out())) {
+        ZRStringRef text = nullptr;
+        if (ZRSystemLoadTextFile(path.Get(), &text))
+            value = ZRAutoRef<ZRValueRef>(text);
+        else if (ZRErrorIsPending())
+            return Fail(ctxt);
+    } else if (PathAfter(url, "binfile:", 8, true, path.Out())) {
+        ZRDataRef data = nullptr;
+        if (ZRSystemLoadBinaryFile(path.Get(), &data))
+            value = ZRAutoRef<ZRValueRef>(data);
+        else if (ZRErrorIsPending())
+            return Fail(ctxt);
+    } else if (PathAfter(url, "resfile:", 8, true, path.Out())) {
+        ZRSystemLoadResourceFile(path.Get());
+    } else {
+        // Network URLs wait for the network library's handlers.
+        InvalidURL(ctxt, url);
+    }
+    *out = value ? value.Take() : ZRRetain(ZRValueRef(kZREmptyString));
+    return true;
+}
+
+bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value)
+{
+    ZRAutoRef<ZRStringRef> path;
+    if (PathAfter(url, "file:", 5, false, path.Out())) {
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.ConvertToString(value, text.Out()))
+            return false;
+        if (!ZRSystemSaveTextFile(path.Get(), text.Get()) && ZRErrorIsPending())
+            return Fail(ctxt);
+        return true;
+    }
+    if (PathAfter(url, "binfile:", 8, false, path.Out())) {
+        ZRAutoRef<ZRDataRef> data;
+        if (!ctxt.ConvertToData(value, data.Out()))
+            return false;
+        if (!ZRSystemSaveBinaryFile(path.Get(), data.Get()) && ZRErrorIsPending())
+            return Fail(ctxt);
+        return true;
+    }
+    if (PathAfter(url, "resfile:", 8, false, path.Out())) {
+        ZRAutoRef<ZRDataRef> data;
+        if (!ctxt.ConvertToData(value, data.Out()))
+            return false;
+        ZRSystemSaveResourceFile(path.Get(), data.Get());
+        return true;
+    }
+    InvalidURL(ctxt, url);
+    return true;
+}

@@ -1,0 +1,883 @@
+// Reading, writing and seeking the streams scripts open: files, drivers, processes and standard
+// input. Readers take what a stream has; when it has less than they need they wait a quarter of a
+// second in the screen's wait (dispatching nothing, so no script can close the stream meanwhile)
+// and try again until the time limit runs out or the stream ends. Positions count from 1 for
+// reads and writes alike and are turned into offsets here, once.
+#include <cmath>
+#include <cstring>
+
+#include "exec/exec_context.h"
+#include "exec/result.h"
+#include "exec/secure_mode.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/native_charset.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/string_mutation.h"
+#include "foundation/text_to_number.h"
+#include "foundation/unicode.h"
+#include "library/files.h"
+#include "platform/file_handle.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "storage/io_handle.h"
+#include "storage/open_files.h"
+#include "storage/text_encoding.h"
+#include "system/processes.h"
+#include "system/system.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorNotANumber = 222;
+constexpr ZRScriptErrorCode kErrorReadAborted = 470;
+constexpr ZRScriptErrorCode kErrorSeek = 522;
+constexpr ZRScriptErrorCode kErrorSeekNotOpen = 523;
+constexpr double kWaitStep = 0.25;
+constexpr char16_t kEndOfTransmission = 4;
+
+enum ReadStatus : uint32_t { kReadDone = 0, kReadError = 2, kReadEnd = 3, kReadTimedOut = 4 };
+
+// One read in progress.
+struct Reader {
+    ZRExecContext& ctxt;
+    ZRIOHandle* handle;
+    uint32_t encoding;
+    double secondsLeft;
+    int32_t process = -1;  // the process table index, or -1
+    bool noWait = false;   // the first short read ends the read
+};
+
+// After a short read: tells whether to try again (kReadDone) or how the read ends.
+ReadStatus WaitStep(Reader& reader, ReadStatus status)
+{
+    bool ended = true;
+    if (reader.process >= 0) {
+        ZRSystemCheckProcesses();
+        ended = uint16_t(reader.process) >= ZRnopenprocesses ||
+                ZRopenprocesses[reader.process].readHandle != reader.handle || ZRopenprocesses[reader.process].pid == 0;
+    } else if (status == kReadDone) {
+        ended = false;
+    }
+    if (ended)
+        return kReadEnd;
+    if (reader.noWait)
+        return kReadEnd;
+    reader.secondsLeft -= kWaitStep;
+    if (reader.secondsLeft < 0)
+        return kReadTimedOut;
+    if (ZRscreen != nullptr && ZRscreen->Wait(kWaitStep, false, false)) {
+        reader.ctxt.ThrowError(kErrorReadAborted);
+        return kReadError;
+    }
+    return kReadDone;
+}
+
+// Reads exactly count bytes, waiting as needed; *outRead says how many came.
+ReadStatus ReadBytes(Reader& reader, uint8_t* bytes, uint64_t count, uint64_t* outRead)
+{
+    uint64_t done = 0;
+    ReadStatus status = kReadDone;
+    while (done < count) {
+        uint64_t got = 0;
+        ZRIOStatus io = ZRIOReadAvailable(bytes + done, count - done, reader.handle, &got);
+        done += got;
+        if (done >= count)
+            break;
+        status = WaitStep(reader, io == kZRIOStatusError ? kReadError : io == kZRIOStatusEOF ? kReadEnd : kReadDone);
+        if (status != kReadDone)
+            break;
+    }
+    *outRead = done;
+    return status;
+}
+
+// One code point of the reader's encoding into *out; false at the end (status in *status).
+bool ReadCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
+{
+    uint8_t bytes[4];
+    uint64_t got = 0;
+    switch (reader.encoding) {
+    case kZRTextEncodingUTF8: {
+        for (;;) {
+            if ((*status = ReadBytes(reader, bytes, 1, &got)) != kReadDone || got != 1)
+                return false;
+            uint8_t lead = bytes[0];
+            if (lead < 0x80) {
+                *out = lead;
+                return true;
+            }
+            // A stray continuation byte, or a lead byte no form begins with, is skipped.
+            if (lead < 0xC0 || lead > 0xFD)
+                continue;
+            uint32_t follow = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+            uint32_t value = lead & (0x3F >> follow);
+            bool valid = true;
+            for (uint32_t index = 0; index < follow; index++) {
+                if ((*status = ReadBytes(reader, bytes, 1, &got)) != kReadDone || got != 1) {
+                    *out = 0xFFFD;
+                    *status = kReadDone;
+                    return true;
+                }
+                if ((bytes[0] & 0xC0) != 0x80) {
+                    ZRIOPutBack(bytes[0], reader.handle);
+                    valid = false;
+                    break;
+                }
+                value = (value << 6) | (bytes[0] & 0x3F);
+            }
+            // Overlong forms, surrogates, five- and six-byte forms and values past U+10FFFF are
+            // not characters.
+            static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+            if (!valid || follow > 3 || value < kSmallest[follow] || value > 0x10FFFF ||
+                (value >= 0xD800 && value <= 0xDFFF))
+                value = 0xFFFD;
+            *out = value;
+            return true;
+        }
+    }
+    case kZRTextEncodingUTF16:
+    case kZRTextEncodingUTF16LE:
+    case kZRTextEncodingUTF16BE: {
+        if ((*status = ReadBytes(reader, bytes, 2, &got)) != kReadDone || got != 2)
+            return false;
+        *out = reader.encoding == kZRTextEncodingUTF16BE ? (uint32_t(bytes[0]) << 8) | bytes[1]
+                                                        : (uint32_t(bytes[1]) << 8) | bytes[0];
+        return true;
+    }
+    case kZRTextEncodingUTF32:
+    case kZRTextEncodingUTF32LE:
+    case kZRTextEncodingUTF32BE: {
+        if ((*status = ReadBytes(reader, bytes, 4, &got)) != kReadDone || got != 4)
+            return false;
+        uint32_t value = reader.encoding == kZRTextEncodingUTF32BE
+                             ? (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3]
+                             : (uint32_t(bytes[3]) << 24) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[0];
+        *out = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ? 0xFFFD : value;
+        return true;
+    }
+    default: {
+        if ((*status = ReadBytes(reader, bytes, 1, &got)) != kReadDone || got != 1)
+            return false;
+        *out = ZRNativeCharToUnicode(bytes[0]);
+        return true;
+    }
+    }
+}
+
+bool IsWhite(uint32_t codepoint)
+{
+    return codepoint == ' ' || codepoint == '\t' || codepoint == '\n' || codepoint == '\r' || codepoint == 0x0B ||
+           codepoint == 0x0C || codepoint == 0x85 || codepoint == 0xA0 || codepoint == 0x1680 ||
+           (codepoint >= 0x2000 && codepoint <= 0x200A) || codepoint == 0x2028 || codepoint == 0x2029 ||
+           codepoint == 0x202F || codepoint == 0x205F || codepoint == 0x3000;
+}
+
+bool EndsWith(ZRStringRef text, ZRStringRef tail)
+{
+    const uint32_t length = ZRStringGetLength(text);
+    const uint32_t tailLength = ZRStringGetLength(tail);
+    return tailLength <= length &&
+           ZRStringSubstringIsEqualTo(text, ZRRange{length - tailLength, tailLength}, tail, kZRStringOptionExact);
+}
+
+// A carriage return just read ends a line: it becomes a line feed, and a line feed right after it
+// is taken as part of the same line end. Anything else after it is left for the next read.
+bool FoldLineEnd(Reader& reader, ZRStringRef text)
+{
+    const uint32_t last = ZRStringGetLength(text) - 1;
+    if (!ZRStringRemove(text, ZRRange{last, 1}) || !ZRStringAppendChar(text, u'\n'))
+        return false;
+    if (reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8) {
+        uint8_t next;
+        uint64_t got = 0;
+        ZRIOReadAvailable(&next, 1, reader.handle, &got);
+        if (got == 1 && next != '\n')
+            ZRIOPutBack(next, reader.handle);
+        return true;
+    }
+    // Wider units cannot be held back: a stream that can seek steps back over the one read.
+    Reader peek = reader;
+    peek.noWait = true;
+    uint32_t codepoint;
+    ReadStatus status;
+    if (ReadCodepoint(peek, &codepoint, &status) && codepoint != '\n') {
+        const int64_t width = reader.encoding <= kZRTextEncodingUTF16BE ? 2 : 4;
+        ZRIOSeekRelative(reader.handle, -width);
+    }
+    return true;
+}
+
+// Text up to and including the count-th terminator (or word), decoded one character at a time.
+// Reading until a line feed also stops at CR and at CR LF (read as one line feed).
+ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count, bool words, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return kReadError;
+    if (reader.encoding == 0 || reader.encoding == kZRTextEncodingBinary)
+        return kReadError;
+    if (ZRStringIsEmpty(terminator))
+        reader.noWait = true;
+    const bool lineFeed = ZRStringGetLength(terminator) > 0 && ZRStringGetCharAtIndex(terminator, 0) == u'\n';
+    const bool onlyLineFeed = lineFeed && ZRStringGetLength(terminator) == 1;
+    ReadStatus status = kReadDone;
+    uint32_t passed = 0;
+    bool inWord = false;
+    while (passed < count) {
+        uint32_t codepoint;
+        if (!ReadCodepoint(reader, &codepoint, &status))
+            break;
+        if (!ZRStringAppendCodepoint(text.Get(), codepoint))
+            return kReadError;
+        if (words) {
+            bool white = IsWhite(codepoint);
+            if (white && inWord)
+                passed++;
+            else if (!white)
+                inWord = true;
+            else if (!inWord)
+                ZRStringRemove(text.Get(), ZRRange{ZRStringGetLength(text.Get()) - 1, 1});
+            if (white)
+                inWord = false;
+            continue;
+        }
+        if (ZRStringIsEmpty(terminator))
+            continue;
+        if (EndsWith(text.Get(), terminator)) {
+            passed++;
+            continue;
+        }
+        if (codepoint == '\r' && lineFeed) {
+            passed++;
+            if (onlyLineFeed && !FoldLineEnd(reader, text.Get()))
+                return kReadError;
+        }
+    }
+    if (!ZRStringCopy(text.Get(), out))
+        return kReadError;
+    return status == kReadDone && passed < count && !words ? kReadEnd : status;
+}
+
+// Bytes until the terminator's native bytes have passed count times; an empty terminator reads
+// to the end.
+ReadStatus ReadBytesUntil(Reader& reader, ZRStringRef terminator, uint32_t count, bool words, ZRDataRef* out)
+{
+    char* native = nullptr;
+    uint32_t nativeLength = 0;
+    if (!ZRStringConvertToNative(terminator, &native, &nativeLength))
+        return kReadError;
+    uint8_t* bytes = nullptr;
+    uint64_t length = 0, capacity = 0;
+    ReadStatus status = kReadDone;
+    uint32_t passed = 0;
+    bool inWord = false;
+    auto reserve = [&](uint64_t more) {
+        if (length + more <= capacity)
+            return true;
+        capacity = (length + more + 511) / 512 * 512;
+        void* grown;
+        if (!ZRMemoryReallocate(bytes, capacity, &grown))
+            return false;
+        bytes = static_cast<uint8_t*>(grown);
+        return true;
+    };
+    if (nativeLength == 0) {
+        for (;;) {
+            if (!reserve(512)) {
+                status = kReadError;
+                break;
+            }
+            uint64_t got = 0;
+            ZRIOStatus io = ZRIOReadAvailable(bytes + length, 512, reader.handle, &got);
+            length += got;
+            if (got < 512) {
+                status = io == kZRIOStatusError ? kReadError : kReadEnd;
+                if (reader.process >= 0 && io == kZRIOStatusNormal) {
+                    status = WaitStep(reader, kReadDone);
+                    if (status == kReadDone)
+                        continue;
+                }
+                break;
+            }
+        }
+    } else {
+        while (passed < count) {
+            if (!reserve(1)) {
+                status = kReadError;
+                break;
+            }
+            uint64_t got = 0;
+            if ((status = ReadBytes(reader, bytes + length, 1, &got)) != kReadDone || got != 1)
+                break;
+            uint8_t byte = bytes[length++];
+            if (words) {
+                bool white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+                if (white && inWord)
+                    passed++;
+                inWord = !white;
+            } else if (length >= nativeLength && std::memcmp(bytes + length - nativeLength, native, nativeLength) == 0) {
+                passed++;
+            }
+        }
+    }
+    ZRMemoryDeallocate(native);
+    if (length > UINT32_MAX || !ZRDataCreateWithBytes(bytes, uint32_t(length), out)) {
+        ZRErrorReset();
+        ZRMemoryDeallocate(bytes);
+        return kReadError;
+    }
+    ZRMemoryDeallocate(bytes);
+    return status;
+}
+
+uint32_t UnitSize(uint32_t unit)
+{
+    switch (unit) {
+    case kZRReadUnitByte:
+    case kZRReadUnitChar:
+    case kZRReadUnitCodepoint:
+    case kZRReadUnitCodeunit:
+    case kZRReadUnitInt1:
+    case kZRReadUnitUInt1:
+        return 1;
+    case kZRReadUnitInt2:
+    case kZRReadUnitUInt2:
+        return 2;
+    case kZRReadUnitInt4:
+    case kZRReadUnitUInt4:
+    case kZRReadUnitReal4:
+        return 4;
+    case kZRReadUnitInt8:
+    case kZRReadUnitUInt8:
+    case kZRReadUnitReal8:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The numbers of a binary read as text, little-endian, comma-separated.
+bool FormatNumbers(const uint8_t* bytes, uint64_t length, uint32_t unit, ZRStringRef* out)
+{
+    const uint32_t size = UnitSize(unit);
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return false;
+    for (uint64_t offset = 0; offset + size <= length; offset += size) {
+        uint64_t bits = 0;
+        for (uint32_t index = 0; index < size; index++)
+            bits |= uint64_t(bytes[offset + index]) << (8 * index);
+        if (offset != 0 && !ZRStringAppendChar(text.Get(), u','))
+            return false;
+        bool made;
+        switch (unit) {
+        case kZRReadUnitInt1: made = ZRStringAppendFormat(text.Get(), "%d", int(int8_t(bits))); break;
+        case kZRReadUnitUInt1: made = ZRStringAppendFormat(text.Get(), "%u", unsigned(uint8_t(bits))); break;
+        case kZRReadUnitInt2: made = ZRStringAppendFormat(text.Get(), "%d", int(int16_t(bits))); break;
+        case kZRReadUnitUInt2: made = ZRStringAppendFormat(text.Get(), "%u", unsigned(uint16_t(bits))); break;
+        case kZRReadUnitInt4: made = ZRStringAppendFormat(text.Get(), "%d", int(int32_t(bits))); break;
+        case kZRReadUnitUInt4: made = ZRStringAppendFormat(text.Get(), "%u", unsigned(uint32_t(bits))); break;
+        case kZRReadUnitInt8: made = ZRStringAppendFormat(text.Get(), "%lld", (long long)int64_t(bits)); break;
+        case kZRReadUnitUInt8: made = ZRStringAppendFormat(text.Get(), "%llu", (unsigned long long)bits); break;
+        case kZRReadUnitReal4: {
+            float single;
+            uint32_t raw = uint32_t(bits);
+            std::memcpy(&single, &raw, 4);
+            made = ZRStringAppendFormat(text.Get(), "%f", double(single));
+            break;
+        }
+        default: {
+            double value;
+            std::memcpy(&value, &bits, 8);
+            made = ZRStringAppendFormat(text.Get(), "%f", value);
+            break;
+        }
+        }
+        if (!made)
+            return false;
+    }
+    return ZRStringCopy(text.Get(), out);
+}
+
+// count units read from a native or binary stream.
+ReadStatus ReadBinaryUnits(Reader& reader, uint32_t count, uint32_t unit, ZRValueRef* out)
+{
+    const uint32_t size = UnitSize(unit);
+    if (size == 0 || (reader.encoding != kZRTextEncodingNative && reader.encoding != kZRTextEncodingBinary))
+        return kReadError;
+    const uint64_t want = uint64_t(count) * size;
+    uint8_t* bytes = nullptr;
+    if (want > UINT32_MAX || (want != 0 && !ZRMemoryAllocate(size_t(want), reinterpret_cast<void**>(&bytes)))) {
+        ZRErrorReset();
+        return kReadError;
+    }
+    uint64_t got = 0;
+    ReadStatus status = ReadBytes(reader, bytes, want, &got);
+    bool made;
+    if (size == 1 && unit != kZRReadUnitInt1 && unit != kZRReadUnitUInt1) {
+        made = reader.encoding == kZRTextEncodingBinary
+                   ? ZRDataCreateWithBytes(bytes, uint32_t(got), reinterpret_cast<ZRDataRef*>(out))
+                   : ZRStringCreateWithNativeChars(reinterpret_cast<const char*>(bytes), uint32_t(got),
+                                                   reinterpret_cast<ZRStringRef*>(out));
+    } else {
+        made = FormatNumbers(bytes, got, unit, reinterpret_cast<ZRStringRef*>(out));
+    }
+    ZRMemoryDeallocate(bytes);
+    if (!made) {
+        ZRErrorReset();
+        return kReadError;
+    }
+    return status;
+}
+
+// count characters or code points from a stream of another encoding.
+ReadStatus ReadTextUnits(Reader& reader, uint32_t count, uint32_t unit, ZRStringRef* out)
+{
+    if (unit != kZRReadUnitChar && unit != kZRReadUnitCodepoint)
+        return kReadError;
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return kReadError;
+    ReadStatus status = kReadDone;
+    for (uint32_t index = 0; index < count; index++) {
+        uint32_t codepoint;
+        if (!ReadCodepoint(reader, &codepoint, &status))
+            break;
+        // A high surrogate read alone takes its partner with it.
+        if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
+            uint32_t low;
+            if (ReadCodepoint(reader, &low, &status) && low >= 0xDC00 && low <= 0xDFFF)
+                codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (low - 0xDC00);
+            else
+                codepoint = 0xFFFD;
+        }
+        if (!ZRStringAppendCodepoint(text.Get(), codepoint))
+            return kReadError;
+    }
+    if (!ZRStringCopy(text.Get(), out))
+        return kReadError;
+    return status;
+}
+
+ReadStatus ReadForCount(Reader& reader, uint32_t count, uint32_t unit, ZRValueRef* out)
+{
+    const bool binary = reader.encoding == kZRTextEncodingBinary;
+    const char* terminator = unit == kZRReadUnitItem ? "," : unit == kZRReadUnitLine ? "\n" : unit == kZRReadUnitWord ? " " : nullptr;
+    if (terminator != nullptr) {
+        ZRAutoRef<ZRStringRef> text;
+        if (!ZRStringCreateWithCString(terminator, text.Out())) {
+            ZRErrorReset();
+            return kReadError;
+        }
+        const bool words = unit == kZRReadUnitWord;
+        return binary ? ReadBytesUntil(reader, text.Get(), count, words, reinterpret_cast<ZRDataRef*>(out))
+                      : ReadTextUntil(reader, text.Get(), count, words, reinterpret_cast<ZRStringRef*>(out));
+    }
+    if (binary || reader.encoding == kZRTextEncodingNative)
+        return ReadBinaryUnits(reader, count, unit, out);
+    return ReadTextUnits(reader, count, unit, reinterpret_cast<ZRStringRef*>(out));
+}
+
+// Until the terminator (null: "end"); EOT reads everything left.
+ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
+{
+    const bool binary = reader.encoding == kZRTextEncodingBinary;
+    // A file's end is read in one step; a process's output ends when the process does.
+    if (reader.process < 0 && terminator != nullptr && ZRStringGetLength(terminator) == 1 &&
+        ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission) {
+        ZRAutoRef<ZRDataRef> rest;
+        if (ZRIOReadRemaining(reader.handle, rest.Out()) != kZRIOStatusNormal)
+            return kReadError;
+        if (binary) {
+            *out = rest.Take();
+            return kReadEnd;
+        }
+        if (!ZRStringDecode(rest.Get(), ZRTextEncodingToStringEncoding(reader.encoding), false,
+                            reinterpret_cast<ZRStringRef*>(out))) {
+            ZRErrorReset();
+            return kReadError;
+        }
+        return kReadEnd;
+    }
+    if (terminator == nullptr)
+        terminator = ZRSTR("end");
+    return binary ? ReadBytesUntil(reader, terminator, 1, false, reinterpret_cast<ZRDataRef*>(out))
+                  : ReadTextUntil(reader, terminator, 1, false, reinterpret_cast<ZRStringRef*>(out));
+}
+
+// The result from the status, and "it" from the value.
+void FinishRead(ZRExecContext& ctxt, ZRValueRef value, ReadStatus status, bool isText)
+{
+    switch (status) {
+    case kReadError: ZRExecContextSetResultToCString(&ctxt, "error reading file"); break;
+    case kReadEnd: ZRExecContextSetResultToCString(&ctxt, "eof"); break;
+    case kReadTimedOut: ZRExecContextSetResultToCString(&ctxt, "timed out"); break;
+    default: ZRExecContextClearResult(&ctxt); break;
+    }
+    if (value == nullptr) {
+        ctxt.SetItToEmpty();
+        return;
+    }
+    if (!isText) {
+        ctxt.SetIt(value);
+        return;
+    }
+    // Text readers give strings.
+    ZRAutoRef<ZRStringRef> normal;
+    if (!ZRStringNormalizeLineEndings(static_cast<ZRStringRef>(value), kZRLineEndingStyleLineFeed,
+                                      kZRLineEndingOptionParagraphSeparators | kZRLineEndingOptionLineSeparators,
+                                      normal.Out(), nullptr)) {
+        ZRErrorReset();
+        ctxt.SetItToEmpty();
+        ZRExecContextSetResultToCString(&ctxt, "error normalizing line endings");
+        return;
+    }
+    ctxt.SetIt(normal.Get());
+}
+
+// Places the handle for a read or write at position; false when the seek fails.
+bool Place(ZRIOHandle* handle, const ZRFilePosition* position)
+{
+    if (position == nullptr)
+        return handle->Sync() || true;
+    if (position->atEnd)
+        return ZRIOSeekFromEnd(handle, 0) == kZRIOStatusNormal;
+    double where = std::trunc(position->position);
+    if (!std::isfinite(where))
+        return false;
+    if (where < 0)
+        return ZRIOSeekFromEnd(handle, int64_t(where)) == kZRIOStatusNormal;
+    return ZRIOSeekAbsolute(handle, where > 0 ? int64_t(where) - 1 : 0) == kZRIOStatusNormal;
+}
+
+bool CanRead(uint32_t mode)
+{
+    return mode != kZROpenModeAppend && mode != kZROpenModeWrite;
+}
+
+bool CanWrite(uint32_t mode)
+{
+    return mode == kZROpenModeAppend || mode == kZROpenModeWrite || mode == kZROpenModeUpdate;
+}
+
+void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding, bool device)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZROpenFilesClose(name);
+    ZRAutoRef<ZRStringRef> path;
+    if (!ZRSystemResolvePath(ZRNameGetString(name), path.Out())) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    uint32_t markLength = 0;
+    if (encoding == 0) {
+        encoding = kZRTextEncodingNative;
+        if (!device) {
+            if (ZRIOHandle* probe = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, false, 0)) {
+                encoding = ZRIOHandleDetectEncoding(probe, &markLength);
+                probe->Close();
+            }
+        }
+    }
+    ZRIOHandle* readHandle = nullptr;
+    ZRIOHandle* writeHandle = nullptr;
+    switch (mode) {
+    case kZROpenModeAppend:
+        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenAppend, false, device, 0);
+        break;
+    case kZROpenModeRead:
+        readHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, device, 0);
+        break;
+    case kZROpenModeWrite:
+        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenWrite, false, device, 0);
+        break;
+    case kZROpenModeUpdate:
+        readHandle = writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenUpdate, false, device, 0);
+        break;
+    default:
+        break;
+    }
+    if (readHandle == nullptr && writeHandle == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, "can't open that file");
+        return;
+    }
+    // A text read starts after the byte-order mark that chose its encoding.
+    if (readHandle != nullptr && markLength != 0)
+        ZRIOSeekAbsolute(readHandle, markLength);
+    if (!ZROpenFilesAdd(name, mode, encoding, readHandle, writeHandle)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRExecContextClearResult(&ctxt);
+}
+
+void OpenProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding, bool elevated)
+{
+    if (!ZRSecurityEnsureCanStartProcess(&ctxt))
+        return;
+    uint16_t index;
+    if (ZROpenProcessesFind(name, &index)) {
+        ZRExecContextSetResultToCString(&ctxt, "process is already open");
+        return;
+    }
+    bool started = false;
+    if (!ZRSystemStartProcess(name, nullptr, mode, elevated, &started)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (started && ZROpenProcessesFind(name, &index))
+        ZRopenprocesses[index].encoding = encoding == 0 ? kZRTextEncodingNative : encoding;
+}
+
+void ReadFromFile(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* position, bool until, uint32_t count,
+                  uint32_t unit, ZRStringRef terminator, double seconds)
+{
+    uint16_t index;
+    if (!ZROpenFilesFind(name, &index) || !CanRead(ZRopenfiles[index].mode) || ZRopenfiles[index].readHandle == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, "file is not open for read");
+        return;
+    }
+    Reader reader{ctxt, ZRopenfiles[index].readHandle, ZRopenfiles[index].encoding, seconds};
+    if (!Place(reader.handle, position)) {
+        ZRExecContextSetResultToCString(&ctxt, "error seeking in file");
+        return;
+    }
+    ZRAutoRef<ZRValueRef> value;
+    ReadStatus status = until ? ReadUntil(reader, terminator, value.Out()) : ReadForCount(reader, count, unit, value.Out());
+    FinishRead(ctxt, value.Get(), status, reader.encoding != kZRTextEncodingBinary);
+}
+
+void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t count, uint32_t unit,
+                     ZRStringRef terminator, double seconds)
+{
+    uint16_t index;
+    if (!ZROpenProcessesFind(name, &index) || ZRopenprocesses[index].readHandle == nullptr ||
+        (ZRopenprocesses[index].mode != kZRProcessOpenModeUpdate && ZRopenprocesses[index].mode != kZRProcessOpenModeRead)) {
+        ZRExecContextSetResultToCString(&ctxt, "process is not open for read");
+        return;
+    }
+    Reader reader{ctxt, ZRopenprocesses[index].readHandle, ZRopenprocesses[index].encoding, seconds, index};
+    ZRAutoRef<ZRValueRef> value;
+    ReadStatus status;
+    if (until && reader.encoding == kZRTextEncodingBinary && terminator != nullptr &&
+        ZRStringGetLength(terminator) == 1 && ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission)
+        status = ReadBytesUntil(reader, ZRSTR(""), 1, false, reinterpret_cast<ZRDataRef*>(value.Out()));
+    else
+        status = until ? ReadUntil(reader, terminator, value.Out()) : ReadForCount(reader, count, unit, value.Out());
+    FinishRead(ctxt, value.Get(), status, reader.encoding != kZRTextEncodingBinary);
+}
+
+void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t unit, ZRStringRef terminator,
+                   double seconds)
+{
+    if (ZRstdin == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, "eof");
+        ctxt.SetItToEmpty();
+        return;
+    }
+    Reader reader{ctxt, ZRstdin, kZRTextEncodingNative, seconds};
+    ZRAutoRef<ZRValueRef> value;
+    ReadStatus status;
+    if (until)
+        status = ReadTextUntil(reader, terminator != nullptr ? terminator : ZRSTR("end"), 1, false,
+                               reinterpret_cast<ZRStringRef*>(value.Out()));
+    else
+        status = ReadForCount(reader, count, unit, value.Out());
+    FinishRead(ctxt, value.Get(), status, true);
+}
+
+// The text with CR LF line endings, in the encoding, onto the handle.
+ZRIOStatus WriteEncoded(ZRExecContext& ctxt, ZRIOHandle* handle, ZRStringRef data, uint32_t unit, uint32_t encoding)
+{
+    if (encoding == kZRTextEncodingBinary)
+        return ZRFilesWriteUnits(ctxt, handle, data, unit, kZRTextEncodingBinary);
+    ZRAutoRef<ZRStringRef> converted;
+    if (!ZRStringNormalizeLineEndings(data, kZRLineEndingStyleCarriageReturnLineFeed, 0, converted.Out(), nullptr)) {
+        ZRErrorReset();
+        return kZRIOStatusError;
+    }
+    return ZRFilesWriteUnits(ctxt, handle, converted.Get(), unit, encoding);
+}
+
+ZROpenFileInfo* FindForSeek(ZRExecContext& ctxt, ZRNameRef name, ZRIOHandle** outHandle)
+{
+    uint16_t index;
+    if (!ZROpenFilesFind(name, &index) ||
+        (ZRopenfiles[index].readHandle == nullptr && ZRopenfiles[index].writeHandle == nullptr)) {
+        ctxt.ThrowError(kErrorSeekNotOpen, name);
+        return nullptr;
+    }
+    *outHandle = ZRopenfiles[index].readHandle != nullptr ? ZRopenfiles[index].readHandle : ZRopenfiles[index].writeHandle;
+    return &ZRopenfiles[index];
+}
+
+}  // namespace
+
+void ZRFilesExecOpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding)
+{
+    OpenFile(ctxt, name, mode, encoding, false);
+}
+
+void ZRFilesExecOpenDriver(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding)
+{
+    OpenFile(ctxt, name, mode, encoding, true);
+}
+
+void ZRFilesExecOpenProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding)
+{
+    OpenProcess(ctxt, name, mode, encoding, false);
+}
+
+void ZRFilesExecOpenElevatedProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encoding)
+{
+    OpenProcess(ctxt, name, mode, encoding, true);
+}
+
+void ZRFilesExecCloseFile(ZRExecContext& ctxt, ZRNameRef name)
+{
+    if (ZROpenFilesClose(name))
+        ZRExecContextClearResult(&ctxt);
+    else
+        ZRExecContextSetResultToCString(&ctxt, "file is not open");
+}
+
+void ZRFilesExecCloseDriver(ZRExecContext& ctxt, ZRNameRef name)
+{
+    ZRFilesExecCloseFile(ctxt, name);
+}
+
+void ZRFilesExecCloseProcess(ZRExecContext& ctxt, ZRNameRef name)
+{
+    uint16_t index;
+    if (!ZROpenProcessesFind(name, &index)) {
+        ZRExecContextSetResultToCString(&ctxt, "process is not open");
+        return;
+    }
+    ZRSystemCloseProcess(index);
+    ZROpenProcessesReap();
+    ZRExecContextClearResult(&ctxt);
+}
+
+void ZRFilesExecReadFromFileFor(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* position,
+                                uint32_t count, uint32_t unit, double seconds)
+{
+    ReadFromFile(ctxt, name, position, false, count, unit, nullptr, seconds);
+}
+
+void ZRFilesExecReadFromFileUntil(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* position,
+                                  ZRStringRef terminator, double seconds)
+{
+    ReadFromFile(ctxt, name, position, true, 1, kZRReadUnitChar, terminator, seconds);
+}
+
+void ZRFilesExecReadFromProcessFor(ZRExecContext& ctxt, ZRNameRef name, uint32_t count, uint32_t unit, double seconds)
+{
+    ReadFromProcess(ctxt, name, false, count, unit, nullptr, seconds);
+}
+
+void ZRFilesExecReadFromProcessUntil(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef terminator, double seconds)
+{
+    ReadFromProcess(ctxt, name, true, 1, kZRReadUnitChar, terminator, seconds);
+}
+
+void ZRFilesExecReadFromStdinFor(ZRExecContext& ctxt, uint32_t count, uint32_t unit, double seconds)
+{
+    ReadFromStdin(ctxt, false, count, unit, nullptr, seconds);
+}
+
+void ZRFilesExecReadFromStdinUntil(ZRExecContext& ctxt, ZRStringRef terminator, double seconds)
+{
+    ReadFromStdin(ctxt, true, 1, kZRReadUnitChar, terminator, seconds);
+}
+
+void ZRFilesExecWriteToFile(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef data, uint32_t unit,
+                            const ZRFilePosition* position)
+{
+    uint16_t index;
+    if (!ZROpenFilesFind(name, &index) || !CanWrite(ZRopenfiles[index].mode) || ZRopenfiles[index].writeHandle == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, "file is not open for write");
+        return;
+    }
+    ZROpenFileInfo& entry = ZRopenfiles[index];
+    if (position != nullptr && !Place(entry.writeHandle, position)) {
+        ZRExecContextSetResultToCString(&ctxt, "error seeking in file");
+        return;
+    }
+    if (WriteEncoded(ctxt, entry.writeHandle, data, unit, entry.encoding) != kZRIOStatusNormal) {
+        if (!ctxt.HasError())
+            ZRExecContextSetResultToCString(&ctxt, "error writing file");
+        return;
+    }
+    ZRExecContextClearResult(&ctxt);
+}
+
+void ZRFilesExecWriteToProcess(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef data, uint32_t unit)
+{
+    uint16_t index;
+    if (!ZROpenProcessesFind(name, &index) || ZRopenprocesses[index].writeHandle == nullptr ||
+        !CanWrite(ZRopenprocesses[index].mode)) {
+        ZRExecContextSetResultToCString(&ctxt, "process is not open for write");
+        return;
+    }
+    ZRProcessInfo& entry = ZRopenprocesses[index];
+    ZRAutoRef<ZRStringRef> before;
+    bool closesInput = false;
+    if (entry.encoding != kZRTextEncodingBinary) {
+        uint32_t end = 0;
+        const uint32_t length = ZRStringGetLength(data);
+        while (end < length && ZRStringGetCharAtIndex(data, end) != kEndOfTransmission)
+            end++;
+        closesInput = end < length;
+        if (!ZRStringCopySubstring(data, ZRRange{0, end}, before.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        data = before.Get();
+    }
+    if (WriteEncoded(ctxt, entry.writeHandle, data, unit, entry.encoding) != kZRIOStatusNormal) {
+        if (!ctxt.HasError())
+            ZRExecContextSetResultToCString(&ctxt, "error writing to process");
+        return;
+    }
+    if (closesInput) {
+        ZRIOHandleRelease(&entry.writeHandle);
+        entry.mode = entry.mode == kZRProcessOpenModeUpdate ? kZRProcessOpenModeRead : kZRProcessOpenModeNeither;
+    }
+    ZRExecContextClearResult(&ctxt);
+}
+
+void ZRFilesExecSeekTo(ZRExecContext& ctxt, ZRNameRef name, double position)
+{
+    ZRIOHandle* handle;
+    if (FindForSeek(ctxt, name, &handle) == nullptr)
+        return;
+    ZRFilePosition where{false, position};
+    if (!Place(handle, &where))
+        ctxt.ThrowError(kErrorSeek, name);
+}
+
+void ZRFilesExecSeekRelative(ZRExecContext& ctxt, ZRNameRef name, double offset)
+{
+    ZRIOHandle* handle;
+    if (FindForSeek(ctxt, name, &handle) == nullptr)
+        return;
+    if (!std::isfinite(offset) || ZRIOSeekRelative(handle, int64_t(std::trunc(offset))) != kZRIOStatusNormal)
+        ctxt.ThrowError(kErrorSeek, name);
+}
+
+void ZRFilesExecSeekToEnd(ZRExecContext& ctxt, ZRNameRef name)
+{
+    ZRIOHandle* handle;
+    if (FindForSeek(ctxt, name, &handle) == nullptr)
+        return;
+    if (ZRIOSeekFromEnd(handle, 0) != kZRIOStatusNormal)
+        ctxt.ThrowError(kErrorSeek, name);
+}

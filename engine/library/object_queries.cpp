@@ -1,0 +1,253 @@
+// The object references and queries scripts ask for, and an object reference written as text.
+#include "library/object_queries.h"
+
+#include "controls/field.h"
+#include "exec/chunk.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/object.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "runtime/globals.h"
+#include "syntax/property_code.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+bool SetEmpty(ZRStringRef* out)
+{
+    *out = ZRRetain(kZREmptyString);
+    return true;
+}
+
+bool Failed(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+    return false;
+}
+
+// "<kind> <number>" with the object's number, or empty when the object is gone.
+bool NumberedReference(ZRExecContext& ctxt, const ZRObjectHandle& handle, const char* kind, ZRStringRef* out)
+{
+    ZRObject* object = handle.Get();
+    if (object == nullptr)
+        return SetEmpty(out);
+    uint32_t number;
+    if (!object->GetUnsignedProp(ctxt, 0, kZRPropertyNumber, false, &number))
+        return false;
+    return ZRStringFormat(out, "%s %d", kind, int32_t(number)) || Failed(ctxt);
+}
+
+// The name or id of the object, of a name kind; empty when the object is gone.
+bool NameOf(ZRExecContext& ctxt, ZRObject* object, uint32_t kind, ZRStringRef* out)
+{
+    if (object == nullptr)
+        return SetEmpty(out);
+    return object->GetNameProperty(kind, 0, out) || Failed(ctxt);
+}
+
+}  // namespace
+
+bool ZRInterfaceEvalClickField(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    ZRObject* field = ZRclickfield.Get();
+    if (field == nullptr)
+        return SetEmpty(out);
+    uint32_t number;
+    if (!field->GetUnsignedProp(ctxt, 0, kZRPropertyNumber, false, &number))
+        return false;
+    // A card field of a stack addressed as HyperCard does is told from a background one.
+    ZRObject* owner = field->GetParent();
+    ZRObject* stack = field->GetStack().Get();
+    const bool cardField = owner != nullptr && owner->GetType() == kZRObjectTypeCard && stack != nullptr &&
+                           stack->UsesHcAddressing();
+    return ZRStringFormat(out, cardField ? "card field %d" : "field %d", int32_t(number)) || Failed(ctxt);
+}
+
+bool ZRInterfaceEvalFoundField(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    return NumberedReference(ctxt, ZRfoundfield, "field", out);
+}
+
+bool ZRInterfaceEvalSelectedField(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    return NumberedReference(ctxt, ZRactivefield, "field", out);
+}
+
+bool ZRInterfaceEvalSelectedImage(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    return NumberedReference(ctxt, ZRactiveimage, "image", out);
+}
+
+bool ZRInterfaceEvalMouseControl(ZRExecContext&, ZRStringRef* out)
+{
+    return SetEmpty(out);
+}
+
+bool ZRInterfaceEvalClickStack(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    return NameOf(ctxt, ZRclickstack.Get(), kZRPropertyLongName, out);
+}
+
+bool ZRInterfaceEvalMouseStack(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    return NameOf(ctxt, ZRmousestack.Get(), kZRPropertyShortName, out);
+}
+
+bool ZRInterfaceEvalTopStack(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    return NameOf(ctxt, ZRtopstack.Get(), kZRPropertyLongName, out);
+}
+
+bool ZRInterfaceEvalTopStackOf(ZRExecContext& ctxt, uint32_t n, ZRStringRef* out)
+{
+    ZRStack* stack = ZRstacks != nullptr && n > 0 ? ZRstacks->GetNthStack(n) : nullptr;
+    return NameOf(ctxt, stack, kZRPropertyLongName, out);
+}
+
+bool ZRInterfaceEvalFocusedObject(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    ZRStack* stack = dynamic_cast<ZRStack*>(ZRfocusedstack.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    return NameOf(ctxt, card, kZRPropertyLongId, out);
+}
+
+bool ZRInterfaceEvalSelectedGraphic(ZRExecContext&, ZRStringRef* out)
+{
+    return SetEmpty(out);
+}
+
+bool ZRInterfaceEvalMainStacks(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRdispatcher == nullptr)
+        return SetEmpty(out);
+    return ZRdispatcher->ListMainStacks(out) || Failed(ctxt);
+}
+
+bool ZRInterfaceEvalOpenStacks(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRstacks == nullptr)
+        return SetEmpty(out);
+    return ZRstacks->ListNames(ctxt, kZRPropertyShortName, out);
+}
+
+bool ZRInterfaceEvalStacks(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> list;
+    if (!ZRStringCreateMutable(0, list.Out()))
+        return Failed(ctxt);
+    const uint32_t count = ZRstacks != nullptr ? ZRstacks->GetCount() : 0;
+    bool first = true;
+    for (uint32_t n = 1; n <= count; ++n) {
+        // Menus and the engine's own stacks answer nothing.
+        ZRStack* stack = ZRstacks->GetNthStack(n);
+        if (stack == nullptr)
+            continue;
+        ZRStringRef file = stack->GetFileName();
+        if ((!first && !ZRStringAppendNativeChars(list.Get(), "\n", 1)) ||
+            (file != nullptr && !ZRStringAppend(list.Get(), file)))
+            return Failed(ctxt);
+        first = false;
+    }
+    return ZRStringCopy(list.Get(), out) || Failed(ctxt);
+}
+
+bool ZRInterfaceEvalThereIsAnObject(ZRExecContext& ctxt, ZRChunk& chunk)
+{
+    ZRObjectTarget found;
+    ++ZRsuppresserrors;
+    chunk.ResolveObject(ctxt, found, true);
+    --ZRsuppresserrors;
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusNormal);
+    return found.GetObject() != nullptr;
+}
+
+bool ZRInterfaceEvalThereIsNotAnObject(ZRExecContext& ctxt, ZRChunk& chunk)
+{
+    return !ZRInterfaceEvalThereIsAnObject(ctxt, chunk);
+}
+
+namespace {
+
+// Until controls answer for their pixels, every threshold compares the bounds.
+bool Overlaps(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget& b, uint32_t /* threshold */,
+              bool* out)
+{
+    ZRObject* first = a.GetObject();
+    ZRObject* second = b.GetObject();
+    if (first == nullptr || second == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    const ZRRectangle overlap = ZRRectangleIntersect(first->GetRect(), second->GetRect());
+    *out = overlap.width != 0 && overlap.height != 0;
+    return true;
+}
+
+}  // namespace
+
+bool ZRInterfaceEvalIntersect(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget& b, bool* out)
+{
+    return Overlaps(ctxt, a, b, 0, out);
+}
+
+bool ZRInterfaceEvalIntersectWithThreshold(ZRExecContext& ctxt, const ZRObjectTarget& a, const ZRObjectTarget& b,
+                                           ZRValueRef threshold, bool* out)
+{
+    bool converted = false;
+    uint32_t number;
+    if (!ctxt.TryToConvertToUnsignedInteger(threshold, &converted, &number))
+        return false;
+    if (!converted) {
+        ZRAutoRef<ZRStringRef> word;
+        if (!ctxt.ConvertToString(threshold, word.Out()))
+            return false;
+        const ZRStringOptions options = ZRStringOptions(kZRStringOptionCaseless | kZRStringOptionNormalized);
+        if (ZRStringIsEqualToCString(word.Get(), "bounds", options))
+            number = 0;
+        else if (ZRStringIsEqualToCString(word.Get(), "pixels", options))
+            number = 1;
+        else if (ZRStringIsEqualToCString(word.Get(), "opaque pixels", options))
+            number = 255;
+        else
+            return ctxt.ThrowError(kZRErrorIntersectThreshold, threshold);
+    }
+    return Overlaps(ctxt, a, b, number, out);
+}
+
+bool ZRInterfaceEvalWithin(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRPoint point, bool* out)
+{
+    ZRObject* o = object.GetObject();
+    if (o == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    *out = ZRRectangleContainsPoint(o->GetRect(), point.x, point.y);
+    return true;
+}
+
+bool ZRInterfaceResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out)
+{
+    out.Clear();
+    ++ZRsuppresserrors;
+    ZRScriptPoint sp;
+    ZRChunk chunk(false);
+    if (ZRScriptPointInitWithText(sp, text) && chunk.Parse(sp, false) == kZRParseNormal) {
+        const ZRExecStatus status = ctxt.GetStatus();
+        chunk.GetObjectAndPart(ctxt, out, true);
+        ctxt.SetStatus(status);
+    }
+    --ZRsuppresserrors;
+    ZRErrorReset();
+    return out.GetObject() != nullptr;
+}

@@ -1,0 +1,311 @@
+// The script and behavior properties, the compile state, and the read-only listings of handlers,
+// variables and behavior users. Setting a script that does not compile is not a failure: the
+// parse errors go to the result and "scriptstatus" reads "error". A behavior must be a button or
+// a stack, and may not lead back to the object through the behaviors' own behaviors.
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/message_path_collector.h"
+#include "exec/parent_script.h"
+#include "exec/result.h"
+#include "exec/script_handler.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "object_property_rows_private.h"
+#include "objects/object.h"
+#include "objects/stack.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorScriptWhileRunning = 360;
+constexpr ZRScriptErrorCode kErrorBehaviorNotObject = 673;
+constexpr ZRScriptErrorCode kErrorBehaviorCycle = 678;
+constexpr ZRScriptErrorCode kErrorBehaviorRunning = 898;
+constexpr uint32_t kScriptStatusCompiled = 0;
+constexpr uint32_t kScriptStatusUncompiled = 1;
+constexpr uint32_t kScriptStatusError = 3;
+
+// The object that acts as the behavior now, or null.
+ZRObject* CurrentBehavior(ZRObject* object)
+{
+    ZRParentScriptUse* use = object->GetParentScript();
+    if (use == nullptr)
+        return nullptr;
+    object->ResolveBehavior();
+    return use->GetParentScript()->GetObject();
+}
+
+bool RunsHandler(ZRObject* object)
+{
+    return object != nullptr && object->GetRunningHandlers() != 0;
+}
+
+}  // namespace
+
+void ZRObjectGetScript(ZRExecContext&, ZRRowTarget target, ZRStringRef& out)
+{
+    out = static_cast<ZRStringRef>(ZRRetain(target.GetObject()->GetScript()));
+}
+
+void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef script)
+{
+    ZRObject* object = target.GetObject();
+    if (object->GetRunningHandlers() != 0) {
+        context.ThrowError(kErrorScriptWhileRunning);
+        return;
+    }
+    if (ZRStringIsEmpty(script)) {
+        object->SetHandlerList(nullptr);
+        object->SetScript(kZREmptyString);
+        object->SetHandlerFlags(0);
+        return;
+    }
+    uint32_t length = ZRStringGetLength(script);
+    ZRAutoRef<ZRStringRef> text;
+    bool ended = ZRStringGetCharAtIndex(script, length - 1) == '\n';
+    if (ended) {
+        text = ZRAutoRef<ZRStringRef>(static_cast<ZRStringRef>(ZRRetain(script)));
+    } else if (!ZRStringMutableCopy(script, text.Out()) || !ZRStringAppendChar(text.Get(), '\n') ||
+               !ZRStringCopyAndRelease(text.Take(), text.Out())) {
+        // The text stays as it was given; the failure is reported once it is stored.
+        ZRErrorReset();
+        object->SetScript(script);
+        object->SetInternalFlags(uint8_t(object->GetInternalFlags() & ~kZRObjectInternalProtected));
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    object->SetScript(text.Get());
+    object->SetInternalFlags(uint8_t(object->GetInternalFlags() & ~kZRObjectInternalProtected));
+    if (object->GetId() == 0)
+        return;
+    object->SetHandlerFlags(0);
+    if (!object->ParseScript(false, true))
+        ZRErrorReset();
+    if (ZRparseerrors.IsEmpty()) {
+        ZRExecContextSetResult(&context, kZREmptyString);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> errors;
+    if (!ZRparseerrors.CopyText(errors.Out())) {
+        ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    ZRErrorListClear(&ZRparseerrors);
+    ZRExecContextSetResult(&context, errors.Get());
+}
+
+void ZRObjectGetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef*& out)
+{
+    ZRParentScriptUse* use = target.GetObject()->GetParentScript();
+    if (use == nullptr) {
+        out = nullptr;
+        return;
+    }
+    ZRParentScript* entry = use->GetParentScript();
+    ZRStringRef stackName = ZRNameGetString(entry->GetStackName());
+    bool made = entry->GetObjectId() != 0
+                    ? ZRStringFormat(out, "button id %u of stack \"%@\"", entry->GetObjectId(), stackName)
+                    : ZRStringFormat(out, "stack \"%@\"", stackName);
+    if (!made)
+        ZRObjectPropertyFailMemory(context);
+}
+
+void ZRObjectSetBehaviorObject(ZRExecContext& context, ZRObject* object, ZRObject* behavior)
+{
+    ZRObject* current = CurrentBehavior(object);
+    if (behavior == nullptr) {
+        if (RunsHandler(current)) {
+            context.ThrowError(kErrorBehaviorRunning);
+            return;
+        }
+        object->SetParentScript(nullptr);
+        return;
+    }
+    if (behavior == current && current != nullptr)
+        return;
+    if (RunsHandler(current)) {
+        context.ThrowError(kErrorBehaviorRunning);
+        return;
+    }
+    ZRObjectType type = behavior->GetType();
+    if (type != kZRObjectTypeButton && type != kZRObjectTypeStack) {
+        context.ThrowError(kErrorBehaviorNotObject);
+        return;
+    }
+    // The chain from the new behavior may not come back to the object; a chain that loops
+    // elsewhere ends where it comes round.
+    ZRObject* step = behavior;
+    for (uint32_t guard = 0; step != nullptr && guard < 4096; ++guard) {
+        if (step == object) {
+            context.ThrowError(kErrorBehaviorCycle);
+            return;
+        }
+        step = CurrentBehavior(step);
+        if (step == behavior)
+            break;
+    }
+    ZRObjectHandle stack = behavior->GetStack();
+    ZRObject* home = stack.Get() != nullptr ? stack.Get() : behavior;
+    ZRParentScriptUse* use = ZRParentScriptLookup(object, type == kZRObjectTypeStack ? 0 : behavior->GetId(),
+                                                  home->GetName());
+    if (use == nullptr) {
+        ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    use->GetParentScript()->SetObject(behavior);
+    object->SetParentScript(use);
+    bool refreshed = use->RefreshChain();
+    if (refreshed && (object->GetInternalFlags() & kZRObjectInternalServesAsBehavior) != 0) {
+        // The object is itself a behavior: its users' chains now go on through the new one.
+        if (ZRParentScript* own = ZRParentScriptFindForObject(object))
+            refreshed = own->RefreshChains();
+    }
+    if (!refreshed)
+        ZRObjectPropertyFailMemory(context);
+}
+
+void ZRObjectGetScriptStatus(ZRExecContext&, ZRRowTarget target, uint32_t& out)
+{
+    ZRObject* object = target.GetObject();
+    if (object->GetHandlerFlags() & kZRObjectScriptFailedToCompile)
+        out = kScriptStatusError;
+    else if (object->GetHandlerList() == nullptr && object->GetFlag(kZRObjectFlagHasScript))
+        out = kScriptStatusUncompiled;
+    else
+        out = kScriptStatusCompiled;
+}
+
+void ZRObjectGetAvailableHandlers(ZRExecContext& context, ZRRowTarget target, ZRProperListRef& lines)
+{
+    ZRObject* object = target.GetObject();
+    if (!object->ParseScript(false, false))
+        ZRErrorReset();
+    ZRScriptHandlerList* list = object->GetHandlerList();
+    if (list == nullptr) {
+        lines = nullptr;
+        return;
+    }
+    if (!list->ListHandlers(&context, true, true, &lines))
+        ZRObjectPropertyFailMemory(context);
+}
+
+void ZRObjectGetEffectiveAvailableHandlers(ZRExecContext& context, ZRRowTarget target, ZRProperListRef& lines)
+{
+    ZRObject* object = target.GetObject();
+    ZRMessagePathCollector path;
+    ZRAutoRef<ZRProperListRef> all;
+    if (!ZRCollectMessagePath(object, &path) || !ZRProperListCreateMutable(all.Out())) {
+        ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    for (const ZRMessagePathCollector::Node& node : path.GetRing()) {
+        ZRScriptHandlerList* list = node.object->GetHandlerList();
+        if (list == nullptr)
+            continue;
+        ZRAutoRef<ZRProperListRef> own;
+        if (!list->ListHandlers(&context, node.object == object, true, own.Out()) ||
+            !ZRProperListAppendList(all.Get(), own.Get())) {
+            ZRObjectPropertyFailMemory(context);
+            return;
+        }
+    }
+    lines = all.Take();
+}
+
+void ZRObjectGetAvailableVariables(ZRExecContext& context, ZRRowTarget target, ZRStringRef& out)
+{
+    out = nullptr;
+    ZRScriptHandlerList* list = target.GetObject()->GetHandlerList();
+    if (list == nullptr)
+        return;
+    if (target.key == nullptr) {
+        ZRAutoRef<ZRStringRef> locals, globals, text;
+        if (!list->ListScriptLocalNames(locals.Out()) || !list->ListGlobalNames(globals.Out()) ||
+            !ZRStringFormat(text.Out(), "%@\n%@", locals.Get(), globals.Get())) {
+            ZRObjectPropertyFailMemory(context);
+            return;
+        }
+        out = text.Take();
+        return;
+    }
+    ZRStringRef key = ZRNameGetString(target.key);
+    uint32_t length = ZRStringGetLength(key);
+    if (length < 2 || ZRStringGetCharAtIndex(key, 1) != ',')
+        return;
+    ZRScriptHandlerType kind;
+    switch (ZRStringGetCharAtIndex(key, 0)) {
+    case 'A':
+        kind = kZRScriptHandlerTypeAfter;
+        break;
+    case 'B':
+        kind = kZRScriptHandlerTypeBefore;
+        break;
+    case 'F':
+        kind = kZRScriptHandlerTypeFunction;
+        break;
+    case 'G':
+        kind = kZRScriptHandlerTypeGetProp;
+        break;
+    case 'S':
+        kind = kZRScriptHandlerTypeSetProp;
+        break;
+    default:
+        kind = kZRScriptHandlerTypeCommand;
+        break;
+    }
+    ZRAutoRef<ZRStringRef> nameText;
+    ZRAutoRef<ZRNameRef> name;
+    if (!ZRStringCopySubstring(key, ZRRange{2, length - 2}, nameText.Out()) ||
+        !ZRNameCreate(nameText.Get(), name.Out())) {
+        ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    ZRScriptHandler* handler = nullptr;
+    if (list->FindHandler(kind, name.Get(), &handler) != kZRExecStatusNormal || handler == nullptr)
+        return;
+    if (!handler->ListVariableNames(true, &out))
+        ZRObjectPropertyFailMemory(context);
+}
+
+void ZRObjectGetScriptDescription(ZRExecContext& context, ZRRowTarget, ZRValueRef&)
+{
+    // Descriptions come from the engine module, which is not bridged yet.
+    context.SetStatus(kZRExecStatusError);
+}
+
+void ZRObjectGetBehaviorUses(ZRExecContext& context, ZRRowTarget target, ZRArrayRef& out)
+{
+    ZRObject* object = target.GetObject();
+    if ((object->GetInternalFlags() & kZRObjectInternalServesAsBehavior) == 0) {
+        out = ZRRetain(kZREmptyArray);
+        return;
+    }
+    ZRParentScript* entry = ZRParentScriptFindForObject(object);
+    if (entry != nullptr) {
+        if (!entry->ListUses(&out))
+            ZRObjectPropertyFailMemory(context);
+        return;
+    }
+    out = ZRRetain(kZREmptyArray);
+}
+
+void ZRObjectSetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef text)
+{
+    ZRObject* object = target.GetObject();
+    if (text == nullptr || ZRStringIsEmpty(text)) {
+        ZRObjectSetBehaviorObject(context, object, nullptr);
+        return;
+    }
+    ZRObjectTarget named;
+    if (!ZRInterfaceResolveObjectFromText(context, text, named) || named.GetObject() == nullptr) {
+        context.ThrowError(RunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
+        return;
+    }
+    ZRObjectSetBehaviorObject(context, object, named.GetObject());
+}

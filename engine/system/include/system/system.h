@@ -1,0 +1,97 @@
+// The system object: what the engine asks of the machine it runs on, in engine terms. Paths are
+// engine paths, which on this system are Linux paths ("/" separates, a backslash is a name
+// byte); a relative path counts from the current folder. The operations that touch files or
+// processes answer true when done and false when the system refused, with no error pending (the
+// system's error number goes to the errno cell for the script's system-error function). The
+// OS is reached only through platform/ and the foundation's system layer. Engine thread only.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+
+class ZRIOHandle;
+
+// The process's standard output and error as handles of the pipe kind (null when closed);
+// standard input is ZRstdin (storage/io_handle.h). Set by ZRSystemInitialize.
+extern ZRIOHandle* ZRstdout;
+extern ZRIOHandle* ZRstderr;
+// "shellcommand": the program "shell" runs commands with; "/bin/sh" from start-up.
+extern ZRStringRef ZRshellcommand;
+// "hideconsolewindows": stored and answered; children here have no windows to hide.
+extern bool ZRhideconsolewindows;
+
+// Starts the system object: the standard handles, broken pipes that fail writes instead of
+// ending the engine, the clock's time base and the shell command. False with out-of-memory
+// pending.
+bool ZRSystemInitialize();
+// Ends every child that still has open streams, and releases what ZRSystemInitialize made.
+void ZRSystemFinalize();
+
+// The errno cell: the system error of the last failed operation.
+void ZRSystemSetErrno(int32_t code);
+int32_t ZRSystemGetErrno();
+
+// --- Paths. The resolved form of "" is the current folder; "/..." stays; anything else is the
+// current folder, "/" and the path; then "." and ".." segments are resolved as text.
+bool ZRSystemResolvePath(ZRStringRef path, ZRStringRef* out);
+// The current folder, or the empty string when the system cannot give it (*out always set,
+// false only with out-of-memory pending).
+bool ZRSystemGetCurrentFolder(ZRStringRef* out);
+bool ZRSystemSetCurrentFolder(ZRStringRef path);
+
+// --- Files and folders. An empty path never exists; a path ending in "/" tests the same as
+// without it.
+bool ZRSystemFileExists(ZRStringRef path, bool isFile);
+// True for a folder, or a file whose mode lets no one write it.
+bool ZRSystemIsNotWritable(ZRStringRef path);
+bool ZRSystemRenameFile(ZRStringRef from, ZRStringRef to);
+// Deletes a file (never a folder, never a read-only file).
+bool ZRSystemDeleteFile(ZRStringRef path);
+bool ZRSystemCreateFolder(ZRStringRef path);
+// Deletes an empty folder.
+bool ZRSystemDeleteFolder(ZRStringRef path);
+// Sets the permission bits; a mode without any write bit makes the file read-only.
+bool ZRSystemSetFilePermissions(ZRStringRef path, uint32_t mode);
+// The file-creation mask (read by setting it and putting it back), and setting it.
+uint32_t ZRSystemGetUmask();
+void ZRSystemSetUmask(uint32_t mask);
+
+// --- Aliases are symbolic links. Creating makes alias name target; resolving gives the target a
+// link names, made absolute against the link's folder. A path that is not a link fails and sets
+// the result "can't get".
+bool ZRSystemCreateAlias(ZRStringRef target, ZRStringRef alias);
+bool ZRSystemResolveAlias(ZRStringRef alias, ZRStringRef* out);
+
+// --- Standard folders, caseless: "temporary" ($TMPDIR, else /tmp), "engine" and "resources" (the
+// program's folder), "home" ($HOME), "desktop" and "documents" (the user's XDG folders, else
+// home/Desktop and home/Documents), "support" ($XDG_DATA_HOME, else home/.local/share); any other
+// name gives the empty string. *out is always set; false only with out-of-memory pending.
+bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out);
+// A new empty file in the temporary folder, made so that no one else can hold its name, and
+// that name; the empty string when none could be made. False only with out-of-memory pending.
+bool ZRSystemGetTemporaryFileName(ZRStringRef* out);
+// Free bytes on the file system of the current folder (0 when unknown).
+double ZRSystemGetFreeDiskSpace();
+
+// The entries of folder (null: the current folder), files or folders, one a line. A folder
+// listing starts with "..". Detailed lines read
+// name,size,,created,modified,accessed,,,,permissions, with the name in normal form C as UTF-8
+// (utf8Names) or native bytes, URL-encoded; permissions are 555 for an entry no one may write and
+// 777 otherwise. False, with no error pending, when the folder cannot be listed; false with
+// out-of-memory pending when memory runs out.
+bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bool utf8Names, ZRStringRef* out);
+
+// --- Clock, identity.
+// Seconds since 1970: the wall clock read at the time base plus the monotonic time since, so a
+// change of the system's clock is seen only after ZRSystemResetTimeBase.
+double ZRSystemGetTime();
+void ZRSystemResetTimeBase();
+int32_t ZRSystemGetProcessId();
+// "NT 10.0": scripts recognise the system by it.
+bool ZRSystemGetVersion(ZRStringRef* out);
+// The host name, ":" and the program's path.
+bool ZRSystemGetAddress(ZRStringRef* out);
+// The name servers of the resolver configuration, one a line; the file is /etc/resolv.conf
+// unless ZRSystemSetResolverConfigurationPath named another (tests).
+bool ZRSystemGetDNSServers(ZRStringRef* out);
+void ZRSystemSetResolverConfigurationPath(const char* path);

@@ -1,0 +1,553 @@
+// The system object's paths, files, folders, standard folders, clock and identity. Each path is
+// resolved and turned into the system's bytes once, through NativePath; failures of the system
+// leave their errno in the cell and an empty error state.
+#include "system/system.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "exec/result.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/string_index.h"
+#include "foundation/system_file.h"
+#include "objects/path.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+#include "platform/host_name.h"
+#include "platform/pipe_handle.h"
+#include "platform/process.h"
+#include "runtime/engine.h"
+#include "storage/io_handle.h"
+#include "system/processes.h"
+
+ZRIOHandle* ZRstdout;
+ZRIOHandle* ZRstderr;
+ZRStringRef ZRshellcommand;
+bool ZRhideconsolewindows;
+
+namespace {
+
+int32_t s_errno;
+// The clock's base: the wall reading and the monotonic microseconds it was taken at.
+double s_baseSeconds;
+uint64_t s_baseMicros;
+bool s_hasBase;
+const char* s_resolverPath = "/etc/resolv.conf";
+
+// The system's bytes of a resolved path, freed with the object.
+class NativePath {
+public:
+    NativePath() = default;
+    NativePath(const NativePath&) = delete;
+    NativePath& operator=(const NativePath&) = delete;
+    ~NativePath() { ZRMemoryDeallocate(m_bytes); }
+
+    // Resolves path; false (no error pending) when it cannot be made.
+    bool Set(ZRStringRef path)
+    {
+        ZRAutoRef<ZRStringRef> resolved;
+        if (!ZRSystemResolvePath(path, resolved.Out()) || !ZRSFilePathCopyNativeBytes(resolved.Get(), &m_bytes)) {
+            ZRErrorReset();
+            s_errno = EINVAL;
+            return false;
+        }
+        return true;
+    }
+    const char* Get() const { return m_bytes; }
+
+private:
+    char* m_bytes = nullptr;
+};
+
+// Records errno after a refusal and passes the outcome on.
+bool Outcome(bool done)
+{
+    if (!done)
+        s_errno = errno;
+    return done;
+}
+
+// The path without one trailing "/" (the root keeps its own).
+bool WithoutTrailingSlash(ZRStringRef path, ZRStringRef* out)
+{
+    uint32_t length = ZRStringGetLength(path);
+    if (length > 1 && ZRStringGetCharAtIndex(path, length - 1) == u'/')
+        return ZRStringCopySubstring(path, ZRRange{0, length - 1}, out);
+    return ZRStringCopy(path, out);
+}
+
+// The value of an environment variable, or null when it is unset or empty.
+bool Environment(const char* name, ZRStringRef* out)
+{
+    *out = nullptr;
+    ZRAutoRef<ZRStringRef> key, value;
+    if (!ZRStringCreateWithCString(name, key.Out()) || !ZRSystemGetEnvironmentVariable(key.Get(), value.Out()))
+        return false;
+    if (value && !ZRStringIsEmpty(value.Get()))
+        *out = value.Take();
+    return true;
+}
+
+// Home, then the tail; the empty string without a home.
+bool UnderHome(const char* tail, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> home;
+    if (!Environment("HOME", home.Out()))
+        return false;
+    if (!home)
+        return ZRStringCreateWithCString("", out);
+    return ZRStringFormat(out, "%@%s", home.Get(), tail);
+}
+
+// The user's folder of an XDG kind from the user-dirs file (XDG_DESKTOP_DIR="$HOME/Desktop"),
+// else home and the fallback tail.
+bool UserDirectory(const char* key, const char* fallback, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> home, config, file;
+    if (!Environment("HOME", home.Out()) || !Environment("XDG_CONFIG_HOME", config.Out()))
+        return false;
+    if (!home)
+        return ZRStringCreateWithCString("", out);
+    if (config ? !ZRStringFormat(file.Out(), "%@/user-dirs.dirs", config.Get())
+               : !ZRStringFormat(file.Out(), "%@/.config/user-dirs.dirs", home.Get()))
+        return false;
+    ZRAutoRef<ZRDataRef> contents;
+    if (ZRSFileGetContents(file.Get(), contents.Out())) {
+        const char* bytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(contents.Get()));
+        size_t length = ZRDataGetLength(contents.Get());
+        size_t keyLength = std::strlen(key);
+        for (size_t line = 0; line < length;) {
+            size_t end = line;
+            while (end < length && bytes[end] != '\n')
+                end++;
+            if (end - line > keyLength + 3 && std::memcmp(bytes + line, key, keyLength) == 0 &&
+                bytes[line + keyLength] == '=' && bytes[line + keyLength + 1] == '"' && bytes[end - 1] == '"') {
+                const char* value = bytes + line + keyLength + 2;
+                size_t valueLength = end - 1 - (line + keyLength + 2);
+                ZRAutoRef<ZRStringRef> tail;
+                if (valueLength >= 5 && std::memcmp(value, "$HOME", 5) == 0) {
+                    if (!ZRStringCreateWithBytes(value + 5, valueLength - 5, kZRStringEncodingUTF8, false, tail.Out()))
+                        return false;
+                    return ZRStringFormat(out, "%@%@", home.Get(), tail.Get());
+                }
+                if (valueLength > 0 && value[0] == '/')
+                    return ZRStringCreateWithBytes(value, valueLength, kZRStringEncodingUTF8, false, out);
+            }
+            line = end + 1;
+        }
+    } else {
+        ZRErrorReset();
+    }
+    return ZRStringFormat(out, "%@%s", home.Get(), fallback);
+}
+
+// Bytes of a name for a detailed line, URL-encoded: letters, digits and "*-._" stay, a space is
+// "+", every other byte "%XX".
+bool AppendURLEncoded(ZRStringRef line, const uint8_t* bytes, size_t count)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t index = 0; index < count; index++) {
+        uint8_t byte = bytes[index];
+        bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                     byte == '*' || byte == '-' || byte == '.' || byte == '_';
+        bool appended = plain          ? ZRStringAppendNativeChar(line, char(byte))
+                        : byte == ' ' ? ZRStringAppendNativeChar(line, '+')
+                        : byte == '\n' ? ZRStringAppendNativeChars(line, "%0D%0A", 6)
+                                       : ZRStringAppendFormat(line, "%%%c%c", kHex[byte >> 4], kHex[byte & 15]);
+        if (!appended)
+            return false;
+    }
+    return true;
+}
+
+bool AppendDetailedLine(ZRStringRef list, ZRStringRef name, const ZRPlatformFileInfo& info, bool utf8Names)
+{
+    ZRAutoRef<ZRStringRef> composed;
+    if (!ZRStringNormalizedCopyNFC(name, composed.Out()))
+        return false;
+    void* bytes = nullptr;
+    size_t count = 0;
+    if (!ZRStringConvertToBytes(composed.Get(), utf8Names ? kZRStringEncodingUTF8 : kZRStringEncodingNative, false,
+                                &bytes, &count))
+        return false;
+    bool made = AppendURLEncoded(list, static_cast<const uint8_t*>(bytes), count) &&
+                ZRStringAppendFormat(list, ",%llu,,%lld,%lld,%lld,,,,%03o,", (unsigned long long)info.size,
+                                     (long long)info.creationTime, (long long)info.modificationTime,
+                                     (long long)info.accessTime, (info.mode & 0222) == 0 ? 0555u : 0777u);
+    ZRMemoryDeallocate(bytes);
+    return made;
+}
+
+}  // namespace
+
+bool ZRSystemInitialize()
+{
+    ZRPlatformProcessIgnoreBrokenPipes();
+    ZRstdin = ZRPlatformStandardHandleCreate(0);
+    ZRstdout = ZRPlatformStandardHandleCreate(1);
+    ZRstderr = ZRPlatformStandardHandleCreate(2);
+    ZRSystemResetTimeBase();
+    ZRhideconsolewindows = false;
+    ZRValueRelease(ZRshellcommand);
+    ZRshellcommand = nullptr;
+    return ZRStringCreateWithCString("/bin/sh", &ZRshellcommand);
+}
+
+void ZRSystemFinalize()
+{
+    ZRSystemKillAllProcesses();
+    ZRIOHandleRelease(&ZRstdin);
+    ZRIOHandleRelease(&ZRstdout);
+    ZRIOHandleRelease(&ZRstderr);
+    ZRValueRelease(ZRshellcommand);
+    ZRshellcommand = nullptr;
+}
+
+void ZRSystemSetErrno(int32_t code)
+{
+    s_errno = code;
+}
+
+int32_t ZRSystemGetErrno()
+{
+    return s_errno;
+}
+
+bool ZRSystemResolvePath(ZRStringRef path, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> absolute;
+    if (ZRStringGetLength(path) > 0 && ZRStringGetCharAtIndex(path, 0) == u'/') {
+        if (!ZRStringCopy(path, absolute.Out()))
+            return false;
+    } else {
+        ZRAutoRef<ZRStringRef> current;
+        if (!ZRSFileGetCurrentDirectory(current.Out()))
+            return false;
+        if (ZRStringIsEmpty(path) ? !ZRStringCopy(current.Get(), absolute.Out())
+                                  : !ZRStringFormat(absolute.Out(), "%@/%@", current.Get(), path))
+            return false;
+    }
+    return ZRPathNormalize(absolute.Get(), out);
+}
+
+bool ZRSystemGetCurrentFolder(ZRStringRef* out)
+{
+    if (ZRSFileGetCurrentDirectory(out))
+        return true;
+    ZRErrorReset();
+    return ZRStringCreateWithCString("", out);
+}
+
+bool ZRSystemSetCurrentFolder(ZRStringRef path)
+{
+    NativePath native;
+    return native.Set(path) && Outcome(ZRPlatformSetCurrentFolder(native.Get()));
+}
+
+bool ZRSystemFileExists(ZRStringRef path, bool isFile)
+{
+    if (ZRStringIsEmpty(path))
+        return false;
+    ZRAutoRef<ZRStringRef> trimmed;
+    NativePath native;
+    if (!WithoutTrailingSlash(path, trimmed.Out())) {
+        ZRErrorReset();
+        return false;
+    }
+    if (!native.Set(trimmed.Get()))
+        return false;
+    ZRPlatformFileInfo info;
+    return ZRPlatformFileGetInfo(native.Get(), &info) && info.isFolder != isFile;
+}
+
+bool ZRSystemIsNotWritable(ZRStringRef path)
+{
+    NativePath native;
+    ZRPlatformFileInfo info;
+    return native.Set(path) && ZRPlatformFileGetInfo(native.Get(), &info) && (info.isFolder || (info.mode & 0222) == 0);
+}
+
+bool ZRSystemRenameFile(ZRStringRef from, ZRStringRef to)
+{
+    NativePath source, target;
+    return source.Set(from) && target.Set(to) && Outcome(ZRPlatformFileRename(source.Get(), target.Get()));
+}
+
+bool ZRSystemDeleteFile(ZRStringRef path)
+{
+    NativePath native;
+    if (!native.Set(path))
+        return false;
+    if (ZRPlatformFileIsReadOnly(native.Get())) {
+        s_errno = EACCES;
+        return false;
+    }
+    return Outcome(ZRPlatformFileRemove(native.Get()));
+}
+
+bool ZRSystemCreateFolder(ZRStringRef path)
+{
+    ZRAutoRef<ZRStringRef> resolved;
+    if (!ZRSystemResolvePath(path, resolved.Out()) || !ZRSFileCreateDirectory(resolved.Get())) {
+        ZRErrorReset();
+        s_errno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool ZRSystemDeleteFolder(ZRStringRef path)
+{
+    ZRAutoRef<ZRStringRef> resolved;
+    if (!ZRSystemResolvePath(path, resolved.Out()) || !ZRSFileDeleteDirectory(resolved.Get())) {
+        ZRErrorReset();
+        s_errno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool ZRSystemSetFilePermissions(ZRStringRef path, uint32_t mode)
+{
+    NativePath native;
+    return native.Set(path) && Outcome(ZRPlatformFileSetMode(native.Get(), mode));
+}
+
+uint32_t ZRSystemGetUmask()
+{
+    uint32_t mask = ZRPlatformSetUmask(0);
+    ZRPlatformSetUmask(mask);
+    return mask;
+}
+
+void ZRSystemSetUmask(uint32_t mask)
+{
+    ZRPlatformSetUmask(mask);
+}
+
+bool ZRSystemCreateAlias(ZRStringRef target, ZRStringRef alias)
+{
+    NativePath native, link;
+    return native.Set(target) && link.Set(alias) && Outcome(ZRPlatformLinkCreate(native.Get(), link.Get()));
+}
+
+bool ZRSystemResolveAlias(ZRStringRef alias, ZRStringRef* out)
+{
+    NativePath link;
+    char buffer[4096];
+    ZRAutoRef<ZRStringRef> target, resolved, absolute;
+    if (!link.Set(alias) || !Outcome(ZRPlatformLinkRead(link.Get(), buffer, sizeof buffer))) {
+        ZRExecContextSetResultToCString(nullptr, "can't get");
+        return false;
+    }
+    if (!ZRSFilePathCreateFromNativeBytes(buffer, std::strlen(buffer), target.Out()) ||
+        !ZRSystemResolvePath(alias, resolved.Out())) {
+        ZRErrorReset();
+        ZRExecContextSetResultToCString(nullptr, "can't get");
+        return false;
+    }
+    // A relative target counts from the link's own folder.
+    if (buffer[0] != '/') {
+        uint32_t slash = ZRStringGetLength(resolved.Get());
+        while (slash > 0 && ZRStringGetCharAtIndex(resolved.Get(), slash - 1) != u'/')
+            slash--;
+        ZRAutoRef<ZRStringRef> folder, joined;
+        if (!ZRStringCopySubstring(resolved.Get(), ZRRange{0, slash}, folder.Out()) ||
+            !ZRStringFormat(joined.Out(), "%@%@", folder.Get(), target.Get()) ||
+            !ZRPathNormalize(joined.Get(), absolute.Out())) {
+            ZRErrorReset();
+            ZRExecContextSetResultToCString(nullptr, "can't get");
+            return false;
+        }
+        *out = absolute.Take();
+    } else {
+        *out = target.Take();
+    }
+    return true;
+}
+
+bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
+{
+    auto is = [name](const char* word) { return ZRStringIsEqualToCString(name, word, kZRStringOptionCaseless); };
+    if (is("temporary")) {
+        ZRAutoRef<ZRStringRef> folder;
+        if (!Environment("TMPDIR", folder.Out()))
+            return false;
+        if (!folder)
+            return ZRStringCreateWithCString("/tmp", out);
+        return WithoutTrailingSlash(folder.Get(), out);
+    }
+    if (is("engine") || is("resources")) {
+        uint32_t slash = ZRenginepath ? ZRStringGetLength(ZRenginepath) : 0;
+        while (slash > 0 && ZRStringGetCharAtIndex(ZRenginepath, slash - 1) != u'/')
+            slash--;
+        if (slash == 0)
+            return ZRStringCreateWithCString("", out);
+        return ZRStringCopySubstring(ZRenginepath, ZRRange{0, slash > 1 ? slash - 1 : 1}, out);
+    }
+    if (is("home"))
+        return UnderHome("", out);
+    if (is("desktop"))
+        return UserDirectory("XDG_DESKTOP_DIR", "/Desktop", out);
+    if (is("documents"))
+        return UserDirectory("XDG_DOCUMENTS_DIR", "/Documents", out);
+    if (is("support")) {
+        ZRAutoRef<ZRStringRef> data;
+        if (!Environment("XDG_DATA_HOME", data.Out()))
+            return false;
+        if (data)
+            return ZRStringCopy(data.Get(), out);
+        return UnderHome("/.local/share", out);
+    }
+    return ZRStringCreateWithCString("", out);
+}
+
+bool ZRSystemGetTemporaryFileName(ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> folder;
+    if (!ZRSystemGetStandardFolder(ZRSTR("temporary"), folder.Out()))
+        return false;
+    NativePath native;
+    char buffer[4096];
+    if (!native.Set(folder.Get()) || !Outcome(ZRPlatformTemporaryFileCreate(native.Get(), buffer, sizeof buffer)))
+        return ZRStringCreateWithCString("", out);
+    if (ZRSFilePathCreateFromNativeBytes(buffer, std::strlen(buffer), out))
+        return true;
+    ZRErrorReset();
+    return ZRStringCreateWithCString("", out);
+}
+
+double ZRSystemGetFreeDiskSpace()
+{
+    double space = 0;
+    return ZRPlatformFreeDiskSpace(".", &space) ? space : 0;
+}
+
+bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bool utf8Names, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> resolved, list;
+    ZRAutoRef<ZRProperListRef> names;
+    if (!ZRSystemResolvePath(folder ? folder : ZRSTR(""), resolved.Out()) || !ZRStringCreateMutable(0, list.Out()))
+        return false;
+    if (!ZRSFileGetDirectoryEntries(resolved.Get(), names.Out())) {
+        // A folder that cannot be listed is an answer, not an error of the engine.
+        ZRErrorReset();
+        s_errno = errno;
+        return false;
+    }
+    bool first = true;
+    auto separate = [&]() { return first ? (first = false, true) : ZRStringAppendChar(list.Get(), u'\n'); };
+    if (!files) {
+        if (!separate())
+            return false;
+        if (detailed) {
+            ZRAutoRef<ZRStringRef> parent;
+            ZRPlatformFileInfo info{};
+            NativePath native;
+            if (!ZRStringFormat(parent.Out(), "%@/..", resolved.Get()))
+                return false;
+            if (native.Set(parent.Get()))
+                ZRPlatformFileGetInfo(native.Get(), &info);
+            if (!AppendDetailedLine(list.Get(), ZRSTR(".."), info, utf8Names))
+                return false;
+        } else if (!ZRStringAppendNativeChars(list.Get(), "..", 2)) {
+            return false;
+        }
+    }
+    const uint32_t count = ZRProperListGetLength(names.Get());
+    for (uint32_t index = 0; index < count; index++) {
+        auto name = static_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(names.Get(), index));
+        ZRAutoRef<ZRStringRef> entry;
+        NativePath native;
+        ZRPlatformFileInfo info;
+        if (!ZRStringFormat(entry.Out(), "%@/%@", resolved.Get(), name))
+            return false;
+        // An entry that vanished or cannot be asked about is left out.
+        if (!native.Set(entry.Get()) || !ZRPlatformFileGetInfo(native.Get(), &info) || info.isFolder == files)
+            continue;
+        if (!separate())
+            return false;
+        if (detailed ? !AppendDetailedLine(list.Get(), name, info, utf8Names) : !ZRStringAppend(list.Get(), name))
+            return false;
+    }
+    return ZRStringCopy(list.Get(), out);
+}
+
+double ZRSystemGetTime()
+{
+    if (!s_hasBase)
+        ZRSystemResetTimeBase();
+    return s_baseSeconds + double(ZRPlatformClockNow() - s_baseMicros) / 1e6;
+}
+
+void ZRSystemResetTimeBase()
+{
+    s_baseMicros = ZRPlatformClockNow();
+    s_baseSeconds = ZRPlatformClockWallSeconds();
+    s_hasBase = true;
+}
+
+int32_t ZRSystemGetProcessId()
+{
+    return ZRPlatformProcessGetOwnId();
+}
+
+bool ZRSystemGetVersion(ZRStringRef* out)
+{
+    return ZRStringCreateWithCString("NT 10.0", out);
+}
+
+bool ZRSystemGetAddress(ZRStringRef* out)
+{
+    char host[65];
+    if (!ZRPlatformGetHostName(host, sizeof host))
+        return ZRStringCreateWithCString("unknown", out);
+    return ZRStringFormat(out, "%s:%@", host, ZRenginepath ? ZRenginepath : ZRSTR(""));
+}
+
+bool ZRSystemGetDNSServers(ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> path, list;
+    ZRAutoRef<ZRDataRef> contents;
+    if (!ZRStringCreateWithCString(s_resolverPath, path.Out()) || !ZRStringCreateMutable(0, list.Out()))
+        return false;
+    if (!ZRSFileGetContents(path.Get(), contents.Out())) {
+        ZRErrorReset();
+        return ZRStringCreateWithCString("", out);
+    }
+    const char* bytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(contents.Get()));
+    size_t length = ZRDataGetLength(contents.Get());
+    for (size_t line = 0; line < length;) {
+        size_t end = line;
+        while (end < length && bytes[end] != '\n')
+            end++;
+        if (end - line > 10 && std::memcmp(bytes + line, "nameserver", 10) == 0 &&
+            (bytes[line + 10] == ' ' || bytes[line + 10] == '\t')) {
+            size_t start = line + 10;
+            while (start < end && (bytes[start] == ' ' || bytes[start] == '\t'))
+                start++;
+            size_t stop = start;
+            while (stop < end && bytes[stop] != ' ' && bytes[stop] != '\t' && bytes[stop] != '\r' && bytes[stop] != '#')
+                stop++;
+            if (stop > start && ((!ZRStringIsEmpty(list.Get()) && !ZRStringAppendChar(list.Get(), u'\n')) ||
+                                 !ZRStringAppendNativeChars(list.Get(), bytes + start, uint32_t(stop - start))))
+                return false;
+        }
+        line = end + 1;
+    }
+    return ZRStringCopy(list.Get(), out);
+}
+
+void ZRSystemSetResolverConfigurationPath(const char* path)
+{
+    s_resolverPath = path;
+}

@@ -1,0 +1,14 @@
+// Pipes, terminals and the standard streams as I/O handles that never block a read: a read takes
+// only what is waiting. With nothing waiting it succeeds with no bytes; once the writer has gone
+// and nothing is left it fails and reports exhausted. The descriptor's own flags are left alone
+// (standard input is shared with the rest of the process). Writes write everything, waiting for
+// room. Linux implementation: platform/linux/pipe_handle.cpp.
+#pragma once
+
+class ZRIOHandle;
+
+// A handle over fd that closes it with the handle; null when memory runs out (fd is then closed).
+ZRIOHandle* ZRPlatformPipeHandleCreate(int fd);
+// A handle over the standard stream fd (0, 1 or 2), which Close leaves open; null when the
+// descriptor is not open or memory runs out. Writes to standard input succeed without effect.
+ZRIOHandle* ZRPlatformStandardHandleCreate(int fd);

@@ -1,0 +1,602 @@
+// Chunk expressions naming objects, resolved on real stacks and cards: stacks by name and id,
+// cards by number, name, ordinal and id, controls on a card and in groups, backgrounds and their
+// card filter, object functions and origins, and the error of each step that finds nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/group.h"
+#include "engine/objects/stack_fixture.h"
+#include "exec/chunk.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/message_path.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "library/object_resolvers.h"
+#include "objects/card_history.h"
+#include "objects/default_stack.h"
+#include "objects/stack_list.h"
+#include "runtime/globals.h"
+#include "exec/exec_value.h"
+#include "foundation/value.h"
+#include "library/object_commands.h"
+#include "library/object_queries.h"
+#include "syntax/property_code.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+std::string TextOf(ZRStringRef string)
+{
+    ZRAutoRef<ZRStringRef> native;
+    EXPECT_TRUE(ZRStringNativeCopy(string, native.Out()));
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(native.Get(), &length);
+    return std::string(chars, length);
+}
+
+// The codes of the execution error list, innermost first.
+std::vector<int> ExecErrorCodes()
+{
+    std::vector<int> codes;
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRexecerrors.CopyText(text.Out()))
+        return codes;
+    const std::string lines = TextOf(text.Get());
+    for (size_t start = 0; start < lines.size();) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        codes.push_back(std::stoi(lines.substr(start, end - start)));
+        start = end + 1;
+    }
+    return codes;
+}
+
+// A button or field that keeps its text, as the control kinds will.
+class TextControl : public TestControl {
+public:
+    explicit TextControl(ZRObjectType type) : TestControl(type) {}
+    ~TextControl() override { ZRValueRelease(m_text); }
+    bool GetProperty(ZRExecContext& ctxt, uint32_t part, ZRPropertyCode code, ZRNameRef key, bool effective,
+                     ZRExecValue& out) override
+    {
+        if (code != kZRPropertyText)
+            return TestControl::GetProperty(ctxt, part, code, key, effective, out);
+        ZRExecValueSetWithValueRef(out, ZRRetain(m_text != nullptr ? m_text : kZREmptyString));
+        return true;
+    }
+    bool SetProperty(ZRExecContext& ctxt, uint32_t part, ZRPropertyCode code, ZRNameRef key, bool effective,
+                     ZRExecValue& value) override
+    {
+        if (code != kZRPropertyText)
+            return TestControl::SetProperty(ctxt, part, code, key, effective, value);
+        ZRAutoRef<ZRValueRef> boxed;
+        ZRStringRef text = nullptr;
+        if (!ctxt.ExecValueToValueRef(value, boxed.Out()) || !ctxt.ConvertToString(boxed.Get(), &text))
+            return false;
+        ZRValueRelease(m_text);
+        m_text = text;
+        return true;
+    }
+    std::string Text() const { return m_text != nullptr ? TextOf(m_text) : ""; }
+
+private:
+    ZRStringRef m_text = nullptr;
+};
+
+struct Resolved {
+    ZRObject* object = nullptr;
+    uint32_t part = 0;
+    std::vector<int> errors;
+};
+
+class ObjectResolveTest : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        m_main = NewMainStack("Main", 3);
+        m_sub = NewSubstack(m_main, "Sub");
+        m_other = NewMainStack("Other", 2);
+        m_other->SetAltId(4000);
+        ZRdefaultstack.Assign(m_main);
+        m_card1 = m_main->GetCards();
+        m_card2 = m_card1->Next<ZRCard>();
+        m_card3 = m_card2->Next<ZRCard>();
+        m_ok = Place(m_card1, kZRObjectTypeButton, 5, "OK");
+        m_notes = Place(m_card1, kZRObjectTypeField, 6, "Notes");
+        m_cancel = Place(m_card1, kZRObjectTypeButton, 7, "Cancel");
+        m_far = Place(m_card2, kZRObjectTypeButton, 8, "Far");
+        // A background on cards 2 and 3 holding a field and a button.
+        m_group = new ZRGroup();
+        m_group->SetId(20);
+        ASSERT_TRUE(m_group->SetNameFromCString("Bar"));
+        m_inner = new TestControl(kZRObjectTypeField);
+        m_inner->SetId(21);
+        ASSERT_TRUE(m_inner->SetNameFromCString("Inside"));
+        m_innerButton = new TestControl(kZRObjectTypeButton);
+        m_innerButton->SetId(22);
+        ZRControl* ring = nullptr;
+        m_inner->AppendTo(ring);
+        m_innerButton->AppendTo(ring);
+        m_group->SetControls(ring);
+        m_group->SetParent(m_main);
+        m_main->AddControl(m_group);
+        m_card2->AddObject(m_group);
+        m_card3->AddObject(m_group);
+    }
+    void TearDown() override
+    {
+        ZRdefaultstack.Clear();
+        ZRclickfield.Clear();
+        ZRmenubar.Clear();
+        ZRmousestack.Clear();
+        ZRfocusedstack.Clear();
+        StackTest::TearDown();
+    }
+
+    TestControl* Place(ZRCard* card, ZRObjectType type, uint32_t id, const char* name)
+    {
+        TestControl* control = NewControl(m_main, type, id, name);
+        card->AddObject(control);
+        return control;
+    }
+
+    // A new chunk read from the text (no parse error expected).
+    std::unique_ptr<ZRChunk> Parse(const char* text)
+    {
+        ZRAutoRef<ZRStringRef> string;
+        EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+        ZRScriptPoint sp;
+        EXPECT_TRUE(ZRScriptPointInitWithText(sp, string.Get()));
+        std::unique_ptr<ZRChunk> chunk(new (std::nothrow) ZRChunk(false));
+        EXPECT_EQ(chunk->Parse(sp, false), kZRParseNormal) << text;
+        return chunk;
+    }
+
+    // Parses text as a chunk and resolves it (strict) in a fresh context.
+    Resolved Resolve(const char* text, ZRObject* scriptObject = nullptr)
+    {
+        ZRErrorListClear(&ZRexecerrors);
+        ZRAutoRef<ZRStringRef> string;
+        EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+        ZRScriptPoint sp;
+        EXPECT_TRUE(ZRScriptPointInitForObject(sp, scriptObject, nullptr, string.Get()));
+        ZRChunk chunk(false);
+        EXPECT_EQ(chunk.Parse(sp, false), kZRParseNormal) << text;
+        ZRExecContext ctxt(scriptObject, nullptr, nullptr);
+        ZRObjectTarget out;
+        Resolved result;
+        result.part = chunk.ResolveObject(ctxt, out, true);
+        result.object = out.GetObject();
+        EXPECT_EQ(result.part, out.part);
+        result.errors = ExecErrorCodes();
+        return result;
+    }
+
+    ZRStack* m_main = nullptr;
+    ZRStack* m_sub = nullptr;
+    ZRStack* m_other = nullptr;
+    ZRCard* m_card1 = nullptr;
+    ZRCard* m_card2 = nullptr;
+    ZRCard* m_card3 = nullptr;
+    TestControl* m_ok = nullptr;
+    TestControl* m_notes = nullptr;
+    TestControl* m_cancel = nullptr;
+    TestControl* m_far = nullptr;
+    ZRGroup* m_group = nullptr;
+    TestControl* m_inner = nullptr;
+    TestControl* m_innerButton = nullptr;
+};
+
+TEST_F(ObjectResolveTest, FindsStacksCardsAndControls)
+{
+    struct Expect {
+        std::string text;
+        ZRObject* object;
+        uint32_t part;
+    };
+    const Expect expects[] = {
+        {"this stack", m_main, 0},
+        {"stack \"Other\"", m_other, 0},
+        {"stack id 4000", m_other, 0},
+        {"stack \"Sub\"", m_sub, 0},
+        {"stack \"Sub\" of stack \"Main\"", m_sub, 0},
+        {"this card", m_card1, m_card1->GetId()},
+        {"card 2", m_card2, m_card2->GetId()},
+        {"card \"c3\"", m_card3, m_card3->GetId()},
+        {"last card", m_card3, m_card3->GetId()},
+        {"the second card", m_card2, m_card2->GetId()},
+        {"card id " + std::to_string(m_card3->GetId()), m_card3, m_card3->GetId()},
+        {"card \"window\"", m_card1, m_card1->GetId()},
+        {"card 1 of stack \"Other\"", m_other->GetCards(), m_other->GetCards()->GetId()},
+        {"button 1", m_ok, m_card1->GetId()},
+        {"button 2", m_cancel, m_card1->GetId()},
+        {"button \"Cancel\"", m_cancel, m_card1->GetId()},
+        {"the last button", m_cancel, m_card1->GetId()},
+        {"field 1", m_notes, m_card1->GetId()},
+        {"control 2", m_notes, m_card1->GetId()},
+        {"button id 7", m_cancel, m_card1->GetId()},
+        {"button 1 of card 2", m_far, m_card2->GetId()},
+        {"button \"Far\" of card \"c2\" of this stack", m_far, m_card2->GetId()},
+        // By id without a card term: found on another card of the stack.
+        {"button id 8", m_far, 0},
+        {"group 1 of card 2", m_group, m_card2->GetId()},
+        {"group \"Bar\" of card 3", m_group, m_card3->GetId()},
+        {"field 1 of card 2", m_inner, m_card2->GetId()},
+        {"field \"Inside\" of group 1 of card 2", m_inner, m_card2->GetId()},
+        {"button 1 of group \"Bar\" of card 3", m_innerButton, m_card3->GetId()},
+        {"background 1", m_group, 0},
+        {"background \"Bar\"", m_group, 0},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.text);
+        Resolved r = Resolve(e.text.c_str());
+        EXPECT_EQ(r.object, e.object);
+        EXPECT_EQ(r.part, e.part);
+        EXPECT_TRUE(r.errors.empty());
+    }
+}
+
+TEST_F(ObjectResolveTest, EachStepThatFindsNothingRaisesItsError)
+{
+    const struct {
+        const char* text;
+        int error;
+    } cases[] = {
+        {"stack \"Nowhere\"", 91},
+        {"first stack", 72},
+        {"card 9", 88},
+        {"card \"Window\"", 88},
+        {"card \"nope\" of stack \"Other\"", 88},
+        {"button 3", 89},
+        {"button \"Nope\"", 89},
+        {"field id 5", 89},
+        {"button 3 of card 2", 89},
+        {"group 2 of card 2", 87},
+        {"background \"nope\"", 87},
+        {"button 1 of group 1 of card 1", 87},
+        {"the clickField", 92},
+        {"the selectedObject", 92},
+        {"the topStack", 92},
+        {"the menuObject", 92},
+        {"menu 1", 87},
+        {"audioClip 1", 89},
+        {"videoClip \"x\"", 89},
+        {"card 2 of background \"nope\"", 88},
+        {"button 1 of stack \"Nowhere\"", 91},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Resolved r = Resolve(c.text);
+        EXPECT_EQ(r.object, nullptr);
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_EQ(r.errors.front(), c.error);
+    }
+}
+
+TEST_F(ObjectResolveTest, CardOfBackgroundLeavesNoFilterOnAnyPath)
+{
+    const struct {
+        const char* text;
+        int card;  // 0: not found
+    } cases[] = {
+        {"card 1 of background 1", 2},
+        {"card 2 of background \"Bar\"", 3},
+        {"card 3 of background 1", 0},
+        {"card \"c1\" of background 1", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Resolved r = Resolve(c.text);
+        EXPECT_EQ(r.object, c.card == 2 ? m_card2 : c.card == 3 ? m_card3 : nullptr);
+        if (c.card == 0) {
+            ASSERT_FALSE(r.errors.empty());
+            EXPECT_EQ(r.errors.front(), 88);
+        }
+        EXPECT_EQ(m_main->GetBackgroundFilter(), 0u);
+    }
+    // A marked-card lookup leaves the marked filter as it found it.
+    m_card3->SetMarked(true);
+    Resolved marked = Resolve("marked card 1");
+    EXPECT_EQ(marked.object, m_card3);
+    EXPECT_FALSE(m_main->GetState(kZRStackStateMarkedFilter));
+    Resolved none = Resolve("marked card 2");
+    EXPECT_EQ(none.object, nullptr);
+    EXPECT_FALSE(m_main->GetState(kZRStackStateMarkedFilter));
+}
+
+TEST_F(ObjectResolveTest, OriginsNameTheirObject)
+{
+    // "me" is the script's object; a control found through it is seen on its card.
+    Resolved me = Resolve("me", m_cancel);
+    EXPECT_EQ(me.object, m_cancel);
+    EXPECT_EQ(me.part, m_card1->GetId());
+    EXPECT_EQ(Resolve("card 2 of me", m_main).object, m_card2);
+    // A remembered field gone away reads as missing.
+    ZRclickfield.Assign(m_notes);
+    EXPECT_EQ(Resolve("the clickField").object, m_notes);
+    ZRclickfield.Clear();
+    // The target names the object a message went to.
+    ZRtarget.Assign(m_ok);
+    EXPECT_EQ(Resolve("the target").object, m_ok);
+    // The menubar group holds the menus.
+    ZRmenubar.Assign(m_group);
+    Resolved menu = Resolve("menu 1");
+    EXPECT_EQ(menu.object, m_innerButton);
+    EXPECT_TRUE(menu.errors.empty());
+    // The owner of a control on a card is that card; of a card, its stack.
+    EXPECT_EQ(Resolve("the owner of button 2").object, m_card1);
+    EXPECT_EQ(Resolve("the owner of card 2").object, m_main);
+}
+
+TEST_F(ObjectResolveTest, TextNamingAnObjectResolvesToIt)
+{
+    const struct {
+        const char* text;
+        bool found;
+    } cases[] = {
+        {"button \"OK\"", true},
+        {"card 2 of stack \"Main\"", true},
+        {"button 99", false},
+        {"not an object ((", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, text.Out()));
+        ZRExecContext ctxt;
+        ZRObjectTarget out;
+        EXPECT_EQ(ZRInterfaceResolveObjectFromText(ctxt, text.Get(), out), c.found);
+        EXPECT_EQ(out.GetObject() != nullptr, c.found);
+        // Nothing is left behind: no error in the list, the context still running normally.
+        EXPECT_TRUE(ExecErrorCodes().empty());
+        EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+    }
+}
+
+TEST_F(ObjectResolveTest, RecognisesStackText)
+{
+    const struct {
+        const char* text;
+        bool isStack;
+    } cases[] = {
+        {"script \"Lib\"", true},
+        {"script \"Lib\"\non x\nend x", true},
+        {"  script \"Lib\"  ", true},
+        {"script \"Lib\" with behavior \"B\"", false},
+        {"script Lib", false},
+        {"\xEF\xBB\xBFscript \"Lib\"", true},
+        {"WEXM0123456", true},
+        {"WEXM", false},
+        {"abc # Fenwarra 2.7", true},
+        {"button 1", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithNativeChars(c.text, uint32_t(strlen(c.text)), text.Out()));
+        EXPECT_EQ(ZRInterfaceIsStackText(text.Get()), c.isStack);
+    }
+}
+
+TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
+{
+    auto* text = new TextControl(kZRObjectTypeButton);
+    text->SetId(30);
+    ASSERT_TRUE(text->SetNameFromCString("Label"));
+    text->SetParent(m_main);
+    m_main->AddControl(text);
+    m_card1->AddObject(text);
+    const struct {
+        const char* chunk;
+        ZRChunkPreposition preposition;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"button \"Label\"", kZRChunkPrepositionInto, "one two three", "one two three"},
+        {"word 2 of button \"Label\"", kZRChunkPrepositionInto, "2", "one 2 three"},
+        {"button \"Label\"", kZRChunkPrepositionAfter, "!", "one 2 three!"},
+        {"button \"Label\"", kZRChunkPrepositionBefore, ">", ">one 2 three!"},
+        {"char 1 of button id 30", kZRChunkPrepositionInto, "", "one 2 three!"},
+        {"word 3 of button \"Label\"", kZRChunkPrepositionBefore, "and ", "one 2 and three!"},
+        {"line 3 of button \"Label\"", kZRChunkPrepositionInto, "end", "one 2 and three!\n\nend"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        auto chunk = Parse(c.chunk);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> value;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.value, value.Out()));
+        EXPECT_TRUE(chunk->Put(ctxt, c.preposition, value.Get(), false));
+        EXPECT_EQ(text->Text(), c.text);
+        EXPECT_TRUE(ExecErrorCodes().empty());
+    }
+    // What cannot take text, or data, says so; the text stays.
+    const struct {
+        const char* chunk;
+        bool binary;
+        int error;
+    } refusals[] = {
+        {"card 1", false, 97},
+        {"this stack", false, 97},
+        {"group 1 of card 2", false, 97},
+        {"button \"Label\"", true, 766},
+        {"button \"Nope\"", false, 89},
+        {"element 1 of button 1", false, 97},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        auto chunk = Parse(r.chunk);
+        ZRExecContext ctxt;
+        EXPECT_FALSE(chunk->Put(ctxt, kZRChunkPrepositionInto, kZREmptyString, r.binary));
+        std::vector<int> codes = ExecErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), r.error);
+        EXPECT_EQ(text->Text(), "one 2 and three!\n\nend");
+    }
+}
+
+TEST_F(ObjectResolveTest, CountsObjectsOfAKindInWhatTheChunkNames)
+{
+    m_card2->SetMarked(true);
+    m_card3->SetMarked(true);
+    const struct {
+        const char* chunk;  // the container; "" for none
+        uint32_t kind;
+        uint32_t part;
+        uint32_t count;
+    } cases[] = {
+        {"", kZRChunkTermCard, 0, 3},
+        {"", kZRChunkTermButton, 0, 2},  // on the current card
+        {"", kZRChunkTermControl, 0, 3},
+        {"", kZRChunkTermMarked, 0, 2},
+        {"", kZRChunkTermBackground, 0, 1},
+        {"stack \"Main\"", kZRChunkTermStack, 0, 1},  // its substacks
+        {"stack \"Other\"", kZRChunkTermCard, 0, 2},
+        {"card 2", kZRChunkTermControl, 0, 4},  // the group, its two members and a button
+        {"card 2", kZRChunkTermButton, 0, 2},
+        {"card 2", kZRChunkTermGroup, 0, 1},
+        {"card 2", kZRChunkTermButton, kZRChunkTermCard, 1},
+        {"card 2", kZRChunkTermButton, kZRChunkTermBackground, 1},
+        {"card 3", kZRChunkTermField, 0, 1},
+        {"group 1 of card 2", kZRChunkTermControl, 0, 2},  // the group itself not counted
+        {"group 1 of card 2", kZRChunkTermGroup, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chunk) + " / " + std::to_string(c.kind));
+        auto chunk = *c.chunk != 0 ? Parse(c.chunk) : std::unique_ptr<ZRChunk>(new (std::nothrow) ZRChunk(false));
+        ZRExecContext ctxt;
+        uint32_t count = 99;
+        EXPECT_TRUE(chunk->CountChunks(ctxt, ZRChunkTermCode(c.kind), c.part, &count));
+        EXPECT_EQ(count, c.count);
+    }
+    // A stack that is not there counts nothing and fails.
+    auto missing = Parse("stack \"Nowhere\"");
+    ZRExecContext ctxt;
+    uint32_t count = 0;
+    EXPECT_FALSE(missing->CountChunks(ctxt, kZRChunkTermCard, 0, &count));
+    EXPECT_TRUE(ctxt.HasError());
+}
+
+TEST_F(ObjectResolveTest, ThereIsAnObjectLeavesNoErrorBehind)
+{
+    const struct {
+        const char* chunk;
+        bool exists;
+    } cases[] = {
+        {"button 2", true},
+        {"button 3", false},
+        {"stack \"Other\"", true},
+        {"stack \"Nowhere\"", false},
+        {"card 2 of background \"Bar\"", true},
+        {"field \"Inside\" of group 1 of card 3", true},
+        {"the clickField", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        auto chunk = Parse(c.chunk);
+        ZRExecContext ctxt;
+        EXPECT_EQ(ZRInterfaceEvalThereIsAnObject(ctxt, *chunk), c.exists);
+        EXPECT_EQ(ZRInterfaceEvalThereIsNotAnObject(ctxt, *chunk), !c.exists);
+        EXPECT_TRUE(ExecErrorCodes().empty());
+        EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+        EXPECT_EQ(m_main->GetBackgroundFilter(), 0u);
+    }
+}
+
+TEST_F(ObjectResolveTest, ReferenceFunctionsNameRememberedObjects)
+{
+    auto text = [](bool (*body)(ZRExecContext&, ZRStringRef*)) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        EXPECT_TRUE(body(ctxt, out.Out()));
+        return out.Get() != nullptr ? TextOf(out.Get()) : std::string("(none)");
+    };
+    EXPECT_EQ(text(ZRInterfaceEvalMainStacks), "Main\nOther");
+    // Remembered objects that are not there, or have gone, give empty.
+    EXPECT_EQ(text(ZRInterfaceEvalClickField), "");
+    EXPECT_EQ(text(ZRInterfaceEvalClickStack), "");
+    EXPECT_EQ(text(ZRInterfaceEvalTopStack), "");
+    EXPECT_EQ(text(ZRInterfaceEvalOpenStacks), "");
+    EXPECT_EQ(text(ZRInterfaceEvalStacks), "");
+    ZRtopstack.Assign(m_other);
+    ZRmousestack.Assign(m_sub);
+    EXPECT_EQ(text(ZRInterfaceEvalTopStack), "stack \"Other\"");
+    EXPECT_EQ(text(ZRInterfaceEvalMouseStack), "Sub");
+    ZRmousestack.Clear();
+    ZRfocusedstack.Assign(m_main);
+    EXPECT_EQ(text(ZRInterfaceEvalFocusedObject), "card id " + std::to_string(m_card1->GetId()) + " of stack \"Main\"");
+    ZRfocusedstack.Clear();
+}
+
+TEST_F(ObjectResolveTest, IntersectThresholdWords)
+{
+    m_ok->SetRect(ZRRectangleSet(0, 0, 10, 10));
+    m_cancel->SetRect(ZRRectangleSet(5, 5, 10, 10));
+    m_notes->SetRect(ZRRectangleSet(20, 20, 5, 5));
+    const struct {
+        const char* threshold;
+        int error;
+    } cases[] = {
+        {"bounds", 0}, {"PIXELS", 0}, {"OPAQUE PIXELS", 0}, {"opaque  pixels", 748}, {"7", 0}, {"edges", 748},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threshold);
+        ZRErrorListClear(&ZRexecerrors);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> threshold;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.threshold, threshold.Out()));
+        bool overlaps = false;
+        const bool ok = ZRInterfaceEvalIntersectWithThreshold(ctxt, ZRObjectTarget(m_ok, 0),
+                                                              ZRObjectTarget(m_cancel, 0), threshold.Get(), &overlaps);
+        EXPECT_EQ(ok, c.error == 0);
+        if (c.error == 0) {
+            EXPECT_TRUE(overlaps);
+        } else {
+            std::vector<int> codes = ExecErrorCodes();
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(codes.front(), c.error);
+        }
+    }
+    ZRExecContext ctxt;
+    bool overlaps = true;
+    EXPECT_TRUE(ZRInterfaceEvalIntersect(ctxt, ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_notes, 0), &overlaps));
+    EXPECT_FALSE(overlaps);
+    bool within = false;
+    EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{22, 22}, &within));
+    EXPECT_TRUE(within);
+    EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{2, 2}, &within));
+    EXPECT_FALSE(within);
+}
+
+TEST_F(ObjectResolveTest, DeletesStacksAndCardsButNotYetControls)
+{
+    ZRExecContext ctxt;
+    const ZRObjectTarget cards[] = {ZRObjectTarget(m_card2, 0)};
+    ZRInterfaceExecDeleteObjects(ctxt, cards, 1);
+    EXPECT_FALSE(ctxt.HasError());
+    uint32_t count = 0;
+    m_main->CountChildren(kZRObjectTypeCard, nullptr, &count);
+    EXPECT_EQ(count, 2u);
+    // A control would stay in its stack's ring once freed: it is refused and stays.
+    ZRErrorListClear(&ZRexecerrors);
+    const ZRObjectTarget controls[] = {ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_other, 0)};
+    ZRInterfaceExecDeleteObjects(ctxt, controls, 2);
+    EXPECT_EQ(ExecErrorCodes(), std::vector<int>{76});
+    EXPECT_EQ(Resolve("button \"OK\"").object, m_ok);
+    EXPECT_EQ(Resolve("stack \"Other\"").object, m_other);
+}
+
+}  // namespace

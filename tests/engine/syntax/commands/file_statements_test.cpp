@@ -1,0 +1,322 @@
+// Scripts that open, read, write, seek and close files and processes, checked against the bytes
+// on disk, "it" and the result.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "exec/secure_mode.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "platform/clock.h"
+#include "storage/open_files.h"
+#include "support/script_harness.h"
+#include "system/processes.h"
+#include "system/system.h"
+
+namespace {
+
+class FileStatements : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Children run in real time, so the waits here do too.
+        ZRPlatformClockSetTestClock(nullptr);
+        ASSERT_TRUE(ZRSystemInitialize());
+        std::string pattern = (std::filesystem::temp_directory_path() / "wexmoral-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder);
+    }
+    void TearDown() override
+    {
+        ZROpenFilesCloseAll();
+        ZRSystemFinalize();
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_folder);
+    }
+    void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    std::string Read(const std::string& name)
+    {
+        std::ifstream file(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    // Runs the statements in a handler, then probes "it".
+    void Run(const std::string& statements)
+    {
+        ASSERT_TRUE(m_harness.SetScript("on t\n" + statements + "\nprobe it\nend t")) << statements;
+        m_harness.ClearProbes();
+        m_harness.Send("t");
+    }
+    std::string It() const { return m_harness.Probes().empty() ? "(no probe)" : m_harness.Probe().it; }
+
+    ScriptHarness m_harness;
+    std::filesystem::path m_folder, m_previous;
+};
+
+}  // namespace
+
+TEST_F(FileStatements, Reads)
+{
+    struct Case { const char* name; std::string bytes; const char* statements; std::string it; const char* result; };
+    const Case kCases[] = {
+        {"three line ends", "a\rb\nc\r\nd", "open file \"f\" for read\nread from file \"f\" for 3 lines", "a\nb\nc\n", ""},
+        {"the fourth line next", "a\rb\nc\r\nd",
+         "open file \"f\" for read\nread from file \"f\" for 3 lines\nread from file \"f\" for 1 line", "d", "eof"},
+        {"at 1 is the first byte", "XYZ", "open file \"f\" for read\nread from file \"f\" at 1 for 1", "X", ""},
+        {"at 0 counts as 1", "XYZ", "open file \"f\" for read\nread from file \"f\" at 0 for 2", "XY", ""},
+        {"at -1 is the last byte", "XYZ", "open file \"f\" for read\nread from file \"f\" at -1 for 5", "Z", "eof"},
+        {"until eof", "ab\r\ncd", "open file \"f\" for read\nread from file \"f\" for 1 char\nread from file \"f\" until eof",
+         "b\ncd", "eof"},
+        {"until a word", "one, two", "open file \"f\" for read\nread from file \"f\" until \",\"", "one,", ""},
+        {"int2 units", std::string("\x01\x00\xFF\xFF\x00\x80\x02\x00", 8),
+         "open file \"f\" for binary read\nread from file \"f\" for 4 int2", "1,-1,-32768,2", ""},
+        {"uint2 units", std::string("\xFF\xFF", 2), "open file \"f\" for binary read\nread from file \"f\" for 1 uint2",
+         "65535", ""},
+        {"int8 units", std::string("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8),
+         "open file \"f\" for binary read\nread from file \"f\" for 1 int8", "-2", ""},
+        {"utf-8 mark", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9", "open file \"f\" for read\nread from file \"f\" for 2 chars",
+         "\xE9t", ""},
+        {"words", "  alpha beta  gamma", "open file \"f\" for read\nread from file \"f\" for 2 words", "alpha beta ", ""},
+        {"past the end", "ab", "open file \"f\" for read\nread from file \"f\" for 5", "ab", "eof"},
+        {"not open", "", "read from file \"g\" for 1", "", "file is not open for read"},
+        {"not open for read", "", "open file \"f\" for write\nread from file \"f\" for 1", "", "file is not open for read"},
+        {"bad position", "ab", "open file \"f\" for read\nread from file \"f\" at \"x\" for 1", "", "error seeking in file"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Write("f", c.bytes);
+        Run(std::string("put empty into it\n") + c.statements + "\nget it");
+        EXPECT_EQ(It(), c.it);
+        EXPECT_EQ(m_harness.Result(), c.result);
+        ZROpenFilesCloseAll();
+    }
+}
+
+TEST_F(FileStatements, BadUTF8BecomesReplacementCharacters)
+{
+    Write("f", "\xC0\xAF\xED\xA0\x80.");
+    Run("open file \"f\" for utf8 text read\nread from file \"f\" for 5 chars\nput the number of chars of it into n\n"
+        "probe n");
+    // An overlong form and a surrogate each become one U+FFFD.
+    ASSERT_GE(m_harness.Probes().size(), 1u);
+    EXPECT_EQ(m_harness.Probes().front().parameters, std::vector<std::string>{"3"});
+}
+
+TEST_F(FileStatements, Writes)
+{
+    struct Case { const char* name; std::string before; const char* statements; std::string after; const char* result; };
+    const Case kCases[] = {
+        {"text lines", "", "open file \"f\" for write\nwrite \"a\" & return & \"b\" to file \"f\"", "a\r\nb", ""},
+        {"binary unchanged", "", "open file \"f\" for binary write\nwrite \"a\" & return to file \"f\"", "a\n", ""},
+        {"int1 units", "", "open file \"f\" for binary write\nwrite \"1,2,-3\" to file \"f\" as int1", "\x01\x02\xFD", ""},
+        {"int8 units", "", "open file \"f\" for binary write\nwrite \"-2\" to file \"f\" as int8",
+         "\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", ""},
+        {"at 1 is the first byte", "abcd", "open file \"f\" for update\nwrite \"XY\" to file \"f\" at 1", "XYcd", ""},
+        {"at -1 is the last byte", "abcd", "open file \"f\" for update\nwrite \"Z\" to file \"f\" at -1", "abcZ", ""},
+        {"at eof appends", "ab", "open file \"f\" for update\nwrite \"c\" to file \"f\" at eof", "abc", ""},
+        {"append mode", "ab", "open file \"f\" for append\nwrite \"c\" to file \"f\"", "abc", ""},
+        {"failed seek writes nothing", "ab", "open file \"f\" for update\nwrite \"c\" to file \"f\" at -5", "ab",
+         "error seeking in file"},
+        {"utf-16le", "", "open file \"f\" for \"UTF-16LE\" text write\nwrite \"h\" to file \"f\"", std::string("h\0", 2), ""},
+        {"not open for write", "ab", "open file \"f\" for read\nwrite \"c\" to file \"f\"", "ab", "file is not open for write"},
+        {"neither opens nothing", "ab", "open file \"f\" for neither\nwrite \"c\" to file \"f\"", "ab",
+         "file is not open for write"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Write("f", c.before);
+        Run(c.statements);
+        EXPECT_EQ(m_harness.Result(), c.result);
+        ZROpenFilesCloseAll();
+        EXPECT_EQ(Read("f"), c.after);
+    }
+}
+
+TEST_F(FileStatements, WriteThenReadAtTheSamePosition)
+{
+    Write("f", "abcdef");
+    Run("open file \"f\" for update\nwrite \"XY\" to file \"f\" at 3\nread from file \"f\" at 3 for 2");
+    EXPECT_EQ(It(), "XY");
+    ZROpenFilesCloseAll();
+    EXPECT_EQ(Read("f"), "abXYef");
+}
+
+TEST_F(FileStatements, OpenCloseAndSeek)
+{
+    struct Case { const char* name; const char* statements; const char* result; std::vector<int> errors; };
+    const Case kCases[] = {
+        {"missing file", "open file \"absent/f\" for read", "can't open that file", {}},
+        {"close not open", "close file \"nothing\"", "file is not open", {}},
+        {"close open", "open file \"f\"\nclose file \"f\"", "", {}},
+        {"macroman", "open file \"f\" for \"macroman\" text read", "", {843}},
+        {"unknown encoding", "open file \"f\" for \"klingon\" text read", "", {842}},
+        {"seek not open", "seek to 1 in file \"nothing\"", "", {523}},
+        {"seek bad", "open file \"f\"\nseek to \"x\" in file \"f\"", "", {522}},
+        {"close process not open", "close process \"nothing\"", "process is not open", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Write("f", "abcdef");
+        m_harness.ClearErrors();
+        Run(c.statements);
+        EXPECT_EQ(m_harness.Result(), c.result);
+        std::vector<int> codes = m_harness.ExecErrorCodes();
+        if (!c.errors.empty()) {
+            ASSERT_FALSE(codes.empty());
+            EXPECT_EQ(codes.front(), c.errors.front()) << testing::PrintToString(codes);
+        }
+        ZROpenFilesCloseAll();
+    }
+    Write("f", "abcdef");
+    Run("open file \"f\" for read\nseek to 3 in file \"f\"\nread from file \"f\" for 1\nput it into a\n"
+        "seek relative -2 in file \"f\"\nread from file \"f\" for 1\nput a & it into it");
+    EXPECT_EQ(It(), "cb");
+}
+
+TEST_F(FileStatements, Processes)
+{
+    Run("open process \"cat\" for update\nwrite \"hello\" & return to process \"cat\"\n"
+        "read from process \"cat\" for 1 line in 5 seconds");
+    EXPECT_EQ(It(), "hello\n");
+    EXPECT_EQ(m_harness.Result(), "");
+    Run("open process \"cat\"");
+    EXPECT_EQ(m_harness.Result(), "process is already open");
+    // EOT closes the child's input; cat then ends and its entry goes once read.
+    Run("write \"bye\" & eof to process \"cat\"\nread from process \"cat\" until eof in 5 seconds");
+    EXPECT_EQ(It(), "bye");
+    for (int wait = 0; wait < 100 && ZROpenProcessesReap() != 0; wait++)
+        usleep(20000);
+    EXPECT_EQ(ZRnopenprocesses, 0);
+
+    Run("open process \"sleep 5\" for read\nread from process \"sleep 5\" for 1 in 0 seconds");
+    EXPECT_EQ(m_harness.Result(), "timed out");
+    Run("kill process \"sleep 5\"");
+    EXPECT_EQ(m_harness.Result(), "");
+    EXPECT_EQ(ZROpenProcessesReap(), 0);
+}
+
+TEST_F(FileStatements, KillOfAChildThatIgnoresTheSignal)
+{
+    Write("stubborn.sh", "trap '' TERM\necho ready\nwhile :; do sleep 0.1; done\n");
+    Run("open process \"sh stubborn.sh\" for read\nread from process \"sh stubborn.sh\" for 1 line in 5 seconds\n"
+        "kill process \"sh stubborn.sh\"");
+    EXPECT_EQ(It(), "ready\n");
+    EXPECT_EQ(m_harness.Result(), "process didn't die");
+    Run("kill 9 process \"sh stubborn.sh\"");
+}
+
+TEST_F(FileStatements, RenameAndParseErrors)
+{
+    Write("old", "x");
+    Run("rename file \"old\" to \"new\"");
+    EXPECT_EQ(m_harness.Result(), "");
+    EXPECT_EQ(Read("new"), "x");
+    Run("rename \"nothing\" to \"other\"");
+    EXPECT_EQ(m_harness.Result(), "can't rename file");
+
+    struct Case { const char* statement; int error; };
+    const Case kCases[] = {
+        {"open file \"f\" for \"utf8\" binary read", 547},
+        {"open file \"f\" for sideways", 263},
+        {"open file \"f\" for \"utf8\" sideways", 260},
+        {"read from file \"f\" for no", 306},
+        {"read file \"f\" for 1", 311},
+        {"read from nowhere \"f\" for 1", 309},
+        {"seek to 1 file \"f\"", 361},
+        {"seek to 1 in folder \"f\"", 359},
+        {"kill process", 210},
+        {"close", 52},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.statement);
+        m_harness.ClearErrors();
+        EXPECT_FALSE(m_harness.SetScript(std::string("on t\n") + c.statement + "\nend t"));
+        std::vector<int> codes = m_harness.ParseErrorCodes();
+        EXPECT_NE(std::find(codes.begin(), codes.end(), c.error), codes.end()) << testing::PrintToString(codes);
+    }
+}
+
+TEST_F(FileStatements, ShellAndFunctions)
+{
+    Run("get shell(\"printf 'a\\r\\nb'; exit 3\")");
+    EXPECT_EQ(It(), "a\nb");
+    EXPECT_EQ(m_harness.Result(), "3");
+    Run("get specialFolderPath(\"no such folder\")");
+    EXPECT_EQ(m_harness.Result(), "folder not found");
+    Run("open file \"f\" for write\nget the openFiles");
+    EXPECT_EQ(It(), "f");
+    Run("delete file \"f\"\nget the openFiles");
+    EXPECT_EQ(It(), "") << "deleting an open file closes it first";
+    EXPECT_FALSE(std::filesystem::exists("f"));
+
+    struct Case { const char* name; uint32_t securemode; const char* shell; int error; std::string hint; };
+    const Case kCases[] = {
+        {"processes forbidden", 1u << 2, "/bin/sh", 541, "exit 0"},
+        {"no shell", 0, "", 539, "no shell"},
+        {"shell that cannot start", 0, "/no/such/shell", 539, "exit 0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRsecuremode = c.securemode;
+        ZRValueRelease(ZRshellcommand);
+        ASSERT_TRUE(ZRStringCreateWithCString(c.shell, &ZRshellcommand));
+        m_harness.ClearErrors();
+        Run("get shell(\"exit 0\")");
+        std::vector<ScriptErrorRow> errors = m_harness.ExecErrors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front().code, c.error);
+        EXPECT_EQ(errors.front().hint, c.hint);
+    }
+    ZRsecuremode = 0;
+}
+
+TEST_F(FileStatements, GlobalProperties)
+{
+    std::filesystem::create_directory("sub");
+    Run("set the defaultFolder to \"sub\"\nget the defaultFolder");
+    EXPECT_EQ(It(), (std::filesystem::canonical(m_folder) / "sub").string());
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(m_folder) / "sub");
+    Run("set the defaultFolder to \"nowhere\"");
+    EXPECT_EQ(m_harness.Result(), "can't open directory");
+    std::filesystem::current_path(m_folder);
+
+    Run("set the umask to 18\nget the umask");
+    EXPECT_EQ(It(), "18");
+    Run("set the hideConsoleWindows to true\nget the hideConsoleWindows");
+    EXPECT_EQ(It(), "true");
+    Run("set the shellCommand to empty\nget the shellCommand");
+    EXPECT_EQ(It(), "");
+    m_harness.ClearErrors();
+    Run("get shell(\"exit 0\")");
+    ASSERT_FALSE(m_harness.ExecErrors().empty());
+    EXPECT_EQ(m_harness.ExecErrors().front(), (ScriptErrorRow{539, 0, 0, "no shell"}));
+    Run("set the shellCommand to \"/bin/sh\"\nget shell(\"echo back\")");
+    EXPECT_EQ(It(), "back\n");
+}
+
+TEST_F(FileStatements, URLContents)
+{
+    Write("t.txt", "a\r\nb");
+    Write("b.bin", std::string("\x00\xFF", 2));
+    struct Case { const char* expression; std::string it; const char* result; };
+    const Case kCases[] = {
+        {"url \"file:t.txt\"", "a\nb", ""},
+        {"the number of bytes of url \"binfile:b.bin\"", "2", ""},
+        {"url \"file:absent.txt\"", "", "can't open file"},
+        {"url \"resfile:t.txt\"", "", "not supported"},
+        {"url \"nothing\"", "", "invalid URL: nothing"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        Run(std::string("put ") + c.expression + " into it");
+        EXPECT_EQ(It(), c.it);
+        EXPECT_EQ(m_harness.Result(), c.result);
+    }
+}
