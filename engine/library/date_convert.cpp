@@ -58,7 +58,7 @@ bool FormatLocal(const ZRDateTimeSettings& settings, const ZRDateTimeRecord& loc
     default:
         return false;
     }
-    out->append(ZRDateTimeFormatWith(*names, format, local));
+    ZRDateTimeAppendFormatted(*out, *names, format, local);
     return true;
 }
 
@@ -91,7 +91,8 @@ bool ZRDateTimeFormatRecord(const ZRDateTimeSettings& settings, const ZRDateTime
     ZRDateTimeRecord local = record;
     if (!ZRDateTimeNormalizeLocal(&local))
         return false;
-    std::string out;
+    std::string& out = *text;
+    out.clear();
     if (!FormatLocal(settings, local, to, &out))
         return false;
     int32_t secondBase = 0;
@@ -102,7 +103,6 @@ bool ZRDateTimeFormatRecord(const ZRDateTimeSettings& settings, const ZRDateTime
         if (!FormatLocal(settings, local, secondTo, &out))
             return false;
     }
-    *text = std::move(out);
     *isSeconds = false;
     return true;
 }

@@ -1,6 +1,7 @@
 // The lenient date reader: one format of the language at a time, then the ways a value is tried
 // (a count of seconds, date items, an internet date, any date and time of a table in either
 // order, or the formats a convert form names) and completion from today's date.
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -40,8 +41,13 @@ bool ContinuesWith(std::string_view input, size_t position, std::string_view nam
 int32_t MatchName(const ZRDateTimeLocale& locale, uint8_t first, int32_t count, std::string_view input,
                   size_t position)
 {
+    if (position >= input.size())
+        return -1;
+    // Most names fail on their first letter; dates are read by the hundred thousand when sorting.
+    const char initial = Lower(input[position]);
     for (int32_t i = 0; i < count; ++i) {
-        if (ContinuesWith(input, position, locale[size_t(first + i)]))
+        const std::string_view name = locale[size_t(first + i)];
+        if (!name.empty() && Lower(name[0]) == initial && ContinuesWith(input, position, name))
             return i;
     }
     return -1;
@@ -166,7 +172,8 @@ bool ParseGeneral(const ZRDateTimeSettings& settings, std::string_view value, ZR
                 }
             }
         }
-        if (!haveTime && ParseTime(table, settings.centuryCutoff, value, &position, record, fields))
+        if (!haveTime && position < value.size() &&
+            ParseTime(table, settings.centuryCutoff, value, &position, record, fields))
             found = haveTime = true;
         if (!found)
             return position == value.size();
@@ -493,6 +500,12 @@ bool ZRDateTimeParseString(const ZRDateTimeSettings& settings, ZRStringRef value
 {
     double number;
     const bool isNumber = ZRTypeConvertStringToReal(value, &number, false);
+    // Native text without bytes above 0x7F is already UTF-8.
+    if (const char* native = ZRStringGetNativeCharPtr(value)) {
+        const std::string_view text(native, ZRStringGetLength(value));
+        if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+            return ZRDateTimeParse(settings, text, isNumber ? &number : nullptr, from, secondFrom, out);
+    }
     char* bytes = nullptr;
     size_t count = 0;
     if (!ZRStringConvertToUTF8(value, &bytes, &count)) {

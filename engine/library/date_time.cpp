@@ -98,12 +98,22 @@ bool OffsetAt(int64_t seconds, int64_t* out)
     return true;
 }
 
-void AppendNumber(std::string& out, const char* picture, int32_t value)
+// A number in decimal, padded with zeros to width digits.
+void AppendNumber(std::string& out, int width, int32_t value)
 {
     char buffer[16];
-    const int length = std::snprintf(buffer, sizeof buffer, picture, value);
-    if (length > 0)
-        out.append(buffer, size_t(length));
+    char* end = buffer + sizeof buffer;
+    char* at = end;
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (end - at < width)
+        *--at = '0';
+    if (value < 0)
+        *--at = '-';
+    out.append(at, size_t(end - at));
 }
 
 // The table of a date function's form and the form without its table offset: above 2000 the
@@ -168,6 +178,14 @@ std::string ZRDateTimeFormatWith(const ZRDateTimeLocale& locale, std::string_vie
                                  const ZRDateTimeRecord& record)
 {
     std::string out;
+    ZRDateTimeAppendFormatted(out, locale, format, record);
+    return out;
+}
+
+void ZRDateTimeAppendFormatted(std::string& out, const ZRDateTimeLocale& locale, std::string_view format,
+                               const ZRDateTimeRecord& record)
+{
+    out.reserve(out.size() + format.size() + 24);
     size_t i = 0;
     if (!format.empty() && (format[0] == '!' || format[0] == '^'))
         i = 1;
@@ -188,7 +206,7 @@ std::string ZRDateTimeFormatWith(const ZRDateTimeLocale& locale, std::string_vie
                 break;
         }
         const char letter = format[i++];
-        const char* two = trim ? "%d" : "%02d";
+        const int two = trim ? 1 : 2;
         switch (letter) {
         case 'a':
             name(kZRDateTimeAbbreviatedWeekdays, weekday - 1);
@@ -214,7 +232,7 @@ std::string ZRDateTimeFormatWith(const ZRDateTimeLocale& locale, std::string_vie
             AppendNumber(out, two, record.year % 100);
             break;
         case 'Y':
-            AppendNumber(out, trim ? "%d" : "%04d", record.year);
+            AppendNumber(out, trim ? 1 : 4, record.year);
             break;
         case 'H':
             AppendNumber(out, two, record.hour);
@@ -235,11 +253,14 @@ std::string ZRDateTimeFormatWith(const ZRDateTimeLocale& locale, std::string_vie
             out.append(locale[record.hour < 12 ? kZRDateTimeBeforeNoon : kZRDateTimeAfterNoon]);
             break;
         case 'w':
-            AppendNumber(out, "%d", weekday);
+            AppendNumber(out, 1, weekday);
             break;
-        case 'z':
-            AppendNumber(out, "%+05d", record.zone + (record.zone / 60) * 40);
+        case 'z': {
+            const int32_t zone = record.zone + (record.zone / 60) * 40;
+            out.push_back(zone < 0 ? '-' : '+');
+            AppendNumber(out, 4, zone < 0 ? -zone : zone);
             break;
+        }
         case '%':
             out.push_back('%');
             break;
@@ -247,7 +268,6 @@ std::string ZRDateTimeFormatWith(const ZRDateTimeLocale& locale, std::string_vie
             break;
         }
     }
-    return out;
 }
 
 bool ZRDateTimeLocalRecord(double seconds, ZRDateTimeRecord* out)

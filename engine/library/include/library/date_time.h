@@ -90,6 +90,9 @@ int32_t ZRDateTimeRecordWeekday(const ZRDateTimeRecord& record);
 // Expands format over record with the locale's names; a leading "!" or "^" is not output.
 std::string ZRDateTimeFormatWith(const ZRDateTimeLocale& locale, std::string_view format,
                                  const ZRDateTimeRecord& record);
+// The same, appended to out.
+void ZRDateTimeAppendFormatted(std::string& out, const ZRDateTimeLocale& locale, std::string_view format,
+                               const ZRDateTimeRecord& record);
 
 // The local calendar fields of a clock reading (seconds since 1970 UTC) under the TZ zone; false
 // for a reading that is not finite or lies outside 0 to kZRDateTimeLastSecond.
@@ -172,7 +175,7 @@ bool ZRDateTimeParseString(const ZRDateTimeSettings& settings, ZRStringRef value
                            int32_t secondFrom, ZRDateTimeRecord* out);
 
 // A universal time in a to form and an optional second one: the seconds form gives a number in
-// *seconds with *isSeconds set, the others text in *text.
+// *seconds with *isSeconds set, the others text in *text (replacing what it held).
 bool ZRDateTimeFormatRecord(const ZRDateTimeSettings& settings, const ZRDateTimeRecord& record, int32_t to,
                             int32_t secondTo, std::string* text, double* seconds, bool* isSeconds);
 
