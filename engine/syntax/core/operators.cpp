@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/date_time.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/operators.h"
@@ -728,8 +729,9 @@ void EvalIsAType(ZRExecContext& ctxt, uint8_t valueType, bool negated, ZRExpress
         ZRStringsEvalIsAscii(ctxt, value.Get(), r);
         break;
     case kValueTypeDate:
+        ZROperatorsEvalIsADate(ctxt, value.Get(), r);
+        break;
     default:
-        // Dates are read by the date library, which is not part of the engine yet.
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
