@@ -194,7 +194,7 @@ TEST_F(InterfaceSettings, SettersKeepTheirRules)
         {"set the idleRate to 0", "the idleRate", "1"},
         {"set the idleTicks to 3", "the idleRate & comma & the idleTicks", "50,3"},
         {"set the idleTicks to 0", "the idleRate & comma & the idleTicks", "1,0"},
-        {"set the idleTicks to 4000000000", "the idleRate > 1000000", "true"},
+        {"set the idleTicks to 65535", "the idleRate", "1092250"},
         {"set the jpegQuality to 150", "the jpegQuality", "100"},
         {"set the lockScreen to true\n set the lockScreen to true\n set the lockScreen to false", "the lockScreen",
          "true"},
@@ -264,7 +264,18 @@ TEST(GlobalProperties, Errors)
         // The effective stack limit is read-only.
         {"set the effective stackLimit to 100000", {448, 535}},
         {"set the caseSensitive to \"maybe\"", {535}},
-        {"set the clipboardData[\"x\"] to 1", {448, 535}},
+        // Without a key the full clipboard has no answer.
+        {"probe the fullClipboardData", {874}},
+        {"set the errorMode to \"debugger\"", {855, 535}},
+        {"set the idleTicks to 4000000000", {453, 535}},
+        {"set the backdrop to \"no such colour\"", {415, 535}},
+        {"set the stackFileVersion to \"8.2\"", {632, 535}},
+        {"set the stackFileVersion to \"1.0\"", {632, 535}},
+        {"set the stackFileVersion to \"99999999999999999999.0\"", {632, 535}},
+        {"set the traceStack to \"no such stack\"", {454, 535}},
+        {"set the dashes to \"4,300\"", {233, 535}},
+        {"probe the wexLibraryMapping[\"none\"]", {907}},
+        {"set the printerOutput to \"paper\"", {438, 535}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.body);
