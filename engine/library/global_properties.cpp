@@ -989,6 +989,54 @@ constexpr auto kIndexRows = [] {
 constinit const ZRPropertyTable ZRglobalproperties = {nullptr, uint32_t(std::size(kRows)), kRows,
                                                       {kIndexLimit, kIndexGroups.data(), kIndexRows.data()}};
 
+void ZRInterfaceExecResetPaint(ZRExecContext&)
+{
+    constexpr uint32_t kBrush = 108, kSpray = 134, kEraser = 102;
+    ZRbrush = kBrush;
+    ZRspray = kSpray;
+    ZReraser = kEraser;
+    Slot<kZRPropertyCentered, bool, false>::value = false;
+    s_lineSize = 1;
+    ZRmultispace = 1;
+    ZRpolysides = 4;
+    ZRslices = 16;
+    Slot<kZRPropertyFilled, bool, false>::value = false;
+    ZRgridon = false;
+    ZRgridsize = 8;
+    Slot<kZRPropertyMultiple, bool, false>::value = false;
+    Slot<kZRPropertyRoundEnds, bool, false>::value = false;
+    ZRpencolor = {0, 0, 0};
+    ZRbrushcolor = {65535, 65535, 65535};
+    for (ZRStringRef* name : {&ColorName<&ZRpencolor>::name, &ColorName<&ZRbrushcolor>::name}) {
+        if (*name != nullptr)
+            ZRValueRelease(*name);
+        *name = nullptr;
+    }
+}
+
+void ZRPrintingExecResetPrinting(ZRExecContext&)
+{
+    Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value = 0;
+    Slot<kZRPropertyPrintDuplex, uint32_t, 0>::value = 0;
+    Slot<kZRPropertyPrintCopies, int32_t, 1>::value = 1;
+    Slot<kZRPropertyPrintCollate, bool, false>::value = false;
+    Slot<kZRPropertyPrintColors, bool, true>::value = true;
+    Slot<kZRPropertyPrintRowsFirst, bool, true>::value = true;
+    Slot<kZRPropertyPrintCardBorders, bool, false>::value = false;
+    Slot<kZRPropertyPrintPaperScale, double, 1.0>::value = 1.0;
+    Slot<kZRPropertyPrintScale, double, 1.0>::value = 1.0;
+    EdgesSlot<kZRPropertyPrintPaperSize, 612, 792>::value = {612, 792, 0, 0};
+    EdgesSlot<kZRPropertyPrintGutters, 36, 36>::value = {36, 36, 0, 0};
+    EdgesSlot<kZRPropertyPrintMargins, 72, 72, 72, 72>::value = {72, 72, 72, 72};
+    for (ZRStringRef* text : {&TextSlot<kZRPropertyPrintTitle>::value, &TextSlot<kZRPropertyPrinterName>::value,
+                              &TextSlot<kZRPropertyPrintFontTable>::value, &TextSlot<kZRPropertyPrintCommand>::value}) {
+        if (*text != nullptr)
+            ZRValueRelease(*text);
+        *text = nullptr;
+    }
+    ZRPrintingResetOutputAndRanges();
+}
+
 void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& value)
 {
     constexpr ZRScriptErrorCode kErrorSet = 535;

@@ -406,3 +406,20 @@ void ZRPrintingSetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, c
     s_ranges.ranges = static_cast<int32_t*>(block);
     s_ranges.count = ranges->count;
 }
+
+void ZRPrintingResetOutputAndRanges()
+{
+    if (s_output.path != nullptr)
+        ZRValueRelease(s_output.path);
+    s_output = ZRPrintDeviceOutput();
+    ZRMemoryDeallocate(s_ranges.ranges);
+    s_ranges = ZRPrinterPageRange();
+}
+
+void ZRInterfaceExecResetCursors(ZRExecContext&)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->ResetCursors();
+}
+
+void ZRInterfaceExecResetTemplate(ZRExecContext&, uint32_t) {}

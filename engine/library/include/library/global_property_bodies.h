@@ -52,3 +52,18 @@ struct ZRPrinterPageRange {
 extern const ZRPropertyCustomDescriptor kZRPropertyCustomPrintRanges;
 void ZRPrintingGetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, void* value);
 void ZRPrintingSetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, const void* value);
+
+// --- "reset".
+// Rebuilds the screen's cursors (nothing without a screen).
+void ZRInterfaceExecResetCursors(ZRExecContext& ctxt);
+// The paint tools' defaults: brush 8, spray 34, eraser 2, line size 1, multispace 1, polysides 4,
+// slices 16, gridsize 8, centered, filled, grid, multiple and roundends off, a black pen and a
+// white brush (the pattern numbers stay).
+void ZRInterfaceExecResetPaint(ZRExecContext& ctxt);
+// The print settings back to their start values.
+void ZRPrintingExecResetPrinting(ZRExecContext& ctxt);
+// Re-creates the template object of the kind (reset word code 4 to 15); templates other than the
+// card are not made yet, so this keeps what exists.
+void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code);
+// The printer output and page ranges back to "device" and "all".
+void ZRPrintingResetOutputAndRanges();
