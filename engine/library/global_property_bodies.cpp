@@ -423,3 +423,32 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 }
 
 void ZRInterfaceExecResetTemplate(ZRExecContext&, uint32_t) {}
+
+bool ZRInterfaceFormatScreenRects(bool working, bool everyDisplay, ZRStringRef* out)
+{
+    ZRDisplayInfo* displays = nullptr;
+    uint32_t count = 0;
+    if (ZRscreen == nullptr || !ZRscreen->ListDisplays(working, &displays, &count)) {
+        ZRErrorReset();
+        count = 0;
+    }
+    ZRStringRef text = nullptr;
+    bool made = ZRStringCreateMutable(0, &text);
+    const uint32_t shown = everyDisplay ? count : 1;
+    for (uint32_t index = 0; made && index < shown; index++) {
+        const ZRRectangle rect = index < count ? (working ? displays[index].workarea : displays[index].viewport)
+                                               : ZRRectangle{0, 0, 0, 0};
+        made = (index == 0 || ZRStringAppendNativeChar(text, '\n')) &&
+               ZRStringAppendFormat(text, "%d,%d,%d,%d", int(rect.x), int(rect.y), int(rect.x) + rect.width,
+                                    int(rect.y) + rect.height);
+    }
+    ZRMemoryDeallocate(displays);
+    if (!made) {
+        ZRErrorReset();
+        if (text != nullptr)
+            ZRValueRelease(text);
+        return false;
+    }
+    *out = text;
+    return true;
+}

@@ -13,10 +13,13 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
+#include "library/files.h"
 #include "library/global_properties.h"
+#include "library/global_property_bodies.h"
 #include "library/object_resolvers.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
+#include "syntax/date_functions.h"
 #include "syntax/expression_parser.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -47,6 +50,19 @@ constexpr uint32_t kPluralMarked = 47;
 constexpr uint32_t kPropertyMarked = 403;
 constexpr uint32_t kPropertyURL = 662;
 constexpr uint32_t kFunctionOwner = 159;
+// The functions an adjective may modify.
+constexpr uint32_t kFunctionDate = 50;
+constexpr uint32_t kFunctionDateFormat = 51;
+constexpr uint32_t kFunctionFolders = 54;
+constexpr uint32_t kFunctionFiles = 70;
+constexpr uint32_t kFunctionMilliseconds = 129;
+constexpr uint32_t kFunctionMonthNames = 131;
+constexpr uint32_t kFunctionScreenRect = 187;
+constexpr uint32_t kFunctionScreenRects = 188;
+constexpr uint32_t kFunctionSeconds = 192;
+constexpr uint32_t kFunctionTicks = 237;
+constexpr uint32_t kFunctionTime = 238;
+constexpr uint32_t kFunctionWeekdayNames = 256;
 
 enum class Reach { kGlobal, kKeyedGlobal, kTool, kGlobalOrObject, kObject };
 
@@ -189,22 +205,10 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
             return Fail(sp, kErrorAdjectiveWordBad);
         return kZRParseNormal;
     }
-    if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong) {
-        // "short", "abbreviated" and "long" name, id and owner: the adjective's code is added.
-        const ZRScriptPoint afterAdjective(sp);
-        const ZRKeywordRow* word = ZRScriptPointNext(sp, &symbol) == kZRParseNormal ? FactorRow(sp) : nullptr;
-        if (word != nullptr && word->type == kZRTokenTypeProperty &&
-            (word->code == kZRPropertyName || word->code == kZRPropertyId)) {
-            m_property += word->code;
-        } else if (word != nullptr && word->type == kZRTokenTypeFunction && word->code == kFunctionOwner) {
-            m_property += kZRPropertyOwner;
-        } else {
-            sp.Assign(afterAdjective);
-        }
-    }
     if (m_property >= kZRPropertyShort && m_property <= kZRPropertyWorking && m_property != kZRPropertyEffective) {
-        // The adjective forms read dates, times, folders and screens, whose bodies are not built.
-        return Fail(sp, kZRParseErrorProperty);
+        const ZRParseStatus adjective = ParseAdjective(sp);
+        if (adjective != kZRParseNoMatch)
+            return adjective;
     }
 
     switch (ReachOf(m_property)) {
@@ -236,6 +240,81 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
         break;
     }
     return ParseObjectProperty(sp, start, afterThe);
+}
+
+ZRParseStatus ZRProperty::ParseAdjective(ZRScriptPoint& sp)
+{
+    constexpr uint16_t kErrorAdjectiveNotAllowed = 122;
+    constexpr uint16_t kErrorFunctionTakesNone = 144;
+    constexpr uint16_t kErrorAdjectiveProperty = 292;
+    constexpr uint32_t kEnglishOrWorking = 1000, kSystem = 2000;
+    ZRScriptSymbol symbol;
+    // A second adjective may follow: "the long system date", "the long internet date".
+    ZRScriptPoint afterAdjective(sp);
+    const ZRKeywordRow* follower = ZRScriptPointNext(sp, &symbol) == kZRParseNormal ? FactorRow(sp) : nullptr;
+    const auto follows = [follower](uint32_t code) {
+        return follower != nullptr && follower->type == kZRTokenTypeProperty && follower->code == code;
+    };
+    bool consumed = true;
+    if (m_property == kZRPropertySystem || follows(kZRPropertySystem)) {
+        consumed = follows(kZRPropertySystem);
+        m_property += kSystem;
+    } else if (m_property == kZRPropertyEnglish || m_property == kZRPropertyWorking || follows(kZRPropertyEnglish) ||
+               follows(kZRPropertyWorking)) {
+        consumed = follows(kZRPropertyEnglish) || follows(kZRPropertyWorking);
+        m_property += kEnglishOrWorking;
+    } else if (follows(kZRPropertyInternet)) {
+        m_property = kZRPropertyInternet;
+    } else {
+        consumed = false;
+    }
+    if (!consumed)
+        sp.Assign(afterAdjective);
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return Fail(sp, kErrorAdjectiveWordMissing);
+    const ZRKeywordRow* word = FactorRow(sp);
+    if (word == nullptr)
+        return Fail(sp, kErrorAdjectiveWordBad);
+    if (word->type == kZRTokenTypeFunction) {
+        switch (word->code) {
+        case kFunctionDate:
+        case kFunctionDateFormat:
+        case kFunctionFolders:
+        case kFunctionFiles:
+        case kFunctionMilliseconds:
+        case kFunctionMonthNames:
+        case kFunctionSeconds:
+        case kFunctionTicks:
+        case kFunctionTime:
+        case kFunctionWeekdayNames:
+            if (m_property == kZRPropertyInternet && word->code != kFunctionDate)
+                return Fail(sp, kErrorAdjectiveNotAllowed);
+            m_function = word->code;
+            return kZRParseNormal;
+        case kFunctionScreenRect:
+        case kFunctionScreenRects:
+            if (m_property != kZRPropertyWorking + kEnglishOrWorking)
+                return Fail(sp, kErrorAdjectiveNotAllowed);
+            m_function = kFunctionScreenRect;
+            if (word->code == kFunctionScreenRects)
+                m_property = kZRPropertyLong + kEnglishOrWorking;
+            return kZRParseNormal;
+        case kFunctionOwner:
+            if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong)
+                m_property += kZRPropertyOwner;
+            return kZRParseNoMatch;
+        default:
+            return Fail(sp, kErrorFunctionTakesNone);
+        }
+    }
+    if (word->type != kZRTokenTypeProperty)
+        return Fail(sp, kErrorAdjectiveWordBad);
+    if (word->code != kZRPropertyName && word->code != kZRPropertyId)
+        return Fail(sp, kErrorAdjectiveProperty);
+    if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong)
+        m_property += word->code;
+    // The reference goes on as a property of an object.
+    return kZRParseNoMatch;
 }
 
 ZRParseStatus ZRProperty::ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError)
@@ -378,6 +457,10 @@ bool ZRProperty::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
 void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_function != 0) {
+        EvalAdjectiveForm(ctxt, out);
+        return;
+    }
     if (m_countObjects) {
         EvalObjectCount(ctxt, out);
         return;
@@ -393,6 +476,56 @@ void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     EvalGlobal(ctxt, out);
+}
+
+void ZRProperty::EvalAdjectiveForm(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    constexpr uint32_t kEnglishOrWorking = 1000;
+    const uint32_t adjective = m_property % kEnglishOrWorking;
+    const bool wide = m_property >= kEnglishOrWorking;  // english, working or system
+    switch (m_function) {
+    case kFunctionDate:
+    case kFunctionTime:
+    case kFunctionMilliseconds:
+    case kFunctionSeconds:
+    case kFunctionTicks: {
+        // The clock functions read their own forms: the adjective and the word table it chose.
+        const int32_t base = adjective >= kZRPropertyShort && adjective <= kZRPropertyInternet ? int32_t(adjective) : 0;
+        ZRDateFunction clock(int16_t(m_function), int32_t(m_property - adjective) + base);
+        clock.Eval(ctxt, out);
+        return;
+    }
+    case kFunctionFiles:
+    case kFunctionFolders: {
+        const bool detailed = adjective == kZRPropertyLong;
+        ZRStringRef text = nullptr;
+        if (m_function == kFunctionFiles)
+            detailed ? ZRFilesEvalDetailedFiles(ctxt, &text) : ZRFilesEvalFiles(ctxt, &text);
+        else
+            detailed ? ZRFilesEvalDetailedFolders(ctxt, &text) : ZRFilesEvalFolders(ctxt, &text);
+        if (ctxt.GetStatus() == kZRExecStatusError || text == nullptr) {
+            if (text != nullptr)
+                ZRValueRelease(text);
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRExecValueSetWithValueRef(out, text);
+        return;
+    }
+    case kFunctionScreenRect: {
+        ZRStringRef text = nullptr;
+        if (!ZRInterfaceFormatScreenRects(wide, adjective == kZRPropertyLong, &text)) {
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRExecValueSetWithValueRef(out, text);
+        return;
+    }
+    default:
+        // The date format and the month and weekday names come with the date library's tables.
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
 }
 
 void ZRProperty::EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out)

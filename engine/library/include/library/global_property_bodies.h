@@ -53,6 +53,11 @@ extern const ZRPropertyCustomDescriptor kZRPropertyCustomPrintRanges;
 void ZRPrintingGetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, void* value);
 void ZRPrintingSetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, const void* value);
 
+// "the screenRect", "the working screenRect", "the long screenRects": the first display's whole
+// rectangle or working area (all zero without a display), or one line per display; as
+// "left,top,right,bottom". False with nothing pending when the text cannot be made.
+bool ZRInterfaceFormatScreenRects(bool working, bool everyDisplay, ZRStringRef* out);
+
 // --- "reset".
 // Rebuilds the screen's cursors (nothing without a screen).
 void ZRInterfaceExecResetCursors(ZRExecContext& ctxt);

@@ -190,6 +190,17 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
     RunCases(kCases, std::size(kCases));
 }
 
+TEST(AdjectiveForms, ReadTheirFunctions)
+{
+    const ScriptCase kCases[] = {
+        // Without a screen the first display's rectangle is all zero.
+        {"probe the working screenRect", "0,0,0,0"},
+        {"probe the long internet date = the internet date", "true"},
+        {"probe the long files = the detailed files", "true"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
+
 TEST(DebuggingProperties, ExecutionContextsAndTheSelection)
 {
     ScriptHarness harness;

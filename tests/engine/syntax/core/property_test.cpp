@@ -96,7 +96,13 @@ TEST_F(PropertyParse, Errors)
         {"the name of )", {114, 36, 290}},
         {"the foo of )", {114, 36, 290}},
         {"the foo[1 of me", {291}},
-        {"the long foo", {297}},  // an adjective that belongs to no clock function
+        // Adjectives: a keyword must follow; functions that take none; screen rectangles only working.
+        {"the long foo", {145}},
+        {"the long", {146}},
+        {"the long length", {144}},
+        {"the long screenrect", {122}},
+        {"the internet files", {122}},
+        {"the short textfont", {292}},
         {"the number of lines", {293}},     // a text chunk is counted only in a container
         {"the number of lines + 1", {298}},
     };

@@ -30,6 +30,8 @@ public:
     void Set(ZRExecContext& ctxt, ZRExecValue& value);
 
     void EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out);
+    // The adjective forms: dates and times, files and folders, screen rectangles.
+    void EvalAdjectiveForm(ZRExecContext& ctxt, ZRExecValue& out);
     // "the number of cards", "the number of card buttons of card 2": the objects of the kind in
     // the target object, else in the default stack.
     void EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out);
@@ -43,6 +45,8 @@ public:
     // For object counts: 45 background or 46 card controls only, 47 marked cards, else 0.
     uint32_t m_countQualifier = 0;
     uint32_t m_property = 0;
+    // The function of an adjective form ("the long files": files), with m_property the adjective
+    // (plus 1000 for english or working, 2000 for system); 0 for every other form.
     uint32_t m_function = 0;
     bool m_effective = false;
     // The count is of objects rather than of text chunks.
@@ -60,6 +64,10 @@ private:
     // "the number of <plural> of <container>" for text chunks, and of objects with an optional
     // container; no-match leaves the point after "number" for the other forms.
     ZRParseStatus ParseTextCount(ZRScriptPoint& sp);
+    // After an adjective word ("long", "english", "working" ...): an adjective form of a function
+    // (normal, m_function set), or name, id or owner with the adjective's code added (no-match: the
+    // reference goes on as an object property).
+    ZRParseStatus ParseAdjective(ZRScriptPoint& sp);
     ZRParseStatus ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe);
     // The chunk after "of" (or "("): error 294 when nothing follows, 290 when it does not parse.
     ZRParseStatus ParseTarget(ZRScriptPoint& sp);
