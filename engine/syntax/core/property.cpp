@@ -10,7 +10,10 @@
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
 #include "exec/property_access.h"
+#include "exec/var_ref.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "library/files.h"
@@ -141,6 +144,7 @@ const ZRKeywordRow* FactorRow(ZRScriptPoint& sp)
 
 ZRProperty::~ZRProperty()
 {
+    delete m_nameVariable;
     delete m_key;
     delete m_countTarget;
     delete m_target;
@@ -168,6 +172,24 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
         ZRNameRef name;
         if (!ZRScriptPointGetTokenName(sp, &name))
             return kZRParseError;
+        // A variable names the property by its value: "the v of field 1".
+        ZRVarRef* variable = nullptr;
+        const ZRParseStatus found = sp.FindVariable(name, &variable);
+        if (found == kZRParseError)
+            return kZRParseError;
+        if (found == kZRParseNormal) {
+            m_nameVariable = variable;
+            if (variable->ParseKeys(sp) != kZRParseNormal)
+                return kZRParseError;
+            if (!Skip(sp, kZRTokenTypeOf, 0)) {
+                delete m_nameVariable;
+                m_nameVariable = nullptr;
+                sp.Assign(start);
+                return kZRParseNoMatch;
+            }
+            m_property = kZRPropertyCustomPropertyByVariable;
+            return ParseTarget(sp);
+        }
         m_customName = ZRRetain(name);
         if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
             return kZRParseError;
@@ -557,14 +579,11 @@ void ZRProperty::Set(ZRExecContext& ctxt, ZRExecValue& value)
 
 void ZRProperty::EvalObjectProperty(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRNameRef key;
-    if (!EvalKeyName(ctxt, &key))
+    NamedProperty named;
+    if (!EvalPropertyName(ctxt, named))
         return;
-    bool read = m_property == kZRPropertyCustomProperty
-                    ? m_target->GetCustomProperty(ctxt, m_customName, key, out)
-                    : m_target->GetProperty(ctxt, m_property, key, m_effective, out);
-    if (key != nullptr)
-        ZRValueRelease(key);
+    const bool read = named.custom != nullptr ? m_target->GetCustomProperty(ctxt, named.custom, named.key, out)
+                                              : m_target->GetProperty(ctxt, named.code, named.key, m_effective, out);
     if (!read) {
         ctxt.SetLineAndColumn(m_line, m_column);
         ZRexecerrors.AddAtPosition(kErrorNoGetter, m_line, m_column);
@@ -574,20 +593,92 @@ void ZRProperty::EvalObjectProperty(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRProperty::SetObjectProperty(ZRExecContext& ctxt, ZRExecValue& value)
 {
-    ZRNameRef key;
-    if (!EvalKeyName(ctxt, &key)) {
+    NamedProperty named;
+    if (!EvalPropertyName(ctxt, named)) {
         ZRExecValueRelease(value);
         return;
     }
-    bool written = m_property == kZRPropertyCustomProperty
-                       ? m_target->SetCustomProperty(ctxt, m_customName, key, value)
-                       : m_target->SetProperty(ctxt, m_property, key, m_effective, value);
-    if (key != nullptr)
-        ZRValueRelease(key);
+    const bool written = named.custom != nullptr
+                             ? m_target->SetCustomProperty(ctxt, named.custom, named.key, value)
+                             : m_target->SetProperty(ctxt, named.code, named.key, m_effective, value);
     if (!written) {
         ZRexecerrors.AddAtPosition(kErrorObjectSet, m_line, m_column);
         ctxt.SetStatus(kZRExecStatusError);
     }
+}
+
+ZRProperty::NamedProperty::~NamedProperty()
+{
+    if (key != nullptr)
+        ZRValueRelease(key);
+    if (custom != nullptr)
+        ZRValueRelease(custom);
+}
+
+bool ZRProperty::EvalPropertyName(ZRExecContext& ctxt, NamedProperty& named)
+{
+    if (m_nameVariable == nullptr) {
+        named.code = m_property;
+        if (!EvalKeyName(ctxt, &named.key))
+            return false;
+        if (m_property == kZRPropertyCustomProperty)
+            named.custom = ZRRetain(m_customName);
+        return true;
+    }
+    ZRAutoRef<ZRStringRef> text, base, key;
+    if (!ctxt.EvalExprAsString(m_nameVariable, kErrorKeyEval, text.Out()))
+        return false;
+    if (!ZRPropertySplitNamedText(text.Get(), base.Out(), key.Out()) ||
+        (key.Get() != nullptr && !ZRNameCreate(key.Get(), &named.key))) {
+        ZRErrorReset();
+        return ctxt.ThrowError(kErrorKeyEval);
+    }
+    // The base is a built-in property when it is exactly one property word.
+    ZRScriptPoint point;
+    ZRScriptSymbol symbol;
+    const ZRKeywordRow* row = nullptr;
+    if (ZRScriptPointInitWithText(point, base.Get()) && ZRScriptPointNext(point, &symbol) == kZRParseNormal &&
+        point.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal && row->type == kZRTokenTypeProperty &&
+        ZRScriptPointNext(point, &symbol) != kZRParseNormal) {
+        ZRErrorReset();
+        ZRErrorListClear(&ZRparseerrors);
+        named.code = row->code;
+        return true;
+    }
+    ZRErrorReset();
+    ZRErrorListClear(&ZRparseerrors);
+    named.code = kZRPropertyCustomProperty;
+    if (!ZRNameCreate(base.Get(), &named.custom)) {
+        ZRErrorReset();
+        return ctxt.ThrowError(kErrorKeyEval);
+    }
+    return true;
+}
+
+bool ZRPropertySplitNamedText(ZRStringRef text, ZRStringRef* base, ZRStringRef* key)
+{
+    *base = nullptr;
+    *key = nullptr;
+    const uint32_t length = ZRStringGetLength(text);
+    uint32_t open = 0;
+    while (open < length && ZRStringGetCharAtIndex(text, open) != '[')
+        open++;
+    if (open == length || length < 2 || ZRStringGetCharAtIndex(text, length - 1) != ']' || open == length - 1)
+        return ZRStringCopy(text, base);
+    uint32_t first = open + 1, last = length - 1;  // the key is [first, last)
+    // One pair of quotes goes, when there is a pair: a lone quote ("a[\"]") is the key itself.
+    if (last - first >= 2 && ZRStringGetCharAtIndex(text, first) == '"' && ZRStringGetCharAtIndex(text, last - 1) == '"') {
+        first++;
+        last--;
+    }
+    if (!ZRStringCopySubstring(text, ZRRange{0, open}, base) ||
+        !ZRStringCopySubstring(text, ZRRange{first, last - first}, key)) {
+        if (*base != nullptr)
+            ZRValueRelease(*base);
+        *base = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void ZRProperty::EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out)

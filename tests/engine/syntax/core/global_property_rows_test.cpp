@@ -13,6 +13,7 @@
 #include "library/global_properties.h"
 #include "runtime/globals.h"
 #include "support/script_harness.h"
+#include "syntax/property.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -249,6 +250,48 @@ TEST(DebuggingProperties, ContextIndexFromText)
         ZRStringRef text = nullptr;
         ASSERT_TRUE(ZRStringCreateWithCString(c.text, &text));
         EXPECT_EQ(ZRDebuggingContextIndexFromText(text, c.count), c.index);
+        ZRValueRelease(text);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PropertyNamedByVariable, SplitsNameAndKey)
+{
+    struct Case {
+        const char* text;
+        const char* base;
+        const char* key;  // null: no key
+    };
+    const Case kCases[] = {
+        {"textfont", "textfont", nullptr},
+        {"myProp[k]", "myProp", "k"},
+        {"myProp[\"k\"]", "myProp", "k"},
+        {"myProp[\"\"]", "myProp", ""},
+        // A lone quote is the key itself: nothing reads before or past it.
+        {"a[\"]", "a", "\""},
+        {"a[]", "a", ""},
+        {"a[b", "a[b", nullptr},
+        {"a]", "a]", nullptr},
+        {"[", "[", nullptr},
+        {"a[x][y]", "a", "x][y"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRStringRef text = nullptr, base = nullptr, key = nullptr;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, &text));
+        ASSERT_TRUE(ZRPropertySplitNamedText(text, &base, &key));
+        EXPECT_TRUE(ZRStringIsEqualToCString(base, c.base, kZRStringOptionExact));
+        if (c.key == nullptr) {
+            EXPECT_EQ(key, nullptr);
+        } else {
+            ASSERT_NE(key, nullptr);
+            EXPECT_TRUE(ZRStringIsEqualToCString(key, c.key, kZRStringOptionExact));
+            ZRValueRelease(key);
+        }
+        ZRValueRelease(base);
         ZRValueRelease(text);
     }
 }

@@ -13,6 +13,12 @@
 
 struct ZRExecValue;
 class ZRChunk;
+class ZRVarRef;
+
+// Divides the text a variable holds into a property name and a key: "name[key]" (one pair of
+// double quotes around the key dropped) or the whole text with no key (*key null). New strings;
+// false with out-of-memory pending.
+bool ZRPropertySplitNamedText(ZRStringRef text, ZRStringRef* base, ZRStringRef* key);
 
 class ZRProperty : public ZRExpression {
 public:
@@ -57,6 +63,9 @@ public:
     ZRChunk* m_countTarget = nullptr;
     // What an object or custom property belongs to; null for global references.
     ZRChunk* m_target = nullptr;
+    // The variable whose value names the property ("the v of field 1"): a property word, or a
+    // custom name with an optional "[key]"; null for every other form.
+    ZRVarRef* m_nameVariable = nullptr;
 
 private:
     // An optional "[key]" after the property word.
@@ -74,4 +83,13 @@ private:
     // The key evaluated as a name into *out (null when there is no key or it is empty). False
     // with error 422 raised.
     bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out);
+    // The property a reference to an object names now: its code, or the custom name, and the key.
+    struct NamedProperty {
+        uint32_t code = 0;
+        ZRNameRef custom = nullptr;
+        ZRNameRef key = nullptr;
+        ~NamedProperty();
+    };
+    // False with the error raised (422 when the name or key does not evaluate).
+    bool EvalPropertyName(ZRExecContext& ctxt, NamedProperty& named);
 };
