@@ -79,13 +79,6 @@ void ZRRuntimeSetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarge
     }
 }
 
-void ZRRuntimeClearWexLibraryMapping()
-{
-    if (s_mapping != nullptr)
-        ZRValueRelease(s_mapping);
-    s_mapping = nullptr;
-}
-
 void ZRRuntimeGetAddress(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
 {
     value = nullptr;

@@ -14,8 +14,6 @@ struct ZRKeyedObjectTarget;
 // entry, or a failed store, is error 907.
 void ZRRuntimeGetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRRuntimeSetWexLibraryMapping(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
-// Releases the mapping (engine shut-down).
-void ZRRuntimeClearWexLibraryMapping();
 
 // "address": the host name, a colon and the program's path ("unknown" without a network).
 void ZRRuntimeGetAddress(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);

@@ -12,6 +12,7 @@
 #include "library/debugging.h"
 #include "library/global_properties.h"
 #include "runtime/globals.h"
+#include "script_cases.h"
 #include "support/script_harness.h"
 #include "syntax/property.h"
 #include "syntax/property_code.h"
@@ -55,25 +56,6 @@ TEST(GlobalPropertyRows, EveryRowReadsHeadless)
         }
         EXPECT_EQ(status, kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
         EXPECT_FALSE(harness.Probes().empty());
-    }
-}
-
-struct ScriptCase {
-    const char* body;
-    const char* expected;  // what the last probe saw
-};
-
-void RunCases(const ScriptCase* cases, size_t count)
-{
-    for (size_t index = 0; index < count; index++) {
-        const ScriptCase& c = cases[index];
-        SCOPED_TRACE(c.body);
-        ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(std::string("on test\n ") + c.body + "\nend test\n"))
-            << testing::PrintToString(harness.ParseErrors());
-        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
-        ASSERT_FALSE(harness.Probes().empty());
-        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
     }
 }
 
@@ -138,7 +120,7 @@ TEST_F(GlobalSettings, InterfaceValueTypesRoundTrip)
         {"set the stackFileVersion to \"2.7.1\"\n probe the stackFileVersion", "2.7.1"},
         {"set the stackFileVersion to \"8.1\"\n probe the stackFileVersion", "8.1"},
     };
-    RunCases(kCases, std::size(kCases));
+    RunScriptCases(kCases);
 }
 
 TEST_F(GlobalSettings, SettingsKeepTheirRules)
@@ -188,7 +170,7 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the wexLibraryMapping[\"lib\"] to \"/opt/lib.so\"\n probe the wexLibraryMapping[\"lib\"]",
          "/opt/lib.so"},
     };
-    RunCases(kCases, std::size(kCases));
+    RunScriptCases(kCases);
 }
 
 TEST(AdjectiveForms, ReadTheirFunctions)
@@ -199,7 +181,7 @@ TEST(AdjectiveForms, ReadTheirFunctions)
         {"probe the long internet date = the internet date", "true"},
         {"probe the long files = the detailed files", "true"},
     };
-    RunCases(kCases, std::size(kCases));
+    RunScriptCases(kCases);
 }
 
 TEST(DebuggingProperties, ExecutionContextsAndTheSelection)

@@ -7,6 +7,7 @@
 #include "runtime/globals.h"
 #include "library/global_properties.h"
 #include "parse_fixture.h"
+#include "script_cases.h"
 #include "support/script_harness.h"
 #include "syntax/expression_parser.h"
 
@@ -139,11 +140,6 @@ TEST(GlobalPropertyTable, IndexAgreesWithFirstMatchScan)
     }
 }
 
-struct ScriptCase {
-    const char* body;
-    const char* expected;  // what the probe saw
-};
-
 TEST(GlobalProperties, ScriptsReadAndSetThem)
 {
     const ScriptCase kCases[] = {
@@ -157,15 +153,7 @@ TEST(GlobalProperties, ScriptsReadAndSetThem)
         {"set the wholeMatches to \"true\"\n probe the wholeMatches", "true"},
         {"probe the effective stackLimit > 0", "true"},
     };
-    for (const ScriptCase& c : kCases) {
-        SCOPED_TRACE(c.body);
-        ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(std::string("on test\n ") + c.body + "\nend test\n"))
-            << testing::PrintToString(harness.ParseErrors());
-        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
-        ASSERT_FALSE(harness.Probes().empty());
-        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
-    }
+    RunScriptCases(kCases);
 }
 
 // Engine-wide settings outlive a harness: each case puts back what it may change.
