@@ -100,7 +100,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRReplaceStatement>();
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
-    case 99:  // ZRResetStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 99:
+        return New<ZRResetStatement>();
     case 100:  // ZRResolveStatement
     case 102:  // ZRRevertStatement
     case 104:  // ZRRotateStatement
