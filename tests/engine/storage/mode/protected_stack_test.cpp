@@ -232,12 +232,17 @@ TEST_F(ProtectedStackTest, APasswordLocksTheReloadedStackUntilTheRightPasskey)
     ZRdispatcher->DestroyStack(loaded, true);
 }
 
-TEST_F(ProtectedStackTest, ScriptOnlyStacksTakeNoPassword)
+TEST_F(ProtectedStackTest, ScriptOnlyStacksAndPasswordsExcludeEachOther)
 {
     ZRProtectedStack* stack = NewProtectable("Script", 1);
     stack->SetScriptOnly(true);
     EXPECT_EQ(Set(stack, kZRPropertyPassword, "secret"), "error 887,0,0");
     EXPECT_FALSE(stack->HasPassword());
+    // Nor does a stack with a password become script-only.
+    stack->SetScriptOnly(false);
+    EXPECT_EQ(Set(stack, kZRPropertyPassword, "secret"), "");
+    EXPECT_EQ(Set(stack, kZRPropertyScriptOnly, "true"), "error 887,0,0");
+    EXPECT_FALSE(stack->IsScriptOnly());
 }
 
 TEST_F(ProtectedStackTest, ProtectedFilesSaveLoadAndSaveToTheSameBytes)
