@@ -245,6 +245,14 @@ bool ZRProtectedStack::HasPassword() const
     return m_keyData != nullptr && ZRDataGetLength(m_keyData) != 0;
 }
 
+bool ZRProtectedStack::IsContentAccessible() const
+{
+    if (!m_unlocked)
+        return false;
+    ZRStack* main = const_cast<ZRProtectedStack*>(this)->GetMainStack();
+    return main == nullptr || main == this || main->IsContentAccessible();
+}
+
 ZRStringRef ZRProtectedStack::GetKeyText() const
 {
     return m_keyText != nullptr ? m_keyText : kZREmptyString;
@@ -277,7 +285,7 @@ bool ZRProtectedStack::SetPassword(ZRExecContext& context, ZRValueRef value)
 {
     if (IsScriptOnly())
         return context.ThrowError(kErrorScriptOnly);
-    if (HasPassword() && !m_unlocked)
+    if (HasPassword() && !IsContentAccessible())
         return context.ThrowError(kErrorStackLocked);
     Secret password;
     if (!password.Take(context, value))

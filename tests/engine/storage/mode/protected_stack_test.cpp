@@ -115,7 +115,7 @@ protected:
         return ReadFile(Path(name));
     }
 
-    // Reads a saved file as one stack, not registered; null when refused.
+    // Reads a saved file as one main stack, not registered; null when refused.
     ZRProtectedStack* Load(const std::string& name)
     {
         ZRAutoRef<ZRStringRef> path = Utf8(Path(name));
@@ -123,7 +123,7 @@ protected:
         EXPECT_NE(handle, nullptr);
         ZRStack* stack = nullptr;
         const char* error = nullptr;
-        uint32_t status = ZRdispatcher->ReadStack(path.Get(), handle, nullptr, &stack, &error);
+        uint32_t status = ZRdispatcher->ReadStack(path.Get(), handle, ZRdispatcher, &stack, &error);
         ZRIOHandleRelease(&handle);
         EXPECT_FALSE(ZRStackSecurityHasKey());
         if (status != 0)
@@ -188,6 +188,11 @@ TEST_F(ProtectedStackTest, APasswordLocksTheReloadedStackUntilTheRightPasskey)
 {
     ZRProtectedStack* stack = NewProtectable("Vault", 2);
     stack->SetScript(Utf8("on openStack\n  put \"the hidden handler\"\nend openStack\n").Get());
+    ZRStack* substack;
+    ASSERT_TRUE(ZRModeCreateStack(&substack));
+    ASSERT_TRUE(substack->SetNameFromCString("Inner"));
+    stack->AddSubstack(substack);
+    substack->SetScript(Utf8("on closeStack\nend closeStack\n").Get());
     EXPECT_EQ(Get(stack, kZRPropertyPassword), "");
     EXPECT_EQ(Get(stack, kZRPropertyPassKey), "true");
     EXPECT_EQ(Set(stack, kZRPropertyPassword, "secret"), "");
@@ -218,7 +223,14 @@ TEST_F(ProtectedStackTest, APasswordLocksTheReloadedStackUntilTheRightPasskey)
     EXPECT_EQ(s_pauses, (std::vector<uint32_t>{1000}));
     EXPECT_EQ(Get(loaded, kZRPropertyPassKey), "false");
 
+    // Its substacks are read under its key and locked with it.
+    ZRStack* inner = loaded->GetSubstacks();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(Get(inner, kZRPropertyPassKey), "false");
+    EXPECT_EQ(Get(inner, kZRPropertyScript), "error 564,0,0");
+
     EXPECT_EQ(Set(loaded, kZRPropertyPassKey, "secret"), "");
+    EXPECT_EQ(Get(inner, kZRPropertyScript), "on closeStack\nend closeStack\n");
     EXPECT_EQ(s_pauses.size(), 1u);
     EXPECT_EQ(Get(loaded, kZRPropertyPassKey), "true");
     EXPECT_EQ(Get(loaded, kZRPropertyScript), ToUtf8(stack->GetScript()));

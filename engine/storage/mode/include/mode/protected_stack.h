@@ -30,7 +30,9 @@ public:
     // The substacks are read under this stack's key.
     ZRIOStatus LoadSubstacks(ZRIOHandle* handle, uint32_t version) override;
     bool HasPassword() const override;
-    bool IsContentAccessible() const override { return m_unlocked; }
+    // Unlocked, and so is the main stack of a substack (whose records its main stack's key
+    // covers).
+    bool IsContentAccessible() const override;
 
     // Whether the candidate's bytes are the password: always for a stack without key data; else
     // when the digest of the key text and the candidate equals the key data (compared in constant
