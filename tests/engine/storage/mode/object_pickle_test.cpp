@@ -20,6 +20,7 @@
 #include "mode/stack_factory.h"
 #include "objects/object_visitor.h"
 #include "runtime/engine.h"
+#include "storage/io_handle.h"
 #include "storage/stack_file.h"
 #include "syntax/property_code.h"
 
@@ -137,6 +138,18 @@ TEST_F(PickleTest, ACardCopiedForSeveralVersionsKeepsTheNewestCopyThatReads)
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].first, "WEXM2700");
     EXPECT_EQ(12 + groups[0].second.size(), bytes.size());
+    {
+        // The payload is exactly three copies, at 2700, 5500 and 7000.
+        const std::string& payload = groups[0].second;
+        ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(payload.data(), payload.size());
+        for (uint32_t version : {2700u, 5500u, 7000u}) {
+            ZRObject* copy = nullptr;
+            ASSERT_TRUE(ZRObjectPickleReadRecord(reader, version, stack, &copy)) << version;
+            delete copy;
+        }
+        EXPECT_TRUE(ZRIOIsAtEnd(reader));
+        ZRIOHandleRelease(&reader);
+    }
 
     ZRStack* target = NewMainStack("Target", 1);
     struct Case { const char* what; size_t damagedFromEnd; const char* name; const char* tip; };
