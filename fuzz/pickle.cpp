@@ -1,52 +1,60 @@
-// Fuzz target over object pickles: the input is clipboard data pasted onto a card of a stack, as
-// the paste reads it. Whatever comes back is deleted; the only outcomes are objects or nothing.
+// Fuzz target over pickles: the bytes are read under the schema of support/pickle_node.h, which
+// holds every field kind. A record that reads is written again, and what is written must read back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
-#include "exec/result.h"
-#include "foundation/auto_ref.h"
-#include "foundation/data.h"
-#include "foundation/error.h"
-#include "foundation/foundation.h"
-#include "foundation/system.h"
-#include "mode/object_pickle.h"
-#include "mode/stack_factory.h"
-#include "objects/card.h"
-#include "objects/deletion_pool.h"
-#include "objects/dispatcher.h"
-#include "objects/stack.h"
-#include "runtime/engine.h"
-#include "storage/logical_font_table.h"
+#include "foundation/memory.h"
+#include "foundation/pickle.h"
+#include "foundation/stream.h"
+#include "foundation/value.h"
+#include "support/fuzz_input.h"
+#include "support/pickle_node.h"
 
 namespace {
 
-ZRStack* s_target = nullptr;
+using fuzz::Node;
+using fuzz::kNodeInfo;
+
+bool Read(const void* bytes, uint64_t size, Node* node)
+{
+    ZRStreamRef stream;
+    if (!ZRMemoryInputStreamCreate(bytes, size, &stream))
+        return false;
+    bool read = ZRPickleRead(stream, &kNodeInfo, node);
+    ZRValueRelease(stream);
+    return read;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!ZRFoundationInitialize() || !ZRSInitialize() || !ZRDeletionPoolsInitialize() || !ZRExecVariablesInitialize())
-        return 1;
-    ZRswapbytes = true;
-    ZRdispatcher = new ZRDispatcher;
-    if (!ZRModeCreateStack(&s_target) || !s_target->SetNameFromCString("fuzz target"))
-        return 1;
-    s_target->SetParent(ZRdispatcher);
-    ZRdispatcher->AddMainStack(s_target);
-    return s_target->EnsureCurrentCard() != nullptr ? 0 : 1;
+    return fuzz::StartFoundation();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    ZRAutoRef<ZRDataRef> pickle;
-    if (size > UINT32_MAX || !ZRDataCreateWithBytes(data, uint32_t(size), pickle.Out())) {
+    Node node = {};
+    if (!Read(data, size, &node)) {
         ZRErrorReset();
         return 0;
     }
-    ZRObjectPickleDeleteObjects(ZRObjectUnpickle(pickle.Get(), s_target));
-    ZRLogicalFontTableClear();
-    ZRDeletionPoolsFlush();
+    ZRStreamRef out;
+    if (ZRMemoryOutputStreamCreate(&out)) {
+        if (ZRPickleWrite(out, &kNodeInfo, &node)) {
+            void* bytes = nullptr;
+            uint64_t length = 0;
+            ZRMemoryOutputStreamFinish(out, &bytes, &length);
+            Node back = {};
+            if (!Read(bytes, length, &back))
+                std::abort();  // the writer wrote what its own reader refuses
+            ZRPickleRelease(&kNodeInfo, &back);
+            ZRMemoryDeallocate(bytes);
+        }
+        ZRValueRelease(out);
+    }
+    ZRPickleRelease(&kNodeInfo, &node);
     ZRErrorReset();
     return 0;
 }

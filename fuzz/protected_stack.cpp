@@ -5,31 +5,21 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "exec/result.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
-#include "foundation/foundation.h"
 #include "foundation/string.h"
-#include "foundation/system.h"
 #include "mode/protected_stack.h"
-#include "mode/stack_factory.h"
 #include "objects/deletion_pool.h"
-#include "objects/dispatcher.h"
-#include "objects/stack.h"
-#include "runtime/engine.h"
 #include "storage/io_handle.h"
 #include "storage/logical_font_table.h"
 #include "storage/stack_file.h"
 #include "storage/stack_security.h"
+#include "support/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!ZRFoundationInitialize() || !ZRSInitialize() || !ZRDeletionPoolsInitialize() || !ZRExecVariablesInitialize())
-        return 1;
-    ZRswapbytes = true;
-    ZRdispatcher = new ZRDispatcher;
-    return 0;
+    return fuzz::StartEngine() != nullptr ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
