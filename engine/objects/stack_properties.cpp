@@ -27,6 +27,8 @@ namespace {
 constexpr ZRScriptErrorCode kErrorDecoration = 556;
 // Script error: the property cannot be set on a substack.
 constexpr ZRScriptErrorCode kErrorNotMainStack = 566;
+// Script error: the stack cannot be script-only.
+constexpr ZRScriptErrorCode kErrorScriptOnlyRefused = 887;
 
 ZRStack* StackOf(const ZRKeyedObjectTarget& target)
 {
@@ -415,8 +417,13 @@ void GetScriptOnly(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& valu
 {
     value = StackOf(target)->IsScriptOnly();
 }
-void SetScriptOnly(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+void SetScriptOnly(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value)
 {
+    // A stack with a password cannot become script-only text.
+    if (StackOf(target)->HasPassword()) {
+        ctxt.ThrowError(kErrorScriptOnlyRefused);
+        return;
+    }
     StackOf(target)->SetScriptOnly(value);
 }
 

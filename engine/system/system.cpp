@@ -27,6 +27,7 @@
 #include "platform/process.h"
 #include "runtime/engine.h"
 #include "storage/io_handle.h"
+#include "storage/stack_security.h"
 #include "system/processes.h"
 
 ZRIOHandle* ZRstdout;
@@ -197,6 +198,7 @@ bool ZRSystemInitialize()
     ZRstderr = ZRPlatformStandardHandleCreate(2);
     ZRSystemResetTimeBase();
     ZRhideconsolewindows = false;
+    ZRStackSecuritySetup();
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = nullptr;
     return ZRStringCreateWithCString("/bin/sh", &ZRshellcommand);
@@ -210,6 +212,7 @@ void ZRSystemFinalize()
     ZRIOHandleRelease(&ZRstderr);
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = nullptr;
+    ZRStackSecuritySetKey(nullptr);
 }
 
 void ZRSystemSetErrno(int32_t code)
