@@ -1,5 +1,5 @@
 // The "create" command: cards through the card bodies, folders and aliases through the file
-// bodies.
+// bodies; the "launch" command through the file bodies.
 #include "syntax/create_statement.h"
 
 #include <new>
@@ -29,11 +29,15 @@ constexpr uint16_t kParseErrorCreateTo = 68;
 constexpr uint16_t kParseErrorCreateName = 69;
 constexpr uint16_t kParseErrorCreateWord = 70;
 constexpr uint16_t kParseErrorCreateNothing = 71;
+constexpr uint16_t kParseErrorLaunch = 212;
+constexpr uint16_t kParseErrorLaunchWidget = 568;
 
 // Execution errors.
 constexpr ZRScriptErrorCode kErrorCreateContainer = 131;
 constexpr ZRScriptErrorCode kErrorCreateName = 132;
 constexpr ZRScriptErrorCode kErrorCreateAliasName = 133;
+constexpr ZRScriptErrorCode kErrorLaunch = 280;
+constexpr ZRScriptErrorCode kErrorLaunchWidget = 880;
 
 constexpr uint32_t kKindCard = 46;
 
@@ -147,4 +151,70 @@ void ZRCreateStatement::Exec(ZRExecContext& ctxt)
         stack = static_cast<ZRStack*>(object);
     }
     ZRInterfaceExecCreateCard(ctxt, name.Get(), stack, !m_visible);
+}
+
+// --- launch
+
+ZRLaunchStatement::~ZRLaunchStatement()
+{
+    delete m_document;
+    delete m_application;
+    delete m_widget;
+}
+
+ZRParseStatus ZRLaunchStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorLaunch);
+    const bool quoted = sp.GetLastSymbol() == kZRScriptSymbolQuote;
+    if (!quoted && (sp.TokenIs("document") || sp.TokenIs("url"))) {
+        m_url = sp.TokenIs("url");
+        if (sp.ParseExpression(false, true, &m_document) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseErrorLaunch);
+        if (m_url && ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0)) {
+            m_widget = new (std::nothrow) ZRChunk(false);
+            if (m_widget == nullptr || m_widget->Parse(sp, false) != kZRParseNormal)
+                return ZRScriptPointFail(sp, kParseErrorLaunchWidget);
+        }
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    }
+    ZRScriptPointBackup(sp);
+    if (sp.ParseExpression(false, true, &m_application) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorLaunch);
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal) {
+        if (sp.GetLastSymbol() != kZRScriptSymbolQuote && sp.TokenIs("with")) {
+            m_document = m_application;
+            m_application = nullptr;
+            if (sp.ParseExpression(false, true, &m_application) != kZRParseNormal)
+                return ZRScriptPointFail(sp, kParseErrorLaunch);
+        } else {
+            ZRScriptPointBackup(sp);
+        }
+    }
+    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
+void ZRLaunchStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    ZRAutoRef<ZRNameRef> application;
+    ZRAutoRef<ZRStringRef> document;
+    if (!ctxt.EvalOptionalExprAsNullableName(m_application, kErrorLaunch, application.Out()) ||
+        !ctxt.EvalOptionalExprAsNullableString(m_document, kErrorLaunch, document.Out()))
+        return;
+    if (application.Get() != nullptr) {
+        ZRFilesExecLaunchApp(ctxt, application.Get(), document.Get());
+    } else if (m_url && m_widget != nullptr) {
+        // No widget exists here to show a URL in.
+        ctxt.ThrowError(kErrorLaunchWidget);
+    } else if (m_url) {
+        ZRFilesExecLaunchUrl(ctxt, document.Get());
+    } else {
+        ZRFilesExecLaunchDocument(ctxt, document.Get());
+    }
 }

@@ -74,7 +74,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 53:  // ZRImportStatement
     case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
-    case 59:  // ZRLaunchStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 59:
+        return New<ZRLaunchStatement>();
     case 60:  // ZRLibraryStatement
     case 62:  // ZRLoadStatement
     case 63:  // ZRLockStatement

@@ -1,5 +1,5 @@
-// The card commands from script: go, find, mark and unmark, and create card, with their parse
-// and execution errors.
+// The card commands from script: go, find, mark and unmark, create (cards, folders, aliases) and
+// launch, with their parse and execution errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,7 +31,8 @@ TEST(CardStatements, ParseErrors)
                           Case{"mark cards where", 230}, Case{"unmark cards then", 235}, Case{"find", 132},
                           Case{"find whole", 131}, Case{"find \"a\" in", 130}, Case{"create", 71},
                           Case{"create folder", 69}, Case{"create alias \"a\" \"b\"", 68},
-                          Case{"create alias \"a\" to", 66}}) {
+                          Case{"create alias \"a\" to", 66}, Case{"launch", 212},
+                          Case{"launch url \"x\" in", 568}, Case{"launch \"a\" with", 212}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -48,7 +49,8 @@ TEST(CardStatements, FormsThatParse)
           "go stack \"s\" in the window of this stack", "go next marked card", "go \"s\"", "mark card 1", "unmark all cds",
           "mark cards where true", "mark cards by finding whole \"a\" in field 1", "find chars \"ab\"",
           "find \"a\" in field 2", "create card", "new card \"n\" in stack \"s\"", "create folder \"f\"",
-          "create alias \"a\" to file \"b\""}) {
+          "create alias \"a\" to file \"b\"", "launch \"app\"", "launch \"doc\" with \"app\"",
+          "launch document \"d\"", "launch url \"http://x\" in widget 1", "delete url \"file:/x\""}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
@@ -62,6 +64,7 @@ TEST(CardStatements, ExecErrorsAndResults)
 {
     struct Case { const char* statement; int error; const char* result; };
     for (const Case& c : {Case{"mark button 1", 297, ""}, Case{"go back in button 1", 879, ""},
+                          Case{"launch url \"http://x\" in button 1", 880, ""},
                           Case{"go card 1 of stack 1 of stack \"nowhere at all\"", 0, "no such card"}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;

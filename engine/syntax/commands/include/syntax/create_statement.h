@@ -1,5 +1,6 @@
 // "create" and "new": a card of a stack, a folder, or an alias of a file. Stacks, controls and
-// widgets are not made here yet: naming one is a parse failure, as for an unbuilt command.
+// widgets are not made here yet: naming one is a parse failure, as for an unbuilt command. And
+// "launch": a document, a URL or an application.
 #pragma once
 #include <cstdint>
 
@@ -24,4 +25,18 @@ private:
     bool m_folder = false;
     bool m_alias = false;
     bool m_visible = true;
+};
+
+// "launch": [document | url [in widget]] text, or application, or document "with" application.
+class ZRLaunchStatement : public ZRStatement {
+public:
+    ~ZRLaunchStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRExpression* m_document = nullptr;
+    ZRExpression* m_application = nullptr;
+    ZRChunk* m_widget = nullptr;
+    bool m_url = false;
 };
