@@ -149,7 +149,8 @@ void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url)
     }
     const bool locked = ZRlockmessages;
     ZRlockmessages = false;
-    object->SendMessage(ZREngineName<"deleteURL">(), parameters, true, false, false);
+    // Sent as a script would: the handler's result is the delete's.
+    object->SendMessage(ZREngineName<"deleteURL">(), parameters, true, true, false);
     ZRlockmessages = locked;
     ZRParameterListDelete(parameters);
 }
