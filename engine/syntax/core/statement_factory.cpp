@@ -8,6 +8,7 @@
 #include "syntax/array_statements.h"
 #include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
+#include "syntax/convert_statement.h"
 #include "syntax/create_statement.h"
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
@@ -40,7 +41,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
     case 16:  // ZRCompactStatement
-    case 18:  // ZRConvertStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 18:
+        return New<ZRConvertStatement>();
     case 19:  // ZRCopyStatement
         return New<ZRUnbuiltStatement>(code);
     case 20:
@@ -108,7 +111,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRReplaceStatement>();
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
-    case 99:  // ZRResetStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 99:
+        return New<ZRResetStatement>();
     case 100:  // ZRResolveStatement
     case 102:  // ZRRevertStatement
     case 104:  // ZRRotateStatement
