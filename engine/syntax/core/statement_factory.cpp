@@ -4,8 +4,8 @@
 #include "syntax/statement_factory.h"
 
 #include "syntax/arithmetic_statements.h"
-#include "syntax/card_statements.h"
 #include "syntax/array_statements.h"
+#include "syntax/card_statements.h"
 #include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
 #include "syntax/convert_statement.h"
