@@ -166,6 +166,11 @@ public:
     bool UsesHcAddressing() const override { return IsHCAddressing(); }
     // The stack's rows (objects/stack_properties.cpp), chained to the object's.
     const ZRPropertyTable* GetPropertyTable() const override;
+    // The stack's id is its id counter: it may only grow (557 below it), and "idChanged" is sent.
+    void SetIdProperty(ZRExecContext& context, uint32_t partId, uint32_t id) override;
+    // Commas become underscores and an empty name "Untitled"; behaviors found by the old name are
+    // looked up again.
+    void SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name) override;
 
     // --- Stack-file records (objects/stack_record.cpp) ---
     // Writes tag 3 and the whole stack record: the common record (always with an extended
