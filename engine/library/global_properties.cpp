@@ -1069,3 +1069,14 @@ void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& va
     if (ctxt.GetStatus() == kZRExecStatusError)
         ctxt.ThrowError(kErrorSet);
 }
+
+bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text)
+{
+    ZRStringRef copy = nullptr;
+    if (!ZRStringCopy(text, &copy))
+        return false;
+    if (TextSlot<kZRPropertyHTTPProxy>::value != nullptr)
+        ZRValueRelease(TextSlot<kZRPropertyHTTPProxy>::value);
+    TextSlot<kZRPropertyHTTPProxy>::value = copy;
+    return true;
+}
