@@ -131,6 +131,10 @@ ZRObject::ZRObject(const ZRObject& source)
     }
     // Out of memory leaves the copy without sets, with the error pending for the copier.
     CopyPropertySetsFrom(source);
+    // The copy uses the same behavior through a use (and chain) of its own; out of memory leaves
+    // it without one, with the error pending.
+    if (source.m_parentScript != nullptr)
+        m_parentScript = source.m_parentScript->Clone(this);
     JoinDeletionPool();
 }
 

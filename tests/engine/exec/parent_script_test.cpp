@@ -123,6 +123,25 @@ TEST_F(ParentScriptTest, ChainsFollowBehaviorsAndStopAtLoops)
         o->SetParentScript(nullptr);
 }
 
+TEST_F(ParentScriptTest, ACopyOfAnObjectUsesItsBehaviorThroughItsOwnUse)
+{
+    TestObject object, b, c;
+    Behave(&b, &c, 3);
+    Behave(&object, &b, 2);
+    ASSERT_TRUE(object.GetParentScript()->RefreshChain());
+    {
+        TestObject copy(object);
+        ASSERT_NE(copy.GetParentScript(), nullptr);
+        EXPECT_NE(copy.GetParentScript(), object.GetParentScript());
+        EXPECT_EQ(copy.GetParentScript()->GetParentScript(), object.GetParentScript()->GetParentScript());
+        EXPECT_EQ(ChainOf(&copy), (std::vector<ZRObject*>{&b, &c}));
+    }
+    // The copy's use went with it; the original's stays.
+    EXPECT_EQ(ChainOf(&object), (std::vector<ZRObject*>{&b, &c}));
+    for (TestObject* o : {&object, &b, &c})
+        o->SetParentScript(nullptr);
+}
+
 TEST_F(ParentScriptTest, ResolvedObjectsAreHeldWeakly)
 {
     TestObject object;
