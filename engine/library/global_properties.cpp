@@ -9,6 +9,7 @@
 #include "library/files.h"
 #include "library/interface_settings.h"
 #include "library/numeric.h"
+#include "library/network.h"
 #include "library/network_interfaces.h"
 #include "library/runtime_settings.h"
 #include "objects/card_history.h"
@@ -170,6 +171,12 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyShellCommand, kZRPropertyTypeString, ZRFilesGetShellCommand, ZRFilesSetShellCommand),
     Row(kZRPropertyUmask, kZRPropertyTypeUInt32, ZRFilesGetUmask, ZRFilesSetUmask),
     Flag(kZRPropertyHideConsoleWindows, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
+
+    Row(kZRPropertySocketTimeoutInterval, kZRPropertyTypeDouble, ZRNetworkGetSocketTimeoutInterval,
+        ZRNetworkSetSocketTimeoutInterval),
+    Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, ZRNetworkGetDefaultNetworkInterface,
+        ZRNetworkSetDefaultNetworkInterface),
+    Flag(kZRPropertyAllowDatagramBroadcasts, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
 };
 
 }  // namespace

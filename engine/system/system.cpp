@@ -28,6 +28,7 @@
 #include "runtime/engine.h"
 #include "storage/io_handle.h"
 #include "system/processes.h"
+#include "system/sockets.h"
 
 ZRIOHandle* ZRstdout;
 ZRIOHandle* ZRstderr;
@@ -196,6 +197,7 @@ bool ZRSystemInitialize()
     ZRstdout = ZRPlatformStandardHandleCreate(1);
     ZRstderr = ZRPlatformStandardHandleCreate(2);
     ZRSystemResetTimeBase();
+    ZRSocketsInitialize();
     ZRhideconsolewindows = false;
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = nullptr;
@@ -204,6 +206,7 @@ bool ZRSystemInitialize()
 
 void ZRSystemFinalize()
 {
+    ZRSocketsFinalize();
     ZRSystemKillAllProcesses();
     ZRIOHandleRelease(&ZRstdin);
     ZRIOHandleRelease(&ZRstdout);

@@ -14,6 +14,7 @@
 #include "library/files.h"
 #include "library/filters.h"
 #include "library/format_and_merge.h"
+#include "library/network.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/runtime_info.h"
@@ -76,7 +77,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {85, ZRFunctionResult::kString, {ZRRuntimeEvalFunctionNames}},  // functionnames
     {90, ZRFunctionResult::kString, {ZRRuntimeEvalGlobalNames}},  // globalnames, globals
     {93, ZRFunctionResult::kInt, {}},  // heapspace
-    {96, ZRFunctionResult::kString, {}},  // hostname
+    {96, ZRFunctionResult::kString, {ZRNetworkEvalHostName}},  // hostname
     {98, ZRFunctionResult::kBool, {}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
@@ -102,7 +103,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
     {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
     {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
-    {156, ZRFunctionResult::kString, {}},  // opensockets
+    {156, ZRFunctionResult::kString, {ZRNetworkEvalOpenSockets}},  // opensockets
     {157, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalOpenStacks>}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
     {163, ZRFunctionResult::kString, {ZRRuntimeEvalParams}},  // params
@@ -175,8 +176,8 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // globalloc: ZRInterfaceEvalGlobalLoc
     {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {}},  // hasmemory: ZRRuntimeEvalHasMemory
-    {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // hostaddress: ZRNetworkEvalHostAddress
-    {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
+    {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
+    {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalHostAddressToName}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
     {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // isnumber: ZRRuntimeEvalIsNumber
     {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalIsoToMac}},  // isotomac: ZRFiltersEvalIsoToMac
     {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalLength}},  // len, length: ZRStringsEvalLength
@@ -194,7 +195,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToNativeChar}},  // numtonativechar: ZRStringsEvalNumToNativeChar
     {150, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToCodepoint}},  // numtocodepoint: ZRStringsEvalNumToCodepoint
     {151, 474, 668, ZRFunctionOperand::kInt, ZRFunctionResult::kData, {ZRStringsEvalNumToByte}},  // numtobyte: ZRStringsEvalNumToByte
-    {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
+    {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalPeerAddress}},  // peeraddress: ZRNetworkEvalPeerAddress
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
     {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell

@@ -11,6 +11,7 @@
 #include "syntax/message_statements.h"
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
+#include "syntax/socket_statements.h"
 #include "syntax/stream_statements.h"
 #include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
@@ -28,7 +29,6 @@ ZRStatement* New(Arguments... arguments)
 ZRStatement* ZRStatementCreateWithCode(int16_t code)
 {
     switch (code) {
-    case 1:  // ZRAcceptStatement
     case 3:  // ZRAnswerStatement
     case 4:  // ZRAskStatement
     case 6:  // ZRBeepStatement
@@ -105,7 +105,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
-    case 107:  // ZRSecureStatement
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
@@ -127,6 +126,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
+    case 1:
+        return New<ZRAcceptStatement>();
+    case 107:
+        return New<ZRSecureStatement>();
     case 14:
         return New<ZRCloseStatement>();
     case 58:
