@@ -6,6 +6,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/crypto.h"
 #include "library/files.h"
 #include "library/interface_settings.h"
 #include "library/numeric.h"
@@ -177,6 +178,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, ZRNetworkGetDefaultNetworkInterface,
         ZRNetworkSetDefaultNetworkInterface),
     Flag(kZRPropertyAllowDatagramBroadcasts, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
+    Row(kZRPropertySSLCertificates, kZRPropertyTypeString, ZRCryptoGetSSLCertificates, ZRCryptoSetSSLCertificates),
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/process.h"
 #include "runtime/engine.h"
 #include "storage/io_handle.h"
+#include "system/crypto.h"
 #include "system/processes.h"
 #include "system/sockets.h"
 
@@ -207,6 +208,7 @@ bool ZRSystemInitialize()
 void ZRSystemFinalize()
 {
     ZRSocketsFinalize();
+    ZRCryptoFinalize();
     ZRSystemKillAllProcesses();
     ZRIOHandleRelease(&ZRstdin);
     ZRIOHandleRelease(&ZRstdout);

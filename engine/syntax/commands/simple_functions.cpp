@@ -10,6 +10,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/crypto.h"
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
@@ -41,7 +42,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
     {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {}},  // capslockkey
-    {25, ZRFunctionResult::kString, {}},  // ciphernames
+    {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
     {26, ZRFunctionResult::kString, {}},  // clickchar
     {27, ZRFunctionResult::kString, {}},  // clickcharchunk
     {28, ZRFunctionResult::kString, {}},  // clickchunk
@@ -215,7 +216,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {260, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // deleteregistry: ZRFilesEvalDeleteRegistry
     {261, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // listregistry: ZRFilesEvalListRegistry
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
-    {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {}},  // randombytes: ZRCryptoEvalRandomBytes
+    {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {ZRCryptoEvalRandomBytes}},  // randombytes: ZRCryptoEvalRandomBytes
     {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest
 };
 

@@ -7,6 +7,7 @@
 #include "syntax/array_statements.h"
 #include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
+#include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/script_control_statements.h"
@@ -43,7 +44,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 20:  // ZRCreateStatement
     case 21:  // ZRCropStatement
     case 22:  // ZRCutStatement
-    case 24:  // ZRDecryptStatement
     case 25:  // ZRDefineStatement
     case 28:  // ZRDisableStatement
     case 32:  // ZRDoMenuStatement
@@ -51,7 +51,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 34:  // ZRSubwindowStatement
     case 36:  // ZREditStatement
     case 37:  // ZRDisableStatement
-    case 38:  // ZRDecryptStatement
     case 40:  // ZRExportStatement
         return New<ZRUnbuiltStatement>(code);
     case 41:
@@ -128,6 +127,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRWriteStatement>();
     case 1:
         return New<ZRAcceptStatement>();
+    case 24:
+        return New<ZRDecryptStatement>(true);
+    case 38:
+        return New<ZRDecryptStatement>(false);
     case 107:
         return New<ZRSecureStatement>();
     case 14:
