@@ -46,24 +46,3 @@ function(wexmoral_bench_program name)
     target_compile_options(${name} PRIVATE ${WEXMORAL_WARNINGS})
     target_link_libraries(${name} PRIVATE ${arg_LIBS} bench_support)
 endfunction()
-
-# wexmoral_fuzz_target(<name> SOURCE <file under tests/> CORPUS <folder> LIBS <targets...>)
-# The source defines LLVMFuzzerInitialize and LLVMFuzzerTestOneInput. The program links them with
-# a driver that replays every file of the corpus and then a seeded run of mutations of them; CTest
-# runs it under the sanitizers. Built with clang, a libFuzzer program <name>_libfuzzer sits beside.
-function(wexmoral_fuzz_target name)
-    cmake_parse_arguments(arg "" "SOURCE;CORPUS" "LIBS" ${ARGN})
-    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${arg_SOURCE}
-                           ${CMAKE_CURRENT_SOURCE_DIR}/support/fuzz_replay_main.cpp)
-    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_compile_options(${name} PRIVATE ${WEXMORAL_WARNINGS})
-    target_link_libraries(${name} PRIVATE ${arg_LIBS})
-    add_test(NAME ${name} COMMAND ${name} ${arg_CORPUS})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        add_executable(${name}_libfuzzer ${CMAKE_CURRENT_SOURCE_DIR}/${arg_SOURCE})
-        target_include_directories(${name}_libfuzzer PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-        target_compile_options(${name}_libfuzzer PRIVATE -fsanitize=fuzzer)
-        target_link_options(${name}_libfuzzer PRIVATE -fsanitize=fuzzer)
-        target_link_libraries(${name}_libfuzzer PRIVATE ${arg_LIBS})
-    endif()
-endfunction()

@@ -134,6 +134,22 @@ bool ZRStringInsertNativeChars(ZRStringRecord* string, uint32_t index, const cha
 
 bool ZRStringAppend(ZRStringRef string, ZRStringRef other)
 {
+    // The common growing append: native text onto a native string of its own with room to spare,
+    // with nothing cached to drop, goes in with one copy.
+    ZRStringRecord* record = ZRStringRecordOf(string);
+    if (other != string && (record->m_flags & (kZRStringFlagIndirect | kZRStringFlagUnicode)) == 0 &&
+        record->m_nativeCopy == nullptr) {
+        ZRStringText text = ZRStringGetText(other);
+        uint64_t length = uint64_t(record->m_length) + text.m_length;
+        if (text.m_native && length < record->m_capacity) {
+            std::memcpy(record->m_native + record->m_length, text.m_chars, text.m_length);
+            record->m_native[length] = 0;
+            record->m_length = uint32_t(length);
+            if (text.m_length != 0)
+                record->m_flags = (record->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber)) | kZRStringClaims;
+            return true;
+        }
+    }
     return InsertSubstring(string, kZRStringEnd, other, {0, 0xFFFFFFFFu});
 }
 

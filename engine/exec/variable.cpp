@@ -259,6 +259,20 @@ bool ZRVariable::PutExecValueBeforeOrAfter(ZRExecContext& ctxt, ZRExecValue& val
         value = ZRExecValue();
         return AppendString(ctxt, text.Get(), path, mode);
     }
+    if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) {
+        // A literal's text or a name goes in as it is: converting would only retain the same text.
+        ZRValueRef held = value.m_valueRef;
+        ZRValueTypeCode code = ZRValueGetTypeCode(held);
+        ZRStringRef text = code == kZRValueTypeCodeName ? ZRNameGetString(static_cast<ZRNameRef>(held))
+                           : code == kZRValueTypeCodeString && !ZRStringIsMutable(static_cast<ZRStringRef>(held))
+                               ? static_cast<ZRStringRef>(held)
+                               : nullptr;
+        if (text != nullptr) {
+            ZRAutoRef<ZRValueRef> owner(held);
+            value = ZRExecValue();
+            return AppendString(ctxt, text, path, mode);
+        }
+    }
     const bool asData = value.m_type == kZRExecValueTypeDataRef && CanAppendData(ctxt, path);
     if (asData) {
         ZRAutoRef<ZRDataRef> data(value.m_dataRef);

@@ -9,6 +9,10 @@
 #include "color_name_table.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "images/image_bitmap.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
+#include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
 namespace {
@@ -280,4 +284,33 @@ void ZRUIContext::GetPaletteColor(uint32_t index, ZRColor* color)
     }
     uint32_t rgb = kSystemPalette[index];
     *color = Widen({uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+}
+
+void ZRUIContext::GetPixelColorAt(ZRWindowRef window, int16_t x, int16_t y, ZRColor* color)
+{
+    ZRRectangle area = {x, y, 1, 1};
+    if (window != nullptr && ZRdispatcher != nullptr) {
+        ZRStack* stack = ZRdispatcher->FindStackByWindowId(uint32_t(reinterpret_cast<uintptr_t>(window)));
+        if (stack != nullptr) {
+            area.x = int16_t(area.x + stack->GetRect().x);
+            area.y = int16_t(area.y + stack->GetRect().y);
+        }
+    }
+    ZRColor pixel = m_black;
+    if (ZRImageBitmap* bitmap = Snapshot(&area, nullptr, nullptr)) {
+        if (bitmap->width != 0 && bitmap->height != 0) {
+            const uint32_t word = ZRImageBitmapGetPixel(*bitmap, 0, 0);
+            pixel = Widen({uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)});
+        }
+        ZRImageBitmapFree(bitmap);
+    }
+    if (color != nullptr) {
+        *color = pixel;
+        return;
+    }
+    // Paint patterns are kept as numbers, which keep their values: nothing cached to let go of.
+    if ((ZRmodifierstate & 2) != 0)
+        ZRbrushcolor = pixel;
+    else
+        ZRpencolor = pixel;
 }

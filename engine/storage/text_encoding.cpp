@@ -6,7 +6,22 @@
 
 namespace {
 
-constexpr uint8_t kCharsetTable[256] = {
+struct Mark {
+    uint8_t bytes[4];
+    uint32_t length;
+    ZRTextEncoding encoding;
+};
+
+// First match wins, so the UTF-32 little-endian mark is tried before the UTF-16 one it begins with.
+constexpr Mark kMarks[] = {
+    {{0xFF, 0xFE, 0x00, 0x00}, 4, kZRTextEncodingUTF32LE}, {{0x00, 0x00, 0xFE, 0xFF}, 4, kZRTextEncodingUTF32BE},
+    {{0xFE, 0xFF}, 2, kZRTextEncodingUTF16BE},             {{0xFF, 0xFE}, 2, kZRTextEncodingUTF16LE},
+    {{0xEF, 0xBB, 0xBF}, 3, kZRTextEncodingUTF8},
+};
+
+}  // namespace
+
+const uint8_t kZRCharsetMacToIso[256] = {
     0x00, 0x8A, 0x9A, 0xA6, 0xAD, 0xB2, 0xB3, 0xB9, 0x08, 0x09, 0x0A, 0xBC, 0xBD, 0x0D, 0xBE, 0xD0,
     0xD7, 0xDD, 0xDE, 0xF0, 0xFD, 0xFE, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
     0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
@@ -25,20 +40,6 @@ constexpr uint8_t kCharsetTable[256] = {
     0x80, 0xD2, 0xDA, 0xDB, 0xD9, 0x81, 0x88, 0x98, 0xAF, 0x8D, 0x8E, 0x8F, 0xB8, 0x90, 0x9D, 0x9E,
 };
 
-struct Mark {
-    uint8_t bytes[4];
-    uint32_t length;
-    ZRTextEncoding encoding;
-};
-
-// First match wins, so the UTF-32 little-endian mark is tried before the UTF-16 one it begins with.
-constexpr Mark kMarks[] = {
-    {{0xFF, 0xFE, 0x00, 0x00}, 4, kZRTextEncodingUTF32LE}, {{0x00, 0x00, 0xFE, 0xFF}, 4, kZRTextEncodingUTF32BE},
-    {{0xFE, 0xFF}, 2, kZRTextEncodingUTF16BE},             {{0xFF, 0xFE}, 2, kZRTextEncodingUTF16LE},
-    {{0xEF, 0xBB, 0xBF}, 3, kZRTextEncodingUTF8},
-};
-
-}  // namespace
 
 ZRTextEncoding ZRTextDetectEncoding(const uint8_t* bytes, uint64_t length, uint32_t* outMarkLength)
 {
@@ -86,5 +87,5 @@ ZRStringEncoding ZRTextEncodingToStringEncoding(uint32_t encoding)
 void ZRCharsetTranslateBuffer(uint8_t* bytes, uint64_t length)
 {
     for (uint64_t i = 0; i < length; ++i)
-        bytes[i] = kCharsetTable[bytes[i]];
+        bytes[i] = kZRCharsetMacToIso[bytes[i]];
 }

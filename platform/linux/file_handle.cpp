@@ -15,6 +15,7 @@
 #include "foundation/memory.h"
 #include "platform/file_handle.h"
 #include "platform/io_handle.h"
+#include "descriptor_write.h"
 
 namespace {
 
@@ -86,18 +87,7 @@ public:
 
     bool Write(const void* data, uint64_t count) override
     {
-        auto* bytes = static_cast<const uint8_t*>(data);
-        while (count != 0) {
-            ssize_t put = ::write(m_fd, bytes, size_t(count < kReadChunk ? count : kReadChunk));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            bytes += put;
-            count -= uint64_t(put);
-        }
-        return true;
+        return ZRPlatformWriteAll(m_fd, data, count);
     }
 
     bool Seek(int64_t offset, int32_t origin) override

@@ -12,6 +12,7 @@
 
 #include "platform/io_handle.h"
 #include "platform/pipe_handle.h"
+#include "descriptor_write.h"
 
 namespace {
 
@@ -88,18 +89,7 @@ public:
     {
         if (m_fd == 0 && !m_owned)
             return true;
-        auto* bytes = static_cast<const uint8_t*>(data);
-        while (count != 0) {
-            ssize_t put = ::write(m_fd, bytes, size_t(count < 0x400000 ? count : 0x400000));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            bytes += put;
-            count -= uint64_t(put);
-        }
-        return true;
+        return ZRPlatformWriteAll(m_fd, data, count);
     }
 
     bool Seek(int64_t offset, int32_t origin) override

@@ -93,6 +93,41 @@ TEST(StringMutation, ChangesOfAStringByItself)
     EXPECT_EQ(UnitsOf(wide.Get()), u"\u03A9x\u03A9x");
 }
 
+TEST(StringMutation, AppendsAgreeWithAModelAcrossGrowthAndWidening)
+{
+    // Short native appends fill the room a buffer has before it grows; a wide text or a long one
+    // takes the general path. The text, its storage and its claims must match after every step.
+    struct Step {
+        const char* name;
+        std::u16string units;
+        bool unicode;  // made as UTF-16 storage
+    };
+    const std::u16string longText(300, u'q');
+    const Step steps[] = {
+        {"native into empty", u"ab", false}, {"empty", u"", false},       {"one char", u"c", false},
+        {"long native", longText, false},   {"native held as UTF-16", u"de", true},
+        {"wide", u"\u03A9", true},          {"native after wide", u"fg", false},
+    };
+    for (bool startWide : {false, true}) {
+        ZRAutoRef<ZRStringRef> text = startWide ? MutableUnits(u"\u00E9") : MutableString("");
+        std::u16string model = startWide ? u"\u00E9" : u"";
+        for (int round = 0; round < 40; ++round) {
+            for (const Step& step : steps) {
+                SCOPED_TRACE(std::string(step.name) + " round " + std::to_string(round));
+                if (round > 0 && step.units.size() > 2)
+                    continue;
+                ZRAutoRef<ZRStringRef> piece = step.unicode ? UnicodeString(step.units) : CharsString(step.units);
+                ASSERT_TRUE(ZRStringAppend(text.Get(), piece.Get()));
+                model += step.units;
+                ASSERT_EQ(UnitsOf(text.Get()), model);
+                bool allNative = model.find_first_not_of(u"abcdefgq\u00E9") == std::u16string::npos;
+                EXPECT_EQ(ZRStringIsNative(text.Get()), allNative);
+                ExpectClaimsHold(text.Get());
+            }
+        }
+    }
+}
+
 TEST(StringMutation, ChangesLeaveEarlierCopiesAlone)
 {
     ZRAutoRef<ZRStringRef> text = MutableString("hello world"), copy;

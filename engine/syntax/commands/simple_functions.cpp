@@ -60,7 +60,6 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {43, ZRFunctionResult::kString, {ZRRuntimeEvalCommandNames}},  // commandnames
     {46, ZRFunctionResult::kString, {ZRRuntimeEvalConstantNames}},  // constantnames
     {47, ZRFunctionResult::kName, {}},  // controlkey, ctrlkey
-    {50, ZRFunctionResult::kString, {}},  // date
     {51, ZRFunctionResult::kString, {}},  // dateformat
     {55, ZRFunctionResult::kDouble, {}},  // diskspace
     {56, ZRFunctionResult::kString, {}},  // dnsservers
@@ -85,7 +84,6 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
     {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
     {127, ZRFunctionResult::kString, {}},  // menus
-    {129, ZRFunctionResult::kDouble, {}},  // millisec, millisecond, milliseconds, millisecs
     {131, ZRFunctionResult::kString, {}},  // monthnames
     {133, ZRFunctionResult::kString, {}},  // mousechar
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk
@@ -127,7 +125,6 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {189, ZRFunctionResult::kName, {}},  // screentype
     {190, ZRFunctionResult::kName, {}},  // screenvendor
     {191, ZRFunctionResult::kString, {ZRRuntimeEvalScriptLimits}},  // scriptlimits
-    {192, ZRFunctionResult::kDouble, {}},  // sec, seconds, secs
     {195, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedField>}},  // selectedfield
     {196, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedImage>}},  // selectedimage
     {200, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedGraphic>}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs

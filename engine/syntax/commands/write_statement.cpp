@@ -100,10 +100,11 @@ ZRParseStatus ZRWriteStatement::Parse(ZRScriptPoint& sp)
 
 void ZRWriteStatement::Exec(ZRExecContext& ctxt)
 {
-    ZRExecContextClearResult(&ctxt);
+    // The data may read the result, so it is evaluated before the result is cleared.
     ZRAutoRef<ZRStringRef> data;
     if (!ctxt.EvalExprAsString(m_data, kErrorWrite, data.Out()))
         return;
+    ZRExecContextClearResult(&ctxt);
     switch (m_kind) {
     case kZRStreamKindStderr:
         ZRFilesExecWriteToStderr(ctxt, data.Get(), m_unit);

@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "syntax/codec_functions.h"
 #include "syntax/data_functions.h"
+#include "syntax/date_functions.h"
 #include "syntax/runtime_functions.h"
 #include "syntax/simple_functions.h"
 #include "syntax/statistical_functions.h"
@@ -47,7 +48,9 @@ Factory OwnGrammarFactory(int16_t code)
 bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
 {
     *out = nullptr;
-    if (Factory make = OwnGrammarFactory(code))
+    if (ZRDateFunctionHandlesCode(code))
+        *out = new (std::nothrow) ZRDateFunction(code, 0);
+    else if (Factory make = OwnGrammarFactory(code))
         *out = make();
     else if (const ZRNoOperandMember* member = ZRNoOperandFunctionFindMember(code))
         *out = new (std::nothrow) ZRNoOperandFunction(*member);

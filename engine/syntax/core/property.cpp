@@ -307,13 +307,13 @@ ZRParseStatus ZRProperty::ParseTextCount(ZRScriptPoint& sp)
         return Fail(sp, kErrorCountNoContainer);
     }
     m_countObjects = objects;
-    const bool the = Skip(sp, kZRTokenTypeThe, 0);
+    // "the" stays for the chunk to read: "the date" there is a function, "the field" an object.
     m_countTarget = new (std::nothrow) ZRChunk(false);
     if (m_countTarget == nullptr) {
         ZRErrorThrowOutOfMemory();
         return kZRParseError;
     }
-    if (m_countTarget->Parse(sp, the) != kZRParseNormal)
+    if (m_countTarget->Parse(sp, false) != kZRParseNormal)
         return Fail(sp, kErrorTarget);
     return kZRParseNormal;
 }

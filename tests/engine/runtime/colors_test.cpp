@@ -6,7 +6,9 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "images/image_bitmap.h"
 #include "runloop_fixture.h"
+#include "runtime/globals.h"
 
 namespace {
 
@@ -156,4 +158,55 @@ TEST_F(Colors, SystemPaletteRows)
         m_screen->GetPaletteColor(c.index, &color);
         EXPECT_EQ(color, c.color);
     }
+}
+
+namespace {
+
+// A screen whose every snapshot is one pixel of a fixed colour, or nothing.
+class OnePixelScreen : public ZRUIContext {
+public:
+    ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef, const ZRPoint*) override
+    {
+        asked = *rect;
+        ZRImageBitmap* bitmap = nullptr;
+        if (hasPixels && ZRImageBitmapCreate(1, 1, &bitmap))
+            bitmap->pixels[0] = 0xFF1280FF;
+        return bitmap;
+    }
+    bool hasPixels = true;
+    ZRRectangle asked = {};
+};
+
+}  // namespace
+
+TEST_F(Colors, PixelColorsComeFromTheSnapshotOrArePickedForPainting)
+{
+    OnePixelScreen screen;
+    ZRColor color{7, 7, 7};
+    screen.GetPixelColorAt(nullptr, 30, -4, &color);
+    EXPECT_EQ(color, Rgb(0x12, 0x80, 0xFF));
+    EXPECT_EQ(screen.asked.x, 30);
+    EXPECT_EQ(screen.asked.y, -4);
+    EXPECT_EQ(screen.asked.width, 1);
+    EXPECT_EQ(screen.asked.height, 1);
+
+    screen.hasPixels = false;
+    screen.GetPixelColorAt(nullptr, 0, 0, &color);
+    EXPECT_EQ(color, screen.GetBlack());
+
+    // Without an answer the colour is picked: the pen's, or the brush's while control is down.
+    const ZRColor pen = ZRpencolor, brush = ZRbrushcolor;
+    const uint16_t modifiers = ZRmodifierstate;
+    screen.hasPixels = true;
+    ZRmodifierstate = 0;
+    screen.GetPixelColorAt(nullptr, 0, 0, nullptr);
+    EXPECT_EQ(ZRpencolor, Rgb(0x12, 0x80, 0xFF));
+    EXPECT_EQ(ZRbrushcolor, brush);
+    ZRpencolor = pen;
+    ZRmodifierstate = 2;
+    screen.GetPixelColorAt(nullptr, 0, 0, nullptr);
+    EXPECT_EQ(ZRbrushcolor, Rgb(0x12, 0x80, 0xFF));
+    EXPECT_EQ(ZRpencolor, pen);
+    ZRbrushcolor = brush;
+    ZRmodifierstate = modifiers;
 }

@@ -304,7 +304,7 @@ TEST(Capsule, ReadsCapsulesWrittenByPython)
     if (source == nullptr)
         GTEST_SKIP() << "WEXMORAL_SOURCE_DIR is not set";
     std::string seed =
-        system_test::ReadWithStdio(std::string(source) + "/tests/engine/storage/corpus/capsule/project-0.bin");
+        system_test::ReadWithStdio(std::string(source) + "/fuzz/corpus/capsule/project-0.bin");
     ASSERT_GT(seed.size(), 1u);
     Recorder recorder;
     ASSERT_TRUE(Read(Bytes(seed.begin() + 1, seed.end()), 0, &recorder));

@@ -303,6 +303,10 @@ public:
     bool ListColorNames(ZRStringRef* names);
     // A row of the system palette, widened; an index above 255 gives black.
     void GetPaletteColor(uint32_t index, ZRColor* color);
+    // The colour of the screen pixel at (x, y), taken from the top-left of the window's stack when
+    // a window is given; black when the screen gives no pixels. Without color the pixel is picked
+    // as a paint colour: the brush colour while control is down, else the pen colour.
+    void GetPixelColorAt(ZRWindowRef window, int16_t x, int16_t y, ZRColor* color);
 
     // --- The screen's fixed colours and flags.
 

@@ -27,5 +27,7 @@ ZRTextEncoding ZRIOHandleDetectEncoding(ZRIOHandle* handle, uint32_t* outMarkLen
 // The foundation's encoding for a text encoding; anything unknown is native.
 ZRStringEncoding ZRTextEncodingToStringEncoding(uint32_t encoding);
 
+// Each byte of the old desktop character set (Mac OS Roman) at its place in Windows-1252.
+extern const uint8_t kZRCharsetMacToIso[256];
 // Maps every byte in place from the old desktop character set to Windows-1252.
 void ZRCharsetTranslateBuffer(uint8_t* bytes, uint64_t length);

@@ -1,6 +1,7 @@
 // Scripts that open, read, write, seek and close files and processes, checked against the bytes
 // on disk, "it" and the result.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -205,11 +206,21 @@ TEST_F(FileStatements, Processes)
 TEST_F(FileStatements, KillOfAChildThatIgnoresTheSignal)
 {
     Write("stubborn.sh", "trap '' TERM\necho ready\nwhile :; do sleep 0.1; done\n");
-    Run("open process \"sh stubborn.sh\" for read\nread from process \"sh stubborn.sh\" for 1 line in 5 seconds\n"
-        "kill process \"sh stubborn.sh\"");
+    Run("open process \"sh stubborn.sh\" for read\nread from process \"sh stubborn.sh\" for 1 line in 5 seconds");
     EXPECT_EQ(It(), "ready\n");
+    ASSERT_EQ(ZRnopenprocesses, 1);
+    const int32_t pid = ZRopenprocesses[0].pid;
+    Run("kill process \"sh stubborn.sh\"");
     EXPECT_EQ(m_harness.Result(), "process didn't die");
-    Run("kill 9 process \"sh stubborn.sh\"");
+    EXPECT_EQ(ZRnopenprocesses, 0);
+    // The engine has let the child go; it must not outlive the test (it would hold whatever
+    // descriptors the test run inherited).
+    ::kill(pid, SIGKILL);
+    for (int wait = 0; wait < 100 && ::kill(pid, 0) == 0; wait++) {
+        ZRSystemCheckProcesses();
+        usleep(20000);
+    }
+    EXPECT_NE(::kill(pid, 0), 0);
 }
 
 TEST_F(FileStatements, RenameAndParseErrors)

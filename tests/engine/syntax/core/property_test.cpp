@@ -96,7 +96,7 @@ TEST_F(PropertyParse, Errors)
         {"the name of )", {114, 36, 290}},
         {"the foo of )", {114, 36, 290}},
         {"the foo[1 of me", {291}},
-        {"the long date", {297}},
+        {"the long foo", {297}},  // an adjective that belongs to no clock function
         {"the number of lines", {293}},     // a text chunk is counted only in a container
         {"the number of lines + 1", {298}},
     };

@@ -1,6 +1,7 @@
-// Driver of the fuzz targets under CTest: every file of the corpus folder (the first argument) is
-// run once, then a fixed number of mutations of them drawn from a seeded generator, so that a run
-// is the same every time. A crash, a sanitizer report or a leak fails the test.
+// Plain driver of a fuzz target, for builds without libFuzzer: every file named on the command line,
+// or found in a folder named there, is run once, then a fixed number of mutations of them drawn
+// from a seeded generator, so that a run is the same every time. A crash, a sanitizer report or a
+// leak fails the test. One file alone replays one crashing input.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -49,18 +50,35 @@ void Mutate(Bytes* bytes, std::mt19937* random)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER-OR-FILE...\n", argv[0]);
         return 2;
     }
-    LLVMFuzzerInitialize(&argc, &argv);
+    if (LLVMFuzzerInitialize(&argc, &argv) != 0) {
+        std::fprintf(stderr, "the target did not start\n");
+        return 2;
+    }
+    std::vector<std::filesystem::path> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (std::filesystem::is_directory(argv[i])) {
+            for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
+                if (entry.is_regular_file())
+                    paths.push_back(entry.path());
+        } else {
+            paths.emplace_back(argv[i]);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
     std::vector<Bytes> corpus;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
-        std::ifstream file(entry.path(), std::ios::binary);
+    for (const auto& path : paths) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            return 2;
+        }
         corpus.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    std::sort(corpus.begin(), corpus.end());
     if (corpus.empty()) {
-        std::fprintf(stderr, "empty corpus %s\n", argv[1]);
+        std::fprintf(stderr, "no corpus files given\n");
         return 2;
     }
     for (const Bytes& input : corpus)

@@ -1,0 +1,65 @@
+// The installer's statements: the verbs that follow `_internal` in an installer script. The open
+// payload archive is one engine-wide state, `ZRpayloadarchive`, shared by every stack and handler;
+// the verbs report their outcomes as texts in the result ("payload not open", "extract failed"
+// ...) and throw script errors only when an operand cannot be evaluated.
+//
+// A "payloadProgress" handler runs inside an extraction and may run any script, closing the
+// payload included: the close then takes effect when the extraction returns.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+#include "syntax/parse_status.h"
+
+class ZRContainer;
+class ZRExecContext;
+class ZRIOHandle;
+class ZRScriptPoint;
+class ZRStatement;
+struct ZRZipArchive;
+
+// A row of the verb table: the verb and, for "payload", its second word (both compared exactly,
+// case included), and the factory of the statement node.
+struct ZRInstallerVerb {
+    const char* verb;
+    const char* secondWord;  // null: none
+    ZRStatement* (*create)();
+};
+extern const ZRInstallerVerb ZRInstallerVerbTable[12];
+
+// Reads the verb words at the point (the words after `_internal`), makes the row's node and lets
+// it parse the rest of the statement. kZRParseNoMatch, with nothing read, when no row matches;
+// kZRParseError when the node's parse failed (its errors are in the parse error list). *out is
+// the node, the caller's, whenever one was made.
+ZRParseStatus ZRInstallerVerbParse(ZRScriptPoint& sp, ZRStatement** out);
+
+// The open payload: the archive over the program's ".payload" section or over a mapped file.
+struct ZRPayloadArchiveState {
+    ZRZipArchive* archive = nullptr;
+    const void* mapping = nullptr;  // the mapped file's bytes, when the archive came from a file
+    uint64_t mappingLength = 0;
+    uint32_t busy = 0;          // extractions and patches running
+    bool closeDeferred = false; // a close asked for while busy
+};
+extern ZRPayloadArchiveState ZRpayloadarchive;
+
+// Maps the file at path (native bytes) read-only into the payload state; false when it is missing,
+// empty, no regular file, or 4 GiB or larger.
+bool ZRPayloadMapFile(const char* path, const uint8_t** outBytes, uint32_t* outSize);
+// Closes the payload at once (tests, engine shutdown): the archive and any mapping are released.
+void ZRPayloadClose();
+
+// What the extract statement hands the progress callback.
+struct ZRPayloadExtractContext {
+    ZRExecContext* ctxt;
+    ZRObjectHandle target;  // where "payloadProgress" goes, while it exists
+    ZRStringRef entryName;  // as the statement received it
+    ZRIOHandle* file;       // null: the bytes go after the contents of it
+    ZRContainer* it;
+};
+// The chunk callback of the extract statement: writes the bytes to the file or puts them after
+// `it` as native text, then sends "payloadProgress" (entry name, bytes done, total) to the target.
+// False when the write or the put fails.
+bool ZRPayloadProgressCallback(void* context, const uint8_t* bytes, uint32_t count, uint32_t offset,
+                               uint32_t total);

@@ -1,0 +1,146 @@
+// The installer's system queries. Module paths are compared as strings made from the host's path
+// bytes, so that the caseless, normalised comparison of the engine applies. The registry stand-in
+// holds no keys yet (issue 38 builds it), so a key under a known root is always a missing key.
+#include "mode/installer_queries.h"
+
+#include <cstring>
+
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/system_file.h"
+#include "foundation/value.h"
+#include "platform/process_list.h"
+
+namespace {
+
+constexpr uint32_t kBalloonTitleUnits = 63;
+constexpr uint32_t kBalloonTextUnits = 255;
+constexpr const char* kKeyRoots[] = {"HKCU\\", "HKCR\\", "HKLM\\"};
+constexpr uint32_t kKeyRootLength = 5;
+
+ZRStringRef s_balloonTitle = nullptr;
+ZRStringRef s_balloonText = nullptr;
+
+struct TaskSearch {
+    ZRStringRef modulePath;
+    ZRStringRef lines;
+    bool failed = false;
+};
+
+struct ModuleSearch {
+    ZRStringRef modulePath;
+    bool found = false;
+    bool failed = false;
+};
+
+bool MatchModule(void* context, const char* path)
+{
+    auto* search = static_cast<ModuleSearch*>(context);
+    ZRAutoRef<ZRStringRef> module;
+    if (!ZRSFilePathCreateFromNativeBytes(path, strlen(path), module.Out())) {
+        search->failed = true;
+        return false;
+    }
+    search->found = ZRStringIsEqualTo(module.Get(), search->modulePath, kZRStringOptionFolded);
+    return !search->found;
+}
+
+bool AddTask(void* context, int32_t pid, const char* imagePath)
+{
+    auto* search = static_cast<TaskSearch*>(context);
+    ModuleSearch modules{search->modulePath};
+    ZRPlatformListProcessModules(pid, MatchModule, &modules);
+    if (modules.failed) {
+        search->failed = true;
+        return false;
+    }
+    if (!modules.found)
+        return true;
+    ZRAutoRef<ZRStringRef> image, description;
+    ZRGetFileDescription(nullptr, description.Out());
+    if (!ZRSFilePathCreateFromNativeBytes(imagePath, strlen(imagePath), image.Out()) ||
+        (ZRStringGetLength(search->lines) != 0 && !ZRStringAppendNativeChar(search->lines, '\n')) ||
+        !ZRStringAppend(search->lines, image.Get()) || !ZRStringAppendNativeChar(search->lines, ',') ||
+        !ZRStringAppend(search->lines, description.Get())) {
+        search->failed = true;
+        return false;
+    }
+    return true;
+}
+
+// The first units of text, never ending inside a surrogate pair; empty for none.
+bool CutToUnits(ZRStringRef text, uint32_t units, ZRStringRef* out)
+{
+    if (text == nullptr)
+        return ZRStringCopy(kZREmptyString, out);
+    uint32_t length = ZRStringGetLength(text);
+    if (length > units) {
+        length = units;
+        char16_t last = ZRStringGetCharAtIndex(text, length - 1);
+        if (last >= 0xD800 && last < 0xDC00)
+            --length;
+    }
+    return ZRStringCopySubstring(text, {0, length}, out);
+}
+
+}  // namespace
+
+bool ZRListTasksWithModule(ZRStringRef modulePath, ZRStringRef* out)
+{
+    ZRAutoRef<ZRStringRef> lines;
+    if (!ZRStringCreateMutable(0, lines.Out()))
+        return false;
+    TaskSearch search{modulePath, lines.Get()};
+    ZRPlatformEnumerateTasks(AddTask, &search);
+    if (search.failed)
+        return false;
+    *out = lines.Take();
+    return true;
+}
+
+bool ZRGetFileDescription(ZRStringRef, ZRStringRef* out)
+{
+    *out = ZRRetain(kZREmptyString);
+    return false;
+}
+
+bool ZRCanDeleteKey(ZRStringRef keyPath)
+{
+    for (const char* root : kKeyRoots) {
+        if (ZRStringGetLength(keyPath) >= kKeyRootLength &&
+            ZRStringSubstringIsEqualToCString(keyPath, {0, kKeyRootLength}, root, kZRStringOptionCaseless))
+            return true;
+    }
+    return false;
+}
+
+bool ZRCanDeleteFile(ZRStringRef path)
+{
+    char* native;
+    if (!ZRSFilePathCopyNativeBytes(path, &native)) {
+        ZRErrorReset();
+        return false;
+    }
+    bool deletable = *native != 0 && ZRPlatformFileCanDelete(native);
+    ZRMemoryDeallocate(native);
+    return deletable;
+}
+
+bool ZRShowNotificationBalloon(ZRStringRef title, ZRStringRef text)
+{
+    ZRAutoRef<ZRStringRef> cutTitle, cutText;
+    if (!CutToUnits(title, kBalloonTitleUnits, cutTitle.Out()) || !CutToUnits(text, kBalloonTextUnits, cutText.Out()))
+        return false;
+    ZRValueRelease(s_balloonTitle);
+    ZRValueRelease(s_balloonText);
+    s_balloonTitle = cutTitle.Take();
+    s_balloonText = cutText.Take();
+    return true;
+}
+
+ZRNotificationBalloon ZRGetNotificationBalloon()
+{
+    return {s_balloonTitle, s_balloonText};
+}

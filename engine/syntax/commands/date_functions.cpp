@@ -1,0 +1,127 @@
+// The clock functions read the system clock once per evaluation and hand it to the date library.
+#include "syntax/date_functions.h"
+
+#include <new>
+#include <string>
+
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "library/date_time.h"
+#include "runtime/globals.h"
+#include "syntax/function_factory.h"
+#include "syntax/keyword_table.h"
+#include "syntax/script_point.h"
+#include "system/system.h"
+
+namespace {
+
+constexpr uint16_t kParseErrorNoOperandList = 141;
+
+constexpr int16_t kFunctionDate = 50;
+constexpr int16_t kFunctionTime = 238;
+
+// The adjectives' factor codes.
+constexpr uint32_t kAdjectiveShort = 1;
+constexpr uint32_t kAdjectiveInternet = 4;
+constexpr uint32_t kAdjectiveEnglish = 6;
+constexpr uint32_t kAdjectiveSystem = 7;
+
+const ZRKeywordRow* FactorRow(const ZRScriptPoint& sp)
+{
+    const ZRKeywordRow* row = nullptr;
+    return sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal ? row : nullptr;
+}
+
+// The date form an adjective adds, or -1 for a word that is none.
+int32_t FormOfAdjective(const ZRKeywordRow* row)
+{
+    if (row == nullptr || row->type != kZRTokenTypeProperty)
+        return -1;
+    if (row->code >= kAdjectiveShort && row->code <= kAdjectiveInternet)
+        return int32_t(row->code);
+    if (row->code == kAdjectiveEnglish)
+        return kZRDateFormEnglish;
+    if (row->code == kAdjectiveSystem)
+        return kZRDateFormSystem;
+    return -1;
+}
+
+}  // namespace
+
+bool ZRDateFunctionHandlesCode(int16_t code)
+{
+    return code == kFunctionDate || code == kFunctionTime || code == kZRFunctionMilliseconds ||
+           code == kZRFunctionSeconds || code == kZRFunctionTicks;
+}
+
+ZRParseStatus ZRDateFunction::Parse(ZRScriptPoint& sp, bool afterThe)
+{
+    if (afterThe) {
+        SetPosition(sp);
+        return kZRParseNormal;
+    }
+    if (ParseNoOperands(sp, false) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, kParseErrorNoOperandList);
+    return kZRParseNormal;
+}
+
+void ZRDateFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    const double now = ZRSystemGetTime();
+    const bool exact = m_form % kZRDateFormEnglish == kZRDateFormLong;
+    switch (m_code) {
+    case kZRFunctionMilliseconds:
+        ZRExecValueSetDouble(out, ZRDateTimeMillisecondsAt(now, exact));
+        return;
+    case kZRFunctionSeconds:
+        ZRExecValueSetDouble(out, ZRDateTimeSecondsAt(now, exact));
+        return;
+    case kZRFunctionTicks:
+        ZRExecValueSetDouble(out, ZRDateTimeTicksAt(now, exact));
+        return;
+    default:
+        break;
+    }
+    std::string text;
+    const bool made = m_code == kFunctionDate ? ZRDateTimeFormatDateAt(now, m_form, &text)
+                                              : ZRDateTimeFormatTimeAt(now, m_form, ZRtwelvehourtime, &text);
+    ZRAutoRef<ZRStringRef> value;
+    if (!made || !ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), value.Out())) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRExecValueSetWithValueRef(out, value.Take());
+}
+
+ZRParseStatus ZRDateFunctionParseForm(ZRScriptPoint& sp, ZRExpression** out)
+{
+    *out = nullptr;
+    ZRScriptPoint start(sp);
+    int32_t base = 0;
+    int32_t table = 0;
+    for (;;) {
+        const int32_t form = FormOfAdjective(FactorRow(sp));
+        if (form < 0)
+            break;
+        if (form >= kZRDateFormEnglish)
+            table = form;
+        else
+            base = form;
+        ZRScriptSymbol symbol;
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+            break;
+    }
+    const ZRKeywordRow* row = FactorRow(sp);
+    if (row == nullptr || row->type != kZRTokenTypeFunction || !ZRDateFunctionHandlesCode(int16_t(row->code))) {
+        sp.Assign(start);
+        return kZRParseNoMatch;
+    }
+    auto* function = new (std::nothrow) ZRDateFunction(int16_t(row->code), table + base);
+    if (function == nullptr)
+        return kZRParseError;
+    function->Parse(sp, true);
+    *out = function;
+    return kZRParseNormal;
+}
