@@ -196,6 +196,7 @@ void BindAll()
     Bind(s, ssl.SSL_set_connect_state, "SSL_set_connect_state");
     Bind(s, ssl.SSL_get_peer_certificate, "SSL_get1_peer_certificate");
     Bind(s, ssl.SSL_get_verify_result, "SSL_get_verify_result");
+    Bind(s, ssl.SSL_pending, "SSL_pending");
     Bind(s, ssl.SSL_ctrl, "SSL_ctrl");
     Bind(s, ssl.SSL_CTX_new, "SSL_CTX_new");
     Bind(s, ssl.SSL_CTX_free, "SSL_CTX_free");

@@ -106,6 +106,7 @@ struct OpenSSLFunctions {
     void (*SSL_set_connect_state)(void* ssl);
     void* (*SSL_get_peer_certificate)(const void* ssl);
     long (*SSL_get_verify_result)(const void* ssl);
+    int (*SSL_pending)(const void* ssl);
     long (*SSL_ctrl)(void* ssl, int command, long argument, void* pointer);
     void* (*SSL_CTX_new)(const void* method);
     void (*SSL_CTX_free)(void* ctx);

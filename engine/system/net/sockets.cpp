@@ -354,13 +354,18 @@ void ZRSocket::HandleReadable(bool kickOnly)
             size = std::max<size_t>(pending, 1);
         }
         try {
-            if (buffer.capacity() < buffer.size() + size)
-                buffer.reserve(buffer.size() + size + kBufferSlack);
-            size_t old = buffer.size();
-            buffer.resize(old + size);
+            long count;
             int error = 0;
-            long count = ReadBytes(buffer.data() + old, size, &error);
-            buffer.resize(old + (count > 0 ? size_t(count) : 0));
+            // A secure socket reads on while the library holds bytes of records already received,
+            // since the descriptor will not say so again.
+            do {
+                if (buffer.capacity() < buffer.size() + size)
+                    buffer.reserve(buffer.size() + size + kBufferSlack);
+                size_t old = buffer.size();
+                buffer.resize(old + size);
+                count = ReadBytes(buffer.data() + old, size, &error);
+                buffer.resize(old + (count > 0 ? size_t(count) : 0));
+            } while (count > 0 && secure && ZRSocketSSLPending(this));
             if (count > 0) {
                 if (!reads.empty())
                     reads.front()->deadline = Now() + Interval();
@@ -380,6 +385,11 @@ void ZRSocket::HandleReadable(bool kickOnly)
         }
     }
     kick = false;
+    // A write that waited for the other direction can go on now.
+    if (secure && handle >= 0 && (sslFlags & kZRSocketSSLWriteWaits) != 0 && !writes.empty()) {
+        sslFlags &= uint16_t(~kZRSocketSSLWriteWaits);
+        HandleWritable();
+    }
     ProcessReadQueue();
 }
 
@@ -905,7 +915,8 @@ bool ZRSocketsPoll(double timeout, bool* activity)
             socket->resolveState == kZRSocketResolveFailed)
             continue;
         bool wantRead = (socket->connected && !socket->closing) || socket->accepting;
-        bool wantWrite = !socket->connected || !socket->writes.empty();
+        bool wantWrite = (!socket->connected || !socket->writes.empty()) &&
+                         !(socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0);
         watched.push_back(ZRPlatformWaitDescriptor{socket->handle, wantRead, wantWrite, false, false, false});
         owners.push_back(socket);
     }

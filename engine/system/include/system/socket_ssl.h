@@ -12,6 +12,8 @@ class ZRSocket;
 // the handshake, the host check or a write failed, else the library's own code.
 long ZRSocketSSLRead(ZRSocket* socket, char* bytes, size_t size, int* error);
 long ZRSocketSSLWrite(ZRSocket* socket, const char* bytes, size_t size, int* error);
+// Whether the library holds received bytes of the socket not yet read.
+bool ZRSocketSSLPending(ZRSocket* socket);
 // Ends and frees the socket's connection and context, and clears its SSL flags.
 void ZRSocketSSLClose(ZRSocket* socket);
 // The text of the last SSL failure into *text; false when there is none.
