@@ -70,17 +70,9 @@ void ZRMemoryDeallocate(void* block)
 
 bool ZRMemoryNew(size_t size, void** out)
 {
-    // Small blocks come from malloc's per-thread cache, which calloc passes by; clearing them here
-    // costs less than the search calloc makes through the free lists. Large blocks keep calloc,
-    // which takes fresh pages already cleared.
-    constexpr size_t kClearedHere = 1024;
-    if (size == 0)
-        size = 4;
-    void* block = InjectedFailure() ? nullptr : size <= kClearedHere ? std::malloc(size) : std::calloc(1, size);
+    void* block = InjectedFailure() ? nullptr : std::calloc(1, size == 0 ? 4 : size);
     if (block == nullptr) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
-    if (size <= kClearedHere)
-        std::memset(block, 0, size);
     *out = block;
     return true;
 }

@@ -279,9 +279,12 @@ bool ZRValueAllocate(ZRValueTypeCode kind, size_t recordSize, ZRValueRef* out)
         std::memset(static_cast<void*>(cell), 0, recordSize);
         record = cell;
     } else {
+        // Cleared here rather than by calloc, which passes by malloc's per-thread cache: records
+        // are small and short-lived ones come and go in pairs.
         size_t size = recordSize < sizeof(FreeCell) ? sizeof(FreeCell) : recordSize;
-        if (!ZRMemoryNew(size, reinterpret_cast<void**>(&record)))
+        if (!ZRMemoryAllocate(size, reinterpret_cast<void**>(&record)))
             return false;
+        std::memset(static_cast<void*>(record), 0, size);
     }
     record->m_refCount = 1;
     record->m_flags = uint32_t(kind) << kZRValueKindShift;

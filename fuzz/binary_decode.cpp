@@ -6,15 +6,13 @@
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
-#include "foundation/error.h"
-#include "foundation/foundation.h"
 #include "foundation/string.h"
-#include "foundation/system.h"
 #include "library/binary_coding.h"
+#include "support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return ZRFoundationInitialize() && ZRSInitialize() ? 0 : 1;
+    return fuzz::StartFoundation();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -36,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     ZRFiltersEvalBinaryDecode(ctxt, format.Get(), data.Get(), slots, 8, &converted);
     for (ZRValueRef slot : slots)
         ZRValueRelease(slot);
-    ZRErrorReset();
+    fuzz::Forget();
     return 0;
 }

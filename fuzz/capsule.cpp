@@ -4,11 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/error.h"
-#include "foundation/foundation.h"
-#include "foundation/system.h"
 #include "storage/capsule.h"
 #include "storage/io_handle.h"
+#include "support/fuzz_input.h"
 
 namespace {
 
@@ -31,7 +29,7 @@ bool ReadSection(void*, const uint8_t*, uint32_t, uint32_t length, ZRIOHandle* s
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return ZRFoundationInitialize() && ZRSInitialize() ? 0 : 1;
+    return fuzz::StartFoundation();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -53,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ZRCapsuleProcess(capsule);
     } while (going && at < size);
     ZRCapsuleClose(capsule);
-    ZRErrorReset();
+    fuzz::Forget();
     return 0;
 }

@@ -6,14 +6,12 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
-#include "foundation/error.h"
-#include "foundation/foundation.h"
-#include "foundation/system.h"
 #include "storage/gzip.h"
+#include "support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return ZRFoundationInitialize() && ZRSInitialize() ? 0 : 1;
+    return fuzz::StartFoundation();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)

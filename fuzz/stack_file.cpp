@@ -4,29 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exec/result.h"
-#include "foundation/error.h"
-#include "foundation/foundation.h"
 #include "foundation/string.h"
-#include "foundation/system.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
-#include "runtime/engine.h"
 #include "storage/io_handle.h"
 #include "storage/logical_font_table.h"
+#include "support/fuzz_engine.h"
+#include "support/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!ZRFoundationInitialize() || !ZRSInitialize() || !ZRDeletionPoolsInitialize() || !ZRExecVariablesInitialize())
-        return 1;
-    ZRswapbytes = true;
-    ZRdispatcher = new ZRDispatcher;
-    auto* main = new ZRStack;
-    main->SetNameFromCString("fuzz main");
-    main->SetParent(ZRdispatcher);
-    ZRdispatcher->AddMainStack(main);
-    return 0;
+    return fuzz::StartEngine() != nullptr ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -41,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ZRIOHandleRelease(&handle);
     ZRLogicalFontTableClear();
     ZRDeletionPoolsFlush();
-    ZRErrorReset();
+    fuzz::Forget();
     return 0;
 }

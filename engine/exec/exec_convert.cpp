@@ -67,7 +67,8 @@ bool StringToNumeric(ZRStringRef string, bool octal, Numeric* out)
         out->real = 0;
         return true;
     }
-    if (ZRStringGetNumericValue(string, &out->real))
+    // The remembered number is the plain reading, which an octal reading may not share.
+    if (!octal && ZRStringGetNumericValue(string, &out->real))
         return true;
     if (!ZRTypeConvertStringToReal(string, &out->real, octal))
         return false;

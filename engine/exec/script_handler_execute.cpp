@@ -90,8 +90,8 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
         for (uint32_t i = 0; i < containersUsed; ++i)
             containers[i]->Clear();
         variablesUsed = containersUsed = 0;
-        locals.clear();
-        parameters.clear();
+        // The slot arrays keep their size: the next call of the same shape sizes them without
+        // work, and every slot is written before it is read.
     }
 };
 
@@ -131,10 +131,16 @@ bool MakeLocal(ZRScriptHandlerFrame& frame, const ZRScriptHandlerLocalInfo& loca
     ZRVariable* variable = frame.NewVariable(local.name);
     if (variable == nullptr)
         return false;
-    if (local.initialValue == nullptr)
+    if (local.initialValue == nullptr) {
         variable->SetValueOwnName(true);
-    else if (local.initialValue != kZRNull && !ZRVariableSetValue(variable, local.initialValue))
+    } else if (local.initialValue == kZREmptyString) {
+        // "it" of every call starts so; the shared empty text needs no copy.
+        ZRExecValue empty;
+        ZRExecValueSetWithValueRef(empty, ZRRetain(kZREmptyString));
+        variable->TakeExecValue(empty);
+    } else if (local.initialValue != kZRNull && !ZRVariableSetValue(variable, local.initialValue)) {
         return false;
+    }
     *out = variable;
     return true;
 }

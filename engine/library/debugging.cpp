@@ -2,18 +2,26 @@
 // the stack holds pointers to contexts that live only while their handlers run.
 #include "library/debugging.h"
 
+#include <algorithm>
 #include <array>
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
+#include "exec/debugger.h"
 #include "exec/parameter.h"
+#include "exec/parent_script.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "objects/default_stack.h"
+#include "objects/stack.h"
+#include "runtime/globals.h"
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "syntax/property_code.h"
@@ -91,4 +99,198 @@ void ZRDebuggingExecDebugDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t li
     target->SetStatus(kZRExecStatusNormal);
     if (pushed)
         ZRExecContextStackPop();
+}
+
+// --- Global properties.
+
+namespace {
+
+void AnswerEmptyOnFailure(ZRStringRef& value, bool made)
+{
+    if (made)
+        return;
+    ZRErrorReset();
+    if (value != nullptr)
+        ZRValueRelease(value);
+    value = nullptr;
+}
+
+// A context's line: long id, handler, line and, when asked and the call runs through a behavior,
+// the behavior's long id.
+bool AppendDescription(ZRStringRef text, ZRExecContext& context, bool withBehavior)
+{
+    ZRObject* object = context.GetObject();
+    ZRAutoRef<ZRStringRef> longId;
+    if (object == nullptr || !object->GetName(kZRPropertyLongId, longId.Out()))
+        return false;
+    ZRNameRef handler = context.GetHandler() != nullptr ? context.GetHandler()->GetName() : kZREmptyName;
+    if (!ZRStringAppendFormat(text, "%@,%@,%u", longId.Get(), handler, unsigned(context.GetLine())))
+        return false;
+    ZRParentScriptUse* use = withBehavior ? context.GetBehaviorUse() : nullptr;
+    ZRObject* behavior = use != nullptr && use->GetParentScript() != nullptr ? use->GetParentScript()->GetObject()
+                                                                              : nullptr;
+    if (behavior == nullptr)
+        return true;
+    ZRAutoRef<ZRStringRef> behaviorId;
+    return behavior->GetName(kZRPropertyLongId, behaviorId.Out()) &&
+           ZRStringAppendFormat(text, ",%@", behaviorId.Get());
+}
+
+}  // namespace
+
+void ZRDebuggingGetBreakpoints(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = nullptr;
+    AnswerEmptyOnFailure(value, ZRDebugGetBreakpoints(&value));
+}
+
+void ZRDebuggingSetBreakpoints(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    if (!ZRDebugSetBreakpoints(&ctxt, value)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRDebuggingGetWatchedVariables(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = nullptr;
+    AnswerEmptyOnFailure(value, ZRDebugGetWatchedVariables(&value));
+}
+
+void ZRDebuggingSetWatchedVariables(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    if (!ZRDebugSetWatchedVariables(&ctxt, value)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRDebuggingGetExecutionContexts(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = nullptr;
+    const bool pushed = ZRExecContextStackGetDepth() < kZRExecContextStackCapacity - 1 &&
+                        ZRExecContextStackPush(&ctxt);
+    bool made = ZRStringCreateMutable(0, &value);
+    const uint32_t depth = ZRExecContextStackGetDepth();
+    for (uint32_t index = 0; made && index < depth; index++) {
+        made = (index == 0 || ZRStringAppendNativeChar(value, '\n')) &&
+               AppendDescription(value, *ZRExecContextStackGetAt(index), true);
+    }
+    if (pushed)
+        ZRExecContextStackPop();
+    AnswerEmptyOnFailure(value, made);
+}
+
+void ZRDebuggingGetDebugContext(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = nullptr;
+    ZRExecContext* selected = ZRExecContextStackGetSelected();
+    if (selected == nullptr)
+        return;
+    AnswerEmptyOnFailure(value, ZRStringCreateMutable(0, &value) && AppendDescription(value, *selected, false));
+}
+
+int32_t ZRDebuggingContextIndexFromText(ZRStringRef text, uint32_t count)
+{
+    const uint32_t length = ZRStringGetLength(text);
+    uint32_t index = 0;
+    while (index < length && (ZRStringGetCharAtIndex(text, index) == ' ' || ZRStringGetCharAtIndex(text, index) == '\t'))
+        index++;
+    bool negative = false;
+    if (index < length && (ZRStringGetCharAtIndex(text, index) == '-' || ZRStringGetCharAtIndex(text, index) == '+'))
+        negative = ZRStringGetCharAtIndex(text, index++) == '-';
+    const uint32_t first = index;
+    uint64_t number = 0;
+    while (index < length && ZRStringGetCharAtIndex(text, index) >= '0' && ZRStringGetCharAtIndex(text, index) <= '9') {
+        number = std::min<uint64_t>(number * 10 + (ZRStringGetCharAtIndex(text, index) - '0'), UINT32_MAX);
+        index++;
+    }
+    if (index == first || negative || number == 0 || number > count)
+        return -1;
+    return int32_t(number - 1);
+}
+
+void ZRDebuggingSetDebugContext(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    const uint32_t depth = ZRExecContextStackGetDepth();
+    uint32_t comma = ZRStringGetLength(value);
+    while (comma > 0 && ZRStringGetCharAtIndex(value, comma - 1) != ',')
+        comma--;
+    if (comma-- == 0) {
+        ZRExecContextStackSelect(ZRDebuggingContextIndexFromText(value, depth));
+        return;
+    }
+    // "object,line": the object as a script names it, the line a number.
+    ZRAutoRef<ZRStringRef> reference, lineText;
+    if (!ZRStringCopySubstring(value, ZRRange{0, comma}, reference.Out()) ||
+        !ZRStringCopySubstring(value, ZRRange{comma + 1, ZRStringGetLength(value) - comma - 1}, lineText.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRObjectTarget resolved;
+    if (!ZRInterfaceResolveObjectFromText(ctxt, reference.Get(), resolved) || resolved.handle.Get() == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRObject* object = resolved.handle.Get();
+    const int32_t line = ZRDebuggingContextIndexFromText(lineText.Get(), UINT16_MAX) + 1;
+    if (line <= 0) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    for (uint32_t index = 0; index < depth; index++) {
+        ZRExecContext* context = ZRExecContextStackGetAt(index);
+        if (context->GetObject() == object && context->GetLine() == uint32_t(line)) {
+            ZRExecContextStackSelect(int32_t(index));
+            return;
+        }
+    }
+}
+
+void ZRDebuggingGetTraceStack(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = nullptr;
+    ZRObject* stack = ZRtracestack.Get();
+    if (stack != nullptr && !stack->GetName(kZRPropertyName, &value)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRDebuggingSetTraceStack(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    constexpr ZRScriptErrorCode kErrorNoStack = 454;
+    if (ZRStringIsEmpty(value)) {
+        ZRtracestack.Clear();
+        return;
+    }
+    ZRObject* found = nullptr;
+    // The default stack may be a stand-in of another class; only a real stack can look further.
+    ZRObject* from = ZRdefaultstack.Get();
+    if (auto* stack = from != nullptr && from->GetType() == kZRObjectTypeStack ? dynamic_cast<ZRStack*>(from) : nullptr)
+        found = stack->FindStackByString(value);
+    if (found == nullptr) {
+        ctxt.ThrowError(kErrorNoStack, value);
+        return;
+    }
+    ZRtracestack.Assign(found);
+}
+
+void ZRDebuggingGetLogMessage(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = static_cast<ZRStringRef>(ZRValueRetain(ZRNameGetString(ZRlogmessage)));
+}
+
+void ZRDebuggingSetLogMessage(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    ZRNameRef name = nullptr;
+    if (!ZRNameCreate(value, &name)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRValueRelease(ZRlogmessage);
+    ZRlogmessage = name;
 }

@@ -1,95 +1,676 @@
-// The rows of the global property table, in the order that decides which row answers first.
+// The rows of the global property table, in the order that decides which row answers first. The
+// settings of families built later (printing, sound, the pasteboard, the server, dialogs, fonts,
+// extensions) live here as stand-ins that answer their start value and keep what scripts set,
+// until those families replace them.
 #include "library/global_properties.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
 
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
+#include "exec/message_path.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/crypto.h"
+#include "library/debugging.h"
 #include "library/files.h"
 #include "library/interface_settings.h"
-#include "library/numeric.h"
+#include "library/interface_values.h"
+#include "library/named_color.h"
 #include "library/network.h"
 #include "library/network_interfaces.h"
+#include "library/numeric.h"
+#include "library/runtime_info.h"
 #include "library/runtime_settings.h"
+#include "library/global_property_bodies.h"
+#include "exec/debugger.h"
 #include "objects/card_history.h"
+#include "objects/property_vocabularies.h"
 #include "runtime/globals.h"
 #include "syntax/property.h"
 
 namespace {
 
-// Adapters of the settings stored as given. Numbers of 16-bit settings arrive through the uint16
-// type, which has already refused what does not fit.
+using Target = const ZRKeyedObjectTarget&;
+
+// --- Settings held in engine globals.
 template <bool* Flag>
-void GetFlag(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
+void GetFlag(ZRExecContext&, Target, bool& value)
 {
     value = *Flag;
 }
 template <bool* Flag>
-void SetFlag(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
+void SetFlag(ZRExecContext&, Target, bool value)
 {
     *Flag = value;
 }
 template <typename T, T* Number>
-void GetNumber(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
+void GetNumber(ZRExecContext&, Target, uint32_t& value)
 {
     value = uint32_t(*Number);
 }
 template <typename T, T* Number>
-void SetNumber(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
+void SetNumber(ZRExecContext&, Target, uint32_t value)
 {
     *Number = T(value);
 }
+template <double* Number>
+void GetReal(ZRExecContext&, Target, double& value)
+{
+    value = *Number;
+}
+template <double* Number>
+void SetReal(ZRExecContext&, Target, double value)
+{
+    *Number = value;
+}
 
-// Stand-ins of settings whose families are not built: they answer the value the engine starts
-// with and take a new one without effect.
-template <bool Value>
-void GetFixedFlag(ZRExecContext&, const ZRKeyedObjectTarget&, bool& value)
+// --- Stand-ins: one slot per property code, starting at the family's start value.
+template <ZRPropertyCode Code, typename T, T Start>
+struct Slot {
+    static inline T value = Start;
+};
+template <ZRPropertyCode Code, bool Start>
+void GetStoredFlag(ZRExecContext&, Target, bool& value)
 {
-    value = Value;
+    value = Slot<Code, bool, Start>::value;
 }
-void IgnoreFlag(ZRExecContext&, const ZRKeyedObjectTarget&, bool) {}
-void GetEmptyString(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+template <ZRPropertyCode Code, bool Start>
+void SetStoredFlag(ZRExecContext&, Target, bool value)
 {
-    value = nullptr;  // reads as empty
+    Slot<Code, bool, Start>::value = value;
 }
-void IgnoreString(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef) {}
-template <const char* Text>
-void GetFixedString(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+template <ZRPropertyCode Code, uint32_t Start>
+void GetStoredNumber(ZRExecContext&, Target, uint32_t& value)
 {
-    ZRStringRef text = ZRSTR(Text);
-    if (text == nullptr) {
+    value = Slot<Code, uint32_t, Start>::value;
+}
+template <ZRPropertyCode Code, uint32_t Start>
+void SetStoredNumber(ZRExecContext&, Target, uint32_t value)
+{
+    Slot<Code, uint32_t, Start>::value = value;
+}
+template <ZRPropertyCode Code, int32_t Start>
+void GetStoredInteger(ZRExecContext&, Target, int32_t& value)
+{
+    value = Slot<Code, int32_t, Start>::value;
+}
+template <ZRPropertyCode Code, int32_t Start>
+void SetStoredInteger(ZRExecContext&, Target, int32_t value)
+{
+    Slot<Code, int32_t, Start>::value = value;
+}
+template <ZRPropertyCode Code, double Start>
+void GetStoredReal(ZRExecContext&, Target, double& value)
+{
+    value = Slot<Code, double, Start>::value;
+}
+template <ZRPropertyCode Code, double Start>
+void SetStoredReal(ZRExecContext&, Target, double value)
+{
+    Slot<Code, double, Start>::value = value;
+}
+// Text slots start empty and hold one reference.
+template <ZRPropertyCode Code>
+struct TextSlot {
+    static inline ZRStringRef value = nullptr;
+};
+template <ZRPropertyCode Code>
+void GetStoredText(ZRExecContext&, Target, ZRStringRef& value)
+{
+    value = TextSlot<Code>::value != nullptr ? static_cast<ZRStringRef>(ZRValueRetain(TextSlot<Code>::value)) : nullptr;
+}
+template <ZRPropertyCode Code>
+void SetStoredText(ZRExecContext& ctxt, Target, ZRStringRef value)
+{
+    ZRStringRef copy = nullptr;
+    if (!ZRStringCopy(value, &copy)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    value = static_cast<ZRStringRef>(ZRValueRetain(text));
+    if (TextSlot<Code>::value != nullptr)
+        ZRValueRelease(TextSlot<Code>::value);
+    TextSlot<Code>::value = copy;
+}
+template <ZRPropertyCode Code>
+struct ValueSlot {
+    static inline ZRValueRef value = nullptr;
+};
+template <ZRPropertyCode Code>
+void GetStoredValue(ZRExecContext&, Target, ZRValueRef& value)
+{
+    value = ValueSlot<Code>::value != nullptr ? ZRValueRetain(ValueSlot<Code>::value) : nullptr;
+}
+template <ZRPropertyCode Code>
+void SetStoredValue(ZRExecContext&, Target, ZRValueRef value)
+{
+    ZRValueRetain(value);
+    if (ValueSlot<Code>::value != nullptr)
+        ZRValueRelease(ValueSlot<Code>::value);
+    ValueSlot<Code>::value = value;
+}
+// Optional numbers: none at start.
+template <ZRPropertyCode Code>
+struct OptionalSlot {
+    static inline bool set = false;
+    static inline uint32_t value = 0;
+    static inline ZRPoint point = {0, 0};
+};
+template <ZRPropertyCode Code>
+void GetStoredOptionalNumber(ZRExecContext&, Target, uint32_t*& value)
+{
+    if (OptionalSlot<Code>::set)
+        *value = OptionalSlot<Code>::value;
+    else
+        value = nullptr;
+}
+template <ZRPropertyCode Code>
+void SetStoredOptionalNumber(ZRExecContext&, Target, const uint32_t* value)
+{
+    OptionalSlot<Code>::set = value != nullptr;
+    OptionalSlot<Code>::value = value != nullptr ? *value : 0;
+}
+template <ZRPropertyCode Code>
+void GetStoredOptionalPoint(ZRExecContext&, Target, ZRPoint*& value)
+{
+    if (OptionalSlot<Code>::set)
+        *value = OptionalSlot<Code>::point;
+    else
+        value = nullptr;
+}
+template <ZRPropertyCode Code>
+void SetStoredOptionalPoint(ZRExecContext&, Target, const ZRPoint* value)
+{
+    OptionalSlot<Code>::set = value != nullptr;
+    OptionalSlot<Code>::point = value != nullptr ? *value : ZRPoint{0, 0};
+}
+template <ZRPropertyCode Code>
+struct PointSlot {
+    static inline ZRPoint value = {0, 0};
+};
+template <ZRPropertyCode Code>
+void GetStoredPoint(ZRExecContext&, Target, ZRPoint& value)
+{
+    value = PointSlot<Code>::value;
+}
+template <ZRPropertyCode Code>
+void SetStoredPoint(ZRExecContext&, Target, ZRPoint value)
+{
+    PointSlot<Code>::value = value;
+}
+template <ZRPropertyCode Code, int32_t A, int32_t B, int32_t C = 0, int32_t D = 0>
+struct EdgesSlot {
+    static inline ZREdges32 value = {A, B, C, D};
+};
+template <ZRPropertyCode Code, int32_t A, int32_t B>
+void GetStoredPair(ZRExecContext&, Target, ZRPoint32& value)
+{
+    value = {EdgesSlot<Code, A, B>::value.left, EdgesSlot<Code, A, B>::value.top};
+}
+template <ZRPropertyCode Code, int32_t A, int32_t B>
+void SetStoredPair(ZRExecContext&, Target, const ZRPoint32* value)
+{
+    EdgesSlot<Code, A, B>::value.left = value->x;
+    EdgesSlot<Code, A, B>::value.top = value->y;
+}
+template <ZRPropertyCode Code, int32_t A, int32_t B, int32_t C, int32_t D>
+void GetStoredQuad(ZRExecContext&, Target, ZREdges32& value)
+{
+    value = EdgesSlot<Code, A, B, C, D>::value;
+}
+template <ZRPropertyCode Code, int32_t A, int32_t B, int32_t C, int32_t D>
+void SetStoredQuad(ZRExecContext&, Target, const ZREdges32* value)
+{
+    EdgesSlot<Code, A, B, C, D>::value = *value;
+}
+template <ZRPropertyCode Code>
+struct RectangleSlot {
+    static inline ZRRectangle value = {0, 0, 0, 0};
+};
+template <ZRPropertyCode Code>
+void GetStoredRectangle(ZRExecContext&, Target, ZRRectangle& value)
+{
+    value = RectangleSlot<Code>::value;
+}
+template <ZRPropertyCode Code>
+void SetStoredRectangle(ZRExecContext&, Target, ZRRectangle value)
+{
+    RectangleSlot<Code>::value = value;
+}
+template <ZRPropertyCode Code>
+struct NameSlot {
+    static inline ZRNameRef value = nullptr;
+};
+template <ZRPropertyCode Code>
+void GetStoredName(ZRExecContext&, Target, ZRNameRef& value)
+{
+    value = NameSlot<Code>::value != nullptr ? static_cast<ZRNameRef>(ZRValueRetain(NameSlot<Code>::value)) : nullptr;
+}
+template <ZRPropertyCode Code>
+void SetStoredName(ZRExecContext&, Target, ZRNameRef value)
+{
+    ZRValueRetain(value);
+    if (NameSlot<Code>::value != nullptr)
+        ZRValueRelease(NameSlot<Code>::value);
+    NameSlot<Code>::value = value;
+}
+
+// --- Fixed answers of compatibility settings.
+template <bool Value>
+void GetFixedFlag(ZRExecContext&, Target, bool& value)
+{
+    value = Value;
+}
+void IgnoreFlag(ZRExecContext&, Target, bool) {}
+void GetEmptyString(ZRExecContext&, Target, ZRStringRef& value)
+{
+    value = nullptr;  // reads as empty
+}
+void IgnoreString(ZRExecContext&, Target, ZRStringRef) {}
+void GetEmptyValue(ZRExecContext&, Target, ZRValueRef& value)
+{
+    value = nullptr;  // reads as empty
+}
+void IgnoreValue(ZRExecContext&, Target, ZRValueRef) {}
+void IgnoreNumber(ZRExecContext&, Target, uint32_t) {}
+template <const char* Text>
+void GetFixedString(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    if (!ZRStringCreateWithCString(Text, &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
 }
 constexpr char kMillions[] = "millions";
 constexpr char kFixed[] = "fixed";
+void GetEmptyData(ZRExecContext&, Target, ZRDataRef& value)
+{
+    value = nullptr;  // reads as empty
+}
+void GetNoInteger(ZRExecContext&, Target, int32_t*& value)
+{
+    value = nullptr;  // no page is being printed
+}
+void GetNoLines(ZRExecContext&, Target, uint32_t& count, ZRStringRef*& lines)
+{
+    count = 0;
+    lines = nullptr;
+}
+void GetNoList(ZRExecContext&, Target, ZRProperListRef& value)
+{
+    value = nullptr;
+}
+// Without a screen there is one scale, 1.
+void GetOneReal(ZRExecContext&, Target, double& value)
+{
+    value = 1.0;
+}
+void GetOneScale(ZRExecContext& ctxt, Target, uint32_t& count, double*& scales)
+{
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(sizeof(double), &block)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        count = 0;
+        scales = nullptr;
+        return;
+    }
+    scales = static_cast<double*>(block);
+    scales[0] = 1.0;
+    count = 1;
+}
 
 // "usermodify" is kept for old scripts: it is always on.
-void SetUserModify(ZRExecContext&, const ZRKeyedObjectTarget&, bool)
+void SetUserModify(ZRExecContext&, Target, bool)
 {
     ZRusermodify = true;
 }
 
-constexpr ZRPropertyInfo Flag(ZRPropertyCode code, ZRPropertyGetter getter, ZRPropertySetter setter)
+// "linesize", "penwidth" and "penheight" share one value.
+uint16_t s_lineSize = 0;
+
+// "selectionmode": any value but "surround" is "intersect".
+void SetSelectionMode(ZRExecContext&, Target, uint32_t value)
 {
-    return {code, false, kZRPropertyTypeBool, {}, getter, setter};
-}
-constexpr ZRPropertyInfo Number16(ZRPropertyCode code, ZRPropertyGetter getter, ZRPropertySetter setter)
-{
-    return {code, false, kZRPropertyTypeUInt16, {}, getter, setter};
+    ZRselectionmode = value != 0 ? 1 : 0;
 }
 
+void SetQTIdleRate(ZRExecContext&, Target, uint32_t value)
+{
+    ZRqtidlerate = value < 2 ? 1 : value;
+}
+
+// --- Colours: the engine's colour with the name scripts gave it.
+template <ZRColor* Color>
+struct ColorName {
+    static inline ZRStringRef name = nullptr;
+};
+template <ZRColor* Color>
+void GetColor(ZRExecContext&, Target, void* value)
+{
+    auto* color = new (value) ZRInterfaceNamedColor();
+    ZRInterfaceNamedColorSet(*color, *Color, ColorName<Color>::name);
+}
+template <ZRColor* Color>
+void SetColor(ZRExecContext&, Target, const void* value)
+{
+    const auto* color = static_cast<const ZRInterfaceNamedColor*>(value);
+    if (color->name != nullptr)
+        ZRValueRetain(color->name);
+    if (ColorName<Color>::name != nullptr)
+        ZRValueRelease(ColorName<Color>::name);
+    ColorName<Color>::name = color->name;
+    *Color = color->color;
+}
+
+// --- Patterns and tool shapes.
+template <uint32_t* Pattern>
+void GetPattern(ZRExecContext&, Target, uint32_t*& value)
+{
+    if (*Pattern == kZRPatternNone)
+        value = nullptr;
+    else
+        *value = ZRPatternNumberFromId(*Pattern);
+}
+template <uint32_t* Pattern>
+void SetPattern(ZRExecContext&, Target, const uint32_t* value)
+{
+    *Pattern = value == nullptr || *value == 0 ? kZRPatternNone : ZRPatternIdFromNumber(*value);
+}
+// Brush, eraser and spray shapes number 1 to 36, stored as ids 101 to 136.
+template <uint32_t* Shape>
+void GetShape(ZRExecContext&, Target, uint32_t& value)
+{
+    value = *Shape > 100 && *Shape <= 136 ? *Shape - 100 : *Shape;
+}
+template <uint32_t* Shape>
+void SetShape(ZRExecContext&, Target, uint32_t value)
+{
+    *Shape = value <= 36 ? value + 100 : value;
+}
+
+void GetLineSize(ZRExecContext&, Target, uint32_t& value)
+{
+    value = s_lineSize;
+}
+void SetLineSize(ZRExecContext&, Target, uint32_t value)
+{
+    s_lineSize = uint16_t(value);
+}
+void SetPolySides(ZRExecContext&, Target, uint32_t value)
+{
+    constexpr uint32_t kMostPoints = 3500;
+    ZRpolysides = uint16_t(std::clamp<uint32_t>(value, 3, kMostPoints));
+}
+void SetStartAngle(ZRExecContext&, Target, uint32_t value)
+{
+    Slot<kZRPropertyStartAngle, uint32_t, 0>::value = value % 360;
+}
+void SetArcAngle(ZRExecContext&, Target, uint32_t value)
+{
+    ZRarcangle = uint16_t(value % 361);
+}
+void SetGridSize(ZRExecContext&, Target, uint32_t value)
+{
+    ZRgridsize = uint16_t(value < 2 ? 1 : value);
+}
+void SetSlices(ZRExecContext&, Target, uint32_t value)
+{
+    ZRslices = uint16_t(value < 2 ? 2 : value);
+}
+
+// "dashes": bytes; all zeros is none.
+std::vector<uint8_t> s_dashes;
+void GetDashes(ZRExecContext& ctxt, Target, uint32_t& count, int32_t*& values)
+{
+    count = 0;
+    values = nullptr;
+    if (s_dashes.empty())
+        return;
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(s_dashes.size() * sizeof(int32_t), &block)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    values = static_cast<int32_t*>(block);
+    for (size_t index = 0; index < s_dashes.size(); index++)
+        values[index] = s_dashes[index];
+    count = uint32_t(s_dashes.size());
+}
+void SetDashes(ZRExecContext& ctxt, Target, uint32_t count, const int32_t* values)
+{
+    constexpr ZRScriptErrorCode kErrorDash = 233;
+    if (std::any_of(values, values + count, [](int32_t v) { return v < 0 || v > 255; })) {
+        ctxt.ThrowError(kErrorDash);
+        return;
+    }
+    if (std::all_of(values, values + count, [](int32_t v) { return v == 0; })) {
+        s_dashes.clear();
+        return;
+    }
+    try {
+        s_dashes.assign(values, values + count);
+    } catch (const std::bad_alloc&) {
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+// The tool is named by its index.
+constexpr const char* kToolNames[] = {
+    "undefined", "browse",  "brush",   "bucket",  "button",          "curve",           "dropper",
+    "eraser",    "field",   "graphic", "help",    "image",           "lasso",           "line",
+    "oval",      "pencil",  "pointer", "polygon", "rectangle",       "regular polygon", "rounded rectangle",
+    "scrollbar", "player",  "browser", "select",  "spray",           "text"};
+void GetTool(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    const uint32_t tool = ZRtool < std::size(kToolNames) ? ZRtool : 0;
+    if (!ZRStringFormat(&value, "%s tool", kToolNames[tool])) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+// A tool's name, with or without the word "tool" after it.
+void SetTool(ZRExecContext& ctxt, Target, ZRStringRef value)
+{
+    constexpr ZRScriptErrorCode kErrorTool = 444;
+    for (uint32_t index = 1; index < std::size(kToolNames); index++) {
+        ZRAutoRef<ZRStringRef> withWord;
+        if (!ZRStringFormat(withWord.Out(), "%s tool", kToolNames[index])) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        if (ZRStringIsEqualToCString(value, kToolNames[index], kZRStringOptionCaseless) ||
+            ZRStringIsEqualTo(value, withWord.Get(), kZRStringOptionCaseless)) {
+            ZRtool = index;
+            return;
+        }
+    }
+    ctxt.ThrowError(kErrorTool, value);
+}
+
+// --- Interface values.
+ZRInterfaceBackdrop s_backdrop;
+void GetBackdrop(ZRExecContext&, Target, void* value)
+{
+    auto* backdrop = new (value) ZRInterfaceBackdrop();
+    backdrop->kind = s_backdrop.kind;
+    backdrop->pattern = s_backdrop.pattern;
+    ZRInterfaceNamedColorSet(backdrop->color, s_backdrop.color.color, s_backdrop.color.name);
+}
+void SetBackdrop(ZRExecContext&, Target, const void* value)
+{
+    const auto* backdrop = static_cast<const ZRInterfaceBackdrop*>(value);
+    s_backdrop.kind = backdrop->kind;
+    s_backdrop.pattern = backdrop->pattern;
+    ZRInterfaceNamedColorSet(s_backdrop.color, backdrop->color.color, backdrop->color.name);
+}
+void GetStackFileVersion(ZRExecContext&, Target, void* value)
+{
+    *static_cast<uint32_t*>(value) = ZRstackfileversion;
+}
+void SetStackFileVersion(ZRExecContext&, Target, const void* value)
+{
+    ZRstackfileversion = *static_cast<const uint32_t*>(value);
+}
+
+// --- Recording: the format reads empty and any text stores format 0.
+void ParseRecordFormat(ZRExecContext&, ZRStringRef, void* value)
+{
+    *static_cast<uint32_t*>(value) = 0;
+}
+void FormatRecordFormat(ZRExecContext&, const void*, ZRStringRef* out)
+{
+    *out = static_cast<ZRStringRef>(ZRValueRetain(kZREmptyString));
+}
+void FreeNothing(ZRExecContext&, void*) {}
+constinit const ZRPropertyCustomDescriptor kRecordFormat = {"Multimedia.RecordFormat", sizeof(uint32_t),
+                                                            ParseRecordFormat, FormatRecordFormat, FreeNothing};
+void GetRecordFormat(ZRExecContext&, Target, void* value)
+{
+    *static_cast<uint32_t*>(value) = 0;
+}
+void SetRecordFormat(ZRExecContext&, Target, const void*) {}
+// Sample sizes are 8 or 16 bits, channels 1 or 2.
+void SetRecordSampleSize(ZRExecContext&, Target, uint32_t value)
+{
+    ZRrecordsamplesize = value < 9 ? 8 : 16;
+}
+void SetRecordChannels(ZRExecContext&, Target, uint32_t value)
+{
+    ZRrecordchannels = value < 2 ? 1 : 2;
+}
+// Four-character codes: the first four characters, padded with zero bytes.
+template <char* Code>
+void GetFourCharacters(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    if (!ZRStringCreateWithCString(Code, &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+template <char* Code>
+void SetFourCharacters(ZRExecContext&, Target, ZRStringRef value)
+{
+    const uint32_t length = ZRStringGetLength(value);
+    for (uint32_t index = 0; index < 4; index++) {
+        const char16_t unit = index < length ? ZRStringGetCharAtIndex(value, index) : 0;
+        Code[index] = unit < 0x80 ? char(unit) : '?';
+    }
+    Code[4] = 0;
+}
+void SetPlayLoudness(ZRExecContext&, Target, uint32_t value)
+{
+    Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = std::min<uint32_t>(value & 0xFFFF, 100);
+}
+
+// --- Printing without a printer: the settings are kept for the print family.
+void SetPrintRotated(ZRExecContext&, Target, bool value)
+{
+    Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value = value ? 2 : 0;
+}
+void GetPrintRotated(ZRExecContext&, Target, bool& value)
+{
+    value = Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value >= 2;
+}
+void GetPrintPaperRect(ZRExecContext&, Target, ZRRectangle& value)
+{
+    value = {0, 0, 612, 792};
+}
+void GetPrintRect(ZRExecContext&, Target, ZRRectangle& value)
+{
+    value = {72, 72, 468, 648};
+}
+
+// --- The pasteboards: nothing is on them without a screen; what scripts put there is kept.
+void GetNoBoardData(ZRExecContext&, Target, ZRValueRef& value)
+{
+    value = nullptr;
+}
+void GetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef& value)
+{
+    constexpr ZRScriptErrorCode kErrorNeedsKey = 874;
+    value = nullptr;
+    ctxt.ThrowError(kErrorNeedsKey);
+}
+
+// --- "colordialogcolors": the lines scripts set.
+std::vector<ZRStringRef> s_dialogColors;
+void GetDialogColors(ZRExecContext& ctxt, Target, uint32_t& count, ZRStringRef*& lines)
+{
+    count = 0;
+    lines = nullptr;
+    if (s_dialogColors.empty())
+        return;
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(s_dialogColors.size() * sizeof(ZRStringRef), &block)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    lines = static_cast<ZRStringRef*>(block);
+    for (ZRStringRef line : s_dialogColors)
+        lines[count++] = static_cast<ZRStringRef>(ZRValueRetain(line));
+}
+void SetDialogColors(ZRExecContext& ctxt, Target, uint32_t count, const ZRStringRef* lines)
+{
+    std::vector<ZRStringRef> kept;
+    try {
+        kept.reserve(count);
+    } catch (const std::bad_alloc&) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    for (uint32_t index = 0; index < count; index++)
+        kept.push_back(static_cast<ZRStringRef>(ZRValueRetain(lines[index])));
+    for (ZRStringRef line : s_dialogColors)
+        ZRValueRelease(line);
+    s_dialogColors.swap(kept);
+}
+
+// --- Debugging settings.
+void GetTraceUntil(ZRExecContext&, Target, uint32_t& value)
+{
+    value = ZRtraceuntil;
+}
+void SetTraceUntil(ZRExecContext&, Target, uint32_t value)
+{
+    ZRtraceuntil = value;
+}
+
+// The error lists of the run-time queries.
+void GetExecutionErrors(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    ZRRuntimeGetScriptExecutionErrors(ctxt, value);
+}
+void GetParsingErrors(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    ZRRuntimeGetScriptParsingErrors(ctxt, value);
+}
+
+// --- Row makers.
 constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
                              ZRPropertySetter setter, ZRPropertyDescriptor descriptor = {})
 {
     return {code, false, type, descriptor, getter, setter};
 }
-
+constexpr ZRPropertyInfo Keyed(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
+                               ZRPropertySetter setter)
+{
+    return {code, false, type, {}, getter, setter, false, true};
+}
 constexpr ZRPropertyInfo Paired(ZRPropertyCode code, bool effective, ZRPropertyType type, ZRPropertyGetter getter,
                                 ZRPropertySetter setter)
 {
@@ -102,88 +683,361 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyCenturyCutoff, kZRPropertyTypeInt16, ZRRuntimeGetCenturyCutoff, ZRRuntimeSetCenturyCutoff),
     Row(kZRPropertyConvertOctals, kZRPropertyTypeBool, ZRRuntimeGetConvertOctals, ZRRuntimeSetConvertOctals),
     Row(kZRPropertyItemDelimiter, kZRPropertyTypeString, ZRRuntimeGetItemDelimiter, ZRRuntimeSetItemDelimiter),
-    Row(kZRPropertyColumnDelimiter, kZRPropertyTypeString, ZRRuntimeGetColumnDelimiter,
-        ZRRuntimeSetColumnDelimiter),
-    Row(kZRPropertyLineDelimiter, kZRPropertyTypeString, ZRRuntimeGetLineDelimiter, ZRRuntimeSetLineDelimiter),
+    Row(kZRPropertyColumnDelimiter, kZRPropertyTypeString, ZRRuntimeGetColumnDelimiter, ZRRuntimeSetColumnDelimiter),
     Row(kZRPropertyRowDelimiter, kZRPropertyTypeString, ZRRuntimeGetRowDelimiter, ZRRuntimeSetRowDelimiter),
-    Row(kZRPropertyNumberFormat, kZRPropertyTypeCustom, ZRRuntimeGetNumberFormat, ZRRuntimeSetNumberFormat,
-        &kZRPropertyCustomNumberFormat),
+    Row(kZRPropertyLineDelimiter, kZRPropertyTypeString, ZRRuntimeGetLineDelimiter, ZRRuntimeSetLineDelimiter),
     Row(kZRPropertyWholeMatches, kZRPropertyTypeBool, ZRRuntimeGetWholeMatches, ZRRuntimeSetWholeMatches),
     Row(kZRPropertyUseSystemDate, kZRPropertyTypeBool, ZRRuntimeGetUseSystemDate, ZRRuntimeSetUseSystemDate),
     Row(kZRPropertyUseUnicode, kZRPropertyTypeBool, ZRRuntimeGetUseUnicode, ZRRuntimeSetUseUnicode),
-    Row(kZRPropertyRecursionLimit, kZRPropertyTypeUInt32, ZRRuntimeGetRecursionLimit, ZRRuntimeSetRecursionLimit),
+    Row(kZRPropertyNumberFormat, kZRPropertyTypeCustom, ZRRuntimeGetNumberFormat, ZRRuntimeSetNumberFormat, &kZRPropertyCustomNumberFormat),
+    Row(kZRPropertyPrinterFeatures, kZRPropertyTypeSet, GetStoredNumber<kZRPropertyPrinterFeatures, 0>, {}, &kZRVocabularyPrinterFeatures),
+    Row(kZRPropertyPrinterOutput, kZRPropertyTypeCustom, ZRPrintingGetPrinterOutput, ZRPrintingSetPrinterOutput, &kZRPropertyCustomPrinterOutput),
+    Row(kZRPropertyPrintPaperOrientation, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPrintPaperOrientation, 0>, SetStoredNumber<kZRPropertyPrintPaperOrientation, 0>, &kZRVocabularyPrinterOrientation),
+    Row(kZRPropertyPrintRanges, kZRPropertyTypeCustom, ZRPrintingGetPrintRanges, ZRPrintingSetPrintRanges, &kZRPropertyCustomPrintRanges),
+    Row(kZRPropertyPrintPaperSize, kZRPropertyTypePoint32, GetStoredPair<kZRPropertyPrintPaperSize, 612, 792>, SetStoredPair<kZRPropertyPrintPaperSize, 612, 792>),
+    Row(kZRPropertyPrintPaperScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintPaperScale, 1.0>, SetStoredReal<kZRPropertyPrintPaperScale, 1.0>),
+    Row(kZRPropertyPrintPaperRect, kZRPropertyTypeRectangle, GetPrintPaperRect, {}),
+    Row(kZRPropertyPrintTitle, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintTitle>, SetStoredText<kZRPropertyPrintTitle>),
+    Row(kZRPropertyPrintCopies, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyPrintCopies, 1>, SetStoredInteger<kZRPropertyPrintCopies, 1>),
+    Row(kZRPropertyPrintCollate, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintCollate, false>, SetStoredFlag<kZRPropertyPrintCollate, false>),
+    Row(kZRPropertyPrintColors, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintColors, true>, SetStoredFlag<kZRPropertyPrintColors, true>),
+    Row(kZRPropertyPrintDuplex, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPrintDuplex, 0>, SetStoredNumber<kZRPropertyPrintDuplex, 0>, &kZRVocabularyPrintJobDuplex),
+    Row(kZRPropertyPrintPageNumber, kZRPropertyTypeOptionalInt16, GetNoInteger, {}),
+    Row(kZRPropertyPrintRect, kZRPropertyTypeRectangle, GetPrintRect, {}),
+    Row(kZRPropertyPrinterSettings, kZRPropertyTypeBinaryString, GetEmptyData, {}),
+    Row(kZRPropertyPrinterName, kZRPropertyTypeString, GetStoredText<kZRPropertyPrinterName>, SetStoredText<kZRPropertyPrinterName>),
+    Row(kZRPropertyPrintFontTable, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintFontTable>, SetStoredText<kZRPropertyPrintFontTable>),
+    Row(kZRPropertyPrintGutters, kZRPropertyTypePoint32, GetStoredPair<kZRPropertyPrintGutters, 36, 36>, SetStoredPair<kZRPropertyPrintGutters, 36, 36>),
+    Row(kZRPropertyPrintMargins, kZRPropertyTypeEdges16, GetStoredQuad<kZRPropertyPrintMargins, 72, 72, 72, 72>, SetStoredQuad<kZRPropertyPrintMargins, 72, 72, 72, 72>),
+    Row(kZRPropertyPrintRowsFirst, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintRowsFirst, true>, SetStoredFlag<kZRPropertyPrintRowsFirst, true>),
+    Row(kZRPropertyPrintScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintScale, 1.0>, SetStoredReal<kZRPropertyPrintScale, 1.0>),
+    Row(kZRPropertyPrintCommand, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintCommand>, SetStoredText<kZRPropertyPrintCommand>),
+    Row(kZRPropertyPrintRotated, kZRPropertyTypeBool, GetPrintRotated, SetPrintRotated),
+    Row(kZRPropertyPrintCardBorders, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintCardBorders, false>, SetStoredFlag<kZRPropertyPrintCardBorders, false>),
+    Row(kZRPropertyAvailablePrinters, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyErrorMode, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyErrorMode, 0>, IgnoreNumber, &kZRVocabularyErrorMode),
+    Row(kZRPropertyOutputLineEndings, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyOutputLineEndings, 0>, IgnoreNumber, &kZRVocabularyOutputLineEndings),
+    Row(kZRPropertyOutputTextEncoding, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyOutputTextEncoding, 0>, IgnoreNumber, &kZRVocabularyOutputTextEncoding),
+    Row(kZRPropertySessionSavePath, kZRPropertyTypeString, GetStoredText<kZRPropertySessionSavePath>, SetStoredText<kZRPropertySessionSavePath>),
+    Row(kZRPropertySessionLifetime, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertySessionLifetime, 1440>, IgnoreNumber),
+    Row(kZRPropertySessionCookieName, kZRPropertyTypeString, GetStoredText<kZRPropertySessionCookieName>, SetStoredText<kZRPropertySessionCookieName>),
+    Row(kZRPropertySessionId, kZRPropertyTypeString, GetStoredText<kZRPropertySessionId>, SetStoredText<kZRPropertySessionId>),
+    Row(kZRPropertyScriptExecutionErrors, kZRPropertyTypeString, GetExecutionErrors, {}),
+    Row(kZRPropertyScriptParsingErrors, kZRPropertyTypeString, GetParsingErrors, {}),
+    Keyed(kZRPropertyWexLibraryMapping, kZRPropertyTypeString, ZRRuntimeGetWexLibraryMapping, ZRRuntimeSetWexLibraryMapping),
+    Row(kZRPropertyWexRuntimeBehaviour, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyWexRuntimeBehaviour, 0>, SetStoredNumber<kZRPropertyWexRuntimeBehaviour, 0>),
+    Row(kZRPropertyHCImportStat, kZRPropertyTypeString, GetStoredText<kZRPropertyHCImportStat>, SetStoredText<kZRPropertyHCImportStat>),
+    Row(kZRPropertyScriptTextFont, kZRPropertyTypeString, GetStoredText<kZRPropertyScriptTextFont>, SetStoredText<kZRPropertyScriptTextFont>),
+    Row(kZRPropertyScriptTextSize, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyScriptTextSize, 0>, SetStoredNumber<kZRPropertyScriptTextSize, 0>),
+    Row(kZRPropertyDialogData, kZRPropertyTypeAny, GetStoredValue<kZRPropertyDialogData>, SetStoredValue<kZRPropertyDialogData>),
+    Row(kZRPropertyLookAndFeel, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRlookandfeel>, SetNumber<uint16_t, &ZRlookandfeel>, &kZRVocabularyLookAndFeel),
+    Row(kZRPropertyScreenMouseLoc, kZRPropertyTypePoint, GetStoredPoint<kZRPropertyScreenMouseLoc>, SetStoredPoint<kZRPropertyScreenMouseLoc>),
+    Row(kZRPropertyBackdrop, kZRPropertyTypeCustom, GetBackdrop, SetBackdrop, &kZRPropertyCustomBackdrop),
+    Row(kZRPropertyBufferHiddenImages, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyBufferHiddenImages, false>, SetStoredFlag<kZRPropertyBufferHiddenImages, false>),
+    Row(kZRPropertySystemFileSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemfileselector>, SetFlag<&ZRsystemfileselector>),
+    Row(kZRPropertySystemColorSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemcolorselector>, SetFlag<&ZRsystemcolorselector>),
+    Row(kZRPropertySystemPrintSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemprintselector>, SetFlag<&ZRsystemprintselector>),
+    Row(kZRPropertyUmask, kZRPropertyTypeUInt16, ZRFilesGetUmask, ZRFilesSetUmask),
+    Row(kZRPropertyFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyFileType>, SetStoredText<kZRPropertyFileType>),
     Row(kZRPropertyAllowInterrupts, kZRPropertyTypeBool, ZRRuntimeGetAllowInterrupts, ZRRuntimeSetAllowInterrupts),
-    Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables,
-        ZRRuntimeSetExplicitVariables),
-    Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
-    Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
+    Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables, ZRRuntimeSetExplicitVariables),
+    Row(kZRPropertyPreserveVariables, kZRPropertyTypeBool, ZRRuntimeGetPreserveVariables, ZRRuntimeSetPreserveVariables),
+    Row(kZRPropertyRecordSampleSize, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRrecordsamplesize>, SetRecordSampleSize),
+    Row(kZRPropertyRecordRate, kZRPropertyTypeDouble, GetReal<&ZRrecordrate>, SetReal<&ZRrecordrate>),
+    Row(kZRPropertyRecordChannels, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRrecordchannels>, SetRecordChannels),
+    Row(kZRPropertyRecordFormat, kZRPropertyTypeCustom, GetRecordFormat, SetRecordFormat, &kRecordFormat),
+    Row(kZRPropertyRecordCompression, kZRPropertyTypeString, GetFourCharacters<ZRrecordcompression>, SetFourCharacters<ZRrecordcompression>),
+    Row(kZRPropertyRecordInput, kZRPropertyTypeString, GetFourCharacters<ZRrecordinput>, SetFourCharacters<ZRrecordinput>),
+    Row(kZRPropertyDragAction, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyDragAction, 0>, SetStoredNumber<kZRPropertyDragAction, 0>, &kZRVocabularyDragAction),
+    Row(kZRPropertyAcceptDrop, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyAcceptDrop, false>, SetStoredFlag<kZRPropertyAcceptDrop, false>),
+    Row(kZRPropertyDragImage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyDragImage, 0>, SetStoredNumber<kZRPropertyDragImage, 0>),
+    Row(kZRPropertyDragImageOffset, kZRPropertyTypeOptionalPoint, GetStoredOptionalPoint<kZRPropertyDragImageOffset>, SetStoredOptionalPoint<kZRPropertyDragImageOffset>),
+    Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetStoredNumber<kZRPropertyAllowableDragActions, 1>, SetStoredNumber<kZRPropertyAllowableDragActions, 1>, &kZRVocabularyAllowableDragActions),
+    Row(kZRPropertyAllowInlineInput, kZRPropertyTypeBool, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),
+    Row(kZRPropertyDragDelta, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragdelta>, SetNumber<uint16_t, &ZRdragdelta>),
+    Row(kZRPropertyStackFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyStackFileType>, SetStoredText<kZRPropertyStackFileType>),
+    Row(kZRPropertyIconMenu, kZRPropertyTypeString, GetStoredText<kZRPropertyIconMenu>, SetStoredText<kZRPropertyIconMenu>),
+    Row(kZRPropertyStatusIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyStatusIcon, 0>, SetStoredNumber<kZRPropertyStatusIcon, 0>),
+    Row(kZRPropertyStatusIconTooltip, kZRPropertyTypeString, GetStoredText<kZRPropertyStatusIconTooltip>, SetStoredText<kZRPropertyStatusIconTooltip>),
+    Row(kZRPropertyStatusIconMenu, kZRPropertyTypeString, GetStoredText<kZRPropertyStatusIconMenu>, SetStoredText<kZRPropertyStatusIconMenu>),
+    Row(kZRPropertyProcessType, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyProcessType, 1>, SetStoredNumber<kZRPropertyProcessType, 1>, &kZRVocabularyProcessType),
     Paired(kZRPropertyStackLimit, false, kZRPropertyTypeUInt32, ZRRuntimeGetStackLimit, ZRRuntimeSetStackLimit),
     Paired(kZRPropertyStackLimit, true, kZRPropertyTypeUInt32, ZRRuntimeGetEffectiveStackLimit, {}),
-
-    Row(kZRPropertyIdleRate, kZRPropertyTypeUInt32, ZRInterfaceGetIdleRate, ZRInterfaceSetIdleRate),
-    Row(kZRPropertyIdleTicks, kZRPropertyTypeUInt32, ZRInterfaceGetIdleTicks, ZRInterfaceSetIdleTicks),
-    Number16(kZRPropertyBlinkRate, GetNumber<uint32_t, &ZRblinkrate>, ZRInterfaceSetBlinkRate),
-    Number16(kZRPropertyRepeatRate, GetNumber<uint32_t, &ZRrepeatrate>, ZRInterfaceSetRepeatRate),
-    Number16(kZRPropertyRepeatDelay, GetNumber<uint32_t, &ZRrepeatdelay>, SetNumber<uint32_t, &ZRrepeatdelay>),
-    Number16(kZRPropertyTypingRate, GetNumber<uint32_t, &ZRtypingrate>, SetNumber<uint32_t, &ZRtypingrate>),
-    Number16(kZRPropertySyncRate, GetNumber<uint32_t, &ZRsyncrate>, ZRInterfaceSetSyncRate),
-    Number16(kZRPropertyEffectRate, GetNumber<uint32_t, &ZReffectrate>, SetNumber<uint32_t, &ZReffectrate>),
-    Number16(kZRPropertyDoubleClickInterval, GetNumber<uint32_t, &ZRdoubleclickinterval>,
-             SetNumber<uint32_t, &ZRdoubleclickinterval>),
-    Number16(kZRPropertyDoubleClickDelta, GetNumber<uint16_t, &ZRdoubleclickdelta>,
-             SetNumber<uint16_t, &ZRdoubleclickdelta>),
-    Number16(kZRPropertyDragDelta, GetNumber<uint16_t, &ZRdragdelta>, SetNumber<uint16_t, &ZRdragdelta>),
-    Number16(kZRPropertyDragSpeed, GetNumber<uint16_t, &ZRdragspeed>, SetNumber<uint16_t, &ZRdragspeed>),
-    Number16(kZRPropertyMoveSpeed, GetNumber<uint32_t, &ZRmovespeed>, SetNumber<uint32_t, &ZRmovespeed>),
-    Number16(kZRPropertyExtendKey, GetNumber<uint16_t, &ZRextendkey>, SetNumber<uint16_t, &ZRextendkey>),
-    Number16(kZRPropertyTooltipDelay, GetNumber<uint32_t, &ZRtooltipdelay>, SetNumber<uint32_t, &ZRtooltipdelay>),
-    Number16(kZRPropertyJPEGQuality, GetNumber<uint32_t, &ZRjpegquality>, ZRInterfaceSetJPEGQuality),
-    Flag(kZRPropertyLockScreen, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
-    Flag(kZRPropertyLockMessages, GetFlag<&ZRlockmessages>, SetFlag<&ZRlockmessages>),
-    Flag(kZRPropertyLockRecent, GetFlag<&ZRlockrecent>, SetFlag<&ZRlockrecent>),
-    Flag(kZRPropertyTwelveHourTime, GetFlag<&ZRtwelvehourtime>, SetFlag<&ZRtwelvehourtime>),
-    Flag(kZRPropertyBlindTyping, GetFlag<&ZRblindtyping>, SetFlag<&ZRblindtyping>),
-    Flag(kZRPropertyPowerKeys, GetFlag<&ZRpowerkeys>, SetFlag<&ZRpowerkeys>),
-    Flag(kZRPropertyNavigationArrows, GetFlag<&ZRnavigationarrows>, SetFlag<&ZRnavigationarrows>),
-    Flag(kZRPropertyTextArrows, GetFlag<&ZRtextarrows>, SetFlag<&ZRtextarrows>),
-    Flag(kZRPropertyPointerFocus, GetFlag<&ZRpointerfocus>, SetFlag<&ZRpointerfocus>),
-    Flag(kZRPropertyRaiseMenus, GetFlag<&ZRraisemenus>, SetFlag<&ZRraisemenus>),
-    Flag(kZRPropertyActivatePalettes, GetFlag<&ZRactivatepalettes>, SetFlag<&ZRactivatepalettes>),
-    Flag(kZRPropertyRaisePalettes, GetFlag<&ZRraisepalettes>, SetFlag<&ZRraisepalettes>),
-    Flag(kZRPropertyDontUseQTEffects, GetFlag<&ZRdontuseqteffects>, SetFlag<&ZRdontuseqteffects>),
-    Flag(kZRPropertyAllowInlineInput, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),
-    Flag(kZRPropertyGrid, GetFlag<&ZRgridon>, SetFlag<&ZRgridon>),
-    Flag(kZRPropertyMultiEffect, GetFixedFlag<false>, IgnoreFlag),
-    Flag(kZRPropertyEditMenus, GetFixedFlag<true>, IgnoreFlag),
-    Row(kZRPropertyTextFont, kZRPropertyTypeString, GetEmptyString, IgnoreString),
-    Row(kZRPropertyTextHeight, kZRPropertyTypeString, GetEmptyString, IgnoreString),
-    Row(kZRPropertyTextSize, kZRPropertyTypeString, GetEmptyString, IgnoreString),
-    Row(kZRPropertyTextStyle, kZRPropertyTypeString, GetEmptyString, IgnoreString),
-    Row(kZRPropertyTextAlign, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyImageCacheLimit, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyImageCacheLimit, 33554432>, SetStoredNumber<kZRPropertyImageCacheLimit, 33554432>),
+    Row(kZRPropertyImageCacheUsage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyImageCacheUsage, 0>, {}),
+    Row(kZRPropertyAllowDatagramBroadcasts, kZRPropertyTypeBool, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
+    Row(kZRPropertyFillBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPenBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyBrushColor, kZRPropertyTypeCustom, GetColor<&ZRbrushcolor>, SetColor<&ZRbrushcolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyPenColor, kZRPropertyTypeCustom, GetColor<&ZRpencolor>, SetColor<&ZRpencolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyBrushPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRbrushpattern>, SetPattern<&ZRbrushpattern>),
+    Row(kZRPropertyPenPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRpenpattern>, SetPattern<&ZRpenpattern>),
+    Row(kZRPropertyFilled, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyFilled, false>, SetStoredFlag<kZRPropertyFilled, false>),
+    Row(kZRPropertyPolySides, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRpolysides>, SetPolySides),
+    Row(kZRPropertyLineSize, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
+    Row(kZRPropertyPenWidth, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
+    Row(kZRPropertyPenHeight, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
+    Row(kZRPropertyRoundHeight, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRroundradius>, SetNumber<uint16_t, &ZRroundradius>),
+    Row(kZRPropertyStartAngle, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyStartAngle, 0>, SetStartAngle),
+    Row(kZRPropertyArcAngle, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRarcangle>, SetArcAngle),
+    Row(kZRPropertyRoundEnds, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRoundEnds, false>, SetStoredFlag<kZRPropertyRoundEnds, false>),
+    Row(kZRPropertyDashes, kZRPropertyTypeItemsOfInt, GetDashes, SetDashes),
+    Row(kZRPropertyEditBackground, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyEditBackground, false>, SetStoredFlag<kZRPropertyEditBackground, false>),
+    Row(kZRPropertyLockScreen, kZRPropertyTypeBool, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
+    Row(kZRPropertyRecentCards, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyRecentNames, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyTextAlign, kZRPropertyTypeAny, GetEmptyValue, {}),
+    Row(kZRPropertyTextFont, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyTextHeight, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyTextSize, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyTextStyle, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPrintTextAlign, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPrintTextFont, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPrintTextHeight, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPrintTextSize, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPrintTextStyle, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
+    Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPlayDestination, 0>, SetStoredNumber<kZRPropertyPlayDestination, 0>, &kZRVocabularyPlayDestination),
+    Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyPlayLoudness, 100>, SetPlayLoudness),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetEmptyString, IgnoreString),
+    Row(kZRPropertyMenubar, kZRPropertyTypeString, GetEmptyString, IgnoreString),
+    Row(kZRPropertyEditMenus, kZRPropertyTypeBool, GetFixedFlag<true>, IgnoreFlag),
     Row(kZRPropertyBufferMode, kZRPropertyTypeString, GetFixedString<kMillions>, IgnoreString),
+    Row(kZRPropertyMultiEffect, kZRPropertyTypeBool, GetFixedFlag<false>, IgnoreFlag),
+    Row(kZRPropertyUserLevel, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRuserlevel>, SetNumber<uint16_t, &ZRuserlevel>),
+    Row(kZRPropertyUserModify, kZRPropertyTypeBool, GetFlag<&ZRusermodify>, SetUserModify),
+    Row(kZRPropertyAccentColor, kZRPropertyTypeCustom, GetColor<&ZRaccentcolor>, SetColor<&ZRaccentcolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRhilitecolor>, SetColor<&ZRhilitecolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyPaintCompression, kZRPropertyTypeEnum, GetNumber<uint32_t, &ZRpaintcompression>, SetNumber<uint32_t, &ZRpaintcompression>, &kZRVocabularyPaintCompression),
+    Row(kZRPropertyLinkColor, kZRPropertyTypeCustom, GetColor<&ZRlinkcolor>, SetColor<&ZRlinkcolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRlinkhilitecolor>, SetColor<&ZRlinkhilitecolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkVisitedColor, kZRPropertyTypeCustom, GetColor<&ZRlinkvisitedcolor>, SetColor<&ZRlinkvisitedcolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetFlag<&ZRunderlinelinks>, SetFlag<&ZRunderlinelinks>),
+    Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertySelectGroupedControls, false>, SetStoredFlag<kZRPropertySelectGroupedControls, false>),
+    Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
+    Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyShowInvisibles, false>, SetStoredFlag<kZRPropertyShowInvisibles, false>),
+    Row(kZRPropertyURLResponse, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyFTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyFTPProxy>, SetStoredText<kZRPropertyFTPProxy>),
+    Row(kZRPropertyHTTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPProxy>, SetStoredText<kZRPropertyHTTPProxy>),
+    Row(kZRPropertyHTTPHeaders, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPHeaders>, SetStoredText<kZRPropertyHTTPHeaders>),
+    Row(kZRPropertySocketTimeoutInterval, kZRPropertyTypeDouble, ZRNetworkGetSocketTimeoutInterval, ZRNetworkSetSocketTimeoutInterval),
+    Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
+    Row(kZRPropertySecurityCategories, kZRPropertyTypeSet, ZRRuntimeGetSecurityCategories, {}, &kZRVocabularySecurityCategories),
+    Row(kZRPropertySecurityPermissions, kZRPropertyTypeSet, ZRRuntimeGetSecurityPermissions, ZRRuntimeSetSecurityPermissions, &kZRVocabularySecurityCategories),
+    Row(kZRPropertySerialControlString, kZRPropertyTypeString, GetStoredText<kZRPropertySerialControlString>, SetStoredText<kZRPropertySerialControlString>),
+    Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
+    Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
+    Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
+    Row(kZRPropertyLockErrorDialogs, kZRPropertyTypeBool, GetFlag<&ZRlockerrordialogs>, SetFlag<&ZRlockerrordialogs>),
+    Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, SetFlag<&ZRlockmenus>),
+    Row(kZRPropertyLockMessages, kZRPropertyTypeBool, GetFlag<&ZRlockmessages>, SetFlag<&ZRlockmessages>),
+    Row(kZRPropertyLockMoves, kZRPropertyTypeBool, ZRInterfaceGetLockMoves, ZRInterfaceSetLockMoves),
+    Row(kZRPropertyLockRecent, kZRPropertyTypeBool, GetFlag<&ZRlockrecent>, SetFlag<&ZRlockrecent>),
+    Row(kZRPropertyDefaultMenubar, kZRPropertyTypeName, GetStoredName<kZRPropertyDefaultMenubar>, SetStoredName<kZRPropertyDefaultMenubar>),
+    Row(kZRPropertyStackFileVersion, kZRPropertyTypeCustom, GetStackFileVersion, SetStackFileVersion, &kZRPropertyCustomStackFileVersion),
+    Row(kZRPropertyDefaultStack, kZRPropertyTypeString, ZRInterfaceGetDefaultStack, ZRInterfaceSetDefaultStack),
+    Row(kZRPropertyDefaultCursor, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyDefaultCursor, 0>, SetStoredNumber<kZRPropertyDefaultCursor, 0>),
+    Row(kZRPropertyCursor, kZRPropertyTypeOptionalUInt32, GetStoredOptionalNumber<kZRPropertyCursor>, SetStoredOptionalNumber<kZRPropertyCursor>),
+    Row(kZRPropertyTwelveHourTime, kZRPropertyTypeBool, GetFlag<&ZRtwelvehourtime>, SetFlag<&ZRtwelvehourtime>),
+    Row(kZRPropertyQTIdleRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRqtidlerate>, SetQTIdleRate),
+    Row(kZRPropertyDontUseQT, kZRPropertyTypeBool, GetFlag<&ZRdontuseqt>, SetFlag<&ZRdontuseqt>),
+    Row(kZRPropertyDontUseQTEffects, kZRPropertyTypeBool, GetFlag<&ZRdontuseqteffects>, SetFlag<&ZRdontuseqteffects>),
+    Row(kZRPropertyRecursionLimit, kZRPropertyTypeUInt32, ZRRuntimeGetRecursionLimit, ZRRuntimeSetRecursionLimit),
+    Row(kZRPropertyIdleRate, kZRPropertyTypeUInt16, ZRInterfaceGetIdleRate, ZRInterfaceSetIdleRate),
+    Row(kZRPropertyIdleTicks, kZRPropertyTypeUInt16, ZRInterfaceGetIdleTicks, ZRInterfaceSetIdleTicks),
+    Row(kZRPropertyBlinkRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRblinkrate>, ZRInterfaceSetBlinkRate),
+    Row(kZRPropertyRepeatRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRrepeatrate>, ZRInterfaceSetRepeatRate),
+    Row(kZRPropertyRepeatDelay, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRrepeatdelay>, SetNumber<uint32_t, &ZRrepeatdelay>),
+    Row(kZRPropertyTypingRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRtypingrate>, SetNumber<uint32_t, &ZRtypingrate>),
+    Row(kZRPropertySyncRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRsyncrate>, ZRInterfaceSetSyncRate),
+    Row(kZRPropertyEffectRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZReffectrate>, SetNumber<uint32_t, &ZReffectrate>),
+    Row(kZRPropertyDoubleClickDelta, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdoubleclickdelta>, SetNumber<uint16_t, &ZRdoubleclickdelta>),
+    Row(kZRPropertyDoubleClickInterval, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRdoubleclickinterval>, SetNumber<uint32_t, &ZRdoubleclickinterval>),
+    Row(kZRPropertyTooltipDelay, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRtooltipdelay>, SetNumber<uint32_t, &ZRtooltipdelay>),
+    Row(kZRPropertyLongWindowTitles, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyLongWindowTitles, false>, SetStoredFlag<kZRPropertyLongWindowTitles, false>),
+    Row(kZRPropertyBlindTyping, kZRPropertyTypeBool, GetFlag<&ZRblindtyping>, SetFlag<&ZRblindtyping>),
+    Row(kZRPropertyPowerKeys, kZRPropertyTypeBool, GetFlag<&ZRpowerkeys>, SetFlag<&ZRpowerkeys>),
+    Row(kZRPropertyTextArrows, kZRPropertyTypeBool, GetFlag<&ZRtextarrows>, SetFlag<&ZRtextarrows>),
+    Row(kZRPropertyScreenNoPixmaps, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenNoPixmaps, false>, SetStoredFlag<kZRPropertyScreenNoPixmaps, false>),
+    Row(kZRPropertyLowResolutionTimers, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyLowResolutionTimers, false>, SetStoredFlag<kZRPropertyLowResolutionTimers, false>),
     Row(kZRPropertyColorMap, kZRPropertyTypeString, GetFixedString<kFixed>, IgnoreString),
-    Row(kZRPropertyNetworkInterfaces, kZRPropertyTypeString, ZRNetworkGetNetworkInterfaces, {}),
-    Flag(kZRPropertyUserModify, GetFlag<&ZRusermodify>, SetUserModify),
-    Number16(kZRPropertyUserLevel, GetNumber<uint16_t, &ZRuserlevel>, SetNumber<uint16_t, &ZRuserlevel>),
-    Number16(kZRPropertyMultiSpace, GetNumber<uint16_t, &ZRmultispace>, SetNumber<uint16_t, &ZRmultispace>),
-
-    Row(kZRPropertyDefaultFolder, kZRPropertyTypeString, ZRFilesGetDefaultFolder, ZRFilesSetDefaultFolder),
+    Row(kZRPropertyNavigationArrows, kZRPropertyTypeBool, GetFlag<&ZRnavigationarrows>, SetFlag<&ZRnavigationarrows>),
+    Row(kZRPropertyExtendKey, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRextendkey>, SetNumber<uint16_t, &ZRextendkey>),
+    Row(kZRPropertyPointerFocus, kZRPropertyTypeBool, GetFlag<&ZRpointerfocus>, SetFlag<&ZRpointerfocus>),
+    Row(kZRPropertyEmacsKeyBindings, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyEmacsKeyBindings, false>, SetStoredFlag<kZRPropertyEmacsKeyBindings, false>),
+    Row(kZRPropertyRaiseMenus, kZRPropertyTypeBool, GetFlag<&ZRraisemenus>, SetFlag<&ZRraisemenus>),
+    Row(kZRPropertyActivatePalettes, kZRPropertyTypeBool, GetFlag<&ZRactivatepalettes>, SetFlag<&ZRactivatepalettes>),
+    Row(kZRPropertyHidePalettes, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyHidePalettes, false>, SetStoredFlag<kZRPropertyHidePalettes, false>),
+    Row(kZRPropertyRaisePalettes, kZRPropertyTypeBool, GetFlag<&ZRraisepalettes>, SetFlag<&ZRraisepalettes>),
+    Row(kZRPropertyRaiseWindows, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRaiseWindows, false>, SetStoredFlag<kZRPropertyRaiseWindows, false>),
+    Row(kZRPropertyHideBackdrop, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyHideBackdrop, false>, SetStoredFlag<kZRPropertyHideBackdrop, false>),
+    Row(kZRPropertyDontUseNS, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyDontUseNS, false>, SetStoredFlag<kZRPropertyDontUseNS, false>),
+    Row(kZRPropertyProportionalThumbs, kZRPropertyTypeBool, GetFlag<&ZRproportionalthumbs>, SetFlag<&ZRproportionalthumbs>),
+    Row(kZRPropertyScreenSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenSharedMemory, false>, SetStoredFlag<kZRPropertyScreenSharedMemory, false>),
+    Row(kZRPropertyScreenGamma, kZRPropertyTypeDouble, GetReal<&ZRscreengamma>, SetReal<&ZRscreengamma>),
+    Row(kZRPropertySelectionMode, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRselectionmode>, SetSelectionMode, &kZRVocabularySelectionMode),
+    Row(kZRPropertySelectionHandleColor, kZRPropertyTypeCustom, GetColor<&ZRselectionhandlecolor>, SetColor<&ZRselectionhandlecolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyWindowBoundingRect, kZRPropertyTypeRectangle, GetStoredRectangle<kZRPropertyWindowBoundingRect>, SetStoredRectangle<kZRPropertyWindowBoundingRect>),
+    Row(kZRPropertyJPEGQuality, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRjpegquality>, ZRInterfaceSetJPEGQuality),
+    Row(kZRPropertyRelayerGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRelayerGroupedControls, false>, SetStoredFlag<kZRPropertyRelayerGroupedControls, false>),
+    Row(kZRPropertyScreenVCSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenVCSharedMemory, false>, SetStoredFlag<kZRPropertyScreenVCSharedMemory, false>),
+    Row(kZRPropertyVideoClipPlayer, kZRPropertyTypeString, GetStoredText<kZRPropertyVideoClipPlayer>, SetStoredText<kZRPropertyVideoClipPlayer>),
+    Row(kZRPropertySoundChannel, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertySoundChannel, 0>, SetStoredNumber<kZRPropertySoundChannel, 0>),
+    Row(kZRPropertyMultiple, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyMultiple, false>, SetStoredFlag<kZRPropertyMultiple, false>),
+    Row(kZRPropertyMultiSpace, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRmultispace>, SetNumber<uint16_t, &ZRmultispace>),
+    Row(kZRPropertyAddress, kZRPropertyTypeString, ZRRuntimeGetAddress, {}),
+    Row(kZRPropertyLibraries, kZRPropertyTypeString, ZRRuntimeGetLibraries, {}),
+    Row(kZRPropertyFontFilesInUse, kZRPropertyTypeLinesOfString, GetNoLines, {}),
     Row(kZRPropertyShellCommand, kZRPropertyTypeString, ZRFilesGetShellCommand, ZRFilesSetShellCommand),
-    Row(kZRPropertyUmask, kZRPropertyTypeUInt32, ZRFilesGetUmask, ZRFilesSetUmask),
-    Flag(kZRPropertyHideConsoleWindows, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
-
-    Row(kZRPropertySocketTimeoutInterval, kZRPropertyTypeDouble, ZRNetworkGetSocketTimeoutInterval,
-        ZRNetworkSetSocketTimeoutInterval),
-    Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, ZRNetworkGetDefaultNetworkInterface,
-        ZRNetworkSetDefaultNetworkInterface),
-    Flag(kZRPropertyAllowDatagramBroadcasts, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
+    Row(kZRPropertyDefaultFolder, kZRPropertyTypeString, ZRFilesGetDefaultFolder, ZRFilesSetDefaultFolder),
+    Row(kZRPropertyEngine, kZRPropertyTypeString, ZRFilesGetEngineFolder, {}),
+    Row(kZRPropertyHome, kZRPropertyTypeString, ZRFilesGetHomeFolder, {}),
+    Row(kZRPropertyDocuments, kZRPropertyTypeString, ZRFilesGetDocumentsFolder, {}),
+    Row(kZRPropertyDesktop, kZRPropertyTypeString, ZRFilesGetDesktopFolder, {}),
+    Row(kZRPropertyTemporary, kZRPropertyTypeString, ZRFilesGetTemporaryFolder, {}),
+    Row(kZRPropertyRecording, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRecording, false>, SetStoredFlag<kZRPropertyRecording, false>),
     Row(kZRPropertySSLCertificates, kZRPropertyTypeString, ZRCryptoGetSSLCertificates, ZRCryptoSetSSLCertificates),
+    Row(kZRPropertyTraceAbort, kZRPropertyTypeBool, GetFlag<&ZRtraceabort>, SetFlag<&ZRtraceabort>),
+    Row(kZRPropertyTraceDelay, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyTraceDelay, 500>, SetStoredNumber<kZRPropertyTraceDelay, 500>),
+    Row(kZRPropertyTraceReturn, kZRPropertyTypeBool, GetFlag<&ZRtracereturn>, SetFlag<&ZRtracereturn>),
+    Row(kZRPropertyTraceStack, kZRPropertyTypeString, ZRDebuggingGetTraceStack, ZRDebuggingSetTraceStack),
+    Row(kZRPropertyTraceUntil, kZRPropertyTypeUInt16, GetTraceUntil, SetTraceUntil),
+    Row(kZRPropertyMessageMessages, kZRPropertyTypeBool, GetFlag<&ZRmessagemessages>, SetFlag<&ZRmessagemessages>),
+    Row(kZRPropertyCentered, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyCentered, false>, SetStoredFlag<kZRPropertyCentered, false>),
+    Row(kZRPropertyGrid, kZRPropertyTypeBool, GetFlag<&ZRgridon>, SetFlag<&ZRgridon>),
+    Row(kZRPropertyGridSize, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRgridsize>, SetGridSize),
+    Row(kZRPropertySlices, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRslices>, SetSlices),
+    Row(kZRPropertyBeepLoudness, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepLoudness, 100>, SetStoredInteger<kZRPropertyBeepLoudness, 100>),
+    Row(kZRPropertyBeepPitch, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepPitch, 1440>, SetStoredInteger<kZRPropertyBeepPitch, 1440>),
+    Row(kZRPropertyBeepDuration, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepDuration, 500>, SetStoredInteger<kZRPropertyBeepDuration, 500>),
+    Row(kZRPropertyBeepSound, kZRPropertyTypeString, GetStoredText<kZRPropertyBeepSound>, SetStoredText<kZRPropertyBeepSound>),
+    Row(kZRPropertyTool, kZRPropertyTypeString, GetTool, SetTool),
+    Row(kZRPropertyBrush, kZRPropertyTypeUInt32, GetShape<&ZRbrush>, SetShape<&ZRbrush>),
+    Row(kZRPropertyEraser, kZRPropertyTypeUInt32, GetShape<&ZReraser>, SetShape<&ZReraser>),
+    Row(kZRPropertySpray, kZRPropertyTypeUInt32, GetShape<&ZRspray>, SetShape<&ZRspray>),
+    Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, ZRNetworkGetDefaultNetworkInterface, ZRNetworkSetDefaultNetworkInterface),
+    Row(kZRPropertyNetworkInterfaces, kZRPropertyTypeString, ZRNetworkGetNetworkInterfaces, {}),
+    Row(kZRPropertyDebugContext, kZRPropertyTypeString, ZRDebuggingGetDebugContext, ZRDebuggingSetDebugContext),
+    Row(kZRPropertyExecutionContexts, kZRPropertyTypeString, ZRDebuggingGetExecutionContexts, {}),
+    Row(kZRPropertyBreakpoints, kZRPropertyTypeString, ZRDebuggingGetBreakpoints, ZRDebuggingSetBreakpoints),
+    Row(kZRPropertyWatchedVariables, kZRPropertyTypeString, ZRDebuggingGetWatchedVariables, ZRDebuggingSetWatchedVariables),
+    Row(kZRPropertyLogMessage, kZRPropertyTypeString, ZRDebuggingGetLogMessage, ZRDebuggingSetLogMessage),
+    Keyed(kZRPropertyClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Keyed(kZRPropertyDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Row(kZRPropertyClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Row(kZRPropertyDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Keyed(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Row(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Keyed(kZRPropertyRawDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Row(kZRPropertyRawDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Keyed(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Row(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetFullDataWithoutKey, IgnoreValue),
+    Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
+    Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, IgnoreValue),
+    Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, GetDialogColors, SetDialogColors),
+    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1.0>, SetStoredReal<kZRPropertyPixelScale, 1.0>),
+    Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
+    Row(kZRPropertyMoveSpeed, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRmovespeed>, SetNumber<uint32_t, &ZRmovespeed>),
+    Row(kZRPropertyDragSpeed, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragspeed>, SetNumber<uint16_t, &ZRdragspeed>),
+    Row(kZRPropertyUsePixelScaling, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyUsePixelScaling, true>, SetStoredFlag<kZRPropertyUsePixelScaling, true>),
+    Row(kZRPropertyScreenPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
+    Row(kZRPropertyScreenPixelScales, kZRPropertyTypeLinesOfDouble, GetOneScale, {}),
+    Row(kZRPropertyLoadedExtensions, kZRPropertyTypeProperLinesOfString, GetNoList, {}),
+    Row(kZRPropertySystemAppearance, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertySystemAppearance, 0>, {}, &kZRVocabularySystemAppearance),
 };
 
 }  // namespace
 
-constinit const ZRPropertyTable ZRglobalproperties = {nullptr, uint32_t(sizeof kRows / sizeof kRows[0]), kRows};
+namespace {
+
+// The lookup index, derived from the rows while compiling: every code a row serves gets a group
+// of answers, one per request kind, each the first matching row; a read never scans the table.
+constexpr bool RowAnswers(const ZRPropertyInfo& row, uint32_t code, uint32_t kind)
+{
+    const bool effective = (kind & 1) != 0, keyed = (kind & 2) != 0;
+    return row.code == code && (!row.paired || row.effective == effective) && row.keyed == keyed &&
+           uint32_t(row.scope) == (kind >> 2);
+}
+constexpr uint32_t kIndexLimit = [] {
+    uint32_t limit = 0;
+    for (const ZRPropertyInfo& row : kRows)
+        limit = std::max(limit, uint32_t(row.code) + 1);
+    return limit;
+}();
+constexpr auto kIndexGroups = [] {
+    std::array<uint16_t, kIndexLimit> groups{};
+    uint16_t count = 0;
+    for (const ZRPropertyInfo& row : kRows) {
+        if (groups[row.code] == 0)
+            groups[row.code] = ++count;
+    }
+    return groups;
+}();
+constexpr uint32_t kIndexGroupCount = *std::max_element(kIndexGroups.begin(), kIndexGroups.end()) + 1;
+constexpr auto kIndexRows = [] {
+    std::array<const ZRPropertyInfo*, kIndexGroupCount * kZRPropertyRequestKinds> answers{};
+    // Rows in table order: the first row to answer a kind keeps it.
+    for (const ZRPropertyInfo& row : kRows) {
+        for (uint32_t kind = 0; kind < kZRPropertyRequestKinds; kind++) {
+            const ZRPropertyInfo*& answer = answers[kIndexGroups[row.code] * kZRPropertyRequestKinds + kind];
+            if (answer == nullptr && RowAnswers(row, row.code, kind))
+                answer = &row;
+        }
+    }
+    return answers;
+}();
+
+}  // namespace
+
+constinit const ZRPropertyTable ZRglobalproperties = {nullptr, uint32_t(std::size(kRows)), kRows,
+                                                      {kIndexLimit, kIndexGroups.data(), kIndexRows.data()}};
+
+void ZRInterfaceExecResetPaint(ZRExecContext&)
+{
+    constexpr uint32_t kBrush = 108, kSpray = 134, kEraser = 102;
+    ZRbrush = kBrush;
+    ZRspray = kSpray;
+    ZReraser = kEraser;
+    Slot<kZRPropertyCentered, bool, false>::value = false;
+    s_lineSize = 1;
+    ZRmultispace = 1;
+    ZRpolysides = 4;
+    ZRslices = 16;
+    Slot<kZRPropertyFilled, bool, false>::value = false;
+    ZRgridon = false;
+    ZRgridsize = 8;
+    Slot<kZRPropertyMultiple, bool, false>::value = false;
+    Slot<kZRPropertyRoundEnds, bool, false>::value = false;
+    ZRpencolor = {0, 0, 0};
+    ZRbrushcolor = {65535, 65535, 65535};
+    for (ZRStringRef* name : {&ColorName<&ZRpencolor>::name, &ColorName<&ZRbrushcolor>::name}) {
+        if (*name != nullptr)
+            ZRValueRelease(*name);
+        *name = nullptr;
+    }
+}
+
+void ZRPrintingExecResetPrinting(ZRExecContext&)
+{
+    Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value = 0;
+    Slot<kZRPropertyPrintDuplex, uint32_t, 0>::value = 0;
+    Slot<kZRPropertyPrintCopies, int32_t, 1>::value = 1;
+    Slot<kZRPropertyPrintCollate, bool, false>::value = false;
+    Slot<kZRPropertyPrintColors, bool, true>::value = true;
+    Slot<kZRPropertyPrintRowsFirst, bool, true>::value = true;
+    Slot<kZRPropertyPrintCardBorders, bool, false>::value = false;
+    Slot<kZRPropertyPrintPaperScale, double, 1.0>::value = 1.0;
+    Slot<kZRPropertyPrintScale, double, 1.0>::value = 1.0;
+    EdgesSlot<kZRPropertyPrintPaperSize, 612, 792>::value = {612, 792, 0, 0};
+    EdgesSlot<kZRPropertyPrintGutters, 36, 36>::value = {36, 36, 0, 0};
+    EdgesSlot<kZRPropertyPrintMargins, 72, 72, 72, 72>::value = {72, 72, 72, 72};
+    for (ZRStringRef* text : {&TextSlot<kZRPropertyPrintTitle>::value, &TextSlot<kZRPropertyPrinterName>::value,
+                              &TextSlot<kZRPropertyPrintFontTable>::value, &TextSlot<kZRPropertyPrintCommand>::value}) {
+        if (*text != nullptr)
+            ZRValueRelease(*text);
+        *text = nullptr;
+    }
+    ZRPrintingResetOutputAndRanges();
+}
 
 void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& value)
 {

@@ -9,6 +9,7 @@
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "exec/variable.h"
 #include "exec/exec_value.h"
 #include "exec/parameter.h"
@@ -289,4 +290,36 @@ void ZRRuntimeExecQuit(ZRExecContext&, int32_t exitCode)
     }
     ZRexitcode = exitCode;
     ZRquit = true;
+}
+
+void ZRRuntimeExecSendScript(ZRExecContext& ctxt, ZRStringRef script, ZRObject* target)
+{
+    ZRObject* object = target != nullptr ? target : ctxt.GetObject();
+    if (object == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    const bool lockMessages = ZRlockmessages;
+    ZRlockmessages = false;
+    const bool pushed = ZRExecContextStackGetDepth() < kZRExecContextStackCapacity && ZRExecContextStackPush(&ctxt);
+    const ZRExecStatus status = object->Do(script, nullptr, false);
+    if (pushed)
+        ZRExecContextStackPop();
+    ZRlockmessages = lockMessages;
+    if (status != kZRExecStatusNormal)
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef eventClass, bool)
+{
+    constexpr ZRScriptErrorCode kErrorEventClass = 529;
+    constexpr uint32_t kEventClassLength = 8;
+    if (eventClass != nullptr && ZRStringGetLength(eventClass) != kEventClassLength) {
+        ctxt.ThrowError(kErrorEventClass, eventClass);
+        return;
+    }
+    if (!ZRSecurityEnsureCanStartProcess(&ctxt))
+        return;
+    // No application-event service on this system.
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
 }

@@ -5,6 +5,8 @@
 #include <span>
 
 #include "exec/exec_context.h"
+#include "exec/handler_list.h"
+#include "exec/interface_state.h"
 #include "exec/message_path.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
@@ -22,6 +24,7 @@
 #include "syntax/keyword_table.h"
 #include "syntax/property_code.h"
 #include "syntax/script_point.h"
+#include "system/system.h"
 
 namespace {
 
@@ -247,4 +250,52 @@ void ZRRuntimeEvalParams(ZRExecContext& ctxt, ZRStringRef& r)
     }
     if ((function && !ZRStringAppendNativeChar(text.Get(), ')')) || !ZRStringCopy(text.Get(), &r))
         Fail(ctxt);
+}
+
+namespace {
+
+void ListNames(ZRExecContext& ctxt, bool withGlobals, ZRStringRef& r)
+{
+    r = nullptr;
+    bool made;
+    if (ZRScriptHandler* handler = ctxt.GetHandler(); handler != nullptr) {
+        made = handler->ListVariableNames(withGlobals, &r);
+    } else if (ZRScriptHandlerList* list = ctxt.GetHandlerList(); list == nullptr) {
+        made = ZRStringCreateWithCString("", &r);
+    } else if (!withGlobals) {
+        made = list->ListScriptLocalNames(&r);
+    } else {
+        ZRAutoRef<ZRStringRef> locals, globals;
+        made = list->ListScriptLocalNames(locals.Out()) && list->ListGlobalNames(globals.Out()) &&
+               ZRStringFormat(&r, "%@\n%@", locals.Get(), globals.Get());
+    }
+    if (!made) {
+        if (r != nullptr)
+            ZRValueRelease(r);
+        r = nullptr;
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+}  // namespace
+
+void ZRRuntimeEvalLocalNames(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    ListNames(ctxt, false, r);
+}
+
+void ZRRuntimeEvalVariableNames(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    ListNames(ctxt, true, r);
+}
+
+void ZRRuntimeEvalSysError(ZRExecContext&, int32_t& r)
+{
+    r = ZRSystemGetErrno();
+}
+
+void ZRRuntimeEvalInterrupt(ZRExecContext&, ZRValueRef& r)
+{
+    r = ZRValueRetain(ZRinterrupt ? kZRTrue : kZRFalse);
 }

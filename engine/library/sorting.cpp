@@ -1,7 +1,7 @@
 // Sorting. The list sort computes typed keys into arrays (doubles, strings, data or collation
 // keys) and merge-sorts 32-bit indices; the entry sort compares its entries' keys directly.
-// Dates are read by number only until the engine has a date reader; other dates get the failure
-// key.
+// Dates are keyed by their seconds through the date reader; a value that is no date gets the
+// failure key.
 #include "library/sorting.h"
 
 #include <cfloat>
@@ -18,6 +18,7 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/list.h"
+#include "library/date_time.h"
 #include "foundation/locale.h"
 #include "foundation/memory.h"
 #include "foundation/number.h"
@@ -131,15 +132,11 @@ double NumericKey(ZRExecContext& ctxt, ZRValueRef value)
     return number;
 }
 
-// A date key: seconds given as a number. Texts of dates wait for the engine's date reader.
+// A date key: the seconds of the date the value reads as.
 double DateKey(ZRExecContext& ctxt, ZRValueRef value)
 {
-    double number;
-    const ZRExecStatus status = ctxt.GetStatus();
-    if (value != nullptr && ctxt.ConvertToReal(value, &number))
-        return number;
-    ctxt.SetStatus(status);
-    return kFailureNumber;
+    double seconds;
+    return ZRDateTimeSortKey(ctxt, value, &seconds) ? seconds : kFailureNumber;
 }
 
 // The units of a value's text as the options compare it: normalised to NFC (native text already

@@ -50,6 +50,15 @@ const char* NativeText(ZRStringRef string, uint32_t* length)
 // trimmed to forced decimals, with a minus zero's sign dropped. Returns the length.
 size_t FormatFixed(double value, uint16_t width, uint16_t trailing, uint16_t forced, char* buffer, size_t size)
 {
+    // A whole number well inside the exact range, with no decimals forced: the fixed text would
+    // only add zeros after the point that the trimming takes off again. Zero of either sign is "0".
+    if (forced == 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        const int64_t whole = static_cast<int64_t>(value);
+        char* end = std::to_chars(buffer, buffer + size, whole).ptr;
+        const size_t length = static_cast<size_t>(end - buffer);
+        if (length + (trailing != 0 ? size_t(trailing) + 1 : 0) >= width)
+            return length;
+    }
     std::to_chars_result result = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, trailing);
     if (result.ec != std::errc())
         return 0;

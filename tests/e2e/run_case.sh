@@ -39,15 +39,9 @@ code=$?
 
 # AddressSanitizer's note about fibers is the sanitizer's, not the program's.
 grep -v "^==[0-9]*==WARNING: ASan doesn't fully support makecontext/swapcontext" "$work/err.raw" >"$work/err"
+# perl rather than python: the python on PATH may be a slow version-manager shim.
 for stream in out err; do
-    python3 - "$work/$stream" "$work/installer" <<'PY'
-import sys
-path, program = sys.argv[1], sys.argv[2].encode()
-with open(path, "rb") as f:
-    data = f.read()
-with open(path, "wb") as f:
-    f.write(data.replace(program, b"<program>"))
-PY
+    PROGRAM="$work/installer" perl -0777 -pi -e 's/\Q$ENV{PROGRAM}\E/<program>/g' "$work/$stream"
 done
 
 expected_code=0

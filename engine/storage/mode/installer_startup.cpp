@@ -23,6 +23,7 @@
 #include "objects/stack.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "storage/capsule.h"
 #include "storage/io_handle.h"
 
@@ -269,8 +270,10 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
     ZRdefaultstack = mainStack;
     ZRstaticdefaultstack = mainStack;
     dispatcher->SetupLoadedStacks();
-    // Opening the main stack once without keeping it open, setting up the main stacks that ask
-    // for it, the cursors and the single-instance relaunch arrive with the window system layer.
+    // The load-time pre-open of the main stack, the default cursor images and the single-instance
+    // relaunch check join here with stack windows, images and the relaunch protocol.
+    if (ZRscreen != nullptr)
+        ZRscreen->ResetCursors();
     dispatcher->SendStartup();
     if (!ZRquit) {
         if (ZRObject* stack = mainStack.Get())

@@ -1,4 +1,5 @@
-// The clock functions read the system clock once per evaluation and hand it to the date library.
+// The clock and date functions read the system clock once per evaluation and hand it to the date
+// library.
 #include "syntax/date_functions.h"
 
 #include <new>
@@ -20,7 +21,10 @@ namespace {
 constexpr uint16_t kParseErrorNoOperandList = 141;
 
 constexpr int16_t kFunctionDate = 50;
+constexpr int16_t kFunctionDateFormat = 51;
+constexpr int16_t kFunctionMonthNames = 131;
 constexpr int16_t kFunctionTime = 238;
+constexpr int16_t kFunctionWeekdayNames = 256;
 
 // The adjectives' factor codes.
 constexpr uint32_t kAdjectiveShort = 1;
@@ -53,7 +57,8 @@ int32_t FormOfAdjective(const ZRKeywordRow* row)
 bool ZRDateFunctionHandlesCode(int16_t code)
 {
     return code == kFunctionDate || code == kFunctionTime || code == kZRFunctionMilliseconds ||
-           code == kZRFunctionSeconds || code == kZRFunctionTicks;
+           code == kZRFunctionSeconds || code == kZRFunctionTicks || code == kFunctionDateFormat ||
+           code == kFunctionMonthNames || code == kFunctionWeekdayNames;
 }
 
 ZRParseStatus ZRDateFunction::Parse(ZRScriptPoint& sp, bool afterThe)
@@ -84,11 +89,26 @@ void ZRDateFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     default:
         break;
     }
-    std::string text;
-    const bool made = m_code == kFunctionDate ? ZRDateTimeFormatDateAt(now, m_form, &text)
-                                              : ZRDateTimeFormatTimeAt(now, m_form, ZRtwelvehourtime, &text);
     ZRAutoRef<ZRStringRef> value;
-    if (!made || !ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), value.Out())) {
+    bool made;
+    switch (m_code) {
+    case kFunctionDate:
+        made = ZRDateTimeEvalDate(ctxt, m_form, value.Out());
+        break;
+    case kFunctionTime:
+        made = ZRDateTimeEvalTime(ctxt, m_form, value.Out());
+        break;
+    case kFunctionDateFormat:
+        made = ZRDateTimeEvalDateFormat(ctxt, m_form, value.Out());
+        break;
+    case kFunctionMonthNames:
+        made = ZRDateTimeEvalMonthNames(ctxt, m_form, value.Out());
+        break;
+    default:
+        made = ZRDateTimeEvalWeekdayNames(ctxt, m_form, value.Out());
+        break;
+    }
+    if (!made) {
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }

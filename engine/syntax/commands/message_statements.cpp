@@ -6,6 +6,7 @@
 #include <new>
 
 #include "exec/chunk.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "exec/script_handler.h"
@@ -35,6 +36,17 @@ constexpr ZRScriptErrorCode kErrorSendTarget = 532;
 constexpr ZRScriptErrorCode kErrorDispatchObject = 676;
 constexpr ZRScriptErrorCode kErrorDispatchName = 674;
 constexpr ZRScriptErrorCode kErrorContainers = 1;
+constexpr uint16_t kErrorEventClass = 370;
+constexpr uint16_t kErrorSendScriptExtra = 582;
+constexpr ZRScriptErrorCode kErrorSendProgram = 531;
+
+// Words: "script" (a property word), "program"/"application"/"process" (an answer kind),
+// "without" (an option), "reply" (a command word), "waiting" (a wait word).
+constexpr uint32_t kPropertyScript = 319;
+constexpr uint32_t kAnswerProgram = 10;
+constexpr uint32_t kOptionWithout = 12;
+constexpr uint32_t kWaitWaiting = 2;
+constexpr uint32_t kCommandReplyWord = 96;
 
 constexpr uint32_t kRepeatWith = 7;
 
@@ -72,18 +84,67 @@ ZRCallStatement::~ZRCallStatement()
     delete m_message;
     delete m_target;
     delete m_delay;
+    delete m_program;
+    delete m_eventClass;
 }
 
 ZRParseStatus ZRCallStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
+    if (m_isSend && ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyScript) ==
+                        kZRParseNormal) {
+        // "send script": tried quietly, so that a message merely starting with the word "script"
+        // is read again as a message.
+        ZRScriptPoint afterWord(sp);
+        ++ZRsuppresserrors;
+        const bool read = sp.ParseExpression(false, true, &m_message) == kZRParseNormal;
+        --ZRsuppresserrors;
+        if (read) {
+            m_sendScript = true;
+        } else {
+            ZRErrorListClear(&ZRparseerrors);
+            delete m_message;
+            m_message = nullptr;
+            sp.Assign(afterWord);
+            ZRScriptPointBackup(sp);
+        }
+    }
+    if (m_message == nullptr && sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
         return ZRScriptPointFail(sp, kErrorMessage);
     if (!SkipTargetWord(sp))
         return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    if (!m_sendScript && ZRScriptPointSkipToken(sp, kZRKeywordTableDialogKinds, kZRTokenTypeOption, kAnswerProgram) ==
+                             kZRParseNormal)
+        return ParseProgram(sp);
     if (!ParseTarget(sp, &m_target))
         return ZRScriptPointFail(sp, kErrorTarget);
+    if (m_sendScript) {
+        ZRScriptSymbol symbol;
+        const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+        if (read == kZRParseError)
+            return kZRParseError;
+        if (read == kZRParseNormal)
+            return ZRScriptPointFail(sp, kErrorSendScriptExtra);
+        return kZRParseNormal;
+    }
     return ZRStatementParseTimeDelay(sp, &m_delay, &m_delayUnit);
+}
+
+ZRParseStatus ZRCallStatement::ParseProgram(ZRScriptPoint& sp)
+{
+    if (sp.ParseExpression(false, true, &m_program) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorTarget);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith) == kZRParseNormal) {
+        if (ZRScriptPointSkipToken(sp, kZRKeywordTableCommands, kZRTokenTypeCommand, kCommandReplyWord) != kZRParseNormal &&
+            sp.ParseExpression(false, true, &m_eventClass) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kErrorEventClass);
+    }
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableOptions, kZRTokenTypePreposition, kOptionWithout) == kZRParseNormal) {
+        m_reply = false;
+        ZRScriptPointSkipToken(sp, kZRKeywordTableCommands, kZRTokenTypeCommand, kCommandReplyWord);
+        ZRScriptPointSkipToken(sp, kZRKeywordTableWait, kZRTokenTypeOption, kWaitWaiting);
+    }
+    return kZRParseNormal;
 }
 
 void ZRCallStatement::Exec(ZRExecContext& ctxt)
@@ -91,6 +152,15 @@ void ZRCallStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> message;
     if (!ctxt.EvalExprAsString(m_message, kErrorSendMessage, message.Out()))
         return;
+    if (m_program != nullptr) {
+        ZRAutoRef<ZRStringRef> program, eventClass;
+        if (!ctxt.EvalExprAsString(m_program, kErrorSendProgram, program.Out()) ||
+            (m_eventClass != nullptr && !ctxt.EvalExprAsString(m_eventClass, kErrorSendMessage, eventClass.Out())))
+            return;
+        ctxt.SetLineAndColumn(m_line, m_column);
+        ZRRuntimeExecSendToProgram(ctxt, message.Get(), program.Get(), eventClass.Get(), m_reply);
+        return;
+    }
     ZRObject* target = nullptr;
     if (m_target != nullptr && (target = ResolveTarget(ctxt, m_target, kErrorSendTarget)) == nullptr)
         return;
@@ -101,7 +171,9 @@ void ZRCallStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     ctxt.SetLineAndColumn(m_line, m_column);
-    if (m_isSend)
+    if (m_sendScript)
+        ZRRuntimeExecSendScript(ctxt, message.Get(), target);
+    else if (m_isSend)
         ZRRuntimeExecSend(ctxt, message.Get(), target);
     else
         ZRRuntimeExecCall(ctxt, message.Get(), target);

@@ -78,8 +78,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {90, ZRFunctionResult::kString, {ZRRuntimeEvalGlobalNames}},  // globalnames, globals
     {93, ZRFunctionResult::kInt, {}},  // heapspace
     {96, ZRFunctionResult::kString, {ZRNetworkEvalHostName}},  // hostname
-    {98, ZRFunctionResult::kBool, {}},  // interrupt
+    {98, ZRFunctionResult::kOwn, {ZRRuntimeEvalInterrupt}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
+    {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
     {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
@@ -132,11 +133,12 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {210, ZRFunctionResult::kString, {}},  // sound
     {213, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalStacks>}},  // stacks
     {214, ZRFunctionResult::kInt, {}},  // stackspace
-    {217, ZRFunctionResult::kUInt, {}},  // syserror
+    {217, ZRFunctionResult::kInt, {ZRRuntimeEvalSysError}},  // syserror
     {218, ZRFunctionResult::kString, {ZRRuntimeEvalSystemVersion}},  // systemversion
     {221, ZRFunctionResult::kString, {ZRFilesEvalTempName}},  // tempname
     {237, ZRFunctionResult::kDouble, {}},  // tick, ticks
     {238, ZRFunctionResult::kString, {}},  // time
+    {253, ZRFunctionResult::kString, {ZRRuntimeEvalVariableNames}},  // variablenames
     {254, ZRFunctionResult::kName, {ZRRuntimeEvalVersion}},  // version
     {255, ZRFunctionResult::kInt, {}},  // waitdepth
     {256, ZRFunctionResult::kString, {}},  // weekdaynames

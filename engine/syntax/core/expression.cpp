@@ -31,6 +31,11 @@ ZRVarRef* ZRExpression::GetVariableReference()
     return nullptr;
 }
 
+bool ZRExpression::GetConstantNumber(double*)
+{
+    return false;
+}
+
 void ZRExpressionArrayDelete(ZRExpression** array, uint32_t count)
 {
     while (count > 0)

@@ -1,6 +1,9 @@
 // Running calls of user handlers: binding the actual parameters (by reference when they name a
 // container, else by value), invoking the handler and applying the result mode. Containers for
 // by-reference parameters come from a fixed stack, so a call in steady state allocates nothing.
+#include <memory>
+#include <new>
+
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "exec/handler_list.h"
@@ -32,9 +35,10 @@ constexpr ZRScriptErrorCode kErrorAbort = 240;
 constexpr ZRScriptErrorCode kErrorCommandParameter = 572;
 constexpr ZRScriptErrorCode kErrorCommandCall = 573;
 
-// The containers of by-reference parameters of the calls running, innermost last.
+// The containers of by-reference parameters of the calls running, innermost last. Made at the
+// first such call: a program that never passes by reference never touches their memory.
 constexpr uint32_t kContainerCapacity = 4096;
-ZRContainer gContainers[kContainerCapacity];
+std::unique_ptr<ZRContainer[]> gContainers;
 uint32_t gContainerTop = 0;
 
 // Records a failed call at its position, with the handler's name.
@@ -205,7 +209,9 @@ void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bo
     ZRContainer* containers = nullptr;
     uint32_t base = gContainerTop;
     if (m_byReferenceCount > 0) {
-        if (kContainerCapacity - gContainerTop < m_byReferenceCount) {
+        if (gContainers == nullptr)
+            gContainers.reset(new (std::nothrow) ZRContainer[kContainerCapacity]);
+        if (gContainers == nullptr || kContainerCapacity - gContainerTop < m_byReferenceCount) {
             ctxt.SetLineAndColumn(line, column);
             ctxt.ThrowError(kErrorOutOfMemory);
             return;

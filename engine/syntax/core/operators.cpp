@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/date_time.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/operators.h"
@@ -56,6 +57,11 @@ constexpr ArithmeticSpec kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrap
 // Evaluates an operand as a double or an array; on failure throws code and leaves value empty.
 inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, ZRExecValue& value)
 {
+    double constant;
+    if (operand->GetConstantNumber(&constant)) {
+        ZRExecValueSetDouble(value, constant);
+        return true;
+    }
     operand->Eval(ctxt, value);
     if (!ctxt.HasError()) [[likely]] {
         if (value.m_type == kZRExecValueTypeDouble || ctxt.CoerceExecValueToRealOrArray(value))
@@ -184,10 +190,48 @@ void EvalEquality(ZRExecContext& ctxt, const ZRExpression& node, bool negate, ZR
     SetBool(ctxt, equal != negate, out);
 }
 
+// A number against a literal number compares without reading the literal's text again; any
+// other left operand takes the general comparison.
+bool UnboxedReal(const ZRExecValue& value, double* out)
+{
+    switch (value.m_type) {
+    case kZRExecValueTypeDouble:
+        *out = value.m_double;
+        return true;
+    case kZRExecValueTypeInt:
+        *out = value.m_int;
+        return true;
+    case kZRExecValueTypeUInt:
+        *out = value.m_uint;
+        return true;
+    default:
+        return false;
+    }
+}
+
 template <typename Test>
 void EvalOrder(ZRExecContext& ctxt, const ZRExpression& node, Test test, ZRExecValue& out)
 {
     ZRExecValue left, right;
+    double constant, number;
+    if (node.m_right->GetConstantNumber(&constant)) {
+        if (!ctxt.EvalExpr(node.m_left, kCompareLeftError, left))
+            return;
+        if (UnboxedReal(left, &number)) {
+            SetBool(ctxt, test(ZROperatorsCompareNumbers(number, constant)), out);
+            return;
+        }
+        if (!ctxt.EvalExpr(node.m_right, kCompareRightError, right)) {
+            ZRExecValueRelease(left);
+            return;
+        }
+        int32_t order = 0;
+        ZROperatorsCompareExecValues(ctxt, left, right, order);
+        ZRExecValueRelease(left);
+        ZRExecValueRelease(right);
+        SetBool(ctxt, test(order), out);
+        return;
+    }
     if (!EvalBothAsTheyCome(ctxt, node, left, right))
         return;
     int32_t order = 0;
@@ -728,8 +772,9 @@ void EvalIsAType(ZRExecContext& ctxt, uint8_t valueType, bool negated, ZRExpress
         ZRStringsEvalIsAscii(ctxt, value.Get(), r);
         break;
     case kValueTypeDate:
+        ZROperatorsEvalIsADate(ctxt, value.Get(), r);
+        break;
     default:
-        // Dates are read by the date library, which is not part of the engine yet.
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }

@@ -10,13 +10,19 @@
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
 #include "exec/property_access.h"
+#include "exec/var_ref.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
+#include "library/files.h"
 #include "library/global_properties.h"
+#include "library/global_property_bodies.h"
 #include "library/object_resolvers.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
+#include "syntax/date_functions.h"
 #include "syntax/expression_parser.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -47,6 +53,19 @@ constexpr uint32_t kPluralMarked = 47;
 constexpr uint32_t kPropertyMarked = 403;
 constexpr uint32_t kPropertyURL = 662;
 constexpr uint32_t kFunctionOwner = 159;
+// The functions an adjective may modify.
+constexpr uint32_t kFunctionDate = 50;
+constexpr uint32_t kFunctionDateFormat = 51;
+constexpr uint32_t kFunctionFolders = 54;
+constexpr uint32_t kFunctionFiles = 70;
+constexpr uint32_t kFunctionMilliseconds = 129;
+constexpr uint32_t kFunctionMonthNames = 131;
+constexpr uint32_t kFunctionScreenRect = 187;
+constexpr uint32_t kFunctionScreenRects = 188;
+constexpr uint32_t kFunctionSeconds = 192;
+constexpr uint32_t kFunctionTicks = 237;
+constexpr uint32_t kFunctionTime = 238;
+constexpr uint32_t kFunctionWeekdayNames = 256;
 
 enum class Reach { kGlobal, kKeyedGlobal, kTool, kGlobalOrObject, kObject };
 
@@ -125,6 +144,7 @@ const ZRKeywordRow* FactorRow(ZRScriptPoint& sp)
 
 ZRProperty::~ZRProperty()
 {
+    delete m_nameVariable;
     delete m_key;
     delete m_countTarget;
     delete m_target;
@@ -152,6 +172,24 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
         ZRNameRef name;
         if (!ZRScriptPointGetTokenName(sp, &name))
             return kZRParseError;
+        // A variable names the property by its value: "the v of field 1".
+        ZRVarRef* variable = nullptr;
+        const ZRParseStatus found = sp.FindVariable(name, &variable);
+        if (found == kZRParseError)
+            return kZRParseError;
+        if (found == kZRParseNormal) {
+            m_nameVariable = variable;
+            if (variable->ParseKeys(sp) != kZRParseNormal)
+                return kZRParseError;
+            if (!Skip(sp, kZRTokenTypeOf, 0)) {
+                delete m_nameVariable;
+                m_nameVariable = nullptr;
+                sp.Assign(start);
+                return kZRParseNoMatch;
+            }
+            m_property = kZRPropertyCustomPropertyByVariable;
+            return ParseTarget(sp);
+        }
         m_customName = ZRRetain(name);
         if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
             return kZRParseError;
@@ -189,22 +227,10 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
             return Fail(sp, kErrorAdjectiveWordBad);
         return kZRParseNormal;
     }
-    if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong) {
-        // "short", "abbreviated" and "long" name, id and owner: the adjective's code is added.
-        const ZRScriptPoint afterAdjective(sp);
-        const ZRKeywordRow* word = ZRScriptPointNext(sp, &symbol) == kZRParseNormal ? FactorRow(sp) : nullptr;
-        if (word != nullptr && word->type == kZRTokenTypeProperty &&
-            (word->code == kZRPropertyName || word->code == kZRPropertyId)) {
-            m_property += word->code;
-        } else if (word != nullptr && word->type == kZRTokenTypeFunction && word->code == kFunctionOwner) {
-            m_property += kZRPropertyOwner;
-        } else {
-            sp.Assign(afterAdjective);
-        }
-    }
     if (m_property >= kZRPropertyShort && m_property <= kZRPropertyWorking && m_property != kZRPropertyEffective) {
-        // The adjective forms read dates, times, folders and screens, whose bodies are not built.
-        return Fail(sp, kZRParseErrorProperty);
+        const ZRParseStatus adjective = ParseAdjective(sp);
+        if (adjective != kZRParseNoMatch)
+            return adjective;
     }
 
     switch (ReachOf(m_property)) {
@@ -236,6 +262,81 @@ ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
         break;
     }
     return ParseObjectProperty(sp, start, afterThe);
+}
+
+ZRParseStatus ZRProperty::ParseAdjective(ZRScriptPoint& sp)
+{
+    constexpr uint16_t kErrorAdjectiveNotAllowed = 122;
+    constexpr uint16_t kErrorFunctionTakesNone = 144;
+    constexpr uint16_t kErrorAdjectiveProperty = 292;
+    constexpr uint32_t kEnglishOrWorking = 1000, kSystem = 2000;
+    ZRScriptSymbol symbol;
+    // A second adjective may follow: "the long system date", "the long internet date".
+    ZRScriptPoint afterAdjective(sp);
+    const ZRKeywordRow* follower = ZRScriptPointNext(sp, &symbol) == kZRParseNormal ? FactorRow(sp) : nullptr;
+    const auto follows = [follower](uint32_t code) {
+        return follower != nullptr && follower->type == kZRTokenTypeProperty && follower->code == code;
+    };
+    bool consumed = true;
+    if (m_property == kZRPropertySystem || follows(kZRPropertySystem)) {
+        consumed = follows(kZRPropertySystem);
+        m_property += kSystem;
+    } else if (m_property == kZRPropertyEnglish || m_property == kZRPropertyWorking || follows(kZRPropertyEnglish) ||
+               follows(kZRPropertyWorking)) {
+        consumed = follows(kZRPropertyEnglish) || follows(kZRPropertyWorking);
+        m_property += kEnglishOrWorking;
+    } else if (follows(kZRPropertyInternet)) {
+        m_property = kZRPropertyInternet;
+    } else {
+        consumed = false;
+    }
+    if (!consumed)
+        sp.Assign(afterAdjective);
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return Fail(sp, kErrorAdjectiveWordMissing);
+    const ZRKeywordRow* word = FactorRow(sp);
+    if (word == nullptr)
+        return Fail(sp, kErrorAdjectiveWordBad);
+    if (word->type == kZRTokenTypeFunction) {
+        switch (word->code) {
+        case kFunctionDate:
+        case kFunctionDateFormat:
+        case kFunctionFolders:
+        case kFunctionFiles:
+        case kFunctionMilliseconds:
+        case kFunctionMonthNames:
+        case kFunctionSeconds:
+        case kFunctionTicks:
+        case kFunctionTime:
+        case kFunctionWeekdayNames:
+            if (m_property == kZRPropertyInternet && word->code != kFunctionDate)
+                return Fail(sp, kErrorAdjectiveNotAllowed);
+            m_function = word->code;
+            return kZRParseNormal;
+        case kFunctionScreenRect:
+        case kFunctionScreenRects:
+            if (m_property != kZRPropertyWorking + kEnglishOrWorking)
+                return Fail(sp, kErrorAdjectiveNotAllowed);
+            m_function = kFunctionScreenRect;
+            if (word->code == kFunctionScreenRects)
+                m_property = kZRPropertyLong + kEnglishOrWorking;
+            return kZRParseNormal;
+        case kFunctionOwner:
+            if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong)
+                m_property += kZRPropertyOwner;
+            return kZRParseNoMatch;
+        default:
+            return Fail(sp, kErrorFunctionTakesNone);
+        }
+    }
+    if (word->type != kZRTokenTypeProperty)
+        return Fail(sp, kErrorAdjectiveWordBad);
+    if (word->code != kZRPropertyName && word->code != kZRPropertyId)
+        return Fail(sp, kErrorAdjectiveProperty);
+    if (m_property >= kZRPropertyShort && m_property <= kZRPropertyLong)
+        m_property += word->code;
+    // The reference goes on as a property of an object.
+    return kZRParseNoMatch;
 }
 
 ZRParseStatus ZRProperty::ParseKey(ZRScriptPoint& sp, uint16_t keyError, uint16_t closeError)
@@ -378,6 +479,10 @@ bool ZRProperty::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
 void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_function != 0) {
+        EvalAdjectiveForm(ctxt, out);
+        return;
+    }
     if (m_countObjects) {
         EvalObjectCount(ctxt, out);
         return;
@@ -393,6 +498,56 @@ void ZRProperty::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     EvalGlobal(ctxt, out);
+}
+
+void ZRProperty::EvalAdjectiveForm(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    constexpr uint32_t kEnglishOrWorking = 1000;
+    const uint32_t adjective = m_property % kEnglishOrWorking;
+    const bool wide = m_property >= kEnglishOrWorking;  // english, working or system
+    switch (m_function) {
+    case kFunctionDate:
+    case kFunctionTime:
+    case kFunctionMilliseconds:
+    case kFunctionSeconds:
+    case kFunctionTicks: {
+        // The clock functions read their own forms: the adjective and the word table it chose.
+        const int32_t base = adjective >= kZRPropertyShort && adjective <= kZRPropertyInternet ? int32_t(adjective) : 0;
+        ZRDateFunction clock(int16_t(m_function), int32_t(m_property - adjective) + base);
+        clock.Eval(ctxt, out);
+        return;
+    }
+    case kFunctionFiles:
+    case kFunctionFolders: {
+        const bool detailed = adjective == kZRPropertyLong;
+        ZRStringRef text = nullptr;
+        if (m_function == kFunctionFiles)
+            detailed ? ZRFilesEvalDetailedFiles(ctxt, &text) : ZRFilesEvalFiles(ctxt, &text);
+        else
+            detailed ? ZRFilesEvalDetailedFolders(ctxt, &text) : ZRFilesEvalFolders(ctxt, &text);
+        if (ctxt.GetStatus() == kZRExecStatusError || text == nullptr) {
+            if (text != nullptr)
+                ZRValueRelease(text);
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRExecValueSetWithValueRef(out, text);
+        return;
+    }
+    case kFunctionScreenRect: {
+        ZRStringRef text = nullptr;
+        if (!ZRInterfaceFormatScreenRects(wide, adjective == kZRPropertyLong, &text)) {
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRExecValueSetWithValueRef(out, text);
+        return;
+    }
+    default:
+        // The date format and the month and weekday names come with the date library's tables.
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
 }
 
 void ZRProperty::EvalObjectCount(ZRExecContext& ctxt, ZRExecValue& out)
@@ -424,14 +579,11 @@ void ZRProperty::Set(ZRExecContext& ctxt, ZRExecValue& value)
 
 void ZRProperty::EvalObjectProperty(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRNameRef key;
-    if (!EvalKeyName(ctxt, &key))
+    NamedProperty named;
+    if (!EvalPropertyName(ctxt, named))
         return;
-    bool read = m_property == kZRPropertyCustomProperty
-                    ? m_target->GetCustomProperty(ctxt, m_customName, key, out)
-                    : m_target->GetProperty(ctxt, m_property, key, m_effective, out);
-    if (key != nullptr)
-        ZRValueRelease(key);
+    const bool read = named.custom != nullptr ? m_target->GetCustomProperty(ctxt, named.custom, named.key, out)
+                                              : m_target->GetProperty(ctxt, named.code, named.key, m_effective, out);
     if (!read) {
         ctxt.SetLineAndColumn(m_line, m_column);
         ZRexecerrors.AddAtPosition(kErrorNoGetter, m_line, m_column);
@@ -441,20 +593,92 @@ void ZRProperty::EvalObjectProperty(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRProperty::SetObjectProperty(ZRExecContext& ctxt, ZRExecValue& value)
 {
-    ZRNameRef key;
-    if (!EvalKeyName(ctxt, &key)) {
+    NamedProperty named;
+    if (!EvalPropertyName(ctxt, named)) {
         ZRExecValueRelease(value);
         return;
     }
-    bool written = m_property == kZRPropertyCustomProperty
-                       ? m_target->SetCustomProperty(ctxt, m_customName, key, value)
-                       : m_target->SetProperty(ctxt, m_property, key, m_effective, value);
-    if (key != nullptr)
-        ZRValueRelease(key);
+    const bool written = named.custom != nullptr
+                             ? m_target->SetCustomProperty(ctxt, named.custom, named.key, value)
+                             : m_target->SetProperty(ctxt, named.code, named.key, m_effective, value);
     if (!written) {
         ZRexecerrors.AddAtPosition(kErrorObjectSet, m_line, m_column);
         ctxt.SetStatus(kZRExecStatusError);
     }
+}
+
+ZRProperty::NamedProperty::~NamedProperty()
+{
+    if (key != nullptr)
+        ZRValueRelease(key);
+    if (custom != nullptr)
+        ZRValueRelease(custom);
+}
+
+bool ZRProperty::EvalPropertyName(ZRExecContext& ctxt, NamedProperty& named)
+{
+    if (m_nameVariable == nullptr) {
+        named.code = m_property;
+        if (!EvalKeyName(ctxt, &named.key))
+            return false;
+        if (m_property == kZRPropertyCustomProperty)
+            named.custom = ZRRetain(m_customName);
+        return true;
+    }
+    ZRAutoRef<ZRStringRef> text, base, key;
+    if (!ctxt.EvalExprAsString(m_nameVariable, kErrorKeyEval, text.Out()))
+        return false;
+    if (!ZRPropertySplitNamedText(text.Get(), base.Out(), key.Out()) ||
+        (key.Get() != nullptr && !ZRNameCreate(key.Get(), &named.key))) {
+        ZRErrorReset();
+        return ctxt.ThrowError(kErrorKeyEval);
+    }
+    // The base is a built-in property when it is exactly one property word.
+    ZRScriptPoint point;
+    ZRScriptSymbol symbol;
+    const ZRKeywordRow* row = nullptr;
+    if (ZRScriptPointInitWithText(point, base.Get()) && ZRScriptPointNext(point, &symbol) == kZRParseNormal &&
+        point.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal && row->type == kZRTokenTypeProperty &&
+        ZRScriptPointNext(point, &symbol) != kZRParseNormal) {
+        ZRErrorReset();
+        ZRErrorListClear(&ZRparseerrors);
+        named.code = row->code;
+        return true;
+    }
+    ZRErrorReset();
+    ZRErrorListClear(&ZRparseerrors);
+    named.code = kZRPropertyCustomProperty;
+    if (!ZRNameCreate(base.Get(), &named.custom)) {
+        ZRErrorReset();
+        return ctxt.ThrowError(kErrorKeyEval);
+    }
+    return true;
+}
+
+bool ZRPropertySplitNamedText(ZRStringRef text, ZRStringRef* base, ZRStringRef* key)
+{
+    *base = nullptr;
+    *key = nullptr;
+    const uint32_t length = ZRStringGetLength(text);
+    uint32_t open = 0;
+    while (open < length && ZRStringGetCharAtIndex(text, open) != '[')
+        open++;
+    if (open == length || length < 2 || ZRStringGetCharAtIndex(text, length - 1) != ']' || open == length - 1)
+        return ZRStringCopy(text, base);
+    uint32_t first = open + 1, last = length - 1;  // the key is [first, last)
+    // One pair of quotes goes, when there is a pair: a lone quote ("a[\"]") is the key itself.
+    if (last - first >= 2 && ZRStringGetCharAtIndex(text, first) == '"' && ZRStringGetCharAtIndex(text, last - 1) == '"') {
+        first++;
+        last--;
+    }
+    if (!ZRStringCopySubstring(text, ZRRange{0, open}, base) ||
+        !ZRStringCopySubstring(text, ZRRange{first, last - first}, key)) {
+        if (*base != nullptr)
+            ZRValueRelease(*base);
+        *base = nullptr;
+        return false;
+    }
+    return true;
 }
 
 void ZRProperty::EvalGlobal(ZRExecContext& ctxt, ZRExecValue& out)

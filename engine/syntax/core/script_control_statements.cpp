@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/value.h"
 #include "library/debugging.h"
+#include "library/global_property_bodies.h"
 #include "library/runtime_commands.h"
 #include "library/server_output.h"
 #include "runtime/globals.h"
@@ -308,6 +309,46 @@ void ZRIncludeStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> fileName;
     if (ctxt.EvalExprAsString(m_fileName, kErrorIncludeEval, fileName.Out()))
         ZRServerExecInclude(ctxt, fileName.Get(), m_require);
+}
+
+// --- reset
+
+ZRParseStatus ZRResetStatement::Parse(ZRScriptPoint& sp)
+{
+    constexpr uint16_t kErrorResetMissing = 33;
+    constexpr uint16_t kErrorResetWord = 349;
+    SetPosition(sp);
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorResetMissing);
+    if (Row(sp, kZRKeywordTableFactors, kZRTokenTypeThe) != nullptr &&
+        ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorResetMissing);
+    const ZRKeywordRow* word = Row(sp, kZRKeywordTableReset, kZRTokenTypeOption);
+    if (word == nullptr)
+        return ZRScriptPointFail(sp, kErrorResetWord);
+    m_what = word->code;
+    return kZRParseNormal;
+}
+
+void ZRResetStatement::Exec(ZRExecContext& ctxt)
+{
+    constexpr uint32_t kCursors = 1, kPaint = 2, kPrinting = 3;
+    ctxt.SetLineAndColumn(m_line, m_column);
+    switch (m_what) {
+    case kCursors:
+        ZRInterfaceExecResetCursors(ctxt);
+        return;
+    case kPaint:
+        ZRInterfaceExecResetPaint(ctxt);
+        return;
+    case kPrinting:
+        ZRPrintingExecResetPrinting(ctxt);
+        return;
+    default:
+        ZRInterfaceExecResetTemplate(ctxt, m_what);
+        return;
+    }
 }
 
 // --- assert

@@ -7,6 +7,7 @@
 #include "syntax/array_statements.h"
 #include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
+#include "syntax/convert_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
@@ -39,7 +40,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
     case 16:  // ZRCompactStatement
-    case 18:  // ZRConvertStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 18:
+        return New<ZRConvertStatement>();
     case 19:  // ZRCopyStatement
     case 20:  // ZRCreateStatement
     case 21:  // ZRCropStatement
@@ -96,7 +99,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRReplaceStatement>();
     case 96:  // ZRReplyStatement
     case 97:  // ZRRequestStatement
-    case 99:  // ZRResetStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 99:
+        return New<ZRResetStatement>();
     case 100:  // ZRResolveStatement
     case 102:  // ZRRevertStatement
     case 104:  // ZRRotateStatement

@@ -113,6 +113,33 @@ TEST(NumberFormat, FormattedTextRemembersItsNumber)
     EXPECT_EQ(remembered, 3.14159265);
 }
 
+TEST(NumberFormat, WholeNumbersTrimToTheirDigits)
+{
+    // The C library's fixed text, then the optional decimals trimmed and a minus zero's sign
+    // dropped, is what every whole number must give, padded or not.
+    const double values[] = {0.0, -0.0, 1, -1, 7, -42, 999999, 1e14, -99999999999999.0, 1e15, 9007199254740992.0,
+                             -1e20, 123456.5};
+    for (double value : values) {
+        for (uint16_t width : {0, 1, 3, 9, 24}) {
+            for (uint16_t trailing : {0, 2, 6}) {
+                char expected[512];
+                std::snprintf(expected, sizeof expected, "%0*.*f", width, trailing, value);
+                std::string text(expected);
+                if (trailing != 0) {
+                    while (text.back() == '0')
+                        text.pop_back();
+                    if (text.back() == '.')
+                        text.pop_back();
+                }
+                if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+                    text.erase(0, 1);
+                SCOPED_TRACE(std::string(expected) + " width " + std::to_string(width));
+                EXPECT_EQ(Format(value, width, trailing, 0), text);
+            }
+        }
+    }
+}
+
 TEST(NumberFormat, FixedFormattingMatchesTheCLibrary)
 {
     std::mt19937_64 random(7);

@@ -43,6 +43,13 @@ bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObjec
 // the context's object when target is null.
 void ZRRuntimeExecSend(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
 void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target);
+// "send script": runs the text as statements of the target (the context's object when null), with
+// lockMessages off and the context on the context stack; a failure fails the command.
+void ZRRuntimeExecSendScript(ZRExecContext& ctxt, ZRStringRef script, ZRObject* target);
+// "send ... to program": an event class and id must be eight characters (529); processes must be
+// allowed (681); there is no application-event service here, so the result is "not supported".
+void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef message, ZRStringRef program,
+                                ZRStringRef eventClass, bool reply);
 // "send ... in": queues the message text's message with its parameters for target (the
 // context's object when null), due after delay in the unit (a function code: milliseconds,
 // seconds or ticks when none); 807 with the name when it cannot be queued.

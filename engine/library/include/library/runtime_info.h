@@ -35,6 +35,15 @@ void ZRRuntimeEvalPropertyNames(ZRExecContext& ctxt, ZRStringRef& r);
 void ZRRuntimeEvalConstantNames(ZRExecContext& ctxt, ZRStringRef& r);
 // The names of the globals that hold a value, in the order of the global list, joined by commas.
 void ZRRuntimeEvalGlobalNames(ZRExecContext& ctxt, ZRStringRef& r);
+// Inside a handler, its variable names: one comma-separated line each for the parameters, the
+// locals and the script locals (localNames), followed by the globals (variableNames). Outside a
+// handler, the script locals (localNames), or those and a line of the script's globals.
+void ZRRuntimeEvalLocalNames(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRRuntimeEvalVariableNames(ZRExecContext& ctxt, ZRStringRef& r);
+// The system error number of the last failed operation.
+void ZRRuntimeEvalSysError(ZRExecContext& ctxt, int32_t& r);
+// Whether the user asked to interrupt the running script.
+void ZRRuntimeEvalInterrupt(ZRExecContext& ctxt, ZRValueRef& r);
 // A copy of the result.
 void ZRRuntimeEvalResult(ZRExecContext& ctxt, ZRValueRef& r);
 // Parameter index of the running handler (0 its name; past the count, and outside a handler,

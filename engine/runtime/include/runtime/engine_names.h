@@ -79,11 +79,14 @@ consteval uint32_t ZREngineNameIndex(std::string_view text)
     throw "not a text of the engine's name table";
 }
 
-// A text literal usable as a template argument.
+// A text literal usable as a template argument, with its row found as it is made (reading the
+// row back is a constant expression for every compiler we build with, the text itself is not).
 template <size_t N>
 struct ZREngineNameText {
     char text[N];
+    uint32_t index;
     consteval ZREngineNameText(const char (&literal)[N])
+        : index(ZREngineNameIndex(std::string_view(literal, N - 1)))
     {
         for (size_t i = 0; i < N; ++i)
             text[i] = literal[i];
@@ -94,6 +97,5 @@ struct ZREngineNameText {
 template <ZREngineNameText text>
 inline ZRNameRef ZREngineName()
 {
-    constexpr uint32_t index = ZREngineNameIndex(std::string_view(text.text, sizeof text.text - 1));
-    return ZRenginenames[index];
+    return ZRenginenames[text.index];
 }

@@ -14,6 +14,7 @@ namespace {
 // Central European time, pinned before the first conversion reads the zone.
 const bool kZonePinned = [] {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    setenv("LC_ALL", "C", 1);
     return true;
 }();
 
@@ -92,6 +93,27 @@ TEST_F(DateFunctions, DatesAndTimesInEachForm)
     });
     ExpectValues({{"the time", "14:05"}, {"the long time", "14:05:09"}}, {},
                  [](ZRExecContext&) { ZRtwelvehourtime = false; });
+}
+
+TEST_F(DateFunctions, NamesAndFormats)
+{
+    ExpectValues({
+        {"the monthNames", "January\nFebruary\nMarch\nApril\nMay\nJune\nJuly\nAugust\nSeptember\nOctober\n"
+                           "November\nDecember"},
+        {"line 3 of monthNames()", "March"},
+        {"the short monthNames", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"},
+        {"line 12 of the abbr monthNames", "Dec"},
+        {"line 2 of the long monthNames", "February"},
+        {"the abbreviated weekdayNames", "Sun\nMon\nTue\nWed\nThu\nFri\nSat"},
+        {"the short weekdayNames", "1\n2\n3\n4\n5\n6\n7"},
+        {"line 7 of the english weekdayNames", "Saturday"},
+        {"the number of lines of the weekdayNames", "7"},
+        {"the dateFormat", "%#m/%#d/%y"},
+        {"the long dateFormat", "%A, %B %#d, %#Y"},
+        {"the abbr dateFormat", "%a, %b %#d, %#Y"},
+        {"the english long dateFormat", "%A, %B %#d, %#Y"},
+        {"the system long dateFormat", "%A, %B %#d, %#Y"},
+    });
 }
 
 TEST_F(DateFunctions, WordsThatAreNoClockForm)

@@ -121,14 +121,46 @@ TEST(SendStatement, TargetErrors)
         {"send \"m\" to the owner of stack \"nowhere\"", true, 532},
         {"dispatch \"m\" to stack \"nowhere\"", true, 676},
         {"send \"m\" to me in \"soon\" ticks", true, 530},
+        {"send script \"put 1\" to me in 2 ticks", false, 582},
+        {"send \"m\" to program", false, 371},
+        {"send \"m\" to program \"p\" with", false, 370},
+        {"send \"m\" to program \"p\" with \"short\"", true, 529},
+        {"send script \"put (\" to me", true, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         ScriptHarness harness;
         const bool parsed = harness.SetScript(std::string("on test\n  ") + c.line + "\nend test\n", harness.Card());
         EXPECT_EQ(parsed, c.parses);
-        std::vector<int> codes =
-            parsed ? (harness.Send("test", {}, harness.Card()), harness.ExecErrorCodes()) : harness.ParseErrorCodes();
-        EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end());
+        const ZRExecStatus status = parsed ? harness.Send("test", {}, harness.Card()) : kZRExecStatusError;
+        std::vector<int> codes = parsed ? harness.ExecErrorCodes() : harness.ParseErrorCodes();
+        if (c.code == 0)
+            EXPECT_EQ(status, kZRExecStatusError);  // the statement fails with what the text raised
+        else
+            EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end()) << testing::PrintToString(codes);
     }
+}
+
+TEST(SendStatement, ScriptsAndPrograms)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  set the lockMessages to true\n"
+                                  "  send script \"probe the lockMessages\" & return & \"put 6 * 7 into tLocal\" & return & "
+                                  "\"probe tLocal\" to me\n"
+                                  "  probe the lockMessages\n"
+                                  "  send \"m\" to program \"Finder\" with \"abcdefgh\"\n"
+                                  "  probe the result\n"
+                                  "  send \"m\" to application \"Finder\" without reply waiting\n"
+                                  "  probe the result\n"
+                                  "  set the lockMessages to false\n"
+                                  "end test\n",
+                                  harness.Card()));
+    EXPECT_EQ(harness.Send("test", {}, harness.Card()), kZRExecStatusNormal)
+        << testing::PrintToString(harness.ExecErrors());
+    std::vector<std::string> seen;
+    for (const ScriptProbe& probe : harness.Probes())
+        seen.push_back(probe.parameters.at(0));
+    // The script runs with messages unlocked, in the target, and the lock comes back.
+    EXPECT_EQ(seen, (std::vector<std::string>{"false", "42", "true", "not supported", "not supported"}));
 }

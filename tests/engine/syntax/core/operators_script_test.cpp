@@ -28,6 +28,32 @@ TEST(OperatorScripts, HandlersCompute)
     EXPECT_EQ(harness.Probes()[4].parameters, (Texts{"6", "true", "6"}));
 }
 
+TEST(OperatorScripts, LiteralNumbersReadTheSameOnEveryRun)
+{
+    // Each line runs twice, the second time with leading zeros read as octal: a literal whose
+    // reading depends on that setting must follow it, and text that is no number compares as text.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  put 4 into tFour\n"
+                                  "  repeat with i = 1 to 2\n"
+                                  "    set the convertOctals to (i = 2)\n"
+                                  "    probe 010 + 1, 9 < 010, 0x10 - 1, tFour < 4.0, tFour <= \"4\", tFour > 1e0\n"
+                                  "    probe \"abc\" < 2, 2 < \"abc\", \"2.0\" > 10, tFour - \"1\", \"b\" > 2.5\n"
+                                  "  end repeat\n"
+                                  "end test\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+    ASSERT_EQ(harness.Probes().size(), 4u);
+    using Texts = std::vector<std::string>;
+    for (size_t run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "decimal" : "octal");
+        const bool octal = run == 1;
+        EXPECT_EQ(harness.Probes()[run * 2].parameters,
+                  (Texts{octal ? "9" : "11", octal ? "false" : "true", "15", "false", "true", "true"}));
+        EXPECT_EQ(harness.Probes()[run * 2 + 1].parameters, (Texts{"false", "true", "false", "3", "true"}));
+    }
+}
+
 TEST(OperatorScripts, AFailingExpressionStopsTheHandler)
 {
     ScriptHarness harness;

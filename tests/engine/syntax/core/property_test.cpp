@@ -7,6 +7,7 @@
 #include "runtime/globals.h"
 #include "library/global_properties.h"
 #include "parse_fixture.h"
+#include "script_cases.h"
 #include "support/script_harness.h"
 #include "syntax/expression_parser.h"
 
@@ -96,7 +97,13 @@ TEST_F(PropertyParse, Errors)
         {"the name of )", {114, 36, 290}},
         {"the foo of )", {114, 36, 290}},
         {"the foo[1 of me", {291}},
-        {"the long foo", {297}},  // an adjective that belongs to no clock function
+        // Adjectives: a keyword must follow; functions that take none; screen rectangles only working.
+        {"the long foo", {145}},
+        {"the long", {146}},
+        {"the long length", {144}},
+        {"the long screenrect", {122}},
+        {"the internet files", {122}},
+        {"the short textfont", {292}},
         {"the number of lines", {293}},     // a text chunk is counted only in a container
         {"the number of lines + 1", {298}},
     };
@@ -133,11 +140,6 @@ TEST(GlobalPropertyTable, IndexAgreesWithFirstMatchScan)
     }
 }
 
-struct ScriptCase {
-    const char* body;
-    const char* expected;  // what the probe saw
-};
-
 TEST(GlobalProperties, ScriptsReadAndSetThem)
 {
     const ScriptCase kCases[] = {
@@ -151,15 +153,7 @@ TEST(GlobalProperties, ScriptsReadAndSetThem)
         {"set the wholeMatches to \"true\"\n probe the wholeMatches", "true"},
         {"probe the effective stackLimit > 0", "true"},
     };
-    for (const ScriptCase& c : kCases) {
-        SCOPED_TRACE(c.body);
-        ScriptHarness harness;
-        ASSERT_TRUE(harness.SetScript(std::string("on test\n ") + c.body + "\nend test\n"))
-            << testing::PrintToString(harness.ParseErrors());
-        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
-        ASSERT_FALSE(harness.Probes().empty());
-        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.expected});
-    }
+    RunScriptCases(kCases);
 }
 
 // Engine-wide settings outlive a harness: each case puts back what it may change.
@@ -194,7 +188,7 @@ TEST_F(InterfaceSettings, SettersKeepTheirRules)
         {"set the idleRate to 0", "the idleRate", "1"},
         {"set the idleTicks to 3", "the idleRate & comma & the idleTicks", "50,3"},
         {"set the idleTicks to 0", "the idleRate & comma & the idleTicks", "1,0"},
-        {"set the idleTicks to 4000000000", "the idleRate > 1000000", "true"},
+        {"set the idleTicks to 65535", "the idleRate", "1092250"},
         {"set the jpegQuality to 150", "the jpegQuality", "100"},
         {"set the lockScreen to true\n set the lockScreen to true\n set the lockScreen to false", "the lockScreen",
          "true"},
@@ -264,7 +258,18 @@ TEST(GlobalProperties, Errors)
         // The effective stack limit is read-only.
         {"set the effective stackLimit to 100000", {448, 535}},
         {"set the caseSensitive to \"maybe\"", {535}},
-        {"set the clipboardData[\"x\"] to 1", {448, 535}},
+        // Without a key the full clipboard has no answer.
+        {"probe the fullClipboardData", {874}},
+        {"set the errorMode to \"debugger\"", {855, 535}},
+        {"set the idleTicks to 4000000000", {453, 535}},
+        {"set the backdrop to \"no such colour\"", {415, 535}},
+        {"set the stackFileVersion to \"8.2\"", {632, 535}},
+        {"set the stackFileVersion to \"1.0\"", {632, 535}},
+        {"set the stackFileVersion to \"99999999999999999999.0\"", {632, 535}},
+        {"set the traceStack to \"no such stack\"", {454, 535}},
+        {"set the dashes to \"4,300\"", {233, 535}},
+        {"probe the wexLibraryMapping[\"none\"]", {907}},
+        {"set the printerOutput to \"paper\"", {438, 535}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.body);

@@ -16,12 +16,19 @@ public:
     ~ZRCallStatement() override;
     ZRParseStatus Parse(ZRScriptPoint& sp) override;
     void Exec(ZRExecContext& ctxt) override;
+    // After "to program": the program, "with reply" or an event class and id, "without reply".
+    ZRParseStatus ParseProgram(ZRScriptPoint& sp);
 
     ZRExpression* m_message = nullptr;
     ZRChunk* m_target = nullptr;
     ZRExpression* m_delay = nullptr;
+    // The program form ("to program p"): the program and the optional event class and id.
+    ZRExpression* m_program = nullptr;
+    ZRExpression* m_eventClass = nullptr;
     int16_t m_delayUnit = 0;  // the function code of the delay's unit
     bool m_isSend;
+    bool m_sendScript = false;  // "send script": the message is statements run in the target
+    bool m_reply = true;        // the program form waits for a reply
 };
 
 // dispatch [function | command | on] message ["to" target] [with parameters].

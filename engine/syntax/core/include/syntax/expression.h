@@ -60,6 +60,10 @@ public:
     virtual bool EvalContainer(ZRExecContext& ctxt, ZRContainer& out);
     // The variable reference the expression stands for, or null (the base).
     virtual ZRVarRef* GetVariableReference();
+    // True, with the number, when the expression always evaluates to text that reads as that one
+    // number whatever the context (so arithmetic and comparisons may skip the reading). The base
+    // answers false.
+    virtual bool GetConstantNumber(double* out);
 
     // Records the reader's line and the column where the token before the position began.
     void SetPosition(ZRScriptPoint& sp);

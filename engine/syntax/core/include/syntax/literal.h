@@ -17,8 +17,15 @@ public:
     // Borrowed.
     ZRValueRef GetValue() const { return m_value; }
 
+    // Read once, on first use: text with the same number under both readings of leading zeros.
+    bool GetConstantNumber(double* out) override;
+
 private:
+    enum class NumberState : uint8_t { kUnread, kNumber, kNotNumber };
+
     ZRValueRef m_value;
+    double m_number = 0;
+    NumberState m_numberState = NumberState::kUnread;
 };
 
 // A new literal holding a new reference to value. Null with out-of-memory pending.

@@ -76,6 +76,15 @@ public:
     ZRExpression* m_fileName = nullptr;
 };
 
+// reset [the] cursors | paint | printing | template<kind>.
+class ZRResetStatement : public ZRStatement {
+public:
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    uint32_t m_what = 0;  // 1 cursors, 2 paint, 3 printing, 4-15 a template
+};
+
 // assert [true | false | success | failure] condition.
 class ZRAssertStatement : public ZRStatement {
 public:
