@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,45 @@ TEST_F(Sockets, AClosedPortIsRefused)
                        "  put true into gDone\nend socketError\n"));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     EXPECT_EQ(m_harness->Global("gError"), name + "/Error 10061 on socket");
+}
+
+// Names answered by the test: "peer.test" is the loopback address, everything else is unknown.
+int TestResolver(const char* host, uint32_t* addresses, uint32_t capacity, uint32_t* count)
+{
+    *count = 0;
+    if (std::string(host) != "peer.test" || capacity == 0)
+        return -2;
+    addresses[0] = 0x7F000001;
+    *count = 1;
+    return 0;
+}
+
+int TestReverseResolver(uint32_t address, char* name, size_t size)
+{
+    if (address != 0x7F000001 || size < 10)
+        return -2;
+    strcpy(name, "peer.test");
+    return 0;
+}
+
+TEST_F(Sockets, NamesResolveInTheBackground)
+{
+    ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
+    Peer peer(Server("c.sendall(b'via the name')\nc.close()\ntime.sleep(5)\n"));
+    const std::string name = "peer.test:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut\n  open socket to \"" + name + "\" with message \"opened\"\n" +
+                       "  open socket to \"nowhere.test:1\" with message \"opened\"\n  waitForDone\n" +
+                       "  put hostAddressToName(\"127.0.0.1\") & \"|\" after gOut\n" +
+                       "  put hostAddressToName(\"10.9.8.7\") & \"|\" & the result after gOut\nend test\n" +
+                       "on opened pName\n  read from socket pName until numToChar(4) with message \"got\"\nend opened\n" +
+                       "on got pName, pData\n  global gDone, gOut\n  put pData & \"|\" after gOut\n" +
+                       "  put true into gDone\nend got\n" +
+                       "on socketError pName, pError\n  global gError\n  put pName & \":\" & pError into gError\n" +
+                       "end socketError\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(m_harness->Global("gOut"), "via the name|peer.test||invalid host address");
+    EXPECT_EQ(m_harness->Global("gError"), "nowhere.test:1:can't resolve hostname");
 }
 
 TEST_F(Sockets, NamesThatAreNotOpenSocketsAreReported)
