@@ -359,8 +359,10 @@ void ZRSocket::HandleReadable(bool kickOnly)
             // A secure socket reads on while the library holds bytes of records already received,
             // since the descriptor will not say so again.
             do {
+                // Room grows by doubling, so a buffer that keeps growing is not copied whole at
+                // each receive.
                 if (buffer.capacity() < buffer.size() + size)
-                    buffer.reserve(buffer.size() + size + kBufferSlack);
+                    buffer.reserve(std::max(buffer.size() + size + kBufferSlack, buffer.capacity() * 2));
                 size_t old = buffer.size();
                 buffer.resize(old + size);
                 count = ReadBytes(buffer.data() + old, size, &error);
