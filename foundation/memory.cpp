@@ -9,6 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/testing.h"
 #include "memory_private.h"
+#include "system/system_private.h"
 
 namespace {
 
@@ -20,6 +21,16 @@ bool InjectedFailure()
     if (s_failCountdown == 0) [[likely]]
         return false;
     return --s_failCountdown == 0;
+}
+
+// Blocks this large are mapped on their own; touching them page by page costs a fault per 4 KB,
+// so they are offered to the system's large pages.
+constexpr size_t kLargeBlock = size_t(4) << 20;
+
+void AdviseIfLarge(void* block, size_t size)
+{
+    if (size >= kLargeBlock)
+        ZRSAdviseHugePages(block, size);
 }
 
 }  // namespace
@@ -37,6 +48,16 @@ bool ZRTestingAllocationFailurePending()
 bool ZRMemoryAllocate(size_t size, void** out)
 {
     void* block = InjectedFailure() ? nullptr : std::malloc(size == 0 ? 4 : size);
+    if (block == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    AdviseIfLarge(block, size);
+    *out = block;
+    return true;
+}
+
+bool ZRMemoryAllocateAligned(size_t size, size_t alignment, void** out)
+{
+    void* block = InjectedFailure() ? nullptr : std::aligned_alloc(alignment, size);
     if (block == nullptr) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
     *out = block;
@@ -73,6 +94,7 @@ bool ZRMemoryNew(size_t size, void** out)
     void* block = InjectedFailure() ? nullptr : std::calloc(1, size == 0 ? 4 : size);
     if (block == nullptr) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
+    AdviseIfLarge(block, size);
     *out = block;
     return true;
 }

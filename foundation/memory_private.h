@@ -8,6 +8,10 @@
 #include "foundation/error.h"
 #include "foundation/value.h"
 
+// An uninitialised block of size bytes (a multiple of alignment, a power of two) at an address
+// that is a multiple of alignment; freed with ZRMemoryDeallocate.
+bool ZRMemoryAllocateAligned(size_t size, size_t alignment, void** out);
+
 bool ZRMemoryNewArrayWithCount(uint32_t count, size_t elementSize, void** block, uint32_t* outCount);
 bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block);
 // Reallocates to newCount elements, zero-filling those beyond the old count. On failure the

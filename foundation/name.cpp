@@ -269,6 +269,35 @@ bool ZRNameCreateAndRelease(ZRStringRef string, ZRNameRef* out)
 
 bool ZRNameCreateWithChars(const char16_t* chars, uint32_t count, ZRNameRef* out)
 {
+    // A short ASCII text (a script's words and numbers) is hashed and looked up from its units
+    // as ZRNameCreate would from a string of them; only a new name makes its string.
+    constexpr uint32_t kShortText = 64;
+    char native[kShortText];
+    if (count != 0 && count <= kShortText && kZREmptyName != nullptr) {
+        uint32_t hash = 0x811C9DC5u;
+        uint32_t i = 0;
+        for (; i < count && chars[i] < 0x80; ++i) {
+            native[i] = char(chars[i]);
+            const char16_t folded = chars[i] >= u'A' && chars[i] <= u'Z' ? char16_t(chars[i] + 32) : chars[i];
+            hash = (hash ^ folded) * 16777619u;
+            hash *= 16777619u;  // the high byte of an ASCII unit is zero
+        }
+        if (i == count) {
+            ZRNameRecord* head = FindHead(hash, [&](ZRStringRef other) {
+                return ZRStringIsEqualToNativeChars(other, native, count, kZRStringOptionFolded);
+            });
+            for (ZRNameRecord* name = head; name != nullptr && ZRNameHeadOf(name) == head; name = NextOf(name)) {
+                if (ZRStringIsEqualToNativeChars(name->m_string, native, count, kZRStringOptionExact)) {
+                    *out = ZRRetain<ZRNameRef>(name);
+                    return true;
+                }
+            }
+            ZRStringRef string;
+            if (!ZRStringCreateWithNativeChars(native, count, &string))
+                return false;
+            return Insert(string, hash, head, out);
+        }
+    }
     ZRStringRef string;
     if (!ZRStringCreateWithChars(chars, count, &string))
         return false;

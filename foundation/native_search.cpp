@@ -41,6 +41,8 @@ bool HasCasedByte(const uint8_t* pattern, uint32_t count)
 
 bool ExactFind(const uint8_t* text, uint32_t length, const uint8_t* pattern, uint32_t count, uint32_t* outOffset)
 {
+    if (length == 0)
+        return false;  // an empty text may have no storage at all
     const void* hit = count == 1 ? std::memchr(text, pattern[0], length) : memmem(text, length, pattern, count);
     if (hit == nullptr)
         return false;

@@ -7,6 +7,7 @@
 // grows only when every slot is live, to the smallest row whose threshold holds the entries.
 #include "foundation/value.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "foundation/string.h"
 #include "foundation/testing.h"
 #include "foundation/type_info.h"
+#include "memory_private.h"
+#include "system/system_private.h"
 #include "type_info_private.h"
 #include "value_private.h"
 
@@ -36,7 +39,32 @@ struct FreeCell : __ZRValue {
 struct CellPool {
     FreeCell* m_first = nullptr;
     uint32_t m_count = 0;
+    // Carving: the rest of the pool's current block, and the cell size fixed by its first record.
+    char* m_carve = nullptr;
+    char* m_carveEnd = nullptr;
+    size_t m_cellSize = 0;
+    size_t m_blockSize = 0;
 };
+
+// Without a memory checker, records of the pooled kinds are carved from blocks that are never
+// handed back: every freed record waits in its pool for the next, so a program making millions of
+// them pays malloc nothing per record, and large blocks are taken in huge pages. Under a checker,
+// each record is its own allocation and only a few wait in the pool, so that stray uses are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCarveRecords = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kCarveRecords = false;
+#else
+constexpr bool kCarveRecords = true;
+#endif
+#else
+constexpr bool kCarveRecords = true;
+#endif
+
+// Blocks grow from 64 KB to 2 MB, so that a small program touches little memory.
+constexpr size_t kFirstBlock = size_t(64) << 10;
+constexpr size_t kLargestBlock = size_t(2) << 20;
 
 CellPool s_pools[kPooledKinds];
 const ZRValueKindOps* s_kindOps[16] = {};
@@ -268,10 +296,48 @@ void ZRValueRegisterKind(ZRValueTypeCode kind, const ZRValueKindOps* ops)
     s_kindOps[kind] = ops;
 }
 
+namespace {
+
+// A new cell of the pool's size from its current block, taking a new block when it is used up.
+// Null with out-of-memory pending.
+void* CarveCell(CellPool& pool)
+{
+    if (size_t(pool.m_carveEnd - pool.m_carve) < pool.m_cellSize) {
+        size_t size = pool.m_blockSize == 0 ? kFirstBlock : std::min(pool.m_blockSize * 2, kLargestBlock);
+        void* block;
+        if (size == kLargestBlock) {
+            if (!ZRMemoryAllocateAligned(size, kLargestBlock, &block))
+                return nullptr;
+            ZRSAdviseHugePages(block, size);
+        } else if (!ZRMemoryAllocate(size, &block)) {
+            return nullptr;
+        }
+        pool.m_blockSize = size;
+        pool.m_carve = static_cast<char*>(block);
+        pool.m_carveEnd = pool.m_carve + size;
+    }
+    void* cell = pool.m_carve;
+    pool.m_carve += pool.m_cellSize;
+    return cell;
+}
+
+}  // namespace
+
 bool ZRValueAllocate(ZRValueTypeCode kind, size_t recordSize, ZRValueRef* out)
 {
     ZRValueRef record;
-    if (kind < kPooledKinds && s_pools[kind].m_first != nullptr) {
+    size_t size = recordSize < sizeof(FreeCell) ? sizeof(FreeCell) : recordSize;
+    if (kCarveRecords && kind < kPooledKinds && s_pools[kind].m_first == nullptr &&
+        (s_pools[kind].m_cellSize == 0 || s_pools[kind].m_cellSize >= size)) {
+        CellPool& pool = s_pools[kind];
+        if (pool.m_cellSize == 0)
+            pool.m_cellSize = (size + 7) & ~size_t(7);
+        void* cell = CarveCell(pool);
+        if (cell == nullptr)
+            return false;
+        std::memset(cell, 0, recordSize);
+        record = static_cast<ZRValueRef>(cell);
+    } else if (kind < kPooledKinds && s_pools[kind].m_first != nullptr) {
         CellPool& pool = s_pools[kind];
         FreeCell* cell = pool.m_first;
         pool.m_first = cell->m_next;
@@ -281,7 +347,6 @@ bool ZRValueAllocate(ZRValueTypeCode kind, size_t recordSize, ZRValueRef* out)
     } else {
         // Cleared here rather than by calloc, which passes by malloc's per-thread cache: records
         // are small and short-lived ones come and go in pairs.
-        size_t size = recordSize < sizeof(FreeCell) ? sizeof(FreeCell) : recordSize;
         if (!ZRMemoryAllocate(size, reinterpret_cast<void**>(&record)))
             return false;
         std::memset(static_cast<void*>(record), 0, size);
@@ -305,7 +370,7 @@ void ZRValueDestroy(ZRValueRef value)
     } else if (const ZRValueKindOps* ops = s_kindOps[kind]; ops != nullptr && ops->destroy != nullptr) {
         ops->destroy(value);
     }
-    if (kind < kPooledKinds && s_pools[kind].m_count < kPoolLimit) {
+    if (kind < kPooledKinds && (kCarveRecords || s_pools[kind].m_count < kPoolLimit)) {
         CellPool& pool = s_pools[kind];
         FreeCell* cell = static_cast<FreeCell*>(value);
         cell->m_next = pool.m_first;
@@ -543,9 +608,13 @@ void ZRValueFinalize()
     ZRValueRelease(std::exchange(kZRNull, nullptr));
     ZRMemoryDelete(s_unique.m_slots);
     s_unique = {};
-    for (CellPool& pool : s_pools) {
-        while (pool.m_first != nullptr)
-            ZRMemoryDelete(std::exchange(pool.m_first, pool.m_first->m_next));
-        pool.m_count = 0;
+    // Carved cells live in blocks that stay to the end of the process (a record released after
+    // this returns to its pool as before).
+    if (!kCarveRecords) {
+        for (CellPool& pool : s_pools) {
+            while (pool.m_first != nullptr)
+                ZRMemoryDelete(std::exchange(pool.m_first, pool.m_first->m_next));
+            pool.m_count = 0;
+        }
     }
 }

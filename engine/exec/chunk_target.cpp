@@ -1,10 +1,13 @@
 // Chunks as targets: puts into a variable or a chunk of one, or into an object's text, and
 // counting the chunks or objects of what a chunk names. A variable target marks the variable's
 // own text; the put releases that reference before it splices, so a variable that owns a mutable
-// string is changed in place rather than copied. URLs as targets need the store bodies of the
-// script library; until those exist such a target names no object (error 77).
+// string is changed in place rather than copied. A URL target rewrites the URL's contents: a
+// text chunk of them is spliced into a copy, a whole URL takes the value (or the old contents
+// joined with it), and the result is stored back.
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
+#include "exec/result.h"
+#include "exec/url_contents.h"
 #include "exec/var_ref.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -41,7 +44,80 @@ ZRPutMode PutModeOf(ZRChunkPreposition preposition)
     }
 }
 
+// The new contents of a whole URL: the value itself for "into"; otherwise the old contents joined
+// with it, as text when both are text and as bytes otherwise.
+bool JoinURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRChunkPreposition preposition, ZRValueRef value,
+                     ZRValueRef* out)
+{
+    if (preposition == kZRChunkPrepositionInto) {
+        *out = ZRRetain(value);
+        return true;
+    }
+    ZRAutoRef<ZRValueRef> old;
+    if (!ZRExecContextGetURLContents(ctxt, url, old.Out()))
+        return false;
+    const bool after = preposition == kZRChunkPrepositionAfter;
+    ZRValueRef first = after ? old.Get() : value;
+    ZRValueRef second = after ? value : old.Get();
+    if (ZRValueGetTypeCode(old.Get()) == kZRValueTypeCodeString && ZRValueGetTypeCode(value) == kZRValueTypeCodeString) {
+        ZRAutoRef<ZRStringRef> joined;
+        if (!ZRStringMutableCopy(static_cast<ZRStringRef>(first), joined.Out()) ||
+            !ZRStringAppend(joined.Get(), static_cast<ZRStringRef>(second))) {
+            ZRErrorReset();
+            return ctxt.ThrowError(kErrorCannotPut);
+        }
+        *out = joined.Take();
+        return true;
+    }
+    ZRAutoRef<ZRDataRef> head, tail, joined;
+    if (!ctxt.ConvertToData(first, head.Out()) || !ctxt.ConvertToData(second, tail.Out()))
+        return ctxt.ThrowError(kErrorCannotPut);
+    if (!ZRDataCreateMutable(0, joined.Out()) || !ZRDataAppend(joined.Get(), head.Get()) ||
+        !ZRDataAppend(joined.Get(), tail.Get())) {
+        ZRErrorReset();
+        return ctxt.ThrowError(kErrorCannotPut);
+    }
+    *out = joined.Take();
+    return true;
+}
+
 }  // namespace
+
+bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRef value)
+{
+    ZRAutoRef<ZRStringRef> url;
+    if (!ctxt.EvalExprAsString(m_url->start, kErrorNoObject, url.Out()))
+        return false;
+    ZRAutoRef<ZRValueRef> contents;
+    if (HasTextTerms()) {
+        // A chunk of the URL's text: spliced into a copy of that text.
+        ZRAutoRef<ZRValueRef> old;
+        ZRAutoRef<ZRStringRef> oldText, text;
+        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out()) ||
+            !ctxt.ConvertToString(old.Get(), oldText.Out()) || !ctxt.ConvertToString(value, text.Out()))
+            return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+        ZRMarkedText marked;
+        marked.Reset(ZRRetain<ZRValueRef>(oldText.Get()));
+        if (!MarkTextTerms(ctxt, true, false, marked) || ctxt.HasError())
+            return ctxt.ThrowError(kErrorMarking);
+        ZRRange range{marked.start, marked.GetLength()};
+        if (preposition == kZRChunkPrepositionAfter)
+            range = ZRRange{marked.finish, 0};
+        else if (preposition == kZRChunkPrepositionBefore)
+            range = ZRRange{marked.start, 0};
+        ZRAutoRef<ZRStringRef> spliced;
+        if (!ZRStringMutableCopy(static_cast<ZRStringRef>(marked.text), spliced.Out()) ||
+            !ZRStringReplace(spliced.Get(), range, text.Get())) {
+            ZRErrorReset();
+            return ctxt.ThrowError(kErrorCannotPut);
+        }
+        contents = ZRAutoRef<ZRValueRef>(spliced.Take());
+    } else if (!JoinURLContents(ctxt, url.Get(), preposition, value, contents.Out())) {
+        return false;
+    }
+    ZRExecContextClearResult(&ctxt);
+    return ZRExecContextSetURLContents(ctxt, url.Get(), contents.Get()) && !ctxt.HasError();
+}
 
 bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRVariableChunkTarget& out)
 {
@@ -138,6 +214,8 @@ bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRe
     if (m_elements != nullptr)
         return ctxt.ThrowError(kErrorCannotPut);
     if (m_destination == nullptr) {
+        if (m_url != nullptr && m_url->code == kZRChunkTermURL && !HasObjectTerms())
+            return PutIntoURL(ctxt, preposition, value);
         if (m_url != nullptr)
             return ctxt.ThrowError(kErrorNoObject);
         ZRObjectChunkTarget target;

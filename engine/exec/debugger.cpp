@@ -11,7 +11,6 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/object.h"
-#include "runtime/runloop_services.h"
 
 bool ZRtrace;
 uint32_t ZRtraceuntil = kZRTraceUntilEveryStatement;
@@ -106,10 +105,10 @@ ZRObject* ResolveObjectText(ZRExecContext* context, ZRStringRef text)
 // Appends the object's long id to the text; nothing when the object is gone or cannot be named.
 bool AppendLongId(ZRStringRef text, ZRObject* object)
 {
-    if (object == nullptr || ZRrunloopservices.copyLongId == nullptr)
+    if (object == nullptr)
         return true;
     ZRAutoRef<ZRStringRef> id;
-    return ZRrunloopservices.copyLongId(object, id.Out()) && ZRStringAppend(text, id.Get());
+    return object->CopyLongId(id.Out()) && ZRStringAppend(text, id.Get());
 }
 
 void ReleaseBreakpoint(ZRBreakpoint& breakpoint)

@@ -27,7 +27,6 @@
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
-#include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
 
 namespace {
@@ -153,8 +152,7 @@ ZRExecStatus ZRDebugSendTraceMessage(ZRExecContext* context, ZRNameRef message, 
         ZRexecerrors.AddAtPosition(code, line, column);
         ZRAutoRef<ZRStringRef> id;
         ZRObject* object = context->GetObject();
-        if (object != nullptr && ZRrunloopservices.copyLongId != nullptr &&
-            !ZRrunloopservices.copyLongId(object, id.Out()))
+        if (object != nullptr && !object->CopyLongId(id.Out()))
             ZRErrorReset();
         ZRexecerrors.Add(kErrorInObject, line, column, id.Get());
         ZRStringRef errors;

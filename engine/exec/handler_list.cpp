@@ -12,7 +12,6 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "objects/object.h"
-#include "runtime/runloop_services.h"
 #include "syntax/parse_status.h"
 
 namespace {
@@ -139,9 +138,9 @@ bool ZRScriptHandlerList::ListHandlers(ZRExecContext* context, bool includePriva
                                 ZRNameGetString(handler->GetName()), int(handler->GetFirstLine()),
                                 int(handler->GetLastLine())))
                 return false;
-            if (first && withObject && m_object != nullptr && ZRrunloopservices.copyLongId != nullptr) {
+            if (first && withObject && m_object != nullptr) {
                 ZRAutoRef<ZRStringRef> id;
-                if (!ZRrunloopservices.copyLongId(m_object, id.Out()) ||
+                if (!m_object->CopyLongId(id.Out()) ||
                     !ZRStringFormat(line.Out(), "%@ %@", line.Get(), id.Get()))
                     return false;
             }

@@ -287,8 +287,10 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
             WriteHeadlessError(this);
         else if (!sent)
             ReportScriptError();
+    } else if (!sent && ZRresult != nullptr) {
+        // What a handler of a message the engine raised left in the result is nobody's answer.
+        ZRresult->Clear();
     }
-    // TODO(issue 17): a message the engine raised clears the result variable.
     return status;
 }
 

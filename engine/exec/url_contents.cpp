@@ -2,12 +2,18 @@
 #include "exec/url_contents.h"
 
 #include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "exec/secure_mode.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/object.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "system/system.h"
 #include "system/whole_files.h"
 
 namespace {
@@ -35,6 +41,21 @@ void InvalidURL(ZRExecContext& ctxt, ZRStringRef url)
         ZRExecContextSetResult(&ctxt, text.Get());
     else
         ZRErrorReset();
+}
+
+// A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool HasScheme(ZRStringRef url)
+{
+    const uint32_t length = ZRStringGetLength(url);
+    for (uint32_t i = 0; i < length; ++i) {
+        const char16_t c = ZRStringGetCharAtIndex(url, i);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == ':')
+            return i > 0;
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -93,4 +114,43 @@ bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
     }
     InvalidURL(ctxt, url);
     return true;
+}
+
+void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url)
+{
+    ZRAutoRef<ZRStringRef> path;
+    if (PathAfter(url, "file:", 5, true, path.Out()) || PathAfter(url, "binfile:", 8, true, path.Out())) {
+        if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+            return;
+        if (ZRSystemDeleteFile(path.Get())) {
+            ZRExecContextClearResult(&ctxt);
+        } else {
+            ZRErrorReset();
+            ZRExecContextSetResultToCString(&ctxt, "can't delete that file");
+        }
+        return;
+    }
+    if (PathAfter(url, "resfile:", 8, true, path.Out())) {
+        ZRSystemSaveResourceFile(path.Get(), kZREmptyData);
+        return;
+    }
+    if (ZRErrorIsPending())
+        return (void)Fail(ctxt);
+    if (!HasScheme(url)) {
+        InvalidURL(ctxt, url);
+        return;
+    }
+    ZRObject* object = ctxt.GetObject();
+    ZRParameter* parameters = nullptr;
+    ZRValueRef values[] = {url};
+    if (object == nullptr || !ZRParameterListCreateWithValues(values, &parameters)) {
+        ZRErrorReset();
+        return;
+    }
+    const bool locked = ZRlockmessages;
+    ZRlockmessages = false;
+    // Sent as a script would: the handler's result is the delete's.
+    object->SendMessage(ZREngineName<"deleteURL">(), parameters, true, true, false);
+    ZRlockmessages = locked;
+    ZRParameterListDelete(parameters);
 }

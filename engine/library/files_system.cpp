@@ -23,6 +23,7 @@
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
 #include "system/processes.h"
+#include "system/registry.h"
 #include "system/system.h"
 
 namespace {
@@ -79,6 +80,16 @@ bool RegistryAllowed(ZRExecContext& ctxt, ZRSecurityCategory category)
         return true;
     ctxt.ThrowError(kErrorNoRegistryAccess);
     return false;
+}
+
+// A registry change's answer: true with the result cleared, or false with the error text in it.
+void Answer(ZRExecContext& ctxt, ZRStringRef error, bool* out)
+{
+    *out = error == nullptr;
+    if (error != nullptr)
+        ZRExecContextSetResult(&ctxt, error);
+    else
+        ZRExecContextClearResult(&ctxt);
 }
 
 }  // namespace
@@ -379,39 +390,85 @@ void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStrin
         ZRExecContextClearResult(&ctxt);
 }
 
-void ZRFilesEvalQueryRegistry(ZRExecContext& ctxt, ZRStringRef, ZRStringRef* out)
+void ZRFilesEvalQueryRegistryWithType(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* type, ZRValueRef* out)
 {
     if (!RegistryAllowed(ctxt, kZRSecurityCategoryRegistryRead))
         return;
-    if (!ZRStringCreateWithCString("", out)) {
+    ZRAutoRef<ZRValueRef> value;
+    ZRAutoRef<ZRStringRef> typeName, error;
+    if (!ZRSystemQueryRegistry(key, value.Out(), typeName.Out(), error.Out())) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    if (error.Get() != nullptr) {
+        ZRExecContextSetResult(&ctxt, error.Get());
+        *out = ZRRetain(ZRValueRef(kZREmptyString));
+        if (type != nullptr)
+            *type = ZRRetain(kZREmptyString);
+        return;
+    }
+    ZRExecContextClearResult(&ctxt);
+    *out = value.Get() != nullptr ? value.Take() : ZRRetain(ZRValueRef(kZREmptyString));
+    if (type != nullptr)
+        *type = typeName.Get() != nullptr ? typeName.Take() : ZRRetain(kZREmptyString);
 }
 
-void ZRFilesEvalSetRegistry(ZRExecContext& ctxt, ZRStringRef, ZRValueRef, ZRStringRef, bool* out)
+void ZRFilesEvalQueryRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRValueRef* out)
+{
+    ZRFilesEvalQueryRegistryWithType(ctxt, key, nullptr, out);
+}
+
+void ZRFilesEvalSetRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRValueRef value, ZRStringRef type, bool* out)
 {
     if (!RegistryAllowed(ctxt, kZRSecurityCategoryRegistryWrite))
         return;
-    *out = false;
-    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    uint32_t number = ZRSystemRegistryTypeFromName(type);
+    ZRAutoRef<ZRValueRef> passed;
+    bool converted = true;
+    if (number == 1 || number == 2 || number == 6 || number == 7)
+        converted = ctxt.ConvertToString(value, reinterpret_cast<ZRStringRef*>(passed.Out()));
+    else if (number != 0)
+        converted = ctxt.ConvertToData(value, reinterpret_cast<ZRDataRef*>(passed.Out()));
+    ZRAutoRef<ZRStringRef> error;
+    if (!converted || !ZRSystemSetRegistry(key, passed.Get(), number, error.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    Answer(ctxt, error.Get(), out);
 }
 
-void ZRFilesEvalDeleteRegistry(ZRExecContext& ctxt, ZRStringRef, bool* out)
+void ZRFilesEvalDeleteRegistry(ZRExecContext& ctxt, ZRStringRef key, bool* out)
 {
     if (!RegistryAllowed(ctxt, kZRSecurityCategoryRegistryWrite))
         return;
-    *out = false;
-    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    ZRAutoRef<ZRStringRef> error;
+    if (!ZRSystemDeleteRegistry(key, error.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    Answer(ctxt, error.Get(), out);
 }
 
 void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* out)
 {
     if (!RegistryAllowed(ctxt, kZRSecurityCategoryRegistryRead))
         return;
-    ZRFilesEvalQueryRegistry(ctxt, key, out);
+    ZRAutoRef<ZRStringRef> list, error;
+    if (!ZRSystemListRegistry(key, list.Out(), error.Out())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (error.Get() != nullptr) {
+        ZRExecContextSetResult(&ctxt, error.Get());
+        *out = ZRRetain(kZREmptyString);
+        return;
+    }
+    ZRExecContextClearResult(&ctxt);
+    *out = list.Take();
 }
 
 void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)

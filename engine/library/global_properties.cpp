@@ -27,11 +27,13 @@
 #include "library/network.h"
 #include "library/network_interfaces.h"
 #include "library/numeric.h"
+#include "library/object_resolvers.h"
 #include "library/runtime_info.h"
 #include "library/runtime_settings.h"
 #include "library/global_property_bodies.h"
 #include "exec/debugger.h"
 #include "objects/card_history.h"
+#include "objects/object.h"
 #include "objects/property_vocabularies.h"
 #include "runtime/globals.h"
 #include "syntax/property.h"
@@ -327,6 +329,29 @@ void GetOneScale(ZRExecContext& ctxt, Target, uint32_t& count, double*& scales)
     scales = static_cast<double*>(block);
     scales[0] = 1.0;
     count = 1;
+}
+
+// The cards visited, newest first: long ids ("recentcards") or short names ("recentnames").
+template <uint32_t NameProperty>
+void GetRecentCards(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    value = nullptr;
+    if (ZRrecentcards != nullptr && !ZRrecentcards->FormatList(ctxt, nullptr, NameProperty, &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+// "menubar": the long name of the menu-bar group, when there is one.
+void GetMenubar(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    value = nullptr;
+    if (ZRObject* group = ZRmenubar.Get(); group != nullptr && !group->GetName(kZRPropertyLongName, &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
 }
 
 // "usermodify" is kept for old scripts: it is always on.
@@ -784,8 +809,8 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyDashes, kZRPropertyTypeItemsOfInt, GetDashes, SetDashes),
     Row(kZRPropertyEditBackground, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyEditBackground, false>, SetStoredFlag<kZRPropertyEditBackground, false>),
     Row(kZRPropertyLockScreen, kZRPropertyTypeBool, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
-    Row(kZRPropertyRecentCards, kZRPropertyTypeString, GetEmptyString, {}),
-    Row(kZRPropertyRecentNames, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyRecentCards, kZRPropertyTypeString, GetRecentCards<kZRPropertyLongId>, {}),
+    Row(kZRPropertyRecentNames, kZRPropertyTypeString, GetRecentCards<kZRPropertyShortName>, {}),
     Row(kZRPropertyTextAlign, kZRPropertyTypeAny, GetEmptyValue, {}),
     Row(kZRPropertyTextFont, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyTextHeight, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
@@ -799,7 +824,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPlayDestination, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPlayDestination, 0>, SetStoredNumber<kZRPropertyPlayDestination, 0>, &kZRVocabularyPlayDestination),
     Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyPlayLoudness, 100>, SetPlayLoudness),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetEmptyString, IgnoreString),
-    Row(kZRPropertyMenubar, kZRPropertyTypeString, GetEmptyString, IgnoreString),
+    Row(kZRPropertyMenubar, kZRPropertyTypeString, GetMenubar, IgnoreString),
     Row(kZRPropertyEditMenus, kZRPropertyTypeBool, GetFixedFlag<true>, IgnoreFlag),
     Row(kZRPropertyBufferMode, kZRPropertyTypeString, GetFixedString<kMillions>, IgnoreString),
     Row(kZRPropertyMultiEffect, kZRPropertyTypeBool, GetFixedFlag<false>, IgnoreFlag),
@@ -1045,4 +1070,15 @@ void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& va
     property.Set(ctxt, value);
     if (ctxt.GetStatus() == kZRExecStatusError)
         ctxt.ThrowError(kErrorSet);
+}
+
+bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text)
+{
+    ZRStringRef copy = nullptr;
+    if (!ZRStringCopy(text, &copy))
+        return false;
+    if (TextSlot<kZRPropertyHTTPProxy>::value != nullptr)
+        ZRValueRelease(TextSlot<kZRPropertyHTTPProxy>::value);
+    TextSlot<kZRPropertyHTTPProxy>::value = copy;
+    return true;
 }

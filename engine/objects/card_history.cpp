@@ -148,9 +148,10 @@ void ZRCardHistory::GoTo(Entry* entry)
     ZRObject* current = ZRdefaultstack.Get();
     if (current != nullptr && current != stack && current->GetOpenCount() > 0)
         current->Close();
-    // Opening the stack at that card is the window room's; here the card becomes current.
-    stack->SetCurrentCard(card);
+    // Opening the stack at that card is the window room's; here the card becomes current with
+    // its messages, and is not recorded again.
     ZRdefaultstack.Assign(stack);
+    (void)stack->SetCurrentCard(card, false, false);  // a failing handler reports itself
 }
 
 void ZRCardHistory::Move(int32_t n)

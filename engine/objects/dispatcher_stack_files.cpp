@@ -22,6 +22,7 @@
 #include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "mode/mode_hooks.h"
+#include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/object_record.h"
@@ -97,7 +98,9 @@ bool ZRDispatcher::ParseScriptOnlyStack(const uint8_t* bytes, uint64_t length, Z
         return false;
     if (!isStack)
         return true;
-    ZRStack* stack = new ZRStack;
+    ZRStack* stack;
+    if (!ZRModeCreateStack(&stack))
+        return false;
     ZRAutoRef<ZRNameRef> name;
     if (!stack->SetScriptFromText(text.script) || !ZRNameCreate(text.name, name.Out())) {
         delete stack;
@@ -202,7 +205,13 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
     }
     ZRtranslatecharset = translate;
 
-    ZRStack* stack = new ZRStack;
+    ZRStack* stack;
+    if (!ZRModeCreateStack(&stack)) {
+        ZRErrorReset();
+        ZRtranslatecharset = false;
+        *outError = kZRStackFileErrorCorrupted;
+        return 2;
+    }
     stack->SetParent(parent != nullptr ? parent : m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
     if (!stack->SetFileName(path))
         ZRErrorReset();
@@ -270,7 +279,11 @@ uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stre
 uint32_t ZRDispatcher::LoadPlainScript(ZRStringRef path, ZRDataRef bytes, ZRStack** out)
 {
     ZRnoui = true;
-    ZRStack* stack = new ZRStack;
+    ZRStack* stack;
+    if (!ZRModeCreateStack(&stack)) {
+        ZRErrorReset();
+        return 2;
+    }
     stack->SetParent(this);
     ZRAutoRef<ZRStringRef> text, script;
     bool made = stack->SetNameFromCString("wexScript") &&

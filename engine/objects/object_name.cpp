@@ -39,6 +39,11 @@ bool IsEmptyName(ZRNameRef name)
 
 }  // namespace
 
+bool ZRObject::CopyLongId(ZRStringRef* out)
+{
+    return GetNameProperty(kZRPropertyLongId, 0, out);
+}
+
 bool ZRObject::GetNameProperty(uint32_t kind, uint32_t part, ZRStringRef* out)
 {
     std::string word = TypeWord(this);

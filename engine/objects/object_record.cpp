@@ -16,6 +16,7 @@
 #include "objects/property_vocabularies.h"
 #include "runtime/engine.h"
 #include "storage/io_primitives.h"
+#include "storage/keyed_object_stream.h"
 #include "storage/logical_font_table.h"
 #include "storage/object_stream.h"
 #include "storage/stack_file.h"
@@ -290,7 +291,7 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
         uint64_t lengthAt = ZRIOTell(handle);
         if ((status = ZRIOWriteUInt32(0, handle)) != kZRIOStatusNormal)
             return status;
-        ZRObjectOutputStream stream(handle);
+        ZREncryptingObjectOutputStream stream(handle);
         if (!stream.Valid())
             return kZRIOStatusError;
         if (!unicode) {
@@ -299,10 +300,11 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
         }
         if (status == kZRIOStatusNormal)
             status = SaveExtended(stream, part, version);
+        // The closing zero of a native block is part of the block, as its reader takes it.
+        if (status == kZRIOStatusNormal && !unicode)
+            status = stream.WriteUInt8(0);
         if (status == kZRIOStatusNormal)
             status = stream.Flush(true);
-        if (status == kZRIOStatusNormal && !unicode)
-            status = ZRIOWriteUInt8(0, handle);
         if (status != kZRIOStatusNormal)
             return status;
         uint64_t end = ZRIOTell(handle);
@@ -555,7 +557,7 @@ ZRIOStatus ZRObject::Load(ZRIOHandle* handle, uint32_t version)
             return status;
         if (length > BytesLeft(handle))
             return kZRIOStatusError;
-        ZRObjectInputStream stream(handle, length, unicode);
+        ZRDecryptingObjectInputStream stream(handle, length, unicode);
         uint32_t remaining = length;
         if (!unicode) {
             ZRStringRef script;

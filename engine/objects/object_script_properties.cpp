@@ -24,6 +24,7 @@
 namespace {
 
 constexpr ZRScriptErrorCode kErrorScriptWhileRunning = 360;
+constexpr ZRScriptErrorCode kErrorStackLocked = 564;
 constexpr ZRScriptErrorCode kErrorBehaviorNotObject = 673;
 constexpr ZRScriptErrorCode kErrorBehaviorCycle = 678;
 constexpr ZRScriptErrorCode kErrorBehaviorRunning = 898;
@@ -46,16 +47,31 @@ bool RunsHandler(ZRObject* object)
     return object != nullptr && object->GetRunningHandlers() != 0;
 }
 
+// Whether scripts may reach the object's script: not while its stack is a locked protected
+// stack (564 then).
+bool ScriptReachable(ZRExecContext& context, ZRObject* object)
+{
+    auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
+    if (stack == nullptr || stack->IsContentAccessible())
+        return true;
+    context.ThrowError(kErrorStackLocked);
+    return false;
+}
+
 }  // namespace
 
-void ZRObjectGetScript(ZRExecContext&, ZRRowTarget target, ZRStringRef& out)
+void ZRObjectGetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef& out)
 {
+    if (!ScriptReachable(context, target.GetObject()))
+        return;
     out = static_cast<ZRStringRef>(ZRRetain(target.GetObject()->GetScript()));
 }
 
 void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef script)
 {
     ZRObject* object = target.GetObject();
+    if (!ScriptReachable(context, object))
+        return;
     if (object->GetRunningHandlers() != 0) {
         context.ThrowError(kErrorScriptWhileRunning);
         return;

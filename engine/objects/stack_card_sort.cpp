@@ -39,8 +39,8 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
     if (key == nullptr)
         return false;
     StopEditingGroup();
-    ZRCard* start = EnsureCurrentCard();
-    if (start == nullptr) {
+    ZRCard* current = EnsureCurrentCard();
+    if (current == nullptr) {
         ZRErrorReset();
         return false;
     }
@@ -50,6 +50,8 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
     std::vector<ZRSortEntry> entries;
     uint32_t count = 0;
     ++ZRsuppresserrors;
+    // From the first card, so that cards of equal keys keep their order in the stack.
+    ZRCard* start = m_cards;
     ZRCard* card = start;
     do {
         entries.resize(count + 1);
@@ -75,7 +77,7 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
     }
     for (ZRSortEntry& entry : entries)
         static_cast<ZRCard*>(entry.payload)->AppendTo(m_cards);
-    m_currentCard = start;
+    m_currentCard = current;
     SetCurrentCard(m_cards, true, false);
     SetState(true, kZRStackStateTitleDirty);
 

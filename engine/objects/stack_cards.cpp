@@ -74,7 +74,7 @@ bool ZRStack::EnsureCard()
     ZRCard* card = ZRtemplatecard != nullptr ? new (std::nothrow) ZRCard(*ZRtemplatecard) : new (std::nothrow) ZRCard();
     if (card == nullptr)
         return ZRErrorThrowOutOfMemory();
-    card->SetId(0);
+    card->SetId(NewId());
     card->SetParent(this);
     card->AppendTo(m_cards);
     m_currentCard = card;

@@ -4,6 +4,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "mode/stack_factory.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
@@ -72,11 +73,9 @@ void ZRStack::Paste()
 ZRStack* ZRStack::Clone()
 {
     StopEditingGroup();
-    ZRStack* copy = new (std::nothrow) ZRStack(*this);
-    if (copy == nullptr) {
-        ZRErrorThrowOutOfMemory();
+    ZRStack* copy;
+    if (!ZRModeCopyStack(this, &copy))
         return nullptr;
-    }
     JoinMainStacks(copy);
     ZRRectangle rect = copy->GetRect();
     rect.x = int16_t(rect.x + 32);

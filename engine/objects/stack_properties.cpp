@@ -9,11 +9,16 @@
 
 #include "controls/group.h"
 #include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "exec/parent_script.h"
 #include "exec/script_error.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/string.h"
+#include "foundation/string_mutation.h"
 #include "objects/card.h"
 #include "objects/number_format.h"
 #include "property_rows_private.h"
@@ -27,6 +32,8 @@ namespace {
 constexpr ZRScriptErrorCode kErrorDecoration = 556;
 // Script error: the property cannot be set on a substack.
 constexpr ZRScriptErrorCode kErrorNotMainStack = 566;
+// Script error: the stack cannot be script-only.
+constexpr ZRScriptErrorCode kErrorScriptOnlyRefused = 887;
 
 ZRStack* StackOf(const ZRKeyedObjectTarget& target)
 {
@@ -415,8 +422,13 @@ void GetScriptOnly(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& valu
 {
     value = StackOf(target)->IsScriptOnly();
 }
-void SetScriptOnly(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+void SetScriptOnly(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value)
 {
+    // A stack with a password cannot become script-only text.
+    if (StackOf(target)->HasPassword()) {
+        ctxt.ThrowError(kErrorScriptOnlyRefused);
+        return;
+    }
     StackOf(target)->SetScriptOnly(value);
 }
 
@@ -557,4 +569,50 @@ bool ZRCardListNames(ZRCard* cards, uint32_t* count, ZRStringRef** names)
     *count = n;
     *names = list;
     return true;
+}
+
+void ZRStack::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
+{
+    constexpr ZRScriptErrorCode kErrorIdBelowCounter = 557;
+    const uint32_t old = GetId();
+    if (id < old) {
+        context.ThrowError(kErrorIdBelowCounter);
+        return;
+    }
+    if (id == old)
+        return;
+    SetId(id);
+    ZRAutoRef<ZRNumberRef> before, after;
+    ZRParameter* parameters = nullptr;
+    if (!ZRNumberCreateWithUnsignedInteger(old, before.Out()) || !ZRNumberCreateWithUnsignedInteger(id, after.Out())) {
+        ZRErrorReset();
+        return;
+    }
+    ZRValueRef values[] = {before.Get(), after.Get()};
+    if (!ZRParameterListCreateWithValues(values, &parameters)) {
+        ZRErrorReset();
+        return;
+    }
+    SendMessage(ZRNAME("idChanged"), parameters);
+    ZRParameterListDelete(parameters);
+}
+
+void ZRStack::SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name)
+{
+    ZRAutoRef<ZRStringRef> text;
+    bool made = ZRStringIsEmpty(name) ? ZRStringCreateWithNativeChars("Untitled", 8, text.Out())
+                                      : ZRStringMutableCopy(name, text.Out()) &&
+                                            ZRStringFindAndReplaceChar(text.Get(), ',', '_', kZRStringOptionExact);
+    if (!made) {
+        ZRErrorReset();
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRNameRef old = GetName();
+    ZRObject::SetNameProperty(context, partId, text.Get());
+    if (GetName() != old) {
+        SetState(true, kZRStackStateTitleDirty);
+        // Behaviors name their stack: those found under the old name are resolved again.
+        ZRParentScriptsFlushForObject(this);
+    }
 }

@@ -10,6 +10,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/link_attributes.h"
 #include "objects/object_record.h"
@@ -114,6 +115,21 @@ void ZRLinkAttributesDestroy(ZRLinkAttributes* attributes)
 
 ZRIOStatus ZRStack::Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version)
 {
+    ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordStack, handle);
+    if (status == kZRIOStatusNormal)
+        status = SaveObjectRecord(handle, part, version);
+    // The key text and key data of a protected stack's record, empty here.
+    if (status == kZRIOStatusNormal)
+        status = ZRIOWriteCString(nullptr, handle, 2);
+    if (status == kZRIOStatusNormal)
+        status = ZRIOWriteCString(nullptr, handle, 2);
+    if (status != kZRIOStatusNormal)
+        return status;
+    return SaveStackRecord(handle, part, force, version);
+}
+
+ZRIOStatus ZRStack::SaveObjectRecord(ZRIOHandle* handle, uint32_t part, uint32_t version)
+{
     ZRLogicalFontTableBuild(this, part);
     SetFlag(m_linkAttributes != nullptr, kFlagLinkAttributes);
     SetFlag(!ZRStringIsEmpty(m_label), kZRStackFlagHasTitle);
@@ -127,18 +143,10 @@ ZRIOStatus ZRStack::Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t
     ZRRectangle stored = live;
     stored.height = uint16_t(stored.height + m_scroll);
     ZRObject::SetRect(stored);
-    ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordStack, handle);
-    if (status == kZRIOStatusNormal)
-        status = ZRObject::Save(handle, part, true, version);
+    ZRIOStatus status = ZRObject::Save(handle, part, true, version);
     ZRObject::SetRect(live);
-    if (status == kZRIOStatusNormal)
-        status = ZRIOWriteCString(nullptr, handle, 2);
-    if (status == kZRIOStatusNormal)
-        status = ZRIOWriteCString(nullptr, handle, 2);
     SetFlag(opaque, kFlagOpaque);
-    if (status != kZRIOStatusNormal)
-        return status;
-    return SaveStackRecord(handle, part, force, version);
+    return status;
 }
 
 ZRIOStatus ZRStack::SaveStackRecord(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version)
@@ -334,7 +342,11 @@ ZRIOStatus ZRStack::LoadSubstacks(ZRIOHandle* handle, uint32_t version)
             return status;
         if (tag != kZRObjectRecordStack && tag != kZRObjectRecordProtectedStack)
             return ZRIOSeekRelative(handle, -1);
-        ZRStack* substack = new ZRStack;
+        ZRStack* substack;
+        if (!ZRModeCreateStack(&substack)) {
+            ZRErrorReset();
+            return kZRIOStatusError;
+        }
         substack->SetParent(this);
         if ((status = substack->LoadStack(handle, version, tag)) != kZRIOStatusNormal) {
             delete substack;

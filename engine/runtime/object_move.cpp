@@ -16,7 +16,6 @@
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
-#include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
 
 namespace {
@@ -183,10 +182,10 @@ bool ZRUIContext::ListMovingControls(ZRStringRef* out)
     for (bool first = true; move != nullptr && (first || move != m_moves); move = move->Next<ZRObjectMove>()) {
         first = false;
         ZRObject* object = move->object.Get();
-        if (object == nullptr || ZRrunloopservices.copyLongId == nullptr)
+        if (object == nullptr)
             continue;
         ZRAutoRef<ZRStringRef> longId;
-        if (!ZRrunloopservices.copyLongId(object, longId.Out()))
+        if (!object->CopyLongId(longId.Out()))
             return false;
         if (!ZRStringIsEmpty(list.Get()) && !ZRStringAppendNativeChar(list.Get(), '\n'))
             return false;

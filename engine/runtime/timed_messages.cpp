@@ -151,13 +151,12 @@ bool ZRUIContext::ListPendingMessages(ZRExecContext* context, ZRStringRef* out)
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()))
         return false;
-    auto copyLongId = ZRrunloopservices.copyLongId;
     for (const ListedMessage& message : listed) {
         ZRObject* target = message.target.Get();
-        if (target == nullptr || copyLongId == nullptr)
+        if (target == nullptr)
             continue;
         ZRAutoRef<ZRStringRef> dueTime, longId;
-        if (!FormatDueTime(context, message.dueTime, dueTime.Out()) || !copyLongId(target, longId.Out()))
+        if (!FormatDueTime(context, message.dueTime, dueTime.Out()) || !target->CopyLongId(longId.Out()))
             return false;
         if (!ZRStringIsEmpty(text.Get()) && !ZRStringAppendNativeChar(text.Get(), '\n'))
             return false;

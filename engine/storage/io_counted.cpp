@@ -43,10 +43,13 @@ ZRIOStatus ZRIOReadCountedBlock(ZRIOHandle* handle, uint64_t count, uint64_t ext
             capacity = grown;
         }
         uint64_t step = capacity - done;
-        if (ZRStackSecurityReadBlock(buffer + done, uint32_t(step), handle) != kZRIOStatusNormal) {
+        if (ZRIORead(buffer + done, step, handle) != kZRIOStatusNormal) {
+            ZRMemoryClearSecure(buffer, done);
             ZRMemoryDeallocate(buffer);
             return kZRIOStatusError;
         }
+        // Each piece is undone at its own place in the block.
+        ZRStackSecurityDecodeBlock(buffer + done, step, done);
         done += step;
     }
     std::memset(buffer + count, 0, extra);

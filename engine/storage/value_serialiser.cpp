@@ -507,12 +507,10 @@ ZRIOStatus ZRArraySaveLegacy(ZRArrayRef array, ZRIOHandle* handle)
     return status;
 }
 
-ZRIOStatus ZRArrayLoadLegacy(ZRArrayRef array, ZRIOHandle* handle)
+namespace {
+
+ZRIOStatus LoadLegacyElements(ZRArrayRef array, ZRIOHandle* handle, ZRIOStatus status, uint32_t count, uint32_t prefix)
 {
-    uint32_t header;
-    ZRIOStatus status = ZRIOReadUInt32(&header, handle);
-    uint32_t count = header & kLegacyCountMask;
-    uint32_t prefix = (header & kLegacyLongValues) ? 4 : 2;
     for (uint32_t i = 0; i < count && status == kZRIOStatusNormal; ++i) {
         char* keyText;
         uint32_t keyLength;
@@ -534,6 +532,22 @@ ZRIOStatus ZRArrayLoadLegacy(ZRArrayRef array, ZRIOHandle* handle)
         if (!made || !ZRArrayStoreValue(array, true, key.Get(), value.Get()))
             return kZRIOStatusError;
     }
+    return status;
+}
+
+}  // namespace
+
+ZRIOStatus ZRArrayLoadLegacy(ZRArrayRef array, ZRIOHandle* handle)
+{
+    uint32_t header;
+    ZRIOStatus status = ZRIOReadUInt32(&header, handle);
+    uint32_t count = header & kLegacyCountMask;
+    uint32_t prefix = (header & kLegacyLongValues) ? 4 : 2;
+    // The elements are undone only when their writer had a key in force.
+    bool decode = ZRStackSecurityGetDecodeFlag();
+    ZRStackSecuritySetDecodeFlag((header & kLegacyKeyed) != 0);
+    status = LoadLegacyElements(array, handle, status, count, prefix);
+    ZRStackSecuritySetDecodeFlag(decode);
     return status;
 }
 

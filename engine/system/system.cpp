@@ -17,6 +17,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/string_index.h"
 #include "foundation/system_file.h"
+#include "foundation/text_to_number.h"
 #include "objects/path.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -27,9 +28,12 @@
 #include "platform/process.h"
 #include "runtime/engine.h"
 #include "storage/io_handle.h"
+#include "storage/stack_security.h"
 #include "system/crypto.h"
 #include "system/processes.h"
+#include "system/registry.h"
 #include "system/sockets.h"
+#include "library/global_properties.h"
 
 ZRIOHandle* ZRstdout;
 ZRIOHandle* ZRstderr;
@@ -189,6 +193,77 @@ bool AppendDetailedLine(ZRStringRef list, ZRStringRef name, const ZRPlatformFile
     return made;
 }
 
+constexpr const char* kProxyEnablePath =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ProxyEnable";
+constexpr const char* kProxyServerPath =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ProxyServer";
+constexpr const char* kNameServerPath =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\NameServer";
+
+// A registry value at path, null when there is none or the registry answered with an error
+// text. False with out-of-memory pending.
+bool QueryValue(const char* path, ZRValueRef* out)
+{
+    ZRAutoRef<ZRStringRef> key, type, error;
+    ZRAutoRef<ZRValueRef> value;
+    if (!ZRStringCreateWithCString(path, key.Out()) ||
+        !ZRSystemQueryRegistry(key.Get(), value.Out(), type.Out(), error.Out()))
+        return false;
+    *out = error.Get() == nullptr ? value.Take() : nullptr;
+    return true;
+}
+
+// Whether a value reads as the number 1: text as a number, a dword's 4 bytes little-endian.
+bool IsOne(ZRValueRef value)
+{
+    if (ZRValueGetTypeCode(value) == kZRValueTypeCodeData) {
+        ZRDataRef data = ZRDataRef(value);
+        const uint8_t* bytes = ZRDataGetBytePtr(data);
+        return ZRDataGetLength(data) == 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0;
+    }
+    double number;
+    bool one = ZRValueGetTypeCode(value) == kZRValueTypeCodeString &&
+               ZRTypeConvertStringToReal(ZRStringRef(value), &number, false) && number == 1;
+    ZRErrorReset();
+    return one;
+}
+
+// The proxy of the user's Internet settings, when they enable one, becomes "httpProxy".
+bool ReadProxySetting()
+{
+    ZRAutoRef<ZRValueRef> enabled, server;
+    if (!QueryValue(kProxyEnablePath, enabled.Out()))
+        return false;
+    if (enabled.Get() == nullptr || !IsOne(enabled.Get()))
+        return true;
+    if (!QueryValue(kProxyServerPath, server.Out()))
+        return false;
+    if (server.Get() == nullptr || ZRValueGetTypeCode(server.Get()) != kZRValueTypeCodeString ||
+        ZRStringIsEmpty(ZRStringRef(server.Get())))
+        return true;
+    return ZRGlobalPropertiesSetHTTPProxy(ZRStringRef(server.Get()));
+}
+
+// The name servers of the registry's TCP/IP parameters: split at spaces, commas and line feeds.
+bool RegistryNameServers(ZRStringRef list)
+{
+    ZRAutoRef<ZRValueRef> value;
+    if (!QueryValue(kNameServerPath, value.Out()))
+        return false;
+    if (value.Get() == nullptr)
+        return true;
+    if (ZRValueGetTypeCode(value.Get()) != kZRValueTypeCodeString)
+        return ZRErrorThrowGeneric(ZRSTR("name servers of an unknown kind"));
+    ZRStringRef text = ZRStringRef(value.Get());
+    uint32_t length = ZRStringGetLength(text);
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t unit = ZRStringGetCharAtIndex(text, i);
+        if (!ZRStringAppendChar(list, unit == u' ' || unit == u',' ? u'\n' : unit))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ZRSystemInitialize()
@@ -200,9 +275,10 @@ bool ZRSystemInitialize()
     ZRSystemResetTimeBase();
     ZRSocketsInitialize();
     ZRhideconsolewindows = false;
+    ZRStackSecuritySetup();
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = nullptr;
-    return ZRStringCreateWithCString("/bin/sh", &ZRshellcommand);
+    return ReadProxySetting() && ZRStringCreateWithCString("/bin/sh", &ZRshellcommand);
 }
 
 void ZRSystemFinalize()
@@ -215,6 +291,7 @@ void ZRSystemFinalize()
     ZRIOHandleRelease(&ZRstderr);
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = nullptr;
+    ZRStackSecuritySetKey(nullptr);
 }
 
 void ZRSystemSetErrno(int32_t code)
@@ -525,12 +602,10 @@ bool ZRSystemGetDNSServers(ZRStringRef* out)
     ZRAutoRef<ZRDataRef> contents;
     if (!ZRStringCreateWithCString(s_resolverPath, path.Out()) || !ZRStringCreateMutable(0, list.Out()))
         return false;
-    if (!ZRSFileGetContents(path.Get(), contents.Out())) {
+    if (!ZRSFileGetContents(path.Get(), contents.Out()))
         ZRErrorReset();
-        return ZRStringCreateWithCString("", out);
-    }
-    const char* bytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(contents.Get()));
-    size_t length = ZRDataGetLength(contents.Get());
+    const char* bytes = contents.Get() ? reinterpret_cast<const char*>(ZRDataGetBytePtr(contents.Get())) : "";
+    size_t length = contents.Get() ? ZRDataGetLength(contents.Get()) : 0;
     for (size_t line = 0; line < length;) {
         size_t end = line;
         while (end < length && bytes[end] != '\n')
@@ -549,6 +624,8 @@ bool ZRSystemGetDNSServers(ZRStringRef* out)
         }
         line = end + 1;
     }
+    if (ZRStringIsEmpty(list.Get()) && !RegistryNameServers(list.Get()))
+        return false;
     return ZRStringCopy(list.Get(), out);
 }
 

@@ -17,6 +17,10 @@ void ZRSStandardStreamFinalize();
 bool ZRSLibraryInitialize();
 void ZRSLibraryFinalize();
 
+// Asks the system to back the block (whole 2 MB pages of it) with large pages where it can; a
+// refusal changes nothing but speed.
+void ZRSAdviseHugePages(void* block, size_t size);
+
 // A path as the system takes it: zero-terminated bytes (UTF-8 but for escaped bytes), owned.
 class ZRSNativePath {
 public:

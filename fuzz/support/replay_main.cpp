@@ -1,7 +1,7 @@
 // Plain driver of a fuzz target, for builds without libFuzzer: every file named on the command line,
-// or found in a folder named there, is run once, then a fixed number of mutations of them drawn
-// from a seeded generator, so that a run is the same every time. A crash, a sanitizer report or a
-// leak fails the test. One file alone replays one crashing input.
+// or found in a folder named there, is run once; when a folder is named, a fixed number of
+// mutations of them drawn from a seeded generator follow, so that a run is the same every time. A
+// crash, a sanitizer report or a leak fails the test. Files alone replay just those inputs.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -58,8 +58,10 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::filesystem::path> paths;
+    bool mutate = false;
     for (int i = 1; i < argc; ++i) {
         if (std::filesystem::is_directory(argv[i])) {
+            mutate = true;
             for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
                 if (entry.is_regular_file())
                     paths.push_back(entry.path());
@@ -83,12 +85,13 @@ int main(int argc, char** argv)
     }
     for (const Bytes& input : corpus)
         LLVMFuzzerTestOneInput(input.data(), input.size());
+    const int mutations = mutate ? kMutations : 0;
     std::mt19937 random(20261213);
-    for (int i = 0; i < kMutations; ++i) {
+    for (int i = 0; i < mutations; ++i) {
         Bytes input = corpus[random() % corpus.size()];
         Mutate(&input, &random);
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("%zu corpus files and %d mutations ran\n", corpus.size(), kMutations);
+    std::printf("%zu corpus files and %d mutations ran\n", corpus.size(), mutations);
     return 0;
 }

@@ -16,6 +16,8 @@ case_folder=$(realpath "$3")
 time_limit=${WEXMORAL_E2E_TIMEOUT:-60}
 
 work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/wexmoral-e2e-XXXXXX")")
+# Each case keeps its settings (the registry store among them) in a configuration folder of its own.
+export XDG_CONFIG_HOME="$work/config"
 trap 'rm -rf "$work"' EXIT
 
 fail() {

@@ -126,6 +126,45 @@ TEST(Name, OneRecordPerExactText)
     EXPECT_TRUE(ZRNameIsEqualToCaseless(fromChars.Get(), kZRTrueName));
 }
 
+TEST(Name, NamesFromUnitsMeetNamesFromStrings)
+{
+    // A name made from UTF-16 units must be the very record, and join the very caseless class, that
+    // a string of the same text gives, whichever is made first: short ASCII units take their own
+    // lookup, everything else goes through a string.
+    struct Case {
+        const char* name;
+        std::u16string units;
+        std::u16string other;  // another case of the same text, same class
+    };
+    const Case cases[] = {
+        {"ascii word", u"tVar", u"TVAR"},
+        {"digits and signs", u"3.5e-2", u"3.5E-2"},
+        {"long ascii", std::u16string(70, u'q'), std::u16string(70, u'Q')},
+        {"latin", u"Caf\u00E9", u"CAF\u00C9"},
+        {"greek", u"\u03A9mega", u"\u03C9MEGA"},
+        {"kelvin sign", u"\u212Aelvin", u"kelvin"},
+    };
+    for (bool unitsFirst : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unitsFirst ? ", units first" : ", string first"));
+            ZRAutoRef<ZRNameRef> fromUnits, fromString, other;
+            auto makeFromUnits = [&] {
+                ASSERT_TRUE(ZRNameCreateWithChars(c.units.data(), uint32_t(c.units.size()), fromUnits.Out()));
+            };
+            if (unitsFirst)
+                makeFromUnits();
+            fromString = NameOf(Wide(c.units).Get());
+            if (!unitsFirst)
+                makeFromUnits();
+            EXPECT_EQ(fromUnits.Get(), fromString.Get());
+            ASSERT_TRUE(ZRNameCreateWithChars(c.other.data(), uint32_t(c.other.size()), other.Out()));
+            EXPECT_EQ(ZRNameIsEqualToCaseless(other.Get(), fromUnits.Get()),
+                      ZRStringIsEqualTo(Wide(c.units).Get(), Wide(c.other).Get(), kZRStringOptionFolded));
+            EXPECT_EQ(NameOf(Wide(c.other).Get()).Get(), other.Get());
+        }
+    }
+}
+
 TEST(Name, CreateAndReleaseTakesTheString)
 {
     ZRStringRef string;

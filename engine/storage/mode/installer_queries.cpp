@@ -1,6 +1,6 @@
 // The installer's system queries. Module paths are compared as strings made from the host's path
-// bytes, so that the caseless, normalised comparison of the engine applies. The registry stand-in
-// holds no keys yet (issue 38 builds it), so a key under a known root is always a missing key.
+// bytes, so that the caseless, normalised comparison of the engine applies. Keys are looked up in
+// the system's registry store under the root an abbreviation names.
 #include "mode/installer_queries.h"
 
 #include <cstring>
@@ -12,12 +12,18 @@
 #include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "platform/process_list.h"
+#include "system/registry.h"
 
 namespace {
 
 constexpr uint32_t kBalloonTitleUnits = 63;
 constexpr uint32_t kBalloonTextUnits = 255;
-constexpr const char* kKeyRoots[] = {"HKCU\\", "HKCR\\", "HKLM\\"};
+struct KeyRoot {
+    const char* prefix;
+    const char* root;
+};
+constexpr KeyRoot kKeyRoots[] = {
+    {"HKCU\\", "HKEY_CURRENT_USER\\"}, {"HKCR\\", "HKEY_CLASSES_ROOT\\"}, {"HKLM\\", "HKEY_LOCAL_MACHINE\\"}};
 constexpr uint32_t kKeyRootLength = 5;
 
 ZRStringRef s_balloonTitle = nullptr;
@@ -108,10 +114,21 @@ bool ZRGetFileDescription(ZRStringRef, ZRStringRef* out)
 
 bool ZRCanDeleteKey(ZRStringRef keyPath)
 {
-    for (const char* root : kKeyRoots) {
-        if (ZRStringGetLength(keyPath) >= kKeyRootLength &&
-            ZRStringSubstringIsEqualToCString(keyPath, {0, kKeyRootLength}, root, kZRStringOptionCaseless))
+    uint32_t length = ZRStringGetLength(keyPath);
+    for (const KeyRoot& row : kKeyRoots) {
+        if (length < kKeyRootLength ||
+            !ZRStringSubstringIsEqualToCString(keyPath, {0, kKeyRootLength}, row.prefix, kZRStringOptionCaseless))
+            continue;
+        // A missing key counts as deletable; only a store that cannot be read says no.
+        ZRAutoRef<ZRStringRef> root, subkey, path;
+        bool exists;
+        if (ZRStringCreateWithCString(row.root, root.Out()) &&
+            ZRStringCopySubstring(keyPath, {kKeyRootLength, length - kKeyRootLength}, subkey.Out()) &&
+            ZRStringCreateWithStrings(path.Out(), root.Get(), subkey.Get()) &&
+            ZRSystemRegistryKeyExists(path.Get(), &exists))
             return true;
+        ZRErrorReset();
+        return false;
     }
     return false;
 }

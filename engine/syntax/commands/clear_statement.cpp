@@ -10,6 +10,7 @@
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/url_contents.h"
 #include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -28,6 +29,7 @@ constexpr ZRScriptErrorCode kErrorPath = 143;
 // The words "delete" takes a path after.
 constexpr uint32_t kThereIsFolder = 1;
 constexpr uint32_t kThereIsFile = 2;
+constexpr uint32_t kThereIsURL = 4;
 constexpr ZRScriptErrorCode kErrorMixedTargets = 640;
 
 bool IsVariableTextChunk(const ZRChunk& chunk)
@@ -69,7 +71,8 @@ ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
     sp.Assign(start);
     if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
         sp.LookupKeyword(kZRKeywordTableThereIs, &row) == kZRParseNormal &&
-        (row->code == kThereIsFolder || row->code == kThereIsFile)) {
+        (row->code == kThereIsFolder || row->code == kThereIsFile || row->code == kThereIsURL)) {
+        m_isURL = row->code == kThereIsURL;
         if (sp.ParseExpression(false, true, &m_path) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorBadPath);
         return kZRParseNormal;
@@ -96,7 +99,11 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     }
     if (m_path != nullptr) {
         ZRAutoRef<ZRStringRef> path;
-        if (ctxt.EvalExprAsString(m_path, kErrorPath, path.Out()))
+        if (!ctxt.EvalExprAsString(m_path, kErrorPath, path.Out()))
+            return;
+        if (m_isURL)
+            ZRExecContextDeleteURL(ctxt, path.Get());
+        else
             ZRFilesExecDeleteFile(ctxt, path.Get());
         return;
     }

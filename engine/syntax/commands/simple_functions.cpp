@@ -212,8 +212,6 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLDecode}},  // urldecode: ZRFiltersEvalURLDecode
     {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLEncode}},  // urlencode: ZRFiltersEvalURLEncode
     {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
-    {260, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // deleteregistry: ZRFilesEvalDeleteRegistry
-    {261, 376, 537, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // listregistry: ZRFilesEvalListRegistry
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
     {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {ZRCryptoEvalRandomBytes}},  // randombytes: ZRCryptoEvalRandomBytes
     {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest

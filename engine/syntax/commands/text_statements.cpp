@@ -10,6 +10,9 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/sorting.h"
+#include "objects/default_stack.h"
+#include "objects/object_target.h"
+#include "objects/stack.h"
 #include "library/string_matching.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
@@ -342,8 +345,34 @@ ZRParseStatus ZRSortStatement::Parse(ZRScriptPoint& sp)
 void ZRSortStatement::Exec(ZRExecContext& ctxt)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
-    if (m_unit == kUnitCards || m_unit == kUnitMarkedCards || m_container == nullptr) {
-        // Cards are sorted by their stack.
+    uint32_t unit = m_unit;
+    ZRObject* object = nullptr;
+    if (m_container != nullptr) {
+        // A container naming no object (or a button, whose text is sorted) is sorted as text.
+        ZRObjectTarget target;
+        ++ZRsuppresserrors;
+        m_container->ResolveObject(ctxt, target, false);
+        --ZRsuppresserrors;
+        ctxt.SetStatus(kZRExecStatusNormal);
+        object = target.handle.Get();
+        if (object != nullptr && object->GetType() == kZRObjectTypeButton)
+            object = nullptr;
+        if (object != nullptr && object->GetType() > kZRObjectTypeGroup &&
+            (unit == kUnitCards || unit == kUnitMarkedCards))
+            unit = kUnitLines;
+    } else {
+        object = ZRdefaultstack.Get();
+    }
+    if (unit == kUnitCards || unit == kUnitMarkedCards) {
+        if (object == nullptr || object->GetType() != kZRObjectTypeStack ||
+            !static_cast<ZRStack*>(object)->SortCards(ctxt, m_direction, m_type, m_key, unit == kUnitMarkedCards)) {
+            if (ctxt.GetStatus() != kZRExecStatusError)
+                ctxt.ThrowError(kErrorSortTarget);
+        }
+        return;
+    }
+    // A field named as a whole is sorted as its text; a part of an object's text cannot be.
+    if (object != nullptr && (object->GetType() != kZRObjectTypeField || m_container->HasTextChunkTerms())) {
         ctxt.ThrowError(kErrorSortTarget);
         return;
     }
@@ -351,7 +380,7 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
     if (!ctxt.EvalExprAsString(m_container, kErrorSortText, text.Out()))
         return;
     ZRAutoRef<ZRStringRef> sorted;
-    if (!ZRInterfaceSortDelimitedText(ctxt, text.Get(), m_unit, m_direction, m_type, m_key, sorted.Out())) {
+    if (!ZRInterfaceSortDelimitedText(ctxt, text.Get(), unit, m_direction, m_type, m_key, sorted.Out())) {
         ctxt.ThrowError(kErrorSortTarget);
         return;
     }

@@ -123,6 +123,12 @@ bool AtLineEnd(ZRScriptPoint& sp)
     return status == kZRParseEndOfLine || status == kZRParseEndOfScript;
 }
 
+// How deep control structures may nest inside one another. Reading, running and deleting a
+// structure all recurse once per level, so a script nested deeper than anyone writes by hand (a
+// damaged or hostile stack) is refused before it could exhaust the machine stack.
+constexpr uint32_t kStatementNestingLimit = 256;
+uint32_t statementNesting = 0;
+
 }  // namespace
 
 ZRParseStatus ZRStatementParseAtToken(ZRScriptPoint& sp, uint32_t symbol, const ZRKeywordRow** structureWord,
@@ -148,7 +154,15 @@ ZRParseStatus ZRStatementParseAtToken(ZRScriptPoint& sp, uint32_t symbol, const 
     }
     if (node == nullptr)
         return kZRParseError;
-    if (node->Parse(sp) != kZRParseNormal) {
+    // The caller adds the error of its own structure, level by level out.
+    if (statementNesting == kStatementNestingLimit) {
+        delete node;
+        return kZRParseError;
+    }
+    ++statementNesting;
+    const ZRParseStatus parsed = node->Parse(sp);
+    --statementNesting;
+    if (parsed != kZRParseNormal) {
         delete node;
         return kZRParseError;
     }

@@ -10,14 +10,61 @@ ZRExpression::~ZRExpression()
     delete m_right;
 }
 
+namespace {
+
+// Under a memory checker every node is its own allocation, so that stray uses are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseNodes = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kReuseNodes = false;
+#else
+constexpr bool kReuseNodes = true;
+#endif
+#else
+constexpr bool kReuseNodes = true;
+#endif
+
+// Freed nodes by size in steps of 16 bytes, up to 512 bytes; larger ones go back at once.
+constexpr size_t kNodeStep = 16;
+constexpr size_t kNodeClasses = 33;
+
+struct FreeNode {
+    FreeNode* m_next;
+};
+
+FreeNode* s_freeNodes[kNodeClasses] = {};
+
+size_t NodeClass(size_t size)
+{
+    return (size + kNodeStep - 1) / kNodeStep;
+}
+
+}  // namespace
+
 void* ZRExpression::operator new(size_t size, const std::nothrow_t&) noexcept
 {
+    const size_t nodeClass = NodeClass(size);
+    if (kReuseNodes && nodeClass < kNodeClasses) {
+        if (FreeNode* node = s_freeNodes[nodeClass]) {
+            s_freeNodes[nodeClass] = node->m_next;
+            return node;
+        }
+        size = nodeClass * kNodeStep;
+    }
     void* block;
     return ZRMemoryAllocate(size, &block) ? block : nullptr;
 }
 
-void ZRExpression::operator delete(void* block) noexcept
+void ZRExpression::operator delete(void* block, size_t size) noexcept
 {
+    const size_t nodeClass = NodeClass(size);
+    if (kReuseNodes && block != nullptr && nodeClass < kNodeClasses) {
+        FreeNode* node = static_cast<FreeNode*>(block);
+        node->m_next = s_freeNodes[nodeClass];
+        s_freeNodes[nodeClass] = node;
+        return;
+    }
     ZRMemoryDeallocate(block);
 }
 

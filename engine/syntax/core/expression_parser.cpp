@@ -36,6 +36,13 @@ namespace {
 // The chunk-term code of "url" and the property it means after "the".
 constexpr uint32_t kZRChunkTermURL = 30;
 
+// How deep expressions may nest: operands read inside operands (function parameters, chunk and
+// property parts) and open parentheses together. Reading, evaluating and deleting a tree recurse
+// once per level, so nesting deeper than anyone writes by hand (a damaged or hostile script) is
+// refused before it could exhaust the machine stack.
+constexpr uint32_t kExpressionNestingLimit = 256;
+uint32_t expressionNesting = 0;
+
 // A node the parser made and has not linked into the tree yet.
 struct NodeHolder {
     ZRExpression* node = nullptr;
@@ -277,6 +284,8 @@ ExpressionParser::Step ExpressionParser::UnaryOrGroup(int16_t code)
     if (parsed == kZRParseError)
         return kFail;
     if (code == kZROperatorGrouping) {
+        if (expressionNesting + m_depth >= kExpressionNestingLimit)
+            return Error(kZRParseErrorBadOperand);
         ++m_depth;
         m_commaList = true;
     }
@@ -566,8 +575,13 @@ ExpressionParser::Step ExpressionParser::Attach(ZRExpression* operand)
 ZRParseStatus ZRScriptPoint::ParseExpression(bool singleFactor, bool allowComma, ZRExpression** outRoot)
 {
     const uint16_t errorsBefore = ZRparseerrors.GetCount();
+    if (expressionNesting >= kExpressionNestingLimit)
+        return ZRScriptPointThrowParseError(*this, kZRParseErrorBadOperand);
     ExpressionParser parser(*this, singleFactor, allowComma, outRoot);
-    if (parser.Run() == kZRParseNormal)
+    ++expressionNesting;
+    const ZRParseStatus parsed = parser.Run();
+    --expressionNesting;
+    if (parsed == kZRParseNormal)
         return kZRParseNormal;
     // A node that failed without a word of its own still leaves the expression's error.
     if (!ZRErrorIsPending() && ZRsuppresserrors == 0 && ZRparseerrors.GetCount() == errorsBefore)

@@ -507,10 +507,13 @@ void ZRProperty::EvalAdjectiveForm(ZRExecContext& ctxt, ZRExecValue& out)
     const bool wide = m_property >= kEnglishOrWorking;  // english, working or system
     switch (m_function) {
     case kFunctionDate:
+    case kFunctionDateFormat:
+    case kFunctionMonthNames:
     case kFunctionTime:
     case kFunctionMilliseconds:
     case kFunctionSeconds:
-    case kFunctionTicks: {
+    case kFunctionTicks:
+    case kFunctionWeekdayNames: {
         // The clock functions read their own forms: the adjective and the word table it chose.
         const int32_t base = adjective >= kZRPropertyShort && adjective <= kZRPropertyInternet ? int32_t(adjective) : 0;
         ZRDateFunction clock(int16_t(m_function), int32_t(m_property - adjective) + base);
@@ -544,7 +547,6 @@ void ZRProperty::EvalAdjectiveForm(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     default:
-        // The date format and the month and weekday names come with the date library's tables.
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }

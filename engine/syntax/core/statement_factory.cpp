@@ -5,9 +5,11 @@
 
 #include "syntax/arithmetic_statements.h"
 #include "syntax/array_statements.h"
+#include "syntax/card_statements.h"
 #include "syntax/clear_statement.h"
 #include "syntax/control_structures.h"
 #include "syntax/convert_statement.h"
+#include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
@@ -44,7 +46,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 18:
         return New<ZRConvertStatement>();
     case 19:  // ZRCopyStatement
-    case 20:  // ZRCreateStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 20:
+        return New<ZRCreateStatement>();
     case 21:  // ZRCropStatement
     case 22:  // ZRCutStatement
     case 25:  // ZRDefineStatement
@@ -58,10 +62,13 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 41:
         return New<ZRFilterStatement>();
-    case 42:  // ZRFindStatement
+    case 42:
+        return New<ZRFindStatement>();
     case 43:  // ZRFlipStatement
     case 44:  // ZRFocusStatement
-    case 47:  // ZRGoStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 47:
+        return New<ZRGoStatement>();
     case 48:  // ZRGrabStatement
     case 49:  // ZRGroupStatement
     case 50:  // ZRHideStatement
@@ -69,12 +76,16 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 53:  // ZRImportStatement
     case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
-    case 59:  // ZRLaunchStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 59:
+        return New<ZRLaunchStatement>();
     case 60:  // ZRLibraryStatement
     case 62:  // ZRLoadStatement
     case 63:  // ZRLockStatement
     case 64:  // ZRLogStatement
-    case 65:  // ZRMarkStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 65:
+        return New<ZRMarkStatement>(true);
     case 66:  // ZRSubwindowStatement
     case 67:  // ZRSubwindowStatement
     case 68:  // ZRMoveStatement
@@ -125,7 +136,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 129:  // ZRDisableStatement
     case 131:  // ZRUnloadStatement
     case 132:  // ZRUnlockStatement
-    case 133:  // ZRMarkStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 133:
+        return New<ZRMarkStatement>(false);
     case 134:  // ZRVisualStatement
         return New<ZRUnbuiltStatement>(code);
     case 136:

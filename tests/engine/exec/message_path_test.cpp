@@ -15,14 +15,17 @@
 #include "exec/message_path.h"
 #include "exec/message_path_collector.h"
 #include "exec/parent_script.h"
+#include "exec/result.h"
 #include "exec/script_handler.h"
 #include "exec/var_ref.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
+#include "platform/fiber.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -270,6 +273,63 @@ TEST_F(MessagePathTest, EndlessRecursionStopsWithError2)
     ZRrecursionlimit = 0xFFFFFFFF;
     EXPECT_EQ(ZRRecursionGuardLimit(), ZReffectivestacklimit - 64 * 1024);
     ZRrecursionlimit = 400000;
+}
+
+namespace {
+
+struct FiberRun {
+    std::function<void()> body;
+    uintptr_t savedBase = 0;
+};
+
+void RunOnFiber(void* parameter)
+{
+    auto* run = static_cast<FiberRun*>(parameter);
+    // The guard measures from the base of the stack it runs on.
+    ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    run->body();
+}
+
+}  // namespace
+
+TEST_F(MessagePathTest, EndlessRecursionOnAFiberStopsWithError2)
+{
+    // A fiber stack much smaller than the main thread's: the guard must stop the recursion within
+    // it, not the guard page below it.
+    constexpr size_t kFiberStack = 1024 * 1024;
+    ZReffectivestacklimit = kFiberStack;
+    m_button->On(kZRScriptHandlerTypeCommand, "again", [this](ZRExecContext& ctxt) {
+        if (m_button->SendMessage(ZRNAME("again"), nullptr, true, true, false) == kZRExecStatusError)
+            ctxt.SetStatus(kZRExecStatusError);
+    });
+    ZRPlatformFiber self = nullptr, fiber = nullptr;
+    ASSERT_TRUE(ZRPlatformFiberConvertThread(&self));
+    FiberRun run{[this] { Send("again", true); }, ZRstackbase};
+    ASSERT_TRUE(ZRPlatformFiberCreate(kFiberStack, RunOnFiber, &run, &fiber));
+    ZRPlatformFiberSwitch(fiber);
+    ZRPlatformFiberDelete(fiber);
+    ZRPlatformFiberDelete(self);
+    ZRstackbase = run.savedBase;
+    ZReffectivestacklimit = kZRDefaultStackLimit;
+
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_EQ(std::string(ZRStringGetCString(errors.Get())).rfind("2,0,0", 0), 0u);
+}
+
+TEST_F(MessagePathTest, MessagesTheEngineRaisesLeaveNoResult)
+{
+    ASSERT_TRUE(ZRExecVariablesInitialize());
+    m_button->On(kZRScriptHandlerTypeCommand, "answer",
+                 [](ZRExecContext& ctxt) { ZRExecContextSetResultToCString(&ctxt, "an answer"); });
+    struct Case { bool sent; bool kept; };
+    for (const Case& c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.sent);
+        ZRExecContextClearResult(nullptr);
+        EXPECT_EQ(Send("answer", c.sent), kZRExecStatusNormal);
+        EXPECT_EQ(ZRresult->IsClear(), !c.kept);
+    }
+    ZRExecVariablesFinalize();
 }
 
 TEST_F(MessagePathTest, HeadlessErrorsPrintOneLine)

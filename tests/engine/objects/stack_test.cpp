@@ -52,6 +52,9 @@ TEST_F(StackRecord, AStackWithoutCardsGetsACopyOfTheTemplateCard)
     EXPECT_EQ(card->GetParent(), stack);
     EXPECT_EQ(stack->GetCurrentCard(), card);
     EXPECT_EQ(stack->GetCards(), card);
+    // The card takes the stack's next id, so that names and error reports can tell it apart.
+    EXPECT_EQ(card->GetId(), 1002u);
+    EXPECT_EQ(stack->GetId(), 1002u);
     // A lookup of another kind finds nothing.
     EXPECT_EQ(stack->GetChildCard(kZRSelectorThis, nullptr, kZRObjectTypeStack), nullptr);
 }

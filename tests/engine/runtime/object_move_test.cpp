@@ -152,7 +152,7 @@ TEST_F(Moves, ADeletedObjectsMoveEndsSilently)
     StepAt(0.5);
     ZRAutoRef<ZRStringRef> moving;
     ASSERT_TRUE(m_screen->ListMovingControls(moving.Out()));
-    EXPECT_TRUE(ZRStringIsEqualToCString(moving.Get(), "object other", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(moving.Get(), LongId(other).c_str(), kZRStringOptionExact));
     StepAt(1);
     EXPECT_EQ(m_log, "other:send moveStopped;");
 }
@@ -165,7 +165,7 @@ TEST_F(Moves, StopMoveGoesToTheEndOnRequestAndSendsNothing)
     Start(b, {{0, 0}, {40, 0}}, 10);
     ZRAutoRef<ZRStringRef> moving;
     ASSERT_TRUE(m_screen->ListMovingControls(moving.Out()));
-    EXPECT_TRUE(ZRStringIsEqualToCString(moving.Get(), "object a\nobject b", kZRStringOptionExact));
+    EXPECT_TRUE(ZRStringIsEqualToCString(moving.Get(), (LongId(a) + "\n" + LongId(b)).c_str(), kZRStringOptionExact));
 
     m_screen->StopMove(a, true);
     EXPECT_EQ(Centre(a), (ZRPoint{100, 80}));

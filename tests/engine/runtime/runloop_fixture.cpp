@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
 #include "exec/message_path.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -127,7 +128,6 @@ void RunloopTest::SetUp()
     s_current = this;
     ZRrunloopservices = {};
     ZRrunloopservices.deliverMessage = Deliver;
-    ZRrunloopservices.copyLongId = CopyLongId;
     m_root = new LoggingObject(&m_log, "root");
     ZRdefaultstack.Assign(m_root);
     auto* spy = new MessageSpy(&m_log, "spy");
@@ -172,6 +172,7 @@ LoggingObject* RunloopTest::NewObject(const char* label)
 {
     LoggingObject* object = new LoggingObject(&m_log, label);
     object->SetParent(m_root);
+    object->SetId(uint32_t(2000 + m_objects.size()));
     m_objects.push_back(object);
     return object;
 }
@@ -208,8 +209,11 @@ void RunloopTest::Deliver(ZRObject* target, ZRNameRef message, const ZRMessagePa
         s_current->m_onDeliver(s_current, target, message);
 }
 
-bool RunloopTest::CopyLongId(ZRObject* object, ZRStringRef* out)
+std::string RunloopTest::LongId(ZRObject* object)
 {
-    std::string text = "object " + static_cast<LoggingObject*>(object)->GetLabel();
-    return ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out);
+    ZRAutoRef<ZRStringRef> id;
+    EXPECT_TRUE(object->CopyLongId(id.Out()));
+    uint32_t length;
+    const char* chars = ZRStringGetNativeCharPtrAndLength(id.Get(), &length);
+    return std::string(chars, length);
 }

@@ -51,6 +51,8 @@ public:
     // A logging object under the root that the fixture deletes at the end unless the test deletes
     // it first.
     LoggingObject* NewObject(const char* label);
+    // The object's long id, as listings name it (each new object has an id of its own).
+    static std::string LongId(ZRObject* object);
     void DeleteObject(LoggingObject* object);
 
     // Engine messages for the object, due at the test clock's start plus seconds.
@@ -69,7 +71,6 @@ public:
 
 private:
     static void Deliver(ZRObject* target, ZRNameRef message, const ZRMessageParameters* parameters);
-    static bool CopyLongId(ZRObject* object, ZRStringRef* out);
 
     std::vector<ZRValueRef> m_values;
     std::vector<LoggingObject*> m_objects;

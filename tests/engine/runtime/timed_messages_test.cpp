@@ -122,7 +122,7 @@ TEST_F(TimedMessages, MessagesOfDeletedObjectsDisappearSilently)
     AddScriptMessage(gone, "lost", 1);
     AddScriptMessage(a, "kept", 2);
     DeleteObject(gone);
-    EXPECT_EQ(Listing(), "2,1002,kept,object a");
+    EXPECT_EQ(Listing(), "2,1002,kept," + LongId(a));
     EXPECT_TRUE(HandleAt(5, true));  // the lost message goes without any call
     EXPECT_TRUE(HandleAt(5, true));
     EXPECT_EQ(m_log, "a:kept;");
@@ -147,9 +147,8 @@ TEST_F(TimedMessages, ListingShowsScriptMessagesInDueOrder)
     EXPECT_EQ(AddScriptMessage(a, "later", 12.25), 1u);
     EXPECT_EQ(AddScriptMessage(b, "sooner", 3), 2u);
     EXPECT_EQ(AddScriptMessage(b, "fraction", 3.1234567), 3u);
-    EXPECT_EQ(Listing(), "2,1003,sooner,object b\n"
-                         "3,1003.123457,fraction,object b\n"
-                         "1,1012.25,later,object a");
+    EXPECT_EQ(Listing(), "2,1003,sooner," + LongId(b) + "\n3,1003.123457,fraction," + LongId(b) +
+                             "\n1,1012.25,later," + LongId(a));
 }
 
 TEST_F(TimedMessages, ListingIsEmptyWithoutScriptMessages)
@@ -292,8 +291,7 @@ TEST_F(TimedMessages, ManyMessagesKeepDueOrderThenPostingOrder)
         std::string listing = Listing();
         std::string want;
         for (const Expected& e : sorted)
-            want += std::to_string(e.id) + "," + std::to_string(int(e.due)) + ",m,object " +
-                    e.target->GetLabel() + "\n";
+            want += std::to_string(e.id) + "," + std::to_string(int(e.due)) + ",m," + LongId(e.target) + "\n";
         if (!want.empty())
             want.pop_back();
         EXPECT_EQ(listing, want);

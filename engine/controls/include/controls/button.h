@@ -18,4 +18,7 @@ public:
     // Whether the button is hilited on the card with the id (a background button keeps one
     // hilite per card unless it shares it).
     virtual bool GetHilite(uint32_t cardId) const = 0;
+    // A pasted button's hilite kept for card id 0 moves to the card with the id, unless the
+    // hilite is shared; nothing when the button keeps none for card 0.
+    virtual void MovePastedCardData(uint32_t) {}
 };

@@ -243,6 +243,9 @@ public:
     bool Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRef value, bool binary);
     // The same for an exec value, which it consumes.
     bool PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRExecValue& value, bool binary);
+    // Put into a URL's contents (or a text chunk of them), storing them back with the result
+    // cleared; a whole URL put "into" fetches nothing.
+    bool PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRef value);
     // The number of chunks of the kind in what the chunk names: bytes, elements and text kinds of
     // its value (error 66 when it cannot be evaluated); objects of a kind (part 45 or 46
     // restricting controls to background or card ones) in the object it names, else in the

@@ -13,3 +13,8 @@ bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
 // Writes value as the contents of url. False with the context's error status set when the value
 // cannot be converted.
 bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value);
+// Deletes what url names: the file of a "file:" or "binfile:" URL (with disk access; "can't
+// delete that file" in the result when it cannot be), the resource fork of a "resfile:" URL;
+// another URL with a scheme is the "deleteURL" handler's, sent to the running object; anything
+// else leaves "invalid URL: <url>" in the result.
+void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url);

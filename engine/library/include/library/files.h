@@ -144,9 +144,13 @@ void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
 // specialFolderPath(name): "folder not found" in the result when the system has no such folder.
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
-// The registry functions: this system has no registry; the result is "not supported" and the
-// value empty.
-void ZRFilesEvalQueryRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* out);
+// The registry functions over the system's registry store. A problem leaves its text in the
+// result (the value empty, the answer false); success clears the result. queryRegistry gives a
+// string for the string types and data for the others; the type name goes to *type.
+void ZRFilesEvalQueryRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRValueRef* out);
+void ZRFilesEvalQueryRegistryWithType(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* type, ZRValueRef* out);
+// setRegistry: the type name (null: string) says whether value goes as text, as data or, for
+// "none", not at all.
 void ZRFilesEvalSetRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRValueRef value, ZRStringRef type, bool* out);
 void ZRFilesEvalDeleteRegistry(ZRExecContext& ctxt, ZRStringRef key, bool* out);
 void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* out);

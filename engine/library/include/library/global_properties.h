@@ -20,3 +20,7 @@ struct ZRExecValue;
 // The body of "set": stores value (consumed) through the property node; error 535 when the
 // store fails.
 void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& value);
+
+// Stores text (copied) as "httpProxy": start-up takes it from the user's Internet settings.
+// False with out-of-memory pending.
+bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text);

@@ -296,6 +296,8 @@ public:
     // when memory runs out (out-of-memory pending).
     bool GetNameProperty(uint32_t kind, uint32_t part, ZRStringRef* out);
     bool GetName(uint32_t kind, ZRStringRef* out) { return GetNameProperty(kind, 0, out); }
+    // The long id, as listings and error hints name the object. False with an error pending.
+    bool CopyLongId(ZRStringRef* out);
 
     // --- The message path (bodies in engine/exec/) ---
 

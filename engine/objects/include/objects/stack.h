@@ -166,25 +166,39 @@ public:
     bool UsesHcAddressing() const override { return IsHCAddressing(); }
     // The stack's rows (objects/stack_properties.cpp), chained to the object's.
     const ZRPropertyTable* GetPropertyTable() const override;
+    // The stack's id is its id counter: it may only grow (557 below it), and "idChanged" is sent.
+    void SetIdProperty(ZRExecContext& context, uint32_t partId, uint32_t id) override;
+    // Commas become underscores and an empty name "Untitled"; behaviors found by the old name are
+    // looked up again.
+    void SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name) override;
 
     // --- Stack-file records (objects/stack_record.cpp) ---
     // Writes tag 3 and the whole stack record: the common record (always with an extended
     // block), the stack's fields and font table, its property sets, then every card, control,
     // clip and substack.
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version) override;
+    // The common record of the stack (without its tag), with the font table rebuilt first.
+    ZRIOStatus SaveObjectRecord(ZRIOHandle* handle, uint32_t part, uint32_t version);
     ZRIOStatus SaveStackRecord(ZRIOHandle* handle, uint32_t part, bool force, uint32_t version);
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
     // Always fails: a stack is read only through LoadStack, which knows its tag.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
     // Reads the record after its tag (only tag 3 is accepted): the common record, four reserved
-    // bytes, then LoadStackRecord.
-    ZRIOStatus LoadStack(ZRIOHandle* handle, uint32_t version, uint8_t tag);
+    // bytes, then LoadStackRecord. The protected stack class also reads tag 22.
+    virtual ZRIOStatus LoadStack(ZRIOHandle* handle, uint32_t version, uint8_t tag);
     // The stack's fields, property sets and child records; the first tag that is neither a card
     // nor a control or clip is left unread.
     ZRIOStatus LoadStackRecord(ZRIOHandle* handle, uint32_t version);
     // The substack records that follow a main stack's record; another tag is left unread.
-    ZRIOStatus LoadSubstacks(ZRIOHandle* handle, uint32_t version);
+    virtual ZRIOStatus LoadSubstacks(ZRIOHandle* handle, uint32_t version);
+
+    // --- Protection (the protected stack class answers otherwise) ---
+    // Whether the stack carries a password; the plain stack never does.
+    virtual bool HasPassword() const { return false; }
+    // Whether scripts may read and change the stack's content (false while a protected stack is
+    // locked); the plain stack always allows.
+    virtual bool IsContentAccessible() const { return true; }
 
     // --- Accessors ---
     uint32_t GetStyle() const { return GetFlags() & kZRStackFlagStyleMask; }

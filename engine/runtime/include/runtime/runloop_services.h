@@ -17,9 +17,6 @@ struct ZRRunloopServices {
     // new run, runs the object's timer operation with the message and its parameters (borrowed),
     // and restores the state. Null: the object's timer operation runs with no state to save.
     void (*deliverMessage)(ZRObject* target, ZRNameRef message, const ZRMessageParameters* parameters);
-    // The long id of an object, for the list of pending messages. Null: the listing cannot name
-    // objects and lists nothing. False with an error pending.
-    bool (*copyLongId)(ZRObject* object, ZRStringRef* out);
     // Lets open sockets act on their time-outs at now; true, with *nextDeadline, when one of them
     // needs service at a later time. Null: no sockets.
     bool (*checkSocketTimeouts)(double now, double* nextDeadline);

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "foundation/system/system_test_support.h"
 #include "mode/installer_queries.h"
 #include "platform/process.h"
+#include "system/registry.h"
 
 namespace {
 
@@ -190,3 +192,22 @@ TEST(InstallerQueries, BalloonsAreCutToTheirFields)
 }
 
 }  // namespace
+
+TEST(InstallerQueries, KeysAreLookedUpInTheRegistryStore)
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "wexmoral-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::string store = folder + "/registry";
+    ZRSystemSetRegistryLocation(store.c_str());
+    ZRAutoRef<ZRStringRef> error;
+    ASSERT_TRUE(ZRSystemSetRegistry(Text("HKEY_CURRENT_USER\\Software\\Kept\\v").Get(), Text("1").Get(), 1,
+                                    error.Out()));
+    EXPECT_TRUE(ZRCanDeleteKey(Text("HKCU\\Software\\kept").Get()));
+    EXPECT_TRUE(ZRCanDeleteKey(Text("HKCU\\Software\\Gone").Get()));
+    // A store that cannot be read answers no, as a key that cannot be opened does.
+    std::string blocked = folder + "/registry/inside";
+    ZRSystemSetRegistryLocation(blocked.c_str());
+    EXPECT_FALSE(ZRCanDeleteKey(Text("HKCU\\Software\\kept").Get()));
+    ZRSystemSetRegistryLocation(nullptr);
+    std::filesystem::remove_all(folder);
+}

@@ -113,6 +113,8 @@ TEST_F(DateFunctions, NamesAndFormats)
         {"the abbr dateFormat", "%a, %b %#d, %#Y"},
         {"the english long dateFormat", "%A, %B %#d, %#Y"},
         {"the system long dateFormat", "%A, %B %#d, %#Y"},
+        {"line 2 of long monthNames", "February"},  // an adjective without "the"
+        {"line 2 of abbr weekdayNames", "Mon"},
     });
 }
 

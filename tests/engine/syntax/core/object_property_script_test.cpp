@@ -63,6 +63,8 @@ TEST(ObjectPropertyScript, UnknownAndReadOnlyPropertiesFail)
         {"set the blendLevel of me to \"much\"", {449}},
         {"set the layer of me to \"12x\"", {349, 449}},
         {"set the textStyle of me to \"bold,\"", {346, 449}},
+        // Ranges of text have properties in fields and buttons only.
+        {"put the textFont of word 1 of me into x", {65}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

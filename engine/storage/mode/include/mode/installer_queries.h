@@ -14,7 +14,8 @@ bool ZRListTasksWithModule(ZRStringRef modulePath, ZRStringRef* out);
 // is always the empty string and the answer false.
 bool ZRGetFileDescription(ZRStringRef executablePath, ZRStringRef* out);
 // Whether the registry key may be deleted: the path must begin with "HKCU\", "HKCR\" or "HKLM\"
-// (any case); a key that does not exist counts as deletable.
+// (any case) and the registry store must be readable; a key that does not exist counts as
+// deletable.
 bool ZRCanDeleteKey(ZRStringRef keyPath);
 // Whether the file could be deleted now (it exists, is writable, its folder allows it, and no
 // process holds it open).

@@ -24,5 +24,6 @@ private:
 
     ZRChunk* m_targets = nullptr;
     ZRVarRef* m_variable = nullptr;
-    ZRExpression* m_path = nullptr;  // "delete file" and "delete folder"
+    ZRExpression* m_path = nullptr;  // "delete file", "delete folder" and "delete url"
+    bool m_isURL = false;
 };

@@ -47,8 +47,10 @@ public:
     // Deletes the left and then the right operand.
     virtual ~ZRExpression();
 
+    // Nodes come and go by the thousand with every script read; freed ones wait for the next
+    // node of their size (outside memory-checked builds).
     static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
 
     // Reads the node's own operands; afterThe is true when "the" preceded its keyword. The base
     // records the position and returns normal.

@@ -1,0 +1,162 @@
+// Going to cards, finding and marking, over the stacks' own card operations.
+#include "library/card_navigation.h"
+
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "exec/result.h"
+#include "exec/variable.h"
+#include "objects/card.h"
+#include "objects/card_history.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
+
+namespace {
+
+ZRStack* DefaultStack()
+{
+    ZRObject* object = ZRdefaultstack.Get();
+    return dynamic_cast<ZRStack*>(object);  // a stand-in object may claim the kind
+}
+
+ZRStack* StackOf(ZRCard* card)
+{
+    ZRObject* parent = card->GetParent();
+    return parent != nullptr && parent->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(parent) : nullptr;
+}
+
+}  // namespace
+
+void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t mode, bool thisWindow,
+                       uint32_t visibility)
+{
+    (void)window;
+    (void)mode;
+    (void)thisWindow;
+    ZRStack* stack = card != nullptr ? StackOf(card) : nullptr;
+    if (stack == nullptr) {
+        if (ZRresult != nullptr && ZRresult->IsClear())
+            ZRExecContextSetResultToCString(&ctxt, "No such card");
+        return;
+    }
+    if (visibility != 0)
+        stack->SetFlag(visibility == 1, kZRObjectFlagVisible);
+    // The stack is kept alive by its owner; the card may go in a handler of the change.
+    ZRObjectHandle kept(stack);
+    bool changed = stack->SetCurrentCard(card, true, true);
+    if (kept.IsValid())
+        ZRdefaultstack.Assign(stack);
+    if (!changed)
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+void ZRInterfaceExecGoCardAsMode(ZRExecContext& ctxt, ZRCard* card, uint32_t mode, uint32_t visibility,
+                                 bool thisWindow)
+{
+    ZRInterfaceGoCard(ctxt, card, nullptr, mode, thisWindow, visibility);
+}
+
+void ZRInterfaceExecGoCardInWindow(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t visibility,
+                                   bool thisWindow)
+{
+    ZRInterfaceGoCard(ctxt, card, window, 3, thisWindow, visibility);
+}
+
+void ZRInterfaceExecGoHome(ZRExecContext& ctxt, ZRCard* card)
+{
+    ZRInterfaceGoCard(ctxt, card, nullptr, 0, false, 0);
+}
+
+void ZRInterfaceExecGoRecentCard(ZRExecContext& ctxt)
+{
+    (void)ctxt;
+    if (ZRrecentcards != nullptr)
+        ZRrecentcards->Move(-1);
+}
+
+void ZRInterfaceExecGoBackOrForth(ZRExecContext& ctxt, bool forth, double count)
+{
+    (void)ctxt;
+    if (ZRrecentcards == nullptr)
+        return;
+    // Truncated, and kept within what the history can hold.
+    double clamped = count > 1e6 ? 1e6 : count < -1e6 ? -1e6 : count;
+    auto steps = int32_t(clamped);
+    ZRrecentcards->Move(forth ? steps : -steps);
+}
+
+void ZRInterfaceExecGoStartOrFinish(ZRExecContext& ctxt, bool start)
+{
+    (void)ctxt;
+    if (ZRrecentcards != nullptr)
+        ZRrecentcards->GoToEnd(start);
+}
+
+void ZRInterfaceExecFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* field)
+{
+    if (ZRStack* stack = DefaultStack())
+        stack->FindText(ctxt, mode, text, field);
+}
+
+void ZRInterfaceExecMarkCard(ZRExecContext& ctxt, ZRCard* card, bool mark)
+{
+    (void)ctxt;
+    card->SetMarked(mark);
+}
+
+void ZRInterfaceExecMarkCardsWhere(ZRExecContext& ctxt, ZRExpression* condition, bool mark)
+{
+    if (ZRStack* stack = DefaultStack())
+        stack->MarkCards(ctxt, condition, mark);
+}
+
+void ZRInterfaceExecMarkAllCards(ZRExecContext& ctxt, bool mark)
+{
+    if (ZRStack* stack = DefaultStack())
+        stack->MarkCards(ctxt, nullptr, mark);
+}
+
+void ZRInterfaceExecMarkCardsFinding(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* field,
+                                     bool mark)
+{
+    if (ZRStack* stack = DefaultStack())
+        stack->MarkCardsByFind(ctxt, mode, text, field, mark);
+}
+
+void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* stack, bool invisible)
+{
+    (void)invisible;  // cards have no visibility of their own
+    constexpr ZRScriptErrorCode kErrorCantModify = 134;
+    if (stack == nullptr && (stack = DefaultStack()) == nullptr) {
+        ctxt.ThrowError(kErrorCantModify);
+        return;
+    }
+    if (stack->IsCantModify()) {
+        ctxt.ThrowError(kErrorCantModify);
+        return;
+    }
+    stack->StopEditingGroup();
+    if (stack->EnsureCurrentCard() == nullptr) {
+        ctxt.ThrowError(kErrorCantModify);
+        return;
+    }
+    ZRAutoRef<ZRNameRef> cardName;
+    if (name != nullptr && !ZRNameCreate(name, cardName.Out())) {
+        ctxt.ThrowError(kErrorCantModify);
+        return;
+    }
+    ZRCard fallback;
+    ZRCard* card = (ZRtemplatecard != nullptr ? ZRtemplatecard : &fallback)->Clone(true, false, stack);
+    if (card == nullptr) {
+        ctxt.ThrowError(kErrorCantModify);
+        return;
+    }
+    if (cardName.Get() != nullptr)
+        card->SetName(cardName.Get());
+    ZRAutoRef<ZRStringRef> id;
+    if (!card->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
+        ZRErrorReset();
+}

@@ -1,0 +1,46 @@
+// The bodies of going to cards, finding text on cards and marking cards. Without windows a stack
+// is not opened in a mode or a window: going to a card makes it its stack's current card, with
+// the card-change messages, and the stack the default stack.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+
+class ZRCard;
+class ZRChunk;
+class ZRExecContext;
+class ZRExpression;
+class ZRStack;
+enum ZRFindMode : uint32_t;
+
+// Goes to the card: none leaves "No such card" in the result when the result is clear. The mode,
+// visibility and this-window flag only choose windows.
+void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t mode, bool thisWindow,
+                       uint32_t visibility);
+void ZRInterfaceExecGoCardAsMode(ZRExecContext& ctxt, ZRCard* card, uint32_t mode, uint32_t visibility,
+                                 bool thisWindow);
+void ZRInterfaceExecGoCardInWindow(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t visibility,
+                                   bool thisWindow);
+// The home stack's card: the default stack is left for it.
+void ZRInterfaceExecGoHome(ZRExecContext& ctxt, ZRCard* card);
+// Along the recent cards: the previous one, count steps back or forth (truncated), the first or
+// the newest.
+void ZRInterfaceExecGoRecentCard(ZRExecContext& ctxt);
+void ZRInterfaceExecGoBackOrForth(ZRExecContext& ctxt, bool forth, double count);
+void ZRInterfaceExecGoStartOrFinish(ZRExecContext& ctxt, bool start);
+
+// Find in the default stack: the result is empty, or "not found" with the card unchanged.
+void ZRInterfaceExecFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* field);
+
+// Marking: one card; the default stack's cards where the condition holds, all of them, or those
+// on which find succeeds.
+void ZRInterfaceExecMarkCard(ZRExecContext& ctxt, ZRCard* card, bool mark);
+void ZRInterfaceExecMarkCardsWhere(ZRExecContext& ctxt, ZRExpression* condition, bool mark);
+void ZRInterfaceExecMarkAllCards(ZRExecContext& ctxt, bool mark);
+void ZRInterfaceExecMarkCardsFinding(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, ZRChunk* field,
+                                     bool mark);
+
+// A new card after the current card of the stack (else the default stack), a copy of the template
+// card named name (none: unnamed), made current; "it" is its long id. A stack that cannot be
+// modified gives 134.
+void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* stack, bool invisible);

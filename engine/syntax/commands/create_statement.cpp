@@ -1,0 +1,220 @@
+// The "create" command: cards through the card bodies, folders and aliases through the file
+// bodies; the "launch" command through the file bodies.
+#include "syntax/create_statement.h"
+
+#include <new>
+
+#include "exec/chunk.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "library/card_navigation.h"
+#include "library/files.h"
+#include "objects/object_target.h"
+#include "objects/stack.h"
+#include "syntax/expression.h"
+#include "syntax/keyword_table.h"
+#include "syntax/property_code.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+// Parse errors.
+constexpr uint16_t kParseErrorCreateContainer = 65;
+constexpr uint16_t kParseErrorCreateTarget = 66;
+constexpr uint16_t kParseErrorCreateKind = 67;
+constexpr uint16_t kParseErrorCreateTo = 68;
+constexpr uint16_t kParseErrorCreateName = 69;
+constexpr uint16_t kParseErrorCreateWord = 70;
+constexpr uint16_t kParseErrorCreateNothing = 71;
+constexpr uint16_t kParseErrorLaunch = 212;
+constexpr uint16_t kParseErrorLaunchWidget = 568;
+
+// Execution errors.
+constexpr ZRScriptErrorCode kErrorCreateContainer = 131;
+constexpr ZRScriptErrorCode kErrorCreateName = 132;
+constexpr ZRScriptErrorCode kErrorCreateAliasName = 133;
+constexpr ZRScriptErrorCode kErrorLaunch = 280;
+constexpr ZRScriptErrorCode kErrorLaunchWidget = 880;
+
+constexpr uint32_t kKindCard = 46;
+
+}  // namespace
+
+ZRCreateStatement::~ZRCreateStatement()
+{
+    delete m_name;
+    delete m_target;
+    delete m_container;
+}
+
+ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kZRPropertyInvisible))
+        m_visible = false;
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorCreateNothing);
+    const ZRKeywordRow* row;
+    if (sp.GetLastSymbol() == kZRScriptSymbolQuote ||
+        sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorCreateWord);
+    if (row->type == kZRTokenTypeChunk) {
+        if (sp.TokenIs("alias"))
+            m_alias = true;
+        else if (row->code == kKindCard)
+            m_kind = kKindCard;
+        else
+            return kZRParseError;  // stacks, backgrounds, controls and widgets are not made yet
+    } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {
+        m_folder = true;
+    } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyScript) {
+        return kZRParseError;  // nor are script-only stacks
+    }
+
+    // The name is optional but for folders and aliases.
+    ZRScriptPoint saved(sp);
+    ++ZRsuppresserrors;
+    bool named = false;
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal) {
+        bool isIn = sp.GetLastSymbol() != kZRScriptSymbolQuote &&
+                    sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal && row->type == kZRTokenTypeIn;
+        ZRScriptPointBackup(sp);
+        if (!isIn && sp.ParseExpression(false, false, &m_name) == kZRParseNormal)
+            named = true;
+    }
+    --ZRsuppresserrors;
+    if (!named) {
+        delete m_name;
+        m_name = nullptr;
+        sp.Assign(saved);
+        ZRErrorReset();
+        if (m_folder || m_alias)
+            return ZRScriptPointFail(sp, kParseErrorCreateName);
+    }
+    if (m_alias) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0))
+            return ZRScriptPointFail(sp, kParseErrorCreateTo);
+        if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal) {
+            if (!sp.TokenIs("file") && !sp.TokenIs("folder") && !sp.TokenIs("directory"))
+                ZRScriptPointBackup(sp);
+        }
+        if (sp.ParseExpression(false, true, &m_target) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseErrorCreateTarget);
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    }
+    if (m_folder)
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0)) {
+        m_container = new (std::nothrow) ZRChunk(false);
+        if (m_container == nullptr || m_container->Parse(sp, false) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseErrorCreateContainer);
+    }
+    if (m_kind == 0)
+        return kZRParseError;
+    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
+void ZRCreateStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    if (m_folder) {
+        ZRAutoRef<ZRStringRef> path;
+        if (ctxt.EvalExprAsString(m_name, kErrorCreateName, path.Out()))
+            ZRFilesExecCreateFolder(ctxt, path.Get());
+        return;
+    }
+    if (m_alias) {
+        ZRAutoRef<ZRStringRef> alias, target;
+        if (ctxt.EvalExprAsString(m_name, kErrorCreateAliasName, alias.Out()) &&
+            ctxt.EvalExprAsString(m_target, kErrorCreateName, target.Out()))
+            ZRFilesExecCreateAlias(ctxt, alias.Get(), target.Get());
+        return;
+    }
+    ZRAutoRef<ZRStringRef> name;
+    if (!ctxt.EvalOptionalExprAsNullableString(m_name, kErrorCreateName, name.Out()))
+        return;
+    ZRStack* stack = nullptr;
+    if (m_container != nullptr) {
+        ZRObjectTarget target;
+        ZRObject* object = m_container->GetObjectAndPart(ctxt, target, true) ? target.GetObject() : nullptr;
+        if (object == nullptr || object->GetType() != kZRObjectTypeStack) {
+            ctxt.ThrowError(kErrorCreateContainer);
+            return;
+        }
+        stack = static_cast<ZRStack*>(object);
+    }
+    ZRInterfaceExecCreateCard(ctxt, name.Get(), stack, !m_visible);
+}
+
+// --- launch
+
+ZRLaunchStatement::~ZRLaunchStatement()
+{
+    delete m_document;
+    delete m_application;
+    delete m_widget;
+}
+
+ZRParseStatus ZRLaunchStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorLaunch);
+    const bool quoted = sp.GetLastSymbol() == kZRScriptSymbolQuote;
+    if (!quoted && (sp.TokenIs("document") || sp.TokenIs("url"))) {
+        m_url = sp.TokenIs("url");
+        if (sp.ParseExpression(false, true, &m_document) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kParseErrorLaunch);
+        if (m_url && ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0)) {
+            m_widget = new (std::nothrow) ZRChunk(false);
+            if (m_widget == nullptr || m_widget->Parse(sp, false) != kZRParseNormal)
+                return ZRScriptPointFail(sp, kParseErrorLaunchWidget);
+        }
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    }
+    ZRScriptPointBackup(sp);
+    if (sp.ParseExpression(false, true, &m_application) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorLaunch);
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal) {
+        if (sp.GetLastSymbol() != kZRScriptSymbolQuote && sp.TokenIs("with")) {
+            m_document = m_application;
+            m_application = nullptr;
+            if (sp.ParseExpression(false, true, &m_application) != kZRParseNormal)
+                return ZRScriptPointFail(sp, kParseErrorLaunch);
+        } else {
+            ZRScriptPointBackup(sp);
+        }
+    }
+    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
+void ZRLaunchStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    ZRAutoRef<ZRNameRef> application;
+    ZRAutoRef<ZRStringRef> document;
+    if (!ctxt.EvalOptionalExprAsNullableName(m_application, kErrorLaunch, application.Out()) ||
+        !ctxt.EvalOptionalExprAsNullableString(m_document, kErrorLaunch, document.Out()))
+        return;
+    if (application.Get() != nullptr) {
+        ZRFilesExecLaunchApp(ctxt, application.Get(), document.Get());
+    } else if (m_url && m_widget != nullptr) {
+        // No widget exists here to show a URL in.
+        ctxt.ThrowError(kErrorLaunchWidget);
+    } else if (m_url) {
+        ZRFilesExecLaunchUrl(ctxt, document.Get());
+    } else {
+        ZRFilesExecLaunchDocument(ctxt, document.Get());
+    }
+}

@@ -1,0 +1,42 @@
+// "create" and "new": a card of a stack, a folder, or an alias of a file. Stacks, controls and
+// widgets are not made here yet: naming one is a parse failure, as for an unbuilt command. And
+// "launch": a document, a URL or an application.
+#pragma once
+#include <cstdint>
+
+#include "syntax/statement.h"
+
+class ZRChunk;
+class ZRExpression;
+
+class ZRCreateStatement : public ZRStatement {
+public:
+    ~ZRCreateStatement() override;
+    // ["invisible"] kind [name] ["in" container] | "folder" name | "alias" name "to" ["file" |
+    // "folder"] target.
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    uint32_t m_kind = 0;  // a chunk-term code; 0 none
+    ZRExpression* m_name = nullptr;
+    ZRExpression* m_target = nullptr;  // the alias's
+    ZRChunk* m_container = nullptr;
+    bool m_folder = false;
+    bool m_alias = false;
+    bool m_visible = true;
+};
+
+// "launch": [document | url [in widget]] text, or application, or document "with" application.
+class ZRLaunchStatement : public ZRStatement {
+public:
+    ~ZRLaunchStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRExpression* m_document = nullptr;
+    ZRExpression* m_application = nullptr;
+    ZRChunk* m_widget = nullptr;
+    bool m_url = false;
+};
