@@ -18,11 +18,13 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/crypto.h"
 #include "library/debugging.h"
 #include "library/files.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
 #include "library/named_color.h"
+#include "library/network.h"
 #include "library/network_interfaces.h"
 #include "library/numeric.h"
 #include "library/object_resolvers.h"
@@ -788,7 +790,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Paired(kZRPropertyStackLimit, true, kZRPropertyTypeUInt32, ZRRuntimeGetEffectiveStackLimit, {}),
     Row(kZRPropertyImageCacheLimit, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyImageCacheLimit, 33554432>, SetStoredNumber<kZRPropertyImageCacheLimit, 33554432>),
     Row(kZRPropertyImageCacheUsage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyImageCacheUsage, 0>, {}),
-    Row(kZRPropertyAllowDatagramBroadcasts, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyAllowDatagramBroadcasts, false>, SetStoredFlag<kZRPropertyAllowDatagramBroadcasts, false>),
+    Row(kZRPropertyAllowDatagramBroadcasts, kZRPropertyTypeBool, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
     Row(kZRPropertyFillBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPenBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyBrushColor, kZRPropertyTypeCustom, GetColor<&ZRbrushcolor>, SetColor<&ZRbrushcolor>, &kZRPropertyCustomNamedColor),
@@ -842,7 +844,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyFTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyFTPProxy>, SetStoredText<kZRPropertyFTPProxy>),
     Row(kZRPropertyHTTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPProxy>, SetStoredText<kZRPropertyHTTPProxy>),
     Row(kZRPropertyHTTPHeaders, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPHeaders>, SetStoredText<kZRPropertyHTTPHeaders>),
-    Row(kZRPropertySocketTimeoutInterval, kZRPropertyTypeDouble, GetReal<&ZRsockettimeoutinterval>, SetReal<&ZRsockettimeoutinterval>),
+    Row(kZRPropertySocketTimeoutInterval, kZRPropertyTypeDouble, ZRNetworkGetSocketTimeoutInterval, ZRNetworkSetSocketTimeoutInterval),
     Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
     Row(kZRPropertySecurityCategories, kZRPropertyTypeSet, ZRRuntimeGetSecurityCategories, {}, &kZRVocabularySecurityCategories),
     Row(kZRPropertySecurityPermissions, kZRPropertyTypeSet, ZRRuntimeGetSecurityPermissions, ZRRuntimeSetSecurityPermissions, &kZRVocabularySecurityCategories),
@@ -918,7 +920,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyDesktop, kZRPropertyTypeString, ZRFilesGetDesktopFolder, {}),
     Row(kZRPropertyTemporary, kZRPropertyTypeString, ZRFilesGetTemporaryFolder, {}),
     Row(kZRPropertyRecording, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRecording, false>, SetStoredFlag<kZRPropertyRecording, false>),
-    Row(kZRPropertySSLCertificates, kZRPropertyTypeString, GetStoredText<kZRPropertySSLCertificates>, SetStoredText<kZRPropertySSLCertificates>),
+    Row(kZRPropertySSLCertificates, kZRPropertyTypeString, ZRCryptoGetSSLCertificates, ZRCryptoSetSSLCertificates),
     Row(kZRPropertyTraceAbort, kZRPropertyTypeBool, GetFlag<&ZRtraceabort>, SetFlag<&ZRtraceabort>),
     Row(kZRPropertyTraceDelay, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyTraceDelay, 500>, SetStoredNumber<kZRPropertyTraceDelay, 500>),
     Row(kZRPropertyTraceReturn, kZRPropertyTypeBool, GetFlag<&ZRtracereturn>, SetFlag<&ZRtracereturn>),
@@ -937,7 +939,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyBrush, kZRPropertyTypeUInt32, GetShape<&ZRbrush>, SetShape<&ZRbrush>),
     Row(kZRPropertyEraser, kZRPropertyTypeUInt32, GetShape<&ZReraser>, SetShape<&ZReraser>),
     Row(kZRPropertySpray, kZRPropertyTypeUInt32, GetShape<&ZRspray>, SetShape<&ZRspray>),
-    Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, GetStoredText<kZRPropertyDefaultNetworkInterface>, SetStoredText<kZRPropertyDefaultNetworkInterface>),
+    Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, ZRNetworkGetDefaultNetworkInterface, ZRNetworkSetDefaultNetworkInterface),
     Row(kZRPropertyNetworkInterfaces, kZRPropertyTypeString, ZRNetworkGetNetworkInterfaces, {}),
     Row(kZRPropertyDebugContext, kZRPropertyTypeString, ZRDebuggingGetDebugContext, ZRDebuggingSetDebugContext),
     Row(kZRPropertyExecutionContexts, kZRPropertyTypeString, ZRDebuggingGetExecutionContexts, {}),

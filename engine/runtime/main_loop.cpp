@@ -12,6 +12,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "system/sockets.h"
 
 uint16_t ZRiconifiedstackcount = 0;
 
@@ -23,12 +24,11 @@ void Send(ZRObject* target, ZRNameRef message)
         target->SendMessage(message);
 }
 
-// Nothing could ever produce work again. The open sockets (issue 41) join this test when they
-// arrive.
+// Nothing could ever produce work again.
 bool NothingLeftToDo()
 {
     return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0 &&
-           (ZRstacks == nullptr || ZRstacks->IsEmpty());
+           (ZRstacks == nullptr || ZRstacks->IsEmpty()) && !ZRSocketsAnyOpen();
 }
 
 }  // namespace

@@ -29,8 +29,10 @@
 #include "runtime/engine.h"
 #include "storage/io_handle.h"
 #include "storage/stack_security.h"
+#include "system/crypto.h"
 #include "system/processes.h"
 #include "system/registry.h"
+#include "system/sockets.h"
 #include "library/global_properties.h"
 
 ZRIOHandle* ZRstdout;
@@ -271,6 +273,7 @@ bool ZRSystemInitialize()
     ZRstdout = ZRPlatformStandardHandleCreate(1);
     ZRstderr = ZRPlatformStandardHandleCreate(2);
     ZRSystemResetTimeBase();
+    ZRSocketsInitialize();
     ZRhideconsolewindows = false;
     ZRStackSecuritySetup();
     ZRValueRelease(ZRshellcommand);
@@ -280,6 +283,8 @@ bool ZRSystemInitialize()
 
 void ZRSystemFinalize()
 {
+    ZRSocketsFinalize();
+    ZRCryptoFinalize();
     ZRSystemKillAllProcesses();
     ZRIOHandleRelease(&ZRstdin);
     ZRIOHandleRelease(&ZRstdout);

@@ -1,5 +1,5 @@
-// The engine thread's sleep over ppoll, with an eventfd as the wake-up signal: any thread adds to
-// its counter, and the wait that sees it readable drains it, which gives the auto-reset event the
+// The engine thread's sleep over ppoll, with an eventfd as the wake-up signal beside the watched
+// descriptors: any thread adds to its counter, and the wait that sees it readable drains it, which gives the auto-reset event the
 // engine expects. The descriptor is kept in an atomic so that a wake from another thread never
 // reads it half-made.
 #include <errno.h>
@@ -25,32 +25,60 @@ bool DrainWake(int descriptor)
     return read(descriptor, &count, sizeof count) == ssize_t(sizeof count);
 }
 
-// One ppoll on the wake descriptor (if any) for at most timeout (null: no limit). Answers the
-// readiness of the descriptor; false from the host call itself leaves an error pending.
-bool PollOnce(int descriptor, const timespec* timeout, bool* ready)
+// The most descriptors one wait watches besides the wake-up signal.
+constexpr uint32_t kMaxWatched = 256;
+
+// One ppoll on the wake descriptor (if any) and the watched descriptors for at most timeout
+// (null: no limit). Answers the readiness of the wake descriptor and sets each watched entry's;
+// false from the host call itself leaves an error pending.
+bool PollOnce(int descriptor, ZRPlatformWaitDescriptor* watched, uint32_t count, const timespec* timeout, bool* ready,
+              bool* anyWatched)
 {
-    pollfd entry{descriptor, POLLIN, 0};  // a negative descriptor is skipped by ppoll
-    int count = ppoll(&entry, 1, timeout, nullptr);
-    if (count < 0) {
+    pollfd entries[kMaxWatched + 1];
+    count = count > kMaxWatched ? kMaxWatched : count;
+    entries[0] = pollfd{descriptor, POLLIN, 0};  // a negative descriptor is skipped by ppoll
+    for (uint32_t index = 0; index < count; index++) {
+        short events = short((watched[index].wantRead ? POLLIN : 0) | (watched[index].wantWrite ? POLLOUT : 0));
+        entries[index + 1] = pollfd{watched[index].descriptor, events, 0};
+    }
+    int readyCount = ppoll(entries, nfds_t(count + 1), timeout, nullptr);
+    if (readyCount < 0) {
         if (errno != EINTR)
             return ZRPlatformThrowHostFailure("ppoll");
-        count = 0;
+        for (uint32_t index = 0; index <= count; index++)
+            entries[index].revents = 0;
     }
-    *ready = count > 0 && (entry.revents & POLLIN) != 0;
+    *ready = (entries[0].revents & POLLIN) != 0;
+    *anyWatched = false;
+    for (uint32_t index = 0; index < count; index++) {
+        short revents = entries[index + 1].revents;
+        bool broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        watched[index].readable = (revents & POLLIN) != 0;
+        watched[index].writable = (revents & POLLOUT) != 0;
+        watched[index].broken = broken;
+        if (watched[index].readable || watched[index].writable || broken)
+            *anyWatched = true;
+    }
     return true;
 }
 
-// Waiting on a test clock: a wake is looked for without sleeping, and a wait that would sleep
-// moves the clock to its deadline instead. Only a wait without a deadline really blocks.
-bool WaitOnTestClock(const ZRPlatformTestClock* clock, int descriptor, uint64_t deadlineMicros,
-                     ZRPlatformWaitOutcome* outcome)
+// Waiting on a test clock: a wake and the descriptors are looked at without sleeping, and a wait
+// that would sleep moves the clock to its deadline instead. Only a wait without a deadline really
+// blocks.
+bool WaitOnTestClock(const ZRPlatformTestClock* clock, int descriptor, ZRPlatformWaitDescriptor* watched,
+                     uint32_t count, uint64_t deadlineMicros, ZRPlatformWaitOutcome* outcome)
 {
     constexpr timespec kNoSleep{0, 0};
-    bool ready;
-    if (!PollOnce(descriptor, deadlineMicros == kZRPlatformWaitForever ? nullptr : &kNoSleep, &ready))
+    bool ready, anyWatched;
+    if (!PollOnce(descriptor, watched, count, deadlineMicros == kZRPlatformWaitForever ? nullptr : &kNoSleep, &ready,
+                  &anyWatched))
         return false;
     if (ready && DrainWake(descriptor)) {
         *outcome = ZRPlatformWaitOutcome::kWoken;
+        return true;
+    }
+    if (anyWatched) {
+        *outcome = ZRPlatformWaitOutcome::kReady;
         return true;
     }
     if (clock->now(clock->context) < deadlineMicros)
@@ -81,9 +109,15 @@ void ZRPlatformWaitFinalize()
 
 bool ZRPlatformWait(uint64_t deadlineMicros, ZRPlatformWaitOutcome* outcome)
 {
+    return ZRPlatformWaitWithDescriptors(deadlineMicros, nullptr, 0, outcome);
+}
+
+bool ZRPlatformWaitWithDescriptors(uint64_t deadlineMicros, ZRPlatformWaitDescriptor* descriptors, uint32_t count,
+                                   ZRPlatformWaitOutcome* outcome)
+{
     int descriptor = s_wakeDescriptor.load(std::memory_order_acquire);
     if (const ZRPlatformTestClock* clock = ZRPlatformClockGetTestClock())
-        return WaitOnTestClock(clock, descriptor, deadlineMicros, outcome);
+        return WaitOnTestClock(clock, descriptor, descriptors, count, deadlineMicros, outcome);
     for (;;) {
         uint64_t now = ZRPlatformClockNow();
         timespec remaining{0, 0};
@@ -92,11 +126,16 @@ bool ZRPlatformWait(uint64_t deadlineMicros, ZRPlatformWaitOutcome* outcome)
             remaining.tv_sec = time_t(micros / 1000000u);
             remaining.tv_nsec = long(micros % 1000000u) * 1000;
         }
-        bool ready;
-        if (!PollOnce(descriptor, deadlineMicros == kZRPlatformWaitForever ? nullptr : &remaining, &ready))
+        bool ready, anyWatched;
+        if (!PollOnce(descriptor, descriptors, count,
+                      deadlineMicros == kZRPlatformWaitForever ? nullptr : &remaining, &ready, &anyWatched))
             return false;
         if (ready && DrainWake(descriptor)) {
             *outcome = ZRPlatformWaitOutcome::kWoken;
+            return true;
+        }
+        if (anyWatched) {
+            *outcome = ZRPlatformWaitOutcome::kReady;
             return true;
         }
         // A signal or another waiter's drain can end the sleep early; only the deadline ends it.

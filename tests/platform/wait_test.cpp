@@ -2,6 +2,8 @@
 // from other threads, which are kept until a wait sees them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -71,6 +73,41 @@ TEST_F(PlatformWait, TestClockJumpsToTheDeadlineInsteadOfSleeping)
     ZRPlatformWake();
     EXPECT_EQ(Wait(90000000), ZRPlatformWaitOutcome::kWoken);
     EXPECT_EQ(clock.Micros(), 60000000u);
+}
+
+TEST_F(PlatformWait, WatchedDescriptorsEndTheWaitWithTheirReadiness)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    TestClock clock(1000);
+    ZRPlatformWaitDescriptor watched[] = {{ends[0], true, false, false, false, false},
+                                          {ends[1], false, false, false, false, false}};
+    ZRPlatformWaitOutcome outcome{};
+
+    // Nothing to read, and no interest in writing: the clock moves to the deadline.
+    ASSERT_TRUE(ZRPlatformWaitWithDescriptors(5000000, watched, 2, &outcome));
+    EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kTimedOut);
+    EXPECT_EQ(clock.Micros(), 5000000u);
+    EXPECT_FALSE(watched[0].readable);
+
+    // Data waits: the wait ends at once, and only the readable end says so.
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    watched[1].wantWrite = true;
+    ASSERT_TRUE(ZRPlatformWaitWithDescriptors(9000000, watched, 2, &outcome));
+    EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kReady);
+    EXPECT_EQ(clock.Micros(), 5000000u);
+    EXPECT_TRUE(watched[0].readable);
+    EXPECT_TRUE(watched[1].writable);
+    EXPECT_FALSE(watched[0].broken);
+
+    // The writing end closed: the reading end reports the hang-up.
+    close(ends[1]);
+    char byte;
+    ASSERT_EQ(read(ends[0], &byte, 1), 1);
+    ASSERT_TRUE(ZRPlatformWaitWithDescriptors(9000000, watched, 1, &outcome));
+    EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kReady);
+    EXPECT_TRUE(watched[0].broken);
+    close(ends[0]);
 }
 
 TEST(PlatformWaitWithoutSignal, OnlyTheDeadlineCounts)

@@ -1,7 +1,7 @@
 // The statements of files, drivers, processes and standard input: open, close, read, seek, kill
-// and rename ("write" is in write_statement.cpp). Each Exec evaluates its operands and calls one
-// body of the files library. Sockets and printing are not streams of this engine yet: their
-// forms do not parse, so no script believes it opened one.
+// and rename ("write" is in write_statement.cpp), and their socket forms. Each Exec evaluates its
+// operands and calls one body of the files or network library. Printing is not a stream of this
+// engine yet: its forms do not parse, so no script believes it opened one.
 #include <cmath>
 
 #include "exec/exec_context.h"
@@ -12,6 +12,7 @@
 #include "foundation/string.h"
 #include "foundation/text_to_number.h"
 #include "library/files.h"
+#include "library/network.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/operand_lists.h"
@@ -32,6 +33,12 @@ constexpr uint16_t kErrorOpenEncodingWithBinary = 547;
 constexpr ZRScriptErrorCode kErrorOpenName = 368;
 constexpr ZRScriptErrorCode kErrorOpenEncoding = 842;
 constexpr ZRScriptErrorCode kErrorOpenEncodingNotForFiles = 843;
+constexpr uint16_t kErrorOpenBadAddress = 577;
+constexpr uint16_t kErrorOpenNoHost = 551;
+constexpr uint16_t kErrorOpenBadHost = 550;
+constexpr ZRScriptErrorCode kErrorOpenMessage = 367;
+constexpr ZRScriptErrorCode kErrorOpenHost = 809;
+constexpr ZRScriptErrorCode kErrorOpenAddress = 900;
 // close
 constexpr uint16_t kErrorCloseObject = 50;
 constexpr uint16_t kErrorCloseBadName = 51;
@@ -47,6 +54,8 @@ constexpr uint16_t kErrorReadNoFrom = 311;
 constexpr uint16_t kErrorReadNotAForm = 312;
 constexpr uint16_t kErrorReadNothingAfterFrom = 313;
 constexpr uint16_t kErrorReadBadTime = 449;
+constexpr uint16_t kErrorReadBadMessage = 307;
+constexpr ZRScriptErrorCode kErrorReadMessage = 629;
 constexpr ZRScriptErrorCode kErrorReadName = 368;
 constexpr ZRScriptErrorCode kErrorReadPosition = 471;
 constexpr ZRScriptErrorCode kErrorReadForm = 472;
@@ -84,6 +93,10 @@ constexpr uint32_t kUnaryNot = 2;
 constexpr uint32_t kModeText = 6;
 constexpr uint32_t kModeBinary = 7;
 constexpr uint32_t kToWordTo = 11;
+constexpr uint32_t kSSLVerification = 2;
+constexpr uint32_t kOptionHost = 33;
+constexpr uint32_t kOptionWithout = 12;
+constexpr uint32_t kShowHideMessage = 9;
 constexpr char16_t kEndOfTransmission = 4;
 // The unit codes of time limits.
 constexpr int16_t kTimeMilliseconds = 129;
@@ -182,6 +195,8 @@ ZROpenStatement::~ZROpenStatement()
     delete m_name;
     delete m_encoding;
     delete m_message;
+    delete m_from;
+    delete m_host;
 }
 
 ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
@@ -196,11 +211,17 @@ ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
             return ZRScriptPointThrowParseError(sp, kErrorOpenNothing);
     } else if (IsWord(sp, kZRKeywordTableAccept, kZRTokenTypeOption, kAcceptSecure) ||
                IsWord(sp, kZRKeywordTableAccept, kZRTokenTypeOption, kAcceptDatagram)) {
-        return ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
+        m_secure = IsWord(sp, kZRKeywordTableAccept, kZRTokenTypeOption, kAcceptSecure);
+        m_datagram = !m_secure;
+        if (Next(sp) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorOpenNothing);
     }
-    if (!IsKind(sp, &row) || row->code == kZRStreamKindSocket || row->code == kZRStreamKindPrinting)
+    if (!IsKind(sp, &row) || row->code == kZRStreamKindPrinting || ((m_secure || m_datagram) && row->code != kZRStreamKindSocket))
         return ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
     m_kind = row->code;
+    if (m_kind == kZRStreamKindSocket && ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0) &&
+        sp.ParseExpression(false, true, &m_from) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, kErrorOpenBadAddress);
     ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeTo, kToWordTo);
     if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorOpenBadName);
@@ -229,21 +250,67 @@ ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
         }
         m_mode = row->code;
     }
+    bool verificationTaken = false;
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
+        // An optional message word ("message", "callback" ...) comes before the message; a first
+        // "with" always brings the message, so "with verification" names a message.
+        if (Next(sp) == kZRParseNormal &&
+            !(sp.LookupKeyword(kZRKeywordTableOptions, &row) == kZRParseNormal && row->type == kZRTokenTypeChunk))
+            ZRScriptPointBackup(sp);
         if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorOpenBadMessage);
+        if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
+            if (!ZRScriptPointSkipWord(sp, kZRKeywordTableSSL, kZRTokenTypeOption, kSSLVerification))
+                return ZRScriptPointThrowParseError(sp, kErrorOpenBadMessage);
+            verificationTaken = true;
+        }
+    }
+    if (verificationTaken && ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormFor)) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionHost))
+            return ZRScriptPointThrowParseError(sp, kErrorOpenNoHost);
+        if (sp.ParseExpression(false, true, &m_host) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorOpenBadHost);
+    }
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypePreposition, kOptionWithout)) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableSSL, kZRTokenTypeOption, kSSLVerification))
+            return ZRScriptPointThrowParseError(sp, kErrorOpenBadMessage);
+        m_verify = false;
     }
     return kZRParseNormal;
 }
 
+namespace {
+
+// An optional operand as a name: the empty name when absent.
+bool EvalOptionalName(ZRExecContext& ctxt, ZRExpression* expression, ZRScriptErrorCode code, ZRNameRef* out)
+{
+    if (expression != nullptr)
+        return ctxt.EvalExprAsName(expression, code, out);
+    *out = nullptr;
+    return true;
+}
+
+}  // namespace
+
 void ZROpenStatement::Exec(ZRExecContext& ctxt)
 {
     ZRExecContextClearResult(&ctxt);
-    if (m_kind != kZRStreamKindFile && m_kind != kZRStreamKindDriver && m_kind != kZRStreamKindProcess)
+    if (m_kind != kZRStreamKindFile && m_kind != kZRStreamKindDriver && m_kind != kZRStreamKindProcess &&
+        m_kind != kZRStreamKindSocket)
         return;
     ZRAutoRef<ZRNameRef> name;
     if (!ctxt.EvalExprAsName(m_name, kErrorOpenName, name.Out()))
         return;
+    if (m_kind == kZRStreamKindSocket) {
+        ZRAutoRef<ZRNameRef> message, from, host;
+        if (!EvalOptionalName(ctxt, m_message, kErrorOpenMessage, message.Out()) ||
+            !EvalOptionalName(ctxt, m_from, kErrorOpenAddress, from.Out()) ||
+            !EvalOptionalName(ctxt, m_host, kErrorOpenHost, host.Out()))
+            return;
+        ZRNetworkExecOpenSocket(ctxt, name.Get(), from.Get(), message.Get(), m_datagram, m_secure,
+                                m_secure && m_verify, host.Get());
+        return;
+    }
     uint32_t encoding = m_text ? 0 : 9;
     if (m_encoding != nullptr) {
         ZRAutoRef<ZRStringRef> text;
@@ -283,7 +350,7 @@ ZRParseStatus ZRCloseStatement::Parse(ZRScriptPoint& sp)
         return ZRScriptPointThrowParseError(sp, kErrorCloseNothing);
     const ZRKeywordRow* row;
     // Stacks, windows and printing close with the objects that own them.
-    if (!IsKind(sp, &row) || row->code == kZRStreamKindSocket || row->code == kZRStreamKindPrinting)
+    if (!IsKind(sp, &row) || row->code == kZRStreamKindPrinting)
         return ZRScriptPointThrowParseError(sp, kErrorCloseObject);
     m_kind = row->code;
     if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
@@ -306,6 +373,9 @@ void ZRCloseStatement::Exec(ZRExecContext& ctxt)
     case kZRStreamKindProcess:
         ZRFilesExecCloseProcess(ctxt, name.Get());
         return;
+    case kZRStreamKindSocket:
+        ZRNetworkExecCloseSocket(ctxt, name.Get());
+        return;
     default:
         return;
     }
@@ -319,6 +389,7 @@ ZRReadStatement::~ZRReadStatement()
     delete m_position;
     delete m_amount;
     delete m_time;
+    delete m_message;
 }
 
 ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
@@ -332,7 +403,8 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
     if (Next(sp) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadNothingAfterFrom);
     if (!IsKind(sp, &row) || (row->code != kZRStreamKindFile && row->code != kZRStreamKindDriver &&
-                              row->code != kZRStreamKindProcess && row->code != kZRStreamKindStdin))
+                              row->code != kZRStreamKindProcess && row->code != kZRStreamKindStdin &&
+                              row->code != kZRStreamKindSocket))
         return ZRScriptPointThrowParseError(sp, kErrorReadNotAKind);
     m_kind = row->code;
     if (m_kind != kZRStreamKindStdin && sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
@@ -343,8 +415,16 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
     if (Next(sp) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadNothingAfterPosition);
     if (sp.LookupKeyword(kZRKeywordTableRepeatForms, &row) != kZRParseNormal ||
-        (row->code != kFormFor && row->code != kFormUntil))
+        (row->code != kFormFor && row->code != kFormUntil && row->code != kFormWith))
         return ZRScriptPointThrowParseError(sp, kErrorReadNotAForm);
+    if (row->code == kFormWith) {
+        // Reading what comes, with the message.
+        m_form = m_kind == kZRStreamKindSocket ? kFormUntil : kFormWith;
+        ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage);
+        if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorReadBadMessage);
+        return kZRParseNormal;
+    }
     m_form = row->code;
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeUnaryOperator, kUnaryNot)) {
         // "for no" would leave nothing to count.
@@ -363,6 +443,11 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
     }
     if (ZRStatementParseTimeDelay(sp, &m_time, &m_timeUnit) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadBadTime);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideMessage) ||
+            sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorReadBadMessage);
+    }
     return kZRParseNormal;
 }
 
@@ -389,12 +474,17 @@ void ZRReadStatement::Exec(ZRExecContext& ctxt)
         hasPosition = true;
     }
     const bool isFile = m_kind == kZRStreamKindFile || m_kind == kZRStreamKindDriver;
+    ZRAutoRef<ZRNameRef> message;
+    if (m_kind == kZRStreamKindSocket && !EvalOptionalName(ctxt, m_message, kErrorReadMessage, message.Out()))
+        return;
     if (m_form == kFormFor) {
         uint32_t count;
         if (!ctxt.EvalExprAsUInt(m_amount, kErrorReadCount, &count))
             return;
         if (isFile)
             ZRFilesExecReadFromFileFor(ctxt, name.Get(), hasPosition ? &position : nullptr, count, m_unit, seconds);
+        else if (m_kind == kZRStreamKindSocket)
+            ZRNetworkExecReadFromSocketFor(ctxt, name.Get(), count, m_unit, message.Get());
         else if (m_kind == kZRStreamKindProcess)
             ZRFilesExecReadFromProcessFor(ctxt, name.Get(), count, m_unit, seconds);
         else
@@ -410,6 +500,8 @@ void ZRReadStatement::Exec(ZRExecContext& ctxt)
         return;
     if (isFile)
         ZRFilesExecReadFromFileUntil(ctxt, name.Get(), hasPosition ? &position : nullptr, terminator.Get(), seconds);
+    else if (m_kind == kZRStreamKindSocket)
+        ZRNetworkExecReadFromSocketUntil(ctxt, name.Get(), terminator.Get(), message.Get());
     else if (m_kind == kZRStreamKindProcess)
         ZRFilesExecReadFromProcessUntil(ctxt, name.Get(), terminator.Get(), seconds);
     else

@@ -10,10 +10,12 @@
 #include "foundation/auto_ref.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/crypto.h"
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
 #include "library/format_and_merge.h"
+#include "library/network.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/runtime_info.h"
@@ -40,7 +42,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
     {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {}},  // capslockkey
-    {25, ZRFunctionResult::kString, {}},  // ciphernames
+    {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
     {26, ZRFunctionResult::kString, {}},  // clickchar
     {27, ZRFunctionResult::kString, {}},  // clickcharchunk
     {28, ZRFunctionResult::kString, {}},  // clickchunk
@@ -75,7 +77,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {85, ZRFunctionResult::kString, {ZRRuntimeEvalFunctionNames}},  // functionnames
     {90, ZRFunctionResult::kString, {ZRRuntimeEvalGlobalNames}},  // globalnames, globals
     {93, ZRFunctionResult::kInt, {}},  // heapspace
-    {96, ZRFunctionResult::kString, {}},  // hostname
+    {96, ZRFunctionResult::kString, {ZRNetworkEvalHostName}},  // hostname
     {98, ZRFunctionResult::kOwn, {ZRRuntimeEvalInterrupt}},  // interrupt
     {104, ZRFunctionResult::kString, {}},  // keysdown
     {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
@@ -101,7 +103,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
     {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
     {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
-    {156, ZRFunctionResult::kString, {}},  // opensockets
+    {156, ZRFunctionResult::kString, {ZRNetworkEvalOpenSockets}},  // opensockets
     {157, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalOpenStacks>}},  // openstacks, windows
     {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
     {163, ZRFunctionResult::kString, {ZRRuntimeEvalParams}},  // params
@@ -174,8 +176,8 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // globalloc: ZRInterfaceEvalGlobalLoc
     {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {}},  // hasmemory: ZRRuntimeEvalHasMemory
-    {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // hostaddress: ZRNetworkEvalHostAddress
-    {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
+    {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
+    {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalHostAddressToName}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
     {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // isnumber: ZRRuntimeEvalIsNumber
     {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalIsoToMac}},  // isotomac: ZRFiltersEvalIsoToMac
     {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalLength}},  // len, length: ZRStringsEvalLength
@@ -193,7 +195,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {149, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToNativeChar}},  // numtonativechar: ZRStringsEvalNumToNativeChar
     {150, 257, 341, ZRFunctionOperand::kUInt, ZRFunctionResult::kString, {ZRStringsEvalNumToCodepoint}},  // numtocodepoint: ZRStringsEvalNumToCodepoint
     {151, 474, 668, ZRFunctionOperand::kInt, ZRFunctionResult::kData, {ZRStringsEvalNumToByte}},  // numtobyte: ZRStringsEvalNumToByte
-    {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // peeraddress: ZRNetworkEvalPeerAddress
+    {160, 271, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalPeerAddress}},  // peeraddress: ZRNetworkEvalPeerAddress
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
     {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
@@ -211,7 +213,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLEncode}},  // urlencode: ZRFiltersEvalURLEncode
     {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
-    {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {}},  // randombytes: ZRCryptoEvalRandomBytes
+    {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {ZRCryptoEvalRandomBytes}},  // randombytes: ZRCryptoEvalRandomBytes
     {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest
 };
 

@@ -1,6 +1,5 @@
-// The "write" statement: onto the standard output and error, files, drivers and processes.
-// Sockets are read by the parser but have no stream bodies yet: running a write to one fails with
-// the statement's error, so that a script never believes its data went somewhere.
+// The "write" statement: onto the standard output and error, files, drivers, processes and
+// sockets.
 #include <cmath>
 
 #include "exec/exec_context.h"
@@ -10,6 +9,7 @@
 #include "foundation/string.h"
 #include "foundation/text_to_number.h"
 #include "library/files.h"
+#include "library/network.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -146,10 +146,11 @@ void ZRWriteStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     case kZRStreamKindSocket: {
-        ZRAutoRef<ZRNameRef> name;
-        if (!ctxt.EvalExprAsName(m_name, kErrorWrite, name.Out()))
+        ZRAutoRef<ZRNameRef> name, message;
+        if (!ctxt.EvalExprAsName(m_name, kErrorWrite, name.Out()) ||
+            (m_position != nullptr && m_isMessage && !ctxt.EvalExprAsName(m_position, kErrorWrite, message.Out())))
             return;
-        ctxt.ThrowError(kErrorWrite, name.Get());
+        ZRNetworkExecWriteToSocket(ctxt, name.Get(), data.Get(), message.Get());
         return;
     }
     default:

@@ -10,10 +10,12 @@
 #include "syntax/control_structures.h"
 #include "syntax/convert_statement.h"
 #include "syntax/create_statement.h"
+#include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
+#include "syntax/socket_statements.h"
 #include "syntax/stream_statements.h"
 #include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
@@ -31,7 +33,6 @@ ZRStatement* New(Arguments... arguments)
 ZRStatement* ZRStatementCreateWithCode(int16_t code)
 {
     switch (code) {
-    case 1:  // ZRAcceptStatement
     case 3:  // ZRAnswerStatement
     case 4:  // ZRAskStatement
     case 6:  // ZRBeepStatement
@@ -50,7 +51,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCreateStatement>();
     case 21:  // ZRCropStatement
     case 22:  // ZRCutStatement
-    case 24:  // ZRDecryptStatement
     case 25:  // ZRDefineStatement
     case 28:  // ZRDisableStatement
     case 32:  // ZRDoMenuStatement
@@ -58,7 +58,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 34:  // ZRSubwindowStatement
     case 36:  // ZREditStatement
     case 37:  // ZRDisableStatement
-    case 38:  // ZRDecryptStatement
     case 40:  // ZRExportStatement
         return New<ZRUnbuiltStatement>(code);
     case 41:
@@ -121,7 +120,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
-    case 107:  // ZRSecureStatement
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
     case 113:  // ZRShowStatement
@@ -145,6 +143,14 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
+    case 1:
+        return New<ZRAcceptStatement>();
+    case 24:
+        return New<ZRDecryptStatement>(true);
+    case 38:
+        return New<ZRDecryptStatement>(false);
+    case 107:
+        return New<ZRSecureStatement>();
     case 14:
         return New<ZRCloseStatement>();
     case 58:

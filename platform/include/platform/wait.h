@@ -1,12 +1,12 @@
 // Putting the engine thread to sleep until a deadline passes or another thread wakes it. A wake is
 // kept until a wait sees it, like an auto-reset event: a wake that arrives while nobody sleeps
 // makes the next wait return at once, so none is lost between a last look at the queues and the
-// sleep. Sockets, pipes and the display connection join this wait as their modules arrive.
+// sleep. The sockets join the wait through ZRPlatformWaitWithDescriptors.
 // Linux implementation: platform/linux/wait_eventfd.cpp.
 #pragma once
 #include <cstdint>
 
-enum class ZRPlatformWaitOutcome : uint8_t { kWoken, kTimedOut };
+enum class ZRPlatformWaitOutcome : uint8_t { kWoken, kTimedOut, kReady };
 
 // A deadline that never passes.
 constexpr uint64_t kZRPlatformWaitForever = UINT64_MAX;
@@ -22,6 +22,23 @@ void ZRPlatformWaitFinalize();
 // wake-up signal only the deadline counts. False, with an error pending, only when the host call
 // itself fails.
 bool ZRPlatformWait(uint64_t deadlineMicros, ZRPlatformWaitOutcome* outcome);
+
+// A descriptor the wait also watches: interest in reading and writing goes in, readiness comes
+// out; broken says the descriptor reported an error or a hang-up, which is watched always.
+struct ZRPlatformWaitDescriptor {
+    int descriptor;
+    bool wantRead;
+    bool wantWrite;
+    bool readable;
+    bool writable;
+    bool broken;
+};
+
+// ZRPlatformWait that also ends when one of the descriptors is ready (outcome kReady). On a test
+// clock the descriptors are looked at without sleeping, and only when none is ready and nothing
+// woke the wait does the clock move to the deadline.
+bool ZRPlatformWaitWithDescriptors(uint64_t deadlineMicros, ZRPlatformWaitDescriptor* descriptors, uint32_t count,
+                                   ZRPlatformWaitOutcome* outcome);
 
 // Wakes the sleeping wait, or the next one. Safe from any thread.
 void ZRPlatformWake();

@@ -57,5 +57,14 @@ if [[ $sections != *" .project "* ]]; then
     failures=$((failures + 1))
 fi
 
+# The program exports its own functions; none may bear a name of the crypto and SSL library it
+# loads by name, or the library's own calls would be bound to it.
+exported=$(nm -D --defined-only "$program" | awk '{print $3}' |
+    grep -E '^(SSL|SSL_CTX|EVP|RSA|X509|X509_STORE|PEM|BIO|ERR|RAND|OBJ|OPENSSL|CRYPTO|ASN1|BN|DH|ENGINE|PKCS7|TLS|d2i|i2d)_' || true)
+if [[ -n $exported ]]; then
+    echo "FAIL: the program exports names of the crypto library: $exported"
+    failures=$((failures + 1))
+fi
+
 echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]

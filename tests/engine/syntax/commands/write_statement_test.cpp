@@ -94,16 +94,6 @@ TEST_F(WriteTest, ItemThatIsNotANumberStopsTheWrite)
     EXPECT_EQ(m_harness.Result(), "error writing file");
 }
 
-TEST_F(WriteTest, StreamsWithoutABodyFailRatherThanDropTheData)
-{
-    for (const char* script : {"write \"a\" to socket \"h:1\" with message \"m\""}) {
-        SCOPED_TRACE(script);
-        m_harness.ClearErrors();
-        EXPECT_EQ(Run(script), kZRExecStatusError);
-        EXPECT_TRUE(ExecErrorIs(629));
-    }
-}
-
 TEST_F(WriteTest, StreamsNotOpenSayWhyInTheResult)
 {
     struct Case { const char* script; const char* result; };
@@ -112,6 +102,7 @@ TEST_F(WriteTest, StreamsNotOpenSayWhyInTheResult)
         {"write \"a\" to driver \"d\" at 1", "file is not open for write"},
         {"write \"a\" to file \"f\" at \"x\"", "error seeking in file"},
         {"write \"a\" to process \"cat\"", "process is not open for write"},
+        {"write \"a\" to socket \"h:1\" with message \"m\"", "socket is not open"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.script);

@@ -38,8 +38,10 @@ public:
     bool m_isMessage = false;
 };
 
-// open [elevated] kind [to] name [for [encoding] [text | binary] mode] [with message]. Files,
-// drivers and processes open; the standard streams and folders have nothing to open.
+// open [elevated | secure | datagram] kind [from address] [to] name [for [encoding] [text |
+// binary] mode] [with [message] message] [with verification [for host host]] [without
+// verification]. Files, drivers, processes and sockets open; the standard streams and folders
+// have nothing to open.
 class ZROpenStatement : public ZRStatement {
 public:
     ~ZROpenStatement() override;
@@ -49,10 +51,15 @@ public:
     ZRExpression* m_name = nullptr;
     ZRExpression* m_encoding = nullptr;
     ZRExpression* m_message = nullptr;
+    ZRExpression* m_from = nullptr;
+    ZRExpression* m_host = nullptr;
     uint32_t m_kind = 0;
     uint32_t m_mode = 5;  // update
     bool m_text = true;
     bool m_elevated = false;
+    bool m_datagram = false;
+    bool m_secure = false;
+    bool m_verify = true;
 };
 
 // close kind name
@@ -67,6 +74,7 @@ public:
 };
 
 // read from kind [name] [at position] (for count [unit] | until terminator) [in time]
+// [with message m]; read from socket name with [message] m reads what comes.
 class ZRReadStatement : public ZRStatement {
 public:
     ~ZRReadStatement() override;
@@ -77,6 +85,7 @@ public:
     ZRExpression* m_position = nullptr;
     ZRExpression* m_amount = nullptr;  // the count, or the terminator (null: none given)
     ZRExpression* m_time = nullptr;
+    ZRExpression* m_message = nullptr;
     uint32_t m_kind = 0;
     uint32_t m_form = 0;  // 2 "for", 5 "until"
     uint32_t m_unit = 2;  // characters

@@ -1,0 +1,136 @@
+// 100 MB over a loopback connection read in 64 KiB reads: through the engine's sockets (each
+// read a blocking read over the wait loop and its poll), beside a plain poll and recv loop on
+// the same kind of connection. The same sender thread feeds both.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "system/sockets.h"
+#include "system/system.h"
+
+namespace {
+
+constexpr size_t kTotal = 100u << 20;
+constexpr size_t kChunk = 64u << 10;
+
+// A listener on a free loopback port whose one connection gets kTotal bytes, then closes.
+class Sender {
+public:
+    Sender()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listener, 1);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            int connection = accept(m_listener, nullptr, nullptr);
+            std::vector<char> block(kChunk, 'x');
+            size_t sent = 0;
+            while (connection >= 0 && sent < kTotal) {
+                ssize_t count = send(connection, block.data(), std::min(block.size(), kTotal - sent), MSG_NOSIGNAL);
+                if (count <= 0)
+                    break;
+                sent += size_t(count);
+            }
+            if (connection >= 0)
+                close(connection);
+        });
+    }
+    ~Sender()
+    {
+        m_thread.join();
+        close(m_listener);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+void BM_Sockets_EngineReads(benchmark::State& state)
+{
+    if (!ZREngineCreateNames() || !ZRSystemInitialize()) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    ZRUIContext screen;
+    ZRUIContext* previous = ZRscreen;
+    ZRscreen = &screen;
+    ZRExecContext ctxt;
+    ZRsockettimeoutinterval = 10;
+    for (auto _ : state) {
+        Sender sender;
+        std::string name = "127.0.0.1:" + std::to_string(sender.Port());
+        ZRAutoRef<ZRStringRef> text;
+        ZRStringCreateWithCString(name.c_str(), text.Out());
+        ZRSocket* socket = ZRSocketOpen(text.Get(), nullptr, false, nullptr, nullptr, false, false, nullptr);
+        size_t received = 0;
+        std::string data;
+        while (socket != nullptr && received < kTotal) {
+            socket->Read(ctxt, uint32_t(kChunk), nullptr, nullptr, &data);
+            if (data.empty())
+                break;
+            received += data.size();
+        }
+        if (socket != nullptr)
+            socket->Close();
+        if (received != kTotal)
+            state.SkipWithError("not every byte came");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    ZRSystemFinalize();
+    ZRscreen = previous;
+}
+BENCHMARK(BM_Sockets_EngineReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Sockets_PlainPollLoop(benchmark::State& state)
+{
+    std::vector<char> buffer(kChunk);
+    for (auto _ : state) {
+        Sender sender;
+        int connection = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(sender.Port());
+        connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        size_t received = 0;
+        while (received < kTotal) {
+            pollfd entry{connection, POLLIN, 0};
+            if (poll(&entry, 1, 1000) <= 0)
+                break;
+            ssize_t count = recv(connection, buffer.data(), buffer.size(), 0);
+            if (count <= 0)
+                break;
+            received += size_t(count);
+        }
+        close(connection);
+        if (received != kTotal)
+            state.SkipWithError("not every byte came");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+}
+BENCHMARK(BM_Sockets_PlainPollLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The crypto bodies: texts in native bytes to the crypto services, their answers into "it" or the
+// result.
+#include "library/crypto.h"
+
+#include <string>
+
+#include "exec/exec_context.h"
+#include "exec/result.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/system.h"
+#include "system/crypto.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorNoCryptoLibrary = 720;
+
+std::string NativeText(ZRStringRef string)
+{
+    std::string text;
+    if (string == nullptr)
+        return text;
+    text.resize(ZRStringGetLength(string));
+    ZRStringGetNativeChars(string, ZRRange{0, uint32_t(text.size())}, text.data());
+    return text;
+}
+
+void StringOut(ZRExecContext& ctxt, const std::string& text, ZRStringRef* out)
+{
+    if (!ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+// Output into "it", or the failure's text into the result; a failure without a text (out of
+// memory, a key size the library refuses) stops the statement.
+void Finish(ZRExecContext& ctxt, bool done, const std::string& output, const ZRCryptoFailure& failure)
+{
+    if (done) {
+        ZRAutoRef<ZRStringRef> value;
+        StringOut(ctxt, output, value.Out());
+        if (value.Get() != nullptr && !ctxt.SetIt(value.Get()))
+            ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (failure.outOfMemory || failure.text.empty()) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRExecContextSetResultToCString(nullptr, failure.text.c_str());
+}
+
+}  // namespace
+
+void ZRCryptoEvalRandomBytes(ZRExecContext& ctxt, uint32_t count, ZRValueRef* out)
+{
+    if (!ZRCryptoInitialize()) {
+        ctxt.ThrowError(kErrorNoCryptoLibrary);
+        return;
+    }
+    ZRDataRef data = nullptr;
+    if (!ZRSRandomData(count, &data)) {
+        ZRErrorReset();
+        ZRExecContextSetResultToCString(nullptr, "error: could not get random bytes");
+        if (!ZRDataCreateWithBytes(nullptr, 0, &data)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+    } else {
+        ZRExecContextClearResult(nullptr);
+    }
+    *out = data;
+}
+
+void ZRCryptoEvalCipherNames(ZRExecContext& ctxt, ZRStringRef& out)
+{
+    std::string list, error;
+    if (!ZRCryptoListCipherNames(&list, &error))
+        ZRExecContextSetResultToCString(nullptr, error.c_str());
+    StringOut(ctxt, list, &out);
+}
+
+void ZRCryptoExecCipher(ZRExecContext& ctxt, bool decrypt, ZRStringRef data, ZRNameRef cipher, ZRStringRef secret,
+                        bool password, ZRStringRef salt, ZRStringRef vector, uint32_t bits)
+{
+    std::string saltText = NativeText(salt), vectorText = NativeText(vector), output;
+    ZRCryptoFailure failure;
+    bool done = ZRCryptoEncryptWithCipher(decrypt, NativeText(ZRNameGetString(cipher)), NativeText(data),
+                                          NativeText(secret), password, salt != nullptr ? &saltText : nullptr,
+                                          vector != nullptr ? &vectorText : nullptr, bits, &output, &failure);
+    Finish(ctxt, done, output, failure);
+}
+
+void ZRCryptoExecRSA(ZRExecContext& ctxt, bool decrypt, ZRStringRef data, bool publicKey, ZRStringRef key,
+                     ZRStringRef passphrase)
+{
+    std::string output;
+    ZRCryptoFailure failure;
+    bool done = ZRCryptoEncryptWithRSA(!decrypt, publicKey, NativeText(data), NativeText(key), NativeText(passphrase),
+                                       &output, &failure);
+    Finish(ctxt, done, output, failure);
+}
+
+void ZRCryptoGetSSLCertificates(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    StringOut(ctxt, ZRsslcertificates, &value);
+}
+
+void ZRCryptoSetSSLCertificates(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    ZRsslcertificates = NativeText(value);
+}

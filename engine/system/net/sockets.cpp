@@ -1,0 +1,1021 @@
+// The sockets: opening, accepting, the read and write queues, closing, and the poll and time-out
+// sweep the run loop calls. The poll watches each socket for what it waits for; readiness then
+// receives into the socket's buffer, completes queued reads in order, sends queued writes and
+// accepts connections. Blocking reads and writes wait in the wait loop without dispatching,
+// marked busy so that nothing about their socket is posted meanwhile.
+#include "system/sockets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "exec/exec_context.h"
+#include "exec/result.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/object.h"
+#include "platform/clock.h"
+#include "platform/socket.h"
+#include "platform/wait.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/message_parameters.h"
+#include "runtime/notification.h"
+#include "runtime/runloop_services.h"
+#include "runtime/ui_context.h"
+#include "system/host_lookup.h"
+#include "system/socket_ssl.h"
+
+std::vector<ZRSocket*> ZRsockets;
+std::string ZRdefaultnetworkinterface;
+bool ZRallowdatagrambroadcasts = false;
+
+namespace {
+
+constexpr double kBlockingStep = 0.25;
+constexpr size_t kSecureReceiveSize = 65536;
+constexpr size_t kBufferSlack = 4096;
+
+double Now()
+{
+    return ZRRunloopGetTime();
+}
+
+double Interval()
+{
+    return ZRsockettimeoutinterval;
+}
+
+void SetResult(const char* text)
+{
+    ZRExecContextSetResultToCString(nullptr, text);
+}
+
+void SetResult(const std::string& text)
+{
+    ZRExecContextSetResultToCString(nullptr, text.c_str());
+}
+
+std::string ErrorOnSocket(int hostError)
+{
+    return "Error " + std::to_string(ZRSocketErrorNumber(hostError)) + " on socket";
+}
+
+// A value of native bytes, or null when memory runs out (the error is dropped: a message that
+// cannot be made is not posted).
+ZRStringRef MakeString(const std::string& bytes)
+{
+    ZRStringRef string = nullptr;
+    if (!ZRStringCreateWithNativeChars(bytes.data(), uint32_t(bytes.size()), &string)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    return string;
+}
+
+// Posts message to the living owner with the texts as parameters.
+void Post(const ZRObjectHandle& owner, ZRNameRef message, std::initializer_list<const std::string*> texts)
+{
+    ZRObject* target = owner.Get();
+    if (target == nullptr || message == nullptr || ZRscreen == nullptr)
+        return;
+    std::vector<ZRValueRef> values;
+    for (const std::string* text : texts) {
+        ZRStringRef value = MakeString(*text);
+        if (value == nullptr)
+            break;
+        values.push_back(value);
+    }
+    ZRMessageParameters* parameters = nullptr;
+    bool made = values.size() == texts.size() && ZRMessageParameters::Create(values, &parameters);
+    for (ZRValueRef value : values)
+        ZRValueRelease(value);
+    uint32_t id;
+    if (!made || !ZRscreen->AddMessageThreadSafe(target, message, Now(), parameters, &id))
+        ZRErrorReset();
+}
+
+bool IsListed(const ZRSocket* socket)
+{
+    return std::find(ZRsockets.begin(), ZRsockets.end(), socket) != ZRsockets.end();
+}
+
+std::string NativeText(ZRStringRef string)
+{
+    std::string text;
+    if (string == nullptr)
+        return text;
+    text.resize(ZRStringGetLength(string));
+    ZRStringGetNativeChars(string, ZRRange{0, uint32_t(text.size())}, text.data());
+    return text;
+}
+
+std::string AddressText(uint32_t address)
+{
+    char text[16];
+    ZRPlatformSocketFormatAddress(address, text);
+    return text;
+}
+
+// The error numbers that end a read or write attempt without ending the socket.
+bool IsTransient(int error)
+{
+    return error == kZRPlatformSocketWouldBlock || error == kZRPlatformSocketNotConnected ||
+           error == kZRPlatformSocketInterrupted;
+}
+
+// Blocks without dispatching for one step; true when the user aborted.
+bool WaitStep()
+{
+    return ZRscreen != nullptr && ZRscreen->Wait(kBlockingStep, false, true);
+}
+
+}  // namespace
+
+// --- Error numbers
+
+int ZRSocketErrorNumber(int hostError)
+{
+    // Linux error numbers and the BSD numbers behind the Windows socket codes.
+    struct Row {
+        int host;
+        int bsd;
+    };
+    static constexpr Row kRows[] = {
+        {11, 35},  {115, 36}, {114, 37}, {88, 38},  {89, 39},  {90, 40},  {91, 41},  {92, 42},
+        {93, 43},  {95, 45},  {97, 47},  {98, 48},  {99, 49},  {100, 50}, {101, 51}, {102, 52},
+        {103, 53}, {104, 54}, {105, 55}, {106, 56}, {107, 57}, {108, 58}, {32, 58},  {110, 60},
+        {111, 61}, {112, 64}, {113, 65},
+    };
+    for (const Row& row : kRows) {
+        if (row.host == hostError)
+            return 10000 + row.bsd;
+    }
+    return 10000 + hostError;
+}
+
+// --- Requests
+
+ZRSocketReadRequest::~ZRSocketReadRequest()
+{
+    ZRValueRelease(message);
+}
+
+ZRSocketWriteRequest::~ZRSocketWriteRequest()
+{
+    ZRValueRelease(message);
+}
+
+// --- The socket
+
+ZRSocket::~ZRSocket()
+{
+    for (ZRSocketReadRequest* request : reads)
+        delete request;
+    for (ZRSocketWriteRequest* request : writes)
+        delete request;
+    ZRSocketSSLClose(this);
+    if (handle >= 0 && !shared)
+        ZRPlatformSocketClose(handle);
+    ZRValueRelease(message);
+}
+
+void ZRSocket::SetErrorText(const std::string& text)
+{
+    hasErrorText = true;
+    errorText = text;
+}
+
+void ZRSocket::CloseHandle()
+{
+    if (handle < 0)
+        return;
+    if (secure)
+        ZRSocketSSLClose(this);
+    if (!shared)
+        ZRPlatformSocketClose(handle);
+    handle = -1;
+}
+
+long ZRSocket::ReadBytes(char* bytes, size_t size, int* error)
+{
+    if (secure)
+        return ZRSocketSSLRead(this, bytes, size, error);
+    size_t received = 0;
+    int code = ZRPlatformSocketReceive(handle, bytes, size, &received);
+    if (code != 0) {
+        *error = code;
+        return -1;
+    }
+    return long(received);
+}
+
+long ZRSocket::WriteBytes(const char* bytes, size_t size, bool secureWrite, int* error)
+{
+    if (secureWrite)
+        return ZRSocketSSLWrite(this, bytes, size, error);
+    size_t sent = 0;
+    int code = ZRPlatformSocketSend(handle, bytes, size, &sent);
+    if (code != 0) {
+        *error = code;
+        return -1;
+    }
+    return long(sent);
+}
+
+std::string ZRSocket::TakeBytes(size_t length)
+{
+    std::string taken = buffer.substr(bufferStart, length);
+    bufferStart += length;
+    searched = 0;
+    if (bufferStart == buffer.size()) {
+        buffer.clear();
+        bufferStart = 0;
+    } else if (bufferStart > buffer.size() / 2) {
+        buffer.erase(0, bufferStart);
+        bufferStart = 0;
+    }
+    return taken;
+}
+
+bool ZRSocket::IsReadComplete(ZRSocketReadRequest* request, size_t* length)
+{
+    const size_t buffered = Buffered();
+    const bool closedCleanly = handle < 0 && !hasErrorText;
+    if (request->hasTerminator && request->terminator.empty()) {
+        *length = buffered;
+        return true;
+    }
+    if (request->hasTerminator && request->terminator[0] == 4) {
+        *length = buffered;
+        return closedCleanly;
+    }
+    if (request->hasTerminator) {
+        // The search resumes where the last one stopped, less the terminator's length, so a
+        // terminator split between two receives is still found.
+        const std::string& term = request->terminator;
+        size_t from = bufferStart + searched;
+        size_t at = buffer.find(term, from);
+        if (at != std::string::npos) {
+            *length = at - bufferStart + term.size();
+            return true;
+        }
+        searched = buffered >= term.size() ? buffered - term.size() + 1 : 0;
+    } else if (request->count > 0 && buffered >= request->count) {
+        *length = request->count;
+        return true;
+    } else if (request->count == 0 && buffered > 0) {
+        *length = buffered;
+        return true;
+    }
+    *length = buffered;
+    return closedCleanly;
+}
+
+void ZRSocket::ProcessReadQueue()
+{
+    if (busy)
+        return;
+    while (!reads.empty()) {
+        ZRSocketReadRequest* request = reads.front();
+        size_t length;
+        if (!IsReadComplete(request, &length))
+            break;
+        if (handle < 0)
+            SetResult("eof");
+        std::string data = TakeBytes(length);
+        reads.erase(reads.begin());
+        Post(request->owner, request->message, {&name, &data});
+        delete request;
+        activity = true;
+        if (Buffered() == 0 && handle < 0) {
+            std::string copy = name;
+            Post(owner, ZREngineName<"socketClosed">(), {&copy});
+        }
+    }
+}
+
+void ZRSocket::HandleReadable(bool kickOnly)
+{
+    if (datagram) {
+        if (handle < 0)
+            return;
+        size_t pending = 0;
+        ZRPlatformSocketPending(handle, &pending);
+        std::string data(pending + 1, '\0');
+        size_t received = 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        int code = ZRPlatformSocketReceiveFrom(handle, data.data(), data.size(), &received, &address, &port);
+        if (code != 0) {
+            if (!IsTransient(code)) {
+                SetErrorText(ErrorOnSocket(code));
+                CloseAndNotify();
+            }
+            kick = false;
+            return;
+        }
+        data.resize(received);
+        if (message != nullptr && owner.IsValid()) {
+            std::string sender = AddressText(address) + ":" + std::to_string(port);
+            if (accepting) {
+                bool listed = false;
+                for (ZRSocket* other : ZRsockets)
+                    listed = listed || other->name == sender;
+                if (!listed) {
+                    ZRSocket* peer = new (std::nothrow) ZRSocket;
+                    if (peer != nullptr) {
+                        peer->name = sender;
+                        peer->datagram = peer->connected = peer->shared = true;
+                        peer->owner = owner;
+                        peer->handle = handle;
+                        ZRsockets.push_back(peer);
+                    }
+                }
+            }
+            Post(owner, message, {&sender, &data, &name});
+        }
+        kick = false;
+        activity = true;
+        return;
+    }
+    if (accepting) {
+        AcceptConnection();
+        return;
+    }
+    if (handle >= 0) {
+        size_t size = kSecureReceiveSize;
+        if (!secure) {
+            size_t pending = 0;
+            ZRPlatformSocketPending(handle, &pending);
+            size = std::max<size_t>(pending, 1);
+        }
+        try {
+            long count;
+            int error = 0;
+            // A secure socket reads on while the library holds bytes of records already received,
+            // since the descriptor will not say so again.
+            do {
+                // Room grows by doubling, so a buffer that keeps growing is not copied whole at
+                // each receive.
+                if (buffer.capacity() < buffer.size() + size)
+                    buffer.reserve(std::max(buffer.size() + size + kBufferSlack, buffer.capacity() * 2));
+                size_t old = buffer.size();
+                buffer.resize(old + size);
+                count = ReadBytes(buffer.data() + old, size, &error);
+                buffer.resize(old + (count > 0 ? size_t(count) : 0));
+            } while (count > 0 && secure && ZRSocketSSLPending(this));
+            if (count > 0) {
+                if (!reads.empty())
+                    reads.front()->deadline = Now() + Interval();
+            } else if (!(kickOnly && count < 0) && !(count < 0 && IsTransient(error))) {
+                if (secure) {
+                    std::string text;
+                    if (ZRSocketSSLErrorText(&text))
+                        SetErrorText(text);
+                } else if (count < 0) {
+                    SetErrorText("Error " + std::to_string(ZRSocketErrorNumber(error)) + " reading socket");
+                }
+                CloseAndNotify();
+            }
+        } catch (const std::bad_alloc&) {
+            SetErrorText("Out of memory");
+            CloseAndNotify();
+        }
+    }
+    kick = false;
+    // A write that waited for the other direction can go on now.
+    if (secure && handle >= 0 && (sslFlags & kZRSocketSSLWriteWaits) != 0 && !writes.empty()) {
+        sslFlags &= uint16_t(~kZRSocketSSLWriteWaits);
+        HandleWritable();
+    }
+    ProcessReadQueue();
+}
+
+void ZRSocket::HandleWritable()
+{
+    if (!connected) {
+        if (handle >= 0 && !datagram) {
+            int error = ZRPlatformSocketTakeError(handle);
+            if (error != 0) {
+                SetErrorText(ErrorOnSocket(error));
+                CloseAndNotify();
+                return;
+            }
+        }
+        if (message != nullptr) {
+            std::string copy = name;
+            Post(owner, message, {&copy});
+            ZRValueRelease(message);
+            message = nullptr;
+            activity = true;
+        }
+        connected = true;
+    }
+    size_t index = 0;
+    while (index < writes.size() && handle >= 0) {
+        ZRSocketWriteRequest* request = writes[index];
+        if (request->written < request->bytes.size()) {
+            int error = 0;
+            long sent = WriteBytes(request->bytes.data() + request->written, request->bytes.size() - request->written,
+                                   request->secure, &error);
+            if (sent < 0) {
+                if (IsTransient(error))
+                    break;
+                std::string text;
+                if (request->secure && ZRSocketSSLErrorText(&text))
+                    SetErrorText(text);
+                else if (!request->secure)
+                    SetErrorText(ErrorOnSocket(error));
+                CloseAndNotify();
+                return;
+            }
+            request->written += size_t(sent);
+            request->deadline = Now() + Interval();
+        }
+        if (request->written < request->bytes.size())
+            break;
+        if (request->message != nullptr) {
+            writes.erase(writes.begin() + long(index));
+            Post(request->owner, request->message, {&name});
+            delete request;
+            activity = true;
+            continue;
+        }
+        index++;
+    }
+    if (closing && writes.empty() && handle >= 0) {
+        // The script closed it: the last write went out, and nothing is posted.
+        busy = true;
+        CloseAndNotify();
+        busy = false;
+    }
+}
+
+void ZRSocket::AcceptConnection()
+{
+    int made = -1;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (ZRPlatformSocketAccept(handle, &made, &address, &port) != 0)
+        return;
+    if (!owner.IsValid()) {
+        ZRPlatformSocketClose(made);
+        return;
+    }
+    ZRSocket* connection = new (std::nothrow) ZRSocket;
+    if (connection == nullptr) {
+        ZRPlatformSocketClose(made);
+        return;
+    }
+    connection->name = AddressText(address) + ":" + std::to_string(made);
+    connection->owner = owner;
+    connection->connected = true;
+    connection->handle = made;
+    connection->verify = verify;
+    ZRsockets.push_back(connection);
+    std::string accepted = connection->name;
+    Post(owner, message, {&accepted, &name});
+    activity = true;
+}
+
+void ZRSocket::CloseAndNotify()
+{
+    for (ZRSocketWriteRequest* request : writes)
+        delete request;
+    writes.clear();
+    CloseHandle();
+    activity = true;
+    if (busy)
+        return;
+    std::string copy = name;
+    if (hasErrorText) {
+        Post(owner, ZREngineName<"socketError">(), {&copy, &errorText});
+        return;
+    }
+    if (Buffered() > 0)
+        return;
+    Post(owner, ZREngineName<"socketClosed">(), {&copy});
+}
+
+bool ZRSocket::ConnectTo(uint32_t address, uint16_t port)
+{
+    resolveState = kZRSocketConnecting;
+    if (handle < 0)
+        return true;
+    const char* failure = nullptr;
+    if (!localAddress.empty() || !ZRdefaultnetworkinterface.empty()) {
+        std::string host;
+        bool hasPort = false;
+        uint16_t localPort = 0;
+        if (!localAddress.empty() && !ZRSplitHostAndPort(localAddress, &host, &hasPort, &localPort))
+            failure = "error parsing the local host and port";
+        if (failure == nullptr && host.empty())
+            host = ZRdefaultnetworkinterface;
+        if (failure == nullptr && (!host.empty() || hasPort)) {
+            if (host.empty())
+                host = "0.0.0.0";
+            uint32_t localHost = 0;
+            if (!ZRSocketResolveHost(host, &localHost))
+                failure = "can't resolve local host and port";
+            else if (ZRPlatformSocketSetReuseAddress(handle, true) != 0)
+                failure = "can't use the local port";
+            else if (ZRPlatformSocketBind(handle, localHost, localPort) != 0)
+                failure = "can't bind to local host and port";
+        }
+    }
+    if (failure == nullptr) {
+        int code = ZRPlatformSocketConnect(handle, address, port);
+        if (code != 0 && code != kZRPlatformSocketInProgress && code != kZRPlatformSocketWouldBlock)
+            failure = "can't connect to host";
+    }
+    if (failure == nullptr)
+        return true;
+    SetErrorText(failure);
+    CloseAndNotify();
+    return false;
+}
+
+bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* terminator, ZRNameRef requestMessage,
+                    std::string* data)
+{
+    data->clear();
+    if (datagram) {
+        ZRValueRelease(message);
+        message = requestMessage != nullptr ? ZRRetain(requestMessage) : nullptr;
+        owner.Assign(ctxt.GetObject());
+        return true;
+    }
+    if (accepting) {
+        SetResult("can't read from this socket");
+        return true;
+    }
+    ZRSocketReadRequest* request = new (std::nothrow) ZRSocketReadRequest;
+    if (request == nullptr)
+        return false;
+    request->count = count;
+    if (terminator != nullptr) {
+        request->hasTerminator = true;
+        request->terminator = *terminator;
+    }
+    request->deadline = Now() + Interval();
+    request->owner.Assign(ctxt.GetObject());
+    request->message = requestMessage != nullptr ? ZRRetain(requestMessage) : nullptr;
+    reads.push_back(request);
+    if (requestMessage != nullptr) {
+        kick = true;
+        ZRNotifyWake();
+        ProcessReadQueue();
+        ZRExecContextClearResult(nullptr);
+        return true;
+    }
+
+    busy = true;
+    HandleReadable(true);
+    const char* outcome = nullptr;
+    bool complete = false;
+    for (;;) {
+        size_t length;
+        if (reads.front() == request && IsReadComplete(request, &length)) {
+            if (handle < 0)
+                outcome = "eof";
+            *data = TakeBytes(length);
+            complete = true;
+            break;
+        }
+        if (hasErrorText) {
+            SetResult(errorText);
+            break;
+        }
+        if (handle < 0) {
+            outcome = "eof";
+            break;
+        }
+        if (Now() >= request->deadline) {
+            outcome = "timeout";
+            break;
+        }
+        if (WaitStep()) {
+            outcome = "interrupted";
+            break;
+        }
+    }
+    if (outcome != nullptr)
+        SetResult(outcome);
+    else if (complete)
+        ZRExecContextClearResult(nullptr);
+    reads.erase(std::find(reads.begin(), reads.end(), request));
+    delete request;
+    busy = false;
+    return true;
+}
+
+void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string& bytes)
+{
+    if (datagram) {
+        int code;
+        if (shared) {
+            std::string host = name.substr(0, name.find(':'));
+            size_t colon = name.find(':');
+            uint32_t address = 0;
+            int port = colon == std::string::npos ? -1 : atoi(name.c_str() + colon + 1);
+            code = ZRPlatformSocketParseAddress(host.c_str(), &address) && port >= 0 && port <= 65535
+                       ? ZRPlatformSocketSendTo(handle, bytes.data(), bytes.size(), address, uint16_t(port))
+                       : 22;
+        } else {
+            size_t sent = 0;
+            code = handle < 0 ? 9 : ZRPlatformSocketSend(handle, bytes.data(), bytes.size(), &sent);
+        }
+        if (code != 0) {
+            SetResult("error sending datagram");
+            return;
+        }
+        if (writeMessage != nullptr) {
+            Post(ZRObjectHandle(writer), writeMessage, {&name});
+            activity = true;
+        }
+        return;
+    }
+    ZRSocketWriteRequest* request = new (std::nothrow) ZRSocketWriteRequest;
+    if (request == nullptr)
+        return;
+    try {
+        request->bytes = bytes;
+    } catch (const std::bad_alloc&) {
+        delete request;
+        SetResult("Out of memory");
+        return;
+    }
+    request->deadline = Now() + Interval();
+    request->owner.Assign(writer);
+    request->message = writeMessage != nullptr ? ZRRetain(writeMessage) : nullptr;
+    request->secure = secure;
+    writes.push_back(request);
+    if (writeMessage != nullptr) {
+        if (connected)
+            HandleWritable();
+        return;
+    }
+
+    busy = true;
+    if (connected)
+        HandleWritable();
+    const char* outcome = nullptr;
+    for (;;) {
+        if (hasErrorText) {
+            SetResult(errorText);
+            break;
+        }
+        if (handle < 0) {
+            outcome = "socket closed";
+            break;
+        }
+        if (!writes.empty() && writes.front() == request && request->written >= request->bytes.size())
+            break;
+        if (Now() >= request->deadline) {
+            outcome = "timeout";
+            break;
+        }
+        if (WaitStep()) {
+            outcome = "interrupted";
+            break;
+        }
+    }
+    if (outcome != nullptr)
+        SetResult(outcome);
+    auto at = std::find(writes.begin(), writes.end(), request);
+    if (at != writes.end()) {
+        writes.erase(at);
+        delete request;
+    }
+    busy = false;
+}
+
+void ZRSocket::Close()
+{
+    for (ZRSocketReadRequest* request : reads)
+        delete request;
+    reads.clear();
+    buffer.clear();
+    bufferStart = 0;
+    searched = 0;
+    if (writes.empty())
+        CloseHandle();
+    closing = true;
+}
+
+void ZRSocket::Secure(bool verifyPeer, const std::string& hostName)
+{
+    if (secure)
+        return;
+    secure = true;
+    sslFlags |= kZRSocketSSLConnectPending;
+    verify = verifyPeer;
+    if (verifyPeer)
+        verifyName = hostName;
+}
+
+bool ZRSocket::GetLocalAddress(std::string* out) const
+{
+    uint32_t address;
+    uint16_t port;
+    out->clear();
+    if (handle < 0 || ZRPlatformSocketGetLocalAddress(handle, &address, &port) != 0)
+        return false;
+    *out = AddressText(address);
+    return true;
+}
+
+bool ZRSocket::GetPeerAddress(std::string* out) const
+{
+    uint32_t address;
+    uint16_t port;
+    out->clear();
+    if (handle < 0 || ZRPlatformSocketGetPeerAddress(handle, &address, &port) != 0)
+        return false;
+    *out = AddressText(address);
+    return true;
+}
+
+// --- Opening and accepting
+
+namespace {
+
+struct OpenLookup {
+    ZRSocket* socket;
+    uint16_t port;
+};
+
+void OpenResolved(void* context, bool success, const uint32_t* addresses, uint32_t count)
+{
+    OpenLookup* lookup = static_cast<OpenLookup*>(context);
+    ZRSocket* socket = lookup->socket;
+    uint16_t port = lookup->port;
+    delete lookup;
+    if (!IsListed(socket))
+        return;
+    if (socket->closing || socket->handle < 0) {
+        socket->resolveState = kZRSocketClosedWhileResolving;
+        return;
+    }
+    if (success && count > 0) {
+        socket->ConnectTo(addresses[0], port);
+        return;
+    }
+    socket->resolveState = kZRSocketResolveFailed;
+    socket->SetErrorText("can't resolve hostname");
+    socket->CloseAndNotify();
+}
+
+}  // namespace
+
+ZRSocket* ZRSocketFind(ZRStringRef name)
+{
+    std::string text = NativeText(name);
+    for (ZRSocket* socket : ZRsockets) {
+        if (socket->name == text)
+            return socket;
+    }
+    return nullptr;
+}
+
+ZRSocket* ZRSocketOpen(ZRStringRef name, ZRStringRef localAddress, bool datagram, ZRObject* owner,
+                       ZRNameRef message, bool secure, bool verify, ZRStringRef verifyName)
+{
+    ZRExecContextClearResult(nullptr);
+    std::string text = NativeText(name);
+    std::string host;
+    uint16_t port = 0;
+    uint32_t address = 0;
+    if (!ZRSocketSplitName(text, &host, &port))
+        return nullptr;
+    if (message == nullptr && !ZRSocketResolveHost(host, &address)) {
+        SetResult("can't resolve hostname");
+        return nullptr;
+    }
+    int handle = -1;
+    if (ZRPlatformSocketCreate(datagram, &handle) != 0) {
+        SetResult("can't create socket");
+        return nullptr;
+    }
+    if (datagram)
+        ZRPlatformSocketSetBroadcast(handle, ZRallowdatagrambroadcasts);
+    ZRSocket* socket = new (std::nothrow) ZRSocket;
+    if (socket == nullptr) {
+        ZRPlatformSocketClose(handle);
+        return nullptr;
+    }
+    socket->name = text;
+    socket->handle = handle;
+    socket->datagram = datagram;
+    socket->connected = datagram;
+    socket->connectDeadline = Now() + Interval();
+    socket->localAddress = NativeText(localAddress);
+    socket->owner.Assign(owner);
+    socket->message = message != nullptr && !ZRNameIsEmpty(message) ? ZRRetain(message) : nullptr;
+    if (secure) {
+        socket->secure = true;
+        socket->sslFlags |= kZRSocketSSLConnectPending;
+    }
+    socket->verify = verify;
+    if (verify)
+        socket->verifyName = NativeText(verifyName);
+    ZRsockets.push_back(socket);
+
+    if (message == nullptr) {
+        if (!socket->ConnectTo(address, port)) {
+            std::string failure = socket->hasErrorText ? socket->errorText : "can't connect to host";
+            ZRsockets.erase(std::find(ZRsockets.begin(), ZRsockets.end(), socket));
+            delete socket;
+            SetResult(failure);
+            return nullptr;
+        }
+        return socket;
+    }
+    socket->resolveState = kZRSocketResolving;
+    OpenLookup* lookup = new (std::nothrow) OpenLookup{socket, port};
+    if (lookup == nullptr || !ZRHostLookupStart(host, false, OpenResolved, lookup)) {
+        delete lookup;
+        ZRsockets.erase(std::find(ZRsockets.begin(), ZRsockets.end(), socket));
+        delete socket;
+        SetResult("can't resolve hostname");
+        return nullptr;
+    }
+    return socket;
+}
+
+ZRSocket* ZRSocketAccept(uint16_t port, ZRObject* owner, ZRNameRef message, bool datagram, bool secure)
+{
+    ZRExecContextClearResult(nullptr);
+    int handle = -1;
+    if (ZRPlatformSocketCreate(datagram, &handle) != 0) {
+        SetResult("can't create socket");
+        return nullptr;
+    }
+    ZRPlatformSocketSetReuseAddress(handle, true);
+    uint32_t address = 0;
+    if (!ZRdefaultnetworkinterface.empty() && !ZRSocketResolveHost(ZRdefaultnetworkinterface, &address)) {
+        ZRPlatformSocketClose(handle);
+        SetResult("can't resolve network interface");
+        return nullptr;
+    }
+    int code = ZRPlatformSocketBind(handle, address, port);
+    if (code == 0 && !datagram)
+        code = ZRPlatformSocketListen(handle);
+    if (code != 0) {
+        ZRPlatformSocketClose(handle);
+        SetResult(ErrorOnSocket(code));
+        return nullptr;
+    }
+    if (port == 0) {
+        uint32_t bound;
+        if (ZRPlatformSocketGetLocalAddress(handle, &bound, &port) != 0) {
+            ZRPlatformSocketClose(handle);
+            SetResult("can't get bound port");
+            return nullptr;
+        }
+    }
+    ZRSocket* socket = new (std::nothrow) ZRSocket;
+    if (socket == nullptr) {
+        ZRPlatformSocketClose(handle);
+        return nullptr;
+    }
+    socket->name = std::to_string(port);
+    socket->handle = handle;
+    socket->accepting = true;
+    socket->datagram = datagram;
+    socket->connected = datagram;
+    socket->owner.Assign(owner);
+    socket->message = message != nullptr ? ZRRetain(message) : nullptr;
+    socket->secure = secure;
+    ZRsockets.push_back(socket);
+    return socket;
+}
+
+// --- The run loop's entries
+
+bool ZRSocketsPoll(double timeout, bool* activity)
+{
+    *activity = false;
+    // Sockets asked to serve a read without an event first.
+    for (size_t index = 0; index < ZRsockets.size(); index++) {
+        if (ZRsockets[index]->kick)
+            ZRsockets[index]->HandleReadable(true);
+    }
+
+    std::vector<ZRPlatformWaitDescriptor> watched;
+    std::vector<ZRSocket*> owners;
+    for (ZRSocket* socket : ZRsockets) {
+        if (socket->activity) {
+            *activity = true;
+            socket->activity = false;
+        }
+        if (socket->handle < 0 || socket->shared || socket->resolveState == kZRSocketResolving ||
+            socket->resolveState == kZRSocketResolveFailed)
+            continue;
+        bool wantRead = (socket->connected && !socket->closing) || socket->accepting;
+        bool wantWrite = (!socket->connected || !socket->writes.empty()) &&
+                         !(socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0);
+        watched.push_back(ZRPlatformWaitDescriptor{socket->handle, wantRead, wantWrite, false, false, false});
+        owners.push_back(socket);
+    }
+    if (*activity)
+        timeout = 0;
+    double micros = std::ceil(std::max(timeout, 0.0) * 1e6);
+    uint64_t now = ZRPlatformClockNow();
+    uint64_t deadline = micros >= 1.8e19 || !std::isfinite(micros) ? kZRPlatformWaitForever : now + uint64_t(micros);
+    ZRPlatformWaitOutcome outcome;
+    if (!ZRPlatformWaitWithDescriptors(deadline, watched.data(), uint32_t(watched.size()), &outcome))
+        return false;
+    for (size_t index = 0; index < watched.size(); index++) {
+        ZRSocket* socket = owners[index];
+        const ZRPlatformWaitDescriptor& entry = watched[index];
+        if (!IsListed(socket) || socket->handle != entry.descriptor)
+            continue;
+        if (entry.readable || entry.writable || entry.broken)
+            *activity = true;
+        if (entry.broken && !socket->connected) {
+            socket->HandleWritable();
+            continue;
+        }
+        if ((entry.readable && entry.wantRead) || entry.broken)
+            socket->HandleReadable(false);
+        if (IsListed(socket) && socket->handle >= 0 && entry.writable && entry.wantWrite)
+            socket->HandleWritable();
+    }
+    return true;
+}
+
+bool ZRSocketsCheckTimeouts(double now, double* nextDeadline)
+{
+    bool any = false;
+    double next = INFINITY;
+    for (size_t index = 0; index < ZRsockets.size();) {
+        ZRSocket* socket = ZRsockets[index];
+        if (!socket->busy && socket->handle < 0 && socket->Buffered() == 0 &&
+            socket->resolveState != kZRSocketResolving) {
+            ZRsockets.erase(ZRsockets.begin() + long(index));
+            delete socket;
+            continue;
+        }
+        index++;
+        if (socket->busy || socket->handle < 0)
+            continue;
+        double* deadline = nullptr;
+        if (!socket->connected && socket->resolveState == kZRSocketConnecting)
+            deadline = &socket->connectDeadline;
+        else if (!socket->reads.empty() && socket->reads.front()->message != nullptr)
+            deadline = &socket->reads.front()->deadline;
+        else if (!socket->writes.empty() && socket->writes.front()->message != nullptr)
+            deadline = &socket->writes.front()->deadline;
+        if (deadline == nullptr)
+            continue;
+        if (*deadline <= now) {
+            std::string copy = socket->name;
+            Post(socket->owner, ZREngineName<"socketTimeout">(), {&copy});
+            *deadline = now + Interval();
+        }
+        any = true;
+        next = std::min(next, *deadline);
+    }
+    *nextDeadline = next;
+    return any;
+}
+
+bool ZRSocketsAnyOpen()
+{
+    return !ZRsockets.empty();
+}
+
+void ZRSocketsInitialize()
+{
+    ZRrunloopservices.poll = ZRSocketsPoll;
+    ZRrunloopservices.checkSocketTimeouts = ZRSocketsCheckTimeouts;
+}
+
+void ZRSocketsFinalize()
+{
+    for (ZRSocket* socket : ZRsockets)
+        delete socket;
+    ZRsockets.clear();
+    if (ZRrunloopservices.poll == ZRSocketsPoll)
+        ZRrunloopservices.poll = nullptr;
+    if (ZRrunloopservices.checkSocketTimeouts == ZRSocketsCheckTimeouts)
+        ZRrunloopservices.checkSocketTimeouts = nullptr;
+}
+
+std::string ZRSocketsListOpen()
+{
+    std::string list;
+    for (ZRSocket* socket : ZRsockets) {
+        if (socket->closing)
+            continue;
+        if (!list.empty())
+            list += '\n';
+        list += socket->name;
+    }
+    return list;
+}

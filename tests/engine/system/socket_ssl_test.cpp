@@ -1,0 +1,193 @@
+// SSL on sockets against "openssl s_server" on 127.0.0.1 with certificates of a test authority
+// made for each run: verified and refused handshakes with their texts, unverified ones, the
+// certification authorities from files and folders, and the host-name rules.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/system/system_fixture.h"
+#include "platform/clock.h"
+#include "system/crypto.h"
+#include "system/socket_ssl.h"
+
+extern char** environ;
+
+namespace {
+
+// "openssl s_server" answering each line with its reverse, on a port that was free.
+class TLSServer {
+public:
+    TLSServer(const std::string& certificate, const std::string& key)
+    {
+        FILE* probe = popen("/usr/bin/python3 -c \"import socket\ns=socket.socket()\ns.bind(('127.0.0.1',0))\n"
+                            "print(s.getsockname()[1])\"",
+                            "r");
+        char line[32] = {};
+        if (probe != nullptr) {
+            if (fgets(line, sizeof line, probe) == nullptr)
+                line[0] = 0;
+            pclose(probe);
+        }
+        m_port = std::string(line, strcspn(line, "\n"));
+        std::vector<std::string> words = {"openssl", "s_server", "-accept", m_port, "-cert", certificate,
+                                          "-key", key, "-rev", "-quiet"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_pid, "openssl", &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Until it listens.
+        for (int tries = 0; tries < 100; tries++) {
+            std::string check = "/usr/bin/python3 -c \"import socket\nsocket.create_connection(('127.0.0.1'," + m_port +
+                                "),0.1).close()\" 2>/dev/null";
+            if (system(check.c_str()) == 0)
+                break;
+            usleep(50000);
+        }
+    }
+    ~TLSServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_port;
+};
+
+class SocketSSL : public SystemTest {
+protected:
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        ZRPlatformClockSetTestClock(nullptr);
+        Shell("openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Test CA' && "
+              "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj '/CN=localhost' && "
+              "printf 'subjectAltName=DNS:localhost\\n' > san.cnf && "
+              "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 "
+              "-extfile san.cnf && "
+              "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out expired.pem -days -1 "
+              "-extfile san.cnf && "
+              "openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 2 -subj '/CN=localhost'");
+        ZRsslcertificates = PathOf("ca.pem");
+    }
+    void TearDown() override
+    {
+        ZRsslcertificates.clear();
+        SystemTest::TearDown();
+    }
+    static void Shell(const std::string& command) { ASSERT_EQ(system((command + " >/dev/null 2>&1").c_str()), 0); }
+
+    // Starts a server with the certificate (s_server answers one connection), connects, secures
+    // with the clause given, sends a line and reads the answer: "it|result".
+    std::string Exchange(const std::string& certificate, const std::string& secureClause)
+    {
+        std::string stem = certificate.substr(0, certificate.find('.'));
+        TLSServer server(PathOf(certificate), PathOf((stem == "expired" ? "server" : stem) + ".key"));
+        std::string name = "127.0.0.1:" + server.Port();
+        std::string script = "on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" + name +
+                             "\" " + secureClause + "\n  write \"hello\" & return to socket \"" + name +
+                             "\"\n  read from socket \"" + name +
+                             "\" until return\n  put it & \"|\" & the result into gOut\n  close socket \"" + name +
+                             "\"\nend test\n";
+        EXPECT_TRUE(m_harness->SetScript(script));
+        EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+        return m_harness->Global("gOut");
+    }
+};
+
+TEST_F(SocketSSL, HandshakesVerifyTheChainAndTheHost)
+{
+    struct Case {
+        const char* clause;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"with verification for host \"localhost\"", "olleh\n|"},
+        {"with verification for host \"LocalHost\"", "olleh\n|"},
+        {"with verification for host \"wrong.example\"", "|application verification failure"},
+        {"without verification", "olleh\n|"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.clause);
+        EXPECT_EQ(Exchange("server.pem", test.clause), test.expected);
+    }
+}
+
+TEST_F(SocketSSL, RejectedChainsGiveTheFourLineReport)
+{
+    struct Case {
+        const char* certificate;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"expired.pem", "  err 10:certificate has expired\n"},
+        {"self.pem", "  err 18:self-signed certificate\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.certificate);
+        std::string out = Exchange(test.certificate, "with verification for host \"localhost\"");
+        EXPECT_EQ(out.rfind("|-Error with certificate at depth: 0\n  issuer   = ", 0), 0u) << out;
+        EXPECT_NE(out.find("\n  subject  = /CN=localhost\n"), std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.size() - strlen(test.error)), test.error) << out;
+        // Without verification the same server is spoken to.
+        EXPECT_EQ(Exchange(test.certificate, "without verification"), "olleh\n|");
+    }
+}
+
+TEST_F(SocketSSL, AuthoritiesComeFromFilesAndPemFilesOfFolders)
+{
+    Shell("mkdir -p cas && cp ca.pem cas/Test.PEM && echo 'not a certificate' > cas/broken.crt");
+    ZRsslcertificates = PathOf("cas");
+    EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""), "olleh\n|");
+    ZRsslcertificates = PathOf("nowhere");
+    EXPECT_EQ(Exchange("server.pem", "with verification for host \"localhost\""),
+              "|Error loading CA file and/or directory " + PathOf("nowhere"));
+    // A folder without the authority verifies nothing.
+    Shell("mkdir -p empty");
+    ZRsslcertificates = PathOf("empty");
+    std::string out = Exchange("server.pem", "with verification for host \"localhost\"");
+    EXPECT_NE(out.find("err 20:"), std::string::npos) << out;
+}
+
+TEST(HostNameMatch, WildcardsAreWholeLeftmostLabels)
+{
+    struct Case {
+        const char* pattern;
+        const char* host;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.example.com", "A.EXAMPLE.com", true},  {"*.example.com", "example.com", false},
+        {"*.example.com", "a.b.example.com", false}, {"a*.example.com", "a.example.com", false},
+        {"a*.example.com", "ab.example.com", false}, {"*.com", "example.com", false},
+        {"Example.COM", "example.com", true},      {"example.com", "www.example.com", false},
+        {"*", "localhost", false},                 {"www.*.com", "www.example.com", false},
+        {"", "", false},                           {"example.com.", "example.com", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.pattern) + " / " + test.host);
+        EXPECT_EQ(ZRHostNameMatch(test.pattern, test.host), test.match);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+// The sockets against python3 peers on 127.0.0.1, run from scripts: reads that end at the close,
+// at a terminator or at the time-out, writes queued past a close, accepted connections and
+// datagrams, refused connections; the host:port syntax; the network global properties.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/system/system_fixture.h"
+#include "exec/result.h"
+#include "platform/clock.h"
+#include "system/host_lookup.h"
+#include "system/sockets.h"
+
+extern char** environ;
+
+namespace {
+
+// A python3 program run beside the test: it gets its arguments, and its first line of output
+// (read at start) is usually the port it listens on.
+class Peer {
+public:
+    Peer(const std::string& program, const std::vector<std::string>& arguments = {})
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        // The system's own interpreter starts fastest; any python3 on the path does otherwise.
+        const char* interpreter = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+        std::vector<std::string> words = {interpreter, "-c", program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_pid, interpreter, &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_out = out[0];
+        m_first = Line();
+    }
+    ~Peer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+    const std::string& First() const { return m_first; }
+    // The next line of output, without its line feed (empty at the end).
+    std::string Line()
+    {
+        std::string line;
+        char c;
+        while (m_out >= 0 && read(m_out, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_first;
+};
+
+constexpr const char* kServerPrelude = R"(
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(('127.0.0.1', 0))
+s.listen(1)
+print(s.getsockname()[1], flush=True)
+c, _ = s.accept()
+)";
+
+std::string Server(const std::string& body)
+{
+    return std::string(kServerPrelude) + body;
+}
+
+// Waits with messages until gDone is set, five seconds at most.
+constexpr const char* kWaitForDone = R"(
+on waitForDone
+  global gDone
+  repeat 250 times
+    if gDone is true then exit repeat
+    wait 20 milliseconds with messages
+  end repeat
+end waitForDone
+)";
+
+class Sockets : public SystemTest {
+protected:
+    void SetUp() override
+    {
+        SystemTest::SetUp();
+        // The peers run in real time, so the waits here do too.
+        ZRPlatformClockSetTestClock(nullptr);
+    }
+    bool Script(const std::string& handlers) { return m_harness->SetScript(handlers + kWaitForDone); }
+};
+
+TEST_F(Sockets, ReadsEndAtTheCloseAtTheTerminatorOrAtTheCount)
+{
+    struct Case {
+        const char* peer;     // what the peer sends after accepting, then it closes
+        const char* read;     // the read statement's form after the socket name
+        const char* it;       // "it" afterwards
+        const char* result;   // the result afterwards
+    };
+    const Case cases[] = {
+        {"c.sendall(b'abc')", "for 5", "abc", "eof"},
+        {"c.sendall(b'abcdef')", "for 4", "abcd", ""},
+        {"c.sendall(b'one\\ntwo\\n')", "for 1 line", "one\n", ""},
+        {"c.sendall(b'a,b')", "for 1 item", "a,", ""},
+        {"c.sendall(b'abc'); time.sleep(0.2); c.sendall(b'de|fg')", "until \"|\"", "abcde|", ""},
+        {"c.sendall(b'abc'); time.sleep(0.2); c.sendall(b'def')", "until numToChar(4)", "abcdef", "eof"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.read);
+        Peer peer(Server(test.peer + std::string("\nc.close()\ntime.sleep(5)\n")));
+        ASSERT_FALSE(peer.First().empty());
+        const std::string name = "127.0.0.1:" + peer.First();
+        ASSERT_TRUE(Script("on test\n  global gIt, gResult\n  open socket to \"" + name + "\"\n  read from socket \"" + name + "\" " +
+                           test.read + "\n  put it into gIt\n  put the result into gResult\n  close socket \"" +
+                           name + "\"\nend test\n"));
+        EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness->Global("gIt"), test.it);
+        EXPECT_EQ(m_harness->Global("gResult"), test.result);
+    }
+}
+
+TEST_F(Sockets, ATerminatorThatNeverComesTimesOutOnTheTestClock)
+{
+    Peer peer(Server("c.sendall(b'abc')\ntime.sleep(30)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gIt, gResult\n  open socket to \"" + name + "\"\n  wait 300 milliseconds\n" +
+                       "  read from socket \"" + name +
+                       "\" until return\n  put it into gIt\n  put the result into gResult\nend test\n"));
+    // The wait for the connection runs in real time; the read runs on the test clock.
+    TestClock clock;
+    double start = clock.Seconds();
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gResult"), "timeout");
+    EXPECT_EQ(m_harness->Global("gIt"), "");
+    // Ten seconds after the last byte moved; how long the bytes took to come on the test clock
+    // depends on the machine.
+    EXPECT_GE(clock.Seconds() - start, 10.0);
+}
+
+TEST_F(Sockets, QueuedWritesGoOutAfterTheCloseSilently)
+{
+    Peer peer(Server("n = 0\nwhile True:\n  b = c.recv(65536)\n  if not b: break\n  n += len(b)\nprint(n, flush=True)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gDone\n  open socket to \"" + name + "\" with message \"opened\"\n" +
+                       "  waitForDone\n  put \"x\" into tData\n  repeat 21 times\n    put tData after tData\n" +
+                       "  end repeat\n  write tData to socket \"" + name + "\" with message \"written\"\n" +
+                       "  close socket \"" + name + "\"\n  put false into gDone\n  wait 1 second with messages\n" +
+                       "end test\non opened\n  global gDone\n  put true into gDone\nend opened\n" +
+                       "on written\n  global gMessages\n  put \"written\" after gMessages\nend written\n" +
+                       "on socketClosed\n  global gMessages\n  put \"closed\" after gMessages\nend socketClosed\n" +
+                       "on socketError\n  global gMessages\n  put \"error\" after gMessages\nend socketError\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(peer.Line(), std::to_string(1 << 21));
+    // The write's own message comes; neither "socketClosed" nor "socketError" does.
+    EXPECT_EQ(m_harness->Global("gMessages"), "written");
+}
+
+TEST_F(Sockets, AnAcceptedConnectionIsNamedByItsDescriptor)
+{
+    // The client starts once the port is known.
+    std::unique_ptr<Peer> client;
+    m_harness->AddCommand("startClientNow", [&](ZRExecContext&, const std::vector<std::string>& arguments) {
+        client = std::make_unique<Peer>(
+            "import socket, sys, time\nc = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+            "print(c.getsockname()[1], flush=True)\ntime.sleep(5)\n",
+            arguments);
+        return kZRExecStatusNormal;
+    });
+    ASSERT_TRUE(Script(R"(
+on test
+  global gDone, gPort
+  accept connections on port 0 with message "gotConnection"
+  put it into gPort
+  startClientNow it
+  waitForDone
+  close socket gPort
+end test
+on gotConnection pName, pListener
+  global gDone, gName, gListener
+  put pName into gName
+  put pListener into gListener
+  put true into gDone
+end gotConnection
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ASSERT_NE(client, nullptr);
+    std::string name = m_harness->Global("gName");
+    EXPECT_EQ(m_harness->Global("gListener"), m_harness->Global("gPort"));
+    ASSERT_EQ(name.rfind("127.0.0.1:", 0), 0u) << name;
+    std::string number = name.substr(10);
+    EXPECT_NE(number, client->First());
+    ZRSocket* accepted = nullptr;
+    for (ZRSocket* socket : ZRsockets)
+        accepted = socket->name == name ? socket : accepted;
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(std::to_string(accepted->handle), number);
+}
+
+TEST_F(Sockets, DatagramsPostTheSenderAndTheReplyEntryAnswers)
+{
+    ASSERT_TRUE(Script(R"(
+on test
+  global gDone, gPort
+  accept datagram connections on port 0 with message "gotDatagram"
+  put it into gPort
+end test
+on gotDatagram pSender, pData, pSocket
+  global gDone, gSender, gData, gSocket
+  put pSender into gSender
+  put pData into gData
+  put pSocket into gSocket
+  write "reply" to socket pSender
+  put true into gDone
+end gotDatagram
+on waitHere
+  waitForDone
+end waitHere
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    std::string port = m_harness->Global("gPort");
+    Peer peer("import socket, sys\nu = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\nu.bind(('127.0.0.1', 0))\n"
+              "print(u.getsockname()[1], flush=True)\nu.sendto(b'hello', ('127.0.0.1', int(sys.argv[1])))\n"
+              "u.settimeout(5)\nprint(u.recv(100).decode(), flush=True)\n",
+              {port});
+    EXPECT_EQ(m_harness->Send("waitHere"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gSender"), "127.0.0.1:" + peer.First());
+    EXPECT_EQ(m_harness->Global("gData"), "hello");
+    EXPECT_EQ(m_harness->Global("gSocket"), port);
+    EXPECT_EQ(peer.Line(), "reply");
+}
+
+TEST_F(Sockets, AClosedPortIsRefused)
+{
+    // A port that was just free: bound, read back and closed.
+    Peer probe("import socket\ns = socket.socket()\ns.bind(('127.0.0.1', 0))\nprint(s.getsockname()[1], flush=True)\n"
+               "s.close()\n");
+    const std::string name = "127.0.0.1:" + probe.First();
+    ASSERT_TRUE(Script("on test\n  open socket to \"" + name + "\" with message \"opened\"\n  waitForDone\nend test\n" +
+                       "on socketError pName, pError\n  global gDone, gError\n  put pName & \"/\" & pError into gError\n" +
+                       "  put true into gDone\nend socketError\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gError"), name + "/Error 10061 on socket");
+}
+
+// Names answered by the test: "peer.test" is the loopback address, everything else is unknown.
+int TestResolver(const char* host, uint32_t* addresses, uint32_t capacity, uint32_t* count)
+{
+    *count = 0;
+    if (std::string(host) != "peer.test" || capacity == 0)
+        return -2;
+    addresses[0] = 0x7F000001;
+    *count = 1;
+    return 0;
+}
+
+int TestReverseResolver(uint32_t address, char* name, size_t size)
+{
+    if (address != 0x7F000001 || size < 10)
+        return -2;
+    strcpy(name, "peer.test");
+    return 0;
+}
+
+TEST_F(Sockets, NamesResolveInTheBackground)
+{
+    ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
+    Peer peer(Server("c.sendall(b'via the name')\nc.close()\ntime.sleep(5)\n"));
+    const std::string name = "peer.test:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut\n  open socket to \"" + name + "\" with message \"opened\"\n" +
+                       "  open socket to \"nowhere.test:1\" with message \"opened\"\n  waitForDone\n" +
+                       "  put hostAddressToName(\"127.0.0.1\") & \"|\" after gOut\n" +
+                       "  put hostAddressToName(\"10.9.8.7\") & \"|\" & the result after gOut\nend test\n" +
+                       "on opened pName\n  read from socket pName until numToChar(4) with message \"got\"\nend opened\n" +
+                       "on got pName, pData\n  global gDone, gOut\n  put pData & \"|\" after gOut\n" +
+                       "  put true into gDone\nend got\n" +
+                       "on socketError pName, pError\n  global gError\n  put pName & \":\" & pError into gError\n" +
+                       "end socketError\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(m_harness->Global("gOut"), "via the name|peer.test||invalid host address");
+    EXPECT_EQ(m_harness->Global("gError"), "nowhere.test:1:can't resolve hostname");
+}
+
+TEST_F(Sockets, NamesThatAreNotOpenSocketsAreReported)
+{
+    ASSERT_TRUE(Script(R"(
+on test
+  global gResults
+  write "x" to socket "nowhere:1"
+  put the result & "|" after gResults
+  close socket "nowhere:1"
+  put the result & "|" after gResults
+  read from socket "nowhere:1" for 1
+  put the result & "|" after gResults
+  secure socket "nowhere:1"
+  put the result & "|" after gResults
+  put hostAddress("nowhere:1") & "|" & peerAddress("nowhere:1") & "|" & the openSockets after gResults
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gResults"),
+              "socket is not open|socket is not open|socket is not open|socket is not open|not an open socket|not an "
+              "open socket|");
+}
+
+TEST_F(Sockets, HostAndPortSplitsAndChecksThePort)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;  // -1: none given
+    };
+    const Case cases[] = {
+        {"example.com", true, "example.com", -1}, {"h:http", true, "h", 80},  {"h:https", true, "h", 443},
+        {"h:8080", true, "h", 8080},              {":21", true, "", 21},      {"h:0", true, "h", 0},
+        {"h:65535", true, "h", 65535},            {"h:foo", false, "", 0},    {"h:70000", false, "", 0},
+        {"h:-1", false, "", 0},                   {"h:8.5", false, "", 0},    {"h:HTTP", false, "", 0},
+        {"h:", false, "", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        ZRExecContextClearResult(nullptr);
+        std::string host;
+        bool hasPort = false;
+        uint16_t port = 0;
+        ASSERT_EQ(ZRSplitHostAndPort(test.text, &host, &hasPort, &port), test.ok);
+        if (!test.ok) {
+            EXPECT_EQ(m_harness->Result(), "not a valid port");
+            continue;
+        }
+        EXPECT_EQ(host, test.host);
+        EXPECT_EQ(hasPort, test.port >= 0);
+        if (test.port >= 0) {
+            EXPECT_EQ(port, test.port);
+        }
+    }
+    std::string host;
+    uint16_t port = 0;
+    ASSERT_TRUE(ZRSocketSplitName("peer.test|tag", &host, &port));
+    EXPECT_EQ(host, "peer.test");
+    EXPECT_EQ(port, 80);
+}
+
+TEST(ServiceNames, TheFirstRowOfANameWins)
+{
+    int echo = -1;
+    for (const ZRServiceName& row : ZRServiceNames) {
+        if (std::string(row.name) == "echo" && echo < 0)
+            echo = row.port;
+    }
+    EXPECT_EQ(echo, 7);
+    EXPECT_EQ(std::string(ZRServiceNames[203].name), "swat");
+}
+
+TEST_F(Sockets, NetworkGlobalProperties)
+{
+    ASSERT_TRUE(Script(R"(
+on test
+  global gResults
+  set the socketTimeoutInterval to 0.5
+  put the socketTimeoutInterval & "|" after gResults
+  set the socketTimeoutInterval to 2500
+  put the socketTimeoutInterval & "|" after gResults
+  set the defaultNetworkInterface to "127.0.0.1"
+  put the defaultNetworkInterface & "|" after gResults
+  set the defaultNetworkInterface to empty
+  put the defaultNetworkInterface & "|" after gResults
+  set the allowDatagramBroadcasts to true
+  put the allowDatagramBroadcasts after gResults
+  set the allowDatagramBroadcasts to false
+  set the socketTimeoutInterval to 10000
+end test
+on bad
+  set the defaultNetworkInterface to "x 10.0.0.1"
+end bad
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gResults"), "1|2500|127.0.0.1||true");
+    m_harness->CaptureErrorOutput();
+    EXPECT_EQ(m_harness->Send("bad"), kZRExecStatusError);
+    m_harness->TakeErrorOutput();
+    std::vector<int> codes = m_harness->ExecErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 742), codes.end());
+}
+
+}  // namespace
