@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kParseErrorNoOperandList = 141;
 
 constexpr int16_t kFunctionDate = 50;
 constexpr int16_t kFunctionDateFormat = 51;
@@ -63,13 +62,7 @@ bool ZRDateFunctionHandlesCode(int16_t code)
 
 ZRParseStatus ZRDateFunction::Parse(ZRScriptPoint& sp, bool afterThe)
 {
-    if (afterThe) {
-        SetPosition(sp);
-        return kZRParseNormal;
-    }
-    if (ParseNoOperands(sp, false) != kZRParseNormal)
-        return ZRScriptPointThrowParseError(sp, kParseErrorNoOperandList);
-    return kZRParseNormal;
+    return ParseNoOperandCall(sp, afterThe);
 }
 
 void ZRDateFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)

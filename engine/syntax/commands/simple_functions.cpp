@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint16_t kParseErrorNoOperandList = 141;
 
 // The object reference functions in the no-operand shape.
 template <bool (*F)(ZRExecContext&, ZRStringRef*)>
@@ -250,13 +249,7 @@ const ZROneOperandMember* ZROneOperandFunctionFindMember(int16_t code)
 
 ZRParseStatus ZRNoOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
 {
-    if (afterThe) {
-        SetPosition(sp);
-        return kZRParseNormal;
-    }
-    if (ParseNoOperands(sp, false) != kZRParseNormal)
-        return ZRScriptPointThrowParseError(sp, kParseErrorNoOperandList);
-    return kZRParseNormal;
+    return ParseNoOperandCall(sp, afterThe);
 }
 
 void ZRNoOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)

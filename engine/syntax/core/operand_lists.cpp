@@ -19,6 +19,7 @@ namespace {
 
 // An object operand that is not a chunk expression.
 constexpr uint16_t kErrorChunkOperand = 142;
+constexpr uint16_t kErrorNoOperandList = 141;
 // The chunk-term code of the ordinal "second", which also names the unit of a delay.
 constexpr uint32_t kZRChunkTermSecond = 12;
 
@@ -179,6 +180,17 @@ ZRParseStatus ZRExpression::ParseOperandRange(ZRScriptPoint& sp, bool afterThe, 
 ZRParseStatus ZRExpression::ParseNoOperands(ZRScriptPoint& sp, bool afterThe)
 {
     return ParseOperandRange(sp, afterThe, 0, {});
+}
+
+ZRParseStatus ZRExpression::ParseNoOperandCall(ZRScriptPoint& sp, bool afterThe)
+{
+    if (afterThe) {
+        SetPosition(sp);
+        return kZRParseNormal;
+    }
+    if (ParseNoOperands(sp, false) != kZRParseNormal)
+        return ZRScriptPointThrowParseError(sp, kErrorNoOperandList);
+    return kZRParseNormal;
 }
 
 ZRParseStatus ZRExpression::ParseOptionalOperand(ZRScriptPoint& sp, bool afterThe, ZRExpression** a)

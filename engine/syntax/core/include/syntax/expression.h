@@ -86,6 +86,9 @@ public:
     ZRParseStatus ParseOperandRange(ZRScriptPoint& sp, bool afterThe, uint32_t minimum,
                                     std::initializer_list<ZRExpression**> outputs);
     ZRParseStatus ParseNoOperands(ZRScriptPoint& sp, bool afterThe);
+    // A function without operands: nothing after "the" (the position is set); otherwise "()"
+    // exactly, else error 141.
+    ZRParseStatus ParseNoOperandCall(ZRScriptPoint& sp, bool afterThe);
     ZRParseStatus ParseOptionalOperand(ZRScriptPoint& sp, bool afterThe, ZRExpression** a);
     ZRParseStatus ParseOneOperand(ZRScriptPoint& sp, bool afterThe, ZRExpression** a);
     ZRParseStatus ParseUpToTwoOperands(ZRScriptPoint& sp, bool afterThe, ZRExpression** a, ZRExpression** b);
