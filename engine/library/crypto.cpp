@@ -13,20 +13,11 @@
 #include "foundation/string.h"
 #include "foundation/system.h"
 #include "system/crypto.h"
+#include "system/native_text.h"
 
 namespace {
 
 constexpr ZRScriptErrorCode kErrorNoCryptoLibrary = 720;
-
-std::string NativeText(ZRStringRef string)
-{
-    std::string text;
-    if (string == nullptr)
-        return text;
-    text.resize(ZRStringGetLength(string));
-    ZRStringGetNativeChars(string, ZRRange{0, uint32_t(text.size())}, text.data());
-    return text;
-}
 
 void StringOut(ZRExecContext& ctxt, const std::string& text, ZRStringRef* out)
 {
@@ -88,10 +79,10 @@ void ZRCryptoEvalCipherNames(ZRExecContext& ctxt, ZRStringRef& out)
 void ZRCryptoExecCipher(ZRExecContext& ctxt, bool decrypt, ZRStringRef data, ZRNameRef cipher, ZRStringRef secret,
                         bool password, ZRStringRef salt, ZRStringRef vector, uint32_t bits)
 {
-    std::string saltText = NativeText(salt), vectorText = NativeText(vector), output;
+    std::string saltText = ZRNativeText(salt), vectorText = ZRNativeText(vector), output;
     ZRCryptoFailure failure;
-    bool done = ZRCryptoEncryptWithCipher(decrypt, NativeText(ZRNameGetString(cipher)), NativeText(data),
-                                          NativeText(secret), password, salt != nullptr ? &saltText : nullptr,
+    bool done = ZRCryptoEncryptWithCipher(decrypt, ZRNativeText(ZRNameGetString(cipher)), ZRNativeText(data),
+                                          ZRNativeText(secret), password, salt != nullptr ? &saltText : nullptr,
                                           vector != nullptr ? &vectorText : nullptr, bits, &output, &failure);
     Finish(ctxt, done, output, failure);
 }
@@ -101,8 +92,8 @@ void ZRCryptoExecRSA(ZRExecContext& ctxt, bool decrypt, ZRStringRef data, bool p
 {
     std::string output;
     ZRCryptoFailure failure;
-    bool done = ZRCryptoEncryptWithRSA(!decrypt, publicKey, NativeText(data), NativeText(key), NativeText(passphrase),
-                                       &output, &failure);
+    bool done = ZRCryptoEncryptWithRSA(!decrypt, publicKey, ZRNativeText(data), ZRNativeText(key),
+                                       ZRNativeText(passphrase), &output, &failure);
     Finish(ctxt, done, output, failure);
 }
 
@@ -113,5 +104,5 @@ void ZRCryptoGetSSLCertificates(ZRExecContext& ctxt, const ZRKeyedObjectTarget&,
 
 void ZRCryptoSetSSLCertificates(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef value)
 {
-    ZRsslcertificates = NativeText(value);
+    ZRsslcertificates = ZRNativeText(value);
 }

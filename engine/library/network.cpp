@@ -17,6 +17,7 @@
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "system/host_lookup.h"
+#include "system/native_text.h"
 #include "system/sockets.h"
 
 namespace {
@@ -27,19 +28,9 @@ constexpr uint32_t kUnitItems = 9;
 constexpr uint32_t kUnitLines = 10;
 constexpr uint32_t kUnitWords = 16;
 
-std::string NativeText(ZRStringRef string)
-{
-    std::string text;
-    if (string == nullptr)
-        return text;
-    text.resize(ZRStringGetLength(string));
-    ZRStringGetNativeChars(string, ZRRange{0, uint32_t(text.size())}, text.data());
-    return text;
-}
-
 std::string NameText(ZRNameRef name)
 {
-    return name == nullptr ? std::string() : NativeText(ZRNameGetString(name));
+    return name == nullptr ? std::string() : ZRNativeText(ZRNameGetString(name));
 }
 
 // A message name, or null for none.
@@ -135,7 +126,7 @@ void ZRNetworkExecReadFromSocketUntil(ZRExecContext& ctxt, ZRNameRef name, ZRStr
         ReadFromSocket(ctxt, name, 0, nullptr, message);
         return;
     }
-    std::string text = NativeText(terminator);
+    std::string text = ZRNativeText(terminator);
     ReadFromSocket(ctxt, name, 0, &text, message);
 }
 
@@ -145,7 +136,7 @@ void ZRNetworkExecWriteToSocket(ZRExecContext& ctxt, ZRNameRef name, ZRStringRef
     if (socket == nullptr)
         return;
     ZRExecContextClearResult(nullptr);
-    socket->Write(ctxt.GetObject(), MessageOrNull(message), NativeText(data));
+    socket->Write(ctxt.GetObject(), MessageOrNull(message), ZRNativeText(data));
 }
 
 void ZRNetworkExecCloseSocket(ZRExecContext&, ZRNameRef name)
@@ -205,7 +196,7 @@ void ZRNetworkEvalPeerAddress(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef
 
 void ZRNetworkEvalHostAddressToName(ZRExecContext& ctxt, ZRStringRef address, ZRStringRef* out)
 {
-    std::string name = ZRSocketHostAddressToName(NativeText(address));
+    std::string name = ZRSocketHostAddressToName(ZRNativeText(address));
     if (!name.empty() && !ZRSecurityCanAccessNetwork()) {
         constexpr ZRScriptErrorCode kErrorNetworkDenied = 680;
         ctxt.ThrowError(kErrorNetworkDenied);
@@ -218,7 +209,7 @@ void ZRNetworkEvalHostNameToAddress(ZRExecContext& ctxt, ZRStringRef name, ZRNam
 {
     if (!ZRSecurityEnsureCanUseNetwork(&ctxt))
         return;
-    StringOut(ctxt, ZRSocketHostNameToAddress(NativeText(name), MessageOrNull(message), ctxt.GetObject()), out);
+    StringOut(ctxt, ZRSocketHostNameToAddress(ZRNativeText(name), MessageOrNull(message), ctxt.GetObject()), out);
 }
 
 void ZRNetworkGetSocketTimeoutInterval(ZRExecContext&, const ZRKeyedObjectTarget&, double& value)
@@ -238,7 +229,7 @@ void ZRNetworkGetDefaultNetworkInterface(ZRExecContext& ctxt, const ZRKeyedObjec
 
 void ZRNetworkSetDefaultNetworkInterface(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
 {
-    std::string text = NativeText(value);
+    std::string text = ZRNativeText(value);
     uint32_t address;
     // The whole text must be the address: "x 10.0.0.1" would bind to nothing the script meant.
     if (!text.empty() && !ZRPlatformSocketParseAddress(text.c_str(), &address)) {

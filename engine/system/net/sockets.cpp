@@ -27,6 +27,7 @@
 #include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
 #include "system/host_lookup.h"
+#include "system/native_text.h"
 #include "system/socket_ssl.h"
 
 std::vector<ZRSocket*> ZRsockets;
@@ -101,16 +102,6 @@ void Post(const ZRObjectHandle& owner, ZRNameRef message, std::initializer_list<
 bool IsListed(const ZRSocket* socket)
 {
     return std::find(ZRsockets.begin(), ZRsockets.end(), socket) != ZRsockets.end();
-}
-
-std::string NativeText(ZRStringRef string)
-{
-    std::string text;
-    if (string == nullptr)
-        return text;
-    text.resize(ZRStringGetLength(string));
-    ZRStringGetNativeChars(string, ZRRange{0, uint32_t(text.size())}, text.data());
-    return text;
 }
 
 std::string AddressText(uint32_t address)
@@ -774,7 +765,7 @@ void OpenResolved(void* context, bool success, const uint32_t* addresses, uint32
 
 ZRSocket* ZRSocketFind(ZRStringRef name)
 {
-    std::string text = NativeText(name);
+    std::string text = ZRNativeText(name);
     for (ZRSocket* socket : ZRsockets) {
         if (socket->name == text)
             return socket;
@@ -786,7 +777,7 @@ ZRSocket* ZRSocketOpen(ZRStringRef name, ZRStringRef localAddress, bool datagram
                        ZRNameRef message, bool secure, bool verify, ZRStringRef verifyName)
 {
     ZRExecContextClearResult(nullptr);
-    std::string text = NativeText(name);
+    std::string text = ZRNativeText(name);
     std::string host;
     uint16_t port = 0;
     uint32_t address = 0;
@@ -813,7 +804,7 @@ ZRSocket* ZRSocketOpen(ZRStringRef name, ZRStringRef localAddress, bool datagram
     socket->datagram = datagram;
     socket->connected = datagram;
     socket->connectDeadline = Now() + Interval();
-    socket->localAddress = NativeText(localAddress);
+    socket->localAddress = ZRNativeText(localAddress);
     socket->owner.Assign(owner);
     socket->message = message != nullptr && !ZRNameIsEmpty(message) ? ZRRetain(message) : nullptr;
     if (secure) {
@@ -822,7 +813,7 @@ ZRSocket* ZRSocketOpen(ZRStringRef name, ZRStringRef localAddress, bool datagram
     }
     socket->verify = verify;
     if (verify)
-        socket->verifyName = NativeText(verifyName);
+        socket->verifyName = ZRNativeText(verifyName);
     ZRsockets.push_back(socket);
 
     if (message == nullptr) {
