@@ -42,6 +42,10 @@ constexpr uint32_t kZRChunkTermURL = 30;
 // refused before it could exhaust the machine stack.
 constexpr uint32_t kExpressionNestingLimit = 256;
 uint32_t expressionNesting = 0;
+// How many binary operators one whole expression may hold. A chain of them ("1+1+1...") makes a
+// tree as deep as it is long, with no nesting to count, so its size is capped instead.
+constexpr uint32_t kExpressionOperatorLimit = 4096;
+uint32_t expressionOperators = 0;
 
 // A node the parser made and has not linked into the tree yet.
 struct NodeHolder {
@@ -577,6 +581,8 @@ ZRParseStatus ZRScriptPoint::ParseExpression(bool singleFactor, bool allowComma,
     const uint16_t errorsBefore = ZRparseerrors.GetCount();
     if (expressionNesting >= kExpressionNestingLimit)
         return ZRScriptPointThrowParseError(*this, kZRParseErrorBadOperand);
+    if (expressionNesting == 0)
+        expressionOperators = 0;
     ExpressionParser parser(*this, singleFactor, allowComma, outRoot);
     ++expressionNesting;
     const ZRParseStatus parsed = parser.Run();
@@ -596,6 +602,10 @@ ZRParseStatus ZRScriptPointInsertOperator(ZRScriptPoint& sp, ZRExpression* node,
     if (c == nullptr) {
         delete node;
         return ZRScriptPointThrowParseError(sp, kZRParseErrorNoLeftOperand);
+    }
+    if (++expressionOperators > kExpressionOperatorLimit) {
+        delete node;
+        return ZRScriptPointThrowParseError(sp, kZRParseErrorBadOperand);
     }
     if (c->m_precedence < node->m_precedence) {
         node->m_left = c->m_right;

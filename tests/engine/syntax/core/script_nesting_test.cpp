@@ -1,5 +1,5 @@
-// Nesting depth of scripts: control structures, parentheses and operands read inside operands
-// compile and run at depths people write, and a script nested far deeper (a damaged or hostile
+// Nesting depth of scripts: control structures, parentheses, operands read inside operands and
+// operator chains compile and run at depths people write, and a script nested far deeper (a damaged or hostile
 // stack) is refused with a parse error instead of exhausting the machine stack.
 #include <gtest/gtest.h>
 
@@ -32,6 +32,10 @@ const Nesting kNestings[] = {
     {"try blocks", [](int n) { return Repeat("try\n", n) + "put 7 into g\n" + Repeat("end try\n", n); }},
     {"parentheses", [](int n) { return "put " + Repeat("(", n) + "7" + Repeat(")", n) + " into g"; }},
     {"function operands", [](int n) { return "put " + Repeat("abs(", n) + "-7" + Repeat(")", n) + " into g"; }},
+    // A chain of operators nests nothing, but its tree is as deep as the chain is long.
+    {"operator chains", [](int n) { return "put " + Repeat("0+", n) + "7 into g"; }},
+    {"operator chains in groups",
+     [](int n) { return "put " + Repeat("(0+0+0+0+", n) + "7" + Repeat(")", n) + " into g"; }},
 };
 
 }  // namespace
