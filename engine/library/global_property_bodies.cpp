@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
+#include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr ZRScriptErrorCode kErrorMapping = 907;
 constexpr ZRScriptErrorCode kErrorNoStack = 454;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
+constexpr uint32_t kResetTemplateCard = 6;
 
 ZRArrayRef s_mapping = nullptr;
 
@@ -415,7 +417,17 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
         ZRscreen->ResetCursors();
 }
 
-void ZRInterfaceExecResetTemplate(ZRExecContext&, uint32_t) {}
+void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
+{
+    // The card is the one kind with a template object so far; the others have no class yet.
+    if (code != kResetTemplateCard)
+        return;
+    ZRCard* fresh = new (std::nothrow) ZRCard();
+    if (fresh == nullptr)
+        return FailQuietly(ctxt);
+    delete ZRtemplatecard;
+    ZRtemplatecard = fresh;
+}
 
 bool ZRInterfaceFormatScreenRects(bool working, bool everyDisplay, ZRStringRef* out)
 {

@@ -65,8 +65,8 @@ void ZRInterfaceExecResetCursors(ZRExecContext& ctxt);
 void ZRInterfaceExecResetPaint(ZRExecContext& ctxt);
 // The print settings back to their start values.
 void ZRPrintingExecResetPrinting(ZRExecContext& ctxt);
-// Re-creates the template object of the kind (reset word code 4 to 15); templates other than the
-// card are not made yet, so this keeps what exists.
+// Re-creates the template object of the kind (reset word code 4 to 15) with default properties;
+// only the card has a template object yet, the other kinds are left alone.
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code);
 // The printer output and page ranges back to "device" and "all".
 void ZRPrintingResetOutputAndRanges();
