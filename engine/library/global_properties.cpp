@@ -12,6 +12,7 @@
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -619,15 +620,56 @@ void GetPrintRect(ZRExecContext&, Target, ZRRectangle& value)
     value = {72, 72, 468, 648};
 }
 
-// --- The pasteboards: nothing is on them without a screen; what scripts put there is kept.
-void GetNoBoardData(ZRExecContext&, Target, ZRValueRef& value)
+// --- The pasteboards. Without a screen there is no system clipboard or drag: each board is the
+// engine's own, holding what scripts put there by format key ("text" when no key is given).
+enum Board { kClipboard, kDragBoard };
+ZRArrayRef s_boards[2] = {nullptr, nullptr};
+
+void FailQuietly(ZRExecContext& ctxt)
+{
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
+bool BoardKey(Target target, ZRAutoRef<ZRNameRef>& key)
+{
+    if (target.key != nullptr) {
+        key = ZRAutoRef<ZRNameRef>(ZRRetain(target.key));
+        return true;
+    }
+    return ZRNameCreateWithNativeChars("text", 4, key.Out());
+}
+template <Board Which>
+void GetBoardData(ZRExecContext& ctxt, Target target, ZRValueRef& value)
 {
     value = nullptr;
+    ZRAutoRef<ZRNameRef> key;
+    ZRValueRef stored = nullptr;
+    if (!BoardKey(target, key))
+        return FailQuietly(ctxt);
+    if (s_boards[Which] != nullptr && ZRArrayFetchValue(s_boards[Which], false, key.Get(), &stored))
+        value = ZRValueRetain(stored);
+}
+template <Board Which>
+void SetBoardData(ZRExecContext& ctxt, Target target, ZRValueRef value)
+{
+    ZRAutoRef<ZRNameRef> key;
+    if (!BoardKey(target, key) || (s_boards[Which] == nullptr && !ZRArrayCreateMutable(&s_boards[Which])))
+        return FailQuietly(ctxt);
+    const bool done = value == nullptr ? ZRArrayRemoveValue(s_boards[Which], false, key.Get())
+                                       : ZRArrayStoreValue(s_boards[Which], false, key.Get(), value);
+    if (!done)
+        FailQuietly(ctxt);
 }
 void GetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef& value)
 {
     constexpr ZRScriptErrorCode kErrorNeedsKey = 874;
     value = nullptr;
+    ctxt.ThrowError(kErrorNeedsKey);
+}
+void SetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef)
+{
+    constexpr ZRScriptErrorCode kErrorNeedsKey = 874;
     ctxt.ThrowError(kErrorNeedsKey);
 }
 
@@ -946,18 +988,18 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyBreakpoints, kZRPropertyTypeString, ZRDebuggingGetBreakpoints, ZRDebuggingSetBreakpoints),
     Row(kZRPropertyWatchedVariables, kZRPropertyTypeString, ZRDebuggingGetWatchedVariables, ZRDebuggingSetWatchedVariables),
     Row(kZRPropertyLogMessage, kZRPropertyTypeString, ZRDebuggingGetLogMessage, ZRDebuggingSetLogMessage),
-    Keyed(kZRPropertyClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Keyed(kZRPropertyDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Row(kZRPropertyClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Row(kZRPropertyDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Keyed(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Row(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Keyed(kZRPropertyRawDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Row(kZRPropertyRawDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Keyed(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Row(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetFullDataWithoutKey, IgnoreValue),
-    Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetNoBoardData, IgnoreValue),
-    Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, IgnoreValue),
+    Keyed(kZRPropertyClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
+    Keyed(kZRPropertyDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
+    Row(kZRPropertyClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
+    Row(kZRPropertyDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
+    Keyed(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
+    Row(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
+    Keyed(kZRPropertyRawDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
+    Row(kZRPropertyRawDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
+    Keyed(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
+    Row(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
+    Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
+    Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
     Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, GetDialogColors, SetDialogColors),
     Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1.0>, SetStoredReal<kZRPropertyPixelScale, 1.0>),
     Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),

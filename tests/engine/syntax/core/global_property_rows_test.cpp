@@ -162,6 +162,10 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the securityPermissions to \"disk\"\n probe \"x\"", "x"},
         {"probe the clipboardData[empty]", ""},
         {"probe the clipboardData", ""},
+        // Without a screen each board is the engine's own and keeps what scripts put there.
+        {"set the clipboardData[\"html\"] to \"<b>\"\n probe the clipboardData[\"HTML\"]", "<b>"},
+        {"set the clipboardData to \"hi\"\n probe the clipboardData[\"text\"] & \"/\" & the dragData", "hi/"},
+        {"set the dragData to \"d\"\n probe the dragData & the rawDragData[\"text\"]", "dd"},
         {"probe the effective lockScreen = the lockScreen", "true"},
         {"probe the logMessage", "log"},
         {"set the logMessage to \"note\"\n probe the logMessage", "note"},
