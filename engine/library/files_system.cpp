@@ -68,6 +68,14 @@ void ListEntries(ZRExecContext& ctxt, bool files, bool detailed, ZRStringRef* ou
     }
 }
 
+void NoResourceFork(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    *out = ZRRetain(kZREmptyString);
+}
+
 void ThereIs(ZRExecContext& ctxt, ZRStringRef path, bool isFile, bool* out)
 {
     if (ZRSecurityEnsureCanAccessDisk(&ctxt))
@@ -301,6 +309,58 @@ void ZRFilesEvalFolders(ZRExecContext& ctxt, ZRStringRef* out)
 void ZRFilesEvalDetailedFolders(ZRExecContext& ctxt, ZRStringRef* out)
 {
     ListEntries(ctxt, false, true, out);
+}
+
+void ZRFilesEvalFilesOrFolders(ZRExecContext& ctxt, ZRStringRef folder, bool files, bool detailed, bool utf8,
+                               ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (!ZRSystemListFolderEntries(folder, files, detailed, utf8, out)) {
+        ZRErrorReset();
+        *out = ZRRetain(kZREmptyString);
+    }
+}
+
+void ZRFilesEvalDrives(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt) && !ZRStringCreateWithCString("/", out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRFilesEvalDriverNames(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt))
+        *out = ZRRetain(kZREmptyString);
+}
+
+void ZRFilesEvalCopyResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef,
+                             ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalDeleteResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalGetResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalGetResources(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalSetResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef,
+                            ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
 }
 
 void ZRFilesEvalThereIsAFile(ZRExecContext& ctxt, ZRStringRef path, bool* out)
