@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
@@ -425,6 +426,19 @@ void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out)
 void ZRFilesEvalProcessId(ZRExecContext&, int32_t& out)
 {
     out = ZRSystemGetProcessId();
+}
+
+void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRNumberRef space;
+    if (!ZRNumberCreateWithReal(ZRSystemGetFreeDiskSpace(), &space)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    out = space;
 }
 
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)

@@ -160,6 +160,9 @@ void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
+// the diskSpace: the free bytes of the current folder's file system, as a number (679 when disk
+// access is barred).
+void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out);
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
 // specialFolderPath(name): "folder not found" in the result when the system has no such folder.
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
