@@ -16,6 +16,7 @@
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/date_time.h"
+#include "library/global_properties.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/operators.h"
@@ -885,11 +886,17 @@ void ZRIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         SetBool(ctxt, r == (m_relation == 7), out);
         return;
     }
-    default:
-        // The keys of the clipboard and drag data belong to the clipboard library, which is not
-        // part of the engine yet.
-        ctxt.SetStatus(kZRExecStatusError);
+    default: {
+        // 9 to 20: among the keys of a board's data, in the order of kKeyedDataProperties, each
+        // relation followed by its negation. The drag data words are the first, fourth and sixth.
+        const uint32_t word = (m_relation - 9u) / 2;
+        const bool dragBoard = word == 0 || word == 3 || word == 5;
+        ZRAutoRef<ZRNameRef> key;
+        if (!ctxt.EvalExprAsName(m_right, 268, key.Out()))
+            return;
+        SetBool(ctxt, ZRPasteboardHasKey(dragBoard, key.Get()) == (m_relation % 2 == 1), out);
         return;
+    }
     }
 }
 
