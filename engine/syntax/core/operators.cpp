@@ -11,11 +11,13 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/date_time.h"
+#include "library/files.h"
 #include "library/global_properties.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
@@ -938,7 +940,24 @@ void ZRThereIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
                                                                : ZRInterfaceEvalThereIsNotAnObject(ctxt, chunk));
         return;
     }
-    // The file, folder and process tests belong to the file library, which is not part of the
-    // engine yet.
-    ctxt.SetStatus(kZRExecStatusError);
+    // By target word: 2 a file, 3 a process, anything else (a folder or directory, a url) a folder.
+    ZRAutoRef<ZRStringRef> path;
+    if (!ctxt.EvalExprAsString(m_right, 591, path.Out()))
+        return;
+    bool there = false;
+    if (m_objectKind == 3) {
+        ZRAutoRef<ZRNameRef> name;
+        if (!ZRNameCreate(path.Get(), name.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRFilesEvalThereIsAProcess(ctxt, name.Get(), &there);
+    } else if (m_objectKind == 2) {
+        ZRFilesEvalThereIsAFile(ctxt, path.Get(), &there);
+    } else {
+        ZRFilesEvalThereIsAFolder(ctxt, path.Get(), &there);
+    }
+    if (!ctxt.HasError())
+        ZRExecValueSetBool(out, there == (m_relation == kRelationThereIs));
 }
