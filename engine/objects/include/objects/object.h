@@ -362,6 +362,11 @@ public:
     // Runs text as the body of a handler of the object; 1, or 0 when it does not compile or fails.
     // With clearErrors the execution errors of a failure are dropped.
     ZRExecStatus Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors);
+    // The value of text read as one expression by a handler of the object, run in ctxt (whose
+    // handler and handler list are put back afterwards). *out holds a new reference: the value, or
+    // "Error parsing expression\n" when the text does not compile or fails (false, and the
+    // context's status 0).
+    bool EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out);
 
     // --- Behavior ---
 
