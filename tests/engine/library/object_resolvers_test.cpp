@@ -605,6 +605,60 @@ TEST_F(ObjectResolveTest, CustomPropertiesBelongToWholeObjects)
     EXPECT_NE(m_ok->GetChangeFlags() & ~kZRObjectChangeWatched, 0);
 }
 
+TEST_F(ObjectResolveTest, DeletesRangesOfTextAsTheyWereMarked)
+{
+    auto add = [&](ZRObjectType type, uint32_t id, const char* name) {
+        auto* control = new TextControl(type);
+        control->SetId(id);
+        EXPECT_TRUE(control->SetNameFromCString(name));
+        control->SetParent(m_main);
+        m_main->AddControl(control);
+        m_card1->AddObject(control);
+        return control;
+    };
+    TextControl* label = add(kZRObjectTypeButton, 40, "Label");
+    TextControl* memo = add(kZRObjectTypeField, 41, "Memo");
+    TextControl* picture = add(kZRObjectTypeImage, 42, "Picture");
+    const struct {
+        std::vector<const char*> chunks;
+        const char* label;  // the button's text after; the field's and the image's are named below
+        const char* memo;
+        const char* picture;
+    } cases[] = {
+        {{"word 2 of button \"Label\""}, "one three\nfour five", "a,b,c", "abc"},
+        // Ranges of one object as they were before any went.
+        {{"word 1 of button \"Label\"", "word 3 of button \"Label\""}, "two four five", "a,b,c", "abc"},
+        {{"line 1 of button \"Label\"", "line 2 of button \"Label\""}, "", "a,b,c", "abc"},
+        {{"item 3 of field \"Memo\"", "word 4 of button \"Label\"", "item 1 of field \"Memo\""},
+         "one two three\nfive", "b", "abc"},
+        {{"line 5 of button \"Label\""}, "one two three\nfour five", "a,b,c", "abc"},
+        // Other objects keep their text.
+        {{"char 1 of image \"Picture\"", "char 1 of field \"Memo\""}, "one two three\nfour five", ",b,c", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunks.front());
+        ZRExecContext ctxt;
+        ASSERT_TRUE(label->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("one two three\nfour five")));
+        ASSERT_TRUE(memo->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("a,b,c")));
+        ASSERT_TRUE(picture->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("abc")));
+        std::vector<std::unique_ptr<ZRChunk>> chunks;
+        std::vector<ZRObjectChunkTarget> targets(c.chunks.size());
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            chunks.push_back(Parse(c.chunks[i]));
+            ASSERT_TRUE(chunks.back()->EvalObjectChunk(ctxt, true, false, targets[i]));
+        }
+        ZRInterfaceExecDeleteObjectChunks(ctxt, targets.data(), uint32_t(targets.size()));
+        EXPECT_FALSE(ctxt.HasError());
+        EXPECT_EQ(label->Text(), c.label);
+        EXPECT_EQ(memo->Text(), c.memo);
+        EXPECT_EQ(picture->Text(), c.picture);
+    }
+    // With nothing selected anywhere, deleting the selection changes nothing.
+    ZRExecContext ctxt;
+    ZRInterfaceExecDeleteSelection(ctxt);
+    EXPECT_FALSE(ctxt.HasError());
+}
+
 TEST_F(ObjectResolveTest, CountsObjectsOfAKindInWhatTheChunkNames)
 {
     m_card2->SetMarked(true);
