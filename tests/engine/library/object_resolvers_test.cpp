@@ -16,6 +16,7 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
@@ -482,6 +483,21 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         EXPECT_EQ(text->Text(), c.text);
         EXPECT_TRUE(ExecErrorCodes().empty());
     }
+    // Binary text into a field is UTF-16 in host order.
+    auto* memo = new TextControl(kZRObjectTypeField);
+    memo->SetId(33);
+    memo->SetParent(m_main);
+    m_main->AddControl(memo);
+    m_card1->AddObject(memo);
+    const char16_t wide[] = u"hi!";
+    ZRAutoRef<ZRDataRef> bytes;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(wide), 6, bytes.Out()));
+    for (const char* chunk : {"field id 33", "char 2 of field id 33"}) {
+        SCOPED_TRACE(chunk);
+        ZRExecContext ctxt;
+        EXPECT_TRUE(Parse(chunk)->Put(ctxt, kZRChunkPrepositionInto, bytes.Get(), true));
+    }
+    EXPECT_EQ(memo->Text(), "hhi!!");
     Place(m_card1, kZRObjectTypeScrollbar, 32, "Slider");
     // What cannot take text, or data, says so; the text stays.
     const struct {
