@@ -13,6 +13,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/interface_state.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -320,6 +321,10 @@ void ZRObjectGetEffectivePropertiesArray(ZRExecContext& context, ZRRowTarget tar
 void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRArrayRef array)
 {
     ZRObject* object = target.GetObject();
+    // The screen shows the object once, after every property is in.
+    const bool locked = ZRlockscreen < UINT16_MAX;
+    if (locked)
+        ++ZRlockscreen;
     ++ZRsuppresserrors;
     for (const FirstKey& first : kFirstKeys) {
         ZRAutoRef<ZRNameRef> key;
@@ -342,4 +347,6 @@ void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRAr
         Apply(context, object, target.part, code, element);
     }
     --ZRsuppresserrors;
+    if (locked && ZRlockscreen > 0)
+        --ZRlockscreen;
 }

@@ -135,6 +135,20 @@ TEST(ObjectPropertyScript, CustomPropertySetsAndKeys)
     EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
 }
 
+TEST(ObjectPropertyScript, PropertiesArraysSetUnderALockedScreen)
+{
+    ScriptHarness harness;
+    const std::string handlers = "on nameChanged pOld, pNew\n  probe pNew, the lockScreen\nend nameChanged\n";
+    RunTest(harness,
+            "put \"Renamed\" into tProps[\"name\"]\nput 30 into tProps[\"blendLevel\"]\n"
+            "set the properties of me to tProps\nprobe the short name of me, the blendLevel of me, the lockScreen",
+            handlers);
+    ASSERT_EQ(harness.Probes().size(), 2u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"Renamed", "true"}));
+    EXPECT_EQ(harness.Probes()[1].parameters, (std::vector<std::string>{"Renamed", "30", "false"}));
+    EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+}
+
 TEST(ObjectPropertyScript, ScriptTextEndsWithALineFeed)
 {
     struct Case {
