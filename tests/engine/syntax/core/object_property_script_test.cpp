@@ -154,20 +154,26 @@ TEST(ObjectPropertyScript, ScriptTextEndsWithALineFeed)
     struct Case {
         const char* value;
         const char* stored;
-        const char* result;
+        const char* status;
+        bool errorsInResult;
     };
     const Case cases[] = {
-        {"\"on a\" & return & \"end a\"", "on a\nend a\n", ""},
-        {"\"on a\" & return & \"end a\" & return", "on a\nend a\n", ""},
-        {"\"x\"", "x\n", ""},
-        {"empty", "", ""},
+        {"\"on a\" & return & \"end a\"", "on a\nend a\n", "compiled", false},
+        {"\"on a\" & return & \"end a\" & return", "on a\nend a\n", "compiled", false},
+        {"empty", "", "compiled", false},
+        // Text outside handlers is no error.
+        {"\"x\"", "x\n", "compiled", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ScriptHarness harness;
-        EXPECT_EQ(RunTest(harness, std::string("set the script of this stack to ") + c.value +
-                                       "\nprobe the script of this stack, the result"),
-                  (std::vector<std::string>{c.stored, c.result}));
+        std::vector<std::string> probed =
+            RunTest(harness, std::string("set the script of this stack to ") + c.value +
+                                 "\nprobe the script of this stack, the scriptStatus of this stack, the result");
+        ASSERT_EQ(probed.size(), 3u);
+        EXPECT_EQ(probed[0], c.stored);
+        EXPECT_EQ(probed[1], c.status);
+        EXPECT_EQ(probed[2].empty(), !c.errorsInResult) << probed[2];
         EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
     }
 }
