@@ -252,10 +252,19 @@ void Read(ZRExecContext& context, ZRRowTarget target, bool effective, ZRArrayRef
 }
 
 // Sets one property from an element; whatever happens, the context is normal afterwards.
+// Set on an image whose content comes from its file.
+constexpr uint32_t kImageFlagFromFile = 1u << 16;
+
 void Apply(ZRExecContext& context, ZRObject* object, uint32_t part, uint32_t code, ZRValueRef element)
 {
     ZRExecValue value;
     ZRExecValueSetWithValueRef(value, ZRRetain(element));
+    // An empty file name would throw away the content of an image that holds its own.
+    if (code == kZRPropertyFileName && object->GetType() == kZRObjectTypeImage &&
+        !object->GetFlag(kImageFlagFromFile) && ZRExecValueIsEmpty(value)) {
+        ZRExecValueRelease(value);
+        return;
+    }
     object->SetProperty(context, part, ZRPropertyCode(code), nullptr, false, value);
     ZRErrorReset();
     context.SetStatus(kZRExecStatusNormal);

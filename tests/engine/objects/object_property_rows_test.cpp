@@ -119,6 +119,26 @@ public:
     std::string renames;
 };
 
+// An image that records the file names it is given.
+class FileNameImage : public TestControl {
+public:
+    FileNameImage() : TestControl(kZRObjectTypeImage) {}
+    bool SetProperty(ZRExecContext& context, uint32_t part, ZRPropertyCode code, ZRNameRef key, bool effective,
+                     ZRExecValue& value) override
+    {
+        if (code != kZRPropertyFileName)
+            return TestControl::SetProperty(context, part, code, key, effective, value);
+        ZRAutoRef<ZRValueRef> boxed;
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(context.ExecValueToValueRef(value, boxed.Out()));
+        EXPECT_TRUE(context.ConvertToString(boxed.Get(), text.Out()));
+        fileNames += "[" + Text(text.Get()) + "]";
+        return true;
+    }
+
+    std::string fileNames;
+};
+
 ZRColor ColorOf(ZRObject* object, uint32_t slot)
 {
     ZRColor color = {1, 1, 1};
@@ -378,6 +398,31 @@ TEST_F(ObjectPropertyRows, NamesAndIds)
     EXPECT_FALSE(Set(m_button, kZRPropertyId, std::to_string(m_card->GetId()).c_str()));
     EXPECT_EQ(ErrorCodes(), std::vector<int>{257});
     EXPECT_EQ(m_button->GetId(), counter + 50);
+}
+
+TEST_F(ObjectPropertyRows, PropertyArraysKeepAnImagesOwnContent)
+{
+    struct Case {
+        bool fromFile;
+        const char* fileName;
+        const char* applied;
+    };
+    const Case cases[] = {
+        {false, "", ""},
+        {false, "a.png", "[a.png]"},
+        {true, "", "[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromFile << " '" << c.fileName << "'");
+        FileNameImage image;
+        image.SetFlag(c.fromFile, 1u << 16);
+        ZRAutoRef<ZRArrayRef> array;
+        ASSERT_TRUE(ZRArrayCreateMutable(array.Out()));
+        ASSERT_TRUE(ZRArrayStoreValue(array.Get(), false, ZRNAME("fileName"), ZRSTR(c.fileName)));
+        ZRExecContext context;
+        ZRObjectSetPropertiesArray(context, ZRKeyedObjectTarget(&image, 0), array.Get());
+        EXPECT_EQ(image.fileNames, c.applied);
+    }
 }
 
 TEST_F(ObjectPropertyRows, ACardsNewIdReachesThePerCardDataOfItsStack)
