@@ -58,13 +58,21 @@ bool ScriptReachable(ZRExecContext& context, ZRObject* object)
     return false;
 }
 
+// A script just set goes into the form its stack keeps scripts in.
+void LockScript(ZRObject* object)
+{
+    if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
+        stack->LockScript(*object);
+}
+
 }  // namespace
 
 void ZRObjectGetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef& out)
 {
     if (!ScriptReachable(context, target.GetObject()))
         return;
-    out = static_cast<ZRStringRef>(ZRRetain(target.GetObject()->GetScript()));
+    if (!target.GetObject()->CopyScriptText(&out))
+        ZRObjectPropertyFailMemory(context);
 }
 
 void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef script)
@@ -92,12 +100,12 @@ void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef s
         // The text stays as it was given; the failure is reported once it is stored.
         ZRErrorReset();
         object->SetScript(script);
-        object->SetInternalFlags(uint8_t(object->GetInternalFlags() & ~kZRObjectInternalProtected));
+        LockScript(object);
         context.SetStatus(kZRExecStatusError);
         return;
     }
     object->SetScript(text.Get());
-    object->SetInternalFlags(uint8_t(object->GetInternalFlags() & ~kZRObjectInternalProtected));
+    LockScript(object);
     if (object->GetId() == 0)
         return;
     object->SetHandlerFlags(0);
