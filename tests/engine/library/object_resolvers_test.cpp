@@ -16,6 +16,7 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
@@ -190,6 +191,7 @@ protected:
         ZRdefaultstack.Clear();
         ZRclickfield.Clear();
         ZRmenubar.Clear();
+        ZRdefaultmenubar.Clear();
         ZRmousestack.Clear();
         ZRfocusedstack.Clear();
         StackTest::TearDown();
@@ -385,6 +387,11 @@ TEST_F(ObjectResolveTest, OriginsNameTheirObject)
     Resolved menu = Resolve("menu 1");
     EXPECT_EQ(menu.object, m_innerButton);
     EXPECT_TRUE(menu.errors.empty());
+    // Without a menubar the default menubar holds them.
+    ZRmenubar.Clear();
+    ZRdefaultmenubar.Assign(m_group);
+    EXPECT_EQ(Resolve("menu 1").object, m_innerButton);
+    ZRdefaultmenubar.Clear();
     // The owner of a control on a card is that card; of a card, its stack.
     EXPECT_EQ(Resolve("the owner of button 2").object, m_card1);
     EXPECT_EQ(Resolve("the owner of card 2").object, m_main);
@@ -476,6 +483,22 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         EXPECT_EQ(text->Text(), c.text);
         EXPECT_TRUE(ExecErrorCodes().empty());
     }
+    // Binary text into a field is UTF-16 in host order.
+    auto* memo = new TextControl(kZRObjectTypeField);
+    memo->SetId(33);
+    memo->SetParent(m_main);
+    m_main->AddControl(memo);
+    m_card1->AddObject(memo);
+    const char16_t wide[] = u"hi!";
+    ZRAutoRef<ZRDataRef> bytes;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(wide), 6, bytes.Out()));
+    for (const char* chunk : {"field id 33", "char 2 of field id 33"}) {
+        SCOPED_TRACE(chunk);
+        ZRExecContext ctxt;
+        EXPECT_TRUE(Parse(chunk)->Put(ctxt, kZRChunkPrepositionInto, bytes.Get(), true));
+    }
+    EXPECT_EQ(memo->Text(), "hhi!!");
+    Place(m_card1, kZRObjectTypeScrollbar, 32, "Slider");
     // What cannot take text, or data, says so; the text stays.
     const struct {
         const char* chunk;
@@ -485,6 +508,7 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         {"card 1", false, 97},
         {"this stack", false, 97},
         {"group 1 of card 2", false, 97},
+        {"scrollbar \"Slider\"", false, 97},
         {"button \"Label\"", true, 766},
         {"button \"Nope\"", false, 89},
         {"element 1 of button 1", false, 97},
