@@ -751,28 +751,23 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
             }
         }
     }
-    ZRIOHandle* readHandle = nullptr;
-    ZRIOHandle* writeHandle = nullptr;
+    uint32_t kind;
     switch (mode) {
-    case kZROpenModeAppend:
-        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenAppend, false, device, 0);
-        break;
-    case kZROpenModeRead:
-        readHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, device, 0);
-        break;
-    case kZROpenModeWrite:
-        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenWrite, false, device, 0);
-        break;
-    case kZROpenModeUpdate:
-        readHandle = writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenUpdate, false, device, 0);
-        break;
-    default:
-        break;
+    case kZROpenModeAppend: kind = kZRPlatformFileOpenAppend; break;
+    case kZROpenModeRead: kind = kZRPlatformFileOpenRead; break;
+    case kZROpenModeWrite: kind = kZRPlatformFileOpenWrite; break;
+    case kZROpenModeUpdate: kind = kZRPlatformFileOpenUpdate; break;
+    default: ZRExecContextSetResultToCString(&ctxt, "can't open that file"); return;
     }
-    if (readHandle == nullptr && writeHandle == nullptr) {
-        ZRExecContextSetResultToCString(&ctxt, "can't open that file");
+    const char* problem = nullptr;
+    ZRIOHandle* handle = device ? ZRSystemOpenDevice(ZRNameGetString(name), kind, &problem)
+                                : ZRFileOpen(path.Get(), kind, false, false, 0);
+    if (handle == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, problem != nullptr ? problem : "can't open that file");
         return;
     }
+    ZRIOHandle* readHandle = mode == kZROpenModeRead || mode == kZROpenModeUpdate ? handle : nullptr;
+    ZRIOHandle* writeHandle = mode == kZROpenModeRead ? nullptr : handle;
     // A text read starts after the byte-order mark that chose its encoding.
     if (readHandle != nullptr && markLength != 0)
         ZRIOSeekAbsolute(readHandle, markLength);
@@ -844,7 +839,8 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
 void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t unit, ZRStringRef terminator,
                    double seconds)
 {
-    if (ZRstdin == nullptr) {
+    // With a user interface, a console on standard input is not where the script's input comes from.
+    if (ZRstdin == nullptr || (!ZRnoui && ZRSystemIsInteractiveConsole())) {
         ZRExecContextSetResultToCString(&ctxt, "eof");
         ctxt.SetItToEmpty();
         return;

@@ -20,6 +20,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "library/files.h"
+#include "runtime/engine.h"
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
 #include "system/processes.h"
@@ -500,6 +501,23 @@ void ZRFilesSetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRString
 {
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = ZRRetain(value);
+}
+
+void ZRFilesGetSerialControlString(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = ZRRetain(ZRserialcontrolsettings != nullptr ? ZRserialcontrolsettings : ZRSTR(""));
+}
+
+void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    ZRStringRef copy;
+    if (!ZRStringCopy(value, &copy)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRValueRelease(ZRserialcontrolsettings);
+    ZRserialcontrolsettings = copy;
 }
 
 void ZRFilesGetUmask(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)

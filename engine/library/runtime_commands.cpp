@@ -29,6 +29,7 @@
 #include "runtime/message_parameters.h"
 #include "runtime/ui_context.h"
 #include "syntax/function_factory.h"
+#include "system/system.h"
 
 namespace {
 
@@ -136,9 +137,22 @@ void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t l
         ctxt.SetStatus(kZRExecStatusError);
 }
 
-void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef, ZRStringRef)
+void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language, uint16_t line,
+                                        uint16_t column)
 {
-    ctxt.SetStatus(kZRExecStatusError);
+    if (!ZRSecurityCheckDoAlternateAtPosition(line, column)) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRSystemDoAlternateLanguage(script, language);
+}
+
+void ZRRuntimeEvalAlternateLanguages(ZRExecContext&, ZRStringRef& out)
+{
+    if (!ZRSecurityCanDoAlternate() || !ZRSystemListAlternateLanguages(&out)) {
+        ZRErrorReset();
+        out = ZRRetain(ZRSTR(""));
+    }
 }
 
 bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)

@@ -15,9 +15,11 @@
 #include "library/files.h"
 #include "library/filters.h"
 #include "library/format_and_merge.h"
+#include "library/multimedia.h"
 #include "library/network.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
+#include "library/runtime_commands.h"
 #include "library/runtime_info.h"
 #include "library/runtime_types.h"
 #include "library/string_characters.h"
@@ -36,7 +38,7 @@ void ReferenceText(ZRExecContext& ctxt, ZRStringRef& r)
 }
 
 constexpr ZRNoOperandMember kNoOperandMembers[] = {
-    {4, ZRFunctionResult::kString, {}},  // alternatelanguages
+    {4, ZRFunctionResult::kString, {ZRRuntimeEvalAlternateLanguages}},  // alternatelanguages
     {11, ZRFunctionResult::kString, {ZRRuntimeEvalBackScripts}},  // backscripts
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
     {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
@@ -187,6 +189,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {113, 225, 293, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog2}},  // log2: ZRNumericEvalLog2
     {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
     {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalMacToIso}},  // mactoiso: ZRFiltersEvalMacToIso
+    {122, 240, 307, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRMultimediaEvalMciSendString}},  // mcisendstring: ZRMultimediaEvalMciSendString
     {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalMD5Digest}},  // md5digest: ZRDigestEvalMD5Digest
     {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalMerge}},  // merge: ZRStringsEvalMerge
     {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalNativeCharToNum}},  // nativechartonum: ZRStringsEvalNativeCharToNum

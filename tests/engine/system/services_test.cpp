@@ -1,12 +1,17 @@
 // Secure mode, the clock, identity and the name servers.
+#include <chrono>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/system/system_fixture.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "platform/alarm.h"
 #include "platform/clock.h"
+#include "runtime/globals.h"
 #include "system/system.h"
 
 namespace {
@@ -96,4 +101,60 @@ TEST_F(SystemTest, NameServers)
     ASSERT_TRUE(ZRSystemGetDNSServers(servers.Out()));
     EXPECT_EQ(Text(servers.Get()), "");
     ZRSystemSetResolverConfigurationPath("/etc/resolv.conf");
+}
+
+// The alarm ticks on a thread of its own until stopped; a second start leaves the running timer
+// as it is, a period that is not one starts nothing, and nothing runs without a user interface.
+TEST_F(SystemTest, Alarm)
+{
+    auto ticks = [] {
+        ZRalarm = false;
+        for (int wait = 0; wait < 200 && !ZRalarm; wait++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return ZRalarm.load();
+    };
+    ZRSystemSetAlarm(0.01);
+    EXPECT_FALSE(ZRPlatformAlarmIsRunning());
+
+    ZRnoui = false;
+    ZRSystemSetAlarm(0.01);
+    EXPECT_TRUE(ZRPlatformAlarmIsRunning());
+    EXPECT_TRUE(ticks());
+    ZRSystemSetAlarm(3600);
+    EXPECT_TRUE(ticks());
+    ZRSystemSetAlarm(0);
+    EXPECT_FALSE(ZRPlatformAlarmIsRunning());
+    ZRalarm = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ZRalarm);
+
+    for (double seconds : {std::nan(""), -1.0, 0.0004}) {
+        SCOPED_TRACE(seconds);
+        ZRSystemSetAlarm(seconds);
+        EXPECT_FALSE(ZRPlatformAlarmIsRunning());
+    }
+    ZRSystemSetAlarm(0.5);
+    ZRnoui = true;
+    ZRSystemFinalize();
+    EXPECT_FALSE(ZRPlatformAlarmIsRunning());
+    ASSERT_TRUE(ZRSystemInitialize());
+}
+
+// No scripting language besides the engine's own is installed; secure mode forbids even asking.
+TEST_F(SystemTest, AlternateLanguages)
+{
+    ASSERT_TRUE(m_harness->SetScript("on t\ndo \"x = 1\" as \"jscript\"\nprobe the result, the alternateLanguages\nend t"));
+    ZRsecuremode = 0;
+    m_harness->ClearErrors();
+    m_harness->Send("t");
+    ASSERT_FALSE(m_harness->Probes().empty());
+    EXPECT_EQ(m_harness->Probe().parameters, (std::vector<std::string>{"alternate language not found", ""}));
+    EXPECT_TRUE(m_harness->ExecErrors().empty());
+
+    ZRsecuremode = 1u << kZRSecurityCategoryDoAlternate;
+    m_harness->ClearErrors();
+    m_harness->Send("t");
+    ZRsecuremode = 0;
+    ASSERT_FALSE(m_harness->ExecErrorCodes().empty());
+    EXPECT_EQ(m_harness->ExecErrorCodes().front(), 697);
 }

@@ -162,6 +162,9 @@ void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* 
 void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 // "shellCommand": the program "shell" runs commands with.
+// "serialcontrolstring": the settings a driver that is a terminal gets when opened.
+void ZRFilesGetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 void ZRFilesGetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFilesSetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 // "umask": the file-creation mask.
