@@ -378,6 +378,8 @@ TEST_F(FileStatements, RenameAndParseErrors)
         {"seek to 1 in folder \"f\"", 359},
         {"kill process", 210},
         {"close", 52},
+        {"open +", 262},
+        {"open", 264},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statement);
@@ -386,6 +388,11 @@ TEST_F(FileStatements, RenameAndParseErrors)
         std::vector<int> codes = m_harness.ParseErrorCodes();
         EXPECT_NE(std::find(codes.begin(), codes.end(), c.error), codes.end()) << testing::PrintToString(codes);
     }
+    // What is not a stream is gone to.
+    m_harness.ClearErrors();
+    Run("open card 5\nget the result");
+    EXPECT_EQ(It(), "No such card");
+    EXPECT_TRUE(m_harness.ExecErrors().empty());
 }
 
 TEST_F(FileStatements, ShellAndFunctions)
