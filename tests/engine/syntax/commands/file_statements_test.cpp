@@ -91,6 +91,16 @@ TEST_F(FileStatements, Reads)
         {"utf-8 mark", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9", "open file \"f\" for read\nread from file \"f\" for 2 chars",
          "\xE9t", ""},
         {"words", "  alpha beta  gamma", "open file \"f\" for read\nread from file \"f\" for 2 words", "alpha beta ", ""},
+        {"a character takes its combining mark", "e\xCC\x81x\xCC\x81y",
+         "open file \"f\" for utf8 text read\nread from file \"f\" for 1 char\nput textEncode(it, \"UTF-8\") into a\n"
+         "read from file \"f\" for 2 chars\nput a & \"|\" & textEncode(it, \"UTF-8\") into it",
+         "e\xCC\x81|x\xCC\x81y", ""},
+        {"code points apart", "e\xCC\x81x",
+         "open file \"f\" for utf8 text read\nread from file \"f\" for 1 codepoint\nput it into a\n"
+         "read from file \"f\" for 1 char\nput a & \"|\" & textEncode(it, \"UTF-8\") into it", "e|\xCC\x81", ""},
+        {"characters of UTF-16", std::string("a\0\x01\x03" "b\0", 6),
+         "open file \"f\" for \"utf16le\" text read\nread from file \"f\" for 1 char\nput textEncode(it, \"UTF-8\") into a\n"
+         "read from file \"f\" for 1 char\nput a & \"|\" & it into it", "a\xCC\x81|b", ""},
         {"past the end", "ab", "open file \"f\" for read\nread from file \"f\" for 5", "ab", "eof"},
         {"not open", "", "read from file \"g\" for 1", "", "file is not open for read"},
         {"not open for read", "", "open file \"f\" for write\nread from file \"f\" for 1", "", "file is not open for read"},
