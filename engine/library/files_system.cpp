@@ -376,6 +376,70 @@ void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)
     }
 }
 
+void ZRFilesEvalDiskSpace(ZRExecContext&, double& out)
+{
+    out = ZRSystemGetFreeDiskSpace();
+}
+
+void ZRFilesEvalDrives(ZRExecContext& ctxt, ZRStringRef& out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (!ZRSystemGetDrives(&out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRFilesEvalDriverNames(ZRExecContext& ctxt, ZRStringRef& out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (!ZRSystemGetDriverNames(&out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+namespace {
+
+void FullPath(ZRExecContext& ctxt, bool (*form)(ZRStringRef, ZRStringRef*), ZRStringRef path, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (form(path, out)) {
+        ZRExecContextClearResult(&ctxt);
+        return;
+    }
+    ZRErrorReset();
+    *out = ZRRetain(ZRSTR(""));
+    ZRExecContextSetResultToCString(&ctxt, "can't get");
+}
+
+}  // namespace
+
+void ZRFilesEvalLongFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    FullPath(ctxt, ZRSystemLongFilePath, path, out);
+}
+
+void ZRFilesEvalShortFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    FullPath(ctxt, ZRSystemShortFilePath, path, out);
+}
+
+void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (ZRSystemResolveAlias(path, out)) {
+        ZRExecContextClearResult(&ctxt);
+        return;
+    }
+    ZRErrorReset();
+    *out = ZRRetain(ZRSTR(""));
+}
+
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out)
 {
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))

@@ -609,6 +609,35 @@ double ZRSystemGetFreeDiskSpace()
     return ZRPlatformFreeDiskSpace(".", &space) ? space : 0;
 }
 
+bool ZRSystemGetDrives(ZRStringRef* out)
+{
+    return ZRStringCreateWithCString("/", out);
+}
+
+bool ZRSystemGetDriverNames(ZRStringRef* out)
+{
+    *out = ZRRetain(ZRSTR(""));
+    return true;
+}
+
+bool ZRSystemLongFilePath(ZRStringRef path, ZRStringRef* out)
+{
+    NativePath native;
+    char buffer[4096];
+    if (!native.Set(path) || !Outcome(ZRPlatformPathCanonical(native.Get(), buffer, sizeof buffer)))
+        return false;
+    if (!ZRSFilePathCreateFromNativeBytes(buffer, std::strlen(buffer), out)) {
+        ZRErrorReset();
+        return false;
+    }
+    return true;
+}
+
+bool ZRSystemShortFilePath(ZRStringRef path, ZRStringRef* out)
+{
+    return ZRSystemLongFilePath(path, out);
+}
+
 bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bool utf8Names, ZRStringRef* out)
 {
     ZRAutoRef<ZRStringRef> resolved, list;

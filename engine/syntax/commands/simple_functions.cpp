@@ -8,6 +8,8 @@
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/number.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/crypto.h"
@@ -28,6 +30,23 @@
 
 namespace {
 
+
+// A number in the no-operand shape.
+template <void (*F)(ZRExecContext&, double&)>
+void NumberValue(ZRExecContext& ctxt, ZRValueRef& r)
+{
+    double value = 0;
+    F(ctxt, value);
+    if (ctxt.HasError())
+        return;
+    ZRNumberRef number;
+    if (!ZRNumberCreateWithReal(value, &number)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    r = number;
+}
 
 // The object reference functions in the no-operand shape.
 template <bool (*F)(ZRExecContext&, ZRStringRef*)>
@@ -62,10 +81,12 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {46, ZRFunctionResult::kString, {ZRRuntimeEvalConstantNames}},  // constantnames
     {47, ZRFunctionResult::kName, {}},  // controlkey, ctrlkey
     {51, ZRFunctionResult::kString, {}},  // dateformat
-    {55, ZRFunctionResult::kDouble, {}},  // diskspace
+    {55, ZRFunctionResult::kDouble, {NumberValue<ZRFilesEvalDiskSpace>}},  // diskspace
     {56, ZRFunctionResult::kString, {}},  // dnsservers
     {57, ZRFunctionResult::kString, {}},  // dragdestination
     {58, ZRFunctionResult::kString, {}},  // dragsource
+    {59, ZRFunctionResult::kString, {ZRFilesEvalDriverNames}},  // drivernames
+    {60, ZRFunctionResult::kString, {ZRFilesEvalDrives}},  // drives, volumes
     {61, ZRFunctionResult::kString, {}},  // dropchunk
     {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
     {73, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFocusedObject>}},  // focusedobject
@@ -153,7 +174,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
 constexpr ZROneOperandMember kOneOperandMembers[] = {
     {1, 3, 3, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAbs}},  // abs: ZRNumericEvalAbs
     {2, 5, 6, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAcos}},  // acos: ZRNumericEvalAcos
-    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // aliasreference: ZRFilesEvalAliasReference
+    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalAliasReference}},  // aliasreference: ZRFilesEvalAliasReference
     {7, 18, 26, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAsin}},  // asin: ZRNumericEvalAsin
     {8, 23, 34, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAtan}},  // atan: ZRNumericEvalAtan
     {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {ZRFiltersEvalBase64Decode}},  // base64decode: ZRFiltersEvalBase64Decode
@@ -187,7 +208,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {110, 221, 290, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // localloc: ZRInterfaceEvalLocalLoc
     {112, 224, 291, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog10}},  // log10: ZRNumericEvalLog10
     {113, 225, 293, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog2}},  // log2: ZRNumericEvalLog2
-    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
+    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalLongFilePath}},  // longfilepath: ZRFilesEvalLongFilePath
     {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalMacToIso}},  // mactoiso: ZRFiltersEvalMacToIso
     {122, 240, 307, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRMultimediaEvalMciSendString}},  // mcisendstring: ZRMultimediaEvalMciSendString
     {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalMD5Digest}},  // md5digest: ZRDigestEvalMD5Digest
@@ -201,7 +222,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
     {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
-    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
+    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShortFilePath}},  // shortfilepath: ZRFilesEvalShortFilePath
     {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
     {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt

@@ -142,6 +142,18 @@ void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
+// "diskspace": free bytes on the current folder's file system. "drives" (disk access checked):
+// the file-system roots, one a line; "drivernames" the same for drivers (none here).
+void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, double& out);
+void ZRFilesEvalDrives(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRFilesEvalDriverNames(ZRExecContext& ctxt, ZRStringRef& out);
+// "longfilepath" and "shortfilepath" (disk access checked): the full path of an existing entry;
+// for one that does not exist the empty string and the result "can't get". Success clears it.
+void ZRFilesEvalLongFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
+void ZRFilesEvalShortFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
+// "aliasreference" (disk access checked): the target an alias names, the result cleared; for
+// anything else the empty string (the system leaves "can't get" in the result).
+void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
 // specialFolderPath(name): "folder not found" in the result when the system has no such folder.
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
 // The registry functions over the system's registry store. A problem leaves its text in the
