@@ -3,6 +3,7 @@
 // there is room, and popped by the body that pushed it.
 #include "library/runtime_commands.h"
 
+#include <utility>
 #include <vector>
 
 #include "exec/error_list.h"
@@ -147,14 +148,6 @@ void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script,
     ZRSystemDoAlternateLanguage(script, language);
 }
 
-void ZRRuntimeEvalAlternateLanguages(ZRExecContext&, ZRStringRef& out)
-{
-    if (!ZRSecurityCanDoAlternate() || !ZRSystemListAlternateLanguages(&out)) {
-        ZRErrorReset();
-        out = ZRRetain(ZRSTR(""));
-    }
-}
-
 bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
 {
     if (text == nullptr || ZRStringIsEmpty(text)) {
@@ -178,8 +171,9 @@ bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObjec
     seen.SetBehaviorUse(nullptr);
     seen.SetHandlerList(object->GetHandlerList());
     seen.SetHandler(nullptr);
-    if (seen.EvalExpressionText(text, out))
+    if (object->EvalText(seen, text, out))
         return true;
+    ZRValueRelease(std::exchange(*out, nullptr));
     return ctxt.ThrowError(kErrorValue, text);
 }
 

@@ -609,17 +609,6 @@ double ZRSystemGetFreeDiskSpace()
     return ZRPlatformFreeDiskSpace(".", &space) ? space : 0;
 }
 
-bool ZRSystemGetDrives(ZRStringRef* out)
-{
-    return ZRStringCreateWithCString("/", out);
-}
-
-bool ZRSystemGetDriverNames(ZRStringRef* out)
-{
-    *out = ZRRetain(ZRSTR(""));
-    return true;
-}
-
 bool ZRSystemLongFilePath(ZRStringRef path, ZRStringRef* out)
 {
     NativePath native;

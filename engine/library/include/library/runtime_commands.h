@@ -34,9 +34,6 @@ void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t l
 // "alternate language not found".
 void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language, uint16_t line,
                                         uint16_t column);
-// "alternatelanguages": the installed scripting languages one a line, empty when secure mode
-// forbids them.
-void ZRRuntimeEvalAlternateLanguages(ZRExecContext& ctxt, ZRStringRef& out);
 
 // The value of text as one expression in the context: empty or null text gives the empty
 // string; a text that does not evaluate raises 618 with the text as hint. *out is a new

@@ -74,10 +74,6 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out);
 bool ZRSystemGetTemporaryFileName(ZRStringRef* out);
 // Free bytes on the file system of the current folder (0 when unknown).
 double ZRSystemGetFreeDiskSpace();
-// The roots of the file systems scripts can name, one a line: this system has the one root "/".
-// Drivers have no list of names here: empty.
-bool ZRSystemGetDrives(ZRStringRef* out);
-bool ZRSystemGetDriverNames(ZRStringRef* out);
 // The full form of an existing path: resolved against the current folder, its links followed.
 // Names here have no short form, so the short form is the same. False with nothing pending when
 // the path does not exist.
