@@ -4,6 +4,8 @@
 
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
+#include "foundation/code_page.h"
+#include "foundation/data.h"
 #include "foundation/string.h"
 #include "platform/alarm.h"
 #include "platform/file_handle.h"
@@ -46,4 +48,14 @@ bool ZRSystemListAlternateLanguages(ZRStringRef* out)
 void ZRSystemDoAlternateLanguage(ZRStringRef, ZRStringRef)
 {
     ZRExecContextSetResultToCString(nullptr, "alternate language not found");
+}
+
+bool ZRSystemTextConvertToUnicode(uint32_t codePage, ZRDataRef bytes, ZRStringRef* out)
+{
+    if (codePage < 1024 || ZRDataGetLength(bytes) == 0) {
+        *out = ZRRetain(ZRSTR(""));
+        return true;
+    }
+    const uint32_t systemPage = codePage >= 0x10000 ? codePage - 0x10000 : codePage + 8976;
+    return ZRCodePageDecode(bytes, systemPage, out);
 }

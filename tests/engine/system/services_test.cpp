@@ -8,6 +8,7 @@
 #include "engine/system/system_fixture.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/string.h"
 #include "platform/alarm.h"
 #include "platform/clock.h"
@@ -157,4 +158,50 @@ TEST_F(SystemTest, AlternateLanguages)
     ZRsecuremode = 0;
     ASSERT_FALSE(m_harness->ExecErrorCodes().empty());
     EXPECT_EQ(m_harness->ExecErrorCodes().front(), 697);
+}
+
+// Engine code pages decode as the system's: 1024 is Mac Roman, as iconv knows it except where
+// iconv's table departs from the system's (0xC6 INCREMENT, not GREEK CAPITAL DELTA; 0xF0 the
+// private-use Apple sign at U+F8FF, not U+E01E); 65536 + n is system page n; pages below 1024
+// convert nothing.
+TEST_F(SystemTest, CodePagesToUnicode)
+{
+    std::string high;
+    for (int byte = 0x80; byte <= 0xFF; byte++)
+        high.push_back(char(byte));
+    WriteBytes("high", high);
+    std::string command = "iconv -f MACINTOSH -t UTF-16LE < '" + PathOf("high") + "'";
+    std::u16string expected;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char16_t unit;
+        while (std::fread(&unit, sizeof unit, 1, pipe) == 1)
+            expected.push_back(unit);
+        pclose(pipe);
+    }
+    ASSERT_EQ(expected.size(), 128u);
+    expected[0xC6 - 0x80] = 0x2206;
+    expected[0xF0 - 0x80] = 0xF8FF;
+
+    ZRAutoRef<ZRDataRef> bytes;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(high.data()), uint32_t(high.size()), bytes.Out()));
+    auto units = [](ZRStringRef text) {
+        std::u16string result;
+        for (uint32_t index = 0; index < ZRStringGetLength(text); index++)
+            result.push_back(ZRStringGetCharAtIndex(text, index));
+        return result;
+    };
+    struct Case { uint32_t page; std::u16string text; };
+    const Case kCases[] = {
+        {1024, expected},
+        {65536 + 65001, std::u16string(128, 0xFFFD)},  // lone bytes are no UTF-8
+        {1023, u""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.page);
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRSystemTextConvertToUnicode(c.page, bytes.Get(), text.Out()));
+        EXPECT_TRUE(units(text.Get()) == c.text);
+    }
+    ZRAutoRef<ZRStringRef> unknown;
+    EXPECT_FALSE(ZRSystemTextConvertToUnicode(65536 + 1, bytes.Get(), unknown.Out()));
 }

@@ -110,6 +110,12 @@ void ZRSystemSetResolverConfigurationPath(const char* path);
 // when the settings are not ones the line takes, null with *outProblem "SetCommState error".
 ZRIOHandle* ZRSystemOpenDevice(ZRStringRef path, uint32_t kind, const char** outProblem);
 
+// --- Code pages. Decodes bytes of an engine code page: numbers from 65536 are the system code
+// page number + 65536 (65536 + 65001 is UTF-8); from 1024 the Mac pages, 1024 being Mac Roman
+// (system page 10000); numbers below 1024 convert nothing (the empty string). False with nothing
+// pending for a page this system has no converter for.
+bool ZRSystemTextConvertToUnicode(uint32_t codePage, ZRDataRef bytes, ZRStringRef* out);
+
 // --- Services this system has in part or not at all.
 // Set by the alarm's timer at every tick; the engine thread reads and clears it.
 extern std::atomic<bool> ZRalarm;
