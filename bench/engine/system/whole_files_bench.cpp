@@ -1,5 +1,6 @@
 // 64 MB through a memory writer in 4 KiB writes, beside appending to a std::vector; and a 64 MB
-// file loaded whole as "binfile:" does, beside read(2) into a buffer of the file's size.
+// file loaded whole as "binfile:" does, beside read(2) into a new buffer of the file's size and into
+// one buffer made once.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -88,6 +89,7 @@ void BM_BinfileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_BinfileLoad)->Unit(benchmark::kMillisecond);
 
+// read(2) of the whole file into a new buffer, as a load that makes a new value must.
 void BM_ReadBaseline(benchmark::State& state)
 {
     const std::string& path = TheFile();
@@ -110,5 +112,26 @@ void BM_ReadBaseline(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
 }
 BENCHMARK(BM_ReadBaseline)->Unit(benchmark::kMillisecond);
+
+// The same into one buffer made once: the reading alone, without touching new memory.
+void BM_ReadIntoOneBuffer(benchmark::State& state)
+{
+    const std::string& path = TheFile();
+    std::vector<char> buffer(kTotal);
+    for (auto _ : state) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t done = 0;
+        while (done < buffer.size()) {
+            ssize_t got = read(fd, buffer.data() + done, buffer.size() - done);
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        close(fd);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+}
+BENCHMARK(BM_ReadIntoOneBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
