@@ -896,7 +896,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
     Row(kZRPropertySecurityCategories, kZRPropertyTypeSet, ZRRuntimeGetSecurityCategories, {}, &kZRVocabularySecurityCategories),
     Row(kZRPropertySecurityPermissions, kZRPropertyTypeSet, ZRRuntimeGetSecurityPermissions, ZRRuntimeSetSecurityPermissions, &kZRVocabularySecurityCategories),
-    Row(kZRPropertySerialControlString, kZRPropertyTypeString, GetStoredText<kZRPropertySerialControlString>, SetStoredText<kZRPropertySerialControlString>),
+    Row(kZRPropertySerialControlString, kZRPropertyTypeString, ZRFilesGetSerialControlString, ZRFilesSetSerialControlString),
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
     Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
