@@ -83,12 +83,12 @@ void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef s
         return;
     }
     uint32_t length = ZRStringGetLength(script);
-    ZRAutoRef<ZRStringRef> text;
+    ZRAutoRef<ZRStringRef> text, edited;
     bool ended = ZRStringGetCharAtIndex(script, length - 1) == '\n';
     if (ended) {
         text = ZRAutoRef<ZRStringRef>(static_cast<ZRStringRef>(ZRRetain(script)));
-    } else if (!ZRStringMutableCopy(script, text.Out()) || !ZRStringAppendChar(text.Get(), '\n') ||
-               !ZRStringCopyAndRelease(text.Take(), text.Out())) {
+    } else if (!ZRStringMutableCopy(script, edited.Out()) || !ZRStringAppendChar(edited.Get(), '\n') ||
+               !ZRStringCopyAndRelease(edited.Take(), text.Out())) {
         // The text stays as it was given; the failure is reported once it is stored.
         ZRErrorReset();
         object->SetScript(script);
