@@ -349,7 +349,9 @@ ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef messa
         ~Finish() { object->EndHandler(); }
     } finish{this};
 
-    ParseScript(true, false);
+    // A compiled script needs nothing more (a script that failed to compile has no list).
+    if (m_handlerList == nullptr)
+        ParseScript(true, false);
     bool withBehavior = m_parentScript != nullptr;
     bool isMessage = kind == kZRScriptHandlerTypeCommand;
     if (isMessage && withBehavior &&
