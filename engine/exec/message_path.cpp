@@ -342,7 +342,6 @@ ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     bool targetExisted = ZRtarget.IsValid();
-    ZRObjectHandle self(this);
     BeginHandler();
     struct Finish {
         ZRObject* object;
