@@ -98,7 +98,10 @@ bool ZRObject::ParseScript(bool report, bool force)
         if (m_handlerList == nullptr)
             return ZRErrorThrowOutOfMemory();
     }
-    if (m_handlerList->ParseScriptText(this, m_script) != kZRParseNormal) {
+    ZRDataRef text = nullptr;
+    bool parsed = CopyScriptBytes(&text) && m_handlerList->Parse(this, text) == kZRParseNormal;
+    ZRObjectReleaseScriptBytes(text);
+    if (!parsed) {
         m_handlerFlags |= kZRObjectScriptFailedToCompile;
         delete m_handlerList;
         m_handlerList = nullptr;

@@ -22,6 +22,7 @@
 #include "objects/stack.h"
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
+#include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(ObjectDefaultsTest, NewRecord)
     EXPECT_EQ(object.GetParent(), nullptr);
     EXPECT_EQ(object.GetRect(), ZRRectangleSet(0, 0, 0, 0));
     EXPECT_EQ(object.GetName(), kZREmptyName);
-    EXPECT_EQ(object.GetScript(), kZREmptyString);
+    EXPECT_EQ(object.GetStoredScript(), kZREmptyString);
     EXPECT_EQ(object.GetToolTip(), kZREmptyString);
     EXPECT_EQ(object.GetColorMask(), 0);
     EXPECT_EQ(object.GetFontFlags(), 0);
@@ -190,8 +191,7 @@ TEST_F(ObjectDefaultsTest, CanFocusNext)
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << std::hex << "on " << c.flagsOn << " off " << c.flagsOff << " state "
                                         << c.state << " invisibles " << c.showInvisibles);
-        ZRobjectservices.getShowInvisibles =
-            c.showInvisibles ? [](ZRObject*) { return true; } : static_cast<bool (*)(ZRObject*)>(nullptr);
+        ZRshowinvisibles = c.showInvisibles;  // an object without a stack follows the engine
         TestObject object(kZRObjectTypeButton);
         object.SetFlag(true, c.flagsOn);
         object.SetFlag(false, c.flagsOff);
@@ -199,6 +199,7 @@ TEST_F(ObjectDefaultsTest, CanFocusNext)
         EXPECT_EQ(object.CanFocusNext(false), c.canFocus);
         EXPECT_EQ(object.CanFocusPrevious(false), c.canFocus);
     }
+    ZRshowinvisibles = false;
 }
 
 TEST_F(ObjectDefaultsTest, FlagHelpersReportChanges)
@@ -387,7 +388,7 @@ TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)
     EXPECT_EQ(copy.GetId(), 0u);
     EXPECT_EQ(copy.GetParent(), &stack);
     EXPECT_EQ(copy.GetRect(), source->GetRect());
-    EXPECT_EQ(copy.GetScript(), script.Get());
+    EXPECT_EQ(copy.GetStoredScript(), script.Get());
     EXPECT_EQ(copy.GetToolTip(), tip.Get());
     ZRColor color{};
     ZRStringRef name = nullptr;
@@ -805,11 +806,11 @@ TEST_F(ObjectRecordTest, ScriptAndToolTip)
     TestObject object;
     object.SetScript(script.Get());
     object.SetToolTip(script.Get());
-    EXPECT_EQ(object.GetScript(), script.Get());
+    EXPECT_EQ(object.GetStoredScript(), script.Get());
     EXPECT_EQ(ZRValueGetRetainCount(script.Get()), 3u);
     object.SetScript(nullptr);
     object.SetToolTip(nullptr);
-    EXPECT_EQ(object.GetScript(), kZREmptyString);
+    EXPECT_EQ(object.GetStoredScript(), kZREmptyString);
     EXPECT_EQ(object.GetToolTip(), kZREmptyString);
     EXPECT_EQ(ZRValueGetRetainCount(script.Get()), 1u);
 }
