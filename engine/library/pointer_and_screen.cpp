@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr ZRScriptErrorCode kErrorSelectionObject = 525;
 constexpr ZRScriptErrorCode kErrorAborted = 624;
 
 constexpr const char* kVisualClasses[] = {"StaticGray", "GrayScale", "StaticColor",
@@ -227,4 +228,19 @@ void ZRInterfaceEvalLocalLoc(ZRExecContext&, ZRPoint point, ZRPoint& r)
 {
     const ZRPoint origin = StackOrigin();
     r = ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
+}
+
+void ZRInterfaceEvalSelection(ZRExecContext& ctxt, ZRSelectionPart, ZRStringRef* out)
+{
+    Text(ctxt, "", *out);
+}
+
+void ZRInterfaceEvalSelectionOf(ZRExecContext& ctxt, ZRSelectionPart part, ZRObject* object, ZRStringRef* out)
+{
+    const ZRObjectType type = object != nullptr ? object->GetType() : kZRObjectTypeNone;
+    if (type != kZRObjectTypeField && type != kZRObjectTypeButton) {
+        ctxt.ThrowError(kErrorSelectionObject);
+        return;
+    }
+    ZRInterfaceEvalSelection(ctxt, part, out);
 }

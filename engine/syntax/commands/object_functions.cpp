@@ -52,6 +52,11 @@ constexpr int16_t kFunctionIntersect = 99;
 constexpr int16_t kFunctionMe = 124;
 constexpr int16_t kFunctionOwner = 159;
 constexpr int16_t kFunctionWithin = 258;
+constexpr int16_t kFunctionSelectedChunk = 194;
+constexpr int16_t kFunctionSelectedLine = 197;
+constexpr int16_t kFunctionSelectedLoc = 198;
+constexpr int16_t kFunctionSelectedText = 199;
+constexpr ZRScriptErrorCode kErrorSelectionObject = 525;
 
 using Kind = ZROperandsFunction::Kind;
 
@@ -134,7 +139,8 @@ void SetString(ZRExecContext& ctxt, bool done, ZRStringRef text, ZRExecValue& ou
 bool ZRObjectFunctionHandlesCode(int16_t code)
 {
     return code == kFunctionExists || code == kFunctionIntersect || code == kFunctionMe || code == kFunctionOwner ||
-           code == kFunctionWithin || FindOperandsRow(code) != nullptr;
+           code == kFunctionWithin || code == kFunctionSelectedChunk || code == kFunctionSelectedLine ||
+           code == kFunctionSelectedLoc || code == kFunctionSelectedText || FindOperandsRow(code) != nullptr;
 }
 
 ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code)
@@ -149,6 +155,14 @@ ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code)
         return new (std::nothrow) ZRMeFunction();
     case kFunctionWithin:
         return new (std::nothrow) ZRWithinFunction();
+    case kFunctionSelectedChunk:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kChunk));
+    case kFunctionSelectedLine:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kLine));
+    case kFunctionSelectedLoc:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kLoc));
+    case kFunctionSelectedText:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kText));
     default:
         const OperandsRow* row = FindOperandsRow(code);
         return row != nullptr ? new (std::nothrow) ZROperandsFunction(row->kind) : nullptr;
@@ -259,6 +273,35 @@ void ZRWithinFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         !ZRInterfaceEvalWithin(ctxt, object, point, &within))
         return;
     ZRExecValueSetBool(out, within);
+}
+
+// --- selectedText, selectedChunk, selectedLine, selectedLoc
+
+ZRSelectionFunction::~ZRSelectionFunction()
+{
+    delete m_object;
+}
+
+ZRParseStatus ZRSelectionFunction::Parse(ZRScriptPoint& sp, bool afterThe)
+{
+    return ParseChunkOperand(sp, afterThe, false, &m_object);
+}
+
+void ZRSelectionFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    const ZRSelectionPart part = ZRSelectionPart(m_part);
+    ZRStringRef text = nullptr;
+    if (m_object == nullptr) {
+        ZRInterfaceEvalSelection(ctxt, part, &text);
+        return SetString(ctxt, true, text, out);
+    }
+    ZRObjectTarget object;
+    if (!ResolveTarget(ctxt, m_object, object)) {
+        ctxt.ThrowError(kErrorSelectionObject);
+        return;
+    }
+    ZRInterfaceEvalSelectionOf(ctxt, part, object.GetObject(), &text);
+    SetString(ctxt, true, text, out);
 }
 
 // --- me

@@ -37,6 +37,7 @@ TEST_F(ObjectFunctions, ParseErrors)
         {"copyResource(1, 2, 3)", {350}},
         {"setResource(1, 2, 3, 4, 5)", {350}},
         {"screenRect(1)", {141}},
+        {"selectedText(", {41, 142}},
     });
 }
 
@@ -56,6 +57,11 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"getResource(\"/tmp\", \"ICON\", \"1\")", ""},
         {"copyResource(\"a\", \"b\", \"c\", \"d\")", ""},
         {"files(\"/no/such/folder\")", ""},
+        {"the selectedText", ""},
+        {"the selection", ""},
+        {"selectedChunk()", ""},
+        {"the selectedLines", ""},
+        {"selectedLoc()", ""},
     });
     ExpectExecErrors({
         {"files(\"/tmp\", \"short\")", {905}},

@@ -1,5 +1,6 @@
 // Functions about objects, the screen and the file system whose operands follow a grammar of their
-// own: exists and owner (an object operand), intersect and within, me, topStack, controlAtLoc and
+// own: exists and owner (an object operand), intersect and within, the selection functions, me,
+// topStack, controlAtLoc and
 // controlAtScreenLoc, files and folders, drives and driverNames, mouse, screenRect(s), and the
 // resource functions. Their bodies are the interface, run-time and file libraries'.
 #pragma once
@@ -49,6 +50,21 @@ public:
 
     ZRChunk* m_object = nullptr;      // owned
     ZRExpression* m_point = nullptr;  // owned
+};
+
+// selectedText [of object] and its kin: the part of the text selection, of the field that holds
+// it or of the field or button given.
+class ZRSelectionFunction : public ZRExpression {
+public:
+    explicit ZRSelectionFunction(uint8_t part) : m_part(part) {}
+    ~ZRSelectionFunction() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    ZRChunk* m_object = nullptr;  // owned, optional
+
+private:
+    uint8_t m_part;  // a ZRSelectionPart
 };
 
 // me (never after "the")
