@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/files.h"
+#include "library/font_queries.h"
 #include "library/global_property_bodies.h"
 #include "library/object_queries.h"
 #include "library/pointer_and_screen.h"
@@ -23,6 +24,8 @@ namespace {
 // Parse errors.
 constexpr uint16_t kErrorDriverNames = 91;
 constexpr uint16_t kErrorDrives = 92;
+constexpr uint16_t kErrorFontNames = 137;
+constexpr uint16_t kErrorFontStyles = 139;
 constexpr uint16_t kErrorIntersect = 202;
 constexpr uint16_t kErrorTheMe = 242;
 constexpr uint16_t kErrorMouse = 246;
@@ -34,6 +37,9 @@ constexpr uint16_t kErrorControlAtLoc = 522;
 constexpr uint16_t kErrorFiles = 575;
 constexpr uint16_t kErrorFolders = 576;
 // Execution errors.
+constexpr ZRScriptErrorCode kErrorFontType = 214;
+constexpr ZRScriptErrorCode kErrorFontName = 216;
+constexpr ZRScriptErrorCode kErrorFontSize = 217;
 constexpr ZRScriptErrorCode kErrorIntersectObject = 267;
 constexpr ZRScriptErrorCode kErrorMouseButton = 323;
 constexpr ZRScriptErrorCode kErrorResourceOperand = 509;
@@ -66,7 +72,8 @@ struct OperandsRow {
 };
 constexpr OperandsRow kOperandsRows[] = {
     {48, Kind::kCopyResource},  {53, Kind::kDeleteResource}, {54, Kind::kFolders},      {59, Kind::kDriverNames},
-    {60, Kind::kDrives},        {70, Kind::kFiles},          {86, Kind::kGetResource},  {87, Kind::kGetResources},
+    {60, Kind::kDrives},        {70, Kind::kFiles},          {75, Kind::kFontNames},    {77, Kind::kFontStyles},
+    {86, Kind::kGetResource},   {87, Kind::kGetResources},
     {132, Kind::kMouse},        {187, Kind::kScreenRect},    {188, Kind::kScreenRects}, {203, Kind::kSetResource},
     {242, Kind::kTopStack},     {268, Kind::kControlAtLoc},  {269, Kind::kControlAtScreenLoc},
 };
@@ -332,7 +339,7 @@ ZRParseStatus ZROperandsFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     ZRExpression** o = m_operands;
     // The forms whose "the" form takes no operand at all.
     const bool bareAfterThe = m_kind == Kind::kFiles || m_kind == Kind::kFolders || m_kind == Kind::kDrives ||
-                              m_kind == Kind::kDriverNames || m_kind == Kind::kMouse;
+                              m_kind == Kind::kDriverNames || m_kind == Kind::kMouse || m_kind == Kind::kFontNames;
     if (afterThe && bareAfterThe) {
         SetPosition(sp);
         return kZRParseNormal;
@@ -361,8 +368,16 @@ ZRParseStatus ZROperandsFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     case Kind::kDriverNames:
     case Kind::kDrives:
     case Kind::kMouse:
+    case Kind::kFontNames:
         parsed = ParseOptionalOperand(sp, false, &o[0]);
-        error = m_kind == Kind::kMouse ? kErrorMouse : m_kind == Kind::kDrives ? kErrorDrives : kErrorDriverNames;
+        error = m_kind == Kind::kMouse       ? kErrorMouse
+                : m_kind == Kind::kDrives    ? kErrorDrives
+                : m_kind == Kind::kFontNames ? kErrorFontNames
+                                             : kErrorDriverNames;
+        break;
+    case Kind::kFontStyles:
+        parsed = ParseTwoOperands(sp, afterThe, &o[0], &o[1]);
+        error = kErrorFontStyles;
         break;
     case Kind::kScreenRect:
     case Kind::kScreenRects:
@@ -399,6 +414,22 @@ void ZROperandsFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     case Kind::kDrives:
         ZRFilesEvalDrives(ctxt, &text);
         return SetString(ctxt, true, text, out);
+    case Kind::kFontNames: {
+        ZRAutoRef<ZRStringRef> kind;
+        if (!ctxt.EvalOptionalExprAsString(m_operands[0], kZREmptyString, kErrorFontType, kind.Out()))
+            return;
+        ZRInterfaceEvalFontNames(ctxt, kind.Get(), &text);
+        return SetString(ctxt, true, text, out);
+    }
+    case Kind::kFontStyles: {
+        ZRAutoRef<ZRStringRef> font;
+        uint32_t size;
+        if (!ctxt.EvalExprAsString(m_operands[0], kErrorFontName, font.Out()) ||
+            !ctxt.EvalNonEmptyExprAsUInt(m_operands[1], kErrorFontSize, &size))
+            return;
+        ZRInterfaceEvalFontStyles(ctxt, font.Get(), size, &text);
+        return SetString(ctxt, true, text, out);
+    }
     case Kind::kMouse: {
         uint32_t button;
         if (!ctxt.EvalOptionalExprAsUInt(m_operands[0], 0, kErrorMouseButton, &button))

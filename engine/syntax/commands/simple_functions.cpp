@@ -16,6 +16,7 @@
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
+#include "library/font_queries.h"
 #include "library/format_and_merge.h"
 #include "library/network.h"
 #include "library/numeric.h"
@@ -181,8 +182,8 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {69, 121, 197, ZRFunctionOperand::kArray, ZRFunctionResult::kString, {ZRArraysEvalExtents}},  // extents: ZRArraysEvalExtents
     {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRInterfaceEvalFlushEvents}},  // flushevents: ZRInterfaceEvalFlushEvents
     {72, 553, 860, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalFloor}},  // floor: ZRNumericEvalFloor
-    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {}},  // fontlanguage: ZRInterfaceEvalFontLanguage
-    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
+    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {ZRInterfaceEvalFontLanguage}},  // fontlanguage: ZRInterfaceEvalFontLanguage
+    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRInterfaceEvalFontSizes}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalGlobalLoc}},  // globalloc: ZRInterfaceEvalGlobalLoc
     {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress

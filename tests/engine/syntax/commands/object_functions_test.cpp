@@ -10,6 +10,7 @@
 
 #include "engine/syntax/core/eval_fixture.h"
 #include "exec/secure_mode.h"
+#include "runtime/globals.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ TEST_F(ObjectFunctions, ParseErrors)
         {"setResource(1, 2, 3, 4, 5)", {350}},
         {"screenRect(1)", {141}},
         {"selectedText(", {41, 142}},
+        {"fontNames(1, 2)", {137}},
+        {"fontStyles(\"a\")", {139}},
+        {"the fontSizes", {123}},
     });
 }
 
@@ -58,6 +62,9 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"copyResource(\"a\", \"b\", \"c\", \"d\")", ""},
         {"files(\"/no/such/folder\")", ""},
         {"the selectedText", ""},
+        {"the number of lines of the fontNames", "7"},
+        {"line 1 of fontNames(\"printer\") & line 7 of the fontNames", "(Default)(System)"},
+        {"fontLanguage(\"Arial,Unicode\")", "ansi"},
         {"the selection", ""},
         {"selectedChunk()", ""},
         {"the selectedLines", ""},
@@ -72,7 +79,24 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"controlAtLoc(\"x\")", {777}},
         {"controlAtScreenLoc(\"1,2,3\")", {777}},
         {"mouse(\"left\")", {323}},
+        {"fontStyles(\"Arial\", empty)", {217}},
     });
+}
+
+TEST_F(ObjectFunctions, FontSizesAndStylesNeedAUserInterface)
+{
+    const bool noui = ZRnoui;
+    ZRnoui = true;
+    ExpectValues({
+        {"fontSizes(\"Arial\")", ""},
+        {"fontStyles(\"Arial\", 12)", ""},
+    });
+    ZRnoui = false;
+    ExpectValues({
+        {"the fontSizes of \"Arial\"", "0"},
+        {"fontStyles(\"Arial\", 12)", "plain\nbold\nitalic\nbold-italic"},
+    });
+    ZRnoui = noui;
 }
 
 TEST_F(ObjectFunctions, FilesAndFoldersOfAFolder)

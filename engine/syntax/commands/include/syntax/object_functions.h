@@ -76,7 +76,8 @@ public:
 
 // One optional or fixed list of operands, then one body: topStack [n], controlAtLoc(point),
 // controlAtScreenLoc(point), files/folders [folder [, kind]], drives/driverNames (an operand is
-// read and not used), mouse [button], screenRect(s), and the resource functions.
+// read and not used), fontNames [kind], fontStyles(font, size), mouse [button], screenRect(s),
+// and the resource functions.
 class ZROperandsFunction : public ZRExpression {
 public:
     // In function-code order.
@@ -87,6 +88,8 @@ public:
         kDriverNames,
         kDrives,
         kFiles,
+        kFontNames,
+        kFontStyles,
         kGetResource,
         kGetResources,
         kMouse,
