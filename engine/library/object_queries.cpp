@@ -291,6 +291,16 @@ bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStr
     return NameOf(ctxt, control != nullptr ? control : card, kZRPropertyLongId, out);
 }
 
+void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    NameOf(ctxt, ZRmenuobject.Get(), kZRPropertyName, &r);
+}
+
+void ZRInterfaceEvalMenus(ZRExecContext&, ZRStringRef& r)
+{
+    r = ZRRetain(kZREmptyString);
+}
+
 bool ZRRuntimeEvalMe(ZRExecContext& ctxt, ZRStringRef* out)
 {
     ZRObject* object = ctxt.GetObject();

@@ -18,6 +18,7 @@
 #include "library/filters.h"
 #include "library/font_queries.h"
 #include "library/format_and_merge.h"
+#include "library/global_properties.h"
 #include "library/network.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
@@ -63,7 +64,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {ZRInterfaceEvalClickV}},  // clickv
-    {36, ZRFunctionResult::kName, {}},  // clipboard
+    {36, ZRFunctionResult::kName, {ZRPasteboardEvalClipboard}},  // clipboard
     {39, ZRFunctionResult::kString, {ZRInterfaceEvalColorNames}},  // colornames
     {41, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // cmdkey, commandkey
     {42, ZRFunctionResult::kString, {ZRRuntimeEvalCommandName}},  // cmdname, commandname
@@ -93,8 +94,8 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
-    {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
-    {127, ZRFunctionResult::kString, {}},  // menus
+    {126, ZRFunctionResult::kString, {ZRInterfaceEvalMenuButton}},  // menubutton, menuobject
+    {127, ZRFunctionResult::kString, {ZRInterfaceEvalMenus}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
     {133, ZRFunctionResult::kString, {}},  // mousechar
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk

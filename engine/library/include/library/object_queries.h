@@ -55,6 +55,11 @@ bool ZRInterfaceEvalControlAtLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef
 // the stack whose window lies under that screen point; empty when no stack window is there.
 bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out);
 
+// the menuObject (also menuButton): the name of the object that opened the current menu, empty
+// when none; the menus: always empty (menubars are menu buttons, not a list of their own).
+void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRInterfaceEvalMenus(ZRExecContext& ctxt, ZRStringRef& r);
+
 // me: the text of the running object when it is a field or a button, else its name.
 bool ZRRuntimeEvalMe(ZRExecContext& ctxt, ZRStringRef* out);
 // owner of an object: its owner property.

@@ -62,6 +62,8 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"copyResource(\"a\", \"b\", \"c\", \"d\")", ""},
         {"files(\"/no/such/folder\")", ""},
         {"the selectedText", ""},
+        {"the menus", ""},
+        {"the menuButton", ""},
         {"the number of lines of the fontNames", "7"},
         {"line 1 of fontNames(\"printer\") & line 7 of the fontNames", "(Default)(System)"},
         {"fontLanguage(\"Arial,Unicode\")", "ansi"},
