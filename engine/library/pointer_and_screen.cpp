@@ -63,6 +63,15 @@ ZRPoint MouseInStack()
     return ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
 }
 
+// A list the screen gives (empty without a screen).
+void ScreenList(ZRExecContext& ctxt, bool (ZRUIContext::*list)(ZRStringRef*), ZRStringRef& r)
+{
+    if (ZRscreen == nullptr)
+        return Text(ctxt, "", r);
+    if (!(ZRscreen->*list)(&r))
+        Fail(ctxt);
+}
+
 // A caller's no-operand node keeps r only when no error follows, so an aborted wait hands out nothing.
 void Answer(ZRExecContext& ctxt, bool flag, bool abort, ZRValueRef& r)
 {
@@ -134,10 +143,7 @@ void ZRInterfaceEvalModifierKey(ZRExecContext& ctxt, uint16_t bit, bool event, Z
 
 void ZRInterfaceEvalKeysDown(ZRExecContext& ctxt, ZRStringRef& r)
 {
-    if (ZRscreen == nullptr)
-        return Text(ctxt, "", r);
-    if (!ZRscreen->ListKeysDown(&r))
-        Fail(ctxt);
+    ScreenList(ctxt, &ZRUIContext::ListKeysDown, r);
 }
 
 void ZRInterfaceEvalScreenDepth(ZRExecContext&, int32_t& r)
@@ -188,18 +194,12 @@ void ZRInterfaceEvalScreenLoc(ZRExecContext& ctxt, ZRStringRef& r)
 
 void ZRInterfaceEvalColorNames(ZRExecContext& ctxt, ZRStringRef& r)
 {
-    if (ZRscreen == nullptr)
-        return Text(ctxt, "", r);
-    if (!ZRscreen->ListColorNames(&r))
-        Fail(ctxt);
+    ScreenList(ctxt, &ZRUIContext::ListColorNames, r);
 }
 
 void ZRInterfaceEvalMovingControls(ZRExecContext& ctxt, ZRStringRef& r)
 {
-    if (ZRscreen == nullptr)
-        return Text(ctxt, "", r);
-    if (!ZRscreen->ListMovingControls(&r))
-        Fail(ctxt);
+    ScreenList(ctxt, &ZRUIContext::ListMovingControls, r);
 }
 
 void ZRInterfaceEvalWaitDepth(ZRExecContext&, int32_t& r)
