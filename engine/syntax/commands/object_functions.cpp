@@ -58,11 +58,20 @@ constexpr int16_t kFunctionIntersect = 99;
 constexpr int16_t kFunctionMe = 124;
 constexpr int16_t kFunctionOwner = 159;
 constexpr int16_t kFunctionWithin = 258;
+constexpr int16_t kFunctionSelectedButton = 193;
 constexpr int16_t kFunctionSelectedChunk = 194;
 constexpr int16_t kFunctionSelectedLine = 197;
 constexpr int16_t kFunctionSelectedLoc = 198;
 constexpr int16_t kFunctionSelectedText = 199;
 constexpr ZRScriptErrorCode kErrorSelectionObject = 525;
+constexpr uint16_t kErrorFamilyExpected = 367;
+constexpr uint16_t kErrorSelectedButtonObject = 368;
+constexpr ZRScriptErrorCode kErrorFamily = 526;
+constexpr ZRScriptErrorCode kErrorSelectedButtonNoObject = 527;
+// Words of the show/hide table and the property word after them.
+constexpr uint32_t kShowHideBackground = 3;
+constexpr uint32_t kShowHideCard = 5;
+constexpr uint32_t kPropertyFamily = 499;
 
 using Kind = ZROperandsFunction::Kind;
 
@@ -147,7 +156,8 @@ bool ZRObjectFunctionHandlesCode(int16_t code)
 {
     return code == kFunctionExists || code == kFunctionIntersect || code == kFunctionMe || code == kFunctionOwner ||
            code == kFunctionWithin || code == kFunctionSelectedChunk || code == kFunctionSelectedLine ||
-           code == kFunctionSelectedLoc || code == kFunctionSelectedText || FindOperandsRow(code) != nullptr;
+           code == kFunctionSelectedLoc || code == kFunctionSelectedText || code == kFunctionSelectedButton ||
+           FindOperandsRow(code) != nullptr;
 }
 
 ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code)
@@ -162,6 +172,8 @@ ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code)
         return new (std::nothrow) ZRMeFunction();
     case kFunctionWithin:
         return new (std::nothrow) ZRWithinFunction();
+    case kFunctionSelectedButton:
+        return new (std::nothrow) ZRSelectedButtonFunction();
     case kFunctionSelectedChunk:
         return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kChunk));
     case kFunctionSelectedLine:
@@ -309,6 +321,52 @@ void ZRSelectionFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     }
     ZRInterfaceEvalSelectionOf(ctxt, part, object.GetObject(), &text);
     SetString(ctxt, true, text, out);
+}
+
+// --- selectedButton
+
+ZRSelectedButtonFunction::~ZRSelectedButtonFunction()
+{
+    delete m_family;
+    delete m_object;
+}
+
+ZRParseStatus ZRSelectedButtonFunction::Parse(ZRScriptPoint& sp, bool)
+{
+    SetPosition(sp);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0))
+        return ZRScriptPointFail(sp, kZRParseErrorOfExpected);
+    m_background = ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideBackground);
+    if (!m_background)
+        ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideCard);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyFamily))
+        return ZRScriptPointFail(sp, kErrorFamilyExpected);
+    if (sp.ParseExpression(true, false, &m_family) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kZRParseErrorBadOperand);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) &&
+        (m_object = ParseObject(sp)) == nullptr)
+        return ZRScriptPointFail(sp, kErrorSelectedButtonObject);
+    return kZRParseNormal;
+}
+
+void ZRSelectedButtonFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    int32_t family;
+    if (!ctxt.EvalExprAsInt(m_family, kErrorFamily, &family))
+        return;
+    ZRStringRef text = nullptr;
+    bool done;
+    if (m_object == nullptr) {
+        done = ZRInterfaceEvalSelectedButton(ctxt, m_background, family, &text);
+    } else {
+        ZRObjectTarget object;
+        if (!ResolveTarget(ctxt, m_object, object)) {
+            ctxt.ThrowError(kErrorSelectedButtonNoObject);
+            return;
+        }
+        done = ZRInterfaceEvalSelectedButtonOf(ctxt, m_background, family, object.GetObject(), &text);
+    }
+    SetString(ctxt, done, text, out);
 }
 
 // --- me

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/button.h"
 #include "controls/group.h"
 #include "engine/objects/stack_fixture.h"
 #include "exec/chunk.h"
@@ -846,6 +847,54 @@ TEST_F(ObjectResolveTest, ControlAtALocationIsTheTopmostVisibleOne)
     EXPECT_EQ(at({107, 207}, true), TextOf(cancelId.Get()));
     EXPECT_EQ(at({150, 250}, true), TextOf(cardId.Get()));
     ZRscreen = previous;
+}
+
+// A button of a family whose hilite is fixed.
+class FamilyButton : public ZRButton {
+public:
+    FamilyButton(uint16_t family, bool hilite) : m_family(family), m_hilite(hilite) {}
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+    ZRControl* Clone() const override { return new FamilyButton(*this); }
+    uint16_t GetFamily() const override { return m_family; }
+    bool GetHilite(uint32_t) const override { return m_hilite; }
+
+private:
+    uint16_t m_family;
+    bool m_hilite;
+};
+
+TEST_F(ObjectResolveTest, SelectedButtonOfAFamily)
+{
+    // Card 1 shows OK and Cancel (plain test controls) and then three family buttons.
+    const struct { uint32_t id; uint16_t family; bool hilite; } kButtons[] = {
+        {40, 1, false}, {41, 1, true}, {42, 2, false},
+    };
+    for (const auto& b : kButtons) {
+        auto* button = new FamilyButton(b.family, b.hilite);
+        button->SetId(b.id);
+        button->SetParent(m_main);
+        m_main->AddControl(button);
+        m_card1->AddObject(button);
+    }
+    auto selected = [](ZRObject* object, int32_t family, bool background) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        const bool done = object == nullptr ? ZRInterfaceEvalSelectedButton(ctxt, background, family, out.Out())
+                                            : ZRInterfaceEvalSelectedButtonOf(ctxt, background, family, object,
+                                                                              out.Out());
+        return done && out.Get() != nullptr ? TextOf(out.Get()) : std::string("(failed)");
+    };
+    // The hilited button of family 1 is the fourth button of the card (OK and Cancel come first).
+    EXPECT_EQ(selected(nullptr, 1, false), "card button 4");
+    EXPECT_EQ(selected(m_card1, 1, false), "card button 4");
+    EXPECT_EQ(selected(m_main, 1, false), "card button 4");
+    EXPECT_EQ(selected(nullptr, 2, false), "");
+    EXPECT_EQ(selected(nullptr, 1, true), "");
+    EXPECT_EQ(selected(nullptr, 70000, false), "");
+    EXPECT_EQ(selected(nullptr, -1, false), "");
+    ZRErrorListClear(&ZRexecerrors);
+    EXPECT_EQ(selected(m_ok, 1, false), "(failed)");
+    EXPECT_EQ(ExecErrorCodes(), (std::vector<int>{527}));
 }
 
 TEST_F(ObjectResolveTest, MeAndOwner)

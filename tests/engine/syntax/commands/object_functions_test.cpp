@@ -42,6 +42,10 @@ TEST_F(ObjectFunctions, ParseErrors)
         {"fontNames(1, 2)", {137}},
         {"fontStyles(\"a\")", {139}},
         {"the fontSizes", {123}},
+        {"the selectedButton family 1", {123}},
+        {"the selectedButton of card 1", {367}},
+        {"the selectedButton of family", {114, 122}},
+        {"the selectedButton of background family 2 of", {41, 368}},
     });
 }
 
@@ -82,6 +86,7 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"controlAtScreenLoc(\"1,2,3\")", {777}},
         {"mouse(\"left\")", {323}},
         {"fontStyles(\"Arial\", empty)", {217}},
+        {"the selectedButton of family \"x\"", {526}},
     });
 }
 

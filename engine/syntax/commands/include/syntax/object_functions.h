@@ -67,6 +67,18 @@ private:
     uint8_t m_part;  // a ZRSelectionPart
 };
 
+// the selectedButton of [card | background] family f [of object]
+class ZRSelectedButtonFunction : public ZRExpression {
+public:
+    ~ZRSelectedButtonFunction() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    ZRExpression* m_family = nullptr;  // owned
+    ZRChunk* m_object = nullptr;       // owned, optional
+    bool m_background = false;
+};
+
 // me (never after "the")
 class ZRMeFunction : public ZRExpression {
 public:
