@@ -313,6 +313,16 @@ bool ZRInterfaceEvalSelectedButtonOf(ZRExecContext& ctxt, bool background, int32
     return card->FormatButtonReference(uint16_t(family), background, out) || Failed(ctxt);
 }
 
+bool ZRInterfaceEvalTextHeightSum(ZRExecContext& ctxt, const ZRObjectTarget& object, int32_t* out)
+{
+    ZRObject* o = object.GetObject();
+    if (o == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    return o->GetIntegerProp(ctxt, object.part, kZRPropertyFormattedHeight, false, out);
+}
+
 void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r)
 {
     NameOf(ctxt, ZRmenuobject.Get(), kZRPropertyName, &r);

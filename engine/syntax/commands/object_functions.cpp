@@ -58,6 +58,8 @@ constexpr int16_t kFunctionIntersect = 99;
 constexpr int16_t kFunctionMe = 124;
 constexpr int16_t kFunctionOwner = 159;
 constexpr int16_t kFunctionWithin = 258;
+constexpr int16_t kFunctionTextHeightSum = 236;
+constexpr ZRScriptErrorCode kErrorTextHeightSumObject = 590;
 constexpr int16_t kFunctionSelectedButton = 193;
 constexpr int16_t kFunctionSelectedChunk = 194;
 constexpr int16_t kFunctionSelectedLine = 197;
@@ -155,6 +157,7 @@ void SetString(ZRExecContext& ctxt, bool done, ZRStringRef text, ZRExecValue& ou
 bool ZRObjectFunctionHandlesCode(int16_t code)
 {
     return code == kFunctionExists || code == kFunctionIntersect || code == kFunctionMe || code == kFunctionOwner ||
+           code == kFunctionTextHeightSum ||
            code == kFunctionWithin || code == kFunctionSelectedChunk || code == kFunctionSelectedLine ||
            code == kFunctionSelectedLoc || code == kFunctionSelectedText || code == kFunctionSelectedButton ||
            FindOperandsRow(code) != nullptr;
@@ -164,8 +167,11 @@ ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code)
 {
     switch (code) {
     case kFunctionExists:
+        return new (std::nothrow) ZRObjectOperandFunction(ZRObjectOperandFunction::Kind::kExists);
     case kFunctionOwner:
-        return new (std::nothrow) ZRObjectOperandFunction(code == kFunctionOwner);
+        return new (std::nothrow) ZRObjectOperandFunction(ZRObjectOperandFunction::Kind::kOwner);
+    case kFunctionTextHeightSum:
+        return new (std::nothrow) ZRObjectOperandFunction(ZRObjectOperandFunction::Kind::kTextHeightSum);
     case kFunctionIntersect:
         return new (std::nothrow) ZRIntersectFunction();
     case kFunctionMe:
@@ -202,11 +208,21 @@ ZRParseStatus ZRObjectOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
 
 void ZRObjectOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (!m_owner) {
+    if (m_kind == Kind::kExists) {
         ZRExecValueSetBool(out, ZRInterfaceEvalThereIsAnObject(ctxt, *m_object));
         return;
     }
     ZRObjectTarget object;
+    if (m_kind == Kind::kTextHeightSum) {
+        int32_t sum;
+        if (!ResolveTarget(ctxt, m_object, object)) {
+            ctxt.ThrowError(kErrorTextHeightSumObject);
+            return;
+        }
+        if (ZRInterfaceEvalTextHeightSum(ctxt, object, &sum))
+            ZRExecValueSetInt(out, sum);
+        return;
+    }
     if (!ResolveTarget(ctxt, m_object, object))
         return;
     ZRStringRef owner = nullptr;

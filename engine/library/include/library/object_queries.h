@@ -63,6 +63,9 @@ bool ZRInterfaceEvalSelectedButton(ZRExecContext& ctxt, bool background, int32_t
 bool ZRInterfaceEvalSelectedButtonOf(ZRExecContext& ctxt, bool background, int32_t family, ZRObject* object,
                                      ZRStringRef* out);
 
+// textHeightSum(object): the object's formattedHeight as an integer.
+bool ZRInterfaceEvalTextHeightSum(ZRExecContext& ctxt, const ZRObjectTarget& object, int32_t* out);
+
 // the menuObject (also menuButton): the name of the object that opened the current menu, empty
 // when none; the menus: always empty (menubars are menu buttons, not a list of their own).
 void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r);

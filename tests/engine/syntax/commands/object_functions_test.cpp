@@ -20,6 +20,7 @@ TEST_F(ObjectFunctions, ParseErrors)
 {
     ExpectParseErrors({
         {"exists()", {114, 36, 142}},
+        {"textHeightSum()", {114, 36, 142}},
         {"the me", {242}},
         {"intersect this card", {124}},
         {"intersect(this card)", {202}},

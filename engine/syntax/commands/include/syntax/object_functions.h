@@ -1,5 +1,5 @@
 // Functions about objects, the screen and the file system whose operands follow a grammar of their
-// own: exists and owner (an object operand), intersect and within, the selection functions, me,
+// own: exists, owner and textHeightSum (an object operand), intersect and within, the selection functions, me,
 // topStack, controlAtLoc and
 // controlAtScreenLoc, files and folders, drives and driverNames, mouse, screenRect(s), and the
 // resource functions. Their bodies are the interface, run-time and file libraries'.
@@ -15,10 +15,11 @@ class ZRChunk;
 bool ZRObjectFunctionHandlesCode(int16_t code);
 ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code);
 
-// exists(object) | the existence of object; the owner of object.
+// exists(object) | the existence of object; the owner of object; textHeightSum(object).
 class ZRObjectOperandFunction : public ZRExpression {
 public:
-    explicit ZRObjectOperandFunction(bool owner) : m_owner(owner) {}
+    enum class Kind : uint8_t { kExists, kOwner, kTextHeightSum };
+    explicit ZRObjectOperandFunction(Kind kind) : m_kind(kind) {}
     ~ZRObjectOperandFunction() override;
     ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
@@ -26,7 +27,7 @@ public:
     ZRChunk* m_object = nullptr;  // owned
 
 private:
-    bool m_owner;
+    Kind m_kind;
 };
 
 // intersect(object, object [, threshold])
