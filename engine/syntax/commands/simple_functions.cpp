@@ -16,6 +16,8 @@
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
+#include "library/font_queries.h"
+#include "library/global_properties.h"
 #include "library/format_and_merge.h"
 #include "library/multimedia.h"
 #include "library/network.h"
@@ -63,7 +65,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {ZRInterfaceEvalClickV}},  // clickv
-    {36, ZRFunctionResult::kName, {}},  // clipboard
+    {36, ZRFunctionResult::kName, {ZRPasteboardEvalClipboard}},  // clipboard
     {39, ZRFunctionResult::kString, {ZRInterfaceEvalColorNames}},  // colornames
     {41, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // cmdkey, commandkey
     {42, ZRFunctionResult::kString, {ZRRuntimeEvalCommandName}},  // cmdname, commandname
@@ -93,8 +95,8 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
-    {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
-    {127, ZRFunctionResult::kString, {}},  // menus
+    {126, ZRFunctionResult::kString, {ZRInterfaceEvalMenuButton}},  // menubutton, menuobject
+    {127, ZRFunctionResult::kString, {ZRInterfaceEvalMenus}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
     {133, ZRFunctionResult::kString, {}},  // mousechar
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk
@@ -182,8 +184,8 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {69, 121, 197, ZRFunctionOperand::kArray, ZRFunctionResult::kString, {ZRArraysEvalExtents}},  // extents: ZRArraysEvalExtents
     {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRInterfaceEvalFlushEvents}},  // flushevents: ZRInterfaceEvalFlushEvents
     {72, 553, 860, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalFloor}},  // floor: ZRNumericEvalFloor
-    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {}},  // fontlanguage: ZRInterfaceEvalFontLanguage
-    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
+    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {ZRInterfaceEvalFontLanguage}},  // fontlanguage: ZRInterfaceEvalFontLanguage
+    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRInterfaceEvalFontSizes}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalGlobalLoc}},  // globalloc: ZRInterfaceEvalGlobalLoc
     {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
