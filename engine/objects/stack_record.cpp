@@ -145,9 +145,10 @@ ZRIOStatus ZRStack::SaveObjectRecord(ZRIOHandle* handle, uint32_t part, uint32_t
     if (version < 2700)
         SetFlag(true, kFlagOpaque);
 
-    // The stored height includes the menu bar's scroll; the live rectangle is left as it is.
+    // A fullscreen stack is stored at the size it has outside fullscreen. The stored height
+    // includes the menu bar's scroll; the live rectangle is left as it is.
     ZRRectangle live = GetRect();
-    ZRRectangle stored = live;
+    ZRRectangle stored = IsViewFullscreen() ? m_preFullscreenRect : live;
     stored.height = uint16_t(stored.height + m_scroll);
     ZRObject::SetRect(stored);
     ZRIOStatus status = ZRObject::Save(handle, part, true, version);

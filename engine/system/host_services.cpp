@@ -1,4 +1,4 @@
-// The alarm, the console test, and the services this system does not have: multimedia command
+// The alarm, the console test, the message dialog, and the services this system does not have: multimedia command
 // strings and scripting languages other than the engine's own.
 #include <cmath>
 
@@ -6,7 +6,11 @@
 #include "foundation/auto_ref.h"
 #include "foundation/code_page.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/system_file.h"
 #include "platform/alarm.h"
 #include "platform/file_handle.h"
 #include "runtime/globals.h"
@@ -31,6 +35,19 @@ void ZRSystemSetAlarm(double seconds)
 bool ZRSystemIsInteractiveConsole()
 {
     return ZRPlatformStandardInputIsTerminal();
+}
+
+void ZRSystemShowMessageDialog(ZRStringRef title, ZRStringRef message)
+{
+    ZRAutoRef<ZRStringRef> line;
+    ZRAutoRef<ZRStreamRef> stream;
+    void* bytes = nullptr;
+    size_t count = 0;
+    if (ZRStringFormat(line.Out(), "%@: %@\n", title, message) && ZRSStreamGetStandardError(stream.Out()) &&
+        ZRStringConvertToBytes(line.Get(), kZRStringEncodingUTF8, false, &bytes, &count))
+        ZRStreamWrite(stream.Get(), bytes, count);
+    ZRMemoryDeallocate(bytes);
+    ZRErrorReset();
 }
 
 bool ZRSystemSendMCIString(ZRStringRef, ZRStringRef* outReply, bool* outError)

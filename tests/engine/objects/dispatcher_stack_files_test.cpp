@@ -663,3 +663,23 @@ TEST_F(StackFilesTest, SavingEndsGroupEditingAndWritesTheRealCards)
     EXPECT_EQ(ReadFile(edited), ReadFile(plain));
     stack->Close();
 }
+
+TEST_F(StackFilesTest, AFullscreenStackIsStoredAtItsSizeOutsideFullscreen)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Wide", 1);
+    const ZRRectangle window = {10, 20, 300, 200}, display = {0, 0, 1920, 1080};
+    stack->SetRect(window);
+    stack->SetViewFullscreen(true);
+    stack->ZRObject::SetRect(display);  // the view fills the display
+    std::string path = folder / "wide";
+    ZRAutoRef<ZRStringRef> name = Utf8(path);
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, name.Get(), 8100), 0u) << ResultText();
+    EXPECT_EQ(stack->GetRect(), display);
+
+    ZRStack* loaded = nullptr;
+    const char* error = nullptr;
+    ASSERT_EQ(ReadFileStack(path, &loaded, &error), 0u) << (error ? error : "");
+    EXPECT_EQ(loaded->GetRect(), window);
+    ZRdispatcher->DestroyStack(loaded, true);
+}

@@ -205,3 +205,11 @@ TEST_F(SystemTest, CodePagesToUnicode)
     ZRAutoRef<ZRStringRef> unknown;
     EXPECT_FALSE(ZRSystemTextConvertToUnicode(65536 + 1, bytes.Get(), unknown.Out()));
 }
+
+// Without windows a message dialog is a line on standard error.
+TEST_F(SystemTest, MessageDialogWritesToStandardError)
+{
+    testing::internal::CaptureStderr();
+    ZRSystemShowMessageDialog(ZRSTR("Installer"), ZRSTR("Disk full"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Installer: Disk full\n");
+}

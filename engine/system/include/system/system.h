@@ -125,6 +125,8 @@ extern std::atomic<bool> ZRalarm;
 void ZRSystemSetAlarm(double seconds);
 // Whether standard input is a terminal someone types at.
 bool ZRSystemIsInteractiveConsole();
+// Without windows a message dialog is a line "title: message" on standard error.
+void ZRSystemShowMessageDialog(ZRStringRef title, ZRStringRef message);
 // Multimedia command strings have no service here: the reply is "not supported", an error.
 bool ZRSystemSendMCIString(ZRStringRef command, ZRStringRef* outReply, bool* outError);
 // No scripting languages besides the engine's own are installed: the list is empty, and running
