@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -39,6 +41,9 @@ namespace {
 constexpr double kBlockingStep = 0.25;
 constexpr size_t kSecureReceiveSize = 65536;
 constexpr size_t kBufferSlack = 4096;
+// The most one plain receive takes: a count read takes no more than it lacks, and other reads no
+// more than this, so bytes nobody asked for yet stay with the system.
+constexpr size_t kReceiveLimit = 1u << 20;
 
 double Now()
 {
@@ -160,6 +165,42 @@ ZRSocketWriteRequest::~ZRSocketWriteRequest()
     ZRValueRelease(message);
 }
 
+// --- The receive buffer
+
+char* ZRSocketBuffer::Room(size_t more)
+{
+    const size_t held = Size();
+    if (more > SIZE_MAX - held - kBufferSlack)
+        throw std::bad_alloc();
+    if (m_capacity - m_end >= more)
+        return m_block + m_end;
+    if (m_capacity - held >= more) {
+        std::memmove(m_block, m_block + m_start, held);
+    } else {
+        size_t capacity = std::max(held + more + kBufferSlack, m_capacity <= SIZE_MAX / 2 ? m_capacity * 2 : SIZE_MAX);
+        char* block = new (std::nothrow) char[capacity];
+        if (block == nullptr)
+            throw std::bad_alloc();
+        if (held > 0)
+            std::memcpy(block, m_block + m_start, held);
+        delete[] m_block;
+        m_block = block;
+        m_capacity = capacity;
+    }
+    m_start = 0;
+    m_end = held;
+    return m_block + m_end;
+}
+
+std::string ZRSocketBuffer::Take(size_t count)
+{
+    std::string taken(m_block + m_start, count);
+    m_start += count;
+    if (m_start == m_end)
+        m_start = m_end = 0;
+    return taken;
+}
+
 // --- The socket
 
 ZRSocket::~ZRSocket()
@@ -219,17 +260,8 @@ long ZRSocket::WriteBytes(const char* bytes, size_t size, bool secureWrite, int*
 
 std::string ZRSocket::TakeBytes(size_t length)
 {
-    std::string taken = buffer.substr(bufferStart, length);
-    bufferStart += length;
     searched = 0;
-    if (bufferStart == buffer.size()) {
-        buffer.clear();
-        bufferStart = 0;
-    } else if (bufferStart > buffer.size() / 2) {
-        buffer.erase(0, bufferStart);
-        bufferStart = 0;
-    }
-    return taken;
+    return buffer.Take(length);
 }
 
 bool ZRSocket::IsReadComplete(ZRSocketReadRequest* request, size_t* length)
@@ -248,10 +280,9 @@ bool ZRSocket::IsReadComplete(ZRSocketReadRequest* request, size_t* length)
         // The search resumes where the last one stopped, less the terminator's length, so a
         // terminator split between two receives is still found.
         const std::string& term = request->terminator;
-        size_t from = bufferStart + searched;
-        size_t at = buffer.find(term, from);
-        if (at != std::string::npos) {
-            *length = at - bufferStart + term.size();
+        size_t at = std::string_view(buffer.Data(), buffered).find(term, searched);
+        if (at != std::string_view::npos) {
+            *length = at + term.size();
             return true;
         }
         searched = buffered >= term.size() ? buffered - term.size() + 1 : 0;
@@ -342,7 +373,10 @@ void ZRSocket::HandleReadable(bool kickOnly)
         if (!secure) {
             size_t pending = 0;
             ZRPlatformSocketPending(handle, &pending);
-            size = std::max<size_t>(pending, 1);
+            size_t limit = kReceiveLimit;
+            if (!reads.empty() && !reads.front()->hasTerminator && reads.front()->count > 0)
+                limit = reads.front()->count > Buffered() ? reads.front()->count - Buffered() : 1;
+            size = std::clamp<size_t>(pending, 1, limit);
         }
         try {
             long count;
@@ -350,14 +384,9 @@ void ZRSocket::HandleReadable(bool kickOnly)
             // A secure socket reads on while the library holds bytes of records already received,
             // since the descriptor will not say so again.
             do {
-                // Room grows by doubling, so a buffer that keeps growing is not copied whole at
-                // each receive.
-                if (buffer.capacity() < buffer.size() + size)
-                    buffer.reserve(std::max(buffer.size() + size + kBufferSlack, buffer.capacity() * 2));
-                size_t old = buffer.size();
-                buffer.resize(old + size);
-                count = ReadBytes(buffer.data() + old, size, &error);
-                buffer.resize(old + (count > 0 ? size_t(count) : 0));
+                count = ReadBytes(buffer.Room(size), size, &error);
+                if (count > 0)
+                    buffer.Commit(size_t(count));
             } while (count > 0 && secure && ZRSocketSSLPending(this));
             if (count > 0) {
                 if (!reads.empty())
@@ -690,8 +719,7 @@ void ZRSocket::Close()
     for (ZRSocketReadRequest* request : reads)
         delete request;
     reads.clear();
-    buffer.clear();
-    bufferStart = 0;
+    buffer.Clear();
     searched = 0;
     if (writes.empty())
         CloseHandle();
@@ -907,7 +935,11 @@ bool ZRSocketsPoll(double timeout, bool* activity)
         if (socket->handle < 0 || socket->shared || socket->resolveState == kZRSocketResolving ||
             socket->resolveState == kZRSocketResolveFailed)
             continue;
-        bool wantRead = (socket->connected && !socket->closing) || socket->accepting;
+        // A connection reads while reads wait; otherwise only while nothing is held, enough to
+        // learn of a close or an error without taking in bytes nobody asked for.
+        bool wantRead = (socket->connected && !socket->closing &&
+                         (!socket->reads.empty() || socket->Buffered() == 0 || socket->datagram)) ||
+                        socket->accepting;
         bool wantWrite = (!socket->connected || !socket->writes.empty()) &&
                          !(socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0);
         watched.push_back(ZRPlatformWaitDescriptor{socket->handle, wantRead, wantWrite, false, false, false});
