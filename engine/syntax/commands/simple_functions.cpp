@@ -39,7 +39,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {4, ZRFunctionResult::kString, {}},  // alternatelanguages
     {11, ZRFunctionResult::kString, {ZRRuntimeEvalBackScripts}},  // backscripts
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
-    {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
+    {20, ZRFunctionResult::kString, {ZRNetworkEvalCachedUrls}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {}},  // capslockkey
     {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
     {26, ZRFunctionResult::kString, {}},  // clickchar
@@ -61,7 +61,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {47, ZRFunctionResult::kName, {}},  // controlkey, ctrlkey
     {51, ZRFunctionResult::kString, {}},  // dateformat
     {55, ZRFunctionResult::kDouble, {}},  // diskspace
-    {56, ZRFunctionResult::kString, {}},  // dnsservers
+    {56, ZRFunctionResult::kString, {ZRNetworkEvalDNSServers}},  // dnsservers
     {57, ZRFunctionResult::kString, {}},  // dragdestination
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
@@ -210,7 +210,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalCodepointToNum}},  // codepointtonum: ZRStringsEvalCodepointToNum
     {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLDecode}},  // urldecode: ZRFiltersEvalURLDecode
     {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLEncode}},  // urlencode: ZRFiltersEvalURLEncode
-    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
+    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalURLStatus}},  // urlstatus: ZRNetworkEvalURLStatus
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
     {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {ZRCryptoEvalRandomBytes}},  // randombytes: ZRCryptoEvalRandomBytes
     {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest
