@@ -432,6 +432,29 @@ TEST_F(Sockets, NamesResolveInTheBackground)
     EXPECT_EQ(m_harness->Global("gError"), "nowhere.test:1:can't resolve hostname");
 }
 
+TEST_F(Sockets, HostNameToAddressAnswersNowOrThroughTheMessage)
+{
+    ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
+    ASSERT_TRUE(Script(R"(
+on test
+  global gOut
+  put hostNameToAddress("peer.test") & "|" & the result & "|" after gOut
+  put hostNameToAddress("peer.test:8080|tag") & "|" after gOut
+  put hostNameToAddress("nowhere.test") & "|" & the result & "|" after gOut
+  put hostNameToAddress("peer.test", "answered") & "|" & the result & "|" after gOut
+  waitForDone
+end test
+on answered pName, pAddresses
+  global gDone, gOut
+  put pName & "=" & pAddresses after gOut
+  put true into gDone
+end answered
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||127.0.0.1||invalid host address|||peer.test=127.0.0.1");
+}
+
 TEST_F(Sockets, NamesThatAreNotOpenSocketsAreReported)
 {
     ASSERT_TRUE(Script(R"(
