@@ -163,7 +163,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalCompress}},  // compress: ZRFiltersEvalCompress
     {49, 64, 129, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCos}},  // cos: ZRNumericEvalCos
     {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalDecompress}},  // decompress: ZRFiltersEvalDecompress
-    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // zrencrypt: ZRCryptoEvalZrEncrypt
+    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRCryptoEvalZrEncrypt}},  // zrencrypt: ZRCryptoEvalZrEncrypt
     {65, 120, 195, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp}},  // exp: ZRNumericEvalExp
     {66, 100, 184, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp1}},  // exp1: ZRNumericEvalExp1
     {67, 99, 182, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp10}},  // exp10: ZRNumericEvalExp10
