@@ -19,6 +19,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/object.h"
+#include "objects/object_services.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "platform/wait.h"
@@ -1013,10 +1014,24 @@ bool ZRSocketsAnyOpen()
     return !ZRsockets.empty();
 }
 
+void ZRSocketsCloseForObject(ZRObject* object)
+{
+    for (ZRSocket* socket : ZRsockets) {
+        // A socket a blocking read or write waits on is left to it; that wait dispatches nothing
+        // that could delete an object.
+        if (socket->busy || socket->closing)
+            continue;
+        ZRObject* owner = socket->owner.Get();
+        if (owner == object || owner == nullptr)
+            socket->Close();
+    }
+}
+
 void ZRSocketsInitialize()
 {
     ZRrunloopservices.poll = ZRSocketsPoll;
     ZRrunloopservices.checkSocketTimeouts = ZRSocketsCheckTimeouts;
+    ZRobjectservices.forgetDestroyedObject = ZRSocketsCloseForObject;
 }
 
 void ZRSocketsFinalize()
@@ -1028,6 +1043,8 @@ void ZRSocketsFinalize()
         ZRrunloopservices.poll = nullptr;
     if (ZRrunloopservices.checkSocketTimeouts == ZRSocketsCheckTimeouts)
         ZRrunloopservices.checkSocketTimeouts = nullptr;
+    if (ZRobjectservices.forgetDestroyedObject == ZRSocketsCloseForObject)
+        ZRobjectservices.forgetDestroyedObject = nullptr;
 }
 
 std::string ZRSocketsListOpen()

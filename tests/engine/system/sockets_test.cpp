@@ -15,6 +15,7 @@
 
 #include "engine/system/system_fixture.h"
 #include "exec/result.h"
+#include "objects/object.h"
 #include "platform/clock.h"
 #include "system/host_lookup.h"
 #include "system/sockets.h"
@@ -453,6 +454,33 @@ end answered
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     ZRHostLookupSetResolvers(nullptr, nullptr);
     EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||127.0.0.1||invalid host address|||peer.test=127.0.0.1");
+}
+
+// An object of no particular kind, to own sockets and be deleted.
+class PlainObject : public ZRObject {
+public:
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+};
+
+TEST_F(Sockets, ADeletedObjectTakesItsSocketsWithIt)
+{
+    ZRObject* doomed = new PlainObject;
+    ZRSocket* listener = ZRSocketAccept(0, doomed, nullptr, false, false);
+    ZRSocket* datagrams = ZRSocketAccept(0, doomed, nullptr, true, false);
+    ZRSocket* kept = ZRSocketAccept(0, m_harness->Button(), nullptr, false, false);
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(datagrams, nullptr);
+    ASSERT_NE(kept, nullptr);
+    delete doomed;
+    for (ZRSocket* socket : {listener, datagrams}) {
+        SCOPED_TRACE(socket->name);
+        EXPECT_TRUE(socket->closing);
+        EXPECT_LT(socket->handle, 0);
+    }
+    EXPECT_FALSE(kept->closing);
+    EXPECT_GE(kept->handle, 0);
+    EXPECT_EQ(ZRSocketsListOpen(), kept->name);
+    kept->Close();
 }
 
 TEST_F(Sockets, NamesThatAreNotOpenSocketsAreReported)
