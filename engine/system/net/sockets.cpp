@@ -938,11 +938,14 @@ bool ZRSocketsPoll(double timeout, bool* activity)
             continue;
         // A connection reads while reads wait; otherwise only while nothing is held, enough to
         // learn of a close or an error without taking in bytes nobody asked for.
+        // A secure write that must first receive waits for readability, and a secure read that
+        // must first send for writability.
+        const bool writeWaits = socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0;
+        const bool readWaits = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
         bool wantRead = (socket->connected && !socket->closing &&
-                         (!socket->reads.empty() || socket->Buffered() == 0 || socket->datagram)) ||
+                         (!socket->reads.empty() || socket->Buffered() == 0 || socket->datagram || writeWaits)) ||
                         socket->accepting;
-        bool wantWrite = (!socket->connected || !socket->writes.empty()) &&
-                         !(socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0);
+        bool wantWrite = ((!socket->connected || !socket->writes.empty()) && !writeWaits) || readWaits;
         watched.push_back(ZRPlatformWaitDescriptor{socket->handle, wantRead, wantWrite, false, false, false});
         owners.push_back(socket);
     }
@@ -967,8 +970,12 @@ bool ZRSocketsPoll(double timeout, bool* activity)
         }
         if ((entry.readable && entry.wantRead) || entry.broken)
             socket->HandleReadable(false);
-        if (IsListed(socket) && socket->handle >= 0 && entry.writable && entry.wantWrite)
+        if (IsListed(socket) && socket->handle >= 0 && entry.writable && entry.wantWrite) {
+            const bool readWaited = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
             socket->HandleWritable();
+            if (readWaited && IsListed(socket) && socket->handle >= 0)
+                socket->HandleReadable(false);
+        }
     }
     return true;
 }
