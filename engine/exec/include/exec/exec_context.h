@@ -27,7 +27,7 @@ class ZRScriptHandlerList;
 class ZRStatement;
 class ZRTextChunkIterator;
 class ZRVarRef;
-struct ZRParentScriptUse;
+class ZRParentScriptUse;
 struct ZRPropertyEnumDescriptor;
 
 // The outcome of the last step. Exit to top is the flag ZRexittotop, never left in the status.

@@ -9,7 +9,7 @@
 #include "storage/io_handle.h"
 
 class ZRExecContext;
-class ZRKeyedObjectTarget;
+struct ZRKeyedObjectTarget;
 
 // The units of "read" and "write", as the units keyword table numbers them.
 enum ZRReadUnit : uint32_t {
