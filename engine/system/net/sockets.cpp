@@ -347,7 +347,7 @@ void ZRSocket::HandleReadable(bool kickOnly)
             if (accepting) {
                 bool listed = false;
                 for (ZRSocket* other : ZRsockets)
-                    listed = listed || other->name == sender;
+                    listed = listed || (other->name == sender && !other->closing);
                 if (!listed) {
                     ZRSocket* peer = new (std::nothrow) ZRSocket;
                     if (peer != nullptr) {
@@ -794,9 +794,11 @@ void OpenResolved(void* context, bool success, const uint32_t* addresses, uint32
 
 ZRSocket* ZRSocketFind(ZRStringRef name)
 {
+    // A socket the script closed is gone for scripts, though it stays listed while its last
+    // writes go out; the name can be opened again at once.
     std::string text = ZRNativeText(name);
     for (ZRSocket* socket : ZRsockets) {
-        if (socket->name == text)
+        if (socket->name == text && !socket->closing)
             return socket;
     }
     return nullptr;

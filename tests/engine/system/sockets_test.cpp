@@ -271,6 +271,27 @@ TEST(SocketBuffer, KeepsBytesInOrderWhileItGrowsAndCloses)
     EXPECT_THROW(buffer.Room(SIZE_MAX - 10), std::bad_alloc);
 }
 
+TEST_F(Sockets, AClosedNameOpensAgainAtOnce)
+{
+    // Two connections one after the other under one name, as a client of one request per
+    // connection makes them; the first is still listed while the second opens.
+    Peer peer(Server("c.sendall(b'first')\nc.close()\nc, _ = s.accept()\nc.sendall(b'second')\nc.close()\n"
+                     "time.sleep(5)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut\n  put \"" + name + "\" into tName\n" + R"(
+  repeat 2 times
+    open socket to tName
+    put the result & ":" after gOut
+    read from socket tName until numToChar(4)
+    put it & "|" after gOut
+    close socket tName
+  end repeat
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), ":first|:second|");
+}
+
 TEST_F(Sockets, ATerminatorThatNeverComesTimesOutOnTheTestClock)
 {
     Peer peer(Server("c.sendall(b'abc')\ntime.sleep(30)\n"));

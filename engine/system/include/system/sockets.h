@@ -168,7 +168,7 @@ extern std::vector<ZRSocket*> ZRsockets;
 extern std::string ZRdefaultnetworkinterface;
 extern bool ZRallowdatagrambroadcasts;
 
-// The socket of that name (exactly as written), or null.
+// The socket of that name (exactly as written) that the script has not closed, or null.
 ZRSocket* ZRSocketFind(ZRStringRef name);
 // Opens a connection (or a datagram socket) by name and adds it to ZRsockets; null with the
 // result set when it fails. Without a message the name is resolved and the connect started now.
