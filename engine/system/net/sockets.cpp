@@ -939,9 +939,9 @@ bool ZRSocketsPoll(double timeout, bool* activity)
             socket->resolveState == kZRSocketResolveFailed)
             continue;
         // A connection reads while reads wait; otherwise only while nothing is held, enough to
-        // learn of a close or an error without taking in bytes nobody asked for.
-        // A secure write that must first receive waits for readability, and a secure read that
-        // must first send for writability.
+        // learn of a close or an error without taking in bytes nobody asked for. A secure write
+        // that must first receive waits for readability, and a secure read that must first send
+        // for writability.
         const bool writeWaits = socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0;
         const bool readWaits = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
         bool wantRead = (socket->connected && !socket->closing &&
@@ -1030,8 +1030,7 @@ void ZRSocketsCloseForObject(ZRObject* object)
         // that could delete an object.
         if (socket->busy || socket->closing)
             continue;
-        ZRObject* owner = socket->owner.Get();
-        if (owner == object || owner == nullptr)
+        if (socket->owner.Get() == object)
             socket->Close();
     }
 }

@@ -187,8 +187,8 @@ int ZRSocketErrorNumber(int hostError);
 // closed idle entries, and gives the next deadline).
 bool ZRSocketsPoll(double timeout, bool* activity);
 bool ZRSocketsCheckTimeouts(double now, double* nextDeadline);
-// Closes, as a script would, every socket whose owner is object or is gone: an object being
-// destroyed takes its sockets with it.
+// Closes, as a script would, every socket whose owner is object: an object being destroyed takes
+// its sockets with it.
 void ZRSocketsCloseForObject(ZRObject* object);
 // True while any socket is listed (the engine keeps running for it).
 bool ZRSocketsAnyOpen();
