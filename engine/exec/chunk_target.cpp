@@ -195,6 +195,11 @@ bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, Z
         ctxt.SetStatus(kZRExecStatusError);
         return ctxt.ThrowError(kErrorNoObject);
     }
+    return MarkObjectText(ctxt, wholeChunk, fill, out);
+}
+
+bool ZRChunk::MarkObjectText(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)
+{
     if (!HasTextTerms() && m_byte == nullptr) {
         out.kind = kZRChunkTermNone;
         out.text.Release();

@@ -211,6 +211,139 @@ bool FoldLineEnd(Reader& reader, ZRStringRef text)
     return true;
 }
 
+// Bytes gathered for one read, in foundation memory.
+class ByteRun {
+public:
+    ByteRun() = default;
+    ByteRun(const ByteRun&) = delete;
+    ByteRun& operator=(const ByteRun&) = delete;
+    ~ByteRun() { ZRMemoryDeallocate(m_bytes); }
+
+    // Room for more bytes at End(); false with out-of-memory pending.
+    bool Reserve(uint64_t more)
+    {
+        if (m_length + more <= m_capacity)
+            return true;
+        uint64_t capacity = m_capacity < 256 ? 256 : m_capacity;
+        while (capacity < m_length + more)
+            capacity *= 2;
+        void* grown;
+        if (!ZRMemoryReallocate(m_bytes, capacity, &grown))
+            return false;
+        m_bytes = static_cast<uint8_t*>(grown);
+        m_capacity = capacity;
+        return true;
+    }
+    uint8_t* End() { return m_bytes + m_length; }
+    void Grow(uint64_t count) { m_length += count; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    uint64_t Length() const { return m_length; }
+
+private:
+    uint8_t* m_bytes = nullptr;
+    uint64_t m_length = 0;
+    uint64_t m_capacity = 0;
+};
+
+// Takes count bytes the handle has just shown through ZRIOPeek onto the run.
+bool TakeShown(Reader& reader, ByteRun& run, uint64_t count)
+{
+    if (!run.Reserve(count))
+        return false;
+    uint64_t got = 0;
+    ZRIOReadAvailable(run.End(), count, reader.handle, &got);
+    run.Grow(got);
+    return got == count;
+}
+
+// Lines of a native or UTF-8 stream found in the bytes its handle holds read ahead, each run of
+// bytes up to a line end taken whole rather than one code point at a time. A carriage return
+// ends a line as a line feed does (it is kept as a line feed) and takes a line feed right after it
+// along. Stops when count lines have passed or the handle shows nothing (at its end, or a handle
+// that keeps no bytes ahead); the caller reads whatever is left one code point at a time. False
+// when memory runs out or the handle fails.
+bool ScanLines(Reader& reader, uint32_t count, uint32_t* passed, ByteRun& run)
+{
+    while (*passed < count) {
+        const uint8_t* bytes;
+        uint64_t available;
+        if (ZRIOPeek(reader.handle, &bytes, &available) != kZRIOStatusNormal || available == 0)
+            return true;
+        uint64_t stop = 0;
+        while (stop < available && bytes[stop] != '\n' && bytes[stop] != '\r')
+            stop++;
+        const bool ended = stop < available;
+        const bool carriageReturn = ended && bytes[stop] == '\r';
+        if (!TakeShown(reader, run, ended ? stop + 1 : stop))
+            return false;
+        if (!ended)
+            continue;
+        (*passed)++;
+        if (!carriageReturn)
+            continue;
+        run.End()[-1] = '\n';
+        if (ZRIOPeek(reader.handle, &bytes, &available) == kZRIOStatusNormal) {
+            if (available != 0 && bytes[0] == '\n') {
+                uint8_t lineFeed;
+                uint64_t got = 0;
+                ZRIOReadAvailable(&lineFeed, 1, reader.handle, &got);
+            }
+        } else {
+            uint8_t next;
+            uint64_t got = 0;
+            ZRIOReadAvailable(&next, 1, reader.handle, &got);
+            if (got == 1 && next != '\n')
+                ZRIOPutBack(next, reader.handle);
+        }
+    }
+    return true;
+}
+
+// UTF-8 bytes appended as ReadCodepoint decodes them one at a time: a stray continuation byte or
+// a byte no form begins with is skipped; a form cut short or not a character is U+FFFD, and the
+// byte that cut it begins the next character.
+bool AppendUTF8(ZRStringRef text, const uint8_t* bytes, uint64_t count)
+{
+    // Never more UTF-16 units than bytes.
+    char16_t* units;
+    if (count > UINT32_MAX || !ZRMemoryAllocate(size_t(count) * sizeof(char16_t) + 1, reinterpret_cast<void**>(&units)))
+        return false;
+    uint64_t at = 0;
+    uint32_t made = 0;
+    while (at < count) {
+        const uint8_t lead = bytes[at++];
+        if (lead < 0x80) {
+            units[made++] = lead;
+            continue;
+        }
+        if (lead < 0xC0 || lead > 0xFD)
+            continue;
+        const uint32_t follow = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+        uint32_t value = lead & (0x3F >> follow);
+        bool valid = true;
+        for (uint32_t index = 0; index < follow; index++) {
+            if (at >= count || (bytes[at] & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            value = (value << 6) | (bytes[at++] & 0x3F);
+        }
+        static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || follow > 3 || value < kSmallest[follow] || value > 0x10FFFF ||
+            (value >= 0xD800 && value <= 0xDFFF))
+            value = 0xFFFD;
+        if (value >= 0x10000) {
+            units[made++] = char16_t(0xD800 + ((value - 0x10000) >> 10));
+            units[made++] = char16_t(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            units[made++] = char16_t(value);
+        }
+    }
+    const bool appended = ZRStringAppendChars(text, units, made);
+    ZRMemoryDeallocate(units);
+    return appended;
+}
+
 // Text up to and including the count-th terminator (or word), decoded one character at a time.
 // Reading until a line feed also stops at CR and at CR LF (read as one line feed).
 ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count, bool words, ZRStringRef* out)
@@ -227,6 +360,20 @@ ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count,
     ReadStatus status = kReadDone;
     uint32_t passed = 0;
     bool inWord = false;
+    if (onlyLineFeed && !words &&
+        (reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8)) {
+        ByteRun run;
+        if (!ScanLines(reader, count, &passed, run))
+            return kReadError;
+        const bool appended =
+            run.Length() == 0 ||
+            (reader.encoding == kZRTextEncodingUTF8
+                 ? AppendUTF8(text.Get(), run.Bytes(), run.Length())
+                 : run.Length() <= UINT32_MAX && ZRStringAppendNativeChars(text.Get(), reinterpret_cast<const char*>(run.Bytes()),
+                                                                           uint32_t(run.Length())));
+        if (!appended)
+            return kReadError;
+    }
     while (passed < count) {
         uint32_t codepoint;
         if (!ReadCodepoint(reader, &codepoint, &status))
@@ -509,6 +656,22 @@ ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
                   : ReadTextUntil(reader, terminator, 1, false, reinterpret_cast<ZRStringRef*>(out));
 }
 
+// Whether the text holds a carriage return, line separator or paragraph separator, which a text
+// read turns into line feeds (and a line separator into a vertical tab).
+bool HasLineEndingsToFold(ZRStringRef text)
+{
+    if (const char* native = ZRStringGetNativeCharPtr(text))
+        return std::memchr(native, '\r', ZRStringGetLength(text)) != nullptr;
+    const char16_t* units = ZRStringGetCharPtr(text);
+    const uint32_t length = ZRStringGetLength(text);
+    for (uint32_t index = 0; index < length; index++) {
+        const char16_t unit = units[index];
+        if (unit == u'\r' || unit == 0x2028 || unit == 0x2029)
+            return true;
+    }
+    return false;
+}
+
 // The result from the status, and "it" from the value.
 void FinishRead(ZRExecContext& ctxt, ZRValueRef value, ReadStatus status, bool isText)
 {
@@ -527,6 +690,10 @@ void FinishRead(ZRExecContext& ctxt, ZRValueRef value, ReadStatus status, bool i
         return;
     }
     // Text readers give strings.
+    if (!HasLineEndingsToFold(static_cast<ZRStringRef>(value))) {
+        ctxt.SetIt(value);
+        return;
+    }
     ZRAutoRef<ZRStringRef> normal;
     if (!ZRStringNormalizeLineEndings(static_cast<ZRStringRef>(value), kZRLineEndingStyleLineFeed,
                                       kZRLineEndingOptionParagraphSeparators | kZRLineEndingOptionLineSeparators,

@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
@@ -66,6 +67,14 @@ void ListEntries(ZRExecContext& ctxt, bool files, bool detailed, ZRStringRef* ou
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
+}
+
+void NoResourceFork(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    *out = ZRRetain(kZREmptyString);
 }
 
 void ThereIs(ZRExecContext& ctxt, ZRStringRef path, bool isFile, bool* out)
@@ -303,6 +312,58 @@ void ZRFilesEvalDetailedFolders(ZRExecContext& ctxt, ZRStringRef* out)
     ListEntries(ctxt, false, true, out);
 }
 
+void ZRFilesEvalFilesOrFolders(ZRExecContext& ctxt, ZRStringRef folder, bool files, bool detailed, bool utf8,
+                               ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (!ZRSystemListFolderEntries(folder, files, detailed, utf8, out)) {
+        ZRErrorReset();
+        *out = ZRRetain(kZREmptyString);
+    }
+}
+
+void ZRFilesEvalDrives(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt) && !ZRStringCreateWithCString("/", out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRFilesEvalDriverNames(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt))
+        *out = ZRRetain(kZREmptyString);
+}
+
+void ZRFilesEvalCopyResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef,
+                             ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalDeleteResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalGetResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalGetResources(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalSetResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef,
+                            ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
 void ZRFilesEvalThereIsAFile(ZRExecContext& ctxt, ZRStringRef path, bool* out)
 {
     ThereIs(ctxt, path, true, out);
@@ -365,6 +426,19 @@ void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out)
 void ZRFilesEvalProcessId(ZRExecContext&, int32_t& out)
 {
     out = ZRSystemGetProcessId();
+}
+
+void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRNumberRef space;
+    if (!ZRNumberCreateWithReal(ZRSystemGetFreeDiskSpace(), &space)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    out = space;
 }
 
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)

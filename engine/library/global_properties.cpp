@@ -19,6 +19,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/arrays.h"
 #include "library/crypto.h"
 #include "library/debugging.h"
 #include "library/files.h"
@@ -1128,4 +1129,17 @@ bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text)
         ZRValueRelease(TextSlot<kZRPropertyHTTPProxy>::value);
     TextSlot<kZRPropertyHTTPProxy>::value = copy;
     return true;
+}
+
+void ZRPasteboardEvalKeys(ZRExecContext& ctxt, bool dragBoard, ZRStringRef* out)
+{
+    ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
+    ZRArraysEvalKeys(ctxt, board != nullptr ? board : kZREmptyArray, out);
+}
+
+bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key)
+{
+    ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
+    ZRValueRef stored;
+    return board != nullptr && ZRArrayFetchValue(board, false, key, &stored);
 }

@@ -3,6 +3,7 @@
 // there is room, and popped by the body that pushed it.
 #include "library/runtime_commands.h"
 
+#include <utility>
 #include <vector>
 
 #include "exec/error_list.h"
@@ -164,8 +165,9 @@ bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObjec
     seen.SetBehaviorUse(nullptr);
     seen.SetHandlerList(object->GetHandlerList());
     seen.SetHandler(nullptr);
-    if (seen.EvalExpressionText(text, out))
+    if (object->EvalText(seen, text, out))
         return true;
+    ZRValueRelease(std::exchange(*out, nullptr));
     return ctxt.ThrowError(kErrorValue, text);
 }
 

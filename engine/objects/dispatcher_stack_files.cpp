@@ -466,13 +466,11 @@ public:
 
 void ZRDispatcher::SetupLoadedStacks()
 {
-    // Traverse style bit asking a stack for all it owns, its substacks included.
-    constexpr uint32_t kOwnChildren = 4;
     ZRRingForEach(m_stacks, [](ZRStack* stack) {
         if (stack->HasBehaviorsPending()) {
             stack->SetBehaviorsPending(false);
             BehaviorResolver resolver;
-            stack->Traverse(kZRObjectTraverseChildren | kOwnChildren, 0, resolver);
+            stack->Traverse(kZRObjectTraverseChildren | kZRObjectTraverseOwned, 0, resolver);
         }
         return true;
     });
@@ -641,7 +639,9 @@ uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
         return 2;
     }
     ZRAutoRef<ZRDataRef> bytes;
-    if (!ZRScriptOnlyStackFormat(name, behavior, stack->GetScript(), stack->GetScriptOnlyLineEnding(), bytes.Out())) {
+    ZRAutoRef<ZRStringRef> script;
+    if (!stack->CopyScriptText(script.Out()) ||
+        !ZRScriptOnlyStackFormat(name, behavior, script.Get(), stack->GetScriptOnlyLineEnding(), bytes.Out())) {
         ZRErrorReset();
         SetResultText(kErrorScriptWrite);
         return 2;

@@ -729,6 +729,7 @@ void ZRObject::ReleasePatterns()
 void ZRObject::SetScript(ZRStringRef script)
 {
     ReplaceRetained(m_script, script != nullptr ? script : kZREmptyString);
+    m_internalFlags &= uint8_t(~kZRObjectInternalProtected);
 }
 
 void ZRObject::SetToolTip(ZRStringRef toolTip)

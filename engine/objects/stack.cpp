@@ -208,8 +208,7 @@ bool ZRStack::Visit(uint32_t, ZRObjectVisitor& visitor)
 
 bool ZRStack::VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
 {
-    constexpr uint32_t kOwnChildren = 4;
-    if ((style & kOwnChildren) == 0) {
+    if ((style & kZRObjectTraverseOwned) == 0) {
         ZRRingForEach(m_cards, [&](ZRCard* card) { return card->Visit(part, visitor); }) &&
             ZRRingForEach(m_controls, [&](ZRControl* control) { return control->Traverse(style, part, visitor); });
         return true;

@@ -111,7 +111,8 @@ public:
         return position >= 0 && ::ftruncate(m_fd, position) == 0;
     }
 
-    bool Sync() override { return ::lseek(m_fd, 0, SEEK_CUR) >= 0; }
+    // A file read ahead knows where it stands: there is nothing to ask the system.
+    bool Sync() override { return m_buffer != nullptr || ::lseek(m_fd, 0, SEEK_CUR) >= 0; }
 
     bool Flush() override
     {
@@ -145,6 +146,27 @@ public:
     }
 
     bool TakeBuffer(void**, uint64_t*) override { return false; }
+
+    bool Peek(const uint8_t** outBytes, uint64_t* outCount) override
+    {
+        // A held byte is not in the buffer: such a handle shows nothing.
+        if (m_buffer == nullptr || m_heldByte >= 0)
+            return false;
+        while (m_bufferOffset == m_bufferLength) {
+            ssize_t got = ::read(m_fd, m_buffer, kReadAhead);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            m_bufferLength = uint32_t(got);
+            m_bufferOffset = 0;
+            if (got == 0)
+                break;
+        }
+        *outBytes = m_buffer + m_bufferOffset;
+        *outCount = m_bufferLength - m_bufferOffset;
+        return true;
+    }
 
 private:
     int m_fd;

@@ -7,6 +7,7 @@
 #include "syntax/data_functions.h"
 #include "syntax/date_functions.h"
 #include "syntax/network_functions.h"
+#include "syntax/object_functions.h"
 #include "syntax/registry_functions.h"
 #include "syntax/runtime_functions.h"
 #include "syntax/simple_functions.h"
@@ -68,6 +69,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = ZRRegistryFunctionCreateWithCode(code);
     else if (ZRNetworkFunctionHandlesCode(code))
         *out = ZRNetworkFunctionCreateWithCode(code);
+    else if (ZRObjectFunctionHandlesCode(code))
+        *out = ZRObjectFunctionCreateWithCode(code);
     else
         return true;
     return *out != nullptr;

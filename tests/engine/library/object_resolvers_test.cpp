@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/property_table.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
 #include "exec/exec_value.h"
@@ -87,6 +90,58 @@ public:
 
 private:
     ZRStringRef m_text = nullptr;
+};
+
+// What the text-range rows of RangeControl last saw.
+std::string g_rangeLog;
+
+void LogRange(const char* row, const ZRKeyedObjectTarget& target, const std::string& value = "")
+{
+    const auto& range = static_cast<const ZRTextRangeTarget&>(target);
+    g_rangeLog = std::string(row) + " " + std::to_string(range.kind) + " " + std::to_string(range.start) + "-" +
+                 std::to_string(range.finish) + " +" + std::to_string(range.added) + value;
+}
+
+void GetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& out)
+{
+    LogRange("text", target);
+    out = static_cast<ZRStringRef>(ZRRetain(kZREmptyString));
+}
+void SetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    LogRange("set text", target, " " + TextOf(value));
+}
+void GetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& out)
+{
+    LogRange("paragraph", target);
+    out = static_cast<ZRStringRef>(ZRRetain(kZREmptyString));
+}
+void SetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    LogRange("set paragraph", target, " " + TextOf(value));
+}
+void GetTextSize(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& out)
+{
+    LogRange("size", target);
+    out = 12;
+}
+
+// textFont answers ranges of text and whole paragraphs, textSize ranges of text, read only.
+constexpr ZRPropertyInfo kRangeRows[] = {
+    {kZRPropertyTextFont, false, kZRPropertyTypeString, {}, GetTextFont, SetTextFont, false, false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyTextFont, false, kZRPropertyTypeString, {}, GetParagraphFont, SetParagraphFont, false, false,
+     kZRPropertyChunkScopeParagraph},
+    {kZRPropertyTextSize, false, kZRPropertyTypeUInt32, {}, GetTextSize, {}, false, false,
+     kZRPropertyChunkScopeText},
+};
+const ZRPropertyTable kRangeTable{&kZRObjectPropertyTable, uint32_t(std::size(kRangeRows)), kRangeRows};
+
+// A text control whose ranges of text have properties.
+class RangeControl : public TextControl {
+public:
+    explicit RangeControl(ZRObjectType type) : TextControl(type) {}
+    const ZRPropertyTable* GetPropertyTable() const override { return &kRangeTable; }
 };
 
 struct Resolved {
@@ -445,6 +500,163 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         EXPECT_EQ(codes.front(), r.error);
         EXPECT_EQ(text->Text(), "one 2 and three!\n\nend");
     }
+}
+
+TEST_F(ObjectResolveTest, PropertiesOfTextRangesReachTheRowsOfTheirScope)
+{
+    auto* ranged = new RangeControl(kZRObjectTypeButton);
+    ranged->SetId(31);
+    ASSERT_TRUE(ranged->SetNameFromCString("Ranged"));
+    ranged->SetParent(m_main);
+    m_main->AddControl(ranged);
+    m_card1->AddObject(ranged);
+    {
+        ZRExecContext ctxt;
+        ASSERT_TRUE(ranged->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("one two\nthree four")));
+    }
+    const struct {
+        const char* chunk;
+        uint32_t code;
+        const char* value;  // null: a read
+        const char* log;    // what the row saw; "" when no row ran
+        int error;
+    } cases[] = {
+        // A word asks the text rows first, a line the paragraph rows.
+        {"word 2 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "text 65 4-7 +0", 0},
+        {"line 2 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "paragraph 61 8-18 +0", 0},
+        {"char 2 to 3 of line 2 of button id 31", kZRPropertyTextFont, nullptr, "text 68 9-11 +0", 0},
+        // Without a paragraph row the line's text row answers.
+        {"line 1 of button \"Ranged\"", kZRPropertyTextSize, nullptr, "size 61 0-7 +0", 0},
+        {"word 1 of button \"Ranged\"", kZRPropertyTextFont, "Arial", "set text 65 0-3 +0 Arial", 0},
+        // A setter's line beyond the text gets the line ends that reach it.
+        {"line 4 of button \"Ranged\"", kZRPropertyTextFont, "Mono", "set paragraph 61 20-20 +2 Mono", 0},
+        // A reader's does not.
+        {"line 4 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "paragraph 61 18-18 +0", 0},
+        {"word 1 of button \"Ranged\"", kZRPropertyTextSize, "10", "", 361},
+        {"word 1 of button \"Ranged\"", kZRPropertyTextStyle, nullptr, "", 348},
+        {"word 1 of card 1", kZRPropertyTextFont, nullptr, "", 65},
+        {"word 1 of button \"Nope\"", kZRPropertyTextFont, nullptr, "", 89},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk + std::string(c.value != nullptr ? " set" : " get"));
+        ZRErrorListClear(&ZRexecerrors);
+        g_rangeLog.clear();
+        auto chunk = Parse(c.chunk);
+        ZRExecContext ctxt;
+        ZRExecValue value;
+        bool done;
+        if (c.value != nullptr) {
+            ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR(c.value)));
+            done = chunk->SetProperty(ctxt, c.code, nullptr, false, value);
+        } else {
+            done = chunk->GetProperty(ctxt, c.code, nullptr, false, value);
+            ZRExecValueRelease(value);
+        }
+        EXPECT_EQ(done, c.error == 0);
+        EXPECT_EQ(g_rangeLog, c.log);
+        const std::vector<int> codes = ExecErrorCodes();
+        EXPECT_EQ(codes.empty() ? 0 : codes.front(), c.error);
+    }
+    // The text itself is the control's business: the range rows did not change it.
+    EXPECT_EQ(ranged->Text(), "one two\nthree four");
+}
+
+TEST_F(ObjectResolveTest, CustomPropertiesBelongToWholeObjects)
+{
+    const struct {
+        const char* chunk;
+        int error;  // 0: a plain failure with no error of its own
+    } cases[] = {
+        {"word 1 of button \"OK\"", 90},
+        {"button \"Nope\"", 89},
+        {"element 1 of button \"OK\"", 0},
+    };
+    ZRAutoRef<ZRNameRef> cp;
+    ASSERT_TRUE(ZRNameCreate(ZRSTR("cp"), cp.Out()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        auto chunk = Parse(c.chunk);
+        for (bool set : {false, true}) {
+            ZRErrorListClear(&ZRexecerrors);
+            ZRExecContext ctxt;
+            ZRExecValue value;
+            if (set)
+                ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR("v")));
+            const bool done = set ? chunk->SetCustomProperty(ctxt, cp.Get(), nullptr, value)
+                                  : chunk->GetCustomProperty(ctxt, cp.Get(), nullptr, value);
+            ZRExecValueRelease(value);
+            EXPECT_FALSE(done);
+            EXPECT_TRUE(ctxt.HasError());
+            const std::vector<int> codes = ExecErrorCodes();
+            EXPECT_EQ(codes.empty() ? 0 : codes.front(), c.error);
+        }
+    }
+    // A whole object keeps the value, and a watched object records the change.
+    m_ok->SetChangeFlags(kZRObjectChangeWatched);
+    auto chunk = Parse("button \"OK\"");
+    ZRExecContext ctxt;
+    ZRExecValue value;
+    ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR("v")));
+    EXPECT_TRUE(chunk->SetCustomProperty(ctxt, cp.Get(), nullptr, value));
+    EXPECT_TRUE(chunk->GetCustomProperty(ctxt, cp.Get(), nullptr, value));
+    ZRAutoRef<ZRValueRef> read;
+    ASSERT_TRUE(ctxt.ExecValueToValueRef(value, read.Out()));
+    EXPECT_EQ(TextOf(static_cast<ZRStringRef>(read.Get())), "v");
+    EXPECT_NE(m_ok->GetChangeFlags() & ~kZRObjectChangeWatched, 0);
+}
+
+TEST_F(ObjectResolveTest, DeletesRangesOfTextAsTheyWereMarked)
+{
+    auto add = [&](ZRObjectType type, uint32_t id, const char* name) {
+        auto* control = new TextControl(type);
+        control->SetId(id);
+        EXPECT_TRUE(control->SetNameFromCString(name));
+        control->SetParent(m_main);
+        m_main->AddControl(control);
+        m_card1->AddObject(control);
+        return control;
+    };
+    TextControl* label = add(kZRObjectTypeButton, 40, "Label");
+    TextControl* memo = add(kZRObjectTypeField, 41, "Memo");
+    TextControl* picture = add(kZRObjectTypeImage, 42, "Picture");
+    const struct {
+        std::vector<const char*> chunks;
+        const char* label;  // the button's text after; the field's and the image's are named below
+        const char* memo;
+        const char* picture;
+    } cases[] = {
+        {{"word 2 of button \"Label\""}, "one three\nfour five", "a,b,c", "abc"},
+        // Ranges of one object as they were before any went.
+        {{"word 1 of button \"Label\"", "word 3 of button \"Label\""}, "two four five", "a,b,c", "abc"},
+        {{"line 1 of button \"Label\"", "line 2 of button \"Label\""}, "", "a,b,c", "abc"},
+        {{"item 3 of field \"Memo\"", "word 4 of button \"Label\"", "item 1 of field \"Memo\""},
+         "one two three\nfive", "b", "abc"},
+        {{"line 5 of button \"Label\""}, "one two three\nfour five", "a,b,c", "abc"},
+        // Other objects keep their text.
+        {{"char 1 of image \"Picture\"", "char 1 of field \"Memo\""}, "one two three\nfour five", ",b,c", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunks.front());
+        ZRExecContext ctxt;
+        ASSERT_TRUE(label->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("one two three\nfour five")));
+        ASSERT_TRUE(memo->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("a,b,c")));
+        ASSERT_TRUE(picture->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("abc")));
+        std::vector<std::unique_ptr<ZRChunk>> chunks;
+        std::vector<ZRObjectChunkTarget> targets(c.chunks.size());
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            chunks.push_back(Parse(c.chunks[i]));
+            ASSERT_TRUE(chunks.back()->EvalObjectChunk(ctxt, true, false, targets[i]));
+        }
+        ZRInterfaceExecDeleteObjectChunks(ctxt, targets.data(), uint32_t(targets.size()));
+        EXPECT_FALSE(ctxt.HasError());
+        EXPECT_EQ(label->Text(), c.label);
+        EXPECT_EQ(memo->Text(), c.memo);
+        EXPECT_EQ(picture->Text(), c.picture);
+    }
+    // With nothing selected anywhere, deleting the selection changes nothing.
+    ZRExecContext ctxt;
+    ZRInterfaceExecDeleteSelection(ctxt);
+    EXPECT_FALSE(ctxt.HasError());
 }
 
 TEST_F(ObjectResolveTest, CountsObjectsOfAKindInWhatTheChunkNames)

@@ -158,7 +158,7 @@ TEST_F(StackFilesTest, ScriptOnlyStackFromMemoryBecomesTheMainStack)
     EXPECT_EQ(ZRdispatcher->GetStacks(), stack);
     EXPECT_TRUE(stack->IsScriptOnly());
     EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Main");
-    EXPECT_EQ(ToUtf8(stack->GetScript()), "on startUp\n  put 1\nend startUp\n");
+    EXPECT_EQ(ToUtf8(stack->GetStoredScript()), "on startUp\n  put 1\nend startUp\n");
     EXPECT_NE(stack->GetCurrentCard(), nullptr);
 
     std::string notStack = "on startUp\nend startUp\n";
@@ -292,7 +292,7 @@ TEST_F(StackFilesTest, BinaryFilesSaveLoadAndSaveToTheSameBytes)
         if (version >= 5500) {
             EXPECT_EQ(ToUtf8(loaded->GetLabel()), ToUtf8(stack->GetLabel()));
         }
-        EXPECT_EQ(ZRStringGetLength(loaded->GetScript()), 70000u);
+        EXPECT_EQ(ZRStringGetLength(loaded->GetStoredScript()), 70000u);
         ASSERT_NE(loaded->GetSubstacks(), nullptr);
         EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetSubstacks()->GetName())), "Sub");
         uint32_t cards = 0;
@@ -525,7 +525,7 @@ TEST_F(StackFilesTest, PlainScriptsRunAsTheOnlyStack)
         ZRStack* only = ZRdispatcher->GetStacks();
         ASSERT_NE(only, nullptr);
         EXPECT_EQ(ToUtf8(ZRNameGetString(only->GetName())), "wexScript");
-        EXPECT_EQ(ToUtf8(only->GetScript()), std::string(c.text) + "\n");
+        EXPECT_EQ(ToUtf8(only->GetStoredScript()), std::string(c.text) + "\n");
         EXPECT_TRUE(ZRnoui);
         EXPECT_EQ(stack, c.status == 0 ? only : nullptr);
         ZRdispatcher->DestroyStack(only, true);
@@ -551,7 +551,7 @@ TEST_F(StackFilesTest, ScriptOnlyBytesOfAProjectSection)
     ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFile(path.Get(), reader, section.size() - 8, nullptr, &stack), 0u);
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->GetParent(), main);
-    EXPECT_EQ(ToUtf8(stack->GetScript()), "on a\nend a\n");
+    EXPECT_EQ(ToUtf8(stack->GetStoredScript()), "on a\nend a\n");
     EXPECT_EQ(ToUtf8(stack->GetFileName()), "/project/aux.wex");
     ZRdispatcher->DestroyStack(stack, true);
 

@@ -82,7 +82,7 @@ TEST_F(ObjectDefaultsTest, NewRecord)
     EXPECT_EQ(object.GetParent(), nullptr);
     EXPECT_EQ(object.GetRect(), ZRRectangleSet(0, 0, 0, 0));
     EXPECT_EQ(object.GetName(), kZREmptyName);
-    EXPECT_EQ(object.GetScript(), kZREmptyString);
+    EXPECT_EQ(object.GetStoredScript(), kZREmptyString);
     EXPECT_EQ(object.GetToolTip(), kZREmptyString);
     EXPECT_EQ(object.GetColorMask(), 0);
     EXPECT_EQ(object.GetFontFlags(), 0);
@@ -389,7 +389,7 @@ TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)
     EXPECT_EQ(copy.GetId(), 0u);
     EXPECT_EQ(copy.GetParent(), &stack);
     EXPECT_EQ(copy.GetRect(), source->GetRect());
-    EXPECT_EQ(copy.GetScript(), script.Get());
+    EXPECT_EQ(copy.GetStoredScript(), script.Get());
     EXPECT_EQ(copy.GetToolTip(), tip.Get());
     ZRColor color{};
     ZRStringRef name = nullptr;
@@ -802,11 +802,11 @@ TEST_F(ObjectRecordTest, ScriptAndToolTip)
     TestObject object;
     object.SetScript(script.Get());
     object.SetToolTip(script.Get());
-    EXPECT_EQ(object.GetScript(), script.Get());
+    EXPECT_EQ(object.GetStoredScript(), script.Get());
     EXPECT_EQ(ZRValueGetRetainCount(script.Get()), 3u);
     object.SetScript(nullptr);
     object.SetToolTip(nullptr);
-    EXPECT_EQ(object.GetScript(), kZREmptyString);
+    EXPECT_EQ(object.GetStoredScript(), kZREmptyString);
     EXPECT_EQ(object.GetToolTip(), kZREmptyString);
     EXPECT_EQ(ZRValueGetRetainCount(script.Get()), 1u);
 }

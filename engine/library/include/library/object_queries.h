@@ -47,3 +47,15 @@ bool ZRInterfaceEvalIntersectWithThreshold(ZRExecContext& ctxt, const ZRObjectTa
                                            ZRValueRef threshold, bool* out);
 // Whether the point lies within the object's rectangle.
 bool ZRInterfaceEvalWithin(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRPoint point, bool* out);
+
+// controlAtLoc(point): "control <layer>" of the topmost visible control of the default stack's
+// current card whose rectangle holds the point (stack coordinates); empty over the card itself.
+bool ZRInterfaceEvalControlAtLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out);
+// controlAtScreenLoc(point): the long id of the topmost control, or of the card, at the point of
+// the stack whose window lies under that screen point; empty when no stack window is there.
+bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out);
+
+// me: the text of the running object when it is a field or a button, else its name.
+bool ZRRuntimeEvalMe(ZRExecContext& ctxt, ZRStringRef* out);
+// owner of an object: its owner property.
+bool ZRRuntimeEvalOwner(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRStringRef* out);

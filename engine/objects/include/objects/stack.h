@@ -199,6 +199,9 @@ public:
     // Whether scripts may read and change the stack's content (false while a protected stack is
     // locked); the plain stack always allows.
     virtual bool IsContentAccessible() const { return true; }
+    // Called once an object's script has been read from its record or set by a script: the
+    // protected stack keeps it hidden while it is protected; the plain stack does nothing.
+    virtual void LockScript(ZRObject& object) { (void)object; }
 
     // --- Accessors ---
     uint32_t GetStyle() const { return GetFlags() & kZRStackFlagStyleMask; }

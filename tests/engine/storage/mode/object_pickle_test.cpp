@@ -288,7 +288,7 @@ TEST_F(PickleTest, ProtectedStacksTravelLockedAndWhole)
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsStoredProtected());
     EXPECT_FALSE(copy->IsContentAccessible());
-    EXPECT_EQ(ToUtf8(copy->GetScript()), ToUtf8(stack->GetScript()));
+    EXPECT_EQ(ToUtf8(copy->GetStoredScript()), ToUtf8(stack->GetStoredScript()));
     ZRObjectPickleDeleteObjects(objects);
     ZRExecVariablesFinalize();
 }

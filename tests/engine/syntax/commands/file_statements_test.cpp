@@ -100,6 +100,39 @@ TEST_F(FileStatements, Reads)
     }
 }
 
+// Line reads take whole runs of a file read ahead and go one character at a time where nothing
+// is read ahead (update mode): both give the same lines, including a line end cut by the edge of
+// what was read ahead and malformed UTF-8 inside a line. Long lines show as their length.
+TEST_F(FileStatements, LineReadsWithAndWithoutReadAhead)
+{
+    const std::string longLine(65535, 'a');
+    struct Case { const char* name; std::string bytes; const char* encoding; const char* reads; std::string lines; };
+    const Case kCases[] = {
+        {"LF, CR and CR LF", "a\rb\nc\r\nd", "", "1 line", "a\n|;b\n|;c\n|;d|eof;"},
+        {"two lines a read", "a\nb\nc", "", "2 lines", "a\nb\n|;c|eof;"},
+        {"a CR last", "x\r", "", "1 line", "x\n|;|eof;"},
+        {"empty lines", "\n\r\n\r", "", "1 line", "\n|;\n|;\n|;|eof;"},
+        {"CR LF across the read-ahead edge", longLine + "\r\nb\n", "", "1 line", "<65536 chars>|;b\n|;|eof;"},
+        {"native bytes", "caf\xE9\n", "", "1 line", "caf\xC3\xA9\n|;|eof;"},
+        {"malformed UTF-8 in lines", "\xE2\x82\nz\xC0\xAF\x80!\n\xF0\x9F\x98\x80", "utf8 text ", "1 line",
+         "\xEF\xBF\xBD\n|;z\xEF\xBF\xBD!\n|;\xF0\x9F\x98\x80|eof;"},
+    };
+    for (const Case& c : kCases) {
+        for (const char* mode : {"read", "update"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            Write("f", c.bytes);
+            Run(std::string("open file \"f\" for ") + c.encoding + mode +
+                "\nput empty into r\nrepeat 8\nread from file \"f\" for " + c.reads +
+                "\nif the number of chars of it > 100 then put \"<\" & the number of chars of it & \" chars>\" into it"
+                "\nelse put textEncode(it, \"UTF-8\") into it"
+                "\nput it & \"|\" & the result & \";\" after r\n"
+                "if the result is not empty then exit repeat\nend repeat\nput r into it");
+            EXPECT_EQ(It(), c.lines);
+            ZROpenFilesCloseAll();
+        }
+    }
+}
+
 TEST_F(FileStatements, BadUTF8BecomesReplacementCharacters)
 {
     Write("f", "\xC0\xAF\xED\xA0\x80.");

@@ -135,6 +135,29 @@ TEST(ObjectPropertyScript, CustomPropertySetsAndKeys)
     EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
 }
 
+TEST(ObjectPropertyScript, ScriptTextEndsWithALineFeed)
+{
+    struct Case {
+        const char* value;
+        const char* stored;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"\"on a\" & return & \"end a\"", "on a\nend a\n", ""},
+        {"\"on a\" & return & \"end a\" & return", "on a\nend a\n", ""},
+        {"\"x\"", "x\n", ""},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScriptHarness harness;
+        EXPECT_EQ(RunTest(harness, std::string("set the script of this stack to ") + c.value +
+                                       "\nprobe the script of this stack, the result"),
+                  (std::vector<std::string>{c.stored, c.result}));
+        EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+    }
+}
+
 TEST(ObjectPropertyScript, ScriptOfARunningObjectCannotChange)
 {
     ScriptHarness harness;
