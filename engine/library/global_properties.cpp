@@ -887,7 +887,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetFlag<&ZRunderlinelinks>, SetFlag<&ZRunderlinelinks>),
     Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertySelectGroupedControls, false>, SetStoredFlag<kZRPropertySelectGroupedControls, false>),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
-    Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyShowInvisibles, false>, SetStoredFlag<kZRPropertyShowInvisibles, false>),
+    Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetFlag<&ZRshowinvisibles>, SetFlag<&ZRshowinvisibles>),
     Row(kZRPropertyURLResponse, kZRPropertyTypeString, ZRNetworkGetURLResponse, {}),
     Row(kZRPropertyFTPProxy, kZRPropertyTypeString, ZRNetworkGetFTPProxy, ZRNetworkSetFTPProxy),
     Row(kZRPropertyHTTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPProxy>, SetStoredText<kZRPropertyHTTPProxy>),

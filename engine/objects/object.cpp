@@ -26,6 +26,7 @@
 #include "objects/object_services.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
+#include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 bool ZRobjectchangepending = false;
@@ -573,7 +574,10 @@ bool ZRObject::IsSelectable(bool own) const
 
 bool ZRObject::GetShowInvisibles()
 {
-    return ZRobjectservices.getShowInvisibles != nullptr && ZRobjectservices.getShowInvisibles(this);
+    ZRObjectHandle stack = GetStack();
+    if (auto* owner = dynamic_cast<ZRStack*>(stack.Get()))
+        return owner->GetEffectiveShowInvisibles();
+    return ZRshowinvisibles;
 }
 
 ZRObject* ZRObject::GetCard(uint32_t id)

@@ -163,6 +163,7 @@ ZRStack::~ZRStack()
     FreeIdCache();
     DestroyContents();
     ZRValueRelease(m_menubar);
+    ZRValueRelease(m_documentFileName);
     ZRLinkAttributesDestroy(m_linkAttributes);
     if (ZRrecentcards != nullptr)
         ZRrecentcards->RemoveStack(this);

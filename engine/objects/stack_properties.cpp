@@ -5,6 +5,7 @@
 // headless engine does not have keep the values and do nothing more.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "controls/group.h"
@@ -19,12 +20,23 @@
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
+#include "foundation/data.h"
+#include "foundation/string_encoding.h"
+#include "foundation/value.h"
+#include "library/interface_settings.h"
+#include "library/named_color.h"
 #include "objects/card.h"
+#include "objects/card_history.h"
+#include "objects/link_attributes.h"
+#include "objects/object_pointer.h"
 #include "objects/number_format.h"
 #include "property_rows_private.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 #include "objects/stack.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "system/system.h"
 
 namespace {
 
@@ -442,6 +454,424 @@ void GetMinStackFileVersion(ZRExecContext& ctxt, const ZRKeyedObjectTarget& targ
         Fail(ctxt);
 }
 
+// --- Window and view settings ---
+
+// Script errors of these rows.
+constexpr ZRScriptErrorCode kErrorNoValue = 354;
+constexpr ZRScriptErrorCode kErrorBadTileSize = 744;
+constexpr ZRScriptErrorCode kErrorCompositorUnavailable = 746;
+constexpr ZRScriptErrorCode kErrorBadScale = 802;
+constexpr ZRScriptErrorCode kErrorBadDocumentPath = 882;
+constexpr ZRScriptErrorCode kErrorPasswordRefused = 904;
+
+template <uint32_t Bit>
+void GetSecondFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = (StackOf(target)->GetSecondFlags() & Bit) != 0;
+}
+template <uint32_t Bit>
+void SetSecondFlag(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->ChangeSecondFlag(value, Bit);
+}
+template <uint32_t Bit>
+void GetStateBit(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->GetState(Bit);
+}
+template <uint32_t Bit>
+void SetStateBit(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->SetState(value, Bit);
+}
+
+void GetFullscreen(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->IsViewFullscreen();
+}
+void SetFullscreen(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->SetViewFullscreen(value);
+}
+void GetFullscreenMode(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    value = StackOf(target)->GetFullscreenMode();
+}
+void SetFullscreenMode(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
+{
+    StackOf(target)->SetFullscreenMode(value);
+}
+
+// Only a main stack names its file; a substack's effective file name is its main stack's.
+void SetFileName(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    ZRStack* stack = StackOf(target);
+    if (!stack->IsMainStack()) {
+        ctxt.ThrowError(kErrorNotMainStack);
+        return;
+    }
+    if (!stack->SetFileName(value))
+        Fail(ctxt);
+}
+void GetEffectiveFileName(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
+{
+    ZRStack* main = StackOf(target)->GetMainStack();
+    GetFileName(ctxt, ZRKeyedObjectTarget(main != nullptr ? main : StackOf(target), 0), value);
+}
+
+void GetUnicodeLabel(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRDataRef& value)
+{
+    if (!ZRStringEncode(StackOf(target)->GetLabel(), kZRStringEncodingUTF16, false, &value))
+        Fail(ctxt);
+}
+void SetUnicodeLabel(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRDataRef value)
+{
+    ZRAutoRef<ZRStringRef> label;
+    if (!ZRStringDecode(value, kZRStringEncodingUTF16, false, label.Out())) {
+        Fail(ctxt);
+        return;
+    }
+    SetLabel(ctxt, target, label.Get());
+}
+
+// The cards of this stack in the recent-cards history: short names or long ids.
+template <uint32_t NameProperty>
+void GetRecent(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    if (ZRrecentcards == nullptr) {
+        value = static_cast<ZRStringRef>(ZRValueRetain(kZREmptyString));
+        return;
+    }
+    if (!ZRrecentcards->FormatList(ctxt, StackOf(target), NameProperty, &value))
+        Fail(ctxt);
+}
+
+void GetIconic(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->IsIconified();
+}
+void SetIconic(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->SetState(value, kZRStackStateIconified);
+}
+
+void GetIcon(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    value = StackOf(target)->GetIconId();
+}
+// A closed stack keeps its icon.
+void SetIcon(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
+{
+    ZRStack* stack = StackOf(target);
+    if (stack->GetOpenCount() > 0)
+        stack->SetIconId(value);
+}
+
+// The long id of a substack's main stack; nothing for a main stack.
+void GetOwner(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
+{
+    ZRStack* stack = StackOf(target);
+    ZRObject* parent = stack->GetParent();
+    if (parent == nullptr || parent->GetType() != kZRObjectTypeStack) {
+        value = nullptr;
+        return;
+    }
+    if (!parent->GetNameProperty(kZRPropertyLongId, 0, value))
+        Fail(ctxt);
+}
+
+// The first background group in the ring: the card's shown groups, or the stack's controls.
+ZRGroup* FirstBackground(ZRStack* stack)
+{
+    ZRGroup* found = nullptr;
+    auto isBackground = [&](ZRControl* control) {
+        if (control == nullptr || control->GetType() != kZRObjectTypeGroup || control->GetFlag(kZRGroupFlagCardGroup))
+            return true;
+        found = static_cast<ZRGroup*>(control);
+        return false;
+    };
+    if (ZRCard* card = stack->GetCurrentCard())
+        ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+            return isBackground(reference->GetObject());
+        });
+    if (found == nullptr)
+        ZRRingForEach(stack->GetControls(), isBackground);
+    return found;
+}
+
+void GetEditBackground(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->IsEditingGroup();
+}
+// Only on an open stack: true edits the first background, false stops editing.
+void SetEditBackground(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value)
+{
+    ZRStack* stack = StackOf(target);
+    if (stack->GetOpenCount() == 0) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (!value)
+        stack->StopEditingGroup();
+    else if (ZRGroup* group = FirstBackground(stack); group != nullptr && !stack->StartEditingGroup(group))
+        Fail(ctxt);
+    stack->SetState(true, kZRStackStateTitleDirty);
+}
+
+void GetMenubar(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    ZRNameRef menubar = StackOf(target)->GetMenubar();
+    Retained(menubar != nullptr ? ZRNameGetString(menubar) : kZREmptyString, value);
+}
+void SetMenubar(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    ZRStack* stack = StackOf(target);
+    ZRNameRef menubar = stack->GetMenubar();
+    ZRStringRef old = menubar != nullptr ? ZRNameGetString(menubar) : kZREmptyString;
+    if (!ZRStringIsEqualTo(old, value, kZRStringOptionCaseless) && !stack->SetMenubar(value))
+        Fail(ctxt);
+}
+
+void GetCharset(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    value = StackOf(target)->GetState(kZRStackStateCharsetMac) ? 1 : 0;
+}
+
+// --- Link colours: the stack's own, else the engine's defaults ---
+
+enum class Link { kColor, kHilite, kVisited };
+
+template <Link Which>
+void LinkColor(const ZRLinkAttributes& attributes, ZRColor** color, ZRStringRef** name)
+{
+    auto& a = const_cast<ZRLinkAttributes&>(attributes);
+    *color = Which == Link::kColor ? &a.color : Which == Link::kHilite ? &a.hiliteColor : &a.visitedColor;
+    *name = Which == Link::kColor ? &a.colorName : Which == Link::kHilite ? &a.hiliteColorName : &a.visitedColorName;
+}
+
+template <Link Which, bool Effective>
+void GetLinkColor(ZRExecContext&, const ZRKeyedObjectTarget& target, void* value)
+{
+    auto& out = *new (value) ZRInterfaceNamedColor();
+    const ZRLinkAttributes* own = StackOf(target)->GetLinkAttributes();
+    if (own == nullptr && !Effective) {
+        ZRInterfaceNamedColorSet(out, {0, 0, 0}, kZREmptyString);
+        return;
+    }
+    ZRColor* color;
+    ZRStringRef* name;
+    LinkColor<Which>(own != nullptr ? *own : ZRdefaultlinkattributes, &color, &name);
+    ZRInterfaceNamedColorSet(out, *color, *name);
+}
+
+// The stack's own link attributes, made from the defaults when it has none; null when memory ran
+// out (the status is then error).
+ZRLinkAttributes* OwnLinkAttributes(ZRExecContext& ctxt, ZRStack* stack)
+{
+    if (const ZRLinkAttributes* own = stack->GetLinkAttributes())
+        return const_cast<ZRLinkAttributes*>(own);
+    ZRLinkAttributes* made = ZRLinkAttributesCreate();
+    if (made == nullptr) {
+        Fail(ctxt);
+        return nullptr;
+    }
+    made->color = ZRdefaultlinkattributes.color;
+    made->hiliteColor = ZRdefaultlinkattributes.hiliteColor;
+    made->visitedColor = ZRdefaultlinkattributes.visitedColor;
+    made->underline = ZRdefaultlinkattributes.underline;
+    stack->SetLinkAttributes(made);
+    return made;
+}
+
+// An empty colour drops the stack's own link attributes altogether.
+template <Link Which>
+void SetLinkColor(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, const void* value)
+{
+    ZRStack* stack = StackOf(target);
+    const auto& given = *static_cast<const ZRInterfaceNamedColor*>(value);
+    if (ZRInterfaceNamedColorIsEmpty(given)) {
+        stack->SetLinkAttributes(nullptr);
+        return;
+    }
+    ZRLinkAttributes* own = OwnLinkAttributes(ctxt, stack);
+    if (own == nullptr)
+        return;
+    ZRColor* color;
+    ZRStringRef* name;
+    LinkColor<Which>(*own, &color, &name);
+    *color = given.color;
+    ZRStringRef old = *name;
+    *name = given.name != nullptr ? static_cast<ZRStringRef>(ZRValueRetain(given.name)) : nullptr;
+    ZRValueRelease(old);
+}
+
+void GetUnderlineLinks(ZRExecContext&, const ZRKeyedObjectTarget& target, bool*& value)
+{
+    const ZRLinkAttributes* own = StackOf(target)->GetLinkAttributes();
+    if (own == nullptr)
+        value = nullptr;
+    else
+        *value = own->underline;
+}
+void GetEffectiveUnderlineLinks(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    const ZRLinkAttributes* own = StackOf(target)->GetLinkAttributes();
+    value = (own != nullptr ? *own : ZRdefaultlinkattributes).underline;
+}
+// Nothing keeps the stack's link attributes; a value makes them when absent.
+void SetUnderlineLinks(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, const bool* value)
+{
+    if (value == nullptr)
+        return;
+    if (ZRLinkAttributes* own = OwnLinkAttributes(ctxt, StackOf(target)))
+        own->underline = *value;
+}
+
+void GetWindowShape(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    value = StackOf(target)->GetWindowShapeId();
+}
+void SetWindowShape(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
+{
+    StackOf(target)->SetWindowShapeId(value);
+}
+
+// 1 + the index of the display holding most of the stack, 0 when none does.
+void GetScreen(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    const ZRDisplayInfo* display = ZRscreen != nullptr ? ZRscreen->FindDisplayForRect(StackOf(target)->GetRect()) : nullptr;
+    value = display != nullptr ? int32_t(display->index) + 1 : 0;
+}
+
+// --- Rendering ---
+
+void GetAccelerated(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->HasTileCache();
+}
+void SetAccelerated(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->SetAcceleratedRendering(value);
+}
+void GetCompositorType(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    value = StackOf(target)->GetCompositorType();
+}
+// Only the software compositor exists here.
+void SetCompositorType(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t value)
+{
+    if (value > 1) {
+        ctxt.ThrowError(kErrorCompositorUnavailable);
+        return;
+    }
+    StackOf(target)->SetCompositorType(value);
+}
+template <bool TileSize>
+void GetCompositorNumber(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t*& value)
+{
+    ZRStack* stack = StackOf(target);
+    if (!stack->HasTileCache())
+        value = nullptr;
+    else
+        *value = TileSize ? stack->GetCompositorTileSize() : stack->GetCompositorCacheLimit();
+}
+template <bool TileSize>
+void SetCompositorNumber(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, const uint32_t* value)
+{
+    if (value == nullptr) {
+        ctxt.ThrowError(kErrorNoValue);
+        return;
+    }
+    if (!TileSize) {
+        StackOf(target)->SetCompositorCacheLimit(*value);
+    } else if (!ZRStackIsValidTileSize(*value)) {
+        ctxt.ThrowError(kErrorBadTileSize);
+    } else {
+        StackOf(target)->SetCompositorTileSize(*value);
+    }
+}
+
+void GetDeferScreenUpdates(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->GetDeferScreenUpdates();
+}
+void GetEffectiveDeferScreenUpdates(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    ZRStack* stack = StackOf(target);
+    value = stack->GetDeferScreenUpdates() && stack->HasTileCache();
+}
+void SetDeferScreenUpdates(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    StackOf(target)->SetDeferScreenUpdates(value);
+}
+
+// --- Protection, scale, document ---
+
+void GetPassword(ZRExecContext&, const ZRKeyedObjectTarget&, ZRValueRef& value)
+{
+    value = ZRValueRetain(kZREmptyData);
+}
+void GetPassKey(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRValueRef& value)
+{
+    value = ZRValueRetain(StackOf(target)->IsContentAccessible() ? kZRTrue : kZRFalse);
+}
+// Only a protected stack takes a password.
+void RefusePassword(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRValueRef)
+{
+    ctxt.ThrowError(kErrorPasswordRefused);
+}
+
+void GetScaleFactor(ZRExecContext&, const ZRKeyedObjectTarget& target, double& value)
+{
+    value = StackOf(target)->GetUserScaleFactor();
+}
+void SetScaleFactor(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, double value)
+{
+    if (!(value > 0)) {
+        ctxt.ThrowError(kErrorBadScale);
+        return;
+    }
+    StackOf(target)->SetUserScaleFactor(value);
+}
+
+void GetDocumentFileName(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    ZRStringRef path = StackOf(target)->GetDocumentFileName();
+    Retained(path != nullptr ? path : kZREmptyString, value);
+}
+// A path is kept absolute.
+void SetDocumentFileName(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    if (ZRStringGetLength(value) == 0) {
+        StackOf(target)->SetDocumentFileName(value);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> path;
+    if (!ZRSystemResolvePath(value, path.Out())) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorBadDocumentPath);
+        return;
+    }
+    StackOf(target)->SetDocumentFileName(path.Get());
+}
+
+void GetShowInvisibles(ZRExecContext&, const ZRKeyedObjectTarget& target, bool*& value)
+{
+    uint8_t setting = StackOf(target)->GetShowInvisiblesSetting();
+    if (setting == 0)
+        value = nullptr;
+    else
+        *value = setting == 1;
+}
+void GetEffectiveShowInvisibles(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = StackOf(target)->GetEffectiveShowInvisibles();
+}
+void SetShowInvisibles(ZRExecContext&, const ZRKeyedObjectTarget& target, const bool* value)
+{
+    StackOf(target)->SetShowInvisiblesSetting(value == nullptr ? 0 : *value ? 1 : 2);
+}
+
 constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
                              ZRPropertySetter setter = {}, ZRPropertyDescriptor descriptor = {})
 {
@@ -460,12 +890,19 @@ constexpr ZRPropertyInfo Paired(ZRPropertyCode code, bool effective, ZRPropertyT
 {
     return {code, effective, type, {}, getter, setter, true};
 }
+// A named colour in a plain/effective pair.
+constexpr ZRPropertyInfo Described(ZRPropertyCode code, bool effective, ZRPropertyGetter getter,
+                                   ZRPropertySetter setter = {})
+{
+    return {code, effective, kZRPropertyTypeCustom, &kZRPropertyCustomNamedColor, getter, setter, true};
+}
 
 constinit const ZRPropertyInfo kRows[] = {
+    Flag(kZRPropertyFullScreen, GetFullscreen, SetFullscreen),
     Row(kZRPropertyNumber, kZRPropertyTypeUInt16, GetNumber),
     Row(kZRPropertyLayer, kZRPropertyTypeInt16, GetZero),
-    Paired(kZRPropertyFileName, false, kZRPropertyTypeOptionalString, GetFileName),
-    Paired(kZRPropertyFileName, true, kZRPropertyTypeOptionalString, GetFileName),
+    Paired(kZRPropertyFileName, false, kZRPropertyTypeOptionalString, GetFileName, SetFileName),
+    Paired(kZRPropertyFileName, true, kZRPropertyTypeOptionalString, GetEffectiveFileName),
     Flag(kZRPropertySaveCompressed, ZRPropertyGetTrue, ZRPropertyIgnoreBool),
     ZRPropertyFlagRow<kZRStackFlagCantAbort>(kZRPropertyCantAbort),
     ZRPropertyFlagRow<kZRStackFlagCantDelete>(kZRPropertyCantDelete),
@@ -477,6 +914,7 @@ constinit const ZRPropertyInfo kRows[] = {
     ZRPropertyFlagRow<kZRStackFlagDynamicPaths>(kZRPropertyDynamicPaths),
     ZRPropertyFlagRow<kZRStackFlagAlwaysBuffer>(kZRPropertyAlwaysBuffer),
     Row(kZRPropertyLabel, kZRPropertyTypeString, GetLabel, SetLabel),
+    Row(kZRPropertyUnicodeLabel, kZRPropertyTypeBinaryString, GetUnicodeLabel, SetUnicodeLabel),
     Flag(kZRPropertyCloseBox, GetDecoration<kZRDecorationClose>, SetDecoration<kZRDecorationClose>),
     Flag(kZRPropertyZoomBox, GetDecoration<kZRDecorationMaximize>, SetDecoration<kZRDecorationMaximize>),
     Flag(kZRPropertyDraggable, GetDecoration<kZRDecorationTitle>, SetDraggable),
@@ -492,7 +930,12 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyMaxWidth, kZRPropertyTypeUInt16, GetLimit<Limit::kMaxWidth>, SetLimit<Limit::kMaxWidth>),
     Row(kZRPropertyMinHeight, kZRPropertyTypeUInt16, GetLimit<Limit::kMinHeight>, SetLimit<Limit::kMinHeight>),
     Row(kZRPropertyMaxHeight, kZRPropertyTypeUInt16, GetLimit<Limit::kMaxHeight>, SetLimit<Limit::kMaxHeight>),
+    Row(kZRPropertyRecentNames, kZRPropertyTypeString, GetRecent<kZRPropertyShortName>),
+    Row(kZRPropertyRecentCards, kZRPropertyTypeString, GetRecent<kZRPropertyLongId>),
+    Flag(kZRPropertyIconic, GetIconic, SetIconic),
     ZRPropertyFlagRow<kZRStackFlagStartUpIconic>(kZRPropertyStartUpIconic),
+    Row(kZRPropertyIcon, kZRPropertyTypeUInt16, GetIcon, SetIcon),
+    Row(kZRPropertyOwner, kZRPropertyTypeOptionalString, GetOwner),
     Row(kZRPropertyMainStack, kZRPropertyTypeString, GetMainStackName),
     Row(kZRPropertySubStacks, kZRPropertyTypeOptionalString, GetSubstackNames),
     Row(kZRPropertyBackgroundNames, kZRPropertyTypeString, GetGroupList<false, false>),
@@ -501,6 +944,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertySharedGroupIds, kZRPropertyTypeString, GetGroupList<true, true>),
     Row(kZRPropertyCardIds, kZRPropertyTypeLinesOfInt, GetCardIds),
     Row(kZRPropertyCardNames, kZRPropertyTypeLinesOfString, GetCardNames),
+    Flag(kZRPropertyEditBackground, GetEditBackground, SetEditBackground),
     Row(kZRPropertyExternals, kZRPropertyTypeString, GetExternals, SetExternals),
     Row(kZRPropertyMode, kZRPropertyTypeInt16, GetMode),
     ZRPropertyFlagRow<kZRStackFlagWindowManagerPlace>(kZRPropertyWindowManagerPlace),
@@ -509,10 +953,37 @@ constinit const ZRPropertyInfo kRows[] = {
     Flag(kZRPropertyHCStack, ZRPropertyGetFlagBit<kZRStackFlagHcStack>),
     Row(kZRPropertySize, kZRPropertyTypeUInt16, GetFixed<10000>),
     Row(kZRPropertyFreeSize, kZRPropertyTypeUInt16, GetFixed<0>),
+    Flag(kZRPropertyLockScreen, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetStackFiles, SetStackFiles),
+    Row(kZRPropertyMenubar, kZRPropertyTypeString, GetMenubar, SetMenubar),
+    Flag(kZRPropertyEditMenus, GetStateBit<kZRStackStateEditMenus>, SetStateBit<kZRStackStateEditMenus>),
     Row(kZRPropertyVScroll, kZRPropertyTypeInt32, GetScroll),
+    Row(kZRPropertyCharset, kZRPropertyTypeEnum, GetCharset, {}, &kZRVocabularyCharset),
     ZRPropertyFlagRow<kZRStackFlagFormatForPrinting>(kZRPropertyFormatForPrinting),
+    Described(kZRPropertyLinkColor, false, GetLinkColor<Link::kColor, false>, SetLinkColor<Link::kColor>),
+    Described(kZRPropertyLinkColor, true, GetLinkColor<Link::kColor, true>),
+    Described(kZRPropertyLinkHiliteColor, false, GetLinkColor<Link::kHilite, false>, SetLinkColor<Link::kHilite>),
+    Described(kZRPropertyLinkHiliteColor, true, GetLinkColor<Link::kHilite, true>),
+    Described(kZRPropertyLinkVisitedColor, false, GetLinkColor<Link::kVisited, false>, SetLinkColor<Link::kVisited>),
+    Described(kZRPropertyLinkVisitedColor, true, GetLinkColor<Link::kVisited, true>),
+    Paired(kZRPropertyUnderlineLinks, false, kZRPropertyTypeOptionalBool, GetUnderlineLinks, SetUnderlineLinks),
+    Paired(kZRPropertyUnderlineLinks, true, kZRPropertyTypeBool, GetEffectiveUnderlineLinks),
+    Row(kZRPropertyWindowShape, kZRPropertyTypeUInt32, GetWindowShape, SetWindowShape),
+    Row(kZRPropertyScreen, kZRPropertyTypeInt16, GetScreen),
     Row(kZRPropertyCurrentCard, kZRPropertyTypeOptionalString, GetCurrentCard, SetCurrentCard),
+    Flag(kZRPropertyModifiedMark, GetSecondFlag<kZRStackSecondFlagModifiedMark>,
+         SetSecondFlag<kZRStackSecondFlagModifiedMark>),
+    Flag(kZRPropertyAcceleratedRendering, GetAccelerated, SetAccelerated),
+    Row(kZRPropertyCompositorType, kZRPropertyTypeEnum, GetCompositorType, SetCompositorType,
+        &kZRVocabularyCompositorType),
+    Row(kZRPropertyCompositorCacheLimit, kZRPropertyTypeOptionalUInt32, GetCompositorNumber<false>,
+        SetCompositorNumber<false>),
+    Row(kZRPropertyCompositorTileSize, kZRPropertyTypeOptionalUInt32, GetCompositorNumber<true>,
+        SetCompositorNumber<true>),
+    Paired(kZRPropertyDeferScreenUpdates, false, kZRPropertyTypeBool, GetDeferScreenUpdates, SetDeferScreenUpdates),
+    Paired(kZRPropertyDeferScreenUpdates, true, kZRPropertyTypeBool, GetEffectiveDeferScreenUpdates),
+    Flag(kZRPropertyIgnoreMouseEvents, GetSecondFlag<kZRStackSecondFlagIgnoreMouseEvents>,
+         SetSecondFlag<kZRStackSecondFlagIgnoreMouseEvents>),
     Row(kZRPropertyDecorations, kZRPropertyTypeCustom, GetDecorations, SetDecorations, &kDecorationType),
     Hidden(kZRPropertyShowBorder),
     Hidden(kZRPropertyBorderWidth),
@@ -523,7 +994,15 @@ constinit const ZRPropertyInfo kRows[] = {
     Hidden(kZRPropertyTooltip),
     Hidden(kZRPropertyUnicodeTooltip),
     Hidden(kZRPropertyLayer),
+    Row(kZRPropertyFullScreenMode, kZRPropertyTypeEnum, GetFullscreenMode, SetFullscreenMode,
+        &kZRVocabularyStackFullscreenMode),
+    Row(kZRPropertyPassKey, kZRPropertyTypeAny, GetPassKey, RefusePassword),
+    Row(kZRPropertyPassword, kZRPropertyTypeAny, GetPassword, RefusePassword),
+    Row(kZRPropertyScaleFactor, kZRPropertyTypeDouble, GetScaleFactor, SetScaleFactor),
     Flag(kZRPropertyScriptOnly, GetScriptOnly, SetScriptOnly),
+    Row(kZRPropertyDocumentFilename, kZRPropertyTypeString, GetDocumentFileName, SetDocumentFileName),
+    Paired(kZRPropertyShowInvisibles, false, kZRPropertyTypeOptionalBool, GetShowInvisibles, SetShowInvisibles),
+    Paired(kZRPropertyShowInvisibles, true, kZRPropertyTypeBool, GetEffectiveShowInvisibles),
     Row(kZRPropertyMinStackFileVersion, kZRPropertyTypeString, GetMinStackFileVersion),
 };
 

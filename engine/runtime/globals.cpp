@@ -24,6 +24,7 @@ bool ZRabortall;
 bool ZRlockmessages;
 int32_t ZRtrydepth;
 bool ZRlockerrordialogs;
+bool ZRshowinvisibles;
 bool ZRmessagepassed;
 
 uint16_t ZRmodifierstate;
@@ -133,6 +134,7 @@ void SetDefaults()
     ZRlockmessages = false;
     ZRtrydepth = 0;
     ZRlockerrordialogs = false;
+    ZRshowinvisibles = false;
     ZRmessagepassed = false;
 
     ZRmodifierstate = 0;

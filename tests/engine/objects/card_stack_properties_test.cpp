@@ -3,6 +3,7 @@
 // properties.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "controls/group.h"
@@ -10,7 +11,13 @@
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/value.h"
+#include "objects/property_table.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "stack_fixture.h"
 #include "syntax/property_code.h"
 
@@ -195,4 +202,140 @@ TEST_F(TableTest, StackRowsFollowTheirRules)
         EXPECT_EQ(Get(stack, c.code), c.expectedGet);
     }
     EXPECT_TRUE(stack->IsHCAddressing());
+}
+
+TEST_F(TableTest, StackWindowAndViewRowsKeepTheirSettings)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRStack* sub = NewSubstack(stack, "Sub");
+    ZRshowinvisibles = false;
+    ZRUIContext screen;  // colour names
+    ZRscreen = &screen;
+    struct Case {
+        ZRStack* target;
+        ZRPropertyCode code;
+        const char* set;  // null: only read
+        const char* expectedSet;
+        bool effective;
+        const char* expectedGet;
+    };
+    const Case kCases[] = {
+        {stack, kZRPropertyFullScreen, "true", "", false, "true"},
+        {stack, kZRPropertyRect, "0,0,100,80", "", false, "0,0,100,80"},
+        {stack, kZRPropertyFullScreen, "false", "", false, "false"},
+        {stack, kZRPropertyRect, nullptr, "", false, "0,0,256,256"},  // restored as it was switched on
+        {stack, kZRPropertyFullScreenMode, "letterbox", "", false, "letterbox"},
+        {stack, kZRPropertyFileName, "/tmp/main.zr", "", false, "/tmp/main.zr"},
+        {sub, kZRPropertyFileName, "/tmp/sub.zr", "error 566,0,0", false, ""},
+        {sub, kZRPropertyFileName, nullptr, "", true, "/tmp/main.zr"},
+        {stack, kZRPropertyUnicodeLabel, nullptr, "", false, ""},
+        {stack, kZRPropertyIconic, "true", "", false, "true"},
+        {stack, kZRPropertyIcon, "12", "", false, "0"},  // a closed stack keeps its icon
+        {stack, kZRPropertyOwner, nullptr, "", false, ""},
+        {sub, kZRPropertyOwner, nullptr, "", false, "stack \"/tmp/main.zr\""},
+        {stack, kZRPropertyEditBackground, "true", "error ", false, "false"},  // only on an open stack
+        {stack, kZRPropertyMenubar, "Bar", "", false, "Bar"},
+        {stack, kZRPropertyEditMenus, "true", "", false, "true"},
+        {stack, kZRPropertyCharset, nullptr, "", false, "ISO"},
+        {stack, kZRPropertyLinkColor, nullptr, "", false, ""},
+        {stack, kZRPropertyLinkColor, "red", "", false, "red"},
+        {stack, kZRPropertyLinkHiliteColor, "0,0,255", "", false, "0,0,255"},
+        {stack, kZRPropertyUnderlineLinks, "false", "", false, "false"},
+        {stack, kZRPropertyLinkColor, "", "", false, ""},  // empty drops every link setting
+        {stack, kZRPropertyLinkHiliteColor, nullptr, "", false, ""},
+        {stack, kZRPropertyUnderlineLinks, nullptr, "", false, ""},
+        {stack, kZRPropertyUnderlineLinks, nullptr, "", true, "true"},
+        {stack, kZRPropertyWindowShape, "7", "", false, "7"},
+        {stack, kZRPropertyShadow, "false", "", false, "false"},
+        {stack, kZRPropertyWindowShape, "7", "", false, "7"},  // keeps only the no-shadow decoration
+        {stack, kZRPropertyDecorations, nullptr, "", false, "noshadow"},
+        {stack, kZRPropertyWindowShape, "0", "", false, "0"},
+        {stack, kZRPropertyDecorations, nullptr, "", false, "default"},
+        {stack, kZRPropertyModifiedMark, "true", "", false, "true"},
+        {stack, kZRPropertyIgnoreMouseEvents, "true", "", false, "true"},
+        {stack, kZRPropertyDeferScreenUpdates, "true", "", false, "true"},
+        {stack, kZRPropertyDeferScreenUpdates, nullptr, "", true, "false"},  // no tile cache
+        {stack, kZRPropertyCompositorTileSize, nullptr, "", false, ""},
+        {stack, kZRPropertyCompositorType, "opengl", "error 746,0,0", false, ""},
+        {stack, kZRPropertyCompositorType, "Static OpenGL", "error 746,0,0", false, ""},
+        {stack, kZRPropertyCompositorType, "Software", "", false, "Software"},
+        {stack, kZRPropertyCompositorTileSize, nullptr, "", false, "32"},
+        {stack, kZRPropertyCompositorCacheLimit, nullptr, "", false, "4194304"},
+        {stack, kZRPropertyAcceleratedRendering, nullptr, "", false, "true"},
+        {stack, kZRPropertyDeferScreenUpdates, nullptr, "", true, "true"},
+        {stack, kZRPropertyCompositorTileSize, "48", "error 744,0,0", false, "32"},
+        {stack, kZRPropertyCompositorTileSize, "64", "", false, "64"},
+        {stack, kZRPropertyCompositorCacheLimit, "", "error 354,0,0", false, "4194304"},
+        {stack, kZRPropertyAcceleratedRendering, "false", "", false, "false"},
+        {stack, kZRPropertyCompositorType, nullptr, "", false, ""},
+        {stack, kZRPropertyAcceleratedRendering, "true", "", false, "true"},
+        {stack, kZRPropertyCompositorCacheLimit, nullptr, "", false, "33554432"},
+        {stack, kZRPropertyPassword, "secret", "error 904,0,0", false, ""},
+        {stack, kZRPropertyPassKey, "secret", "error 904,0,0", false, "true"},
+        {stack, kZRPropertyScaleFactor, "0", "error 802,0,0", false, "1"},
+        {stack, kZRPropertyScaleFactor, "-2", "error 802,0,0", false, "1"},
+        {stack, kZRPropertyScaleFactor, "1.5", "", false, "1.5"},
+        {stack, kZRPropertyDocumentFilename, "/tmp/doc.txt", "", false, "/tmp/doc.txt"},
+        {stack, kZRPropertyDocumentFilename, "", "", false, ""},
+        {stack, kZRPropertyShowInvisibles, nullptr, "", false, ""},
+        {stack, kZRPropertyShowInvisibles, "true", "", true, "true"},
+        {stack, kZRPropertyShowInvisibles, "false", "", false, "false"},
+        {stack, kZRPropertyShowInvisibles, "", "", false, ""},
+        {stack, kZRPropertyShowInvisibles, nullptr, "", true, "false"},  // follows the engine again
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "property " << c.code << " set " << (c.set ? c.set : "-")
+                                        << (c.effective ? " effective" : ""));
+        if (c.set != nullptr) {
+            std::string result = Set(c.target, c.code, c.set);
+            EXPECT_EQ(result.substr(0, std::strlen(c.expectedSet)), c.expectedSet);
+            EXPECT_EQ(result.empty(), *c.expectedSet == 0);
+        }
+        EXPECT_EQ(Get(c.target, c.code, c.effective), c.expectedGet);
+    }
+    // Objects on a stack that follows the engine show hidden objects when the engine does.
+    ZRshowinvisibles = true;
+    EXPECT_EQ(Get(stack, kZRPropertyShowInvisibles, true), "true");
+    EXPECT_TRUE(stack->GetCurrentCard()->GetShowInvisibles());
+    ZRshowinvisibles = false;
+    EXPECT_EQ(Set(stack, kZRPropertyShowInvisibles, "true"), "");
+    EXPECT_TRUE(stack->GetCurrentCard()->GetShowInvisibles());
+    ZRscreen = nullptr;
+}
+
+TEST_F(TableTest, AStacksUnicodeTitleIsItsTitleInUtf16)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    const ZRPropertyInfo* row =
+        ZRPropertyTableLookup(&kZRStackPropertyTable, kZRPropertyUnicodeLabel, false, false, kZRPropertyChunkScopeObject);
+    ASSERT_NE(row, nullptr);
+    ZRKeyedObjectTarget target(stack, 0);
+    static constexpr uint8_t kUtf16[] = {'H', 0, 0xE9, 0, 0x3A9 & 0xFF, 0x3A9 >> 8};  // "Hé" and capital omega
+    ZRAutoRef<ZRDataRef> written;
+    ASSERT_TRUE(ZRDataCreateWithBytes(kUtf16, sizeof kUtf16, written.Out()));
+    std::get<ZRPropertySetterOf<ZRDataRef>>(row->setter)(m_context, target, written.Get());
+    ZRAutoRef<ZRStringRef> expected;
+    ASSERT_TRUE(ZRStringDecode(written.Get(), kZRStringEncodingUTF16, false, expected.Out()));
+    EXPECT_TRUE(ZRStringIsEqualTo(stack->GetLabel(), expected.Get(), kZRStringOptionExact));
+    EXPECT_EQ(ZRStringGetLength(stack->GetLabel()), 3u);
+    ZRDataRef read = nullptr;
+    std::get<ZRPropertyGetterOf<ZRDataRef&>>(row->getter)(m_context, target, read);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(ZRDataGetLength(read), sizeof kUtf16);
+    EXPECT_EQ(std::memcmp(ZRDataGetBytePtr(read), kUtf16, sizeof kUtf16), 0);
+    ZRValueRelease(read);
+}
+
+TEST_F(TableTest, EditingTheBackgroundNeedsAnOpenStack)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRGroup* group = NewFlaggedGroup(stack, kZRGroupFlagShared);
+    stack->GetCurrentCard()->AddObject(group);
+    stack->Open();
+    EXPECT_EQ(Set(stack, kZRPropertyEditBackground, "true"), "");
+    EXPECT_EQ(stack->GetEditedGroup(), group);
+    EXPECT_EQ(Get(stack, kZRPropertyEditBackground), "true");
+    EXPECT_EQ(Set(stack, kZRPropertyEditBackground, "false"), "");
+    EXPECT_EQ(Get(stack, kZRPropertyEditBackground), "false");
+    stack->Close();
 }

@@ -1,17 +1,22 @@
 // The dispatcher: main stacks and their families found by name, number and file name, the end of
 // the message path (stacks in use, back scripts, pass kept, the depth guard), the file names tried
-// for a stack name, library mappings, and the order in which it deletes its stacks.
+// for a stack name, library mappings, the order in which it deletes its stacks, and the defaults
+// its property table gives.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/default_stack.h"
+#include "objects/property_table.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/property_code.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -217,4 +222,64 @@ TEST_F(Dispatcher, StartUpGoesToTheDefaultStacksCurrentCard)
     EXPECT_EQ(ZRdispatcher->SendStartup(), stack);
     EXPECT_EQ(m_log, "starting;");
     EXPECT_FALSE(stack->GetState(kZRStackStateStartingUp));
+}
+
+TEST_F(Dispatcher, ItsTableAnswersTheInheritedDefaultsAndRefusesWrites)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    struct Case {
+        ZRPropertyCode code;
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {
+        {kZRPropertyTextFont, "Helvetica"},
+        {kZRPropertyTextSize, "14"},
+        {kZRPropertyTextAlign, "left"},
+        {kZRPropertyTextStyle, "plain"},
+        {kZRPropertyTextHeight, "18"},
+        {kZRPropertyForegroundPixel, "0"},
+        {kZRPropertyHilitePixel, "0"},
+        {kZRPropertyFourthPixel, "0"},
+        {kZRPropertyBottomPixel, "0"},
+        {kZRPropertyShadowPixel, "0"},
+        {kZRPropertyFocusPixel, "0"},
+        {kZRPropertyBackgroundPixel, "12632256"},  // the screen's light grey
+        {kZRPropertyTopPixel, "16777215"},
+        {kZRPropertyForegroundColor, "black"},
+        {kZRPropertyBorderColor, "black"},
+        {kZRPropertyTopColor, "black"},
+        {kZRPropertyBottomColor, "black"},
+        {kZRPropertyShadowColor, "black"},
+        {kZRPropertyFocusColor, "black"},
+        {kZRPropertyBackgroundColor, "white"},
+        {kZRPropertyHiliteColor, "white"},
+        {kZRPropertyForegroundPattern, ""},
+        {kZRPropertyBackgroundPattern, ""},
+        {kZRPropertyHilitePattern, ""},
+        {kZRPropertyBorderPattern, ""},
+        {kZRPropertyTopPattern, ""},
+        {kZRPropertyBottomPattern, ""},
+        {kZRPropertyShadowPattern, ""},
+        {kZRPropertyFocusPattern, ""},
+    };
+    EXPECT_EQ(kZRDispatcherPropertyTable.count, sizeof kCases / sizeof kCases[0]);
+    ZRExecContext context;
+    for (const Case& c : kCases) {
+        for (bool effective : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "property " << c.code << (effective ? " effective" : ""));
+            ZRAutoRef<ZRStringRef> text;
+            ASSERT_TRUE(ZRdispatcher->GetStringProp(context, 0, c.code, effective, text.Out()));
+            EXPECT_EQ(Text(text.Get()), c.expected);
+        }
+        SCOPED_TRACE(testing::Message() << "setting property " << c.code);
+        EXPECT_FALSE(ZRdispatcher->SetStringProp(context, 0, c.code, false, ZRSTR("1")));
+        context.SetStatus(kZRExecStatusNormal);
+        ZRErrorListClear(&ZRexecerrors);
+    }
+    // Properties the table does not name come from the object table.
+    ZRAutoRef<ZRStringRef> name;
+    ASSERT_TRUE(ZRdispatcher->GetStringProp(context, 0, kZRPropertyShortName, false, name.Out()));
+    EXPECT_EQ(Text(name.Get()), "dispatch");
+    ZRscreen = nullptr;
 }

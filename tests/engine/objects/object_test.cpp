@@ -21,6 +21,7 @@
 #include "objects/stack.h"
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
+#include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -192,8 +193,7 @@ TEST_F(ObjectDefaultsTest, CanFocusNext)
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << std::hex << "on " << c.flagsOn << " off " << c.flagsOff << " state "
                                         << c.state << " invisibles " << c.showInvisibles);
-        ZRobjectservices.getShowInvisibles =
-            c.showInvisibles ? [](ZRObject*) { return true; } : static_cast<bool (*)(ZRObject*)>(nullptr);
+        ZRshowinvisibles = c.showInvisibles;  // an object without a stack follows the engine
         TestObject object(kZRObjectTypeButton);
         object.SetFlag(true, c.flagsOn);
         object.SetFlag(false, c.flagsOff);
@@ -201,6 +201,7 @@ TEST_F(ObjectDefaultsTest, CanFocusNext)
         EXPECT_EQ(object.CanFocusNext(false), c.canFocus);
         EXPECT_EQ(object.CanFocusPrevious(false), c.canFocus);
     }
+    ZRshowinvisibles = false;
 }
 
 TEST_F(ObjectDefaultsTest, FlagHelpersReportChanges)

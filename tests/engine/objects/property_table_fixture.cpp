@@ -2,7 +2,10 @@
 
 #include <iterator>
 
+#include "objects/card.h"
+#include "objects/dispatcher.h"
 #include "objects/property_vocabularies.h"
+#include "objects/stack.h"
 
 namespace {
 
@@ -75,7 +78,8 @@ constinit const ZRPropertyTable kTestDerivedTable = {&kTestBaseTable, uint32_t(s
 
 std::vector<const ZRPropertyTable*> AllPropertyTables()
 {
-    return {&kZRObjectPropertyTable, &kTestBaseTable, &kTestDerivedTable};
+    return {&kZRObjectPropertyTable, &kZRCardPropertyTable, &kZRStackPropertyTable, &kZRDispatcherPropertyTable,
+            &kTestBaseTable, &kTestDerivedTable};
 }
 
 std::vector<BrokenTable> BrokenPropertyTables()

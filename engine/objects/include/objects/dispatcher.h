@@ -23,6 +23,9 @@ public:
     ~ZRDispatcher() override;
 
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    // The values an object inherits when no owner sets them: text attributes, pixels, colours and
+    // patterns, all read-only.
+    const ZRPropertyTable* GetPropertyTable() const override;
     // The end of the path: the stacks in use (last first), then the back scripts. A status other
     // than pass or not handled is answered at once; a pass is never turned back into not handled.
     // Past the recursion limit: error 2, the first main stack becomes the error object, status 0.
@@ -145,6 +148,8 @@ private:
     ZRStringRef m_engineFolder = nullptr;
     ZRArrayRef m_libraryMappings = nullptr;
 };
+
+extern const ZRPropertyTable kZRDispatcherPropertyTable;
 
 // The dispatcher; null outside engine open and close.
 extern ZRDispatcher* ZRdispatcher;

@@ -42,8 +42,6 @@ struct ZRObjectServices {
     // The visible content rectangle of a group, which clips its members' native layers. Absent:
     // no clip (the unbounded rectangle).
     ZRRectangle (*getGroupContentRect)(ZRObject* group);
-    // Whether the object's stack, else the engine, shows invisible objects. Absent: false.
-    bool (*getShowInvisibles)(ZRObject* object);
     // Makes a group recompute its rectangle from its controls (told whether the member that
     // changed has decoration flags); true when the rectangle changed. Absent: it never changes.
     bool (*computeGroupBounds)(ZRObject* group, bool memberDecorated);

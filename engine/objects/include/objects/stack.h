@@ -55,12 +55,23 @@ constexpr uint32_t kZRStackStateClosing = 1u << 22;
 constexpr uint32_t kZRStackStateBeingDeleted = 1u << 24;
 constexpr uint32_t kZRStackStateTitleDirty = 1u << 26;
 
+// Bits of the stack's second flag word.
+constexpr uint32_t kZRStackSecondFlagIgnoreMouseEvents = 1u << 17;
+constexpr uint32_t kZRStackSecondFlagModifiedMark = 1u << 21;
+constexpr uint32_t kZRStackSecondFlagFullscreen = 1u << 24;
+
+// Stack state bits that only properties read and write.
+constexpr uint32_t kZRStackStateEditMenus = 1u << 27;
+constexpr uint32_t kZRStackStateCharsetMac = 1u << 28;
+
 // Decoration bits.
 constexpr uint16_t kZRDecorationTitle = 1;
 constexpr uint16_t kZRDecorationMenu = 2;
 constexpr uint16_t kZRDecorationMinimize = 4;
 constexpr uint16_t kZRDecorationMaximize = 8;
 constexpr uint16_t kZRDecorationClose = 16;
+constexpr uint16_t kZRDecorationWindowShape = 0x20;
+constexpr uint16_t kZRDecorationNoShadow = 0x80;
 constexpr uint16_t kZRDecorationLiveResizing = 512;
 constexpr uint16_t kZRDecorationsDefault = 543;
 
@@ -243,6 +254,50 @@ public:
     // The stack whose window owns this one (sheets and drawers), or null.
     ZRStack* GetOwnerStack() const;
     void SetOwnerStack(ZRStack* owner);
+
+    // --- Window and view settings. Without a screen to show them the stack keeps them; the
+    // window is rebuilt from them when it is made. ---
+    uint32_t GetSecondFlags() const { return m_secondFlags; }
+    // Sets or clears the bits of mask in the second flag word; true when anything changed.
+    bool ChangeSecondFlag(bool set, uint32_t mask);
+    uint32_t GetIconId() const { return m_iconId; }
+    void SetIconId(uint32_t id) { m_iconId = id; }
+    uint32_t GetWindowShapeId() const { return m_windowShapeId; }
+    // Stores the image id: a non-zero one makes the decorations explicit, keeping only the no-
+    // shadow bit and adding the window-shape bit; 0 drops the window-shape bit and the explicit
+    // decorations.
+    void SetWindowShapeId(uint32_t id);
+    // The menubar's name (borrowed; null for none), and a new one (the has-menubar flag follows
+    // it). False when memory runs out.
+    ZRNameRef GetMenubar() const { return m_menubar; }
+    bool SetMenubar(ZRStringRef name);
+    // The showInvisibles setting: 0 follows the engine, 1 shows, 2 hides.
+    uint8_t GetShowInvisiblesSetting() const { return m_showInvisibles; }
+    void SetShowInvisiblesSetting(uint8_t setting) { m_showInvisibles = setting; }
+    bool GetEffectiveShowInvisibles() const;
+    double GetUserScaleFactor() const { return m_userScale; }
+    void SetUserScaleFactor(double scale) { m_userScale = scale; }
+    // The document's path (borrowed; empty for none), and a new one (retained; null gives empty).
+    ZRStringRef GetDocumentFileName() const { return m_documentFileName; }
+    void SetDocumentFileName(ZRStringRef path);
+    // Fullscreen: switching on keeps the rectangle to restore when it is switched off.
+    bool IsViewFullscreen() const { return (m_secondFlags & kZRStackSecondFlagFullscreen) != 0; }
+    void SetViewFullscreen(bool on);
+    uint32_t GetFullscreenMode() const { return m_fullscreenMode; }
+    void SetFullscreenMode(uint32_t mode) { m_fullscreenMode = mode; }
+    bool GetDeferScreenUpdates() const { return m_deferScreenUpdates; }
+    void SetDeferScreenUpdates(bool defer) { m_deferScreenUpdates = defer; }
+    // The tile cache's settings: present while accelerated rendering or a compositor type is on.
+    // Accelerated rendering makes one of 32-pixel tiles and a 32 MiB limit with the software
+    // compositor; a compositor type other than 0 one of 32-pixel tiles and a 4 MiB limit.
+    bool HasTileCache() const { return m_compositorType != 0; }
+    void SetAcceleratedRendering(bool on);
+    uint32_t GetCompositorType() const { return m_compositorType; }
+    void SetCompositorType(uint32_t type);
+    uint32_t GetCompositorCacheLimit() const { return m_compositorCacheLimit; }
+    void SetCompositorCacheLimit(uint32_t limit) { m_compositorCacheLimit = limit; }
+    uint32_t GetCompositorTileSize() const { return m_compositorTileSize; }
+    void SetCompositorTileSize(uint32_t size) { m_compositorTileSize = size; }
 
     // --- Window ---
     ZRWindowRecord* GetWindow() const { return m_window; }
@@ -536,7 +591,19 @@ private:
     ZRLinkAttributes* m_linkAttributes = nullptr;
     ZRRectangle m_preFullscreenRect = {0, 0, 0, 0};
     std::vector<Attachment> m_attachments;
+    uint32_t m_secondFlags = 0;
+    uint8_t m_showInvisibles = 0;
+    bool m_deferScreenUpdates = false;
+    double m_userScale = 1.0;
+    ZRStringRef m_documentFileName = nullptr;
+    uint32_t m_fullscreenMode = 0;
+    uint32_t m_compositorType = 0;
+    uint32_t m_compositorCacheLimit = 0;
+    uint32_t m_compositorTileSize = 0;
 };
+
+// Whether n is a tile size a compositor can use: a power of two from 16 to 256.
+bool ZRStackIsValidTileSize(uint32_t n);
 
 // The stack's property table.
 extern const ZRPropertyTable kZRStackPropertyTable;

@@ -29,6 +29,7 @@ extern bool ZRabortall;               // set when an operation ran out of memory
 extern bool ZRlockmessages;           // messages the engine raises are not sent
 extern int32_t ZRtrydepth;            // try structures running: failures are not offered to the debugger
 extern bool ZRlockerrordialogs;       // "lockerrordialogs": failures are not offered to the debugger
+extern bool ZRshowinvisibles;          // "showinvisibles": stacks that follow the engine show hidden objects
 extern bool ZRmessagepassed;          // the last handler run passed its message
 
 // --- Input of the last event.

@@ -1,0 +1,99 @@
+// The stack's window and view settings that properties read and write: the second flag word,
+// the window-shape image, the menubar, showInvisibles, the user scale, the document's path,
+// fullscreen and its mode, and the tile cache's settings. Nothing here draws: the window made
+// for the stack later is built from these values.
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "objects/stack.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint32_t kTileSize = 32;
+constexpr uint32_t kAcceleratedCacheLimit = 0x2000000;
+constexpr uint32_t kCompositorCacheLimit = 0x400000;
+constexpr uint32_t kSoftwareCompositor = 1;
+
+}  // namespace
+
+bool ZRStack::ChangeSecondFlag(bool set, uint32_t mask)
+{
+    uint32_t flags = set ? m_secondFlags | mask : m_secondFlags & ~mask;
+    bool changed = flags != m_secondFlags;
+    m_secondFlags = flags;
+    return changed;
+}
+
+void ZRStack::SetWindowShapeId(uint32_t id)
+{
+    m_windowShapeId = id;
+    if (id != 0) {
+        SetFlag(true, kZRStackFlagDecorationsExplicit);
+        m_decorations = uint16_t((m_decorations & kZRDecorationNoShadow) | kZRDecorationWindowShape);
+    } else {
+        m_decorations = uint16_t(m_decorations & ~kZRDecorationWindowShape);
+        SetFlag(false, kZRStackFlagDecorationsExplicit);
+    }
+}
+
+bool ZRStack::SetMenubar(ZRStringRef name)
+{
+    ZRNameRef menubar = nullptr;
+    if (name != nullptr && ZRStringGetLength(name) != 0 && !ZRNameCreate(name, &menubar))
+        return false;
+    ZRValueRelease(m_menubar);
+    m_menubar = menubar;
+    SetFlag(menubar != nullptr, kZRStackFlagHasMenubar);
+    return true;
+}
+
+bool ZRStack::GetEffectiveShowInvisibles() const
+{
+    return m_showInvisibles == 0 ? ZRshowinvisibles : m_showInvisibles == 1;
+}
+
+void ZRStack::SetDocumentFileName(ZRStringRef path)
+{
+    ZRStringRef old = m_documentFileName;
+    m_documentFileName = static_cast<ZRStringRef>(ZRValueRetain(path != nullptr ? path : kZREmptyString));
+    ZRValueRelease(old);
+}
+
+void ZRStack::SetViewFullscreen(bool on)
+{
+    if (on == IsViewFullscreen())
+        return;
+    if (on)
+        m_preFullscreenRect = GetRect();
+    else
+        SetRect(m_preFullscreenRect);
+    ChangeSecondFlag(on, kZRStackSecondFlagFullscreen);
+}
+
+void ZRStack::SetAcceleratedRendering(bool on)
+{
+    if (!on) {
+        m_compositorType = 0;
+        return;
+    }
+    if (!HasTileCache()) {
+        m_compositorTileSize = kTileSize;
+        m_compositorCacheLimit = kAcceleratedCacheLimit;
+    }
+    m_compositorType = kSoftwareCompositor;
+}
+
+void ZRStack::SetCompositorType(uint32_t type)
+{
+    if (type != 0 && !HasTileCache()) {
+        m_compositorTileSize = kTileSize;
+        m_compositorCacheLimit = kCompositorCacheLimit;
+    }
+    m_compositorType = type;
+}
+
+bool ZRStackIsValidTileSize(uint32_t n)
+{
+    return n >= 16 && n <= 256 && (n & (n - 1)) == 0;
+}
