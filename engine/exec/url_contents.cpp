@@ -13,6 +13,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/hooks.h"
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -179,5 +180,7 @@ void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url)
     }
     // Sent as a script would: the handler's result is the delete's.
     ZRValueRef values[] = {url};
-    ZRExecContextSendURLMessage(ctxt, ZREngineName<"deleteURL">(), values, true, true);
+    const ZRExecStatus status = ZRExecContextSendURLMessage(ctxt, ZREngineName<"deleteURL">(), values, true, true);
+    if (status == kZRExecStatusPass || status == kZRExecStatusNotHandled)
+        ZRHookUrlRequestFallback(ctxt, ZRHookUrlRequest::kDelete, url);
 }

@@ -581,7 +581,25 @@ ReadStatus ReadBinaryUnits(Reader& reader, uint32_t count, uint32_t unit, ZRValu
     return status;
 }
 
-// count characters or code points from a stream of another encoding.
+// One code point; a high surrogate read alone takes its partner with it.
+bool ReadWholeCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
+{
+    if (!ReadCodepoint(reader, out, status))
+        return false;
+    if (*out >= 0xD800 && *out <= 0xDBFF) {
+        uint32_t low;
+        if (ReadCodepoint(reader, &low, status) && low >= 0xDC00 && low <= 0xDFFF)
+            *out = 0x10000 + ((*out - 0xD800) << 10) + (low - 0xDC00);
+        else
+            *out = 0xFFFD;
+    }
+    return true;
+}
+
+// count characters or code points from a stream of another encoding. A character takes code
+// points until one begins the next character; a stream that can step back then steps back over
+// that one, so the next read starts with it. Streams that cannot (pipes, terminals) count each
+// code point as a character rather than lose one.
 ReadStatus ReadTextUnits(Reader& reader, uint32_t count, uint32_t unit, ZRStringRef* out)
 {
     if (unit != kZRReadUnitChar && unit != kZRReadUnitCodepoint)
@@ -589,21 +607,31 @@ ReadStatus ReadTextUnits(Reader& reader, uint32_t count, uint32_t unit, ZRString
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()))
         return kReadError;
+    const bool graphemes = unit == kZRReadUnitChar && ZRIOSeekRelative(reader.handle, 0) == kZRIOStatusNormal;
     ReadStatus status = kReadDone;
     for (uint32_t index = 0; index < count; index++) {
         uint32_t codepoint;
-        if (!ReadCodepoint(reader, &codepoint, &status))
+        if (!ReadWholeCodepoint(reader, &codepoint, &status))
             break;
-        // A high surrogate read alone takes its partner with it.
-        if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
-            uint32_t low;
-            if (ReadCodepoint(reader, &low, &status) && low >= 0xDC00 && low <= 0xDFFF)
-                codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (low - 0xDC00);
-            else
-                codepoint = 0xFFFD;
-        }
         if (!ZRStringAppendCodepoint(text.Get(), codepoint))
             return kReadError;
+        while (graphemes) {
+            const uint64_t before = ZRIOTell(reader.handle);
+            Reader peek = reader;
+            peek.noWait = true;
+            uint32_t next;
+            ReadStatus ignored;
+            if (!ReadWholeCodepoint(peek, &next, &ignored))
+                break;
+            if (ZRUnicodeIsGraphemeBreakBetween(codepoint, next)) {
+                if (ZRIOSeekAbsolute(reader.handle, int64_t(before)) != kZRIOStatusNormal)
+                    return kReadError;
+                break;
+            }
+            if (!ZRStringAppendCodepoint(text.Get(), next))
+                return kReadError;
+            codepoint = next;
+        }
     }
     if (!ZRStringCopy(text.Get(), out))
         return kReadError;
@@ -751,28 +779,23 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
             }
         }
     }
-    ZRIOHandle* readHandle = nullptr;
-    ZRIOHandle* writeHandle = nullptr;
+    uint32_t kind;
     switch (mode) {
-    case kZROpenModeAppend:
-        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenAppend, false, device, 0);
-        break;
-    case kZROpenModeRead:
-        readHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, device, 0);
-        break;
-    case kZROpenModeWrite:
-        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenWrite, false, device, 0);
-        break;
-    case kZROpenModeUpdate:
-        readHandle = writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenUpdate, false, device, 0);
-        break;
-    default:
-        break;
+    case kZROpenModeAppend: kind = kZRPlatformFileOpenAppend; break;
+    case kZROpenModeRead: kind = kZRPlatformFileOpenRead; break;
+    case kZROpenModeWrite: kind = kZRPlatformFileOpenWrite; break;
+    case kZROpenModeUpdate: kind = kZRPlatformFileOpenUpdate; break;
+    default: ZRExecContextSetResultToCString(&ctxt, "can't open that file"); return;
     }
-    if (readHandle == nullptr && writeHandle == nullptr) {
-        ZRExecContextSetResultToCString(&ctxt, "can't open that file");
+    const char* problem = nullptr;
+    ZRIOHandle* handle = device ? ZRSystemOpenDevice(ZRNameGetString(name), kind, &problem)
+                                : ZRFileOpen(path.Get(), kind, false, false, 0);
+    if (handle == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, problem != nullptr ? problem : "can't open that file");
         return;
     }
+    ZRIOHandle* readHandle = mode == kZROpenModeRead || mode == kZROpenModeUpdate ? handle : nullptr;
+    ZRIOHandle* writeHandle = mode == kZROpenModeRead ? nullptr : handle;
     // A text read starts after the byte-order mark that chose its encoding.
     if (readHandle != nullptr && markLength != 0)
         ZRIOSeekAbsolute(readHandle, markLength);
@@ -844,7 +867,8 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
 void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t unit, ZRStringRef terminator,
                    double seconds)
 {
-    if (ZRstdin == nullptr) {
+    // With a user interface, a console on standard input is not where the script's input comes from.
+    if (ZRstdin == nullptr || (!ZRnoui && ZRSystemIsInteractiveConsole())) {
         ZRExecContextSetResultToCString(&ctxt, "eof");
         ctxt.SetItToEmpty();
         return;

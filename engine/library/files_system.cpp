@@ -21,6 +21,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "library/files.h"
+#include "runtime/engine.h"
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
 #include "system/processes.h"
@@ -449,6 +450,45 @@ void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)
     }
 }
 
+namespace {
+
+void FullPath(ZRExecContext& ctxt, bool (*form)(ZRStringRef, ZRStringRef*), ZRStringRef path, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (form(path, out)) {
+        ZRExecContextClearResult(&ctxt);
+        return;
+    }
+    ZRErrorReset();
+    *out = ZRRetain(ZRSTR(""));
+    ZRExecContextSetResultToCString(&ctxt, "can't get");
+}
+
+}  // namespace
+
+void ZRFilesEvalLongFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    FullPath(ctxt, ZRSystemLongFilePath, path, out);
+}
+
+void ZRFilesEvalShortFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    FullPath(ctxt, ZRSystemShortFilePath, path, out);
+}
+
+void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (ZRSystemResolveAlias(path, out)) {
+        ZRExecContextClearResult(&ctxt);
+        return;
+    }
+    ZRErrorReset();
+    *out = ZRRetain(ZRSTR(""));
+}
+
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out)
 {
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
@@ -574,6 +614,23 @@ void ZRFilesSetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRString
 {
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = ZRRetain(value);
+}
+
+void ZRFilesGetSerialControlString(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = ZRRetain(ZRserialcontrolsettings != nullptr ? ZRserialcontrolsettings : ZRSTR(""));
+}
+
+void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    ZRStringRef copy;
+    if (!ZRStringCopy(value, &copy)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRValueRelease(ZRserialcontrolsettings);
+    ZRserialcontrolsettings = copy;
 }
 
 void ZRFilesGetUmask(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -896,7 +897,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
     Row(kZRPropertySecurityCategories, kZRPropertyTypeSet, ZRRuntimeGetSecurityCategories, {}, &kZRVocabularySecurityCategories),
     Row(kZRPropertySecurityPermissions, kZRPropertyTypeSet, ZRRuntimeGetSecurityPermissions, ZRRuntimeSetSecurityPermissions, &kZRVocabularySecurityCategories),
-    Row(kZRPropertySerialControlString, kZRPropertyTypeString, GetStoredText<kZRPropertySerialControlString>, SetStoredText<kZRPropertySerialControlString>),
+    Row(kZRPropertySerialControlString, kZRPropertyTypeString, ZRFilesGetSerialControlString, ZRFilesSetSerialControlString),
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
     Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
@@ -1142,4 +1143,21 @@ bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key)
     ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
     ZRValueRef stored;
     return board != nullptr && ZRArrayFetchValue(board, false, key, &stored);
+}
+
+void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    static constexpr const char* kKinds[] = {"text", "image", "files", "private", "objects"};
+    const char* answer = "empty";
+    for (const char* kind : kKinds) {
+        ZRAutoRef<ZRNameRef> key;
+        if (!ZRNameCreateWithNativeChars(kind, uint32_t(std::strlen(kind)), key.Out()))
+            return FailQuietly(ctxt);
+        if (ZRPasteboardHasKey(false, key.Get())) {
+            answer = kind;
+            break;
+        }
+    }
+    if (!ZRStringCreateWithCString(answer, &r))
+        FailQuietly(ctxt);
 }

@@ -30,6 +30,7 @@
 #include "runtime/message_parameters.h"
 #include "runtime/ui_context.h"
 #include "syntax/function_factory.h"
+#include "system/system.h"
 
 namespace {
 
@@ -137,9 +138,14 @@ void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t l
         ctxt.SetStatus(kZRExecStatusError);
 }
 
-void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef, ZRStringRef)
+void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language, uint16_t line,
+                                        uint16_t column)
 {
-    ctxt.SetStatus(kZRExecStatusError);
+    if (!ZRSecurityCheckDoAlternateAtPosition(line, column)) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRSystemDoAlternateLanguage(script, language);
 }
 
 bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)

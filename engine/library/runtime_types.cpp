@@ -2,6 +2,7 @@
 #include "library/runtime_types.h"
 
 #include "exec/exec_context.h"
+#include "exec/secure_mode.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -11,6 +12,7 @@
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "runtime/engine.h"
+#include "system/system.h"
 
 namespace {
 
@@ -169,5 +171,8 @@ void ZRRuntimeEvalIsNumber(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* r)
 
 void ZRRuntimeEvalAlternateLanguages(ZRExecContext&, ZRStringRef& r)
 {
-    r = ZRRetain(kZREmptyString);
+    if (!ZRSecurityCanDoAlternate() || !ZRSystemListAlternateLanguages(&r)) {
+        ZRErrorReset();
+        r = ZRRetain(kZREmptyString);
+    }
 }

@@ -217,9 +217,11 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
         ZRErrorReset();
     uint8_t tag = 0, end = 1;
     bool loaded = ZRIOReadUInt8(&tag, stream) == kZRIOStatusNormal &&
-                  stack->LoadStack(stream, version, tag) == kZRIOStatusNormal &&
-                  stack->LoadSubstacks(stream, version) == kZRIOStatusNormal &&
-                  ZRIOReadUInt8(&end, stream) == kZRIOStatusNormal && end == kZRObjectRecordEnd;
+                  stack->LoadStack(stream, version, tag) == kZRIOStatusNormal;
+    if (loaded)
+        stack->MarkSharedGroups();
+    loaded = loaded && stack->LoadSubstacks(stream, version) == kZRIOStatusNormal &&
+             ZRIOReadUInt8(&end, stream) == kZRIOStatusNormal && end == kZRObjectRecordEnd;
     ZRtranslatecharset = false;
     if (!loaded) {
         // Whatever a damaged record made is dropped; an out-of-memory on the way is reported as
@@ -510,6 +512,26 @@ bool PathRefusesWrite(ZRStringRef path)
     return ZRPlatformFileIsFolder(bytes) || ZRPlatformFileIsReadOnly(bytes);
 }
 
+// While a stack file is written the type given to files made is the stack files' own; the
+// setting in force comes back when the save ends, whatever its outcome.
+class StackFileTypeScope {
+public:
+    StackFileTypeScope() : m_outer(ZRfiletype)
+    {
+        ZRfiletype = ZRstackfiletype != nullptr ? ZRRetain(ZRstackfiletype) : nullptr;
+    }
+    ~StackFileTypeScope()
+    {
+        ZRValueRelease(ZRfiletype);
+        ZRfiletype = m_outer;
+    }
+    StackFileTypeScope(const StackFileTypeScope&) = delete;
+    StackFileTypeScope& operator=(const StackFileTypeScope&) = delete;
+
+private:
+    ZRStringRef m_outer;
+};
+
 // The path itself, else the stack's file name; false when neither is there.
 bool TargetPath(ZRStack* stack, ZRStringRef path, ZRStringRef* out)
 {
@@ -549,6 +571,7 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
         SetResultText(kErrorNoPermission);
         return 2;
     }
+    StackFileTypeScope fileType;
 
     // The whole file is made in memory first, so a failure touches nothing on disk.
     ZRIOHandle* memory = ZRIOHandleCreateMemoryWriter();

@@ -161,25 +161,23 @@ ZRIOStatus ReadKeyBytes(ZRIOHandle* handle, ZRDataRef* out)
     return kZRIOStatusNormal;
 }
 
-// Puts every script of the stack, its cards, controls and substacks into the hidden form, or
-// back to text.
+// Brings every script of the stack, its cards, controls and substacks into the form its own
+// stack keeps it in now: hidden while that stack (or its main stack) has a password, else text.
 class ScriptHider : public ZRObjectVisitor {
 public:
-    explicit ScriptHider(bool hide) : m_hide(hide) {}
     bool OnObject(ZRObject* object) override
     {
-        if (!(m_hide ? object->HideScript() : object->UnhideScript()))
+        auto* owner = dynamic_cast<ZRProtectedStack*>(object->GetStack().Get());
+        bool hide = owner != nullptr && owner->HidesScripts();
+        if (!(hide ? object->HideScript() : object->UnhideScript()))
             ZRErrorReset();
         return true;
     }
-
-private:
-    bool m_hide;
 };
 
-void ShowScripts(ZRStack* stack, bool hidden)
+void RefreshScripts(ZRStack* stack)
 {
-    ScriptHider hider(hidden);
+    ScriptHider hider;
     stack->Traverse(kZRObjectTraverseChildren | kZRObjectTraverseOwned, 0, hider);
 }
 
@@ -332,7 +330,7 @@ bool ZRProtectedStack::SetPassword(ZRExecContext& context, ZRValueRef value)
         SetKeyText(nullptr);
         ZRValueRelease(m_keyData);
         m_keyData = nullptr;
-        ShowScripts(this, HidesScripts());
+        RefreshScripts(this);
         return true;
     }
     ZRAutoRef<ZRStringRef> keyText;
@@ -352,7 +350,7 @@ bool ZRProtectedStack::SetPassword(ZRExecContext& context, ZRValueRef value)
     ZRValueRelease(m_keyData);
     m_keyData = keyData.Take();
     m_unlocked = true;
-    ShowScripts(this, true);
+    RefreshScripts(this);
     return true;
 }
 

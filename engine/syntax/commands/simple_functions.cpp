@@ -16,7 +16,10 @@
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
+#include "library/font_queries.h"
+#include "library/global_properties.h"
 #include "library/format_and_merge.h"
+#include "library/multimedia.h"
 #include "library/network.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
@@ -62,7 +65,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {ZRInterfaceEvalClickV}},  // clickv
-    {36, ZRFunctionResult::kName, {}},  // clipboard
+    {36, ZRFunctionResult::kName, {ZRPasteboardEvalClipboard}},  // clipboard
     {39, ZRFunctionResult::kString, {ZRInterfaceEvalColorNames}},  // colornames
     {41, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // cmdkey, commandkey
     {42, ZRFunctionResult::kString, {ZRRuntimeEvalCommandName}},  // cmdname, commandname
@@ -92,8 +95,8 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
-    {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
-    {127, ZRFunctionResult::kString, {}},  // menus
+    {126, ZRFunctionResult::kString, {ZRInterfaceEvalMenuButton}},  // menubutton, menuobject
+    {127, ZRFunctionResult::kString, {ZRInterfaceEvalMenus}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
     {133, ZRFunctionResult::kString, {}},  // mousechar
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk
@@ -161,7 +164,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
 constexpr ZROneOperandMember kOneOperandMembers[] = {
     {1, 3, 3, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAbs}},  // abs: ZRNumericEvalAbs
     {2, 5, 6, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAcos}},  // acos: ZRNumericEvalAcos
-    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // aliasreference: ZRFilesEvalAliasReference
+    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalAliasReference}},  // aliasreference: ZRFilesEvalAliasReference
     {7, 18, 26, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAsin}},  // asin: ZRNumericEvalAsin
     {8, 23, 34, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAtan}},  // atan: ZRNumericEvalAtan
     {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {ZRFiltersEvalBase64Decode}},  // base64decode: ZRFiltersEvalBase64Decode
@@ -181,8 +184,8 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {69, 121, 197, ZRFunctionOperand::kArray, ZRFunctionResult::kString, {ZRArraysEvalExtents}},  // extents: ZRArraysEvalExtents
     {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRInterfaceEvalFlushEvents}},  // flushevents: ZRInterfaceEvalFlushEvents
     {72, 553, 860, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalFloor}},  // floor: ZRNumericEvalFloor
-    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {}},  // fontlanguage: ZRInterfaceEvalFontLanguage
-    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
+    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {ZRInterfaceEvalFontLanguage}},  // fontlanguage: ZRInterfaceEvalFontLanguage
+    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRInterfaceEvalFontSizes}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalGlobalLoc}},  // globalloc: ZRInterfaceEvalGlobalLoc
     {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
@@ -195,8 +198,9 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {110, 221, 290, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalLocalLoc}},  // localloc: ZRInterfaceEvalLocalLoc
     {112, 224, 291, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog10}},  // log10: ZRNumericEvalLog10
     {113, 225, 293, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog2}},  // log2: ZRNumericEvalLog2
-    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
+    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalLongFilePath}},  // longfilepath: ZRFilesEvalLongFilePath
     {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalMacToIso}},  // mactoiso: ZRFiltersEvalMacToIso
+    {122, 240, 307, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRMultimediaEvalMciSendString}},  // mcisendstring: ZRMultimediaEvalMciSendString
     {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalMD5Digest}},  // md5digest: ZRDigestEvalMD5Digest
     {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalMerge}},  // merge: ZRStringsEvalMerge
     {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalNativeCharToNum}},  // nativechartonum: ZRStringsEvalNativeCharToNum
@@ -208,7 +212,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
     {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
-    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
+    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShortFilePath}},  // shortfilepath: ZRFilesEvalShortFilePath
     {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
     {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt

@@ -39,6 +39,8 @@ public:
     // A pasted field's text kept for card id 0 moves to the card with the id, unless the text is
     // shared; nothing when the field keeps none for card 0.
     virtual void MovePastedCardData(uint32_t) {}
+    // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
+    virtual void RenameCardData(uint32_t, uint32_t) {}
 };
 
 // The field whose text the last find hilited; refers to nothing when none.

@@ -164,6 +164,13 @@ void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
 // access is barred).
 void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out);
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
+// "longfilepath" and "shortfilepath" (disk access checked): the full path of an existing entry;
+// for one that does not exist the empty string and the result "can't get". Success clears it.
+void ZRFilesEvalLongFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
+void ZRFilesEvalShortFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
+// "aliasreference" (disk access checked): the target an alias names, the result cleared; for
+// anything else the empty string (the system leaves "can't get" in the result).
+void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
 // specialFolderPath(name): "folder not found" in the result when the system has no such folder.
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
 // The registry functions over the system's registry store. A problem leaves its text in the
@@ -184,6 +191,9 @@ void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* 
 void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 // "shellCommand": the program "shell" runs commands with.
+// "serialcontrolstring": the settings a driver that is a terminal gets when opened.
+void ZRFilesGetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 void ZRFilesGetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFilesSetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 // "umask": the file-creation mask.

@@ -203,6 +203,9 @@ public:
     ZRIOStatus LoadStackRecord(ZRIOHandle* handle, uint32_t version);
     // The substack records that follow a main stack's record; another tag is left unread.
     virtual ZRIOStatus LoadSubstacks(ZRIOHandle* handle, uint32_t version);
+    // Gives every group of the control ring that is placed on no card, or on more than one, the
+    // shared flag (kZRGroupFlagShared); groups already marked keep it. Run once a record is read.
+    void MarkSharedGroups();
 
     // --- Protection (the protected stack class answers otherwise) ---
     // Whether the stack carries a password; the plain stack never does.

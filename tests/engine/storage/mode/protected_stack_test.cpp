@@ -512,7 +512,11 @@ TEST_F(ProtectedStackTest, AProtectedStackKeepsItsScriptsHiddenInMemory)
     EXPECT_EQ(ScriptText(copy), stackScript);
     delete copy;
 
-    // Without a password the scripts are text again.
+    // Without a password the scripts are text again, but for a substack's own password.
+    EXPECT_EQ(Set(inner, kZRPropertyPassword, "own"), "");
     EXPECT_EQ(Set(stack, kZRPropertyPassword, ""), "");
+    ExpectScripts({objects[0], objects[1], objects[4]}, false);
+    ExpectScripts({objects[2], objects[3]}, true);
+    EXPECT_EQ(Set(inner, kZRPropertyPassword, ""), "");
     ExpectScripts(objects, false);
 }
