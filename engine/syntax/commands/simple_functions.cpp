@@ -52,7 +52,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {4, ZRFunctionResult::kString, {ZRRuntimeEvalAlternateLanguages}},  // alternatelanguages
     {11, ZRFunctionResult::kString, {ZRRuntimeEvalBackScripts}},  // backscripts
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
-    {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
+    {20, ZRFunctionResult::kString, {ZRNetworkEvalCachedUrls}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {ModifierKey<kZRModifierCapsLock, false>}},  // capslockkey
     {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
     {26, ZRFunctionResult::kString, {}},  // clickchar
@@ -74,7 +74,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {47, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // controlkey, ctrlkey
     {51, ZRFunctionResult::kString, {}},  // dateformat
     {55, ZRFunctionResult::kDouble, {ZRFilesEvalDiskSpace}},  // diskspace
-    {56, ZRFunctionResult::kString, {}},  // dnsservers
+    {56, ZRFunctionResult::kString, {ZRNetworkEvalDNSServers}},  // dnsservers
     {57, ZRFunctionResult::kString, {}},  // dragdestination
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
@@ -176,7 +176,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalCompress}},  // compress: ZRFiltersEvalCompress
     {49, 64, 129, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCos}},  // cos: ZRNumericEvalCos
     {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalDecompress}},  // decompress: ZRFiltersEvalDecompress
-    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // zrencrypt: ZRCryptoEvalZrEncrypt
+    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRCryptoEvalZrEncrypt}},  // zrencrypt: ZRCryptoEvalZrEncrypt
     {65, 120, 195, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp}},  // exp: ZRNumericEvalExp
     {66, 100, 184, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp1}},  // exp1: ZRNumericEvalExp1
     {67, 99, 182, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp10}},  // exp10: ZRNumericEvalExp10
@@ -224,7 +224,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalCodepointToNum}},  // codepointtonum: ZRStringsEvalCodepointToNum
     {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLDecode}},  // urldecode: ZRFiltersEvalURLDecode
     {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLEncode}},  // urlencode: ZRFiltersEvalURLEncode
-    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
+    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalURLStatus}},  // urlstatus: ZRNetworkEvalURLStatus
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
     {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {ZRCryptoEvalRandomBytes}},  // randombytes: ZRCryptoEvalRandomBytes
     {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest
