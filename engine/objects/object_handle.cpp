@@ -8,11 +8,6 @@
 
 #include "objects/object.h"
 
-struct ZRObjectHandle::Record {
-    uint32_t refCount;
-    ZRObject* object;
-};
-
 ZRObjectHandle::ZRObjectHandle(ZRObject* object)
 {
     Assign(object);
@@ -44,11 +39,6 @@ ZRObjectHandle& ZRObjectHandle::operator=(ZRObjectHandle&& other) noexcept
 ZRObjectHandle::~ZRObjectHandle()
 {
     Clear();
-}
-
-ZRObject* ZRObjectHandle::Get() const
-{
-    return m_record != nullptr ? m_record->object : nullptr;
 }
 
 void ZRObjectHandle::Assign(ZRObject* object)

@@ -23,7 +23,7 @@ public:
     ~ZRObjectHandle();
 
     // The object, or null once it is gone (or when the handle refers to nothing).
-    ZRObject* Get() const;
+    ZRObject* Get() const { return m_record != nullptr ? m_record->object : nullptr; }
     // True while the object exists.
     bool IsValid() const { return Get() != nullptr; }
     // Makes this handle refer to object's own handle, dropping the one held before; nothing
@@ -41,7 +41,12 @@ public:
 
 private:
     friend class ZRObject;
-    struct Record;
+    friend class ZRObjectIdCache;  // keeps counted records in its slots without a handle each
+    // The shared record; laid out here only so that Get can be inline.
+    struct Record {
+        uint32_t refCount;
+        ZRObject* object;
+    };
 
     // The object's own handle: a new record with one reference, the object's.
     static ZRObjectHandle CreateOwn(ZRObject* object);
