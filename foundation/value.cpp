@@ -381,24 +381,6 @@ void ZRValueDestroy(ZRValueRef value)
     ZRMemoryDelete(value);
 }
 
-ZRValueRef ZRValueRetain(ZRValueRef value)
-{
-    ++value->m_refCount;
-    return value;
-}
-
-void ZRValueRelease(ZRValueRef value)
-{
-    if (value == nullptr)
-        return;
-    if (value->m_refCount == 1) {
-        value->m_refCount = 0;
-        ZRValueDestroy(value);
-        return;
-    }
-    --value->m_refCount;
-}
-
 uint32_t ZRValueGetRetainCount(ZRValueRef value)
 {
     return value->m_refCount;

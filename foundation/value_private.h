@@ -42,9 +42,6 @@ inline bool ZRValueAllocate(ZRValueTypeCode kind, Record** out)
     return ZRValueAllocate(kind, sizeof(Record), reinterpret_cast<ZRValueRef*>(out));
 }
 
-// Ends a record whose count has reached zero: table removal, the kind's cleanup, its memory.
-void ZRValueDestroy(ZRValueRef value);
-
 // Custom values, records, handlers, errors and foreign values hold their type info first; the
 // value core reads it through ZRTypedValueRecord whatever the kind's handle type.
 template <typename Handle>

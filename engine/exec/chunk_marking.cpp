@@ -179,7 +179,7 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
     uint32_t p = e;
     for (uint32_t i = 0; i < first; ++i) {
         ZRRange found;
-        uint32_t at;
+        uint32_t at = 0;
         bool hit;
         if (paragraph) {
             hit = p < limit && ZRStringFirstIndexOfCharInRange(string, kLineFeed, ZRRange{p, limit - p},

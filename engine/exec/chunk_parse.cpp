@@ -407,8 +407,10 @@ ZRChunkParser::Step ZRChunkParser::Owner()
 
 ZRChunkParser::Step ZRChunkParser::RangeEnd()
 {
+    // Once a container is read, "to" belongs to the statement ("set ... of line 1 of me to 2").
     ZRChunkTerm* term = m_lastTerm;
-    if (term == nullptr || !IsTextKind(term->code))
+    if (term == nullptr || !IsTextKind(term->code) ||
+        (m_chunk.m_origin != kZRChunkOriginNone && m_chunk.m_origin != kZRChunkOriginDestination))
         return Finish();
     if (term->selector != kZRChunkSelectorByExpression)
         return Error(kZRParseErrorChunkRangeSelector);

@@ -1,6 +1,7 @@
 // Properties of what a chunk names: the object it resolves to reads and writes them through its
 // property table, or through its custom property sets. The chunk's text terms, when it has any,
-// name a range of text, whose properties belong to fields and buttons.
+// name a range of text, whose properties belong to fields and buttons: the rows of text or
+// paragraph scope receive the range.
 #include <variant>
 
 #include "exec/chunk.h"
@@ -9,7 +10,9 @@
 #include "exec/exec_value.h"
 #include "exec/property_access.h"
 #include "exec/script_error.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
+#include "foundation/proper_list.h"
 #include "foundation/value.h"
 #include "objects/keyed_object_target.h"
 #include "objects/object.h"
@@ -19,18 +22,12 @@
 namespace {
 
 constexpr ZRScriptErrorCode kErrorTextOfNoText = 65;
+constexpr ZRScriptErrorCode kErrorNoObject = 77;
+constexpr ZRScriptErrorCode kErrorCustomOfText = 90;
 
-// The object the chunk names, when it names a whole object; false with the context at error
-// (code recorded for a text chunk).
-bool WholeObject(ZRChunk& chunk, ZRExecContext& ctxt, ZRScriptErrorCode textCode, ZRObject** object, uint32_t* part)
+bool IsKey(ZRNameRef key)
 {
-    if (!chunk.GetObject(ctxt, object, part, true))
-        return false;
-    if (chunk.HasTextChunkTerms()) {
-        ctxt.ThrowError(textCode);
-        return false;
-    }
-    return true;
+    return key != nullptr && !ZRNameIsEmpty(key);
 }
 
 // The row answering a property of a range of an object's text: only fields and buttons have text
@@ -45,14 +42,13 @@ const ZRPropertyInfo* TextRangeRow(ZRChunk& chunk, ZRExecContext& ctxt, ZRObject
         ctxt.ThrowError(kErrorTextOfNoText);
         return nullptr;
     }
-    const bool keyed = key != nullptr && !ZRNameIsEmpty(key);
     const ZRPropertyChunkScope first = chunk.IsLineChunk() ? kZRPropertyChunkScopeParagraph : kZRPropertyChunkScopeText;
     const ZRPropertyChunkScope second =
         first == kZRPropertyChunkScopeParagraph ? kZRPropertyChunkScopeText : kZRPropertyChunkScopeParagraph;
     const ZRPropertyTable* table = object->GetPropertyTable();
-    const ZRPropertyInfo* row = ZRPropertyTableLookup(table, ZRPropertyCode(code), effective, keyed, first);
+    const ZRPropertyInfo* row = ZRPropertyTableLookup(table, ZRPropertyCode(code), effective, IsKey(key), first);
     if (row == nullptr)
-        row = ZRPropertyTableLookup(table, ZRPropertyCode(code), effective, keyed, second);
+        row = ZRPropertyTableLookup(table, ZRPropertyCode(code), effective, IsKey(key), second);
     if (row == nullptr || (forSet ? std::holds_alternative<std::monostate>(row->setter)
                                   : std::holds_alternative<std::monostate>(row->getter))) {
         ctxt.ThrowError(missingCode);
@@ -61,28 +57,56 @@ const ZRPropertyInfo* TextRangeRow(ZRChunk& chunk, ZRExecContext& ctxt, ZRObject
     return row;
 }
 
+// The range a chunk marked, as the text rows receive it.
+ZRTextRangeTarget RangeTarget(const ZRObjectChunkTarget& chunk, ZRNameRef key)
+{
+    ZRTextRangeTarget target(chunk.object.GetObject(), chunk.object.part, IsKey(key) ? key : nullptr);
+    target.kind = chunk.kind;
+    target.start = chunk.text.start;
+    target.finish = chunk.text.finish;
+    target.text = static_cast<ZRStringRef>(chunk.text.text);
+    target.added = chunk.text.added;
+    return target;
+}
+
 // The set and the property of a custom reference.
 void CustomNames(ZRObject* object, ZRNameRef name, ZRNameRef key, ZRNameRef* set, ZRNameRef* property)
 {
-    bool keyed = key != nullptr && !ZRNameIsEmpty(key);
-    *set = keyed ? name : object->GetCurrentPropertySetName();
-    *property = keyed ? key : name;
+    *set = IsKey(key) ? name : object->GetCurrentPropertySetName();
+    *property = IsKey(key) ? key : name;
 }
 
 }  // namespace
 
+bool ZRChunk::TextRangeProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, bool forSet,
+                                ZRExecValue& value)
+{
+    ZRObjectChunkTarget target;
+    if (!GetObjectAndPart(ctxt, target.object, true))
+        return false;
+    ZRObject* object = target.object.GetObject();
+    const ZRPropertyInfo* row =
+        TextRangeRow(*this, ctxt, object, code, key, effective, forSet,
+                     forSet ? kZRScriptErrorPropertyCannotSet : kZRScriptErrorPropertyCannotGet);
+    // A setter's range beyond the text takes the delimiters that reach it; a getter's does not.
+    if (row == nullptr || !MarkObjectText(ctxt, false, forSet, target))
+        return false;
+    const ZRTextRangeTarget range = RangeTarget(target, key);
+    if (!forSet)
+        return ZRExecFetchProperty(ctxt, *row, range, value) && !ctxt.HasError();
+    if (!ZRExecStoreProperty(ctxt, *row, range, value) || ctxt.HasError())
+        return ctxt.SetStatus(kZRExecStatusError), false;
+    object->MarkPropertyChanged(code);
+    return true;
+}
+
 bool ZRChunk::GetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& out)
 {
+    if (HasTextChunkTerms())
+        return TextRangeProperty(ctxt, code, key, effective, false, out);
     ZRObject* object;
     uint32_t part;
-    if (HasTextChunkTerms()) {
-        if (!GetObject(ctxt, &object, &part, true))
-            return false;
-        const ZRPropertyInfo* row =
-            TextRangeRow(*this, ctxt, object, code, key, effective, false, kZRScriptErrorPropertyCannotGet);
-        return row != nullptr && ZRExecFetchProperty(ctxt, *row, ZRKeyedObjectTarget(object, part, key), out);
-    }
-    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotGet, &object, &part))
+    if (!GetObject(ctxt, &object, &part, true))
         return false;
     if (object->GetProperty(ctxt, part, ZRPropertyCode(code), key, effective, out))
         return true;
@@ -92,37 +116,53 @@ bool ZRChunk::GetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, boo
 
 bool ZRChunk::SetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& value)
 {
+    if (HasTextChunkTerms()) {
+        const bool stored = TextRangeProperty(ctxt, code, key, effective, true, value);
+        ZRExecValueRelease(value);
+        return stored;
+    }
     ZRObject* object;
     uint32_t part;
-    if (HasTextChunkTerms()) {
-        const ZRPropertyInfo* row =
-            GetObject(ctxt, &object, &part, true)
-                ? TextRangeRow(*this, ctxt, object, code, key, effective, true, kZRScriptErrorPropertyCannotSet)
-                : nullptr;
-        if (row == nullptr) {
-            ZRExecValueRelease(value);
-            return false;
-        }
-        if (!ZRExecStoreProperty(ctxt, *row, ZRKeyedObjectTarget(object, part, key), value) || ctxt.HasError())
-            return ctxt.SetStatus(kZRExecStatusError), false;
-        object->MarkPropertyChanged(code);
-        return true;
-    }
-    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotSet, &object, &part)) {
+    if (!GetObject(ctxt, &object, &part, true)) {
         ZRExecValueRelease(value);
         return false;
     }
-    if (object->SetProperty(ctxt, part, ZRPropertyCode(code), key, effective, value) && !ctxt.HasError())
+    if (object->SetProperty(ctxt, part, ZRPropertyCode(code), key, effective, value) && !ctxt.HasError()) {
+        object->MarkPropertyChanged(code);
         return true;
+    }
     ctxt.SetStatus(kZRExecStatusError);
     return false;
+}
+
+bool ZRChunk::CustomPropertyObject(ZRExecContext& ctxt, ZRObject** object)
+{
+    ZRObjectTarget target;
+    ResolveObject(ctxt, target, true);
+    if (target.GetObject() == nullptr || ctxt.HasError()) {
+        if (!ctxt.HasError())
+            ctxt.ThrowError(kErrorNoObject);
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    if (HasTextChunkTerms())
+        return ctxt.ThrowError(kErrorCustomOfText);
+    if (m_elements != nullptr) {
+        // Custom properties take no key path into their values.
+        ZRAutoRef<ZRProperListRef> path;
+        if (!EvalElementPath(ctxt, path.Out()))
+            return false;
+        if (ZRProperListGetLength(path.Get()) != 0)
+            return ctxt.SetStatus(kZRExecStatusError), false;
+    }
+    *object = target.GetObject();
+    return true;
 }
 
 bool ZRChunk::GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& out)
 {
     ZRObject* object;
-    uint32_t part;
-    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotGet, &object, &part))
+    if (!CustomPropertyObject(ctxt, &object))
         return false;
     ZRNameRef set, property;
     CustomNames(object, name, key, &set, &property);
@@ -132,12 +172,14 @@ bool ZRChunk::GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef k
 bool ZRChunk::SetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& value)
 {
     ZRObject* object;
-    uint32_t part;
-    if (!WholeObject(*this, ctxt, kZRScriptErrorPropertyCannotSet, &object, &part)) {
+    if (!CustomPropertyObject(ctxt, &object)) {
         ZRExecValueRelease(value);
         return false;
     }
     ZRNameRef set, property;
     CustomNames(object, name, key, &set, &property);
-    return object->SetCustomProperty(ctxt, set, property, value);
+    if (!object->SetCustomProperty(ctxt, set, property, value))
+        return false;
+    object->MarkPropertyChanged(kZRPropertyCustomProperty);
+    return true;
 }

@@ -14,6 +14,7 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
@@ -195,6 +196,11 @@ bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, Z
         ctxt.SetStatus(kZRExecStatusError);
         return ctxt.ThrowError(kErrorNoObject);
     }
+    return MarkObjectText(ctxt, wholeChunk, fill, out);
+}
+
+bool ZRChunk::MarkObjectText(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)
+{
     if (!HasTextTerms() && m_byte == nullptr) {
         out.kind = kZRChunkTermNone;
         out.text.Release();
@@ -223,8 +229,17 @@ bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRe
             return false;
         const ZRObjectType type = target.object.GetObject()->GetType();
         if (binary) {
-            // Binary text goes into fields alone, which come with the field controls.
-            return ctxt.ThrowError(kErrorBinaryPut);
+            // Binary text goes into fields alone: UTF-16 in host order, stored as the field's text.
+            ZRAutoRef<ZRDataRef> data;
+            if (type != kZRObjectTypeField || !ctxt.ConvertToData(value, data.Out()))
+                return ctxt.ThrowError(kErrorBinaryPut);
+            ZRAutoRef<ZRStringRef> text;
+            if (!ZRStringDecode(data.Get(), kZRStringEncodingUTF16, false, text.Out())) {
+                ZRErrorReset();
+                ctxt.SetStatus(kZRExecStatusError);
+                return false;
+            }
+            return ZRObjectPutText(ctxt, target, text.Get(), preposition) && !ctxt.HasError();
         }
         ZRAutoRef<ZRStringRef> text;
         if (!ctxt.ConvertToString(value, text.Out()))

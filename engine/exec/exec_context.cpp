@@ -1,5 +1,6 @@
-// The execution context's life and its errors. Building a context retains its four delimiters
-// and nothing else, so it costs four reference counts.
+// The execution context's life and its errors. A context starts with the run's shared delimiter
+// constants, borrowed: a handler call makes one, and counting four constants in and out of every
+// call cost more than the call's own frame. A delimiter a script sets is owned and marked so.
 #include "exec/exec_context.h"
 
 #include "exec/error_list.h"
@@ -9,22 +10,11 @@
 
 bool ZRexittotop = false;
 
-namespace {
-
-void Replace(ZRStringRef& slot, ZRStringRef delimiter)
-{
-    ZRStringRef old = slot;
-    slot = ZRRetain(delimiter);
-    ZRValueRelease(old);
-}
-
-}  // namespace
-
 ZRExecContext::ZRExecContext()
-    : m_itemDelimiter(ZRRetain(kZRCommaString)),
-      m_columnDelimiter(ZRRetain(kZRTabString)),
-      m_lineDelimiter(ZRRetain(kZRLineEndString)),
-      m_rowDelimiter(ZRRetain(kZRLineEndString))
+    : m_itemDelimiter(kZRCommaString),
+      m_columnDelimiter(kZRTabString),
+      m_lineDelimiter(kZRLineEndString),
+      m_rowDelimiter(kZRLineEndString)
 {
 }
 
@@ -43,10 +33,10 @@ ZRExecContext::ZRExecContext(const ZRExecContext& other)
       m_behaviorUse(other.m_behaviorUse),
       m_handlerList(other.m_handlerList),
       m_handler(other.m_handler),
-      m_itemDelimiter(ZRRetain(other.m_itemDelimiter)),
-      m_columnDelimiter(ZRRetain(other.m_columnDelimiter)),
-      m_lineDelimiter(ZRRetain(other.m_lineDelimiter)),
-      m_rowDelimiter(ZRRetain(other.m_rowDelimiter)),
+      m_itemDelimiter(other.m_itemDelimiter),
+      m_columnDelimiter(other.m_columnDelimiter),
+      m_lineDelimiter(other.m_lineDelimiter),
+      m_rowDelimiter(other.m_rowDelimiter),
       m_numberFormatWidth(other.m_numberFormatWidth),
       m_numberFormatTrailing(other.m_numberFormatTrailing),
       m_numberFormatForced(other.m_numberFormatForced),
@@ -54,36 +44,60 @@ ZRExecContext::ZRExecContext(const ZRExecContext& other)
       m_line(other.m_line),
       m_column(other.m_column),
       m_stringOptions(other.m_stringOptions),
-      m_flags(other.m_flags)
+      m_flags(other.m_flags),
+      m_ownedDelimiters(other.m_ownedDelimiters)
 {
+    if (m_ownedDelimiters == 0)
+        return;
+    ZRStringRef slots[] = {m_itemDelimiter, m_columnDelimiter, m_lineDelimiter, m_rowDelimiter};
+    for (uint8_t slot = 0; slot < 4; ++slot)
+        if ((m_ownedDelimiters & (1u << slot)) != 0)
+            ZRValueRetain(slots[slot]);
 }
 
 ZRExecContext::~ZRExecContext()
 {
-    ZRValueRelease(m_itemDelimiter);
-    ZRValueRelease(m_columnDelimiter);
-    ZRValueRelease(m_lineDelimiter);
-    ZRValueRelease(m_rowDelimiter);
+    if (m_ownedDelimiters == 0)
+        return;
+    ZRStringRef slots[] = {m_itemDelimiter, m_columnDelimiter, m_lineDelimiter, m_rowDelimiter};
+    for (uint8_t slot = 0; slot < 4; ++slot)
+        if ((m_ownedDelimiters & (1u << slot)) != 0)
+            ZRValueRelease(slots[slot]);
+}
+
+void ZRExecContext::ReplaceDelimiter(ZRStringRef& slot, uint8_t bit, ZRStringRef delimiter, ZRStringRef shared)
+{
+    ZRStringRef old = slot;
+    bool ownedOld = (m_ownedDelimiters & bit) != 0;
+    if (delimiter == shared) {
+        slot = delimiter;
+        m_ownedDelimiters = uint8_t(m_ownedDelimiters & ~bit);
+    } else {
+        slot = ZRRetain(delimiter);
+        m_ownedDelimiters = uint8_t(m_ownedDelimiters | bit);
+    }
+    if (ownedOld)
+        ZRValueRelease(old);
 }
 
 void ZRExecContext::SetItemDelimiter(ZRStringRef delimiter)
 {
-    Replace(m_itemDelimiter, delimiter);
+    ReplaceDelimiter(m_itemDelimiter, 1u << 0, delimiter, kZRCommaString);
 }
 
 void ZRExecContext::SetColumnDelimiter(ZRStringRef delimiter)
 {
-    Replace(m_columnDelimiter, delimiter);
+    ReplaceDelimiter(m_columnDelimiter, 1u << 1, delimiter, kZRTabString);
 }
 
 void ZRExecContext::SetLineDelimiter(ZRStringRef delimiter)
 {
-    Replace(m_lineDelimiter, delimiter);
+    ReplaceDelimiter(m_lineDelimiter, 1u << 2, delimiter, kZRLineEndString);
 }
 
 void ZRExecContext::SetRowDelimiter(ZRStringRef delimiter)
 {
-    Replace(m_rowDelimiter, delimiter);
+    ReplaceDelimiter(m_rowDelimiter, 1u << 3, delimiter, kZRLineEndString);
 }
 
 bool ZRExecContext::ThrowError(ZRScriptErrorCode code, ZRValueRef hint)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
@@ -139,10 +140,10 @@ bool ZRScriptHandlerList::ListHandlers(ZRExecContext* context, bool includePriva
                                 int(handler->GetLastLine())))
                 return false;
             if (first && withObject && m_object != nullptr) {
-                ZRAutoRef<ZRStringRef> id;
-                if (!m_object->CopyLongId(id.Out()) ||
-                    !ZRStringFormat(line.Out(), "%@ %@", line.Get(), id.Get()))
+                ZRAutoRef<ZRStringRef> id, named;
+                if (!m_object->CopyLongId(id.Out()) || !ZRStringFormat(named.Out(), "%@ %@", line.Get(), id.Get()))
                     return false;
+                line = std::move(named);
             }
             first = false;
             if (!ZRProperListPushElementOntoBack(list.Get(), line.Get()))

@@ -1,11 +1,15 @@
 // Compiling an object's script into its handler list, the handler flags a compiled script gives,
 // running text as a handler of the object, and timed messages. A script that does not compile is
 // marked and not compiled again until it changes, so its errors are reported once.
+#include <utility>
+
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
+#include "exec/result.h"
+#include "exec/variable.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -94,7 +98,10 @@ bool ZRObject::ParseScript(bool report, bool force)
         if (m_handlerList == nullptr)
             return ZRErrorThrowOutOfMemory();
     }
-    if (m_handlerList->ParseScriptText(this, m_script) != kZRParseNormal) {
+    ZRDataRef text = nullptr;
+    bool parsed = CopyScriptBytes(&text) && m_handlerList->Parse(this, text) == kZRParseNormal;
+    ZRObjectReleaseScriptBytes(text);
+    if (!parsed) {
         m_handlerFlags |= kZRObjectScriptFailedToCompile;
         delete m_handlerList;
         m_handlerList = nullptr;
@@ -163,6 +170,53 @@ ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearE
     if (clearErrors)
         ZRErrorListClear(&ZRexecerrors);
     return kZRExecStatusError;
+}
+
+bool ZRObject::EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
+{
+    *out = nullptr;
+    // Fails with the fixed text; the error status tells the caller.
+    auto fail = [&]() {
+        ZRErrorReset();
+        ZRStringRef message;
+        if (ZRStringCreateWithCString("Error parsing expression\n", &message))
+            *out = message;
+        else
+            ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    };
+    ZRAutoRef<ZRStringRef> wrapped;
+    if (!ZRStringFormat(wrapped.Out(), "on eval\nreturn %@\nend eval\n", text))
+        return fail();
+    ZRScriptHandlerList list;
+    ZRScriptHandler* handler = nullptr;
+    if (list.ParseScriptText(this, wrapped.Get()) != kZRParseNormal ||
+        list.FindHandler(kZRScriptHandlerTypeCommand, ZREngineName<"eval">(), &handler) != kZRExecStatusNormal)
+        return fail();
+
+    ZRObjectHandle savedTarget = ZRtarget;
+    uint32_t savedPart = ZRtargetpart;
+    ZRtarget.Assign(this);
+    ZRtargetpart = 0;
+    ZRScriptHandlerList* savedList = ctxt.GetHandlerList();
+    ZRScriptHandler* savedHandler = ctxt.GetHandler();
+    ctxt.SetHandlerList(&list);
+    ctxt.SetHandler(handler);
+    bool savedLock = std::exchange(ZRlockerrordialogs, true);
+    // The object stays while its text runs, even when a handler it calls deletes it.
+    BeginHandler();
+    ZRExecStatus status = handler->Execute(ctxt, nullptr);
+    EndHandler();
+    ZRlockerrordialogs = savedLock;
+    ctxt.SetHandler(savedHandler);
+    ctxt.SetHandlerList(savedList);
+    ZRtarget = savedTarget;
+    ZRtargetpart = savedPart;
+
+    if (status != kZRExecStatusNormal || ZRresult == nullptr || !ZRresult->CopyValueRef(out))
+        return fail();
+    return true;
 }
 
 bool ZRMessageAppendLiteral(ZRStringRef line, ZRStringRef text)

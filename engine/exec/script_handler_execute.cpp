@@ -136,7 +136,8 @@ bool MakeLocal(ZRScriptHandlerFrame& frame, const ZRScriptHandlerLocalInfo& loca
     } else if (local.initialValue == kZREmptyString) {
         // "it" of every call starts so; the shared empty text needs no copy.
         ZRExecValue empty;
-        ZRExecValueSetWithValueRef(empty, ZRRetain(kZREmptyString));
+        empty.m_valueRef = ZRRetain(ZRValueRef(kZREmptyString));
+        empty.m_type = kZRExecValueTypeStringRef;
         variable->TakeExecValue(empty);
     } else if (local.initialValue != kZRNull && !ZRVariableSetValue(variable, local.initialValue)) {
         return false;
@@ -186,6 +187,16 @@ bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint
         m_frame->locals[*index] = variable;
     }
     return true;
+}
+
+ZRVariable* ZRScriptHandler::MakeRunningLocal(uint32_t index) const
+{
+    auto& frame = *static_cast<ZRScriptHandlerFrame*>(m_frame);
+    ZRVariable* variable = nullptr;
+    if (!MakeLocal(frame, m_locals[index], &variable))
+        return nullptr;
+    frame.locals[index] = variable;
+    return variable;
 }
 
 ZRValueRef ZRScriptHandler::GetParameter(uint32_t index) const
@@ -261,9 +272,11 @@ ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
     const uint16_t savedPassed = m_passedCount;
     const uint32_t savedLocals = uint32_t(m_locals.size());
     const uint32_t savedConstants = uint32_t(m_constants.size());
+    // Locals are made at their first use (most calls never touch their "it"): the slots start
+    // empty, since a frame reused from an earlier call still points at that call's variables.
     bool made = Resize(frame->locals, m_locals.size());
-    for (uint32_t index = 0; made && index < m_locals.size(); ++index)
-        made = MakeLocal(*frame, m_locals[index], &frame->locals[index]);
+    if (made)
+        std::fill(frame->locals.begin(), frame->locals.end(), nullptr);
     if (!made) {
         ZRErrorReset();
         gFrames.Pop();
@@ -279,8 +292,11 @@ ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
     --m_activeCalls;
 
     gFrames.Pop();
-    DropLocalsAfter(savedLocals);
-    DropConstantsAfter(savedConstants);
+    // Declarations the call ran (through "do") end with it.
+    if (m_locals.size() > savedLocals)
+        DropLocalsAfter(savedLocals);
+    if (m_constants.size() > savedConstants)
+        DropConstantsAfter(savedConstants);
     m_frame = savedFrame;
     m_passedCount = savedPassed;
     return status;

@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/hooks.h"
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -150,7 +151,11 @@ void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url)
     const bool locked = ZRlockmessages;
     ZRlockmessages = false;
     // Sent as a script would: the handler's result is the delete's.
-    object->SendMessage(ZREngineName<"deleteURL">(), parameters, true, true, false);
+    const ZRExecStatus status = object->SendMessage(ZREngineName<"deleteURL">(), parameters, true, true, false);
     ZRlockmessages = locked;
     ZRParameterListDelete(parameters);
+    if (status == kZRExecStatusError)
+        ctxt.SetStatus(kZRExecStatusError);
+    else if (status == kZRExecStatusPass || status == kZRExecStatusNotHandled)
+        ZRHookUrlRequestFallback(ctxt, ZRHookUrlRequest::kDelete, url);
 }

@@ -23,6 +23,7 @@
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
+#include "library/pattern_matchers.h"
 #include "foundation/value.h"
 #include "storage/io_handle.h"
 #include "storage/object_stream.h"
@@ -761,4 +762,66 @@ void ZRArraysExecDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef rig
 void ZRArraysExecSymmetricDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out)
 {
     SetOperate(ctxt, SetOperation::kSymmetricDifference, false, left, right, out);
+}
+
+// --- Filtering arrays.
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorFilterPattern = 301;
+constexpr ZRScriptErrorCode kErrorOutOfMemory = 1;
+
+void FilterArray(ZRExecContext& ctxt, ZRArrayRef source, bool without, bool keys, ZRPatternMatcher& matcher,
+                 ZRArrayRef* out)
+{
+    ZRAutoRef<ZRArrayRef> kept;
+    if (!ZRArrayMutableCopy(source, kept.Out())) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorOutOfMemory);
+        return;
+    }
+    uintptr_t position = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    // The source stays as it is while the copy loses entries; keys come from the source, so they
+    // are removed exactly as they are written.
+    while (ZRArrayIterate(source, &position, &key, &value))
+        if (matcher.MatchElement(ctxt, key, keys) == without && !ZRArrayRemoveValue(kept.Get(), true, key)) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorOutOfMemory);
+            return;
+        }
+    ZRArrayRef edited = kept.Take();
+    if (!ZRArrayCopyAndRelease(edited, out)) {
+        ZRValueRelease(edited);
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorOutOfMemory);
+    }
+}
+
+}  // namespace
+
+void ZRArraysExecFilterWildcard(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef pattern, bool without, bool keys,
+                                ZRArrayRef* out)
+{
+    ZRWildcardPatternMatcher matcher(pattern, array, ctxt.GetStringOptions());
+    FilterArray(ctxt, array, without, keys, matcher, out);
+}
+
+void ZRArraysExecFilterRegex(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef pattern, bool without, bool keys,
+                             ZRArrayRef* out)
+{
+    ZRRegexPatternMatcher matcher(pattern, array, ctxt.GetStringOptions());
+    if (!matcher.Compile()) {
+        ctxt.ThrowError(kErrorFilterPattern);
+        return;
+    }
+    FilterArray(ctxt, array, without, keys, matcher, out);
+}
+
+void ZRArraysExecFilterExpression(ZRExecContext& ctxt, ZRArrayRef array, ZRExpression* condition, bool without,
+                                  bool keys, ZRArrayRef* out)
+{
+    ZRExpressionPatternMatcher matcher(condition, array, ctxt.GetStringOptions());
+    FilterArray(ctxt, array, without, keys, matcher, out);
 }

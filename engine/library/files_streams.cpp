@@ -211,6 +211,139 @@ bool FoldLineEnd(Reader& reader, ZRStringRef text)
     return true;
 }
 
+// Bytes gathered for one read, in foundation memory.
+class ByteRun {
+public:
+    ByteRun() = default;
+    ByteRun(const ByteRun&) = delete;
+    ByteRun& operator=(const ByteRun&) = delete;
+    ~ByteRun() { ZRMemoryDeallocate(m_bytes); }
+
+    // Room for more bytes at End(); false with out-of-memory pending.
+    bool Reserve(uint64_t more)
+    {
+        if (m_length + more <= m_capacity)
+            return true;
+        uint64_t capacity = m_capacity < 256 ? 256 : m_capacity;
+        while (capacity < m_length + more)
+            capacity *= 2;
+        void* grown;
+        if (!ZRMemoryReallocate(m_bytes, capacity, &grown))
+            return false;
+        m_bytes = static_cast<uint8_t*>(grown);
+        m_capacity = capacity;
+        return true;
+    }
+    uint8_t* End() { return m_bytes + m_length; }
+    void Grow(uint64_t count) { m_length += count; }
+    const uint8_t* Bytes() const { return m_bytes; }
+    uint64_t Length() const { return m_length; }
+
+private:
+    uint8_t* m_bytes = nullptr;
+    uint64_t m_length = 0;
+    uint64_t m_capacity = 0;
+};
+
+// Takes count bytes the handle has just shown through ZRIOPeek onto the run.
+bool TakeShown(Reader& reader, ByteRun& run, uint64_t count)
+{
+    if (!run.Reserve(count))
+        return false;
+    uint64_t got = 0;
+    ZRIOReadAvailable(run.End(), count, reader.handle, &got);
+    run.Grow(got);
+    return got == count;
+}
+
+// Lines of a native or UTF-8 stream found in the bytes its handle holds read ahead, each run of
+// bytes up to a line end taken whole rather than one code point at a time. A carriage return
+// ends a line as a line feed does (it is kept as a line feed) and takes a line feed right after it
+// along. Stops when count lines have passed or the handle shows nothing (at its end, or a handle
+// that keeps no bytes ahead); the caller reads whatever is left one code point at a time. False
+// when memory runs out or the handle fails.
+bool ScanLines(Reader& reader, uint32_t count, uint32_t* passed, ByteRun& run)
+{
+    while (*passed < count) {
+        const uint8_t* bytes;
+        uint64_t available;
+        if (ZRIOPeek(reader.handle, &bytes, &available) != kZRIOStatusNormal || available == 0)
+            return true;
+        uint64_t stop = 0;
+        while (stop < available && bytes[stop] != '\n' && bytes[stop] != '\r')
+            stop++;
+        const bool ended = stop < available;
+        const bool carriageReturn = ended && bytes[stop] == '\r';
+        if (!TakeShown(reader, run, ended ? stop + 1 : stop))
+            return false;
+        if (!ended)
+            continue;
+        (*passed)++;
+        if (!carriageReturn)
+            continue;
+        run.End()[-1] = '\n';
+        if (ZRIOPeek(reader.handle, &bytes, &available) == kZRIOStatusNormal) {
+            if (available != 0 && bytes[0] == '\n') {
+                uint8_t lineFeed;
+                uint64_t got = 0;
+                ZRIOReadAvailable(&lineFeed, 1, reader.handle, &got);
+            }
+        } else {
+            uint8_t next;
+            uint64_t got = 0;
+            ZRIOReadAvailable(&next, 1, reader.handle, &got);
+            if (got == 1 && next != '\n')
+                ZRIOPutBack(next, reader.handle);
+        }
+    }
+    return true;
+}
+
+// UTF-8 bytes appended as ReadCodepoint decodes them one at a time: a stray continuation byte or
+// a byte no form begins with is skipped; a form cut short or not a character is U+FFFD, and the
+// byte that cut it begins the next character.
+bool AppendUTF8(ZRStringRef text, const uint8_t* bytes, uint64_t count)
+{
+    // Never more UTF-16 units than bytes.
+    char16_t* units;
+    if (count > UINT32_MAX || !ZRMemoryAllocate(size_t(count) * sizeof(char16_t) + 1, reinterpret_cast<void**>(&units)))
+        return false;
+    uint64_t at = 0;
+    uint32_t made = 0;
+    while (at < count) {
+        const uint8_t lead = bytes[at++];
+        if (lead < 0x80) {
+            units[made++] = lead;
+            continue;
+        }
+        if (lead < 0xC0 || lead > 0xFD)
+            continue;
+        const uint32_t follow = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+        uint32_t value = lead & (0x3F >> follow);
+        bool valid = true;
+        for (uint32_t index = 0; index < follow; index++) {
+            if (at >= count || (bytes[at] & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            value = (value << 6) | (bytes[at++] & 0x3F);
+        }
+        static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || follow > 3 || value < kSmallest[follow] || value > 0x10FFFF ||
+            (value >= 0xD800 && value <= 0xDFFF))
+            value = 0xFFFD;
+        if (value >= 0x10000) {
+            units[made++] = char16_t(0xD800 + ((value - 0x10000) >> 10));
+            units[made++] = char16_t(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            units[made++] = char16_t(value);
+        }
+    }
+    const bool appended = ZRStringAppendChars(text, units, made);
+    ZRMemoryDeallocate(units);
+    return appended;
+}
+
 // Text up to and including the count-th terminator (or word), decoded one character at a time.
 // Reading until a line feed also stops at CR and at CR LF (read as one line feed).
 ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count, bool words, ZRStringRef* out)
@@ -227,6 +360,20 @@ ReadStatus ReadTextUntil(Reader& reader, ZRStringRef terminator, uint32_t count,
     ReadStatus status = kReadDone;
     uint32_t passed = 0;
     bool inWord = false;
+    if (onlyLineFeed && !words &&
+        (reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8)) {
+        ByteRun run;
+        if (!ScanLines(reader, count, &passed, run))
+            return kReadError;
+        const bool appended =
+            run.Length() == 0 ||
+            (reader.encoding == kZRTextEncodingUTF8
+                 ? AppendUTF8(text.Get(), run.Bytes(), run.Length())
+                 : run.Length() <= UINT32_MAX && ZRStringAppendNativeChars(text.Get(), reinterpret_cast<const char*>(run.Bytes()),
+                                                                           uint32_t(run.Length())));
+        if (!appended)
+            return kReadError;
+    }
     while (passed < count) {
         uint32_t codepoint;
         if (!ReadCodepoint(reader, &codepoint, &status))
@@ -434,7 +581,25 @@ ReadStatus ReadBinaryUnits(Reader& reader, uint32_t count, uint32_t unit, ZRValu
     return status;
 }
 
-// count characters or code points from a stream of another encoding.
+// One code point; a high surrogate read alone takes its partner with it.
+bool ReadWholeCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
+{
+    if (!ReadCodepoint(reader, out, status))
+        return false;
+    if (*out >= 0xD800 && *out <= 0xDBFF) {
+        uint32_t low;
+        if (ReadCodepoint(reader, &low, status) && low >= 0xDC00 && low <= 0xDFFF)
+            *out = 0x10000 + ((*out - 0xD800) << 10) + (low - 0xDC00);
+        else
+            *out = 0xFFFD;
+    }
+    return true;
+}
+
+// count characters or code points from a stream of another encoding. A character takes code
+// points until one begins the next character; a stream that can step back then steps back over
+// that one, so the next read starts with it. Streams that cannot (pipes, terminals) count each
+// code point as a character rather than lose one.
 ReadStatus ReadTextUnits(Reader& reader, uint32_t count, uint32_t unit, ZRStringRef* out)
 {
     if (unit != kZRReadUnitChar && unit != kZRReadUnitCodepoint)
@@ -442,21 +607,31 @@ ReadStatus ReadTextUnits(Reader& reader, uint32_t count, uint32_t unit, ZRString
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()))
         return kReadError;
+    const bool graphemes = unit == kZRReadUnitChar && ZRIOSeekRelative(reader.handle, 0) == kZRIOStatusNormal;
     ReadStatus status = kReadDone;
     for (uint32_t index = 0; index < count; index++) {
         uint32_t codepoint;
-        if (!ReadCodepoint(reader, &codepoint, &status))
+        if (!ReadWholeCodepoint(reader, &codepoint, &status))
             break;
-        // A high surrogate read alone takes its partner with it.
-        if (codepoint >= 0xD800 && codepoint <= 0xDBFF) {
-            uint32_t low;
-            if (ReadCodepoint(reader, &low, &status) && low >= 0xDC00 && low <= 0xDFFF)
-                codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (low - 0xDC00);
-            else
-                codepoint = 0xFFFD;
-        }
         if (!ZRStringAppendCodepoint(text.Get(), codepoint))
             return kReadError;
+        while (graphemes) {
+            const uint64_t before = ZRIOTell(reader.handle);
+            Reader peek = reader;
+            peek.noWait = true;
+            uint32_t next;
+            ReadStatus ignored;
+            if (!ReadWholeCodepoint(peek, &next, &ignored))
+                break;
+            if (ZRUnicodeIsGraphemeBreakBetween(codepoint, next)) {
+                if (ZRIOSeekAbsolute(reader.handle, int64_t(before)) != kZRIOStatusNormal)
+                    return kReadError;
+                break;
+            }
+            if (!ZRStringAppendCodepoint(text.Get(), next))
+                return kReadError;
+            codepoint = next;
+        }
     }
     if (!ZRStringCopy(text.Get(), out))
         return kReadError;
@@ -509,6 +684,22 @@ ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
                   : ReadTextUntil(reader, terminator, 1, false, reinterpret_cast<ZRStringRef*>(out));
 }
 
+// Whether the text holds a carriage return, line separator or paragraph separator, which a text
+// read turns into line feeds (and a line separator into a vertical tab).
+bool HasLineEndingsToFold(ZRStringRef text)
+{
+    if (const char* native = ZRStringGetNativeCharPtr(text))
+        return std::memchr(native, '\r', ZRStringGetLength(text)) != nullptr;
+    const char16_t* units = ZRStringGetCharPtr(text);
+    const uint32_t length = ZRStringGetLength(text);
+    for (uint32_t index = 0; index < length; index++) {
+        const char16_t unit = units[index];
+        if (unit == u'\r' || unit == 0x2028 || unit == 0x2029)
+            return true;
+    }
+    return false;
+}
+
 // The result from the status, and "it" from the value.
 void FinishRead(ZRExecContext& ctxt, ZRValueRef value, ReadStatus status, bool isText)
 {
@@ -527,6 +718,10 @@ void FinishRead(ZRExecContext& ctxt, ZRValueRef value, ReadStatus status, bool i
         return;
     }
     // Text readers give strings.
+    if (!HasLineEndingsToFold(static_cast<ZRStringRef>(value))) {
+        ctxt.SetIt(value);
+        return;
+    }
     ZRAutoRef<ZRStringRef> normal;
     if (!ZRStringNormalizeLineEndings(static_cast<ZRStringRef>(value), kZRLineEndingStyleLineFeed,
                                       kZRLineEndingOptionParagraphSeparators | kZRLineEndingOptionLineSeparators,
@@ -584,28 +779,23 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
             }
         }
     }
-    ZRIOHandle* readHandle = nullptr;
-    ZRIOHandle* writeHandle = nullptr;
+    uint32_t kind;
     switch (mode) {
-    case kZROpenModeAppend:
-        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenAppend, false, device, 0);
-        break;
-    case kZROpenModeRead:
-        readHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, device, 0);
-        break;
-    case kZROpenModeWrite:
-        writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenWrite, false, device, 0);
-        break;
-    case kZROpenModeUpdate:
-        readHandle = writeHandle = ZRFileOpen(path.Get(), kZRPlatformFileOpenUpdate, false, device, 0);
-        break;
-    default:
-        break;
+    case kZROpenModeAppend: kind = kZRPlatformFileOpenAppend; break;
+    case kZROpenModeRead: kind = kZRPlatformFileOpenRead; break;
+    case kZROpenModeWrite: kind = kZRPlatformFileOpenWrite; break;
+    case kZROpenModeUpdate: kind = kZRPlatformFileOpenUpdate; break;
+    default: ZRExecContextSetResultToCString(&ctxt, "can't open that file"); return;
     }
-    if (readHandle == nullptr && writeHandle == nullptr) {
-        ZRExecContextSetResultToCString(&ctxt, "can't open that file");
+    const char* problem = nullptr;
+    ZRIOHandle* handle = device ? ZRSystemOpenDevice(ZRNameGetString(name), kind, &problem)
+                                : ZRFileOpen(path.Get(), kind, false, false, 0);
+    if (handle == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, problem != nullptr ? problem : "can't open that file");
         return;
     }
+    ZRIOHandle* readHandle = mode == kZROpenModeRead || mode == kZROpenModeUpdate ? handle : nullptr;
+    ZRIOHandle* writeHandle = mode == kZROpenModeRead ? nullptr : handle;
     // A text read starts after the byte-order mark that chose its encoding.
     if (readHandle != nullptr && markLength != 0)
         ZRIOSeekAbsolute(readHandle, markLength);
@@ -677,7 +867,8 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
 void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t unit, ZRStringRef terminator,
                    double seconds)
 {
-    if (ZRstdin == nullptr) {
+    // With a user interface, a console on standard input is not where the script's input comes from.
+    if (ZRstdin == nullptr || (!ZRnoui && ZRSystemIsInteractiveConsole())) {
         ZRExecContextSetResultToCString(&ctxt, "eof");
         ctxt.SetItToEmpty();
         return;

@@ -14,12 +14,14 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "library/files.h"
+#include "runtime/engine.h"
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
 #include "system/processes.h"
@@ -66,6 +68,14 @@ void ListEntries(ZRExecContext& ctxt, bool files, bool detailed, ZRStringRef* ou
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
+}
+
+void NoResourceFork(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    *out = ZRRetain(kZREmptyString);
 }
 
 void ThereIs(ZRExecContext& ctxt, ZRStringRef path, bool isFile, bool* out)
@@ -303,6 +313,58 @@ void ZRFilesEvalDetailedFolders(ZRExecContext& ctxt, ZRStringRef* out)
     ListEntries(ctxt, false, true, out);
 }
 
+void ZRFilesEvalFilesOrFolders(ZRExecContext& ctxt, ZRStringRef folder, bool files, bool detailed, bool utf8,
+                               ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (!ZRSystemListFolderEntries(folder, files, detailed, utf8, out)) {
+        ZRErrorReset();
+        *out = ZRRetain(kZREmptyString);
+    }
+}
+
+void ZRFilesEvalDrives(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt) && !ZRStringCreateWithCString("/", out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRFilesEvalDriverNames(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt))
+        *out = ZRRetain(kZREmptyString);
+}
+
+void ZRFilesEvalCopyResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef,
+                             ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalDeleteResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalGetResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalGetResources(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
+void ZRFilesEvalSetResource(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef,
+                            ZRStringRef, ZRStringRef* out)
+{
+    NoResourceFork(ctxt, out);
+}
+
 void ZRFilesEvalThereIsAFile(ZRExecContext& ctxt, ZRStringRef path, bool* out)
 {
     ThereIs(ctxt, path, true, out);
@@ -367,12 +429,64 @@ void ZRFilesEvalProcessId(ZRExecContext&, int32_t& out)
     out = ZRSystemGetProcessId();
 }
 
+void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRNumberRef space;
+    if (!ZRNumberCreateWithReal(ZRSystemGetFreeDiskSpace(), &space)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    out = space;
+}
+
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)
 {
     if (!ZRSystemGetTemporaryFileName(&out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
+}
+
+namespace {
+
+void FullPath(ZRExecContext& ctxt, bool (*form)(ZRStringRef, ZRStringRef*), ZRStringRef path, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (form(path, out)) {
+        ZRExecContextClearResult(&ctxt);
+        return;
+    }
+    ZRErrorReset();
+    *out = ZRRetain(ZRSTR(""));
+    ZRExecContextSetResultToCString(&ctxt, "can't get");
+}
+
+}  // namespace
+
+void ZRFilesEvalLongFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    FullPath(ctxt, ZRSystemLongFilePath, path, out);
+}
+
+void ZRFilesEvalShortFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    FullPath(ctxt, ZRSystemShortFilePath, path, out);
+}
+
+void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    if (ZRSystemResolveAlias(path, out)) {
+        ZRExecContextClearResult(&ctxt);
+        return;
+    }
+    ZRErrorReset();
+    *out = ZRRetain(ZRSTR(""));
 }
 
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out)
@@ -500,6 +614,23 @@ void ZRFilesSetShellCommand(ZRExecContext&, const ZRKeyedObjectTarget&, ZRString
 {
     ZRValueRelease(ZRshellcommand);
     ZRshellcommand = ZRRetain(value);
+}
+
+void ZRFilesGetSerialControlString(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef& value)
+{
+    value = ZRRetain(ZRserialcontrolsettings != nullptr ? ZRserialcontrolsettings : ZRSTR(""));
+}
+
+void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef value)
+{
+    ZRStringRef copy;
+    if (!ZRStringCopy(value, &copy)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRValueRelease(ZRserialcontrolsettings);
+    ZRserialcontrolsettings = copy;
 }
 
 void ZRFilesGetUmask(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "exec/exec_context.h"
-#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -20,6 +19,7 @@
 #include "storage/gzip.h"
 #include "storage/text_encoding.h"
 #include "storage/url_coding.h"
+#include "system/text_convert.h"
 
 namespace {
 
@@ -49,24 +49,6 @@ void FailSilently(ZRExecContext& ctxt)
 {
     ZRErrorReset();
     ctxt.SetStatus(kZRExecStatusError);
-}
-
-// The byte encoding of a language's charset; false for a charset without one here.
-bool LanguageEncoding(ZRNameRef language, ZRStringEncoding* out)
-{
-    switch (ZRCharsetFromString(ZRNameGetString(language))) {
-    case kZRCharsetAnsi:
-        *out = kZRStringEncodingNative;
-        return true;
-    case kZRCharsetUnicode:
-        *out = kZRStringEncodingUTF16;
-        return true;
-    case kZRCharsetUTF8:
-        *out = kZRStringEncodingUTF8;
-        return true;
-    default:
-        return false;
-    }
 }
 
 void ThrowAfterReset(ZRExecContext& ctxt, ZRScriptErrorCode code)
@@ -154,18 +136,12 @@ void ZRFiltersEvalUniDecode(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef* ou
 
 void ZRFiltersEvalUniEncodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out)
 {
-    ZRStringEncoding encoding;
-    ZRAutoRef<ZRStringRef> text;
-    if (!LanguageEncoding(language, &encoding) || !ZRStringDecode(data, encoding, false, text.Out()) ||
-        !ZRStringEncode(text.Get(), kZRStringEncodingUTF16, false, out))
+    if (!ZRSystemTextConvert(data, ZRCharsetFromString(ZRNameGetString(language)), kZRCharsetUnicode, out))
         FailSilently(ctxt);
 }
 
 void ZRFiltersEvalUniDecodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out)
 {
-    ZRStringEncoding encoding;
-    ZRAutoRef<ZRStringRef> text;
-    if (!LanguageEncoding(language, &encoding) || !ZRStringDecode(data, kZRStringEncodingUTF16, false, text.Out()) ||
-        !ZRStringEncode(text.Get(), encoding, false, out))
+    if (!ZRSystemTextConvert(data, kZRCharsetUnicode, ZRCharsetFromString(ZRNameGetString(language)), out))
         FailSilently(ctxt);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/arrays.h"
 #include "library/crypto.h"
 #include "library/debugging.h"
 #include "library/files.h"
@@ -110,15 +112,20 @@ void SetStoredInteger(ZRExecContext&, Target, int32_t value)
 {
     Slot<Code, int32_t, Start>::value = value;
 }
-template <ZRPropertyCode Code, double Start>
+// A whole-number start value: clang before 18 takes no floating template arguments.
+template <ZRPropertyCode Code, int32_t Start>
+struct RealSlot {
+    static inline double value = Start;
+};
+template <ZRPropertyCode Code, int32_t Start>
 void GetStoredReal(ZRExecContext&, Target, double& value)
 {
-    value = Slot<Code, double, Start>::value;
+    value = RealSlot<Code, Start>::value;
 }
-template <ZRPropertyCode Code, double Start>
+template <ZRPropertyCode Code, int32_t Start>
 void SetStoredReal(ZRExecContext&, Target, double value)
 {
-    Slot<Code, double, Start>::value = value;
+    RealSlot<Code, Start>::value = value;
 }
 // Text slots start empty and hold one reference.
 template <ZRPropertyCode Code>
@@ -744,7 +751,7 @@ constexpr ZRPropertyInfo Paired(ZRPropertyCode code, bool effective, ZRPropertyT
     return {code, effective, type, {}, getter, setter, true};
 }
 
-constinit const ZRPropertyInfo kRows[] = {
+constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyCaseSensitive, kZRPropertyTypeBool, ZRRuntimeGetCaseSensitive, ZRRuntimeSetCaseSensitive),
     Row(kZRPropertyFormSensitive, kZRPropertyTypeBool, ZRRuntimeGetFormSensitive, ZRRuntimeSetFormSensitive),
     Row(kZRPropertyCenturyCutoff, kZRPropertyTypeInt16, ZRRuntimeGetCenturyCutoff, ZRRuntimeSetCenturyCutoff),
@@ -762,7 +769,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPrintPaperOrientation, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPrintPaperOrientation, 0>, SetStoredNumber<kZRPropertyPrintPaperOrientation, 0>, &kZRVocabularyPrinterOrientation),
     Row(kZRPropertyPrintRanges, kZRPropertyTypeCustom, ZRPrintingGetPrintRanges, ZRPrintingSetPrintRanges, &kZRPropertyCustomPrintRanges),
     Row(kZRPropertyPrintPaperSize, kZRPropertyTypePoint32, GetStoredPair<kZRPropertyPrintPaperSize, 612, 792>, SetStoredPair<kZRPropertyPrintPaperSize, 612, 792>),
-    Row(kZRPropertyPrintPaperScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintPaperScale, 1.0>, SetStoredReal<kZRPropertyPrintPaperScale, 1.0>),
+    Row(kZRPropertyPrintPaperScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintPaperScale, 1>, SetStoredReal<kZRPropertyPrintPaperScale, 1>),
     Row(kZRPropertyPrintPaperRect, kZRPropertyTypeRectangle, GetPrintPaperRect, {}),
     Row(kZRPropertyPrintTitle, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintTitle>, SetStoredText<kZRPropertyPrintTitle>),
     Row(kZRPropertyPrintCopies, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyPrintCopies, 1>, SetStoredInteger<kZRPropertyPrintCopies, 1>),
@@ -777,7 +784,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPrintGutters, kZRPropertyTypePoint32, GetStoredPair<kZRPropertyPrintGutters, 36, 36>, SetStoredPair<kZRPropertyPrintGutters, 36, 36>),
     Row(kZRPropertyPrintMargins, kZRPropertyTypeEdges16, GetStoredQuad<kZRPropertyPrintMargins, 72, 72, 72, 72>, SetStoredQuad<kZRPropertyPrintMargins, 72, 72, 72, 72>),
     Row(kZRPropertyPrintRowsFirst, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintRowsFirst, true>, SetStoredFlag<kZRPropertyPrintRowsFirst, true>),
-    Row(kZRPropertyPrintScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintScale, 1.0>, SetStoredReal<kZRPropertyPrintScale, 1.0>),
+    Row(kZRPropertyPrintScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintScale, 1>, SetStoredReal<kZRPropertyPrintScale, 1>),
     Row(kZRPropertyPrintCommand, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintCommand>, SetStoredText<kZRPropertyPrintCommand>),
     Row(kZRPropertyPrintRotated, kZRPropertyTypeBool, GetPrintRotated, SetPrintRotated),
     Row(kZRPropertyPrintCardBorders, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintCardBorders, false>, SetStoredFlag<kZRPropertyPrintCardBorders, false>),
@@ -890,7 +897,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertySecureMode, kZRPropertyTypeBool, ZRRuntimeGetSecureMode, ZRRuntimeSetSecureMode),
     Row(kZRPropertySecurityCategories, kZRPropertyTypeSet, ZRRuntimeGetSecurityCategories, {}, &kZRVocabularySecurityCategories),
     Row(kZRPropertySecurityPermissions, kZRPropertyTypeSet, ZRRuntimeGetSecurityPermissions, ZRRuntimeSetSecurityPermissions, &kZRVocabularySecurityCategories),
-    Row(kZRPropertySerialControlString, kZRPropertyTypeString, GetStoredText<kZRPropertySerialControlString>, SetStoredText<kZRPropertySerialControlString>),
+    Row(kZRPropertySerialControlString, kZRPropertyTypeString, ZRFilesGetSerialControlString, ZRFilesSetSerialControlString),
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
     Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
@@ -1001,7 +1008,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
     Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
     Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, GetDialogColors, SetDialogColors),
-    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1.0>, SetStoredReal<kZRPropertyPixelScale, 1.0>),
+    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1>, SetStoredReal<kZRPropertyPixelScale, 1>),
     Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
     Row(kZRPropertyMoveSpeed, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRmovespeed>, SetNumber<uint32_t, &ZRmovespeed>),
     Row(kZRPropertyDragSpeed, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragspeed>, SetNumber<uint16_t, &ZRdragspeed>),
@@ -1092,8 +1099,8 @@ void ZRPrintingExecResetPrinting(ZRExecContext&)
     Slot<kZRPropertyPrintColors, bool, true>::value = true;
     Slot<kZRPropertyPrintRowsFirst, bool, true>::value = true;
     Slot<kZRPropertyPrintCardBorders, bool, false>::value = false;
-    Slot<kZRPropertyPrintPaperScale, double, 1.0>::value = 1.0;
-    Slot<kZRPropertyPrintScale, double, 1.0>::value = 1.0;
+    RealSlot<kZRPropertyPrintPaperScale, 1>::value = 1.0;
+    RealSlot<kZRPropertyPrintScale, 1>::value = 1.0;
     EdgesSlot<kZRPropertyPrintPaperSize, 612, 792>::value = {612, 792, 0, 0};
     EdgesSlot<kZRPropertyPrintGutters, 36, 36>::value = {36, 36, 0, 0};
     EdgesSlot<kZRPropertyPrintMargins, 72, 72, 72, 72>::value = {72, 72, 72, 72};
@@ -1123,4 +1130,34 @@ bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text)
         ZRValueRelease(TextSlot<kZRPropertyHTTPProxy>::value);
     TextSlot<kZRPropertyHTTPProxy>::value = copy;
     return true;
+}
+
+void ZRPasteboardEvalKeys(ZRExecContext& ctxt, bool dragBoard, ZRStringRef* out)
+{
+    ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
+    ZRArraysEvalKeys(ctxt, board != nullptr ? board : kZREmptyArray, out);
+}
+
+bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key)
+{
+    ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
+    ZRValueRef stored;
+    return board != nullptr && ZRArrayFetchValue(board, false, key, &stored);
+}
+
+void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    static constexpr const char* kKinds[] = {"text", "image", "files", "private", "objects"};
+    const char* answer = "empty";
+    for (const char* kind : kKinds) {
+        ZRAutoRef<ZRNameRef> key;
+        if (!ZRNameCreateWithNativeChars(kind, uint32_t(std::strlen(kind)), key.Out()))
+            return FailQuietly(ctxt);
+        if (ZRPasteboardHasKey(false, key.Get())) {
+            answer = kind;
+            break;
+        }
+    }
+    if (!ZRStringCreateWithCString(answer, &r))
+        FailQuietly(ctxt);
 }

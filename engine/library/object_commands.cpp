@@ -1,8 +1,20 @@
-// Commands on whole objects: deleting them.
+// Commands on objects: deleting them, ranges of their text, and the selection.
 #include "library/object_commands.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "controls/field.h"
+#include "exec/chunk.h"
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/string_mutation.h"
+#include "library/object_resolvers.h"
 #include "objects/object.h"
+#include "syntax/property_code.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 
@@ -21,4 +33,67 @@ void ZRInterfaceExecDeleteObjects(ZRExecContext& ctxt, const ZRObjectTarget* obj
             ZRtodestroy->Remove(static_cast<ZRStack*>(object));
         object->DetachPool(false);
     }
+}
+
+namespace {
+
+bool HasEditableText(const ZRObject* object)
+{
+    return object != nullptr &&
+           (object->GetType() == kZRObjectTypeButton || object->GetType() == kZRObjectTypeField);
+}
+
+// Removes [start, finish) from the object's text on the part; a range past the text is cut short.
+bool DeleteTextRange(ZRExecContext& ctxt, ZRObject* object, uint32_t part, uint32_t start, uint32_t finish)
+{
+    ZRAutoRef<ZRStringRef> text, edited;
+    if (!object->GetStringProp(ctxt, part, kZRPropertyText, false, text.Out()))
+        return false;
+    const uint32_t length = ZRStringGetLength(text.Get());
+    finish = std::min(finish, length);
+    if (start >= finish)
+        return true;
+    if (!ZRStringMutableCopy(text.Get(), edited.Out()) ||
+        !ZRStringReplace(edited.Get(), ZRRange{start, finish - start}, kZREmptyString)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    return object->SetStringProp(ctxt, part, kZRPropertyText, false, edited.Get());
+}
+
+}  // namespace
+
+void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget* targets, uint32_t count)
+{
+    // Each target's group is the first target of its object and part; within a group the ranges
+    // go from the last to the first.
+    std::vector<uint32_t> group(count), order(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        group[i] = i;
+        for (uint32_t j = 0; j < i; ++j)
+            if (targets[j].object.GetObject() == targets[i].object.GetObject() &&
+                targets[j].object.part == targets[i].object.part) {
+                group[i] = group[j];
+                break;
+            }
+    }
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return group[a] != group[b] ? group[a] < group[b] : targets[a].text.start > targets[b].text.start;
+    });
+    for (uint32_t i : order) {
+        ZRObjectChunkTarget& target = targets[i];
+        ZRObject* object = target.object.GetObject();
+        if (target.kind == kZRChunkTermNone || !HasEditableText(object))
+            continue;
+        if (!DeleteTextRange(ctxt, object, target.object.part, target.text.start, target.text.finish))
+            return;
+    }
+}
+
+void ZRInterfaceExecDeleteSelection(ZRExecContext&)
+{
+    if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get()))
+        field->DeleteSelection(false);
 }

@@ -1,6 +1,7 @@
 // The object references and queries scripts ask for, and an object reference written as text.
 #include "library/object_queries.h"
 
+#include "controls/control.h"
 #include "controls/field.h"
 #include "exec/chunk.h"
 #include "exec/error_list.h"
@@ -14,9 +15,11 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
+#include "objects/object_pointer.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "syntax/property_code.h"
 #include "syntax/script_point.h"
 
@@ -234,6 +237,120 @@ bool ZRInterfaceEvalWithin(ZRExecContext& ctxt, const ZRObjectTarget& object, ZR
     }
     *out = ZRRectangleContainsPoint(o->GetRect(), point.x, point.y);
     return true;
+}
+
+namespace {
+
+// The topmost visible control of the card whose rectangle holds the point, or null.
+ZRObject* ControlAtPoint(ZRCard* card, ZRPoint point)
+{
+    ZRObjectPointer* first = card != nullptr ? card->GetObjectPointers() : nullptr;
+    if (first == nullptr)
+        return nullptr;
+    ZRObjectPointer* pointer = first;
+    do {
+        pointer = pointer->Previous<ZRObjectPointer>();  // from the top layer down
+        ZRControl* control = pointer->GetObject();
+        if (control != nullptr && control->IsVisible(false) &&
+            ZRRectangleContainsPoint(control->GetRect(), point.x, point.y))
+            return control;
+    } while (pointer != first);
+    return nullptr;
+}
+
+ZRCard* CurrentCardOf(ZRObject* object)
+{
+    ZRStack* stack = dynamic_cast<ZRStack*>(object);
+    return stack != nullptr ? stack->GetCurrentCard() : nullptr;
+}
+
+}  // namespace
+
+bool ZRInterfaceEvalControlAtLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out)
+{
+    ZRObject* control = ControlAtPoint(CurrentCardOf(ZRdefaultstack.Get()), point);
+    if (control == nullptr)
+        return SetEmpty(out);
+    uint32_t layer;
+    if (!control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &layer))
+        return false;
+    return ZRStringFormat(out, "control %d", int32_t(layer)) || Failed(ctxt);
+}
+
+bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out)
+{
+    ZRStack* stack = ZRscreen != nullptr ? dynamic_cast<ZRStack*>(ZRscreen->FindStackAtPoint(point.x, point.y))
+                                         : nullptr;
+    if (stack == nullptr)
+        return SetEmpty(out);
+    // A stack's rectangle is its window's place on the screen.
+    const ZRRectangle window = stack->GetRect();
+    const ZRPoint local{int16_t(point.x - window.x), int16_t(point.y - window.y)};
+    ZRCard* card = stack->GetCurrentCard();
+    ZRObject* control = ControlAtPoint(card, local);
+    return NameOf(ctxt, control != nullptr ? control : card, kZRPropertyLongId, out);
+}
+
+bool ZRInterfaceEvalSelectedButton(ZRExecContext& ctxt, bool background, int32_t family, ZRStringRef* out)
+{
+    return ZRInterfaceEvalSelectedButtonOf(ctxt, background, family, ZRdefaultstack.Get(), out);
+}
+
+bool ZRInterfaceEvalSelectedButtonOf(ZRExecContext& ctxt, bool background, int32_t family, ZRObject* object,
+                                     ZRStringRef* out)
+{
+    constexpr ZRScriptErrorCode kErrorNotCardOrStack = 527;
+    ZRCard* card = dynamic_cast<ZRCard*>(object);
+    if (card == nullptr && dynamic_cast<ZRStack*>(object) != nullptr)
+        card = CurrentCardOf(object);
+    if (card == nullptr) {
+        ctxt.ThrowError(kErrorNotCardOrStack);
+        return false;
+    }
+    // Families are numbered in 16 bits; no button belongs to one outside them.
+    if (family < 0 || family > UINT16_MAX)
+        return SetEmpty(out);
+    return card->FormatButtonReference(uint16_t(family), background, out) || Failed(ctxt);
+}
+
+bool ZRInterfaceEvalTextHeightSum(ZRExecContext& ctxt, const ZRObjectTarget& object, int32_t* out)
+{
+    ZRObject* o = object.GetObject();
+    if (o == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    return o->GetIntegerProp(ctxt, object.part, kZRPropertyFormattedHeight, false, out);
+}
+
+void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    NameOf(ctxt, ZRmenuobject.Get(), kZRPropertyName, &r);
+}
+
+void ZRInterfaceEvalMenus(ZRExecContext&, ZRStringRef& r)
+{
+    r = ZRRetain(kZREmptyString);
+}
+
+bool ZRRuntimeEvalMe(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    ZRObject* object = ctxt.GetObject();
+    if (object == nullptr)
+        return SetEmpty(out);
+    const ZRObjectType type = object->GetType();
+    const bool hasText = type == kZRObjectTypeField || type == kZRObjectTypeButton;
+    return object->GetStringProp(ctxt, 0, hasText ? kZRPropertyText : kZRPropertyName, false, out);
+}
+
+bool ZRRuntimeEvalOwner(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRStringRef* out)
+{
+    ZRObject* o = object.GetObject();
+    if (o == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    return o->GetStringProp(ctxt, object.part, kZRPropertyOwner, false, out);
 }
 
 bool ZRInterfaceResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out)

@@ -3,6 +3,7 @@
 // there is room, and popped by the body that pushed it.
 #include "library/runtime_commands.h"
 
+#include <utility>
 #include <vector>
 
 #include "exec/error_list.h"
@@ -29,6 +30,7 @@
 #include "runtime/message_parameters.h"
 #include "runtime/ui_context.h"
 #include "syntax/function_factory.h"
+#include "system/system.h"
 
 namespace {
 
@@ -136,9 +138,14 @@ void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t l
         ctxt.SetStatus(kZRExecStatusError);
 }
 
-void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef, ZRStringRef)
+void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language, uint16_t line,
+                                        uint16_t column)
 {
-    ctxt.SetStatus(kZRExecStatusError);
+    if (!ZRSecurityCheckDoAlternateAtPosition(line, column)) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRSystemDoAlternateLanguage(script, language);
 }
 
 bool ZRRuntimeEvalValue(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
@@ -164,8 +171,9 @@ bool ZRRuntimeEvalValueWithObject(ZRExecContext& ctxt, ZRStringRef text, ZRObjec
     seen.SetBehaviorUse(nullptr);
     seen.SetHandlerList(object->GetHandlerList());
     seen.SetHandler(nullptr);
-    if (seen.EvalExpressionText(text, out))
+    if (object->EvalText(seen, text, out))
         return true;
+    ZRValueRelease(std::exchange(*out, nullptr));
     return ctxt.ThrowError(kErrorValue, text);
 }
 

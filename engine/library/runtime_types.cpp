@@ -1,17 +1,23 @@
-// Strict type tests and the command line. (Name-based UUIDs are in uuid.cpp, with the others.)
+// Strict type tests, the command line and the small answers about the engine itself. (Name-based UUIDs are in uuid.cpp, with the others.)
 #include "library/runtime_types.h"
 
 #include "exec/exec_context.h"
+#include "exec/secure_mode.h"
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "runtime/engine.h"
+#include "system/system.h"
 
 namespace {
 
 constexpr ZRScriptErrorCode kErrorArgumentZero = 862;
+constexpr int32_t kReportedSpace = 1000000;
 
 ZRValueTypeCode TypeOf(ZRValueRef value)
 {
@@ -129,4 +135,44 @@ void ZRRuntimeEvalCommandArgumentsIndex(ZRExecContext& ctxt, uint32_t index, ZRS
     }
     if (!ctxt.ConvertToString(element, &r))
         return;
+}
+
+void ZRRuntimeEvalHeapSpace(ZRExecContext&, int32_t& r)
+{
+    r = kReportedSpace;
+}
+
+void ZRRuntimeEvalStackSpace(ZRExecContext&, int32_t& r)
+{
+    r = kReportedSpace;
+}
+
+void ZRRuntimeEvalHasMemory(ZRExecContext&, uint32_t bytes, ZRValueRef* r)
+{
+    void* block;
+    const bool had = ZRMemoryAllocate(bytes, &block);
+    if (had)
+        ZRMemoryDeallocate(block);
+    else
+        ZRErrorReset();
+    *r = ZRValueRetain(had ? kZRTrue : kZRFalse);
+}
+
+void ZRRuntimeEvalIsNumber(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* r)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ctxt.ConvertToString(value, text.Out()))
+        return;
+    double number;
+    const bool isNumber = ZRTypeConvertStringToReal(text.Get(), &number, false);
+    ZRErrorReset();
+    *r = ZRValueRetain(isNumber ? kZRTrue : kZRFalse);
+}
+
+void ZRRuntimeEvalAlternateLanguages(ZRExecContext&, ZRStringRef& r)
+{
+    if (!ZRSecurityCanDoAlternate() || !ZRSystemListAlternateLanguages(&r)) {
+        ZRErrorReset();
+        r = ZRRetain(kZREmptyString);
+    }
 }

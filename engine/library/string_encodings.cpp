@@ -7,6 +7,7 @@
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
+#include "foundation/code_page.h"
 #include "foundation/error.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -23,14 +24,37 @@ constexpr ZRScriptErrorCode kErrorNormalForm = 838;
 constexpr ZRScriptErrorCode kErrorNotOneCodepoint = 840;
 constexpr ZRScriptErrorCode kErrorPropertyName = 841;
 
+// The two encodings the foundation's coder leaves out go through their code pages.
+constexpr ZRStringEncoding kEncodingMacRoman = ZRStringEncoding(2);
+constexpr ZRStringEncoding kEncodingISOLatin1 = ZRStringEncoding(3);
+
+uint32_t CodePageOf(ZRStringEncoding encoding)
+{
+    return encoding == kEncodingMacRoman ? 10000 : encoding == kEncodingISOLatin1 ? 28591 : 0;
+}
+
+bool Decode(ZRDataRef data, ZRStringEncoding encoding, ZRStringRef* out)
+{
+    if (const uint32_t codePage = CodePageOf(encoding))
+        return ZRCodePageDecode(data, codePage, out);
+    return ZRStringDecode(data, encoding, false, out);
+}
+
+bool Encode(ZRStringRef text, ZRStringEncoding encoding, ZRDataRef* out)
+{
+    if (const uint32_t codePage = CodePageOf(encoding))
+        return ZRCodePageEncode(text, codePage, out);
+    return ZRStringEncode(text, encoding, false, out);
+}
+
 struct EncodingName {
     const char* reduced;
     ZRStringEncoding encoding;
 };
 constexpr EncodingName kEncodingNames[] = {
     {"ascii", kZRStringEncodingASCII},
-    {"iso88591", ZRStringEncoding(3)},
-    {"macroman", ZRStringEncoding(2)},
+    {"iso88591", kEncodingISOLatin1},
+    {"macroman", kEncodingMacRoman},
     {"native", kZRStringEncodingNative},
     {"utf16", kZRStringEncodingUTF16},
     {"utf16be", kZRStringEncodingUTF16BE},
@@ -222,7 +246,7 @@ void ZRStringsEvalTextDecode(ZRExecContext& ctxt, ZRStringRef encoding, ZRDataRe
         ctxt.ThrowError(kErrorDecodeEncoding);
         return;
     }
-    if (!ZRStringDecode(data, found, false, out)) {
+    if (!Decode(data, found, out)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorDecodeFailed);
     }
@@ -235,7 +259,7 @@ void ZRStringsEvalTextEncode(ZRExecContext& ctxt, ZRStringRef encoding, ZRString
         ctxt.ThrowError(kErrorEncodeEncoding);
         return;
     }
-    if (!ZRStringEncode(text, found, false, out)) {
+    if (!Encode(text, found, out)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorEncodeFailed);
     }

@@ -217,9 +217,11 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
         ZRErrorReset();
     uint8_t tag = 0, end = 1;
     bool loaded = ZRIOReadUInt8(&tag, stream) == kZRIOStatusNormal &&
-                  stack->LoadStack(stream, version, tag) == kZRIOStatusNormal &&
-                  stack->LoadSubstacks(stream, version) == kZRIOStatusNormal &&
-                  ZRIOReadUInt8(&end, stream) == kZRIOStatusNormal && end == kZRObjectRecordEnd;
+                  stack->LoadStack(stream, version, tag) == kZRIOStatusNormal;
+    if (loaded)
+        stack->MarkSharedGroups();
+    loaded = loaded && stack->LoadSubstacks(stream, version) == kZRIOStatusNormal &&
+             ZRIOReadUInt8(&end, stream) == kZRIOStatusNormal && end == kZRObjectRecordEnd;
     ZRtranslatecharset = false;
     if (!loaded) {
         // Whatever a damaged record made is dropped; an out-of-memory on the way is reported as
@@ -466,13 +468,11 @@ public:
 
 void ZRDispatcher::SetupLoadedStacks()
 {
-    // Traverse style bit asking a stack for all it owns, its substacks included.
-    constexpr uint32_t kOwnChildren = 4;
     ZRRingForEach(m_stacks, [](ZRStack* stack) {
         if (stack->HasBehaviorsPending()) {
             stack->SetBehaviorsPending(false);
             BehaviorResolver resolver;
-            stack->Traverse(kZRObjectTraverseChildren | kOwnChildren, 0, resolver);
+            stack->Traverse(kZRObjectTraverseChildren | kZRObjectTraverseOwned, 0, resolver);
         }
         return true;
     });
@@ -511,6 +511,26 @@ bool PathRefusesWrite(ZRStringRef path)
     const char* bytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(native.Get()));
     return ZRPlatformFileIsFolder(bytes) || ZRPlatformFileIsReadOnly(bytes);
 }
+
+// While a stack file is written the type given to files made is the stack files' own; the
+// setting in force comes back when the save ends, whatever its outcome.
+class StackFileTypeScope {
+public:
+    StackFileTypeScope() : m_outer(ZRfiletype)
+    {
+        ZRfiletype = ZRstackfiletype != nullptr ? ZRRetain(ZRstackfiletype) : nullptr;
+    }
+    ~StackFileTypeScope()
+    {
+        ZRValueRelease(ZRfiletype);
+        ZRfiletype = m_outer;
+    }
+    StackFileTypeScope(const StackFileTypeScope&) = delete;
+    StackFileTypeScope& operator=(const StackFileTypeScope&) = delete;
+
+private:
+    ZRStringRef m_outer;
+};
 
 // The path itself, else the stack's file name; false when neither is there.
 bool TargetPath(ZRStack* stack, ZRStringRef path, ZRStringRef* out)
@@ -551,6 +571,7 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
         SetResultText(kErrorNoPermission);
         return 2;
     }
+    StackFileTypeScope fileType;
 
     // The whole file is made in memory first, so a failure touches nothing on disk.
     ZRIOHandle* memory = ZRIOHandleCreateMemoryWriter();
@@ -641,7 +662,9 @@ uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
         return 2;
     }
     ZRAutoRef<ZRDataRef> bytes;
-    if (!ZRScriptOnlyStackFormat(name, behavior, stack->GetScript(), stack->GetScriptOnlyLineEnding(), bytes.Out())) {
+    ZRAutoRef<ZRStringRef> script;
+    if (!stack->CopyScriptText(script.Out()) ||
+        !ZRScriptOnlyStackFormat(name, behavior, script.Get(), stack->GetScriptOnlyLineEnding(), bytes.Out())) {
         ZRErrorReset();
         SetResultText(kErrorScriptWrite);
         return 2;

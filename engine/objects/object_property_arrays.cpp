@@ -13,6 +13,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/interface_state.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -251,10 +252,19 @@ void Read(ZRExecContext& context, ZRRowTarget target, bool effective, ZRArrayRef
 }
 
 // Sets one property from an element; whatever happens, the context is normal afterwards.
+// Set on an image whose content comes from its file.
+constexpr uint32_t kImageFlagFromFile = 1u << 16;
+
 void Apply(ZRExecContext& context, ZRObject* object, uint32_t part, uint32_t code, ZRValueRef element)
 {
     ZRExecValue value;
     ZRExecValueSetWithValueRef(value, ZRRetain(element));
+    // An empty file name would throw away the content of an image that holds its own.
+    if (code == kZRPropertyFileName && object->GetType() == kZRObjectTypeImage &&
+        !object->GetFlag(kImageFlagFromFile) && ZRExecValueIsEmpty(value)) {
+        ZRExecValueRelease(value);
+        return;
+    }
     object->SetProperty(context, part, ZRPropertyCode(code), nullptr, false, value);
     ZRErrorReset();
     context.SetStatus(kZRExecStatusNormal);
@@ -320,6 +330,10 @@ void ZRObjectGetEffectivePropertiesArray(ZRExecContext& context, ZRRowTarget tar
 void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRArrayRef array)
 {
     ZRObject* object = target.GetObject();
+    // The screen shows the object once, after every property is in.
+    const bool locked = ZRlockscreen < UINT16_MAX;
+    if (locked)
+        ++ZRlockscreen;
     ++ZRsuppresserrors;
     for (const FirstKey& first : kFirstKeys) {
         ZRAutoRef<ZRNameRef> key;
@@ -342,4 +356,6 @@ void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRAr
         Apply(context, object, target.part, code, element);
     }
     --ZRsuppresserrors;
+    if (locked && ZRlockscreen > 0)
+        --ZRlockscreen;
 }

@@ -5,7 +5,9 @@
 // yet: until it is, asking for one does nothing.
 #include <algorithm>
 
+#include "controls/button.h"
 #include "controls/control.h"
+#include "controls/field.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "foundation/auto_ref.h"
@@ -18,6 +20,7 @@
 #include "library/named_color.h"
 #include "objects/card.h"
 #include "objects/object.h"
+#include "objects/object_visitor.h"
 #include "objects/property_custom_types.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
@@ -35,6 +38,26 @@ bool IsControl(const ZRObject* object)
 {
     return object->GetType() >= kZRObjectTypeGroup;
 }
+
+// Gives the per-card data the buttons and fields keep for a card its new id.
+class CardIdRename : public ZRObjectVisitor {
+public:
+    CardIdRename(uint32_t oldId, uint32_t newId) : m_old(oldId), m_new(newId) {}
+    bool OnButton(ZRObject* button) override
+    {
+        static_cast<ZRButton*>(button)->RenameCardData(m_old, m_new);
+        return true;
+    }
+    bool OnField(ZRObject* field) override
+    {
+        static_cast<ZRField*>(field)->RenameCardData(m_old, m_new);
+        return true;
+    }
+
+private:
+    uint32_t m_old;
+    uint32_t m_new;
+};
 
 // Sends message with the two values; out-of-memory is dropped (the change is made either way).
 void SendChange(ZRObject* object, const char* message, ZRValueRef before, ZRValueRef after)
@@ -158,6 +181,10 @@ void ZRObject::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
             card->SetReferenceId(old, id);
             card = card->Next<ZRCard>();
         } while (card != first);
+    }
+    if (GetType() == kZRObjectTypeCard) {
+        CardIdRename rename(old, id);
+        stack->Traverse(kZRObjectTraverseChildren, 0, rename);
     }
     if (m_changeFlags & kZRObjectChangeInIdCache)
         stack->UncacheObjectId(this);

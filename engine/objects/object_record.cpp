@@ -6,6 +6,7 @@
 
 #include "exec/parent_script.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -14,6 +15,7 @@
 #include "objects/object_visitor.h"
 #include "objects/property_set.h"
 #include "objects/property_vocabularies.h"
+#include "objects/stack.h"
 #include "runtime/engine.h"
 #include "storage/io_primitives.h"
 #include "storage/keyed_object_stream.h"
@@ -31,8 +33,6 @@ constexpr uint32_t kVersion5500 = 5500;
 constexpr uint32_t kVersion7000 = 7000;
 constexpr uint32_t kVersionFontTable = 1300;
 constexpr uint32_t kColorSlots = 8;
-// Traverse style bit asking a stack for all it owns, its substacks included.
-constexpr uint32_t kTraverseOwnChildren = 4;
 
 constexpr uint32_t kFlagFontInRecord = 0x8;
 constexpr uint32_t kFlagScriptInline = 0x10;
@@ -188,14 +188,20 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
     bool extended = m_parentScript != nullptr || (forceExtended && version >= kVersion2700) ||
                     (version < kVersion7000 && HasNestedPropertyArrays()) || NeedsExtendedRecord() || partialFonts;
 
-    bool hasScript = !ZRStringIsEmpty(m_script);
+    // A hidden script is written as its text (the stack's key covers it in the file).
+    ZRAutoRef<ZRStringRef> script;
+    if (!CopyScriptText(script.Out())) {
+        ZRErrorReset();
+        return kZRIOStatusError;
+    }
+    bool hasScript = !ZRStringIsEmpty(script.Get());
     if (hasScript)
         m_flags |= kFlagScriptInline;
     uint32_t written = m_flags & ~(kFlagFontInRecord | kFlagScriptInline);
     if (fontInRecord)
         written |= kFlagFontInRecord;
     bool scriptSeparate = hasScript && version < kVersion7000 &&
-                          (extended || ZRStringGetLength(m_script) >= kInlineScriptLimit);
+                          (extended || ZRStringGetLength(script.Get()) >= kInlineScriptLimit);
     if (hasScript && !scriptSeparate)
         written |= kFlagScriptInline;
 
@@ -244,7 +250,7 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
             status = ZRIOWriteUInt16(m_textHeight, handle);
     }
     if (status == kZRIOStatusNormal && (written & kFlagScriptInline))
-        status = ZRIOWriteString(m_script, handle, unicode, 2);
+        status = ZRIOWriteString(script.Get(), handle, unicode, 2);
     if (status == kZRIOStatusNormal)
         status = ZRIOWriteUInt16(m_colorMask, handle);
     if (status == kZRIOStatusNormal)
@@ -296,7 +302,7 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
             return kZRIOStatusError;
         if (!unicode) {
             // The script travels in the block as native text with its terminator.
-            status = stream.WriteString(hasScript ? m_script : kZREmptyString, false);
+            status = stream.WriteString(script.Get(), false);
         }
         if (status == kZRIOStatusNormal)
             status = SaveExtended(stream, part, version);
@@ -315,7 +321,7 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
         if ((status = ZRIOWriteAt(length, 4, lengthAt, handle)) != kZRIOStatusNormal)
             return status;
     } else if (scriptSeparate) {
-        if ((status = ZRIOWriteString(m_script, handle, false, 4)) != kZRIOStatusNormal)
+        if ((status = ZRIOWriteString(script.Get(), handle, false, 4)) != kZRIOStatusNormal)
             return status;
     }
     if (version < kVersion2700)
@@ -599,6 +605,10 @@ ZRIOStatus ZRObject::Load(ZRIOHandle* handle, uint32_t version)
 
     if (hasFontIndex && GetType() != kZRObjectTypeStack)
         ApplyRecordFontIndex(m_recordFontIndex);
+    // The script read goes into the form its stack keeps scripts in.
+    if (!ZRStringIsEmpty(m_script))
+        if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()))
+            stack->LockScript(*this);
     return kZRIOStatusNormal;
 }
 
@@ -696,6 +706,6 @@ ZRIOStatus ZRObject::LoadExtendedDefault(ZRObjectInputStream& stream, uint32_t v
 uint32_t ZRObject::ComputeFileVersion()
 {
     VersionFinder finder;
-    Traverse(kZRObjectTraverseChildren | kTraverseOwnChildren, 0, finder);
+    Traverse(kZRObjectTraverseChildren | kZRObjectTraverseOwned, 0, finder);
     return finder.m_version;
 }

@@ -58,13 +58,21 @@ bool ScriptReachable(ZRExecContext& context, ZRObject* object)
     return false;
 }
 
+// A script just set goes into the form its stack keeps scripts in.
+void LockScript(ZRObject* object)
+{
+    if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
+        stack->LockScript(*object);
+}
+
 }  // namespace
 
 void ZRObjectGetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef& out)
 {
     if (!ScriptReachable(context, target.GetObject()))
         return;
-    out = static_cast<ZRStringRef>(ZRRetain(target.GetObject()->GetScript()));
+    if (!target.GetObject()->CopyScriptText(&out))
+        ZRObjectPropertyFailMemory(context);
 }
 
 void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef script)
@@ -83,21 +91,21 @@ void ZRObjectSetScript(ZRExecContext& context, ZRRowTarget target, ZRStringRef s
         return;
     }
     uint32_t length = ZRStringGetLength(script);
-    ZRAutoRef<ZRStringRef> text;
+    ZRAutoRef<ZRStringRef> text, mutableText;
     bool ended = ZRStringGetCharAtIndex(script, length - 1) == '\n';
     if (ended) {
         text = ZRAutoRef<ZRStringRef>(static_cast<ZRStringRef>(ZRRetain(script)));
-    } else if (!ZRStringMutableCopy(script, text.Out()) || !ZRStringAppendChar(text.Get(), '\n') ||
-               !ZRStringCopyAndRelease(text.Take(), text.Out())) {
+    } else if (!ZRStringMutableCopy(script, mutableText.Out()) || !ZRStringAppendChar(mutableText.Get(), '\n') ||
+               !ZRStringCopyAndRelease(mutableText.Take(), text.Out())) {
         // The text stays as it was given; the failure is reported once it is stored.
         ZRErrorReset();
         object->SetScript(script);
-        object->SetInternalFlags(uint8_t(object->GetInternalFlags() & ~kZRObjectInternalProtected));
+        LockScript(object);
         context.SetStatus(kZRExecStatusError);
         return;
     }
     object->SetScript(text.Get());
-    object->SetInternalFlags(uint8_t(object->GetInternalFlags() & ~kZRObjectInternalProtected));
+    LockScript(object);
     if (object->GetId() == 0)
         return;
     object->SetHandlerFlags(0);

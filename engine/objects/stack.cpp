@@ -8,7 +8,6 @@
 #include <new>
 
 #include "controls/control.h"
-#include "exec/error_list.h"
 #include "exec/parent_script.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
@@ -55,15 +54,6 @@ void ReplaceRetained(T& field, T value)
     field = RetainOrNull(value);
     if (old != nullptr)
         ZRValueRelease(old);
-}
-
-// Error 347 naming the object by its long name.
-void AddCannotDelete(ZRObject* object)
-{
-    ZRAutoRef<ZRStringRef> longName;
-    if (!object->GetNameProperty(kZRPropertyLongName, 0, longName.Out()))
-        ZRErrorReset();
-    ZRexecerrors.Add(kZRErrorObjectCannotBeDeleted, 0, 0, longName.Get());
 }
 
 // Names an unnamed copy from the clock's whole seconds.
@@ -209,8 +199,7 @@ bool ZRStack::Visit(uint32_t, ZRObjectVisitor& visitor)
 
 bool ZRStack::VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor)
 {
-    constexpr uint32_t kOwnChildren = 4;
-    if ((style & kOwnChildren) == 0) {
+    if ((style & kZRObjectTraverseOwned) == 0) {
         ZRRingForEach(m_cards, [&](ZRCard* card) { return card->Visit(part, visitor); }) &&
             ZRRingForEach(m_controls, [&](ZRControl* control) { return control->Traverse(style, part, visitor); });
         return true;
@@ -236,7 +225,7 @@ bool ZRStack::CanDelete(bool enforceCantDelete)
                    !(ZRdispatcher != nullptr && ZRdispatcher->GetStacks() == this) && !IsEditingGroup() &&
                    !ZRObjectIsMenuObject(this);
     if (!allowed) {
-        AddCannotDelete(this);
+        ReportCannotDelete();
         return false;
     }
     return ZRRingForEach(m_cards, [](ZRCard* card) { return card->CanDelete(); }) &&

@@ -4,15 +4,20 @@
 // a main stack's record. A reader never trusts a tag it does not know: it ends the list.
 #include <new>
 
+#include <algorithm>
+
 #include "controls/control.h"
+#include "controls/group.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/link_attributes.h"
+#include "objects/object_pointer.h"
 #include "objects/object_record.h"
 #include "objects/stack.h"
 #include "storage/io_primitives.h"
@@ -130,6 +135,8 @@ ZRIOStatus ZRStack::Save(ZRIOHandle* handle, uint32_t part, bool force, uint32_t
 
 ZRIOStatus ZRStack::SaveObjectRecord(ZRIOHandle* handle, uint32_t part, uint32_t version)
 {
+    // A group edited in place holds none of its controls: they go back before anything is read.
+    StopEditingGroup();
     ZRLogicalFontTableBuild(this, part);
     SetFlag(m_linkAttributes != nullptr, kFlagLinkAttributes);
     SetFlag(!ZRStringIsEmpty(m_label), kZRStackFlagHasTitle);
@@ -352,8 +359,73 @@ ZRIOStatus ZRStack::LoadSubstacks(ZRIOHandle* handle, uint32_t version)
             delete substack;
             return status;
         }
+        substack->MarkSharedGroups();
         AddSubstack(substack);
     }
+}
+
+void ZRStack::MarkSharedGroups()
+{
+    ZRCard* cards = RealCards();
+    ZRControl* controls = RealControls();
+    if (cards == nullptr || controls == nullptr)
+        return;
+    auto unmarked = [](ZRControl* control) {
+        return control->GetType() == kZRObjectTypeGroup && !control->GetFlag(kZRGroupFlagShared);
+    };
+    uint32_t count = 0;
+    ZRRingForEach(controls, [&](ZRControl* control) { return count += unmarked(control) ? 1 : 0, true; });
+    if (count == 0)
+        return;
+
+    struct Placement {
+        uint32_t id;
+        uint32_t cards;
+        ZRControl* group;
+    };
+    void* block = nullptr;
+    if (ZRMemoryAllocate(sizeof(Placement) * count, &block)) {
+        auto* placements = static_cast<Placement*>(block);
+        uint32_t filled = 0;
+        ZRRingForEach(controls, [&](ZRControl* control) {
+            if (unmarked(control))
+                placements[filled++] = Placement{control->GetId(), 0, control};
+            return true;
+        });
+        std::sort(placements, placements + count, [](const Placement& a, const Placement& b) { return a.id < b.id; });
+        ZRRingForEach(cards, [&](ZRCard* card) {
+            ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+                auto* found = std::lower_bound(placements, placements + count, reference->GetId(),
+                                               [](const Placement& p, uint32_t id) { return p.id < id; });
+                // Groups that share an id are counted together, as a card's reference names both.
+                for (; found != placements + count && found->id == reference->GetId(); ++found)
+                    ++found->cards;
+                return true;
+            });
+            return true;
+        });
+        for (uint32_t i = 0; i < count; ++i)
+            if (placements[i].cards != 1)
+                placements[i].group->SetFlag(true, kZRGroupFlagShared);
+        ZRMemoryDeallocate(block);
+        return;
+    }
+    // Without room for the table: the cards are counted for each group, up to two.
+    ZRErrorReset();
+    ZRRingForEach(controls, [&](ZRControl* control) {
+        if (!unmarked(control))
+            return true;
+        uint32_t holders = 0;
+        ZRRingForEach(cards, [&](ZRCard* card) {
+            bool holds = !ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+                return reference->GetId() != control->GetId();
+            });
+            return holders += holds ? 1 : 0, holders < 2;
+        });
+        if (holders != 1)
+            control->SetFlag(true, kZRGroupFlagShared);
+        return true;
+    });
 }
 
 void ZRStack::SetLinkAttributes(ZRLinkAttributes* attributes)

@@ -13,6 +13,7 @@
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "system/sockets.h"
+#include "system/system.h"
 
 uint16_t ZRiconifiedstackcount = 0;
 
@@ -62,7 +63,7 @@ bool ZREngineRunLoopIteration()
 
     if (!(ZRdefaultstack == ZRstaticdefaultstack))
         ZRdefaultstack = ZRstaticdefaultstack;
-    // The system object's alarm timer (issue 35) is stopped here.
+    ZRSystemSetAlarm(0);
     return true;
 }
 

@@ -231,6 +231,14 @@ ZRIOStatus ZRIOPutBack(uint8_t byte, ZRIOHandle* handle)
     return StatusOf(handle->PutBack(byte));
 }
 
+ZRIOStatus ZRIOPeek(ZRIOHandle* handle, const uint8_t** outBytes, uint64_t* outCount)
+{
+    *outCount = 0;
+    if (ZRabortall || handle == nullptr)
+        return kZRIOStatusError;
+    return StatusOf(handle->Peek(outBytes, outCount));
+}
+
 ZRIOStatus ZRIOTruncate(ZRIOHandle* handle)
 {
     return StatusOf(handle->Truncate());

@@ -25,6 +25,12 @@ public:
     void* GetFilePointer() override { return m_buffer; }
     uint64_t GetFileSize() override { return m_length; }
     bool TakeBuffer(void** outBuffer, uint64_t* outLength) override;
+    bool Peek(const uint8_t** outBytes, uint64_t* outCount) override
+    {
+        *outBytes = m_buffer + m_position;
+        *outCount = m_length - m_position;
+        return true;
+    }
 
     uint64_t GetCapacity() const { return m_capacity; }
     // The capacity a writer grows to when it must hold need bytes.

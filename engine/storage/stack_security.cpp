@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string_encoding.h"
+#include "foundation/system.h"
 #include "foundation/value.h"
 #include "io_counted.h"
 #include "storage/digest.h"
@@ -22,6 +24,10 @@ constexpr size_t kChunk = 256;
 
 ZRDataRef s_key = nullptr;
 bool s_decode = true;
+// The key of hidden scripts; made at the first use, never changed after.
+ZRDataRef s_memoryKey = nullptr;
+bool s_memoryKeyMade = false;
+constexpr uint32_t kMemoryKeyLength = 32;
 
 bool HasBytes(ZRDataRef key)
 {
@@ -140,4 +146,19 @@ ZRIOStatus ZRStackSecurityReadString(ZRStringRef* out, uint32_t count, ZRIOHandl
     ZRMemoryClearSecure(bytes, count);
     ZRMemoryDeallocate(bytes);
     return made ? kZRIOStatusNormal : kZRIOStatusError;
+}
+
+void ZRStackSecurityHideUnits(char16_t* units, size_t count)
+{
+    // Without random bytes the build's fixed key stands in: the form is then the same in every
+    // run, which hides no less from a casual look.
+    if (!s_memoryKeyMade) {
+        s_memoryKeyMade = true;
+        if (!ZRSRandomData(kMemoryKeyLength, &s_memoryKey)) {
+            s_memoryKey = nullptr;
+            ZRErrorReset();
+        }
+    }
+    ZRStackSecurityTransform(s_memoryKey, 0, reinterpret_cast<const uint8_t*>(units), reinterpret_cast<uint8_t*>(units),
+                             count * sizeof(char16_t));
 }

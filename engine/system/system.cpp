@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
@@ -18,6 +20,7 @@
 #include "foundation/string_index.h"
 #include "foundation/system_file.h"
 #include "foundation/text_to_number.h"
+#include "foundation/value.h"
 #include "objects/path.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -266,6 +269,97 @@ bool RegistryNameServers(ZRStringRef list)
 
 }  // namespace
 
+// The serial settings of a control string: "baud=9600 parity=N data=8 stop=1" (caseless keys in any
+// order; keys for handshaking and time-outs are taken and have no effect here) or the short form
+// "9600,n,8,1". False for a value the line cannot take.
+bool ParseSerialSettings(const std::string& text, ZRPlatformSerialSettings* out)
+{
+    *out = ZRPlatformSerialSettings{0, 0, 0, 0, false};
+    auto number = [](const std::string& value, uint32_t* result) {
+        char* end = nullptr;
+        unsigned long parsed = std::strtoul(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || parsed > UINT32_MAX)
+            return false;
+        *result = uint32_t(parsed);
+        return true;
+    };
+    auto parity = [](const std::string& value, char* result) {
+        if (value.size() != 1 || std::strchr("NEOMSneoms", value[0]) == nullptr)
+            return false;
+        *result = char(value[0] & ~0x20);
+        return true;
+    };
+    auto stop = [](const std::string& value, uint32_t* result) {
+        // One and a half stop bits is what two become with five data bits.
+        if (value != "1" && value != "1.5" && value != "2")
+            return false;
+        *result = value == "1" ? 1 : 2;
+        return true;
+    };
+    if (text.find('=') == std::string::npos && text.find(',') != std::string::npos) {
+        std::string fields[4];
+        size_t field = 0;
+        for (char c : text) {
+            if (c == ',') {
+                if (++field == 4)
+                    return false;
+            } else if (c != ' ') {
+                fields[field].push_back(c);
+            }
+        }
+        out->valid = number(fields[0], &out->baud) && (fields[1].empty() || parity(fields[1], &out->parity)) &&
+                     (fields[2].empty() || number(fields[2], &out->dataBits)) &&
+                     (fields[3].empty() || stop(fields[3], &out->stopBits));
+        return out->valid;
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        size_t equals = word.find('=');
+        if (equals == std::string::npos)
+            return false;
+        std::string key = word.substr(0, equals), value = word.substr(equals + 1);
+        for (char& c : key)
+            c = char(c | 0x20);
+        bool taken = key == "baud"     ? number(value, &out->baud)
+                     : key == "parity" ? parity(value, &out->parity)
+                     : key == "data"   ? number(value, &out->dataBits)
+                     : key == "stop"   ? stop(value, &out->stopBits)
+                                       : key == "to" || key == "xon" || key == "odsr" || key == "octs" ||
+                                             key == "dtr" || key == "rts" || key == "idsr";
+        if (!taken)
+            return false;
+    }
+    out->valid = true;
+    return true;
+}
+
+// "COMn:" (caseless, n from 1) as the serial port's device path, else null.
+bool SerialPortPath(ZRStringRef path, ZRStringRef* out)
+{
+    *out = nullptr;
+    const uint32_t length = ZRStringGetLength(path);
+    if (length < 5 || !ZRStringBeginsWithCString(path, "com", kZRStringOptionCaseless) ||
+        ZRStringGetCharAtIndex(path, length - 1) != u':')
+        return true;
+    uint32_t port = 0;
+    for (uint32_t index = 3; index + 1 < length; index++) {
+        const char16_t digit = ZRStringGetCharAtIndex(path, index);
+        if (digit < u'0' || digit > u'9' || port > 100000)
+            return true;
+        port = port * 10 + uint32_t(digit - u'0');
+    }
+    if (port == 0)
+        return true;
+    return ZRStringFormat(out, "/dev/ttyS%u", port - 1);
+}
+
 bool ZRSystemInitialize()
 {
     ZRPlatformProcessIgnoreBrokenPipes();
@@ -283,6 +377,7 @@ bool ZRSystemInitialize()
 
 void ZRSystemFinalize()
 {
+    ZRSystemSetAlarm(0);
     ZRSocketsFinalize();
     ZRCryptoFinalize();
     ZRSystemKillAllProcesses();
@@ -514,6 +609,24 @@ double ZRSystemGetFreeDiskSpace()
     return ZRPlatformFreeDiskSpace(".", &space) ? space : 0;
 }
 
+bool ZRSystemLongFilePath(ZRStringRef path, ZRStringRef* out)
+{
+    NativePath native;
+    char buffer[4096];
+    if (!native.Set(path) || !Outcome(ZRPlatformPathCanonical(native.Get(), buffer, sizeof buffer)))
+        return false;
+    if (!ZRSFilePathCreateFromNativeBytes(buffer, std::strlen(buffer), out)) {
+        ZRErrorReset();
+        return false;
+    }
+    return true;
+}
+
+bool ZRSystemShortFilePath(ZRStringRef path, ZRStringRef* out)
+{
+    return ZRSystemLongFilePath(path, out);
+}
+
 bool ZRSystemListFolderEntries(ZRStringRef folder, bool files, bool detailed, bool utf8Names, ZRStringRef* out)
 {
     ZRAutoRef<ZRStringRef> resolved, list;
@@ -632,4 +745,31 @@ bool ZRSystemGetDNSServers(ZRStringRef* out)
 void ZRSystemSetResolverConfigurationPath(const char* path)
 {
     s_resolverPath = path;
+}
+
+ZRIOHandle* ZRSystemOpenDevice(ZRStringRef path, uint32_t kind, const char** outProblem)
+{
+    *outProblem = nullptr;
+    ZRAutoRef<ZRStringRef> port;
+    if (!SerialPortPath(path, port.Out())) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    NativePath device;
+    if (!device.Set(port.Get() != nullptr ? port.Get() : path))
+        return nullptr;
+    const char* control = ZRserialcontrolsettings != nullptr ? ZRStringGetCString(ZRserialcontrolsettings) : "";
+    ZRPlatformSerialSettings settings{0, 0, 0, 0, false};
+    if (control == nullptr)
+        ZRErrorReset();
+    else
+        ParseSerialSettings(control, &settings);
+    bool refused = false;
+    ZRIOHandle* handle = ZRPlatformDeviceOpen(device.Get(), ZRPlatformFileOpenKind(kind), &settings, &refused);
+    if (handle == nullptr) {
+        s_errno = errno;
+        if (refused)
+            *outProblem = "SetCommState error";
+    }
+    return handle;
 }

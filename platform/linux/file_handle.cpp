@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,7 +112,8 @@ public:
         return position >= 0 && ::ftruncate(m_fd, position) == 0;
     }
 
-    bool Sync() override { return ::lseek(m_fd, 0, SEEK_CUR) >= 0; }
+    // A file read ahead knows where it stands: there is nothing to ask the system.
+    bool Sync() override { return m_buffer != nullptr || ::lseek(m_fd, 0, SEEK_CUR) >= 0; }
 
     bool Flush() override
     {
@@ -145,6 +147,27 @@ public:
     }
 
     bool TakeBuffer(void**, uint64_t*) override { return false; }
+
+    bool Peek(const uint8_t** outBytes, uint64_t* outCount) override
+    {
+        // A held byte is not in the buffer: such a handle shows nothing.
+        if (m_buffer == nullptr || m_heldByte >= 0)
+            return false;
+        while (m_bufferOffset == m_bufferLength) {
+            ssize_t got = ::read(m_fd, m_buffer, kReadAhead);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return false;
+            m_bufferLength = uint32_t(got);
+            m_bufferOffset = 0;
+            if (got == 0)
+                break;
+        }
+        *outBytes = m_buffer + m_bufferOffset;
+        *outCount = m_bufferLength - m_bufferOffset;
+        return true;
+    }
 
 private:
     int m_fd;
@@ -194,6 +217,113 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
         ::close(fd);
     }
     return handle;
+}
+
+namespace {
+
+bool SpeedOf(uint32_t baud, speed_t* out)
+{
+    struct Row { uint32_t baud; speed_t speed; };
+    static constexpr Row kSpeeds[] = {
+        {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+        {576000, B576000}, {921600, B921600}, {1000000, B1000000},
+    };
+    for (const Row& row : kSpeeds) {
+        if (row.baud == baud) {
+            *out = row.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ApplySerialSettings(int fd, const ZRPlatformSerialSettings& settings)
+{
+    struct termios line;
+    if (!settings.valid || ::tcgetattr(fd, &line) != 0)
+        return false;
+    // What the settings leave out (0) stays as the line has it.
+    speed_t speed = ::cfgetospeed(&line);
+    if (settings.baud != 0 && !SpeedOf(settings.baud, &speed))
+        return false;
+    if ((settings.dataBits != 0 && (settings.dataBits < 5 || settings.dataBits > 8)) ||
+        (settings.stopBits != 0 && settings.stopBits != 1 && settings.stopBits != 2))
+        return false;
+    const tcflag_t kParityBits = PARENB | PARODD | CMSPAR;
+    tcflag_t size = line.c_cflag & CSIZE;
+    tcflag_t parity = line.c_cflag & kParityBits;
+    tcflag_t stop = line.c_cflag & CSTOPB;
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    if (settings.dataBits != 0)
+        size = kSizes[settings.dataBits - 5];
+    switch (settings.parity) {
+    case 0: break;
+    case 'N': parity = 0; break;
+    case 'E': parity = PARENB; break;
+    case 'O': parity = PARENB | PARODD; break;
+    case 'M': parity = PARENB | PARODD | CMSPAR; break;
+    case 'S': parity = PARENB | CMSPAR; break;
+    default: return false;
+    }
+    if (settings.stopBits != 0)
+        stop = settings.stopBits == 2 ? CSTOPB : 0;
+    ::cfmakeraw(&line);
+    line.c_cflag &= ~tcflag_t(CSIZE | kParityBits | CSTOPB | CRTSCTS);
+    line.c_cflag |= CREAD | CLOCAL | size | parity | stop;
+    // Reads return at once with what is waiting, as the other streams scripts read do.
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+    return ::cfsetispeed(&line, speed) == 0 && ::cfsetospeed(&line, speed) == 0 &&
+           ::tcsetattr(fd, TCSANOW, &line) == 0;
+}
+
+}  // namespace
+
+ZRIOHandle* ZRPlatformDeviceOpen(const char* path, ZRPlatformFileOpenKind kind, const ZRPlatformSerialSettings* settings,
+                                 bool* outRefused)
+{
+    *outRefused = false;
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (kind) {
+    case kZRPlatformFileOpenRead: flags |= O_RDONLY; break;
+    case kZRPlatformFileOpenWrite:
+    case kZRPlatformFileOpenAppend: flags |= O_WRONLY; break;
+    case kZRPlatformFileOpenUpdate:
+    case kZRPlatformFileOpenReadWriteNew: flags |= O_RDWR; break;
+    default: return nullptr;
+    }
+    int fd = ::open(path, flags);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (settings != nullptr && ::isatty(fd) && !ApplySerialSettings(fd, *settings)) {
+        ::close(fd);
+        *outRefused = true;
+        return nullptr;
+    }
+    void* readAhead = nullptr;
+    if (kind == kZRPlatformFileOpenRead && !ZRMemoryAllocate(kReadAhead, &readAhead)) {
+        ZRErrorReset();
+        readAhead = nullptr;
+    }
+    ZRIOHandle* handle = new (std::nothrow) FileHandle(fd, static_cast<uint8_t*>(readAhead));
+    if (handle == nullptr) {
+        ZRMemoryDeallocate(readAhead);
+        ::close(fd);
+    }
+    return handle;
+}
+
+bool ZRPlatformStandardInputIsTerminal()
+{
+    return ::isatty(STDIN_FILENO) != 0;
 }
 
 bool ZRPlatformFileMap(const char* path, const void** outBytes, uint64_t* outLength)

@@ -56,6 +56,21 @@ bool ZRPlatformLinkCreate(const char* target, const char* link)
     return ::symlink(target, link) == 0;
 }
 
+bool ZRPlatformPathCanonical(const char* path, char* buffer, uint32_t size)
+{
+    char* resolved = ::realpath(path, nullptr);
+    if (resolved == nullptr)
+        return false;
+    const size_t length = std::strlen(resolved);
+    const bool fits = length < size;
+    if (fits)
+        std::memcpy(buffer, resolved, length + 1);
+    else
+        errno = ENAMETOOLONG;
+    ::free(resolved);
+    return fits;
+}
+
 bool ZRPlatformLinkRead(const char* link, char* buffer, uint32_t size)
 {
     if (size == 0)

@@ -61,3 +61,40 @@ TEST(FileReadAhead, BytesPositionsAndSeeks)
     handle->Close();
     std::filesystem::remove(path);
 }
+
+// Peeking shows what was read ahead without taking it; a byte put back hides the buffer, and
+// handles that do not read ahead show nothing.
+TEST(FileReadAhead, PeekShowsWithoutTaking)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "wexmoral-peek-XXXXXX").string();
+    int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << "abcdef";
+
+    ZRIOHandle* handle = ZRPlatformFileHandleOpen(path.c_str(), kZRPlatformFileOpenRead);
+    ASSERT_NE(handle, nullptr);
+    const uint8_t* bytes = nullptr;
+    uint64_t count = 0;
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "abcdef");
+    EXPECT_EQ(handle->Tell(), 0u);
+    char taken[2];
+    uint64_t read = 0;
+    ASSERT_TRUE(handle->Read(taken, 2, &read));
+    EXPECT_EQ(std::string(taken, 2), "ab");
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "cdef");
+    ASSERT_TRUE(handle->PutBack('b'));
+    EXPECT_FALSE(handle->Peek(&bytes, &count));
+    ASSERT_TRUE(handle->Seek(0, kZRIOSeekFromEnd));
+    ASSERT_TRUE(handle->Peek(&bytes, &count));
+    EXPECT_EQ(count, 0u);
+    handle->Close();
+
+    ZRIOHandle* update = ZRPlatformFileHandleOpen(path.c_str(), kZRPlatformFileOpenUpdate);
+    ASSERT_NE(update, nullptr);
+    EXPECT_FALSE(update->Peek(&bytes, &count));
+    update->Close();
+    std::filesystem::remove(path);
+}

@@ -17,6 +17,7 @@
 #include "foundation/system.h"
 #include "foundation/value.h"
 #include "mode/stack_factory.h"
+#include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
@@ -160,6 +161,26 @@ ZRIOStatus ReadKeyBytes(ZRIOHandle* handle, ZRDataRef* out)
     return kZRIOStatusNormal;
 }
 
+// Brings every script of the stack, its cards, controls and substacks into the form its own
+// stack keeps it in now: hidden while that stack (or its main stack) has a password, else text.
+class ScriptHider : public ZRObjectVisitor {
+public:
+    bool OnObject(ZRObject* object) override
+    {
+        auto* owner = dynamic_cast<ZRProtectedStack*>(object->GetStack().Get());
+        bool hide = owner != nullptr && owner->HidesScripts();
+        if (!(hide ? object->HideScript() : object->UnhideScript()))
+            ZRErrorReset();
+        return true;
+    }
+};
+
+void RefreshScripts(ZRStack* stack)
+{
+    ScriptHider hider;
+    stack->Traverse(kZRObjectTraverseChildren | kZRObjectTraverseOwned, 0, hider);
+}
+
 ZRProtectedStack* ProtectedOf(const ZRKeyedObjectTarget& target)
 {
     return static_cast<ZRProtectedStack*>(target.GetObject());
@@ -253,6 +274,21 @@ bool ZRProtectedStack::IsContentAccessible() const
     return main == nullptr || main == this || main->IsContentAccessible();
 }
 
+bool ZRProtectedStack::HidesScripts() const
+{
+    if (HasPassword())
+        return true;
+    ZRStack* main = const_cast<ZRProtectedStack*>(this)->GetMainStack();
+    return main != nullptr && main != this && main->HasPassword();
+}
+
+void ZRProtectedStack::LockScript(ZRObject& object)
+{
+    // Out of memory the script stays as text: it still reads and runs the same.
+    if (HidesScripts() && !object.HideScript())
+        ZRErrorReset();
+}
+
 ZRStringRef ZRProtectedStack::GetKeyText() const
 {
     return m_keyText != nullptr ? m_keyText : kZREmptyString;
@@ -294,6 +330,7 @@ bool ZRProtectedStack::SetPassword(ZRExecContext& context, ZRValueRef value)
         SetKeyText(nullptr);
         ZRValueRelease(m_keyData);
         m_keyData = nullptr;
+        RefreshScripts(this);
         return true;
     }
     ZRAutoRef<ZRStringRef> keyText;
@@ -313,6 +350,7 @@ bool ZRProtectedStack::SetPassword(ZRExecContext& context, ZRValueRef value)
     ZRValueRelease(m_keyData);
     m_keyData = keyData.Take();
     m_unlocked = true;
+    RefreshScripts(this);
     return true;
 }
 
@@ -411,6 +449,9 @@ ZRIOStatus ZRProtectedStack::LoadStack(ZRIOHandle* handle, uint32_t version, uin
     ZRValueRelease(m_keyData);
     m_keyData = ZRDataGetLength(keyData.Get()) != 0 ? keyData.Take() : nullptr;
     m_unlocked = !m_storedProtected && m_keyData == nullptr;
+    // The stack's own script was read before its key data was known.
+    if (!ZRStringIsEmpty(GetStoredScript()))
+        LockScript(*this);
     return LoadStackRecord(handle, version);
 }
 

@@ -1,7 +1,7 @@
-// Deleting variables, text chunks of variables and objects. Every target's range is found before
-// any text is removed, and ranges are removed from the last to the first, so that deleting line 1
-// and line 2 of a variable removes the two lines that were there when the statement began. Every
-// object is found before any is deleted.
+// Deleting variables, text chunks of variables and of objects, objects, and the selection. Every
+// target's range is found before any text is removed, and ranges are removed from the last to the
+// first, so that deleting line 1 and line 2 of a variable removes the two lines that were there
+// when the statement began. Every object is found before any is deleted.
 #include "syntax/clear_statement.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "exec/url_contents.h"
 #include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "library/files.h"
 #include "library/object_commands.h"
@@ -31,6 +32,9 @@ constexpr uint32_t kThereIsFolder = 1;
 constexpr uint32_t kThereIsFile = 2;
 constexpr uint32_t kThereIsURL = 4;
 constexpr ZRScriptErrorCode kErrorMixedTargets = 640;
+constexpr ZRScriptErrorCode kErrorSession = 749;
+// "session" among the start and stop words.
+constexpr uint32_t kStartStopSession = 7;
 
 bool IsVariableTextChunk(const ZRChunk& chunk)
 {
@@ -78,16 +82,28 @@ ZRParseStatus ZRClearStatement::Parse(ZRScriptPoint& sp)
         return kZRParseNormal;
     }
     sp.Assign(start);
+    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
+        sp.LookupKeyword(kZRKeywordTableStartStop, &row) == kZRParseNormal && row->code == kStartStopSession) {
+        m_session = true;
+        return kZRParseNormal;
+    }
+    sp.Assign(start);
     ++ZRsuppresserrors;
     const ZRParseStatus targets = ZRStatementParseTargetList(sp, &m_targets, true);
     --ZRsuppresserrors;
-    if (targets != kZRParseNormal) {
-        sp.Assign(start);
+    if (targets == kZRParseNormal)
+        return kZRParseNormal;
+    // No targets: the selection. Anything else written after the word is an error, not a second
+    // statement.
+    ZRChunkListDelete(&m_targets);
+    if (ZRErrorIsPending())
         return kZRParseError;
-    }
-    // Text chunks of objects, files, URLs and the selection wait for their bodies.
-    return m_targets != nullptr && (IsVariableTextChunk(*m_targets) || IsWholeObject(*m_targets)) ? kZRParseNormal
-                                                                                                  : kZRParseError;
+    sp.Assign(start);
+    const ZRParseStatus next = ZRScriptPointNext(sp, &symbol);
+    sp.Assign(start);
+    if (next == kZRParseEndOfLine || next == kZRParseEndOfScript)
+        return kZRParseNormal;
+    return kZRParseError;
 }
 
 void ZRClearStatement::Exec(ZRExecContext& ctxt)
@@ -107,8 +123,19 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
             ZRFilesExecDeleteFile(ctxt, path.Get());
         return;
     }
+    if (m_session) {
+        ctxt.ThrowError(kErrorSession);
+        return;
+    }
+    if (m_targets == nullptr) {
+        ZRInterfaceExecDeleteSelection(ctxt);
+        return;
+    }
     if (!IsVariableTextChunk(*m_targets)) {
-        DeleteObjects(ctxt);
+        if (m_targets->HasTextChunkTerms())
+            DeleteObjectChunks(ctxt);
+        else
+            DeleteObjects(ctxt);
         return;
     }
     struct Range {
@@ -149,4 +176,21 @@ void ZRClearStatement::DeleteObjects(ZRExecContext& ctxt)
         objects.push_back(object);
     }
     ZRInterfaceExecDeleteObjects(ctxt, objects.data(), uint32_t(objects.size()));
+}
+
+void ZRClearStatement::DeleteObjectChunks(ZRExecContext& ctxt)
+{
+    uint32_t count = 0;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext(), ++count) {
+        if (!target->HasTextChunkTerms()) {
+            ctxt.ThrowError(kErrorMixedTargets);
+            return;
+        }
+    }
+    std::vector<ZRObjectChunkTarget> targets(count);
+    uint32_t index = 0;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext())
+        if (!target->EvalObjectChunk(ctxt, true, false, targets[index++]))
+            return;
+    ZRInterfaceExecDeleteObjectChunks(ctxt, targets.data(), uint32_t(targets.size()));
 }

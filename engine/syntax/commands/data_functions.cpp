@@ -7,6 +7,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/global_properties.h"
 #include "library/numeric.h"
 #include "syntax/expression_parser.h"
 #include "syntax/keyword_table.h"
@@ -72,12 +73,17 @@ ZRParseStatus ZRKeysFunction::Parse(ZRScriptPoint& sp, bool afterThe)
 
 void ZRKeysFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (m_array == nullptr) {
-        ctxt.SetStatus(kZRExecStatusError);
-        return;
-    }
     ZRAutoRef<ZRArrayRef> array;
     ZRAutoRef<ZRStringRef> keys;
+    if (m_array == nullptr) {
+        // dragData and rawDragData and fullDragData name the drag board, the others the clipboard.
+        const bool dragBoard = m_pasteboardWord == kPasteboardWords[0] || m_pasteboardWord == kPasteboardWords[3] ||
+                               m_pasteboardWord == kPasteboardWords[5];
+        ZRPasteboardEvalKeys(ctxt, dragBoard, keys.Out());
+        if (!ctxt.HasError())
+            ZRExecValueSetWithValueRef(out, keys.Take());
+        return;
+    }
     if (!ctxt.EvalExprAsArrayOrEmpty(m_array, 0, array.Out()))
         return;
     ZRArraysEvalKeys(ctxt, array.Get(), keys.Out());

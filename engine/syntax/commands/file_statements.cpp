@@ -3,7 +3,9 @@
 // operands and calls one body of the files or network library. Printing is not a stream of this
 // engine yet: its forms do not parse, so no script believes it opened one.
 #include <cmath>
+#include <new>
 
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
@@ -13,6 +15,7 @@
 #include "foundation/text_to_number.h"
 #include "library/files.h"
 #include "library/network.h"
+#include "syntax/card_statements.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/operand_lists.h"
@@ -192,6 +195,7 @@ double SecondsOf(double value, int16_t unit)
 
 ZROpenStatement::~ZROpenStatement()
 {
+    delete m_go;
     delete m_name;
     delete m_encoding;
     delete m_message;
@@ -216,7 +220,20 @@ ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
         if (Next(sp) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorOpenNothing);
     }
-    if (!IsKind(sp, &row) || row->code == kZRStreamKindPrinting || ((m_secure || m_datagram) && row->code != kZRStreamKindSocket))
+    if (!IsKind(sp, &row)) {
+        // "open stack ..." and the like go there; go's own parse errors give way to this one.
+        ZRScriptPointBackup(sp);
+        m_go = new (std::nothrow) ZRGoStatement;
+        if (m_go == nullptr) {
+            ZRErrorThrowOutOfMemory();
+            return kZRParseError;
+        }
+        ZRsuppresserrors++;
+        const ZRParseStatus status = m_go->Parse(sp);
+        ZRsuppresserrors--;
+        return status == kZRParseNormal ? kZRParseNormal : ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
+    }
+    if (row->code == kZRStreamKindPrinting || ((m_secure || m_datagram) && row->code != kZRStreamKindSocket))
         return ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
     m_kind = row->code;
     if (m_kind == kZRStreamKindSocket && ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0) &&
@@ -294,6 +311,10 @@ bool EvalOptionalName(ZRExecContext& ctxt, ZRExpression* expression, ZRScriptErr
 
 void ZROpenStatement::Exec(ZRExecContext& ctxt)
 {
+    if (m_go != nullptr) {
+        m_go->Exec(ctxt);
+        return;
+    }
     ZRExecContextClearResult(&ctxt);
     if (m_kind != kZRStreamKindFile && m_kind != kZRStreamKindDriver && m_kind != kZRStreamKindProcess &&
         m_kind != kZRStreamKindSocket)

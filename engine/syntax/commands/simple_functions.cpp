@@ -8,16 +8,22 @@
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/crypto.h"
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
+#include "library/font_queries.h"
+#include "library/global_properties.h"
 #include "library/format_and_merge.h"
+#include "library/multimedia.h"
 #include "library/network.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
+#include "library/pointer_and_screen.h"
 #include "library/runtime_info.h"
 #include "library/runtime_types.h"
 #include "library/string_characters.h"
@@ -26,6 +32,13 @@
 
 namespace {
 
+
+// The modifier-key functions in the no-operand shape.
+template <uint16_t Bit, bool Event>
+void ModifierKey(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    ZRInterfaceEvalModifierKey(ctxt, Bit, Event, r);
+}
 
 // The object reference functions in the no-operand shape.
 template <bool (*F)(ZRExecContext&, ZRStringRef*)>
@@ -36,31 +49,31 @@ void ReferenceText(ZRExecContext& ctxt, ZRStringRef& r)
 }
 
 constexpr ZRNoOperandMember kNoOperandMembers[] = {
-    {4, ZRFunctionResult::kString, {}},  // alternatelanguages
+    {4, ZRFunctionResult::kString, {ZRRuntimeEvalAlternateLanguages}},  // alternatelanguages
     {11, ZRFunctionResult::kString, {ZRRuntimeEvalBackScripts}},  // backscripts
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
     {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
-    {21, ZRFunctionResult::kName, {}},  // capslockkey
+    {21, ZRFunctionResult::kName, {ModifierKey<kZRModifierCapsLock, false>}},  // capslockkey
     {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
     {26, ZRFunctionResult::kString, {}},  // clickchar
     {27, ZRFunctionResult::kString, {}},  // clickcharchunk
     {28, ZRFunctionResult::kString, {}},  // clickchunk
     {29, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickField>}},  // clickfield
-    {30, ZRFunctionResult::kInt, {}},  // clickh
+    {30, ZRFunctionResult::kInt, {ZRInterfaceEvalClickH}},  // clickh
     {31, ZRFunctionResult::kString, {}},  // clickline
-    {32, ZRFunctionResult::kString, {}},  // clickloc
+    {32, ZRFunctionResult::kString, {ZRInterfaceEvalClickLoc}},  // clickloc
     {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
-    {35, ZRFunctionResult::kInt, {}},  // clickv
-    {36, ZRFunctionResult::kName, {}},  // clipboard
-    {39, ZRFunctionResult::kString, {}},  // colornames
-    {41, ZRFunctionResult::kName, {}},  // cmdkey, commandkey
+    {35, ZRFunctionResult::kInt, {ZRInterfaceEvalClickV}},  // clickv
+    {36, ZRFunctionResult::kName, {ZRPasteboardEvalClipboard}},  // clipboard
+    {39, ZRFunctionResult::kString, {ZRInterfaceEvalColorNames}},  // colornames
+    {41, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // cmdkey, commandkey
     {42, ZRFunctionResult::kString, {ZRRuntimeEvalCommandName}},  // cmdname, commandname
     {43, ZRFunctionResult::kString, {ZRRuntimeEvalCommandNames}},  // commandnames
     {46, ZRFunctionResult::kString, {ZRRuntimeEvalConstantNames}},  // constantnames
-    {47, ZRFunctionResult::kName, {}},  // controlkey, ctrlkey
+    {47, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // controlkey, ctrlkey
     {51, ZRFunctionResult::kString, {}},  // dateformat
-    {55, ZRFunctionResult::kDouble, {}},  // diskspace
+    {55, ZRFunctionResult::kDouble, {ZRFilesEvalDiskSpace}},  // diskspace
     {56, ZRFunctionResult::kString, {}},  // dnsservers
     {57, ZRFunctionResult::kString, {}},  // dragdestination
     {58, ZRFunctionResult::kString, {}},  // dragsource
@@ -75,36 +88,36 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {84, ZRFunctionResult::kString, {ZRRuntimeEvalFrontScripts}},  // frontscripts
     {85, ZRFunctionResult::kString, {ZRRuntimeEvalFunctionNames}},  // functionnames
     {90, ZRFunctionResult::kString, {ZRRuntimeEvalGlobalNames}},  // globalnames, globals
-    {93, ZRFunctionResult::kInt, {}},  // heapspace
+    {93, ZRFunctionResult::kInt, {ZRRuntimeEvalHeapSpace}},  // heapspace
     {96, ZRFunctionResult::kString, {ZRNetworkEvalHostName}},  // hostname
     {98, ZRFunctionResult::kOwn, {ZRRuntimeEvalInterrupt}},  // interrupt
-    {104, ZRFunctionResult::kString, {}},  // keysdown
+    {104, ZRFunctionResult::kString, {ZRInterfaceEvalKeysDown}},  // keysdown
     {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
-    {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
-    {127, ZRFunctionResult::kString, {}},  // menus
+    {126, ZRFunctionResult::kString, {ZRInterfaceEvalMenuButton}},  // menubutton, menuobject
+    {127, ZRFunctionResult::kString, {ZRInterfaceEvalMenus}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
     {133, ZRFunctionResult::kString, {}},  // mousechar
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk
     {135, ZRFunctionResult::kString, {}},  // mousechunk
-    {136, ZRFunctionResult::kBool, {}},  // mouseclick
+    {136, ZRFunctionResult::kBool, {ZRInterfaceEvalMouseClick}},  // mouseclick
     {137, ZRFunctionResult::kColor, {}},  // mousecolor
     {138, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseControl>}},  // mousecontrol
-    {139, ZRFunctionResult::kInt, {}},  // mouseh
+    {139, ZRFunctionResult::kInt, {ZRInterfaceEvalMouseH}},  // mouseh
     {140, ZRFunctionResult::kString, {}},  // mouseline
-    {141, ZRFunctionResult::kString, {}},  // mouseloc
+    {141, ZRFunctionResult::kString, {ZRInterfaceEvalMouseLoc}},  // mouseloc
     {142, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseStack>}},  // mousestack
     {143, ZRFunctionResult::kString, {}},  // mousetext
-    {144, ZRFunctionResult::kInt, {}},  // mousev
+    {144, ZRFunctionResult::kInt, {ZRInterfaceEvalMouseV}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
-    {146, ZRFunctionResult::kString, {}},  // movingcontrols
+    {146, ZRFunctionResult::kString, {ZRInterfaceEvalMovingControls}},  // movingcontrols
     {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
     {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
     {155, ZRFunctionResult::kString, {ZRFilesEvalOpenProcessIds}},  // openprocessids
     {156, ZRFunctionResult::kString, {ZRNetworkEvalOpenSockets}},  // opensockets
     {157, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalOpenStacks>}},  // openstacks, windows
-    {158, ZRFunctionResult::kName, {}},  // altkey, optionkey
+    {158, ZRFunctionResult::kName, {ModifierKey<kZRModifierAlt, false>}},  // altkey, optionkey
     {163, ZRFunctionResult::kString, {ZRRuntimeEvalParams}},  // params
     {164, ZRFunctionResult::kInt, {ZRRuntimeEvalParamCount}},  // paramcount
     {165, ZRFunctionResult::kString, {ZRRuntimeEvalPendingMessages}},  // pendingmessages
@@ -118,20 +131,20 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {177, ZRFunctionResult::kString, {}},  // recordformats
     {178, ZRFunctionResult::kInt, {}},  // recordloudness
     {180, ZRFunctionResult::kOwn, {ZRRuntimeEvalResult}},  // result
-    {183, ZRFunctionResult::kDouble, {}},  // screencolors
-    {184, ZRFunctionResult::kInt, {}},  // screendepth
-    {185, ZRFunctionResult::kString, {}},  // screenloc
-    {186, ZRFunctionResult::kName, {}},  // screenname
-    {189, ZRFunctionResult::kName, {}},  // screentype
-    {190, ZRFunctionResult::kName, {}},  // screenvendor
+    {183, ZRFunctionResult::kDouble, {ZRInterfaceEvalScreenColors}},  // screencolors
+    {184, ZRFunctionResult::kInt, {ZRInterfaceEvalScreenDepth}},  // screendepth
+    {185, ZRFunctionResult::kString, {ZRInterfaceEvalScreenLoc}},  // screenloc
+    {186, ZRFunctionResult::kName, {ZRInterfaceEvalScreenName}},  // screenname
+    {189, ZRFunctionResult::kName, {ZRInterfaceEvalScreenType}},  // screentype
+    {190, ZRFunctionResult::kName, {ZRInterfaceEvalScreenVendor}},  // screenvendor
     {191, ZRFunctionResult::kString, {ZRRuntimeEvalScriptLimits}},  // scriptlimits
     {195, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedField>}},  // selectedfield
     {196, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedImage>}},  // selectedimage
     {200, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedGraphic>}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
-    {205, ZRFunctionResult::kName, {}},  // shiftkey
+    {205, ZRFunctionResult::kName, {ModifierKey<kZRModifierShift, false>}},  // shiftkey
     {210, ZRFunctionResult::kString, {}},  // sound
     {213, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalStacks>}},  // stacks
-    {214, ZRFunctionResult::kInt, {}},  // stackspace
+    {214, ZRFunctionResult::kInt, {ZRRuntimeEvalStackSpace}},  // stackspace
     {217, ZRFunctionResult::kInt, {ZRRuntimeEvalSysError}},  // syserror
     {218, ZRFunctionResult::kString, {ZRRuntimeEvalSystemVersion}},  // systemversion
     {221, ZRFunctionResult::kString, {ZRFilesEvalTempName}},  // tempname
@@ -139,19 +152,19 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {238, ZRFunctionResult::kString, {}},  // time
     {253, ZRFunctionResult::kString, {ZRRuntimeEvalVariableNames}},  // variablenames
     {254, ZRFunctionResult::kName, {ZRRuntimeEvalVersion}},  // version
-    {255, ZRFunctionResult::kInt, {}},  // waitdepth
+    {255, ZRFunctionResult::kInt, {ZRInterfaceEvalWaitDepth}},  // waitdepth
     {256, ZRFunctionResult::kString, {}},  // weekdaynames
-    {276, ZRFunctionResult::kName, {}},  // eventcapslockkey
-    {277, ZRFunctionResult::kName, {}},  // eventcommandkey
-    {278, ZRFunctionResult::kName, {}},  // eventcontrolkey
-    {279, ZRFunctionResult::kName, {}},  // eventaltkey, eventoptionkey
-    {280, ZRFunctionResult::kName, {}},  // eventshiftkey
+    {276, ZRFunctionResult::kName, {ModifierKey<kZRModifierCapsLock, true>}},  // eventcapslockkey
+    {277, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, true>}},  // eventcommandkey
+    {278, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, true>}},  // eventcontrolkey
+    {279, ZRFunctionResult::kName, {ModifierKey<kZRModifierAlt, true>}},  // eventaltkey, eventoptionkey
+    {280, ZRFunctionResult::kName, {ModifierKey<kZRModifierShift, true>}},  // eventshiftkey
 };
 
 constexpr ZROneOperandMember kOneOperandMembers[] = {
     {1, 3, 3, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAbs}},  // abs: ZRNumericEvalAbs
     {2, 5, 6, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAcos}},  // acos: ZRNumericEvalAcos
-    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // aliasreference: ZRFilesEvalAliasReference
+    {3, 9, 13, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalAliasReference}},  // aliasreference: ZRFilesEvalAliasReference
     {7, 18, 26, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAsin}},  // asin: ZRNumericEvalAsin
     {8, 23, 34, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalAtan}},  // atan: ZRNumericEvalAtan
     {13, 25, 37, ZRFunctionOperand::kString, ZRFunctionResult::kData, {ZRFiltersEvalBase64Decode}},  // base64decode: ZRFiltersEvalBase64Decode
@@ -169,24 +182,25 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {67, 99, 182, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp10}},  // exp10: ZRNumericEvalExp10
     {68, 101, 186, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp2}},  // exp2: ZRNumericEvalExp2
     {69, 121, 197, ZRFunctionOperand::kArray, ZRFunctionResult::kString, {ZRArraysEvalExtents}},  // extents: ZRArraysEvalExtents
-    {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {}},  // flushevents: ZRInterfaceEvalFlushEvents
+    {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRInterfaceEvalFlushEvents}},  // flushevents: ZRInterfaceEvalFlushEvents
     {72, 553, 860, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalFloor}},  // floor: ZRNumericEvalFloor
-    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {}},  // fontlanguage: ZRInterfaceEvalFontLanguage
-    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
-    {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // globalloc: ZRInterfaceEvalGlobalLoc
-    {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {}},  // hasmemory: ZRRuntimeEvalHasMemory
+    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {ZRInterfaceEvalFontLanguage}},  // fontlanguage: ZRInterfaceEvalFontLanguage
+    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRInterfaceEvalFontSizes}},  // fontsizes: ZRInterfaceEvalFontSizes
+    {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalGlobalLoc}},  // globalloc: ZRInterfaceEvalGlobalLoc
+    {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
     {95, 181, 248, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalHostAddressToName}},  // hostaddresstoname: ZRNetworkEvalHostAddressToName
-    {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {}},  // isnumber: ZRRuntimeEvalIsNumber
+    {100, 207, 273, ZRFunctionOperand::kString, ZRFunctionResult::kBool, {ZRRuntimeEvalIsNumber}},  // isnumber: ZRRuntimeEvalIsNumber
     {101, 208, 274, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalIsoToMac}},  // isotomac: ZRFiltersEvalIsoToMac
     {105, 213, 281, ZRFunctionOperand::kString, ZRFunctionResult::kInt, {ZRStringsEvalLength}},  // len, length: ZRStringsEvalLength
     {108, 215, 286, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn}},  // ln: ZRNumericEvalLn
     {109, 214, 284, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLn1}},  // ln1: ZRNumericEvalLn1
-    {110, 221, 290, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {}},  // localloc: ZRInterfaceEvalLocalLoc
+    {110, 221, 290, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalLocalLoc}},  // localloc: ZRInterfaceEvalLocalLoc
     {112, 224, 291, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog10}},  // log10: ZRNumericEvalLog10
     {113, 225, 293, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalLog2}},  // log2: ZRNumericEvalLog2
-    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // longfilepath: ZRFilesEvalLongFilePath
+    {114, 226, 295, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalLongFilePath}},  // longfilepath: ZRFilesEvalLongFilePath
     {115, 227, 296, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalMacToIso}},  // mactoiso: ZRFiltersEvalMacToIso
+    {122, 240, 307, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRMultimediaEvalMciSendString}},  // mcisendstring: ZRMultimediaEvalMciSendString
     {123, 241, 308, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalMD5Digest}},  // md5digest: ZRDigestEvalMD5Digest
     {128, 244, 310, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRStringsEvalMerge}},  // merge: ZRStringsEvalMerge
     {147, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalNativeCharToNum}},  // nativechartonum: ZRStringsEvalNativeCharToNum
@@ -198,7 +212,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {162, 266, 381, ZRFunctionOperand::kInt, ZRFunctionResult::kOwn, {ZRRuntimeEvalParam}},  // param: ZRRuntimeEvalParam
     {175, 304, 469, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalRandom}},  // random: ZRNumericEvalRandom
     {204, 377, 540, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShell}},  // shell: ZRFilesEvalShell
-    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // shortfilepath: ZRFilesEvalShortFilePath
+    {206, 378, 542, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalShortFilePath}},  // shortfilepath: ZRFilesEvalShortFilePath
     {207, 382, 548, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSin}},  // sin: ZRNumericEvalSin
     {211, 386, 553, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFilesEvalSpecialFolderPath}},  // specialfolderpath: ZRFilesEvalSpecialFolderPath
     {212, 387, 554, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalSqrt}},  // sqrt: ZRNumericEvalSqrt
@@ -370,6 +384,22 @@ void ZROneOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return EvalReferences<ZRDataRef, ZRStringRef>(ctxt, &ZRExecContext::EvalExprAsData, body.dataToString, out);
     case ZRFunctionBody::Shape::kDataToData:
         return EvalReferences<ZRDataRef, ZRDataRef>(ctxt, &ZRExecContext::EvalExprAsData, body.dataToData, out);
+    case ZRFunctionBody::Shape::kPointToPoint: {
+        ZRPoint point, r;
+        if (!ctxt.EvalExprAsPoint(m_operand, m_member.evalError, &point))
+            return;
+        body.pointToPoint(ctxt, point, r);
+        ZRStringRef text;
+        if (ctxt.HasError())
+            return;
+        if (!ZRStringFormat(&text, "%d,%d", int32_t(r.x), int32_t(r.y))) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRExecValueSetWithValueRef(out, text);
+        return;
+    }
     case ZRFunctionBody::Shape::kStringToInt: {
         ZRAutoRef<ZRStringRef> text;
         int32_t r = 0;

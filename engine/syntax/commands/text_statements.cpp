@@ -9,6 +9,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/arrays.h"
 #include "library/sorting.h"
 #include "objects/default_stack.h"
 #include "objects/object_target.h"
@@ -252,9 +253,19 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
     if (m_mode != 3 && !ctxt.EvalExprAsString(m_pattern, kErrorFilterPattern, pattern.Out()))
         return;
     if (m_unit == kUnitKeys || m_unit == kUnitElements) {
-        // Filtering arrays comes with the array filter bodies.
-        ctxt.ThrowError(kErrorFilterSource);
-        return;
+        ZRAutoRef<ZRArrayRef> array, result;
+        if (!ctxt.ConvertToArray(value.Get(), array.Out(), true)) {
+            ctxt.ThrowError(kErrorFilterSource);
+            return;
+        }
+        const bool keys = m_unit == kUnitKeys;
+        if (m_mode == 2)
+            ZRArraysExecFilterRegex(ctxt, array.Get(), pattern.Get(), m_excluding, keys, result.Out());
+        else if (m_mode == 3)
+            ZRArraysExecFilterExpression(ctxt, array.Get(), m_pattern, m_excluding, keys, result.Out());
+        else
+            ZRArraysExecFilterWildcard(ctxt, array.Get(), pattern.Get(), m_excluding, keys, result.Out());
+        return StoreResult(ctxt, result.Get());
     }
     ZRAutoRef<ZRStringRef> text;
     if (!ctxt.ConvertToString(value.Get(), text.Out())) {
@@ -269,11 +280,16 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
         ZRStringsExecFilterExpression(ctxt, text.Get(), m_excluding, items, m_pattern, result.Out());
     else
         ZRStringsExecFilterWildcard(ctxt, text.Get(), m_excluding, items, pattern.Get(), result.Out());
+    StoreResult(ctxt, result.Get());
+}
+
+void ZRFilterStatement::StoreResult(ZRExecContext& ctxt, ZRValueRef result)
+{
     if (ctxt.HasError()) {
         ctxt.ThrowError(kErrorFilterStore);
         return;
     }
-    Store(ctxt, result.Get());
+    Store(ctxt, result);
     if (ctxt.HasError())
         ctxt.ThrowError(kErrorFilterStore);
 }

@@ -6,6 +6,7 @@
 #include "syntax/codec_functions.h"
 #include "syntax/data_functions.h"
 #include "syntax/date_functions.h"
+#include "syntax/object_functions.h"
 #include "syntax/registry_functions.h"
 #include "syntax/runtime_functions.h"
 #include "syntax/simple_functions.h"
@@ -65,6 +66,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = ZRTextFunctionCreateWithCode(code);
     else if (ZRRegistryFunctionHandlesCode(code))
         *out = ZRRegistryFunctionCreateWithCode(code);
+    else if (ZRObjectFunctionHandlesCode(code))
+        *out = ZRObjectFunctionCreateWithCode(code);
     else
         return true;
     return *out != nullptr;

@@ -85,8 +85,9 @@ ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, u
 {
     ZRScriptHandlerType kind = isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand;
     ZRObject* object = ctxt.GetObject();
-    ZRExecStatus front = object != nullptr ? ZRSendToFrontScripts(kind, call.m_name, call.m_parameters)
-                                           : kZRExecStatusNotHandled;
+    ZRExecStatus front = object != nullptr && !ZRfrontscripts.empty()
+                             ? ZRSendToFrontScripts(kind, call.m_name, call.m_parameters)
+                             : kZRExecStatusNotHandled;
     if (front != kZRExecStatusPass && front != kZRExecStatusNotHandled)
         return front;
     ZRExecStatus g = object != nullptr ? object->HandleMessage(kind, call.m_name, call.m_parameters, object)

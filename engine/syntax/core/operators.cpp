@@ -11,11 +11,14 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
 #include "library/date_time.h"
+#include "library/files.h"
+#include "library/global_properties.h"
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/operators.h"
@@ -885,11 +888,17 @@ void ZRIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         SetBool(ctxt, r == (m_relation == 7), out);
         return;
     }
-    default:
-        // The keys of the clipboard and drag data belong to the clipboard library, which is not
-        // part of the engine yet.
-        ctxt.SetStatus(kZRExecStatusError);
+    default: {
+        // 9 to 20: among the keys of a board's data, in the order of kKeyedDataProperties, each
+        // relation followed by its negation. The drag data words are the first, fourth and sixth.
+        const uint32_t word = (m_relation - 9u) / 2;
+        const bool dragBoard = word == 0 || word == 3 || word == 5;
+        ZRAutoRef<ZRNameRef> key;
+        if (!ctxt.EvalExprAsName(m_right, 268, key.Out()))
+            return;
+        SetBool(ctxt, ZRPasteboardHasKey(dragBoard, key.Get()) == (m_relation % 2 == 1), out);
         return;
+    }
     }
 }
 
@@ -931,7 +940,24 @@ void ZRThereIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
                                                                : ZRInterfaceEvalThereIsNotAnObject(ctxt, chunk));
         return;
     }
-    // The file, folder and process tests belong to the file library, which is not part of the
-    // engine yet.
-    ctxt.SetStatus(kZRExecStatusError);
+    // By target word: 2 a file, 3 a process, anything else (a folder or directory, a url) a folder.
+    ZRAutoRef<ZRStringRef> path;
+    if (!ctxt.EvalExprAsString(m_right, 591, path.Out()))
+        return;
+    bool there = false;
+    if (m_objectKind == 3) {
+        ZRAutoRef<ZRNameRef> name;
+        if (!ZRNameCreate(path.Get(), name.Out())) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRFilesEvalThereIsAProcess(ctxt, name.Get(), &there);
+    } else if (m_objectKind == 2) {
+        ZRFilesEvalThereIsAFile(ctxt, path.Get(), &there);
+    } else {
+        ZRFilesEvalThereIsAFolder(ctxt, path.Get(), &there);
+    }
+    if (!ctxt.HasError())
+        ZRExecValueSetBool(out, there == (m_relation == kRelationThereIs));
 }

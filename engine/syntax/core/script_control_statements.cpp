@@ -106,7 +106,7 @@ void ZRDebugDoStatement::Exec(ZRExecContext& ctxt)
     } else if (m_language != nullptr) {
         ZRAutoRef<ZRStringRef> language;
         if (ctxt.EvalExprAsString(m_language, kErrorDoLanguageEval, language.Out()))
-            ZRRuntimeExecDoAsAlternateLanguage(ctxt, script.Get(), language.Get());
+            ZRRuntimeExecDoAsAlternateLanguage(ctxt, script.Get(), language.Get(), m_line, m_column);
     } else if (m_flags & kFlagDebug) {
         ZRDebuggingExecDebugDo(ctxt, script.Get(), m_line, m_column);
     } else if (m_flags & kFlagInCaller) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <new>
+#include <type_traits>
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -66,6 +68,45 @@ constexpr uint32_t kWord = Classes({kZRScriptSymbolIdentifier, kZRScriptSymbolNu
 inline bool IsLineEnd(char32_t codepoint)
 {
     return codepoint == kCR || codepoint == kLF;
+}
+
+}  // namespace
+
+// The names of a point's short ASCII tokens by a hash of their units, each held until another
+// name takes its slot: a script parsed statement by statement, its trees run or dropped, would
+// otherwise look up (and make and free) the same names for every line.
+constexpr uint32_t kKeptNames = 128;  // a power of two
+
+struct ZRScriptPoint::KeptNames {
+    ZRNameRef names[kKeptNames] = {};
+
+    ~KeptNames()
+    {
+        for (ZRNameRef name : names)
+            ZRValueRelease(name);
+    }
+};
+
+namespace {
+
+// The slot of the kept names for units of a short ASCII token; false for any other.
+template <typename Unit>
+bool KeptNameSlot(const Unit* units, uint32_t count, uint32_t* slot)
+{
+    constexpr uint32_t kLongest = 32;
+    if (count == 0 || count > kLongest)
+        return false;
+    uint32_t hash = 0x811C9DC5u;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto unit = uint32_t(std::make_unsigned_t<Unit>(units[i]));
+        if (unit >= 0x80)
+            return false;
+        hash = (hash ^ unit) * 16777619u;
+    }
+    hash ^= hash >> 15;
+    hash *= 0x2C1B3C6Du;
+    *slot = (hash ^ (hash >> 12)) & (kKeptNames - 1);
+    return true;
 }
 
 }  // namespace
@@ -384,11 +425,40 @@ public:
 
     static bool GetTokenName(ZRScriptPoint& p, ZRNameRef* out)
     {
-        if (p.m_tokenName == nullptr && !ZRNameCreateWithChars(p.m_tokenText, p.m_tokenLength, &p.m_tokenName))
-            return false;
+        if (p.m_tokenName == nullptr) {
+            if (ZRNameRef kept = KeptName(p, p.m_tokenText, p.m_tokenLength)) {
+                p.m_tokenName = ZRRetain(kept);
+            } else {
+                if (!ZRNameCreateWithChars(p.m_tokenText, p.m_tokenLength, &p.m_tokenName))
+                    return false;
+                p.KeepName(p.m_tokenName);
+            }
+        }
         *out = p.m_tokenName;
         return true;
     }
+
+    // The name this point keeps for the token's units, or null.
+    static ZRNameRef KeptName(const ZRScriptPoint& p, const char16_t* units, uint32_t count)
+    {
+        if (p.m_keptNames == nullptr)
+            return nullptr;
+        uint32_t slot;
+        if (!KeptNameSlot(units, count, &slot))
+            return nullptr;
+        ZRNameRef name = p.m_keptNames->names[slot];
+        if (name == nullptr)
+            return nullptr;
+        ZRStringRef text = ZRNameGetString(name);
+        const char* chars = ZRStringGetNativeCharPtr(text);
+        if (chars == nullptr || ZRStringGetLength(text) != count)
+            return nullptr;
+        for (uint32_t i = 0; i < count; ++i)
+            if (char16_t(uint8_t(chars[i])) != units[i])
+                return nullptr;
+        return name;
+    }
+
 
     // Takes over script (a reference the caller owned) and starts reading at its first unit.
     static void Attach(ZRScriptPoint& p, ZRDataRef script, uint16_t line, uint16_t column, ZRObject* object = nullptr,
@@ -494,10 +564,27 @@ ZRScriptPoint::ZRScriptPoint(const ZRScriptPoint& other)
 {
 }
 
+
 ZRScriptPoint::~ZRScriptPoint()
 {
+    delete m_keptNames;
     ZRValueRelease(m_tokenName);
     ZRValueRelease(m_script);
+}
+
+void ZRScriptPoint::KeepName(ZRNameRef name)
+{
+    ZRStringRef text = ZRNameGetString(name);
+    const char* chars = ZRStringGetNativeCharPtr(text);
+    uint32_t index;
+    if (chars == nullptr || !KeptNameSlot(chars, ZRStringGetLength(text), &index))
+        return;
+    if (m_keptNames == nullptr && (m_keptNames = new (std::nothrow) KeptNames()) == nullptr)
+        return;  // no memory for keeping: the name is looked up again when next read
+    ZRNameRef& slot = m_keptNames->names[index];
+    ZRNameRef old = slot;
+    slot = ZRRetain(name);
+    ZRValueRelease(old);
 }
 
 void ZRScriptPoint::Assign(const ZRScriptPoint& other)

@@ -28,10 +28,6 @@ extern ZRValueRef kZRNull;
 extern ZRBooleanRef kZRTrue;
 extern ZRBooleanRef kZRFalse;
 
-// Raises the count by one and returns the same value.
-ZRValueRef ZRValueRetain(ZRValueRef value);
-// Lowers the count by one, destroying the value at the last owner; null is ignored.
-void ZRValueRelease(ZRValueRef value);
 uint32_t ZRValueGetRetainCount(ZRValueRef value);
 ZRValueTypeCode ZRValueGetTypeCode(ZRValueRef value);
 // The value's type info (borrowed).
@@ -69,6 +65,31 @@ void* ZRValueGetCustomPayload(ZRCustomValueRef value);
 void ZRValueLog(ZRValueRef value);
 
 }  // extern "C"
+
+// Ends a value whose count has reached zero: its table entry, its kind's cleanup, its memory.
+// Only the release below calls it.
+void ZRValueDestroy(ZRValueRef value);
+
+// Raises the count by one and returns the same value. Inline, with the release: every value
+// passed along a call is counted, and a call into the foundation each time cost more than the count.
+inline ZRValueRef ZRValueRetain(ZRValueRef value)
+{
+    ++value->m_refCount;
+    return value;
+}
+
+// Lowers the count by one, destroying the value at the last owner; null is ignored.
+inline void ZRValueRelease(ZRValueRef value)
+{
+    if (value == nullptr)
+        return;
+    if (value->m_refCount == 1) {
+        value->m_refCount = 0;
+        ZRValueDestroy(value);
+        return;
+    }
+    --value->m_refCount;
+}
 
 // Typed forms for C++ callers: retaining keeps the handle's kind.
 template <typename T>

@@ -20,6 +20,26 @@ enum ZRPlatformFileOpenKind : uint32_t {
 // A handle over the opened file (new files get 0666 less the umask), or null. Folders are refused.
 ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind kind);
 
+// The line settings of a serial device: parity is 'N', 'E', 'O', 'M' (mark) or 'S' (space);
+// stopBits is 1 or 2 (2 with 5 data bits is one and a half). 0 leaves a setting as it is. Not
+// valid: what the user gave could not be read, and a terminal refuses it.
+struct ZRPlatformSerialSettings {
+    uint32_t baud;
+    char parity;
+    uint32_t dataBits;
+    uint32_t stopBits;
+    bool valid;
+};
+
+// Opens an existing device (never created nor truncated) without making it the controlling
+// terminal. A device that is a terminal and given settings gets a raw line with them, its reads
+// answering at once with what is waiting. Null when the device cannot be opened; when it opened
+// but refused the settings, null with *outRefused set.
+ZRIOHandle* ZRPlatformDeviceOpen(const char* path, ZRPlatformFileOpenKind kind, const ZRPlatformSerialSettings* settings,
+                                 bool* outRefused);
+// Whether the process's standard input is a terminal.
+bool ZRPlatformStandardInputIsTerminal();
+
 // Maps the whole regular file read-only; false for a missing, empty or unmappable file.
 bool ZRPlatformFileMap(const char* path, const void** outBytes, uint64_t* outLength);
 // Unmaps what ZRPlatformFileMap gave.

@@ -31,6 +31,9 @@ bool ZRPlatformLinkCreate(const char* target, const char* link);
 // The target a symbolic link names, into buffer (zero-terminated); false for anything that is
 // not a link or a target that does not fit.
 bool ZRPlatformLinkRead(const char* link, char* buffer, uint32_t size);
+// The absolute path of an existing entry with every link followed, into buffer (zero-terminated);
+// false when it does not exist or does not fit.
+bool ZRPlatformPathCanonical(const char* path, char* buffer, uint32_t size);
 // Creates a new empty file, readable and writable by the user alone, whose name is folder,
 // "/tmp" and six unique characters; its path goes into buffer (at least the folder's length plus
 // 11 bytes). The name cannot have been in use: no other process can slip a file in under it.

@@ -51,6 +51,15 @@ public:
     // Hands the handle's buffer (foundation memory, the caller frees it) and its length to the
     // caller and leaves the handle empty.
     virtual bool TakeBuffer(void** outBuffer, uint64_t* outLength) = 0;
+    // Shows the bytes the handle holds beyond its position without taking them (reading ahead
+    // first when it holds none), so a reader can find where to stop before it reads; *outCount is
+    // 0 at the end. False for handles that keep no such bytes.
+    virtual bool Peek(const uint8_t** outBytes, uint64_t* outCount)
+    {
+        (void)outBytes;
+        (void)outCount;
+        return false;
+    }
 
 protected:
     ZRIOHandle() = default;

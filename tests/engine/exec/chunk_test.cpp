@@ -274,6 +274,14 @@ TEST_F(ChunkTest, ParseBuildsTermsAndContainers)
     EXPECT_EQ(rest, "into");
     EXPECT_EQ(chunk->GetInnermostTextKind(), kZRChunkTermLine);
     EXPECT_TRUE(chunk->IsLineChunk());
+    // After the container, "to" is the statement's ("set the textFont of line 1 of me to ...").
+    for (const char* text : {"line 1 of me to 2", "word 1 of the target to 2", "line 1 of me() to 2"}) {
+        SCOPED_TRACE(text);
+        chunk = Chunk(text, false, &rest);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(rest, "to 2");
+        EXPECT_NE(chunk->GetOrigin(), kZRChunkOriginNone);
+    }
     chunk = Chunk("char 1 of line 2 of \"abc\"", false);
     ASSERT_NE(chunk, nullptr);
     EXPECT_EQ(chunk->GetInnermostTextKind(), kZRChunkTermCharacter);

@@ -70,6 +70,41 @@ TEST(ExecContext, CopyKeepsSettingsAndItsOwnDelimiters)
     EXPECT_EQ(context.GetItemDelimiter(), semicolon);
 }
 
+// Contexts borrow the shared defaults and hold one count on a delimiter a script set, in every
+// copy, until it is replaced or the context ends.
+TEST(ExecContext, DelimitersSetByAScriptAreCountedOnceInEachContext)
+{
+    ZRStringRef made;
+    ASSERT_TRUE(ZRStringCreateWithCString("|", &made));
+    const uint32_t madeBefore = ZRValueGetRetainCount(made);
+    const uint32_t commaBefore = ZRValueGetRetainCount(kZRCommaString);
+    const uint32_t lineBefore = ZRValueGetRetainCount(kZRLineEndString);
+    {
+        ZRExecContext context;
+        context.SetItemDelimiter(made);
+        context.SetColumnDelimiter(made);
+        context.SetRowDelimiter(kZRLineEndString);
+        EXPECT_EQ(ZRValueGetRetainCount(made), madeBefore + 2);
+        {
+            ZRExecContext copy(context);
+            EXPECT_EQ(ZRValueGetRetainCount(made), madeBefore + 4);
+            copy.SetItemDelimiter(kZRCommaString);
+            EXPECT_EQ(copy.GetItemDelimiter(), kZRCommaString);
+            EXPECT_EQ(ZRValueGetRetainCount(made), madeBefore + 3);
+            copy.SetLineDelimiter(made);
+            copy.SetLineDelimiter(made);  // the same text again keeps one count
+            EXPECT_EQ(ZRValueGetRetainCount(made), madeBefore + 4);
+        }
+        EXPECT_EQ(ZRValueGetRetainCount(made), madeBefore + 2);
+        EXPECT_EQ(context.GetItemDelimiter(), made);
+        EXPECT_EQ(context.GetRowDelimiter(), kZRLineEndString);
+    }
+    EXPECT_EQ(ZRValueGetRetainCount(made), madeBefore);
+    EXPECT_EQ(ZRValueGetRetainCount(kZRCommaString), commaBefore);
+    EXPECT_EQ(ZRValueGetRetainCount(kZRLineEndString), lineBefore);
+    ZRValueRelease(made);
+}
+
 TEST(ExecContext, ThrowRecordsAtTheStatementPosition)
 {
     ZRExecContext context;

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exec/handler_list.h"
+#include "exec/message_path.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+#include "objects/object.h"
 #include "support/script_harness.h"
 #include "syntax/expression_parser.h"
 
@@ -84,3 +89,70 @@ TEST(HandlerScripts, ScriptLocalsWithoutAValueSurviveARecompileWhenPreserved)
 }
 
 }  // namespace
+
+// The value of a text read by a handler of an object: the object's functions answer it, the
+// caller's handler and the target are back afterwards, and a text that does not compile or fails
+// gives the fixed text with the error status.
+TEST(HandlerScripts, TextEvaluatedByAnObject)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("function double n\n"
+                                  "  return n * 2\n"
+                                  "end double\n"
+                                  "function failing\n"
+                                  "  throw \"no\"\n"
+                                  "end failing\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    struct Case {
+        const char* text;
+        bool evaluated;
+        const char* value;
+        bool parseError;
+    };
+    static const Case kCases[] = {
+        {"double(4) + 1", true, "9", false},
+        // Nothing declares the word in the text's handler.
+        {"n", true, "n", false},
+        {"1 +", false, "Error parsing expression\n", true},
+        {"1 2", false, "Error parsing expression\n", true},
+        {"failing()", false, "Error parsing expression\n", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        harness.ClearErrors();
+        // As the value function gives it: a context whose object is the one named, without a handler.
+        ZRExecContext ctxt(harness.Button(), nullptr, nullptr);
+        ZRObjectHandle target(harness.Stack());
+        std::swap(target, ZRtarget);
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, text.Out()));
+        ZRAutoRef<ZRValueRef> value;
+        EXPECT_EQ(harness.Button()->EvalText(ctxt, text.Get(), value.Out()), c.evaluated)
+            << testing::PrintToString(harness.ExecErrors());
+        EXPECT_EQ(ScriptHarness::Text(value.Get()), c.value);
+        EXPECT_EQ(ctxt.GetStatus(), c.evaluated ? kZRExecStatusNormal : kZRExecStatusError);
+        EXPECT_EQ(ctxt.GetHandler(), nullptr);
+        EXPECT_EQ(ctxt.GetHandlerList(), nullptr);
+        EXPECT_EQ(ZRtarget.Get(), harness.Stack());
+        EXPECT_EQ(harness.Button()->GetRunningHandlers(), 0u);
+        EXPECT_EQ(!harness.ParseErrors().empty(), c.parseError);
+        std::swap(target, ZRtarget);
+    }
+}
+
+// Text run by "do" ends at an "exit repeat" of its own without failing the handler that asked.
+TEST(HandlerScripts, DoTextEndsAtItsExitRepeat)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("global gFirst, gThird, gAfter\n"
+                                  "on test\n"
+                                  "  do \"put 1 into gFirst\" & return & \"exit repeat\" & return & \"put 3 into gThird\"\n"
+                                  "  put 4 into gAfter\n"
+                                  "end test\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+    EXPECT_EQ(harness.Global("gFirst"), "1");
+    EXPECT_EQ(harness.Global("gThird"), "");
+    EXPECT_EQ(harness.Global("gAfter"), "4");
+    EXPECT_TRUE(harness.ExecErrors().empty());
+}

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/button.h"
 #include "controls/group.h"
 #include "engine/objects/stack_fixture.h"
 #include "exec/chunk.h"
@@ -15,12 +17,16 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/property_table.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "exec/exec_value.h"
 #include "foundation/value.h"
 #include "library/object_commands.h"
@@ -89,6 +95,58 @@ private:
     ZRStringRef m_text = nullptr;
 };
 
+// What the text-range rows of RangeControl last saw.
+std::string g_rangeLog;
+
+void LogRange(const char* row, const ZRKeyedObjectTarget& target, const std::string& value = "")
+{
+    const auto& range = static_cast<const ZRTextRangeTarget&>(target);
+    g_rangeLog = std::string(row) + " " + std::to_string(range.kind) + " " + std::to_string(range.start) + "-" +
+                 std::to_string(range.finish) + " +" + std::to_string(range.added) + value;
+}
+
+void GetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& out)
+{
+    LogRange("text", target);
+    out = static_cast<ZRStringRef>(ZRRetain(kZREmptyString));
+}
+void SetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    LogRange("set text", target, " " + TextOf(value));
+}
+void GetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& out)
+{
+    LogRange("paragraph", target);
+    out = static_cast<ZRStringRef>(ZRRetain(kZREmptyString));
+}
+void SetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    LogRange("set paragraph", target, " " + TextOf(value));
+}
+void GetTextSize(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& out)
+{
+    LogRange("size", target);
+    out = 12;
+}
+
+// textFont answers ranges of text and whole paragraphs, textSize ranges of text, read only.
+constexpr ZRPropertyInfo kRangeRows[] = {
+    {kZRPropertyTextFont, false, kZRPropertyTypeString, {}, GetTextFont, SetTextFont, false, false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyTextFont, false, kZRPropertyTypeString, {}, GetParagraphFont, SetParagraphFont, false, false,
+     kZRPropertyChunkScopeParagraph},
+    {kZRPropertyTextSize, false, kZRPropertyTypeUInt32, {}, GetTextSize, {}, false, false,
+     kZRPropertyChunkScopeText},
+};
+const ZRPropertyTable kRangeTable{&kZRObjectPropertyTable, uint32_t(std::size(kRangeRows)), kRangeRows};
+
+// A text control whose ranges of text have properties.
+class RangeControl : public TextControl {
+public:
+    explicit RangeControl(ZRObjectType type) : TextControl(type) {}
+    const ZRPropertyTable* GetPropertyTable() const override { return &kRangeTable; }
+};
+
 struct Resolved {
     ZRObject* object = nullptr;
     uint32_t part = 0;
@@ -135,6 +193,7 @@ protected:
         ZRdefaultstack.Clear();
         ZRclickfield.Clear();
         ZRmenubar.Clear();
+        ZRdefaultmenubar.Clear();
         ZRmousestack.Clear();
         ZRfocusedstack.Clear();
         StackTest::TearDown();
@@ -330,6 +389,11 @@ TEST_F(ObjectResolveTest, OriginsNameTheirObject)
     Resolved menu = Resolve("menu 1");
     EXPECT_EQ(menu.object, m_innerButton);
     EXPECT_TRUE(menu.errors.empty());
+    // Without a menubar the default menubar holds them.
+    ZRmenubar.Clear();
+    ZRdefaultmenubar.Assign(m_group);
+    EXPECT_EQ(Resolve("menu 1").object, m_innerButton);
+    ZRdefaultmenubar.Clear();
     // The owner of a control on a card is that card; of a card, its stack.
     EXPECT_EQ(Resolve("the owner of button 2").object, m_card1);
     EXPECT_EQ(Resolve("the owner of card 2").object, m_main);
@@ -421,6 +485,22 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         EXPECT_EQ(text->Text(), c.text);
         EXPECT_TRUE(ExecErrorCodes().empty());
     }
+    // Binary text into a field is UTF-16 in host order.
+    auto* memo = new TextControl(kZRObjectTypeField);
+    memo->SetId(33);
+    memo->SetParent(m_main);
+    m_main->AddControl(memo);
+    m_card1->AddObject(memo);
+    const char16_t wide[] = u"hi!";
+    ZRAutoRef<ZRDataRef> bytes;
+    ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(wide), 6, bytes.Out()));
+    for (const char* chunk : {"field id 33", "char 2 of field id 33"}) {
+        SCOPED_TRACE(chunk);
+        ZRExecContext ctxt;
+        EXPECT_TRUE(Parse(chunk)->Put(ctxt, kZRChunkPrepositionInto, bytes.Get(), true));
+    }
+    EXPECT_EQ(memo->Text(), "hhi!!");
+    Place(m_card1, kZRObjectTypeScrollbar, 32, "Slider");
     // What cannot take text, or data, says so; the text stays.
     const struct {
         const char* chunk;
@@ -430,6 +510,7 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         {"card 1", false, 97},
         {"this stack", false, 97},
         {"group 1 of card 2", false, 97},
+        {"scrollbar \"Slider\"", false, 97},
         {"button \"Label\"", true, 766},
         {"button \"Nope\"", false, 89},
         {"element 1 of button 1", false, 97},
@@ -445,6 +526,163 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         EXPECT_EQ(codes.front(), r.error);
         EXPECT_EQ(text->Text(), "one 2 and three!\n\nend");
     }
+}
+
+TEST_F(ObjectResolveTest, PropertiesOfTextRangesReachTheRowsOfTheirScope)
+{
+    auto* ranged = new RangeControl(kZRObjectTypeButton);
+    ranged->SetId(31);
+    ASSERT_TRUE(ranged->SetNameFromCString("Ranged"));
+    ranged->SetParent(m_main);
+    m_main->AddControl(ranged);
+    m_card1->AddObject(ranged);
+    {
+        ZRExecContext ctxt;
+        ASSERT_TRUE(ranged->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("one two\nthree four")));
+    }
+    const struct {
+        const char* chunk;
+        uint32_t code;
+        const char* value;  // null: a read
+        const char* log;    // what the row saw; "" when no row ran
+        int error;
+    } cases[] = {
+        // A word asks the text rows first, a line the paragraph rows.
+        {"word 2 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "text 65 4-7 +0", 0},
+        {"line 2 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "paragraph 61 8-18 +0", 0},
+        {"char 2 to 3 of line 2 of button id 31", kZRPropertyTextFont, nullptr, "text 68 9-11 +0", 0},
+        // Without a paragraph row the line's text row answers.
+        {"line 1 of button \"Ranged\"", kZRPropertyTextSize, nullptr, "size 61 0-7 +0", 0},
+        {"word 1 of button \"Ranged\"", kZRPropertyTextFont, "Arial", "set text 65 0-3 +0 Arial", 0},
+        // A setter's line beyond the text gets the line ends that reach it.
+        {"line 4 of button \"Ranged\"", kZRPropertyTextFont, "Mono", "set paragraph 61 20-20 +2 Mono", 0},
+        // A reader's does not.
+        {"line 4 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "paragraph 61 18-18 +0", 0},
+        {"word 1 of button \"Ranged\"", kZRPropertyTextSize, "10", "", 361},
+        {"word 1 of button \"Ranged\"", kZRPropertyTextStyle, nullptr, "", 348},
+        {"word 1 of card 1", kZRPropertyTextFont, nullptr, "", 65},
+        {"word 1 of button \"Nope\"", kZRPropertyTextFont, nullptr, "", 89},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk + std::string(c.value != nullptr ? " set" : " get"));
+        ZRErrorListClear(&ZRexecerrors);
+        g_rangeLog.clear();
+        auto chunk = Parse(c.chunk);
+        ZRExecContext ctxt;
+        ZRExecValue value;
+        bool done;
+        if (c.value != nullptr) {
+            ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR(c.value)));
+            done = chunk->SetProperty(ctxt, c.code, nullptr, false, value);
+        } else {
+            done = chunk->GetProperty(ctxt, c.code, nullptr, false, value);
+            ZRExecValueRelease(value);
+        }
+        EXPECT_EQ(done, c.error == 0);
+        EXPECT_EQ(g_rangeLog, c.log);
+        const std::vector<int> codes = ExecErrorCodes();
+        EXPECT_EQ(codes.empty() ? 0 : codes.front(), c.error);
+    }
+    // The text itself is the control's business: the range rows did not change it.
+    EXPECT_EQ(ranged->Text(), "one two\nthree four");
+}
+
+TEST_F(ObjectResolveTest, CustomPropertiesBelongToWholeObjects)
+{
+    const struct {
+        const char* chunk;
+        int error;  // 0: a plain failure with no error of its own
+    } cases[] = {
+        {"word 1 of button \"OK\"", 90},
+        {"button \"Nope\"", 89},
+        {"element 1 of button \"OK\"", 0},
+    };
+    ZRAutoRef<ZRNameRef> cp;
+    ASSERT_TRUE(ZRNameCreate(ZRSTR("cp"), cp.Out()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        auto chunk = Parse(c.chunk);
+        for (bool set : {false, true}) {
+            ZRErrorListClear(&ZRexecerrors);
+            ZRExecContext ctxt;
+            ZRExecValue value;
+            if (set)
+                ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR("v")));
+            const bool done = set ? chunk->SetCustomProperty(ctxt, cp.Get(), nullptr, value)
+                                  : chunk->GetCustomProperty(ctxt, cp.Get(), nullptr, value);
+            ZRExecValueRelease(value);
+            EXPECT_FALSE(done);
+            EXPECT_TRUE(ctxt.HasError());
+            const std::vector<int> codes = ExecErrorCodes();
+            EXPECT_EQ(codes.empty() ? 0 : codes.front(), c.error);
+        }
+    }
+    // A whole object keeps the value, and a watched object records the change.
+    m_ok->SetChangeFlags(kZRObjectChangeWatched);
+    auto chunk = Parse("button \"OK\"");
+    ZRExecContext ctxt;
+    ZRExecValue value;
+    ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR("v")));
+    EXPECT_TRUE(chunk->SetCustomProperty(ctxt, cp.Get(), nullptr, value));
+    EXPECT_TRUE(chunk->GetCustomProperty(ctxt, cp.Get(), nullptr, value));
+    ZRAutoRef<ZRValueRef> read;
+    ASSERT_TRUE(ctxt.ExecValueToValueRef(value, read.Out()));
+    EXPECT_EQ(TextOf(static_cast<ZRStringRef>(read.Get())), "v");
+    EXPECT_NE(m_ok->GetChangeFlags() & ~kZRObjectChangeWatched, 0);
+}
+
+TEST_F(ObjectResolveTest, DeletesRangesOfTextAsTheyWereMarked)
+{
+    auto add = [&](ZRObjectType type, uint32_t id, const char* name) {
+        auto* control = new TextControl(type);
+        control->SetId(id);
+        EXPECT_TRUE(control->SetNameFromCString(name));
+        control->SetParent(m_main);
+        m_main->AddControl(control);
+        m_card1->AddObject(control);
+        return control;
+    };
+    TextControl* label = add(kZRObjectTypeButton, 40, "Label");
+    TextControl* memo = add(kZRObjectTypeField, 41, "Memo");
+    TextControl* picture = add(kZRObjectTypeImage, 42, "Picture");
+    const struct {
+        std::vector<const char*> chunks;
+        const char* label;  // the button's text after; the field's and the image's are named below
+        const char* memo;
+        const char* picture;
+    } cases[] = {
+        {{"word 2 of button \"Label\""}, "one three\nfour five", "a,b,c", "abc"},
+        // Ranges of one object as they were before any went.
+        {{"word 1 of button \"Label\"", "word 3 of button \"Label\""}, "two four five", "a,b,c", "abc"},
+        {{"line 1 of button \"Label\"", "line 2 of button \"Label\""}, "", "a,b,c", "abc"},
+        {{"item 3 of field \"Memo\"", "word 4 of button \"Label\"", "item 1 of field \"Memo\""},
+         "one two three\nfive", "b", "abc"},
+        {{"line 5 of button \"Label\""}, "one two three\nfour five", "a,b,c", "abc"},
+        // Other objects keep their text.
+        {{"char 1 of image \"Picture\"", "char 1 of field \"Memo\""}, "one two three\nfour five", ",b,c", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunks.front());
+        ZRExecContext ctxt;
+        ASSERT_TRUE(label->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("one two three\nfour five")));
+        ASSERT_TRUE(memo->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("a,b,c")));
+        ASSERT_TRUE(picture->SetStringProp(ctxt, 0, kZRPropertyText, false, ZRSTR("abc")));
+        std::vector<std::unique_ptr<ZRChunk>> chunks;
+        std::vector<ZRObjectChunkTarget> targets(c.chunks.size());
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            chunks.push_back(Parse(c.chunks[i]));
+            ASSERT_TRUE(chunks.back()->EvalObjectChunk(ctxt, true, false, targets[i]));
+        }
+        ZRInterfaceExecDeleteObjectChunks(ctxt, targets.data(), uint32_t(targets.size()));
+        EXPECT_FALSE(ctxt.HasError());
+        EXPECT_EQ(label->Text(), c.label);
+        EXPECT_EQ(memo->Text(), c.memo);
+        EXPECT_EQ(picture->Text(), c.picture);
+    }
+    // With nothing selected anywhere, deleting the selection changes nothing.
+    ZRExecContext ctxt;
+    ZRInterfaceExecDeleteSelection(ctxt);
+    EXPECT_FALSE(ctxt.HasError());
 }
 
 TEST_F(ObjectResolveTest, CountsObjectsOfAKindInWhatTheChunkNames)
@@ -579,6 +817,137 @@ TEST_F(ObjectResolveTest, IntersectThresholdWords)
     EXPECT_TRUE(within);
     EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{2, 2}, &within));
     EXPECT_FALSE(within);
+}
+
+// A screen that finds one stack under every screen point.
+class OneStackScreen : public ZRUIContext {
+public:
+    ZRObject* FindStackAtPoint(int16_t, int16_t) override { return stack; }
+    ZRObject* stack = nullptr;
+};
+
+TEST_F(ObjectResolveTest, ControlAtALocationIsTheTopmostVisibleOne)
+{
+    ASSERT_EQ(m_main->GetCurrentCard(), m_card1);
+    m_ok->SetRect(ZRRectangleSet(0, 0, 10, 10));
+    m_notes->SetRect(ZRRectangleSet(20, 20, 5, 5));
+    m_cancel->SetRect(ZRRectangleSet(5, 5, 10, 10));
+    auto layer = [](ZRObject* control) {
+        ZRExecContext ctxt;
+        uint32_t number = 0;
+        EXPECT_TRUE(control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &number));
+        return "control " + std::to_string(number);
+    };
+    auto at = [](ZRPoint point, bool screen) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        EXPECT_TRUE(screen ? ZRInterfaceEvalControlAtScreenLoc(ctxt, point, out.Out())
+                           : ZRInterfaceEvalControlAtLoc(ctxt, point, out.Out()));
+        return out.Get() != nullptr ? TextOf(out.Get()) : std::string("(none)");
+    };
+    struct Case { ZRPoint point; std::string answer; };
+    const Case kCases[] = {
+        {{7, 7}, layer(m_cancel)}, {{2, 2}, layer(m_ok)}, {{22, 24}, layer(m_notes)}, {{50, 50}, ""}, {{-1, 0}, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(at(c.point, false), c.answer);
+    }
+    m_cancel->SetFlag(false, kZRObjectFlagVisible);
+    EXPECT_EQ(at({7, 7}, false), layer(m_ok));
+    m_cancel->SetFlag(true, kZRObjectFlagVisible);
+
+    // On the screen the point counts from the stack window's origin; empty space is the card.
+    EXPECT_EQ(at({7, 7}, true), "");
+    OneStackScreen screen;
+    ZRUIContext* previous = ZRscreen;
+    ZRscreen = &screen;
+    screen.stack = m_main;
+    m_main->SetRect(ZRRectangleSet(100, 200, 400, 300));
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRStringRef> cancelId, cardId;
+    ASSERT_TRUE(m_cancel->GetNameProperty(kZRPropertyLongId, 0, cancelId.Out()));
+    ASSERT_TRUE(m_card1->GetNameProperty(kZRPropertyLongId, 0, cardId.Out()));
+    EXPECT_EQ(at({107, 207}, true), TextOf(cancelId.Get()));
+    EXPECT_EQ(at({150, 250}, true), TextOf(cardId.Get()));
+    ZRscreen = previous;
+}
+
+// A button of a family whose hilite is fixed.
+class FamilyButton : public ZRButton {
+public:
+    FamilyButton(uint16_t family, bool hilite) : m_family(family), m_hilite(hilite) {}
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+    ZRControl* Clone() const override { return new FamilyButton(*this); }
+    uint16_t GetFamily() const override { return m_family; }
+    bool GetHilite(uint32_t) const override { return m_hilite; }
+
+private:
+    uint16_t m_family;
+    bool m_hilite;
+};
+
+TEST_F(ObjectResolveTest, SelectedButtonOfAFamily)
+{
+    // Card 1 shows OK and Cancel (plain test controls) and then three family buttons.
+    const struct { uint32_t id; uint16_t family; bool hilite; } kButtons[] = {
+        {40, 1, false}, {41, 1, true}, {42, 2, false},
+    };
+    for (const auto& b : kButtons) {
+        auto* button = new FamilyButton(b.family, b.hilite);
+        button->SetId(b.id);
+        button->SetParent(m_main);
+        m_main->AddControl(button);
+        m_card1->AddObject(button);
+    }
+    auto selected = [](ZRObject* object, int32_t family, bool background) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        const bool done = object == nullptr ? ZRInterfaceEvalSelectedButton(ctxt, background, family, out.Out())
+                                            : ZRInterfaceEvalSelectedButtonOf(ctxt, background, family, object,
+                                                                              out.Out());
+        return done && out.Get() != nullptr ? TextOf(out.Get()) : std::string("(failed)");
+    };
+    // The hilited button of family 1 is the fourth button of the card (OK and Cancel come first).
+    EXPECT_EQ(selected(nullptr, 1, false), "card button 4");
+    EXPECT_EQ(selected(m_card1, 1, false), "card button 4");
+    EXPECT_EQ(selected(m_main, 1, false), "card button 4");
+    EXPECT_EQ(selected(nullptr, 2, false), "");
+    EXPECT_EQ(selected(nullptr, 1, true), "");
+    EXPECT_EQ(selected(nullptr, 70000, false), "");
+    EXPECT_EQ(selected(nullptr, -1, false), "");
+    ZRErrorListClear(&ZRexecerrors);
+    EXPECT_EQ(selected(m_ok, 1, false), "(failed)");
+    EXPECT_EQ(ExecErrorCodes(), (std::vector<int>{527}));
+}
+
+TEST_F(ObjectResolveTest, MeAndOwner)
+{
+    auto me = [](ZRObject* object) {
+        ZRExecContext ctxt(object, nullptr, nullptr);
+        ZRAutoRef<ZRStringRef> out;
+        EXPECT_TRUE(ZRRuntimeEvalMe(ctxt, out.Out()));
+        return out.Get() != nullptr ? TextOf(out.Get()) : std::string("(none)");
+    };
+    auto* field = new TextControl(kZRObjectTypeField);
+    field->SetId(30);
+    ASSERT_TRUE(field->SetNameFromCString("Label"));
+    field->SetParent(m_main);
+    m_main->AddControl(field);
+    m_card1->AddObject(field);
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringCreateWithCString("hello", text.Out()));
+    ASSERT_TRUE(field->SetStringProp(ctxt, 0, kZRPropertyText, false, text.Get()));
+    // A field or button is its text; anything else its name.
+    EXPECT_EQ(me(field), "hello");
+    EXPECT_EQ(me(m_main), "stack \"Main\"");
+    EXPECT_EQ(me(nullptr), "");
+
+    ZRAutoRef<ZRStringRef> owner;
+    ASSERT_TRUE(ZRRuntimeEvalOwner(ctxt, ZRObjectTarget(m_card1, 0), owner.Out()));
+    EXPECT_EQ(TextOf(owner.Get()), "stack \"Main\"");
+    EXPECT_FALSE(ZRRuntimeEvalOwner(ctxt, ZRObjectTarget(), owner.Out()));
 }
 
 TEST_F(ObjectResolveTest, DeletesStacksAndCardsButNotYetControls)

@@ -308,16 +308,36 @@ TEST_F(TextBodies, TextEncodeAndDecode)
     EXPECT_EQ(ZRStringGetCodepointAtIndex(text.Get(), 0), 0x1F600u);
     ASSERT_FALSE(ctxt.HasError());
 
+    // ISO-8859-1 and Mac Roman through their code pages; characters they lack become "?".
+    struct Pair { const char* name; std::u16string text; std::vector<uint8_t> bytes; };
+    const Pair kPairs[] = {
+        {"ISO-8859-1", u"\u00E9\u0080\u00FF", {0xE9, 0x80, 0xFF}},
+        {"Mac Roman", u"\u00E9\u20AC\u00FF", {0x8E, 0xDB, 0xD8}},
+    };
+    for (const Pair& p : kPairs) {
+        SCOPED_TRACE(p.name);
+        ZRStringsEvalTextEncode(ctxt, Text(p.name).Get(), Utf16(p.text).Get(), data.Out());
+        EXPECT_EQ(Bytes(data.Get()), p.bytes);
+        ZRStringsEvalTextDecode(ctxt, Text(p.name).Get(), data.Get(), text.Out());
+        EXPECT_EQ(ZRStringGetLength(text.Get()), 3u);
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(ZRStringGetCharAtIndex(text.Get(), i), p.text[i]);
+    }
+    ZRStringsEvalTextEncode(ctxt, Text("iso88591").Get(), Utf16(u"a\u20ACb").Get(), data.Out());
+    EXPECT_EQ(Bytes(data.Get()), (std::vector<uint8_t>{'a', '?', 'b'}));
+    ASSERT_FALSE(ctxt.HasError());
+
     struct Failure { bool encode; const char* name; int code; };
     for (const Failure& f : {Failure{true, "latin-1", 836}, Failure{false, "latin-1", 833},
-                             Failure{true, "MacRoman", 837}, Failure{false, "iso-8859-1", 834}}) {
+                             Failure{true, "UTF-32", 837}}) {
         SCOPED_TRACE(f.name);
         ZRErrorListClear(&ZRexecerrors);
         ZRExecContext failing;
         ZRAutoRef<ZRDataRef> encoded;
         ZRAutoRef<ZRStringRef> decoded;
         if (f.encode)
-            ZRStringsEvalTextEncode(failing, Text(f.name).Get(), Text("a").Get(), encoded.Out());
+            // A high surrogate before a letter has no UTF-32 form.
+            ZRStringsEvalTextEncode(failing, Text(f.name).Get(), Utf16(u"\xD800" u"a").Get(), encoded.Out());
         else
             ZRStringsEvalTextDecode(failing, Text(f.name).Get(), data.Get(), decoded.Out());
         EXPECT_TRUE(failing.HasError());

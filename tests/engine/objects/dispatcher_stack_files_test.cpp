@@ -22,6 +22,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/testing.h"
 #include "objects/default_stack.h"
 #include "objects/link_attributes.h"
 #include "objects/property_set.h"
@@ -158,7 +159,7 @@ TEST_F(StackFilesTest, ScriptOnlyStackFromMemoryBecomesTheMainStack)
     EXPECT_EQ(ZRdispatcher->GetStacks(), stack);
     EXPECT_TRUE(stack->IsScriptOnly());
     EXPECT_EQ(ToUtf8(ZRNameGetString(stack->GetName())), "Main");
-    EXPECT_EQ(ToUtf8(stack->GetScript()), "on startUp\n  put 1\nend startUp\n");
+    EXPECT_EQ(ToUtf8(stack->GetStoredScript()), "on startUp\n  put 1\nend startUp\n");
     EXPECT_NE(stack->GetCurrentCard(), nullptr);
 
     std::string notStack = "on startUp\nend startUp\n";
@@ -292,7 +293,7 @@ TEST_F(StackFilesTest, BinaryFilesSaveLoadAndSaveToTheSameBytes)
         if (version >= 5500) {
             EXPECT_EQ(ToUtf8(loaded->GetLabel()), ToUtf8(stack->GetLabel()));
         }
-        EXPECT_EQ(ZRStringGetLength(loaded->GetScript()), 70000u);
+        EXPECT_EQ(ZRStringGetLength(loaded->GetStoredScript()), 70000u);
         ASSERT_NE(loaded->GetSubstacks(), nullptr);
         EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetSubstacks()->GetName())), "Sub");
         uint32_t cards = 0;
@@ -525,7 +526,7 @@ TEST_F(StackFilesTest, PlainScriptsRunAsTheOnlyStack)
         ZRStack* only = ZRdispatcher->GetStacks();
         ASSERT_NE(only, nullptr);
         EXPECT_EQ(ToUtf8(ZRNameGetString(only->GetName())), "wexScript");
-        EXPECT_EQ(ToUtf8(only->GetScript()), std::string(c.text) + "\n");
+        EXPECT_EQ(ToUtf8(only->GetStoredScript()), std::string(c.text) + "\n");
         EXPECT_TRUE(ZRnoui);
         EXPECT_EQ(stack, c.status == 0 ? only : nullptr);
         ZRdispatcher->DestroyStack(only, true);
@@ -551,7 +552,7 @@ TEST_F(StackFilesTest, ScriptOnlyBytesOfAProjectSection)
     ASSERT_EQ(ZRdispatcher->ReadScriptOnlyStackFile(path.Get(), reader, section.size() - 8, nullptr, &stack), 0u);
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->GetParent(), main);
-    EXPECT_EQ(ToUtf8(stack->GetScript()), "on a\nend a\n");
+    EXPECT_EQ(ToUtf8(stack->GetStoredScript()), "on a\nend a\n");
     EXPECT_EQ(ToUtf8(stack->GetFileName()), "/project/aux.wex");
     ZRdispatcher->DestroyStack(stack, true);
 
@@ -597,4 +598,68 @@ TEST_F(StackFilesTest, BehaviorsNamingLaterStacksResolveOnceAllAreLoaded)
     EXPECT_EQ(entry->GetObject(), library);
     EXPECT_FALSE(stack->HasBehaviorsPending());
     EXPECT_TRUE(stack->HandlesMessage(ZRNAME("greet")));
+}
+
+TEST_F(StackFilesTest, GroupsOnOtherThanOneCardAreMarkedShared)
+{
+    // With the table of placements, and with the slower count when the table cannot be had.
+    for (bool tableFails : {false, true}) {
+        SCOPED_TRACE(tableFails);
+        ZRStack* stack = NewMainStack("Shared", 3);
+        ZRCard* first = stack->GetCards();
+        ZRCard* second = first->Next<ZRCard>();
+        ZRGroup* nowhere = NewFlaggedGroup(stack, 0);
+        ZRGroup* once = NewFlaggedGroup(stack, 0);
+        ZRGroup* twice = NewFlaggedGroup(stack, 0);
+        ZRGroup* everywhere = NewFlaggedGroup(stack, 0);
+        ZRGroup* marked = NewFlaggedGroup(stack, kZRGroupFlagShared);
+        TestControl* button = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "b");
+        first->AddObject(once);
+        first->AddObject(twice);
+        second->AddObject(twice);
+        first->AddObject(marked);
+        first->AddObject(button);
+        second->AddObject(button);
+        ZRRingForEach(stack->GetCards(), [&](ZRCard* card) { return card->AddObject(everywhere), true; });
+        if (tableFails)
+            ZRTestingFailAllocation(1);
+        stack->MarkSharedGroups();
+        EXPECT_FALSE(ZRTestingAllocationFailurePending());
+        ZRTestingFailAllocation(0);
+        struct Case { const char* name; ZRObject* object; bool shared; };
+        const Case cases[] = {{"on no card", nowhere, true},  {"on one card", once, false},
+                              {"on two cards", twice, true},  {"on every card", everywhere, true},
+                              {"marked before", marked, true}, {"a button", button, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.object->GetFlag(kZRGroupFlagShared), c.shared);
+        }
+        delete ZRdispatcher->RemoveMainStack(stack);
+    }
+}
+
+TEST_F(StackFilesTest, SavingEndsGroupEditingAndWritesTheRealCards)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Edited", 2);
+    ZRGroup* group = NewFlaggedGroup(stack, 0);
+    auto* member = new TestControl();
+    member->SetId(stack->NewId());
+    member->SetNameFromCString("member");
+    group->SetControls(member);
+    ZRRingForEach(stack->GetCards(), [&](ZRCard* card) { return card->AddObject(group), true; });
+    ZRCard* current = stack->GetCurrentCard();
+    stack->Open();
+    std::string plain = folder / "plain", edited = folder / "edited";
+    ZRAutoRef<ZRStringRef> plainPath = Utf8(plain), editedPath = Utf8(edited);
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, plainPath.Get(), 8100), 0u) << ResultText();
+
+    ASSERT_TRUE(stack->StartEditingGroup(group));
+    ASSERT_TRUE(stack->IsEditingGroup());
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, editedPath.Get(), 8100), 0u) << ResultText();
+    EXPECT_FALSE(stack->IsEditingGroup());
+    EXPECT_EQ(stack->GetCurrentCard(), current);
+    EXPECT_EQ(group->GetControls(), member);
+    EXPECT_EQ(ReadFile(edited), ReadFile(plain));
+    stack->Close();
 }

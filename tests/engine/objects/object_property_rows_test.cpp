@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "controls/button.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
@@ -15,6 +16,7 @@
 #include "foundation/value.h"
 #include "object_property_rows_private.h"
 #include "objects/object_property_arrays.h"
+#include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "property_index_private.h"
 #include "runtime/globals.h"
@@ -100,6 +102,41 @@ protected:
     ZRStack* m_stack = nullptr;
     ZRCard* m_card = nullptr;
     TestControl* m_button = nullptr;
+};
+
+// A button that records what happens to its per-card data.
+class CardDataButton : public ZRButton {
+public:
+    uint16_t GetFamily() const override { return 0; }
+    bool GetHilite(uint32_t) const override { return false; }
+    ZRControl* Clone() const override { return nullptr; }
+    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnButton(this); }
+    void RenameCardData(uint32_t oldId, uint32_t newId) override
+    {
+        renames += std::to_string(oldId) + ">" + std::to_string(newId) + ";";
+    }
+
+    std::string renames;
+};
+
+// An image that records the file names it is given.
+class FileNameImage : public TestControl {
+public:
+    FileNameImage() : TestControl(kZRObjectTypeImage) {}
+    bool SetProperty(ZRExecContext& context, uint32_t part, ZRPropertyCode code, ZRNameRef key, bool effective,
+                     ZRExecValue& value) override
+    {
+        if (code != kZRPropertyFileName)
+            return TestControl::SetProperty(context, part, code, key, effective, value);
+        ZRAutoRef<ZRValueRef> boxed;
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(context.ExecValueToValueRef(value, boxed.Out()));
+        EXPECT_TRUE(context.ConvertToString(boxed.Get(), text.Out()));
+        fileNames += "[" + Text(text.Get()) + "]";
+        return true;
+    }
+
+    std::string fileNames;
 };
 
 ZRColor ColorOf(ZRObject* object, uint32_t slot)
@@ -361,6 +398,49 @@ TEST_F(ObjectPropertyRows, NamesAndIds)
     EXPECT_FALSE(Set(m_button, kZRPropertyId, std::to_string(m_card->GetId()).c_str()));
     EXPECT_EQ(ErrorCodes(), std::vector<int>{257});
     EXPECT_EQ(m_button->GetId(), counter + 50);
+}
+
+TEST_F(ObjectPropertyRows, PropertyArraysKeepAnImagesOwnContent)
+{
+    struct Case {
+        bool fromFile;
+        const char* fileName;
+        const char* applied;
+    };
+    const Case cases[] = {
+        {false, "", ""},
+        {false, "a.png", "[a.png]"},
+        {true, "", "[]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromFile << " '" << c.fileName << "'");
+        FileNameImage image;
+        image.SetFlag(c.fromFile, 1u << 16);
+        ZRAutoRef<ZRArrayRef> array;
+        ASSERT_TRUE(ZRArrayCreateMutable(array.Out()));
+        ASSERT_TRUE(ZRArrayStoreValue(array.Get(), false, ZRNAME("fileName"), ZRSTR(c.fileName)));
+        ZRExecContext context;
+        ZRObjectSetPropertiesArray(context, ZRKeyedObjectTarget(&image, 0), array.Get());
+        EXPECT_EQ(image.fileNames, c.applied);
+    }
+}
+
+TEST_F(ObjectPropertyRows, ACardsNewIdReachesThePerCardDataOfItsStack)
+{
+    auto* button = new CardDataButton();
+    button->SetId(m_stack->NewId());
+    button->SetParent(m_stack);
+    m_stack->AddControl(button);
+    m_card->AddObject(button);
+    const uint32_t old = m_card->GetId();
+    const uint32_t id = m_stack->GetId() + 10;
+    ASSERT_TRUE(Set(m_card, kZRPropertyId, std::to_string(id).c_str()));
+    EXPECT_EQ(m_card->GetId(), id);
+    EXPECT_EQ(button->renames, std::to_string(old) + ">" + std::to_string(id) + ";");
+    // A control's new id is no card's.
+    button->renames.clear();
+    ASSERT_TRUE(Set(m_button, kZRPropertyId, std::to_string(id + 1).c_str()));
+    EXPECT_EQ(button->renames, "");
 }
 
 TEST_F(ObjectPropertyRows, LayersAndNumbersOnTheCard)

@@ -140,7 +140,7 @@ TEST_F(StackFileRecordTest, RecordsReadBackAndWriteTheSameBytes)
         EXPECT_EQ(loaded.GetId(), 1234u);
         EXPECT_TRUE(ZRStringIsEqualTo(ZRNameGetString(loaded.GetName()), ZRNameGetString(object.GetName()),
                                       kZRStringOptionExact));
-        EXPECT_TRUE(ZRStringIsEqualTo(loaded.GetScript(), object.GetScript(), kZRStringOptionExact));
+        EXPECT_TRUE(ZRStringIsEqualTo(loaded.GetStoredScript(), object.GetStoredScript(), kZRStringOptionExact));
         EXPECT_EQ(loaded.GetRect(), object.GetRect());
         EXPECT_EQ(loaded.GetTextSize(), 12);
         EXPECT_EQ(loaded.GetTextStyle(), 0);
@@ -184,7 +184,7 @@ TEST_F(StackFileRecordTest, VersionsDecideWhatIsWritten)
         EXPECT_EQ((flags & 0x10) == 0, c.separate);
         TestObject loaded;
         ASSERT_EQ(Load(loaded, bytes, c.version), kZRIOStatusNormal);
-        EXPECT_EQ(ZRStringGetLength(loaded.GetScript()), 70000u);
+        EXPECT_EQ(ZRStringGetLength(loaded.GetStoredScript()), 70000u);
         EXPECT_EQ(Save(loaded, c.version), bytes);
     }
 }

@@ -148,7 +148,7 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
     EXPECT_EQ(stack->GetEditedGroup(), group);
     ASSERT_NE(stack->GetCurrentCard(), current);
     EXPECT_EQ(stack->GetCurrentCard()->GetId(), current->GetId());
-    EXPECT_EQ(Text(stack->GetCurrentCard()->GetScript()).substr(0, 31), "This is not the card script, an");
+    EXPECT_EQ(Text(stack->GetCurrentCard()->GetStoredScript()).substr(0, 31), "This is not the card script, an");
     EXPECT_EQ(stack->GetObjectById(kZRObjectTypeButton, 1080, false), outside);
     EXPECT_NE(stack->GetObjectById(kZRObjectTypeButton, 1091, false), nullptr);
     // Card lookups see the real cards.

@@ -305,3 +305,37 @@ TEST(IOHandle, FilesByPath)
     Handle stillReadable(ZRFileOpen(name.Get(), 0, false, false, 0));
     EXPECT_NE(stillReadable.Get(), nullptr);
 }
+
+// A mapping covers the whole file, however far past 4 GiB it reaches (a sparse file costs no
+// disk), and peeking a memory handle shows the rest of its bytes.
+TEST(IOHandle, MappingsPastFourGiB)
+{
+    system_test::ScratchFolder folder;
+    std::string path = folder / "sparse";
+    constexpr uint64_t kLength = (uint64_t(1) << 32) + 10;
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fseeko(file, off_t(kLength - 3), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite("end", 1, 3, file), 3u);
+        std::fclose(file);
+    }
+    ZRAutoRef<ZRStringRef> name = system_test::Text(path);
+    ZRmmapfiles = true;
+    Handle reader(ZRFileOpen(name.Get(), 0, true, false, 0));
+    ZRmmapfiles = false;
+    ASSERT_NE(reader.Get(), nullptr);
+    ASSERT_NE(reader.Get()->GetFilePointer(), nullptr);
+    EXPECT_EQ(ZRIOGetLength(reader.Get()), kLength);
+    ASSERT_EQ(ZRIOSeekFromEnd(reader.Get(), -3), kZRIOStatusNormal);
+    EXPECT_EQ(ZRIOTell(reader.Get()), kLength - 3);
+    const uint8_t* shown = nullptr;
+    uint64_t count = 0;
+    ASSERT_EQ(ZRIOPeek(reader.Get(), &shown, &count), kZRIOStatusNormal);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown), count), "end");
+    char tail[3];
+    EXPECT_EQ(ZRIORead(tail, 3, reader.Get()), kZRIOStatusNormal);
+    EXPECT_EQ(std::string(tail, 3), "end");
+    ASSERT_EQ(ZRIOPeek(reader.Get(), &shown, &count), kZRIOStatusNormal);
+    EXPECT_EQ(count, 0u);
+}

@@ -21,4 +21,6 @@ public:
     // A pasted button's hilite kept for card id 0 moves to the card with the id, unless the
     // hilite is shared; nothing when the button keeps none for card 0.
     virtual void MovePastedCardData(uint32_t) {}
+    // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
+    virtual void RenameCardData(uint32_t, uint32_t) {}
 };

@@ -33,9 +33,14 @@ public:
                       bool firstWord) = 0;
     // Removes the found-text hilite of the field and forgets the found field.
     virtual void ClearFound();
+    // Deletes the selected text and ends the selection; false when the field has no insertion
+    // point or (unless forced) nothing is selected. The field kind completes it.
+    virtual bool DeleteSelection(bool) { return false; }
     // A pasted field's text kept for card id 0 moves to the card with the id, unless the text is
     // shared; nothing when the field keeps none for card 0.
     virtual void MovePastedCardData(uint32_t) {}
+    // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
+    virtual void RenameCardData(uint32_t, uint32_t) {}
 };
 
 // The field whose text the last find hilited; refers to nothing when none.

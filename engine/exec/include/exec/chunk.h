@@ -234,6 +234,9 @@ public:
     // The object the chunk names with the range its text terms mark in the object's text; a
     // chunk without text terms targets the whole object. Errors 77 (no object), 83 (marking).
     bool EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out);
+    // The second half of EvalObjectChunk, for an out.object already resolved: the range the text
+    // terms mark in its text. Error 83 (marking), or the text reader's own.
+    bool MarkObjectText(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out);
     // The destination variable with the range its text terms mark (the variable's own text, not
     // a copy). Errors 65 (no destination variable), 96 (the value is no text or data), 83
     // (marking failed).
@@ -254,9 +257,11 @@ public:
 
     // --- Properties (exec/chunk_property.cpp). The object the chunk names reads or writes the
     // property with the code (its key null or empty for none), or the custom property: with a
-    // key, the key of the set named name; else name in the object's current set. Text chunks have
-    // no properties here (348 reading, 361 writing). False with the context at error; value is
-    // consumed.
+    // key, the key of the set named name; else name in the object's current set. A range of a
+    // field's or button's text reads and writes through the rows of text or paragraph scope,
+    // which receive a ZRTextRangeTarget (65 for other objects, 348 or 361 without a row); custom
+    // properties of text are 90, and a key path of element terms fails. A successful set marks
+    // the object changed. False with the context at error; value is consumed.
     bool GetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& out);
     bool SetProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, ZRExecValue& value);
     bool GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& out);
@@ -265,6 +270,13 @@ public:
 private:
     friend class ZRChunkParser;
 
+    // A property of the range of text the chunk names: read into value, or written from it (not
+    // consumed here).
+    bool TextRangeProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef key, bool effective, bool forSet,
+                           ZRExecValue& value);
+    // The object whose custom property the chunk names: 77 for none, 90 for a chunk of text; a
+    // key path of element terms fails.
+    bool CustomPropertyObject(ZRExecContext& ctxt, ZRObject** object);
     // The slot of a term kind; null for kinds without one.
     ZRChunkTerm** TextSlot(uint32_t code);
     // The value the chunk's terms apply to, before text marking; none when there is nothing.

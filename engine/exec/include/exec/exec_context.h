@@ -7,7 +7,7 @@
 // ZRExecContextHasError after each step and passes the failure up.
 //
 // A context is built on the stack for one run (a handler call, one message, one property access
-// or one conversion) and holds no heap memory but one reference to each of its four delimiters.
+// or one conversion) and holds no heap memory but a reference to each delimiter a script set.
 // The settings last for that run only. Engine thread only.
 #pragma once
 #include <cstdint>
@@ -27,7 +27,7 @@ class ZRScriptHandlerList;
 class ZRStatement;
 class ZRTextChunkIterator;
 class ZRVarRef;
-struct ZRParentScriptUse;
+class ZRParentScriptUse;
 struct ZRPropertyEnumDescriptor;
 
 // The outcome of the last step. Exit to top is the flag ZRexittotop, never left in the status.
@@ -64,7 +64,7 @@ public:
     // normalisation-blind), no flags.
     ZRExecContext();
     ZRExecContext(ZRObject* object, ZRScriptHandlerList* handlerList, ZRScriptHandler* handler);
-    // A copy of every field; the delimiters are retained once more.
+    // A copy of every field; delimiters a script set are retained once more.
     ZRExecContext(const ZRExecContext& other);
     ZRExecContext& operator=(const ZRExecContext&) = delete;
     ~ZRExecContext();
@@ -101,7 +101,7 @@ public:
     }
 
     // --- Settings. The delimiters are borrowed from the context; a setter retains the new one
-    // and releases the old one.
+    // (unless it is the run's shared default) and releases the old one.
     ZRStringRef GetItemDelimiter() const { return m_itemDelimiter; }
     ZRStringRef GetColumnDelimiter() const { return m_columnDelimiter; }
     ZRStringRef GetLineDelimiter() const { return m_lineDelimiter; }
@@ -388,6 +388,8 @@ private:
     void SetFlag(uint8_t bit, bool on) { m_flags = static_cast<uint8_t>(on ? (m_flags | bit) : (m_flags & ~bit)); }
     // Sets the status to 0 and drops any foundation error pending; returns false.
     bool Fail();
+    // Sets a delimiter slot: the shared constant is borrowed, any other text retained.
+    void ReplaceDelimiter(ZRStringRef& slot, uint8_t bit, ZRStringRef delimiter, ZRStringRef shared);
 
     ZRExecStatus m_status = kZRExecStatusNormal;
     ZRObject* m_object = nullptr;
@@ -407,6 +409,7 @@ private:
     uint16_t m_column = 0;
     ZRStringOptions m_stringOptions = kZRStringOptionFolded;
     uint8_t m_flags = 0;
+    uint8_t m_ownedDelimiters = 0;  // bit per delimiter (item, column, line, row) held by a count
 };
 
 // True when the last step did not complete normally: status 0, 10 or 11.

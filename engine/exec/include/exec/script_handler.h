@@ -162,7 +162,8 @@ public:
     {
         if (isParameter || m_frame == nullptr || index >= m_frame->locals.size())
             return nullptr;
-        return m_frame->locals[index];
+        ZRVariable* variable = m_frame->locals[index];
+        return variable != nullptr ? variable : MakeRunningLocal(index);
     }
     ZRContainer* GetRunningParameter(uint32_t index, bool isParameter) const
     {
@@ -230,6 +231,9 @@ public:
     bool AddParameter(ZRNameRef name, uint8_t flags);
 
 private:
+    // Makes the local of that index for the call in progress, at its first use; null with
+    // out-of-memory pending.
+    ZRVariable* MakeRunningLocal(uint32_t index) const;
     static constexpr uint32_t kNoIt = UINT32_MAX;
 
     // Binds the actual parameters from actual on to slots parameter slots of the frame. False when

@@ -8,6 +8,7 @@
 #include "foundation/types.h"
 
 class ZRExecContext;
+class ZRExpression;
 
 // The keys, one per line, in the array's own order. *out is a new string.
 void ZRArraysEvalKeys(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef* out);
@@ -70,3 +71,14 @@ void ZRArraysExecIntersect(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef righ
 void ZRArraysExecIntersectRecursively(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
 void ZRArraysExecDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
 void ZRArraysExecSymmetricDifference(ZRExecContext& ctxt, ZRValueRef left, ZRValueRef right, ZRValueRef* out);
+
+// filter [keys | elements of] array [with | without] pattern: a copy of the array without the
+// entries whose element (or, with keys, whose key) matches differently from what is wanted
+// (without: the matching ones go). The wildcard, regular-expression (301 when it does not compile)
+// and "where" forms, the last evaluating the condition with "each" set to each candidate.
+void ZRArraysExecFilterWildcard(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef pattern, bool without, bool keys,
+                                ZRArrayRef* out);
+void ZRArraysExecFilterRegex(ZRExecContext& ctxt, ZRArrayRef array, ZRStringRef pattern, bool without, bool keys,
+                             ZRArrayRef* out);
+void ZRArraysExecFilterExpression(ZRExecContext& ctxt, ZRArrayRef array, ZRExpression* condition, bool without,
+                                  bool keys, ZRArrayRef* out);

@@ -9,7 +9,7 @@
 #include "storage/io_handle.h"
 
 class ZRExecContext;
-class ZRKeyedObjectTarget;
+struct ZRKeyedObjectTarget;
 
 // The units of "read" and "write", as the units keyword table numbers them.
 enum ZRReadUnit : uint32_t {
@@ -132,6 +132,25 @@ void ZRFilesEvalFiles(ZRExecContext& ctxt, ZRStringRef* out);
 void ZRFilesEvalDetailedFiles(ZRExecContext& ctxt, ZRStringRef* out);
 void ZRFilesEvalFolders(ZRExecContext& ctxt, ZRStringRef* out);
 void ZRFilesEvalDetailedFolders(ZRExecContext& ctxt, ZRStringRef* out);
+// files(folder, kind) and folders(folder, kind): the entries of the folder (null: the current
+// one), detailed (native names, or UTF-8 with utf8) or plain; empty when the folder cannot be
+// listed. 679 when disk access is barred.
+void ZRFilesEvalFilesOrFolders(ZRExecContext& ctxt, ZRStringRef folder, bool files, bool detailed, bool utf8,
+                               ZRStringRef* out);
+// the drives: the root of the one file tree, "/"; the driverNames: empty (no drivers to name).
+void ZRFilesEvalDrives(ZRExecContext& ctxt, ZRStringRef* out);
+void ZRFilesEvalDriverNames(ZRExecContext& ctxt, ZRStringRef* out);
+// The resource functions: files here have no resource forks, so each gives empty with "not
+// supported" in the result (679 when disk access is barred). A null newId or type was not given.
+void ZRFilesEvalCopyResource(ZRExecContext& ctxt, ZRStringRef source, ZRStringRef destination, ZRStringRef type,
+                             ZRStringRef nameOrId, ZRStringRef newId, ZRStringRef* out);
+void ZRFilesEvalDeleteResource(ZRExecContext& ctxt, ZRStringRef file, ZRStringRef type, ZRStringRef nameOrId,
+                               ZRStringRef* out);
+void ZRFilesEvalGetResource(ZRExecContext& ctxt, ZRStringRef file, ZRStringRef type, ZRStringRef nameOrId,
+                            ZRStringRef* out);
+void ZRFilesEvalGetResources(ZRExecContext& ctxt, ZRStringRef file, ZRStringRef type, ZRStringRef* out);
+void ZRFilesEvalSetResource(ZRExecContext& ctxt, ZRStringRef file, ZRStringRef type, ZRStringRef id,
+                            ZRStringRef name, ZRStringRef flags, ZRStringRef data, ZRStringRef* out);
 // there is [not] a file / folder / process.
 void ZRFilesEvalThereIsAFile(ZRExecContext& ctxt, ZRStringRef path, bool* out);
 void ZRFilesEvalThereIsAFolder(ZRExecContext& ctxt, ZRStringRef path, bool* out);
@@ -141,7 +160,17 @@ void ZRFilesEvalOpenFiles(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalOpenProcesses(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalOpenProcessIds(ZRExecContext& ctxt, ZRStringRef& out);
 void ZRFilesEvalProcessId(ZRExecContext& ctxt, int32_t& out);
+// the diskSpace: the free bytes of the current folder's file system, as a number (679 when disk
+// access is barred).
+void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out);
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out);
+// "longfilepath" and "shortfilepath" (disk access checked): the full path of an existing entry;
+// for one that does not exist the empty string and the result "can't get". Success clears it.
+void ZRFilesEvalLongFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
+void ZRFilesEvalShortFilePath(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
+// "aliasreference" (disk access checked): the target an alias names, the result cleared; for
+// anything else the empty string (the system leaves "can't get" in the result).
+void ZRFilesEvalAliasReference(ZRExecContext& ctxt, ZRStringRef path, ZRStringRef* out);
 // specialFolderPath(name): "folder not found" in the result when the system has no such folder.
 void ZRFilesEvalSpecialFolderPath(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef* out);
 // The registry functions over the system's registry store. A problem leaves its text in the
@@ -162,6 +191,9 @@ void ZRFilesEvalListRegistry(ZRExecContext& ctxt, ZRStringRef key, ZRStringRef* 
 void ZRFilesGetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFilesSetDefaultFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 // "shellCommand": the program "shell" runs commands with.
+// "serialcontrolstring": the settings a driver that is a terminal gets when opened.
+void ZRFilesGetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFilesSetSerialControlString(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 void ZRFilesGetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFilesSetShellCommand(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 // "umask": the file-creation mask.

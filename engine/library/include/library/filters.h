@@ -24,7 +24,7 @@ void ZRFiltersEvalURLDecode(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef* 
 void ZRFiltersEvalUniEncode(ZRExecContext& ctxt, ZRStringRef text, ZRDataRef* out);
 void ZRFiltersEvalUniDecode(ZRExecContext& ctxt, ZRDataRef data, ZRStringRef* out);
 // The data taken as text in the named language's charset, as UTF-16 data in host order; and
-// UTF-16 data as bytes of the charset. The charsets are ANSI (Windows-1252), "unicode" (UTF-16)
-// and "utf8"; another charset fails silently.
+// UTF-16 data as bytes of the charset (system/text_convert.h: each language's ANSI code page,
+// "unicode" UTF-16, "utf8" UTF-8; a name that is no charset means ANSI).
 void ZRFiltersEvalUniEncodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out);
 void ZRFiltersEvalUniDecodeLanguage(ZRExecContext& ctxt, ZRDataRef data, ZRNameRef language, ZRDataRef* out);

@@ -24,3 +24,12 @@ void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& va
 // Stores text (copied) as "httpProxy": start-up takes it from the user's Internet settings.
 // False with out-of-memory pending.
 bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text);
+
+// The engine's own clipboard (dragBoard false) and drag board, as scripts filled them through the
+// clipboard and drag data properties (each board serves its plain, raw and full forms): the keys,
+// one a line, and whether a key is among them.
+void ZRPasteboardEvalKeys(ZRExecContext& ctxt, bool dragBoard, ZRStringRef* out);
+bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key);
+// the clipboard: the main kind of what the engine's clipboard holds ("text", "image", "files",
+// "private" or "objects", the first present in that order), or "empty".
+void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r);

@@ -29,8 +29,11 @@ void ZRRuntimeExecDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uin
 // The same in the caller's context (the context-stack entry below the current one); 778 when the
 // running context is not on the stack with a caller below it.
 void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column);
-// "do ... as language": no alternate script environment exists here, so the status is error.
-void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language);
+// "do ... as language": when secure mode allows alternate languages (else 697 at line and column
+// and the status is error) the system runs the script; with none installed here the result is
+// "alternate language not found".
+void ZRRuntimeExecDoAsAlternateLanguage(ZRExecContext& ctxt, ZRStringRef script, ZRStringRef language, uint16_t line,
+                                        uint16_t column);
 
 // The value of text as one expression in the context: empty or null text gives the empty
 // string; a text that does not evaluate raises 618 with the text as hint. *out is a new

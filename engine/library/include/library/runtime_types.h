@@ -39,3 +39,14 @@ void ZRRuntimeMakeNameBasedUuid(ZRExecContext& ctxt, ZRStringRef nameSpace, ZRSt
                                 ZRStringRef& r);
 void ZRRuntimeEvalMD5Uuid(ZRExecContext& ctxt, ZRStringRef nameSpace, ZRStringRef name, ZRStringRef& r);
 void ZRRuntimeEvalSHA1Uuid(ZRExecContext& ctxt, ZRStringRef nameSpace, ZRStringRef name, ZRStringRef& r);
+
+// the heapSpace and the stackSpace: always 1000000 (memory is not counted out to scripts).
+void ZRRuntimeEvalHeapSpace(ZRExecContext& ctxt, int32_t& r);
+void ZRRuntimeEvalStackSpace(ZRExecContext& ctxt, int32_t& r);
+// hasMemory(n): whether a block of n bytes can be had (it is given back at once).
+void ZRRuntimeEvalHasMemory(ZRExecContext& ctxt, uint32_t bytes, ZRValueRef* r);
+// isNumber(value): whether the value's text reads as a number.
+void ZRRuntimeEvalIsNumber(ZRExecContext& ctxt, ZRValueRef value, ZRValueRef* r);
+// the alternateLanguages: the script languages other than this one that "do ... as" can run, one
+// a line; none here.
+void ZRRuntimeEvalAlternateLanguages(ZRExecContext& ctxt, ZRStringRef& r);

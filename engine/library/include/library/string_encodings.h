@@ -13,6 +13,8 @@ class ZRExecContext;
 // when the reduced name is none of the twelve known ones.
 bool ZRStringsLookupTextEncoding(ZRStringRef name, ZRStringEncoding* out);
 
+// ISO-8859-1 and Mac Roman go through their code pages (foundation/code_page.h): a character
+// they lack encodes as "?".
 // *out is the decoded string; 833 for an unknown encoding, 834 when the conversion fails.
 void ZRStringsEvalTextDecode(ZRExecContext& ctxt, ZRStringRef encoding, ZRDataRef data, ZRStringRef* out);
 // *out is the encoded data; 836 for an unknown encoding, 837 when the conversion fails.

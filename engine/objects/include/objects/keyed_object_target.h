@@ -15,3 +15,17 @@ struct ZRKeyedObjectTarget : ZRObjectTarget {
     {
     }
 };
+
+// The target of a text-scoped or paragraph-scoped row: a range of the object's text (a field's or
+// a button's), as a chunk marked it. Rows of those scopes receive this target and may cast to it.
+struct ZRTextRangeTarget : ZRKeyedObjectTarget {
+    uint32_t kind = 0;  // the innermost text kind of the chunk
+    uint32_t start = 0;  // the range [start, finish) of text
+    uint32_t finish = 0;
+    // The object's text the range lies in (borrowed), with `added` delimiters appended when a
+    // setter's chunk lay beyond its end; null when the text was not read.
+    ZRStringRef text = nullptr;
+    uint32_t added = 0;
+
+    ZRTextRangeTarget(ZRObject* object, uint32_t part, ZRNameRef key) : ZRKeyedObjectTarget(object, part, key) {}
+};

@@ -107,6 +107,8 @@ extern bool ZRobjectchangepending;
 // Traverse styles.
 constexpr uint32_t kZRObjectTraverseChildren = 1;
 constexpr uint32_t kZRObjectTraversePostOrder = 2;
+// Asks a stack for everything it owns, its substacks included (not only what its cards show).
+constexpr uint32_t kZRObjectTraverseOwned = 4;
 
 // Positions for ZRObject::PositionRelativeTo.
 enum ZRObjectPlacement : uint32_t {
@@ -277,6 +279,8 @@ public:
     // menu owner or the opener of the popup menu. Otherwise error 347 is added to the execution
     // errors and the answer is false.
     virtual bool CanDelete();
+    // Adds error 347 to the execution errors, naming the object by its long name.
+    void ReportCannotDelete();
     // An image the object may use changed or was deleted; true when the object was affected. The
     // base uses none.
     virtual bool ImageChanged(ZRObject* image, bool deleted);
@@ -362,6 +366,11 @@ public:
     // Runs text as the body of a handler of the object; 1, or 0 when it does not compile or fails.
     // With clearErrors the execution errors of a failure are dropped.
     ZRExecStatus Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors);
+    // The value of text read as one expression by a handler of the object, run in ctxt (whose
+    // handler and handler list are put back afterwards). *out holds a new reference: the value, or
+    // "Error parsing expression\n" when the text does not compile or fails (false, and the
+    // context's status 0).
+    bool EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out);
 
     // --- Behavior ---
 
@@ -668,10 +677,24 @@ public:
     // The cached pattern of a slot, held while the object is open; null when none.
     ZRImagePattern* GetCachedPattern(uint32_t slot) const;
 
-    // The script text and the tool tip (borrowed; empty by default), and new ones, retained (null
-    // gives the empty string).
-    ZRStringRef GetScript() const { return m_script; }
+    // The script as the object holds it (borrowed; empty by default): while the script is hidden,
+    // its hidden form, as long as the text but not the text. Readers of the text take it through
+    // CopyScriptText or CopyScriptBytes, which undo that form.
+    ZRStringRef GetStoredScript() const { return m_script; }
+    // The script text (a new reference). False when memory runs out.
+    bool CopyScriptText(ZRStringRef* out) const;
+    // The script text as UTF-16 units with a closing zero unit (a new data value) for the
+    // compiler; it goes back through ZRObjectReleaseScriptBytes. False when memory runs out.
+    bool CopyScriptBytes(ZRDataRef* out) const;
+    // A new script text, held as it is (not hidden), retained (null gives the empty string).
     void SetScript(ZRStringRef script);
+    // Whether the script is held in the hidden form that protected stacks keep their objects'
+    // scripts in (kZRObjectInternalProtected). Hiding and undoing it do nothing when the script
+    // already is in that form, or is empty; false when memory runs out (the script unchanged).
+    bool IsScriptHidden() const { return (m_internalFlags & kZRObjectInternalProtected) != 0; }
+    bool HideScript();
+    bool UnhideScript();
+    // The tool tip (borrowed; empty by default), and a new one, retained (null gives empty).
     ZRStringRef GetToolTip() const { return m_toolTip; }
     void SetToolTip(ZRStringRef toolTip);
 
@@ -805,3 +828,6 @@ private:
     uint16_t m_recordFontIndex = 0;
     uint8_t m_recordFontBits = 0;  // attributes a record being read sets, until its index applies
 };
+
+// Gives back script bytes from ZRObject::CopyScriptBytes: the last reference clears them first.
+void ZRObjectReleaseScriptBytes(ZRDataRef bytes);

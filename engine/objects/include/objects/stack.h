@@ -203,6 +203,9 @@ public:
     ZRIOStatus LoadStackRecord(ZRIOHandle* handle, uint32_t version);
     // The substack records that follow a main stack's record; another tag is left unread.
     virtual ZRIOStatus LoadSubstacks(ZRIOHandle* handle, uint32_t version);
+    // Gives every group of the control ring that is placed on no card, or on more than one, the
+    // shared flag (kZRGroupFlagShared); groups already marked keep it. Run once a record is read.
+    void MarkSharedGroups();
 
     // --- Protection (the protected stack class answers otherwise) ---
     // Whether the stack carries a password; the plain stack never does.
@@ -210,6 +213,9 @@ public:
     // Whether scripts may read and change the stack's content (false while a protected stack is
     // locked); the plain stack always allows.
     virtual bool IsContentAccessible() const { return true; }
+    // Called once an object's script has been read from its record or set by a script: the
+    // protected stack keeps it hidden while it is protected; the plain stack does nothing.
+    virtual void LockScript(ZRObject& object) { (void)object; }
 
     // --- Accessors ---
     uint32_t GetStyle() const { return GetFlags() & kZRStackFlagStyleMask; }

@@ -78,6 +78,9 @@ uint64_t ZRIOTell(ZRIOHandle* handle);
 uint64_t ZRIOGetLength(ZRIOHandle* handle);
 bool ZRIOIsAtEnd(ZRIOHandle* handle);
 ZRIOStatus ZRIOPutBack(uint8_t byte, ZRIOHandle* handle);
+// The bytes the handle holds beyond its position, not taken (*outCount 0 at the end); an error
+// for handles that keep none, and while every script is being aborted.
+ZRIOStatus ZRIOPeek(ZRIOHandle* handle, const uint8_t** outBytes, uint64_t* outCount);
 ZRIOStatus ZRIOTruncate(ZRIOHandle* handle);
 ZRIOStatus ZRIOSync(ZRIOHandle* handle);
 ZRIOStatus ZRIOFlush(ZRIOHandle* handle);

@@ -44,3 +44,8 @@ void ZRStackSecurityTransform(ZRDataRef key, uint64_t offset, const uint8_t* in,
 // to write, which is always all of them.
 uint32_t ZRStackSecurityEncodeStreamBlock(uint64_t* position, ZRDataRef key, uint8_t* buffer, uint32_t count,
                                           bool final);
+
+// The hidden form in memory of the scripts of protected stacks: the units pass the transform
+// under a key made at random for this run of the engine (and kept for it, so that a hidden
+// script stays readable wherever its object goes). Its own inverse.
+void ZRStackSecurityHideUnits(char16_t* units, size_t count);

@@ -5,6 +5,7 @@
 // system's error number goes to the errno cell for the script's system-error function). The
 // OS is reached only through platform/ and the foundation's system layer. Engine thread only.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/types.h"
@@ -24,7 +25,8 @@ extern bool ZRhideconsolewindows;
 // ending the engine, the clock's time base and the shell command. False with out-of-memory
 // pending.
 bool ZRSystemInitialize();
-// Ends every child that still has open streams, and releases what ZRSystemInitialize made.
+// Stops the alarm, ends every child that still has open streams, and releases what
+// ZRSystemInitialize made.
 void ZRSystemFinalize();
 
 // The errno cell: the system error of the last failed operation.
@@ -72,6 +74,11 @@ bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out);
 bool ZRSystemGetTemporaryFileName(ZRStringRef* out);
 // Free bytes on the file system of the current folder (0 when unknown).
 double ZRSystemGetFreeDiskSpace();
+// The full form of an existing path: resolved against the current folder, its links followed.
+// Names here have no short form, so the short form is the same. False with nothing pending when
+// the path does not exist.
+bool ZRSystemLongFilePath(ZRStringRef path, ZRStringRef* out);
+bool ZRSystemShortFilePath(ZRStringRef path, ZRStringRef* out);
 
 // The entries of folder (null: the current folder), files or folders, one a line. A folder
 // listing starts with "..". Detailed lines read
@@ -95,3 +102,32 @@ bool ZRSystemGetAddress(ZRStringRef* out);
 // unless ZRSystemSetResolverConfigurationPath named another (tests).
 bool ZRSystemGetDNSServers(ZRStringRef* out);
 void ZRSystemSetResolverConfigurationPath(const char* path);
+
+// --- Drivers. Opens the device at path for kind (a ZRPlatformFileOpenKind) without creating it;
+// "COMn:" names the serial port /dev/ttyS(n-1). A device that is a terminal gets the line
+// settings of "serialcontrolstring" (ZRserialcontrolsettings: "baud=9600 parity=N data=8 stop=1",
+// keys caseless and in any order, or the short form "9600,n,8,1"). Null when it cannot be opened;
+// when the settings are not ones the line takes, null with *outProblem "SetCommState error".
+ZRIOHandle* ZRSystemOpenDevice(ZRStringRef path, uint32_t kind, const char** outProblem);
+
+// --- Code pages. Decodes bytes of an engine code page: numbers from 65536 are the system code
+// page number + 65536 (65536 + 65001 is UTF-8); from 1024 the Mac pages, 1024 being Mac Roman
+// (system page 10000); numbers below 1024 convert nothing (the empty string). False with nothing
+// pending for a page this system has no converter for.
+bool ZRSystemTextConvertToUnicode(uint32_t codePage, ZRDataRef bytes, ZRStringRef* out);
+
+// --- Services this system has in part or not at all.
+// Set by the alarm's timer at every tick; the engine thread reads and clears it.
+extern std::atomic<bool> ZRalarm;
+// Starts the periodic alarm with this period unless one runs (then nothing changes); 0 stops it.
+// A period that is not a number or under a millisecond starts nothing. Nothing at all runs
+// without a user interface.
+void ZRSystemSetAlarm(double seconds);
+// Whether standard input is a terminal someone types at.
+bool ZRSystemIsInteractiveConsole();
+// Multimedia command strings have no service here: the reply is "not supported", an error.
+bool ZRSystemSendMCIString(ZRStringRef command, ZRStringRef* outReply, bool* outError);
+// No scripting languages besides the engine's own are installed: the list is empty, and running
+// a script in one sets the result "alternate language not found".
+bool ZRSystemListAlternateLanguages(ZRStringRef* out);
+void ZRSystemDoAlternateLanguage(ZRStringRef script, ZRStringRef language);

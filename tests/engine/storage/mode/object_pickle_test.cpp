@@ -288,7 +288,14 @@ TEST_F(PickleTest, ProtectedStacksTravelLockedAndWhole)
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsStoredProtected());
     EXPECT_FALSE(copy->IsContentAccessible());
-    EXPECT_EQ(ToUtf8(copy->GetScript()), ToUtf8(stack->GetScript()));
+    // Both hold the script hidden, and both read the same text.
+    EXPECT_TRUE(copy->IsScriptHidden());
+    EXPECT_TRUE(stack->IsScriptHidden());
+    ZRAutoRef<ZRStringRef> copyText, sourceText;
+    ASSERT_TRUE(copy->CopyScriptText(copyText.Out()));
+    ASSERT_TRUE(stack->CopyScriptText(sourceText.Out()));
+    EXPECT_EQ(ToUtf8(copyText.Get()), "on secretHandler\nend secretHandler\n");
+    EXPECT_EQ(ToUtf8(copyText.Get()), ToUtf8(sourceText.Get()));
     ZRObjectPickleDeleteObjects(objects);
     ZRExecVariablesFinalize();
 }

@@ -58,6 +58,14 @@ std::string ToUtf8(ZRStringRef string)
     return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
 }
 
+// An object's script text, through the readers that undo the hidden form.
+std::string ScriptText(const ZRObject* object)
+{
+    ZRAutoRef<ZRStringRef> text;
+    EXPECT_TRUE(object->CopyScriptText(text.Out()));
+    return ToUtf8(text.Get());
+}
+
 std::vector<uint32_t> s_pauses;
 
 void RecordPause(uint32_t milliseconds)
@@ -210,7 +218,7 @@ TEST_F(ProtectedStackTest, APasswordLocksTheReloadedStackUntilTheRightPasskey)
     ZRProtectedStack* loaded = Load("vault");
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->IsStoredProtected());
-    EXPECT_EQ(ToUtf8(loaded->GetScript()), ToUtf8(stack->GetScript()));
+    EXPECT_EQ(ScriptText(loaded), ScriptText(stack));
     EXPECT_EQ(Get(loaded, kZRPropertyPassKey), "false");
     EXPECT_EQ(Get(loaded, kZRPropertyPassword), "true");
     // Locked: its scripts cannot be read or changed, nor its password.
@@ -233,7 +241,7 @@ TEST_F(ProtectedStackTest, APasswordLocksTheReloadedStackUntilTheRightPasskey)
     EXPECT_EQ(Get(inner, kZRPropertyScript), "on closeStack\nend closeStack\n");
     EXPECT_EQ(s_pauses.size(), 1u);
     EXPECT_EQ(Get(loaded, kZRPropertyPassKey), "true");
-    EXPECT_EQ(Get(loaded, kZRPropertyScript), ToUtf8(stack->GetScript()));
+    EXPECT_EQ(Get(loaded, kZRPropertyScript), ScriptText(stack));
 
     // Unlocked, an empty password removes the protection: the next save is the plain record.
     EXPECT_EQ(Set(loaded, kZRPropertyPassword, ""), "");
@@ -303,13 +311,13 @@ TEST_F(ProtectedStackTest, ProtectedFilesSaveLoadAndSaveToTheSameBytes)
         auto* loaded = dynamic_cast<ZRProtectedStack*>(read);
         ASSERT_NE(loaded, nullptr);
 
-        EXPECT_EQ(ZRStringGetLength(loaded->GetScript()), 70000u);
+        EXPECT_EQ(ZRStringGetLength(loaded->GetStoredScript()), 70000u);
         if (version >= 5500) {
             EXPECT_EQ(ToUtf8(loaded->GetLabel()), ToUtf8(stack->GetLabel()));
         }
         ASSERT_NE(loaded->GetSubstacks(), nullptr);
         EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetSubstacks()->GetName())), "Inner");
-        EXPECT_EQ(ToUtf8(loaded->GetSubstacks()->GetScript()), ToUtf8(substack->GetScript()));
+        EXPECT_EQ(ScriptText(loaded->GetSubstacks()), ScriptText(substack));
         EXPECT_EQ(ToUtf8(loaded->GetKeyText()), ToUtf8(stack->GetKeyText()));
         ZRAutoRef<ZRDataRef> password;
         ASSERT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("secret"), 6, password.Out()));
@@ -411,4 +419,104 @@ TEST_F(ProtectedStackTest, CopiesKeepThePasswordAndTheLock)
     EXPECT_FALSE(copy->HasPassword());
     EXPECT_TRUE(copy->IsContentAccessible());
     delete copy;
+}
+
+namespace {
+
+// Each object's script is held hidden (and not as its text) exactly when hidden says so, and
+// always reads back as its text.
+void ExpectScripts(const std::vector<std::pair<ZRObject*, std::string>>& objects, bool hidden)
+{
+    for (const auto& [object, text] : objects) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(object->IsScriptHidden(), hidden);
+        EXPECT_EQ(ScriptText(object), text);
+        EXPECT_EQ(ZRStringGetLength(object->GetStoredScript()), ZRStringGetLength(Utf8(text).Get()));
+        if (hidden) {
+            EXPECT_NE(ToUtf8(object->GetStoredScript()), text);
+            EXPECT_FALSE(Contains(ToUtf8(object->GetStoredScript()), "handler"));
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(ProtectedStackTest, AProtectedStackKeepsItsScriptsHiddenInMemory)
+{
+    // Texts of every width: the hidden form must give back every unit, surrogates included.
+    const std::string stackScript = "on openStack\n  put \"stack handler\"\nend openStack\n";
+    const std::string cardScript = "on openCard\n  put \"card handler \xC3\xA9t\xC3\xA9\"\nend openCard\n";
+    const std::string innerScript = "on closeStack\n  put \"inner handler \xE6\x97\xA5\xF0\x9F\x98\x80\"\nend closeStack\n";
+    ZRProtectedStack* stack = NewProtectable("Hidden", 2);
+    stack->SetScript(Utf8(stackScript).Get());
+    stack->GetCards()->SetScript(Utf8(cardScript).Get());
+    ZRStack* inner;
+    ASSERT_TRUE(ZRModeCreateStack(&inner));
+    ASSERT_TRUE(inner->SetNameFromCString("Inner"));
+    stack->AddSubstack(inner);
+    ZRCard* innerCard = AppendCard(inner, "s1");
+    inner->SetScript(Utf8(innerScript).Get());
+    innerCard->SetScript(Utf8(cardScript).Get());
+    std::vector<std::pair<ZRObject*, std::string>> objects = {
+        {stack, stackScript}, {stack->GetCards(), cardScript}, {inner, innerScript}, {innerCard, cardScript}};
+    ExpectScripts(objects, false);
+
+    // A password hides every script of the family at once; they still compile and read.
+    EXPECT_EQ(Set(stack, kZRPropertyPassword, "secret"), "");
+    ExpectScripts(objects, true);
+    EXPECT_EQ(Get(stack->GetCards(), kZRPropertyScript), cardScript);
+    ASSERT_TRUE(stack->ParseScript(false, true));
+    EXPECT_NE(stack->FindHandler(kZRScriptHandlerTypeCommand, ZRNAME("openStack")), nullptr);
+    ASSERT_TRUE(inner->ParseScript(false, true));
+    EXPECT_NE(inner->FindHandler(kZRScriptHandlerTypeCommand, ZRNAME("closeStack")), nullptr);
+
+    // A script set by a script joins them.
+    ZRCard* second = stack->GetCards()->Next<ZRCard>();
+    const std::string setScript = "on mouseUp\n  put \"set handler\"\nend mouseUp\n";
+    EXPECT_EQ(Set(second, kZRPropertyScript, setScript), "");
+    objects.emplace_back(second, setScript);
+    ExpectScripts(objects, true);
+
+    // Saved as text under the key at every format, read back hidden, and the same bytes again.
+    for (uint32_t version : {2700u, 5500u, 7000u, 8100u}) {
+        SCOPED_TRACE(version);
+        std::string file = Save(stack, "hidden", version);
+        EXPECT_FALSE(Contains(file, "handler"));
+        ZRProtectedStack* loaded = Load("hidden");
+        ASSERT_NE(loaded, nullptr);
+        ZRCard* loadedCard = loaded->GetCards();
+        ZRStack* loadedInner = loaded->GetSubstacks();
+        ASSERT_NE(loadedCard, nullptr);
+        ASSERT_NE(loadedInner, nullptr);
+        ASSERT_NE(loadedInner->GetCards(), nullptr);
+        std::vector<std::pair<ZRObject*, std::string>> read = {{loaded, stackScript},
+                                                               {loadedCard, cardScript},
+                                                               {loadedCard->Next<ZRCard>(), setScript},
+                                                               {loadedInner, innerScript},
+                                                               {loadedInner->GetCards(), cardScript}};
+        if (version < 7000) {
+            // Native text holds no CJK: only the scripts that fit are compared.
+            read.resize(3);
+        }
+        ExpectScripts(read, true);
+        ASSERT_TRUE(loadedCard->ParseScript(false, true));
+        EXPECT_NE(loadedCard->FindHandler(kZRScriptHandlerTypeCommand, ZRNAME("openCard")), nullptr);
+        EXPECT_EQ(Save(loaded, "again", version), file);
+        ZRdispatcher->DestroyStack(loaded, true);
+    }
+
+    // A copy of a hidden object reads the same text.
+    ZRStack* copy = nullptr;
+    ASSERT_TRUE(ZRModeCopyStack(stack, &copy));
+    EXPECT_TRUE(copy->IsScriptHidden());
+    EXPECT_EQ(ScriptText(copy), stackScript);
+    delete copy;
+
+    // Without a password the scripts are text again, but for a substack's own password.
+    EXPECT_EQ(Set(inner, kZRPropertyPassword, "own"), "");
+    EXPECT_EQ(Set(stack, kZRPropertyPassword, ""), "");
+    ExpectScripts({objects[0], objects[1], objects[4]}, false);
+    ExpectScripts({objects[2], objects[3]}, true);
+    EXPECT_EQ(Set(inner, kZRPropertyPassword, ""), "");
+    ExpectScripts(objects, false);
 }

@@ -1,6 +1,7 @@
-// "delete" of variables and of text chunks of variables, run as scripts.
+// "delete" of variables and of text chunks of variables, and its other forms, run as scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,41 @@ TEST(ClearStatement, DeletesVariablesAndElements)
     EXPECT_EQ(harness.Send("t", {"abc"}), kZRExecStatusNormal);
     ASSERT_FALSE(harness.Probes().empty());
     EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{""});
-    // Text of objects waits for the field bodies; whole objects parse.
-    EXPECT_FALSE(harness.SetScript("on t\ndelete word 1 of button 1\nend t"));
-    EXPECT_TRUE(harness.SetScript("on t\ndelete button 1\nend t"));
+}
+
+TEST(ClearStatement, FormsWithoutVariables)
+{
+    struct Case {
+        const char* statement;
+        bool parses;
+        std::vector<int> errors;  // when run; empty: it runs
+        bool run = true;          // the harness's button is no real button: not run
+    };
+    const Case cases[] = {
+        {"delete word 1 of button 1 and line 2 of button 1", true, {}, false},
+        {"delete button 1", true, {}, false},
+        // Nothing after the word: the selection, which nothing has selected.
+        {"delete", true, {}},
+        {"clear", true, {}},
+        {"if true then delete\nelse put 1 into y", true, {}},
+        {"delete session", true, {749}},
+        {"clear session", true, {749}},
+        // Words that make no target are an error, not the selection and a second statement.
+        {"delete 1 2", false, {}},
+        {"delete word 1 of me and me", true, {640}},
+        {"delete me and word 1 of me", true, {640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ScriptHarness harness;
+        const bool parsed = harness.SetScript(std::string("on t\n") + c.statement + "\nend t");
+        EXPECT_EQ(parsed, c.parses);
+        if (!parsed || !c.run)
+            continue;
+        harness.ClearErrors();
+        EXPECT_EQ(harness.Send("t") == kZRExecStatusNormal, c.errors.empty());
+        const std::vector<int> codes = harness.ExecErrorCodes();
+        EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + long(std::min(codes.size(), c.errors.size()))),
+                  c.errors);
+    }
 }

@@ -164,6 +164,14 @@ TEST_F(CodecFunctions, UnicodeCoding)
         {"base64Encode(uniEncode(\"a\xE9\", \"ansi\"))", "YQDpAA=="},
         {"base64Encode(uniDecode(uniEncode(\"\xE9\"), \"UTF8\"))", "w6k="},
         {"base64Encode(uniEncode(\"\xC3\xA9\", \"utf8\"))", "6QA="},
+        // Other languages read and write their ANSI code pages; a name that is no language is ANSI.
+        {"base64Encode(uniEncode(numToByte(198), \"russian\"))", "FgQ="},
+        {"base64Encode(uniEncode(numToByte(147) & numToByte(250), \"Japanese\"))", "5WU="},
+        {"base64Encode(uniDecode(uniEncode(numToCodepoint(26085)), \"japanese\"))", "k/o="},
+        {"base64Encode(uniDecode(uniEncode(numToCodepoint(19968)), \"simpleChinese\"))", "0rs="},
+        {"base64Encode(uniDecode(uniEncode(\"a\xE9\"), \"greek\"))", "YT8="},
+        {"base64Encode(uniEncode(\"\xE9\", \"klingon\"))", "6QA="},
+        {"base64Encode(uniEncode(\"\xE9\", \"roman\"))", "6QA="},
     });
     ExpectParseErrors({{"uniEncode()", {432}}});
 }

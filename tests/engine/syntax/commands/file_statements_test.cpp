@@ -1,8 +1,12 @@
 // Scripts that open, read, write, seek and close files and processes, checked against the bytes
 // on disk, "it" and the result.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +19,8 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "platform/clock.h"
+#include "runtime/engine.h"
+#include "runtime/globals.h"
 #include "storage/open_files.h"
 #include "support/script_harness.h"
 #include "system/processes.h"
@@ -85,6 +91,16 @@ TEST_F(FileStatements, Reads)
         {"utf-8 mark", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9", "open file \"f\" for read\nread from file \"f\" for 2 chars",
          "\xE9t", ""},
         {"words", "  alpha beta  gamma", "open file \"f\" for read\nread from file \"f\" for 2 words", "alpha beta ", ""},
+        {"a character takes its combining mark", "e\xCC\x81x\xCC\x81y",
+         "open file \"f\" for utf8 text read\nread from file \"f\" for 1 char\nput textEncode(it, \"UTF-8\") into a\n"
+         "read from file \"f\" for 2 chars\nput a & \"|\" & textEncode(it, \"UTF-8\") into it",
+         "e\xCC\x81|x\xCC\x81y", ""},
+        {"code points apart", "e\xCC\x81x",
+         "open file \"f\" for utf8 text read\nread from file \"f\" for 1 codepoint\nput it into a\n"
+         "read from file \"f\" for 1 char\nput a & \"|\" & textEncode(it, \"UTF-8\") into it", "e|\xCC\x81", ""},
+        {"characters of UTF-16", std::string("a\0\x01\x03" "b\0", 6),
+         "open file \"f\" for \"utf16le\" text read\nread from file \"f\" for 1 char\nput textEncode(it, \"UTF-8\") into a\n"
+         "read from file \"f\" for 1 char\nput a & \"|\" & it into it", "a\xCC\x81|b", ""},
         {"past the end", "ab", "open file \"f\" for read\nread from file \"f\" for 5", "ab", "eof"},
         {"not open", "", "read from file \"g\" for 1", "", "file is not open for read"},
         {"not open for read", "", "open file \"f\" for write\nread from file \"f\" for 1", "", "file is not open for read"},
@@ -98,6 +114,134 @@ TEST_F(FileStatements, Reads)
         EXPECT_EQ(m_harness.Result(), c.result);
         ZROpenFilesCloseAll();
     }
+}
+
+// Line reads take whole runs of a file read ahead and go one character at a time where nothing
+// is read ahead (update mode): both give the same lines, including a line end cut by the edge of
+// what was read ahead and malformed UTF-8 inside a line. Long lines show as their length.
+TEST_F(FileStatements, LineReadsWithAndWithoutReadAhead)
+{
+    const std::string longLine(65535, 'a');
+    struct Case { const char* name; std::string bytes; const char* encoding; const char* reads; std::string lines; };
+    const Case kCases[] = {
+        {"LF, CR and CR LF", "a\rb\nc\r\nd", "", "1 line", "a\n|;b\n|;c\n|;d|eof;"},
+        {"two lines a read", "a\nb\nc", "", "2 lines", "a\nb\n|;c|eof;"},
+        {"a CR last", "x\r", "", "1 line", "x\n|;|eof;"},
+        {"empty lines", "\n\r\n\r", "", "1 line", "\n|;\n|;\n|;|eof;"},
+        {"CR LF across the read-ahead edge", longLine + "\r\nb\n", "", "1 line", "<65536 chars>|;b\n|;|eof;"},
+        {"native bytes", "caf\xE9\n", "", "1 line", "caf\xC3\xA9\n|;|eof;"},
+        {"malformed UTF-8 in lines", "\xE2\x82\nz\xC0\xAF\x80!\n\xF0\x9F\x98\x80", "utf8 text ", "1 line",
+         "\xEF\xBF\xBD\n|;z\xEF\xBF\xBD!\n|;\xF0\x9F\x98\x80|eof;"},
+    };
+    for (const Case& c : kCases) {
+        for (const char* mode : {"read", "update"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            Write("f", c.bytes);
+            Run(std::string("open file \"f\" for ") + c.encoding + mode +
+                "\nput empty into r\nrepeat 8\nread from file \"f\" for " + c.reads +
+                "\nif the number of chars of it > 100 then put \"<\" & the number of chars of it & \" chars>\" into it"
+                "\nelse put textEncode(it, \"UTF-8\") into it"
+                "\nput it & \"|\" & the result & \";\" after r\n"
+                "if the result is not empty then exit repeat\nend repeat\nput r into it");
+            EXPECT_EQ(It(), c.lines);
+            ZROpenFilesCloseAll();
+        }
+    }
+}
+
+namespace {
+
+// A pseudo-terminal pair: the driver opens the follower by name, the test holds both ends.
+struct Terminal {
+    Terminal()
+    {
+        char name[256];
+        if (openpty(&leader, &follower, name, nullptr, nullptr) == 0)
+            path = name;
+    }
+    ~Terminal()
+    {
+        close(leader);
+        close(follower);
+    }
+    int leader = -1, follower = -1;
+    std::string path;
+};
+
+}  // namespace
+
+// A driver that is a terminal gets "serialControlString" as its line settings, raw, reads
+// answering at once; settings the line cannot take refuse the open. A missing driver is not made.
+// (Pseudo-terminals keep 8 data bits without parity whatever they are asked, so the speed and
+// the stop bits show the rest.)
+TEST_F(FileStatements, DriversThatAreTerminals)
+{
+    struct Case { const char* control; const char* result; speed_t speed; tcflag_t stop; };
+    const Case kCases[] = {
+        {"baud=9600 parity=N data=8 stop=1", "", B9600, 0},
+        {"parity=e BAUD=19200 stop=2 data=7 dtr=on", "", B19200, CSTOPB},
+        {"2400,o,5,1.5", "", B2400, CSTOPB},
+        {"stop=2", "", B9600, CSTOPB},
+        {"baud=12345", "SetCommState error", 0, 0},
+        {"data=9", "SetCommState error", 0, 0},
+        {"parity=x", "SetCommState error", 0, 0},
+        {"speed", "SetCommState error", 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.control);
+        Terminal terminal;
+        ASSERT_FALSE(terminal.path.empty());
+        struct termios line;
+        ASSERT_EQ(tcgetattr(terminal.follower, &line), 0);
+        cfsetospeed(&line, B9600);
+        ASSERT_EQ(tcsetattr(terminal.follower, TCSANOW, &line), 0);
+        Run(std::string("set the serialControlString to \"") + c.control + "\"\nopen driver \"" + terminal.path +
+            "\" for update\nget the result");
+        EXPECT_EQ(It(), c.result);
+        if (*c.result != '\0')
+            continue;
+        ASSERT_EQ(tcgetattr(terminal.follower, &line), 0);
+        EXPECT_EQ(cfgetospeed(&line), c.speed);
+        EXPECT_EQ(line.c_cflag & CSTOPB, c.stop);
+        EXPECT_EQ(line.c_cflag & (CSIZE | PARENB), tcflag_t(CS8));
+        EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u);
+
+        ASSERT_EQ(write(terminal.leader, "hello", 5), 5);
+        Run("read from driver \"" + terminal.path + "\" for 5\nput it & \"|\" & the result into it");
+        EXPECT_EQ(It(), "hello|");
+        Run("read from driver \"" + terminal.path + "\" for 1\nput it & \"|\" & the result into it");
+        EXPECT_EQ(It(), "|eof");
+        Run("write \"ok\" to driver \"" + terminal.path + "\"\nclose driver \"" + terminal.path + "\"");
+        char echoed[8] = {};
+        EXPECT_EQ(read(terminal.leader, echoed, sizeof echoed), 2);
+        EXPECT_STREQ(echoed, "ok");
+    }
+    Run("get the serialControlString");
+    EXPECT_EQ(It(), "speed");
+
+    Run("open driver \"no-such-device\" for write\nget the result");
+    EXPECT_EQ(It(), "can't open that file");
+    EXPECT_FALSE(std::filesystem::exists("no-such-device"));
+}
+
+// Standard input that is a terminal is not read while the engine has a user interface: the read
+// ends at once with "eof". Without one the terminal is read as any other input.
+TEST_F(FileStatements, StandardInputThatIsATerminal)
+{
+    Terminal terminal;
+    ASSERT_FALSE(terminal.path.empty());
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(terminal.follower, STDIN_FILENO), STDIN_FILENO);
+    ASSERT_EQ(write(terminal.leader, "typed\n", 6), 6);
+    ZRnoui = false;
+    Run("read from stdin for 1 line in 1 second\nput it & \"|\" & the result into it");
+    ZRnoui = true;
+    EXPECT_EQ(It(), "|eof");
+    Run("read from stdin for 1 line in 1 second\nput it & \"|\" & the result into it");
+    EXPECT_EQ(It(), "typed\n|");
+    dup2(saved, STDIN_FILENO);
+    close(saved);
 }
 
 TEST_F(FileStatements, BadUTF8BecomesReplacementCharacters)
@@ -244,6 +388,8 @@ TEST_F(FileStatements, RenameAndParseErrors)
         {"seek to 1 in folder \"f\"", 359},
         {"kill process", 210},
         {"close", 52},
+        {"open +", 262},
+        {"open", 264},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statement);
@@ -252,6 +398,11 @@ TEST_F(FileStatements, RenameAndParseErrors)
         std::vector<int> codes = m_harness.ParseErrorCodes();
         EXPECT_NE(std::find(codes.begin(), codes.end(), c.error), codes.end()) << testing::PrintToString(codes);
     }
+    // What is not a stream is gone to.
+    m_harness.ClearErrors();
+    Run("open card 5\nget the result");
+    EXPECT_EQ(It(), "No such card");
+    EXPECT_TRUE(m_harness.ExecErrors().empty());
 }
 
 TEST_F(FileStatements, ShellAndFunctions)

@@ -55,6 +55,39 @@ TEST(TextStatements, Filter)
     });
 }
 
+TEST(TextStatements, FilterArrays)
+{
+    // a holds x1 apple, y2 banana, x3 avocado, Y4 empty; n holds 1 10, 2 25, 3 3. Answers are the
+    // kept keys, sorted.
+    constexpr const char* kSetUp = "put \"apple\" into a[\"x1\"]\n  put \"banana\" into a[\"y2\"]\n"
+                                   "  put \"avocado\" into a[\"x3\"]\n  put empty into a[\"Y4\"]\n"
+                                   "  put 10 into n[1]\n  put 25 into n[2]\n  put 3 into n[3]\n  ";
+    constexpr const char* kKeys = "\n  put the keys of r into r\n  sort lines of r";
+    struct Case { std::string body; const char* r; };
+    const Case kCases[] = {
+        {"filter elements of a with \"a*\" into r", "x1\nx3"},
+        {"filter elements of a without \"a*\" into r", "y2\nY4"},
+        {"filter keys of a with \"x*\" into r", "x1\nx3"},
+        {"filter keys of a without \"x*\" into r", "y2\nY4"},
+        {"filter keys of a with regex pattern \"^[xy][12]$\" into r", "x1\ny2"},
+        {"set the caseSensitive to true\n  filter keys of a with \"y*\" into r", "y2"},
+        {"filter keys of a with \"y*\" into r", "y2\nY4"},
+        {"filter elements of n where each > 5 into r", "1\n2"},
+        {"filter keys of n where each is among the items of \"1,3\" into r", "1\n3"},
+        {"filter elements of n where each / 0 > 1 into r", ""},
+        {"filter elements of a with \"?*\"\n  put a into r", "x1\nx3\ny2"},
+        {"filter elements of a with \"*\"\n  put a into r", "x1\nx3\ny2\nY4"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.body);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on test\n  ") + kSetUp + c.body + kKeys + "\n  probe r\nend test"));
+        ASSERT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrorCodes());
+        EXPECT_EQ(harness.Probe().parameters.at(0), c.r);
+        ZRRegexCacheClear();
+    }
+}
+
 TEST(TextStatements, FilterWhereErrorsLeaveNoErrorLine)
 {
     ScriptHarness harness;
@@ -104,7 +137,9 @@ TEST(TextStatements, ExecErrors)
 {
     struct Case { const char* statement; int error; };
     for (const Case& c : {Case{"replace empty with \"x\" in r", 498},
-                          Case{"filter r with regex pattern \"(\"", 301}}) {
+                          Case{"filter r with regex pattern \"(\"", 301},
+                          Case{"put 1 into a[1]\n  filter elements of a with regex pattern \"(\"", 301},
+                          Case{"filter keys of r with \"a\"", 206}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         ASSERT_TRUE(harness.SetScript(std::string("on test\n  put \"abc\" into r\n  ") + c.statement +

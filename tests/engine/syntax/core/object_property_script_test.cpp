@@ -135,6 +135,49 @@ TEST(ObjectPropertyScript, CustomPropertySetsAndKeys)
     EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
 }
 
+TEST(ObjectPropertyScript, PropertiesArraysSetUnderALockedScreen)
+{
+    ScriptHarness harness;
+    const std::string handlers = "on nameChanged pOld, pNew\n  probe pNew, the lockScreen\nend nameChanged\n";
+    RunTest(harness,
+            "put \"Renamed\" into tProps[\"name\"]\nput 30 into tProps[\"blendLevel\"]\n"
+            "set the properties of me to tProps\nprobe the short name of me, the blendLevel of me, the lockScreen",
+            handlers);
+    ASSERT_EQ(harness.Probes().size(), 2u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"Renamed", "true"}));
+    EXPECT_EQ(harness.Probes()[1].parameters, (std::vector<std::string>{"Renamed", "30", "false"}));
+    EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+}
+
+TEST(ObjectPropertyScript, ScriptTextEndsWithALineFeed)
+{
+    struct Case {
+        const char* value;
+        const char* stored;
+        const char* status;
+        bool errorsInResult;
+    };
+    const Case cases[] = {
+        {"\"on a\" & return & \"end a\"", "on a\nend a\n", "compiled", false},
+        {"\"on a\" & return & \"end a\" & return", "on a\nend a\n", "compiled", false},
+        {"empty", "", "compiled", false},
+        // Text outside handlers is no error.
+        {"\"x\"", "x\n", "compiled", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ScriptHarness harness;
+        std::vector<std::string> probed =
+            RunTest(harness, std::string("set the script of this stack to ") + c.value +
+                                 "\nprobe the script of this stack, the scriptStatus of this stack, the result");
+        ASSERT_EQ(probed.size(), 3u);
+        EXPECT_EQ(probed[0], c.stored);
+        EXPECT_EQ(probed[1], c.status);
+        EXPECT_EQ(probed[2].empty(), !c.errorsInResult) << probed[2];
+        EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+    }
+}
+
 TEST(ObjectPropertyScript, ScriptOfARunningObjectCannotChange)
 {
     ScriptHarness harness;

@@ -284,6 +284,20 @@ TEST_F(Operators, ParseErrors)
     });
 }
 
+// Processes need the system object, which this program does not start: e2e there_is_a_file.
+TEST_F(Operators, ThereIsAFileOrFolder)
+{
+    ExpectValues({
+        {"there is a file \"/etc/passwd\"", "true"},
+        {"there is a file \"/tmp\"", "false"},
+        {"there is not a file \"/no/such/file\"", "true"},
+        {"there is no file \"/etc/passwd\"", "false"},
+        {"there is a folder \"/tmp\"", "true"},
+        {"there is a directory \"/etc/passwd\"", "false"},
+        {"there is not a folder \"/tmp/\"", "false"},
+    });
+}
+
 TEST_F(Operators, ThereIsReadsItsTarget)
 {
     Evaluated e = EvalText("there is not a file \"/x\" and true");

@@ -403,6 +403,48 @@ TEST(ScriptPoint, MakesTheTokenNameOnce)
     EXPECT_TRUE(ZRStringIsEqualToCString(ZRNameGetString(second), "world", kZRStringOptionExact));
 }
 
+// A point keeps the names of the words it has read for later lines; a kept name is only ever
+// handed out for exactly its own text (case, length and every unit), also when many words share
+// the point's few places, and nothing kept outlives the point.
+TEST(ScriptPoint, KeptNamesAnswerOnlyTheirOwnText)
+{
+    std::u16string script;
+    std::vector<std::u16string> words;
+    for (int i = 0; i < 300; ++i) {
+        std::u16string word = {u'w', char16_t(u'a' + i % 26), char16_t(u'a' + i / 26)};
+        words.push_back(word);
+        words.push_back(u"W" + word.substr(1));
+    }
+    words.push_back(u"caf\u00e9");
+    words.push_back(std::u16string(40, u'x'));
+    words.push_back(std::u16string(41, u'x'));
+    for (const std::u16string& word : words)
+        script += word + u" ";
+    script += u"\n";
+    script += script;  // every word a second time, after the others have filled the places
+
+    ZRAutoRef<ZRNameRef> probe;
+    ASSERT_TRUE(ZRNameCreateWithChars(u"wab", 3, probe.Out()));
+    const uint32_t probeBefore = ZRValueGetRetainCount(probe.Get());
+    {
+        ZRScriptPoint point;
+        Open(point, script);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t index = 0; index < words.size(); ++index) {
+                SCOPED_TRACE(testing::Message() << "pass " << pass << ", word " << index);
+                const std::u16string& word = words[index];
+                ASSERT_EQ(ReadOne(point), word);
+                ZRNameRef name;
+                ASSERT_TRUE(ZRScriptPointGetTokenName(point, &name));
+                EXPECT_TRUE(ZRStringIsEqualTo(ZRNameGetString(name), Text(word).Get(), kZRStringOptionExact));
+            }
+            ASSERT_EQ(ReadOne(point), u"<eol>");
+            point.SkipToEndOfLine();
+        }
+    }
+    EXPECT_EQ(ZRValueGetRetainCount(probe.Get()), probeBefore);
+}
+
 TEST(ScriptPoint, ReadsScriptData)
 {
     // Script data without its NUL unit (or with an odd byte) is read from a terminated copy.

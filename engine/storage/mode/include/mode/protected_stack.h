@@ -33,6 +33,10 @@ public:
     // Unlocked, and so is the main stack of a substack (whose records its main stack's key
     // covers).
     bool IsContentAccessible() const override;
+    // While the stack (or its main stack) has a password, the scripts of its objects are held
+    // hidden in memory; a script read or set then goes into that form.
+    void LockScript(ZRObject& object) override;
+    bool HidesScripts() const;
 
     // Whether the candidate's bytes are the password: always for a stack without key data; else
     // when the digest of the key text and the candidate equals the key data (compared in constant

@@ -8,6 +8,7 @@
 
 #include "exec/script_error.h"
 #include "foundation/types.h"
+#include "objects/rectangle.h"
 #include "syntax/expression.h"
 
 // How a one-operand member's operand is converted before its body sees it.
@@ -37,6 +38,7 @@ struct ZRFunctionBody {
         kUIntToValue,
         kValueToValue,
         kIntToData,
+        kPointToPoint,
     };
     Shape shape = Shape::kNone;
     union {
@@ -59,6 +61,7 @@ struct ZRFunctionBody {
         void (*uintToValue)(ZRExecContext&, uint32_t, ZRValueRef*);
         void (*valueToValue)(ZRExecContext&, ZRValueRef, ZRValueRef*);
         void (*intToData)(ZRExecContext&, int32_t, ZRDataRef*);
+        void (*pointToPoint)(ZRExecContext&, ZRPoint, ZRPoint&);
     };
 
     constexpr ZRFunctionBody() : doubleToDouble(nullptr) {}
@@ -123,6 +126,10 @@ struct ZRFunctionBody {
     }
     constexpr ZRFunctionBody(void (*f)(ZRExecContext&, int32_t, ZRDataRef*))
         : shape(Shape::kIntToData), intToData(f)
+    {
+    }
+    constexpr ZRFunctionBody(void (*f)(ZRExecContext&, ZRPoint, ZRPoint&))
+        : shape(Shape::kPointToPoint), pointToPoint(f)
     {
     }
 };

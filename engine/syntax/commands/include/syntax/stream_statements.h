@@ -41,13 +41,14 @@ public:
 // open [elevated | secure | datagram] kind [from address] [to] name [for [encoding] [text |
 // binary] mode] [with [message] message] [with verification [for host host]] [without
 // verification]. Files, drivers, processes and sockets open; the standard streams and folders
-// have nothing to open.
+// have nothing to open. Anything else ("open stack s") is a "go" statement.
 class ZROpenStatement : public ZRStatement {
 public:
     ~ZROpenStatement() override;
     ZRParseStatus Parse(ZRScriptPoint& sp) override;
     void Exec(ZRExecContext& ctxt) override;
 
+    ZRStatement* m_go = nullptr;  // "open" of what is not a stream runs as "go"
     ZRExpression* m_name = nullptr;
     ZRExpression* m_encoding = nullptr;
     ZRExpression* m_message = nullptr;

@@ -36,6 +36,8 @@ public:
 private:
     // Puts the result where it goes: the destination, else the source container, else "it".
     void Store(ZRExecContext& ctxt, ZRValueRef result);
+    // Stores the body's result, or raises 208 after a body that failed or a store that did.
+    void StoreResult(ZRExecContext& ctxt, ZRValueRef result);
 
     uint32_t m_unit = 61;  // 61 lines, 64 items, 74 keys, 72 elements
     ZRChunk* m_container = nullptr;

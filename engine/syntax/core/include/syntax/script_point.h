@@ -76,7 +76,7 @@ public:
     // A point over the empty script, with no object, handler list or handler; line and column 0.
     ZRScriptPoint();
     // The whole reading state of other, sharing its script; the token name is made again on
-    // request.
+    // request. Names kept by other for later trees stay with other.
     ZRScriptPoint(const ZRScriptPoint& other);
     ZRScriptPoint& operator=(const ZRScriptPoint& other)
     {
@@ -168,6 +168,10 @@ private:
         }
     }
     void ReleaseTokenName();
+    // Holds a name this point has just made, so that a name every parsed tree drops is not made
+    // again for the next one.
+    void KeepName(ZRNameRef name);
+    struct KeptNames;
 
     ZRDataRef m_script = nullptr;  // UTF-16 units and a NUL unit; null for the empty script
     uint32_t m_length = 0;         // units without the NUL
@@ -181,6 +185,7 @@ private:
     const char16_t* m_tokenText;
     uint32_t m_tokenLength = 0;
     ZRNameRef m_tokenName = nullptr;  // null until made
+    KeptNames* m_keptNames = nullptr;  // this point's own (copies keep none); made at need
     uint16_t m_line = 0;
     uint16_t m_column = 0;
     bool m_escapes = false;
