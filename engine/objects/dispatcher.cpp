@@ -317,6 +317,16 @@ bool ZRDispatcher::ForEachOwnedSubstack(ZRStackCallback callback, void* data)
     return ZRRingForEach(m_stacks, [&](ZRStack* stack) { return stack->ForEachOwnedSubstack(callback, data); });
 }
 
+void ZRDispatcher::CloseMenu()
+{
+    ZRObject* owner = m_menuOwner.Get();
+    if (owner == nullptr)
+        return;
+    owner->CloseMenu(true, true);
+    if (ZRmenuobject.Refers(owner))
+        ZRmenuobject.Clear();
+}
+
 ZRObject* ZRDispatcher::SetMenuOwner(ZRObject* owner)
 {
     m_menuOwner.Assign(owner);

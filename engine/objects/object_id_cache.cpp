@@ -1,14 +1,14 @@
 // The id table's sizes come from two fixed tables: a prime capacity per index and the largest live
 // count an index is chosen for. Probing is linear from the id's hashed start slot. Each slot keeps
-// the id it was entered under beside the handle, so a probe compares ids without touching the
-// objects (or their handles) it passes; an entry of the sought id whose object went becomes a
+// the id it was entered under beside the handle's record, so a probe compares ids without touching
+// the objects (or their records) it passes; an entry of the sought id whose object went becomes a
 // tombstone there, and growing drops every dead entry, so deleting an object never has to visit
 // the table. Small tables fill up before they grow; from 191 slots on a
 // table also grows once its live count passes its threshold, since linear probing in a nearly
 // full large table makes every insertion walk a long run.
 #include "objects/object_id_cache.h"
 
-#include <new>
+#include <cstdlib>
 
 #include "objects/object.h"
 #include "objects/object_handle.h"
@@ -59,19 +59,31 @@ void SetMark(ZRObject* object, bool on)
 
 }  // namespace
 
+// A slot is plain data, so that a new table is zero-filled memory that is touched only where
+// entries go: an empty slot is all zero bits. A live slot holds one counted reference to the
+// object's handle record.
 struct ZRObjectIdCache::Slot {
     enum Kind : uint8_t { kEmpty, kLive, kTombstone };
-    ZRObjectHandle handle;
-    uint32_t id = 0;
-    Kind kind = kEmpty;
+    ZRObjectHandle::Record* record;
+    uint32_t id;
+    Kind kind;
+
+    ZRObject* Get() const { return record->object; }
 };
+
+void ZRObjectIdCache::ReleaseRecord(ZRObjectHandle::Record*& record)
+{
+    ZRObjectHandle released;
+    released.m_record = record;
+    record = nullptr;
+}
 
 ZRObjectIdCache::~ZRObjectIdCache()
 {
     for (uint32_t i = 0; i < GetCapacity(); ++i)
         if (m_slots[i].kind == Slot::kLive)
             Release(m_slots[i], true);
-    delete[] m_slots;
+    std::free(m_slots);
 }
 
 uint32_t ZRObjectIdCache::GetCapacity() const
@@ -82,9 +94,9 @@ uint32_t ZRObjectIdCache::GetCapacity() const
 void ZRObjectIdCache::Release(Slot& slot, bool clearMark)
 {
     if (clearMark)
-        if (ZRObject* object = slot.handle.Get())
+        if (ZRObject* object = slot.Get())
             SetMark(object, false);
-    slot.handle.Clear();
+    ReleaseRecord(slot.record);
 }
 
 int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
@@ -102,7 +114,7 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
             if (slot.kind == Slot::kEmpty)
                 break;
         } else if (slot.id == id) {
-            if (slot.handle.IsValid())
+            if (slot.Get() != nullptr)
                 return index;
             // Its object went: the entry becomes a tombstone and the walk goes on.
             Release(slot, false);
@@ -126,29 +138,36 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         return false;
     uint32_t newCapacity = kCapacities[newIndex];
     uint64_t reciprocal = ReciprocalOf(newCapacity);
-    Slot* slots = new (std::nothrow) Slot[newCapacity];
+    auto* slots = static_cast<Slot*>(std::calloc(newCapacity, sizeof(Slot)));
     if (slots == nullptr)
         return false;
     for (uint32_t i = 0; i < GetCapacity(); ++i) {
         Slot& old = m_slots[i];
         if (old.kind != Slot::kLive)
             continue;
-        if (!old.handle.IsValid()) {
+        if (old.Get() == nullptr) {
+            ReleaseRecord(old.record);
             --m_count;
             continue;
         }
         uint32_t index = FastMod(HashId(old.id), reciprocal, newCapacity);
         while (slots[index].kind != Slot::kEmpty)
             index = index + 1 == newCapacity ? 0 : index + 1;
-        slots[index].handle = static_cast<ZRObjectHandle&&>(old.handle);
-        slots[index].id = old.id;
-        slots[index].kind = Slot::kLive;
+        slots[index] = old;  // the reference moves with the slot
     }
-    delete[] m_slots;
+    std::free(m_slots);
     m_slots = slots;
     m_capacityIndex = newIndex;
     m_reciprocal = reciprocal;
     return true;
+}
+
+bool ZRObjectIdCache::Reserve(uint32_t count)
+{
+    uint32_t needed = m_count + count;
+    if (count == 0 || (m_capacityIndex != 0 && needed <= kThresholds[m_capacityIndex]))
+        return true;
+    return Grow(count);
 }
 
 bool ZRObjectIdCache::Insert(ZRObject* object)
@@ -157,6 +176,9 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
         return false;
     if ((object->GetChangeFlags() & kZRObjectChangeInIdCache) != 0)
         return true;
+    ZRObjectHandle::Record* record = object->GetHandle().m_record;
+    if (record == nullptr)
+        return true;  // its references are removed: nothing may find it by id any more
     if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1))
         return false;
     uint32_t id = object->GetId(), hash = HashId(id);
@@ -175,7 +197,7 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
     else
         ++m_count;
     SetMark(object, true);
-    slot.handle.Assign(object);
+    slot.record = ZRObjectHandle::Retain(record);
     slot.id = id;
     slot.kind = Slot::kLive;
     return true;
@@ -187,7 +209,7 @@ void ZRObjectIdCache::Remove(ZRObject* object)
         return;
     uint32_t id = object->GetId();
     int64_t found = Probe(id, HashId(id), true);
-    if (found < 0 || m_slots[found].handle.Get() != object) {
+    if (found < 0 || m_slots[found].Get() != object) {
         SetMark(object, false);  // its entry was displaced by another object of the same id
         return;
     }
@@ -197,8 +219,30 @@ void ZRObjectIdCache::Remove(ZRObject* object)
     --m_count;
 }
 
+// The common case in one short walk: ids are compared in the slots, and only the entry of the
+// sought id has its record read.
 ZRObject* ZRObjectIdCache::Find(uint32_t id)
 {
+    uint32_t capacity = GetCapacity();
+    if (capacity == 0)
+        return nullptr;
+    uint32_t index = FastMod(HashId(id), m_reciprocal, capacity);
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        const Slot& slot = m_slots[index];
+        if (slot.kind == Slot::kEmpty)
+            return nullptr;
+        if (slot.kind == Slot::kLive && slot.id == id) {
+            if (ZRObject* object = slot.Get()) [[likely]]
+                return object;
+            return FindPastDeadEntry(id);
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
+    return nullptr;
+}
+
+[[gnu::noinline]] ZRObject* ZRObjectIdCache::FindPastDeadEntry(uint32_t id)
+{
     int64_t found = Probe(id, HashId(id), true);
-    return found < 0 ? nullptr : m_slots[found].handle.Get();
+    return found < 0 ? nullptr : m_slots[found].Get();
 }

@@ -200,6 +200,13 @@ void ZRStack::CacheObjectId(ZRObject* object)
 
 void ZRStack::CacheControls()
 {
+    // Sized once for the whole ring rather than grown step by step.
+    uint32_t count = 0;
+    ZRRingForEach(m_controls, [&count](ZRControl*) { return ++count, true; });
+    if (m_idCache == nullptr && count != 0)
+        m_idCache = new (std::nothrow) ZRObjectIdCache();
+    if (m_idCache != nullptr)
+        m_idCache->Reserve(count);
     ZRRingForEach(m_controls, [this](ZRControl* control) {
         CacheObjectId(control);
         return m_idCache != nullptr;

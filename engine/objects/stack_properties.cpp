@@ -27,6 +27,7 @@
 #include "library/named_color.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
+#include "objects/dispatcher.h"
 #include "objects/link_attributes.h"
 #include "objects/object_pointer.h"
 #include "objects/number_format.h"
@@ -34,6 +35,7 @@
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 #include "objects/stack.h"
+#include "objects/stack_list.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "system/system.h"
@@ -872,6 +874,134 @@ void SetShowInvisibles(ZRExecContext&, const ZRKeyedObjectTarget& target, const 
     StackOf(target)->SetShowInvisiblesSetting(value == nullptr ? 0 : *value ? 1 : 2);
 }
 
+// --- Main stack and substacks ---
+
+// Script errors of the family setters.
+constexpr ZRScriptErrorCode kErrorNoSuchSubstack = 559;
+constexpr ZRScriptErrorCode kErrorMainStackRefused = 560;
+constexpr ZRScriptErrorCode kErrorNoSuchMainStack = 565;
+
+// Tells the stack its main stack changed, with the former and the new main stack's names.
+void SendMainStackChanged(ZRStack* stack, ZRStack* before, ZRStack* after)
+{
+    ZRAutoRef<ZRStringRef> beforeName, afterName;
+    ZRParameter* parameters = nullptr;
+    if (!ShortName(before, beforeName.Out()) || !ShortName(after, afterName.Out())) {
+        ZRErrorReset();
+        return;
+    }
+    ZRValueRef values[] = {beforeName.Get(), afterName.Get()};
+    if (!ZRParameterListCreateWithValues(values, &parameters)) {
+        ZRErrorReset();
+        return;
+    }
+    stack->SendMessage(ZRNAME("mainStackChanged"), parameters);
+    ZRParameterListDelete(parameters);
+}
+
+// The stack becomes a substack of the named main stack, or a main stack again when it names
+// itself.
+void SetMainStackName(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    ZRStack* stack = StackOf(target);
+    ZRStack* main = ZRdispatcher != nullptr ? ZRdispatcher->FindStack(value) : nullptr;
+    if (main == nullptr) {
+        ctxt.ThrowError(kErrorNoSuchMainStack);
+        return;
+    }
+    if (main != stack && !main->IsMainStack()) {
+        ctxt.ThrowError(kErrorNotMainStack);
+        return;
+    }
+    ZRStack* first = ZRdispatcher->GetStacks();
+    ZRObject* parent = stack->GetParent();
+    if (parent == nullptr || stack == first || (stack->GetSubstacks() != nullptr && main != stack)) {
+        ctxt.ThrowError(kErrorMainStackRefused);
+        return;
+    }
+    ZRStack* before = stack->GetMainStack();
+    if (stack->IsMainStack())
+        ZRdispatcher->RemoveMainStack(stack);
+    else if (parent->GetType() == kZRObjectTypeStack)
+        static_cast<ZRStack*>(parent)->RemoveSubstack(stack);
+    if (main == stack) {
+        ZRdispatcher->AddMainStack(stack);
+        stack->SetParent(first);
+    } else {
+        main->AddSubstack(stack);
+    }
+    SendMainStackChanged(stack, before, main);
+}
+
+// The substacks become the stacks the lines name, in that order: a substack of that name stays,
+// another stack joins as a copy; the substacks no line names are deleted.
+void SetSubstackNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    ZRStack* stack = StackOf(target);
+    if (!stack->IsMainStack()) {
+        ctxt.ThrowError(kErrorNotMainStack);
+        return;
+    }
+    ZRStack* aside = nullptr;
+    while (ZRStack* substack = stack->GetSubstacks()) {
+        stack->RemoveSubstack(substack);
+        substack->AppendTo(aside);
+    }
+    bool failed = false;
+    uint32_t length = value != nullptr ? ZRStringGetLength(value) : 0;
+    for (uint32_t start = 0; start < length;) {
+        uint32_t end = start;
+        while (end < length && ZRStringGetCharAtIndex(value, end) != u'\n')
+            ++end;
+        ZRAutoRef<ZRStringRef> line;
+        if (end > start && !ZRStringCopySubstring(value, ZRRange{start, end - start}, line.Out())) {
+            ZRErrorReset();
+            failed = true;
+            break;
+        }
+        start = end + 1;
+        if (line.Get() == nullptr)
+            continue;
+        ZRStack* kept = nullptr;
+        ZRRingForEach(aside, [&](ZRStack* substack) {
+            if (ZRStringIsEqualTo(ZRNameGetString(substack->GetName()), line.Get(), kZRStringOptionCaseless))
+                kept = substack;
+            return kept == nullptr;
+        });
+        if (kept != nullptr) {
+            kept->RemoveFrom(aside);
+            stack->AddSubstack(kept);
+            SendMainStackChanged(kept, stack, stack);
+            continue;
+        }
+        ZRStack* found = ZRdispatcher != nullptr ? ZRdispatcher->FindStack(line.Get()) : nullptr;
+        if (found == nullptr) {
+            ctxt.ThrowError(kErrorNoSuchSubstack);
+            continue;
+        }
+        auto* copy = new (std::nothrow) ZRStack(*found);
+        if (copy == nullptr) {
+            failed = true;
+            break;
+        }
+        stack->AddSubstack(copy);
+        SendMainStackChanged(copy, found->GetMainStack(), stack);
+    }
+    // Dropped substacks go the way the delete command takes them, so one that is running a
+    // handler (or may not be deleted) stays a substack instead of being destroyed under it.
+    while (ZRStack* substack = aside) {
+        substack->RemoveFrom(aside);
+        stack->AddSubstack(substack);
+        if (substack->Delete(false)) {
+            if (ZRtodestroy != nullptr)
+                ZRtodestroy->Remove(substack);
+            substack->DetachPool(false);
+        }
+    }
+    if (failed)
+        Fail(ctxt);
+}
+
 constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
                              ZRPropertySetter setter = {}, ZRPropertyDescriptor descriptor = {})
 {
@@ -936,8 +1066,8 @@ constinit const ZRPropertyInfo kRows[] = {
     ZRPropertyFlagRow<kZRStackFlagStartUpIconic>(kZRPropertyStartUpIconic),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt16, GetIcon, SetIcon),
     Row(kZRPropertyOwner, kZRPropertyTypeOptionalString, GetOwner),
-    Row(kZRPropertyMainStack, kZRPropertyTypeString, GetMainStackName),
-    Row(kZRPropertySubStacks, kZRPropertyTypeOptionalString, GetSubstackNames),
+    Row(kZRPropertyMainStack, kZRPropertyTypeString, GetMainStackName, SetMainStackName),
+    Row(kZRPropertySubStacks, kZRPropertyTypeOptionalString, GetSubstackNames, SetSubstackNames),
     Row(kZRPropertyBackgroundNames, kZRPropertyTypeString, GetGroupList<false, false>),
     Row(kZRPropertyBackgroundIds, kZRPropertyTypeString, GetGroupList<false, true>),
     Row(kZRPropertySharedGroupNames, kZRPropertyTypeString, GetGroupList<true, false>),

@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
+#include "objects/deletion_pool.h"
 #include "objects/property_table.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -338,4 +339,50 @@ TEST_F(TableTest, EditingTheBackgroundNeedsAnOpenStack)
     EXPECT_EQ(Set(stack, kZRPropertyEditBackground, "false"), "");
     EXPECT_EQ(Get(stack, kZRPropertyEditBackground), "false");
     stack->Close();
+}
+
+TEST_F(TableTest, MainStackAndSubstacksMoveStacksBetweenFamilies)
+{
+    ZRStack* home = NewMainStack("Home", 1);
+    ZRStack* other = NewMainStack("Other", 1);
+    other->SetParent(home);
+    ZRStack* sub = NewSubstack(home, "Sub");
+    AddHandler(sub, kZRScriptHandlerTypeCommand, "mainStackChanged", [this](ZRExecContext&) { m_log += "Sub;"; });
+    struct Case {
+        ZRStack* target;
+        ZRPropertyCode code;
+        const char* set;
+        const char* expectedSet;
+    };
+    const Case kCases[] = {
+        {sub, kZRPropertyMainStack, "missing", "error 565,0,0"},
+        {home, kZRPropertyMainStack, "Other", "error 560,0,0"},  // the first main stack stays
+        {sub, kZRPropertyMainStack, "Other", ""},
+        {other, kZRPropertyMainStack, "Home", "error 560,0,0"},  // it has a substack now
+        {sub, kZRPropertyMainStack, "Sub", ""},                  // a main stack again
+        {sub, kZRPropertyMainStack, "Other", ""},
+        {sub, kZRPropertySubStacks, "x", "error 566,0,0"},  // only a main stack
+        {home, kZRPropertySubStacks, "Other\n\nnowhere", "error 559,0,0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "property " << c.code << " set " << c.set);
+        EXPECT_EQ(Set(c.target, c.code, c.set), c.expectedSet);
+    }
+    EXPECT_EQ(m_log, "Sub;Sub;Sub;");
+    EXPECT_EQ(Get(sub, kZRPropertyMainStack), "Other");
+    EXPECT_EQ(Get(other, kZRPropertySubStacks), "Sub");
+    // A stack named by a line that is not a substack joins as a copy.
+    ZRStack* copy = home->GetSubstacks();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, other);
+    EXPECT_EQ(Get(home, kZRPropertySubStacks), "Other");
+    EXPECT_EQ(copy->GetParent(), home);
+    // Keeping one substack and dropping the other.
+    EXPECT_EQ(Set(other, kZRPropertySubStacks, "Sub\nOther"), "");
+    EXPECT_EQ(Get(other, kZRPropertySubStacks), "Sub\nOther");
+    EXPECT_EQ(Set(other, kZRPropertySubStacks, "SUB"), "");
+    EXPECT_EQ(Get(other, kZRPropertySubStacks), "Sub");
+    EXPECT_EQ(Set(other, kZRPropertySubStacks, ""), "");
+    EXPECT_EQ(Get(other, kZRPropertySubStacks), "");
+    ZRDeletionPoolsFlush();
 }

@@ -283,3 +283,32 @@ TEST_F(Dispatcher, ItsTableAnswersTheInheritedDefaultsAndRefusesWrites)
     EXPECT_EQ(Text(name.Get()), "dispatch");
     ZRscreen = nullptr;
 }
+
+TEST_F(Dispatcher, ClosingTheMenuClosesTheOwnersMenuAndForgetsThePopupOpener)
+{
+    class MenuButton : public TestControl {
+    public:
+        void CloseMenu(bool first, bool redraw) override { closed += first && redraw ? "both;" : "partly;"; }
+        std::string closed;
+    };
+    ZRStack* stack = NewMainStack("Main", 1);
+    auto* owner = new MenuButton();
+    owner->SetParent(stack);
+    stack->AddControl(owner);
+    ZRdispatcher->CloseMenu();  // no owner: nothing
+    ZRdispatcher->SetMenuOwner(owner);
+    ZRmenuobject.Assign(owner);
+    ZRdispatcher->CloseMenu();
+    EXPECT_EQ(owner->closed, "both;");
+    EXPECT_FALSE(ZRmenuobject.IsValid());
+    // Another object's popup stays remembered.
+    auto* other = new MenuButton();
+    other->SetParent(stack);
+    stack->AddControl(other);
+    ZRmenuobject.Assign(other);
+    ZRdispatcher->CloseMenu();
+    EXPECT_EQ(owner->closed, "both;both;");
+    EXPECT_TRUE(ZRmenuobject.Refers(other));
+    ZRmenuobject.Clear();
+    ZRdispatcher->ClearMenuOwner();
+}

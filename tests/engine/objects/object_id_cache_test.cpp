@@ -146,3 +146,27 @@ TEST_F(IdCache, LookupsByIdFillTheCacheAndIgnoreACachedObjectOfTheWrongKind)
     // A control of the card's id is not taken for the card.
     EXPECT_EQ(stack->GetObjectById(kZRObjectTypeButton, 1002, false), nullptr);
 }
+
+TEST_F(IdCache, ReservingSizesTheTableOnceForTheEntriesToCome)
+{
+    ZRStack* stack = NewMainStack("S", 1);
+    // The stack's controls are entered in one table chosen for all of them.
+    std::vector<TestControl*> controls;
+    for (uint32_t i = 0; i < 100; ++i)
+        controls.push_back(NewControl(stack, kZRObjectTypeButton, 3000 + i, "b"));
+    stack->FreeIdCache();
+    stack->CacheControls();
+    ASSERT_NE(stack->GetIdCache(), nullptr);
+    EXPECT_EQ(stack->GetIdCache()->GetCapacity(), 191u);
+    EXPECT_EQ(stack->GetIdCache()->GetCount(), 100u);
+    for (TestControl* control : controls)
+        EXPECT_EQ(stack->FindCachedObject(control->GetId()), control);
+
+    ZRObjectIdCache cache;
+    ASSERT_TRUE(cache.Reserve(0));
+    EXPECT_EQ(cache.GetCapacity(), 0u);
+    ASSERT_TRUE(cache.Reserve(10));
+    EXPECT_EQ(cache.GetCapacity(), 13u);
+    ASSERT_TRUE(cache.Reserve(2));  // room enough already
+    EXPECT_EQ(cache.GetCapacity(), 13u);
+}

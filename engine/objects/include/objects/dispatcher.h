@@ -65,6 +65,8 @@ public:
     // Records the object whose menu opens and answers its current card, or null.
     ZRObject* SetMenuOwner(ZRObject* owner);
     void ClearMenuOwner() { m_menuOwner.Clear(); }
+    // Closes the menu owner's menu; the popup menu's opener is forgotten when it is that owner.
+    void CloseMenu();
     ZRObject* GetMenuOwner() const { return m_menuOwner.Get(); }
 
     // --- Library mappings ---

@@ -47,6 +47,7 @@ public:
 
 private:
     friend class ZRObject;
+    friend class ZRObjectIdCache;  // keeps counted records in its slots without a handle each
     // Handles are taken and dropped on every message a script sends, so their record is visible
     // here and the common operations are inline.
     struct Record {

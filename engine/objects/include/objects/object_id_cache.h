@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "objects/object_handle.h"
+
 class ZRObject;
 
 class ZRObjectIdCache {
@@ -29,6 +31,9 @@ public:
     void Remove(ZRObject* object);
     // The live object entered under id, or null.
     ZRObject* Find(uint32_t id);
+    // Grows the table at once to the size chosen for count more entries, so that entering them
+    // allocates once. False, with the table unchanged, when the slots cannot be allocated.
+    bool Reserve(uint32_t count);
 
     // The number of slots and of live entries (dead entries not yet probed still count).
     uint32_t GetCapacity() const;
@@ -39,8 +44,12 @@ private:
 
     // The slot holding id, or (unless exact) the first free slot met; -1 for none.
     int64_t Probe(uint32_t id, uint32_t hash, bool exact);
+    // Find's way when the entry of id turned out dead: the probe that makes it a tombstone.
+    ZRObject* FindPastDeadEntry(uint32_t id);
     bool Grow(uint32_t extra);
     void Release(Slot& slot, bool clearMark);
+    // Drops a slot's counted reference to its record.
+    static void ReleaseRecord(ZRObjectHandle::Record*& record);
 
     uint32_t m_capacityIndex = 0;
     uint64_t m_reciprocal = 0;  // of the capacity, for the start slot without a division
