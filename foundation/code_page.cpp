@@ -124,26 +124,18 @@ bool ZRCodePageEncode(ZRStringRef text, uint32_t codePage, ZRDataRef* out)
         return false;
     // A unit gives at most two bytes in the double-byte pages and three in UTF-8; start from the
     // unit count and measure exactly when ICU asks for more.
-    int32_t capacity = int32_t(unitCount < uint32_t(INT32_MAX) ? unitCount + 1 : INT32_MAX);
-    for (;;) {
-        void* block;
-        if (!ZRMemoryAllocate(size_t(capacity), &block))
-            return false;
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ucnv_fromUChars(converter.get(), static_cast<char*>(block), capacity, units,
-                                               int32_t(unitCount), &status);
-        if (U_SUCCESS(status) && length < capacity) {
-            if (!ZRDataCreateWithBytesAndRelease(static_cast<uint8_t*>(block), uint32_t(length), out)) {
-                ZRMemoryDeallocate(block);
-                return false;
-            }
-            return true;
-        }
-        ZRMemoryDeallocate(block);
-        if (status != U_BUFFER_OVERFLOW_ERROR && status != U_STRING_NOT_TERMINATED_WARNING)
-            return ZRUnicodeThrowICUError(U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR);
-        if (length >= INT32_MAX)
-            return ZRUnicodeThrowICUError(U_INDEX_OUTOFBOUNDS_ERROR);
-        capacity = length + 1;
+    char* bytes;
+    uint32_t byteCount;
+    if (!ZRUnicodeTransformIntoNewArray(
+            unitCount,
+            [&](char* destination, int32_t capacity, UErrorCode* status) {
+                return ucnv_fromUChars(converter.get(), destination, capacity, units, int32_t(unitCount), status);
+            },
+            &bytes, &byteCount))
+        return false;
+    if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(bytes), byteCount, out)) {
+        ZRMemoryDeallocate(bytes);
+        return false;
     }
+    return true;
 }

@@ -47,19 +47,20 @@ inline char32_t ZRUnicodeCodepointBefore(const char16_t* units, uint32_t index, 
     return unit;
 }
 
-// Runs an ICU function that writes a UTF-16 result into (destination, capacity) and returns the
-// length it needs, into a new block made by the foundation's allocator: first at guess units, then
-// once more at the exact size when ICU asks for more room. On success *out holds the result with a
-// NUL terminator that *outCount excludes; the caller frees it with ZRMemoryDeallocate.
-template <typename Transform>
-bool ZRUnicodeTransformIntoNewArray(uint32_t guess, Transform transform, char16_t** out, uint32_t* outCount)
+// Runs an ICU function that writes a result of units (UTF-16, or bytes for a converter) into
+// (destination, capacity) and returns the length it needs, into a new block made by the
+// foundation's allocator: first at guess units, then once more at the exact size when ICU asks for
+// more room. On success *out holds the result with a zero unit after it that *outCount excludes;
+// the caller frees it with ZRMemoryDeallocate.
+template <typename Transform, typename Unit>
+bool ZRUnicodeTransformIntoNewArray(uint32_t guess, Transform transform, Unit** out, uint32_t* outCount)
 {
     int32_t capacity = int32_t(guess > uint32_t(INT32_MAX) - 1 ? INT32_MAX : guess + 1);
     for (;;) {
         void* block;
-        if (!ZRMemoryAllocate(size_t(capacity) * sizeof(char16_t), &block))
+        if (!ZRMemoryAllocate(size_t(capacity) * sizeof(Unit), &block))
             return false;
-        char16_t* result = static_cast<char16_t*>(block);
+        Unit* result = static_cast<Unit*>(block);
         UErrorCode status = U_ZERO_ERROR;
         int32_t length = transform(result, capacity, &status);
         if (U_SUCCESS(status) && length < capacity) {

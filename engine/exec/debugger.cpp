@@ -6,10 +6,12 @@
 #include <new>
 #include <utility>
 
+#include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "library/object_resolvers.h"
 #include "objects/object.h"
 
 bool ZRtrace;
@@ -92,14 +94,15 @@ int32_t LeadingInteger(ZRStringRef text)
     return int32_t(negative ? -value : value);
 }
 
-// The object that an object reference of a setting text names, or null.
-// TODO(issue 31): resolve the text as an object chunk once chunk resolution lands; until then no
-// reference resolves, so only watches of globals are kept.
+// The object that an object reference of a setting text names, or null. The reference is read as
+// the script would read it, in the setting context (a bare one when there is none).
 ZRObject* ResolveObjectText(ZRExecContext* context, ZRStringRef text)
 {
-    (void)context;
-    (void)text;
-    return nullptr;
+    ZRExecContext bare;
+    ZRObjectTarget named;
+    if (!ZRInterfaceResolveObjectFromText(context != nullptr ? *context : bare, text, named))
+        return nullptr;
+    return named.GetObject();
 }
 
 // Appends the object's long id to the text; nothing when the object is gone or cannot be named.

@@ -10,8 +10,11 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
+#include "exec/interface_state.h"
 #include "exec/parameter.h"
+#include "exec/result.h"
 #include "exec/script_handler.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -37,6 +40,8 @@ constexpr ZRScriptErrorCode kErrorInObject = 353;
 constexpr double kTraceReturnWaitSeconds = 10;
 
 bool s_onErrorActive;
+// Debugger messages being delivered, nested ones counted.
+uint32_t s_sending;
 
 // A debugger message goes along the running object's path, delivered even to a disabled object.
 ZRExecStatus SendToObject(ZRObject* object, ZRNameRef message, std::span<const ZRValueRef> parameters)
@@ -108,21 +113,38 @@ private:
 
 ZRExecStatus ZRExecContext::DebugSendMessage(ZRNameRef message, std::span<const ZRValueRef> parameters)
 {
-    // TODO(issue 17): set the result variable and result mode aside for the message, and TODO(issue
-    // 21): the interface state; TODO(issue 19): lift the message path's depth check meanwhile.
+    // The debugger's handlers run as a nested run: the running script's interface settings, its
+    // result and result mode are set aside and come back afterwards. The recursion guard stays on
+    // (the debugger's scripts run on the same machine stack as the script they follow).
     bool exitToTop = ZRexittotop;
+    ZRInterfaceState state;
+    state.Save();
+    ZRResetInterfaceState(false);
     ZRtrace = false;
     ZRObject* traced = ZRtracestack.Get();
     ZRdebugwindowobject.Assign(traced != nullptr ? traced : m_object);
+    ZRVariable* result = ZRresult;
+    ZRVariable* debugResult = nullptr;
+    if (ZRVariableCreateWithName(ZRNAME("ZRdebugresult"), &debugResult))
+        ZRresult = debugResult;
+    else
+        ZRErrorReset();
+    const uint32_t resultMode = ZRresultmode;
     ZRtracereturn = false;
     ZRtraceabort = false;
 
+    ++s_sending;
     ZRExecStatus status = SendToObject(m_object, message, parameters);
     if (status == kZRExecStatusNormal) {
         // The debugger's user interface runs until a script releases the engine; quitting ends
         // the wait too.
-        while (!ZRtracereturn && !ZRquit && ZRscreen != nullptr)
+        while (!ZRtracereturn && !ZRquit && ZRscreen != nullptr) {
+            ZRResetInterfaceState(false);
             ZRscreen->Wait(kTraceReturnWaitSeconds, true, false);
+        }
+    }
+    --s_sending;
+    if (status == kZRExecStatusNormal) {
         if (!ZRtracedonetarget.IsValid())
             ZRtracedonetarget.Assign(m_object);
         if (ZRtraceabort) {
@@ -132,9 +154,18 @@ ZRExecStatus ZRExecContext::DebugSendMessage(ZRNameRef message, std::span<const 
             ZRtrace = true;
         }
     }
+    ZRresult = result;
+    delete debugResult;
     ZRdebugwindowobject.Clear();
+    state.Restore();
     ZRexittotop = exitToTop;
+    ZRresultmode = resultMode;
     return status;
+}
+
+bool ZRDebugIsSending()
+{
+    return s_sending != 0;
 }
 
 ZRExecStatus ZRDebugSendTraceMessage(ZRExecContext* context, ZRNameRef message, uint16_t line, uint16_t column,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
@@ -163,6 +164,12 @@ void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
         ZRErrorReset();
 }
 
+// True when the object is the stack or lies in it.
+bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
+{
+    return object == stack || object->GetStack().Get() == stack;
+}
+
 // Runs a handler of the list for the object, in a fresh context.
 ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandler* handler, ZRParameter* parameters,
                         ZRParentScriptUse* use)
@@ -177,7 +184,18 @@ ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandle
     scriptObject->BeginHandler();
     ZRExecContext context(object, handler->GetHandlerList(), handler);
     context.SetBehaviorUse(use);
+    // A handler of the stack the debugger traces is traced while it runs; the call that turned
+    // tracing on turns it off and tells the debugger it is done. The debugger's own handlers are
+    // never traced, even when they run for an object of that stack.
+    const bool traceEntered = !ZRtrace && ZRtracestack.IsValid() && !ZRDebugIsSending() &&
+                              ObjectIsOfStack(object, ZRtracestack.Get());
+    if (traceEntered)
+        ZRtrace = true;
     ZRExecStatus status = handler->Execute(context, parameters);
+    if (traceEntered) {
+        ZRDebugTraceDone(&context);
+        ZRtrace = false;
+    }
     if (status == kZRExecStatusError) {
         if (handler->GetReferenceNumber() != 0) {
             ZRexecerrors.AddWithNumber(kZRErrorExtensionHandlerFailed, 0, 0, handler->GetReferenceNumber());
@@ -324,14 +342,15 @@ ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     bool targetExisted = ZRtarget.IsValid();
-    ZRObjectHandle self(this);
     BeginHandler();
     struct Finish {
         ZRObject* object;
         ~Finish() { object->EndHandler(); }
     } finish{this};
 
-    ParseScript(true, false);
+    // A compiled script needs nothing more (a script that failed to compile has no list).
+    if (m_handlerList == nullptr)
+        ParseScript(true, false);
     bool withBehavior = m_parentScript != nullptr;
     bool isMessage = kind == kZRScriptHandlerTypeCommand;
     if (isMessage && withBehavior &&

@@ -1,15 +1,19 @@
 // URL contents by scheme. The prefix is compared without case; what follows it is the path.
 #include "exec/url_contents.h"
 
+#include <span>
+
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "exec/secure_mode.h"
 #include "exec/result.h"
+#include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/hooks.h"
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -43,22 +47,41 @@ void InvalidURL(ZRExecContext& ctxt, ZRStringRef url)
         ZRErrorReset();
 }
 
-// A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
-bool HasScheme(ZRStringRef url)
+}  // namespace
+
+ZRExecStatus ZRExecContextSendURLMessage(ZRExecContext& ctxt, ZRNameRef message, std::span<const ZRValueRef> values,
+                                         bool changeDefault, bool unlockMessages)
+{
+    ZRObject* object = ctxt.GetObject();
+    ZRParameter* parameters = nullptr;
+    if (object == nullptr || !ZRParameterListCreateWithValues(values, &parameters)) {
+        ZRErrorReset();
+        return kZRExecStatusNotHandled;
+    }
+    const bool locked = ZRlockmessages;
+    if (unlockMessages)
+        ZRlockmessages = false;
+    ZRExecStatus status = object->SendMessage(message, parameters, changeDefault, true, false);
+    ZRlockmessages = locked;
+    ZRParameterListDelete(parameters);
+    if (status == kZRExecStatusError)
+        ctxt.SetStatus(kZRExecStatusError);
+    return status;
+}
+
+bool ZRStringHasURLScheme(ZRStringRef url)
 {
     const uint32_t length = ZRStringGetLength(url);
     for (uint32_t i = 0; i < length; ++i) {
         const char16_t c = ZRStringGetCharAtIndex(url, i);
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (c == ':')
-            return i > 0;
+            return i >= 2 && i + 1 < length;
         if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
             return false;
     }
     return false;
 }
-
-}  // namespace
 
 bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out)
 {
@@ -78,8 +101,18 @@ bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
             return Fail(ctxt);
     } else if (PathAfter(url, "resfile:", 8, true, path.Out())) {
         ZRSystemLoadResourceFile(path.Get());
+    } else if (ZRStringHasURLScheme(url)) {
+        // Other schemes are the URL library's: its handler leaves the contents as the URL result.
+        ZRValueRef values[] = {url};
+        ZRExecContextSendURLMessage(ctxt, ZREngineName<"getURL">(), values, true, true);
+        if (ctxt.HasError())
+            return false;
+        ZRValueRef fetched = nullptr;
+        if (ZRurlresult != nullptr && ZRurlresult->CopyValueRef(&fetched))
+            value = ZRAutoRef<ZRValueRef>(fetched);
+        else
+            ZRErrorReset();
     } else {
-        // Network URLs wait for the network library's handlers.
         InvalidURL(ctxt, url);
     }
     *out = value ? value.Take() : ZRRetain(ZRValueRef(kZREmptyString));
@@ -112,6 +145,11 @@ bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
         ZRSystemSaveResourceFile(path.Get(), data.Get());
         return true;
     }
+    if (ZRStringHasURLScheme(url)) {
+        ZRValueRef values[] = {value, url};
+        ZRExecContextSendURLMessage(ctxt, ZREngineName<"putURL">(), values, false, true);
+        return !ctxt.HasError();
+    }
     InvalidURL(ctxt, url);
     return true;
 }
@@ -136,21 +174,13 @@ void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url)
     }
     if (ZRErrorIsPending())
         return (void)Fail(ctxt);
-    if (!HasScheme(url)) {
+    if (!ZRStringHasURLScheme(url)) {
         InvalidURL(ctxt, url);
         return;
     }
-    ZRObject* object = ctxt.GetObject();
-    ZRParameter* parameters = nullptr;
-    ZRValueRef values[] = {url};
-    if (object == nullptr || !ZRParameterListCreateWithValues(values, &parameters)) {
-        ZRErrorReset();
-        return;
-    }
-    const bool locked = ZRlockmessages;
-    ZRlockmessages = false;
     // Sent as a script would: the handler's result is the delete's.
-    object->SendMessage(ZREngineName<"deleteURL">(), parameters, true, true, false);
-    ZRlockmessages = locked;
-    ZRParameterListDelete(parameters);
+    ZRValueRef values[] = {url};
+    const ZRExecStatus status = ZRExecContextSendURLMessage(ctxt, ZREngineName<"deleteURL">(), values, true, true);
+    if (status == kZRExecStatusPass || status == kZRExecStatusNotHandled)
+        ZRHookUrlRequestFallback(ctxt, ZRHookUrlRequest::kDelete, url);
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "exec/debugger.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/script_handler.h"
 #include "foundation/array.h"
@@ -514,6 +515,26 @@ bool ZRVariable::SetCharsAndFree(char* chars, uint32_t count)
     return true;
 }
 
+namespace {
+
+// Whether a watch's condition, read as an expression where the variable changed, gives true. A
+// condition that does not evaluate is false and leaves no error behind in the running script.
+bool WatchConditionHolds(ZRExecContext& ctxt, ZRStringRef condition)
+{
+    const ZRExecStatus status = ctxt.GetStatus();
+    ++ZRsuppresserrors;
+    ZRAutoRef<ZRValueRef> value;
+    ZRAutoRef<ZRBooleanRef> truth;
+    const bool holds = ctxt.EvalExpressionText(condition, value.Out()) &&
+                       ctxt.ConvertToBoolean(value.Get(), truth.Out()) && truth.Get() == kZRTrue;
+    --ZRsuppresserrors;
+    ZRErrorReset();
+    ctxt.SetStatus(status);
+    return holds;
+}
+
+}  // namespace
+
 void ZRVariable::Announce(ZRExecContext& ctxt, bool notifyWatchers)
 {
     const bool mirrors = MirrorsEnvironment();
@@ -544,9 +565,8 @@ void ZRVariable::Announce(ZRExecContext& ctxt, bool notifyWatchers)
             continue;
         if (!ZRNameIsEqualToCaseless(watch.variable, m_name))
             continue;
-        // TODO(issue 18): a watch with a condition is told only when the condition's text
-        // evaluates to true, once texts can be evaluated.
-        if (ZRStringIsEmpty(watch.condition))
+        ZRAutoRef<ZRStringRef> condition(ZRRetain(watch.condition));
+        if (ZRStringIsEmpty(condition.Get()) || WatchConditionHolds(ctxt, condition.Get()))
             ZRDebugNotifyVariableChanged(&ctxt, GetValueRef(), m_name);
         return;
     }

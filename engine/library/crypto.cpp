@@ -12,6 +12,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/system.h"
+#include "storage/stack_security.h"
 #include "system/crypto.h"
 #include "system/native_text.h"
 
@@ -46,6 +47,14 @@ void Finish(ZRExecContext& ctxt, bool done, const std::string& output, const ZRC
 }
 
 }  // namespace
+
+void ZRCryptoEvalZrEncrypt(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef* out)
+{
+    std::string bytes = ZRNativeText(text);
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    ZRStackSecurityTransform(nullptr, 0, data, data, bytes.size());
+    StringOut(ctxt, bytes, out);
+}
 
 void ZRCryptoEvalRandomBytes(ZRExecContext& ctxt, uint32_t count, ZRValueRef* out)
 {

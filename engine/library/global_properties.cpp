@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -888,8 +889,8 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertySelectGroupedControls, false>, SetStoredFlag<kZRPropertySelectGroupedControls, false>),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
     Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetFlag<&ZRshowinvisibles>, SetFlag<&ZRshowinvisibles>),
-    Row(kZRPropertyURLResponse, kZRPropertyTypeString, GetEmptyString, {}),
-    Row(kZRPropertyFTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyFTPProxy>, SetStoredText<kZRPropertyFTPProxy>),
+    Row(kZRPropertyURLResponse, kZRPropertyTypeString, ZRNetworkGetURLResponse, {}),
+    Row(kZRPropertyFTPProxy, kZRPropertyTypeString, ZRNetworkGetFTPProxy, ZRNetworkSetFTPProxy),
     Row(kZRPropertyHTTPProxy, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPProxy>, SetStoredText<kZRPropertyHTTPProxy>),
     Row(kZRPropertyHTTPHeaders, kZRPropertyTypeString, GetStoredText<kZRPropertyHTTPHeaders>, SetStoredText<kZRPropertyHTTPHeaders>),
     Row(kZRPropertySocketTimeoutInterval, kZRPropertyTypeDouble, ZRNetworkGetSocketTimeoutInterval, ZRNetworkSetSocketTimeoutInterval),
@@ -1142,4 +1143,21 @@ bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key)
     ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
     ZRValueRef stored;
     return board != nullptr && ZRArrayFetchValue(board, false, key, &stored);
+}
+
+void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    static constexpr const char* kKinds[] = {"text", "image", "files", "private", "objects"};
+    const char* answer = "empty";
+    for (const char* kind : kKinds) {
+        ZRAutoRef<ZRNameRef> key;
+        if (!ZRNameCreateWithNativeChars(kind, uint32_t(std::strlen(kind)), key.Out()))
+            return FailQuietly(ctxt);
+        if (ZRPasteboardHasKey(false, key.Get())) {
+            answer = kind;
+            break;
+        }
+    }
+    if (!ZRStringCreateWithCString(answer, &r))
+        FailQuietly(ctxt);
 }

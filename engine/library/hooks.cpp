@@ -1,4 +1,4 @@
-// Output to "msg", and the neutral server properties.
+// Output to "msg", the refused server output, the URL fallback, and the neutral server properties.
 #include "library/hooks.h"
 
 #include "exec/exec_context.h"
@@ -17,6 +17,13 @@ bool ZRHookOutput(ZRExecContext& ctxt, uint32_t kind, ZRValueRef value)
     // What the debugger shows goes into "msg" as a plain put does.
     return ZRMessageBoxPut(ctxt, kind == kZRHookOutputMessage ? kZRMessageBoxInto : kind, value);
 }
+
+bool ZRHookServerOutput(ZRExecContext&)
+{
+    return false;
+}
+
+void ZRHookUrlRequestFallback(ZRExecContext&, ZRHookUrlRequest, ZRStringRef) {}
 
 void ZRServerGetErrorMode(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
 {

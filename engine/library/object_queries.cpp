@@ -291,6 +291,48 @@ bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStr
     return NameOf(ctxt, control != nullptr ? control : card, kZRPropertyLongId, out);
 }
 
+bool ZRInterfaceEvalSelectedButton(ZRExecContext& ctxt, bool background, int32_t family, ZRStringRef* out)
+{
+    return ZRInterfaceEvalSelectedButtonOf(ctxt, background, family, ZRdefaultstack.Get(), out);
+}
+
+bool ZRInterfaceEvalSelectedButtonOf(ZRExecContext& ctxt, bool background, int32_t family, ZRObject* object,
+                                     ZRStringRef* out)
+{
+    constexpr ZRScriptErrorCode kErrorNotCardOrStack = 527;
+    ZRCard* card = dynamic_cast<ZRCard*>(object);
+    if (card == nullptr && dynamic_cast<ZRStack*>(object) != nullptr)
+        card = CurrentCardOf(object);
+    if (card == nullptr) {
+        ctxt.ThrowError(kErrorNotCardOrStack);
+        return false;
+    }
+    // Families are numbered in 16 bits; no button belongs to one outside them.
+    if (family < 0 || family > UINT16_MAX)
+        return SetEmpty(out);
+    return card->FormatButtonReference(uint16_t(family), background, out) || Failed(ctxt);
+}
+
+bool ZRInterfaceEvalTextHeightSum(ZRExecContext& ctxt, const ZRObjectTarget& object, int32_t* out)
+{
+    ZRObject* o = object.GetObject();
+    if (o == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
+    return o->GetIntegerProp(ctxt, object.part, kZRPropertyFormattedHeight, false, out);
+}
+
+void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    NameOf(ctxt, ZRmenuobject.Get(), kZRPropertyName, &r);
+}
+
+void ZRInterfaceEvalMenus(ZRExecContext&, ZRStringRef& r)
+{
+    r = ZRRetain(kZREmptyString);
+}
+
 bool ZRRuntimeEvalMe(ZRExecContext& ctxt, ZRStringRef* out)
 {
     ZRObject* object = ctxt.GetObject();

@@ -16,6 +16,7 @@
 
 namespace {
 
+constexpr ZRScriptErrorCode kErrorSelectionObject = 525;
 constexpr ZRScriptErrorCode kErrorAborted = 624;
 
 constexpr const char* kVisualClasses[] = {"StaticGray", "GrayScale", "StaticColor",
@@ -60,6 +61,15 @@ ZRPoint MouseInStack()
         point = ZRscreen->ScreenToLogicalPoint(point);
     const ZRPoint origin = StackOrigin();
     return ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
+}
+
+// A list the screen gives (empty without a screen).
+void ScreenList(ZRExecContext& ctxt, bool (ZRUIContext::*list)(ZRStringRef*), ZRStringRef& r)
+{
+    if (ZRscreen == nullptr)
+        return Text(ctxt, "", r);
+    if (!(ZRscreen->*list)(&r))
+        Fail(ctxt);
 }
 
 // A caller's no-operand node keeps r only when no error follows, so an aborted wait hands out nothing.
@@ -133,10 +143,7 @@ void ZRInterfaceEvalModifierKey(ZRExecContext& ctxt, uint16_t bit, bool event, Z
 
 void ZRInterfaceEvalKeysDown(ZRExecContext& ctxt, ZRStringRef& r)
 {
-    if (ZRscreen == nullptr)
-        return Text(ctxt, "", r);
-    if (!ZRscreen->ListKeysDown(&r))
-        Fail(ctxt);
+    ScreenList(ctxt, &ZRUIContext::ListKeysDown, r);
 }
 
 void ZRInterfaceEvalScreenDepth(ZRExecContext&, int32_t& r)
@@ -187,18 +194,12 @@ void ZRInterfaceEvalScreenLoc(ZRExecContext& ctxt, ZRStringRef& r)
 
 void ZRInterfaceEvalColorNames(ZRExecContext& ctxt, ZRStringRef& r)
 {
-    if (ZRscreen == nullptr)
-        return Text(ctxt, "", r);
-    if (!ZRscreen->ListColorNames(&r))
-        Fail(ctxt);
+    ScreenList(ctxt, &ZRUIContext::ListColorNames, r);
 }
 
 void ZRInterfaceEvalMovingControls(ZRExecContext& ctxt, ZRStringRef& r)
 {
-    if (ZRscreen == nullptr)
-        return Text(ctxt, "", r);
-    if (!ZRscreen->ListMovingControls(&r))
-        Fail(ctxt);
+    ScreenList(ctxt, &ZRUIContext::ListMovingControls, r);
 }
 
 void ZRInterfaceEvalWaitDepth(ZRExecContext&, int32_t& r)
@@ -227,4 +228,19 @@ void ZRInterfaceEvalLocalLoc(ZRExecContext&, ZRPoint point, ZRPoint& r)
 {
     const ZRPoint origin = StackOrigin();
     r = ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
+}
+
+void ZRInterfaceEvalSelection(ZRExecContext& ctxt, ZRSelectionPart, ZRStringRef* out)
+{
+    Text(ctxt, "", *out);
+}
+
+void ZRInterfaceEvalSelectionOf(ZRExecContext& ctxt, ZRSelectionPart part, ZRObject* object, ZRStringRef* out)
+{
+    const ZRObjectType type = object != nullptr ? object->GetType() : kZRObjectTypeNone;
+    if (type != kZRObjectTypeField && type != kZRObjectTypeButton) {
+        ctxt.ThrowError(kErrorSelectionObject);
+        return;
+    }
+    ZRInterfaceEvalSelection(ctxt, part, out);
 }

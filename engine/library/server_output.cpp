@@ -2,6 +2,7 @@
 #include "library/server_output.h"
 
 #include "exec/exec_context.h"
+#include "library/hooks.h"
 
 namespace {
 
@@ -9,36 +10,43 @@ constexpr ZRScriptErrorCode kErrorOutput = 467;
 constexpr ZRScriptErrorCode kErrorInclude = 732;
 constexpr ZRScriptErrorCode kErrorRequire = 735;
 
+// Every page-server output form is refused by the output hook.
+void Refuse(ZRExecContext& ctxt)
+{
+    if (!ZRHookServerOutput(ctxt))
+        ctxt.ThrowError(kErrorOutput);
+}
+
 }  // namespace
 
 void ZRServerExecPutHeader(ZRExecContext& ctxt, ZRStringRef, bool)
 {
-    ctxt.ThrowError(kErrorOutput);
+    Refuse(ctxt);
 }
 
 void ZRServerExecPutContent(ZRExecContext& ctxt, ZRStringRef)
 {
-    ctxt.ThrowError(kErrorOutput);
+    Refuse(ctxt);
 }
 
 void ZRServerExecPutUnicodeContent(ZRExecContext& ctxt, ZRDataRef)
 {
-    ctxt.ThrowError(kErrorOutput);
+    Refuse(ctxt);
 }
 
 void ZRServerExecPutMarkup(ZRExecContext& ctxt, ZRStringRef)
 {
-    ctxt.ThrowError(kErrorOutput);
+    Refuse(ctxt);
 }
 
 void ZRServerExecPutUnicodeMarkup(ZRExecContext& ctxt, ZRDataRef)
 {
-    ctxt.ThrowError(kErrorOutput);
+    Refuse(ctxt);
 }
 
 void ZRServerExecPutBinary(ZRExecContext& ctxt, ZRDataRef)
 {
-    ctxt.ThrowError(kErrorOutput);
+    Refuse(ctxt);
 }
 
 void ZRServerExecPutCookie(ZRExecContext&, ZRStringRef, ZRStringRef, ZRStringRef, ZRStringRef, uint32_t, bool, bool)

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "exec/debugger.h"
+#include "exec/error_list.h"
 #include "exec/handler_list.h"
 #include "exec/parent_script.h"
 #include "objects/default_stack.h"
@@ -435,9 +437,16 @@ bool ZRObject::CanDelete()
     bool isMenuObject = ZRObjectIsMenuObject(this);
     if (m_parent.IsValid() && m_runningHandlers == 0 && !isMenuObject)
         return true;
-    if (ZRobjectservices.addExecutionError != nullptr)
-        ZRobjectservices.addExecutionError(kZRErrorObjectCannotBeDeleted, this);
+    ReportCannotDelete();
     return false;
+}
+
+void ZRObject::ReportCannotDelete()
+{
+    ZRAutoRef<ZRStringRef> longName;
+    if (!GetNameProperty(kZRPropertyLongName, 0, longName.Out()))
+        ZRErrorReset();
+    ZRexecerrors.Add(kZRErrorObjectCannotBeDeleted, 0, 0, longName.Get());
 }
 
 bool ZRObject::ImageChanged(ZRObject*, bool)

@@ -3,24 +3,14 @@
 // object exactly as long as some handle still refers to it.
 #include "objects/object_handle.h"
 
-#include <cassert>
 #include <utility>
 
 #include "objects/object.h"
-
-struct ZRObjectHandle::Record {
-    uint32_t refCount;
-    ZRObject* object;
-};
 
 ZRObjectHandle::ZRObjectHandle(ZRObject* object)
 {
     Assign(object);
 }
-
-ZRObjectHandle::ZRObjectHandle(const ZRObjectHandle& other) : m_record(Retain(other.m_record)) {}
-
-ZRObjectHandle::ZRObjectHandle(ZRObjectHandle&& other) noexcept : m_record(std::exchange(other.m_record, nullptr)) {}
 
 ZRObjectHandle& ZRObjectHandle::operator=(const ZRObjectHandle& other)
 {
@@ -41,36 +31,12 @@ ZRObjectHandle& ZRObjectHandle::operator=(ZRObjectHandle&& other) noexcept
     return *this;
 }
 
-ZRObjectHandle::~ZRObjectHandle()
-{
-    Clear();
-}
-
-ZRObject* ZRObjectHandle::Get() const
-{
-    return m_record != nullptr ? m_record->object : nullptr;
-}
-
 void ZRObjectHandle::Assign(ZRObject* object)
 {
-    *this = object != nullptr ? object->GetHandle() : ZRObjectHandle();
-}
-
-void ZRObjectHandle::Clear()
-{
-    Record* record = std::exchange(m_record, nullptr);
-    if (record == nullptr)
-        return;
-    assert(record->refCount > 0);
-    if (--record->refCount == 0)
-        delete record;
-}
-
-ZRObjectHandle::Record* ZRObjectHandle::Retain(Record* record)
-{
-    if (record != nullptr)
-        ++record->refCount;
-    return record;
+    if (object != nullptr)
+        *this = object->GetHandle();
+    else
+        Clear();
 }
 
 uint32_t ZRObjectHandle::GetRetainCount() const

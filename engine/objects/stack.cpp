@@ -8,7 +8,6 @@
 #include <new>
 
 #include "controls/control.h"
-#include "exec/error_list.h"
 #include "exec/parent_script.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
@@ -55,15 +54,6 @@ void ReplaceRetained(T& field, T value)
     field = RetainOrNull(value);
     if (old != nullptr)
         ZRValueRelease(old);
-}
-
-// Error 347 naming the object by its long name.
-void AddCannotDelete(ZRObject* object)
-{
-    ZRAutoRef<ZRStringRef> longName;
-    if (!object->GetNameProperty(kZRPropertyLongName, 0, longName.Out()))
-        ZRErrorReset();
-    ZRexecerrors.Add(kZRErrorObjectCannotBeDeleted, 0, 0, longName.Get());
 }
 
 // Names an unnamed copy from the clock's whole seconds.
@@ -235,7 +225,7 @@ bool ZRStack::CanDelete(bool enforceCantDelete)
                    !(ZRdispatcher != nullptr && ZRdispatcher->GetStacks() == this) && !IsEditingGroup() &&
                    !ZRObjectIsMenuObject(this);
     if (!allowed) {
-        AddCannotDelete(this);
+        ReportCannotDelete();
         return false;
     }
     return ZRRingForEach(m_cards, [](ZRCard* card) { return card->CanDelete(); }) &&

@@ -6,6 +6,7 @@
 
 #include "engine_private.h"
 #include "controls/group.h"
+#include "exec/debugger.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
@@ -226,6 +227,8 @@ int32_t ZREngineClose()
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();
+    // The debugger's breakpoints and watches own names and texts.
+    ZRDebugReset();
     ZRExecVariablesFinalize();
     ZRRegexCacheClear();
     // The raw clipboards go here.

@@ -15,6 +15,7 @@
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -103,6 +104,46 @@ void BM_Sockets_EngineReads(benchmark::State& state)
     ZRscreen = previous;
 }
 BENCHMARK(BM_Sockets_EngineReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same through reads with a completion message, each queued when the one before completed,
+// the wait loop serving them. No object owns the reads, so nothing is posted: this is the
+// sockets' side of message reads, without the script handlers that would take the data.
+void BM_Sockets_EngineMessageReads(benchmark::State& state)
+{
+    if (!ZREngineCreateNames() || !ZRSystemInitialize()) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    ZRUIContext screen;
+    ZRUIContext* previous = ZRscreen;
+    ZRscreen = &screen;
+    ZRExecContext ctxt;
+    ZRsockettimeoutinterval = 10;
+    ZRNameRef message = ZRNAME("gotData");
+    for (auto _ : state) {
+        Sender sender;
+        std::string name = "127.0.0.1:" + std::to_string(sender.Port());
+        ZRAutoRef<ZRStringRef> text;
+        ZRStringCreateWithCString(name.c_str(), text.Out());
+        ZRSocket* socket = ZRSocketOpen(text.Get(), nullptr, false, nullptr, nullptr, false, false, nullptr);
+        size_t completed = 0;
+        std::string data;
+        while (socket != nullptr && completed < kTotal / kChunk && socket->handle >= 0) {
+            socket->Read(ctxt, uint32_t(kChunk), nullptr, message, &data);
+            while (!socket->reads.empty() && socket->handle >= 0)
+                screen.Wait(0.25, false, true);
+            completed += socket->reads.empty() ? 1 : 0;
+        }
+        if (socket != nullptr)
+            socket->Close();
+        if (completed != kTotal / kChunk)
+            state.SkipWithError("not every read completed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    ZRSystemFinalize();
+    ZRscreen = previous;
+}
+BENCHMARK(BM_Sockets_EngineMessageReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Sockets_PlainPollLoop(benchmark::State& state)
 {

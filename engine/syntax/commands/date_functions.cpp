@@ -18,38 +18,11 @@
 
 namespace {
 
-
 constexpr int16_t kFunctionDate = 50;
 constexpr int16_t kFunctionDateFormat = 51;
 constexpr int16_t kFunctionMonthNames = 131;
 constexpr int16_t kFunctionTime = 238;
 constexpr int16_t kFunctionWeekdayNames = 256;
-
-// The adjectives' factor codes.
-constexpr uint32_t kAdjectiveShort = 1;
-constexpr uint32_t kAdjectiveInternet = 4;
-constexpr uint32_t kAdjectiveEnglish = 6;
-constexpr uint32_t kAdjectiveSystem = 7;
-
-const ZRKeywordRow* FactorRow(const ZRScriptPoint& sp)
-{
-    const ZRKeywordRow* row = nullptr;
-    return sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal ? row : nullptr;
-}
-
-// The date form an adjective adds, or -1 for a word that is none.
-int32_t FormOfAdjective(const ZRKeywordRow* row)
-{
-    if (row == nullptr || row->type != kZRTokenTypeProperty)
-        return -1;
-    if (row->code >= kAdjectiveShort && row->code <= kAdjectiveInternet)
-        return int32_t(row->code);
-    if (row->code == kAdjectiveEnglish)
-        return kZRDateFormEnglish;
-    if (row->code == kAdjectiveSystem)
-        return kZRDateFormSystem;
-    return -1;
-}
 
 }  // namespace
 
@@ -106,35 +79,4 @@ void ZRDateFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     ZRExecValueSetWithValueRef(out, value.Take());
-}
-
-ZRParseStatus ZRDateFunctionParseForm(ZRScriptPoint& sp, ZRExpression** out)
-{
-    *out = nullptr;
-    ZRScriptPoint start(sp);
-    int32_t base = 0;
-    int32_t table = 0;
-    for (;;) {
-        const int32_t form = FormOfAdjective(FactorRow(sp));
-        if (form < 0)
-            break;
-        if (form >= kZRDateFormEnglish)
-            table = form;
-        else
-            base = form;
-        ZRScriptSymbol symbol;
-        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
-            break;
-    }
-    const ZRKeywordRow* row = FactorRow(sp);
-    if (row == nullptr || row->type != kZRTokenTypeFunction || !ZRDateFunctionHandlesCode(int16_t(row->code))) {
-        sp.Assign(start);
-        return kZRParseNoMatch;
-    }
-    auto* function = new (std::nothrow) ZRDateFunction(int16_t(row->code), table + base);
-    if (function == nullptr)
-        return kZRParseError;
-    function->Parse(sp, true);
-    *out = function;
-    return kZRParseNormal;
 }

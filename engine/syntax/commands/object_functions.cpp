@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/files.h"
+#include "library/font_queries.h"
 #include "library/global_property_bodies.h"
 #include "library/object_queries.h"
 #include "library/pointer_and_screen.h"
@@ -23,6 +24,8 @@ namespace {
 // Parse errors.
 constexpr uint16_t kErrorDriverNames = 91;
 constexpr uint16_t kErrorDrives = 92;
+constexpr uint16_t kErrorFontNames = 137;
+constexpr uint16_t kErrorFontStyles = 139;
 constexpr uint16_t kErrorIntersect = 202;
 constexpr uint16_t kErrorTheMe = 242;
 constexpr uint16_t kErrorMouse = 246;
@@ -34,6 +37,9 @@ constexpr uint16_t kErrorControlAtLoc = 522;
 constexpr uint16_t kErrorFiles = 575;
 constexpr uint16_t kErrorFolders = 576;
 // Execution errors.
+constexpr ZRScriptErrorCode kErrorFontType = 214;
+constexpr ZRScriptErrorCode kErrorFontName = 216;
+constexpr ZRScriptErrorCode kErrorFontSize = 217;
 constexpr ZRScriptErrorCode kErrorIntersectObject = 267;
 constexpr ZRScriptErrorCode kErrorMouseButton = 323;
 constexpr ZRScriptErrorCode kErrorResourceOperand = 509;
@@ -52,6 +58,22 @@ constexpr int16_t kFunctionIntersect = 99;
 constexpr int16_t kFunctionMe = 124;
 constexpr int16_t kFunctionOwner = 159;
 constexpr int16_t kFunctionWithin = 258;
+constexpr int16_t kFunctionTextHeightSum = 236;
+constexpr ZRScriptErrorCode kErrorTextHeightSumObject = 590;
+constexpr int16_t kFunctionSelectedButton = 193;
+constexpr int16_t kFunctionSelectedChunk = 194;
+constexpr int16_t kFunctionSelectedLine = 197;
+constexpr int16_t kFunctionSelectedLoc = 198;
+constexpr int16_t kFunctionSelectedText = 199;
+constexpr ZRScriptErrorCode kErrorSelectionObject = 525;
+constexpr uint16_t kErrorFamilyExpected = 367;
+constexpr uint16_t kErrorSelectedButtonObject = 368;
+constexpr ZRScriptErrorCode kErrorFamily = 526;
+constexpr ZRScriptErrorCode kErrorSelectedButtonNoObject = 527;
+// Words of the show/hide table and the property word after them.
+constexpr uint32_t kShowHideBackground = 3;
+constexpr uint32_t kShowHideCard = 5;
+constexpr uint32_t kPropertyFamily = 499;
 
 using Kind = ZROperandsFunction::Kind;
 
@@ -61,7 +83,8 @@ struct OperandsRow {
 };
 constexpr OperandsRow kOperandsRows[] = {
     {48, Kind::kCopyResource},  {53, Kind::kDeleteResource}, {54, Kind::kFolders},      {59, Kind::kDriverNames},
-    {60, Kind::kDrives},        {70, Kind::kFiles},          {86, Kind::kGetResource},  {87, Kind::kGetResources},
+    {60, Kind::kDrives},        {70, Kind::kFiles},          {75, Kind::kFontNames},    {77, Kind::kFontStyles},
+    {86, Kind::kGetResource},   {87, Kind::kGetResources},
     {132, Kind::kMouse},        {187, Kind::kScreenRect},    {188, Kind::kScreenRects}, {203, Kind::kSetResource},
     {242, Kind::kTopStack},     {268, Kind::kControlAtLoc},  {269, Kind::kControlAtScreenLoc},
 };
@@ -134,21 +157,37 @@ void SetString(ZRExecContext& ctxt, bool done, ZRStringRef text, ZRExecValue& ou
 bool ZRObjectFunctionHandlesCode(int16_t code)
 {
     return code == kFunctionExists || code == kFunctionIntersect || code == kFunctionMe || code == kFunctionOwner ||
-           code == kFunctionWithin || FindOperandsRow(code) != nullptr;
+           code == kFunctionTextHeightSum ||
+           code == kFunctionWithin || code == kFunctionSelectedChunk || code == kFunctionSelectedLine ||
+           code == kFunctionSelectedLoc || code == kFunctionSelectedText || code == kFunctionSelectedButton ||
+           FindOperandsRow(code) != nullptr;
 }
 
 ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code)
 {
     switch (code) {
     case kFunctionExists:
+        return new (std::nothrow) ZRObjectOperandFunction(ZRObjectOperandFunction::Kind::kExists);
     case kFunctionOwner:
-        return new (std::nothrow) ZRObjectOperandFunction(code == kFunctionOwner);
+        return new (std::nothrow) ZRObjectOperandFunction(ZRObjectOperandFunction::Kind::kOwner);
+    case kFunctionTextHeightSum:
+        return new (std::nothrow) ZRObjectOperandFunction(ZRObjectOperandFunction::Kind::kTextHeightSum);
     case kFunctionIntersect:
         return new (std::nothrow) ZRIntersectFunction();
     case kFunctionMe:
         return new (std::nothrow) ZRMeFunction();
     case kFunctionWithin:
         return new (std::nothrow) ZRWithinFunction();
+    case kFunctionSelectedButton:
+        return new (std::nothrow) ZRSelectedButtonFunction();
+    case kFunctionSelectedChunk:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kChunk));
+    case kFunctionSelectedLine:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kLine));
+    case kFunctionSelectedLoc:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kLoc));
+    case kFunctionSelectedText:
+        return new (std::nothrow) ZRSelectionFunction(uint8_t(ZRSelectionPart::kText));
     default:
         const OperandsRow* row = FindOperandsRow(code);
         return row != nullptr ? new (std::nothrow) ZROperandsFunction(row->kind) : nullptr;
@@ -169,11 +208,21 @@ ZRParseStatus ZRObjectOperandFunction::Parse(ZRScriptPoint& sp, bool afterThe)
 
 void ZRObjectOperandFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (!m_owner) {
+    if (m_kind == Kind::kExists) {
         ZRExecValueSetBool(out, ZRInterfaceEvalThereIsAnObject(ctxt, *m_object));
         return;
     }
     ZRObjectTarget object;
+    if (m_kind == Kind::kTextHeightSum) {
+        int32_t sum;
+        if (!ResolveTarget(ctxt, m_object, object)) {
+            ctxt.ThrowError(kErrorTextHeightSumObject);
+            return;
+        }
+        if (ZRInterfaceEvalTextHeightSum(ctxt, object, &sum))
+            ZRExecValueSetInt(out, sum);
+        return;
+    }
     if (!ResolveTarget(ctxt, m_object, object))
         return;
     ZRStringRef owner = nullptr;
@@ -261,6 +310,81 @@ void ZRWithinFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     ZRExecValueSetBool(out, within);
 }
 
+// --- selectedText, selectedChunk, selectedLine, selectedLoc
+
+ZRSelectionFunction::~ZRSelectionFunction()
+{
+    delete m_object;
+}
+
+ZRParseStatus ZRSelectionFunction::Parse(ZRScriptPoint& sp, bool afterThe)
+{
+    return ParseChunkOperand(sp, afterThe, false, &m_object);
+}
+
+void ZRSelectionFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    const ZRSelectionPart part = ZRSelectionPart(m_part);
+    ZRStringRef text = nullptr;
+    if (m_object == nullptr) {
+        ZRInterfaceEvalSelection(ctxt, part, &text);
+        return SetString(ctxt, true, text, out);
+    }
+    ZRObjectTarget object;
+    if (!ResolveTarget(ctxt, m_object, object)) {
+        ctxt.ThrowError(kErrorSelectionObject);
+        return;
+    }
+    ZRInterfaceEvalSelectionOf(ctxt, part, object.GetObject(), &text);
+    SetString(ctxt, true, text, out);
+}
+
+// --- selectedButton
+
+ZRSelectedButtonFunction::~ZRSelectedButtonFunction()
+{
+    delete m_family;
+    delete m_object;
+}
+
+ZRParseStatus ZRSelectedButtonFunction::Parse(ZRScriptPoint& sp, bool)
+{
+    SetPosition(sp);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0))
+        return ZRScriptPointFail(sp, kZRParseErrorOfExpected);
+    m_background = ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideBackground);
+    if (!m_background)
+        ZRScriptPointSkipWord(sp, kZRKeywordTableShowHide, kZRTokenTypeOption, kShowHideCard);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyFamily))
+        return ZRScriptPointFail(sp, kErrorFamilyExpected);
+    if (sp.ParseExpression(true, false, &m_family) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kZRParseErrorBadOperand);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) &&
+        (m_object = ParseObject(sp)) == nullptr)
+        return ZRScriptPointFail(sp, kErrorSelectedButtonObject);
+    return kZRParseNormal;
+}
+
+void ZRSelectedButtonFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+{
+    int32_t family;
+    if (!ctxt.EvalExprAsInt(m_family, kErrorFamily, &family))
+        return;
+    ZRStringRef text = nullptr;
+    bool done;
+    if (m_object == nullptr) {
+        done = ZRInterfaceEvalSelectedButton(ctxt, m_background, family, &text);
+    } else {
+        ZRObjectTarget object;
+        if (!ResolveTarget(ctxt, m_object, object)) {
+            ctxt.ThrowError(kErrorSelectedButtonNoObject);
+            return;
+        }
+        done = ZRInterfaceEvalSelectedButtonOf(ctxt, m_background, family, object.GetObject(), &text);
+    }
+    SetString(ctxt, done, text, out);
+}
+
 // --- me
 
 ZRParseStatus ZRMeFunction::Parse(ZRScriptPoint& sp, bool afterThe)
@@ -289,7 +413,7 @@ ZRParseStatus ZROperandsFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     ZRExpression** o = m_operands;
     // The forms whose "the" form takes no operand at all.
     const bool bareAfterThe = m_kind == Kind::kFiles || m_kind == Kind::kFolders || m_kind == Kind::kDrives ||
-                              m_kind == Kind::kDriverNames || m_kind == Kind::kMouse;
+                              m_kind == Kind::kDriverNames || m_kind == Kind::kMouse || m_kind == Kind::kFontNames;
     if (afterThe && bareAfterThe) {
         SetPosition(sp);
         return kZRParseNormal;
@@ -318,8 +442,16 @@ ZRParseStatus ZROperandsFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     case Kind::kDriverNames:
     case Kind::kDrives:
     case Kind::kMouse:
+    case Kind::kFontNames:
         parsed = ParseOptionalOperand(sp, false, &o[0]);
-        error = m_kind == Kind::kMouse ? kErrorMouse : m_kind == Kind::kDrives ? kErrorDrives : kErrorDriverNames;
+        error = m_kind == Kind::kMouse       ? kErrorMouse
+                : m_kind == Kind::kDrives    ? kErrorDrives
+                : m_kind == Kind::kFontNames ? kErrorFontNames
+                                             : kErrorDriverNames;
+        break;
+    case Kind::kFontStyles:
+        parsed = ParseTwoOperands(sp, afterThe, &o[0], &o[1]);
+        error = kErrorFontStyles;
         break;
     case Kind::kScreenRect:
     case Kind::kScreenRects:
@@ -356,6 +488,22 @@ void ZROperandsFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     case Kind::kDrives:
         ZRFilesEvalDrives(ctxt, &text);
         return SetString(ctxt, true, text, out);
+    case Kind::kFontNames: {
+        ZRAutoRef<ZRStringRef> kind;
+        if (!ctxt.EvalOptionalExprAsString(m_operands[0], kZREmptyString, kErrorFontType, kind.Out()))
+            return;
+        ZRInterfaceEvalFontNames(ctxt, kind.Get(), &text);
+        return SetString(ctxt, true, text, out);
+    }
+    case Kind::kFontStyles: {
+        ZRAutoRef<ZRStringRef> font;
+        uint32_t size;
+        if (!ctxt.EvalExprAsString(m_operands[0], kErrorFontName, font.Out()) ||
+            !ctxt.EvalNonEmptyExprAsUInt(m_operands[1], kErrorFontSize, &size))
+            return;
+        ZRInterfaceEvalFontStyles(ctxt, font.Get(), size, &text);
+        return SetString(ctxt, true, text, out);
+    }
     case Kind::kMouse: {
         uint32_t button;
         if (!ctxt.EvalOptionalExprAsUInt(m_operands[0], 0, kErrorMouseButton, &button))

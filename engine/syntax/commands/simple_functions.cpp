@@ -16,6 +16,8 @@
 #include "library/digests.h"
 #include "library/files.h"
 #include "library/filters.h"
+#include "library/font_queries.h"
+#include "library/global_properties.h"
 #include "library/format_and_merge.h"
 #include "library/multimedia.h"
 #include "library/network.h"
@@ -50,7 +52,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {4, ZRFunctionResult::kString, {ZRRuntimeEvalAlternateLanguages}},  // alternatelanguages
     {11, ZRFunctionResult::kString, {ZRRuntimeEvalBackScripts}},  // backscripts
     {18, ZRFunctionResult::kInt, {ZRRuntimeEvalBuildNumber}},  // buildnumber
-    {20, ZRFunctionResult::kString, {}},  // cachedurl, cachedurls
+    {20, ZRFunctionResult::kString, {ZRNetworkEvalCachedUrls}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {ModifierKey<kZRModifierCapsLock, false>}},  // capslockkey
     {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
     {26, ZRFunctionResult::kString, {}},  // clickchar
@@ -63,7 +65,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
     {34, ZRFunctionResult::kString, {}},  // clicktext
     {35, ZRFunctionResult::kInt, {ZRInterfaceEvalClickV}},  // clickv
-    {36, ZRFunctionResult::kName, {}},  // clipboard
+    {36, ZRFunctionResult::kName, {ZRPasteboardEvalClipboard}},  // clipboard
     {39, ZRFunctionResult::kString, {ZRInterfaceEvalColorNames}},  // colornames
     {41, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // cmdkey, commandkey
     {42, ZRFunctionResult::kString, {ZRRuntimeEvalCommandName}},  // cmdname, commandname
@@ -72,7 +74,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {47, ZRFunctionResult::kName, {ModifierKey<kZRModifierControl, false>}},  // controlkey, ctrlkey
     {51, ZRFunctionResult::kString, {}},  // dateformat
     {55, ZRFunctionResult::kDouble, {ZRFilesEvalDiskSpace}},  // diskspace
-    {56, ZRFunctionResult::kString, {}},  // dnsservers
+    {56, ZRFunctionResult::kString, {ZRNetworkEvalDNSServers}},  // dnsservers
     {57, ZRFunctionResult::kString, {}},  // dragdestination
     {58, ZRFunctionResult::kString, {}},  // dragsource
     {61, ZRFunctionResult::kString, {}},  // dropchunk
@@ -93,8 +95,8 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {111, ZRFunctionResult::kString, {ZRRuntimeEvalLocalNames}},  // localnames
     {116, ZRFunctionResult::kString, {ZRRuntimeEvalMachine}},  // machine
     {117, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMainStacks>}},  // mainstacks
-    {126, ZRFunctionResult::kString, {}},  // menubutton, menuobject
-    {127, ZRFunctionResult::kString, {}},  // menus
+    {126, ZRFunctionResult::kString, {ZRInterfaceEvalMenuButton}},  // menubutton, menuobject
+    {127, ZRFunctionResult::kString, {ZRInterfaceEvalMenus}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
     {133, ZRFunctionResult::kString, {}},  // mousechar
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk
@@ -174,7 +176,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {45, 54, 114, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalCompress}},  // compress: ZRFiltersEvalCompress
     {49, 64, 129, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalCos}},  // cos: ZRNumericEvalCos
     {52, 74, 140, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRFiltersEvalDecompress}},  // decompress: ZRFiltersEvalDecompress
-    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // zrencrypt: ZRCryptoEvalZrEncrypt
+    {62, 96, 180, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRCryptoEvalZrEncrypt}},  // zrencrypt: ZRCryptoEvalZrEncrypt
     {65, 120, 195, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp}},  // exp: ZRNumericEvalExp
     {66, 100, 184, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp1}},  // exp1: ZRNumericEvalExp1
     {67, 99, 182, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalExp10}},  // exp10: ZRNumericEvalExp10
@@ -182,8 +184,8 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {69, 121, 197, ZRFunctionOperand::kArray, ZRFunctionResult::kString, {ZRArraysEvalExtents}},  // extents: ZRArraysEvalExtents
     {71, 135, 212, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRInterfaceEvalFlushEvents}},  // flushevents: ZRInterfaceEvalFlushEvents
     {72, 553, 860, ZRFunctionOperand::kDouble, ZRFunctionResult::kDouble, {ZRNumericEvalFloor}},  // floor: ZRNumericEvalFloor
-    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {}},  // fontlanguage: ZRInterfaceEvalFontLanguage
-    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // fontsizes: ZRInterfaceEvalFontSizes
+    {74, 583, 908, ZRFunctionOperand::kString, ZRFunctionResult::kName, {ZRInterfaceEvalFontLanguage}},  // fontlanguage: ZRInterfaceEvalFontLanguage
+    {76, 138, 215, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRInterfaceEvalFontSizes}},  // fontsizes: ZRInterfaceEvalFontSizes
     {89, 149, 225, ZRFunctionOperand::kPoint, ZRFunctionResult::kPoint, {ZRInterfaceEvalGlobalLoc}},  // globalloc: ZRInterfaceEvalGlobalLoc
     {92, 177, 244, ZRFunctionOperand::kUInt, ZRFunctionResult::kBool, {ZRRuntimeEvalHasMemory}},  // hasmemory: ZRRuntimeEvalHasMemory
     {94, 180, 247, ZRFunctionOperand::kName, ZRFunctionResult::kString, {ZRNetworkEvalHostAddress}},  // hostaddress: ZRNetworkEvalHostAddress
@@ -222,7 +224,7 @@ constexpr ZROneOperandMember kOneOperandMembers[] = {
     {246, 31, 59, ZRFunctionOperand::kString, ZRFunctionResult::kUInt, {ZRStringsEvalCodepointToNum}},  // codepointtonum: ZRStringsEvalCodepointToNum
     {249, 437, 614, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLDecode}},  // urldecode: ZRFiltersEvalURLDecode
     {250, 438, 615, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRFiltersEvalURLEncode}},  // urlencode: ZRFiltersEvalURLEncode
-    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {}},  // urlstatus: ZRNetworkEvalURLStatus
+    {251, 439, 616, ZRFunctionOperand::kString, ZRFunctionResult::kString, {ZRNetworkEvalURLStatus}},  // urlstatus: ZRNetworkEvalURLStatus
     {264, 476, 671, ZRFunctionOperand::kData, ZRFunctionResult::kArray, {ZRArraysEvalArrayDecode}},  // arraydecode: ZRArraysEvalArrayDecode
     {265, 497, 717, ZRFunctionOperand::kUInt, ZRFunctionResult::kData, {ZRCryptoEvalRandomBytes}},  // randombytes: ZRCryptoEvalRandomBytes
     {266, 498, 718, ZRFunctionOperand::kData, ZRFunctionResult::kData, {ZRDigestEvalSHA1Digest}},  // sha1digest: ZRDigestEvalSHA1Digest

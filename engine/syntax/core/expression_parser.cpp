@@ -21,7 +21,6 @@
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "syntax/comma_operator.h"
-#include "syntax/date_functions.h"
 #include "syntax/function_factory.h"
 #include "syntax/handler_call.h"
 #include "syntax/literal.h"
@@ -404,19 +403,8 @@ ExpressionParser::Step ExpressionParser::PropertyReference(bool* noReference)
 // reference is read as a name.
 ExpressionParser::Step ExpressionParser::PropertyWord()
 {
-    if (m_afterThe) {
-        // "the long date", "the english time": adjectives in front of a clock function.
-        NodeHolder clock;
-        const ZRParseStatus form = ZRDateFunctionParseForm(m_sp, &clock.node);
-        if (form == kZRParseError)
-            return kFail;
-        if (form == kZRParseNormal) {
-            if (Attach(clock.Take()) == kFail)
-                return kFail;
-            m_expectOperand = m_afterThe = false;
-            return kContinue;
-        }
-    }
+    // Adjective forms ("the long date", "the english time", "the long files") are the property
+    // node's: one rule decides which adjectives go with which function.
     bool noReference = false;
     const Step step = PropertyReference(&noReference);
     if (!noReference || step == kFail)

@@ -6,6 +6,7 @@
 #include "syntax/codec_functions.h"
 #include "syntax/data_functions.h"
 #include "syntax/date_functions.h"
+#include "syntax/network_functions.h"
 #include "syntax/object_functions.h"
 #include "syntax/registry_functions.h"
 #include "syntax/runtime_functions.h"
@@ -66,6 +67,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = ZRTextFunctionCreateWithCode(code);
     else if (ZRRegistryFunctionHandlesCode(code))
         *out = ZRRegistryFunctionCreateWithCode(code);
+    else if (ZRNetworkFunctionHandlesCode(code))
+        *out = ZRNetworkFunctionCreateWithCode(code);
     else if (ZRObjectFunctionHandlesCode(code))
         *out = ZRObjectFunctionCreateWithCode(code);
     else

@@ -19,6 +19,7 @@
 #include "syntax/stream_statements.h"
 #include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
+#include "syntax/url_statements.h"
 
 namespace {
 
@@ -80,7 +81,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 59:
         return New<ZRLaunchStatement>();
     case 60:  // ZRLibraryStatement
-    case 62:  // ZRLoadStatement
     case 63:  // ZRLockStatement
     case 64:  // ZRLogStatement
         return New<ZRUnbuiltStatement>(code);
@@ -96,7 +96,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 77:  // ZRPlayStatement
     case 78:  // ZRPopStatement
     case 79:  // ZRSubwindowStatement
-    case 80:  // ZRPostStatement
     case 81:  // ZRPlayStatement
     case 82:  // ZRPrintStatement
     case 83:  // ZRSubwindowStatement
@@ -134,7 +133,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 127:  // ZRUndoStatement
     case 128:  // ZRUngroupStatement
     case 129:  // ZRDisableStatement
-    case 131:  // ZRUnloadStatement
     case 132:  // ZRUnlockStatement
         return New<ZRUnbuiltStatement>(code);
     case 133:
@@ -143,6 +141,12 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
+    case 62:
+        return New<ZRLoadStatement>();
+    case 80:
+        return New<ZRPostStatement>();
+    case 131:
+        return New<ZRUnloadStatement>();
     case 1:
         return New<ZRAcceptStatement>();
     case 24:

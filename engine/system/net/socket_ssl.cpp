@@ -224,7 +224,9 @@ long ZRSocketSSLRead(ZRSocket* socket, char* bytes, size_t size, int* error)
         return count;
     int code = ssl.SSL_get_error(connection, count);
     if (code == wexnet::kSSLErrorWantRead || code == wexnet::kSSLErrorWantWrite) {
-        socket->sslFlags |= kZRSocketSSLReadWaits;
+        // A read that must first send goes on once the descriptor is writable.
+        if (code == wexnet::kSSLErrorWantWrite)
+            socket->sslFlags |= kZRSocketSSLReadWaits;
         *error = kErrorTryAgain;
         return -1;
     }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -17,6 +19,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/object.h"
+#include "objects/object_services.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "platform/wait.h"
@@ -39,6 +42,9 @@ namespace {
 constexpr double kBlockingStep = 0.25;
 constexpr size_t kSecureReceiveSize = 65536;
 constexpr size_t kBufferSlack = 4096;
+// The most one plain receive takes: a count read takes no more than it lacks, and other reads no
+// more than this, so bytes nobody asked for yet stay with the system.
+constexpr size_t kReceiveLimit = 1u << 20;
 
 double Now()
 {
@@ -160,6 +166,42 @@ ZRSocketWriteRequest::~ZRSocketWriteRequest()
     ZRValueRelease(message);
 }
 
+// --- The receive buffer
+
+char* ZRSocketBuffer::Room(size_t more)
+{
+    const size_t held = Size();
+    if (more > SIZE_MAX - held - kBufferSlack)
+        throw std::bad_alloc();
+    if (m_capacity - m_end >= more)
+        return m_block + m_end;
+    if (m_capacity - held >= more) {
+        std::memmove(m_block, m_block + m_start, held);
+    } else {
+        size_t capacity = std::max(held + more + kBufferSlack, m_capacity <= SIZE_MAX / 2 ? m_capacity * 2 : SIZE_MAX);
+        char* block = new (std::nothrow) char[capacity];
+        if (block == nullptr)
+            throw std::bad_alloc();
+        if (held > 0)
+            std::memcpy(block, m_block + m_start, held);
+        delete[] m_block;
+        m_block = block;
+        m_capacity = capacity;
+    }
+    m_start = 0;
+    m_end = held;
+    return m_block + m_end;
+}
+
+std::string ZRSocketBuffer::Take(size_t count)
+{
+    std::string taken(m_block + m_start, count);
+    m_start += count;
+    if (m_start == m_end)
+        m_start = m_end = 0;
+    return taken;
+}
+
 // --- The socket
 
 ZRSocket::~ZRSocket()
@@ -219,17 +261,8 @@ long ZRSocket::WriteBytes(const char* bytes, size_t size, bool secureWrite, int*
 
 std::string ZRSocket::TakeBytes(size_t length)
 {
-    std::string taken = buffer.substr(bufferStart, length);
-    bufferStart += length;
     searched = 0;
-    if (bufferStart == buffer.size()) {
-        buffer.clear();
-        bufferStart = 0;
-    } else if (bufferStart > buffer.size() / 2) {
-        buffer.erase(0, bufferStart);
-        bufferStart = 0;
-    }
-    return taken;
+    return buffer.Take(length);
 }
 
 bool ZRSocket::IsReadComplete(ZRSocketReadRequest* request, size_t* length)
@@ -248,10 +281,9 @@ bool ZRSocket::IsReadComplete(ZRSocketReadRequest* request, size_t* length)
         // The search resumes where the last one stopped, less the terminator's length, so a
         // terminator split between two receives is still found.
         const std::string& term = request->terminator;
-        size_t from = bufferStart + searched;
-        size_t at = buffer.find(term, from);
-        if (at != std::string::npos) {
-            *length = at - bufferStart + term.size();
+        size_t at = std::string_view(buffer.Data(), buffered).find(term, searched);
+        if (at != std::string_view::npos) {
+            *length = at + term.size();
             return true;
         }
         searched = buffered >= term.size() ? buffered - term.size() + 1 : 0;
@@ -315,7 +347,7 @@ void ZRSocket::HandleReadable(bool kickOnly)
             if (accepting) {
                 bool listed = false;
                 for (ZRSocket* other : ZRsockets)
-                    listed = listed || other->name == sender;
+                    listed = listed || (other->name == sender && !other->closing);
                 if (!listed) {
                     ZRSocket* peer = new (std::nothrow) ZRSocket;
                     if (peer != nullptr) {
@@ -342,7 +374,10 @@ void ZRSocket::HandleReadable(bool kickOnly)
         if (!secure) {
             size_t pending = 0;
             ZRPlatformSocketPending(handle, &pending);
-            size = std::max<size_t>(pending, 1);
+            size_t limit = kReceiveLimit;
+            if (!reads.empty() && !reads.front()->hasTerminator && reads.front()->count > 0)
+                limit = reads.front()->count > Buffered() ? reads.front()->count - Buffered() : 1;
+            size = std::clamp<size_t>(pending, 1, limit);
         }
         try {
             long count;
@@ -350,14 +385,9 @@ void ZRSocket::HandleReadable(bool kickOnly)
             // A secure socket reads on while the library holds bytes of records already received,
             // since the descriptor will not say so again.
             do {
-                // Room grows by doubling, so a buffer that keeps growing is not copied whole at
-                // each receive.
-                if (buffer.capacity() < buffer.size() + size)
-                    buffer.reserve(std::max(buffer.size() + size + kBufferSlack, buffer.capacity() * 2));
-                size_t old = buffer.size();
-                buffer.resize(old + size);
-                count = ReadBytes(buffer.data() + old, size, &error);
-                buffer.resize(old + (count > 0 ? size_t(count) : 0));
+                count = ReadBytes(buffer.Room(size), size, &error);
+                if (count > 0)
+                    buffer.Commit(size_t(count));
             } while (count > 0 && secure && ZRSocketSSLPending(this));
             if (count > 0) {
                 if (!reads.empty())
@@ -690,8 +720,7 @@ void ZRSocket::Close()
     for (ZRSocketReadRequest* request : reads)
         delete request;
     reads.clear();
-    buffer.clear();
-    bufferStart = 0;
+    buffer.Clear();
     searched = 0;
     if (writes.empty())
         CloseHandle();
@@ -765,9 +794,11 @@ void OpenResolved(void* context, bool success, const uint32_t* addresses, uint32
 
 ZRSocket* ZRSocketFind(ZRStringRef name)
 {
+    // A socket the script closed is gone for scripts, though it stays listed while its last
+    // writes go out; the name can be opened again at once.
     std::string text = ZRNativeText(name);
     for (ZRSocket* socket : ZRsockets) {
-        if (socket->name == text)
+        if (socket->name == text && !socket->closing)
             return socket;
     }
     return nullptr;
@@ -907,9 +938,16 @@ bool ZRSocketsPoll(double timeout, bool* activity)
         if (socket->handle < 0 || socket->shared || socket->resolveState == kZRSocketResolving ||
             socket->resolveState == kZRSocketResolveFailed)
             continue;
-        bool wantRead = (socket->connected && !socket->closing) || socket->accepting;
-        bool wantWrite = (!socket->connected || !socket->writes.empty()) &&
-                         !(socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0);
+        // A connection reads while reads wait; otherwise only while nothing is held, enough to
+        // learn of a close or an error without taking in bytes nobody asked for. A secure write
+        // that must first receive waits for readability, and a secure read that must first send
+        // for writability.
+        const bool writeWaits = socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0;
+        const bool readWaits = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
+        bool wantRead = (socket->connected && !socket->closing &&
+                         (!socket->reads.empty() || socket->Buffered() == 0 || socket->datagram || writeWaits)) ||
+                        socket->accepting;
+        bool wantWrite = ((!socket->connected || !socket->writes.empty()) && !writeWaits) || readWaits;
         watched.push_back(ZRPlatformWaitDescriptor{socket->handle, wantRead, wantWrite, false, false, false});
         owners.push_back(socket);
     }
@@ -934,8 +972,12 @@ bool ZRSocketsPoll(double timeout, bool* activity)
         }
         if ((entry.readable && entry.wantRead) || entry.broken)
             socket->HandleReadable(false);
-        if (IsListed(socket) && socket->handle >= 0 && entry.writable && entry.wantWrite)
+        if (IsListed(socket) && socket->handle >= 0 && entry.writable && entry.wantWrite) {
+            const bool readWaited = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
             socket->HandleWritable();
+            if (readWaited && IsListed(socket) && socket->handle >= 0)
+                socket->HandleReadable(false);
+        }
     }
     return true;
 }
@@ -981,10 +1023,23 @@ bool ZRSocketsAnyOpen()
     return !ZRsockets.empty();
 }
 
+void ZRSocketsCloseForObject(ZRObject* object)
+{
+    for (ZRSocket* socket : ZRsockets) {
+        // A socket a blocking read or write waits on is left to it; that wait dispatches nothing
+        // that could delete an object.
+        if (socket->busy || socket->closing)
+            continue;
+        if (socket->owner.Get() == object)
+            socket->Close();
+    }
+}
+
 void ZRSocketsInitialize()
 {
     ZRrunloopservices.poll = ZRSocketsPoll;
     ZRrunloopservices.checkSocketTimeouts = ZRSocketsCheckTimeouts;
+    ZRobjectservices.forgetDestroyedObject = ZRSocketsCloseForObject;
 }
 
 void ZRSocketsFinalize()
@@ -996,6 +1051,8 @@ void ZRSocketsFinalize()
         ZRrunloopservices.poll = nullptr;
     if (ZRrunloopservices.checkSocketTimeouts == ZRSocketsCheckTimeouts)
         ZRrunloopservices.checkSocketTimeouts = nullptr;
+    if (ZRobjectservices.forgetDestroyedObject == ZRSocketsCloseForObject)
+        ZRobjectservices.forgetDestroyedObject = nullptr;
 }
 
 std::string ZRSocketsListOpen()

@@ -139,3 +139,20 @@ TEST(HandlerScripts, TextEvaluatedByAnObject)
         std::swap(target, ZRtarget);
     }
 }
+
+// Text run by "do" ends at an "exit repeat" of its own without failing the handler that asked.
+TEST(HandlerScripts, DoTextEndsAtItsExitRepeat)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("global gFirst, gThird, gAfter\n"
+                                  "on test\n"
+                                  "  do \"put 1 into gFirst\" & return & \"exit repeat\" & return & \"put 3 into gThird\"\n"
+                                  "  put 4 into gAfter\n"
+                                  "end test\n"))
+        << testing::PrintToString(harness.ParseErrors());
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+    EXPECT_EQ(harness.Global("gFirst"), "1");
+    EXPECT_EQ(harness.Global("gThird"), "");
+    EXPECT_EQ(harness.Global("gAfter"), "4");
+    EXPECT_TRUE(harness.ExecErrors().empty());
+}

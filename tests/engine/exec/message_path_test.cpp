@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/objects/object_fixture.h"
+#include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
@@ -453,4 +454,116 @@ TEST_F(MessagePathTest, EachObjectHasItsOwnCopiesOfABehaviorsScriptLocals)
     EXPECT_EQ(read(other, "seen"), "");
     m_button->SetParentScript(nullptr);
     other->SetParentScript(nullptr);
+}
+
+namespace {
+
+// The debugger as a front script: it takes the debugger's messages before the object sees them.
+class DebuggerPathTest : public MessagePathTest {
+protected:
+    void TearDown() override
+    {
+        ZRDebugReset();
+        ZRsuppresserrors = 0;
+        MessagePathTest::TearDown();
+    }
+    // A front script that logs each debugger message and releases the engine at once.
+    ScriptedObject* Debugger()
+    {
+        ScriptedObject* debugger = FrontScript();
+        for (const char* message : {"trace", "traceDone", "traceError"}) {
+            debugger->On(kZRScriptHandlerTypeCommand, message, [this, message](ZRExecContext& ctxt) {
+                m_log += std::string(message) + ";";
+                // What the debugger's own statements leave must not reach the traced script.
+                ZRExecContextSetResultToCString(&ctxt, "debugger");
+                ZRtracereturn = true;
+            });
+        }
+        return debugger;
+    }
+};
+
+std::string ResultText()
+{
+    ZRAutoRef<ZRValueRef> value;
+    if (ZRresult == nullptr || !ZRresult->CopyValueRef(value.Out()))
+        return "(none)";
+    return ZRStringGetCString(static_cast<ZRStringRef>(value.Get()));
+}
+
+}  // namespace
+
+TEST_F(DebuggerPathTest, AHandlerOfTheTraceStackIsTracedAsTraceUntilAllows)
+{
+    ASSERT_TRUE(ZRExecVariablesInitialize());
+    Debugger();
+    m_button->On(kZRScriptHandlerTypeCommand, "mouseUp", [this](ZRExecContext& ctxt) {
+        m_log += "run;";
+        ZRExecContextSetResultToCString(&ctxt, "script");
+    });
+    ZRtracestack.Assign(m_stack);
+    // The handler runs at depth 0 of the context stack: a depth of 0 (or every statement) is
+    // traced from the first hook on; a deeper one is not reached.
+    struct Case { uint32_t until; const char* log; };
+    static constexpr Case kCases[] = {
+        {kZRTraceUntilEveryStatement, "trace;trace;run;trace;traceDone;"},
+        {0, "trace;trace;run;trace;traceDone;"},
+        {5, "run;traceDone;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.until);
+        m_log.clear();
+        ZRtraceuntil = c.until;
+        EXPECT_EQ(Send("mouseUp", true), kZRExecStatusNormal);
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(ResultText(), "script");
+        // Tracing ends with the handler that began it.
+        EXPECT_FALSE(ZRtrace);
+    }
+    // Outside the trace stack nothing is traced.
+    ZRtracestack.Clear();
+    m_log.clear();
+    ZRtraceuntil = kZRTraceUntilEveryStatement;
+    EXPECT_EQ(Send("mouseUp", true), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "run;");
+    ZRExecVariablesFinalize();
+}
+
+TEST_F(DebuggerPathTest, AFailureInsideTheDebuggerIsNotReportedToItAgain)
+{
+    ScriptedObject* debugger = FrontScript();
+    debugger->On(kZRScriptHandlerTypeCommand, "traceError", Log("traceError;"), kZRExecStatusError);
+    m_button->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("run;"), kZRExecStatusError);
+    // A breakpoint elsewhere makes the hooks active.
+    ASSERT_TRUE(ZRDebugAddBreakpoint(m_card, 900, nullptr));
+    EXPECT_EQ(Send("mouseUp", true), kZRExecStatusError);
+    EXPECT_EQ(m_log, "run;traceError;");
+}
+
+TEST_F(DebuggerPathTest, AHandledMsgChangedKeepsTheTextOffStandardOutput)
+{
+    struct Case { const char* handler; ZRExecStatus status; bool locked; const char* text; const char* printed; };
+    static constexpr Case kCases[] = {
+        {"msgchanged", kZRExecStatusNormal, false, "shown", ""},
+        // The message goes even while messages are locked.
+        {"msgchanged", kZRExecStatusNormal, true, "shown", ""},
+        {"msgchanged", kZRExecStatusPass, false, "shown", "shown\n"},
+        {"other", kZRExecStatusNormal, false, "ends\n", "ends\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.handler) + " " + c.text);
+        ScriptedObject* front = new ScriptedObject(kZRObjectTypeStack);
+        front->On(kZRScriptHandlerTypeCommand, c.handler, nullptr, c.status);
+        ZRfrontscripts.assign(1, {front->GetHandle(), false});
+        ZRlockmessages = c.locked;
+        ZRExecContext context(m_button, nullptr, nullptr);
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, text.Out()));
+        testing::internal::CaptureStdout();
+        context.NotifyMessageChanged(text.Get());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(ZRlockmessages, c.locked);
+        ZRfrontscripts.clear();
+        delete front;
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/button.h"
 #include "controls/group.h"
 #include "engine/objects/stack_fixture.h"
 #include "exec/chunk.h"
@@ -25,6 +26,7 @@
 #include "objects/property_table.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "exec/exec_value.h"
 #include "foundation/value.h"
 #include "library/object_commands.h"
@@ -815,6 +817,137 @@ TEST_F(ObjectResolveTest, IntersectThresholdWords)
     EXPECT_TRUE(within);
     EXPECT_TRUE(ZRInterfaceEvalWithin(ctxt, ZRObjectTarget(m_notes, 0), ZRPoint{2, 2}, &within));
     EXPECT_FALSE(within);
+}
+
+// A screen that finds one stack under every screen point.
+class OneStackScreen : public ZRUIContext {
+public:
+    ZRObject* FindStackAtPoint(int16_t, int16_t) override { return stack; }
+    ZRObject* stack = nullptr;
+};
+
+TEST_F(ObjectResolveTest, ControlAtALocationIsTheTopmostVisibleOne)
+{
+    ASSERT_EQ(m_main->GetCurrentCard(), m_card1);
+    m_ok->SetRect(ZRRectangleSet(0, 0, 10, 10));
+    m_notes->SetRect(ZRRectangleSet(20, 20, 5, 5));
+    m_cancel->SetRect(ZRRectangleSet(5, 5, 10, 10));
+    auto layer = [](ZRObject* control) {
+        ZRExecContext ctxt;
+        uint32_t number = 0;
+        EXPECT_TRUE(control->GetUnsignedProp(ctxt, 0, kZRPropertyLayer, false, &number));
+        return "control " + std::to_string(number);
+    };
+    auto at = [](ZRPoint point, bool screen) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        EXPECT_TRUE(screen ? ZRInterfaceEvalControlAtScreenLoc(ctxt, point, out.Out())
+                           : ZRInterfaceEvalControlAtLoc(ctxt, point, out.Out()));
+        return out.Get() != nullptr ? TextOf(out.Get()) : std::string("(none)");
+    };
+    struct Case { ZRPoint point; std::string answer; };
+    const Case kCases[] = {
+        {{7, 7}, layer(m_cancel)}, {{2, 2}, layer(m_ok)}, {{22, 24}, layer(m_notes)}, {{50, 50}, ""}, {{-1, 0}, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(at(c.point, false), c.answer);
+    }
+    m_cancel->SetFlag(false, kZRObjectFlagVisible);
+    EXPECT_EQ(at({7, 7}, false), layer(m_ok));
+    m_cancel->SetFlag(true, kZRObjectFlagVisible);
+
+    // On the screen the point counts from the stack window's origin; empty space is the card.
+    EXPECT_EQ(at({7, 7}, true), "");
+    OneStackScreen screen;
+    ZRUIContext* previous = ZRscreen;
+    ZRscreen = &screen;
+    screen.stack = m_main;
+    m_main->SetRect(ZRRectangleSet(100, 200, 400, 300));
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRStringRef> cancelId, cardId;
+    ASSERT_TRUE(m_cancel->GetNameProperty(kZRPropertyLongId, 0, cancelId.Out()));
+    ASSERT_TRUE(m_card1->GetNameProperty(kZRPropertyLongId, 0, cardId.Out()));
+    EXPECT_EQ(at({107, 207}, true), TextOf(cancelId.Get()));
+    EXPECT_EQ(at({150, 250}, true), TextOf(cardId.Get()));
+    ZRscreen = previous;
+}
+
+// A button of a family whose hilite is fixed.
+class FamilyButton : public ZRButton {
+public:
+    FamilyButton(uint16_t family, bool hilite) : m_family(family), m_hilite(hilite) {}
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+    ZRControl* Clone() const override { return new FamilyButton(*this); }
+    uint16_t GetFamily() const override { return m_family; }
+    bool GetHilite(uint32_t) const override { return m_hilite; }
+
+private:
+    uint16_t m_family;
+    bool m_hilite;
+};
+
+TEST_F(ObjectResolveTest, SelectedButtonOfAFamily)
+{
+    // Card 1 shows OK and Cancel (plain test controls) and then three family buttons.
+    const struct { uint32_t id; uint16_t family; bool hilite; } kButtons[] = {
+        {40, 1, false}, {41, 1, true}, {42, 2, false},
+    };
+    for (const auto& b : kButtons) {
+        auto* button = new FamilyButton(b.family, b.hilite);
+        button->SetId(b.id);
+        button->SetParent(m_main);
+        m_main->AddControl(button);
+        m_card1->AddObject(button);
+    }
+    auto selected = [](ZRObject* object, int32_t family, bool background) {
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> out;
+        const bool done = object == nullptr ? ZRInterfaceEvalSelectedButton(ctxt, background, family, out.Out())
+                                            : ZRInterfaceEvalSelectedButtonOf(ctxt, background, family, object,
+                                                                              out.Out());
+        return done && out.Get() != nullptr ? TextOf(out.Get()) : std::string("(failed)");
+    };
+    // The hilited button of family 1 is the fourth button of the card (OK and Cancel come first).
+    EXPECT_EQ(selected(nullptr, 1, false), "card button 4");
+    EXPECT_EQ(selected(m_card1, 1, false), "card button 4");
+    EXPECT_EQ(selected(m_main, 1, false), "card button 4");
+    EXPECT_EQ(selected(nullptr, 2, false), "");
+    EXPECT_EQ(selected(nullptr, 1, true), "");
+    EXPECT_EQ(selected(nullptr, 70000, false), "");
+    EXPECT_EQ(selected(nullptr, -1, false), "");
+    ZRErrorListClear(&ZRexecerrors);
+    EXPECT_EQ(selected(m_ok, 1, false), "(failed)");
+    EXPECT_EQ(ExecErrorCodes(), (std::vector<int>{527}));
+}
+
+TEST_F(ObjectResolveTest, MeAndOwner)
+{
+    auto me = [](ZRObject* object) {
+        ZRExecContext ctxt(object, nullptr, nullptr);
+        ZRAutoRef<ZRStringRef> out;
+        EXPECT_TRUE(ZRRuntimeEvalMe(ctxt, out.Out()));
+        return out.Get() != nullptr ? TextOf(out.Get()) : std::string("(none)");
+    };
+    auto* field = new TextControl(kZRObjectTypeField);
+    field->SetId(30);
+    ASSERT_TRUE(field->SetNameFromCString("Label"));
+    field->SetParent(m_main);
+    m_main->AddControl(field);
+    m_card1->AddObject(field);
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringCreateWithCString("hello", text.Out()));
+    ASSERT_TRUE(field->SetStringProp(ctxt, 0, kZRPropertyText, false, text.Get()));
+    // A field or button is its text; anything else its name.
+    EXPECT_EQ(me(field), "hello");
+    EXPECT_EQ(me(m_main), "stack \"Main\"");
+    EXPECT_EQ(me(nullptr), "");
+
+    ZRAutoRef<ZRStringRef> owner;
+    ASSERT_TRUE(ZRRuntimeEvalOwner(ctxt, ZRObjectTarget(m_card1, 0), owner.Out()));
+    EXPECT_EQ(TextOf(owner.Get()), "stack \"Main\"");
+    EXPECT_FALSE(ZRRuntimeEvalOwner(ctxt, ZRObjectTarget(), owner.Out()));
 }
 
 TEST_F(ObjectResolveTest, DeletesStacksAndCardsButNotYetControls)

@@ -13,6 +13,7 @@
 #include "foundation/string.h"
 #include "foundation/testing.h"
 #include "exec/debugger.h"
+#include "exec/error_list.h"
 #include "object_fixture.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -59,9 +60,6 @@ void InstallLoggingServices()
     ZRobjectservices.forgetDestroyedObject = [](ZRObject* object) { Log("destroyed", object); };
     ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
     ZRobjectservices.removeFromScriptLists = [](ZRObject* object) { Log("script lists", object); };
-    ZRobjectservices.addExecutionError = [](uint16_t code, ZRObject* object) {
-        s_log += "error " + std::to_string(code) + " " + std::to_string(object->GetId()) + ";";
-    };
 }
 
 using ObjectDefaultsTest = ObjectTest;
@@ -442,8 +440,13 @@ TEST_F(ObjectLifecycleTest, CanDelete)
     button->SetId(1010);
     EXPECT_TRUE(button->CanDelete());
     button->BeginHandler();
+    ZRErrorListClear(&ZRexecerrors);
     EXPECT_FALSE(button->CanDelete());
-    EXPECT_EQ(s_log, "error 347 1010;");
+    // The refusal is reported, naming the object.
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_EQ(std::string(ZRStringGetCString(errors.Get())).substr(0, 24), "347,0,0,control id 1010 ");
+    ZRErrorListClear(&ZRexecerrors);
     button->EndHandler();
     ZRmenuobject.Assign(button);  // its popup menu shows
     EXPECT_FALSE(button->CanDelete());

@@ -177,6 +177,33 @@ end test
     EXPECT_EQ(m_harness->Global("gResults"), "true|hello|invalid keystring for specified keysize|16|0|true");
 }
 
+TEST_F(Crypto, ZrencryptKeepsLengthsAndUndoesItself)
+{
+    // Needs no crypto library.
+    ASSERT_TRUE(m_harness->SetScript(R"(
+on test pText
+  global gResults
+  put zrencrypt(pText) into tCoded
+  put the number of chars of tCoded & "," & (tCoded is pText) & "," & (zrencrypt(tCoded) is pText) into gResults
+end test
+)"));
+    struct Case {
+        const char* text;
+        const char* results;
+    };
+    const Case cases[] = {
+        {"", "0,true,true"},
+        {"a", "1,false,true"},
+        {"secret password", "15,false,true"},
+        {"caf\xE9 and more than thirty-two bytes of text here", "48,false,true"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(m_harness->Send("test", {test.text}), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness->Global("gResults"), test.results);
+    }
+}
+
 TEST_F(Crypto, WithoutTheLibraryEachFeatureSaysSoAndTriesAgainLater)
 {
     ZRCryptoFinalize();

@@ -133,6 +133,26 @@ TEST_F(SocketSSL, HandshakesVerifyTheChainAndTheHost)
     }
 }
 
+TEST_F(SocketSSL, ALongLineGoesOutAndComesBackInRecords)
+{
+    // Many records each way, the writes queued before the read waits.
+    TLSServer server(PathOf("server.pem"), PathOf("server.key"));
+    std::string name = "127.0.0.1:" + server.Port();
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  put \"\" into tLine\n  repeat with i = 1 to 1200\n"
+                                     "    put char (i mod 26) + 1 of \"abcdefghijklmnopqrstuvwxyz\" & \"123456789\" after tLine\n"
+                                     "  end repeat\n  open socket to \"" + name + "\"\n  secure socket \"" + name +
+                                     "\" with verification for host \"localhost\"\n  write tLine & return to socket \"" +
+                                     name + "\"\n  read from socket \"" + name +
+                                     "\" until return\n  put it & \"|\" & the result into gOut\n  close socket \"" + name +
+                                     "\"\nend test\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    std::string line;
+    for (int i = 1; i <= 1200; i++)
+        line += std::string(1, char('a' + i % 26)) + "123456789";
+    std::string reversed(line.rbegin(), line.rend());
+    EXPECT_TRUE(m_harness->Global("gOut") == reversed + "\n|") << m_harness->Global("gOut").size();
+}
+
 TEST_F(SocketSSL, RejectedChainsGiveTheFourLineReport)
 {
     struct Case {

@@ -15,6 +15,7 @@
 
 #include "engine/system/system_fixture.h"
 #include "exec/result.h"
+#include "objects/object.h"
 #include "platform/clock.h"
 #include "system/host_lookup.h"
 #include "system/sockets.h"
@@ -142,6 +143,153 @@ TEST_F(Sockets, ReadsEndAtTheCloseAtTheTerminatorOrAtTheCount)
         EXPECT_EQ(m_harness->Global("gIt"), test.it);
         EXPECT_EQ(m_harness->Global("gResult"), test.result);
     }
+}
+
+TEST_F(Sockets, ReadsInPiecesDeliverEveryByteInOrder)
+{
+    // 40,000 numbered lines (about 430 KB) taken by reads of every kind in turn, blocking and with
+    // messages, until a read gives nothing: the pieces put together are the whole text. Reads
+    // that complete after the peer's close say "eof" even while bytes remain; once a message read
+    // took the last bytes the closed socket is gone.
+    Peer peer(Server("c.sendall(b''.join(b'line %d\\n' % i for i in range(40000)))\nc.close()\ntime.sleep(30)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gAll, gOther, gDone, gPiece\n  put \"" + name + "\" into tName\n" + R"(
+  open socket to tName
+  put 0 into tKind
+  repeat
+    add 1 to tKind
+    switch tKind mod 6
+    case 0
+      read from socket tName for 7
+      break
+    case 1
+      read from socket tName until return
+      break
+    case 2
+      read from socket tName for 65536
+      break
+    case 3
+      read from socket tName for 3 lines
+      break
+    case 4
+      put false into gDone
+      read from socket tName for 100000 with message "got"
+      if the result is not empty then
+        put the result & "|" after gOther
+        exit repeat
+      end if
+      waitForDone
+      if gPiece is empty then exit repeat
+      next repeat
+    default
+      read from socket tName until "99"
+    end switch
+    if the result is not among the items of ",eof" then
+      put the result & "|" after gOther
+      exit repeat
+    end if
+    if it is empty then exit repeat
+    put it after gAll
+  end repeat
+end test
+on got pName, pData
+  global gAll, gDone, gPiece
+  put pData after gAll
+  put pData into gPiece
+  put true into gDone
+end got
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    std::string expected;
+    for (int line = 0; line < 40000; line++)
+        expected += "line " + std::to_string(line) + "\n";
+    std::string all = m_harness->Global("gAll");
+    EXPECT_EQ(all.size(), expected.size());
+    EXPECT_TRUE(all == expected);
+    std::string other = m_harness->Global("gOther");
+    EXPECT_TRUE(other.empty() || other == "socket is not open|") << other;
+}
+
+TEST_F(Sockets, AnIdleConnectionLeavesUnaskedBytesWithTheSystem)
+{
+    // The peer sends 8 MB and closes. Nobody reads for a while: the engine holds no more than one
+    // receive's worth; the read until the close then takes every byte.
+    Peer peer(Server("c.sendall(b'x' * (8 << 20))\nc.close()\ntime.sleep(30)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on idle\n  open socket to \"" + name + "\"\n  wait 300 milliseconds with messages\nend idle\n" +
+                       "on test\n  global gLength, gResult\n  read from socket \"" + name +
+                       "\" until numToChar(4)\n  put the length of it into gLength\n  put the result into gResult\n" +
+                       "end test\n"));
+    EXPECT_EQ(m_harness->Send("idle"), kZRExecStatusNormal);
+    ZRSocket* socket = nullptr;
+    for (ZRSocket* listed : ZRsockets)
+        socket = listed->name == name ? listed : socket;
+    ASSERT_NE(socket, nullptr);
+    EXPECT_GT(socket->Buffered(), 0u);
+    EXPECT_LE(socket->Buffered(), size_t(1) << 20);
+    EXPECT_GE(socket->handle, 0);
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gLength"), std::to_string(8 << 20));
+    EXPECT_EQ(m_harness->Global("gResult"), "eof");
+}
+
+TEST(SocketBuffer, KeepsBytesInOrderWhileItGrowsAndCloses)
+{
+    // Steps of receiving (positive) and taking (negative), checked against a plain string: the gap
+    // left by takes is closed when room is needed, and the block grows past what it holds.
+    struct Case {
+        const char* name;
+        std::vector<long> steps;
+    };
+    const Case cases[] = {
+        {"take everything each time", {100, -100, 5000, -5000, 70000, -70000}},
+        {"a gap closed before growing", {3000, -2990, 1100, -10, 4000, -4100}},
+        {"growing with bytes held", {10, 8000, -3, 100000, 1 << 20, -50, 17, -(100000 + (1 << 20))}},
+        {"a take of nothing", {0, -0, 4, -4, -0}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ZRSocketBuffer buffer;
+        std::string model;
+        unsigned char next = 0;
+        for (long step : test.steps) {
+            if (step > 0) {
+                char* room = buffer.Room(size_t(step));
+                for (long index = 0; index < step; index++)
+                    model += char(room[index] = char(next++));
+                buffer.Commit(size_t(step));
+            } else {
+                size_t count = std::min(size_t(-step), model.size());
+                EXPECT_TRUE(buffer.Take(count) == model.substr(0, count));
+                model.erase(0, count);
+            }
+            ASSERT_EQ(buffer.Size(), model.size());
+            EXPECT_EQ(std::string(buffer.Data(), buffer.Size()) == model, true);
+        }
+    }
+    ZRSocketBuffer buffer;
+    EXPECT_THROW(buffer.Room(SIZE_MAX - 10), std::bad_alloc);
+}
+
+TEST_F(Sockets, AClosedNameOpensAgainAtOnce)
+{
+    // Two connections one after the other under one name, as a client of one request per
+    // connection makes them; the first is still listed while the second opens.
+    Peer peer(Server("c.sendall(b'first')\nc.close()\nc, _ = s.accept()\nc.sendall(b'second')\nc.close()\n"
+                     "time.sleep(5)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut\n  put \"" + name + "\" into tName\n" + R"(
+  repeat 2 times
+    open socket to tName
+    put the result & ":" after gOut
+    read from socket tName until numToChar(4)
+    put it & "|" after gOut
+    close socket tName
+  end repeat
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), ":first|:second|");
 }
 
 TEST_F(Sockets, ATerminatorThatNeverComesTimesOutOnTheTestClock)
@@ -304,6 +452,56 @@ TEST_F(Sockets, NamesResolveInTheBackground)
     ZRHostLookupSetResolvers(nullptr, nullptr);
     EXPECT_EQ(m_harness->Global("gOut"), "via the name|peer.test||invalid host address");
     EXPECT_EQ(m_harness->Global("gError"), "nowhere.test:1:can't resolve hostname");
+}
+
+TEST_F(Sockets, HostNameToAddressAnswersNowOrThroughTheMessage)
+{
+    ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
+    ASSERT_TRUE(Script(R"(
+on test
+  global gOut
+  put hostNameToAddress("peer.test") & "|" & the result & "|" after gOut
+  put hostNameToAddress("peer.test:8080|tag") & "|" after gOut
+  put hostNameToAddress("nowhere.test") & "|" & the result & "|" after gOut
+  put hostNameToAddress("peer.test", "answered") & "|" & the result & "|" after gOut
+  waitForDone
+end test
+on answered pName, pAddresses
+  global gDone, gOut
+  put pName & "=" & pAddresses after gOut
+  put true into gDone
+end answered
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||127.0.0.1||invalid host address|||peer.test=127.0.0.1");
+}
+
+// An object of no particular kind, to own sockets and be deleted.
+class PlainObject : public ZRObject {
+public:
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+};
+
+TEST_F(Sockets, ADeletedObjectTakesItsSocketsWithIt)
+{
+    ZRObject* doomed = new PlainObject;
+    ZRSocket* listener = ZRSocketAccept(0, doomed, nullptr, false, false);
+    ZRSocket* datagrams = ZRSocketAccept(0, doomed, nullptr, true, false);
+    ZRSocket* kept = ZRSocketAccept(0, m_harness->Button(), nullptr, false, false);
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(datagrams, nullptr);
+    ASSERT_NE(kept, nullptr);
+    delete doomed;
+    for (ZRSocket* socket : {listener, datagrams}) {
+        SCOPED_TRACE(socket->name);
+        EXPECT_TRUE(socket->closing);
+        EXPECT_LT(socket->handle, 0);
+    }
+    EXPECT_FALSE(kept->closing);
+    EXPECT_GE(kept->handle, 0);
+    EXPECT_EQ(ZRSocketsListOpen(), kept->name);
+    kept->Close();
 }
 
 TEST_F(Sockets, NamesThatAreNotOpenSocketsAreReported)

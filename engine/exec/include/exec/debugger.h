@@ -49,6 +49,9 @@ extern std::vector<ZRWatchedVariable> ZRwatchedvariables;
 // every statement) and empties both lists.
 void ZRDebugReset();
 
+// True while a debugger message is delivered (the debugger's own handlers are running).
+bool ZRDebugIsSending();
+
 // True when the per-statement hook must be called: tracing is on or a breakpoint is set.
 inline bool ZRDebugIsActive()
 {

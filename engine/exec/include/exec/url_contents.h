@@ -1,11 +1,13 @@
 // The contents a URL names, as chunks and "put" read and write them: "file:" (text with line feeds),
 // "binfile:" (bytes) and "resfile:" (resource forks, which this system does not keep) go to the
-// disk through the system object; other URLs go to the "getURL" and "putURL" handlers of scripts
-// once the network library is part of the engine, and until then set "the result".
+// disk through the system object; other URLs with a scheme go to the "getURL" and "putURL"
+// handlers of scripts (the URL library), sent to the running object; anything else sets "the
+// result".
 #pragma once
-#include "foundation/types.h"
+#include <span>
 
-class ZRExecContext;
+#include "exec/exec_context.h"
+#include "foundation/types.h"
 
 // The contents of url into *out (the empty string when there are none). False with the context's
 // error status set when the value cannot be made.
@@ -18,3 +20,12 @@ bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
 // another URL with a scheme is the "deleteURL" handler's, sent to the running object; anything
 // else leaves "invalid URL: <url>" in the result.
 void ZRExecContextDeleteURL(ZRExecContext& ctxt, ZRStringRef url);
+// A URL scheme begins the text: a letter, letters, digits, "+", "-" or ".", at least two of them,
+// then ":" with something after it (so a drive name such as "C:" is no scheme).
+bool ZRStringHasURLScheme(ZRStringRef text);
+// Sends a URL library message with the values to the running object as a script sends it (with
+// changeDefault, the object's stack becomes the default stack meanwhile), messages unlocked for
+// the send when asked. An error status also makes the context's status an error; no object gives
+// "not handled".
+ZRExecStatus ZRExecContextSendURLMessage(ZRExecContext& ctxt, ZRNameRef message, std::span<const ZRValueRef> values,
+                                         bool changeDefault, bool unlockMessages);

@@ -15,6 +15,9 @@ void ZRCryptoEvalRandomBytes(ZRExecContext& ctxt, uint32_t count, ZRValueRef* ou
 // The library's cipher names with their key sizes, one per line; the result says
 // "ssl library not found" without the library.
 void ZRCryptoEvalCipherNames(ZRExecContext& ctxt, ZRStringRef& out);
+// zrencrypt: the text's native characters through the stack files' keyless transform (the
+// transform is its own inverse, so the function undoes itself); as many characters come back.
+void ZRCryptoEvalZrEncrypt(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef* out);
 // encrypt / decrypt data using cipher with [key | password] secret [and salt s] [and iv v]
 // [at bits bit]; salt and vector may be null.
 void ZRCryptoExecCipher(ZRExecContext& ctxt, bool decrypt, ZRStringRef data, ZRNameRef cipher, ZRStringRef secret,

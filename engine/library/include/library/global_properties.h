@@ -30,3 +30,6 @@ bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text);
 // one a line, and whether a key is among them.
 void ZRPasteboardEvalKeys(ZRExecContext& ctxt, bool dragBoard, ZRStringRef* out);
 bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key);
+// the clipboard: the main kind of what the engine's clipboard holds ("text", "image", "files",
+// "private" or "objects", the first present in that order), or "empty".
+void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r);

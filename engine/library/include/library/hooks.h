@@ -18,6 +18,16 @@ enum ZRHookOutputKind : uint32_t {
 // other kind (the caller raises its error) and when the store fails (the context's status 0).
 bool ZRHookOutput(ZRExecContext& ctxt, uint32_t kind, ZRValueRef value);
 
+// Output that has no channel here (the page-server forms of put: header, content, markup,
+// binary): always refused; the caller raises its error.
+bool ZRHookServerOutput(ZRExecContext& ctxt);
+
+// The URL requests the URL commands hand to the script's URL library first.
+enum class ZRHookUrlRequest : uint8_t { kDelete, kLoad, kUnload, kPost, kGet, kPut };
+// Called when the URL library passed a request or did not handle it. Nothing more is done here:
+// the engine has no transfer of its own behind the library.
+void ZRHookUrlRequestFallback(ZRExecContext& ctxt, ZRHookUrlRequest request, ZRStringRef url);
+
 // "errormode", "outputtextencoding" and "sessionlifetime" read 0, "outputlineendings" 2; setting
 // them changes nothing.
 void ZRServerGetErrorMode(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, uint32_t& value);

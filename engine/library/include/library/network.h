@@ -44,3 +44,31 @@ void ZRNetworkGetDefaultNetworkInterface(ZRExecContext& ctxt, const ZRKeyedObjec
 void ZRNetworkSetDefaultNetworkInterface(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
 void ZRNetworkGetAllowDatagramBroadcasts(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
 void ZRNetworkSetAllowDatagramBroadcasts(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
+
+// The URL work the engine leaves to the URL library's handlers, sent to the object whose script
+// runs: "loadURL" (URL, message) as the send statement sends, "unloadURL" (URL), "postURL" (data,
+// URL), "getCachedURLs" and "getURLStatus" (URL) as the call statement does. A handler that fails
+// makes the statement fail; one that passes, or none, leaves the work undone.
+void ZRNetworkExecLoad(ZRExecContext& ctxt, ZRStringRef url, ZRNameRef message);
+void ZRNetworkExecUnload(ZRExecContext& ctxt, ZRStringRef url);
+// post: a URL without a scheme sets the result to "invalid URL: <url>"; otherwise "it" becomes
+// what the handler left as the URL result.
+void ZRNetworkExecPost(ZRExecContext& ctxt, ZRValueRef data, ZRStringRef url);
+// cachedUrls and urlStatus: what the handler left in the result.
+void ZRNetworkEvalCachedUrls(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRNetworkEvalURLStatus(ZRExecContext& ctxt, ZRStringRef url, ZRStringRef* out);
+// dnsServers: the name servers one per line, network access permitted (680 otherwise).
+void ZRNetworkEvalDNSServers(ZRExecContext& ctxt, ZRStringRef& out);
+// httpProxyForURL: the answer of a loaded proxy script's FindProxyForURL. No script environment
+// can be made here (there is no JavaScript engine), so a proxy script never loads, the one before
+// is forgotten, and the answer is empty.
+void ZRNetworkEvalHTTPProxyForURL(ZRExecContext& ctxt, ZRStringRef url, ZRStringRef host, ZRStringRef* out);
+void ZRNetworkEvalHTTPProxyForURLWithPAC(ZRExecContext& ctxt, ZRStringRef url, ZRStringRef host, ZRStringRef script,
+                                         ZRStringRef* out);
+
+// "ftpProxy": host and port, read as "host:port" (empty without a host); set from "host[:port]",
+// where no port means 80 and a port text that is not a number up to 65535 keeps the port before.
+// "urlResponse": the URL result as text.
+void ZRNetworkGetFTPProxy(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRNetworkSetFTPProxy(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value);
+void ZRNetworkGetURLResponse(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value);

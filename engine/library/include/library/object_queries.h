@@ -12,6 +12,7 @@
 
 class ZRChunk;
 class ZRExecContext;
+class ZRObject;
 
 // Execution error of an intersect threshold that is neither a number nor a known word.
 constexpr uint16_t kZRErrorIntersectThreshold = 748;
@@ -54,6 +55,21 @@ bool ZRInterfaceEvalControlAtLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef
 // controlAtScreenLoc(point): the long id of the topmost control, or of the card, at the point of
 // the stack whose window lies under that screen point; empty when no stack window is there.
 bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out);
+
+// selectedButton(family [, of card or stack]): "card button N" or "bkgnd button N" (background) for
+// the hilited button of the family on the card given, the current card of a stack given, or the
+// default stack's current card; empty when none is hilited. 527 for another kind of object.
+bool ZRInterfaceEvalSelectedButton(ZRExecContext& ctxt, bool background, int32_t family, ZRStringRef* out);
+bool ZRInterfaceEvalSelectedButtonOf(ZRExecContext& ctxt, bool background, int32_t family, ZRObject* object,
+                                     ZRStringRef* out);
+
+// textHeightSum(object): the object's formattedHeight as an integer.
+bool ZRInterfaceEvalTextHeightSum(ZRExecContext& ctxt, const ZRObjectTarget& object, int32_t* out);
+
+// the menuObject (also menuButton): the name of the object that opened the current menu, empty
+// when none; the menus: always empty (menubars are menu buttons, not a list of their own).
+void ZRInterfaceEvalMenuButton(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRInterfaceEvalMenus(ZRExecContext& ctxt, ZRStringRef& r);
 
 // me: the text of the running object when it is a field or a button, else its name.
 bool ZRRuntimeEvalMe(ZRExecContext& ctxt, ZRStringRef* out);

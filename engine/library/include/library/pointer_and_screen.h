@@ -9,6 +9,7 @@
 #include "objects/rectangle.h"
 
 class ZRExecContext;
+class ZRObject;
 
 // mouse [button]: "down" while the button (0: any) is held, else "up". 624 after the answer when
 // the user asked to abort the wait.
@@ -57,3 +58,11 @@ void ZRInterfaceEvalFlushEvents(ZRExecContext& ctxt, ZRStringRef kind, ZRStringR
 // globalLoc(point) / localLoc(point): from the default stack's coordinates to the screen's, and back.
 void ZRInterfaceEvalGlobalLoc(ZRExecContext& ctxt, ZRPoint point, ZRPoint& r);
 void ZRInterfaceEvalLocalLoc(ZRExecContext& ctxt, ZRPoint point, ZRPoint& r);
+
+// The selection functions: selectedText (also hilitedText and selection), selectedChunk,
+// selectedLine and selectedLoc, of the field that holds the text selection, or of a given field or
+// button. No field holds a text selection and no button a chosen menu item while the engine runs
+// without a window system, so each answers empty; asked of another kind of object they raise 525.
+enum class ZRSelectionPart : uint8_t { kText, kChunk, kLine, kLoc };
+void ZRInterfaceEvalSelection(ZRExecContext& ctxt, ZRSelectionPart part, ZRStringRef* out);
+void ZRInterfaceEvalSelectionOf(ZRExecContext& ctxt, ZRSelectionPart part, ZRObject* object, ZRStringRef* out);

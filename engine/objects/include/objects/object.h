@@ -279,6 +279,8 @@ public:
     // menu owner or the opener of the popup menu. Otherwise error 347 is added to the execution
     // errors and the answer is false.
     virtual bool CanDelete();
+    // Adds error 347 to the execution errors, naming the object by its long name.
+    void ReportCannotDelete();
     // An image the object may use changed or was deleted; true when the object was affected. The
     // base uses none.
     virtual bool ImageChanged(ZRObject* image, bool deleted);

@@ -16,21 +16,27 @@ public:
     // A reference to object's own handle; a null object, or one whose references were removed,
     // gives a handle to nothing.
     explicit ZRObjectHandle(ZRObject* object);
-    ZRObjectHandle(const ZRObjectHandle& other);
-    ZRObjectHandle(ZRObjectHandle&& other) noexcept;
+    ZRObjectHandle(const ZRObjectHandle& other) : m_record(Retain(other.m_record)) {}
+    ZRObjectHandle(ZRObjectHandle&& other) noexcept : m_record(other.m_record) { other.m_record = nullptr; }
     ZRObjectHandle& operator=(const ZRObjectHandle& other);
     ZRObjectHandle& operator=(ZRObjectHandle&& other) noexcept;
-    ~ZRObjectHandle();
+    ~ZRObjectHandle() { Clear(); }
 
     // The object, or null once it is gone (or when the handle refers to nothing).
-    ZRObject* Get() const;
+    ZRObject* Get() const { return m_record != nullptr ? m_record->object : nullptr; }
     // True while the object exists.
     bool IsValid() const { return Get() != nullptr; }
     // Makes this handle refer to object's own handle, dropping the one held before; nothing
     // happens when they are the same. A null object clears the handle.
     void Assign(ZRObject* object);
     // Drops the reference; the handle then refers to nothing.
-    void Clear();
+    void Clear()
+    {
+        Record* record = m_record;
+        m_record = nullptr;
+        if (record != nullptr && --record->refCount == 0)
+            delete record;
+    }
     // True when the handle refers to object, which must not be null.
     bool Refers(const ZRObject* object) const { return object != nullptr && Get() == object; }
     // The number of holders of the shared record, the object itself included (0 for none).
@@ -41,13 +47,23 @@ public:
 
 private:
     friend class ZRObject;
-    struct Record;
+    // Handles are taken and dropped on every message a script sends, so their record is visible
+    // here and the common operations are inline.
+    struct Record {
+        uint32_t refCount;
+        ZRObject* object;
+    };
 
     // The object's own handle: a new record with one reference, the object's.
     static ZRObjectHandle CreateOwn(ZRObject* object);
     // Used by the object on its own handle: clears the record's object and drops its reference.
     void Invalidate();
-    static Record* Retain(Record* record);
+    static Record* Retain(Record* record)
+    {
+        if (record != nullptr)
+            ++record->refCount;
+        return record;
+    }
 
     Record* m_record = nullptr;
 };

@@ -31,9 +31,6 @@ struct ZRObjectServices {
     // pending timed messages, marking its front- and back-script entries removed. Absent: nothing.
     void (*cancelMessages)(ZRObject* object);
     void (*removeFromScriptLists)(ZRObject* object);
-    // Adds an execution error with the object's long name as its hint. Absent: the refusal that
-    // raised it goes unreported.
-    void (*addExecutionError)(uint16_t code, ZRObject* object);
     // A native layer for the object showing the platform view, or null when none can be made.
     // Absent: none can be made.
     ZRNativeLayer* (*createNativeLayer)(ZRObject* object, void* view);

@@ -50,6 +50,35 @@ enum ZRSocketResolveState : uint32_t {
     kZRSocketResolveFailed = 4,
 };
 
+// Received bytes not yet delivered: the range [start, end) of one block. The block grows by
+// doubling and is never zero-filled; taken bytes leave a gap at the front that is closed only
+// when room is needed at the end.
+class ZRSocketBuffer {
+public:
+    ZRSocketBuffer() = default;
+    ZRSocketBuffer(const ZRSocketBuffer&) = delete;
+    ZRSocketBuffer& operator=(const ZRSocketBuffer&) = delete;
+    ~ZRSocketBuffer() { delete[] m_block; }
+
+    size_t Size() const { return m_end - m_start; }
+    const char* Data() const { return m_block + m_start; }
+    // Room for at least more bytes after the held ones; throws std::bad_alloc when the size
+    // overflows or memory runs out.
+    char* Room(size_t more);
+    // Keeps count bytes written into the room.
+    void Commit(size_t count) { m_end += count; }
+    // Removes and gives the first count bytes (count <= Size()).
+    std::string Take(size_t count);
+    // Drops everything; the block stays for later receives.
+    void Clear() { m_start = m_end = 0; }
+
+private:
+    char* m_block = nullptr;
+    size_t m_capacity = 0;
+    size_t m_start = 0;
+    size_t m_end = 0;
+};
+
 // The SSL state bits of a socket.
 enum ZRSocketSSLFlags : uint16_t {
     kZRSocketSSLHandshakeDone = 2,
@@ -103,10 +132,9 @@ public:
     ZRNameRef message = nullptr;  // owned
     std::vector<ZRSocketReadRequest*> reads;
     std::vector<ZRSocketWriteRequest*> writes;
-    // Received bytes not yet delivered start at bufferStart; searched says how far the head
-    // request's terminator was looked for already.
-    std::string buffer;
-    size_t bufferStart = 0;
+    // Received bytes not yet delivered; searched says how far into them the head request's
+    // terminator was looked for already.
+    ZRSocketBuffer buffer;
     size_t searched = 0;
     bool hasErrorText = false;
     std::string errorText;
@@ -119,7 +147,7 @@ public:
     bool secure = false;
     ZRSocketSSL* ssl = nullptr;
 
-    size_t Buffered() const { return buffer.size() - bufferStart; }
+    size_t Buffered() const { return buffer.Size(); }
     void SetErrorText(const std::string& text);
     // Receives or sends through SSL when secure is set; the count, or -1 with *error (an errno
     // value: 11 try again, 32 broken).
@@ -140,7 +168,7 @@ extern std::vector<ZRSocket*> ZRsockets;
 extern std::string ZRdefaultnetworkinterface;
 extern bool ZRallowdatagrambroadcasts;
 
-// The socket of that name (exactly as written), or null.
+// The socket of that name (exactly as written) that the script has not closed, or null.
 ZRSocket* ZRSocketFind(ZRStringRef name);
 // Opens a connection (or a datagram socket) by name and adds it to ZRsockets; null with the
 // result set when it fails. Without a message the name is resolved and the connect started now.
@@ -159,6 +187,9 @@ int ZRSocketErrorNumber(int hostError);
 // closed idle entries, and gives the next deadline).
 bool ZRSocketsPoll(double timeout, bool* activity);
 bool ZRSocketsCheckTimeouts(double now, double* nextDeadline);
+// Closes, as a script would, every socket whose owner is object: an object being destroyed takes
+// its sockets with it.
+void ZRSocketsCloseForObject(ZRObject* object);
 // True while any socket is listed (the engine keeps running for it).
 bool ZRSocketsAnyOpen();
 // Start and close hooks: the run-loop entries are set, and every socket is destroyed.

@@ -81,14 +81,12 @@ TEST_F(DateFunctions, DatesAndTimesInEachForm)
         {"the abbreviated date", "Tue, Mar 14, 2017"},
         {"the long date", "Tuesday, March 14, 2017"},
         {"the detailed date", "Tuesday, March 14, 2017"},
-        {"the english long date", "Tuesday, March 14, 2017"},
         {"the long english date", "Tuesday, March 14, 2017"},
-        {"the system abbrev date", "Tue, Mar 14, 2017"},
+        {"the abbrev system date", "Tue, Mar 14, 2017"},
         {"the internet date", "Tue, 14 Mar 2017 14:05:09 +0100"},
         {"the time", "2:05 PM"},
         {"time()", "2:05 PM"},
         {"the long time", "2:05:09 PM"},
-        {"the internet time", "Tue, 14 Mar 2017 14:05:09 +0100"},
         {"the long date & \"|\" & the time", "Tuesday, March 14, 2017|2:05 PM"},
     });
     ExpectValues({{"the time", "14:05"}, {"the long time", "14:05:09"}}, {},
@@ -111,8 +109,8 @@ TEST_F(DateFunctions, NamesAndFormats)
         {"the dateFormat", "%#m/%#d/%y"},
         {"the long dateFormat", "%A, %B %#d, %#Y"},
         {"the abbr dateFormat", "%a, %b %#d, %#Y"},
-        {"the english long dateFormat", "%A, %B %#d, %#Y"},
-        {"the system long dateFormat", "%A, %B %#d, %#Y"},
+        {"the long english dateFormat", "%A, %B %#d, %#Y"},
+        {"the long system dateFormat", "%A, %B %#d, %#Y"},
         {"line 2 of long monthNames", "February"},  // an adjective without "the"
         {"line 2 of abbr weekdayNames", "Mon"},
     });
@@ -122,6 +120,13 @@ TEST_F(DateFunctions, WordsThatAreNoClockForm)
 {
     ExpectParseErrors({
         {"date(1)", {141}},
+        // The second adjective names the word table and follows the form; "internet" goes only
+        // with the date.
+        {"the english long date", {292}},
+        {"the system abbrev date", {292}},
+        {"the system long dateFormat", {292}},
+        {"the internet time", {122}},
+        {"the internet monthNames", {122}},
     });
     // An adjective before anything but a clock function stays a property word.
     EXPECT_FALSE(EvalText("the long").ok);

@@ -10,6 +10,7 @@
 
 #include "engine/syntax/core/eval_fixture.h"
 #include "exec/secure_mode.h"
+#include "runtime/globals.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ TEST_F(ObjectFunctions, ParseErrors)
 {
     ExpectParseErrors({
         {"exists()", {114, 36, 142}},
+        {"textHeightSum()", {114, 36, 142}},
         {"the me", {242}},
         {"intersect this card", {124}},
         {"intersect(this card)", {202}},
@@ -37,6 +39,14 @@ TEST_F(ObjectFunctions, ParseErrors)
         {"copyResource(1, 2, 3)", {350}},
         {"setResource(1, 2, 3, 4, 5)", {350}},
         {"screenRect(1)", {141}},
+        {"selectedText(", {41, 142}},
+        {"fontNames(1, 2)", {137}},
+        {"fontStyles(\"a\")", {139}},
+        {"the fontSizes", {123}},
+        {"the selectedButton family 1", {123}},
+        {"the selectedButton of card 1", {367}},
+        {"the selectedButton of family", {114, 122}},
+        {"the selectedButton of background family 2 of", {41, 368}},
     });
 }
 
@@ -56,6 +66,16 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"getResource(\"/tmp\", \"ICON\", \"1\")", ""},
         {"copyResource(\"a\", \"b\", \"c\", \"d\")", ""},
         {"files(\"/no/such/folder\")", ""},
+        {"the selectedText", ""},
+        {"the menus", ""},
+        {"the menuButton", ""},
+        {"the number of lines of the fontNames", "7"},
+        {"line 1 of fontNames(\"printer\") & line 7 of the fontNames", "(Default)(System)"},
+        {"fontLanguage(\"Arial,Unicode\")", "ansi"},
+        {"the selection", ""},
+        {"selectedChunk()", ""},
+        {"the selectedLines", ""},
+        {"selectedLoc()", ""},
     });
     ExpectExecErrors({
         {"files(\"/tmp\", \"short\")", {905}},
@@ -66,7 +86,25 @@ TEST_F(ObjectFunctions, HeadlessAnswers)
         {"controlAtLoc(\"x\")", {777}},
         {"controlAtScreenLoc(\"1,2,3\")", {777}},
         {"mouse(\"left\")", {323}},
+        {"fontStyles(\"Arial\", empty)", {217}},
+        {"the selectedButton of family \"x\"", {526}},
     });
+}
+
+TEST_F(ObjectFunctions, FontSizesAndStylesNeedAUserInterface)
+{
+    const bool noui = ZRnoui;
+    ZRnoui = true;
+    ExpectValues({
+        {"fontSizes(\"Arial\")", ""},
+        {"fontStyles(\"Arial\", 12)", ""},
+    });
+    ZRnoui = false;
+    ExpectValues({
+        {"the fontSizes of \"Arial\"", "0"},
+        {"fontStyles(\"Arial\", 12)", "plain\nbold\nitalic\nbold-italic"},
+    });
+    ZRnoui = noui;
 }
 
 TEST_F(ObjectFunctions, FilesAndFoldersOfAFolder)

@@ -103,6 +103,8 @@ TEST_F(PropertyParse, Errors)
         {"the long length", {144}},
         {"the long screenrect", {122}},
         {"the internet files", {122}},
+        {"the internet time", {122}},
+        {"the english long date", {292}},
         {"the short textfont", {292}},
         {"the number of lines", {293}},     // a text chunk is counted only in a container
         {"the number of lines + 1", {298}},

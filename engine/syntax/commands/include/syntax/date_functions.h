@@ -20,6 +20,3 @@ private:
     int32_t m_form;  // a date form code; 0 for the plain function
 };
 
-// After "the", at a date-form adjective: reads the adjectives and the clock function they belong
-// to into a node. kZRParseNoMatch, with nothing consumed, when the words are no clock form.
-ZRParseStatus ZRDateFunctionParseForm(ZRScriptPoint& sp, ZRExpression** out);

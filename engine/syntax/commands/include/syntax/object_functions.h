@@ -1,5 +1,6 @@
 // Functions about objects, the screen and the file system whose operands follow a grammar of their
-// own: exists and owner (an object operand), intersect and within, me, topStack, controlAtLoc and
+// own: exists, owner and textHeightSum (an object operand), intersect and within, the selection functions, me,
+// topStack, controlAtLoc and
 // controlAtScreenLoc, files and folders, drives and driverNames, mouse, screenRect(s), and the
 // resource functions. Their bodies are the interface, run-time and file libraries'.
 #pragma once
@@ -14,10 +15,11 @@ class ZRChunk;
 bool ZRObjectFunctionHandlesCode(int16_t code);
 ZRExpression* ZRObjectFunctionCreateWithCode(int16_t code);
 
-// exists(object) | the existence of object; the owner of object.
+// exists(object) | the existence of object; the owner of object; textHeightSum(object).
 class ZRObjectOperandFunction : public ZRExpression {
 public:
-    explicit ZRObjectOperandFunction(bool owner) : m_owner(owner) {}
+    enum class Kind : uint8_t { kExists, kOwner, kTextHeightSum };
+    explicit ZRObjectOperandFunction(Kind kind) : m_kind(kind) {}
     ~ZRObjectOperandFunction() override;
     ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
@@ -25,7 +27,7 @@ public:
     ZRChunk* m_object = nullptr;  // owned
 
 private:
-    bool m_owner;
+    Kind m_kind;
 };
 
 // intersect(object, object [, threshold])
@@ -51,6 +53,33 @@ public:
     ZRExpression* m_point = nullptr;  // owned
 };
 
+// selectedText [of object] and its kin: the part of the text selection, of the field that holds
+// it or of the field or button given.
+class ZRSelectionFunction : public ZRExpression {
+public:
+    explicit ZRSelectionFunction(uint8_t part) : m_part(part) {}
+    ~ZRSelectionFunction() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    ZRChunk* m_object = nullptr;  // owned, optional
+
+private:
+    uint8_t m_part;  // a ZRSelectionPart
+};
+
+// the selectedButton of [card | background] family f [of object]
+class ZRSelectedButtonFunction : public ZRExpression {
+public:
+    ~ZRSelectedButtonFunction() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp, bool afterThe) override;
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+
+    ZRExpression* m_family = nullptr;  // owned
+    ZRChunk* m_object = nullptr;       // owned, optional
+    bool m_background = false;
+};
+
 // me (never after "the")
 class ZRMeFunction : public ZRExpression {
 public:
@@ -60,7 +89,8 @@ public:
 
 // One optional or fixed list of operands, then one body: topStack [n], controlAtLoc(point),
 // controlAtScreenLoc(point), files/folders [folder [, kind]], drives/driverNames (an operand is
-// read and not used), mouse [button], screenRect(s), and the resource functions.
+// read and not used), fontNames [kind], fontStyles(font, size), mouse [button], screenRect(s),
+// and the resource functions.
 class ZROperandsFunction : public ZRExpression {
 public:
     // In function-code order.
@@ -71,6 +101,8 @@ public:
         kDriverNames,
         kDrives,
         kFiles,
+        kFontNames,
+        kFontStyles,
         kGetResource,
         kGetResources,
         kMouse,
