@@ -120,6 +120,18 @@ void ZRInterfaceEvalMouseLoc(ZRExecContext& ctxt, ZRStringRef& r)
     Loc(ctxt, mouse.x, mouse.y, r);
 }
 
+void ZRInterfaceEvalMouseColor(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    int16_t x = 0, y = 0;
+    ZRColor color{};
+    if (ZRscreen != nullptr) {
+        ZRscreen->QueryMouse(&x, &y);
+        ZRscreen->GetPixelColorAt(nullptr, x, y, &color);
+    }
+    if (!ctxt.FormatColor(color, &r))
+        ctxt.ThrowError(1);  // out of memory
+}
+
 void ZRInterfaceEvalClickH(ZRExecContext&, int32_t& r)
 {
     r = ZRclickx;

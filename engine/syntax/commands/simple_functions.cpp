@@ -102,7 +102,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {134, ZRFunctionResult::kString, {}},  // mousecharchunk
     {135, ZRFunctionResult::kString, {}},  // mousechunk
     {136, ZRFunctionResult::kBool, {ZRInterfaceEvalMouseClick}},  // mouseclick
-    {137, ZRFunctionResult::kColor, {}},  // mousecolor
+    {137, ZRFunctionResult::kColor, {ZRInterfaceEvalMouseColor}},  // mousecolor
     {138, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseControl>}},  // mousecontrol
     {139, ZRFunctionResult::kInt, {ZRInterfaceEvalMouseH}},  // mouseh
     {140, ZRFunctionResult::kString, {}},  // mouseline

@@ -795,10 +795,16 @@ void OpenResolved(void* context, bool success, const uint32_t* addresses, uint32
 ZRSocket* ZRSocketFind(ZRStringRef name)
 {
     // A socket the script closed is gone for scripts, though it stays listed while its last
-    // writes go out; the name can be opened again at once.
+    // writes go out; the name can be opened again at once. Names match caselessly, as host
+    // names do.
     std::string text = ZRNativeText(name);
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    auto sameName = [&](const std::string& other) {
+        return std::equal(text.begin(), text.end(), other.begin(), other.end(),
+                          [&](char a, char b) { return fold(a) == fold(b); });
+    };
     for (ZRSocket* socket : ZRsockets) {
-        if (socket->name == text && !socket->closing)
+        if (!socket->closing && sameName(socket->name))
             return socket;
     }
     return nullptr;

@@ -292,6 +292,21 @@ end test
     EXPECT_EQ(m_harness->Global("gOut"), ":first|:second|");
 }
 
+TEST_F(Sockets, NamesMatchCaselessly)
+{
+    Peer peer(Server("c.sendall(b'hello')\nc.close()\ntime.sleep(5)\n"));
+    ASSERT_TRUE(Script("on test\n  global gOut\n  put \"" + peer.First() + "\" into tPort\n" + R"(
+  open socket to "LocalHost:" & tPort
+  read from socket "LOCALHOST:" & tPort until numToChar(4)
+  put the result & ":" & it after gOut
+  close socket "localhost:" & tPort
+  put ":" & the openSockets after gOut
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "eof:hello:");
+}
+
 TEST_F(Sockets, ATerminatorThatNeverComesTimesOutOnTheTestClock)
 {
     Peer peer(Server("c.sendall(b'abc')\ntime.sleep(30)\n"));

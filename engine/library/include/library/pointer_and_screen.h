@@ -20,6 +20,8 @@ void ZRInterfaceEvalMouseClick(ZRExecContext& ctxt, ZRValueRef& r);
 void ZRInterfaceEvalMouseH(ZRExecContext& ctxt, int32_t& r);
 void ZRInterfaceEvalMouseV(ZRExecContext& ctxt, int32_t& r);
 void ZRInterfaceEvalMouseLoc(ZRExecContext& ctxt, ZRStringRef& r);
+// The colour of the screen pixel under the mouse (black where the screen gives no pixels).
+void ZRInterfaceEvalMouseColor(ZRExecContext& ctxt, ZRStringRef& r);
 // the clickH, clickV, clickLoc ("h,v"): where the last click was, in its stack's coordinates.
 void ZRInterfaceEvalClickH(ZRExecContext& ctxt, int32_t& r);
 void ZRInterfaceEvalClickV(ZRExecContext& ctxt, int32_t& r);
