@@ -41,8 +41,10 @@ bool Skip(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t 
     return ZRScriptPointSkipWord(sp, table, type, code);
 }
 
+}  // namespace
+
 // An optional message word ("message", "callback" ...) before a message.
-void SkipMessageWord(ZRScriptPoint& sp)
+void ZRSkipMessageWord(ZRScriptPoint& sp)
 {
     ZRScriptSymbol symbol;
     const ZRKeywordRow* row;
@@ -50,8 +52,6 @@ void SkipMessageWord(ZRScriptPoint& sp)
         !(sp.LookupKeyword(kZRKeywordTableOptions, &row) == kZRParseNormal && row->type == kZRTokenTypeChunk))
         ZRScriptPointBackup(sp);
 }
-
-}  // namespace
 
 // --- accept
 
@@ -76,7 +76,7 @@ ZRParseStatus ZRAcceptStatement::Parse(ZRScriptPoint& sp)
         sp.ParseExpression(false, true, &m_port) != kZRParseNormal ||
         !Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith))
         return ZRScriptPointThrowParseError(sp, kErrorAcceptParse);
-    SkipMessageWord(sp);
+    ZRSkipMessageWord(sp);
     if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorAcceptParse);
     if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {

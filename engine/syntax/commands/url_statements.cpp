@@ -9,6 +9,7 @@
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
+#include "syntax/socket_statements.h"
 
 namespace {
 
@@ -39,16 +40,6 @@ void SkipURLWord(ZRScriptPoint& sp)
     ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkTermURL);
 }
 
-// An optional message word ("message", "callback" ...) before a message.
-void SkipMessageWord(ZRScriptPoint& sp)
-{
-    ZRScriptSymbol symbol;
-    const ZRKeywordRow* row;
-    if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal &&
-        !(sp.LookupKeyword(kZRKeywordTableOptions, &row) == kZRParseNormal && row->type == kZRTokenTypeChunk))
-        ZRScriptPointBackup(sp);
-}
-
 }  // namespace
 
 // --- load
@@ -68,7 +59,7 @@ ZRParseStatus ZRLoadStatement::Parse(ZRScriptPoint& sp)
     if (sp.ParseExpression(false, true, &m_url) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorLoadBadURL);
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
-        SkipMessageWord(sp);
+        ZRSkipMessageWord(sp);
         if (sp.ParseExpression(false, true, &m_message) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorLoadBadMessage);
     }

@@ -8,6 +8,10 @@
 
 class ZRExpression;
 
+// Skips an optional message word ("message", "callback" ...) before a message; the URL and
+// socket statements share it.
+void ZRSkipMessageWord(ZRScriptPoint& sp);
+
 // accept [secure | datagram] [connections] on port p with [message] m [with | without verification]
 class ZRAcceptStatement : public ZRStatement {
 public:
