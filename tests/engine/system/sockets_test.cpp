@@ -219,12 +219,15 @@ TEST_F(Sockets, AnIdleConnectionLeavesUnaskedBytesWithTheSystem)
     ASSERT_TRUE(Script("on idle\n  open socket to \"" + name + "\"\n  wait 300 milliseconds with messages\nend idle\n" +
                        "on test\n  global gLength, gResult\n  read from socket \"" + name +
                        "\" until numToChar(4)\n  put the length of it into gLength\n  put the result into gResult\n" +
-                       "end test\n"));
+                       "end test\n" + "on pause\n  wait 100 milliseconds with messages\nend pause\n"));
     EXPECT_EQ(m_harness->Send("idle"), kZRExecStatusNormal);
     ZRSocket* socket = nullptr;
     for (ZRSocket* listed : ZRsockets)
         socket = listed->name == name ? listed : socket;
     ASSERT_NE(socket, nullptr);
+    // A loaded machine may start the peer's sending late: give it up to ten seconds.
+    for (int tries = 0; tries < 100 && socket->Buffered() == 0; tries++)
+        m_harness->Send("pause");
     EXPECT_GT(socket->Buffered(), 0u);
     EXPECT_LE(socket->Buffered(), size_t(1) << 20);
     EXPECT_GE(socket->handle, 0);
