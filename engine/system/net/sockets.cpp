@@ -988,14 +988,23 @@ bool ZRSocketsPoll(double timeout, bool* activity)
     return true;
 }
 
+namespace {
+
+// Closed, with nothing left to read and no wait on it: the next time-out sweep removes it.
+bool IsFinished(const ZRSocket* socket)
+{
+    return !socket->busy && socket->handle < 0 && socket->Buffered() == 0 && socket->resolveState != kZRSocketResolving;
+}
+
+}  // namespace
+
 bool ZRSocketsCheckTimeouts(double now, double* nextDeadline)
 {
     bool any = false;
     double next = INFINITY;
     for (size_t index = 0; index < ZRsockets.size();) {
         ZRSocket* socket = ZRsockets[index];
-        if (!socket->busy && socket->handle < 0 && socket->Buffered() == 0 &&
-            socket->resolveState != kZRSocketResolving) {
+        if (IsFinished(socket)) {
             ZRsockets.erase(ZRsockets.begin() + long(index));
             delete socket;
             continue;
@@ -1026,7 +1035,8 @@ bool ZRSocketsCheckTimeouts(double now, double* nextDeadline)
 
 bool ZRSocketsAnyOpen()
 {
-    return !ZRsockets.empty();
+    // A finished socket waits only for the next sweep to remove it: it keeps nothing running.
+    return std::any_of(ZRsockets.begin(), ZRsockets.end(), [](const ZRSocket* socket) { return !IsFinished(socket); });
 }
 
 void ZRSocketsCloseForObject(ZRObject* object)
