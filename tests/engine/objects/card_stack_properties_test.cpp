@@ -386,3 +386,40 @@ TEST_F(TableTest, MainStackAndSubstacksMoveStacksBetweenFamilies)
     EXPECT_EQ(Get(other, kZRPropertySubStacks), "");
     ZRDeletionPoolsFlush();
 }
+
+TEST_F(TableTest, AStacksWindowIdIsTheScreensIdOfItsWindow)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRStack* sub = NewSubstack(stack, "Sub");
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRWindowRecord* first = nullptr;
+    ZRWindowRecord* second = nullptr;
+    ASSERT_TRUE(screen.CreateWindow(&first));
+    ASSERT_TRUE(screen.CreateWindow(&second));
+    EXPECT_EQ(Get(sub, kZRPropertyWindowId), "0");  // no window yet
+    sub->AttachWindow(second);
+    stack->AttachWindow(reinterpret_cast<ZRWindowRecord*>(uintptr_t(2)));  // not one of the screen's
+    struct Case {
+        uint32_t id;
+        ZRStack* expected;
+    };
+    const Case kCases[] = {{0, nullptr}, {1, nullptr}, {2, sub}, {3, nullptr}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(ZRdispatcher->FindStackByWindowId(c.id), c.expected);
+    }
+    EXPECT_EQ(Get(sub, kZRPropertyWindowId), "2");
+    EXPECT_EQ(Get(stack, kZRPropertyWindowId), "0");
+    stack->DetachWindow();
+
+    // A destroyed window is forgotten, and the reference cleared; a new one gets a new id.
+    sub->DetachWindow();
+    screen.DestroyWindow(&second);
+    EXPECT_EQ(second, nullptr);
+    ZRWindowRecord* third = nullptr;
+    ASSERT_TRUE(screen.CreateWindow(&third));
+    EXPECT_EQ(screen.GetWindowId(third), 3u);
+    EXPECT_EQ(screen.GetWindowId(first), 1u);
+    ZRscreen = nullptr;
+}
