@@ -346,6 +346,15 @@ bool ZRNameCreateWithIndex(int32_t index, ZRNameRef* out)
     return Insert(string, hash, nullptr, out);
 }
 
+void ZRNamePrefetchRelease(ZRNameRef name)
+{
+    const ZRNameRecord* record = RecordOf(name);
+    if (record->m_refCount != 1 || s_table.m_buckets == nullptr)
+        return;
+    __builtin_prefetch(record->m_string);
+    __builtin_prefetch(&s_table.m_buckets[BucketOf(ZRNameHashOf(name))]);
+}
+
 ZRNameRef ZRNAME(const char* literal)
 {
     auto [entry, end] = s_literals->equal_range(literal);
