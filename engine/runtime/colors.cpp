@@ -290,7 +290,7 @@ void ZRUIContext::GetPixelColorAt(ZRWindowRef window, int16_t x, int16_t y, ZRCo
 {
     ZRRectangle area = {x, y, 1, 1};
     if (window != nullptr && ZRdispatcher != nullptr) {
-        ZRStack* stack = ZRdispatcher->FindStackByWindowId(uint32_t(reinterpret_cast<uintptr_t>(window)));
+        ZRStack* stack = ZRdispatcher->FindStackByWindowId(GetWindowId(window));
         if (stack != nullptr) {
             area.x = int16_t(area.x + stack->GetRect().x);
             area.y = int16_t(area.y + stack->GetRect().y);
