@@ -104,8 +104,9 @@ inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScript
     out.m_type = kZRExecValueTypeArrayRef;
 }
 
-inline void EvalArithmetic(ZRExecContext& ctxt, const ZRExpression& node, const ArithmeticSpec& spec,
-                           ZRExecValue& out)
+// Inline into each operator, where the spec is a constant and its body a direct call.
+[[gnu::always_inline]] inline void EvalArithmetic(ZRExecContext& ctxt, const ZRExpression& node,
+                                                  const ArithmeticSpec& spec, ZRExecValue& out)
 {
     ZRExecValue left, right;
     if (node.m_left == nullptr)
