@@ -177,10 +177,12 @@ bool ZRSLibraryCreateWithPath(ZRStringRef path, ZRSLibraryRef* out)
 
 bool ZRSLibraryCreateWithAddress(const void* address, ZRSLibraryRef* out)
 {
-    Dl_info info;
-    link_map* map = nullptr;
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || map == nullptr)
+    // Only the containing object is wanted: its lookup is a search of the loaded objects' ranges,
+    // where dladdr would also walk the object's whole symbol table for the nearest name.
+    dl_find_object found;
+    if (_dl_find_object(const_cast<void*>(address), &found) != 0 || found.dlfo_link_map == nullptr)
         return false;
+    link_map* map = found.dlfo_link_map;
     // The program's own entry has the empty name; dlopen(nullptr) is its handle.
     bool isProgram = map->l_name == nullptr || map->l_name[0] == '\0';
     void* handle = dlopen(isProgram ? nullptr : map->l_name, RTLD_NOW | RTLD_NOLOAD);
