@@ -410,6 +410,8 @@ TEST_F(TableTest, AStacksWindowIdIsTheScreensIdOfItsWindow)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(ZRdispatcher->FindStackByWindowId(c.id), c.expected);
     }
+    EXPECT_EQ(ZRdispatcher->FindStackByWindow(second), sub);
+    EXPECT_EQ(ZRdispatcher->FindStackByWindow(stack->GetWindow()), nullptr);
     EXPECT_EQ(Get(sub, kZRPropertyWindowId), "2");
     EXPECT_EQ(Get(stack, kZRPropertyWindowId), "0");
     stack->DetachWindow();
