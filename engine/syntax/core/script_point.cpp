@@ -469,6 +469,7 @@ public:
         p.m_handler = nullptr;
         ZRValueRelease(p.m_script);
         p.ForgetTokenName();
+        p.m_factorText = nullptr;
         p.m_script = script;
         p.m_length = script == nullptr ? 0 : ZRDataGetLength(script) / 2 - 1;
         const char16_t* start = p.Start();
@@ -555,6 +556,9 @@ ZRScriptPoint::ZRScriptPoint(const ZRScriptPoint& other)
       m_end(other.m_end),
       m_tokenText(other.m_tokenText),
       m_tokenLength(other.m_tokenLength),
+      m_factorText(other.m_factorText),
+      m_factorLength(other.m_factorLength),
+      m_factorRow(other.m_factorRow),
       m_line(other.m_line),
       m_column(other.m_column),
       m_escapes(other.m_escapes),
@@ -597,6 +601,11 @@ void ZRScriptPoint::Assign(const ZRScriptPoint& other)
         ZRRetain(other.m_tokenName);
     ZRValueRelease(m_script);
     ZRValueRelease(m_tokenName);
+    if (other.m_script != m_script) {
+        m_factorText = other.m_factorText;
+        m_factorLength = other.m_factorLength;
+        m_factorRow = other.m_factorRow;
+    }
     m_script = other.m_script;
     m_length = other.m_length;
     m_object = other.m_object;
@@ -650,10 +659,21 @@ ZRParseStatus ZRScriptPoint::LookupKeyword(ZRKeywordTableId table, const ZRKeywo
 {
     if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kZRKeywordMaxLength)
         return kZRParseNoMatch;
-    char folded[kZRKeywordMaxLength];
-    if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))
-        return kZRParseNoMatch;
-    const ZRKeywordRow* row = ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength));
+    const bool factors = table == kZRKeywordTableFactors;
+    const ZRKeywordRow* row;
+    if (factors && m_factorText == m_tokenText && m_factorLength == m_tokenLength) {
+        row = m_factorRow;
+    } else {
+        char folded[kZRKeywordMaxLength];
+        row = ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded)
+                  ? ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength))
+                  : nullptr;
+        if (factors) {
+            m_factorText = m_tokenText;
+            m_factorLength = m_tokenLength;
+            m_factorRow = row;
+        }
+    }
     if (row == nullptr)
         return kZRParseNoMatch;
     *outRow = row;

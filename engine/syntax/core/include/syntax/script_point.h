@@ -185,6 +185,12 @@ private:
     const char16_t* m_tokenText;
     uint32_t m_tokenLength = 0;
     ZRNameRef m_tokenName = nullptr;  // null until made
+    // The factor-table row (or none) of the units last looked up there: a word is asked about
+    // several times while the parsers try their readings of it. Units at one place of the script
+    // never change while the point holds the script.
+    mutable const char16_t* m_factorText = nullptr;
+    mutable uint32_t m_factorLength = 0;
+    mutable const ZRKeywordRow* m_factorRow = nullptr;
     KeptNames* m_keptNames = nullptr;  // this point's own (copies keep none); made at need
     uint16_t m_line = 0;
     uint16_t m_column = 0;
