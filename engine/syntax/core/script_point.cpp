@@ -792,6 +792,15 @@ ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId tabl
     ZRParseStatus status = ZRScriptReader::Next(point, &symbol);
     if (status != kZRParseNormal)
         return status;
+    if (ZRScriptPointTokenIsKeyword(point, symbol, table, type, code))
+        return kZRParseNormal;
+    ZRScriptReader::Backup(point);
+    return kZRParseNoMatch;
+}
+
+bool ZRScriptPointTokenIsKeyword(const ZRScriptPoint& point, ZRScriptSymbol symbol, ZRKeywordTableId table,
+                                 ZRTokenType type, uint32_t code)
+{
     switch (symbol) {
     case kZRScriptSymbolOperator:
     case kZRScriptSymbolMinus:
@@ -799,15 +808,12 @@ ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId tabl
     case kZRScriptSymbolCloseParenthesis:
     case kZRScriptSymbolIdentifier: {
         const ZRKeywordRow* row;
-        if (point.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && (code == 0 || code == row->code))
-            return kZRParseNormal;
-        break;
+        return point.LookupKeyword(table, &row) == kZRParseNormal && row->type == type &&
+               (code == 0 || code == row->code);
     }
     default:
-        break;
+        return false;
     }
-    ZRScriptReader::Backup(point);
-    return kZRParseNoMatch;
 }
 
 bool ZRScriptPointGetTokenName(ZRScriptPoint& point, ZRNameRef* out)

@@ -243,6 +243,9 @@ void ZRScriptPointBackup(ZRScriptPoint& point);
 // itself is passed on.
 ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId table, ZRTokenType type,
                                      uint32_t code);
+// Whether the token just read, of that symbol, is one ZRScriptPointSkipToken accepts.
+bool ZRScriptPointTokenIsKeyword(const ZRScriptPoint& point, ZRScriptSymbol symbol, ZRKeywordTableId table,
+                                 ZRTokenType type, uint32_t code);
 
 // The token as a name, made on first request and cached (*out is borrowed from the point). False
 // with out-of-memory pending.
