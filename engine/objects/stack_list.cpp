@@ -13,11 +13,13 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
-#include "objects/dispatcher.h"
 #include "library/object_resolvers.h"
+#include "objects/card.h"
+#include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 ZRStackList* ZRstacks = nullptr;
 ZRStackList* ZRtodestroy = nullptr;
@@ -202,6 +204,19 @@ void ZRStackList::UpdateActiveWindows(ZRWindowRecord* activated, bool skipActiva
         }
         // The window itself is enabled or disabled by the window room from this bit.
         stack->SetState(blocked, kZRStackStateBlocked);
+    }
+}
+
+void ZRStackList::RescheduleIdle()
+{
+    if (ZRscreen == nullptr)
+        return;
+    for (ZRStack* stack : m_stacks) {
+        if (!ZRscreen->DelayMessage(stack, ZREngineName<"idle">(), ZRidlerate))
+            ZRErrorReset();  // out of memory: this one goes without "idle" until the next reschedule
+        ZRCard* card = stack->GetCurrentCard();
+        if (card != nullptr && !ZRscreen->DelayMessage(card, ZREngineName<"idle">(), ZRidlerate))
+            ZRErrorReset();
     }
 }
 

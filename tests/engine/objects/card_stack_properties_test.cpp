@@ -16,6 +16,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
 #include "objects/deletion_pool.h"
+#include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -422,4 +423,35 @@ TEST_F(TableTest, AStacksWindowIdIsTheScreensIdOfItsWindow)
     EXPECT_EQ(screen.GetWindowId(third), 3u);
     EXPECT_EQ(screen.GetWindowId(first), 1u);
     ZRscreen = nullptr;
+}
+
+TEST_F(TableTest, MinStackFileVersionNamesTheNewestFormatTheStackNeeds)
+{
+    // A control whose record needs a given file version.
+    class VersionedControl : public TestControl {
+    public:
+        explicit VersionedControl(uint32_t version) : m_version(version) {}
+        bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
+        uint32_t GetMinimumFileVersion() const override { return m_version; }
+
+    private:
+        uint32_t m_version;
+    };
+    struct Case {
+        uint32_t version;  // 0: no such control
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {{0, "7.0"}, {2400, "7.0"}, {8100, "8.1"}, {8150, "8.1.5"}, {9600, "9.6"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.version);
+        ZRStack* stack = NewMainStack("Main", 1);
+        if (c.version != 0) {
+            auto* control = new VersionedControl(c.version);
+            control->SetId(stack->NewId());
+            control->SetParent(stack);
+            stack->AddControl(control);
+        }
+        EXPECT_EQ(Get(stack, kZRPropertyMinStackFileVersion), c.expected);
+        delete ZRdispatcher->RemoveMainStack(stack);
+    }
 }

@@ -356,3 +356,26 @@ TEST_F(StackListTest, AnOpenActiveStackPutsItsMenubarInForce)
     ZRdefaultmenubar.Clear();
     ZRscreen = nullptr;
 }
+
+TEST_F(StackListTest, IdleIsRescheduledForEveryListedStackAndItsCard)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRStack* first = Open("one", kZRStackModeToplevel);
+    ZRStack* second = Open("two", kZRStackModePalette);
+    NewMainStack("closed", 1);  // not listed: nothing for it
+    ZRstacks->RescheduleIdle();
+    EXPECT_EQ(screen.GetPendingMessageCount(), 4u);
+    ZRstacks->RescheduleIdle();  // the pending ones are replaced, not added to
+    EXPECT_EQ(screen.GetPendingMessageCount(), 4u);
+    ZRstacks->Remove(second);
+    ZRstacks->RescheduleIdle();
+    EXPECT_EQ(screen.GetPendingMessageCount(), 4u);  // the removed stack's stay until they are due
+    screen.CancelMessage(second, nullptr, nullptr);
+    screen.CancelMessage(second->GetCurrentCard(), nullptr, nullptr);
+    EXPECT_EQ(screen.GetPendingMessageCount(), 2u);
+    ZRstacks->Remove(first);
+    first->DetachWindow();
+    second->DetachWindow();
+    ZRscreen = nullptr;
+}

@@ -39,6 +39,9 @@ public:
     void CloseAll();
     // Deletes the listed stacks that agree, with errors suppressed and messages locked.
     void DestroyPending();
+    // For every listed stack and its current card: the pending "idle" messages are cancelled and
+    // a new one is due after "idlerate" milliseconds.
+    void RescheduleIdle();
 
     // Moves the stack behind the floating windows above it (or to the front) and recomputes
     // ZRtopstack; without a stack only the top stack is recomputed. Nothing without restacking.
