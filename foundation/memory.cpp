@@ -133,9 +133,14 @@ bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, ui
     void* resized = nullptr;
     if (!ZRMemoryReallocate(*block, newCount * elementSize, &resized))
         return false;
-    if (newCount > *count)
+    if (newCount > *count) {
+        // A table grown past the large size, or moved to a new mapping, is offered large pages as
+        // a new one is (a table that stays in its mapping keeps the advice it had).
+        if (size_t(*count) * elementSize < kLargeBlock || resized != *block)
+            AdviseIfLarge(resized, size_t(newCount) * elementSize);
         std::memset(static_cast<char*>(resized) + size_t(*count) * elementSize, 0,
                     size_t(newCount - *count) * elementSize);
+    }
     *block = resized;
     *count = newCount;
     return true;

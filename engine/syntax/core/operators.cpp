@@ -228,6 +228,65 @@ bool GetNativePiece(ZRExecContext& ctxt, const ZRExecValue& value, char (&digits
     }
 }
 
+// Evaluates both operands as they come; false with the error thrown and nothing held.
+bool EvalConcatOperands(ZRExecContext& ctxt, const ZRExpression& node, ZRExecValue& first, ZRExecValue& second)
+{
+    if (!ctxt.EvalExpr(node.m_left, 118, first))
+        return false;
+    if (!ctxt.EvalExpr(node.m_right, 119, second)) {
+        ZRExecValueRelease(first);
+        return false;
+    }
+    return true;
+}
+
+struct Joined {
+    char chars[kJoinedChars];
+    uint32_t length = 0;
+};
+
+// Joins two operands that are native text or numbers (a key such as "k" & i) in one buffer,
+// without a number boxed or a string made for either, and releases them; false leaves both.
+bool JoinNative(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, Joined& out)
+{
+    char leftDigits[kZRWholeRealChars], rightDigits[kZRWholeRealChars];
+    NativePiece p{}, q{};
+    if (!GetNativePiece(ctxt, first, leftDigits, p) || !GetNativePiece(ctxt, second, rightDigits, q) ||
+        p.length + q.length > kJoinedChars)
+        return false;
+    std::memcpy(out.chars, p.chars, p.length);
+    std::memcpy(out.chars + p.length, q.chars, q.length);
+    out.length = p.length + q.length;
+    ZRExecValueRelease(first);
+    ZRExecValueRelease(second);
+    return true;
+}
+
+// Joins two operands of any kind (two data values as data, else as text), releasing them.
+void JoinGeneral(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, ZRExecValue& out)
+{
+    ZRAutoRef<ZRValueRef> a, b;
+    const bool boxedLeft = ctxt.ConvertExecValue(first, kZRExecValueTypeValueRef, a.Out());
+    if (!boxedLeft || !ctxt.ConvertExecValue(second, kZRExecValueTypeValueRef, b.Out())) {
+        ZRExecValueRelease(first);
+        ZRExecValueRelease(second);
+        ctxt.ThrowError(boxedLeft ? 119 : 118);
+        return;
+    }
+    if (ZRValueGetTypeCode(a.Get()) == kZRValueTypeCodeData && ZRValueGetTypeCode(b.Get()) == kZRValueTypeCodeData) {
+        ZRDataRef r = nullptr;
+        ZRStringsEvalConcatenateData(ctxt, static_cast<ZRDataRef>(a.Get()), static_cast<ZRDataRef>(b.Get()), &r);
+        SetValue(ctxt, r, out);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> left, right;
+    if (!ctxt.ConvertToString(a.Get(), left.Out()) || !ctxt.ConvertToString(b.Get(), right.Out()))
+        return;
+    ZRStringRef r = nullptr;
+    ZRStringsEvalConcatenate(ctxt, left.Get(), right.Get(), &r);
+    SetValue(ctxt, r, out);
+}
+
 // The comparisons take both operands as they come; numbers compare without being boxed.
 constexpr ZRScriptErrorCode kCompareLeftError = 198;
 constexpr ZRScriptErrorCode kCompareRightError = 199;
@@ -637,26 +696,12 @@ void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ZRExecValue first, second;
-    if (!ctxt.EvalExpr(m_left, 118, first))
+    if (!EvalConcatOperands(ctxt, *this, first, second))
         return;
-    if (!ctxt.EvalExpr(m_right, 119, second)) {
-        ZRExecValueRelease(first);
-        return;
-    }
-    // Native text and numbers (a key such as "k" & i) join in one buffer, without a number
-    // boxed or a string made for either side.
-    char leftDigits[kZRWholeRealChars], rightDigits[kZRWholeRealChars];
-    NativePiece p{}, q{};
-    if (GetNativePiece(ctxt, first, leftDigits, p) && GetNativePiece(ctxt, second, rightDigits, q) &&
-        p.length + q.length <= kJoinedChars) {
-        char joined[kJoinedChars];
-        std::memcpy(joined, p.chars, p.length);
-        std::memcpy(joined + p.length, q.chars, q.length);
+    Joined joined;
+    if (JoinNative(ctxt, first, second, joined)) {
         ZRStringRef r = nullptr;
-        const bool made = ZRStringCreateWithNativeChars(joined, p.length + q.length, &r);
-        ZRExecValueRelease(first);
-        ZRExecValueRelease(second);
-        if (!made) {
+        if (!ZRStringCreateWithNativeChars(joined.chars, joined.length, &r)) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return;
@@ -664,26 +709,33 @@ void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         ZRExecValueSetWithValueRef(out, r);
         return;
     }
-    ZRAutoRef<ZRValueRef> a, b;
-    const bool boxedLeft = ctxt.ConvertExecValue(first, kZRExecValueTypeValueRef, a.Out());
-    if (!boxedLeft || !ctxt.ConvertExecValue(second, kZRExecValueTypeValueRef, b.Out())) {
-        ZRExecValueRelease(first);
-        ZRExecValueRelease(second);
-        ctxt.ThrowError(boxedLeft ? 119 : 118);
-        return;
+    JoinGeneral(ctxt, first, second, out);
+}
+
+bool ZRConcatOperator::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
+{
+    *out = nullptr;
+    ZRExecValue first, second;
+    if (!EvalConcatOperands(ctxt, *this, first, second))
+        return true;
+    Joined joined;
+    if (JoinNative(ctxt, first, second, joined)) {
+        if (!ZRNameCreateWithNativeChars(joined.chars, joined.length, out)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            *out = nullptr;
+        }
+        return true;
     }
-    if (ZRValueGetTypeCode(a.Get()) == kZRValueTypeCodeData && ZRValueGetTypeCode(b.Get()) == kZRValueTypeCodeData) {
-        ZRDataRef r = nullptr;
-        ZRStringsEvalConcatenateData(ctxt, static_cast<ZRDataRef>(a.Get()), static_cast<ZRDataRef>(b.Get()), &r);
-        SetValue(ctxt, r, out);
-        return;
+    ZRExecValue result;
+    JoinGeneral(ctxt, first, second, result);
+    ZRAutoRef<ZRValueRef> value;
+    if (ctxt.HasError() || !ctxt.ConvertExecValue(result, kZRExecValueTypeValueRef, value.Out()) ||
+        !ctxt.ConvertToName(value.Get(), out)) {
+        ZRExecValueRelease(result);
+        *out = nullptr;
     }
-    ZRAutoRef<ZRStringRef> left, right;
-    if (!ctxt.ConvertToString(a.Get(), left.Out()) || !ctxt.ConvertToString(b.Get(), right.Out()))
-        return;
-    ZRStringRef r = nullptr;
-    ZRStringsEvalConcatenate(ctxt, left.Get(), right.Get(), &r);
-    SetValue(ctxt, r, out);
+    return true;
 }
 
 void ZRConcatSpaceOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
