@@ -1,11 +1,14 @@
 // What a stack asks of its controls as a whole: mnemonic keys, the accelerator broadcasts to the
-// current card's controls, and the compact walk over the stack and its substacks.
+// current card's controls, the compact walk over the stack and its substacks, and the buttons
+// told when the stack they show as their menu goes.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "controls/button.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "objects/deletion_pool.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -26,6 +29,24 @@ private:
     }
     std::string* m_log;
     ZRStack** m_expectedStack;
+};
+
+// A button that logs being told that a menu stack goes.
+class MenuOwner : public ZRButton {
+public:
+    MenuOwner(std::string* log, const char* tag) : m_log(log), m_tag(tag) {}
+    uint16_t GetFamily() const override { return 0; }
+    bool GetHilite(uint32_t) const override { return false; }
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+    ZRControl* Clone() const override { return nullptr; }
+    void ForgetMenuStack(ZRStack* stack) override
+    {
+        *m_log += m_tag + " forgets " + ZRStringGetCString(ZRNameGetString(stack->GetName())) + ";";
+    }
+
+private:
+    std::string* m_log;
+    std::string m_tag;
 };
 
 class StackControlCalls : public StackTest {
@@ -98,4 +119,21 @@ TEST_F(StackControlCalls, CompactingEndsGroupEditingAndReachesSubstacks)
     EXPECT_FALSE(stack->IsEditingGroup());
     EXPECT_EQ(m_log, "compact a;compact s;");
     stack->Close();
+}
+
+TEST_F(StackControlCalls, AGoingMenuStackIsForgottenByItsButtonsLastFirst)
+{
+    NewMainStack("Main", 1);
+    ZRStack* menu = NewMainStack("Menu", 1);
+    MenuOwner first(&m_log, "first");
+    MenuOwner second(&m_log, "second");
+    MenuOwner withdrawn(&m_log, "withdrawn");
+    menu->RegisterMenuButton(&first);
+    menu->RegisterMenuButton(&withdrawn);
+    menu->RegisterMenuButton(&second);
+    menu->UnregisterMenuButton(&withdrawn);
+    ASSERT_TRUE(menu->Delete(false));
+    EXPECT_EQ(m_log, "second forgets Menu;first forgets Menu;");
+    menu->DetachPool(false);
+    ZRDeletionPoolsFlush();
 }
