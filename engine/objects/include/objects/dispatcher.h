@@ -39,6 +39,7 @@ public:
     // Past the recursion limit: error 2, the first main stack becomes the error object, status 0.
     ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                ZRObject* sender) override;
+    bool HandlesOnlyByScript() const override { return false; }
     // True when asked with true, else whether the engine runs without a user interface.
     bool AllowsEditing(bool flag) const;
 

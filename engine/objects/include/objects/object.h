@@ -326,6 +326,14 @@ public:
     // error object unless a living one is recorded.
     virtual ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                        ZRObject* sender);
+    // Whether the object's part of the path is its script alone, so that a handler found in its
+    // script may be run without HandleMessage (false for a class that offers messages to more).
+    virtual bool HandlesOnlyByScript() const { return true; }
+    // HandleMessage with the object as sender, for a public handler of the object's own compiled
+    // script that the caller found: valid only while the object has no behavior and
+    // HandlesOnlyByScript() holds.
+    ZRExecStatus HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
+                                      ZRParameter* parameters);
     // The object's handlers: its behaviors' "before" handlers, its own, its behaviors', their
     // "after" handlers.
     ZRExecStatus HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);

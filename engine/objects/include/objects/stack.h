@@ -190,6 +190,7 @@ public:
     // stack's, but a pass stays a pass when no external handled it.
     ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                ZRObject* sender) override;
+    bool HandlesOnlyByScript() const override { return m_externalHandlers == nullptr; }
     // The stack's id is its id counter: it may only grow (557 below it), and "idChanged" is sent.
     void SetIdProperty(ZRExecContext& context, uint32_t partId, uint32_t id) override;
     // Commas become underscores and an empty name "Untitled"; behaviors found by the old name are
