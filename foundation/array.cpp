@@ -368,11 +368,22 @@ void DestroyArray(ZRValueRef value)
         ZRValueRelease(array->m_shared);
         return;
     }
+    // Keys and values lie scattered in memory: a large array's are fetched a few slots ahead, first
+    // the records, then what releasing a key reads through its record.
+    constexpr uint32_t kRecordsAhead = 16;
+    constexpr uint32_t kKeyTextAhead = 8;
+    const ArraySlot* slots = array->m_slots;
     uint32_t capacity = CapacityOf(RowOf(array));
     for (uint32_t i = 0; i < capacity; ++i) {
-        if (IsLive(array->m_slots[i])) {
-            ZRValueRelease(array->m_slots[i].m_key);
-            ZRValueRelease(array->m_slots[i].m_value);
+        if (i + kRecordsAhead < capacity) {
+            __builtin_prefetch(slots[i + kRecordsAhead].m_key);
+            __builtin_prefetch(slots[i + kRecordsAhead].m_value);
+        }
+        if (i + kKeyTextAhead < capacity && IsLive(slots[i + kKeyTextAhead]))
+            ZRNamePrefetchRelease(slots[i + kKeyTextAhead].m_key);
+        if (IsLive(slots[i])) {
+            ZRValueRelease(slots[i].m_key);
+            ZRValueRelease(slots[i].m_value);
         }
     }
     ZRMemoryDeleteArray(array->m_slots);

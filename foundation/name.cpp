@@ -9,6 +9,7 @@
 #include "foundation/name.h"
 
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "foundation_private.h"
 #include "memory_private.h"
 #include "name_private.h"
+#include "string_private.h"
 #include "value_private.h"
 
 ZRNameRef kZREmptyName = nullptr;
@@ -236,23 +238,35 @@ ZRNameRecord* FindIndex(const char* chars, uint32_t length, uint32_t hash)
     });
 }
 
+// Whether a name's text is exactly text (the view of string): native texts compare bytes.
+bool SameText(ZRStringRef nameText, const ZRStringText& text, ZRStringRef string)
+{
+    const ZRStringText other = ZRStringGetText(nameText);
+    if (other.m_native && text.m_native)
+        return other.m_length == text.m_length && std::memcmp(other.m_chars, text.m_chars, text.m_length) == 0;
+    return ZRStringIsEqualTo(nameText, string, kZRStringOptionExact);
+}
+
 }  // namespace
 
 bool ZRNameCreate(ZRStringRef string, ZRNameRef* out)
 {
-    if (kZREmptyName != nullptr && ZRStringGetLength(string) == 0) {
+    const ZRStringText text = ZRStringGetText(string);
+    if (kZREmptyName != nullptr && text.m_length == 0) {
         *out = ZRRetain(kZREmptyName);
         return true;
     }
     uint32_t hash = ZRStringHash(string, kZRStringOptionFolded);
-    ZRNameRecord* head = FindHead(
-        hash, [&](ZRStringRef other) { return ZRStringIsEqualTo(other, string, kZRStringOptionFolded); });
-    for (ZRNameRecord* name = head; name != nullptr && ZRNameHeadOf(name) == head; name = NextOf(name)) {
-        if (ZRStringIsEqualTo(name->m_string, string, kZRStringOptionExact)) {
+    // The name of exactly this text, whichever member of its class it is, is found without
+    // finding the class first.
+    for (ZRNameRecord* name = s_table.m_buckets[BucketOf(hash)]; name != nullptr; name = NextOf(name)) {
+        if (ZRNameHashOf(name) == hash && SameText(name->m_string, text, string)) {
             *out = ZRRetain<ZRNameRef>(name);
             return true;
         }
     }
+    ZRNameRecord* head = FindHead(
+        hash, [&](ZRStringRef other) { return ZRStringIsEqualTo(other, string, kZRStringOptionFolded); });
     ZRStringRef copy;
     if (!ZRStringCopy(string, &copy))
         return false;
@@ -330,6 +344,15 @@ bool ZRNameCreateWithIndex(int32_t index, ZRNameRef* out)
     if (!ZRStringCreateWithNativeChars(chars, length, &string))
         return false;
     return Insert(string, hash, nullptr, out);
+}
+
+void ZRNamePrefetchRelease(ZRNameRef name)
+{
+    const ZRNameRecord* record = RecordOf(name);
+    if (record->m_refCount != 1 || s_table.m_buckets == nullptr)
+        return;
+    __builtin_prefetch(record->m_string);
+    __builtin_prefetch(&s_table.m_buckets[BucketOf(ZRNameHashOf(name))]);
 }
 
 ZRNameRef ZRNAME(const char* literal)

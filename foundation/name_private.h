@@ -32,3 +32,7 @@ inline ZRNameRef ZRNameHeadOf(ZRNameRef name)
 {
     return reinterpret_cast<ZRNameRef>(ZRNameRecordOf(name)->m_key & ~kZRNameTagMask);
 }
+
+// Starts loading what dropping the last reference to name reads (its text and its bucket), for
+// loops that drop many names: called a few names ahead of each release.
+void ZRNamePrefetchRelease(ZRNameRef name);

@@ -218,6 +218,13 @@ uint32_t ZRStringHash(ZRStringRef string, ZRStringOptions options)
     uint32_t hash = 0x811C9DC5u;
     for (uint32_t i = 0; i < text.m_length; ++i) {
         uint8_t byte = uint8_t(text.Native()[i]);
+        if (byte < 0x80) [[likely]] {
+            // ASCII: its own Unicode unit, folded by the letters alone, and a zero high byte.
+            const uint32_t unit = caseless && uint32_t(byte - 'A') < 26u ? byte + 0x20u : byte;
+            hash = (hash ^ unit) * 16777619u;
+            hash *= 16777619u;
+            continue;
+        }
         char16_t unit = ZRNativeCharToUnicode(caseless ? ZRNativeCharLowercase(byte) : byte);
         // The one native character whose Unicode folding leaves the native set: the micro sign
         // folds to Greek mu, as UTF-16 text holding it does, so that equal texts hash alike.

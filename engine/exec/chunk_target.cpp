@@ -33,18 +33,6 @@ constexpr ZRScriptErrorCode kErrorValueNotText = 85;
 constexpr ZRScriptErrorCode kErrorBinaryPut = 766;
 constexpr uint32_t kWholeObjectFinish = 0x7FFFFFFF;
 
-ZRPutMode PutModeOf(ZRChunkPreposition preposition)
-{
-    switch (preposition) {
-    case kZRChunkPrepositionAfter:
-        return kZRPutAfter;
-    case kZRChunkPrepositionBefore:
-        return kZRPutBefore;
-    default:
-        return kZRPutInto;
-    }
-}
-
 // The new contents of a whole URL: the value itself for "into"; otherwise the old contents joined
 // with it, as text when both are text and as bytes otherwise.
 bool JoinURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRChunkPreposition preposition, ZRValueRef value,
@@ -156,7 +144,7 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
 {
     target.variable->ClearUnsetMarker();
     if (target.kind == kZRChunkTermNone)
-        return target.variable->Set(ctxt, value, PutModeOf(preposition));
+        return target.variable->Set(ctxt, value, ZRChunkPutModeOf(preposition));
     ZRMarkedText& marked = target.text;
     ZRRange range{marked.start, marked.GetLength()};
     if (preposition == kZRChunkPrepositionAfter)
@@ -263,13 +251,24 @@ bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRe
     return !ctxt.HasError();
 }
 
+ZRPutMode ZRChunkPutModeOf(ZRChunkPreposition preposition)
+{
+    switch (preposition) {
+    case kZRChunkPrepositionAfter:
+        return kZRPutAfter;
+    case kZRChunkPrepositionBefore:
+        return kZRPutBefore;
+    default:
+        return kZRPutInto;
+    }
+}
+
 bool ZRChunk::PutExecValue(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRExecValue& value, bool binary)
 {
     if (IsVariableChunk() && !binary) {
         // A whole variable takes the value as it is (a number stays unboxed), or appends or
         // prepends its text in place.
-        m_destination->ClearUnsetMarker();
-        return m_destination->SetExecValue(ctxt, value, PutModeOf(preposition)) && !ctxt.HasError();
+        return m_destination->PutExecValue(ctxt, value, ZRChunkPutModeOf(preposition)) && !ctxt.HasError();
     }
     ZRAutoRef<ZRValueRef> boxed;
     if (!ctxt.ExecValueToValueRef(value, boxed.Out()))

@@ -9,12 +9,8 @@
 #include "foundation/value.h"
 #include "syntax/expression.h"
 
-bool ZRExecContext::EvalExpr(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValue& out)
+bool ZRExecContext::EvalExprFailed(ZRScriptErrorCode code, ZRExecValue& out)
 {
-    assert(expr != nullptr);
-    expr->Eval(*this, out);
-    if (!HasError())
-        return true;
     ZRExecValueRelease(out);
     return ThrowError(code);
 }

@@ -4,6 +4,7 @@
 // handler stays alive until the message returns, because its pool is moved outward meanwhile.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "exec/debugger.h"
 #include "exec/error_list.h"
@@ -255,32 +256,39 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
 ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
                                    bool force)
 {
-    ZRObjectHandle stack = GetStack();
     if (ZRlockmessages || ZRexittotop || GetState(kZRObjectStateInternal) || !m_parent.IsValid())
         return kZRExecStatusNotHandled;
     if (GetFlag(kZRObjectFlagDisabled) && EffectiveTool(this) == kZRToolBrowse && !sent && !force)
         return kZRExecStatusNotHandled;
 
+    ZRObjectHandle stack = GetStack();
     ZRDeletionPool* savedPool = MoveToOuterPool();
-    ZRObjectHandle savedDefault = ZRdefaultstack;
-    ZRObjectHandle savedTarget = ZRtarget;
+    // What the message changes is moved aside rather than copied: every send pays for it.
+    ZRObjectHandle savedDefault;
+    ZRObjectHandle savedTarget;
     uint32_t savedPart = ZRtargetpart;
     if (changeDefault) {
+        savedDefault = std::move(ZRdefaultstack);
         ZRdefaultstack = stack;
-        ZRtarget.Assign(this);
+        savedTarget = std::move(ZRtarget);
+        ZRtarget = m_handle;
         ZRtargetpart = 0;
+    } else {
+        savedDefault = ZRdefaultstack;
+        savedTarget = ZRtarget;
     }
     bool savedPath = ZRdynamicpath;
     ZRdynamicpath = false;
 
     ZRExecStatus status;
-    ZRObjectHandle self(this);
+    ZRObjectHandle self = m_handle;
     if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
         ZRerrorobject.Assign(this);
         status = kZRExecStatusError;
     } else {
         ZRdebugcontextindex = kNoDebugContext;
-        status = ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
+        status = ZRfrontscripts.empty() ? kZRExecStatusNotHandled
+                                        : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
         if (stack.IsValid() && IsPassOrNotHandled(status)) {
             if (self.IsValid()) {
                 ZRExecStatus own = HandleMessage(kZRScriptHandlerTypeCommand, message, parameters, this);
@@ -294,8 +302,8 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     // A script that chose another default stack during a message it sent keeps its choice.
     bool restoreDefault = !sent || !changeDefault || ZRdefaultstack == stack;
     if (restoreDefault && savedDefault.IsValid() && !(savedDefault == ZRdefaultstack))
-        ZRdefaultstack = savedDefault;
-    ZRtarget = savedTarget;
+        ZRdefaultstack = std::move(savedDefault);
+    ZRtarget = std::move(savedTarget);
     ZRtargetpart = savedPart;
     ZRdynamicpath = savedPath;
     RestorePool(savedPool);  // a deleted object is still queued on the outer pool: valid here
@@ -328,7 +336,7 @@ ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
 ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                      ZRObject* sender)
 {
-    ZRExecStatus status = HandleOwnScript(kind, message, parameters);
+    ZRExecStatus status = HasNothingToRun() ? kZRExecStatusNotHandled : HandleOwnScript(kind, message, parameters);
     ZRObject* parent = m_parent.Get();
     if (sender != nullptr && parent != nullptr && IsPassOrNotHandled(status)) {
         ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
@@ -451,7 +459,8 @@ bool ZRObject::HandlesMessage(ZRNameRef message)
 
 ZRScriptHandler* ZRObject::FindHandler(ZRScriptHandlerType kind, ZRNameRef name)
 {
-    if (m_handlerList == nullptr && !ParseScript(true, false))
+    // The shared empty text, which every new object starts with, compiles to nothing.
+    if (m_handlerList == nullptr && (m_script == kZREmptyString || !ParseScript(true, false)))
         return nullptr;
     ZRScriptHandler* handler = nullptr;
     if (m_handlerList == nullptr || m_handlerList->FindHandler(kind, name, &handler) != kZRExecStatusNormal)

@@ -146,10 +146,13 @@ bool MakeLocal(ZRScriptHandlerFrame& frame, const ZRScriptHandlerLocalInfo& loca
     return true;
 }
 
-// Grows a pointer array to count entries; false with out-of-memory pending.
+// Sizes a pointer array to count entries; false with out-of-memory pending. A call of the same
+// shape as the last one at its depth finds it sized already.
 template <typename T>
 bool Resize(std::vector<T*>& entries, size_t count)
 {
+    if (entries.size() == count) [[likely]]
+        return true;
     try {
         entries.resize(count, nullptr);
     } catch (const std::bad_alloc&) {

@@ -75,6 +75,7 @@ bool ZRVarRef::AddKey(ZRExpression* key)
         delete key;
         return false;
     }
+    m_shape = kShapeOther;
     if (m_keyCount == 0) {
         m_key = key;
     } else {
@@ -142,6 +143,16 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
 
 void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
+    if (ZRVariable* variable = FastVariable()) {
+        variable->CopyExecValue(out);
+        return;
+    }
+    EvalResolving(ctxt, out);
+}
+
+// Apart from Eval so that its fast path needs no stack frame.
+[[gnu::noinline]] void ZRVarRef::EvalResolving(ZRExecContext& ctxt, ZRExecValue& out)
+{
     if (ZRVariable* variable = DirectVariable(ctxt)) {
         variable->CopyExecValue(out);
         return;
@@ -169,6 +180,13 @@ bool ZRVarRef::Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
 }
 
 bool ZRVarRef::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+{
+    if (ZRVariable* variable = FastVariable())
+        return variable->SetExecValue(ctxt, value, mode);
+    return SetExecValueResolving(ctxt, value, mode);
+}
+
+[[gnu::noinline]] bool ZRVarRef::SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
 {
     if (ZRVariable* variable = DirectVariable(ctxt))
         return variable->SetExecValue(ctxt, value, mode);

@@ -49,6 +49,23 @@ bool OwnedMutable(ZRArrayRef array)
     return ZRArrayIsMutable(array) && ZRValueGetRetainCount(array) == 1;
 }
 
+// The text an exec value gives unconverted: a string, or a literal's immutable string or a name
+// (converting those would only retain the same text); null for anything else.
+ZRStringRef DirectTextOf(const ZRExecValue& value)
+{
+    if (value.m_type == kZRExecValueTypeStringRef)
+        return value.m_stringRef;
+    if (value.m_type != kZRExecValueTypeValueRef || value.m_valueRef == nullptr)
+        return nullptr;
+    ZRValueRef held = value.m_valueRef;
+    const ZRValueTypeCode code = ZRValueGetTypeCode(held);
+    if (code == kZRValueTypeCodeName)
+        return ZRNameGetString(static_cast<ZRNameRef>(held));
+    if (code == kZRValueTypeCodeString && !ZRStringIsMutable(static_cast<ZRStringRef>(held)))
+        return static_cast<ZRStringRef>(held);
+    return nullptr;
+}
+
 bool IsText(ZRValueRef value)
 {
     const ZRValueTypeCode code = ZRValueGetTypeCode(value);
@@ -205,7 +222,27 @@ bool ZRVariable::PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRK
     return PutAtPath(ctxt, boxed, path, kZRPutInto);
 }
 
-bool ZRVariable::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+bool ZRVariable::StoreExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+{
+    if (mode == kZRPutAfter && !m_valueIsOwnName && m_value.m_type == kZRExecValueTypeStringRef &&
+        OwnedMutable(m_value.m_stringRef)) {
+        // Text after a string only this variable holds, the way strings are built: one append.
+        if (ZRStringRef text = DirectTextOf(value)) {
+            ZRExecValue held = value;
+            value = ZRExecValue();
+            const bool ok = ZRStringAppend(m_value.m_stringRef, text);
+            ZRExecValueRelease(held);
+            if (!ok)
+                return StoreFailed(ctxt);
+            Changed(ctxt, true);
+            return true;
+        }
+    }
+    return StoreExecValueGeneral(ctxt, value, mode);
+}
+
+// Apart from StoreExecValue so that its append needs no large stack frame.
+[[gnu::noinline]] bool ZRVariable::StoreExecValueGeneral(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
 {
     if (mode != kZRPutInto)
         return PutExecValueBeforeOrAfter(ctxt, value, ZRKeyPath(), mode);
@@ -255,24 +292,12 @@ bool ZRVariable::PutBeforeOrAfter(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPa
 bool ZRVariable::PutExecValueBeforeOrAfter(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode)
 {
     // Text goes straight through; anything else becomes data or a string first.
-    if (value.m_type == kZRExecValueTypeStringRef) {
-        ZRAutoRef<ZRStringRef> text(value.m_stringRef);
+    if (ZRStringRef text = DirectTextOf(value)) {
+        ZRExecValue held = value;
         value = ZRExecValue();
-        return AppendString(ctxt, text.Get(), path, mode);
-    }
-    if (value.m_type == kZRExecValueTypeValueRef && value.m_valueRef != nullptr) {
-        // A literal's text or a name goes in as it is: converting would only retain the same text.
-        ZRValueRef held = value.m_valueRef;
-        ZRValueTypeCode code = ZRValueGetTypeCode(held);
-        ZRStringRef text = code == kZRValueTypeCodeName ? ZRNameGetString(static_cast<ZRNameRef>(held))
-                           : code == kZRValueTypeCodeString && !ZRStringIsMutable(static_cast<ZRStringRef>(held))
-                               ? static_cast<ZRStringRef>(held)
-                               : nullptr;
-        if (text != nullptr) {
-            ZRAutoRef<ZRValueRef> owner(held);
-            value = ZRExecValue();
-            return AppendString(ctxt, text, path, mode);
-        }
+        const bool ok = AppendString(ctxt, text, path, mode);
+        ZRExecValueRelease(held);
+        return ok;
     }
     const bool asData = value.m_type == kZRExecValueTypeDataRef && CanAppendData(ctxt, path);
     if (asData) {

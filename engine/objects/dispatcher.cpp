@@ -13,9 +13,12 @@
 #include "exec/parameter.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
+#include "exec/secure_mode.h"
+#include "exec/url_contents.h"
 #include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -27,9 +30,12 @@
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/interpreter.h"
 #include "syntax/property_code.h"
 
 ZRDispatcher* ZRdispatcher = nullptr;
+ZRURLImageFactory ZRurlimagefactory = nullptr;
 std::vector<ZRStack*> ZRstacksinuse;
 ZRObjectHandle ZRmenuobject;
 
@@ -126,6 +132,9 @@ ZRDispatcher::~ZRDispatcher()
         ZRStack* last = m_stacks->Previous<ZRStack>();
         delete last->RemoveFrom(m_stacks);
     }
+    for (ZRControl* image : m_urlImages)
+        delete image;
+    m_urlImages.clear();
     if (m_startFolder != nullptr)
         ZRValueRelease(m_startFolder);
     if (m_engineFolder != nullptr)
@@ -247,6 +256,11 @@ void ZRDispatcher::RemoveMenu(ZRStack* stack)
 
 // --- Lookups ---
 
+ZRStack* ZRDispatcher::FindStackByWindow(ZRWindowRecord* window)
+{
+    return window != nullptr && ZRscreen != nullptr ? FindStackByWindowId(ZRscreen->GetWindowId(window)) : nullptr;
+}
+
 ZRStack* ZRDispatcher::FindStackByWindowId(uint32_t windowId)
 {
     if (windowId == 0)
@@ -303,8 +317,80 @@ ZRObject* ZRDispatcher::FindObjectByName(ZRObjectType kind, ZRStringRef name)
     ZRObject* found = nullptr;
     ZRRingForEach(m_stacks,
                   [&](ZRStack* stack) { return (found = stack->FindObjectInFamilyByName(kind, name)) == nullptr; });
-    // Images named by a URL come with the image room.
-    return found;
+    if (found != nullptr || kind != kZRObjectTypeImage)
+        return found;
+    bool isURL = false;
+    for (uint32_t i = 0, length = ZRStringGetLength(name); i < length && !isURL; ++i)
+        isURL = ZRStringGetCharAtIndex(name, i) == ':';
+    for (size_t i = 0; i < m_urlImages.size();) {
+        ZRControl* image = m_urlImages[i];
+        if (isURL && ZRStringIsEqualTo(ZRNameGetString(image->GetName()), name, kZRStringOptionCaseless))
+            return image;
+        if (image->GetOpenCount() == 0) {
+            m_urlImages.erase(m_urlImages.begin() + ptrdiff_t(i));
+            delete image;
+        } else {
+            ++i;
+        }
+    }
+    return isURL ? MakeURLImage(name) : nullptr;
+}
+
+ZRControl* ZRDispatcher::MakeURLImage(ZRStringRef url)
+{
+    ZRExecContext fresh;
+    fresh.SetObject(ZRdefaultstack.Get());
+    ZRExecContext& ctxt = ZRactivecontext != nullptr ? *ZRactivecontext : fresh;
+    // The name may come from anywhere: it reads the disk or the network only where allowed.
+    bool disk = ZRStringBeginsWithCString(url, "file:", kZRStringOptionCaseless) ||
+                ZRStringBeginsWithCString(url, "binfile:", kZRStringOptionCaseless) ||
+                ZRStringBeginsWithCString(url, "resfile:", kZRStringOptionCaseless);
+    if (!(disk ? ZRSecurityEnsureCanAccessDisk(&ctxt) : ZRSecurityEnsureCanUseNetwork(&ctxt)))
+        return nullptr;
+    ZRExecContextClearResult(&ctxt);
+    ZRAutoRef<ZRValueRef> contents;
+    if (!ZRExecContextGetURLContents(ctxt, url, contents.Out()))
+        return nullptr;
+    if (ZRresult != nullptr && !ZRresult->IsClear() && !ZRresult->IsEmpty())
+        return nullptr;
+    if (ZRurlimagefactory == nullptr)
+        return nullptr;
+    // Text becomes its native bytes, or its UTF-16 units when it is not native.
+    ZRAutoRef<ZRDataRef> data;
+    bool made;
+    if (ZRValueGetTypeCode(contents.Get()) == kZRValueTypeCodeData) {
+        data = ZRAutoRef<ZRDataRef>(static_cast<ZRDataRef>(ZRRetain(contents.Get())));
+        made = true;
+    } else if (ZRValueGetTypeCode(contents.Get()) == kZRValueTypeCodeString) {
+        auto text = static_cast<ZRStringRef>(contents.Get());
+        uint32_t length = ZRStringGetLength(text);
+        if (ZRStringIsNative(text)) {
+            made = ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(ZRStringGetNativeCharPtr(text)), length,
+                                         data.Out());
+        } else {
+            const char16_t* units = ZRStringGetCharPtr(text);
+            made = units != nullptr && ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(units),
+                                                             length * uint32_t(sizeof(char16_t)), data.Out());
+        }
+    } else {
+        made = ZRDataCreateWithBytes(nullptr, 0, data.Out());
+    }
+    ZRAutoRef<ZRNameRef> name;
+    if (!made || !ZRNameCreate(url, name.Out())) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    ZRControl* image = ZRurlimagefactory(data.Get());
+    if (image == nullptr)
+        return nullptr;
+    try {
+        m_urlImages.push_back(image);
+    } catch (const std::bad_alloc&) {
+        delete image;
+        return nullptr;
+    }
+    image->SetName(name.Get());
+    return image;
 }
 
 bool ZRDispatcher::ForEachStack(ZRStackCallback callback, void* data)

@@ -48,10 +48,11 @@ const char* NativeText(ZRStringRef string, uint32_t* length)
 
 // Builds the fixed text of value in buffer: zero-padded to width with trailing decimals, then
 // trimmed to forced decimals, with a minus zero's sign dropped. Returns the length.
-size_t FormatFixed(double value, uint16_t width, uint16_t trailing, uint16_t forced, char* buffer, size_t size)
+// A whole number well inside the exact range, with no decimals forced: the fixed text would only
+// add zeros after the point that the trimming takes off again. Zero of either sign is "0". Returns
+// the length, or 0 when the number needs the general formatting (buffer: room for 17).
+size_t FormatWhole(double value, uint16_t width, uint16_t trailing, uint16_t forced, char* buffer, size_t size)
 {
-    // A whole number well inside the exact range, with no decimals forced: the fixed text would
-    // only add zeros after the point that the trimming takes off again. Zero of either sign is "0".
     if (forced == 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
         const int64_t whole = static_cast<int64_t>(value);
         char* end = std::to_chars(buffer, buffer + size, whole).ptr;
@@ -59,6 +60,13 @@ size_t FormatFixed(double value, uint16_t width, uint16_t trailing, uint16_t for
         if (length + (trailing != 0 ? size_t(trailing) + 1 : 0) >= width)
             return length;
     }
+    return 0;
+}
+
+size_t FormatFixed(double value, uint16_t width, uint16_t trailing, uint16_t forced, char* buffer, size_t size)
+{
+    if (const size_t length = FormatWhole(value, width, trailing, forced, buffer, size); length != 0)
+        return length;
     std::to_chars_result result = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, trailing);
     if (result.ec != std::errc())
         return 0;
@@ -260,6 +268,12 @@ bool ZRMakeNumberFormat(uint16_t width, uint16_t trailing, uint16_t forced, ZRSt
         text.append(trailing - zeros, '#');
     }
     return ZRStringCreateWithNativeChars(text.data(), static_cast<uint32_t>(text.size()), out);
+}
+
+uint32_t ZRFormatWholeReal(double value, uint16_t width, uint16_t trailing, uint16_t forced,
+                           char (&buffer)[kZRWholeRealChars])
+{
+    return uint32_t(FormatWhole(value, width, trailing, forced, buffer, sizeof buffer));
 }
 
 bool ZRFormatReal(double value, uint16_t width, uint16_t trailing, uint16_t forced, ZRStringRef* out)

@@ -12,25 +12,6 @@ ZRObjectHandle::ZRObjectHandle(ZRObject* object)
     Assign(object);
 }
 
-ZRObjectHandle& ZRObjectHandle::operator=(const ZRObjectHandle& other)
-{
-    if (m_record != other.m_record) {
-        Record* old = std::exchange(m_record, Retain(other.m_record));
-        ZRObjectHandle released;
-        released.m_record = old;
-    }
-    return *this;
-}
-
-ZRObjectHandle& ZRObjectHandle::operator=(ZRObjectHandle&& other) noexcept
-{
-    if (this != &other) {
-        Clear();
-        m_record = std::exchange(other.m_record, nullptr);
-    }
-    return *this;
-}
-
 void ZRObjectHandle::Assign(ZRObject* object)
 {
     if (object != nullptr)

@@ -8,6 +8,9 @@
 #include <new>
 
 #include "controls/control.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/message_path.h"
 #include "exec/parent_script.h"
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
@@ -403,4 +406,33 @@ void ZRStack::LoadExternals()
         delete list;
     else
         m_externalHandlers = list;
+}
+
+ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                                    ZRObject* sender)
+{
+    if (m_externalHandlers == nullptr)
+        return ZRObject::HandleMessage(kind, message, parameters, sender);
+    auto passOrNotHandled = [](ZRExecStatus status) {
+        return status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
+    };
+    bool targetExisted = ZRtarget.IsValid();
+    ZRExecStatus status = HandleOwnScript(kind, message, parameters);
+    bool passing = sender != nullptr;
+    if (m_externalHandlers != nullptr &&
+        (status == kZRExecStatusNotHandled || (passing && status == kZRExecStatusPass))) {
+        ZRExecStatus external = m_externalHandlers->Handle(this, kind, message, parameters);
+        if (status != kZRExecStatusPass || !passOrNotHandled(external))
+            status = external;
+        if (passOrNotHandled(status) && targetExisted && !ZRtarget.IsValid())
+            status = kZRExecStatusNormal;
+    }
+    ZRObject* parent = GetParent();
+    if (passing && parent != nullptr && passOrNotHandled(status)) {
+        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
+        status = status == kZRExecStatusPass && passOrNotHandled(above) ? kZRExecStatusPass : above;
+    }
+    if (status == kZRExecStatusError && !ZRerrorobject.IsValid())
+        ZRerrorobject.Assign(this);
+    return status;
 }

@@ -12,6 +12,7 @@
 #include "objects/object_id_cache.h"
 #include "objects/object_name_match.h"
 #include "objects/stack.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
@@ -169,10 +170,10 @@ ZRStack* ZRStack::FindStackInStackFiles(ZRStringRef name)
 
 ZRStack* ZRStack::FindByWindow(uint32_t windowId)
 {
-    if (windowId == 0)
+    if (windowId == 0 || ZRscreen == nullptr)
         return nullptr;
     auto matches = [windowId](ZRStack* stack) {
-        return stack->m_window != nullptr && uint32_t(reinterpret_cast<uintptr_t>(stack->m_window)) == windowId;
+        return stack->m_window != nullptr && ZRscreen->GetWindowId(stack->m_window) == windowId;
     };
     if (matches(this))
         return this;

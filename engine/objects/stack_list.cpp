@@ -3,15 +3,23 @@
 #include "objects/stack_list.h"
 
 #include <algorithm>
+#include <new>
 
+#include "controls/button.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/interface_state.h"
+#include "exec/parameter.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "library/object_resolvers.h"
+#include "objects/card.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 ZRStackList* ZRstacks = nullptr;
 ZRStackList* ZRtodestroy = nullptr;
@@ -199,6 +207,19 @@ void ZRStackList::UpdateActiveWindows(ZRWindowRecord* activated, bool skipActiva
     }
 }
 
+void ZRStackList::RescheduleIdle()
+{
+    if (ZRscreen == nullptr)
+        return;
+    for (ZRStack* stack : m_stacks) {
+        if (!ZRscreen->DelayMessage(stack, ZREngineName<"idle">(), ZRidlerate))
+            ZRErrorReset();  // out of memory: this one goes without "idle" until the next reschedule
+        ZRCard* card = stack->GetCurrentCard();
+        if (card != nullptr && !ZRscreen->DelayMessage(card, ZREngineName<"idle">(), ZRidlerate))
+            ZRErrorReset();
+    }
+}
+
 // --- Accelerators and mnemonics ---
 
 uint8_t ZRAcceleratorModifierMask(uint32_t key)
@@ -238,16 +259,69 @@ void ZRStackList::ChangeAccelerator(ZRObject* button, uint32_t key, uint8_t modi
     AddAccelerator(button, static_cast<ZRStack*>(stack.Get()), key, modifiers);
 }
 
+uint32_t ZRKeyCodeToLower(uint32_t key)
+{
+    constexpr uint32_t kCharacterTag = 0x1000000;
+    auto lower = [](uint32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if ((key & 0xFF000000) == kCharacterTag)
+        return kCharacterTag | lower(key & 0xFF);
+    return key < 128 ? lower(key) : key;
+}
+
 ZRObject* ZRStackList::FindAccelerator(uint32_t key) const
 {
     if (m_stacks.empty())
         return nullptr;
-    uint32_t lower = key < 127 && key >= 'A' && key <= 'Z' ? key + 32 : key;
+    uint32_t lower = ZRKeyCodeToLower(key);
     uint8_t mask = ZRAcceleratorModifierMask(lower);
     for (const Accelerator& row : m_accelerators)
         if (row.key == lower && (row.modifiers & mask) == (ZRmodifierstate & mask) && Contains(row.stack))
             return row.button;
     return nullptr;
+}
+
+bool ZRStackList::HandleAccelerator(uint32_t key)
+{
+    if (m_stacks.empty())
+        return false;
+    uint32_t lower = ZRKeyCodeToLower(key);
+    uint8_t mask = ZRAcceleratorModifierMask(lower);
+    auto press = [&](ZRObject* button) {
+        ZRmodifierstate &= mask;
+        if (button->GetType() == kZRObjectTypeButton)
+            static_cast<ZRButton*>(button)->HandleMenuKey(true, lower);
+        return true;
+    };
+    ZRObject* menubar = ZRmenubar.IsValid() ? ZRmenubar.Get() : ZRdefaultmenubar.Get();
+    if (menubar != nullptr) {
+        // A menubar item's row: the menubar is told first, and may rebuild its menus meanwhile.
+        auto menubarRow = [&]() -> ZRObject* {
+            for (const Accelerator& row : m_accelerators)
+                if (row.key == lower && (row.modifiers & mask) == (ZRmodifierstate & mask) &&
+                    row.button->GetParent() == menubar)
+                    return row.button;
+            return nullptr;
+        };
+        ZRObjectHandle kept(menubar);
+        ++ZRlockscreen;
+        ZRObject* button = nullptr;
+        if (menubarRow() != nullptr) {
+            ZRParameter* empty = new (std::nothrow) ZRParameter;
+            if (empty != nullptr)
+                empty->SetValue(kZREmptyString);
+            menubar->SendMessage(ZREngineName<"mouseDown">(), empty);
+            ZRParameterListDelete(empty);
+            button = kept.IsValid() ? menubarRow() : nullptr;
+        }
+        if (ZRlockscreen > 0)
+            --ZRlockscreen;
+        if (button != nullptr)
+            return press(button);
+    }
+    for (const Accelerator& row : m_accelerators)
+        if (row.key == lower && (row.modifiers & mask) == (ZRmodifierstate & mask) && Contains(row.stack))
+            return press(row.button);
+    return false;
 }
 
 void ZRStackList::AddMenuMnemonic(ZRObject* button, uint32_t key)

@@ -12,6 +12,7 @@
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "exec/parent_script.h"
+#include "exec/script_handler.h"
 #include "exec/script_error.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -235,6 +236,11 @@ void SetStyle(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t value)
         stack->SetMode(kZRStackModeToplevelEditable);
 }
 
+void GetWindowId(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    ZRWindowRecord* window = StackOf(target)->GetWindow();
+    value = window != nullptr && ZRscreen != nullptr ? ZRscreen->GetWindowId(window) : 0;
+}
 void GetMode(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
 {
     value = int32_t(StackOf(target)->GetMode());
@@ -279,6 +285,22 @@ void GetExternals(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef
 void SetExternals(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
     StackOf(target)->SetExternals(value);
+}
+
+// The names of the loaded externals (kind 0) or of their handlers of a kind; nothing when none
+// are loaded.
+template <uint8_t Kind>
+void GetExternalNames(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
+{
+    ZRExternalHandlerList* externals = StackOf(target)->GetExternalHandlers();
+    if (externals == nullptr) {
+        value = nullptr;
+        return;
+    }
+    bool listed = Kind == 0 ? externals->ListExternals(value)
+                            : externals->ListHandlers(ZRScriptHandlerType(Kind), value);
+    if (!listed)
+        Fail(ctxt);
 }
 
 void GetStackFiles(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef& value)
@@ -630,8 +652,20 @@ void SetMenubar(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRString
     ZRStack* stack = StackOf(target);
     ZRNameRef menubar = stack->GetMenubar();
     ZRStringRef old = menubar != nullptr ? ZRNameGetString(menubar) : kZREmptyString;
-    if (!ZRStringIsEqualTo(old, value, kZRStringOptionCaseless) && !stack->SetMenubar(value))
-        Fail(ctxt);
+    if (ZRStringIsEqualTo(old, value, kZRStringOptionCaseless))
+        return;
+    if (!stack->SetMenubar(value))
+        return Fail(ctxt);
+    stack->UpdateMenubar();
+}
+
+void SetEditMenus(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ZRStack* stack = StackOf(target);
+    if (stack->GetState(kZRStackStateEditMenus) == value)
+        return;
+    stack->SetState(value, kZRStackStateEditMenus);
+    stack->UpdateMenubar();
 }
 
 void GetCharset(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)
@@ -1076,8 +1110,12 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyCardNames, kZRPropertyTypeLinesOfString, GetCardNames),
     Flag(kZRPropertyEditBackground, GetEditBackground, SetEditBackground),
     Row(kZRPropertyExternals, kZRPropertyTypeString, GetExternals, SetExternals),
+    Row(kZRPropertyExternalCommands, kZRPropertyTypeOptionalString, GetExternalNames<kZRScriptHandlerTypeCommand>),
+    Row(kZRPropertyExternalFunctions, kZRPropertyTypeOptionalString, GetExternalNames<kZRScriptHandlerTypeFunction>),
+    Row(kZRPropertyExternalPackages, kZRPropertyTypeOptionalString, GetExternalNames<0>),
     Row(kZRPropertyMode, kZRPropertyTypeInt16, GetMode),
     ZRPropertyFlagRow<kZRStackFlagWindowManagerPlace>(kZRPropertyWindowManagerPlace),
+    Row(kZRPropertyWindowId, kZRPropertyTypeUInt16, GetWindowId),
     Row(kZRPropertyPixmapId, kZRPropertyTypeUInt16, GetFixed<0>),
     ZRPropertyFlagRow<kZRStackFlagHcAddressing>(kZRPropertyHCAddressing),
     Flag(kZRPropertyHCStack, ZRPropertyGetFlagBit<kZRStackFlagHcStack>),
@@ -1086,7 +1124,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Flag(kZRPropertyLockScreen, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
     Row(kZRPropertyStackFiles, kZRPropertyTypeString, GetStackFiles, SetStackFiles),
     Row(kZRPropertyMenubar, kZRPropertyTypeString, GetMenubar, SetMenubar),
-    Flag(kZRPropertyEditMenus, GetStateBit<kZRStackStateEditMenus>, SetStateBit<kZRStackStateEditMenus>),
+    Flag(kZRPropertyEditMenus, GetStateBit<kZRStackStateEditMenus>, SetEditMenus),
     Row(kZRPropertyVScroll, kZRPropertyTypeInt32, GetScroll),
     Row(kZRPropertyCharset, kZRPropertyTypeEnum, GetCharset, {}, &kZRVocabularyCharset),
     ZRPropertyFlagRow<kZRStackFlagFormatForPrinting>(kZRPropertyFormatForPrinting),

@@ -2,11 +2,15 @@
 // the window-shape image, the menubar, showInvisibles, the user scale, the document's path,
 // fullscreen and its mode, and the tile cache's settings. Nothing here draws: the window made
 // for the stack later is built from these values.
+#include "exec/interface_state.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "objects/object_services.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
@@ -46,6 +50,25 @@ bool ZRStack::SetMenubar(ZRStringRef name)
     m_menubar = menubar;
     SetFlag(menubar != nullptr, kZRStackFlagHasMenubar);
     return true;
+}
+
+void ZRStack::UpdateMenubar()
+{
+    if (GetOpenCount() == 0 || !GetState(kZRStackStateActivated) || ZRlockmenus)
+        return;
+    uint32_t tool = ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this)
+                                                                 : kZRToolBrowse;
+    bool editingMenus =
+        GetState(kZRStackStateEditMenus) && m_mode < kZRStackModePulldown && m_mode != kZRStackModePalette;
+    ZRObject* group = nullptr;
+    if (m_menubar != nullptr && !editingMenus && (tool == kZRToolBrowse || !ZRdefaultmenubar.IsValid()))
+        group = FindObject(kZRObjectTypeGroup, ZRNameGetString(m_menubar));
+    if (group != nullptr)
+        ZRmenubar.Assign(group);
+    else
+        ZRmenubar.Clear();
+    if (ZRscreen != nullptr)
+        ZRscreen->UpdateMenubar();
 }
 
 bool ZRStack::GetEffectiveShowInvisibles() const

@@ -4,6 +4,9 @@
 // in display_cache.cpp.
 #include "runtime/ui_context.h"
 
+#include <algorithm>
+#include <new>
+
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -25,6 +28,11 @@ void CancelMessagesOfObject(ZRObject* object)
     if (ZRscreen != nullptr)
         ZRscreen->CancelMessage(object, nullptr, nullptr);
 }
+
+// A window of the screen without a window system: its id.
+struct HeadlessWindow {
+    uint32_t id;
+};
 
 // The placeholder the screen without windows answers for every window and platform handle.
 ZRWindowRef PlaceholderWindow()
@@ -81,6 +89,8 @@ ZRUIContext::~ZRUIContext()
         RemoveRunloopAction(m_runloopActions);
     FreeDisplayCache();
     DeleteMoves();
+    for (ZRWindowRef window : m_windows)
+        delete reinterpret_cast<HeadlessWindow*>(window);
 }
 
 bool ZRUIContext::SetBeepSound(ZRStringRef sound)
@@ -220,9 +230,43 @@ ZRRectangle ZRUIContext::GetDisplayRect(const ZRDisplayInfo& display)
     return display.viewport;
 }
 
+bool ZRUIContext::CreateWindow(ZRWindowRef* window)
+{
+    auto* made = new (std::nothrow) HeadlessWindow{m_lastWindowId + 1};
+    if (made == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    try {
+        m_windows.push_back(reinterpret_cast<ZRWindowRef>(made));
+    } catch (const std::bad_alloc&) {
+        delete made;
+        return ZRErrorThrowOutOfMemory();
+    }
+    ++m_lastWindowId;
+    *window = m_windows.back();
+    return true;
+}
+
+uint32_t ZRUIContext::GetWindowId(ZRWindowRef window)
+{
+    // Only a window found among the screen's own is read: any other is not the engine's.
+    for (ZRWindowRef own : m_windows)
+        if (own == window)
+            return reinterpret_cast<HeadlessWindow*>(own)->id;
+    return 0;
+}
+
 void ZRUIContext::OpenWindow(ZRWindowRef, bool) {}
 void ZRUIContext::CloseWindow(ZRWindowRef) {}
-void ZRUIContext::DestroyWindow(ZRWindowRef*) {}
+
+void ZRUIContext::DestroyWindow(ZRWindowRef* window)
+{
+    auto at = std::find(m_windows.begin(), m_windows.end(), *window);
+    if (at != m_windows.end()) {
+        delete reinterpret_cast<HeadlessWindow*>(*at);
+        m_windows.erase(at);
+    }
+    *window = nullptr;
+}
 void ZRUIContext::RaiseWindow(ZRWindowRef) {}
 void ZRUIContext::IconifyWindow(ZRWindowRef) {}
 void ZRUIContext::UniconifyWindow(ZRWindowRef) {}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ TEST(Name, CaselessClasses)
         EXPECT_EQ(ZRNameGetCaselessSearchKey(first.Get()), reinterpret_cast<uintptr_t>(first.Get()));
         EXPECT_EQ(ZRNameGetCaselessSearchKey(second.Get()) == ZRNameGetCaselessSearchKey(first.Get()), c.sameClass);
         EXPECT_EQ(ZRNameLookupCaseless(Wide(c.second).Get()), c.sameClass ? first.Get() : second.Get());
+        // Each text finds its own record again, a later member of a class as well as its head.
+        EXPECT_EQ(NameOf(Wide(c.second).Get()).Get(), second.Get());
+        EXPECT_EQ(NameOf(Wide(c.first).Get()).Get(), first.Get());
         // Names are unique values: the value core never calls two of them equal.
         EXPECT_FALSE(ZRValueIsEqualTo(first.Get(), second.Get()));
         EXPECT_TRUE(ZRValueIsUnique(first.Get()));
@@ -124,6 +128,24 @@ TEST(Name, OneRecordPerExactText)
     ZRAutoRef<ZRNameRef> fromChars;
     ASSERT_TRUE(ZRNameCreateWithChars(u"TRUE", 4, fromChars.Out()));
     EXPECT_TRUE(ZRNameIsEqualToCaseless(fromChars.Get(), kZRTrueName));
+}
+
+TEST(Name, EveryMemberOfAClassFindsItself)
+{
+    // Three spellings of one class, made in turn, each looked up again from native and UTF-16 text.
+    const char* const spellings[] = {"Quorvanex", "QUORVANEX", "quorvanex", "qUoRvAnEx"};
+    std::vector<ZRAutoRef<ZRNameRef>> made;
+    for (const char* text : spellings)
+        made.push_back(NameOf(text));
+    for (size_t i = 0; i < std::size(spellings); ++i) {
+        SCOPED_TRACE(spellings[i]);
+        EXPECT_EQ(NameOf(spellings[i]).Get(), made[i].Get());
+        std::u16string units(spellings[i], spellings[i] + std::strlen(spellings[i]));
+        EXPECT_EQ(NameOf(Wide(units).Get()).Get(), made[i].Get());
+        EXPECT_TRUE(ZRNameIsEqualToCaseless(made[i].Get(), made[0].Get()));
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(made[i].Get(), made[j].Get());
+    }
 }
 
 TEST(Name, NamesFromUnitsMeetNamesFromStrings)

@@ -13,6 +13,7 @@
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
+#include "syntax/statement_targets.h"
 
 namespace {
 
@@ -108,20 +109,9 @@ ZRConvertStatement::~ZRConvertStatement()
 ZRParseStatus ZRConvertStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    ZRScriptPoint start(sp);
-    m_container = new (std::nothrow) ZRChunk(true);
-    if (m_container == nullptr)
+    if (ZRStatementParseContainerOrExpression(sp, &m_container, &m_value, false, true, kParseErrorOperand) !=
+        kZRParseNormal)
         return kZRParseError;
-    ++ZRsuppresserrors;
-    const ZRParseStatus chunk = m_container->Parse(sp, false);
-    --ZRsuppresserrors;
-    if (chunk != kZRParseNormal) {
-        delete m_container;
-        m_container = nullptr;
-        sp.Assign(start);
-        if (sp.ParseExpression(false, true, &m_value) != kZRParseNormal)
-            return ZRScriptPointFail(sp, kParseErrorOperand);
-    }
     if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0) == kZRParseNormal &&
         ParseForms(sp, &m_from, &m_secondFrom) != kZRParseNormal)
         return kZRParseError;

@@ -18,6 +18,7 @@
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
+#include "syntax/statement_targets.h"
 
 namespace {
 
@@ -186,20 +187,9 @@ ZRParseStatus ZRFilterStatement::Parse(ZRScriptPoint& sp)
     }
 
     // The source: a container when it reads as one, else a single factor.
-    ZRScriptPoint beforeSource(sp);
-    m_container = new (std::nothrow) ZRChunk(true);
-    if (m_container == nullptr)
+    if (ZRStatementParseContainerOrExpression(sp, &m_container, &m_source, true, false, kParseErrorFilterSource) !=
+        kZRParseNormal)
         return kZRParseError;
-    ++ZRsuppresserrors;
-    const ZRParseStatus chunk = m_container->Parse(sp, false);
-    --ZRsuppresserrors;
-    if (chunk != kZRParseNormal) {
-        delete m_container;
-        m_container = nullptr;
-        sp.Assign(beforeSource);
-        if (sp.ParseExpression(true, false, &m_source) != kZRParseNormal)
-            return ZRScriptPointFail(sp, kParseErrorFilterSource);
-    }
 
     if (SkipText(sp, "with")) {
     } else if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypePreposition, kOptionsWithout)) {

@@ -5,6 +5,7 @@
 
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -152,6 +153,11 @@ ZRParseStatus ZRPutStatement::Parse(ZRScriptPoint& sp)
     m_destination = new (std::nothrow) ZRChunk(true);
     if (m_destination == nullptr || m_destination->Parse(sp, false) != kZRParseNormal)
         return ZRScriptPointFail(sp, kErrorDestination);
+    // A whole variable is known now: the store then skips the chunk's own test on every run.
+    if (m_destination->IsVariableChunk() && (m_flags & kFlagUnicode) == 0) {
+        m_wholeVariable = m_destination->GetVariableReference();
+        m_putMode = ZRChunkPutModeOf(ZRChunkPreposition(m_kind));
+    }
     return kZRParseNormal;
 }
 
@@ -172,6 +178,11 @@ void ZRPutStatement::Exec(ZRExecContext& ctxt)
     ZRExecValue value;
     if (!ctxt.EvalExpr(m_value, kErrorEval, value))
         return;
+    if (m_wholeVariable != nullptr) {
+        m_wholeVariable->PutExecValue(ctxt, value, m_putMode);
+        ZRExecValueRelease(value);
+        return;
+    }
     if (m_destination != nullptr) {
         // The chunk converts the value where it stores it and reports its own errors.
         m_destination->PutExecValue(ctxt, ZRChunkPreposition(m_kind), value, (m_flags & kFlagUnicode) != 0);

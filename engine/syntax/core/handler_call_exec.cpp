@@ -172,11 +172,10 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     }
     ZRExecContext* previous = ZRactivecontext;
     ZRactivecontext = &ctxt;
-    bool pushed = false;
-    if (ZRExecContextStackGetDepth() < kZRExecContextStackCapacity) {
+    // A full stack takes no more contexts (the push says so); the call runs all the same.
+    const bool pushed = ZRExecContextStackPush(&ctxt);
+    if (pushed)
         ctxt.SetLineAndColumn(line, column);
-        pushed = ZRExecContextStackPush(&ctxt);
-    }
 
     ZRExecStatus outcome;
     if (call.m_handler != nullptr)

@@ -3,6 +3,8 @@
 // and text results allocate. The bodies are the script library's (engine/library).
 #include "syntax/operators.h"
 
+#include <charconv>
+#include <cstring>
 #include <new>
 
 #include "exec/chunk.h"
@@ -23,6 +25,7 @@
 #include "library/object_queries.h"
 #include "library/operators.h"
 #include "library/string_operators.h"
+#include "objects/number_format.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -164,6 +167,65 @@ void SetValue(ZRExecContext& ctxt, ZRValueRef value, ZRExecValue& out)
         return;
     }
     ZRExecValueSetWithValueRef(out, value);
+}
+
+// --- Concatenation.
+
+constexpr uint32_t kJoinedChars = 128;
+
+struct NativePiece {
+    const char* chars;
+    uint32_t length;
+};
+
+// Native text as a piece; false for UTF-16 text.
+bool TextPiece(ZRStringRef string, NativePiece& out)
+{
+    const char* chars = ZRStringGetNativeCharPtr(string);
+    if (chars == nullptr)
+        return false;
+    out = {chars, ZRStringGetLength(string)};
+    return true;
+}
+
+bool IntegerPiece(int32_t value, char (&digits)[kZRWholeRealChars], NativePiece& out)
+{
+    out = {digits, uint32_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)};
+    return true;
+}
+
+// A real's text as the number format shows it, when that is a whole number's digits.
+bool RealPiece(ZRExecContext& ctxt, double value, char (&digits)[kZRWholeRealChars], NativePiece& out)
+{
+    out = {digits, ZRFormatWholeReal(value, ctxt.GetNumberFormatWidth(), ctxt.GetNumberFormatTrailing(),
+                                     ctxt.GetNumberFormatForced(), digits)};
+    return out.length != 0;
+}
+
+// A concatenation operand's text when it is native text, or a number whose text needs no string
+// of its own (written into digits); false sends the operand the general way.
+bool GetNativePiece(ZRExecContext& ctxt, const ZRExecValue& value, char (&digits)[kZRWholeRealChars],
+                    NativePiece& out)
+{
+    if (value.m_type == kZRExecValueTypeInt)
+        return IntegerPiece(value.m_int, digits, out);
+    if (value.m_type == kZRExecValueTypeDouble)
+        return RealPiece(ctxt, value.m_double, digits, out);
+    if (!ZRExecValueTypeIsValueRef(value.m_type))
+        return false;
+    switch (ZRValueGetTypeCode(value.m_valueRef)) {
+    case kZRValueTypeCodeString:
+        return TextPiece(static_cast<ZRStringRef>(value.m_valueRef), out);
+    case kZRValueTypeCodeName:
+        return TextPiece(ZRNameGetString(static_cast<ZRNameRef>(value.m_valueRef)), out);
+    case kZRValueTypeCodeNumber: {
+        ZRNumberRef number = static_cast<ZRNumberRef>(value.m_valueRef);
+        return ZRNumberIsInteger(number) ? IntegerPiece(ZRNumberFetchAsInteger(number), digits, out)
+                                         : RealPiece(ctxt, ZRNumberFetchAsReal(number), digits, out);
+    }
+    default:
+        return false;
+    }
 }
 
 // The comparisons take both operands as they come; numbers compare without being boxed.
@@ -574,9 +636,42 @@ void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    ZRAutoRef<ZRValueRef> a, b;
-    if (!ctxt.EvalExprAsValue(m_left, 118, a.Out()) || !ctxt.EvalExprAsValue(m_right, 119, b.Out()))
+    ZRExecValue first, second;
+    if (!ctxt.EvalExpr(m_left, 118, first))
         return;
+    if (!ctxt.EvalExpr(m_right, 119, second)) {
+        ZRExecValueRelease(first);
+        return;
+    }
+    // Native text and numbers (a key such as "k" & i) join in one buffer, without a number
+    // boxed or a string made for either side.
+    char leftDigits[kZRWholeRealChars], rightDigits[kZRWholeRealChars];
+    NativePiece p{}, q{};
+    if (GetNativePiece(ctxt, first, leftDigits, p) && GetNativePiece(ctxt, second, rightDigits, q) &&
+        p.length + q.length <= kJoinedChars) {
+        char joined[kJoinedChars];
+        std::memcpy(joined, p.chars, p.length);
+        std::memcpy(joined + p.length, q.chars, q.length);
+        ZRStringRef r = nullptr;
+        const bool made = ZRStringCreateWithNativeChars(joined, p.length + q.length, &r);
+        ZRExecValueRelease(first);
+        ZRExecValueRelease(second);
+        if (!made) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRExecValueSetWithValueRef(out, r);
+        return;
+    }
+    ZRAutoRef<ZRValueRef> a, b;
+    const bool boxedLeft = ctxt.ConvertExecValue(first, kZRExecValueTypeValueRef, a.Out());
+    if (!boxedLeft || !ctxt.ConvertExecValue(second, kZRExecValueTypeValueRef, b.Out())) {
+        ZRExecValueRelease(first);
+        ZRExecValueRelease(second);
+        ctxt.ThrowError(boxedLeft ? 119 : 118);
+        return;
+    }
     if (ZRValueGetTypeCode(a.Get()) == kZRValueTypeCodeData && ZRValueGetTypeCode(b.Get()) == kZRValueTypeCodeData) {
         ZRDataRef r = nullptr;
         ZRStringsEvalConcatenateData(ctxt, static_cast<ZRDataRef>(a.Get()), static_cast<ZRDataRef>(b.Get()), &r);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "exec/chunk.h"
+#include "exec/error_list.h"
 #include "foundation/error.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -78,4 +79,24 @@ ZRParseStatus ZRStatementParseTargetList(ZRScriptPoint& sp, ZRChunk** head, bool
             return Fail(sp, head, kZRParseErrorTargetList);
         sp.Assign(afterAnd);
     }
+}
+
+ZRParseStatus ZRStatementParseContainerOrExpression(ZRScriptPoint& sp, ZRChunk** container, ZRExpression** expression,
+                                                    bool singleFactor, bool allowComma, uint16_t error)
+{
+    ZRScriptPoint start(sp);
+    *container = new (std::nothrow) ZRChunk(true);
+    if (*container == nullptr)
+        return kZRParseError;
+    ++ZRsuppresserrors;
+    const ZRParseStatus chunk = (*container)->Parse(sp, false);
+    --ZRsuppresserrors;
+    if (chunk == kZRParseNormal)
+        return kZRParseNormal;
+    delete *container;
+    *container = nullptr;
+    sp.Assign(start);
+    if (sp.ParseExpression(singleFactor, allowComma, expression) != kZRParseNormal)
+        return ZRScriptPointFail(sp, error);
+    return kZRParseNormal;
 }

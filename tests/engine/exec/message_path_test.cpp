@@ -256,6 +256,73 @@ TEST_F(MessagePathTest, BeforeAndAfterHandlersOfBehaviors)
     m_button->SetParentScript(nullptr);
 }
 
+TEST_F(MessagePathTest, ObjectsWithoutAScriptPassMessagesOnButRunTheirBehaviors)
+{
+    // Neither the button nor the card has a script of its own; the stack handles the message.
+    m_stack->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("stack;"));
+    m_stack->On(kZRScriptHandlerTypeFunction, "fn", Log("stack fn;"));
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNormal);
+    EXPECT_EQ(m_button->HandleMessage(kZRScriptHandlerTypeFunction, ZRNAME("fn"), nullptr, m_button),
+              kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "stack;stack fn;");
+
+    // A behavior of an object without a script still runs, with its "before" and "after".
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    m_extra = behavior;
+    ASSERT_TRUE(m_card->SetBehavior(7, ZRNAME("Lib")));
+    m_card->GetParentScript()->GetParentScript()->SetObject(behavior);
+    behavior->On(kZRScriptHandlerTypeBefore, "mouseUp", Log("before;"));
+    behavior->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("behavior;"), kZRExecStatusPass);
+    behavior->On(kZRScriptHandlerTypeAfter, "mouseUp", Log("after;"));
+    m_log.clear();
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "before;behavior;after;stack;");
+    m_card->SetParentScript(nullptr);
+
+    // A script emptied after it had handlers has none left.
+    m_stack->SetHandlerList(nullptr);
+    m_log.clear();
+    EXPECT_EQ(Send("mouseUp"), kZRExecStatusNotHandled);
+    EXPECT_EQ(m_log, "");
+}
+
+TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
+{
+    auto* other = new ScriptedObject(kZRObjectTypeStack);
+    m_extra = other;
+    struct Case { const char* name; bool changeDefault; bool sent; bool switchStack; bool defaultIsOther; };
+    const Case kCases[] = {
+        {"raised", true, false, false, false},
+        {"raised, handler switches stack", true, false, true, false},
+        {"sent, handler switches stack", true, true, true, true},
+        {"sent, without changing the default", false, true, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRdefaultstack.Assign(m_card);
+        ZRtarget.Assign(m_card);
+        ZRtargetpart = 3;
+        ZRObject* seenTarget = nullptr;
+        ZRObject* seenDefault = nullptr;
+        m_button->SetHandlerList(nullptr);
+        m_button->On(kZRScriptHandlerTypeCommand, "probe", [&](ZRExecContext&) {
+            seenTarget = ZRtarget.Get();
+            seenDefault = ZRdefaultstack.Get();
+            if (c.switchStack)
+                ZRdefaultstack.Assign(other);
+        });
+        EXPECT_EQ(m_button->SendMessage(ZRNAME("probe"), nullptr, c.changeDefault, c.sent, false),
+                  kZRExecStatusNormal);
+        EXPECT_EQ(seenTarget, c.changeDefault ? static_cast<ZRObject*>(m_button) : m_card);
+        EXPECT_EQ(seenDefault, c.changeDefault ? static_cast<ZRObject*>(m_stack) : m_card);
+        EXPECT_EQ(ZRtarget.Get(), m_card);
+        EXPECT_EQ(ZRtargetpart, 3u);
+        EXPECT_EQ(ZRdefaultstack.Get(), c.defaultIsOther ? static_cast<ZRObject*>(other) : m_card);
+    }
+    ZRdefaultstack.Clear();
+    ZRtargetpart = 0;
+}
+
 TEST_F(MessagePathTest, EndlessRecursionStopsWithError2)
 {
     ZRrecursionlimit = 400000;

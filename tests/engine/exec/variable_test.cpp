@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -142,6 +143,68 @@ TEST_F(VariableTest, AppendsKeepBytesOrTextAsTheTargetAllows)
     ASSERT_TRUE(text->PutValue(m_ctxt, Text("d").Get(), kZRPutAfter));
     EXPECT_EQ(TextOf(m_ctxt, seen.Get()), "abc");
     EXPECT_EQ(TextOf(m_ctxt, text->GetValueRef()), "abcd");
+}
+
+// Exec-value stores of the kinds a loop makes over and over: a number over a number, and text
+// after a string the variable alone holds. Each must still announce the change and must leave
+// every other holder of the old value alone.
+TEST_F(VariableTest, RepeatedExecValueStores)
+{
+    struct Step {
+        const char* text;  // null: the number below
+        double number;
+        ZRPutMode mode;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"$WEX_NUM_T", {{nullptr, 1, kZRPutInto}, {nullptr, 2, kZRPutInto}, {nullptr, 3.5, kZRPutInto}}, "3.5"},
+        {"$WEX_TEXT_T", {{"a", 0, kZRPutInto}, {"b", 0, kZRPutAfter}, {"c", 0, kZRPutAfter}, {"d", 0, kZRPutAfter}},
+         "abcd"},
+        {"$WEX_MIX_T", {{nullptr, 7, kZRPutInto}, {"x", 0, kZRPutAfter}, {"y", 0, kZRPutAfter}, {nullptr, 8,
+         kZRPutInto}, {nullptr, 9, kZRPutAfter}}, "89"},
+        {"plain", {{"", 0, kZRPutInto}, {"p", 0, kZRPutAfter}, {"q", 0, kZRPutAfter}, {"o", 0, kZRPutBefore}},
+         "opq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZRVariable* v = Global(c.name);
+        for (const Step& step : c.steps) {
+            ZRExecValue value;
+            if (step.text != nullptr)
+                ZRExecValueSetWithValueRef(value, Text(step.text).Take());
+            else
+                ZRExecValueSetDouble(value, step.number);
+            ASSERT_TRUE(v->SetExecValue(m_ctxt, value, step.mode));
+            EXPECT_EQ(value.m_type, kZRExecValueTypeNone);
+        }
+        EXPECT_EQ(TextOf(m_ctxt, v->GetValueRef()), c.expected);
+        if (v->IsEnvironmentVariable()) {
+            ASSERT_NE(std::getenv(c.name + 1), nullptr);
+            EXPECT_STREQ(std::getenv(c.name + 1), c.expected);
+            unsetenv(c.name + 1);
+        }
+    }
+
+    // A reader's copy and the variable's own text appended after itself.
+    ZRVariable* s = Global("self");
+    ZRExecValue value;
+    ZRExecValueSetWithValueRef(value, Text("ab").Take());
+    ASSERT_TRUE(s->SetExecValue(m_ctxt, value, kZRPutInto));
+    ZRExecValueSetWithValueRef(value, Text("c").Take());
+    ASSERT_TRUE(s->SetExecValue(m_ctxt, value, kZRPutAfter));
+    ZRExecValue seen;
+    s->CopyExecValue(seen);
+    ZRExecValueSetWithValueRef(value, Text("d").Take());
+    ASSERT_TRUE(s->SetExecValue(m_ctxt, value, kZRPutAfter));
+    EXPECT_EQ(TextOf(m_ctxt, seen.m_valueRef), "abc");
+    ZRExecValueRelease(seen);
+    s->CopyExecValue(value);
+    ASSERT_TRUE(s->SetExecValue(m_ctxt, value, kZRPutAfter));
+    EXPECT_EQ(TextOf(m_ctxt, s->GetValueRef()), "abcdabcd");
 }
 
 TEST_F(VariableTest, ClearVariablesAndTheOwnNameReading)

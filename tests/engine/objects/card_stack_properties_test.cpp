@@ -16,6 +16,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
 #include "objects/deletion_pool.h"
+#include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -385,4 +386,74 @@ TEST_F(TableTest, MainStackAndSubstacksMoveStacksBetweenFamilies)
     EXPECT_EQ(Set(other, kZRPropertySubStacks, ""), "");
     EXPECT_EQ(Get(other, kZRPropertySubStacks), "");
     ZRDeletionPoolsFlush();
+}
+
+TEST_F(TableTest, AStacksWindowIdIsTheScreensIdOfItsWindow)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRStack* sub = NewSubstack(stack, "Sub");
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRWindowRecord* first = nullptr;
+    ZRWindowRecord* second = nullptr;
+    ASSERT_TRUE(screen.CreateWindow(&first));
+    ASSERT_TRUE(screen.CreateWindow(&second));
+    EXPECT_EQ(Get(sub, kZRPropertyWindowId), "0");  // no window yet
+    sub->AttachWindow(second);
+    stack->AttachWindow(reinterpret_cast<ZRWindowRecord*>(uintptr_t(2)));  // not one of the screen's
+    struct Case {
+        uint32_t id;
+        ZRStack* expected;
+    };
+    const Case kCases[] = {{0, nullptr}, {1, nullptr}, {2, sub}, {3, nullptr}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(ZRdispatcher->FindStackByWindowId(c.id), c.expected);
+    }
+    EXPECT_EQ(ZRdispatcher->FindStackByWindow(second), sub);
+    EXPECT_EQ(ZRdispatcher->FindStackByWindow(stack->GetWindow()), nullptr);
+    EXPECT_EQ(Get(sub, kZRPropertyWindowId), "2");
+    EXPECT_EQ(Get(stack, kZRPropertyWindowId), "0");
+    stack->DetachWindow();
+
+    // A destroyed window is forgotten, and the reference cleared; a new one gets a new id.
+    sub->DetachWindow();
+    screen.DestroyWindow(&second);
+    EXPECT_EQ(second, nullptr);
+    ZRWindowRecord* third = nullptr;
+    ASSERT_TRUE(screen.CreateWindow(&third));
+    EXPECT_EQ(screen.GetWindowId(third), 3u);
+    EXPECT_EQ(screen.GetWindowId(first), 1u);
+    ZRscreen = nullptr;
+}
+
+TEST_F(TableTest, MinStackFileVersionNamesTheNewestFormatTheStackNeeds)
+{
+    // A control whose record needs a given file version.
+    class VersionedControl : public TestControl {
+    public:
+        explicit VersionedControl(uint32_t version) : m_version(version) {}
+        bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnObject(this); }
+        uint32_t GetMinimumFileVersion() const override { return m_version; }
+
+    private:
+        uint32_t m_version;
+    };
+    struct Case {
+        uint32_t version;  // 0: no such control
+        const char* expected;
+    };
+    static constexpr Case kCases[] = {{0, "7.0"}, {2400, "7.0"}, {8100, "8.1"}, {8150, "8.1.5"}, {9600, "9.6"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.version);
+        ZRStack* stack = NewMainStack("Main", 1);
+        if (c.version != 0) {
+            auto* control = new VersionedControl(c.version);
+            control->SetId(stack->NewId());
+            control->SetParent(stack);
+            stack->AddControl(control);
+        }
+        EXPECT_EQ(Get(stack, kZRPropertyMinStackFileVersion), c.expected);
+        delete ZRdispatcher->RemoveMainStack(stack);
+    }
 }

@@ -1,11 +1,12 @@
 // A stack's life: copies and their names, deletion and what refuses it, window attachments, and
-// externals, which only stacks read from disk load.
+// externals, which only stacks read from disk load and which answer what the stack's script leaves.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -15,6 +16,7 @@
 #include "objects/stack_list.h"
 #include "stack_fixture.h"
 #include "support/test_clock.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -47,8 +49,11 @@ void Record(void*, ZRStack*, ZRStackAttachmentEvent event)
     s_events.push_back(int(event));
 }
 
-// An externals list that loads every name but "bad", recording the names.
+// An externals list that loads every name but "bad", recording the names and the messages it
+// is offered; each external has the command "xCmd" (handled) and "xPass" (passed) and the
+// function "xFun".
 std::vector<std::string> s_loaded;
+std::string s_offered;
 class FakeExternals : public ZRExternalHandlerList {
 public:
     bool Load(ZRStringRef name) override
@@ -56,13 +61,24 @@ public:
         s_loaded.push_back(Text(name));
         if (Text(name) == "bad")
             return false;
-        ++m_count;
+        m_names += (m_names.empty() ? "" : "\n") + Text(name);
         return true;
     }
-    bool IsEmpty() const override { return m_count == 0; }
+    bool IsEmpty() const override { return m_names.empty(); }
+    ZRExecStatus Handle(ZRObject*, ZRScriptHandlerType, ZRNameRef message, ZRParameter*) override
+    {
+        std::string name = Text(ZRNameGetString(message));
+        s_offered += name + ";";
+        return name == "xCmd" ? kZRExecStatusNormal : name == "xPass" ? kZRExecStatusPass : kZRExecStatusNotHandled;
+    }
+    bool ListExternals(ZRStringRef* out) override { return ZRStringCreateWithCString(m_names.c_str(), out); }
+    bool ListHandlers(ZRScriptHandlerType kind, ZRStringRef* out) override
+    {
+        return ZRStringCreateWithCString(kind == kZRScriptHandlerTypeCommand ? "xCmd\nxPass" : "xFun", out);
+    }
 
 private:
-    int m_count = 0;
+    std::string m_names;
 };
 
 }  // namespace
@@ -262,4 +278,63 @@ TEST_F(StackLife, ACloneJoinsTheMainStacksAndIsTold)
     EXPECT_EQ(copy->GetRect().x, 32);
     EXPECT_EQ(copy->GetRect().y, 32);
     EXPECT_EQ(NameOf(copy), "Source");
+}
+
+TEST_F(StackLife, LoadedExternalsAnswerAfterTheStacksScriptAndListTheirNames)
+{
+    ZRexternalhandlerlistfactory = []() -> ZRExternalHandlerList* { return new FakeExternals; };
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    ZRExecContext context;
+    auto get = [&](ZRPropertyCode code) {
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(stack->GetStringProp(context, 0, code, false, text.Out()));
+        return Text(text.Get());
+    };
+    EXPECT_EQ(get(kZRPropertyExternalCommands), "");  // nothing loaded yet
+    EXPECT_EQ(get(kZRPropertyExternalPackages), "");
+
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRStringCreateWithCString("one\nbad\ntwo", names.Out()));
+    stack->SetExternals(names.Get());
+    stack->MarkReadFromDisk();
+    auto* window = reinterpret_cast<ZRWindowRecord*>(uintptr_t(0x30));
+    stack->AttachWindow(window);
+    EXPECT_EQ(get(kZRPropertyExternalPackages), "one\ntwo");
+    EXPECT_EQ(get(kZRPropertyExternalCommands), "xCmd\nxPass");
+    EXPECT_EQ(get(kZRPropertyExternalFunctions), "xFun");
+
+    AddHandler(stack, kZRScriptHandlerTypeCommand, "mine", [this](ZRExecContext&) { m_log += "stack;"; });
+    AddHandler(stack, kZRScriptHandlerTypeCommand, "xCmd", [this](ZRExecContext&) { m_log += "stack;"; },
+               kZRExecStatusPass);
+    AddHandler(stack, kZRScriptHandlerTypeCommand, "passed", [this](ZRExecContext&) { m_log += "stack;"; },
+               kZRExecStatusPass);
+    struct Case {
+        const char* message;
+        ZRExecStatus status;
+        const char* log;
+        const char* offered;
+    };
+    static constexpr Case kCases[] = {
+        {"mine", kZRExecStatusNormal, "stack;", ""},         // handled by the script: externals never see it
+        {"xCmd", kZRExecStatusNormal, "stack;", "xCmd;"},    // the script passes, an external handles it
+        {"passed", kZRExecStatusPass, "stack;", "passed;"},  // a pass stays a pass when no external handles it
+        {"xPass", kZRExecStatusPass, "", "xPass;"},
+        {"nobody", kZRExecStatusNotHandled, "", "nobody;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.message);
+        m_log.clear();
+        s_offered.clear();
+        EXPECT_EQ(card->SendMessage(ZRNAME(c.message)), c.status);
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(s_offered, c.offered);
+    }
+
+    stack->DetachWindow();
+    EXPECT_EQ(get(kZRPropertyExternalCommands), "");
+    s_offered.clear();
+    EXPECT_EQ(card->SendMessage(ZRNAME("xCmd")), kZRExecStatusPass);
+    EXPECT_EQ(s_offered, "");
+    ZRexternalhandlerlistfactory = nullptr;
 }

@@ -1,21 +1,44 @@
 // The window list: floating windows kept in front, the top stack, windows blocked behind modal
-// dialogs, accelerator keys with and without shift; and the card histories.
+// dialogs, accelerator keys with and without shift and the menubar they go to first, the menubar a
+// stack puts in force; and the card histories.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "controls/button.h"
+#include "exec/interface_state.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/card_history.h"
+#include "library/object_resolvers.h"
 #include "objects/default_stack.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "stack_fixture.h"
 #include "syntax/property_code.h"
 
 namespace {
+
+// A button that logs the keys its menu-key path is given.
+class MenuKeyButton : public ZRButton {
+public:
+    MenuKeyButton(std::string* log, const char* tag) : m_log(log), m_tag(tag) {}
+    uint16_t GetFamily() const override { return 0; }
+    bool GetHilite(uint32_t) const override { return false; }
+    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+    ZRControl* Clone() const override { return nullptr; }
+    void HandleMenuKey(bool fromKeyboard, uint32_t key) override
+    {
+        *m_log += m_tag + (fromKeyboard ? " key " : " ") + std::to_string(key) + ";";
+    }
+
+private:
+    std::string* m_log;
+    std::string m_tag;
+};
 
 class StackListTest : public StackTest {
 protected:
@@ -193,4 +216,166 @@ TEST_F(StackListTest, PopWithNothingPushedGoesToTheFirstMainStacksCard)
     ZRCardHistory empty;
     empty.Move(-1);  // nothing happens
     EXPECT_EQ(empty.GetRelative(1), nullptr);
+}
+
+TEST_F(StackListTest, AnAcceleratorGoesToTheMenubarFirstAndTellsItBeforehand)
+{
+    ZRStack* stack = Open("doc", kZRStackModeToplevel);
+    ZRGroup* bar = NewFlaggedGroup(stack, 0);
+    MenuKeyButton onStack(&m_log, "stack");
+    MenuKeyButton inMenu(&m_log, "menu");
+    bool rebuild = false;  // the menubar rebuilds its menus without the item when told
+    AddHandler(bar, kZRScriptHandlerTypeCommand, "mouseDown", [&](ZRExecContext&) {
+        m_log += "bar told;";
+        if (rebuild)
+            ZRstacks->RemoveAccelerator(&inMenu, nullptr);
+    });
+    MenuKeyButton onlyStack(&m_log, "other");
+    onStack.SetParent(stack);
+    inMenu.SetParent(bar);
+    onlyStack.SetParent(stack);
+    constexpr uint8_t kShift = 1, kControl = 2, kCapsLock = 0x80;
+    ZRstacks->AddAccelerator(&onStack, stack, 'q', kControl);  // listed first, yet the menubar wins
+    ZRstacks->AddAccelerator(&inMenu, stack, 'q', kControl);
+    ZRstacks->AddAccelerator(&onlyStack, stack, 'w', kControl);
+
+    struct Case {
+        const char* what;
+        ZRObject* menubar;
+        ZRObject* defaultMenubar;
+        uint32_t key;
+        uint16_t modifiers;
+        bool handled;
+        const char* log;
+    };
+    const Case kCases[] = {
+        {"no menubar", nullptr, nullptr, 'q', kControl, true, "stack key 113;"},
+        {"menubar", bar, nullptr, 'Q', kControl | kCapsLock, true, "bar told;menu key 113;"},
+        {"default menubar", nullptr, bar, 'q', kControl, true, "bar told;menu key 113;"},
+        {"not in the menubar", bar, nullptr, 'w', kControl, true, "other key 119;"},
+        {"shift differs", bar, nullptr, 'q', kControl | kShift, false, ""},
+        {"no such key", bar, nullptr, 'x', kControl, false, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_log.clear();
+        ZRmenubar.Assign(c.menubar);
+        ZRdefaultmenubar.Assign(c.defaultMenubar);
+        ZRmodifierstate = c.modifiers;
+        EXPECT_EQ(ZRstacks->HandleAccelerator(c.key), c.handled);
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(ZRlockscreen, 0);
+        if (c.handled) {  // only the compared modifiers stay down
+            EXPECT_EQ(ZRmodifierstate, c.modifiers & kControl);
+        }
+    }
+
+    // The menubar told of the key may rebuild its menus without the item: the stack's row answers.
+    rebuild = true;
+    m_log.clear();
+    ZRmenubar.Assign(bar);
+    ZRmodifierstate = kControl;
+    EXPECT_TRUE(ZRstacks->HandleAccelerator('q'));
+    EXPECT_EQ(m_log, "bar told;stack key 113;");
+
+    ZRstacks->Remove(stack);
+    EXPECT_FALSE(ZRstacks->HandleAccelerator('q'));
+    ZRstacks->RemoveAccelerator(&onStack, nullptr);
+    ZRstacks->RemoveAccelerator(&onlyStack, nullptr);
+    for (MenuKeyButton* button : {&onStack, &inMenu, &onlyStack})
+        button->SetParent(nullptr);
+    ZRmenubar.Clear();
+    ZRdefaultmenubar.Clear();
+    ZRmodifierstate = 0;
+    stack->DetachWindow();
+}
+
+TEST_F(StackListTest, AnOpenActiveStackPutsItsMenubarInForce)
+{
+    ZRStack* stack = NewMainStack("doc", 1);
+    ZRGroup* bar = NewFlaggedGroup(stack, 0);
+    ASSERT_TRUE(bar->SetNameFromCString("Bar"));
+    ZRGroup* standard = NewFlaggedGroup(stack, 0);
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    auto menubarName = [](const char* name) {
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(ZRStringCreateWithCString(name, text.Out()));
+        return text;
+    };
+    ASSERT_TRUE(stack->SetMenubar(menubarName("bar").Get()));
+    stack->SetMode(kZRStackModeToplevel);
+
+    struct Case {
+        const char* what;
+        bool open;
+        bool active;
+        bool lockMenus;
+        bool editMenus;
+        ZRStackWindowMode mode;
+        uint32_t tool;
+        ZRObject* defaultMenubar;
+        const char* menubar;  // the stack's menubar name
+        ZRObject* expected;   // in force afterwards (the previous one is the standard group)
+    };
+    const Case kCases[] = {
+        {"in force", true, true, false, false, kZRStackModeToplevel, kZRToolBrowse, nullptr, "bar", bar},
+        {"closed", false, true, false, false, kZRStackModeToplevel, kZRToolBrowse, nullptr, "bar", standard},
+        {"inactive", true, false, false, false, kZRStackModeToplevel, kZRToolBrowse, nullptr, "bar", standard},
+        {"menus locked", true, true, true, false, kZRStackModeToplevel, kZRToolBrowse, nullptr, "bar", standard},
+        {"no name", true, true, false, false, kZRStackModeToplevel, kZRToolBrowse, nullptr, "", nullptr},
+        {"no such group", true, true, false, false, kZRStackModeToplevel, kZRToolBrowse, nullptr, "none", nullptr},
+        {"editing menus", true, true, false, true, kZRStackModeToplevel, kZRToolBrowse, nullptr, "bar", nullptr},
+        {"editing a palette's", true, true, false, true, kZRStackModePalette, kZRToolBrowse, nullptr, "bar", bar},
+        {"editing a pulldown's", true, true, false, true, kZRStackModePulldown, kZRToolBrowse, nullptr, "bar", bar},
+        {"pointer tool", true, true, false, false, kZRStackModeToplevel, 2, nullptr, "bar", bar},
+        {"pointer tool, default set", true, true, false, false, kZRStackModeToplevel, 2, standard, "bar", nullptr},
+    };
+    static uint32_t s_tool;
+    ZRobjectservices.getEffectiveTool = [](ZRObject*) { return s_tool; };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRmenubar.Assign(standard);
+        ZRdefaultmenubar.Assign(c.defaultMenubar);
+        ZRlockmenus = c.lockMenus;
+        s_tool = c.tool;
+        if (c.open)
+            stack->Open();
+        stack->SetState(c.active, kZRStackStateActivated);
+        stack->SetState(c.editMenus, kZRStackStateEditMenus);
+        stack->SetMode(c.mode);
+        ASSERT_TRUE(stack->SetMenubar(menubarName(c.menubar).Get()));
+        stack->UpdateMenubar();
+        EXPECT_EQ(ZRmenubar.Get(), c.expected);
+        if (c.open)
+            stack->Close();
+    }
+    ZRobjectservices.getEffectiveTool = nullptr;
+    ZRlockmenus = false;
+    ZRmenubar.Clear();
+    ZRdefaultmenubar.Clear();
+    ZRscreen = nullptr;
+}
+
+TEST_F(StackListTest, IdleIsRescheduledForEveryListedStackAndItsCard)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRStack* first = Open("one", kZRStackModeToplevel);
+    ZRStack* second = Open("two", kZRStackModePalette);
+    NewMainStack("closed", 1);  // not listed: nothing for it
+    ZRstacks->RescheduleIdle();
+    EXPECT_EQ(screen.GetPendingMessageCount(), 4u);
+    ZRstacks->RescheduleIdle();  // the pending ones are replaced, not added to
+    EXPECT_EQ(screen.GetPendingMessageCount(), 4u);
+    ZRstacks->Remove(second);
+    ZRstacks->RescheduleIdle();
+    EXPECT_EQ(screen.GetPendingMessageCount(), 4u);  // the removed stack's stay until they are due
+    screen.CancelMessage(second, nullptr, nullptr);
+    screen.CancelMessage(second->GetCurrentCard(), nullptr, nullptr);
+    EXPECT_EQ(screen.GetPendingMessageCount(), 2u);
+    ZRstacks->Remove(first);
+    first->DetachWindow();
+    second->DetachWindow();
+    ZRscreen = nullptr;
 }

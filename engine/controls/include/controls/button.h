@@ -18,6 +18,9 @@ public:
     // Whether the button is hilited on the card with the id (a background button keeps one
     // hilite per card unless it shares it).
     virtual bool GetHilite(uint32_t cardId) const = 0;
+    // The button's menu-key path: with a menu, the menu picks the item for the key and the
+    // button is sent "menuPick"; without one the button is pressed. The button kind completes it.
+    virtual void HandleMenuKey(bool, uint32_t) {}
     // A pasted button's hilite kept for card id 0 moves to the card with the id, unless the
     // hilite is shared; nothing when the button keeps none for card 0.
     virtual void MovePastedCardData(uint32_t) {}

@@ -104,6 +104,10 @@ enum ZRChunkPreposition : uint32_t {
     kZRChunkPrepositionInto = 7,
 };
 
+enum ZRPutMode : uint8_t;
+// The variable put mode a preposition stands for.
+ZRPutMode ZRChunkPutModeOf(ZRChunkPreposition preposition);
+
 // Parse errors of chunk expressions.
 constexpr uint16_t kZRParseErrorChunkBadChunk = 34;
 constexpr uint16_t kZRParseErrorChunkOriginSet = 35;

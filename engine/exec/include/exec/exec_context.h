@@ -10,6 +10,7 @@
 // or one conversion) and holds no heap memory but a reference to each delimiter a script set.
 // The settings last for that run only. Engine thread only.
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <span>
 
@@ -18,6 +19,7 @@
 #include "foundation/types.h"
 #include "objects/color.h"
 #include "objects/rectangle.h"
+#include "syntax/expression.h"
 
 class ZRExpression;
 class ZRObject;
@@ -239,8 +241,13 @@ public:
     // null for an absent operand and then give the default (a new reference for values) or, in
     // the nullable forms, null. Outputs are new references the caller releases.
 
-    // The expression's value as it comes, of whatever type.
-    bool EvalExpr(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValue& out);
+    // The expression's value as it comes, of whatever type. Inline: every statement evaluates here.
+    bool EvalExpr(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValue& out)
+    {
+        assert(expr != nullptr);
+        expr->Eval(*this, out);
+        return !HasError() || EvalExprFailed(code, out);
+    }
     // Evaluates and converts to type, into *out as ConvertExecValue writes it.
     bool EvalExprAsType(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValueType type, void* out);
     // The same, but an empty text, name or data fails before it is converted.
@@ -388,6 +395,8 @@ private:
     void SetFlag(uint8_t bit, bool on) { m_flags = static_cast<uint8_t>(on ? (m_flags | bit) : (m_flags & ~bit)); }
     // Sets the status to 0 and drops any foundation error pending; returns false.
     bool Fail();
+    // EvalExpr past a failed evaluation: releases out and throws code; returns false.
+    bool EvalExprFailed(ZRScriptErrorCode code, ZRExecValue& out);
     // Sets a delimiter slot: the shared constant is borrowed, any other text retained.
     void ReplaceDelimiter(ZRStringRef& slot, uint8_t bit, ZRStringRef delimiter, ZRStringRef shared);
 

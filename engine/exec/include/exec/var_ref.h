@@ -20,7 +20,7 @@ constexpr uint32_t kZRMaxVarRefKeys = 255;
 class ZRVarRef : public ZRExpression {
 public:
     // Bound to a fixed variable (a global, an engine variable, a script local).
-    explicit ZRVarRef(ZRVariable* variable) : m_variable(variable) {}
+    explicit ZRVarRef(ZRVariable* variable) : m_variable(variable), m_shape(kShapeFixed) {}
     // Bound to a fixed container: its variable and path, which the reference's own keys extend.
     explicit ZRVarRef(ZRContainer* parameter) : m_parameter(parameter), m_isParameter(true) {}
     // Bound to a script local of a handler list, index its slot: while a behavior's handler runs
@@ -32,7 +32,7 @@ public:
     // Bound to a slot of a handler: local index, or formal parameter index, of whichever call of
     // the handler is running when the reference is evaluated.
     ZRVarRef(ZRScriptHandler* owner, uint16_t index, bool isParameter)
-        : m_owner(owner), m_index(index), m_isParameter(isParameter)
+        : m_owner(owner), m_index(index), m_isParameter(isParameter), m_shape(isParameter ? kShapeOther : kShapeLocal)
     {
     }
     // Deletes the key expressions.
@@ -51,6 +51,17 @@ public:
     bool EvalContainer(ZRExecContext& ctxt, ZRContainer& out) override;
     ZRVarRef* GetVariableReference() override { return this; }
 
+    // What "put" does to a whole variable: ends its own-name reading, then stores the exec value
+    // (consumed) with the put mode and announces the change.
+    bool PutExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+    {
+        if (ZRVariable* variable = FastVariable()) {
+            variable->SetValueOwnName(false);
+            return variable->SetExecValue(ctxt, value, mode);
+        }
+        ClearUnsetMarker();
+        return SetExecValue(ctxt, value, mode);
+    }
     // Stores with the put mode and announces the change.
     bool Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode);
     // The same for an exec value, which it consumes.
@@ -94,6 +105,25 @@ public:
     bool IsParameter() const { return m_isParameter; }
 
 private:
+    // How the reference reaches its variable: a fixed variable or a handler's local without keys
+    // need no resolution; anything else (keys, parameters, behaviors) takes the general path.
+    enum Shape : uint8_t {
+        kShapeOther = 0,
+        kShapeFixed = 1,
+        kShapeLocal = 2,
+    };
+
+    // The variable when the shape needs no resolution, else null. Inline: most reads and stores
+    // of a script take this path.
+    ZRVariable* FastVariable() const
+    {
+        if (m_shape == kShapeLocal)
+            return m_owner->GetRunningLocal(m_index, false);
+        return m_shape == kShapeFixed ? m_variable : nullptr;
+    }
+    // Eval and SetExecValue past the fast path.
+    void EvalResolving(ZRExecContext& ctxt, ZRExecValue& out);
+    bool SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     ZRVariable* BehaviorVariable(ZRExecContext& ctxt) const;
     // The variable when the reference needs no resolution: a variable or local without keys.
     ZRVariable* DirectVariable(ZRExecContext& ctxt) const
@@ -115,6 +145,7 @@ private:
     uint8_t m_keyCount = 0;
     bool m_isParameter = false;
     bool m_followsBehavior = false;
+    Shape m_shape = kShapeOther;  // kShapeOther as soon as a key is added
 };
 
 // A new reference node bound as the constructor's arguments say; *out is the caller's. Normal, or

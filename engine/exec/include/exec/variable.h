@@ -88,7 +88,18 @@ public:
     // As PutAtPath for an exec value, which it consumes.
     bool PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode);
     // Mode 0 with no path: an unboxed value is moved in unchanged; then announces.
-    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
+    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+    {
+        // An unboxed value put over an unboxed one (a loop's counter or sum) is a plain move: inline.
+        if (mode == kZRPutInto && value.m_type > kZRExecValueTypeNumberRef &&
+            m_value.m_type > kZRExecValueTypeNumberRef) {
+            m_value = value;
+            value = ZRExecValue();
+            Changed(ctxt, true);
+            return true;
+        }
+        return StoreExecValue(ctxt, value, mode);
+    }
     // Appends (1) or prepends (2): data as bytes when CanAppendData holds, anything else as text.
     bool PutBeforeOrAfter(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode);
     // The same for an exec value (consumed); a value that has no text fails with the status left
@@ -138,6 +149,9 @@ private:
     friend class ZRContainer;
 
     bool EnsureMutableArray();
+    // SetExecValue for every other case; the general one past the appends in place.
+    bool StoreExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
+    bool StoreExecValueGeneral(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     bool AppendString(ZRExecContext& ctxt, ZRStringRef text, ZRKeyPath path, ZRPutMode mode);
     bool AppendData(ZRExecContext& ctxt, ZRDataRef data, ZRKeyPath path, ZRPutMode mode);
     // The environment variable this one mirrors, when it may be touched.

@@ -15,6 +15,14 @@
 // when its references are removed.
 extern std::vector<ZRStack*> ZRstacksinuse;
 
+class ZRControl;
+struct ZRWindowRecord;
+
+// Makes an image control showing image data, which the caller then owns; installed by the image
+// room. Null: images named by a URL cannot be made.
+using ZRURLImageFactory = ZRControl* (*)(ZRDataRef data);
+extern ZRURLImageFactory ZRurlimagefactory;
+
 class ZRDispatcher : public ZRObject {
 public:
     // Named "dispatch", with no stacks.
@@ -50,12 +58,20 @@ public:
     // --- Lookups ---
     // A main stack or substack, then a menu, then an engine stack, whose window has the id.
     ZRStack* FindStackByWindowId(uint32_t windowId);
+    // The same for a window of the screen, through its id; null for a window not the engine's.
+    ZRStack* FindStackByWindow(ZRWindowRecord* window);
     // A stack by name: each main stack's family, then the stack files the main stacks list, then
     // a file of that name, then the name made into a file name with ".zr", then ".wex"; null when
     // none.
     ZRStack* FindStack(ZRStringRef name);
     ZRStack* FindStackByAltId(uint32_t altId);
     ZRObject* FindObjectById(ZRObjectType kind, uint32_t id);
+    // By name in each main stack's family; for an image, then the images made from URLs: one
+    // whose name is the URL (the name holds ":"), while images no longer open are dropped on the
+    // way; else a URL's contents, fetched only where secure mode allows the disk (file, binfile and
+    // resfile URLs) or the network (other URLs), become a new image named by the URL. Null when the
+    // fetch leaves a non-empty result (which stays) or is refused (its error pending in the
+    // running context).
     ZRObject* FindObjectByName(ZRObjectType kind, ZRStringRef name);
     // Calls back with every main stack and then each of its substacks; false at the first false.
     bool ForEachStack(ZRStackCallback callback, void* data);
@@ -141,6 +157,7 @@ public:
 
 private:
     uint32_t LoadPlainScript(ZRStringRef path, ZRDataRef bytes, ZRStack** stack);
+    ZRControl* MakeURLImage(ZRStringRef url);
 
     ZRStack* m_stacks = nullptr;
     ZRStack* m_menus = nullptr;
@@ -149,6 +166,8 @@ private:
     ZRStringRef m_startFolder = nullptr;
     ZRStringRef m_engineFolder = nullptr;
     ZRArrayRef m_libraryMappings = nullptr;
+    // The images made from URLs, oldest first; owned.
+    std::vector<ZRControl*> m_urlImages;
 };
 
 extern const ZRPropertyTable kZRDispatcherPropertyTable;

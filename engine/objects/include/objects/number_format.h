@@ -5,6 +5,7 @@
 // Parsers never raise script errors: they answer by their result. Hexadecimal text that does not
 // fit 32 bits is no number, integer or real.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/types.h"
@@ -45,6 +46,11 @@ bool ZRMakeNumberFormat(uint16_t width, uint16_t trailing, uint16_t forced, ZRSt
 // without its sign; values just below zero give 0. Non-finite values give "inf", "nan" and so on.
 // The string remembers value as its number. False with out-of-memory pending.
 bool ZRFormatReal(double value, uint16_t width, uint16_t trailing, uint16_t forced, ZRStringRef* out);
+// The text ZRFormatReal gives value when that is a whole number shown without padding or
+// decimals, written into buffer without a string; 0 when value needs the general formatting.
+constexpr size_t kZRWholeRealChars = 24;
+uint32_t ZRFormatWholeReal(double value, uint16_t width, uint16_t trailing, uint16_t forced,
+                           char (&buffer)[kZRWholeRealChars]);
 
 // --- Scanners over a cursor and a count of remaining characters, both advanced.
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/string.h"
 #include "foundation/types.h"
 #include "objects/color.h"
 #include "objects/list_node.h"
@@ -360,6 +361,12 @@ public:
     bool ParseScript(bool report, bool force);
     // The compiled handlers, or null (borrowed).
     ZRScriptHandlerList* GetHandlerList() const { return m_handlerList; }
+    // True for an object with the shared empty text (every new object's), nothing compiled and no
+    // behavior, as most owners on a message path are: a message passes it by.
+    bool HasNothingToRun() const
+    {
+        return m_handlerList == nullptr && m_script == kZREmptyString && m_parentScript == nullptr;
+    }
     // Installs compiled handlers (the object owns them) in place of any held, with the handler
     // flags they give; null drops them.
     void SetHandlerList(ZRScriptHandlerList* list);

@@ -6,6 +6,7 @@
 // freed with its last reference.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 class ZRObject;
 
@@ -18,8 +19,25 @@ public:
     explicit ZRObjectHandle(ZRObject* object);
     ZRObjectHandle(const ZRObjectHandle& other) : m_record(Retain(other.m_record)) {}
     ZRObjectHandle(ZRObjectHandle&& other) noexcept : m_record(other.m_record) { other.m_record = nullptr; }
-    ZRObjectHandle& operator=(const ZRObjectHandle& other);
-    ZRObjectHandle& operator=(ZRObjectHandle&& other) noexcept;
+    ZRObjectHandle& operator=(const ZRObjectHandle& other)
+    {
+        if (m_record != other.m_record) {
+            Record* old = m_record;
+            m_record = Retain(other.m_record);
+            Drop(old);
+        }
+        return *this;
+    }
+    ZRObjectHandle& operator=(ZRObjectHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Record* old = m_record;
+            m_record = other.m_record;
+            other.m_record = nullptr;
+            Drop(old);
+        }
+        return *this;
+    }
     ~ZRObjectHandle() { Clear(); }
 
     // The object, or null once it is gone (or when the handle refers to nothing).
@@ -30,13 +48,7 @@ public:
     // happens when they are the same. A null object clears the handle.
     void Assign(ZRObject* object);
     // Drops the reference; the handle then refers to nothing.
-    void Clear()
-    {
-        Record* record = m_record;
-        m_record = nullptr;
-        if (record != nullptr && --record->refCount == 0)
-            delete record;
-    }
+    void Clear() { Drop(std::exchange(m_record, nullptr)); }
     // True when the handle refers to object, which must not be null.
     bool Refers(const ZRObject* object) const { return object != nullptr && Get() == object; }
     // The number of holders of the shared record, the object itself included (0 for none).
@@ -67,6 +79,12 @@ private:
         if (record != nullptr)
             ++record->refCount;
         return record;
+    }
+    // Drops one reference of a record already taken out of its handle.
+    static void Drop(Record* record)
+    {
+        if (record != nullptr && --record->refCount == 0)
+            delete record;
     }
 
     Record* m_record = nullptr;

@@ -128,6 +128,14 @@ public:
     virtual ~ZRExternalHandlerList() = default;
     virtual bool Load(ZRStringRef name) = 0;
     virtual bool IsEmpty() const = 0;
+    // Runs the externals' handler of that kind and name for the object: pass or not handled when
+    // no external handled the message.
+    virtual ZRExecStatus Handle(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message,
+                                ZRParameter* parameters) = 0;
+    // The names of the loaded externals, or of their handlers of a kind (1 commands, 2 functions),
+    // one per line, as a new string in *out. False with out-of-memory pending.
+    virtual bool ListExternals(ZRStringRef* out) = 0;
+    virtual bool ListHandlers(ZRScriptHandlerType kind, ZRStringRef* out) = 0;
 };
 using ZRExternalHandlerListFactory = ZRExternalHandlerList* (*)();
 // The factory of external lists; null when externals cannot be loaded.
@@ -177,6 +185,11 @@ public:
     bool UsesHcAddressing() const override { return IsHCAddressing(); }
     // The stack's rows (objects/stack_properties.cpp), chained to the object's.
     const ZRPropertyTable* GetPropertyTable() const override;
+    // The object's part of the path, with the loaded externals offered the message after the
+    // stack's own script when it did not handle it (or passes it on): their status replaces the
+    // stack's, but a pass stays a pass when no external handled it.
+    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                               ZRObject* sender) override;
     // The stack's id is its id counter: it may only grow (557 below it), and "idChanged" is sent.
     void SetIdProperty(ZRExecContext& context, uint32_t partId, uint32_t id) override;
     // Commas become underscores and an empty name "Untitled"; behaviors found by the old name are
@@ -274,6 +287,12 @@ public:
     // it). False when memory runs out.
     ZRNameRef GetMenubar() const { return m_menubar; }
     bool SetMenubar(ZRStringRef name);
+    // For an open, activated stack while "lockmenus" is off: the engine's menubar becomes the
+    // stack's group of its menubar name, or none when the name is empty, while its menus are
+    // edited (editMenus in a mode below pulldown other than palette), when a tool other than
+    // browse is chosen and a default menubar is set, or when no such group exists; then the
+    // screen rebuilds the menus.
+    void UpdateMenubar();
     // The showInvisibles setting: 0 follows the engine, 1 shows, 2 hides.
     uint8_t GetShowInvisiblesSetting() const { return m_showInvisibles; }
     void SetShowInvisiblesSetting(uint8_t setting) { m_showInvisibles = setting; }

@@ -39,6 +39,9 @@ public:
     void CloseAll();
     // Deletes the listed stacks that agree, with errors suppressed and messages locked.
     void DestroyPending();
+    // For every listed stack and its current card: the pending "idle" messages are cancelled and
+    // a new one is due after "idlerate" milliseconds.
+    void RescheduleIdle();
 
     // Moves the stack behind the floating windows above it (or to the front) and recomputes
     // ZRtopstack; without a stack only the top stack is recomputed. Nothing without restacking.
@@ -59,6 +62,11 @@ public:
     // ignored for keys whose character depends on it) whose stack is listed, or null. The caller
     // lets that button handle the key.
     ZRObject* FindAccelerator(uint32_t key) const;
+    // Lets the button of an accelerator for the key and the modifiers now down handle the key
+    // (the modifier state keeps only the compared bits): first a button of the menubar in force
+    // (the current one, else the default one), which is sent "mouseDown" before the row is looked
+    // up again, then one whose stack is listed. False when no row matches.
+    bool HandleAccelerator(uint32_t key);
     void AddMenuMnemonic(ZRObject* button, uint32_t key);
     void RemoveMenuMnemonic(ZRObject* button);
     // For each listed stack in window order, the first row with the key whose button belongs to it.
@@ -90,6 +98,10 @@ extern ZRStackList* ZRtodestroy;
 // The stack that keyboard commands and dialogs refer to.
 extern ZRObjectHandle ZRtopstack;
 
+// The key code lower-cased: a character key code (tag 0x01 in the top byte) keeps the low eight
+// bits of its character, lower-cased when an upper-case letter; codes below 128 are lower-cased
+// alike; other codes stay.
+uint32_t ZRKeyCodeToLower(uint32_t key);
 // The character and mask of an accelerator key: the modifiers compared are shift, control and
 // alt for a lower-case letter or a key without character, else control and alt.
 uint8_t ZRAcceleratorModifierMask(uint32_t key);

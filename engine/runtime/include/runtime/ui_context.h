@@ -5,6 +5,7 @@
 // overrides them. Only the engine thread calls it, except AddMessageThreadSafe and PingWait.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "foundation/types.h"
 #include "objects/rectangle.h"
@@ -106,6 +107,11 @@ public:
     virtual bool GetNativeDisplay(ZRWindowRef window);
     // The rectangle of a display: its viewport.
     virtual ZRRectangle GetDisplayRect(const ZRDisplayInfo& display);
+    // Makes a window into *window; false with out-of-memory pending. Without a window system a
+    // window is only its id, counted from 1, and remembered until it is destroyed.
+    virtual bool CreateWindow(ZRWindowRef* window);
+    // The screen's id of one of its windows; 0 for a window that is not the engine's.
+    virtual uint32_t GetWindowId(ZRWindowRef window);
     virtual void OpenWindow(ZRWindowRef window, bool activate);
     virtual void CloseWindow(ZRWindowRef window);
     // Destroys a window and clears the caller's reference.
@@ -342,6 +348,9 @@ private:
     bool m_displaysWorkArea = false;
     ZRObjectMove* m_moves = nullptr;
     bool m_lockMoves = false;
+    // The windows made without a window system, and the id the next one gets.
+    std::vector<ZRWindowRef> m_windows;
+    uint32_t m_lastWindowId = 0;
     double m_lockTime = 0;
 };
 

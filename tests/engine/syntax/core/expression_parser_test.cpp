@@ -2,8 +2,12 @@
 // form, partial trees after failures, allocation faults and random token streams.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
@@ -251,6 +255,57 @@ TEST_F(ExpressionParser, NumbersKeepTheirTextAndCacheTheirValue)
         EXPECT_TRUE(ZRStringGetNumericValue(text, &number));
         EXPECT_EQ(number, c.number);
         delete root;
+    }
+}
+
+// One point reads line after line, as a script is read: every literal keeps its own number, also
+// once the point's places for the names it keeps have been taken by others and reused.
+TEST_F(ExpressionParser, NumbersOfManyLinesOnOnePointKeepTheirOwnValues)
+{
+    static constexpr double kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    std::string script;
+    std::vector<std::pair<std::string, double>> literals;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 400; ++i) {
+            char text[32];
+            double number = i;
+            switch (i % 5) {
+            case 0:
+                std::snprintf(text, sizeof text, "%d", i);
+                break;
+            case 1:
+                std::snprintf(text, sizeof text, "%d.25", i);
+                number = i + 0.25;
+                break;
+            case 2:
+                std::snprintf(text, sizeof text, i % 2 == 0 ? "0x%X" : "0X%x", i);
+                break;
+            case 3:
+                std::snprintf(text, sizeof text, "1e%d", i % 7);
+                number = kPowers[i % 7];
+                break;
+            default:
+                std::snprintf(text, sizeof text, "%03d", i % 100);
+                number = i % 100;
+                break;
+            }
+            literals.emplace_back(text, number);
+            script += std::string(text) + "\n";
+        }
+    }
+    ZRScriptPoint sp;
+    OpenLine(sp, script);
+    for (const auto& [text, number] : literals) {
+        SCOPED_TRACE(text);
+        ZRExpression* root = nullptr;
+        ASSERT_EQ(sp.ParseExpression(false, false, &root), kZRParseNormal);
+        const auto* literal = dynamic_cast<const ZRLiteral*>(root);
+        ASSERT_NE(literal, nullptr);
+        double cached = 0;
+        EXPECT_TRUE(ZRStringGetNumericValue(ZRNameGetString(ZRNameRef(literal->GetValue())), &cached));
+        EXPECT_EQ(cached, number);
+        delete root;
+        ASSERT_EQ(sp.SkipToEndOfLine(), kZRParseNormal);
     }
 }
 

@@ -2,6 +2,10 @@
 // the error lines a failing expression leaves.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "support/script_harness.h"
 
 namespace {
@@ -52,6 +56,78 @@ TEST(OperatorScripts, LiteralNumbersReadTheSameOnEveryRun)
                   (Texts{octal ? "9" : "11", octal ? "false" : "true", "15", "false", "true", "true"}));
         EXPECT_EQ(harness.Probes()[run * 2 + 1].parameters, (Texts{"false", "true", "false", "3", "true"}));
     }
+}
+
+TEST(OperatorScripts, ConcatenationShowsEachSideAsItsTextReads)
+{
+    // Native text and numbers join without a string made for either side: every number must still
+    // read as the number format shows it, and text of other kinds must come out whole.
+    struct Case {
+        const char* numberFormat;
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"0.######", "\"k\" & tCounter", "k7"},
+        {"0.######", "tCounter & \"k\"", "7k"},
+        {"0.######", "\"k\" & -tCounter", "k-7"},
+        {"0.######", "\"k\" & 12", "k12"},
+        {"0.######", "\"k\" & 6 / 2", "k3"},
+        {"0.######", "\"k\" & 1 / 4", "k0.25"},
+        {"0.######", "\"k\" & 0 * -1", "k0"},
+        {"0.######", "\"k\" & 10 ^ 15", "k1000000000000000"},
+        {"0.######", "\"k\" & 2 ^ 53 + 1", "k9007199254740992"},
+        {"0.######", "2 & 3", "23"},
+        {"0.######", "empty & tCounter", "7"},
+        {"0.######", "\"k\" & tUnset", "ktUnset"},
+        {"0.######", "\"k\" & true", "ktrue"},
+        {"0.######", "\"k\" & tArray", "k"},
+        {"0.######", "\"caf\" & numToCodepoint(233) & 1", "caf\xE9" "1"},  // the probe shows native text
+        {"0.######", "codepointToNum(char 2 of (\"k\" & numToCodepoint(257) & tCounter))", "257"},
+        {"0.######", "char 3 of (\"k\" & numToCodepoint(257) & tCounter)", "7"},
+        {"0.00", "\"k\" & tCounter", "k7.00"},
+        {"0.00", "\"k\" & 6 / 2", "k3.00"},
+        {"0.00", "\"k\" & tInteger", "k5"},
+        {"000", "\"k\" & tCounter", "k007"},
+        {"000", "tCounter & tCounter", "007007"},
+        {"0", "\"k\" & 1 / 4", "k0"},
+    };
+    std::string script = "on test\n"
+                         "  put 5 into tInteger\n"
+                         "  put 1 into tArray[1]\n"
+                         "  repeat with tCounter = 7 to 7\n";
+    for (const Case& c : cases)
+        script += std::string("    set the numberFormat to \"") + c.numberFormat + "\"\n    probe " + c.expression +
+                  "\n";
+    script += "  end repeat\n"
+              "end test\n";
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript(script.c_str()));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrors().empty());
+    ASSERT_EQ(harness.Probes().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].numberFormat) + ": " + cases[i].expression);
+        ASSERT_EQ(harness.Probes()[i].parameters.size(), 1u);
+        EXPECT_EQ(harness.Probes()[i].parameters[0], cases[i].expected);
+    }
+}
+
+TEST(OperatorScripts, ConcatenationOfLongTextKeepsEveryCharacter)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat 200\n"
+                                  "    put \"x\" after tLong\n"
+                                  "  end repeat\n"
+                                  "  repeat with i = 1 to 1\n"
+                                  "    put tLong & i into tJoined\n"
+                                  "  end repeat\n"
+                                  "  probe the length of tJoined, char 200 to 201 of tJoined, the length of (i & tLong)\n"
+                                  "end test\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"201", "x1", "201"}));
 }
 
 TEST(OperatorScripts, AFailingExpressionStopsTheHandler)

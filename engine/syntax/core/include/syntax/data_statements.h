@@ -11,6 +11,8 @@
 
 class ZRChunk;
 class ZRExpression;
+class ZRVarRef;
+enum ZRPutMode : uint8_t;
 
 class ZRPutStatement : public ZRStatement {
 public:
@@ -22,6 +24,8 @@ public:
 
     ZRExpression* m_value = nullptr;
     ZRChunk* m_destination = nullptr;  // a variable, object or chunk of one, after a preposition
+    ZRVarRef* m_wholeVariable = nullptr;  // the destination's reference when it is a whole variable
+    ZRPutMode m_putMode = ZRPutMode(0);  // and the put mode then
     uint8_t m_kind = 0;
     uint8_t m_flags = 0;
     ZRExpression* m_cookieName = nullptr;

@@ -13,3 +13,10 @@ constexpr uint16_t kZRParseErrorTargetSeparator = 398;   // another token after 
 // Reads the targets into a chain the caller owns (delete it with ZRChunkListDelete); each chunk is
 // made as a destination or not. On error *head is null and what was read is deleted.
 ZRParseStatus ZRStatementParseTargetList(ZRScriptPoint& sp, ZRChunk** head, bool destination);
+
+class ZRExpression;
+
+// Reads a container when the text reads as one (*container set), else an expression (*expression
+// set, parsed with the given switches); when neither parses, adds `error`.
+ZRParseStatus ZRStatementParseContainerOrExpression(ZRScriptPoint& sp, ZRChunk** container, ZRExpression** expression,
+                                                    bool singleFactor, bool allowComma, uint16_t error);
