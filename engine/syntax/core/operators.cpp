@@ -382,13 +382,19 @@ void EvalStringTest(ZRExecContext& ctxt, ZRExpression* first, ZRScriptErrorCode 
 
 // Reads the next token and keeps it when it is a word of the table with that type and exactly
 // that code; otherwise steps back. False also at the line end.
+// Whether the token just read is the table's word of that type and code.
+bool TokenIsWord(const ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
+{
+    const ZRKeywordRow* row;
+    return sp.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && row->code == code;
+}
+
 bool SkipWord(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
 {
     ZRScriptSymbol symbol;
     if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
         return false;
-    const ZRKeywordRow* row;
-    if (sp.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && row->code == code)
+    if (TokenIsWord(sp, table, type, code))
         return true;
     ZRScriptPointBackup(sp);
     return false;
@@ -810,17 +816,25 @@ void ZRGreaterThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 ZRParseStatus ZRIsOperator::Parse(ZRScriptPoint& sp, bool)
 {
     SetPosition(sp);
-    const bool negated = SkipNot(sp);
+    // The word after "is" is read once to see whether it is "not", then "strictly", then what
+    // follows them. A read that found no word is made again at each of those steps, so that what
+    // it reports is reported as often as before.
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    const bool negated =
+        read == kZRParseNormal && TokenIsWord(sp, kZRKeywordTableFactors, kZRTokenTypeUnaryOperator, kZROperatorNot);
+    if (negated || read != kZRParseNormal)
+        read = ZRScriptPointNext(sp, &symbol);
     const auto relation = [negated](uint8_t positive, uint8_t negative) { return negated ? negative : positive; };
     m_relation = relation(kRelationIs, kRelationIsNot);
-    if (SkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionStrictly)) {
+    if (read == kZRParseNormal && TokenIsWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionStrictly)) {
         if (ParseStrictKind(sp, &m_valueType) != kZRParseNormal)
             return kZRParseError;
         m_relation = relation(21, 22);
         return kZRParseComplete;
     }
-    ZRScriptSymbol symbol;
-    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read != kZRParseNormal)
+        read = ZRScriptPointNext(sp, &symbol);
     if (read == kZRParseError)
         return kZRParseError;
     if (read != kZRParseNormal)

@@ -136,6 +136,15 @@ constexpr size_t LongestName()
 }
 constexpr uint32_t kLongest = LongestName();
 
+constexpr size_t ShortestName()
+{
+    size_t shortest = kLongest;
+    for (const ZRScriptConstant& constant : ZRbuiltinconstants)
+        shortest = std::min(shortest, std::char_traits<char>::length(constant.name));
+    return shortest;
+}
+constexpr uint32_t kShortest = ShortestName();  // one-letter words, the commonest names, are no constant
+
 // The constants by the keyword hash of their names, open addressing: row number + 1, 0 for none.
 // Most words a parser asks about are no constant and end at their first empty slot.
 constexpr uint32_t kConstantSlots = 128;
@@ -156,7 +165,7 @@ static_assert(std::size(ZRbuiltinconstants) < kConstantSlots / 2, "the constants
 
 const ZRScriptConstant* ZRScriptPoint::LookupBuiltinConstant() const
 {
-    if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kLongest)
+    if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength < kShortest || m_tokenLength > kLongest)
         return nullptr;
     char folded[kLongest];
     if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))

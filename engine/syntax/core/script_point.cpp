@@ -150,7 +150,8 @@ public:
     }
 
     // The class of the character that starts the next token when only ASCII spaces come before
-    // it and it cannot begin a comment, a continuation or a string (those need a real read).
+    // it and it cannot begin a comment, a continuation or a string (those need a real read). An
+    // operator or "-" that starts no comment is that token's own class.
     static bool PeekClass(const ZRScriptPoint& p, ZRScriptSymbol* out)
     {
         const char16_t* q = p.m_position;
@@ -160,16 +161,23 @@ public:
             return false;
         const ZRScriptSymbol symbol = ZRScriptSymbol(kZRScriptLatinClasses[*q]);
         switch (symbol) {
+        case kZRScriptSymbolMinus:  // "--" starts a comment
+            if (q[1] >= 0x80 || kZRScriptLatinClasses[q[1]] == kZRScriptSymbolMinus)
+                return false;
+            break;
+        case kZRScriptSymbolOperator:  // so do "//" and "/*"
+            if (*q == '/' && (q[1] == '/' || q[1] == '*'))
+                return false;
+            break;
         case kZRScriptSymbolComment:
-        case kZRScriptSymbolMinus:
-        case kZRScriptSymbolOperator:
         case kZRScriptSymbolContinuation:
         case kZRScriptSymbolQuote:
             return false;
         default:
-            *out = symbol;
-            return true;
+            break;
         }
+        *out = symbol;
+        return true;
     }
 
     static char32_t PeekNext(const ZRScriptPoint& p)

@@ -164,6 +164,64 @@ TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
     }
 }
 
+// Where the parser looks ahead (after a word, after "is", after a parameter's comma), what the
+// next token is decides the reading, and a fault there is reported as it always was: an open
+// comment once for every look at it.
+TEST_F(ExpressionParser, LookingAheadReadsWhatFollows)
+{
+    struct Case {
+        const char* text;
+        ZRParseStatus status;
+        const char* tree;
+        std::vector<int> errors;
+        const char* rest;
+    };
+    const Case kCases[] = {
+        {"x - (1)", kZRParseNormal, "(- x (group 1))", {}, ""},
+        {"x -(1)", kZRParseNormal, "(- x (group 1))", {}, ""},
+        {"x --(1)", kZRParseNormal, "x", {}, ""},
+        {"x /(2)", kZRParseNormal, "(/ x (group 2))", {}, ""},
+        {"x /* c */ (2)", kZRParseNormal, "(call x)", {}, ""},
+        {"x // c", kZRParseNormal, "x", {}, ""},
+        {"x /* open", kZRParseError, "_", {267, 267}, ""},
+        {"x <(2)", kZRParseNormal, "(< x (group 2))", {}, ""},
+        {"x & \"a\"", kZRParseNormal, "(& x a)", {}, ""},
+        {"x \"a", kZRParseError, "_", {268}, ""},
+        {"x \\\n(1)", kZRParseNormal, "(call x)", {}, ""},
+        {"the foo /* c */ (2)", kZRParseNormal, "(call foo)", {}, ""},
+        {"the foo - (2)", kZRParseNormal, "(- (call foo) (group 2))", {124, 143}, ""},
+        {"a is not b", kZRParseNormal, "(is a b)", {}, ""},
+        {"a is not in b", kZRParseNormal, "(is a b)", {}, ""},
+        {"a is in b", kZRParseNormal, "(is a b)", {}, ""},
+        {"a is a number", kZRParseNormal, "(is a)", {}, ""},
+        {"a is not a number", kZRParseNormal, "(is a)", {}, ""},
+        {"a is strictly nothing", kZRParseNormal, "(is a)", {}, ""},
+        {"a is not strictly a string", kZRParseNormal, "(is a)", {}, ""},
+        {"a is quote", kZRParseNormal, "(is a \")", {}, ""},
+        {"a is", kZRParseError, "a", {205}, ""},
+        {"a is not", kZRParseError, "a", {205}, ""},
+        {"a is \"b", kZRParseError, "a", {268, 205}, ""},
+        {"a is /* open", kZRParseError, "a", {267, 267, 267, 267}, ""},
+        {"a is not /* open", kZRParseError, "a", {267, 267, 267}, ""},
+        {"f(a, b)", kZRParseNormal, "(call f)", {}, ""},
+        {"f(a, )", kZRParseNormal, "(call f)", {}, ""},
+        {"f(a, , b)", kZRParseError, "(call f)", {122, 143, 117}, "b )"},
+        {"f(a,", kZRParseError, "(call f)", {114, 265, 122, 143, 117}, ""},
+        {"f(a, \"b", kZRParseError, "(call f)", {268, 114, 265, 122, 143, 117}, ""},
+        {"f(a, /* open", kZRParseError, "(call f)", {267, 267, 267, 114, 265, 122, 143, 117, 267}, ""},
+        {"f(a, -b)", kZRParseNormal, "(call f)", {}, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRErrorListClear(&ZRparseerrors);
+        const Parsed parsed = Parse(c.text);
+        EXPECT_EQ(parsed.status, c.status);
+        EXPECT_EQ(parsed.tree, c.tree);
+        EXPECT_EQ(ParseErrorCodes(), c.errors);
+        EXPECT_EQ(parsed.rest, c.rest);
+    }
+}
+
 TEST_F(ExpressionParser, UndeclaredWords)
 {
     // A word that names nothing stands for itself, unless variables must be declared.

@@ -229,8 +229,8 @@ void ZRScriptPointInitEmpty(ZRScriptPoint& point, ZRExecContext& context);
 // without its end) or 268 (a string literal without its closing quote) added at the opener.
 ZRParseStatus ZRScriptPointNext(ZRScriptPoint& point, ZRScriptSymbol* outSymbol);
 // A look at the next token without reading it: true with the class of its first character when
-// that is certain from the text alone (only ASCII spaces before it, and no comment, continuation,
-// "-", operator or string there); false when only a real read can tell.
+// that is certain from the text alone (only ASCII spaces before it, and no comment, continuation
+// or string there); false when only a real read can tell.
 bool ZRScriptPointPeekNextClass(const ZRScriptPoint& point, ZRScriptSymbol* outSymbol);
 // As ZRScriptPointNext, skipping whole line ends until a token or the end of the script.
 ZRParseStatus ZRScriptPointNextNonEmptyToken(ZRScriptPoint& point, ZRScriptSymbol* outSymbol);
