@@ -918,6 +918,15 @@ constexpr std::array<uint16_t, kZRKeywordTableCount * 128> kOneByteRows = [] {
     return rows;
 }();
 
+// A word is a few bytes: comparing them here costs less than a call to the library's comparison.
+bool SameBytes(const char* bytes, std::string_view word)
+{
+    for (size_t i = 0; i < word.size(); ++i)
+        if (bytes[i] != word[i])
+            return false;
+    return true;
+}
+
 }  // namespace
 
 std::span<const ZRKeywordRow> ZRKeywordTableGetRows(ZRKeywordTableId table)
@@ -939,8 +948,7 @@ const ZRKeywordRow* ZRKeywordTableFindFolded(ZRKeywordTableId table, std::string
         IndexSlot entry = kIndex.slots[place.base + slot];
         if (entry.entry == 0)
             return nullptr;
-        if (entry.length == foldedWord.size() &&
-            std::string_view(&kIndex.text[entry.text], entry.length) == foldedWord)
+        if (entry.length == foldedWord.size() && SameBytes(&kIndex.text[entry.text], foldedWord))
             return &rows[entry.entry - 1];
     }
 }

@@ -690,12 +690,6 @@ ZRParseStatus ZRScriptPoint::SkipToEndOfLine()
     return ZRScriptReader::SkipToEndOfLine(*this);
 }
 
-uint16_t ZRScriptPoint::GetTokenColumn() const
-{
-    int64_t column = int64_t(m_column) - (m_position - m_previousTokenStart);
-    return uint16_t(std::max<int64_t>(column, 1));
-}
-
 uint16_t ZRScriptPoint::GetTokenStartColumn() const
 {
     int64_t column = int64_t(m_column) - (m_position - m_tokenStart);

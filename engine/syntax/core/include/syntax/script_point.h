@@ -141,7 +141,11 @@ public:
     }
     // The column that nodes and parse errors record: the column less the units between the
     // previous token start and the position, at least 1.
-    uint16_t GetTokenColumn() const;
+    uint16_t GetTokenColumn() const  // every node asks: kept inline
+    {
+        const int64_t column = int64_t(m_column) - (m_position - m_previousTokenStart);
+        return uint16_t(column < 1 ? 1 : column);
+    }
     // The column where the current token starts (a string's opening quote), at least 1.
     uint16_t GetTokenStartColumn() const;
 
