@@ -347,6 +347,27 @@ ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message
     return status;
 }
 
+ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
+                                           ZRParameter* parameters)
+{
+    // HandleOwnScript's steps for an object without behaviors, whose compiled list holds handler.
+    bool targetExisted = ZRtarget.IsValid();
+    BeginHandler();
+    ZRExecStatus status = RunHandler(this, this, handler, parameters, nullptr);
+    EndHandler();
+    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
+        status = kZRExecStatusNormal;
+    // HandleMessage's steps after the object's own.
+    ZRObject* parent = m_parent.Get();
+    if (parent != nullptr && IsPassOrNotHandled(status)) {
+        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
+        status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
+    }
+    if (status == kZRExecStatusError)
+        NoteErrorObject(this);
+    return status;
+}
+
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     bool targetExisted = ZRtarget.IsValid();

@@ -131,6 +131,15 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
         return false;
     }
     for (uint32_t i = 0; i < m_keyCount; ++i) {
+        ZRNameRef name;
+        if (KeyAt(i)->EvalKeyName(ctxt, &name)) {
+            if (name == nullptr)
+                return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+            ZRAutoRef<ZRNameRef> heldName(name);
+            if (!AddKeys(ctxt, out, name))
+                return false;
+            continue;
+        }
         ZRValueRef value;
         if (!ctxt.EvalExprAsValue(KeyAt(i), kZRScriptErrorKeyInvalid, &value))
             return false;

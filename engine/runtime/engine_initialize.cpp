@@ -236,9 +236,11 @@ const char* ZREngineStackFileTypeFor(ZRStringRef enginePath)
 
 bool ZREngineInitialize(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
 {
-    ZRstackbase = uintptr_t(__builtin_frame_address(0));
     if (!ZREngineInitGlobals() || !ZREngineCreateNames())
         return false;
+    // After the globals' defaults, which clear it: the start-up handlers run on this stack, and
+    // the recursion guard measures from here.
+    ZRstackbase = uintptr_t(__builtin_frame_address(0));
     // The font cache (issue of fonts) and the logical font table of stack files (issue 27) start
     // empty here once they exist.
     ZREventQueueInitialize();

@@ -90,8 +90,15 @@ ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, u
                              : kZRExecStatusNotHandled;
     if (front != kZRExecStatusPass && front != kZRExecStatusNotHandled)
         return front;
-    ZRExecStatus g = object != nullptr ? object->HandleMessage(kind, call.m_name, call.m_parameters, object)
-                                       : kZRExecStatusNotHandled;
+    ZRExecStatus g = kZRExecStatusNotHandled;
+    // The handler the lookup found runs without the path's search when nothing but it could see the
+    // call: the object's script is still the list it came from (so it is alive and is the one the
+    // search would find), no behavior, and nothing else of the object's own that takes messages.
+    if (object != nullptr && call.m_ownHandler != nullptr && object->GetHandlerList() == call.m_ownList &&
+        object->GetParentScript() == nullptr && object->HandlesOnlyByScript())
+        g = object->HandleWithOwnHandler(call.m_ownHandler, kind, call.m_name, call.m_parameters);
+    else if (object != nullptr)
+        g = object->HandleMessage(kind, call.m_name, call.m_parameters, object);
     bool providerClaims = (call.m_flags & kZRHandlerCallProviderClaims) != 0;
     bool unhandled = g == kZRExecStatusNotHandled || g == kZRExecStatusNoHandler;
     if (isFunction) {
@@ -112,21 +119,25 @@ ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, u
     return g;
 }
 
-}  // namespace
-
-bool ZRExecContextFindPrivateHandler(ZRExecContext& ctxt, ZRNameRef name, bool isFunction, ZRScriptHandler** out)
+// The handler of that name and kind in the running script's list, or null.
+ZRScriptHandler* FindInRunningList(ZRExecContext& ctxt, ZRNameRef name, bool isFunction)
 {
-    *out = nullptr;
     ZRScriptHandlerList* list = ctxt.GetHandlerList();
     ZRScriptHandler* handler = nullptr;
     if (ctxt.GetObject() == nullptr || list == nullptr ||
         list->FindHandler(isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand, name,
                           &handler) != kZRExecStatusNormal)
-        return false;
-    if (!handler->IsPrivate())
-        return false;
-    *out = handler;
-    return true;
+        return nullptr;
+    return handler;
+}
+
+}  // namespace
+
+bool ZRExecContextFindPrivateHandler(ZRExecContext& ctxt, ZRNameRef name, bool isFunction, ZRScriptHandler** out)
+{
+    ZRScriptHandler* handler = FindInRunningList(ctxt, name, isFunction);
+    *out = handler != nullptr && handler->IsPrivate() ? handler : nullptr;
+    return *out != nullptr;
 }
 
 void ZRParameterListClearValues(ZRParameter* parameters)
@@ -200,9 +211,17 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
 
 void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
 {
-    // The private-handler lookup is made once per node: the node is rebuilt with its script.
+    // The lookup in the running script's list is made once per node: the node is rebuilt with its
+    // script, and a script runs no handler while it is replaced.
     if ((m_flags & kZRHandlerCallLookedUp) == 0) {
-        ZRExecContextFindPrivateHandler(ctxt, m_name, isFunction, &m_handler);
+        if (ZRScriptHandler* handler = FindInRunningList(ctxt, m_name, isFunction)) {
+            if (handler->IsPrivate()) {
+                m_handler = handler;
+            } else {
+                m_ownHandler = handler;
+                m_ownList = ctxt.GetHandlerList();
+            }
+        }
         m_flags |= kZRHandlerCallLookedUp;
     }
 

@@ -3,6 +3,7 @@
 // preserved. A "repeat with" loop stores into its variable.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +13,26 @@
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 #include "objects/object.h"
+#include "platform/fiber.h"
+#include "runtime/globals.h"
 #include "support/script_harness.h"
 #include "syntax/expression_parser.h"
 
 namespace {
+
+// Sets the recursion guard's base to the fiber's own stack, runs the body there, and puts the
+// base back.
+struct FiberRun {
+    std::function<void()> body;
+    uintptr_t savedBase = 0;
+};
+
+void RunOnFiber(void* parameter)
+{
+    auto* run = static_cast<FiberRun*>(parameter);
+    ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    run->body();
+}
 
 std::vector<std::vector<std::string>> ProbeParameters(const ScriptHarness& harness)
 {
@@ -155,4 +172,64 @@ TEST(HandlerScripts, DoTextEndsAtItsExitRepeat)
     EXPECT_EQ(harness.Global("gThird"), "");
     EXPECT_EQ(harness.Global("gAfter"), "4");
     EXPECT_TRUE(harness.ExecErrors().empty());
+}
+
+// A call of a handler of the running object's own script, made again after a front script was
+// put in the path: the front script sees the second call, and its pass or its answer decide.
+TEST(HandlerScripts, AFrontScriptPutInThePathSeesTheNextCallOfAnOwnHandler)
+{
+    struct Case {
+        const char* frontScript;
+        std::vector<std::vector<std::string>> probes;
+    };
+    const Case cases[] = {
+        {nullptr, {{"8"}, {"8"}}},
+        {"function twice n\n  probe \"front\", n\n  pass twice\nend twice\n", {{"8"}, {"front", "4"}, {"8"}}},
+        {"function twice n\n  return \"front\"\nend twice\n", {{"8"}, {"front"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frontScript != nullptr ? c.frontScript : "no front script");
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript("on run\n  probe twice(4)\nend run\n"
+                                      "function twice n\n  return n * 2\nend twice\n"));
+        EXPECT_EQ(harness.Send("run"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+        if (c.frontScript != nullptr) {
+            ASSERT_TRUE(harness.SetScript(c.frontScript, harness.Card()));
+            ZRfrontscripts.push_back({harness.Card()->GetHandle(), false});
+        }
+        EXPECT_EQ(harness.Send("run"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+        ZRfrontscripts.clear();
+        EXPECT_EQ(ProbeParameters(harness), c.probes);
+    }
+}
+
+// A handler that calls itself without end stops with error 2, on the main stack and on a fiber's
+// much smaller one.
+TEST(HandlerScripts, EndlessCallsOfAnOwnHandlerStopWithError2)
+{
+    constexpr size_t kFiberStack = 1024 * 1024;
+    for (bool onFiber : {false, true}) {
+        SCOPED_TRACE(onFiber ? "fiber" : "main stack");
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript("on run\n  again 1\nend run\non again n\n  again n + 1\nend again\n"));
+        ZRExecStatus status = kZRExecStatusNormal;
+        if (onFiber) {
+            ZReffectivestacklimit = kFiberStack;
+            ZRPlatformFiber self = nullptr, fiber = nullptr;
+            ASSERT_TRUE(ZRPlatformFiberConvertThread(&self));
+            FiberRun run{[&] { status = harness.Send("run"); }, ZRstackbase};
+            ASSERT_TRUE(ZRPlatformFiberCreate(kFiberStack, RunOnFiber, &run, &fiber));
+            ZRPlatformFiberSwitch(fiber);
+            ZRPlatformFiberDelete(fiber);
+            ZRPlatformFiberDelete(self);
+            ZRstackbase = run.savedBase;
+            ZReffectivestacklimit = kZRDefaultStackLimit;
+        } else {
+            status = harness.Send("run");
+        }
+        EXPECT_EQ(status, kZRExecStatusError);
+        std::vector<int> codes = harness.ExecErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), 2);
+    }
 }

@@ -11,6 +11,7 @@
 
 class ZRParameter;
 class ZRScriptHandler;
+class ZRScriptHandlerList;
 
 // Parse errors of calls.
 constexpr uint16_t kZRParseErrorCommandCall = 395;
@@ -36,6 +37,10 @@ struct ZRHandlerCall {
     ZRNameRef m_name = nullptr;           // owned
     ZRParameter* m_parameters = nullptr;  // owned list
     ZRScriptHandler* m_handler = nullptr;  // cached private handler, not owned
+    // A public handler of the same name in the list the lookup was made in, and that list: the
+    // call runs it directly while the running object's script is still that list.
+    ZRScriptHandler* m_ownHandler = nullptr;
+    ZRScriptHandlerList* m_ownList = nullptr;
     uint16_t m_byReferenceCount = 0;
     uint8_t m_flags = 0;
 };
