@@ -230,6 +230,29 @@ TEST_F(HandlerCallTest, ActualParametersBindToFormals)
     }
 }
 
+TEST_F(HandlerCallTest, FormalsSetByTheHandlerAreTheParamsOfThatCallOnly)
+{
+    ASSERT_EQ(Parse("on h a, b\nnote a, b\nsetvar \"a\", \"set\"\nsetvar \"b\", \"set\"\nprobe\nend h"),
+              kZRParseNormal)
+        << Errors(ZRparseerrors);
+    struct Case {
+        const char* handler;
+        std::vector<std::string> actuals;
+        const char* notes;
+    };
+    // Each call's formals start from its actuals, whatever the last call left in them.
+    const Case cases[] = {
+        {"h", {"1"}, "1, 1|h|set|set|"},
+        {"h", {}, ", 0|h|set|set|"},
+        {"h", {"x", "y", "z"}, "x,y 3|h|set|set|z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler + testing::PrintToString(c.actuals));
+        EXPECT_EQ(Call(c.handler, c.actuals), kZRExecStatusNormal) << Errors(ZRexecerrors);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
 TEST_F(HandlerCallTest, ByReferenceFormalsAliasTheCallersVariable)
 {
     ASSERT_EQ(Parse("on h @a, b\nsetvar \"a\", \"changed\"\nsetvar \"b\", \"local\"\nend h"), kZRParseNormal)
