@@ -147,6 +147,10 @@ void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         variable->CopyExecValue(out);
         return;
     }
+    if (ZRVariable* variable = WholeFormalVariable()) {
+        variable->CopyExecValue(out);
+        return;
+    }
     EvalResolving(ctxt, out);
 }
 
