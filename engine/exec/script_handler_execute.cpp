@@ -94,8 +94,9 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     FormalRecord* NewFormal(ZRNameRef name)
     {
         FormalRecord* formal = NextOwned(formals, formalsUsed);
+        // Records are handed out clear: Clear resets them when the call ends.
         if (formal != nullptr)
-            formal->variable.Reset(name);
+            formal->variable.NameClear(name);
         return formal;
     }
 
@@ -251,7 +252,7 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
             ZRExecValue value;
             if (!actual->EvalExecValue(ctxt, value))
                 return false;
-            record->variable.TakeExecValue(value);
+            record->variable.MoveIntoClear(value);
             actual = actual->m_next;
         }
     }
@@ -292,7 +293,9 @@ ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
     // Locals are made at their first use (most calls never touch their "it"): the slots start
     // empty, since a frame reused from an earlier call still points at that call's variables.
     bool made = Resize(frame->locals, m_locals.size());
-    if (made)
+    if (made && frame->locals.size() == 1)  // "it" alone, the common case: no call to a fill routine
+        frame->locals[0] = nullptr;
+    else if (made)
         std::fill(frame->locals.begin(), frame->locals.end(), nullptr);
     if (!made) {
         ZRErrorReset();
