@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/error.h"
 #include "foundation/testing.h"
@@ -31,6 +32,57 @@ void AdviseIfLarge(void* block, size_t size)
 {
     if (size >= kLargeBlock)
         ZRSAdviseHugePages(block, size);
+}
+
+// Large blocks are mapped on their own, from 1 MB on in whole 2 MB pages. Freed ones wait here for
+// a request of the same rounded size, so that tables made anew and grown again reuse pages already
+// there instead of having the system fault in and clear fresh ones (which costs more than filling
+// the table); the bounds keep what waits small.
+constexpr size_t kPage = size_t(4) << 10;
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kLargePagesFrom = size_t(1) << 20;
+constexpr size_t kKeptLargeBytes = size_t(16) << 20;
+constexpr size_t kKeptLargeBlocks = 16;
+
+struct KeptLarge {
+    void* block;
+    size_t size;
+};
+
+std::mutex s_keptLock;
+KeptLarge s_kept[kKeptLargeBlocks];
+size_t s_keptCount = 0;
+size_t s_keptBytes = 0;
+
+size_t LargeSize(size_t size)
+{
+    const size_t unit = size >= kLargePagesFrom ? kLargePage : kPage;
+    return (size + unit - 1) & ~(unit - 1);
+}
+
+// A kept block of exactly rounded bytes, taken off the list; null when none waits.
+void* TakeKept(size_t rounded)
+{
+    std::lock_guard<std::mutex> lock(s_keptLock);
+    for (size_t i = 0; i < s_keptCount; ++i) {
+        if (s_kept[i].size != rounded)
+            continue;
+        void* block = s_kept[i].block;
+        s_kept[i] = s_kept[--s_keptCount];
+        s_keptBytes -= rounded;
+        return block;
+    }
+    return nullptr;
+}
+
+bool Keep(void* block, size_t rounded)
+{
+    std::lock_guard<std::mutex> lock(s_keptLock);
+    if (s_keptCount == kKeptLargeBlocks || s_keptBytes + rounded > kKeptLargeBytes)
+        return false;
+    s_kept[s_keptCount++] = {block, rounded};
+    s_keptBytes += rounded;
+    return true;
 }
 
 }  // namespace
@@ -104,6 +156,27 @@ void ZRMemoryDelete(void* block)
     std::free(block);
 }
 
+void* ZRMemoryNewLarge(size_t size)
+{
+    if (InjectedFailure() || size > SIZE_MAX - 2 * kLargePage) [[unlikely]]
+        return nullptr;
+    const size_t rounded = LargeSize(size == 0 ? 1 : size);
+    if (void* block = TakeKept(rounded)) {
+        std::memset(block, 0, size);  // the bytes asked for; the rest of the block is not the caller's
+        return block;
+    }
+    return ZRSMapPages(rounded, rounded >= kLargePagesFrom);
+}
+
+void ZRMemoryDeleteLarge(void* block, size_t size)
+{
+    if (block == nullptr)
+        return;
+    const size_t rounded = LargeSize(size == 0 ? 1 : size);
+    if (!Keep(block, rounded))
+        ZRSUnmapPages(block, rounded);
+}
+
 void ZRMemoryClearSecure(void* block, size_t size)
 {
     volatile unsigned char* bytes = static_cast<volatile unsigned char*>(block);
@@ -133,9 +206,14 @@ bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, ui
     void* resized = nullptr;
     if (!ZRMemoryReallocate(*block, newCount * elementSize, &resized))
         return false;
-    if (newCount > *count)
+    if (newCount > *count) {
+        // A table grown past the large size, or moved to a new mapping, is offered large pages as
+        // a new one is (a table that stays in its mapping keeps the advice it had).
+        if (size_t(*count) * elementSize < kLargeBlock || resized != *block)
+            AdviseIfLarge(resized, size_t(newCount) * elementSize);
         std::memset(static_cast<char*>(resized) + size_t(*count) * elementSize, 0,
                     size_t(newCount - *count) * elementSize);
+    }
     *block = resized;
     *count = newCount;
     return true;

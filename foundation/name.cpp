@@ -238,13 +238,39 @@ ZRNameRecord* FindIndex(const char* chars, uint32_t length, uint32_t hash)
     });
 }
 
-// Whether a name's text is exactly text (the view of string): native texts compare bytes.
+// Whether a name's text is exactly text, the view of string (which may be null for native text).
 bool SameText(ZRStringRef nameText, const ZRStringText& text, ZRStringRef string)
 {
     const ZRStringText other = ZRStringGetText(nameText);
     if (other.m_native && text.m_native)
         return other.m_length == text.m_length && std::memcmp(other.m_chars, text.m_chars, text.m_length) == 0;
+    if (string == nullptr)
+        return ZRStringIsEqualToNativeChars(nameText, text.Native(), text.m_length, kZRStringOptionExact);
     return ZRStringIsEqualTo(nameText, string, kZRStringOptionExact);
+}
+
+// The name of exactly text (not empty) with its caseless hash, found or made. string holds the
+// text; it may be null for native text, and is then made only when the name is new.
+bool FindOrMake(const ZRStringText& text, ZRStringRef string, uint32_t hash, ZRNameRef* out)
+{
+    // The name of exactly this text, whichever member of its class it is, is found without
+    // finding the class first.
+    for (ZRNameRecord* name = s_table.m_buckets[BucketOf(hash)]; name != nullptr; name = NextOf(name)) {
+        if (ZRNameHashOf(name) == hash && SameText(name->m_string, text, string)) {
+            *out = ZRRetain<ZRNameRef>(name);
+            return true;
+        }
+    }
+    ZRStringRef copy;
+    if (string == nullptr) {
+        if (!ZRStringCreateWithNativeChars(text.Native(), text.m_length, &copy))
+            return false;
+    } else if (!ZRStringCopy(string, &copy)) {
+        return false;
+    }
+    ZRNameRecord* head = FindHead(
+        hash, [&](ZRStringRef other) { return ZRStringIsEqualTo(other, copy, kZRStringOptionFolded); });
+    return Insert(copy, hash, head, out);
 }
 
 }  // namespace
@@ -256,21 +282,7 @@ bool ZRNameCreate(ZRStringRef string, ZRNameRef* out)
         *out = ZRRetain(kZREmptyName);
         return true;
     }
-    uint32_t hash = ZRStringHash(string, kZRStringOptionFolded);
-    // The name of exactly this text, whichever member of its class it is, is found without
-    // finding the class first.
-    for (ZRNameRecord* name = s_table.m_buckets[BucketOf(hash)]; name != nullptr; name = NextOf(name)) {
-        if (ZRNameHashOf(name) == hash && SameText(name->m_string, text, string)) {
-            *out = ZRRetain<ZRNameRef>(name);
-            return true;
-        }
-    }
-    ZRNameRecord* head = FindHead(
-        hash, [&](ZRStringRef other) { return ZRStringIsEqualTo(other, string, kZRStringOptionFolded); });
-    ZRStringRef copy;
-    if (!ZRStringCopy(string, &copy))
-        return false;
-    return Insert(copy, hash, head, out);
+    return FindOrMake(text, string, ZRStringHash(string, kZRStringOptionFolded), out);
 }
 
 bool ZRNameCreateAndRelease(ZRStringRef string, ZRNameRef* out)
@@ -322,6 +334,8 @@ bool ZRNameCreateWithChars(const char16_t* chars, uint32_t count, ZRNameRef* out
 
 bool ZRNameCreateWithNativeChars(const char* chars, uint32_t count, ZRNameRef* out)
 {
+    if (count != 0 && kZREmptyName != nullptr)
+        return FindOrMake({chars, count, true}, nullptr, ZRHashNativeText(chars, count, true), out);
     ZRStringRef string;
     if (!ZRStringCreateWithNativeChars(chars, count, &string))
         return false;

@@ -206,18 +206,11 @@ bool ZRStringEndsWithCString(ZRStringRef string, const char* suffix, ZRStringOpt
     return EndsWithText(ZRStringGetText(string), NativeText(suffix, CStringLength(suffix)), options, nullptr);
 }
 
-uint32_t ZRStringHash(ZRStringRef string, ZRStringOptions options)
+uint32_t ZRHashNativeText(const char* chars, uint32_t length, bool caseless)
 {
-    ZRStringText text = ZRStringGetText(string);
-    if (!text.m_native) {
-        if (options == kZRStringOptionExact)
-            return ZRHashChars(text.Units(), text.m_length);
-        return ZRUnicodeHash(text, options);
-    }
-    bool caseless = ZRStringOptionsCaseless(options);
     uint32_t hash = 0x811C9DC5u;
-    for (uint32_t i = 0; i < text.m_length; ++i) {
-        uint8_t byte = uint8_t(text.Native()[i]);
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t byte = uint8_t(chars[i]);
         if (byte < 0x80) [[likely]] {
             // ASCII: its own Unicode unit, folded by the letters alone, and a zero high byte.
             const uint32_t unit = caseless && uint32_t(byte - 'A') < 26u ? byte + 0x20u : byte;
@@ -234,4 +227,15 @@ uint32_t ZRStringHash(ZRStringRef string, ZRStringOptions options)
         hash = (hash ^ (unit >> 8)) * 16777619u;
     }
     return hash;
+}
+
+uint32_t ZRStringHash(ZRStringRef string, ZRStringOptions options)
+{
+    ZRStringText text = ZRStringGetText(string);
+    if (!text.m_native) {
+        if (options == kZRStringOptionExact)
+            return ZRHashChars(text.Units(), text.m_length);
+        return ZRUnicodeHash(text, options);
+    }
+    return ZRHashNativeText(text.Native(), text.m_length, ZRStringOptionsCaseless(options));
 }

@@ -81,6 +81,9 @@ struct ZRStringText {
     const char16_t* Units() const { return static_cast<const char16_t*>(m_chars); }
 };
 
+// The hash ZRStringHash gives native text, caseless (folded) or exact.
+uint32_t ZRHashNativeText(const char* chars, uint32_t length, bool caseless);
+
 inline ZRStringText ZRStringGetText(ZRStringRef string)
 {
     ZRStringRecord* record = ZRStringResolved(string);

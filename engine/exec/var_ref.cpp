@@ -131,6 +131,15 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
         return false;
     }
     for (uint32_t i = 0; i < m_keyCount; ++i) {
+        ZRNameRef name;
+        if (KeyAt(i)->EvalKeyName(ctxt, &name)) {
+            if (name == nullptr)
+                return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+            ZRAutoRef<ZRNameRef> heldName(name);
+            if (!AddKeys(ctxt, out, name))
+                return false;
+            continue;
+        }
         ZRValueRef value;
         if (!ctxt.EvalExprAsValue(KeyAt(i), kZRScriptErrorKeyInvalid, &value))
             return false;
@@ -141,22 +150,12 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
     return true;
 }
 
-void ZRVarRef::Eval(ZRExecContext& ctxt, ZRExecValue& out)
+void ZRVarRef::EvalResolving(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (ZRVariable* variable = FastVariable()) {
-        variable->CopyExecValue(out);
-        return;
-    }
     if (ZRVariable* variable = WholeFormalVariable()) {
         variable->CopyExecValue(out);
         return;
     }
-    EvalResolving(ctxt, out);
-}
-
-// Apart from Eval so that its fast path needs no stack frame.
-[[gnu::noinline]] void ZRVarRef::EvalResolving(ZRExecContext& ctxt, ZRExecValue& out)
-{
     if (ZRVariable* variable = DirectVariable(ctxt)) {
         variable->CopyExecValue(out);
         return;
@@ -183,14 +182,7 @@ bool ZRVarRef::Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
     return EvalContainer(ctxt, container) && container.Set(ctxt, value, mode);
 }
 
-bool ZRVarRef::SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
-{
-    if (ZRVariable* variable = FastVariable())
-        return variable->SetExecValue(ctxt, value, mode);
-    return SetExecValueResolving(ctxt, value, mode);
-}
-
-[[gnu::noinline]] bool ZRVarRef::SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+bool ZRVarRef::SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
 {
     if (ZRVariable* variable = DirectVariable(ctxt))
         return variable->SetExecValue(ctxt, value, mode);

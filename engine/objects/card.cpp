@@ -138,6 +138,7 @@ uint32_t ZRCard::Open()
         }
         return true;
     });
+    m_openingDefaultButton = m_actingDefaultButton;
     return count;
 }
 
@@ -152,6 +153,22 @@ void ZRCard::Close()
         return true;
     });
     ClearObjectHandles();
+    m_actingDefaultButton.Clear();
+    m_openingDefaultButton.Clear();
+}
+
+ZRObject* ZRCard::GetDefaultButton() const
+{
+    ZRObject* acting = m_actingDefaultButton.Get();
+    return acting != nullptr ? acting : m_openingDefaultButton.Get();
+}
+
+void ZRCard::ClearObjectReferences(const ZRObject* button)
+{
+    if (m_actingDefaultButton.Refers(button))
+        m_actingDefaultButton.Clear();
+    if (m_openingDefaultButton.Refers(button))
+        m_openingDefaultButton.Clear();
 }
 
 bool ZRCard::CanDelete()

@@ -141,9 +141,15 @@ void GetControlList(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRSt
     value = list.Take();
 }
 
-void GetDefaultButton(ZRExecContext&, const ZRKeyedObjectTarget&, ZRStringRef*& value)
+void GetDefaultButton(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef*& value)
 {
-    value = nullptr;  // no button acts as the default yet
+    ZRObject* button = CardOf(target)->GetDefaultButton();
+    if (button == nullptr) {
+        value = nullptr;
+        return;
+    }
+    if (!button->GetNameProperty(kZRPropertyLongId, 0, value))
+        Failed(ctxt);
 }
 
 // The object's geometry, read-only here.

@@ -30,6 +30,7 @@
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "syntax/interpreter.h"
 #include "syntax/property_code.h"
 
@@ -254,6 +255,11 @@ void ZRDispatcher::RemoveMenu(ZRStack* stack)
 }
 
 // --- Lookups ---
+
+ZRStack* ZRDispatcher::FindStackByWindow(ZRWindowRecord* window)
+{
+    return window != nullptr && ZRscreen != nullptr ? FindStackByWindowId(ZRscreen->GetWindowId(window)) : nullptr;
+}
 
 ZRStack* ZRDispatcher::FindStackByWindowId(uint32_t windowId)
 {

@@ -84,16 +84,17 @@ void ReplaceRetained(T& field, T value)
 }  // namespace
 
 ZRObject::ZRObject()
-    : m_name(ZRRetain(kZREmptyName)),
+    : m_handle(ZRObjectHandle::CreateOwn(this)),
+      m_name(ZRRetain(kZREmptyName)),
       m_script(ZRRetain(kZREmptyString)),
-      m_toolTip(ZRRetain(kZREmptyString)),
-      m_handle(ZRObjectHandle::CreateOwn(this))
+      m_toolTip(ZRRetain(kZREmptyString))
 {
     JoinDeletionPool();
 }
 
 ZRObject::ZRObject(const ZRObject& source)
     : ZRListNode(source),
+      m_handle(ZRObjectHandle::CreateOwn(this)),
       m_name(ZRRetain(source.m_name)),
       m_flags(source.m_flags),
       m_rect(source.m_rect),
@@ -113,8 +114,7 @@ ZRObject::ZRObject(const ZRObject& source)
       m_internalFlags(source.m_internalFlags & kZRObjectInternalProtected),
       m_theme(source.m_theme),
       m_themeClass(source.m_themeClass),
-      m_toolTip(ZRRetain(source.m_toolTip)),
-      m_handle(ZRObjectHandle::CreateOwn(this))
+      m_toolTip(ZRRetain(source.m_toolTip))
 {
     m_parent = source.m_parent.IsValid() ? source.m_parent : ZRdefaultstack;
     for (ZRStringRef name : m_colorNames)

@@ -34,7 +34,9 @@ ZRObjectHandle ZRObjectHandle::CreateOwn(ZRObject* object)
 
 void ZRObjectHandle::Invalidate()
 {
-    if (m_record != nullptr)
+    if (m_record != nullptr) {
         m_record->object = nullptr;
+        ++s_invalidationCount;
+    }
     Clear();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "foundation/memory.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 
@@ -34,6 +35,14 @@ constexpr uint32_t kSizeCount = sizeof kCapacities / sizeof kCapacities[0];
 // The first index whose threshold limits the load (about 0.618 of the capacity).
 constexpr uint32_t kFirstLoadLimitedIndex = 8;
 
+// Slot arrays from this size on come from the foundation's large blocks, which are reused once
+// freed and come in large pages when big: fresh memory faults in page by page, which for a big
+// table costs more than filling it.
+constexpr size_t kLargeTableBytes = size_t(64) << 10;
+
+// How many slots ahead a table being moved asks for what it will touch.
+constexpr uint32_t kPrefetchDistance = 16;
+
 // a % d without a division: m is the reciprocal ReciprocalOf(d) (exact for 32-bit a and d).
 uint64_t ReciprocalOf(uint32_t d)
 {
@@ -49,6 +58,24 @@ uint32_t HashId(uint32_t id)
 {
     uint32_t h = id ^ (id >> 12) ^ (id >> 20);
     return h ^ (((h >> 3) ^ h) >> 4);
+}
+
+// A zero-filled array of capacity slots; null when memory runs out.
+template <typename Slot>
+Slot* NewSlots(uint32_t capacity)
+{
+    const size_t bytes = size_t(capacity) * sizeof(Slot);
+    return static_cast<Slot*>(bytes >= kLargeTableBytes ? ZRMemoryNewLarge(bytes) : std::calloc(capacity, sizeof(Slot)));
+}
+
+template <typename Slot>
+void DeleteSlots(Slot* slots, uint32_t capacity)
+{
+    const size_t bytes = size_t(capacity) * sizeof(Slot);
+    if (bytes >= kLargeTableBytes)
+        ZRMemoryDeleteLarge(slots, bytes);
+    else
+        std::free(slots);
 }
 
 void SetMark(ZRObject* object, bool on)
@@ -83,7 +110,7 @@ ZRObjectIdCache::~ZRObjectIdCache()
     for (uint32_t i = 0; i < GetCapacity(); ++i)
         if (m_slots[i].kind == Slot::kLive)
             Release(m_slots[i], true);
-    std::free(m_slots);
+    DeleteSlots(m_slots, GetCapacity());
 }
 
 uint32_t ZRObjectIdCache::GetCapacity() const
@@ -138,14 +165,28 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         return false;
     uint32_t newCapacity = kCapacities[newIndex];
     uint64_t reciprocal = ReciprocalOf(newCapacity);
-    auto* slots = static_cast<Slot*>(std::calloc(newCapacity, sizeof(Slot)));
+    Slot* slots = NewSlots<Slot>(newCapacity);
     if (slots == nullptr)
         return false;
-    for (uint32_t i = 0; i < GetCapacity(); ++i) {
+    // While no object anywhere has gone since the last sweep every entry is alive, and the move
+    // need not read a single record (records lie scattered: each read is a cache miss).
+    const bool mayHoldDead = ZRObjectHandle::GetInvalidationCount() != m_allAliveAt;
+    const uint32_t oldCapacity = GetCapacity();
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+        // The moves land all over the new table, and may read records: ask for what the entry a
+        // few slots ahead will touch.
+        if (i + kPrefetchDistance < oldCapacity) {
+            const Slot& ahead = m_slots[i + kPrefetchDistance];
+            if (ahead.kind == Slot::kLive) {
+                __builtin_prefetch(&slots[FastMod(HashId(ahead.id), reciprocal, newCapacity)], 1);
+                if (mayHoldDead)
+                    __builtin_prefetch(ahead.record);
+            }
+        }
         Slot& old = m_slots[i];
         if (old.kind != Slot::kLive)
             continue;
-        if (old.Get() == nullptr) {
+        if (mayHoldDead && old.Get() == nullptr) {
             ReleaseRecord(old.record);
             --m_count;
             continue;
@@ -155,10 +196,11 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
             index = index + 1 == newCapacity ? 0 : index + 1;
         slots[index] = old;  // the reference moves with the slot
     }
-    std::free(m_slots);
+    DeleteSlots(m_slots, oldCapacity);
     m_slots = slots;
     m_capacityIndex = newIndex;
     m_reciprocal = reciprocal;
+    m_allAliveAt = ZRObjectHandle::GetInvalidationCount();
     return true;
 }
 

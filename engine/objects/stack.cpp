@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 
+#include "controls/button.h"
 #include "controls/control.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -292,8 +293,12 @@ void ZRStack::RemoveReferences()
         ZRstaticdefaultstack = ZRtopstack;
     if (ZRdefaultstack.Refers(this))
         ZRdefaultstack = ZRtopstack;
+    // Last first, each button that shows this stack as its menu forgets it.
     while (!m_menuButtons.empty()) {
-        m_menuButtons.pop_back();  // buttons forget their menu stack with the controls' issue
+        ZRObject* button = m_menuButtons.back();
+        m_menuButtons.pop_back();
+        if (button->GetType() == kZRObjectTypeButton)
+            static_cast<ZRButton*>(button)->ForgetMenuStack(this);
     }
     std::erase(ZRstacksinuse, this);
     ZRObject::RemoveReferences();

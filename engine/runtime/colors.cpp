@@ -289,9 +289,8 @@ void ZRUIContext::GetPaletteColor(uint32_t index, ZRColor* color)
 void ZRUIContext::GetPixelColorAt(ZRWindowRef window, int16_t x, int16_t y, ZRColor* color)
 {
     ZRRectangle area = {x, y, 1, 1};
-    if (window != nullptr && ZRdispatcher != nullptr) {
-        ZRStack* stack = ZRdispatcher->FindStackByWindowId(GetWindowId(window));
-        if (stack != nullptr) {
+    if (ZRdispatcher != nullptr) {
+        if (ZRStack* stack = ZRdispatcher->FindStackByWindow(window)) {
             area.x = int16_t(area.x + stack->GetRect().x);
             area.y = int16_t(area.y + stack->GetRect().y);
         }

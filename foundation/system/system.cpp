@@ -1,5 +1,5 @@
-// Starting and finishing the system layer, the last system error, the machine's architecture and
-// the large-page advice for big blocks.
+// Starting and finishing the system layer, the last system error, the machine's architecture, and
+// large pages for big blocks (advice, and mappings of their own).
 // The layer's modules start in a fixed order and finish in their own order; both tables are here.
 #include "foundation/system.h"
 
@@ -53,6 +53,40 @@ void ZRSAdviseHugePages(void* block, size_t size)
         return;
     int saved = errno;
     (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    errno = saved;
+}
+
+void* ZRSMapPages(size_t size, bool large)
+{
+    // A large mapping is made with room to spare, then trimmed to the first 2 MB boundary: the
+    // system places a mapping only at a page boundary, and large pages go only where 2 MB align.
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    int saved = errno;
+    const size_t spare = large ? kLarge : 0;
+    void* mapping = mmap(nullptr, size + spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        errno = saved;
+        return nullptr;
+    }
+    if (!large) {
+        errno = saved;
+        return mapping;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapping);
+    const uintptr_t aligned = (start + kLarge - 1) & ~(kLarge - 1);
+    if (aligned != start)
+        (void)munmap(mapping, aligned - start);
+    if (const uintptr_t tail = start + size + kLarge - (aligned + size); tail != 0)
+        (void)munmap(reinterpret_cast<void*>(aligned + size), tail);
+    (void)madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    errno = saved;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void ZRSUnmapPages(void* block, size_t size)
+{
+    int saved = errno;
+    (void)munmap(block, size);
     errno = saved;
 }
 

@@ -20,6 +20,11 @@ void ZRSLibraryFinalize();
 // Asks the system to back the block (whole 2 MB pages of it) with large pages where it can; a
 // refusal changes nothing but speed.
 void ZRSAdviseHugePages(void* block, size_t size);
+// A zero-filled mapping of size bytes (a multiple of 4 KB); when large, size is a multiple of 2 MB
+// and the mapping starts at a 2 MB boundary, offered to the large pages. Null when the system
+// refuses. ZRSUnmapPages takes it back, size the same.
+void* ZRSMapPages(size_t size, bool large);
+void ZRSUnmapPages(void* block, size_t size);
 
 // A path as the system takes it: zero-terminated bytes (UTF-8 but for escaped bytes), owned.
 class ZRSNativePath {

@@ -60,6 +60,42 @@ TEST(Memory, FailureKeepsBlockAndRaisesOutOfMemory)
     ZRMemoryDeleteArray(items);
 }
 
+TEST(Memory, LargeBlocksComeZeroedEvenWhenReused)
+{
+    // A small one in plain pages and one in large pages; each freed block is asked for again, at
+    // its own size and at a smaller one of the same rounded size, after being dirtied all through.
+    struct Case {
+        size_t first;
+        size_t again;
+    };
+    static constexpr Case kCases[] = {
+        {size_t(100) << 10, size_t(100) << 10},
+        {size_t(3) << 20, size_t(3) << 20},
+        {size_t(3) << 20, (size_t(5) << 19) + 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.again);
+        auto* block = static_cast<unsigned char*>(ZRMemoryNewLarge(c.first));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[0], 0);
+        EXPECT_EQ(block[c.first - 1], 0);
+        std::memset(block, 0xA5, c.first);
+        ZRMemoryDeleteLarge(block, c.first);
+        auto* again = static_cast<unsigned char*>(ZRMemoryNewLarge(c.again));
+        ASSERT_NE(again, nullptr);
+        size_t dirty = 0;
+        for (size_t i = 0; i < c.again; ++i)
+            dirty += again[i] != 0;
+        EXPECT_EQ(dirty, 0u);
+        ZRMemoryDeleteLarge(again, c.again);
+    }
+    ZRMemoryDeleteLarge(nullptr, 1);
+    // A failure raises nothing.
+    ZRTestingFailAllocation(1);
+    EXPECT_EQ(ZRMemoryNewLarge(size_t(100) << 10), nullptr);
+    EXPECT_FALSE(ZRErrorIsPending());
+}
+
 TEST(Memory, ClearSecureZeroes)
 {
     unsigned char key[16];

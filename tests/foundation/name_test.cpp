@@ -132,20 +132,39 @@ TEST(Name, OneRecordPerExactText)
 
 TEST(Name, EveryMemberOfAClassFindsItself)
 {
-    // Three spellings of one class, made in turn, each looked up again from native and UTF-16 text.
-    const char* const spellings[] = {"Quorvanex", "QUORVANEX", "quorvanex", "qUoRvAnEx"};
-    std::vector<ZRAutoRef<ZRNameRef>> made;
-    for (const char* text : spellings)
-        made.push_back(NameOf(text));
-    for (size_t i = 0; i < std::size(spellings); ++i) {
-        SCOPED_TRACE(spellings[i]);
-        EXPECT_EQ(NameOf(spellings[i]).Get(), made[i].Get());
-        std::u16string units(spellings[i], spellings[i] + std::strlen(spellings[i]));
-        EXPECT_EQ(NameOf(Wide(units).Get()).Get(), made[i].Get());
-        EXPECT_TRUE(ZRNameIsEqualToCaseless(made[i].Get(), made[0].Get()));
-        for (size_t j = 0; j < i; ++j)
-            EXPECT_NE(made[i].Get(), made[j].Get());
+    // Spellings of one class, made in turn, each looked up again from a native string, a UTF-16
+    // string and bare native characters: every way must give the record made first for it.
+    const std::vector<std::vector<std::string>> classes = {
+        {"Quorvanex", "QUORVANEX", "quorvanex", "qUoRvAnEx"},
+        {"caf\xE9s", "CAF\xC9S", "Caf\xE9s"},
+        {"\xB5nits", "\xB5NITS"},
+    };
+    for (const std::vector<std::string>& spellings : classes) {
+        std::vector<ZRAutoRef<ZRNameRef>> made;
+        for (const std::string& text : spellings)
+            made.push_back(NameOf(text.c_str()));
+        for (size_t i = 0; i < spellings.size(); ++i) {
+            SCOPED_TRACE(spellings[i]);
+            const std::string& text = spellings[i];
+            EXPECT_EQ(NameOf(text.c_str()).Get(), made[i].Get());
+            std::u16string units;
+            for (char c : text)
+                units.push_back(char16_t(uint8_t(c)));
+            EXPECT_EQ(NameOf(Wide(units).Get()).Get(), made[i].Get());
+            ZRAutoRef<ZRNameRef> fromChars;
+            ASSERT_TRUE(ZRNameCreateWithNativeChars(text.data(), uint32_t(text.size()), fromChars.Out()));
+            EXPECT_EQ(fromChars.Get(), made[i].Get());
+            EXPECT_TRUE(ZRNameIsEqualToCaseless(made[i].Get(), made[0].Get()));
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_NE(made[i].Get(), made[j].Get());
+        }
     }
+    // A name first made from bare characters is the one a string of that text finds.
+    ZRAutoRef<ZRNameRef> fresh;
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("Zelquan\xE9", 8, fresh.Out()));
+    EXPECT_NE(NameOf("ZELQUAN\xC9").Get(), fresh.Get());
+    EXPECT_TRUE(ZRNameIsEqualToCaseless(NameOf("ZELQUAN\xC9").Get(), fresh.Get()));
+    EXPECT_EQ(NameOf("Zelquan\xE9").Get(), fresh.Get());
 }
 
 TEST(Name, NamesFromUnitsMeetNamesFromStrings)

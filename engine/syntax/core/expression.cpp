@@ -83,6 +83,11 @@ bool ZRExpression::GetConstantNumber(double*)
     return false;
 }
 
+bool ZRExpression::EvalKeyName(ZRExecContext&, ZRNameRef*)
+{
+    return false;
+}
+
 void ZRExpressionArrayDelete(ZRExpression** array, uint32_t count)
 {
     while (count > 0)

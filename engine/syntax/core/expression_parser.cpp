@@ -184,8 +184,11 @@ ExpressionParser::Step ExpressionParser::Literal(ZRScriptSymbol symbol)
     if (symbol == kZRScriptSymbolNumber) {
         // The literal keeps the text as written; its number is cached on the name's text.
         double number;
-        if (!ZRTypeConvertStringToReal(ZRNameGetString(name), &number, false))
-            return Error(kZRParseErrorBadValue);
+        if (!m_sp.GetKeptTokenNumber(&number)) {
+            if (!ZRTypeConvertStringToReal(ZRNameGetString(name), &number, false))
+                return Error(kZRParseErrorBadValue);
+            m_sp.KeepTokenNumber(number);
+        }
         ZRStringSetNumericValue(ZRNameGetString(name), number);
     }
     ZRLiteral* literal = ZRLiteralCreate(name);

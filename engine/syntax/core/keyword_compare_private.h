@@ -79,21 +79,3 @@ constexpr bool ZRKeywordRowsAreStrictlySorted(std::span<const Row> rows)
     }
     return true;
 }
-
-// Binary search of rows sorted by ZRKeywordCompare; null when no token equals the word.
-template <typename Row>
-constexpr const Row* ZRKeywordRowsFind(std::span<const Row> rows, std::string_view foldedWord)
-{
-    size_t low = 0, high = rows.size();
-    while (low < high) {
-        size_t middle = (low + high) / 2;
-        int order = ZRKeywordCompare(ZRKeywordTokenOf(rows[middle]), foldedWord);
-        if (order == 0)
-            return &rows[middle];
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return nullptr;
-}

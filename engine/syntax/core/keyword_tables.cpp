@@ -905,6 +905,19 @@ constexpr uint32_t LongestProbe()
 }
 static_assert(LongestProbe() <= 8, "the keyword hash spreads the rows");
 
+// One-byte words ("+", "(", "&") are most of the words a script's expressions hold: their rows by
+// table and folded ASCII byte, row number + 1 (0 for none), so that they need no hash.
+constexpr std::array<uint16_t, kZRKeywordTableCount * 128> kOneByteRows = [] {
+    std::array<uint16_t, kZRKeywordTableCount * 128> rows{};
+    for (uint32_t i = 0; i < kZRKeywordTableCount; ++i)
+        for (size_t row = 0; row < kTables[i].size(); ++row) {
+            const char* token = kTables[i][row].token;
+            if (token[0] != 0 && token[1] == 0 && uint8_t(token[0]) < 0x80)
+                rows[i * 128 + ZRKeywordFold(uint8_t(token[0]))] = uint16_t(row + 1);
+        }
+    return rows;
+}();
+
 }  // namespace
 
 std::span<const ZRKeywordRow> ZRKeywordTableGetRows(ZRKeywordTableId table)
@@ -916,8 +929,12 @@ const ZRKeywordRow* ZRKeywordTableFindFolded(ZRKeywordTableId table, std::string
 {
     if (table >= kZRKeywordTableCount || foldedWord.empty())
         return nullptr;
-    IndexPlace place = kIndexPlaces[table];
     const ZRKeywordRow* rows = kTables[table].data();
+    if (foldedWord.size() == 1 && uint8_t(foldedWord[0]) < 0x80) {
+        const uint16_t entry = kOneByteRows[table * 128 + uint8_t(foldedWord[0])];
+        return entry == 0 ? nullptr : &rows[entry - 1];
+    }
+    IndexPlace place = kIndexPlaces[table];
     for (uint32_t slot = ZRKeywordHash(foldedWord) & place.mask;; slot = (slot + 1) & place.mask) {
         IndexSlot entry = kIndex.slots[place.base + slot];
         if (entry.entry == 0)

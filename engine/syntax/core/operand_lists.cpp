@@ -265,20 +265,24 @@ ZRParseStatus ZRExpression::ParseParameterList(ZRScriptPoint& sp, ZRParameter** 
             break;
         if (symbol != kZRScriptSymbolComma)
             return Fail(sp, kZRParseErrorCommaExpected);
-        if (SkipFactor(sp, kZRTokenTypeCloseParenthesis)) {
+        ZRScriptSymbol following;
+        const ZRParseStatus read = ZRScriptPointNext(sp, &following);
+        if (read == kZRParseNormal &&
+            ZRScriptPointTokenIsKeyword(sp, following, kZRKeywordTableFactors, kZRTokenTypeCloseParenthesis, 0)) {
             // "f(a,)": the comma ends with one more, empty, parameter.
             ZRParameter* empty = chain.Append();
             if (empty == nullptr || (empty->m_expression = ZRLiteralCreate(kZREmptyName)) == nullptr)
                 return kZRParseError;
             break;
         }
+        // A read that found no token is made once more, so that what it reports is reported as
+        // often as before; the parameter's own parse then fails.
+        if (read != kZRParseNormal && ZRScriptPointNext(sp, &following) != kZRParseNormal)
+            continue;
         // Only the first parameter may be left out ("f(, b)"); "f(a,,b)" is refused.
-        ZRScriptSymbol following;
-        if (ZRScriptPointNext(sp, &following) == kZRParseNormal) {
-            if (following == kZRScriptSymbolComma)
-                return Fail(sp, kZRParseErrorBadOperand);
-            ZRScriptPointBackup(sp);
-        }
+        if (following == kZRScriptSymbolComma)
+            return Fail(sp, kZRParseErrorBadOperand);
+        ZRScriptPointBackup(sp);
     }
     *head = chain.Take();
     return kZRParseNormal;

@@ -228,6 +228,65 @@ bool GetNativePiece(ZRExecContext& ctxt, const ZRExecValue& value, char (&digits
     }
 }
 
+// Evaluates both operands as they come; false with the error thrown and nothing held.
+bool EvalConcatOperands(ZRExecContext& ctxt, const ZRExpression& node, ZRExecValue& first, ZRExecValue& second)
+{
+    if (!ctxt.EvalExpr(node.m_left, 118, first))
+        return false;
+    if (!ctxt.EvalExpr(node.m_right, 119, second)) {
+        ZRExecValueRelease(first);
+        return false;
+    }
+    return true;
+}
+
+struct Joined {
+    char chars[kJoinedChars];
+    uint32_t length = 0;
+};
+
+// Joins two operands that are native text or numbers (a key such as "k" & i) in one buffer,
+// without a number boxed or a string made for either, and releases them; false leaves both.
+bool JoinNative(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, Joined& out)
+{
+    char leftDigits[kZRWholeRealChars], rightDigits[kZRWholeRealChars];
+    NativePiece p{}, q{};
+    if (!GetNativePiece(ctxt, first, leftDigits, p) || !GetNativePiece(ctxt, second, rightDigits, q) ||
+        p.length + q.length > kJoinedChars)
+        return false;
+    std::memcpy(out.chars, p.chars, p.length);
+    std::memcpy(out.chars + p.length, q.chars, q.length);
+    out.length = p.length + q.length;
+    ZRExecValueRelease(first);
+    ZRExecValueRelease(second);
+    return true;
+}
+
+// Joins two operands of any kind (two data values as data, else as text), releasing them.
+void JoinGeneral(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, ZRExecValue& out)
+{
+    ZRAutoRef<ZRValueRef> a, b;
+    const bool boxedLeft = ctxt.ConvertExecValue(first, kZRExecValueTypeValueRef, a.Out());
+    if (!boxedLeft || !ctxt.ConvertExecValue(second, kZRExecValueTypeValueRef, b.Out())) {
+        ZRExecValueRelease(first);
+        ZRExecValueRelease(second);
+        ctxt.ThrowError(boxedLeft ? 119 : 118);
+        return;
+    }
+    if (ZRValueGetTypeCode(a.Get()) == kZRValueTypeCodeData && ZRValueGetTypeCode(b.Get()) == kZRValueTypeCodeData) {
+        ZRDataRef r = nullptr;
+        ZRStringsEvalConcatenateData(ctxt, static_cast<ZRDataRef>(a.Get()), static_cast<ZRDataRef>(b.Get()), &r);
+        SetValue(ctxt, r, out);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> left, right;
+    if (!ctxt.ConvertToString(a.Get(), left.Out()) || !ctxt.ConvertToString(b.Get(), right.Out()))
+        return;
+    ZRStringRef r = nullptr;
+    ZRStringsEvalConcatenate(ctxt, left.Get(), right.Get(), &r);
+    SetValue(ctxt, r, out);
+}
+
 // The comparisons take both operands as they come; numbers compare without being boxed.
 constexpr ZRScriptErrorCode kCompareLeftError = 198;
 constexpr ZRScriptErrorCode kCompareRightError = 199;
@@ -323,13 +382,19 @@ void EvalStringTest(ZRExecContext& ctxt, ZRExpression* first, ZRScriptErrorCode 
 
 // Reads the next token and keeps it when it is a word of the table with that type and exactly
 // that code; otherwise steps back. False also at the line end.
+// Whether the token just read is the table's word of that type and code.
+bool TokenIsWord(const ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
+{
+    const ZRKeywordRow* row;
+    return sp.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && row->code == code;
+}
+
 bool SkipWord(ZRScriptPoint& sp, ZRKeywordTableId table, ZRTokenType type, uint32_t code)
 {
     ZRScriptSymbol symbol;
     if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
         return false;
-    const ZRKeywordRow* row;
-    if (sp.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && row->code == code)
+    if (TokenIsWord(sp, table, type, code))
         return true;
     ZRScriptPointBackup(sp);
     return false;
@@ -637,26 +702,12 @@ void ZRWrapOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
     ZRExecValue first, second;
-    if (!ctxt.EvalExpr(m_left, 118, first))
+    if (!EvalConcatOperands(ctxt, *this, first, second))
         return;
-    if (!ctxt.EvalExpr(m_right, 119, second)) {
-        ZRExecValueRelease(first);
-        return;
-    }
-    // Native text and numbers (a key such as "k" & i) join in one buffer, without a number
-    // boxed or a string made for either side.
-    char leftDigits[kZRWholeRealChars], rightDigits[kZRWholeRealChars];
-    NativePiece p{}, q{};
-    if (GetNativePiece(ctxt, first, leftDigits, p) && GetNativePiece(ctxt, second, rightDigits, q) &&
-        p.length + q.length <= kJoinedChars) {
-        char joined[kJoinedChars];
-        std::memcpy(joined, p.chars, p.length);
-        std::memcpy(joined + p.length, q.chars, q.length);
+    Joined joined;
+    if (JoinNative(ctxt, first, second, joined)) {
         ZRStringRef r = nullptr;
-        const bool made = ZRStringCreateWithNativeChars(joined, p.length + q.length, &r);
-        ZRExecValueRelease(first);
-        ZRExecValueRelease(second);
-        if (!made) {
+        if (!ZRStringCreateWithNativeChars(joined.chars, joined.length, &r)) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return;
@@ -664,26 +715,33 @@ void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         ZRExecValueSetWithValueRef(out, r);
         return;
     }
-    ZRAutoRef<ZRValueRef> a, b;
-    const bool boxedLeft = ctxt.ConvertExecValue(first, kZRExecValueTypeValueRef, a.Out());
-    if (!boxedLeft || !ctxt.ConvertExecValue(second, kZRExecValueTypeValueRef, b.Out())) {
-        ZRExecValueRelease(first);
-        ZRExecValueRelease(second);
-        ctxt.ThrowError(boxedLeft ? 119 : 118);
-        return;
+    JoinGeneral(ctxt, first, second, out);
+}
+
+bool ZRConcatOperator::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
+{
+    *out = nullptr;
+    ZRExecValue first, second;
+    if (!EvalConcatOperands(ctxt, *this, first, second))
+        return true;
+    Joined joined;
+    if (JoinNative(ctxt, first, second, joined)) {
+        if (!ZRNameCreateWithNativeChars(joined.chars, joined.length, out)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            *out = nullptr;
+        }
+        return true;
     }
-    if (ZRValueGetTypeCode(a.Get()) == kZRValueTypeCodeData && ZRValueGetTypeCode(b.Get()) == kZRValueTypeCodeData) {
-        ZRDataRef r = nullptr;
-        ZRStringsEvalConcatenateData(ctxt, static_cast<ZRDataRef>(a.Get()), static_cast<ZRDataRef>(b.Get()), &r);
-        SetValue(ctxt, r, out);
-        return;
+    ZRExecValue result;
+    JoinGeneral(ctxt, first, second, result);
+    ZRAutoRef<ZRValueRef> value;
+    if (ctxt.HasError() || !ctxt.ConvertExecValue(result, kZRExecValueTypeValueRef, value.Out()) ||
+        !ctxt.ConvertToName(value.Get(), out)) {
+        ZRExecValueRelease(result);
+        *out = nullptr;
     }
-    ZRAutoRef<ZRStringRef> left, right;
-    if (!ctxt.ConvertToString(a.Get(), left.Out()) || !ctxt.ConvertToString(b.Get(), right.Out()))
-        return;
-    ZRStringRef r = nullptr;
-    ZRStringsEvalConcatenate(ctxt, left.Get(), right.Get(), &r);
-    SetValue(ctxt, r, out);
+    return true;
 }
 
 void ZRConcatSpaceOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
@@ -758,17 +816,25 @@ void ZRGreaterThanOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 ZRParseStatus ZRIsOperator::Parse(ZRScriptPoint& sp, bool)
 {
     SetPosition(sp);
-    const bool negated = SkipNot(sp);
+    // The word after "is" is read once to see whether it is "not", then "strictly", then what
+    // follows them. A read that found no word is made again at each of those steps, so that what
+    // it reports is reported as often as before.
+    ZRScriptSymbol symbol;
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    const bool negated =
+        read == kZRParseNormal && TokenIsWord(sp, kZRKeywordTableFactors, kZRTokenTypeUnaryOperator, kZROperatorNot);
+    if (negated || read != kZRParseNormal)
+        read = ZRScriptPointNext(sp, &symbol);
     const auto relation = [negated](uint8_t positive, uint8_t negative) { return negated ? negative : positive; };
     m_relation = relation(kRelationIs, kRelationIsNot);
-    if (SkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionStrictly)) {
+    if (read == kZRParseNormal && TokenIsWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionStrictly)) {
         if (ParseStrictKind(sp, &m_valueType) != kZRParseNormal)
             return kZRParseError;
         m_relation = relation(21, 22);
         return kZRParseComplete;
     }
-    ZRScriptSymbol symbol;
-    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read != kZRParseNormal)
+        read = ZRScriptPointNext(sp, &symbol);
     if (read == kZRParseError)
         return kZRParseError;
     if (read != kZRParseNormal)

@@ -3,6 +3,7 @@
 // chunk, whose target is a chunk parsed after "of".
 #include "syntax/property.h"
 
+#include <array>
 #include <variant>
 
 #include "exec/chunk.h"
@@ -100,7 +101,7 @@ constexpr bool InRanges(const Range (&ranges)[N], uint32_t code)
     return false;
 }
 
-constexpr Reach ReachOf(uint32_t code)
+constexpr Reach ReachOfCode(uint32_t code)
 {
     switch (code) {
     case kZRPropertyDragData:
@@ -123,6 +124,24 @@ constexpr Reach ReachOf(uint32_t code)
     return Reach::kObject;
 }
 
+// The reach of every code below kReachCodes, so that a parse reads it in one step.
+constexpr uint32_t kReachCodes = 768;
+constexpr std::array<Reach, kReachCodes> kReach = [] {
+    std::array<Reach, kReachCodes> reach{};
+    for (uint32_t code = 0; code < kReachCodes; ++code)
+        reach[code] = ReachOfCode(code);
+    return reach;
+}();
+static_assert(kGlobalOnly[std::size(kGlobalOnly) - 1].last < kReachCodes &&
+                  kGlobalOrObject[std::size(kGlobalOrObject) - 1].last < kReachCodes &&
+                  ReachOfCode(kReachCodes) == Reach::kObject,
+              "every code past the table belongs to objects only");
+
+Reach ReachOf(uint32_t code)
+{
+    return code < kReachCodes ? kReach[code] : Reach::kObject;
+}
+
 bool Skip(ZRScriptPoint& sp, ZRTokenType type, uint32_t code)
 {
     return ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, type, code) == kZRParseNormal;
@@ -131,6 +150,12 @@ bool Skip(ZRScriptPoint& sp, ZRTokenType type, uint32_t code)
 ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
 {
     return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, code);
+}
+
+// Whether the token just read (of that symbol) is the factor-table word of the type and code.
+bool IsFactor(const ZRScriptPoint& sp, ZRScriptSymbol symbol, ZRTokenType type, uint32_t code)
+{
+    return ZRScriptPointTokenIsKeyword(sp, symbol, kZRKeywordTableFactors, type, code);
 }
 
 // The current token's factor row, or null for a word that is no keyword.
@@ -155,10 +180,17 @@ ZRProperty::~ZRProperty()
 ZRParseStatus ZRProperty::Parse(ZRScriptPoint& sp, bool afterThe)
 {
     ZRScriptPoint start(sp);
-    if (Skip(sp, kZRTokenTypeProperty, kZRPropertyEffective))
-        m_effective = true;
+    // "effective" and the word after it, or else the word read is the property's. A read that
+    // found no word is made once more, so that what it reports is reported as often as before.
     ZRScriptSymbol symbol;
-    if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal)
+    ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read != kZRParseNormal) {
+        read = ZRScriptPointNext(sp, &symbol);
+    } else if (IsFactor(sp, symbol, kZRTokenTypeProperty, kZRPropertyEffective)) {
+        m_effective = true;
+        read = ZRScriptPointNext(sp, &symbol);
+    }
+    if (read != kZRParseNormal)
         return Fail(sp, kErrorNothingAfterThe);
     SetPosition(sp);
     const ZRKeywordRow* row = FactorRow(sp);
@@ -421,6 +453,20 @@ ZRParseStatus ZRProperty::ParseTextCount(ZRScriptPoint& sp)
 
 ZRParseStatus ZRProperty::ParseObjectProperty(ZRScriptPoint& sp, const ZRScriptPoint& start, bool afterThe)
 {
+    if (!afterThe) {
+        // Without "the" only a key, "(" or "of" makes the word a reference: the next token tells.
+        ZRScriptSymbol symbol;
+        const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+        if (read == kZRParseError)
+            return kZRParseError;
+        if (read != kZRParseNormal || (symbol != kZRScriptSymbolOpenBracket &&
+                                       !IsFactor(sp, symbol, kZRTokenTypeOpenParenthesis, 0) &&
+                                       !IsFactor(sp, symbol, kZRTokenTypeOf, 0))) {
+            sp.Assign(start);
+            return kZRParseNoMatch;
+        }
+        ZRScriptPointBackup(sp);
+    }
     if (ParseKey(sp, kErrorKey, kErrorKey) != kZRParseNormal)
         return kZRParseError;
     const bool parenthesis = Skip(sp, kZRTokenTypeOpenParenthesis, 0);

@@ -1,6 +1,7 @@
 // The language's built-in constants, sorted by name and searched by the keyword lookup's own
 // comparison. "return" and "cr" are a line feed; the cursor names are cursor numbers.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -135,17 +136,48 @@ constexpr size_t LongestName()
 }
 constexpr uint32_t kLongest = LongestName();
 
+constexpr size_t ShortestName()
+{
+    size_t shortest = kLongest;
+    for (const ZRScriptConstant& constant : ZRbuiltinconstants)
+        shortest = std::min(shortest, std::char_traits<char>::length(constant.name));
+    return shortest;
+}
+constexpr uint32_t kShortest = ShortestName();  // one-letter words, the commonest names, are no constant
+
+// The constants by the keyword hash of their names, open addressing: row number + 1, 0 for none.
+// Most words a parser asks about are no constant and end at their first empty slot.
+constexpr uint32_t kConstantSlots = 128;
+constexpr std::array<uint8_t, kConstantSlots> kConstantIndex = [] {
+    std::array<uint8_t, kConstantSlots> index{};
+    for (size_t row = 0; row < std::size(ZRbuiltinconstants); ++row) {
+        char buffer[kZRKeywordMaxLength] = {};
+        uint32_t slot = ZRKeywordHash(ZRKeywordFoldToken(ZRbuiltinconstants[row].name, buffer)) & (kConstantSlots - 1);
+        while (index[slot] != 0)
+            slot = (slot + 1) & (kConstantSlots - 1);
+        index[slot] = uint8_t(row + 1);
+    }
+    return index;
+}();
+static_assert(std::size(ZRbuiltinconstants) < kConstantSlots / 2, "the constants' index keeps empty slots");
+
 }  // namespace
 
 const ZRScriptConstant* ZRScriptPoint::LookupBuiltinConstant() const
 {
-    if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kLongest)
+    if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength < kShortest || m_tokenLength > kLongest)
         return nullptr;
     char folded[kLongest];
     if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))
         return nullptr;
-    return ZRKeywordRowsFind(std::span<const ZRScriptConstant>(ZRbuiltinconstants),
-                             std::string_view(folded, m_tokenLength));
+    const std::string_view word(folded, m_tokenLength);
+    for (uint32_t slot = ZRKeywordHash(word) & (kConstantSlots - 1);; slot = (slot + 1) & (kConstantSlots - 1)) {
+        const uint8_t entry = kConstantIndex[slot];
+        if (entry == 0)
+            return nullptr;
+        if (ZRKeywordCompare(ZRbuiltinconstants[entry - 1].name, word) == 0)
+            return &ZRbuiltinconstants[entry - 1];
+    }
 }
 
 bool ZRScriptPoint::IsLiteralConstant() const

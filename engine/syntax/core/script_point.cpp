@@ -72,18 +72,27 @@ inline bool IsLineEnd(char32_t codepoint)
 
 }  // namespace
 
-// The names of a point's short ASCII tokens by a hash of their units, each held until another
-// name takes its slot: a script parsed statement by statement, its trees run or dropped, would
-// otherwise look up (and make and free) the same names for every line.
-constexpr uint32_t kKeptNames = 128;  // a power of two
+// The names of a point's short ASCII tokens by a hash of their units, each held until other names
+// take its place: a script parsed statement by statement, its trees run or dropped, would
+// otherwise look up (and make and free) the same names for every line. A hash gives a pair of
+// places, the newer name first, so that two words of one line meeting in a hash do not keep
+// pushing each other out. A number literal's name keeps what its text converts to.
+constexpr uint32_t kKeptNames = 256;  // a power of two
 
 struct ZRScriptPoint::KeptNames {
-    ZRNameRef names[kKeptNames] = {};
+    struct Slot {
+        ZRNameRef name = nullptr;
+        const char* chars = nullptr;  // the name's native text, held with it
+        uint32_t length = 0;
+        bool hasNumber = false;
+        double number = 0;
+    };
+    Slot slots[kKeptNames];
 
     ~KeptNames()
     {
-        for (ZRNameRef name : names)
-            ZRValueRelease(name);
+        for (Slot& slot : slots)
+            ZRValueRelease(slot.name);
     }
 };
 
@@ -105,7 +114,7 @@ bool KeptNameSlot(const Unit* units, uint32_t count, uint32_t* slot)
     }
     hash ^= hash >> 15;
     hash *= 0x2C1B3C6Du;
-    *slot = (hash ^ (hash >> 12)) & (kKeptNames - 1);
+    *slot = (hash ^ (hash >> 12)) & (kKeptNames - 2);  // the first of a pair
     return true;
 }
 
@@ -141,7 +150,8 @@ public:
     }
 
     // The class of the character that starts the next token when only ASCII spaces come before
-    // it and it cannot begin a comment, a continuation or a string (those need a real read).
+    // it and it cannot begin a comment, a continuation or a string (those need a real read). An
+    // operator or "-" that starts no comment is that token's own class.
     static bool PeekClass(const ZRScriptPoint& p, ZRScriptSymbol* out)
     {
         const char16_t* q = p.m_position;
@@ -151,16 +161,23 @@ public:
             return false;
         const ZRScriptSymbol symbol = ZRScriptSymbol(kZRScriptLatinClasses[*q]);
         switch (symbol) {
+        case kZRScriptSymbolMinus:  // "--" starts a comment
+            if (q[1] >= 0x80 || kZRScriptLatinClasses[q[1]] == kZRScriptSymbolMinus)
+                return false;
+            break;
+        case kZRScriptSymbolOperator:  // so do "//" and "/*"
+            if (*q == '/' && (q[1] == '/' || q[1] == '*'))
+                return false;
+            break;
         case kZRScriptSymbolComment:
-        case kZRScriptSymbolMinus:
-        case kZRScriptSymbolOperator:
         case kZRScriptSymbolContinuation:
         case kZRScriptSymbolQuote:
             return false;
         default:
-            *out = symbol;
-            return true;
+            break;
         }
+        *out = symbol;
+        return true;
     }
 
     static char32_t PeekNext(const ZRScriptPoint& p)
@@ -426,39 +443,45 @@ public:
     static bool GetTokenName(ZRScriptPoint& p, ZRNameRef* out)
     {
         if (p.m_tokenName == nullptr) {
-            if (ZRNameRef kept = KeptName(p, p.m_tokenText, p.m_tokenLength)) {
+            if (ZRNameRef kept = KeptName(p, p.m_tokenText, p.m_tokenLength, &p.m_tokenKept)) {
                 p.m_tokenName = ZRRetain(kept);
             } else {
                 if (!ZRNameCreateWithChars(p.m_tokenText, p.m_tokenLength, &p.m_tokenName))
                     return false;
-                p.KeepName(p.m_tokenName);
+                p.m_tokenKept = p.KeepName(p.m_tokenName);
             }
         }
         *out = p.m_tokenName;
         return true;
     }
 
-    // The name this point keeps for the token's units, or null.
-    static ZRNameRef KeptName(const ZRScriptPoint& p, const char16_t* units, uint32_t count)
+    // The name this point keeps for the token's units and its place, or null.
+    static ZRNameRef KeptName(const ZRScriptPoint& p, const char16_t* units, uint32_t count, int32_t* place)
     {
         if (p.m_keptNames == nullptr)
             return nullptr;
         uint32_t slot;
         if (!KeptNameSlot(units, count, &slot))
             return nullptr;
-        ZRNameRef name = p.m_keptNames->names[slot];
-        if (name == nullptr)
-            return nullptr;
-        ZRStringRef text = ZRNameGetString(name);
-        const char* chars = ZRStringGetNativeCharPtr(text);
-        if (chars == nullptr || ZRStringGetLength(text) != count)
-            return nullptr;
-        for (uint32_t i = 0; i < count; ++i)
-            if (char16_t(uint8_t(chars[i])) != units[i])
-                return nullptr;
-        return name;
+        for (uint32_t i = slot; i < slot + 2; ++i) {
+            const ZRScriptPoint::KeptNames::Slot& kept = p.m_keptNames->slots[i];
+            if (kept.name != nullptr && SameUnits(kept.chars, kept.length, units, count)) {
+                *place = int32_t(i);
+                return kept.name;
+            }
+        }
+        return nullptr;
     }
 
+    static bool SameUnits(const char* chars, uint32_t length, const char16_t* units, uint32_t count)
+    {
+        if (length != count)
+            return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (char16_t(uint8_t(chars[i])) != units[i])
+                return false;
+        return true;
+    }
 
     // Takes over script (a reference the caller owned) and starts reading at its first unit.
     static void Attach(ZRScriptPoint& p, ZRDataRef script, uint16_t line, uint16_t column, ZRObject* object = nullptr,
@@ -469,6 +492,7 @@ public:
         p.m_handler = nullptr;
         ZRValueRelease(p.m_script);
         p.ForgetTokenName();
+        p.m_factorText = nullptr;
         p.m_script = script;
         p.m_length = script == nullptr ? 0 : ZRDataGetLength(script) / 2 - 1;
         const char16_t* start = p.Start();
@@ -555,6 +579,9 @@ ZRScriptPoint::ZRScriptPoint(const ZRScriptPoint& other)
       m_end(other.m_end),
       m_tokenText(other.m_tokenText),
       m_tokenLength(other.m_tokenLength),
+      m_factorText(other.m_factorText),
+      m_factorLength(other.m_factorLength),
+      m_factorRow(other.m_factorRow),
       m_line(other.m_line),
       m_column(other.m_column),
       m_escapes(other.m_escapes),
@@ -572,19 +599,42 @@ ZRScriptPoint::~ZRScriptPoint()
     ZRValueRelease(m_script);
 }
 
-void ZRScriptPoint::KeepName(ZRNameRef name)
+int32_t ZRScriptPoint::KeepName(ZRNameRef name)
 {
     ZRStringRef text = ZRNameGetString(name);
     const char* chars = ZRStringGetNativeCharPtr(text);
     uint32_t index;
     if (chars == nullptr || !KeptNameSlot(chars, ZRStringGetLength(text), &index))
-        return;
+        return -1;
     if (m_keptNames == nullptr && (m_keptNames = new (std::nothrow) KeptNames()) == nullptr)
-        return;  // no memory for keeping: the name is looked up again when next read
-    ZRNameRef& slot = m_keptNames->names[index];
-    ZRNameRef old = slot;
-    slot = ZRRetain(name);
-    ZRValueRelease(old);
+        return -1;  // no memory for keeping: the name is looked up again when next read
+    KeptNames::Slot* pair = &m_keptNames->slots[index];
+    ZRValueRelease(pair[1].name);
+    pair[1] = pair[0];
+    pair[0] = {ZRRetain(name), chars, ZRStringGetLength(text), false, 0};
+    return int32_t(index);
+}
+
+bool ZRScriptPoint::GetKeptTokenNumber(double* out) const
+{
+    if (m_tokenName == nullptr || m_tokenKept < 0)
+        return false;
+    const KeptNames::Slot& kept = m_keptNames->slots[m_tokenKept];
+    if (kept.name != m_tokenName || !kept.hasNumber)
+        return false;
+    *out = kept.number;
+    return true;
+}
+
+void ZRScriptPoint::KeepTokenNumber(double number)
+{
+    if (m_tokenName == nullptr || m_tokenKept < 0)
+        return;
+    KeptNames::Slot& kept = m_keptNames->slots[m_tokenKept];
+    if (kept.name != m_tokenName)
+        return;
+    kept.number = number;
+    kept.hasNumber = true;
 }
 
 void ZRScriptPoint::Assign(const ZRScriptPoint& other)
@@ -597,6 +647,11 @@ void ZRScriptPoint::Assign(const ZRScriptPoint& other)
         ZRRetain(other.m_tokenName);
     ZRValueRelease(m_script);
     ZRValueRelease(m_tokenName);
+    if (other.m_script != m_script) {
+        m_factorText = other.m_factorText;
+        m_factorLength = other.m_factorLength;
+        m_factorRow = other.m_factorRow;
+    }
     m_script = other.m_script;
     m_length = other.m_length;
     m_object = other.m_object;
@@ -609,6 +664,7 @@ void ZRScriptPoint::Assign(const ZRScriptPoint& other)
     m_tokenText = other.m_tokenText;
     m_tokenLength = other.m_tokenLength;
     m_tokenName = other.m_tokenName;
+    m_tokenKept = -1;  // a place in other's kept names
     m_line = other.m_line;
     m_column = other.m_column;
     m_escapes = other.m_escapes;
@@ -650,10 +706,21 @@ ZRParseStatus ZRScriptPoint::LookupKeyword(ZRKeywordTableId table, const ZRKeywo
 {
     if (m_lastSymbol == kZRScriptSymbolQuote || m_tokenLength == 0 || m_tokenLength > kZRKeywordMaxLength)
         return kZRParseNoMatch;
-    char folded[kZRKeywordMaxLength];
-    if (!ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded))
-        return kZRParseNoMatch;
-    const ZRKeywordRow* row = ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength));
+    const bool factors = table == kZRKeywordTableFactors;
+    const ZRKeywordRow* row;
+    if (factors && m_factorText == m_tokenText && m_factorLength == m_tokenLength) {
+        row = m_factorRow;
+    } else {
+        char folded[kZRKeywordMaxLength];
+        row = ZRKeywordFoldUnits(m_tokenText, m_tokenLength, folded)
+                  ? ZRKeywordTableFindFolded(table, std::string_view(folded, m_tokenLength))
+                  : nullptr;
+        if (factors) {
+            m_factorText = m_tokenText;
+            m_factorLength = m_tokenLength;
+            m_factorRow = row;
+        }
+    }
     if (row == nullptr)
         return kZRParseNoMatch;
     *outRow = row;
@@ -733,6 +800,15 @@ ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId tabl
     ZRParseStatus status = ZRScriptReader::Next(point, &symbol);
     if (status != kZRParseNormal)
         return status;
+    if (ZRScriptPointTokenIsKeyword(point, symbol, table, type, code))
+        return kZRParseNormal;
+    ZRScriptReader::Backup(point);
+    return kZRParseNoMatch;
+}
+
+bool ZRScriptPointTokenIsKeyword(const ZRScriptPoint& point, ZRScriptSymbol symbol, ZRKeywordTableId table,
+                                 ZRTokenType type, uint32_t code)
+{
     switch (symbol) {
     case kZRScriptSymbolOperator:
     case kZRScriptSymbolMinus:
@@ -740,15 +816,12 @@ ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId tabl
     case kZRScriptSymbolCloseParenthesis:
     case kZRScriptSymbolIdentifier: {
         const ZRKeywordRow* row;
-        if (point.LookupKeyword(table, &row) == kZRParseNormal && row->type == type && (code == 0 || code == row->code))
-            return kZRParseNormal;
-        break;
+        return point.LookupKeyword(table, &row) == kZRParseNormal && row->type == type &&
+               (code == 0 || code == row->code);
     }
     default:
-        break;
+        return false;
     }
-    ZRScriptReader::Backup(point);
-    return kZRParseNoMatch;
 }
 
 bool ZRScriptPointGetTokenName(ZRScriptPoint& point, ZRNameRef* out)

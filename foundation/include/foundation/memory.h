@@ -19,6 +19,14 @@ void ZRMemoryDeallocate(void* block);
 bool ZRMemoryNew(size_t size, void** out);
 // Frees a block of ZRMemoryNew; null is ignored.
 void ZRMemoryDelete(void* block);
+// A block whose first size bytes are zero, for a big table that grows by replacement (a hash
+// table's slots): mapped on its own (from 1 MB on in whole 2 MB large pages, so that filling it
+// does not fault page by page), and once freed kept, up to a bound, for the next request of its
+// rounded size.
+// Unlike the functions above a failure raises nothing: null, for a caller that can do without.
+void* ZRMemoryNewLarge(size_t size);
+// Frees a block of ZRMemoryNewLarge; size is the one it was asked for. Null is ignored.
+void ZRMemoryDeleteLarge(void* block, size_t size);
 // Overwrites size bytes with zeros in a way the compiler may not remove (key material).
 void ZRMemoryClearSecure(void* block, size_t size);
 

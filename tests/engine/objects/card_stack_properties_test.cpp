@@ -410,6 +410,8 @@ TEST_F(TableTest, AStacksWindowIdIsTheScreensIdOfItsWindow)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(ZRdispatcher->FindStackByWindowId(c.id), c.expected);
     }
+    EXPECT_EQ(ZRdispatcher->FindStackByWindow(second), sub);
+    EXPECT_EQ(ZRdispatcher->FindStackByWindow(stack->GetWindow()), nullptr);
     EXPECT_EQ(Get(sub, kZRPropertyWindowId), "2");
     EXPECT_EQ(Get(stack, kZRPropertyWindowId), "0");
     stack->DetachWindow();
@@ -454,4 +456,33 @@ TEST_F(TableTest, MinStackFileVersionNamesTheNewestFormatTheStackNeeds)
         EXPECT_EQ(Get(stack, kZRPropertyMinStackFileVersion), c.expected);
         delete ZRdispatcher->RemoveMainStack(stack);
     }
+}
+
+TEST_F(TableTest, TheDefaultButtonIsTheActingOneElseTheOneAtOpening)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    TestControl* ok = NewControl(stack, kZRObjectTypeButton, 5, "OK");
+    TestControl* cancel = NewControl(stack, kZRObjectTypeButton, 6, "Cancel");
+    card->AddObject(ok);
+    card->AddObject(cancel);
+    const std::string okId = "control id 5 of card id 1002 of stack \"Main\"";
+    const std::string cancelId = "control id 6 of card id 1002 of stack \"Main\"";
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), "");
+
+    card->SetActingDefaultButton(ok);
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), okId);
+    card->Open();  // what acts at opening is remembered
+    card->SetActingDefaultButton(nullptr);
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), okId);
+    card->SetActingDefaultButton(cancel);  // a focused button takes over
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), cancelId);
+    card->ClearObjectReferences(cancel);
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), okId);
+    card->ClearObjectReferences(ok);
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), "");
+
+    card->SetActingDefaultButton(ok);
+    card->Close();  // closing forgets both
+    EXPECT_EQ(Get(card, kZRPropertyDefaultButton), "");
 }

@@ -2,6 +2,8 @@
 // entry per object, the cached-id mark, and an entry displaced by another object of the same id.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "objects/object_id_cache.h"
 #include "stack_fixture.h"
 
@@ -109,6 +111,36 @@ TEST_F(IdCache, ADeadEntryBecomesATombstoneWhenItsIdIsSought)
     delete third;
     for (TestControl* control : more)
         delete control;
+}
+
+TEST_F(IdCache, BigTablesAreFreshEachTimeAndDropWhatDiedBeforeTheyGrew)
+{
+    // Tables this big take their slots from reused blocks: a new table must not see the entries of
+    // the one before it. Objects that went between two growths are dropped by the next one, while
+    // those of a growth with no death in between are all kept.
+    constexpr uint32_t kCount = 6000;
+    for (uint32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t base = 10000 + round * 20000;
+        ZRObjectIdCache cache;
+        std::vector<TestControl*> controls;
+        for (uint32_t i = 0; i < kCount; ++i) {
+            controls.push_back(Control(base + i));
+            ASSERT_TRUE(cache.Insert(controls.back()));
+            if (i == kCount / 2) {
+                delete controls[0];  // gone before the table grows again
+                controls[0] = nullptr;
+            }
+        }
+        EXPECT_EQ(cache.GetCount(), kCount - 1);
+        EXPECT_EQ(cache.Find(base), nullptr);
+        for (uint32_t i = 1; i < kCount; ++i)
+            ASSERT_EQ(cache.Find(base + i), controls[i]) << i;
+        if (round == 1)
+            EXPECT_EQ(cache.Find(10001), nullptr);  // an id only the first round's table held
+        for (TestControl* control : controls)
+            delete control;
+    }
 }
 
 TEST_F(IdCache, AnEntryDisplacedByAnotherObjectOfTheSameIdIsReleased)

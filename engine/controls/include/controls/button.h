@@ -18,6 +18,9 @@ public:
     // Whether the button is hilited on the card with the id (a background button keeps one
     // hilite per card unless it shares it).
     virtual bool GetHilite(uint32_t cardId) const = 0;
+    // The stack is going: when it is the button's menu, the button forgets it (its menu name is
+    // emptied) and stops being the object whose menu shows. The button kind completes it.
+    virtual void ForgetMenuStack(ZRStack*) {}
     // The button's menu-key path: with a menu, the menu picks the item for the key and the
     // button is sent "menuPick"; without one the button is pressed. The button kind completes it.
     virtual void HandleMenuKey(bool, uint32_t) {}

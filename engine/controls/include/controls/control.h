@@ -7,6 +7,8 @@
 #include "foundation/types.h"
 #include "objects/object.h"
 
+class ZRStack;
+
 class ZRControl : public ZRObject {
 public:
     ZRControl() = default;
@@ -30,6 +32,13 @@ public:
     // Adds the controls of the kind (a group: itself and its members) to *count, stopping at
     // upTo; true when upTo was reached (and counted when it is of the kind).
     virtual bool CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* count);
+
+    // Registers and withdraws the control's accelerator key for the stack in the open-stack
+    // list's table; buttons have keys, other controls do nothing.
+    virtual void RegisterAccelerator(ZRStack*) {}
+    virtual void WithdrawAccelerator(ZRStack*) {}
+    // The compact command's work on the control; most controls have none.
+    virtual void Compact() {}
 
     // True when a control of this type is of the kind asked (49 takes every control).
     bool IsOfKind(ZRObjectType kind) const

@@ -17,7 +17,7 @@
 // The most keys one reference may hold.
 constexpr uint32_t kZRMaxVarRefKeys = 255;
 
-class ZRVarRef : public ZRExpression {
+class ZRVarRef final : public ZRExpression {
 public:
     // Bound to a fixed variable (a global, an engine variable, a script local).
     explicit ZRVarRef(ZRVariable* variable) : m_variable(variable), m_shape(kShapeFixed) {}
@@ -46,7 +46,16 @@ public:
     // (the expression is then deleted) or, with nothing pending, when 255 keys are held.
     bool AddKey(ZRExpression* key);
 
-    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+    // Inline, with the class final, so that a caller holding a reference (a loop's counter, a put's
+    // destination) reads and stores a plain variable without a call.
+    void Eval(ZRExecContext& ctxt, ZRExecValue& out) override
+    {
+        if (ZRVariable* variable = FastVariable()) {
+            variable->CopyExecValue(out);
+            return;
+        }
+        EvalResolving(ctxt, out);
+    }
     // Resolves the variable and key path; a key that cannot be one is error 620.
     bool EvalContainer(ZRExecContext& ctxt, ZRContainer& out) override;
     ZRVarRef* GetVariableReference() override { return this; }
@@ -65,7 +74,12 @@ public:
     // Stores with the put mode and announces the change.
     bool Set(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode);
     // The same for an exec value, which it consumes.
-    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
+    bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
+    {
+        if (ZRVariable* variable = FastVariable())
+            return variable->SetExecValue(ctxt, value, mode);
+        return SetExecValueResolving(ctxt, value, mode);
+    }
     bool ReplaceRange(ZRExecContext& ctxt, ZRValueRef value, ZRRange range);
     bool DeleteRange(ZRExecContext& ctxt, ZRRange range);
     // Removes the element at the path, or clears the variable without keys.
@@ -123,8 +137,7 @@ private:
         return m_shape == kShapeFixed ? m_variable : nullptr;
     }
     // The variable a formal without keys reads whole: its container's, when that has no keys
-    // (a by-reference formal may alias an element); else null. Inline: every read of a
-    // parameter starts here.
+    // (a by-reference formal may alias an element); else null. EvalResolving tries it first.
     ZRVariable* WholeFormalVariable() const
     {
         if (m_shape != kShapeFormal)
@@ -132,7 +145,7 @@ private:
         ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
         return container != nullptr && container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
     }
-    // Eval and SetExecValue past the fast path.
+    // Eval and SetExecValue past the fast path, out of line.
     void EvalResolving(ZRExecContext& ctxt, ZRExecValue& out);
     bool SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     ZRVariable* BehaviorVariable(ZRExecContext& ctxt) const;

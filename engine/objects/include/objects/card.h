@@ -92,6 +92,17 @@ public:
     // Forgets the cached handle of every reference.
     void ClearObjectHandles();
 
+    // The button acting as the card's default (the one Return activates), set by a button with
+    // its default flag as it opens or takes the focus; opening the card records it as the opening
+    // default button, closing forgets both.
+    ZRObject* GetActingDefaultButton() const { return m_actingDefaultButton.Get(); }
+    void SetActingDefaultButton(ZRObject* button) { m_actingDefaultButton.Assign(button); }
+    ZRObject* GetOpeningDefaultButton() const { return m_openingDefaultButton.Get(); }
+    // The acting default button, else the opening one; null for none.
+    ZRObject* GetDefaultButton() const;
+    // Forgets the button as acting and as opening default button.
+    void ClearObjectReferences(const ZRObject* button);
+
     bool IsMarked() const { return GetFlag(kZRCardFlagMarked); }
     void SetMarked(bool marked) { SetFlag(marked, kZRCardFlagMarked); }
     // The head of the ring of references, bottom layer first (null for none), and their ids.
@@ -164,6 +175,8 @@ private:
 
     // The references to the controls on the card, bottom layer first.
     ZRObjectPointer* m_objects = nullptr;
+    ZRObjectHandle m_actingDefaultButton;
+    ZRObjectHandle m_openingDefaultButton;
 };
 
 // The ids, or the short names, of the cards of a ring in order: *count items in a new array the

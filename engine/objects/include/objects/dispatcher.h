@@ -16,6 +16,7 @@
 extern std::vector<ZRStack*> ZRstacksinuse;
 
 class ZRControl;
+struct ZRWindowRecord;
 
 // Makes an image control showing image data, which the caller then owns; installed by the image
 // room. Null: images named by a URL cannot be made.
@@ -58,6 +59,8 @@ public:
     // --- Lookups ---
     // A main stack or substack, then a menu, then an engine stack, whose window has the id.
     ZRStack* FindStackByWindowId(uint32_t windowId);
+    // The same for a window of the screen, through its id; null for a window not the engine's.
+    ZRStack* FindStackByWindow(ZRWindowRecord* window);
     // A stack by name: each main stack's family, then the stack files the main stacks list, then
     // a file of that name, then the name made into a file name with ".zr", then ".wex"; null when
     // none.

@@ -806,7 +806,11 @@ private:
     FontAttributes& EnsureFontAttributes();
     void FreeFontAttributes();
 
+    // The id, the change flags and the own handle lie together: entering an object in its stack's
+    // id table reads all three, often for many objects in a row.
     uint32_t m_id = 0;
+    uint8_t m_changeFlags = 0;
+    ZRObjectHandle m_handle;
     ZRObjectHandle m_parent;
     ZRNameRef m_name = nullptr;
     uint32_t m_flags = kZRObjectFlagsDefault;
@@ -827,12 +831,10 @@ private:
     uint8_t m_extraFlags = 0;
     uint8_t m_opacity = 100;
     uint8_t m_fontFlags = 0;
-    uint8_t m_changeFlags = 0;
     uint8_t m_internalFlags = 0;
     uint32_t m_theme = 0;
     uint32_t m_themeClass = 0;
     ZRStringRef m_toolTip = nullptr;
-    ZRObjectHandle m_handle;
     uint32_t m_openCount = 0;
     FontAttributes* m_fontAttributes = nullptr;
     ZRDeletionPool* m_pool = nullptr;

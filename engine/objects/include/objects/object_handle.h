@@ -71,6 +71,9 @@ private:
     static ZRObjectHandle CreateOwn(ZRObject* object);
     // Used by the object on its own handle: clears the record's object and drops its reference.
     void Invalidate();
+    // How many records have had their object cleared so far: a holder of records that saw them all
+    // alive at one count knows they still are while the count has not moved.
+    static uint64_t GetInvalidationCount() { return s_invalidationCount; }
     static Record* Retain(Record* record)
     {
         if (record != nullptr)
@@ -85,4 +88,5 @@ private:
     }
 
     Record* m_record = nullptr;
+    inline static uint64_t s_invalidationCount = 0;  // main thread only, as objects are
 };

@@ -55,4 +55,7 @@ private:
     uint64_t m_reciprocal = 0;  // of the capacity, for the start slot without a division
     uint32_t m_count = 0;
     Slot* m_slots = nullptr;
+    // The count of objects gone anywhere (ZRObjectHandle::GetInvalidationCount) when every entry
+    // was last known to be alive: entries are alive when entered, and growing sweeps dead ones.
+    uint64_t m_allAliveAt = 0;
 };

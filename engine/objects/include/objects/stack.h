@@ -544,12 +544,23 @@ public:
     void SetBehaviorsPending(bool pending) { m_behaviorsPending = pending; }
     void SetScriptOnly(bool scriptOnly) { m_scriptOnly = scriptOnly; }
 
-    // --- Mnemonics and menu buttons ---
+    // --- Menu buttons, mnemonics and walks over controls (objects/stack_control_calls.cpp) ---
+    // The buttons that show this stack as their menu: a button is added at the end, and its
+    // first entry removed.
     void RegisterMenuButton(ZRObject* button);
     void UnregisterMenuButton(ZRObject* button);
+    // Mnemonic keys of buttons, kept lower-cased: a row is added at the end, a button's first row
+    // removed; FindMnemonic answers the button of the first row with the key lower-cased, or null.
     void AddMnemonic(ZRObject* button, uint32_t key);
     void RemoveMnemonic(ZRObject* button);
     ZRObject* FindMnemonic(uint32_t key) const;
+    // Each control of the current card registers (or withdraws) its accelerator for the stack
+    // given: buttons showing this stack as their menu use it for their items.
+    void BroadcastToCardControls(ZRStack* stack);
+    void BroadcastToCardControls2(ZRStack* stack);
+    // The compact command's walk: group editing ends, then every control of the stack and, in
+    // turn, of each substack does its compact work.
+    void NotifyControlsRecursive();
 
 private:
     struct StackFile {

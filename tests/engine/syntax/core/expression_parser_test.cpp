@@ -2,8 +2,12 @@
 // form, partial trees after failures, allocation faults and random token streams.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
@@ -160,6 +164,64 @@ TEST_F(ExpressionParser, FailsWithTheErrorOfWhatWentWrong)
     }
 }
 
+// Where the parser looks ahead (after a word, after "is", after a parameter's comma), what the
+// next token is decides the reading, and a fault there is reported as it always was: an open
+// comment once for every look at it.
+TEST_F(ExpressionParser, LookingAheadReadsWhatFollows)
+{
+    struct Case {
+        const char* text;
+        ZRParseStatus status;
+        const char* tree;
+        std::vector<int> errors;
+        const char* rest;
+    };
+    const Case kCases[] = {
+        {"x - (1)", kZRParseNormal, "(- x (group 1))", {}, ""},
+        {"x -(1)", kZRParseNormal, "(- x (group 1))", {}, ""},
+        {"x --(1)", kZRParseNormal, "x", {}, ""},
+        {"x /(2)", kZRParseNormal, "(/ x (group 2))", {}, ""},
+        {"x /* c */ (2)", kZRParseNormal, "(call x)", {}, ""},
+        {"x // c", kZRParseNormal, "x", {}, ""},
+        {"x /* open", kZRParseError, "_", {267, 267}, ""},
+        {"x <(2)", kZRParseNormal, "(< x (group 2))", {}, ""},
+        {"x & \"a\"", kZRParseNormal, "(& x a)", {}, ""},
+        {"x \"a", kZRParseError, "_", {268}, ""},
+        {"x \\\n(1)", kZRParseNormal, "(call x)", {}, ""},
+        {"the foo /* c */ (2)", kZRParseNormal, "(call foo)", {}, ""},
+        {"the foo - (2)", kZRParseNormal, "(- (call foo) (group 2))", {124, 143}, ""},
+        {"a is not b", kZRParseNormal, "(is a b)", {}, ""},
+        {"a is not in b", kZRParseNormal, "(is a b)", {}, ""},
+        {"a is in b", kZRParseNormal, "(is a b)", {}, ""},
+        {"a is a number", kZRParseNormal, "(is a)", {}, ""},
+        {"a is not a number", kZRParseNormal, "(is a)", {}, ""},
+        {"a is strictly nothing", kZRParseNormal, "(is a)", {}, ""},
+        {"a is not strictly a string", kZRParseNormal, "(is a)", {}, ""},
+        {"a is quote", kZRParseNormal, "(is a \")", {}, ""},
+        {"a is", kZRParseError, "a", {205}, ""},
+        {"a is not", kZRParseError, "a", {205}, ""},
+        {"a is \"b", kZRParseError, "a", {268, 205}, ""},
+        {"a is /* open", kZRParseError, "a", {267, 267, 267, 267}, ""},
+        {"a is not /* open", kZRParseError, "a", {267, 267, 267}, ""},
+        {"f(a, b)", kZRParseNormal, "(call f)", {}, ""},
+        {"f(a, )", kZRParseNormal, "(call f)", {}, ""},
+        {"f(a, , b)", kZRParseError, "(call f)", {122, 143, 117}, "b )"},
+        {"f(a,", kZRParseError, "(call f)", {114, 265, 122, 143, 117}, ""},
+        {"f(a, \"b", kZRParseError, "(call f)", {268, 114, 265, 122, 143, 117}, ""},
+        {"f(a, /* open", kZRParseError, "(call f)", {267, 267, 267, 114, 265, 122, 143, 117, 267}, ""},
+        {"f(a, -b)", kZRParseNormal, "(call f)", {}, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRErrorListClear(&ZRparseerrors);
+        const Parsed parsed = Parse(c.text);
+        EXPECT_EQ(parsed.status, c.status);
+        EXPECT_EQ(parsed.tree, c.tree);
+        EXPECT_EQ(ParseErrorCodes(), c.errors);
+        EXPECT_EQ(parsed.rest, c.rest);
+    }
+}
+
 TEST_F(ExpressionParser, UndeclaredWords)
 {
     // A word that names nothing stands for itself, unless variables must be declared.
@@ -251,6 +313,57 @@ TEST_F(ExpressionParser, NumbersKeepTheirTextAndCacheTheirValue)
         EXPECT_TRUE(ZRStringGetNumericValue(text, &number));
         EXPECT_EQ(number, c.number);
         delete root;
+    }
+}
+
+// One point reads line after line, as a script is read: every literal keeps its own number, also
+// once the point's places for the names it keeps have been taken by others and reused.
+TEST_F(ExpressionParser, NumbersOfManyLinesOnOnePointKeepTheirOwnValues)
+{
+    static constexpr double kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    std::string script;
+    std::vector<std::pair<std::string, double>> literals;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 400; ++i) {
+            char text[32];
+            double number = i;
+            switch (i % 5) {
+            case 0:
+                std::snprintf(text, sizeof text, "%d", i);
+                break;
+            case 1:
+                std::snprintf(text, sizeof text, "%d.25", i);
+                number = i + 0.25;
+                break;
+            case 2:
+                std::snprintf(text, sizeof text, i % 2 == 0 ? "0x%X" : "0X%x", i);
+                break;
+            case 3:
+                std::snprintf(text, sizeof text, "1e%d", i % 7);
+                number = kPowers[i % 7];
+                break;
+            default:
+                std::snprintf(text, sizeof text, "%03d", i % 100);
+                number = i % 100;
+                break;
+            }
+            literals.emplace_back(text, number);
+            script += std::string(text) + "\n";
+        }
+    }
+    ZRScriptPoint sp;
+    OpenLine(sp, script);
+    for (const auto& [text, number] : literals) {
+        SCOPED_TRACE(text);
+        ZRExpression* root = nullptr;
+        ASSERT_EQ(sp.ParseExpression(false, false, &root), kZRParseNormal);
+        const auto* literal = dynamic_cast<const ZRLiteral*>(root);
+        ASSERT_NE(literal, nullptr);
+        double cached = 0;
+        EXPECT_TRUE(ZRStringGetNumericValue(ZRNameGetString(ZRNameRef(literal->GetValue())), &cached));
+        EXPECT_EQ(cached, number);
+        delete root;
+        ASSERT_EQ(sp.SkipToEndOfLine(), kZRParseNormal);
     }
 }
 

@@ -57,6 +57,29 @@ TEST(KeywordTable, MissesPrefixesAndExtensions)
     EXPECT_NE(ZRKeywordTableFindFolded(kZRKeywordTableCommands, "_internal"), nullptr);
 }
 
+// One-byte words are found in the table that has them and in no other.
+TEST(KeywordTable, OneByteWords)
+{
+    struct Case {
+        ZRKeywordTableId table;
+        const char* word;
+        bool found;
+    };
+    static constexpr Case kCases[] = {
+        {kZRKeywordTableFactors, "+", true},    {kZRKeywordTableFactors, "(", true},
+        {kZRKeywordTableFactors, "x", false},   {kZRKeywordTableFactors, "\x7f", false},
+        {kZRKeywordTableCommands, "+", false},  {kZRKeywordTableFactors, "\xe9", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "table " << c.table << " word " << c.word);
+        const ZRKeywordRow* row = ZRKeywordTableFindFolded(c.table, c.word);
+        EXPECT_EQ(row != nullptr, c.found);
+        if (row != nullptr) {
+            EXPECT_STREQ(row->token, c.word);
+        }
+    }
+}
+
 TEST(PropertyCode, Names)
 {
     struct Case {

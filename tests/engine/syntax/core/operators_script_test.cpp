@@ -130,6 +130,45 @@ TEST(OperatorScripts, ConcatenationOfLongTextKeepsEveryCharacter)
     EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"201", "x1", "201"}));
 }
 
+TEST(OperatorScripts, JoinedKeysNameTheElementOfTheirText)
+{
+    // A key joined from text and a number is looked up from its characters: it must name the same
+    // element as the same text written out, under the case and number settings of the moment.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  put \"one\" into tArray[\"k1\"]\n"
+                                  "  put \"two\" into tArray[\"K\" & 2]\n"
+                                  "  repeat with i = 1 to 1\n"
+                                  "    probe tArray[\"k\" & i], tArray[\"K\" & i], tArray[\"k\" & 2], tArray[\"k2\"]\n"
+                                  "    set the caseSensitive to true\n"
+                                  "    probe tArray[\"K\" & i] is empty, tArray[\"K\" & 2]\n"
+                                  "    set the caseSensitive to false\n"
+                                  "    set the numberFormat to \"0.00\"\n"
+                                  "    put \"three\" into tArray[\"k\" & i]\n"
+                                  "    probe tArray[\"k1.00\"], tArray[\"k1\"]\n"
+                                  "    set the numberFormat to \"0.######\"\n"
+                                  "    put \"four\" into tArray[\"caf\" & numToCodepoint(233)]\n"
+                                  "    put \"five\" into tArray[\"k\" & numToCodepoint(257)]\n"
+                                  "    probe tArray[\"CAF\" & numToCodepoint(201)], tArray[\"k\" & numToCodepoint(257)]\n"
+                                  "    put \"six\" into tArray[\"k\" & i][\"in\" & i]\n"
+                                  "    probe tArray[\"k1\"][\"in1\"], the number of lines of the keys of tArray\n"
+                                  "    probe tArray[\"k\" & (1 + \"x\")]\n"
+                                  "  end repeat\n"
+                                  "end test\n"));
+    EXPECT_NE(harness.Send("test"), kZRExecStatusNormal);
+    using Texts = std::vector<std::string>;
+    ASSERT_EQ(harness.Probes().size(), 5u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (Texts{"one", "one", "two", "two"}));
+    EXPECT_EQ(harness.Probes()[1].parameters, (Texts{"true", "two"}));
+    EXPECT_EQ(harness.Probes()[2].parameters, (Texts{"three", "one"}));
+    EXPECT_EQ(harness.Probes()[3].parameters, (Texts{"four", "five"}));
+    EXPECT_EQ(harness.Probes()[4].parameters, (Texts{"six", "5"}));
+    // The failing key reports the sum's error, the joining's and then the key's.
+    const std::vector<int> codes = harness.ExecErrorCodes();
+    ASSERT_GE(codes.size(), 4u);
+    EXPECT_EQ((std::vector<int>(codes.begin(), codes.begin() + 4)), (std::vector<int>{395, 239, 119, 620}));
+}
+
 TEST(OperatorScripts, AFailingExpressionStopsTheHandler)
 {
     ScriptHarness harness;

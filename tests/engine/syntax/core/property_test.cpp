@@ -117,6 +117,50 @@ TEST_F(PropertyParse, Errors)
     }
 }
 
+// A property word without "the": only a key, "(" or "of" after it makes a reference; whatever else
+// follows (an operator, a word, a string, the line's end, a comment) leaves a name, and a fault in
+// what follows is reported as when reading on.
+TEST_F(PropertyParse, PropertyWordsWithoutThe)
+{
+    struct Case {
+        const char* text;
+        ZRParseStatus status;
+        const char* tree;
+        std::vector<int> errors;
+        const char* rest;
+    };
+    const Case kCases[] = {
+        {"name of me", kZRParseNormal, "(the name)", {}, ""},
+        {"name on me", kZRParseNormal, "(the name)", {}, ""},
+        {"name(me)", kZRParseNormal, "(the name)", {}, ""},
+        {"name[\"k\"] of me", kZRParseNormal, "(the name [k])", {}, ""},
+        {"name[\"k\"] + 1", kZRParseError, "_", {117}, "[ k ] + 1"},
+        {"name + 1", kZRParseNormal, "(+ name 1)", {}, ""},
+        {"left bitand 255", kZRParseNormal, "(bitand left 255)", {}, ""},
+        {"name then", kZRParseNormal, "name", {}, "then"},
+        {"name, 2", kZRParseNormal, "name", {}, ", 2"},
+        {"name -- a comment", kZRParseNormal, "name", {}, ""},
+        {"name & \"abc", kZRParseError, "(& name _)", {268}, ""},
+        {"name \"abc", kZRParseError, "_", {268}, ""},
+        {"name /* open", kZRParseError, "_", {267}, ""},
+        {"effective name of me", kZRParseNormal, "(the effective name)", {}, ""},
+        {"the effective name of me", kZRParseNormal, "(the effective name)", {}, ""},
+        {"the \"abc", kZRParseError, "_", {268}, ""},
+        {"the /* open", kZRParseError, "_", {267}, ""},
+        {"the effective", kZRParseError, "_", {295}, ""},
+        {"the effective \"abc", kZRParseError, "_", {268, 295}, ""},
+        {"the effective /* open", kZRParseError, "_", {267, 295}, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const Outcome outcome = Parse(c.text);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.tree, c.tree);
+        EXPECT_EQ(outcome.errors, c.errors);
+        EXPECT_EQ(outcome.rest, c.rest);
+    }
+}
+
 TEST_F(PropertyParse, PropertyWordUnderExplicitVariables)
 {
     ZRexplicitvariables = true;
@@ -303,6 +347,30 @@ TEST(SetStatement, ParseErrors)
         EXPECT_FALSE(harness.SetScript(std::string("on test\n ") + c.line + "\nend test\n"));
         const std::vector<int> codes = harness.ParseErrorCodes();
         EXPECT_NE(std::find(codes.begin(), codes.end(), c.error), codes.end()) << testing::PrintToString(codes);
+    }
+}
+
+// The errors a fault where the property starts leaves, in order: an open comment there is met
+// twice, once looking for "effective" and once for the property word.
+TEST(SetStatement, FaultsWhereThePropertyStarts)
+{
+    struct Case {
+        const char* line;
+        std::vector<int> errors;
+    };
+    const Case kCases[] = {
+        {"set \"abc", {268, 374, 166, 165}},
+        {"set /* open", {267, 374, 166, 165}},
+        {"set the \"abc", {268, 295, 373, 166, 165}},
+        {"set the /* open", {267, 267, 295, 373, 166, 165}},
+        {"set the effective /* open", {267, 295, 373, 166, 165}},
+        {"set", {295, 373, 166, 165}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        ScriptHarness harness;
+        EXPECT_FALSE(harness.SetScript(std::string("on test\n ") + c.line + "\nend test\n"));
+        EXPECT_EQ(harness.ParseErrorCodes(), c.errors);
     }
 }
 

@@ -2,6 +2,7 @@
 // lookups, built-in constants.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -485,6 +486,35 @@ TEST(ScriptPoint, FindsBuiltInConstants)
     EXPECT_EQ(point.LookupBuiltinConstant(), nullptr);
     ReadOne(point);
     EXPECT_EQ(point.LookupBuiltinConstant(), nullptr);
+}
+
+// Every constant answers to its own name in any case, and words one letter longer or shorter
+// answer only when they are constants themselves.
+TEST(ScriptPoint, EveryBuiltInConstantIsFoundByItsNameAlone)
+{
+    auto lookup = [](const std::string& word) {
+        ZRScriptPoint point;
+        Open(point, std::u16string(word.begin(), word.end()));
+        ReadOne(point);
+        return point.LookupBuiltinConstant();
+    };
+    auto constantNamed = [](const std::string& word) -> const ZRScriptConstant* {
+        for (const ZRScriptConstant& constant : ZRbuiltinconstants)
+            if (word == constant.name)
+                return &constant;
+        return nullptr;
+    };
+    for (const ZRScriptConstant& constant : ZRbuiltinconstants) {
+        SCOPED_TRACE(constant.name);
+        const std::string name = constant.name;
+        std::string upper = name;
+        for (char& c : upper)
+            c = char(std::toupper(uint8_t(c)));
+        EXPECT_EQ(lookup(name), &constant);
+        EXPECT_EQ(lookup(upper), &constant);
+        EXPECT_EQ(lookup(name + "s"), constantNamed(name + "s"));
+        EXPECT_EQ(lookup(name.substr(0, name.size() - 1)), constantNamed(name.substr(0, name.size() - 1)));
+    }
 }
 
 TEST(ScriptPoint, ConstantValues)

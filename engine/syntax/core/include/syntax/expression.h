@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "foundation/types.h"
 #include "syntax/parse_status.h"
 
 class ZRScriptPoint;
@@ -66,6 +67,10 @@ public:
     // number whatever the context (so arithmetic and comparisons may skip the reading). The base
     // answers false.
     virtual bool GetConstantNumber(double* out);
+    // Evaluates the expression as one array key, when it can make the key's name without making
+    // its value first: true, with *out the name, or null with the error thrown; false, having
+    // evaluated nothing, sends the caller the general way (the base).
+    virtual bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out);
 
     // Records the reader's line and the column where the token before the position began.
     void SetPosition(ZRScriptPoint& sp);

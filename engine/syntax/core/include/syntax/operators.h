@@ -138,6 +138,9 @@ class ZRConcatOperator : public ZRExpression {
 public:
     ZRConcatOperator() { m_precedence = kZRPrecedenceConcat; }
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
+    // A key joined from native text and numbers is looked up from the joined characters, without
+    // a string made for it unless the name is new.
+    bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out) override;
 };
 
 class ZRConcatSpaceOperator : public ZRExpression {

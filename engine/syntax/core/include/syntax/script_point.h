@@ -126,6 +126,11 @@ public:
     // tree in *outRoot is the caller's to delete.
     ZRParseStatus ParseExpression(bool singleFactor, bool allowComma, ZRExpression** outRoot);
 
+    // What the current token's name converts to as a number, when this point has kept it with the
+    // name (KeepTokenNumber after a ZRScriptPointGetTokenName); false otherwise.
+    bool GetKeptTokenNumber(double* out) const;
+    void KeepTokenNumber(double number);
+
     uint16_t GetLine() const { return m_line; }
     uint16_t GetColumn() const { return m_column; }
     // Where a caller that reads a piece of a larger script starts counting.
@@ -165,12 +170,13 @@ private:
         if (m_tokenName != nullptr) {
             ReleaseTokenName();
             m_tokenName = nullptr;
+            m_tokenKept = -1;
         }
     }
     void ReleaseTokenName();
     // Holds a name this point has just made, so that a name every parsed tree drops is not made
-    // again for the next one.
-    void KeepName(ZRNameRef name);
+    // again for the next one; gives its place among the kept names, or -1.
+    int32_t KeepName(ZRNameRef name);
     struct KeptNames;
 
     ZRDataRef m_script = nullptr;  // UTF-16 units and a NUL unit; null for the empty script
@@ -185,6 +191,13 @@ private:
     const char16_t* m_tokenText;
     uint32_t m_tokenLength = 0;
     ZRNameRef m_tokenName = nullptr;  // null until made
+    int32_t m_tokenKept = -1;         // its place among this point's kept names, or -1
+    // The factor-table row (or none) of the units last looked up there: a word is asked about
+    // several times while the parsers try their readings of it. Units at one place of the script
+    // never change while the point holds the script.
+    mutable const char16_t* m_factorText = nullptr;
+    mutable uint32_t m_factorLength = 0;
+    mutable const ZRKeywordRow* m_factorRow = nullptr;
     KeptNames* m_keptNames = nullptr;  // this point's own (copies keep none); made at need
     uint16_t m_line = 0;
     uint16_t m_column = 0;
@@ -216,8 +229,8 @@ void ZRScriptPointInitEmpty(ZRScriptPoint& point, ZRExecContext& context);
 // without its end) or 268 (a string literal without its closing quote) added at the opener.
 ZRParseStatus ZRScriptPointNext(ZRScriptPoint& point, ZRScriptSymbol* outSymbol);
 // A look at the next token without reading it: true with the class of its first character when
-// that is certain from the text alone (only ASCII spaces before it, and no comment, continuation,
-// "-", operator or string there); false when only a real read can tell.
+// that is certain from the text alone (only ASCII spaces before it, and no comment, continuation
+// or string there); false when only a real read can tell.
 bool ZRScriptPointPeekNextClass(const ZRScriptPoint& point, ZRScriptSymbol* outSymbol);
 // As ZRScriptPointNext, skipping whole line ends until a token or the end of the script.
 ZRParseStatus ZRScriptPointNextNonEmptyToken(ZRScriptPoint& point, ZRScriptSymbol* outSymbol);
@@ -230,6 +243,9 @@ void ZRScriptPointBackup(ZRScriptPoint& point);
 // itself is passed on.
 ZRParseStatus ZRScriptPointSkipToken(ZRScriptPoint& point, ZRKeywordTableId table, ZRTokenType type,
                                      uint32_t code);
+// Whether the token just read, of that symbol, is one ZRScriptPointSkipToken accepts.
+bool ZRScriptPointTokenIsKeyword(const ZRScriptPoint& point, ZRScriptSymbol symbol, ZRKeywordTableId table,
+                                 ZRTokenType type, uint32_t code);
 
 // The token as a name, made on first request and cached (*out is borrowed from the point). False
 // with out-of-memory pending.
