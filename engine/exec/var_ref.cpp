@@ -152,10 +152,6 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
 
 void ZRVarRef::EvalResolving(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    if (ZRVariable* variable = WholeFormalVariable()) {
-        variable->CopyExecValue(out);
-        return;
-    }
     if (ZRVariable* variable = DirectVariable(ctxt)) {
         variable->CopyExecValue(out);
         return;

@@ -54,6 +54,10 @@ public:
             variable->CopyExecValue(out);
             return;
         }
+        if (ZRVariable* variable = WholeFormalVariable()) {
+            variable->CopyExecValue(out);
+            return;
+        }
         EvalResolving(ctxt, out);
     }
     // Resolves the variable and key path; a key that cannot be one is error 620.
@@ -137,7 +141,7 @@ private:
         return m_shape == kShapeFixed ? m_variable : nullptr;
     }
     // The variable a formal without keys reads whole: its container's, when that has no keys
-    // (a by-reference formal may alias an element); else null. EvalResolving tries it first.
+    // (a by-reference formal may alias an element); else null.
     ZRVariable* WholeFormalVariable() const
     {
         if (m_shape != kShapeFormal)
