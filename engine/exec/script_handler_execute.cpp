@@ -25,43 +25,60 @@
 
 namespace {
 
+// Makes the next of a pool of owned objects when all are in use; null with out-of-memory pending.
+template <typename T>
+[[gnu::noinline]] T* MakeOwned(std::vector<T*>& owned, uint32_t& used)
+{
+    T* made = new (std::nothrow) T();
+    if (made == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    try {
+        owned.push_back(made);
+    } catch (const std::bad_alloc&) {
+        delete made;
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    return owned[used++];
+}
+
 // The next of a pool of owned objects kept for reuse, made when all are in use; null with
 // out-of-memory pending.
 template <typename T>
 T* NextOwned(std::vector<T*>& owned, uint32_t& used)
 {
-    if (used == owned.size()) {
-        T* made = new (std::nothrow) T();
-        if (made == nullptr) {
-            ZRErrorThrowOutOfMemory();
-            return nullptr;
-        }
-        try {
-            owned.push_back(made);
-        } catch (const std::bad_alloc&) {
-            delete made;
-            ZRErrorThrowOutOfMemory();
-            return nullptr;
-        }
-    }
-    return owned[used++];
+    if (used < owned.size()) [[likely]]
+        return owned[used++];
+    return MakeOwned(owned, used);
 }
+
+// A by-value formal of a call: its variable and the container the handler reaches it through,
+// made together and kept together. The container holds no keys and always this variable, so a
+// call takes one record and only the variable is named and cleared.
+struct FormalRecord {
+    ZRVariable variable;
+    ZRContainer container;
+
+    FormalRecord() { container.SetVariable(&variable); }
+};
 
 }  // namespace
 
 struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     // Owned, reused from call to call; the first used ones are the call's.
     std::vector<ZRVariable*> variables;
-    std::vector<ZRContainer*> containers;
+    std::vector<FormalRecord*> formals;
     uint32_t variablesUsed = 0;
-    uint32_t containersUsed = 0;
+    uint32_t formalsUsed = 0;
 
     ~ZRScriptHandlerFrame()
     {
         for (ZRVariable* variable : variables)
             delete variable;
-        for (ZRContainer* container : containers)
-            delete container;
+        for (FormalRecord* formal : formals)
+            delete formal;
     }
 
     // A clear variable of the name for this call; null with out-of-memory pending.
@@ -73,23 +90,24 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
         return variable;
     }
 
-    // A container of the variable with no keys; null with out-of-memory pending.
-    ZRContainer* NewContainer(ZRVariable* variable)
+    // The record of a by-value formal of the name for this call; null with out-of-memory pending.
+    FormalRecord* NewFormal(ZRNameRef name)
     {
-        ZRContainer* container = NextOwned(containers, containersUsed);
-        if (container != nullptr)
-            container->SetVariable(variable);
-        return container;
+        FormalRecord* formal = NextOwned(formals, formalsUsed);
+        // Records are handed out clear: Clear resets them when the call ends.
+        if (formal != nullptr)
+            formal->variable.NameClear(name);
+        return formal;
     }
 
-    // Drops what the call held: its variables' names and values, its containers, its arrays.
+    // Drops what the call held: its variables' names and values, its arrays.
     void Clear()
     {
         for (uint32_t i = 0; i < variablesUsed; ++i)
             variables[i]->Reset(nullptr);
-        for (uint32_t i = 0; i < containersUsed; ++i)
-            containers[i]->Clear();
-        variablesUsed = containersUsed = 0;
+        for (uint32_t i = 0; i < formalsUsed; ++i)
+            formals[i]->variable.Reset(nullptr);
+        variablesUsed = formalsUsed = 0;
         // The slot arrays keep their size: the next call of the same shape sizes them without
         // work, and every slot is written before it is read.
     }
@@ -226,18 +244,15 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
             actual = actual->m_next;
             continue;
         }
-        ZRVariable* variable = frame.NewVariable(formal != nullptr ? formal->name : kZREmptyName);
-        if (variable == nullptr)
+        FormalRecord* record = frame.NewFormal(formal != nullptr ? formal->name : kZREmptyName);
+        if (record == nullptr)
             return false;
-        ZRContainer* container = frame.NewContainer(variable);
-        if (container == nullptr)
-            return false;
-        frame.parameters[slot] = container;
+        frame.parameters[slot] = &record->container;
         if (actual != nullptr) {
             ZRExecValue value;
             if (!actual->EvalExecValue(ctxt, value))
                 return false;
-            variable->TakeExecValue(value);
+            record->variable.MoveIntoClear(value);
             actual = actual->m_next;
         }
     }
@@ -278,7 +293,9 @@ ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
     // Locals are made at their first use (most calls never touch their "it"): the slots start
     // empty, since a frame reused from an earlier call still points at that call's variables.
     bool made = Resize(frame->locals, m_locals.size());
-    if (made)
+    if (made && frame->locals.size() == 1)  // "it" alone, the common case: no call to a fill routine
+        frame->locals[0] = nullptr;
+    else if (made)
         std::fill(frame->locals.begin(), frame->locals.end(), nullptr);
     if (!made) {
         ZRErrorReset();

@@ -147,7 +147,7 @@ protected:
     }
 
     // Runs the handler with actual parameters of the texts; a text starting with "@" is passed by
-    // reference as the global of the rest of its name.
+    // reference as the global of the rest of its name, "@name[key]" as that element of it.
     ZRExecStatus Call(const char* name, std::vector<std::string> actuals = {},
                       ZRScriptHandlerType type = kZRScriptHandlerTypeCommand)
     {
@@ -162,9 +162,15 @@ protected:
                 parameters[index].m_next = &parameters[index + 1];
             const std::string& actual = actuals[index];
             if (!actual.empty() && actual[0] == '@') {
+                const size_t bracket = actual.find('[');
+                const std::string globalName = actual.substr(1, bracket == std::string::npos ? bracket : bracket - 1);
                 ZRVariable* global;
-                EXPECT_TRUE(ZRVariableEnsureGlobal(ZRNAME(actual.c_str() + 1), &global));
+                EXPECT_TRUE(ZRVariableEnsureGlobal(ZRNAME(globalName.c_str()), &global));
                 containers[index].SetVariable(global);
+                if (bracket != std::string::npos) {
+                    const std::string key = actual.substr(bracket + 1, actual.size() - bracket - 2);
+                    EXPECT_TRUE(containers[index].AddKey(ZRNAME(key.c_str())));
+                }
                 parameters[index].m_container = &containers[index];
             } else {
                 ZRAutoRef<ZRStringRef> text;
@@ -226,6 +232,60 @@ TEST_F(HandlerCallTest, ActualParametersBindToFormals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.handler + testing::PrintToString(c.actuals));
         EXPECT_EQ(Call(c.handler, c.actuals, c.type), kZRExecStatusNormal) << Errors(ZRexecerrors);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(HandlerCallTest, FormalsSetByTheHandlerAreTheParamsOfThatCallOnly)
+{
+    ASSERT_EQ(Parse("on h a, b\nnote a, b\nsetvar \"a\", \"set\"\nsetvar \"b\", \"set\"\nprobe\nend h"),
+              kZRParseNormal)
+        << Errors(ZRparseerrors);
+    struct Case {
+        const char* handler;
+        std::vector<std::string> actuals;
+        const char* notes;
+    };
+    // Each call's formals start from its actuals, whatever the last call left in them.
+    const Case cases[] = {
+        {"h", {"1"}, "1, 1|h|set|set|"},
+        {"h", {}, ", 0|h|set|set|"},
+        {"h", {"x", "y", "z"}, "x,y 3|h|set|set|z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler + testing::PrintToString(c.actuals));
+        EXPECT_EQ(Call(c.handler, c.actuals), kZRExecStatusNormal) << Errors(ZRexecerrors);
+        EXPECT_EQ(Notes(), c.notes);
+    }
+}
+
+TEST_F(HandlerCallTest, AFormalReadsWhatItIsBoundTo)
+{
+    ASSERT_EQ(Parse("on h @a, b\nnote a, b\nend h\non v a\nnote a\nend v"), kZRParseNormal)
+        << Errors(ZRparseerrors);
+    ZRVariable* whole;
+    ASSERT_TRUE(ZRVariableEnsureGlobal(ZRNAME("whole"), &whole));
+    ASSERT_TRUE(ZRVariableSetValue(whole, ZRNAME("all of it")));
+    ZRVariable* table;
+    ASSERT_TRUE(ZRVariableEnsureGlobal(ZRNAME("table"), &table));
+    ZRContainer element;
+    element.SetVariable(table);
+    ASSERT_TRUE(element.AddKey(ZRNAME("k")));
+    ASSERT_TRUE(element.StoreRaw(ZRNAME("one element")));
+    struct Case {
+        const char* handler;
+        std::vector<std::string> actuals;
+        const char* notes;
+    };
+    const Case cases[] = {
+        {"h", {"@whole", "x"}, "all of it,x"},
+        {"h", {"@table[k]", "x"}, "one element,x"},
+        {"h", {"@table[missing]", "x"}, ",x"},
+        {"v", {"by value"}, "by value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler + testing::PrintToString(c.actuals));
+        EXPECT_EQ(Call(c.handler, c.actuals), kZRExecStatusNormal) << Errors(ZRexecerrors);
         EXPECT_EQ(Notes(), c.notes);
     }
 }

@@ -32,7 +32,7 @@ public:
     // Bound to a slot of a handler: local index, or formal parameter index, of whichever call of
     // the handler is running when the reference is evaluated.
     ZRVarRef(ZRScriptHandler* owner, uint16_t index, bool isParameter)
-        : m_owner(owner), m_index(index), m_isParameter(isParameter), m_shape(isParameter ? kShapeOther : kShapeLocal)
+        : m_owner(owner), m_index(index), m_isParameter(isParameter), m_shape(isParameter ? kShapeFormal : kShapeLocal)
     {
     }
     // Deletes the key expressions.
@@ -51,6 +51,10 @@ public:
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override
     {
         if (ZRVariable* variable = FastVariable()) {
+            variable->CopyExecValue(out);
+            return;
+        }
+        if (ZRVariable* variable = WholeFormalVariable()) {
             variable->CopyExecValue(out);
             return;
         }
@@ -125,6 +129,7 @@ private:
         kShapeOther = 0,
         kShapeFixed = 1,
         kShapeLocal = 2,
+        kShapeFormal = 3,  // a handler's formal without keys: read through its container
     };
 
     // The variable when the shape needs no resolution, else null. Inline: most reads and stores
@@ -134,6 +139,15 @@ private:
         if (m_shape == kShapeLocal)
             return m_owner->GetRunningLocal(m_index, false);
         return m_shape == kShapeFixed ? m_variable : nullptr;
+    }
+    // The variable a formal without keys reads whole: its container's, when that has no keys
+    // (a by-reference formal may alias an element); else null.
+    ZRVariable* WholeFormalVariable() const
+    {
+        if (m_shape != kShapeFormal)
+            return nullptr;
+        ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
+        return container != nullptr && container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
     }
     // Eval and SetExecValue past the fast path, out of line.
     void EvalResolving(ZRExecContext& ctxt, ZRExecValue& out);

@@ -122,6 +122,14 @@ public:
     // Makes the variable a clear one named name (retained; null for none), with every flag off, so
     // that a handler's frame can use it for another call.
     void Reset(ZRNameRef name);
+    // The same for a variable that Reset(nullptr) left clear (or a new one): only the name is
+    // taken, and the value it then takes over moved in, since there is nothing to drop.
+    void NameClear(ZRNameRef name) { m_name = ZRRetain(name); }
+    void MoveIntoClear(ZRExecValue& value)
+    {
+        m_value = value;
+        value = ZRExecValue();
+    }
 
     // Direct stores of engine code; nothing is announced.
     void SetReal(double value);
