@@ -79,20 +79,27 @@ inline bool IsLineEnd(char32_t codepoint)
 // pushing each other out. A number literal's name keeps what its text converts to.
 constexpr uint32_t kKeptNames = 256;  // a power of two
 
+// Only the slots marked used are ever read or released: a point that parses one short line (a "do"
+// or a "value" in a loop) neither clears nor walks the whole table.
 struct ZRScriptPoint::KeptNames {
     struct Slot {
-        ZRNameRef name = nullptr;
-        const char* chars = nullptr;  // the name's native text, held with it
-        uint32_t length = 0;
-        bool hasNumber = false;
-        double number = 0;
+        ZRNameRef name;
+        const char* chars;  // the name's native text, held with it
+        uint32_t length;
+        bool hasNumber;
+        double number;
     };
+    uint64_t used[kKeptNames / 64] = {};
     Slot slots[kKeptNames];
+
+    bool IsUsed(uint32_t i) const { return (used[i / 64] >> (i % 64) & 1) != 0; }
+    void MarkUsed(uint32_t i) { used[i / 64] |= uint64_t(1) << (i % 64); }
 
     ~KeptNames()
     {
-        for (Slot& slot : slots)
-            ZRValueRelease(slot.name);
+        for (uint32_t word = 0; word < kKeptNames / 64; ++word)
+            for (uint64_t bits = used[word]; bits != 0; bits &= bits - 1)
+                ZRValueRelease(slots[word * 64 + uint32_t(__builtin_ctzll(bits))].name);
     }
 };
 
@@ -465,7 +472,7 @@ public:
             return nullptr;
         for (uint32_t i = slot; i < slot + 2; ++i) {
             const ZRScriptPoint::KeptNames::Slot& kept = p.m_keptNames->slots[i];
-            if (kept.name != nullptr && SameUnits(kept.chars, kept.length, units, count)) {
+            if (p.m_keptNames->IsUsed(i) && SameUnits(kept.chars, kept.length, units, count)) {
                 *place = int32_t(i);
                 return kept.name;
             }
@@ -606,12 +613,17 @@ int32_t ZRScriptPoint::KeepName(ZRNameRef name)
     uint32_t index;
     if (chars == nullptr || !KeptNameSlot(chars, ZRStringGetLength(text), &index))
         return -1;
-    if (m_keptNames == nullptr && (m_keptNames = new (std::nothrow) KeptNames()) == nullptr)
+    if (m_keptNames == nullptr && (m_keptNames = new (std::nothrow) KeptNames) == nullptr)
         return -1;  // no memory for keeping: the name is looked up again when next read
     KeptNames::Slot* pair = &m_keptNames->slots[index];
-    ZRValueRelease(pair[1].name);
-    pair[1] = pair[0];
+    if (m_keptNames->IsUsed(index)) {
+        if (m_keptNames->IsUsed(index + 1))
+            ZRValueRelease(pair[1].name);
+        pair[1] = pair[0];
+        m_keptNames->MarkUsed(index + 1);
+    }
     pair[0] = {ZRRetain(name), chars, ZRStringGetLength(text), false, 0};
+    m_keptNames->MarkUsed(index);
     return int32_t(index);
 }
 
