@@ -59,18 +59,19 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
     parser.add_argument("--reference", default="/work/shared/perf")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--python", default="python3", help="the Python to compare with (default: python3 on PATH)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     scripts = os.path.join(here, "scripts")
     # The interpreter itself, not a version manager's launcher in front of it.
-    python = subprocess.run(["python3", "-c", "import sys; print(sys.executable)"], capture_output=True, text=True,
+    python = subprocess.run([args.python, "-c", "import sys; print(sys.executable)"], capture_output=True, text=True,
                             check=True).stdout.strip()
 
     with tempfile.TemporaryDirectory(prefix="wexmoral-compare-") as folder:
         startup, startup_cpu = best_time([pack(build, os.path.join(scripts, "empty.script"), folder), "-ui"], "",
                                          args.runs, folder)
         print(f"engine start-up (empty startUp that quits): {startup * 1000:.1f} ms wall, {startup_cpu * 1000:.1f} ms cpu; "
-              f"{os.cpu_count()} cores")
+              f"{os.cpu_count()} cores; Python: {python}")
         # Wall times decide; processor times beside them show what a busy machine hides.
         print(f"{'program':<10} {'engine s':>9} {'Tcl s':>9} {'Python s':>9} {'engine/min':>11}   "
               f"{'cpu: engine':>11} {'Tcl':>7} {'Python':>7} {'engine/min':>11}")
