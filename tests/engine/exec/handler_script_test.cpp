@@ -15,24 +15,11 @@
 #include "objects/object.h"
 #include "platform/fiber.h"
 #include "runtime/globals.h"
+#include "support/fiber_run.h"
 #include "support/script_harness.h"
 #include "syntax/expression_parser.h"
 
 namespace {
-
-// Sets the recursion guard's base to the fiber's own stack, runs the body there, and puts the
-// base back.
-struct FiberRun {
-    std::function<void()> body;
-    uintptr_t savedBase = 0;
-};
-
-void RunOnFiber(void* parameter)
-{
-    auto* run = static_cast<FiberRun*>(parameter);
-    ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    run->body();
-}
 
 std::vector<std::vector<std::string>> ProbeParameters(const ScriptHarness& harness)
 {
@@ -214,16 +201,7 @@ TEST(HandlerScripts, EndlessCallsOfAnOwnHandlerStopWithError2)
         ASSERT_TRUE(harness.SetScript("on run\n  again 1\nend run\non again n\n  again n + 1\nend again\n"));
         ZRExecStatus status = kZRExecStatusNormal;
         if (onFiber) {
-            ZReffectivestacklimit = kFiberStack;
-            ZRPlatformFiber self = nullptr, fiber = nullptr;
-            ASSERT_TRUE(ZRPlatformFiberConvertThread(&self));
-            FiberRun run{[&] { status = harness.Send("run"); }, ZRstackbase};
-            ASSERT_TRUE(ZRPlatformFiberCreate(kFiberStack, RunOnFiber, &run, &fiber));
-            ZRPlatformFiberSwitch(fiber);
-            ZRPlatformFiberDelete(fiber);
-            ZRPlatformFiberDelete(self);
-            ZRstackbase = run.savedBase;
-            ZReffectivestacklimit = kZRDefaultStackLimit;
+            ASSERT_TRUE(RunOnFiber(kFiberStack, [&] { status = harness.Send("run"); }));
         } else {
             status = harness.Send("run");
         }

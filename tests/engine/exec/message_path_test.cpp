@@ -30,6 +30,7 @@
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "support/fiber_run.h"
 #include "syntax/statement.h"
 
 namespace {
@@ -343,42 +344,16 @@ TEST_F(MessagePathTest, EndlessRecursionStopsWithError2)
     ZRrecursionlimit = 400000;
 }
 
-namespace {
-
-struct FiberRun {
-    std::function<void()> body;
-    uintptr_t savedBase = 0;
-};
-
-void RunOnFiber(void* parameter)
-{
-    auto* run = static_cast<FiberRun*>(parameter);
-    // The guard measures from the base of the stack it runs on.
-    ZRstackbase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    run->body();
-}
-
-}  // namespace
-
 TEST_F(MessagePathTest, EndlessRecursionOnAFiberStopsWithError2)
 {
     // A fiber stack much smaller than the main thread's: the guard must stop the recursion within
     // it, not the guard page below it.
     constexpr size_t kFiberStack = 1024 * 1024;
-    ZReffectivestacklimit = kFiberStack;
     m_button->On(kZRScriptHandlerTypeCommand, "again", [this](ZRExecContext& ctxt) {
         if (m_button->SendMessage(ZRNAME("again"), nullptr, true, true, false) == kZRExecStatusError)
             ctxt.SetStatus(kZRExecStatusError);
     });
-    ZRPlatformFiber self = nullptr, fiber = nullptr;
-    ASSERT_TRUE(ZRPlatformFiberConvertThread(&self));
-    FiberRun run{[this] { Send("again", true); }, ZRstackbase};
-    ASSERT_TRUE(ZRPlatformFiberCreate(kFiberStack, RunOnFiber, &run, &fiber));
-    ZRPlatformFiberSwitch(fiber);
-    ZRPlatformFiberDelete(fiber);
-    ZRPlatformFiberDelete(self);
-    ZRstackbase = run.savedBase;
-    ZReffectivestacklimit = kZRDefaultStackLimit;
+    ASSERT_TRUE(RunOnFiber(kFiberStack, [this] { Send("again", true); }));
 
     ZRAutoRef<ZRStringRef> errors;
     ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
