@@ -93,8 +93,8 @@ bool ZRCodePageDecode(ZRDataRef data, uint32_t codePage, ZRStringRef* out)
     if (!ZRUnicodeCheckICULength(count))
         return false;
     const char* bytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(data));
-    char16_t* units;
-    uint32_t unitCount;
+    char16_t* units = nullptr;
+    uint32_t unitCount = 0;
     // No page here makes more units than bytes, so the first guess is the last.
     if (!ZRUnicodeTransformIntoNewArray(
             count,
@@ -124,8 +124,8 @@ bool ZRCodePageEncode(ZRStringRef text, uint32_t codePage, ZRDataRef* out)
         return false;
     // A unit gives at most two bytes in the double-byte pages and three in UTF-8; start from the
     // unit count and measure exactly when ICU asks for more.
-    char* bytes;
-    uint32_t byteCount;
+    char* bytes = nullptr;
+    uint32_t byteCount = 0;
     if (!ZRUnicodeTransformIntoNewArray(
             unitCount,
             [&](char* destination, int32_t capacity, UErrorCode* status) {
