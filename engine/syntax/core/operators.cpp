@@ -44,7 +44,7 @@ ZRExpression* New()
 
 // --- Arithmetic: operands become doubles or arrays; the body is chosen by their kinds.
 
-struct ArithmeticSpec {
+struct ArithmeticOperator {
     int16_t code;
     ZRScriptErrorCode leftError;
     ZRScriptErrorCode rightError;
@@ -52,13 +52,13 @@ struct ArithmeticSpec {
     void (*number)(ZRExecContext&, double, double, double&);
 };
 
-constexpr ArithmeticSpec kPlus{kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers};
-constexpr ArithmeticSpec kMinus{kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers};
-constexpr ArithmeticSpec kTimes{kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers};
-constexpr ArithmeticSpec kOver{kZROperatorOver, 375, 376, 377, ZRNumericEvalDivideNumberByNumber};
-constexpr ArithmeticSpec kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDivNumberByNumber};
-constexpr ArithmeticSpec kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber};
-constexpr ArithmeticSpec kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber};
+constexpr ArithmeticOperator kPlus{kZROperatorPlus, 394, 395, 0, ZRNumericEvalAddNumbers};
+constexpr ArithmeticOperator kMinus{kZROperatorMinus, 312, 313, 314, ZRNumericEvalSubtractNumbers};
+constexpr ArithmeticOperator kTimes{kZROperatorTimes, 594, 595, 0, ZRNumericEvalMultiplyNumbers};
+constexpr ArithmeticOperator kOver{kZROperatorOver, 375, 376, 377, ZRNumericEvalDivideNumberByNumber};
+constexpr ArithmeticOperator kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDivNumberByNumber};
+constexpr ArithmeticOperator kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber};
+constexpr ArithmeticOperator kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber};
 
 // Evaluates an operand as a double or an array; on failure throws code and leaves value empty.
 inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, ZRExecValue& value)
@@ -79,21 +79,21 @@ inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScript
     return false;
 }
 
-[[gnu::noinline]] void EvalArithmeticWithArray(ZRExecContext& ctxt, const ArithmeticSpec& spec, ZRExecValue& left,
+[[gnu::noinline]] void EvalArithmeticWithArray(ZRExecContext& ctxt, const ArithmeticOperator& op, ZRExecValue& left,
                                                ZRExecValue& right, ZRExecValue& out)
 {
     ZRArrayRef result = nullptr;
     const bool leftArray = left.m_type == kZRExecValueTypeArrayRef;
     const bool rightArray = right.m_type == kZRExecValueTypeArrayRef;
     if (leftArray && rightArray)
-        ZRNumericArrayOpArray(ctxt, left.m_arrayRef, spec.code, right.m_arrayRef, ZRNumericArrayErrorCode(spec.code),
+        ZRNumericArrayOpArray(ctxt, left.m_arrayRef, op.code, right.m_arrayRef, ZRNumericArrayErrorCode(op.code),
                               &result);
     else if (leftArray)
-        ZRNumericArrayOpNumber(ctxt, left.m_arrayRef, spec.code, right.m_double, &result);
-    else if (spec.mixedError == 0)
-        ZRNumericArrayOpNumber(ctxt, right.m_arrayRef, spec.code, left.m_double, &result);
+        ZRNumericArrayOpNumber(ctxt, left.m_arrayRef, op.code, right.m_double, &result);
+    else if (op.mixedError == 0)
+        ZRNumericArrayOpNumber(ctxt, right.m_arrayRef, op.code, left.m_double, &result);
     else
-        ctxt.ThrowError(spec.mixedError);
+        ctxt.ThrowError(op.mixedError);
     ZRExecValueRelease(left);
     ZRExecValueRelease(right);
     if (ctxt.HasError()) {
@@ -104,27 +104,27 @@ inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScript
     out.m_type = kZRExecValueTypeArrayRef;
 }
 
-// Inline into each operator, where the spec is a constant and its body a direct call.
+// Inline into each operator, where its table row is a constant and the number body a direct call.
 [[gnu::always_inline]] inline void EvalArithmetic(ZRExecContext& ctxt, const ZRExpression& node,
-                                                  const ArithmeticSpec& spec, ZRExecValue& out)
+                                                  const ArithmeticOperator& op, ZRExecValue& out)
 {
     ZRExecValue left, right;
     if (node.m_left == nullptr)
         ZRExecValueSetDouble(left, 0);  // a unary sign: 0 + x, 0 - x
-    else if (!EvalRealOrArray(ctxt, node.m_left, spec.leftError, left))
+    else if (!EvalRealOrArray(ctxt, node.m_left, op.leftError, left))
         return;
-    if (!EvalRealOrArray(ctxt, node.m_right, spec.rightError, right)) {
+    if (!EvalRealOrArray(ctxt, node.m_right, op.rightError, right)) {
         ZRExecValueRelease(left);
         return;
     }
     if (left.m_type == kZRExecValueTypeDouble && right.m_type == kZRExecValueTypeDouble) [[likely]] {
         double r;
-        spec.number(ctxt, left.m_double, right.m_double, r);
+        op.number(ctxt, left.m_double, right.m_double, r);
         if (!ctxt.HasError())
             ZRExecValueSetDouble(out, r);
         return;
     }
-    EvalArithmeticWithArray(ctxt, spec, left, right, out);
+    EvalArithmeticWithArray(ctxt, op, left, right, out);
 }
 
 // --- Operands of the converting operators.
