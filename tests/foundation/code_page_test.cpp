@@ -15,22 +15,12 @@
 
 namespace {
 
+using system_test::Data;
+using system_test::Bytes;
+
 using system_test::CommandOutput;
 using system_test::Text;
 using system_test::Utf8;
-
-ZRAutoRef<ZRDataRef> Data(const std::string& bytes)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-                                      data.Out()));
-    return data;
-}
-
-std::string Bytes(ZRDataRef data)
-{
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
-}
 
 std::string Decoded(const std::string& bytes, uint32_t codePage)
 {

@@ -21,18 +21,12 @@
 
 namespace {
 
+using system_test::Data;
+
 using system_test::CommandOutput;
 using system_test::ScratchFolder;
 using system_test::ShellQuote;
 using system_test::WriteWithStdio;
-
-ZRAutoRef<ZRDataRef> Data(const std::string& bytes)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-                                      data.Out()));
-    return data;
-}
 
 std::string Hex(ZRDataRef data)
 {

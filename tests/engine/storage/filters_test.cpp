@@ -16,6 +16,9 @@
 
 namespace {
 
+using system_test::Data;
+using system_test::Bytes;
+
 using system_test::CommandOutput;
 using system_test::ReadWithStdio;
 using system_test::ScratchFolder;
@@ -23,19 +26,6 @@ using system_test::ShellQuote;
 using system_test::Text;
 using system_test::Utf8;
 using system_test::WriteWithStdio;
-
-ZRAutoRef<ZRDataRef> Data(const std::string& bytes)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-                                      data.Out()));
-    return data;
-}
-
-std::string Bytes(ZRDataRef data)
-{
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
-}
 
 ZRAutoRef<ZRStringRef> Native(const std::string& text)
 {

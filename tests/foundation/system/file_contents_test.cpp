@@ -14,19 +14,6 @@ namespace {
 using namespace system_test;
 namespace fs = std::filesystem;
 
-ZRAutoRef<ZRDataRef> Data(const std::string& bytes)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-                                      data.Out()));
-    return data;
-}
-
-std::string Bytes(ZRDataRef data)
-{
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
-}
-
 std::string PatternBytes(size_t count)
 {
     std::string bytes(count, '\0');

@@ -14,6 +14,7 @@
 
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
@@ -25,6 +26,19 @@
 #include "foundation/value.h"
 
 namespace system_test {
+
+inline ZRAutoRef<ZRDataRef> Data(const std::string& bytes)
+{
+    ZRAutoRef<ZRDataRef> data;
+    EXPECT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
+                                      data.Out()));
+    return data;
+}
+
+inline std::string Bytes(ZRDataRef data)
+{
+    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
+}
 
 inline ZRAutoRef<ZRStringRef> Text(std::string_view utf8)
 {

@@ -15,6 +15,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/system/system_test_support.h"
 #include "mode/object_pickle.h"
 #include "mode/protected_stack.h"
 #include "mode/stack_factory.h"
@@ -25,6 +26,9 @@
 #include "syntax/property_code.h"
 
 namespace {
+
+using system_test::Data;
+using system_test::Bytes;
 
 ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
 {
@@ -38,19 +42,6 @@ std::string ToUtf8(ZRStringRef string)
     ZRAutoRef<ZRDataRef> data;
     EXPECT_TRUE(ZRStringEncode(string, kZRStringEncodingUTF8, false, data.Out()));
     return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
-}
-
-std::string Bytes(ZRDataRef data)
-{
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
-}
-
-ZRAutoRef<ZRDataRef> Data(const std::string& bytes)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
-                                      data.Out()));
-    return data;
 }
 
 // The groups of a pickle: each header and payload.
