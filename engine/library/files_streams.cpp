@@ -184,6 +184,16 @@ bool EndsWith(ZRStringRef text, ZRStringRef tail)
            ZRStringSubstringIsEqualTo(text, ZRRange{length - tailLength, tailLength}, tail, kZRStringOptionExact);
 }
 
+// After a carriage return in a byte stream: a line feed next is taken, anything else put back.
+void TakeByteLineFeed(Reader& reader)
+{
+    uint8_t next;
+    uint64_t got = 0;
+    ZRIOReadAvailable(&next, 1, reader.handle, &got);
+    if (got == 1 && next != '\n')
+        ZRIOPutBack(next, reader.handle);
+}
+
 // A carriage return just read ends a line: it becomes a line feed, and a line feed right after it
 // is taken as part of the same line end. Anything else after it is left for the next read.
 bool FoldLineEnd(Reader& reader, ZRStringRef text)
@@ -192,11 +202,7 @@ bool FoldLineEnd(Reader& reader, ZRStringRef text)
     if (!ZRStringRemove(text, ZRRange{last, 1}) || !ZRStringAppendChar(text, u'\n'))
         return false;
     if (reader.encoding == kZRTextEncodingNative || reader.encoding == kZRTextEncodingUTF8) {
-        uint8_t next;
-        uint64_t got = 0;
-        ZRIOReadAvailable(&next, 1, reader.handle, &got);
-        if (got == 1 && next != '\n')
-            ZRIOPutBack(next, reader.handle);
+        TakeByteLineFeed(reader);
         return true;
     }
     // Wider units cannot be held back: a stream that can seek steps back over the one read.
@@ -289,11 +295,7 @@ bool ScanLines(Reader& reader, uint32_t count, uint32_t* passed, ByteRun& run)
                 ZRIOReadAvailable(&lineFeed, 1, reader.handle, &got);
             }
         } else {
-            uint8_t next;
-            uint64_t got = 0;
-            ZRIOReadAvailable(&next, 1, reader.handle, &got);
-            if (got == 1 && next != '\n')
-                ZRIOPutBack(next, reader.handle);
+            TakeByteLineFeed(reader);
         }
     }
     return true;
