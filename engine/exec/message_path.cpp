@@ -337,8 +337,14 @@ ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message
                                      ZRObject* sender)
 {
     ZRExecStatus status = HasNothingToRun() ? kZRExecStatusNotHandled : HandleOwnScript(kind, message, parameters);
+    return PassToOwner(kind, message, parameters, sender != nullptr, status);
+}
+
+ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters, bool passing,
+                                   ZRExecStatus status)
+{
     ZRObject* parent = m_parent.Get();
-    if (sender != nullptr && parent != nullptr && IsPassOrNotHandled(status)) {
+    if (passing && parent != nullptr && IsPassOrNotHandled(status)) {
         ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
         status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
     }
@@ -357,15 +363,7 @@ ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHa
     EndHandler();
     if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
         status = kZRExecStatusNormal;
-    // HandleMessage's steps after the object's own.
-    ZRObject* parent = m_parent.Get();
-    if (parent != nullptr && IsPassOrNotHandled(status)) {
-        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
-        status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
-    }
-    if (status == kZRExecStatusError)
-        NoteErrorObject(this);
-    return status;
+    return PassToOwner(kind, message, parameters, true, status);
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)

@@ -424,20 +424,12 @@ ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message,
     bool targetExisted = ZRtarget.IsValid();
     ZRExecStatus status = HandleOwnScript(kind, message, parameters);
     bool passing = sender != nullptr;
-    if (m_externalHandlers != nullptr &&
-        (status == kZRExecStatusNotHandled || (passing && status == kZRExecStatusPass))) {
+    if (status == kZRExecStatusNotHandled || (passing && status == kZRExecStatusPass)) {
         ZRExecStatus external = m_externalHandlers->Handle(this, kind, message, parameters);
         if (status != kZRExecStatusPass || !passOrNotHandled(external))
             status = external;
         if (passOrNotHandled(status) && targetExisted && !ZRtarget.IsValid())
             status = kZRExecStatusNormal;
     }
-    ZRObject* parent = GetParent();
-    if (passing && parent != nullptr && passOrNotHandled(status)) {
-        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
-        status = status == kZRExecStatusPass && passOrNotHandled(above) ? kZRExecStatusPass : above;
-    }
-    if (status == kZRExecStatusError && !ZRerrorobject.IsValid())
-        ZRerrorobject.Assign(this);
-    return status;
+    return PassToOwner(kind, message, parameters, passing, status);
 }

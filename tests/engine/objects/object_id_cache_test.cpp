@@ -136,8 +136,9 @@ TEST_F(IdCache, BigTablesAreFreshEachTimeAndDropWhatDiedBeforeTheyGrew)
         EXPECT_EQ(cache.Find(base), nullptr);
         for (uint32_t i = 1; i < kCount; ++i)
             ASSERT_EQ(cache.Find(base + i), controls[i]) << i;
-        if (round == 1)
+        if (round == 1) {
             EXPECT_EQ(cache.Find(10001), nullptr);  // an id only the first round's table held
+        }
         for (TestControl* control : controls)
             delete control;
     }

@@ -334,6 +334,11 @@ public:
     // HandlesOnlyByScript() holds.
     ZRExecStatus HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
                                       ZRParameter* parameters);
+    // HandleMessage's last step, after the object's own part gave status: with a sender, the
+    // owner's part when the object passes or does not handle the message; an error makes the
+    // object the error object unless a living one is recorded.
+    ZRExecStatus PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters, bool passing,
+                             ZRExecStatus status);
     // The object's handlers: its behaviors' "before" handlers, its own, its behaviors', their
     // "after" handlers.
     ZRExecStatus HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters);
