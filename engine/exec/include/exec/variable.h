@@ -75,6 +75,8 @@ public:
     bool CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out);
     // The element at path, borrowed; null when the variable holds no array or it is missing.
     ZRValueRef PeekValueAtPath(ZRKeyPath path, bool caseSensitive);
+    // As CopyValueAtPath into an exec value, for a one-key path given as the key's native text.
+    void CopyExecValueAtKeyText(ZRExecContext& ctxt, const char* chars, uint32_t length, ZRExecValue& out);
 
     // --- Writing. Failures set the context's status to 0 (the caller records its error) unless
     // the comment says otherwise.
@@ -87,6 +89,8 @@ public:
     bool PutAtPath(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode);
     // As PutAtPath for an exec value, which it consumes.
     bool PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode);
+    // As PutExecValueAtPath with mode 0, for a one-key path given as the key's native text.
+    bool PutExecValueAtKeyText(ZRExecContext& ctxt, ZRExecValue& value, const char* chars, uint32_t length);
     // Mode 0 with no path: an unboxed value is moved in unchanged; then announces.
     bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
     {
@@ -157,6 +161,9 @@ private:
     friend class ZRContainer;
 
     bool EnsureMutableArray();
+    // StoreAtPath for a path of one or more keys, which store puts the copy in along.
+    template <typename StoreInArray>
+    bool StoreElementCopy(ZRValueRef value, StoreInArray store);
     // SetExecValue for every other case; the general one past the appends in place.
     bool StoreExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     bool StoreExecValueGeneral(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
