@@ -87,8 +87,10 @@ void SetMark(ZRObject* object, bool on)
 }  // namespace
 
 // A slot is plain data, so that a new table is zero-filled memory that is touched only where
-// entries go: an empty slot is all zero bits. A live slot holds one counted reference to the
-// object's handle record.
+// entries go: an empty slot is all zero bits. A live slot refers to the object's handle record
+// without counting while the object lives (entering touches no record: records lie scattered, and
+// at a hundred thousand objects that miss was a third of the time); the object counts its entries
+// on the record when it goes, so the entry of a gone object holds one counted reference.
 struct ZRObjectIdCache::Slot {
     enum Kind : uint8_t { kEmpty, kLive, kTombstone };
     ZRObjectHandle::Record* record;
@@ -109,7 +111,7 @@ ZRObjectIdCache::~ZRObjectIdCache()
 {
     for (uint32_t i = 0; i < GetCapacity(); ++i)
         if (m_slots[i].kind == Slot::kLive)
-            Release(m_slots[i], true);
+            Release(m_slots[i]);
     DeleteSlots(m_slots, GetCapacity());
 }
 
@@ -118,12 +120,15 @@ uint32_t ZRObjectIdCache::GetCapacity() const
     return kCapacities[m_capacityIndex];
 }
 
-void ZRObjectIdCache::Release(Slot& slot, bool clearMark)
+void ZRObjectIdCache::Release(Slot& slot)
 {
-    if (clearMark)
-        if (ZRObject* object = slot.Get())
-            SetMark(object, false);
-    ReleaseRecord(slot.record);
+    if (ZRObject* object = slot.Get()) {
+        --object->m_idCacheEntries;
+        SetMark(object, false);
+        slot.record = nullptr;
+    } else {
+        ReleaseRecord(slot.record);
+    }
 }
 
 int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
@@ -144,7 +149,7 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
             if (slot.Get() != nullptr)
                 return index;
             // Its object went: the entry becomes a tombstone and the walk goes on.
-            Release(slot, false);
+            Release(slot);
             slot.kind = Slot::kTombstone;
             --m_count;
             if (firstFree < 0)
@@ -187,7 +192,7 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         if (old.kind != Slot::kLive)
             continue;
         if (mayHoldDead && old.Get() == nullptr) {
-            ReleaseRecord(old.record);
+            ReleaseRecord(old.record);  // counted for the entry when its object went
             --m_count;
             continue;
         }
@@ -221,6 +226,8 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
     ZRObjectHandle::Record* record = object->GetHandle().m_record;
     if (record == nullptr)
         return true;  // its references are removed: nothing may find it by id any more
+    if (object->m_idCacheEntries == UINT16_MAX)
+        return true;  // its mark was lost this often with its entries kept: it goes uncached
     if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1))
         return false;
     uint32_t id = object->GetId(), hash = HashId(id);
@@ -235,11 +242,12 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
     }
     Slot& slot = m_slots[found];
     if (slot.kind == Slot::kLive)
-        Release(slot, true);  // another object with the same id: it is no longer cached
+        Release(slot);  // another object with the same id: it is no longer cached
     else
         ++m_count;
     SetMark(object, true);
-    slot.record = ZRObjectHandle::Retain(record);
+    ++object->m_idCacheEntries;
+    slot.record = record;
     slot.id = id;
     slot.kind = Slot::kLive;
     return true;
@@ -256,7 +264,7 @@ void ZRObjectIdCache::Remove(ZRObject* object)
         return;
     }
     Slot& slot = m_slots[found];
-    Release(slot, true);
+    Release(slot);
     slot.kind = Slot::kTombstone;
     --m_count;
 }
