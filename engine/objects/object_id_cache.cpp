@@ -177,17 +177,25 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
     // need not read a single record (records lie scattered: each read is a cache miss).
     const bool mayHoldDead = ZRObjectHandle::GetInvalidationCount() != m_allAliveAt;
     const uint32_t oldCapacity = GetCapacity();
+    // The moves land all over the new table, and may read records: the entry a few slots ahead
+    // has its start slot in the new table worked out, and what its move will touch asked for.
+    // (Twice the distance: the entry being moved and the one looked at keep apart.)
+    uint32_t starts[2 * kPrefetchDistance];
+    auto lookAhead = [&](uint32_t i) {
+        const Slot& ahead = m_slots[i];
+        if (ahead.kind != Slot::kLive)
+            return;
+        const uint32_t start = FastMod(HashId(ahead.id), reciprocal, newCapacity);
+        starts[i % (2 * kPrefetchDistance)] = start;
+        __builtin_prefetch(&slots[start], 1);
+        if (mayHoldDead)
+            __builtin_prefetch(ahead.record);
+    };
+    for (uint32_t i = 0; i < kPrefetchDistance && i < oldCapacity; ++i)
+        lookAhead(i);
     for (uint32_t i = 0; i < oldCapacity; ++i) {
-        // The moves land all over the new table, and may read records: ask for what the entry a
-        // few slots ahead will touch.
-        if (i + kPrefetchDistance < oldCapacity) {
-            const Slot& ahead = m_slots[i + kPrefetchDistance];
-            if (ahead.kind == Slot::kLive) {
-                __builtin_prefetch(&slots[FastMod(HashId(ahead.id), reciprocal, newCapacity)], 1);
-                if (mayHoldDead)
-                    __builtin_prefetch(ahead.record);
-            }
-        }
+        if (i + kPrefetchDistance < oldCapacity)
+            lookAhead(i + kPrefetchDistance);
         Slot& old = m_slots[i];
         if (old.kind != Slot::kLive)
             continue;
@@ -196,7 +204,7 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
             --m_count;
             continue;
         }
-        uint32_t index = FastMod(HashId(old.id), reciprocal, newCapacity);
+        uint32_t index = starts[i % (2 * kPrefetchDistance)];
         while (slots[index].kind != Slot::kEmpty)
             index = index + 1 == newCapacity ? 0 : index + 1;
         slots[index] = old;  // the reference moves with the slot
@@ -219,7 +227,7 @@ bool ZRObjectIdCache::Reserve(uint32_t count)
 
 bool ZRObjectIdCache::Insert(ZRObject* object)
 {
-    if (GetCapacity() == 0 && !Grow(1))
+    if (m_capacityIndex == 0 && !Grow(1))
         return false;
     if ((object->GetChangeFlags() & kZRObjectChangeInIdCache) != 0)
         return true;
@@ -231,14 +239,30 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
     if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1))
         return false;
     uint32_t id = object->GetId(), hash = HashId(id);
-    int64_t found = Probe(id, hash, false);
+    // The common walk passes only live entries of other ids and ends at an empty slot, the first
+    // free one; a tombstone or an entry of this id on the way takes the full probe.
+    int64_t found = -1;
+    const uint32_t capacity = GetCapacity();
+    uint32_t index = FastMod(hash, m_reciprocal, capacity);
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        const Slot& slot = m_slots[index];
+        if (slot.kind == Slot::kEmpty) {
+            found = index;
+            break;
+        }
+        if (slot.kind != Slot::kLive || slot.id == id) {
+            found = Probe(id, hash, false);
+            break;
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
     if (found < 0) {
         if (!Grow(1))
             return false;
-        uint32_t capacity = GetCapacity();
-        found = FastMod(hash, m_reciprocal, capacity);
+        const uint32_t grown = GetCapacity();
+        found = FastMod(hash, m_reciprocal, grown);
         while (m_slots[found].kind != Slot::kEmpty)
-            found = found + 1 == capacity ? 0 : found + 1;
+            found = found + 1 == grown ? 0 : found + 1;
     }
     Slot& slot = m_slots[found];
     if (slot.kind == Slot::kLive)

@@ -163,6 +163,46 @@ TEST_F(IdCache, AnEntryDisplacedByAnotherObjectOfTheSameIdIsReleased)
     delete clash;
 }
 
+TEST_F(IdCache, AnInsertWalksPastTombstonesToAnEntryOfItsId)
+{
+    // Ids 0, 3, 6 and 9 share their start slot in a table of three; the first entered is
+    // removed, leaving a tombstone at the head of the walk.
+    struct Case {
+        const char* name;
+        uint32_t entered;  // id of the second entry, behind the tombstone
+        uint32_t newcomer;
+        uint32_t count;
+        bool secondKept;
+    };
+    static constexpr Case kCases[] = {
+        {"same id behind the tombstone", 3, 3, 1, false},
+        {"other id: the tombstone is reused", 3, 6, 2, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRObjectIdCache cache;
+        TestControl* removed = Control(0);
+        TestControl* second = Control(c.entered);
+        TestControl* newcomer = Control(c.newcomer);
+        ASSERT_TRUE(cache.Insert(removed));
+        ASSERT_TRUE(cache.Insert(second));
+        cache.Remove(removed);
+        ASSERT_TRUE(cache.Insert(newcomer));
+        EXPECT_EQ(cache.GetCount(), c.count);
+        EXPECT_EQ(cache.GetCapacity(), 3u);
+        EXPECT_EQ(cache.Find(c.newcomer), newcomer);
+        EXPECT_EQ(Marked(second), c.secondKept);
+        EXPECT_EQ(cache.Find(c.entered), c.secondKept ? second : newcomer);
+        // A removal finds the newcomer's entry wherever it went.
+        cache.Remove(newcomer);
+        EXPECT_EQ(cache.GetCount(), c.count - 1);
+        EXPECT_EQ(cache.Find(c.newcomer), nullptr);
+        delete removed;
+        delete second;
+        delete newcomer;
+    }
+}
+
 TEST_F(IdCache, EntriesStaySoundWhenTheirObjectGoesOrItsMarkIsLost)
 {
     // Entries of a living object hold its handle's record without counting; the object counts
