@@ -140,7 +140,7 @@ const char* HandlerKindWord(const ZRScriptHandler* handler)
 // Tells the object that a handler runs, with the handler's kind word and name as the message's
 // parameters and messageMessages off meanwhile. A list that cannot be made loses the announcement,
 // not the message.
-void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
+[[gnu::noinline]] void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
 {
     ZRAutoRef<ZRStringRef> kind;
     ZRParameter* parameters = nullptr;
@@ -353,8 +353,9 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
     return status;
 }
 
-ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
-                                           ZRParameter* parameters)
+// Flattened: every call of an own handler comes here, and the run is its one frame.
+[[gnu::flatten]] ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind,
+                                                             ZRNameRef message, ZRParameter* parameters)
 {
     // HandleOwnScript's steps for an object without behaviors, whose compiled list holds handler.
     bool targetExisted = ZRtarget.IsValid();

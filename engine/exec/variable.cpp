@@ -524,32 +524,11 @@ bool ZRVariable::Remove(ZRExecContext& ctxt, ZRKeyPath path)
     return true;
 }
 
-void ZRVariable::Clear()
-{
-    ZRExecValueRelease(m_value);
-}
-
 void ZRVariable::TakeExecValue(ZRExecValue& value)
 {
     ZRExecValueRelease(m_value);
     m_value = value;
     value = ZRExecValue();
-}
-
-void ZRVariable::Reset(ZRNameRef name)
-{
-    ZRExecValueRelease(m_value);
-    ZRNameRef old = m_name;
-    m_name = name != nullptr ? ZRRetain(name) : nullptr;
-    ZRValueRelease(old);
-    m_next = nullptr;
-    m_isMessageVariable = m_isEnvironmentVariable = m_isGlobal = m_isDeferred = m_valueIsOwnName = false;
-}
-
-void ZRVariable::SetReal(double value)
-{
-    ZRExecValueRelease(m_value);
-    ZRExecValueSetDouble(m_value, value);
 }
 
 bool ZRVariable::SetCountedString(const ZRCountedString& text)

@@ -120,12 +120,21 @@ public:
     // removes the element (a missing one, or a variable without an array, is left alone).
     bool Remove(ZRExecContext& ctxt, ZRKeyPath path);
     // Releases the value; the variable is clear. Nothing is announced.
-    void Clear();
+    // Inline: every call clears the result and every frame its formals.
+    void Clear() { ZRExecValueRelease(m_value); }
     // Takes over an exec value (left clear) as the whole value; nothing is announced.
     void TakeExecValue(ZRExecValue& value);
     // Makes the variable a clear one named name (retained; null for none), with every flag off, so
     // that a handler's frame can use it for another call.
-    void Reset(ZRNameRef name);
+    void Reset(ZRNameRef name)
+    {
+        ZRExecValueRelease(m_value);
+        ZRNameRef old = m_name;
+        m_name = name != nullptr ? ZRRetain(name) : nullptr;
+        ZRValueRelease(old);
+        m_next = nullptr;
+        m_isMessageVariable = m_isEnvironmentVariable = m_isGlobal = m_isDeferred = m_valueIsOwnName = false;
+    }
     // The same for a variable that Reset(nullptr) left clear (or a new one): only the name is
     // taken, and the value it then takes over moved in, since there is nothing to drop.
     void NameClear(ZRNameRef name) { m_name = ZRRetain(name); }
@@ -136,7 +145,11 @@ public:
     }
 
     // Direct stores of engine code; nothing is announced.
-    void SetReal(double value);
+    void SetReal(double value)
+    {
+        ZRExecValueRelease(m_value);
+        ZRExecValueSetDouble(m_value, value);
+    }
     // False with out-of-memory pending.
     bool SetCountedString(const ZRCountedString& text);
     // A string of count native characters taken from a block of the foundation's memory
