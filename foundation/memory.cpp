@@ -85,6 +85,22 @@ bool Keep(void* block, size_t rounded)
     return true;
 }
 
+// A block of size bytes for a table (freed with free) that starts on a large-page boundary and is
+// offered large pages before anything touches it, then cleared from byte clearFrom on. Tables are
+// filled all over, and this system faults memory in far faster by large pages than by small ones;
+// calloc would hand out a block that straddles large pages, or one already cleared page by page.
+bool NewLargePageTable(size_t size, size_t clearFrom, void** out)
+{
+    const size_t rounded = LargeSize(size);
+    void* block = InjectedFailure() ? nullptr : std::aligned_alloc(kLargePage, rounded);
+    if (block == nullptr) [[unlikely]]
+        return ZRErrorThrowOutOfMemory();
+    ZRSAdviseHugePages(block, rounded);
+    std::memset(static_cast<char*>(block) + clearFrom, 0, size - clearFrom);
+    *out = block;
+    return true;
+}
+
 }  // namespace
 
 void ZRTestingFailAllocation(uint64_t nth)
@@ -196,6 +212,8 @@ bool ZRMemoryNewArray(uint32_t count, size_t elementSize, void** block)
 {
     if (elementSize != 0 && count > SIZE_MAX / elementSize) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
+    if (count * elementSize >= kLargePagesFrom)
+        return NewLargePageTable(count * elementSize, 0, block);
     return ZRMemoryNew(count * elementSize, block);
 }
 
@@ -203,17 +221,26 @@ bool ZRMemoryResizeArray(uint32_t newCount, size_t elementSize, void** block, ui
 {
     if (elementSize != 0 && newCount > SIZE_MAX / elementSize) [[unlikely]]
         return ZRErrorThrowOutOfMemory();
-    void* resized = nullptr;
-    if (!ZRMemoryReallocate(*block, newCount * elementSize, &resized))
-        return false;
-    if (newCount > *count) {
-        // A table grown past the large size, or moved to a new mapping, is offered large pages as
-        // a new one is (a table that stays in its mapping keeps the advice it had).
-        if (size_t(*count) * elementSize < kLargeBlock || resized != *block)
-            AdviseIfLarge(resized, size_t(newCount) * elementSize);
-        std::memset(static_cast<char*>(resized) + size_t(*count) * elementSize, 0,
-                    size_t(newCount - *count) * elementSize);
+    const size_t oldSize = size_t(*count) * elementSize, newSize = size_t(newCount) * elementSize;
+    if (newCount > *count && newSize >= kLargePagesFrom) {
+        // A large table grows into a new block of large pages: growing in place or by a copy
+        // would fault the new pages in one small page at a time, which costs far more than the
+        // copy.
+        void* grown = nullptr;
+        if (!NewLargePageTable(newSize, oldSize, &grown))
+            return false;
+        if (oldSize != 0)
+            std::memcpy(grown, *block, oldSize);
+        std::free(*block);
+        *block = grown;
+        *count = newCount;
+        return true;
     }
+    void* resized = nullptr;
+    if (!ZRMemoryReallocate(*block, newSize, &resized))
+        return false;
+    if (newCount > *count)
+        std::memset(static_cast<char*>(resized) + oldSize, 0, newSize - oldSize);
     *block = resized;
     *count = newCount;
     return true;

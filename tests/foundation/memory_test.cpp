@@ -39,6 +39,51 @@ TEST(Memory, ResizeArrayZeroFillsGrowthAndKeepsPrefix)
     ZRMemoryDeleteArray(items);
 }
 
+TEST(Memory, TablesGrowAcrossTheLargeSizeKeepingTheirPrefix)
+{
+    // Growth past a megabyte moves the table into large pages: every step, small or large, up or
+    // down, must keep the elements both sizes share and give zeros after them.
+    static constexpr uint32_t kCounts[] = {2, 1000, 300000, 700000, 100, 600000};
+    uint32_t* items = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(ZRMemoryNewArrayWithCount(kCounts[0], sizeof(uint32_t), reinterpret_cast<void**>(&items), &count));
+    for (uint32_t next : kCounts) {
+        SCOPED_TRACE(testing::Message() << count << " -> " << next);
+        for (uint32_t i = 0; i < count; ++i)
+            items[i] = i + 1;
+        const uint32_t kept = count < next ? count : next;
+        ASSERT_TRUE(ZRMemoryResizeArray(next, &items, &count));
+        ASSERT_EQ(count, next);
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < next; ++i)
+            wrong += items[i] != (i < kept ? i + 1 : 0);
+        EXPECT_EQ(wrong, 0u);
+    }
+    // A failed large growth keeps the table.
+    uint32_t* before = items;
+    ZRTestingFailAllocation(1);
+    EXPECT_FALSE(ZRMemoryResizeArray(900000, &items, &count));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    EXPECT_EQ(items, before);
+    EXPECT_EQ(count, 600000u);
+    EXPECT_EQ(items[599999], 0u);
+    ZRMemoryDeleteArray(items);
+
+    // A new large table is cleared even where a freed, dirtied one lay.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t* table = nullptr;
+        ASSERT_TRUE(ZRMemoryNewArray(500000, sizeof(uint32_t), reinterpret_cast<void**>(&table)));
+        uint32_t nonzero = 0;
+        for (uint32_t i = 0; i < 500000; ++i)
+            nonzero += table[i] != 0;
+        EXPECT_EQ(nonzero, 0u);
+        std::memset(table, 0xAB, 500000 * sizeof(uint32_t));
+        ZRMemoryDeleteArray(table);
+    }
+}
+
 TEST(Memory, FailureKeepsBlockAndRaisesOutOfMemory)
 {
     uint32_t* items = nullptr;
