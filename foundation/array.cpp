@@ -1,10 +1,11 @@
 // Arrays keyed by names: open addressing with linear probing over a prime number of slots from
-// the shared size table. A slot is {key, value, the key's caseless hash}; a null value is empty,
-// the all-ones pointer a removed slot. The hash in the slot lets a probe pass over other keys and
-// a rebuild place every key without reading the key's record. Keys probe from their name's stored
-// caseless hash, so a case-sensitive and a caseless lookup of one key walk the same slots. A key
-// given as native text probes by the hash its name would have and compares the slots' key texts,
-// so a lookup need not find the text's name in the name table first.
+// the shared size table. A slot is {key, value} with the key's caseless hash spread over the two
+// words' unused top bits (ArraySlot); a null value is empty, the all-ones word a removed slot. The
+// hash in the slot lets a probe pass over other keys and a rebuild place every key without reading
+// the key's record. Keys probe from their name's stored caseless hash, so a case-sensitive and a
+// caseless lookup of one key walk the same slots. A key given as native text probes by the hash
+// its name would have and compares the slots' key texts, so a lookup need not find the text's
+// name in the name table first.
 //
 // Sharing: an immutable array never changes. A mutable array is direct (it owns its slots) or
 // indirect (it reads a shared immutable array and takes its own slots before its first change,
@@ -17,6 +18,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -38,7 +40,6 @@ constexpr uint32_t kMutableFlag = 1u << 6;
 constexpr uint32_t kIndirectFlag = 1u << 7;
 constexpr uint32_t kNone = UINT32_MAX;
 
-ZRValueRef const kRemovedSlot = reinterpret_cast<ZRValueRef>(~uintptr_t(0));
 
 // What a lookup needs of a size-table row, derived from the table at start-up: the capacity and
 // threshold without a call, and a reciprocal that takes a hash modulo the capacity with two
@@ -69,11 +70,62 @@ uint32_t HomeSlot(uint32_t hash, uint32_t row)
     return uint32_t((static_cast<unsigned __int128>(fraction) * shape.m_capacity) >> 64);
 }
 
-struct ArraySlot {
-    ZRNameRef m_key;
-    ZRValueRef m_value;
-    uint32_t m_hash;
+// A slot is two words, the key and the value, each carrying half of the key's hash in its top 16
+// bits, where user-space addresses of this system are always zero: a table then costs 16 bytes a
+// slot, and fresh memory is what a large table's growth pays for. A value word of 0 is an empty
+// slot, all ones a removed one. A memory checker must see plain pointers to find what is still
+// referenced, so under one the hash has a word of its own.
+template <bool kTagged>
+class SlotOf {
+public:
+    static SlotOf Live(ZRNameRef key, ZRValueRef value, uint32_t hash)
+    {
+        assert(((Word(key) | Word(value)) & ~kAddressMask) == 0);
+        if constexpr (kTagged)
+            return SlotOf(Word(key) | uintptr_t(hash >> 16) << kTagShift,
+                          Word(value) | uintptr_t(hash & 0xFFFFu) << kTagShift);
+        else
+            return SlotOf(Word(key), Word(value), hash);
+    }
+    static SlotOf Removed() { return SlotOf(0, ~uintptr_t(0)); }
+
+    bool IsEmpty() const { return m_valueWord == 0; }
+    bool IsRemoved() const { return m_valueWord == ~uintptr_t(0); }
+    ZRNameRef Key() const { return reinterpret_cast<ZRNameRef>(m_keyWord & kAddressMask); }
+    ZRValueRef Value() const { return reinterpret_cast<ZRValueRef>(m_valueWord & kAddressMask); }
+    uint32_t Hash() const
+    {
+        if constexpr (kTagged)
+            return uint32_t(m_keyWord >> kTagShift) << 16 | uint32_t(m_valueWord >> kTagShift);
+        else
+            return m_hash;
+    }
+    // Puts another value in a live slot, keeping its hash; the slot's reference moves with it.
+    void SetValue(ZRValueRef value)
+    {
+        assert((Word(value) & ~kAddressMask) == 0);
+        m_valueWord = (m_valueWord & ~kAddressMask) | Word(value);
+    }
+
+private:
+    static constexpr unsigned kTagShift = 48;
+    static constexpr uintptr_t kAddressMask = kTagged ? (uintptr_t(1) << kTagShift) - 1 : ~uintptr_t(0);
+
+    static uintptr_t Word(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+    SlotOf(uintptr_t keyWord, uintptr_t valueWord, uint32_t hash = 0) : m_keyWord(keyWord), m_valueWord(valueWord)
+    {
+        if constexpr (!kTagged)
+            m_hash = hash;
+    }
+
+    uintptr_t m_keyWord;
+    uintptr_t m_valueWord;
+    struct Nothing {};
+    [[no_unique_address]] std::conditional_t<kTagged, Nothing, uint32_t> m_hash;
 };
+
+using ArraySlot = SlotOf<!kZRMemoryChecked>;
+static_assert(sizeof(uintptr_t) == 8 && (kZRMemoryChecked || sizeof(ArraySlot) == 16));
 
 struct ArrayRecord : __ZRArray {
     union {
@@ -116,7 +168,7 @@ void SetRow(ArrayRecord* array, uint32_t row)
 
 bool IsLive(const ArraySlot& slot)
 {
-    return slot.m_value != nullptr && slot.m_value != kRemovedSlot;
+    return !slot.IsEmpty() && !slot.IsRemoved();
 }
 
 bool IsArray(ZRValueRef value)
@@ -155,12 +207,12 @@ template <typename Matches>
     uint32_t index = HomeSlot(hash, RowOf(array));
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const ArraySlot& slot = array->m_slots[index];
-        if (slot.m_value == nullptr)
+        if (slot.IsEmpty())
             return {.m_free = firstRemoved != kNone ? firstRemoved : index};
-        if (slot.m_value == kRemovedSlot) {
+        if (slot.IsRemoved()) {
             if (firstRemoved == kNone)
                 firstRemoved = index;
-        } else if (slot.m_hash == hash && matches(slot.m_key)) {
+        } else if (slot.Hash() == hash && matches(slot.Key())) {
             return {.m_found = index};
         }
         index = index + 1 == capacity ? 0 : index + 1;
@@ -205,7 +257,7 @@ uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t row, uint32_t hash)
 {
     uint32_t capacity = CapacityOf(row);
     uint32_t index = HomeSlot(hash, row);
-    while (slots[index].m_value != nullptr)
+    while (!slots[index].IsEmpty())
         index = index + 1 == capacity ? 0 : index + 1;
     return index;
 }
@@ -224,7 +276,7 @@ bool Resize(ArrayRecord* array, uint32_t extra)
     for (uint32_t i = 0; i < oldCapacity; ++i) {
         const ArraySlot& slot = array->m_slots[i];
         if (IsLive(slot))
-            slots[EmptySlotFor(slots, row, slot.m_hash)] = slot;
+            slots[EmptySlotFor(slots, row, slot.Hash())] = slot;
     }
     ZRMemoryDeleteArray(array->m_slots);
     array->m_slots = slots;
@@ -238,7 +290,7 @@ bool Resize(ArrayRecord* array, uint32_t extra)
 bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSlot)
 {
     uint32_t threshold = ThresholdOf(RowOf(array));
-    bool reusesRemoved = freeSlot != kNone && array->m_slots[freeSlot].m_value == kRemovedSlot;
+    bool reusesRemoved = freeSlot != kNone && array->m_slots[freeSlot].IsRemoved();
     if (freeSlot == kNone || array->m_count >= threshold ||
         (!reusesRemoved && array->m_count + array->m_removed >= threshold)) {
         if (!Resize(array, 1))
@@ -248,26 +300,26 @@ bool Insert(ArrayRecord* array, ZRNameRef key, ZRValueRef value, uint32_t freeSl
     }
     if (reusesRemoved)
         --array->m_removed;
-    array->m_slots[freeSlot] = {ZRRetain(key), ZRValueRetain(value), ZRNameHashOf(key)};
+    array->m_slots[freeSlot] = ArraySlot::Live(ZRRetain(key), ZRValueRetain(value), ZRNameHashOf(key));
     ++array->m_count;
     return true;
 }
 
 void Replace(ArraySlot& slot, ZRValueRef value)
 {
-    ZRValueRef old = slot.m_value;
-    slot.m_value = ZRValueRetain(value);
+    ZRValueRef old = slot.Value();
+    slot.SetValue(ZRValueRetain(value));
     ZRValueRelease(old);
 }
 
 void RemoveAt(ArrayRecord* array, uint32_t index)
 {
     ArraySlot slot = array->m_slots[index];
-    array->m_slots[index] = {nullptr, kRemovedSlot, 0};
+    array->m_slots[index] = ArraySlot::Removed();
     --array->m_count;
     ++array->m_removed;
-    ZRValueRelease(slot.m_key);
-    ZRValueRelease(slot.m_value);
+    ZRValueRelease(slot.Key());
+    ZRValueRelease(slot.Value());
     uint32_t row = RowOf(array);
     // Shrinking only saves memory, so an array that cannot shrink stays as it is.
     if (row > 2 && array->m_count < ThresholdOf(row - 2))
@@ -296,8 +348,8 @@ bool Detach(ArrayRecord* array)
         for (uint32_t i = 0; i < capacity; ++i) {
             slots[i] = shared->m_slots[i];
             if (IsLive(slots[i])) {
-                ZRValueRetain(slots[i].m_key);
-                ZRValueRetain(slots[i].m_value);
+                ZRValueRetain(slots[i].Key());
+                ZRValueRetain(slots[i].Value());
             }
         }
     }
@@ -320,9 +372,9 @@ bool FreezeValues(ArrayRecord* array)
         if (!IsLive(slot))
             continue;
         ZRValueRef frozen;
-        if (!ZRValueCopyAndRelease(slot.m_value, &frozen))
+        if (!ZRValueCopyAndRelease(slot.Value(), &frozen))
             return false;
-        slot.m_value = frozen;
+        slot.SetValue(frozen);
     }
     return true;
 }
@@ -368,7 +420,7 @@ bool SharedSource(ArrayRecord* array, ArrayRecord** out)
 // only reference, else through a new indirect array that takes the slot's reference over.
 bool OpenNested(ArraySlot& slot)
 {
-    ArrayRecord* child = RecordOf(slot.m_value);
+    ArrayRecord* child = RecordOf(slot.Value());
     if (IsMutable(child))
         return true;
     if (child->m_refCount == 1 && !IsInterned(child)) {
@@ -379,7 +431,7 @@ bool OpenNested(ArraySlot& slot)
     if (!Allocate(kMutableFlag | kIndirectFlag, &opened))
         return false;
     opened->m_shared = child;
-    slot.m_value = opened;
+    slot.SetValue(opened);
     return true;
 }
 
@@ -412,14 +464,14 @@ void DestroyArray(ZRValueRef value)
     uint32_t capacity = CapacityOf(RowOf(array));
     for (uint32_t i = 0; i < capacity; ++i) {
         if (i + kRecordsAhead < capacity) {
-            __builtin_prefetch(slots[i + kRecordsAhead].m_key);
-            __builtin_prefetch(slots[i + kRecordsAhead].m_value);
+            __builtin_prefetch(slots[i + kRecordsAhead].Key());
+            __builtin_prefetch(slots[i + kRecordsAhead].Value());
         }
         if (i + kKeyTextAhead < capacity && IsLive(slots[i + kKeyTextAhead]))
-            ZRNamePrefetchRelease(slots[i + kKeyTextAhead].m_key);
+            ZRNamePrefetchRelease(slots[i + kKeyTextAhead].Key());
         if (IsLive(slots[i])) {
-            ZRValueRelease(slots[i].m_key);
-            ZRValueRelease(slots[i].m_value);
+            ZRValueRelease(slots[i].Key());
+            ZRValueRelease(slots[i].Value());
         }
     }
     ZRMemoryDeleteArray(array->m_slots);
@@ -445,8 +497,8 @@ bool ArrayIsEqual(ZRValueRef value, ZRValueRef other)
         const ArraySlot& slot = a->m_slots[i];
         if (!IsLive(slot))
             continue;
-        Probe probe = Find(b, true, slot.m_key);
-        if (probe.m_found == kNone || !ZRValueIsEqualTo(slot.m_value, b->m_slots[probe.m_found].m_value))
+        Probe probe = Find(b, true, slot.Key());
+        if (probe.m_found == kNone || !ZRValueIsEqualTo(slot.Value(), b->m_slots[probe.m_found].Value()))
             return false;
     }
     return true;
@@ -472,8 +524,8 @@ bool DescribeArray(ZRValueRef value, ZRStringRef* out)
             continue;
         ZRAutoRef<ZRStringRef> description;
         if ((!first && !ZRStringAppendNativeChars(text.Get(), ", ", 2)) ||
-            !ZRStringAppend(text.Get(), ZRNameGetString(slot.m_key)) ||
-            !ZRStringAppendNativeChars(text.Get(), ": ", 2) || !ZRValueCopyDescription(slot.m_value, description.Out()) ||
+            !ZRStringAppend(text.Get(), ZRNameGetString(slot.Key())) ||
+            !ZRStringAppendNativeChars(text.Get(), ": ", 2) || !ZRValueCopyDescription(slot.Value(), description.Out()) ||
             !ZRStringAppend(text.Get(), description.Get()))
             return false;
         first = false;
@@ -600,7 +652,7 @@ bool ZRArrayFetchValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRVa
     Probe probe = Find(contents, caseSensitive, key);
     if (probe.m_found == kNone)
         return false;
-    *outValue = contents->m_slots[probe.m_found].m_value;
+    *outValue = contents->m_slots[probe.m_found].Value();
     return true;
 }
 
@@ -626,7 +678,7 @@ bool ZRArrayFetchValueForNativeKey(ZRArrayRef array, bool caseSensitive, const c
     Probe probe = FindText(contents, caseSensitive, chars, count, ZRHashNativeText(chars, count, true));
     if (probe.m_found == kNone)
         return false;
-    *outValue = contents->m_slots[probe.m_found].m_value;
+    *outValue = contents->m_slots[probe.m_found].Value();
     return true;
 }
 
@@ -689,7 +741,7 @@ bool ZRArrayFetchValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameR
         Probe probe = Find(level, caseSensitive, keys[depth]);
         if (probe.m_found == kNone)
             return false;
-        ZRValueRef value = level->m_slots[probe.m_found].m_value;
+        ZRValueRef value = level->m_slots[probe.m_found].Value();
         if (depth + 1 == count) {
             *outValue = value;
             return true;
@@ -725,7 +777,7 @@ bool ZRArrayStoreValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameR
             Replace(slot, value);
             return true;
         }
-        if (!IsArray(slot.m_value)) {
+        if (!IsArray(slot.Value())) {
             ZRAutoRef<ZRValueRef> rest;
             if (!MakePath(caseSensitive, keys + depth + 1, count - depth - 1, value, rest.Out()))
                 return false;
@@ -734,7 +786,7 @@ bool ZRArrayStoreValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRNameR
         }
         if (!OpenNested(slot))
             return false;
-        level = RecordOf(slot.m_value);
+        level = RecordOf(slot.Value());
     }
 }
 
@@ -752,11 +804,11 @@ bool ZRArrayRemoveValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRName
             return true;
         }
         ArraySlot& slot = level->m_slots[probe.m_found];
-        if (!IsArray(slot.m_value))
+        if (!IsArray(slot.Value()))
             return true;
         if (!OpenNested(slot))
             return false;
-        level = RecordOf(slot.m_value);
+        level = RecordOf(slot.Value());
     }
     return true;
 }
@@ -768,7 +820,7 @@ bool ZRArrayApply(ZRArrayRef array, bool (*callback)(void* context, ZRArrayRef a
     uint32_t capacity = CapacityOf(RowOf(contents));
     for (uint32_t i = 0; i < capacity; ++i) {
         const ArraySlot& slot = contents->m_slots[i];
-        if (IsLive(slot) && !callback(context, array, slot.m_key, slot.m_value))
+        if (IsLive(slot) && !callback(context, array, slot.Key(), slot.Value()))
             return false;
     }
     return true;
@@ -781,8 +833,8 @@ bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZR
     for (uintptr_t i = *iterator; i < capacity; ++i) {
         const ArraySlot& slot = contents->m_slots[i];
         if (IsLive(slot)) {
-            *outKey = slot.m_key;
-            *outValue = slot.m_value;
+            *outKey = slot.Key();
+            *outValue = slot.Value();
             *iterator = i + 1;
             return true;
         }

@@ -50,17 +50,7 @@ struct CellPool {
 // handed back: every freed record waits in its pool for the next, so a program making millions of
 // them pays malloc nothing per record, and large blocks are taken in huge pages. Under a checker,
 // each record is its own allocation and only a few wait in the pool, so that stray uses are caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCarveRecords = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kCarveRecords = false;
-#else
-constexpr bool kCarveRecords = true;
-#endif
-#else
-constexpr bool kCarveRecords = true;
-#endif
+constexpr bool kCarveRecords = !kZRMemoryChecked;
 
 // Blocks grow from 64 KB to 2 MB, so that a small program touches little memory.
 constexpr size_t kFirstBlock = size_t(64) << 10;
