@@ -35,7 +35,7 @@ bool ZRParameter::Eval(ZRExecContext& ctxt, ZRValueRef* out)
     return true;
 }
 
-bool ZRParameter::EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out)
+bool ZRParameter::EvalBoundExecValue(ZRExecContext& ctxt, ZRExecValue& out)
 {
     if (m_container != nullptr)
         return m_container->EvalExecValue(ctxt, out);
@@ -64,12 +64,6 @@ void ZRParameter::SetReal(double value)
 {
     ZRExecValueRelease(m_value);
     ZRExecValueSetDouble(m_value, value);
-}
-
-void ZRParameter::ClearValue()
-{
-    m_container = nullptr;
-    ZRExecValueRelease(m_value);
 }
 
 ZRValueRef ZRParameterGetValueRef(ZRParameter* parameter)

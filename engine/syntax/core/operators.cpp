@@ -10,6 +10,7 @@
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
@@ -60,15 +61,45 @@ constexpr ArithmeticOperator kDiv{kZROperatorDiv, 155, 156, 157, ZRNumericEvalDi
 constexpr ArithmeticOperator kMod{kZROperatorMod, 318, 319, 320, ZRNumericEvalModNumberByNumber};
 constexpr ArithmeticOperator kWrap{kZROperatorWrap, 643, 644, 645, ZRNumericEvalWrapNumberByNumber};
 
-// Evaluates an operand as a double or an array; on failure throws code and leaves value empty.
-inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScriptErrorCode code, ZRExecValue& value)
+// Whether an operand is a variable reference itself (not a chunk of one), which an operator then
+// reads without a virtual call.
+ZROperandKinds::Kind ReferenceKind(ZRExpression* operand)
 {
-    double constant;
-    if (operand->GetConstantNumber(&constant)) {
+    return operand->GetVariableReference() == operand ? ZROperandKinds::kVariable : ZROperandKinds::kOther;
+}
+
+// The kind of an arithmetic operand; a literal number goes to constant, and so does the 0 of a
+// unary sign's missing left operand (0 + x, 0 - x).
+[[gnu::noinline]] ZROperandKinds::Kind ArithmeticOperandKind(ZRExpression* operand, double* constant)
+{
+    *constant = 0;
+    if (operand == nullptr || operand->GetConstantNumber(constant))
+        return ZROperandKinds::kConstant;
+    return ReferenceKind(operand);
+}
+
+// Evaluates an operand of the kind given, or of the kind a variable reference has when that is
+// what it is.
+inline void EvalOperand(ZRExecContext& ctxt, ZRExpression* operand, ZROperandKinds::Kind kind, ZRExecValue& value)
+{
+    if (kind == ZROperandKinds::kVariable)
+        static_cast<ZRVarRef*>(operand)->ZRVarRef::Eval(ctxt, value);
+    else
+        operand->Eval(ctxt, value);
+}
+
+// Evaluates an operand as a double or an array; on failure throws code and leaves value empty.
+[[gnu::always_inline]] inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand,
+                                                   ZROperandKinds::Kind& kind, double& constant,
+                                                   ZRScriptErrorCode code, ZRExecValue& value)
+{
+    if (kind == ZROperandKinds::kUnknown) [[unlikely]]
+        kind = ArithmeticOperandKind(operand, &constant);
+    if (kind == ZROperandKinds::kConstant) {
         ZRExecValueSetDouble(value, constant);
         return true;
     }
-    operand->Eval(ctxt, value);
+    EvalOperand(ctxt, operand, kind, value);
     if (!ctxt.HasError()) [[likely]] {
         if (value.m_type == kZRExecValueTypeDouble || ctxt.CoerceExecValueToRealOrArray(value))
             return true;
@@ -105,15 +136,14 @@ inline bool EvalRealOrArray(ZRExecContext& ctxt, ZRExpression* operand, ZRScript
 }
 
 // Inline into each operator, where its table row is a constant and the number body a direct call.
-[[gnu::always_inline]] inline void EvalArithmetic(ZRExecContext& ctxt, const ZRExpression& node,
+[[gnu::always_inline]] inline void EvalArithmetic(ZRExecContext& ctxt, ZRArithmeticOperator& node,
                                                   const ArithmeticOperator& op, ZRExecValue& out)
 {
     ZRExecValue left, right;
-    if (node.m_left == nullptr)
-        ZRExecValueSetDouble(left, 0);  // a unary sign: 0 + x, 0 - x
-    else if (!EvalRealOrArray(ctxt, node.m_left, op.leftError, left))
+    ZROperandKinds& kinds = node.m_operands;
+    if (!EvalRealOrArray(ctxt, node.m_left, kinds.left, kinds.leftConstant, op.leftError, left))
         return;
-    if (!EvalRealOrArray(ctxt, node.m_right, op.rightError, right)) {
+    if (!EvalRealOrArray(ctxt, node.m_right, kinds.right, kinds.rightConstant, op.rightError, right)) {
         ZRExecValueRelease(left);
         return;
     }
@@ -331,12 +361,24 @@ bool UnboxedReal(const ZRExecValue& value, double* out)
 }
 
 template <typename Test>
-void EvalOrder(ZRExecContext& ctxt, const ZRExpression& node, Test test, ZRExecValue& out)
+void EvalOrder(ZRExecContext& ctxt, ZROrderOperator& node, Test test, ZRExecValue& out)
 {
     ZRExecValue left, right;
-    double constant, number;
-    if (node.m_right->GetConstantNumber(&constant)) {
-        if (!ctxt.EvalExpr(node.m_left, kCompareLeftError, left))
+    double number;
+    ZROperandKinds& kinds = node.m_operands;
+    if (kinds.right == ZROperandKinds::kUnknown) [[unlikely]] {
+        // The left operand is evaluated as it comes, a literal too: only a reference is noted.
+        kinds.right = ArithmeticOperandKind(node.m_right, &kinds.rightConstant) == ZROperandKinds::kConstant
+                          ? ZROperandKinds::kConstant
+                          : ZROperandKinds::kOther;
+        kinds.left = ReferenceKind(node.m_left);
+    }
+    if (kinds.right == ZROperandKinds::kConstant) {
+        const double constant = kinds.rightConstant;
+        const bool evaluated = kinds.left == ZROperandKinds::kVariable
+                                   ? ctxt.EvalExprOf(static_cast<ZRVarRef*>(node.m_left), kCompareLeftError, left)
+                                   : ctxt.EvalExpr(node.m_left, kCompareLeftError, left);
+        if (!evaluated)
             return;
         if (UnboxedReal(left, &number)) {
             SetBool(ctxt, test(ZROperatorsCompareNumbers(number, constant)), out);

@@ -265,6 +265,13 @@ public:
         expr->Eval(*this, out);
         return !HasError() || EvalExprFailed(code, out);
     }
+    // The same for a node whose class is known, called without the virtual dispatch.
+    template <typename Node>
+    [[gnu::always_inline]] bool EvalExprOf(Node* expr, ZRScriptErrorCode code, ZRExecValue& out)
+    {
+        expr->Node::Eval(*this, out);
+        return !HasError() || EvalExprFailed(code, out);
+    }
     // Evaluates and converts to type, into *out as ConvertExecValue writes it.
     bool EvalExprAsType(ZRExpression* expr, ZRScriptErrorCode code, ZRExecValueType type, void* out);
     // The same, but an empty text, name or data fails before it is converted.

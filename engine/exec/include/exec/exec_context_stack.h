@@ -11,10 +11,29 @@ class ZRExecContext;
 // The most contexts the stack holds; deeper calls run without an entry.
 constexpr uint32_t kZRExecContextStackCapacity = 100;
 
+// The stack itself: its entries, their number and the selected index (-1 for none). Read them
+// through the functions below; they are visible so that a call pushes and pops inline.
+extern ZRExecContext* ZRexeccontexts[kZRExecContextStackCapacity];
+extern uint32_t ZRexeccontextdepth;
+extern int32_t ZRexeccontextselected;
+
 // Pushes the context; false, with nothing pushed, when the stack is full.
-bool ZRExecContextStackPush(ZRExecContext* context);
+inline bool ZRExecContextStackPush(ZRExecContext* context)
+{
+    if (ZRexeccontextdepth == kZRExecContextStackCapacity)
+        return false;
+    ZRexeccontexts[ZRexeccontextdepth++] = context;
+    return true;
+}
 // Pops the innermost context; the selection is dropped when it was that entry.
-void ZRExecContextStackPop();
+inline void ZRExecContextStackPop()
+{
+    if (ZRexeccontextdepth == 0)
+        return;
+    --ZRexeccontextdepth;
+    if (ZRexeccontextselected >= int32_t(ZRexeccontextdepth))
+        ZRexeccontextselected = -1;
+}
 // The number of contexts on the stack.
 uint32_t ZRExecContextStackGetDepth();
 // The context at index (0 the outermost); index must be below the depth.

@@ -40,13 +40,25 @@ public:
     // The bound value as a new reference: the container's when bound by reference, else the
     // stored one, the empty string when none.
     bool Eval(ZRExecContext& ctxt, ZRValueRef* out);
-    bool EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out);
+    // Inline for a value bound by value, as every call of a handler binds its formals here.
+    bool EvalExecValue(ZRExecContext& ctxt, ZRExecValue& out)
+    {
+        if (m_container == nullptr && m_value.m_type != kZRExecValueTypeNone) [[likely]] {
+            ZRExecValueCopy(m_value, out);
+            return true;
+        }
+        return EvalBoundExecValue(ctxt, out);
+    }
     // Binding a value: retained, taken over (the exec value), or a real.
     void SetValue(ZRValueRef value);
     void SetExecValue(ZRExecValue& value);
     void SetReal(double value);
     // Forgets the container and releases the value.
-    void ClearValue();
+    void ClearValue()
+    {
+        m_container = nullptr;
+        ZRExecValueRelease(m_value);
+    }
 
     uint16_t m_line = 0;
     uint16_t m_column = 0;
@@ -54,6 +66,10 @@ public:
     ZRParameter* m_next = nullptr;
     ZRContainer* m_container = nullptr;  // bound by reference during a call; the call's
     ZRExecValue m_value;                 // bound by value during a call
+
+private:
+    // EvalExecValue for a container, or for no value.
+    bool EvalBoundExecValue(ZRExecContext& ctxt, ZRExecValue& out);
 };
 
 // The stored value, boxed in place and borrowed; the empty string when none.

@@ -165,6 +165,11 @@ public:
         ZRVariable* variable = m_frame->locals[index];
         return variable != nullptr ? variable : MakeRunningLocal(index);
     }
+    // The local of that index of the call in progress when it is made already, else null.
+    ZRVariable* PeekRunningLocal(uint32_t index) const
+    {
+        return m_frame != nullptr && index < m_frame->locals.size() ? m_frame->locals[index] : nullptr;
+    }
     ZRContainer* GetRunningParameter(uint32_t index, bool isParameter) const
     {
         if (!isParameter || m_frame == nullptr || index >= m_frame->parameters.size())

@@ -48,13 +48,26 @@ public:
 
     // Inline, with the class final, so that a caller holding a reference (a loop's counter, a put's
     // destination) reads and stores a plain variable without a call.
+    // A local not made yet takes the general path, which makes it, so that the fast one keeps no
+    // call and needs no frame of its own.
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override
     {
-        if (ZRVariable* variable = FastVariable()) {
-            variable->CopyExecValue(out);
-            return;
+        ZRVariable* variable;
+        switch (m_shape) {
+        case kShapeFormal:
+            variable = WholeFormalVariable();
+            break;
+        case kShapeLocal:
+            variable = m_owner->PeekRunningLocal(m_index);
+            break;
+        case kShapeFixed:
+            variable = m_variable;
+            break;
+        default:
+            variable = nullptr;
+            break;
         }
-        if (ZRVariable* variable = WholeFormalVariable()) {
+        if (variable != nullptr) [[likely]] {
             variable->CopyExecValue(out);
             return;
         }

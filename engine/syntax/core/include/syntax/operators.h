@@ -47,11 +47,32 @@ constexpr int16_t kZROperatorCodeLast = kZROperatorEndsWith;
 ZRExpression* ZROperatorCreateWithCode(int16_t code);
 
 // The arithmetic operators ("+", "-", "*", "/", "div", "mod", "wrap").
+// What a number operator learns of an operand at its first evaluation, since operands do not
+// change once parsed: a literal number is kept, a plain variable reference is read without a
+// virtual call, anything else is evaluated as it comes.
+struct ZROperandKinds {
+    enum Kind : uint8_t { kUnknown, kConstant, kVariable, kOther };
+    Kind left = kUnknown;
+    Kind right = kUnknown;
+    double leftConstant = 0;
+    double rightConstant = 0;
+};
+
 class ZRArithmeticOperator : public ZRExpression {
 public:
     explicit ZRArithmeticOperator(int32_t precedence) { m_precedence = precedence; }
     // True for "+" and "-".
     virtual bool IsAdditive() const { return false; }
+
+    ZROperandKinds m_operands;
+};
+
+// "<", "<=", ">=" and ">".
+class ZROrderOperator : public ZRExpression {
+public:
+    ZROrderOperator() { m_precedence = kZRPrecedenceComparison; }
+
+    ZROperandKinds m_operands;
 };
 
 class ZRGroupingOperator : public ZRExpression {
@@ -150,27 +171,23 @@ public:
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
-class ZRLessThanOperator : public ZRExpression {
+class ZRLessThanOperator : public ZROrderOperator {
 public:
-    ZRLessThanOperator() { m_precedence = kZRPrecedenceComparison; }
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
-class ZRLessThanOrEqualOperator : public ZRExpression {
+class ZRLessThanOrEqualOperator : public ZROrderOperator {
 public:
-    ZRLessThanOrEqualOperator() { m_precedence = kZRPrecedenceComparison; }
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
-class ZRGreaterThanOrEqualOperator : public ZRExpression {
+class ZRGreaterThanOrEqualOperator : public ZROrderOperator {
 public:
-    ZRGreaterThanOrEqualOperator() { m_precedence = kZRPrecedenceComparison; }
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
-class ZRGreaterThanOperator : public ZRExpression {
+class ZRGreaterThanOperator : public ZROrderOperator {
 public:
-    ZRGreaterThanOperator() { m_precedence = kZRPrecedenceComparison; }
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
 };
 
