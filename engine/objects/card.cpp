@@ -109,7 +109,7 @@ void ZRCard::TidyReferences()
     ZRStack* stack = StackOf(this);
     if (stack == nullptr || m_objects == nullptr)
         return;
-    ClearObjectHandles();
+    // Every reference is looked up afresh by its id, in one walk of the ring.
     bool primed = false;
     for (ZRObjectPointer* reference = m_objects; m_objects != nullptr;) {
         ZRObjectPointer* next = reference->Next<ZRObjectPointer>();
@@ -119,7 +119,7 @@ void ZRCard::TidyReferences()
             stack->CacheControls();
             primed = true;
         }
-        if (reference->GetObject() == nullptr)
+        if (reference->Refresh() == nullptr)
             delete reference->RemoveFrom(m_objects);
         if (last)
             break;
@@ -339,7 +339,8 @@ bool ZRCard::MatchesFilter(uint32_t groupId, bool markedOnly) const
 
 bool ZRCard::HoldsObject(uint32_t id) const
 {
-    return !ZRRingForEach(m_objects, [id](ZRObjectPointer* reference) { return reference->GetId() != id; });
+    return id <= m_referenceIdBound &&
+           !ZRRingForEach(m_objects, [id](ZRObjectPointer* reference) { return reference->GetId() != id; });
 }
 
 ZRObjectPointer* ZRCard::FindObjectPointer(const ZRControl* control)
@@ -366,11 +367,12 @@ void ZRCard::SetReferenceId(uint32_t oldId, uint32_t newId)
 ZRObjectPointer* ZRCard::AddObject(ZRControl* control)
 {
     ZRObjectPointer* existing = nullptr;
-    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
-        if (reference->GetId() == control->GetId())
-            existing = reference;
-        return existing == nullptr;
-    });
+    if (control->GetId() <= m_referenceIdBound)
+        ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+            if (reference->GetId() == control->GetId())
+                existing = reference;
+            return existing == nullptr;
+        });
     if (existing != nullptr)
         return existing;
     ZRObjectPointer* reference = AppendReference(control->GetId());

@@ -9,6 +9,7 @@
 #include "objects/object_id_cache.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/memory.h"
 #include "objects/object.h"
@@ -35,10 +36,11 @@ constexpr uint32_t kSizeCount = sizeof kCapacities / sizeof kCapacities[0];
 // The first index whose threshold limits the load (about 0.618 of the capacity).
 constexpr uint32_t kFirstLoadLimitedIndex = 8;
 
-// Slot arrays from this size on come from the foundation's large blocks, which are reused once
-// freed and come in large pages when big: fresh memory faults in page by page, which for a big
-// table costs more than filling it.
-constexpr size_t kLargeTableBytes = size_t(64) << 10;
+// Slot arrays from this size on (4,523 slots and up) come from the foundation's large blocks,
+// which are reused once freed and come in large pages when big: fresh memory faults in page by
+// page, which for a big table costs more than filling it. Smaller ones stay below the heap's trim
+// point: freeing one at the heap's top must not hand pages back that the next table faults in.
+constexpr size_t kLargeTableBytes = size_t(48) << 10;
 
 // How many slots ahead a table being moved asks for what it will touch.
 constexpr uint32_t kPrefetchDistance = 16;
@@ -91,26 +93,39 @@ void SetMark(ZRObject* object, bool on)
 // without counting while the object lives (entering touches no record: records lie scattered, and
 // at a hundred thousand objects that miss was a third of the time); the object counts its entries
 // on the record when it goes, so the entry of a gone object holds one counted reference.
+// The record's address doubles as the slot's state (0 empty, 1 a tombstone; records are never
+// at either), kept in two halves so that a slot takes 12 bytes, not 16: at a hundred thousand
+// entries the table no longer fits the cache, and every byte of it is zeroed and moved.
 struct ZRObjectIdCache::Slot {
-    enum Kind : uint8_t { kEmpty, kLive, kTombstone };
-    ZRObjectHandle::Record* record;
+    static constexpr uint64_t kEmptyTag = 0;
+    static constexpr uint64_t kTombstoneTag = 1;
     uint32_t id;
-    Kind kind;
+    uint32_t tag[2];
 
-    ZRObject* Get() const { return record->object; }
+    uint64_t Tag() const
+    {
+        uint64_t value;
+        std::memcpy(&value, tag, sizeof value);
+        return value;
+    }
+    void SetTag(uint64_t value) { std::memcpy(tag, &value, sizeof value); }
+    bool IsEmpty() const { return Tag() == kEmptyTag; }
+    bool IsLive() const { return Tag() > kTombstoneTag; }
+    void SetRecord(ZRObjectHandle::Record* record) { SetTag(reinterpret_cast<uintptr_t>(record)); }
+    ZRObjectHandle::Record* GetRecord() const { return reinterpret_cast<ZRObjectHandle::Record*>(Tag()); }
+    ZRObject* Get() const { return GetRecord()->object; }
 };
 
-void ZRObjectIdCache::ReleaseRecord(ZRObjectHandle::Record*& record)
+void ZRObjectIdCache::ReleaseRecord(ZRObjectHandle::Record* record)
 {
     ZRObjectHandle released;
     released.m_record = record;
-    record = nullptr;
 }
 
 ZRObjectIdCache::~ZRObjectIdCache()
 {
     for (uint32_t i = 0; i < GetCapacity(); ++i)
-        if (m_slots[i].kind == Slot::kLive)
+        if (m_slots[i].IsLive())
             Release(m_slots[i]);
     DeleteSlots(m_slots, GetCapacity());
 }
@@ -120,14 +135,13 @@ uint32_t ZRObjectIdCache::GetCapacity() const
     return kCapacities[m_capacityIndex];
 }
 
-void ZRObjectIdCache::Release(Slot& slot)
+void ZRObjectIdCache::Release(const Slot& slot)
 {
     if (ZRObject* object = slot.Get()) {
         --object->m_idCacheEntries;
         SetMark(object, false);
-        slot.record = nullptr;
     } else {
-        ReleaseRecord(slot.record);
+        ReleaseRecord(slot.GetRecord());
     }
 }
 
@@ -140,17 +154,17 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
     uint32_t index = FastMod(hash, m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         Slot& slot = m_slots[index];
-        if (slot.kind != Slot::kLive) {
+        if (!slot.IsLive()) {
             if (firstFree < 0)
                 firstFree = index;
-            if (slot.kind == Slot::kEmpty)
+            if (slot.IsEmpty())
                 break;
         } else if (slot.id == id) {
             if (slot.Get() != nullptr)
                 return index;
             // Its object went: the entry becomes a tombstone and the walk goes on.
             Release(slot);
-            slot.kind = Slot::kTombstone;
+            slot.SetTag(Slot::kTombstoneTag);
             --m_count;
             if (firstFree < 0)
                 firstFree = index;
@@ -168,6 +182,7 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         ++newIndex;
     if (newIndex == kSizeCount)
         return false;
+    static_assert(sizeof(Slot) == 12);
     uint32_t newCapacity = kCapacities[newIndex];
     uint64_t reciprocal = ReciprocalOf(newCapacity);
     Slot* slots = NewSlots<Slot>(newCapacity);
@@ -183,13 +198,13 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
     uint32_t starts[2 * kPrefetchDistance];
     auto lookAhead = [&](uint32_t i) {
         const Slot& ahead = m_slots[i];
-        if (ahead.kind != Slot::kLive)
+        if (!ahead.IsLive())
             return;
         const uint32_t start = FastMod(HashId(ahead.id), reciprocal, newCapacity);
         starts[i % (2 * kPrefetchDistance)] = start;
         __builtin_prefetch(&slots[start], 1);
         if (mayHoldDead)
-            __builtin_prefetch(ahead.record);
+            __builtin_prefetch(ahead.GetRecord());
     };
     for (uint32_t i = 0; i < kPrefetchDistance && i < oldCapacity; ++i)
         lookAhead(i);
@@ -197,15 +212,15 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         if (i + kPrefetchDistance < oldCapacity)
             lookAhead(i + kPrefetchDistance);
         Slot& old = m_slots[i];
-        if (old.kind != Slot::kLive)
+        if (!old.IsLive())
             continue;
         if (mayHoldDead && old.Get() == nullptr) {
-            ReleaseRecord(old.record);  // counted for the entry when its object went
+            ReleaseRecord(old.GetRecord());  // counted for the entry when its object went
             --m_count;
             continue;
         }
         uint32_t index = starts[i % (2 * kPrefetchDistance)];
-        while (slots[index].kind != Slot::kEmpty)
+        while (!slots[index].IsEmpty())
             index = index + 1 == newCapacity ? 0 : index + 1;
         slots[index] = old;  // the reference moves with the slot
     }
@@ -246,11 +261,11 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
     uint32_t index = FastMod(hash, m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const Slot& slot = m_slots[index];
-        if (slot.kind == Slot::kEmpty) {
+        if (slot.IsEmpty()) {
             found = index;
             break;
         }
-        if (slot.kind != Slot::kLive || slot.id == id) {
+        if (!slot.IsLive() || slot.id == id) {
             found = Probe(id, hash, false);
             break;
         }
@@ -261,19 +276,18 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
             return false;
         const uint32_t grown = GetCapacity();
         found = FastMod(hash, m_reciprocal, grown);
-        while (m_slots[found].kind != Slot::kEmpty)
+        while (!m_slots[found].IsEmpty())
             found = found + 1 == grown ? 0 : found + 1;
     }
     Slot& slot = m_slots[found];
-    if (slot.kind == Slot::kLive)
+    if (slot.IsLive())
         Release(slot);  // another object with the same id: it is no longer cached
     else
         ++m_count;
     SetMark(object, true);
     ++object->m_idCacheEntries;
-    slot.record = record;
+    slot.SetRecord(record);
     slot.id = id;
-    slot.kind = Slot::kLive;
     return true;
 }
 
@@ -289,7 +303,7 @@ void ZRObjectIdCache::Remove(ZRObject* object)
     }
     Slot& slot = m_slots[found];
     Release(slot);
-    slot.kind = Slot::kTombstone;
+    slot.SetTag(Slot::kTombstoneTag);
     --m_count;
 }
 
@@ -303,9 +317,9 @@ ZRObject* ZRObjectIdCache::Find(uint32_t id)
     uint32_t index = FastMod(HashId(id), m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const Slot& slot = m_slots[index];
-        if (slot.kind == Slot::kEmpty)
+        if (slot.IsEmpty())
             return nullptr;
-        if (slot.kind == Slot::kLive && slot.id == id) {
+        if (slot.id == id && slot.IsLive()) {
             if (ZRObject* object = slot.Get()) [[likely]]
                 return object;
             return FindPastDeadEntry(id);

@@ -11,30 +11,47 @@
 void ZRObjectPointer::SetCard(ZRCard* card)
 {
     m_card.Assign(card);
+    TellCard();
 }
 
 void ZRObjectPointer::SetId(uint32_t id)
 {
     m_object.Clear();
     m_id = id;
+    TellCard();
 }
 
 void ZRObjectPointer::SetObject(ZRControl* control)
 {
     m_object.Assign(control);
     m_id = control != nullptr ? control->GetId() : 0;
+    TellCard();
+}
+
+void ZRObjectPointer::TellCard()
+{
+    if (ZRObject* card = m_card.Get())
+        static_cast<ZRCard*>(card)->NoteReferenceId(m_id);
 }
 
 void ZRObjectPointer::Resolve()
 {
-    if (m_object.IsValid())
-        return;
-    m_object.Clear();
+    if (!m_object.IsValid())
+        Refresh();
+}
+
+ZRControl* ZRObjectPointer::Refresh()
+{
     ZRObject* card = m_card.Get();
     ZRObject* stack = card != nullptr ? card->GetParent() : nullptr;
-    if (stack == nullptr || stack->GetType() != kZRObjectTypeStack)
-        return;
-    m_object.Assign(static_cast<ZRStack*>(stack)->GetObjectById(kZRObjectTypeAnyControl, m_id, false));
+    if (stack == nullptr || stack->GetType() != kZRObjectTypeStack) {
+        m_object.Clear();
+        return nullptr;
+    }
+    // Assigning the control the handle already holds leaves its record untouched.
+    ZRControl* control = static_cast<ZRStack*>(stack)->GetObjectById(kZRObjectTypeAnyControl, m_id, false);
+    m_object.Assign(control);
+    return control;
 }
 
 ZRObjectHandle ZRObjectPointer::GetObjectHandle()
@@ -63,5 +80,7 @@ ZRIOStatus ZRObjectPointer::Save(ZRIOHandle* handle, uint32_t) const
 
 ZRIOStatus ZRObjectPointer::Load(ZRIOHandle* handle)
 {
-    return ZRIOReadUInt32(&m_id, handle);
+    ZRIOStatus status = ZRIOReadUInt32(&m_id, handle);
+    TellCard();
+    return status;
 }

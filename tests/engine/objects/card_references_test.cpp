@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "controls/group.h"
@@ -125,6 +126,70 @@ TEST_F(CardReferences, TheCardRecordHoldsItsReferences)
     ZRCard damaged;
     EXPECT_NE(damaged.Load(reader, 8100), kZRIOStatusNormal);
     ZRIOHandleRelease(&reader);
+}
+
+TEST_F(CardReferences, AControlIsPutOnACardOnceHoweverItsReferenceGotItsId)
+{
+    // Each way a reference comes to hold an id; putting a control of that id on the card then
+    // answers the reference it has, and the card holds the id. A lower id not on the card is new.
+    enum class Source { kAdded, kRenumbered, kLoaded, kCopied };
+    struct Case {
+        const char* name;
+        Source source;
+        uint32_t id;
+    };
+    static constexpr Case kCases[] = {
+        {"added", Source::kAdded, 12},
+        {"renumbered", Source::kRenumbered, 50},
+        {"loaded from a record", Source::kLoaded, 60},
+        {"on a copy of the card", Source::kCopied, 70},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRStack* stack = NewMainStack(c.name, 1);
+        ZRCard* card = stack->GetCurrentCard();
+        std::unique_ptr<ZRCard> other;
+        switch (c.source) {
+        case Source::kAdded:
+            card->AddObject(NewControl(stack, kZRObjectTypeButton, c.id, "b"));
+            break;
+        case Source::kRenumbered:
+            card->AddObject(NewControl(stack, kZRObjectTypeButton, 3, "b"));
+            card->SetReferenceId(3, c.id);
+            break;
+        case Source::kLoaded: {
+            Bytes record = Written([&](ZRIOHandle* h) {
+                ZRCard source;
+                source.SetParent(stack);
+                source.AddObject(NewControl(stack, kZRObjectTypeButton, c.id, "b"));
+                return source.Save(h, 0, false, 8100);
+            });
+            record.push_back(5);  // the next record's tag ends the card's
+            ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(record.data() + 1, record.size() - 1);
+            other = std::make_unique<ZRCard>();
+            EXPECT_EQ(other->Load(reader, 8100), kZRIOStatusNormal);
+            ZRIOHandleRelease(&reader);
+            card = other.get();
+            break;
+        }
+        case Source::kCopied:
+            card->AddObject(NewControl(stack, kZRObjectTypeButton, c.id, "b"));
+            other = std::make_unique<ZRCard>(*card);
+            card = other.get();
+            break;
+        }
+        ASSERT_EQ(card->GetObjectIds(), std::vector<uint32_t>{c.id});
+        EXPECT_TRUE(card->HoldsObject(c.id));
+        EXPECT_FALSE(card->HoldsObject(c.id + 1));
+        ZRObjectPointer* held = card->GetObjectPointers();
+        TestControl* same = NewControl(stack, kZRObjectTypeButton, c.id, "again");
+        EXPECT_EQ(card->AddObject(same), held);
+        EXPECT_EQ(card->GetObjectIds(), std::vector<uint32_t>{c.id});
+        TestControl* lower = NewControl(stack, kZRObjectTypeButton, 2, "lower");
+        EXPECT_NE(card->AddObject(lower), held);
+        EXPECT_EQ(card->GetObjectIds(), (std::vector<uint32_t>{c.id, 2}));
+        EXPECT_TRUE(card->HoldsObject(2));
+    }
 }
 
 TEST_F(CardReferences, OpeningDropsReferencesToGoneControlsAndOpensTheRest)

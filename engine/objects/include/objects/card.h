@@ -87,7 +87,13 @@ public:
     ZRObjectPointer* FindObjectPointer(const ZRControl* control);
     // The first reference holding oldId gets newId.
     void SetReferenceId(uint32_t oldId, uint32_t newId);
-    // Drops the cached handle of every reference, then the references whose control is gone.
+    // A reference of the card took the id (its own setters tell the card).
+    void NoteReferenceId(uint32_t id)
+    {
+        if (id > m_referenceIdBound)
+            m_referenceIdBound = id;
+    }
+    // Looks every reference up again by its id, dropping those whose control is gone.
     void TidyReferences();
     // Forgets the cached handle of every reference.
     void ClearObjectHandles();
@@ -175,6 +181,9 @@ private:
 
     // The references to the controls on the card, bottom layer first.
     ZRObjectPointer* m_objects = nullptr;
+    // No reference of the card holds an id above this one (it only rises): a control given a new
+    // id, the usual case, is known not to be on the card without a walk of the ring.
+    uint32_t m_referenceIdBound = 0;
     ZRObjectHandle m_actingDefaultButton;
     ZRObjectHandle m_openingDefaultButton;
 };

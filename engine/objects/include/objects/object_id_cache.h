@@ -49,9 +49,9 @@ private:
     bool Grow(uint32_t extra);
     // Empties a live slot: a living object's count of entries goes down and its mark is cleared;
     // a gone object's counted reference is dropped.
-    void Release(Slot& slot);
+    void Release(const Slot& slot);
     // Drops a slot's counted reference to its record.
-    static void ReleaseRecord(ZRObjectHandle::Record*& record);
+    static void ReleaseRecord(ZRObjectHandle::Record* record);
 
     uint32_t m_capacityIndex = 0;
     uint64_t m_reciprocal = 0;  // of the capacity, for the start slot without a division

@@ -30,6 +30,8 @@ public:
     void SetObject(ZRControl* control);
     // Forgets the cached handle; the id stays.
     void ClearHandle() { m_object.Clear(); }
+    // Looks the id up again whatever the handle held, and keeps what it finds; null for nothing.
+    ZRControl* Refresh();
     uint32_t GetId() const { return m_id; }
 
     // The control's handle (a copy the caller keeps), resolving the id first; refers to nothing
@@ -48,6 +50,8 @@ public:
 
 private:
     void Resolve();
+    // Every change of the id is told to the card, which keeps a bound on its references' ids.
+    void TellCard();
 
     uint32_t m_id = 0;
     ZRObjectHandle m_object;
