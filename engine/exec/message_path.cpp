@@ -253,6 +253,37 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
     return answer;
 }
 
+namespace {
+
+// object->HandleMessage(kind, message, parameters, sender), as its owners would be asked in turn.
+ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                          ZRObject* sender)
+{
+    // Most owners on a path (groups, cards, often the stack) have no script: they are walked in
+    // a loop, not each with its own call. Enough of them are remembered to be named, innermost
+    // last, as the error object the way their own calls would have named them.
+    constexpr size_t kMaxPassed = 8;
+    ZRObject* passed[kMaxPassed];
+    size_t count = 0;
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    for (;;) {
+        if (count == kMaxPassed || !object->HasNothingToRun() || !object->HandlesOnlyByScript()) {
+            status = object->HandleMessage(kind, message, parameters, count > 0 ? passed[count - 1] : sender);
+            break;
+        }
+        passed[count++] = object;
+        object = object->GetParent();
+        if (object == nullptr)
+            break;
+    }
+    if (status == kZRExecStatusError)
+        while (count > 0)
+            NoteErrorObject(passed[--count]);
+    return status;
+}
+
+}  // namespace
+
 ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
                                    bool force)
 {
@@ -291,7 +322,7 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
                                         : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
         if (stack.IsValid() && IsPassOrNotHandled(status)) {
             if (self.IsValid()) {
-                ZRExecStatus own = HandleMessage(kZRScriptHandlerTypeCommand, message, parameters, this);
+                ZRExecStatus own = HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this);
                 status = status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
             } else {
                 status = kZRExecStatusNormal;
@@ -336,7 +367,14 @@ ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
 ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                      ZRObject* sender)
 {
-    ZRExecStatus status = HasNothingToRun() ? kZRExecStatusNotHandled : HandleOwnScript(kind, message, parameters);
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    if (m_parentScript == nullptr && m_handlerList != nullptr) {
+        // A compiled script without behaviors: its own handler is all there is to run.
+        if (ZRScriptHandler* handler = PublicHandler(this, kind, message))
+            return HandleWithOwnHandler(handler, kind, message, parameters, sender != nullptr);
+    } else if (!HasNothingToRun()) {
+        status = HandleOwnScript(kind, message, parameters);
+    }
     return PassToOwner(kind, message, parameters, sender != nullptr, status);
 }
 
@@ -345,7 +383,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 {
     ZRObject* parent = m_parent.Get();
     if (passing && parent != nullptr && IsPassOrNotHandled(status)) {
-        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
+        ZRExecStatus above = HandleUpward(parent, kind, message, parameters, this);
         status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
     }
     if (status == kZRExecStatusError)
@@ -354,7 +392,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 }
 
 ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
-                                           ZRParameter* parameters)
+                                           ZRParameter* parameters, bool passing)
 {
     // HandleOwnScript's steps for an object without behaviors, whose compiled list holds handler.
     bool targetExisted = ZRtarget.IsValid();
@@ -363,7 +401,7 @@ ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHa
     EndHandler();
     if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
         status = kZRExecStatusNormal;
-    return PassToOwner(kind, message, parameters, true, status);
+    return PassToOwner(kind, message, parameters, passing, status);
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
