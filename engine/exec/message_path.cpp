@@ -171,8 +171,9 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
     return object == stack || object->GetStack().Get() == stack;
 }
 
-// Runs a handler of the list for the object, in a fresh context.
-ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandler* handler, ZRParameter* parameters,
+// Runs a handler of the list for the object, in a fresh context. Inline: every message runs one,
+// and a call less is a measurable part of a send.
+[[gnu::always_inline]] inline ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandler* handler, ZRParameter* parameters,
                         ZRParentScriptUse* use)
 {
     if (RecursionLimitReached()) [[unlikely]] {
@@ -255,30 +256,59 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
 
 namespace {
 
+// An own handler of an object without behaviors run as HandleOwnScript runs it: a handler that
+// deleted the target it had counts as handling the message.
+[[gnu::always_inline]] inline ZRExecStatus RunOwnHandler(ZRObject* object, ZRScriptHandler* handler,
+                                                         ZRParameter* parameters)
+{
+    bool targetExisted = ZRtarget.IsValid();
+    object->BeginHandler();
+    ZRExecStatus status = RunHandler(object, object, handler, parameters, nullptr);
+    object->EndHandler();
+    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
+        status = kZRExecStatusNormal;
+    return status;
+}
+
 // object->HandleMessage(kind, message, parameters, sender), as its owners would be asked in turn.
 ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                           ZRObject* sender)
 {
-    // Most owners on a path (groups, cards, often the stack) have no script: they are walked in
-    // a loop, not each with its own call. Enough of them are remembered to be named, innermost
-    // last, as the error object the way their own calls would have named them.
-    constexpr size_t kMaxPassed = 8;
-    ZRObject* passed[kMaxPassed];
+    // Most objects on a path are plain: no behavior, nothing of their own beyond a script that is
+    // compiled or empty. Their part is their public handler alone, so they are walked in a loop
+    // rather than each through its own HandleMessage. A message passed on anywhere below comes
+    // back passed when nobody above handles it, and on an error every object walked is named, the
+    // innermost last, as the error object the way their own calls would have named them.
+    constexpr size_t kMaxWalked = 8;
+    ZRObject* walked[kMaxWalked];
     size_t count = 0;
+    bool passed = false;
     ZRExecStatus status = kZRExecStatusNotHandled;
     for (;;) {
-        if (count == kMaxPassed || !object->HasNothingToRun() || !object->HandlesOnlyByScript()) {
-            status = object->HandleMessage(kind, message, parameters, count > 0 ? passed[count - 1] : sender);
+        ZRScriptHandlerList* list = object->GetHandlerList();
+        if (count == kMaxWalked || object->GetParentScript() != nullptr ||
+            (list == nullptr && !object->HasNothingToRun()) || !object->HandlesOnlyByScript()) {
+            status = object->HandleMessage(kind, message, parameters, count > 0 ? walked[count - 1] : sender);
             break;
         }
-        passed[count++] = object;
+        walked[count++] = object;
+        ZRScriptHandler* handler = list != nullptr ? list->LookUpHandler(kind, message) : nullptr;
+        if (handler != nullptr && !handler->IsPrivate()) {
+            status = RunOwnHandler(object, handler, parameters);
+            if (!IsPassOrNotHandled(status))
+                break;
+            passed = passed || status == kZRExecStatusPass;
+        }
         object = object->GetParent();
         if (object == nullptr)
             break;
+        status = kZRExecStatusNotHandled;
     }
+    if (passed && IsPassOrNotHandled(status))
+        status = kZRExecStatusPass;
     if (status == kZRExecStatusError)
         while (count > 0)
-            NoteErrorObject(passed[--count]);
+            NoteErrorObject(walked[--count]);
     return status;
 }
 
@@ -312,7 +342,6 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     ZRdynamicpath = false;
 
     ZRExecStatus status;
-    ZRObjectHandle self = m_handle;
     if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
         ZRerrorobject.Assign(this);
         status = kZRExecStatusError;
@@ -321,7 +350,8 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
         status = ZRfrontscripts.empty() ? kZRExecStatusNotHandled
                                         : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
         if (stack.IsValid() && IsPassOrNotHandled(status)) {
-            if (self.IsValid()) {
+            // A front script may have deleted the object: its handle tells, its memory lasts.
+            if (m_handle.IsValid()) {
                 ZRExecStatus own = HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this);
                 status = status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
             } else {
@@ -394,14 +424,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
                                            ZRParameter* parameters, bool passing)
 {
-    // HandleOwnScript's steps for an object without behaviors, whose compiled list holds handler.
-    bool targetExisted = ZRtarget.IsValid();
-    BeginHandler();
-    ZRExecStatus status = RunHandler(this, this, handler, parameters, nullptr);
-    EndHandler();
-    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
-        status = kZRExecStatusNormal;
-    return PassToOwner(kind, message, parameters, passing, status);
+    return PassToOwner(kind, message, parameters, passing, RunOwnHandler(this, handler, parameters));
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
