@@ -1,8 +1,10 @@
 // Arrays keyed by names: open addressing with linear probing over a prime number of slots from
 // the shared size table. A slot is {key, value, the key's caseless hash}; a null value is empty,
 // the all-ones pointer a removed slot. The hash in the slot lets a probe pass over other keys and
-// a rebuild place every key without reading the key's record. Keys probe from their name's stored caseless hash, so a case-sensitive and a
-// caseless lookup of one key walk the same slots.
+// a rebuild place every key without reading the key's record. Keys probe from their name's stored
+// caseless hash, so a case-sensitive and a caseless lookup of one key walk the same slots. A key
+// given as native text probes by the hash its name would have and compares the slots' key texts,
+// so a lookup need not find the text's name in the name table first.
 //
 // Sharing: an immutable array never changes. A mutable array is direct (it owns its slots) or
 // indirect (it reads a shared immutable array and takes its own slots before its first change,
@@ -14,6 +16,7 @@
 #include "foundation/array.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -23,6 +26,7 @@
 #include "foundation_private.h"
 #include "memory_private.h"
 #include "name_private.h"
+#include "string_private.h"
 #include "value_private.h"
 
 ZRArrayRef kZREmptyArray = nullptr;
@@ -139,14 +143,14 @@ struct Probe {
     uint32_t m_free = kNone;   // where the key would go: first removed slot on the path, else the empty one
 };
 
-// Inlined into every caller: fetch and store are the hot paths of arrays.
-[[gnu::always_inline]] inline Probe Find(const ArrayRecord* array, bool caseSensitive, ZRNameRef key)
+// The probe loop, inlined into every caller: fetch and store are the hot paths of arrays. matches
+// says whether a live slot's key (whose hash equals hash) is the one sought.
+template <typename Matches>
+[[gnu::always_inline]] inline Probe ProbeFor(const ArrayRecord* array, uint32_t hash, Matches matches)
 {
     uint32_t capacity = CapacityOf(RowOf(array));
     if (capacity == 0)
         return {};
-    ZRNameRef head = ZRNameHeadOf(key);
-    const uint32_t hash = ZRNameHashOf(key);
     uint32_t firstRemoved = kNone;
     uint32_t index = HomeSlot(hash, RowOf(array));
     for (uint32_t visited = 0; visited < capacity; ++visited) {
@@ -156,13 +160,45 @@ struct Probe {
         if (slot.m_value == kRemovedSlot) {
             if (firstRemoved == kNone)
                 firstRemoved = index;
-        } else if (slot.m_hash == hash &&
-                   (slot.m_key == key || (!caseSensitive && ZRNameHeadOf(slot.m_key) == head))) {
+        } else if (slot.m_hash == hash && matches(slot.m_key)) {
             return {.m_found = index};
         }
         index = index + 1 == capacity ? 0 : index + 1;
     }
     return {.m_free = firstRemoved};
+}
+
+[[gnu::always_inline]] inline Probe Find(const ArrayRecord* array, bool caseSensitive, ZRNameRef key)
+{
+    ZRNameRef head = ZRNameHeadOf(key);
+    return ProbeFor(array, ZRNameHashOf(key), [&](ZRNameRef other) {
+        return other == key || (!caseSensitive && ZRNameHeadOf(other) == head);
+    });
+}
+
+// Whether key is the name the native text would make (caseSensitive: its text is exactly the text)
+// or one of that name's caseless class (its text folds to the same).
+bool KeyIsText(ZRNameRef key, bool caseSensitive, const char* chars, uint32_t length)
+{
+    ZRStringRef string = ZRNameRecordOf(key)->m_string;
+    const ZRStringText text = ZRStringGetText(string);
+    if (text.m_native) {
+        if (text.m_length == length && std::memcmp(text.m_chars, chars, length) == 0)
+            return true;
+        if (caseSensitive)
+            return false;
+    }
+    return ZRStringIsEqualToNativeChars(string, chars, length,
+                                        caseSensitive ? kZRStringOptionExact : kZRStringOptionFolded);
+}
+
+// The probe a lookup of the name of the native text would make, without that name: the same
+// slots hold the same keys, so it finds what the name would.
+[[gnu::always_inline]] inline Probe FindText(const ArrayRecord* array, bool caseSensitive, const char* chars,
+                                             uint32_t length, uint32_t hash)
+{
+    return ProbeFor(array, hash,
+                    [&](ZRNameRef other) { return KeyIsText(other, caseSensitive, chars, length); });
 }
 
 uint32_t EmptySlotFor(const ArraySlot* slots, uint32_t row, uint32_t hash)
@@ -579,6 +615,40 @@ bool ZRArrayStoreValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRVa
         return Insert(record, key, value, probe.m_free);
     Replace(record->m_slots[probe.m_found], value);
     return true;
+}
+
+bool ZRArrayFetchValueForNativeKey(ZRArrayRef array, bool caseSensitive, const char* chars, uint32_t count,
+                                   ZRValueRef* outValue)
+{
+    if (count == 0)
+        return ZRArrayFetchValue(array, caseSensitive, kZREmptyName, outValue);
+    const ArrayRecord* contents = Contents(RecordOf(array));
+    Probe probe = FindText(contents, caseSensitive, chars, count, ZRHashNativeText(chars, count, true));
+    if (probe.m_found == kNone)
+        return false;
+    *outValue = contents->m_slots[probe.m_found].m_value;
+    return true;
+}
+
+bool ZRArrayStoreValueForNativeKey(ZRArrayRef array, bool caseSensitive, const char* chars, uint32_t count,
+                                   ZRValueRef value)
+{
+    if (count == 0)
+        return ZRArrayStoreValue(array, caseSensitive, kZREmptyName, value);
+    ArrayRecord* record = RecordOf(array);
+    assert(IsMutable(record));
+    if (!Detach(record))
+        return false;
+    const uint32_t hash = ZRHashNativeText(chars, count, true);
+    Probe probe = FindText(record, caseSensitive, chars, count, hash);
+    if (probe.m_found != kNone) {
+        Replace(record->m_slots[probe.m_found], value);
+        return true;
+    }
+    // Only a new key needs its name.
+    ZRAutoRef<ZRNameRef> key;
+    return ZRNameCreateWithNativeCharsHashed(chars, count, hash, key.Out()) &&
+           Insert(record, key.Get(), value, probe.m_free);
 }
 
 bool ZRArrayRemoveValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key)

@@ -332,10 +332,15 @@ bool ZRNameCreateWithChars(const char16_t* chars, uint32_t count, ZRNameRef* out
     return made;
 }
 
+bool ZRNameCreateWithNativeCharsHashed(const char* chars, uint32_t count, uint32_t hash, ZRNameRef* out)
+{
+    return FindOrMake({chars, count, true}, nullptr, hash, out);
+}
+
 bool ZRNameCreateWithNativeChars(const char* chars, uint32_t count, ZRNameRef* out)
 {
     if (count != 0 && kZREmptyName != nullptr)
-        return FindOrMake({chars, count, true}, nullptr, ZRHashNativeText(chars, count, true), out);
+        return ZRNameCreateWithNativeCharsHashed(chars, count, ZRHashNativeText(chars, count, true), out);
     ZRStringRef string;
     if (!ZRStringCreateWithNativeChars(chars, count, &string))
         return false;

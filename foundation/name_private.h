@@ -36,3 +36,7 @@ inline ZRNameRef ZRNameHeadOf(ZRNameRef name)
 // Starts loading what dropping the last reference to name reads (its text and its bucket), for
 // loops that drop many names: called a few names ahead of each release.
 void ZRNamePrefetchRelease(ZRNameRef name);
+
+// The name of count (> 0) native characters whose caseless hash the caller has already taken,
+// found or made, as ZRNameCreateWithNativeChars gives it. False means out-of-memory is pending.
+bool ZRNameCreateWithNativeCharsHashed(const char* chars, uint32_t count, uint32_t hash, ZRNameRef* out);

@@ -106,14 +106,25 @@ bool ZRExecContext::EvalParameterWithRetry(ZRParameter* parameter, uint16_t line
     });
 }
 
-bool ZRExecContext::EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, uint16_t column,
-                                            ZRScriptErrorCode code, bool* out)
+bool ZRExecContext::EvalBoolPastFirst(ZRExecValue& first, ZRExpression* expr, uint16_t line, uint16_t column,
+                                      ZRScriptErrorCode code, bool* out)
 {
+    bool evaluated = true;
     return WithRetry(*this, line, column, code, [&] {
         ZRExecValue value;
         ZRStringRef text;
-        if (!Evaluate(*this, expr, value))
+        if (evaluated) {
+            // The caller's evaluation stands for the first attempt.
+            evaluated = false;
+            value = first;
+            first = ZRExecValue();
+            if (HasError()) {
+                ZRExecValueRelease(value);
+                return false;
+            }
+        } else if (!Evaluate(*this, expr, value)) {
             return false;
+        }
         if (value.m_type == kZRExecValueTypeBool) {
             // A comparison's answer needs no text.
             *out = value.m_bool;

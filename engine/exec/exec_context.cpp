@@ -10,22 +10,6 @@
 
 bool ZRexittotop = false;
 
-ZRExecContext::ZRExecContext()
-    : m_itemDelimiter(kZRCommaString),
-      m_columnDelimiter(kZRTabString),
-      m_lineDelimiter(kZRLineEndString),
-      m_rowDelimiter(kZRLineEndString)
-{
-}
-
-ZRExecContext::ZRExecContext(ZRObject* object, ZRScriptHandlerList* handlerList, ZRScriptHandler* handler)
-    : ZRExecContext()
-{
-    m_object = object;
-    m_handlerList = handlerList;
-    m_handler = handler;
-}
-
 ZRExecContext::ZRExecContext(const ZRExecContext& other)
     : m_status(other.m_status),
       m_object(other.m_object),
@@ -55,10 +39,8 @@ ZRExecContext::ZRExecContext(const ZRExecContext& other)
             ZRValueRetain(slots[slot]);
 }
 
-ZRExecContext::~ZRExecContext()
+void ZRExecContext::ReleaseDelimiters()
 {
-    if (m_ownedDelimiters == 0)
-        return;
     ZRStringRef slots[] = {m_itemDelimiter, m_columnDelimiter, m_lineDelimiter, m_rowDelimiter};
     for (uint8_t slot = 0; slot < 4; ++slot)
         if ((m_ownedDelimiters & (1u << slot)) != 0)

@@ -140,7 +140,7 @@ const char* HandlerKindWord(const ZRScriptHandler* handler)
 // Tells the object that a handler runs, with the handler's kind word and name as the message's
 // parameters and messageMessages off meanwhile. A list that cannot be made loses the announcement,
 // not the message.
-void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
+[[gnu::noinline]] void AnnounceHandler(ZRObject* object, ZRScriptHandler* handler)
 {
     ZRAutoRef<ZRStringRef> kind;
     ZRParameter* parameters = nullptr;
@@ -173,8 +173,9 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
 
 // Runs a handler of the list for the object, in a fresh context. Inline: every message runs one,
 // and a call less is a measurable part of a send.
-[[gnu::always_inline]] inline ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandler* handler, ZRParameter* parameters,
-                        ZRParentScriptUse* use)
+[[gnu::always_inline]] inline ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject,
+                                                      ZRScriptHandler* handler, ZRParameter* parameters,
+                                                      ZRParentScriptUse* use)
 {
     if (RecursionLimitReached()) [[unlikely]] {
         ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
@@ -421,8 +422,9 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
     return status;
 }
 
-ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
-                                           ZRParameter* parameters, bool passing)
+// Flattened: every call of an own handler comes here, and the run is its one frame.
+[[gnu::flatten]] ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind,
+                                                             ZRNameRef message, ZRParameter* parameters, bool passing)
 {
     return PassToOwner(kind, message, parameters, passing, RunOwnHandler(this, handler, parameters));
 }

@@ -66,13 +66,6 @@ void ZRExecVariablesFinalize()
     ZRErrorListClear(&ZRexecerrors);
 }
 
-void ZRExecContextClearResult(ZRExecContext*)
-{
-    ZRresultmode = 0;
-    if (ZRresult != nullptr)
-        ZRresult->Clear();
-}
-
 void ZRExecContextSetResult(ZRExecContext*, ZRValueRef value)
 {
     StoreResult(value, 0);
@@ -86,13 +79,6 @@ void ZRExecContextSetResultToCString(ZRExecContext*, const char* text)
 bool ZRExecContext::SetResultToCString(const char* text)
 {
     return StoreCString(text);
-}
-
-void ZRExecContextSetResultToNumber(ZRExecContext*, double value)
-{
-    ZRresultmode = 0;
-    if (ZRresult != nullptr)
-        ZRresult->SetReal(value);
 }
 
 void ZRExecContextSetResultForIt(ZRExecContext*, ZRValueRef value)

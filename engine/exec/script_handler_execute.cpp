@@ -259,7 +259,8 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
     return true;
 }
 
-ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
+// Flattened: binding, the body and its statement loop run in this one frame.
+[[gnu::flatten]] ZRExecStatus ZRScriptHandler::Execute(ZRExecContext& ctxt, ZRParameter* first)
 {
     uint32_t passed = 0;
     for (ZRParameter* parameter = first; parameter != nullptr; parameter = parameter->m_next)

@@ -116,6 +116,11 @@ ZRContainer* ZRVarRef::ParameterContainer() const
 
 bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
 {
+    return Resolve(ctxt, out, nullptr);
+}
+
+bool ZRVarRef::Resolve(ZRExecContext& ctxt, ZRContainer& out, ZRKeyText* soleKey)
+{
     if (m_isParameter) {
         ZRContainer* parameter = ParameterContainer();
         if (parameter == nullptr || !out.CopyFrom(*parameter)) {
@@ -130,9 +135,14 @@ bool ZRVarRef::EvalContainer(ZRExecContext& ctxt, ZRContainer& out)
         ctxt.SetStatus(kZRExecStatusError);
         return false;
     }
+    // A key that is the container's only one may stay text for the caller's lookup.
+    if (soleKey != nullptr && (m_keyCount != 1 || out.GetPath().m_count != 0))
+        soleKey = nullptr;
     for (uint32_t i = 0; i < m_keyCount; ++i) {
         ZRNameRef name;
-        if (KeyAt(i)->EvalKeyName(ctxt, &name)) {
+        if (soleKey != nullptr ? KeyAt(i)->EvalKeyText(ctxt, *soleKey, &name) : KeyAt(i)->EvalKeyName(ctxt, &name)) {
+            if (soleKey != nullptr && soleKey->m_isText)
+                return true;
             if (name == nullptr)
                 return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
             ZRAutoRef<ZRNameRef> heldName(name);
@@ -166,7 +176,12 @@ void ZRVarRef::EvalResolving(ZRExecContext& ctxt, ZRExecValue& out)
         }
     }
     ZRContainer container;
-    if (!EvalContainer(ctxt, container) || !container.EvalExecValue(ctxt, out))
+    ZRKeyText key;
+    if (!Resolve(ctxt, container, &key))
+        ctxt.SetStatus(kZRExecStatusError);
+    else if (key.m_isText)
+        container.GetVariable()->CopyExecValueAtKeyText(ctxt, key.m_chars, key.m_length, out);
+    else if (!container.EvalExecValue(ctxt, out))
         ctxt.SetStatus(kZRExecStatusError);
 }
 
@@ -183,10 +198,13 @@ bool ZRVarRef::SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZR
     if (ZRVariable* variable = DirectVariable(ctxt))
         return variable->SetExecValue(ctxt, value, mode);
     ZRContainer container;
-    if (!EvalContainer(ctxt, container)) {
+    ZRKeyText key;
+    if (!Resolve(ctxt, container, mode == kZRPutInto ? &key : nullptr)) {
         ZRExecValueRelease(value);
         return false;
     }
+    if (key.m_isText)
+        return container.GetVariable()->PutExecValueAtKeyText(ctxt, value, key.m_chars, key.m_length);
     return container.SetExecValue(ctxt, value, mode);
 }
 

@@ -147,6 +147,17 @@ ZRValueRef ZRVariable::PeekValueAtPath(ZRKeyPath path, bool caseSensitive)
     return element;
 }
 
+void ZRVariable::CopyExecValueAtKeyText(ZRExecContext& ctxt, const char* chars, uint32_t length, ZRExecValue& out)
+{
+    ZRValueRef element = nullptr;
+    if (m_value.m_type != kZRExecValueTypeArrayRef || m_valueIsOwnName ||
+        !ZRArrayFetchValueForNativeKey(m_value.m_arrayRef, ctxt.GetKeysCaseSensitive(), chars, length, &element))
+        element = kZREmptyString;
+    out.m_bits = 0;
+    out.m_valueRef = ZRValueRetain(element);
+    out.m_type = kZRExecValueTypeValueRef;
+}
+
 bool ZRVariable::CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out)
 {
     if (path.m_count == 0)
@@ -179,19 +190,27 @@ bool ZRVariable::EnsureMutableArray()
     return true;
 }
 
+template <typename StoreInArray>
+bool ZRVariable::StoreElementCopy(ZRValueRef value, StoreInArray store)
+{
+    ZRAutoRef<ZRValueRef> element;
+    return ZRValueCopy(value != nullptr ? value : kZRNull, element.Out()) && EnsureMutableArray() &&
+           store(m_value.m_arrayRef, element.Get());
+}
+
 bool ZRVariable::StoreAtPath(ZRKeyPath path, bool caseSensitive, ZRValueRef value)
 {
-    ZRValueRef copy;
-    if (!ZRValueCopy(value != nullptr ? value : kZRNull, &copy))
-        return false;
     if (path.m_count == 0) {
+        ZRValueRef copy;
+        if (!ZRValueCopy(value != nullptr ? value : kZRNull, &copy))
+            return false;
         ZRExecValueRelease(m_value);
         ZRExecValueSetWithValueRef(m_value, copy);
         return true;
     }
-    ZRAutoRef<ZRValueRef> element(copy);
-    return EnsureMutableArray() &&
-           ZRArrayStoreValueOnPath(m_value.m_arrayRef, caseSensitive, path.m_data, uint32_t(path.m_count), copy);
+    return StoreElementCopy(value, [&](ZRArrayRef array, ZRValueRef copy) {
+        return ZRArrayStoreValueOnPath(array, caseSensitive, path.m_data, uint32_t(path.m_count), copy);
+    });
 }
 
 bool ZRVariable::PutValue(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
@@ -220,6 +239,21 @@ bool ZRVariable::PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRK
         return false;
     ZRAutoRef<ZRValueRef> held(boxed);
     return PutAtPath(ctxt, boxed, path, kZRPutInto);
+}
+
+bool ZRVariable::PutExecValueAtKeyText(ZRExecContext& ctxt, ZRExecValue& value, const char* chars, uint32_t length)
+{
+    ZRValueRef boxed;
+    if (!ctxt.ExecValueToValueRef(value, &boxed))
+        return false;
+    ZRAutoRef<ZRValueRef> held(boxed);
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    if (!StoreElementCopy(boxed, [&](ZRArrayRef array, ZRValueRef copy) {
+            return ZRArrayStoreValueForNativeKey(array, caseSensitive, chars, length, copy);
+        }))
+        return StoreFailed(ctxt);
+    Changed(ctxt, true);
+    return true;
 }
 
 bool ZRVariable::StoreExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
@@ -490,32 +524,11 @@ bool ZRVariable::Remove(ZRExecContext& ctxt, ZRKeyPath path)
     return true;
 }
 
-void ZRVariable::Clear()
-{
-    ZRExecValueRelease(m_value);
-}
-
 void ZRVariable::TakeExecValue(ZRExecValue& value)
 {
     ZRExecValueRelease(m_value);
     m_value = value;
     value = ZRExecValue();
-}
-
-void ZRVariable::Reset(ZRNameRef name)
-{
-    ZRExecValueRelease(m_value);
-    ZRNameRef old = m_name;
-    m_name = name != nullptr ? ZRRetain(name) : nullptr;
-    ZRValueRelease(old);
-    m_next = nullptr;
-    m_isMessageVariable = m_isEnvironmentVariable = m_isGlobal = m_isDeferred = m_valueIsOwnName = false;
-}
-
-void ZRVariable::SetReal(double value)
-{
-    ZRExecValueRelease(m_value);
-    ZRExecValueSetDouble(m_value, value);
 }
 
 bool ZRVariable::SetCountedString(const ZRCountedString& text)

@@ -158,7 +158,7 @@ ZRObject::~ZRObject()
     ZRValueRelease(m_script);
     ZRValueRelease(m_toolTip);
     delete m_nativeLayer;
-    m_handle.Invalidate();
+    m_handle.Invalidate(std::exchange(m_idCacheEntries, uint16_t(0)));
     if (m_pool != nullptr)
         ZRDeletionPoolRelease(m_pool);
     ZRValueRelease(m_name);
@@ -323,7 +323,7 @@ void ZRObject::RemoveReferences()
     if (ZRobjectservices.removeFromScriptLists != nullptr)
         ZRobjectservices.removeFromScriptLists(this);
     ZRDebugClearBreakpoints(this);
-    m_handle.Invalidate();
+    m_handle.Invalidate(std::exchange(m_idCacheEntries, uint16_t(0)));
 }
 
 ZRObjectHandle ZRObject::GetStack()

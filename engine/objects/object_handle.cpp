@@ -32,10 +32,11 @@ ZRObjectHandle ZRObjectHandle::CreateOwn(ZRObject* object)
     return handle;
 }
 
-void ZRObjectHandle::Invalidate()
+void ZRObjectHandle::Invalidate(uint32_t uncountedHolders)
 {
     if (m_record != nullptr) {
         m_record->object = nullptr;
+        m_record->refCount += uncountedHolders;
         ++s_invalidationCount;
     }
     Clear();

@@ -87,8 +87,10 @@ void SetMark(ZRObject* object, bool on)
 }  // namespace
 
 // A slot is plain data, so that a new table is zero-filled memory that is touched only where
-// entries go: an empty slot is all zero bits. A live slot holds one counted reference to the
-// object's handle record.
+// entries go: an empty slot is all zero bits. A live slot refers to the object's handle record
+// without counting while the object lives (entering touches no record: records lie scattered, and
+// at a hundred thousand objects that miss was a third of the time); the object counts its entries
+// on the record when it goes, so the entry of a gone object holds one counted reference.
 struct ZRObjectIdCache::Slot {
     enum Kind : uint8_t { kEmpty, kLive, kTombstone };
     ZRObjectHandle::Record* record;
@@ -109,7 +111,7 @@ ZRObjectIdCache::~ZRObjectIdCache()
 {
     for (uint32_t i = 0; i < GetCapacity(); ++i)
         if (m_slots[i].kind == Slot::kLive)
-            Release(m_slots[i], true);
+            Release(m_slots[i]);
     DeleteSlots(m_slots, GetCapacity());
 }
 
@@ -118,12 +120,15 @@ uint32_t ZRObjectIdCache::GetCapacity() const
     return kCapacities[m_capacityIndex];
 }
 
-void ZRObjectIdCache::Release(Slot& slot, bool clearMark)
+void ZRObjectIdCache::Release(Slot& slot)
 {
-    if (clearMark)
-        if (ZRObject* object = slot.Get())
-            SetMark(object, false);
-    ReleaseRecord(slot.record);
+    if (ZRObject* object = slot.Get()) {
+        --object->m_idCacheEntries;
+        SetMark(object, false);
+        slot.record = nullptr;
+    } else {
+        ReleaseRecord(slot.record);
+    }
 }
 
 int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
@@ -144,7 +149,7 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
             if (slot.Get() != nullptr)
                 return index;
             // Its object went: the entry becomes a tombstone and the walk goes on.
-            Release(slot, false);
+            Release(slot);
             slot.kind = Slot::kTombstone;
             --m_count;
             if (firstFree < 0)
@@ -172,26 +177,34 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
     // need not read a single record (records lie scattered: each read is a cache miss).
     const bool mayHoldDead = ZRObjectHandle::GetInvalidationCount() != m_allAliveAt;
     const uint32_t oldCapacity = GetCapacity();
+    // The moves land all over the new table, and may read records: the entry a few slots ahead
+    // has its start slot in the new table worked out, and what its move will touch asked for.
+    // (Twice the distance: the entry being moved and the one looked at keep apart.)
+    uint32_t starts[2 * kPrefetchDistance];
+    auto lookAhead = [&](uint32_t i) {
+        const Slot& ahead = m_slots[i];
+        if (ahead.kind != Slot::kLive)
+            return;
+        const uint32_t start = FastMod(HashId(ahead.id), reciprocal, newCapacity);
+        starts[i % (2 * kPrefetchDistance)] = start;
+        __builtin_prefetch(&slots[start], 1);
+        if (mayHoldDead)
+            __builtin_prefetch(ahead.record);
+    };
+    for (uint32_t i = 0; i < kPrefetchDistance && i < oldCapacity; ++i)
+        lookAhead(i);
     for (uint32_t i = 0; i < oldCapacity; ++i) {
-        // The moves land all over the new table, and may read records: ask for what the entry a
-        // few slots ahead will touch.
-        if (i + kPrefetchDistance < oldCapacity) {
-            const Slot& ahead = m_slots[i + kPrefetchDistance];
-            if (ahead.kind == Slot::kLive) {
-                __builtin_prefetch(&slots[FastMod(HashId(ahead.id), reciprocal, newCapacity)], 1);
-                if (mayHoldDead)
-                    __builtin_prefetch(ahead.record);
-            }
-        }
+        if (i + kPrefetchDistance < oldCapacity)
+            lookAhead(i + kPrefetchDistance);
         Slot& old = m_slots[i];
         if (old.kind != Slot::kLive)
             continue;
         if (mayHoldDead && old.Get() == nullptr) {
-            ReleaseRecord(old.record);
+            ReleaseRecord(old.record);  // counted for the entry when its object went
             --m_count;
             continue;
         }
-        uint32_t index = FastMod(HashId(old.id), reciprocal, newCapacity);
+        uint32_t index = starts[i % (2 * kPrefetchDistance)];
         while (slots[index].kind != Slot::kEmpty)
             index = index + 1 == newCapacity ? 0 : index + 1;
         slots[index] = old;  // the reference moves with the slot
@@ -214,32 +227,51 @@ bool ZRObjectIdCache::Reserve(uint32_t count)
 
 bool ZRObjectIdCache::Insert(ZRObject* object)
 {
-    if (GetCapacity() == 0 && !Grow(1))
+    if (m_capacityIndex == 0 && !Grow(1))
         return false;
     if ((object->GetChangeFlags() & kZRObjectChangeInIdCache) != 0)
         return true;
     ZRObjectHandle::Record* record = object->GetHandle().m_record;
     if (record == nullptr)
         return true;  // its references are removed: nothing may find it by id any more
+    if (object->m_idCacheEntries == UINT16_MAX)
+        return true;  // its mark was lost this often with its entries kept: it goes uncached
     if (m_capacityIndex >= kFirstLoadLimitedIndex && m_count + 1 > kThresholds[m_capacityIndex] && !Grow(1))
         return false;
     uint32_t id = object->GetId(), hash = HashId(id);
-    int64_t found = Probe(id, hash, false);
+    // The common walk passes only live entries of other ids and ends at an empty slot, the first
+    // free one; a tombstone or an entry of this id on the way takes the full probe.
+    int64_t found = -1;
+    const uint32_t capacity = GetCapacity();
+    uint32_t index = FastMod(hash, m_reciprocal, capacity);
+    for (uint32_t visited = 0; visited < capacity; ++visited) {
+        const Slot& slot = m_slots[index];
+        if (slot.kind == Slot::kEmpty) {
+            found = index;
+            break;
+        }
+        if (slot.kind != Slot::kLive || slot.id == id) {
+            found = Probe(id, hash, false);
+            break;
+        }
+        index = index + 1 == capacity ? 0 : index + 1;
+    }
     if (found < 0) {
         if (!Grow(1))
             return false;
-        uint32_t capacity = GetCapacity();
-        found = FastMod(hash, m_reciprocal, capacity);
+        const uint32_t grown = GetCapacity();
+        found = FastMod(hash, m_reciprocal, grown);
         while (m_slots[found].kind != Slot::kEmpty)
-            found = found + 1 == capacity ? 0 : found + 1;
+            found = found + 1 == grown ? 0 : found + 1;
     }
     Slot& slot = m_slots[found];
     if (slot.kind == Slot::kLive)
-        Release(slot, true);  // another object with the same id: it is no longer cached
+        Release(slot);  // another object with the same id: it is no longer cached
     else
         ++m_count;
     SetMark(object, true);
-    slot.record = ZRObjectHandle::Retain(record);
+    ++object->m_idCacheEntries;
+    slot.record = record;
     slot.id = id;
     slot.kind = Slot::kLive;
     return true;
@@ -256,7 +288,7 @@ void ZRObjectIdCache::Remove(ZRObject* object)
         return;
     }
     Slot& slot = m_slots[found];
-    Release(slot, true);
+    Release(slot);
     slot.kind = Slot::kTombstone;
     --m_count;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,90 @@ TEST(Array, CaselessAndCaseSensitiveKeys)
     // Non-ASCII letters fold too.
     Store(other.Get(), "\xC9t\xE9", 3);
     EXPECT_EQ(Fetch(other.Get(), "\xE9T\xC9", false), 3);
+}
+
+// A key given as native text must find exactly what the name of that text finds, in both
+// comparison modes, whatever text the stored key's name holds (native, UTF-16, another case).
+TEST(Array, NativeKeysMatchTheirNames)
+{
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "Color", 1);
+    Store(array.Get(), "\xC9t\xE9", 2);
+    Store(array.Get(), "", 3);
+    Store(array.Get(), "k12", 4);
+    ZRAutoRef<ZRNameRef> wide;
+    static constexpr char16_t kWide[] = u"Gr\u00FC\u00DFe";
+    ASSERT_TRUE(ZRNameCreateWithChars(kWide, 5, wide.Out()));
+    ASSERT_TRUE(ZRArrayStoreValue(array.Get(), true, wide.Get(), Num(5).Get()));
+    ZRAutoRef<ZRNameRef> mu;
+    static constexpr char16_t kMu[] = u"\u03BC";
+    ASSERT_TRUE(ZRNameCreateWithChars(kMu, 1, mu.Out()));
+    ASSERT_TRUE(ZRArrayStoreValue(array.Get(), true, mu.Get(), Num(6).Get()));
+
+    static constexpr const char* kLookups[] = {
+        "Color", "color", "COLOR", "Colo", "Colors", "\xC9t\xE9", "\xE9T\xC9", "", "k12", "K12", "k1",
+        "k120", "Gr\xFC\xDF" "e", "GR\xDC\xDF" "E", "\xB5", "absent",
+    };
+    for (const char* text : kLookups) {
+        for (bool caseSensitive : {true, false}) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\" caseSensitive " << caseSensitive);
+            ZRValueRef byName = nullptr, byText = nullptr;
+            const bool foundByName = ZRArrayFetchValue(array.Get(), caseSensitive, Key(text).Get(), &byName);
+            const bool foundByText =
+                ZRArrayFetchValueForNativeKey(array.Get(), caseSensitive, text, uint32_t(strlen(text)), &byText);
+            EXPECT_EQ(foundByText, foundByName);
+            EXPECT_EQ(byText, byName);
+        }
+    }
+
+    // A store by text replaces what a store by the name would, keeping the key it found, and
+    // adds a key under the text's own name.
+    struct Put {
+        const char* text;
+        bool caseSensitive;
+    };
+    static constexpr Put kPuts[] = {{"COLOR", false}, {"COLOR", true}, {"\xE9t\xE9", false}, {"", true},
+                                    {"gr\xFC\xDF" "e", false}, {"new", true}};
+    for (const Put& put : kPuts) {
+        SCOPED_TRACE(testing::Message() << '"' << put.text << "\" caseSensitive " << put.caseSensitive);
+        ZRAutoRef<ZRArrayRef> byName, byText;
+        ASSERT_TRUE(ZRArrayMutableCopy(array.Get(), byName.Out()));
+        ASSERT_TRUE(ZRArrayMutableCopy(array.Get(), byText.Out()));
+        ASSERT_TRUE(ZRArrayStoreValue(byName.Get(), put.caseSensitive, Key(put.text).Get(), Num(9).Get()));
+        ASSERT_TRUE(ZRArrayStoreValueForNativeKey(byText.Get(), put.caseSensitive, put.text,
+                                                  uint32_t(strlen(put.text)), Num(9).Get()));
+        EXPECT_TRUE(ZRValueIsEqualTo(byText.Get(), byName.Get()));
+        EXPECT_EQ(Describe(byText.Get()), Describe(byName.Get()));
+    }
+}
+
+TEST(Array, NativeKeysThroughGrowth)
+{
+    // Keys stored by text are found by name and the other way round, across every rebuild.
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    for (int32_t i = 0; i < 2000; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        if (i % 2 == 0)
+            ASSERT_TRUE(ZRArrayStoreValueForNativeKey(array.Get(), false, key.data(), uint32_t(key.size()),
+                                                      Num(i).Get()));
+        else
+            Store(array.Get(), key, i, false);
+    }
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 2000u);
+    for (int32_t i = 0; i < 2000; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        SCOPED_TRACE(key);
+        ZRValueRef value = nullptr;
+        ASSERT_TRUE(ZRArrayFetchValueForNativeKey(array.Get(), false, key.data(), uint32_t(key.size()), &value));
+        EXPECT_EQ(ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(value)), i);
+        EXPECT_EQ(Fetch(array.Get(), "k" + std::to_string(i)), i);
+    }
+
+    // A fetch of a key that is not there makes no name.
+    const uint32_t classes = ZRNameTableClassCount();
+    ZRValueRef value = nullptr;
+    EXPECT_FALSE(ZRArrayFetchValueForNativeKey(array.Get(), true, "never made", 10, &value));
+    EXPECT_EQ(ZRNameTableClassCount(), classes);
 }
 
 TEST(Array, IndexKeys)
@@ -568,6 +653,21 @@ TEST(Array, OutOfMemoryStoresNothing)
     ZRAutoRef<ZRArrayRef> frozen;
     ExpectCleanAllocationFailures([&] { return ZRArrayCopy(copy.Get(), frozen.Out()); }, [] {});
     EXPECT_EQ(ZRArrayGetCount(frozen.Get()), ZRArrayGetCount(array.Get()));
+
+    // A store by text of a new key makes its name and here grows the slots; a failure of either
+    // leaves the array as it was.
+    ZRAutoRef<ZRArrayRef> full = Mutable();
+    for (int32_t i = 0; i < 6; ++i)
+        Store(full.Get(), "f" + std::to_string(i), i);
+    ExpectCleanAllocationFailures(
+        [&] { return ZRArrayStoreValueForNativeKey(full.Get(), true, "fresh text key", 14, value.Get()); },
+        [&] {
+            ZRValueRef missing;
+            EXPECT_EQ(ZRArrayGetCount(full.Get()), 6u);
+            EXPECT_FALSE(ZRArrayFetchValueForNativeKey(full.Get(), true, "fresh text key", 14, &missing));
+        });
+    EXPECT_EQ(ZRArrayGetCount(full.Get()), 7u);
+    EXPECT_EQ(ZRArrayGetCapacity(full.Get()), 13u);
 }
 
 }  // namespace

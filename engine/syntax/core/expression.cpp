@@ -88,6 +88,11 @@ bool ZRExpression::EvalKeyName(ZRExecContext&, ZRNameRef*)
     return false;
 }
 
+bool ZRExpression::EvalKeyText(ZRExecContext& ctxt, ZRKeyText&, ZRNameRef* out)
+{
+    return EvalKeyName(ctxt, out);
+}
+
 void ZRExpressionArrayDelete(ZRExpression** array, uint32_t count)
 {
     while (count > 0)

@@ -209,7 +209,8 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     }
 }
 
-void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
+// Flattened: binding and invoking run in the call node's one frame.
+[[gnu::flatten]] void ZRHandlerCall::Call(ZRExecContext& ctxt, uint16_t line, uint16_t column, bool isFunction)
 {
     // The lookup in the running script's list is made once per node: the node is rebuilt with its
     // script, and a script runs no handler while it is replaced.

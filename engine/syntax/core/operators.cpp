@@ -172,7 +172,7 @@ void SetValue(ZRExecContext& ctxt, ZRValueRef value, ZRExecValue& out)
 
 // --- Concatenation.
 
-constexpr uint32_t kJoinedChars = 128;
+constexpr uint32_t kJoinedChars = ZRKeyText::kCapacity;
 
 struct NativePiece {
     const char* chars;
@@ -241,23 +241,19 @@ bool EvalConcatOperands(ZRExecContext& ctxt, const ZRExpression& node, ZRExecVal
     return true;
 }
 
-struct Joined {
-    char chars[kJoinedChars];
-    uint32_t length = 0;
-};
-
-// Joins two operands that are native text or numbers (a key such as "k" & i) in one buffer,
-// without a number boxed or a string made for either, and releases them; false leaves both.
-bool JoinNative(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, Joined& out)
+// Joins two operands that are native text or numbers (a key such as "k" & i) in one buffer of
+// kJoinedChars, without a number boxed or a string made for either, and releases them; false
+// leaves both.
+bool JoinNative(ZRExecContext& ctxt, ZRExecValue& first, ZRExecValue& second, char* chars, uint32_t& length)
 {
     char leftDigits[kZRWholeRealChars], rightDigits[kZRWholeRealChars];
     NativePiece p{}, q{};
     if (!GetNativePiece(ctxt, first, leftDigits, p) || !GetNativePiece(ctxt, second, rightDigits, q) ||
         p.length + q.length > kJoinedChars)
         return false;
-    std::memcpy(out.chars, p.chars, p.length);
-    std::memcpy(out.chars + p.length, q.chars, q.length);
-    out.length = p.length + q.length;
+    std::memcpy(chars, p.chars, p.length);
+    std::memcpy(chars + p.length, q.chars, q.length);
+    length = p.length + q.length;
     ZRExecValueRelease(first);
     ZRExecValueRelease(second);
     return true;
@@ -705,10 +701,11 @@ void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     ZRExecValue first, second;
     if (!EvalConcatOperands(ctxt, *this, first, second))
         return;
-    Joined joined;
-    if (JoinNative(ctxt, first, second, joined)) {
+    char joined[kJoinedChars];
+    uint32_t length = 0;
+    if (JoinNative(ctxt, first, second, joined, length)) {
         ZRStringRef r = nullptr;
-        if (!ZRStringCreateWithNativeChars(joined.chars, joined.length, &r)) {
+        if (!ZRStringCreateWithNativeChars(joined, length, &r)) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return;
@@ -721,17 +718,24 @@ void ZRConcatOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 bool ZRConcatOperator::EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out)
 {
+    ZRKeyText key;
+    EvalKeyText(ctxt, key, out);
+    if (key.m_isText && !ZRNameCreateWithNativeChars(key.m_chars, key.m_length, out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        *out = nullptr;
+    }
+    return true;
+}
+
+bool ZRConcatOperator::EvalKeyText(ZRExecContext& ctxt, ZRKeyText& key, ZRNameRef* out)
+{
     *out = nullptr;
     ZRExecValue first, second;
     if (!EvalConcatOperands(ctxt, *this, first, second))
         return true;
-    Joined joined;
-    if (JoinNative(ctxt, first, second, joined)) {
-        if (!ZRNameCreateWithNativeChars(joined.chars, joined.length, out)) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
-            *out = nullptr;
-        }
+    if (JoinNative(ctxt, first, second, key.m_chars, key.m_length)) {
+        key.m_isText = true;
         return true;
     }
     ZRExecValue result;

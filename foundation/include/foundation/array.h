@@ -44,6 +44,13 @@ bool ZRArrayStoreValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key, ZRVa
 // means out-of-memory is pending (the array had to take its own storage first).
 bool ZRArrayRemoveValue(ZRArrayRef array, bool caseSensitive, ZRNameRef key);
 
+// As fetch and store, keyed by the name of count native characters (a key a script joins), which
+// compares as that name would. A fetch does not make the name, a store only for a new key.
+bool ZRArrayFetchValueForNativeKey(ZRArrayRef array, bool caseSensitive, const char* chars, uint32_t count,
+                                   ZRValueRef* outValue);
+bool ZRArrayStoreValueForNativeKey(ZRArrayRef array, bool caseSensitive, const char* chars, uint32_t count,
+                                   ZRValueRef value);
+
 // As the three above, keyed case-sensitively by the integer's decimal name. A fetch of a name
 // never made fails without making it.
 bool ZRArrayFetchValueAtIndex(ZRArrayRef array, int32_t index, ZRValueRef* outValue);

@@ -2,6 +2,7 @@
 // entry per object, the cached-id mark, and an entry displaced by another object of the same id.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "objects/object_id_cache.h"
@@ -160,6 +161,106 @@ TEST_F(IdCache, AnEntryDisplacedByAnotherObjectOfTheSameIdIsReleased)
     EXPECT_EQ(cache.Find(40), clash);
     delete old;
     delete clash;
+}
+
+TEST_F(IdCache, AnInsertWalksPastTombstonesToAnEntryOfItsId)
+{
+    // Ids 0, 3, 6 and 9 share their start slot in a table of three; the first entered is
+    // removed, leaving a tombstone at the head of the walk.
+    struct Case {
+        const char* name;
+        uint32_t entered;  // id of the second entry, behind the tombstone
+        uint32_t newcomer;
+        uint32_t count;
+        bool secondKept;
+    };
+    static constexpr Case kCases[] = {
+        {"same id behind the tombstone", 3, 3, 1, false},
+        {"other id: the tombstone is reused", 3, 6, 2, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRObjectIdCache cache;
+        TestControl* removed = Control(0);
+        TestControl* second = Control(c.entered);
+        TestControl* newcomer = Control(c.newcomer);
+        ASSERT_TRUE(cache.Insert(removed));
+        ASSERT_TRUE(cache.Insert(second));
+        cache.Remove(removed);
+        ASSERT_TRUE(cache.Insert(newcomer));
+        EXPECT_EQ(cache.GetCount(), c.count);
+        EXPECT_EQ(cache.GetCapacity(), 3u);
+        EXPECT_EQ(cache.Find(c.newcomer), newcomer);
+        EXPECT_EQ(Marked(second), c.secondKept);
+        EXPECT_EQ(cache.Find(c.entered), c.secondKept ? second : newcomer);
+        // A removal finds the newcomer's entry wherever it went.
+        cache.Remove(newcomer);
+        EXPECT_EQ(cache.GetCount(), c.count - 1);
+        EXPECT_EQ(cache.Find(c.newcomer), nullptr);
+        delete removed;
+        delete second;
+        delete newcomer;
+    }
+}
+
+TEST_F(IdCache, EntriesStaySoundWhenTheirObjectGoesOrItsMarkIsLost)
+{
+    // Entries of a living object hold its handle's record without counting; the object counts
+    // every entry still held when it goes, those its lost mark no longer shows included, so each
+    // table drops exactly its own reference whatever goes first (the sanitizers see the rest).
+    struct Case {
+        const char* name;
+        bool loseMark;          // the change flags are reset while the entry stays
+        bool enterAgain;        // entered in the same table after that
+        bool secondTable;       // entered in another table after that
+        bool keepHandle;        // a handle held elsewhere outlives everything
+        bool removeReferences;  // its references are removed before it is deleted
+        bool tablesFirst;       // the tables go while the object lives
+    };
+    static constexpr Case kCases[] = {
+        {"plain", false, false, false, false, false, false},
+        {"tables first", false, false, false, true, false, true},
+        {"references removed", false, false, false, true, true, false},
+        {"mark lost", true, false, false, false, false, false},
+        {"mark lost, entered again", true, true, false, true, false, false},
+        {"mark lost, entered again, tables first", true, true, false, false, false, true},
+        {"mark lost, second table", true, false, true, true, false, false},
+        {"mark lost, second table, references removed", true, false, true, false, true, false},
+        {"mark lost, second table, tables first", true, false, true, true, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_unique<ZRObjectIdCache>();
+        auto second = std::make_unique<ZRObjectIdCache>();
+        TestControl* control = Control(77);
+        ZRObjectHandle kept(c.keepHandle ? control : nullptr);
+        ASSERT_TRUE(first->Insert(control));
+        if (c.loseMark)
+            control->SetChangeFlags(0);
+        if (c.enterAgain) {
+            ASSERT_TRUE(first->Insert(control));
+        }
+        if (c.secondTable) {
+            ASSERT_TRUE(second->Insert(control));
+        }
+        EXPECT_EQ(first->GetCount(), 1u);
+        EXPECT_EQ(first->Find(77), control);
+        EXPECT_EQ(second->Find(77), c.secondTable ? control : nullptr);
+        if (c.tablesFirst) {
+            first.reset();
+            second.reset();
+            EXPECT_FALSE(Marked(control));
+        }
+        if (c.removeReferences)
+            control->RemoveReferences();
+        delete control;
+        if (!c.tablesFirst) {
+            EXPECT_EQ(first->Find(77), nullptr);
+            EXPECT_EQ(first->GetCount(), 0u);
+            EXPECT_EQ(second->Find(77), nullptr);
+        }
+        EXPECT_FALSE(kept.IsValid());
+    }
 }
 
 TEST_F(IdCache, LookupsByIdFillTheCacheAndIgnoreACachedObjectOfTheWrongKind)

@@ -16,6 +16,7 @@
 
 #include "exec/exec_value.h"
 #include "exec/script_error.h"
+#include "foundation/string.h"
 #include "foundation/types.h"
 #include "objects/color.h"
 #include "objects/rectangle.h"
@@ -64,12 +65,28 @@ public:
     // A context with the defaults: status 1, no object, delimiters ",", tab, line feed and line
     // feed, number format 8/6/0, century cutoff 35, position 0, options 3 (caseless and
     // normalisation-blind), no flags.
-    ZRExecContext();
-    ZRExecContext(ZRObject* object, ZRScriptHandlerList* handlerList, ZRScriptHandler* handler);
+    // Inline, as the destructor's test: every handler call makes one.
+    ZRExecContext()
+        : m_itemDelimiter(kZRCommaString),
+          m_columnDelimiter(kZRTabString),
+          m_lineDelimiter(kZRLineEndString),
+          m_rowDelimiter(kZRLineEndString)
+    {
+    }
+    ZRExecContext(ZRObject* object, ZRScriptHandlerList* handlerList, ZRScriptHandler* handler) : ZRExecContext()
+    {
+        m_object = object;
+        m_handlerList = handlerList;
+        m_handler = handler;
+    }
     // A copy of every field; delimiters a script set are retained once more.
     ZRExecContext(const ZRExecContext& other);
     ZRExecContext& operator=(const ZRExecContext&) = delete;
-    ~ZRExecContext();
+    ~ZRExecContext()
+    {
+        if (m_ownedDelimiters != 0)
+            ReleaseDelimiters();
+    }
 
     // --- The status.
     ZRExecStatus GetStatus() const { return m_status; }
@@ -322,9 +339,19 @@ public:
     // Stores a real into the variable a reference names (put mode "into").
     bool StoreRealWithRetry(ZRExpression* variable, uint16_t line, uint16_t column, ZRScriptErrorCode code,
                             double value);
-    // True when the operand's text is "true" (caseless); any other text is false.
+    // True when the operand's text is "true" (caseless); any other text is false. Inline: a
+    // condition that is a comparison answers at its first evaluation with a boolean.
     bool EvalExprAsBoolWithRetry(ZRExpression* expr, uint16_t line, uint16_t column, ZRScriptErrorCode code,
-                                 bool* out);
+                                 bool* out)
+    {
+        ZRExecValue value;
+        expr->Eval(*this, value);
+        if (value.m_type == kZRExecValueTypeBool && !HasError()) [[likely]] {
+            *out = value.m_bool;
+            return true;
+        }
+        return EvalBoolPastFirst(value, expr, line, column, code, out);
+    }
 
     // --- Script text at run time (exec/script_text.cpp), read against the context's object,
     // handler list and handler.
@@ -395,6 +422,11 @@ private:
     void SetFlag(uint8_t bit, bool on) { m_flags = static_cast<uint8_t>(on ? (m_flags | bit) : (m_flags & ~bit)); }
     // Sets the status to 0 and drops any foundation error pending; returns false.
     bool Fail();
+    // Releases the delimiters a script set.
+    void ReleaseDelimiters();
+    // EvalExprAsBoolWithRetry from the first evaluation's value (consumed) on.
+    bool EvalBoolPastFirst(ZRExecValue& first, ZRExpression* expr, uint16_t line, uint16_t column,
+                           ZRScriptErrorCode code, bool* out);
     // EvalExpr past a failed evaluation: releases out and throws code; returns false.
     bool EvalExprFailed(ZRScriptErrorCode code, ZRExecValue& out);
     // Sets a delimiter slot: the shared constant is borrowed, any other text retained.

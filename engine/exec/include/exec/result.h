@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "exec/variable.h"
 #include "foundation/types.h"
 
 class ZRExecContext;
@@ -24,11 +25,22 @@ bool ZRExecVariablesInitialize();
 // Deletes the engine variables and every global, and empties both error lists.
 void ZRExecVariablesFinalize();
 
-// Each stores into the result (mode 0 unless named otherwise).
-void ZRExecContextClearResult(ZRExecContext* context);
+// Each stores into the result (mode 0 unless named otherwise). The first and the number are
+// inline: every handler call clears the result and most functions return a number.
+inline void ZRExecContextClearResult(ZRExecContext*)
+{
+    ZRresultmode = 0;
+    if (ZRresult != nullptr)
+        ZRresult->Clear();
+}
 void ZRExecContextSetResult(ZRExecContext* context, ZRValueRef value);
 void ZRExecContextSetResultToCString(ZRExecContext* context, const char* text);
-void ZRExecContextSetResultToNumber(ZRExecContext* context, double value);
+inline void ZRExecContextSetResultToNumber(ZRExecContext*, double value)
+{
+    ZRresultmode = 0;
+    if (ZRresult != nullptr)
+        ZRresult->SetReal(value);
+}
 // Mode 1: the calling command moves the value into "it".
 void ZRExecContextSetResultForIt(ZRExecContext* context, ZRValueRef value);
 // Mode 2: the calling command empties "it".

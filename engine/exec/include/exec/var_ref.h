@@ -149,6 +149,9 @@ private:
         ZRContainer* container = m_owner->GetRunningParameter(m_index, true);
         return container != nullptr && container->GetPath().m_count == 0 ? container->GetVariable() : nullptr;
     }
+    // EvalContainer; given soleKey, a key that would be the container's only one and comes as
+    // native text is left there instead (soleKey->m_isText), for a lookup by that text.
+    bool Resolve(ZRExecContext& ctxt, ZRContainer& out, ZRKeyText* soleKey);
     // Eval and SetExecValue past the fast path, out of line.
     void EvalResolving(ZRExecContext& ctxt, ZRExecValue& out);
     bool SetExecValueResolving(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);

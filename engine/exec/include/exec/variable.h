@@ -75,6 +75,8 @@ public:
     bool CopyValueAtPath(ZRExecContext& ctxt, ZRKeyPath path, ZRValueRef* out);
     // The element at path, borrowed; null when the variable holds no array or it is missing.
     ZRValueRef PeekValueAtPath(ZRKeyPath path, bool caseSensitive);
+    // As CopyValueAtPath into an exec value, for a one-key path given as the key's native text.
+    void CopyExecValueAtKeyText(ZRExecContext& ctxt, const char* chars, uint32_t length, ZRExecValue& out);
 
     // --- Writing. Failures set the context's status to 0 (the caller records its error) unless
     // the comment says otherwise.
@@ -87,6 +89,8 @@ public:
     bool PutAtPath(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode);
     // As PutAtPath for an exec value, which it consumes.
     bool PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode);
+    // As PutExecValueAtPath with mode 0, for a one-key path given as the key's native text.
+    bool PutExecValueAtKeyText(ZRExecContext& ctxt, ZRExecValue& value, const char* chars, uint32_t length);
     // Mode 0 with no path: an unboxed value is moved in unchanged; then announces.
     bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
     {
@@ -116,12 +120,21 @@ public:
     // removes the element (a missing one, or a variable without an array, is left alone).
     bool Remove(ZRExecContext& ctxt, ZRKeyPath path);
     // Releases the value; the variable is clear. Nothing is announced.
-    void Clear();
+    // Inline: every call clears the result and every frame its formals.
+    void Clear() { ZRExecValueRelease(m_value); }
     // Takes over an exec value (left clear) as the whole value; nothing is announced.
     void TakeExecValue(ZRExecValue& value);
     // Makes the variable a clear one named name (retained; null for none), with every flag off, so
     // that a handler's frame can use it for another call.
-    void Reset(ZRNameRef name);
+    void Reset(ZRNameRef name)
+    {
+        ZRExecValueRelease(m_value);
+        ZRNameRef old = m_name;
+        m_name = name != nullptr ? ZRRetain(name) : nullptr;
+        ZRValueRelease(old);
+        m_next = nullptr;
+        m_isMessageVariable = m_isEnvironmentVariable = m_isGlobal = m_isDeferred = m_valueIsOwnName = false;
+    }
     // The same for a variable that Reset(nullptr) left clear (or a new one): only the name is
     // taken, and the value it then takes over moved in, since there is nothing to drop.
     void NameClear(ZRNameRef name) { m_name = ZRRetain(name); }
@@ -132,7 +145,11 @@ public:
     }
 
     // Direct stores of engine code; nothing is announced.
-    void SetReal(double value);
+    void SetReal(double value)
+    {
+        ZRExecValueRelease(m_value);
+        ZRExecValueSetDouble(m_value, value);
+    }
     // False with out-of-memory pending.
     bool SetCountedString(const ZRCountedString& text);
     // A string of count native characters taken from a block of the foundation's memory
@@ -157,6 +174,9 @@ private:
     friend class ZRContainer;
 
     bool EnsureMutableArray();
+    // StoreAtPath for a path of one or more keys, which store puts the copy in along.
+    template <typename StoreInArray>
+    bool StoreElementCopy(ZRValueRef value, StoreInArray store);
     // SetExecValue for every other case; the general one past the appends in place.
     bool StoreExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);
     bool StoreExecValueGeneral(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode);

@@ -165,6 +165,7 @@ public:
     // pool.
     ZRObject(const ZRObject& source);
     ZRObject& operator=(const ZRObject&) = delete;
+    friend class ZRObjectIdCache;  // keeps the count of its uncounted entries
     // Closes the object as often as it was opened, releases the record, clears its handle (every
     // weak reference then reads null) and drops its pool reference.
     ~ZRObject() override;
@@ -812,10 +813,13 @@ private:
     FontAttributes& EnsureFontAttributes();
     void FreeFontAttributes();
 
-    // The id, the change flags and the own handle lie together: entering an object in its stack's
-    // id table reads all three, often for many objects in a row.
+    // The id, the change flags, the id-table entry count and the own handle lie together:
+    // entering an object in its stack's id table reads them, often for many objects in a row.
     uint32_t m_id = 0;
     uint8_t m_changeFlags = 0;
+    // Id-table entries that refer to the handle's record without counting (the table touches no
+    // record while entering); the object counts them on the record when it goes.
+    uint16_t m_idCacheEntries = 0;
     ZRObjectHandle m_handle;
     ZRObjectHandle m_parent;
     ZRNameRef m_name = nullptr;

@@ -69,8 +69,9 @@ private:
 
     // The object's own handle: a new record with one reference, the object's.
     static ZRObjectHandle CreateOwn(ZRObject* object);
-    // Used by the object on its own handle: clears the record's object and drops its reference.
-    void Invalidate();
+    // Used by the object on its own handle: clears the record's object, counts the references
+    // held for it without counting (the id tables' entries), and drops its own.
+    void Invalidate(uint32_t uncountedHolders);
     // How many records have had their object cleared so far: a holder of records that saw them all
     // alive at one count knows they still are while the count has not moved.
     static uint64_t GetInvalidationCount() { return s_invalidationCount; }

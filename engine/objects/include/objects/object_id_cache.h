@@ -47,7 +47,9 @@ private:
     // Find's way when the entry of id turned out dead: the probe that makes it a tombstone.
     ZRObject* FindPastDeadEntry(uint32_t id);
     bool Grow(uint32_t extra);
-    void Release(Slot& slot, bool clearMark);
+    // Empties a live slot: a living object's count of entries goes down and its mark is cleared;
+    // a gone object's counted reference is dropped.
+    void Release(Slot& slot);
     // Drops a slot's counted reference to its record.
     static void ReleaseRecord(ZRObjectHandle::Record*& record);
 

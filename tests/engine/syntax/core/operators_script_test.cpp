@@ -169,6 +169,47 @@ TEST(OperatorScripts, JoinedKeysNameTheElementOfTheirText)
     EXPECT_EQ((std::vector<int>(codes.begin(), codes.begin() + 4)), (std::vector<int>{395, 239, 119, 620}));
 }
 
+TEST(OperatorScripts, JoinedKeysStoreAndReadLikeTypedKeys)
+{
+    // A single joined key reads and stores by its characters: whatever the variable holds, the
+    // element reached and the keys kept must be those of the same key typed out.
+    struct Case {
+        const char* setup;
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"put \"text\" into tVar", "tVar[\"k\" & i] is empty", "true"},
+        {"", "tNeverPut[\"k\" & i] is empty", "true"},
+        {"put 1 into tVar[\"k2\"]", "tVar[\"k\" & i] is empty", "true"},
+        {"put \"text\" into tVar\n put 1 into tVar[\"k\" & i]", "the keys of tVar & \"=\" & tVar[\"k1\"]", "k1=1"},
+        {"put 1 into tVar[\"Key\"]\n put 2 into tVar[\"KEY\" & empty]", "the keys of tVar & \"=\" & tVar[\"key\"]",
+         "Key=2"},
+        {"set the caseSensitive to true\n put 1 into tVar[\"Key\"]\n put 2 into tVar[\"KEY\" & empty]",
+         "the number of lines of the keys of tVar & tVar[\"Key\"] & tVar[\"KEY\"] & tVar[\"key\"]", "212"},
+        {"put 1 into tVar[\"k1\"]\n put tVar into tCopy\n put 2 into tCopy[\"k\" & i]", "tVar[\"k1\"] & tCopy[\"k1\"]",
+         "12"},
+        {"put 1 into tVar[\"k1\"]\n put 5 after tVar[\"k\" & i]\n put 0 before tVar[\"k\" & i]", "tVar[\"k1\"]", "015"},
+        {"put tVar into tVar[\"k\" & i]", "tVar[\"k1\"]", "tVar"},
+        {"put 1 into tVar[\"k1\"]\n put tVar into tVar[\"k\" & i]", "tVar[\"k1\"][\"k1\"]", "1"},
+        {"put 4 into tVar[\"k\" & i]\n put 5 into tVar[\"k\" & i][\"in\"]", "tVar[\"k1\"][\"in\"]", "5"},
+        {"put 1 into gVar[\"g\" & i]", "gVar[\"g1\"] & gVar[\"G\" & i]", "11"},
+        {"put \"x\" into tVar[empty & empty]", "tVar[empty] & \"|\" & the keys of tVar & \"|\"", "x||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + " / " + c.expression);
+        const std::string script = std::string("global gVar\non test\n  repeat with i = 1 to 1\n    ") + c.setup +
+                                   "\n    probe " + c.expression + "\n  end repeat\nend test\n";
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(script.c_str()));
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        EXPECT_TRUE(harness.ExecErrors().empty());
+        ASSERT_EQ(harness.Probes().size(), 1u);
+        ASSERT_EQ(harness.Probes()[0].parameters.size(), 1u);
+        EXPECT_EQ(harness.Probes()[0].parameters[0], c.expected);
+    }
+}
+
 TEST(OperatorScripts, AFailingExpressionStopsTheHandler)
 {
     ScriptHarness harness;

@@ -40,6 +40,15 @@ constexpr int32_t kZRPrecedenceFactor = 14;
 // The most operands a parenthesised operand list may hold.
 constexpr uint32_t kZRMaxParenthesisedOperands = 7;
 
+// An array key as a lookup may take it: native text of at most kCapacity characters in the
+// record (m_isText), when the expression gives it without making a string or a name.
+struct ZRKeyText {
+    static constexpr uint32_t kCapacity = 128;
+    char m_chars[kCapacity];
+    uint32_t m_length = 0;
+    bool m_isText = false;
+};
+
 class ZRExpression {
 public:
     ZRExpression() = default;
@@ -71,6 +80,10 @@ public:
     // its value first: true, with *out the name, or null with the error thrown; false, having
     // evaluated nothing, sends the caller the general way (the base).
     virtual bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out);
+    // As EvalKeyName, except that a key the expression joins from native text may come as that
+    // text in key (key.m_isText, *out null), so that a lookup need not make its name. The base
+    // is EvalKeyName.
+    virtual bool EvalKeyText(ZRExecContext& ctxt, ZRKeyText& key, ZRNameRef* out);
 
     // Records the reader's line and the column where the token before the position began.
     void SetPosition(ZRScriptPoint& sp);

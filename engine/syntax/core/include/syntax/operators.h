@@ -139,8 +139,9 @@ public:
     ZRConcatOperator() { m_precedence = kZRPrecedenceConcat; }
     void Eval(ZRExecContext& ctxt, ZRExecValue& out) override;
     // A key joined from native text and numbers is looked up from the joined characters, without
-    // a string made for it unless the name is new.
+    // a string made for it unless the name is new, or is handed over as those characters.
     bool EvalKeyName(ZRExecContext& ctxt, ZRNameRef* out) override;
+    bool EvalKeyText(ZRExecContext& ctxt, ZRKeyText& key, ZRNameRef* out) override;
 };
 
 class ZRConcatSpaceOperator : public ZRExpression {
