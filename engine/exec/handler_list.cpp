@@ -35,8 +35,15 @@ ZRScriptHandlerList::~ZRScriptHandlerList()
     Clear();
 }
 
+void ZRScriptHandlerList::ForgetLastLookup() const
+{
+    ZRValueRelease(std::exchange(m_lastName, nullptr));
+    m_lastHandler = nullptr;
+}
+
 void ZRScriptHandlerList::Clear()
 {
+    ForgetLastLookup();
     for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
         for (ZRScriptHandler* handler : m_handlers[type])
             delete handler;
@@ -53,19 +60,31 @@ void ZRScriptHandlerList::Clear()
 
 ZRExecStatus ZRScriptHandlerList::FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const
 {
-    const std::vector<IndexSlot>& slots = m_index[type - 1];
-    if (slots.empty())
+    ZRScriptHandler* handler = LookUpHandler(type, name);
+    if (handler == nullptr)
         return kZRExecStatusNoHandler;
-    const uintptr_t key = ZRNameGetCaselessSearchKey(name);
-    const size_t mask = slots.size() - 1;
-    for (size_t slot = IndexHome(key, mask);; slot = (slot + 1) & mask) {
-        if (slots[slot].key == key) {
-            *out = slots[slot].handler;
-            return kZRExecStatusNormal;
+    *out = handler;
+    return kZRExecStatusNormal;
+}
+
+void ZRScriptHandlerList::LookUpInIndex(ZRScriptHandlerType type, ZRNameRef name) const
+{
+    ZRScriptHandler* found = nullptr;
+    const std::vector<IndexSlot>& slots = m_index[type - 1];
+    if (!slots.empty()) {
+        const uintptr_t key = ZRNameGetCaselessSearchKey(name);
+        const size_t mask = slots.size() - 1;
+        for (size_t slot = IndexHome(key, mask); slots[slot].key != 0; slot = (slot + 1) & mask) {
+            if (slots[slot].key == key) {
+                found = slots[slot].handler;
+                break;
+            }
         }
-        if (slots[slot].key == 0)
-            return kZRExecStatusNoHandler;
     }
+    ZRValueRelease(m_lastName);
+    m_lastName = ZRRetain(name);
+    m_lastType = type;
+    m_lastHandler = found;
 }
 
 bool ZRScriptHandlerList::HasHandler(ZRScriptHandlerType type, ZRNameRef name) const
@@ -80,6 +99,7 @@ bool ZRScriptHandlerList::AddHandler(ZRScriptHandler* handler)
 {
     if (HasHandler(handler->GetType(), handler->GetName()))
         return false;
+    ForgetLastLookup();
     try {
         m_handlers[handler->GetType() - 1].push_back(handler);
     } catch (const std::bad_alloc&) {
@@ -90,6 +110,7 @@ bool ZRScriptHandlerList::AddHandler(ZRScriptHandler* handler)
 
 void ZRScriptHandlerList::SortHandlers()
 {
+    ForgetLastLookup();
     for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
         std::vector<ZRScriptHandler*>& handlers = m_handlers[type];
         std::sort(handlers.begin(), handlers.end(), [](const ZRScriptHandler* a, const ZRScriptHandler* b) {

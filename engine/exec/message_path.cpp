@@ -171,9 +171,11 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
     return object == stack || object->GetStack().Get() == stack;
 }
 
-// Runs a handler of the list for the object, in a fresh context.
-ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject, ZRScriptHandler* handler, ZRParameter* parameters,
-                        ZRParentScriptUse* use)
+// Runs a handler of the list for the object, in a fresh context. Inline: every message runs one,
+// and a call less is a measurable part of a send.
+[[gnu::always_inline]] inline ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject,
+                                                      ZRScriptHandler* handler, ZRParameter* parameters,
+                                                      ZRParentScriptUse* use)
 {
     if (RecursionLimitReached()) [[unlikely]] {
         ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
@@ -253,6 +255,66 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
     return answer;
 }
 
+namespace {
+
+// An own handler of an object without behaviors run as HandleOwnScript runs it: a handler that
+// deleted the target it had counts as handling the message.
+[[gnu::always_inline]] inline ZRExecStatus RunOwnHandler(ZRObject* object, ZRScriptHandler* handler,
+                                                         ZRParameter* parameters)
+{
+    bool targetExisted = ZRtarget.IsValid();
+    object->BeginHandler();
+    ZRExecStatus status = RunHandler(object, object, handler, parameters, nullptr);
+    object->EndHandler();
+    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
+        status = kZRExecStatusNormal;
+    return status;
+}
+
+// object->HandleMessage(kind, message, parameters, sender), as its owners would be asked in turn.
+ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                          ZRObject* sender)
+{
+    // Most objects on a path are plain: no behavior, nothing of their own beyond a script that is
+    // compiled or empty. Their part is their public handler alone, so they are walked in a loop
+    // rather than each through its own HandleMessage. A message passed on anywhere below comes
+    // back passed when nobody above handles it, and on an error every object walked is named, the
+    // innermost last, as the error object the way their own calls would have named them.
+    constexpr size_t kMaxWalked = 8;
+    ZRObject* walked[kMaxWalked];
+    size_t count = 0;
+    bool passed = false;
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    for (;;) {
+        ZRScriptHandlerList* list = object->GetHandlerList();
+        if (count == kMaxWalked || object->GetParentScript() != nullptr ||
+            (list == nullptr && !object->HasNothingToRun()) || !object->HandlesOnlyByScript()) {
+            status = object->HandleMessage(kind, message, parameters, count > 0 ? walked[count - 1] : sender);
+            break;
+        }
+        walked[count++] = object;
+        ZRScriptHandler* handler = list != nullptr ? list->LookUpHandler(kind, message) : nullptr;
+        if (handler != nullptr && !handler->IsPrivate()) {
+            status = RunOwnHandler(object, handler, parameters);
+            if (!IsPassOrNotHandled(status))
+                break;
+            passed = passed || status == kZRExecStatusPass;
+        }
+        object = object->GetParent();
+        if (object == nullptr)
+            break;
+        status = kZRExecStatusNotHandled;
+    }
+    if (passed && IsPassOrNotHandled(status))
+        status = kZRExecStatusPass;
+    if (status == kZRExecStatusError)
+        while (count > 0)
+            NoteErrorObject(walked[--count]);
+    return status;
+}
+
+}  // namespace
+
 ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
                                    bool force)
 {
@@ -281,7 +343,6 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     ZRdynamicpath = false;
 
     ZRExecStatus status;
-    ZRObjectHandle self = m_handle;
     if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
         ZRerrorobject.Assign(this);
         status = kZRExecStatusError;
@@ -290,8 +351,9 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
         status = ZRfrontscripts.empty() ? kZRExecStatusNotHandled
                                         : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
         if (stack.IsValid() && IsPassOrNotHandled(status)) {
-            if (self.IsValid()) {
-                ZRExecStatus own = HandleMessage(kZRScriptHandlerTypeCommand, message, parameters, this);
+            // A front script may have deleted the object: its handle tells, its memory lasts.
+            if (m_handle.IsValid()) {
+                ZRExecStatus own = HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this);
                 status = status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
             } else {
                 status = kZRExecStatusNormal;
@@ -336,7 +398,14 @@ ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
 ZRExecStatus ZRObject::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                      ZRObject* sender)
 {
-    ZRExecStatus status = HasNothingToRun() ? kZRExecStatusNotHandled : HandleOwnScript(kind, message, parameters);
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    if (m_parentScript == nullptr && m_handlerList != nullptr) {
+        // A compiled script without behaviors: its own handler is all there is to run.
+        if (ZRScriptHandler* handler = PublicHandler(this, kind, message))
+            return HandleWithOwnHandler(handler, kind, message, parameters, sender != nullptr);
+    } else if (!HasNothingToRun()) {
+        status = HandleOwnScript(kind, message, parameters);
+    }
     return PassToOwner(kind, message, parameters, sender != nullptr, status);
 }
 
@@ -345,7 +414,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 {
     ZRObject* parent = m_parent.Get();
     if (passing && parent != nullptr && IsPassOrNotHandled(status)) {
-        ZRExecStatus above = parent->HandleMessage(kind, message, parameters, this);
+        ZRExecStatus above = HandleUpward(parent, kind, message, parameters, this);
         status = status == kZRExecStatusPass && IsPassOrNotHandled(above) ? kZRExecStatusPass : above;
     }
     if (status == kZRExecStatusError)
@@ -355,16 +424,9 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 
 // Flattened: every call of an own handler comes here, and the run is its one frame.
 [[gnu::flatten]] ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind,
-                                                             ZRNameRef message, ZRParameter* parameters)
+                                                             ZRNameRef message, ZRParameter* parameters, bool passing)
 {
-    // HandleOwnScript's steps for an object without behaviors, whose compiled list holds handler.
-    bool targetExisted = ZRtarget.IsValid();
-    BeginHandler();
-    ZRExecStatus status = RunHandler(this, this, handler, parameters, nullptr);
-    EndHandler();
-    if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
-        status = kZRExecStatusNormal;
-    return PassToOwner(kind, message, parameters, true, status);
+    return PassToOwner(kind, message, parameters, passing, RunOwnHandler(this, handler, parameters));
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)

@@ -69,6 +69,45 @@ TEST(HandlerListSearch, ASecondHandlerOfOneKindAndNameIsRefused)
     EXPECT_EQ(found->GetFirstLine(), 1);
 }
 
+TEST(HandlerListSearch, RepeatedLookupsGiveWhatTheIndexGives)
+{
+    // The last answer is kept: repeating a lookup, changing only the kind or the case of the name,
+    // naming a name that is then freed, and adding handlers must all still give the index's answer.
+    ZRScriptHandlerList list;
+    ASSERT_TRUE(list.AddHandler(NewHandler(kZRScriptHandlerTypeCommand, "mouseUp", 1)));
+    ASSERT_TRUE(list.AddHandler(NewHandler(kZRScriptHandlerTypeFunction, "sum", 3)));
+    list.SortHandlers();
+    ZRAutoRef<ZRNameRef> mouseUp = Name("mouseUp");
+    struct Lookup { const char* name; ZRScriptHandlerType type; int16_t line; };  // line 0: none
+    const Lookup kLookups[] = {
+        {"mouseUp", kZRScriptHandlerTypeCommand, 1}, {"mouseUp", kZRScriptHandlerTypeCommand, 1},
+        {"mouseUp", kZRScriptHandlerTypeFunction, 0}, {"MOUSEUP", kZRScriptHandlerTypeCommand, 1},
+        {"sum", kZRScriptHandlerTypeFunction, 3},     {"absent", kZRScriptHandlerTypeFunction, 0},
+        {"absent", kZRScriptHandlerTypeFunction, 0},  {"sum", kZRScriptHandlerTypeFunction, 3},
+    };
+    for (const Lookup& lookup : kLookups) {
+        SCOPED_TRACE(std::string(lookup.name) + " " + std::to_string(lookup.type));
+        // A fresh name each time, freed at once unless the list keeps it.
+        ZRScriptHandler* handler = list.LookUpHandler(lookup.type, Name(lookup.name).Get());
+        EXPECT_EQ(handler != nullptr ? handler->GetFirstLine() : 0, lookup.line);
+        ZRScriptHandler* found = nullptr;
+        EXPECT_EQ(list.FindHandler(lookup.type, Name(lookup.name).Get(), &found),
+                  lookup.line != 0 ? kZRExecStatusNormal : kZRExecStatusNoHandler);
+        EXPECT_EQ(found, handler);
+    }
+    // A handler added after a lookup that found none is found once the list is sorted again.
+    EXPECT_EQ(list.LookUpHandler(kZRScriptHandlerTypeCommand, mouseUp.Get())->GetFirstLine(), 1);
+    EXPECT_EQ(list.LookUpHandler(kZRScriptHandlerTypeCommand, Name("late").Get()), nullptr);
+    ASSERT_TRUE(list.AddHandler(NewHandler(kZRScriptHandlerTypeCommand, "late", 7)));
+    list.SortHandlers();
+    ZRScriptHandler* late = list.LookUpHandler(kZRScriptHandlerTypeCommand, Name("late").Get());
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->GetFirstLine(), 7);
+    // Cleared, the list has nothing left to answer with.
+    list.Clear();
+    EXPECT_EQ(list.LookUpHandler(kZRScriptHandlerTypeCommand, Name("late").Get()), nullptr);
+}
+
 TEST(HandlerListSearch, ListingAndVisitingGoByKind)
 {
     ZRScriptHandlerList list;

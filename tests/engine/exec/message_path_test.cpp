@@ -287,6 +287,71 @@ TEST_F(MessagePathTest, ObjectsWithoutAScriptPassMessagesOnButRunTheirBehaviors)
     EXPECT_EQ(m_log, "");
 }
 
+namespace {
+
+// An owner with a part of the path besides its script, and no script: it must still be asked.
+class RelayObject : public ScriptedObject {
+public:
+    explicit RelayObject(std::string* log) : ScriptedObject(kZRObjectTypeGroup), m_log(log) {}
+    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                               ZRObject* sender) override
+    {
+        *m_log += "relay;";
+        return ZRObject::HandleMessage(kind, message, parameters, sender);
+    }
+    bool HandlesOnlyByScript() const override { return false; }
+
+private:
+    std::string* m_log;
+};
+
+}  // namespace
+
+TEST_F(MessagePathTest, OwnersWithNothingToRunArePassedByAsTheirOwnCallsWould)
+{
+    // A handler that fails after its object removed its references: the error object is then the
+    // nearest owner below it, as each owner on the way notes itself only when no living one is.
+    int destroyed = 0;
+    ZRDeletionPoolPush(true);
+    auto* failing = new ScriptedObject(kZRObjectTypeGroup, &destroyed);
+    failing->SetParent(m_card);
+    auto* middle = new ScriptedObject(kZRObjectTypeGroup);
+    middle->SetParent(failing);
+    auto* leaf = new ScriptedObject(kZRObjectTypeButton);
+    leaf->SetParent(middle);
+    failing->On(kZRScriptHandlerTypeCommand, "mouseUp", [&](ZRExecContext& ctxt) {
+        ctxt.GetObject()->RemoveReferences();
+        ctxt.GetObject()->LeaveDeletionPool();
+    }, kZRExecStatusError);
+    EXPECT_EQ(leaf->SendMessage(ZRNAME("mouseUp"), nullptr, true, true, false), kZRExecStatusError);
+    EXPECT_EQ(ZRerrorobject.Get(), middle);
+    ZRerrorobject.Clear();
+    ZRErrorListClear(&ZRexecerrors);
+    ZRDeletionPoolPop(true);
+    EXPECT_EQ(destroyed, 1);
+
+    // An owner that had nothing to run is asked again once it has a handler.
+    leaf->SetParent(m_card);
+    middle->SetParent(m_card);
+    leaf->SetParent(middle);
+    m_stack->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("stack;"));
+    EXPECT_EQ(leaf->SendMessage(ZRNAME("mouseUp"), nullptr), kZRExecStatusNormal);
+    middle->On(kZRScriptHandlerTypeCommand, "mouseUp", Log("middle;"), kZRExecStatusPass);
+    EXPECT_EQ(leaf->SendMessage(ZRNAME("mouseUp"), nullptr), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "stack;middle;stack;");
+
+    // An owner with a part of its own is asked even with nothing to run, and so are the owners
+    // above it.
+    RelayObject relay(&m_log);
+    relay.SetParent(m_card);
+    leaf->SetParent(&relay);
+    m_log.clear();
+    EXPECT_EQ(leaf->SendMessage(ZRNAME("mouseUp"), nullptr), kZRExecStatusNormal);
+    EXPECT_EQ(m_log, "relay;stack;");
+    delete leaf;
+    delete middle;
+}
+
 TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
 {
     auto* other = new ScriptedObject(kZRObjectTypeStack);

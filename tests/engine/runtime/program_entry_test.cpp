@@ -61,6 +61,8 @@ public:
         s_run->recursionlimit = ZRrecursionlimit;
         return kZRExecStatusNormal;
     }
+    // It takes messages besides its script's: the path must ask it.
+    bool HandlesOnlyByScript() const override { return false; }
 };
 
 uint32_t Startup()

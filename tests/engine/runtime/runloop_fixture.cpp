@@ -110,6 +110,7 @@ public:
         *m_spyLog += label + ":send " + Text(ZRNameGetString(message)) + ";";
         return kZRExecStatusNotHandled;
     }
+    bool HandlesOnlyByScript() const override { return false; }
     std::string* m_spyLog = nullptr;
 };
 

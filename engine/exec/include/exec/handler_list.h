@@ -40,6 +40,13 @@ public:
     // The handler of the kind and name (private ones too): normal with *out set, or "no such
     // handler" (11). The arrays must be sorted (a successful parse sorts them).
     ZRExecStatus FindHandler(ZRScriptHandlerType type, ZRNameRef name, ZRScriptHandler** out) const;
+    // The same handler, or null; a lookup like the last one is answered here without a call.
+    ZRScriptHandler* LookUpHandler(ZRScriptHandlerType type, ZRNameRef name) const
+    {
+        if (name != m_lastName || type != m_lastType)
+            LookUpInIndex(type, name);
+        return m_lastHandler;
+    }
     // The same by a linear, caseless scan; usable while parsing, before the arrays are sorted.
     bool HasHandler(ZRScriptHandlerType type, ZRNameRef name) const;
     // Appends a handler to the array of its kind unless one of that name is there already; true
@@ -117,6 +124,15 @@ private:
         ZRScriptHandler* handler;
     };
     std::vector<IndexSlot> m_index[kZRScriptHandlerTypeCount];
+    // The answer of the last lookup (a null handler for none) by kind and name, the name retained
+    // so that its address cannot come back as another name's: a message sent again and again
+    // along one path is answered without the index. Adding or sorting handlers forgets it.
+    void ForgetLastLookup() const;
+    // Finds the handler in the index and makes it (or its absence) the last lookup's answer.
+    void LookUpInIndex(ZRScriptHandlerType type, ZRNameRef name) const;
+    mutable ZRNameRef m_lastName = nullptr;
+    mutable ZRScriptHandlerType m_lastType = ZRScriptHandlerType(0);
+    mutable ZRScriptHandler* m_lastHandler = nullptr;
     ZRObject* m_object = nullptr;
     ZRVariable* m_scriptLocals = nullptr;  // owned, linked in declaration order
     ZRVariable* m_lastScriptLocal = nullptr;

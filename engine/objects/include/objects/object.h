@@ -328,13 +328,14 @@ public:
     virtual ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                        ZRObject* sender);
     // Whether the object's part of the path is its script alone, so that a handler found in its
-    // script may be run without HandleMessage (false for a class that offers messages to more).
+    // script may be run without HandleMessage, and an object with nothing to run is passed by
+    // without it. A class whose HandleMessage offers messages to more answers false.
     virtual bool HandlesOnlyByScript() const { return true; }
-    // HandleMessage with the object as sender, for a public handler of the object's own compiled
-    // script that the caller found: valid only while the object has no behavior and
+    // HandleMessage (with a sender when passing), for a public handler of the object's own
+    // compiled script that the caller found: valid only while the object has no behavior and
     // HandlesOnlyByScript() holds.
     ZRExecStatus HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind, ZRNameRef message,
-                                      ZRParameter* parameters);
+                                      ZRParameter* parameters, bool passing);
     // HandleMessage's last step, after the object's own part gave status: with a sender, the
     // owner's part when the object passes or does not handle the message; an error makes the
     // object the error object unless a living one is recorded.
