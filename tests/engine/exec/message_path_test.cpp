@@ -7,6 +7,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/objects/object_fixture.h"
 #include "exec/debugger.h"
@@ -350,6 +351,43 @@ TEST_F(MessagePathTest, OwnersWithNothingToRunArePassedByAsTheirOwnCallsWould)
     EXPECT_EQ(m_log, "relay;stack;");
     delete leaf;
     delete middle;
+}
+
+TEST_F(MessagePathTest, DeepPathsOfPlainOwnersReachTheTopAndNameTheErrorObject)
+{
+    // Chains of scriptless groups under the card, some longer than the path walks in one go: a
+    // handler passing at the bottom, one handling at the top, and a failure at the top named by
+    // the stack.
+    struct Case { size_t depth; bool fails; ZRExecStatus status; const char* log; };
+    const Case kCases[] = {
+        {3, false, kZRExecStatusNormal, "bottom;stack;"},
+        {8, false, kZRExecStatusNormal, "bottom;stack;"},
+        {9, false, kZRExecStatusNormal, "bottom;stack;"},
+        {20, false, kZRExecStatusNormal, "bottom;stack;"},
+        {20, true, kZRExecStatusError, "bottom;stack;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.fails ? " failing" : ""));
+        m_stack->SetHandlerList(nullptr);
+        m_stack->On(kZRScriptHandlerTypeCommand, "deep", Log("stack;"),
+                    c.fails ? kZRExecStatusError : kZRExecStatusNormal);
+        std::vector<ScriptedObject*> chain;
+        ZRObject* owner = m_card;
+        for (size_t level = 0; level < c.depth; ++level) {
+            chain.push_back(new ScriptedObject(kZRObjectTypeGroup));
+            chain.back()->SetParent(owner);
+            owner = chain.back();
+        }
+        chain.back()->On(kZRScriptHandlerTypeCommand, "deep", Log("bottom;"), kZRExecStatusPass);
+        m_log.clear();
+        EXPECT_EQ(chain.back()->SendMessage(ZRNAME("deep"), nullptr, true, true, false), c.status);
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(ZRerrorobject.Get(), c.fails ? static_cast<ZRObject*>(m_stack) : nullptr);
+        ZRerrorobject.Clear();
+        ZRErrorListClear(&ZRexecerrors);
+        for (auto object = chain.rbegin(); object != chain.rend(); ++object)
+            delete *object;
+    }
 }
 
 TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
