@@ -462,9 +462,11 @@ TEST_F(Sockets, NamesResolveInTheBackground)
                        "  put hostAddressToName(\"127.0.0.1\") & \"|\" after gOut\n" +
                        "  put hostAddressToName(\"10.9.8.7\") & \"|\" & the result after gOut\nend test\n" +
                        "on opened pName\n  read from socket pName until numToChar(4) with message \"got\"\nend opened\n" +
-                       "on got pName, pData\n  global gDone, gOut\n  put pData & \"|\" after gOut\n" +
-                       "  put true into gDone\nend got\n" +
-                       "on socketError pName, pError\n  global gError\n  put pName & \":\" & pError into gError\n" +
+                       "on got pName, pData\n  global gDone, gError, gOut\n  put pData & \"|\" after gOut\n" +
+                       "  put gError is not empty into gDone\nend got\n" +
+                       // The failed lookup's error may come after the peer's data: both are waited for.
+                       "on socketError pName, pError\n  global gDone, gError, gOut\n" +
+                       "  put pName & \":\" & pError into gError\n  put gOut is not empty into gDone\n" +
                        "end socketError\n"));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     ZRHostLookupSetResolvers(nullptr, nullptr);
