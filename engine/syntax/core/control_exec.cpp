@@ -100,12 +100,15 @@ uint32_t ZRIfStatement::LineCount()
     return ZRStatementListLineCount(m_then) + ZRStatementListLineCount(m_else);
 }
 
-void ZRIfStatement::Exec(ZRExecContext& ctxt)
+// Flattened: a branch's statements run in the statement's own frame, and an empty branch (an
+// "if" without "else" whose condition is false) runs nothing.
+[[gnu::flatten]] void ZRIfStatement::Exec(ZRExecContext& ctxt)
 {
     bool condition = false;
     if (!ctxt.EvalExprAsBoolWithRetry(m_condition, m_line, m_column, kErrorIfCondition, &condition))
         return;
-    ctxt.SetStatus(ctxt.RunStatementList(condition ? m_then : m_else, kErrorIfList));
+    ZRStatement* branch = condition ? m_then : m_else;
+    ctxt.SetStatus(branch != nullptr ? ctxt.RunStatementList(branch, kErrorIfList) : kZRExecStatusNormal);
 }
 
 // --- repeat

@@ -457,8 +457,12 @@ TEST_F(Sockets, NamesResolveInTheBackground)
     ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
     Peer peer(Server("c.sendall(b'via the name')\nc.close()\ntime.sleep(5)\n"));
     const std::string name = "peer.test:" + peer.First();
-    ASSERT_TRUE(Script("on test\n  global gOut\n  open socket to \"" + name + "\" with message \"opened\"\n" +
+    // The unknown name's error comes from the resolver's thread, which a loaded machine may run
+    // after the peer's bytes have come: it is waited for too.
+    ASSERT_TRUE(Script("on test\n  global gOut, gError\n  open socket to \"" + name + "\" with message \"opened\"\n" +
                        "  open socket to \"nowhere.test:1\" with message \"opened\"\n  waitForDone\n" +
+                       "  repeat 250 times\n    if gError is not empty then exit repeat\n" +
+                       "    wait 20 milliseconds with messages\n  end repeat\n" +
                        "  put hostAddressToName(\"127.0.0.1\") & \"|\" after gOut\n" +
                        "  put hostAddressToName(\"10.9.8.7\") & \"|\" & the result after gOut\nend test\n" +
                        "on opened pName\n  read from socket pName until numToChar(4) with message \"got\"\nend opened\n" +
