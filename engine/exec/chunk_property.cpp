@@ -161,7 +161,7 @@ bool ZRChunk::CustomPropertyObject(ZRExecContext& ctxt, ZRObject** object)
 
 bool ZRChunk::GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& out)
 {
-    ZRObject* object;
+    ZRObject* object = nullptr;
     if (!CustomPropertyObject(ctxt, &object))
         return false;
     ZRNameRef set, property;
@@ -171,7 +171,7 @@ bool ZRChunk::GetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef k
 
 bool ZRChunk::SetCustomProperty(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef key, ZRExecValue& value)
 {
-    ZRObject* object;
+    ZRObject* object = nullptr;
     if (!CustomPropertyObject(ctxt, &object)) {
         ZRExecValueRelease(value);
         return false;

@@ -50,8 +50,8 @@ bool ZRObject::CopyScriptText(ZRStringRef* out) const
         *out = ZRRetain(m_script);
         return true;
     }
-    char16_t* units;
-    uint32_t count;
+    char16_t* units = nullptr;
+    uint32_t count = 0;
     if (!CopyUnits(m_script, true, &units, &count))
         return false;
     bool made = ZRStringCreateWithChars(units, count, out);
@@ -61,8 +61,8 @@ bool ZRObject::CopyScriptText(ZRStringRef* out) const
 
 bool ZRObject::CopyScriptBytes(ZRDataRef* out) const
 {
-    char16_t* units;
-    uint32_t count;
+    char16_t* units = nullptr;
+    uint32_t count = 0;
     if (!CopyUnits(m_script, IsScriptHidden(), &units, &count))
         return false;
     if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(units), (count + 1) * sizeof(char16_t), out)) {
@@ -76,8 +76,8 @@ bool ZRObject::HideScript()
 {
     if (IsScriptHidden() || ZRStringIsEmpty(m_script))
         return true;
-    char16_t* units;
-    uint32_t count;
+    char16_t* units = nullptr;
+    uint32_t count = 0;
     if (!CopyUnits(m_script, true, &units, &count))
         return false;
     // Always held as units: the hidden form has no narrower one.

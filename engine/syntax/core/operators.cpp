@@ -633,7 +633,7 @@ void ZRGroupingOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    bool a, r;
+    bool a = false, r;
     if (!EvalCondition(ctxt, m_right, 339, &a))
         return;
     ZROperatorsEvalNot(ctxt, a, r);
@@ -642,7 +642,7 @@ void ZRNotOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZRAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    bool a, b = false, r;
+    bool a = false, b = false, r;
     if (!EvalCondition(ctxt, m_left, 14, &a))
         return;
     if (a && !EvalCondition(ctxt, m_right, 15, &b))
@@ -653,7 +653,7 @@ void ZRAndOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 
 void ZROrOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
 {
-    bool a, b = false, r;
+    bool a = false, b = false, r;
     if (!EvalCondition(ctxt, m_left, 370, &a))
         return;
     if (!a && !EvalCondition(ctxt, m_right, 371, &b))
