@@ -457,18 +457,15 @@ TEST_F(Sockets, NamesResolveInTheBackground)
     ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
     Peer peer(Server("c.sendall(b'via the name')\nc.close()\ntime.sleep(5)\n"));
     const std::string name = "peer.test:" + peer.First();
-    // The unknown name's error comes from the resolver's thread, which a loaded machine may run
-    // after the peer's bytes have come: it is waited for too.
-    ASSERT_TRUE(Script("on test\n  global gOut, gError\n  open socket to \"" + name + "\" with message \"opened\"\n" +
+    ASSERT_TRUE(Script("on test\n  global gOut\n  open socket to \"" + name + "\" with message \"opened\"\n" +
                        "  open socket to \"nowhere.test:1\" with message \"opened\"\n  waitForDone\n" +
-                       "  repeat 250 times\n    if gError is not empty then exit repeat\n" +
-                       "    wait 20 milliseconds with messages\n  end repeat\n" +
                        "  put hostAddressToName(\"127.0.0.1\") & \"|\" after gOut\n" +
                        "  put hostAddressToName(\"10.9.8.7\") & \"|\" & the result after gOut\nend test\n" +
                        "on opened pName\n  read from socket pName until numToChar(4) with message \"got\"\nend opened\n" +
                        "on got pName, pData\n  global gDone, gError, gOut\n  put pData & \"|\" after gOut\n" +
                        "  put gError is not empty into gDone\nend got\n" +
-                       // The failed lookup's error may come after the peer's data: both are waited for.
+                       // The unknown name's error comes from the resolver's thread, which a loaded
+                       // machine may run after the peer's bytes have come: both are waited for.
                        "on socketError pName, pError\n  global gDone, gError, gOut\n" +
                        "  put pName & \":\" & pError into gError\n  put gOut is not empty into gDone\n" +
                        "end socketError\n"));
