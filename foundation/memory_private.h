@@ -6,21 +6,9 @@
 #include <cstdint>
 
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/value.h"
 
-// Whether a memory checker (address or memory sanitizer) watches this build: it must see every
-// record as its own allocation and every reference as a plain pointer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kZRMemoryChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kZRMemoryChecked = true;
-#else
-constexpr bool kZRMemoryChecked = false;
-#endif
-#else
-constexpr bool kZRMemoryChecked = false;
-#endif
 
 // An uninitialised block of size bytes (a multiple of alignment, a power of two) at an address
 // that is a multiple of alignment; freed with ZRMemoryDeallocate.

@@ -13,17 +13,7 @@ ZRExpression::~ZRExpression()
 namespace {
 
 // Under a memory checker every node is its own allocation, so that stray uses are caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReuseNodes = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kReuseNodes = false;
-#else
-constexpr bool kReuseNodes = true;
-#endif
-#else
-constexpr bool kReuseNodes = true;
-#endif
+constexpr bool kReuseNodes = !kZRMemoryChecked;
 
 // Freed nodes by size in steps of 16 bytes, up to 512 bytes; larger ones go back at once.
 constexpr size_t kNodeStep = 16;

@@ -3,6 +3,20 @@
 #pragma once
 #include <cstddef>
 
+// Whether a memory checker (address or memory sanitizer) watches this build: it must see every
+// record as its own allocation and every reference as a plain pointer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kZRMemoryChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kZRMemoryChecked = true;
+#else
+constexpr bool kZRMemoryChecked = false;
+#endif
+#else
+constexpr bool kZRMemoryChecked = false;
+#endif
+
 extern "C" {
 
 // Allocates an uninitialised block; a request for 0 bytes still yields a usable block.
