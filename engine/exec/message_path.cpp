@@ -1,7 +1,8 @@
 // Sending a message along the path: front scripts, the object (its behaviors' "before" handlers,
 // its own handler, its behaviors' handlers, their "after" handlers), then its owners. Every global
 // a message changes is saved on entry and put back on the way out; an object deleted by its own
-// handler stays alive until the message returns, because its pool is moved outward meanwhile.
+// handler stays alive until the message returns, because it is marked as having a message running
+// and deleting it then queues it on a pool further out.
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -324,7 +325,7 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
         return kZRExecStatusNotHandled;
 
     ZRObjectHandle stack = GetStack();
-    ZRDeletionPool* savedPool = MoveToOuterPool();
+    bool beganMessage = BeginMessage();
     // What the message changes is moved aside rather than copied: every send pays for it.
     ZRObjectHandle savedDefault;
     ZRObjectHandle savedTarget;
@@ -368,7 +369,7 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     ZRtarget = std::move(savedTarget);
     ZRtargetpart = savedPart;
     ZRdynamicpath = savedPath;
-    RestorePool(savedPool);  // a deleted object is still queued on the outer pool: valid here
+    EndMessage(beganMessage);  // a deleted object is still queued on the outer pool: valid here
 
     if (status == kZRExecStatusError && ZRsuppresserrors <= 0 && ZRtrydepth <= 0) {
         if (ZRnoui)

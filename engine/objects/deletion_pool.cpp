@@ -1,7 +1,6 @@
 // The stack of deletion pools and the object's membership of it. A pool's count is the objects
-// whose pool it is, plus one for the younger pool linked to it, plus saved references of running
-// messages; a popped pool is marked retired and freed when its count reaches 0, dropping its own
-// reference to the older pool in turn. Objects are queued only on live (not retired) pools, which
+// whose pool it is, plus one for the younger pool linked to it; a popped pool is marked retired
+// and freed when its count reaches 0, dropping its own reference to the older pool in turn. Objects are queued only on live (not retired) pools, which
 // are drained when a wait level pushes, pops or flushes. One freed record is kept for reuse.
 #include "objects/deletion_pool.h"
 
@@ -216,7 +215,7 @@ void ZRObject::JoinDeletionPool()
     assert(s_pools.current != nullptr);
     m_pool = s_pools.current;
     ++m_pool->refCount;
-    m_internalFlags &= uint8_t(~kZRObjectInternalPoolMoved);
+    m_internalFlags &= uint8_t(~kZRObjectInternalMessageRunning);
 }
 
 void ZRObject::LeaveDeletionPool()
@@ -225,39 +224,15 @@ void ZRObject::LeaveDeletionPool()
         return;
     // A linked node would drag its whole ring into the deletion ring.
     assert(IsAlone());
-    // The live pool is found before the reference goes, since releasing may free m_pool.
+    // The live pool is found before the reference goes, since releasing may free m_pool. A message
+    // to the object runs at the level of its first live pool or a younger one, and no wait retires
+    // that pool while the message runs; the pool below it outlasts the message, whereas the first
+    // live pool may be the current one, which a flush drains meanwhile.
     ZRDeletionPool* target = FirstLivePool(m_pool);
+    if ((m_internalFlags & kZRObjectInternalMessageRunning) != 0 && target->older != nullptr)
+        target = target->older;
     ZRDeletionPoolRelease(std::exchange(m_pool, nullptr));
     AppendTo(target->queued);
     if (target == s_pools.current && s_pools.requestWork != nullptr)
         s_pools.requestWork(kZRDeferredWorkDeleteObjects);
-}
-
-ZRDeletionPool* ZRObject::MoveToOuterPool()
-{
-    if ((m_internalFlags & kZRObjectInternalPoolMoved) != 0 || m_pool == nullptr)
-        return nullptr;
-    // Outward from the first live pool: a retired pool's older one may be the current pool, which
-    // a flush drains while the message still runs.
-    ZRDeletionPool* outer = FirstLivePool(m_pool)->older;
-    if (outer == nullptr)
-        return nullptr;
-    ZRDeletionPool* saved = m_pool;
-    m_pool = outer;
-    ++m_pool->refCount;
-    m_internalFlags |= kZRObjectInternalPoolMoved;
-    return saved;
-}
-
-void ZRObject::RestorePool(ZRDeletionPool* saved)
-{
-    if (saved == nullptr)
-        return;
-    if (m_pool != nullptr) {
-        ZRDeletionPoolRelease(m_pool);
-        m_pool = saved;
-    } else {
-        ZRDeletionPoolRelease(saved);
-    }
-    m_internalFlags &= uint8_t(~kZRObjectInternalPoolMoved);
 }

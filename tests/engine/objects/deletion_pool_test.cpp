@@ -31,15 +31,15 @@ protected:
 // A message to the object around which the object's handler deletes it.
 void DeleteFromOwnHandler(ZRObject* object)
 {
-    ZRDeletionPool* saved = object->MoveToOuterPool();
-    ASSERT_NE(saved, nullptr);
+    bool began = object->BeginMessage();
+    ASSERT_TRUE(began);
     object->BeginHandler();
     object->DetachPool(false);
     EXPECT_EQ(object->GetDeletionPool(), nullptr);
     ZRDeletionPoolsFlush();
     EXPECT_TRUE(object->GetHandle().IsValid()) << "destroyed while its handler runs";
     object->EndHandler();
-    object->RestorePool(saved);
+    object->EndMessage(began);
 }
 
 TEST_F(DeletionPoolTest, DeletedInOwnHandlerLivesUntilOuterPoolDrains)
@@ -78,10 +78,10 @@ TEST_F(DeletionPoolTest, DeletedFromAnotherHandlerGoesAtNextFlush)
     int destroyed = 0;
     auto* sender = new TestObject(kZRObjectTypeCard);
     auto* victim = new TestObject(kZRObjectTypeButton, &destroyed);
-    ZRDeletionPool* saved = sender->MoveToOuterPool();
+    bool began = sender->BeginMessage();
     victim->DetachPool(false);
     EXPECT_EQ(s_requestedWork, kZRDeferredWorkDeleteObjects);
-    sender->RestorePool(saved);
+    sender->EndMessage(began);
     EXPECT_EQ(destroyed, 0);
     ZRDeletionPoolsFlush();
     EXPECT_EQ(destroyed, 1);
@@ -122,20 +122,41 @@ TEST_F(DeletionPoolTest, ObjectOfAnEndedWaitLevelDeletedInOwnHandlerLivesUntilTh
     EXPECT_FALSE(handle.IsValid());
 }
 
-TEST_F(DeletionPoolTest, NestedMessagesMoveOnce)
+TEST_F(DeletionPoolTest, NestedMessagesMarkOnce)
 {
-    auto* object = new TestObject(kZRObjectTypeButton);
-    ZRDeletionPool* own = object->GetDeletionPool();
-    ZRDeletionPool* outer = object->MoveToOuterPool();
-    EXPECT_EQ(outer, own);
-    EXPECT_NE(object->GetDeletionPool(), own);
-    EXPECT_EQ(object->MoveToOuterPool(), nullptr);  // a message to it is already running
-    object->RestorePool(nullptr);
-    EXPECT_NE(object->GetDeletionPool(), own);
-    object->RestorePool(outer);
-    EXPECT_EQ(object->GetDeletionPool(), own);
-    EXPECT_EQ(object->GetInternalFlags() & kZRObjectInternalPoolMoved, 0);
-    delete object;
+    // The inner message's end must not unmark the object while the outer message still runs.
+    int destroyed = 0;
+    ZRDeletionPoolPush(true);  // a dispatching wait
+    auto* object = new TestObject(kZRObjectTypeButton, &destroyed);
+    ZRObjectHandle handle(object);
+    bool outer = object->BeginMessage();
+    EXPECT_TRUE(outer);
+    bool inner = object->BeginMessage();
+    EXPECT_FALSE(inner);  // a message to it is already running
+    object->EndMessage(inner);
+    EXPECT_NE(object->GetInternalFlags() & kZRObjectInternalMessageRunning, 0);
+    object->DetachPool(false);
+    EXPECT_EQ(s_requestedWork, 0u) << "queued on the current pool";
+    ZRDeletionPoolsFlush();
+    EXPECT_TRUE(handle.IsValid()) << "destroyed while the outer message runs";
+    object->EndMessage(outer);
+    EXPECT_EQ(object->GetInternalFlags() & kZRObjectInternalMessageRunning, 0);
+    ZRDeletionPoolPop(true);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(DeletionPoolTest, AnObjectDeletedOutsideAnyMessageToItGoesAtTheNextFlush)
+{
+    // The mark is gone once the message returns: a later delete no longer waits for an outer pool.
+    int destroyed = 0;
+    ZRDeletionPoolPush(true);
+    auto* object = new TestObject(kZRObjectTypeButton, &destroyed);
+    object->EndMessage(object->BeginMessage());
+    object->DetachPool(false);
+    EXPECT_EQ(s_requestedWork, kZRDeferredWorkDeleteObjects);
+    ZRDeletionPoolsFlush();
+    EXPECT_EQ(destroyed, 1);
+    ZRDeletionPoolPop(true);
 }
 
 TEST_F(DeletionPoolTest, WaitsThatDoNotDispatchAndLockedPoolsChangeNothing)

@@ -100,7 +100,7 @@ constexpr uint8_t kZRObjectChangeInIdCache = 0x80;
 // Internal flag bits.
 constexpr uint8_t kZRObjectInternalProtected = 0x1;  // kept for the protected-stack layer, copied
 constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
-constexpr uint8_t kZRObjectInternalPoolMoved = 0x4;
+constexpr uint8_t kZRObjectInternalMessageRunning = 0x4;
 
 // Raised whenever a watched object records a change; whoever reports changes lowers it.
 extern bool ZRobjectchangepending;
@@ -785,15 +785,25 @@ public:
     // The pool the object belongs to; null once it is queued for deletion.
     ZRDeletionPool* GetDeletionPool() const { return m_pool; }
     // Queues the object for deletion on its pool, or on the nearest older live pool; nothing when
-    // it is already queued.
+    // it is already queued. While a message to it runs, the pool chosen is the next live one further
+    // out, which outlasts the message, so that deleting the object from its own handler cannot
+    // destroy it before the handler returns.
     void LeaveDeletionPool();
-    // Around a message sent to the object: moves the object's pool reference one pool outward (past
-    // its own pool, or past the first live pool once its own was retired), so that deleting the
-    // object from its own handler cannot destroy it before the handler returns. Returns the pool to
-    // restore, or null when the object was already moved (a message to it is running), has no
-    // pool, or has no pool further out. RestorePool takes that result back.
-    ZRDeletionPool* MoveToOuterPool();
-    void RestorePool(ZRDeletionPool* saved);
+    // Around a message sent to the object: marks it as having a message running. Returns true when
+    // this call set the mark (false while a message to it already runs); EndMessage takes that
+    // result. Only a flag: every send pays for it, and the pool is chosen when the object goes.
+    bool BeginMessage()
+    {
+        if ((m_internalFlags & kZRObjectInternalMessageRunning) != 0)
+            return false;
+        m_internalFlags |= kZRObjectInternalMessageRunning;
+        return true;
+    }
+    void EndMessage(bool began)
+    {
+        if (began)
+            m_internalFlags &= uint8_t(~kZRObjectInternalMessageRunning);
+    }
 
 private:
     struct PatternEntry {
