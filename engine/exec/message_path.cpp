@@ -344,7 +344,7 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     ZRdynamicpath = false;
 
     ZRExecStatus status;
-    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
         ZRerrorobject.Assign(this);
         status = kZRExecStatusError;
     } else {
