@@ -74,14 +74,15 @@ void NoteErrorObject(ZRObject* object)
 }
 
 // The distance from the recorded stack base to this frame. The frame address, not a local's
-// address, since a local may live on the sanitizer's fake stack.
-[[gnu::noinline]] uintptr_t StackDepth()
+// address, since a local may live on the sanitizer's fake stack. Inline: every handler run asks,
+// and the caller's frame measures as well as its own.
+[[gnu::always_inline]] inline uintptr_t StackDepth()
 {
     auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     return here < ZRstackbase ? ZRstackbase - here : here - ZRstackbase;
 }
 
-bool RecursionLimitReached()
+[[gnu::always_inline]] inline bool RecursionLimitReached()
 {
     return ZRrecursionguard && ZRstackbase != 0 && StackDepth() > ZRRecursionGuardLimit();
 }
@@ -344,7 +345,7 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     ZRdynamicpath = false;
 
     ZRExecStatus status;
-    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
         ZRerrorobject.Assign(this);
         status = kZRExecStatusError;
     } else {

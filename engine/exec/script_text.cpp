@@ -172,7 +172,7 @@ void ZRExecContext::DoScriptText(ZRStringRef text, uint16_t line, uint16_t colum
         }
     }
     ZRStatementListDelete(statements);
-    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
         ZRexecerrors.AddAtPosition(kZRScriptErrorDoAbort, line, column);
         m_status = kZRExecStatusError;
     }

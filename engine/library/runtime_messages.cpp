@@ -164,7 +164,7 @@ bool ZRRuntimeParseMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRNameRef*
 ZRExecStatus ZRRuntimeDispatchMessage(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message,
                                       ZRObject* target, ZRParameter* parameters)
 {
-    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
         ctxt.ThrowError(kErrorAbort);
         return kZRExecStatusError;
     }

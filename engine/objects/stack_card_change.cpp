@@ -180,7 +180,7 @@ void ZRStack::StepCards(uint16_t count)
     uint32_t passedOver = 0;
     ZRCard* card = m_currentCard;
     while (steps < count) {
-        if (steps > 0 && ZRscreen != nullptr && ZRscreen->AbortKey()) {
+        if (steps > 0 && ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
             ZRexecerrors.AddAtPosition(kZRErrorStepAborted, 0, 0);
             break;
         }

@@ -39,7 +39,7 @@ bool DebuggerTakesErrors()
 
 bool AbortKeyPressed()
 {
-    return ZRscreen != nullptr && ZRscreen->AbortKey();
+    return ZRscreen != nullptr && ZRscreen->AbortKeyPressed();
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
 void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, uint16_t column,
                                 bool isFunction)
 {
-    if (ZRscreen != nullptr && ZRscreen->AbortKey()) {
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
         ctxt.SetLineAndColumn(line, column);
         ctxt.ThrowError(kErrorAbort);
         return;

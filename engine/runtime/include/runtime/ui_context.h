@@ -156,8 +156,12 @@ public:
     virtual void ShowTaskbar();
     // Redraws what the window system asked to have redrawn.
     virtual void Expose();
-    // True when the user pressed the abort key combination since the last question.
+    // True when the user pressed the abort key combination since the last question. A screen that
+    // can answer true says so once with SetHasAbortKey; the engine asks through AbortKeyPressed.
     virtual bool AbortKey();
+    // What the engine asks between statements and calls: a screen without an abort key (the
+    // headless one) answers at once, without a call.
+    bool AbortKeyPressed() { return m_hasAbortKey && AbortKey(); }
     // The modifier keys down now (1 shift, 2 control, 4 alt, 0x80 caps lock).
     virtual uint16_t QueryModifiers();
     // Whether the button is down (and, out, whether the user asked to abort).
@@ -327,6 +331,10 @@ public:
     bool GetSimulatedInput() const { return m_simulatedInput; }
     void SetSimulatedInput(bool simulated) { m_simulatedInput = simulated; }
 
+protected:
+    // Made by a screen whose AbortKey may answer true, in its constructor.
+    void SetHasAbortKey(bool has) { m_hasAbortKey = has; }
+
 private:
     friend bool ZRObjectMoveStart(ZRObject* object, ZRPoint* points, uint32_t count, double* duration,
                                   bool noMessages);
@@ -334,6 +342,7 @@ private:
     void FreeDisplayCache();
     void DeleteMoves();
 
+    bool m_hasAbortKey = false;
     bool m_modalClosed = false;
     bool m_simulatedInput = false;
     ZRPendingMessageList m_pending;

@@ -16,6 +16,7 @@
 #include "objects/card.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -328,4 +329,59 @@ TEST(PutStatement, IntoVariablesTheCommaJoinsValues)
     EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
     ASSERT_EQ(harness.Probes().size(), 1u);
     EXPECT_EQ(harness.Probes()[0].parameters, std::vector<std::string>{"a1,2b"});
+}
+
+namespace {
+
+// A screen with an abort key that goes down at the given ask and stays down.
+class AbortKeyScreen : public ZRUIContext {
+public:
+    explicit AbortKeyScreen(int downAt) : m_downAt(downAt) { SetHasAbortKey(true); }
+    bool AbortKey() override { return ++asks >= m_downAt; }
+    int asks = 0;
+
+private:
+    int m_downAt;
+};
+
+}  // namespace
+
+TEST(AbortKey, StopsLoopsAndCallsOnAScreenThatHasOne)
+{
+    // The send asks first, then each call before it runs and each loop after each pass.
+    struct Case { const char* script; int downAt; int code; int asks; };
+    static const Case kCases[] = {
+        {"on test\nrepeat forever\nadd 1 to x\nend repeat\nend test\n", 4, 488, 4},
+        {"on test\nrepeat forever\nget f()\nend repeat\nend test\nfunction f\nreturn 1\nend f\n", 2, 240, 2},
+        {"on test\nrepeat forever\ntest2\nend repeat\nend test\non test2\nadd 1 to x\nend test2\n", 4, 240, 4},
+        {"on test\nget f(1)\nend test\nfunction f n\nreturn f(n + 1)\nend f\n", 50, 240, 50},
+        {"on test\nadd 1 to x\nend test\n", 1, -1, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(c.script));
+        ZRUIContext* plain = ZRscreen;
+        AbortKeyScreen screen(c.downAt);
+        ZRscreen = &screen;
+        harness.CaptureErrorOutput();
+        ZRExecStatus status = harness.Send("test");
+        harness.TakeErrorOutput();
+        ZRscreen = plain;
+        EXPECT_EQ(status, kZRExecStatusError);
+        if (c.code > 0) {
+            EXPECT_TRUE(Contains(harness.ExecErrorCodes(), c.code))
+                << ::testing::PrintToString(harness.ExecErrorCodes());
+        }
+        EXPECT_EQ(screen.asks, c.asks);
+    }
+}
+
+TEST(AbortKey, AScreenWithoutOneRunsLoopsToTheirEnd)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\nrepeat 50 times\nget f(it)\nend repeat\nput it into x\nend test\n"
+                                  "function f n\nreturn n + 1\nend f\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    EXPECT_TRUE(harness.ExecErrorCodes().empty());
 }
