@@ -328,9 +328,11 @@ void ZRObject::RemoveReferences()
 
 ZRObjectHandle ZRObject::GetStack()
 {
-    if (ZRObject* parent = m_parent.Get())
-        return parent->GetStack();
-    return ZRdefaultstack;
+    // A loop rather than a call per owner: every message sent asks it.
+    ZRObject* owner = m_parent.Get();
+    while (owner != nullptr && (owner->m_internalFlags & kZRObjectInternalAnswersStack) == 0)
+        owner = owner->m_parent.Get();
+    return owner != nullptr ? owner->GetStack() : ZRdefaultstack;
 }
 
 void ZRObject::CloseMenu(bool, bool)

@@ -88,6 +88,7 @@ ZRStack::ZRStack()
       m_fileName(ZRRetain(kZREmptyString))
 {
     SetId(1001);
+    SetInternalFlags(GetInternalFlags() | kZRObjectInternalAnswersStack);
     SetFlag(true, kZRObjectFlagOpaque | kZRObjectFlagVisible | kZRStackFlagResizable |
                       kZRStackFlagDecorationsExplicit);
     SetRect(ZRRectangle{0, 0, 256, 256});
@@ -109,6 +110,7 @@ ZRStack::ZRStack(const ZRStack& source)
       m_menubar(source.m_menubar != nullptr ? ZRRetain(source.m_menubar) : nullptr)
 {
     SetId(source.GetId());
+    SetInternalFlags(GetInternalFlags() | kZRObjectInternalAnswersStack);
     if (source.m_linkAttributes != nullptr && (m_linkAttributes = ZRLinkAttributesCreate()) != nullptr) {
         *m_linkAttributes = *source.m_linkAttributes;
         for (ZRStringRef* name : {&m_linkAttributes->colorName, &m_linkAttributes->hiliteColorName,

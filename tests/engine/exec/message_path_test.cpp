@@ -394,16 +394,23 @@ TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
 {
     auto* other = new ScriptedObject(kZRObjectTypeStack);
     m_extra = other;
-    struct Case { const char* name; bool changeDefault; bool sent; bool switchStack; bool defaultIsOther; };
+    // The default stack before the message is either another object or the object's own stack
+    // already, which the message has no need to set but must still bring back.
+    struct Case { const char* name; bool changeDefault; bool sent; bool switchStack; bool defaultIsOther; bool startOnStack; };
     const Case kCases[] = {
-        {"raised", true, false, false, false},
-        {"raised, handler switches stack", true, false, true, false},
-        {"sent, handler switches stack", true, true, true, true},
-        {"sent, without changing the default", false, true, true, false},
+        {"raised", true, false, false, false, false},
+        {"raised, handler switches stack", true, false, true, false, false},
+        {"sent, handler switches stack", true, true, true, true, false},
+        {"sent, without changing the default", false, true, true, false, false},
+        {"raised, default is the stack", true, false, false, false, true},
+        {"raised, default is the stack, handler switches stack", true, false, true, false, true},
+        {"sent, default is the stack, handler switches stack", true, true, true, true, true},
+        {"sent without changing, default is the stack, handler switches", false, true, true, false, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ZRdefaultstack.Assign(m_card);
+        ZRObject* start = c.startOnStack ? static_cast<ZRObject*>(m_stack) : m_card;
+        ZRdefaultstack.Assign(start);
         ZRtarget.Assign(m_card);
         ZRtargetpart = 3;
         ZRObject* seenTarget = nullptr;
@@ -418,10 +425,10 @@ TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
         EXPECT_EQ(m_button->SendMessage(ZRNAME("probe"), nullptr, c.changeDefault, c.sent, false),
                   kZRExecStatusNormal);
         EXPECT_EQ(seenTarget, c.changeDefault ? static_cast<ZRObject*>(m_button) : m_card);
-        EXPECT_EQ(seenDefault, c.changeDefault ? static_cast<ZRObject*>(m_stack) : m_card);
+        EXPECT_EQ(seenDefault, c.changeDefault ? static_cast<ZRObject*>(m_stack) : start);
         EXPECT_EQ(ZRtarget.Get(), m_card);
         EXPECT_EQ(ZRtargetpart, 3u);
-        EXPECT_EQ(ZRdefaultstack.Get(), c.defaultIsOther ? static_cast<ZRObject*>(other) : m_card);
+        EXPECT_EQ(ZRdefaultstack.Get(), c.defaultIsOther ? static_cast<ZRObject*>(other) : start);
     }
     ZRdefaultstack.Clear();
     ZRtargetpart = 0;

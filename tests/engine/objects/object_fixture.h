@@ -16,9 +16,10 @@ public:
     explicit TestObject(ZRObjectType type = kZRObjectTypeNone, int* destroyed = nullptr)
         : m_type(type), m_destroyed(destroyed)
     {
+        MarkIfStack();
     }
     // A copy has no children and counts its destruction nowhere.
-    TestObject(const TestObject& source) : ZRObject(source), m_type(source.m_type) {}
+    TestObject(const TestObject& source) : ZRObject(source), m_type(source.m_type) { MarkIfStack(); }
     ~TestObject() override;
 
     ZRObjectType GetType() const override { return m_type; }
@@ -32,6 +33,12 @@ public:
     TestObject* Adopt(TestObject* child);
 
 private:
+    // A stand-in stack answers GetStack itself, as a stack does.
+    void MarkIfStack()
+    {
+        if (m_type == kZRObjectTypeStack)
+            SetInternalFlags(GetInternalFlags() | kZRObjectInternalAnswersStack);
+    }
     ZRObjectType m_type;
     int* m_destroyed = nullptr;
     TestObject* m_children = nullptr;

@@ -166,3 +166,35 @@ TEST_F(StackRecord, CardNumbersMoveCardsAndRemovingTheLastCardLeavesAFreshOne)
     EXPECT_NE(stack->GetCards(), only);
     EXPECT_EQ(stack->GetCurrentCard(), stack->GetCards());
 }
+
+TEST_F(StackRecord, EveryObjectAnswersTheNearestStackAboveIt)
+{
+    // A substack's objects belong to the substack, not to the main stack that owns it, and a copy
+    // of a stack is a stack of its own.
+    ZRStack* main = NewMainStack("Main", 1);
+    ZRStack* sub = NewSubstack(main, "Sub");
+    ZRCard* subCard = AppendCard(sub, "s1");
+    TestControl* subButton = NewControl(sub, kZRObjectTypeButton, 2001, "b");
+    subButton->SetParent(subCard);
+    ZRStack copy(*sub);
+    ZRCard* copiedCard = copy.GetCards();
+    struct Case {
+        const char* what;
+        ZRObject* object;
+        ZRObject* stack;
+    } cases[] = {
+        {"main stack", main, main},
+        {"main stack's card", main->GetCards(), main},
+        {"substack", sub, sub},
+        {"substack's card", subCard, sub},
+        {"control on the substack's card", subButton, sub},
+        {"copied stack", &copy, &copy},
+        {"copied stack's card", copiedCard, &copy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.object, nullptr);
+        EXPECT_EQ(NameOf(c.object->GetStack().Get()), NameOf(c.stack));
+        EXPECT_EQ(c.object->GetStack().Get(), c.stack);
+    }
+}

@@ -101,6 +101,8 @@ constexpr uint8_t kZRObjectChangeInIdCache = 0x80;
 constexpr uint8_t kZRObjectInternalProtected = 0x1;  // kept for the protected-stack layer, copied
 constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
 constexpr uint8_t kZRObjectInternalMessageRunning = 0x4;
+// Set by an object whose class answers GetStack itself (a stack): the walk up the owners stops there.
+constexpr uint8_t kZRObjectInternalAnswersStack = 0x8;
 
 // Raised whenever a watched object records a change; whoever reports changes lowers it.
 extern bool ZRobjectchangepending;
@@ -244,7 +246,8 @@ public:
     // and its handle is cleared so that every weak reference reads null.
     virtual void RemoveReferences();
     // The object's stack: the owner's stack, walking up; an object without a live owner answers
-    // the default stack.
+    // the default stack. A class that answers otherwise sets kZRObjectInternalAnswersStack on its
+    // objects, since the walk asks only the owners that have it.
     virtual ZRObjectHandle GetStack();
     // Closes the popup menu the object has open; the base has nothing to close unless a menu is
     // open (kZRObjectStateMenuOpen), and then clears that state.
