@@ -734,7 +734,7 @@ bool ZRExecContext::ConvertExecValue(ZRExecValue& value, ZRExecValueType to, voi
     if (!ExecValueToValueRef(value, &boxed))
         return false;
     if (to == kZRExecValueTypeFloat) {
-        double real;
+        double real = 0;
         ZRAutoRef<ZRValueRef> input(boxed);
         if (!ConvertToReal(boxed, &real))
             return false;
