@@ -75,6 +75,9 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
 
     ~ZRScriptHandlerFrame()
     {
+        // A frame still in use at exit lets its formals' borrowed names go uncounted.
+        for (uint32_t i = 0; i < formalsUsed; ++i)
+            formals[i]->variable.ForgetBorrowedName();
         for (ZRVariable* variable : variables)
             delete variable;
         for (FormalRecord* formal : formals)
@@ -91,12 +94,14 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     }
 
     // The record of a by-value formal of the name for this call; null with out-of-memory pending.
+    // The name is borrowed: the handler, running, keeps its formals' names (and the empty name of
+    // an extra parameter lasts).
     FormalRecord* NewFormal(ZRNameRef name)
     {
         FormalRecord* formal = NextOwned(formals, formalsUsed);
         // Records are handed out clear: Clear resets them when the call ends.
         if (formal != nullptr)
-            formal->variable.NameClear(name);
+            formal->variable.BorrowName(name);
         return formal;
     }
 
@@ -105,8 +110,10 @@ struct ZRScriptHandlerFrame : ZRScriptHandlerSlots {
     {
         for (uint32_t i = 0; i < variablesUsed; ++i)
             variables[i]->Reset(nullptr);
-        for (uint32_t i = 0; i < formalsUsed; ++i)
+        for (uint32_t i = 0; i < formalsUsed; ++i) {
+            formals[i]->variable.ForgetBorrowedName();
             formals[i]->variable.Reset(nullptr);
+        }
         variablesUsed = formalsUsed = 0;
         // The slot arrays keep their size: the next call of the same shape sizes them without
         // work, and every slot is written before it is read.

@@ -166,6 +166,9 @@ bool ZRExecContextBindParameters(ZRExecContext& ctxt, ZRParameter* parameters, Z
         if (ctxt.HasError())
             return false;
         ctxt.SetLineAndColumn(line, column);
+        // A call of the node from within its own handler finds the outer call's value, which that
+        // call's formal holds a copy of.
+        ZRExecValueRelease(parameter->m_value);
         if (!ctxt.EvalExpr(expression, isFunction ? kErrorFunctionParameter : kErrorCommandParameter,
                            parameter->m_value))
             return false;

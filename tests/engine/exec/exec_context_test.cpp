@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/string.h"
@@ -25,7 +27,10 @@ TEST(ExecContext, StartsWithDefaults)
 
 TEST(ExecContext, HasErrorCountsNotHandledAndNoHandler)
 {
-    for (uint32_t status = 0; status <= 11; ++status) {
+    std::vector<uint32_t> statuses = {31, 32, 42, UINT32_MAX};  // past every status: no error
+    for (uint32_t status = 0; status <= 11; ++status)
+        statuses.push_back(status);
+    for (uint32_t status : statuses) {
         SCOPED_TRACE(status);
         ZRExecContext context;
         context.SetStatus(static_cast<ZRExecStatus>(status));

@@ -94,8 +94,10 @@ public:
     // True when the last step did not complete: status 0, 10 or 11.
     bool HasError() const
     {
-        return m_status == kZRExecStatusError || m_status == kZRExecStatusNotHandled ||
-               m_status == kZRExecStatusNoHandler;
+        // One test of a bit set: every step asks. Statuses above the set's width are none of these.
+        constexpr uint32_t kFailed = 1u << kZRExecStatusError | 1u << kZRExecStatusNotHandled |
+                                     1u << kZRExecStatusNoHandler;
+        return m_status < 32 && ((kFailed >> m_status) & 1u) != 0;
     }
 
     // --- What runs.

@@ -138,6 +138,10 @@ public:
     // The same for a variable that Reset(nullptr) left clear (or a new one): only the name is
     // taken, and the value it then takes over moved in, since there is nothing to drop.
     void NameClear(ZRNameRef name) { m_name = ZRRetain(name); }
+    // A handler's formal borrows its name from the handler for the length of a call, which keeps
+    // it: taken without a retain, let go (before Reset) without a release.
+    void BorrowName(ZRNameRef name) { m_name = name; }
+    void ForgetBorrowedName() { m_name = nullptr; }
     void MoveIntoClear(ZRExecValue& value)
     {
         m_value = value;

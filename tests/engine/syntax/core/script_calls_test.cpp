@@ -171,3 +171,26 @@ TEST(ScriptCalls, WarmCallsAllocateNothing)
 }
 
 }  // namespace
+
+TEST(ScriptCalls, FormalsKeepTheirNamesAndValuesAtEveryDepth)
+{
+    // Each level reads its formals by name after the deeper calls have come and gone, and the
+    // outermost holds a parameter beyond its formals.
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n  get f(2, \"a\", \"extra\")\n  get f(1, \"b\")\nend test\n"
+                                  "function f n, m\n  if n > 0 then get f(n - 1, m & \"x\")\n"
+                                  "  probe the paramCount, param(3)\n"
+                                  "  return n\nend f\n"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    struct Case { const char* n; const char* m; const char* count; const char* third; };
+    const Case cases[] = {{"0", "axx", "2", ""}, {"1", "ax", "2", ""}, {"2", "a", "3", "extra"},
+                          {"0", "bx", "2", ""},  {"1", "b", "2", ""}};
+    const std::vector<ScriptProbe>& probes = harness.Probes();
+    ASSERT_EQ(probes.size(), std::size(cases));
+    for (size_t index = 0; index < probes.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(probes[index].variables.at("n"), cases[index].n);
+        EXPECT_EQ(probes[index].variables.at("m"), cases[index].m);
+        EXPECT_EQ(probes[index].parameters, (std::vector<std::string>{cases[index].count, cases[index].third}));
+    }
+}
