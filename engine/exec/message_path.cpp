@@ -325,15 +325,38 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     if (GetFlag(kZRObjectFlagDisabled) && EffectiveTool(this) == kZRToolBrowse && !sent && !force)
         return kZRExecStatusNotHandled;
 
-    ZRObjectHandle stack = GetStack();
+    // GetStack's walk, inline: the owner that answers for the stack, or none when the default
+    // stack is the object's stack.
+    ZRObject* answering = this;
+    if ((m_internalFlags & kZRObjectInternalAnswersStack) == 0) {
+        answering = m_parent.Get();
+        while (answering != nullptr && (answering->m_internalFlags & kZRObjectInternalAnswersStack) == 0)
+            answering = answering->m_parent.Get();
+    }
+    ZRObjectHandle stack;
+    if (answering != nullptr)
+        stack = answering->GetStack();
+    const bool stackIsDefault = answering == nullptr || stack == ZRdefaultstack;
+    // A script's send to an object of the default stack, the common case, leaves the default stack
+    // as it is and has nothing to put back: it holds no reference of its own then, unless front
+    // scripts run before the stack is asked for, or the default may have to come back.
+    const bool keepsDefault = changeDefault && sent && stackIsDefault;
+    if (stackIsDefault && (!keepsDefault || !ZRfrontscripts.empty()))
+        stack = ZRdefaultstack;
+    const bool holdsStack = !keepsDefault || !ZRfrontscripts.empty() || !stackIsDefault;
+
     bool beganMessage = BeginMessage();
     // What the message changes is moved aside rather than copied: every send pays for it.
     ZRObjectHandle savedDefault;
     ZRObjectHandle savedTarget;
     uint32_t savedPart = ZRtargetpart;
     if (changeDefault) {
-        savedDefault = std::move(ZRdefaultstack);
-        ZRdefaultstack = stack;
+        if (!stackIsDefault) {
+            savedDefault = std::move(ZRdefaultstack);
+            ZRdefaultstack = stack;
+        } else if (!sent) {
+            savedDefault = ZRdefaultstack;
+        }
         savedTarget = std::move(ZRtarget);
         ZRtarget = m_handle;
         ZRtargetpart = 0;
@@ -352,7 +375,8 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
         ZRdebugcontextindex = kNoDebugContext;
         status = ZRfrontscripts.empty() ? kZRExecStatusNotHandled
                                         : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
-        if (stack.IsValid() && IsPassOrNotHandled(status)) {
+        // Without a reference of its own nothing ran yet: the default stack still is the stack.
+        if ((holdsStack ? stack : ZRdefaultstack).IsValid() && IsPassOrNotHandled(status)) {
             // A front script may have deleted the object: its handle tells, its memory lasts.
             if (m_handle.IsValid()) {
                 ZRExecStatus own = HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this);
@@ -364,8 +388,8 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     }
 
     // A script that chose another default stack during a message it sent keeps its choice.
-    bool restoreDefault = !sent || !changeDefault || ZRdefaultstack == stack;
-    if (restoreDefault && savedDefault.IsValid() && !(savedDefault == ZRdefaultstack))
+    if (savedDefault.IsValid() && !(savedDefault == ZRdefaultstack) &&
+        (!sent || !changeDefault || ZRdefaultstack == stack))
         ZRdefaultstack = std::move(savedDefault);
     ZRtarget = std::move(savedTarget);
     ZRtargetpart = savedPart;

@@ -399,6 +399,8 @@ TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
     struct Case { const char* name; bool changeDefault; bool sent; bool switchStack; bool defaultIsOther; bool startOnStack; };
     const Case kCases[] = {
         {"raised", true, false, false, false, false},
+        {"sent", true, true, false, false, false},
+        {"sent, default is the stack", true, true, false, false, true},
         {"raised, handler switches stack", true, false, true, false, false},
         {"sent, handler switches stack", true, true, true, true, false},
         {"sent, without changing the default", false, true, true, false, false},
