@@ -174,10 +174,11 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
 }
 
 // Runs a handler of the list for the object, in a fresh context. Inline: every message runs one,
-// and a call less is a measurable part of a send.
+// and a call less is a measurable part of a send. counted: the caller already counts a handler as
+// running in scriptObject, from before the handler is announced.
 [[gnu::always_inline]] inline ZRExecStatus RunHandler(ZRObject* object, ZRObject* scriptObject,
                                                       ZRScriptHandler* handler, ZRParameter* parameters,
-                                                      ZRParentScriptUse* use)
+                                                      ZRParentScriptUse* use, bool counted = false)
 {
     if (RecursionLimitReached()) [[unlikely]] {
         ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
@@ -186,7 +187,8 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
     }
     if (ZRmessagemessages)
         AnnounceHandler(object, handler);
-    scriptObject->BeginHandler();
+    if (!counted)
+        scriptObject->BeginHandler();
     ZRExecContext context(object, handler->GetHandlerList(), handler);
     context.SetBehaviorUse(use);
     // A handler of the stack the debugger traces is traced while it runs; the call that turned
@@ -211,7 +213,8 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
             ZRexecerrors.Add(kZRErrorHandlerFailed, 0, 0, longId.Get());
         }
     }
-    scriptObject->EndHandler();
+    if (!counted)
+        scriptObject->EndHandler();
     return status;
 }
 
@@ -266,7 +269,7 @@ namespace {
 {
     bool targetExisted = ZRtarget.IsValid();
     object->BeginHandler();
-    ZRExecStatus status = RunHandler(object, object, handler, parameters, nullptr);
+    ZRExecStatus status = RunHandler(object, object, handler, parameters, nullptr, true);
     object->EndHandler();
     if (status != kZRExecStatusError && targetExisted && !ZRtarget.IsValid())
         status = kZRExecStatusNormal;
