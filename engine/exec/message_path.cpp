@@ -276,6 +276,20 @@ namespace {
     return status;
 }
 
+// Whether the object's part of a message's path is its public handler alone: no behavior, nothing
+// of its own beyond a compiled or empty script, a class that handles by script alone. The answer is
+// noted on the object, which forgets it whenever one of those changes.
+[[gnu::always_inline]] inline bool IsPlainOnPath(ZRObject* object)
+{
+    if ((object->GetInternalFlags() & kZRObjectInternalPlainOnPath) != 0) [[likely]]
+        return true;
+    if (object->GetParentScript() != nullptr ||
+        (object->GetHandlerList() == nullptr && !object->HasNothingToRun()) || !object->HandlesOnlyByScript())
+        return false;
+    object->SetInternalFlags(object->GetInternalFlags() | kZRObjectInternalPlainOnPath);
+    return true;
+}
+
 // object->HandleMessage(kind, message, parameters, sender), as its owners would be asked in turn.
 ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                           ZRObject* sender)
@@ -291,13 +305,12 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     bool passed = false;
     ZRExecStatus status = kZRExecStatusNotHandled;
     for (;;) {
-        ZRScriptHandlerList* list = object->GetHandlerList();
-        if (count == kMaxWalked || object->GetParentScript() != nullptr ||
-            (list == nullptr && !object->HasNothingToRun()) || !object->HandlesOnlyByScript()) {
+        if (count == kMaxWalked || !IsPlainOnPath(object)) {
             status = object->HandleMessage(kind, message, parameters, count > 0 ? walked[count - 1] : sender);
             break;
         }
         walked[count++] = object;
+        ZRScriptHandlerList* list = object->GetHandlerList();
         ZRScriptHandler* handler = list != nullptr ? list->LookUpHandler(kind, message) : nullptr;
         if (handler != nullptr && !handler->IsPrivate()) {
             status = RunOwnHandler(object, handler, parameters);

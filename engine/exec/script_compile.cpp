@@ -74,6 +74,7 @@ void ZRObject::SetHandlerList(ZRScriptHandlerList* list)
         return;
     delete m_handlerList;
     m_handlerList = list;
+    ForgetPlainOnPath();
     m_handlerFlags = list != nullptr ? HandlerFlagsOf(list) : 0;
 }
 
@@ -105,6 +106,7 @@ bool ZRObject::ParseScript(bool report, bool force)
         m_handlerFlags |= kZRObjectScriptFailedToCompile;
         delete m_handlerList;
         m_handlerList = nullptr;
+        ForgetPlainOnPath();
         if (report) {
             uint16_t line, column;
             ZRparseerrors.GetFirstPosition(&line, &column);

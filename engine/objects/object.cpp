@@ -474,6 +474,7 @@ bool ZRObject::UsesHcAddressing() const
 void ZRObject::SetParentScript(ZRParentScriptUse* use)
 {
     ZRParentScriptUse* old = std::exchange(m_parentScript, use);
+    ForgetPlainOnPath();
     if (old != nullptr && old != use)
         old->Release();
 }
@@ -744,7 +745,7 @@ void ZRObject::ReleasePatterns()
 void ZRObject::SetScript(ZRStringRef script)
 {
     ReplaceRetained(m_script, script != nullptr ? script : kZREmptyString);
-    m_internalFlags &= uint8_t(~kZRObjectInternalProtected);
+    m_internalFlags &= uint8_t(~(kZRObjectInternalProtected | kZRObjectInternalPlainOnPath));
 }
 
 void ZRObject::SetToolTip(ZRStringRef toolTip)

@@ -89,6 +89,7 @@ bool ZRObject::HideScript()
     ZRValueRelease(m_script);
     m_script = hidden;
     m_internalFlags |= kZRObjectInternalProtected;
+    ForgetPlainOnPath();
     return true;
 }
 
@@ -101,7 +102,7 @@ bool ZRObject::UnhideScript()
         return false;
     ZRValueRelease(m_script);
     m_script = text;
-    m_internalFlags &= uint8_t(~kZRObjectInternalProtected);
+    m_internalFlags &= uint8_t(~(kZRObjectInternalProtected | kZRObjectInternalPlainOnPath));
     return true;
 }
 

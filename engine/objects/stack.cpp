@@ -354,6 +354,7 @@ void ZRStack::OnWindowDetached()
         NotifyAttachments(kZRStackAttachmentWindowDetached);
     delete m_externalHandlers;
     m_externalHandlers = nullptr;
+    ForgetPlainOnPath();
 }
 
 void ZRStack::NotifyAttachments(ZRStackAttachmentEvent event)
@@ -413,6 +414,7 @@ void ZRStack::LoadExternals()
         delete list;
     else
         m_externalHandlers = list;
+    ForgetPlainOnPath();
 }
 
 ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,

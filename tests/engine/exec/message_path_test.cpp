@@ -390,6 +390,91 @@ TEST_F(MessagePathTest, DeepPathsOfPlainOwnersReachTheTopAndNameTheErrorObject)
     }
 }
 
+namespace {
+
+// An owner whose class may start offering messages to a part of its own besides its script.
+class PartObject : public ScriptedObject {
+public:
+    explicit PartObject(std::string* log) : ScriptedObject(kZRObjectTypeGroup), m_log(log) {}
+    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
+                               ZRObject* sender) override
+    {
+        if (m_offers)
+            *m_log += "part;";
+        return ZRObject::HandleMessage(kind, message, parameters, sender);
+    }
+    bool HandlesOnlyByScript() const override { return !m_offers; }
+    void Offer(bool offers)
+    {
+        m_offers = offers;
+        ForgetPlainOnPath();
+    }
+
+private:
+    std::string* m_log;
+    bool m_offers = false;
+};
+
+}  // namespace
+
+TEST_F(MessagePathTest, AnOwnerChangedBetweenTwoSendsIsAskedAsItIsNow)
+{
+    // The first send finds the middle owner plain and the walk notes it; what changes before the
+    // second send must be seen by it.
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    m_extra = behavior;
+    behavior->On(kZRScriptHandlerTypeCommand, "ping", Log("behavior;"), kZRExecStatusPass);
+    m_stack->On(kZRScriptHandlerTypeCommand, "ping", Log("stack;"));
+    auto setScript = [](ZRObject* object, const char* text) {
+        ZRAutoRef<ZRStringRef> script;
+        ASSERT_TRUE(ZRStringCreateWithCString(text, script.Out()));
+        object->SetScript(script.Get());
+    };
+    const char* kHandles = "on ping\nend ping\n";
+
+    struct Case {
+        const char* name;
+        std::function<void(PartObject*)> before;
+        std::function<void(PartObject*)> change;
+        const char* log;
+    };
+    const Case kCases[] = {
+        {"gains a behavior", nullptr,
+         [&](PartObject* middle) {
+             ASSERT_TRUE(middle->SetBehavior(7, ZRNAME("Lib")));
+             middle->GetParentScript()->GetParentScript()->SetObject(behavior);
+         },
+         "behavior;stack;"},
+        {"gains a script", nullptr, [&](PartObject* middle) { setScript(middle, kHandles); }, ""},
+        {"loses its compiled handlers",
+         [&](PartObject* middle) {
+             setScript(middle, kHandles);
+             ASSERT_TRUE(middle->ParseScript(false, true));
+         },
+         [](PartObject* middle) { middle->SetHandlerList(nullptr); }, ""},
+        {"its class starts offering more", nullptr, [](PartObject* middle) { middle->Offer(true); },
+         "part;stack;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* middle = new PartObject(&m_log);
+        middle->SetParent(m_card);
+        auto* leaf = new ScriptedObject(kZRObjectTypeButton);
+        leaf->SetParent(middle);
+        if (c.before)
+            c.before(middle);
+        m_log.clear();
+        EXPECT_EQ(leaf->SendMessage(ZRNAME("ping"), nullptr, true, true, false), kZRExecStatusNormal);
+        c.change(middle);
+        m_log.clear();
+        EXPECT_EQ(leaf->SendMessage(ZRNAME("ping"), nullptr, true, true, false), kZRExecStatusNormal);
+        EXPECT_EQ(m_log, c.log);
+        middle->SetParentScript(nullptr);
+        delete leaf;
+        delete middle;
+    }
+}
+
 TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
 {
     auto* other = new ScriptedObject(kZRObjectTypeStack);

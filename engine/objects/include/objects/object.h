@@ -103,6 +103,10 @@ constexpr uint8_t kZRObjectInternalServesAsBehavior = 0x2;
 constexpr uint8_t kZRObjectInternalMessageRunning = 0x4;
 // Set by an object whose class answers GetStack itself (a stack): the walk up the owners stops there.
 constexpr uint8_t kZRObjectInternalAnswersStack = 0x8;
+// Set by the message path once it found the object plain for its walk up the owners (no behavior,
+// a compiled or empty script, a class whose part of the path is its script alone); whatever
+// changes one of those clears it (ForgetPlainOnPath).
+constexpr uint8_t kZRObjectInternalPlainOnPath = 0x10;
 
 // Raised whenever a watched object records a change; whoever reports changes lowers it.
 extern bool ZRobjectchangepending;
@@ -385,6 +389,10 @@ public:
     {
         return m_handlerList == nullptr && m_script == kZREmptyString && m_parentScript == nullptr;
     }
+    // Drops the message path's note that the object is plain (kZRObjectInternalPlainOnPath). The
+    // object's own setters of its script, handler list and behavior call it, and so does a class
+    // when what HandlesOnlyByScript answers changes.
+    void ForgetPlainOnPath() { m_internalFlags &= uint8_t(~kZRObjectInternalPlainOnPath); }
     // Installs compiled handlers (the object owns them) in place of any held, with the handler
     // flags they give; null drops them.
     void SetHandlerList(ZRScriptHandlerList* list);
