@@ -341,14 +341,9 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     if (GetFlag(kZRObjectFlagDisabled) && EffectiveTool(this) == kZRToolBrowse && !sent && !force)
         return kZRExecStatusNotHandled;
 
-    // GetStack's walk, inline: the owner that answers for the stack, or none when the default
-    // stack is the object's stack.
-    ZRObject* answering = this;
-    if ((m_internalFlags & kZRObjectInternalAnswersStack) == 0) {
-        answering = m_parent.Get();
-        while (answering != nullptr && (answering->m_internalFlags & kZRObjectInternalAnswersStack) == 0)
-            answering = answering->m_parent.Get();
-    }
+    // As GetStack finds it: the object or owner that answers for the stack, or none when the
+    // default stack is the object's stack.
+    ZRObject* answering = (m_internalFlags & kZRObjectInternalAnswersStack) != 0 ? this : GetStackOwner();
     ZRObjectHandle stack;
     if (answering != nullptr)
         stack = answering->GetStack();

@@ -328,10 +328,7 @@ void ZRObject::RemoveReferences()
 
 ZRObjectHandle ZRObject::GetStack()
 {
-    // A loop rather than a call per owner: every message sent asks it.
-    ZRObject* owner = m_parent.Get();
-    while (owner != nullptr && (owner->m_internalFlags & kZRObjectInternalAnswersStack) == 0)
-        owner = owner->m_parent.Get();
+    ZRObject* owner = GetStackOwner();
     return owner != nullptr ? owner->GetStack() : ZRdefaultstack;
 }
 

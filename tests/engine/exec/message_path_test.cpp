@@ -521,6 +521,54 @@ TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
     ZRtargetpart = 0;
 }
 
+TEST_F(MessagePathTest, TheStackOfASendFollowsOwnersChangedBetweenTwoSends)
+{
+    // The object's stack is kept between sends; each change below must be seen by the next one.
+    auto* other = new ScriptedObject(kZRObjectTypeStack);
+    m_extra = other;
+    struct Case {
+        const char* name;
+        std::function<void(ZRObject* group, ZRObject* inner)> change;
+        bool otherAfter;  // else the inner object, a stack by then
+        bool innerAfter;
+    };
+    const Case kCases[] = {
+        {"the card moves to another stack", [&](ZRObject*, ZRObject*) { m_card->SetParent(other); }, true, false},
+        // The default stack, which is the other one, is then the object's stack.
+        {"an owner on the way goes", [](ZRObject* group, ZRObject*) { group->RemoveReferences(); }, true, false},
+        {"an owner on the way starts answering for the stack",
+         [](ZRObject*, ZRObject* inner) {
+             inner->SetInternalFlags(inner->GetInternalFlags() | kZRObjectInternalAnswersStack);
+         },
+         false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // leaf -> inner (a stack that does not answer for itself yet) -> group -> card -> stack
+        auto* group = new ScriptedObject(kZRObjectTypeGroup);
+        group->SetParent(m_card);
+        auto* inner = new ScriptedObject(kZRObjectTypeStack);
+        inner->SetInternalFlags(inner->GetInternalFlags() & ~kZRObjectInternalAnswersStack);
+        inner->SetParent(group);
+        auto* leaf = new ScriptedObject(kZRObjectTypeButton);
+        leaf->SetParent(inner);
+        ZRObject* seen = nullptr;
+        leaf->On(kZRScriptHandlerTypeCommand, "probe", [&](ZRExecContext&) { seen = ZRdefaultstack.Get(); });
+        ZRdefaultstack.Assign(other);
+        EXPECT_EQ(leaf->SendMessage(ZRNAME("probe"), nullptr, true, true, false), kZRExecStatusNormal);
+        EXPECT_EQ(seen, m_stack);
+        c.change(group, inner);
+        seen = nullptr;
+        EXPECT_EQ(leaf->SendMessage(ZRNAME("probe"), nullptr, true, true, false), kZRExecStatusNormal);
+        EXPECT_EQ(seen, c.otherAfter ? other : c.innerAfter ? static_cast<ZRObject*>(inner) : m_stack);
+        m_card->SetParent(m_stack);
+        ZRdefaultstack.Clear();
+        delete leaf;
+        delete inner;
+        delete group;
+    }
+}
+
 TEST_F(MessagePathTest, EndlessRecursionStopsWithError2)
 {
     ZRrecursionlimit = 400000;

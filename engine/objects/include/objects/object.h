@@ -609,7 +609,27 @@ public:
     // The owner's handle (the owner may be gone), and a new owner (null for none).
     const ZRObjectHandle& GetParentHandle() const { return m_parent; }
     ZRObject* GetParent() const { return m_parent.Get(); }
-    void SetParent(ZRObject* parent) { m_parent.Assign(parent); }
+    void SetParent(ZRObject* parent)
+    {
+        m_parent.Assign(parent);
+        ++s_ownerChanges;
+    }
+    // The nearest owner up the chain that answers GetStack itself (kZRObjectInternalAnswersStack),
+    // or null when none does and the object's stack is the default stack. Every send asks, so the
+    // answer is kept on the object while no object changed owner or answering kind and none went
+    // (the handles' invalidation count): the owners' links cannot change otherwise.
+    ZRObject* GetStackOwner()
+    {
+        uint64_t epoch = s_ownerChanges + ZRObjectHandle::GetInvalidationCount();
+        if (m_stackOwnerEpoch != epoch) [[unlikely]] {
+            ZRObject* owner = m_parent.Get();
+            while (owner != nullptr && (owner->m_internalFlags & kZRObjectInternalAnswersStack) == 0)
+                owner = owner->m_parent.Get();
+            m_stackOwner = owner;
+            m_stackOwnerEpoch = epoch;
+        }
+        return m_stackOwner;
+    }
 
     // The name (borrowed; the empty name by default), and a new name, retained, without any
     // message (null gives the empty name).
@@ -772,7 +792,12 @@ public:
     uint8_t GetChangeFlags() const { return m_changeFlags; }
     void SetChangeFlags(uint8_t flags) { m_changeFlags = flags; }
     uint8_t GetInternalFlags() const { return m_internalFlags; }
-    void SetInternalFlags(uint8_t flags) { m_internalFlags = flags; }
+    void SetInternalFlags(uint8_t flags)
+    {
+        if (((m_internalFlags ^ flags) & kZRObjectInternalAnswersStack) != 0)
+            ++s_ownerChanges;
+        m_internalFlags = flags;
+    }
 
     // Handlers of the object now executing; the message path counts them.
     uint32_t GetRunningHandlers() const { return m_runningHandlers; }
@@ -843,6 +868,10 @@ private:
     uint16_t m_idCacheEntries = 0;
     ZRObjectHandle m_handle;
     ZRObjectHandle m_parent;
+    // GetStackOwner's answer, and the sum of owner changes and invalidations it was found at (0:
+    // never; the sum starts at 1).
+    ZRObject* m_stackOwner = nullptr;
+    uint64_t m_stackOwnerEpoch = 0;
     ZRNameRef m_name = nullptr;
     uint32_t m_flags = kZRObjectFlagsDefault;
     ZRRectangle m_rect = {0, 0, 0, 0};
@@ -875,6 +904,8 @@ private:
     ZRObjectPropertySet* m_propertySets = nullptr;
     uint16_t m_recordFontIndex = 0;
     uint8_t m_recordFontBits = 0;  // attributes a record being read sets, until its index applies
+    // Counts every change of an object's owner or answering kind, for GetStackOwner.
+    inline static uint64_t s_ownerChanges = 1;  // main thread only, as objects are
 };
 
 // Gives back script bytes from ZRObject::CopyScriptBytes: the last reference clears them first.
