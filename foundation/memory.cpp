@@ -174,13 +174,23 @@ void ZRMemoryDelete(void* block)
 
 void* ZRMemoryNewLarge(size_t size)
 {
+    bool cleared = false;
+    void* block = ZRMemoryNewLargeUncleared(size, &cleared);
+    if (block != nullptr && !cleared)
+        std::memset(block, 0, size);  // the bytes asked for; the rest of the block is not the caller's
+    return block;
+}
+
+void* ZRMemoryNewLargeUncleared(size_t size, bool* cleared)
+{
     if (InjectedFailure() || size > SIZE_MAX - 2 * kLargePage) [[unlikely]]
         return nullptr;
     const size_t rounded = LargeSize(size == 0 ? 1 : size);
     if (void* block = TakeKept(rounded)) {
-        std::memset(block, 0, size);  // the bytes asked for; the rest of the block is not the caller's
+        *cleared = false;
         return block;
     }
+    *cleared = true;  // fresh pages read as zero
     return ZRSMapPages(rounded, rounded >= kLargePagesFrom);
 }
 

@@ -45,6 +45,10 @@ constexpr size_t kLargeTableBytes = size_t(48) << 10;
 // How many slots ahead a table being moved asks for what it will touch.
 constexpr uint32_t kPrefetchDistance = 16;
 
+// A table in a reused block is cleared this many slots at a time, ahead of the first entry written
+// past its cleared part (see ZRObjectIdCache::m_clearedTo).
+constexpr uint32_t kClearRun = 1024;
+
 // a % d without a division: m is the reciprocal ReciprocalOf(d) (exact for 32-bit a and d).
 uint64_t ReciprocalOf(uint32_t d)
 {
@@ -62,12 +66,30 @@ uint32_t HashId(uint32_t id)
     return h ^ (((h >> 3) ^ h) >> 4);
 }
 
-// A zero-filled array of capacity slots; null when memory runs out.
+// An array of capacity slots, of which the first *clearedTo are zero-filled (all of them, or none
+// for a big table in a reused block); null when memory runs out.
 template <typename Slot>
-Slot* NewSlots(uint32_t capacity)
+Slot* NewSlots(uint32_t capacity, uint32_t* clearedTo)
 {
     const size_t bytes = size_t(capacity) * sizeof(Slot);
-    return static_cast<Slot*>(bytes >= kLargeTableBytes ? ZRMemoryNewLarge(bytes) : std::calloc(capacity, sizeof(Slot)));
+    *clearedTo = capacity;
+    if (bytes < kLargeTableBytes)
+        return static_cast<Slot*>(std::calloc(capacity, sizeof(Slot)));
+    bool cleared = false;
+    auto* slots = static_cast<Slot*>(ZRMemoryNewLargeUncleared(bytes, &cleared));
+    if (!cleared)
+        *clearedTo = 0;
+    return slots;
+}
+
+// Clears the slots from clearedTo to a run past index (index at or past clearedTo); the new end
+// of the cleared part.
+template <typename Slot>
+uint32_t ClearThrough(Slot* slots, uint32_t clearedTo, uint32_t index, uint32_t capacity)
+{
+    const uint32_t end = capacity - index <= kClearRun ? capacity : (index / kClearRun + 1) * kClearRun;
+    std::memset(static_cast<void*>(slots + clearedTo), 0, size_t(end - clearedTo) * sizeof(Slot));
+    return end;
 }
 
 template <typename Slot>
@@ -88,8 +110,9 @@ void SetMark(ZRObject* object, bool on)
 
 }  // namespace
 
-// A slot is plain data, so that a new table is zero-filled memory that is touched only where
-// entries go: an empty slot is all zero bits. A live slot refers to the object's handle record
+// A slot is plain data, so that a new table is zero-filled memory (fresh, or a reused block
+// cleared just ahead of the entries) that is touched only where entries go: an empty slot is all
+// zero bits. A live slot refers to the object's handle record
 // without counting while the object lives (entering touches no record: records lie scattered, and
 // at a hundred thousand objects that miss was a third of the time); the object counts its entries
 // on the record when it goes, so the entry of a gone object holds one counted reference.
@@ -124,7 +147,7 @@ void ZRObjectIdCache::ReleaseRecord(ZRObjectHandle::Record* record)
 
 ZRObjectIdCache::~ZRObjectIdCache()
 {
-    for (uint32_t i = 0; i < GetCapacity(); ++i)
+    for (uint32_t i = 0; i < m_clearedTo; ++i)
         if (m_slots[i].IsLive())
             Release(m_slots[i]);
     DeleteSlots(m_slots, GetCapacity());
@@ -154,10 +177,10 @@ int64_t ZRObjectIdCache::Probe(uint32_t id, uint32_t hash, bool exact)
     uint32_t index = FastMod(hash, m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         Slot& slot = m_slots[index];
-        if (!slot.IsLive()) {
+        if (index >= m_clearedTo || !slot.IsLive()) {
             if (firstFree < 0)
                 firstFree = index;
-            if (slot.IsEmpty())
+            if (index >= m_clearedTo || slot.IsEmpty())
                 break;
         } else if (slot.id == id) {
             if (slot.Get() != nullptr)
@@ -185,13 +208,14 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
     static_assert(sizeof(Slot) == 12);
     uint32_t newCapacity = kCapacities[newIndex];
     uint64_t reciprocal = ReciprocalOf(newCapacity);
-    Slot* slots = NewSlots<Slot>(newCapacity);
+    uint32_t clearedTo = 0;
+    Slot* slots = NewSlots<Slot>(newCapacity, &clearedTo);
     if (slots == nullptr)
         return false;
     // While no object anywhere has gone since the last sweep every entry is alive, and the move
     // need not read a single record (records lie scattered: each read is a cache miss).
     const bool mayHoldDead = ZRObjectHandle::GetInvalidationCount() != m_allAliveAt;
-    const uint32_t oldCapacity = GetCapacity();
+    const uint32_t oldCapacity = GetCapacity(), oldClearedTo = m_clearedTo;
     // The moves land all over the new table, and may read records: the entry a few slots ahead
     // has its start slot in the new table worked out, and what its move will touch asked for.
     // (Twice the distance: the entry being moved and the one looked at keep apart.)
@@ -206,10 +230,10 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
         if (mayHoldDead)
             __builtin_prefetch(ahead.GetRecord());
     };
-    for (uint32_t i = 0; i < kPrefetchDistance && i < oldCapacity; ++i)
+    for (uint32_t i = 0; i < kPrefetchDistance && i < oldClearedTo; ++i)
         lookAhead(i);
-    for (uint32_t i = 0; i < oldCapacity; ++i) {
-        if (i + kPrefetchDistance < oldCapacity)
+    for (uint32_t i = 0; i < oldClearedTo; ++i) {
+        if (i + kPrefetchDistance < oldClearedTo)
             lookAhead(i + kPrefetchDistance);
         Slot& old = m_slots[i];
         if (!old.IsLive())
@@ -220,14 +244,18 @@ bool ZRObjectIdCache::Grow(uint32_t extra)
             continue;
         }
         uint32_t index = starts[i % (2 * kPrefetchDistance)];
-        while (!slots[index].IsEmpty())
+        // (A walk wraps only past a full end of the table, cleared by then.)
+        while (index < clearedTo && !slots[index].IsEmpty())
             index = index + 1 == newCapacity ? 0 : index + 1;
+        if (index >= clearedTo)
+            clearedTo = ClearThrough(slots, clearedTo, index, newCapacity);
         slots[index] = old;  // the reference moves with the slot
     }
     DeleteSlots(m_slots, oldCapacity);
     m_slots = slots;
     m_capacityIndex = newIndex;
     m_reciprocal = reciprocal;
+    m_clearedTo = clearedTo;
     m_allAliveAt = ZRObjectHandle::GetInvalidationCount();
     return true;
 }
@@ -261,7 +289,7 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
     uint32_t index = FastMod(hash, m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const Slot& slot = m_slots[index];
-        if (slot.IsEmpty()) {
+        if (index >= m_clearedTo || slot.IsEmpty()) {
             found = index;
             break;
         }
@@ -276,9 +304,11 @@ bool ZRObjectIdCache::Insert(ZRObject* object)
             return false;
         const uint32_t grown = GetCapacity();
         found = FastMod(hash, m_reciprocal, grown);
-        while (!m_slots[found].IsEmpty())
+        while (found < m_clearedTo && !m_slots[found].IsEmpty())
             found = found + 1 == grown ? 0 : found + 1;
     }
+    if (found >= m_clearedTo)
+        m_clearedTo = ClearThrough(m_slots, m_clearedTo, uint32_t(found), GetCapacity());
     Slot& slot = m_slots[found];
     if (slot.IsLive())
         Release(slot);  // another object with the same id: it is no longer cached
@@ -317,7 +347,7 @@ ZRObject* ZRObjectIdCache::Find(uint32_t id)
     uint32_t index = FastMod(HashId(id), m_reciprocal, capacity);
     for (uint32_t visited = 0; visited < capacity; ++visited) {
         const Slot& slot = m_slots[index];
-        if (slot.IsEmpty())
+        if (index >= m_clearedTo || slot.IsEmpty())
             return nullptr;
         if (slot.id == id && slot.IsLive()) {
             if (ZRObject* object = slot.Get()) [[likely]]

@@ -141,6 +141,31 @@ TEST(Memory, LargeBlocksComeZeroedEvenWhenReused)
     EXPECT_FALSE(ZRErrorIsPending());
 }
 
+TEST(Memory, AnUnclearedLargeBlockSaysWhetherItIsZero)
+{
+    // Fresh pages are zero and say so; a kept block comes back as its last user left it, and
+    // says so. (A size no other test asks for, so that the block kept is this one.)
+    constexpr size_t kSize = size_t(172) << 10;
+    bool cleared = false;
+    auto* block = static_cast<unsigned char*>(ZRMemoryNewLargeUncleared(kSize, &cleared));
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(cleared);
+    size_t dirty = 0;
+    for (size_t i = 0; i < kSize; ++i)
+        dirty += block[i] != 0;
+    EXPECT_EQ(dirty, 0u);
+    std::memset(block, 0xA5, kSize);
+    ZRMemoryDeleteLarge(block, kSize);
+    auto* again = static_cast<unsigned char*>(ZRMemoryNewLargeUncleared(kSize - 100, &cleared));
+    ASSERT_EQ(again, block);
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(again[kSize - 101], 0xA5);
+    ZRMemoryDeleteLarge(again, kSize - 100);
+    ZRTestingFailAllocation(1);
+    EXPECT_EQ(ZRMemoryNewLargeUncleared(kSize, &cleared), nullptr);
+    EXPECT_FALSE(ZRErrorIsPending());
+}
+
 TEST(Memory, ClearSecureZeroes)
 {
     unsigned char key[16];

@@ -39,7 +39,11 @@ void ZRMemoryDelete(void* block);
 // rounded size.
 // Unlike the functions above a failure raises nothing: null, for a caller that can do without.
 void* ZRMemoryNewLarge(size_t size);
-// Frees a block of ZRMemoryNewLarge; size is the one it was asked for. Null is ignored.
+// The same block without the clearing, for a table that clears its slots as it first writes them:
+// *cleared says whether the bytes are zero already (fresh pages) or still hold what the block's
+// last user left (a kept block).
+void* ZRMemoryNewLargeUncleared(size_t size, bool* cleared);
+// Frees a block of either function above; size is the one it was asked for. Null is ignored.
 void ZRMemoryDeleteLarge(void* block, size_t size);
 // Overwrites size bytes with zeros in a way the compiler may not remove (key material).
 void ZRMemoryClearSecure(void* block, size_t size);

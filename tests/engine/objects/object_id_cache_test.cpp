@@ -2,6 +2,8 @@
 // entry per object, the cached-id mark, and an entry displaced by another object of the same id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -303,4 +305,174 @@ TEST_F(IdCache, ReservingSizesTheTableOnceForTheEntriesToCome)
     EXPECT_EQ(cache.GetCapacity(), 13u);
     ASSERT_TRUE(cache.Reserve(2));  // room enough already
     EXPECT_EQ(cache.GetCapacity(), 13u);
+}
+
+TEST_F(IdCache, BigTablesAgreeWithAPlainMapWhateverTheirBlocksHeldBefore)
+{
+    // Tables this big take their slots from reused blocks, cleared only as entries first reach
+    // them. Before each case a table of the same sizes holds other ids (the case's shifted), whose
+    // objects then go: the case's tables are those blocks, with stale entries all through them.
+    // Each order of ids sends the moves and inserts across the cleared part differently (in
+    // order, backwards from the table's end, scattered, in far-apart runs); removals, deaths and
+    // objects of an id already entered are mixed in. Then every id, the stale ones included, must
+    // be found as a plain map has it.
+    constexpr uint32_t kCount = 20000;
+    struct Case {
+        const char* name;
+        uint32_t (*id)(uint32_t k);
+    };
+    static constexpr Case kCases[] = {
+        {"ascending", [](uint32_t k) { return 1001 + k; }},
+        {"descending", [](uint32_t k) { return 1001 + kCount - 1 - k; }},
+        {"scattered", [](uint32_t k) { return 1001 + uint32_t(uint64_t(k) * 7919 % kCount); }},
+        {"far-apart runs", [](uint32_t k) { return (k / 500) * 1000003 + k % 500; }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::map<uint32_t, TestControl*> expected;
+        {
+            auto before = std::make_unique<ZRObjectIdCache>();
+            std::vector<TestControl*> gone;
+            for (uint32_t k = 0; k < kCount; ++k) {
+                gone.push_back(Control(c.id(kCount - 1 - k) + kCount / 2));
+                ASSERT_TRUE(before->Insert(gone.back()));
+                expected[gone.back()->GetId()] = nullptr;
+            }
+            before.reset();
+            for (TestControl* object : gone)
+                delete object;
+        }
+        auto cache = std::make_unique<ZRObjectIdCache>();
+        std::vector<TestControl*> living;
+        for (uint32_t k = 0; k < kCount; ++k) {
+            const uint32_t id = c.id(k);
+            living.push_back(Control(id));
+            ASSERT_TRUE(cache->Insert(living.back()));
+            expected[id] = living.back();
+            if (k % 7 == 6) {
+                TestControl* removed = expected[c.id(k / 2)];
+                if (removed != nullptr) {
+                    cache->Remove(removed);
+                    expected[c.id(k / 2)] = nullptr;
+                }
+            }
+            if (k % 11 == 10) {
+                const uint32_t gone = c.id(k / 3);
+                auto found = std::find(living.begin(), living.end(), expected[gone]);
+                if (found != living.end()) {
+                    delete *found;
+                    living.erase(found);
+                    expected[gone] = nullptr;
+                }
+            }
+            if (k % 13 == 12) {
+                const uint32_t shared = c.id(k / 4);
+                living.push_back(Control(shared));
+                ASSERT_TRUE(cache->Insert(living.back()));
+                if (expected[shared] != nullptr) {
+                    EXPECT_FALSE(Marked(expected[shared]));
+                }
+                expected[shared] = living.back();
+            }
+        }
+        uint32_t entries = 0;
+        for (const auto& [id, object] : expected) {
+            ASSERT_EQ(cache->Find(id), object) << id;
+            entries += object != nullptr;
+        }
+        // Every id was sought, so every dead entry has become a tombstone.
+        EXPECT_EQ(cache->GetCount(), entries);
+        for (TestControl* object : living)
+            ASSERT_EQ(Marked(object), expected[object->GetId()] == object) << object->GetId();
+        cache.reset();
+        for (TestControl* object : living) {
+            EXPECT_FALSE(Marked(object));
+            delete object;
+        }
+    }
+}
+
+TEST_F(IdCache, AnInsertPastTheClearedPartIgnoresWhatTheBlockHeld)
+{
+    // A table of 4,523 slots is the first from the reused blocks. The one before holds even ids
+    // all over it; the next one of that size (one table at a time: the block just freed) gets
+    // entries whose slots lie below 3,072 when it grows, so that what lies above is cleared only
+    // when an entry first goes there. Odd ids from 3,073 start there, where stale entries of
+    // other ids wait: each is entered at its start slot and found at once.
+    std::vector<TestControl*> gone;
+    {
+        ZRObjectIdCache before;
+        for (uint32_t id = 2000; gone.size() < 2795; ++id) {
+            gone.push_back(Control(id));
+            ASSERT_TRUE(before.Insert(gone.back()));
+        }
+        ASSERT_EQ(before.GetCapacity(), 4523u);
+    }
+    for (TestControl* object : gone)
+        delete object;
+    ZRObjectIdCache cache;
+    std::vector<TestControl*> living;
+    for (uint32_t id = 1; id <= 1733; ++id) {
+        living.push_back(Control(id));
+        ASSERT_TRUE(cache.Insert(living.back()));
+    }
+    ASSERT_EQ(cache.GetCapacity(), 4523u);
+    for (uint32_t id = 6656; id < 8192; id += 97) {
+        living.push_back(Control(id));
+        ASSERT_TRUE(cache.Insert(living.back()));
+        ASSERT_EQ(cache.Find(id), living.back()) << id;
+    }
+    for (TestControl* object : living)
+        ASSERT_EQ(cache.Find(object->GetId()), object) << object->GetId();
+    EXPECT_EQ(cache.Find(3000), nullptr);
+    EXPECT_EQ(cache.GetCount(), living.size());
+    for (TestControl* object : living)
+        delete object;
+}
+
+TEST_F(IdCache, AWalkEndsWhereTheClearedPartEndsWhateverLiesBeyond)
+{
+    // Ids 1792 to 2047 start in the slots 1792 to 2047 of a table of 4,523, filling them; ids 6400
+    // to 6655 start in slots 1621 to 1876, and those of them that meet the full run are pushed past
+    // slot 2047. The table before holds all of them, ids 6400 on entered last, after its growth to
+    // that size; the next one of that size (the block just
+    // freed) holds ids 1 to 2047 and is cleared to slot 2048, so the stale entries of ids 6400 on
+    // lie just past its cleared part. A search, and a removal of an object entered in another
+    // table, for those ids walk the full run to its end and must stop there.
+    std::vector<TestControl*> gone;
+    {
+        ZRObjectIdCache before;
+        for (uint32_t first : {1u, 1792u, 6400u}) {
+            for (uint32_t id = first; id < first + (first == 1 ? 1500 : 256); ++id) {
+                gone.push_back(Control(id));
+                ASSERT_TRUE(before.Insert(gone.back()));
+            }
+        }
+        ASSERT_EQ(before.GetCapacity(), 4523u);
+    }
+    for (TestControl* object : gone)
+        delete object;
+    ZRObjectIdCache cache, other;
+    std::vector<TestControl*> living;
+    for (uint32_t id = 1; id < 2048; ++id) {
+        living.push_back(Control(id));
+        ASSERT_TRUE(cache.Insert(living.back()));
+    }
+    ASSERT_EQ(cache.GetCapacity(), 4523u);
+    std::vector<TestControl*> elsewhere;
+    for (uint32_t id = 6400; id < 6656; ++id) {
+        elsewhere.push_back(Control(id));
+        ASSERT_TRUE(other.Insert(elsewhere.back()));
+        EXPECT_EQ(cache.Find(id), nullptr) << id;
+        cache.Remove(elsewhere.back());
+    }
+    EXPECT_EQ(cache.GetCount(), 2047u);
+    for (TestControl* object : living)
+        ASSERT_EQ(cache.Find(object->GetId()), object) << object->GetId();
+    for (TestControl* object : elsewhere)
+        EXPECT_EQ(other.Find(object->GetId()), object);
+    for (TestControl* object : living)
+        delete object;
+    for (TestControl* object : elsewhere)
+        delete object;
 }

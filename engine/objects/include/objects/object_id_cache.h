@@ -57,6 +57,11 @@ private:
     uint64_t m_reciprocal = 0;  // of the capacity, for the start slot without a division
     uint32_t m_count = 0;
     Slot* m_slots = nullptr;
+    // Slots from this one on are free whatever they hold: a table in a reused block is cleared a
+    // run at a time as entries first go past this point, not all at once before the first. Ids
+    // are mostly handed out in order, so the entries of a growth's move and of the inserts that
+    // follow land nearly in order, and each stretch is cleared while it is about to be written.
+    uint32_t m_clearedTo = 0;
     // The count of objects gone anywhere (ZRObjectHandle::GetInvalidationCount) when every entry
     // was last known to be alive: entries are alive when entered, and growing sweeps dead ones.
     uint64_t m_allAliveAt = 0;
