@@ -345,16 +345,17 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     // default stack is the object's stack.
     ZRObject* answering = (m_internalFlags & kZRObjectInternalAnswersStack) != 0 ? this : GetStackOwner();
     ZRObjectHandle stack;
-    if (answering != nullptr)
+    bool stackIsDefault = true;
+    if (answering != nullptr) {
         stack = answering->GetStack();
-    const bool stackIsDefault = answering == nullptr || stack == ZRdefaultstack;
+        stackIsDefault = stack == ZRdefaultstack;
+    }
     // A script's send to an object of the default stack, the common case, leaves the default stack
     // as it is and has nothing to put back: it holds no reference of its own then, unless front
-    // scripts run before the stack is asked for, or the default may have to come back.
-    const bool keepsDefault = changeDefault && sent && stackIsDefault;
-    if (stackIsDefault && (!keepsDefault || !ZRfrontscripts.empty()))
+    // scripts run before the stack is asked for.
+    const bool holdsStack = !(changeDefault && sent && stackIsDefault && ZRfrontscripts.empty());
+    if (holdsStack && answering == nullptr)
         stack = ZRdefaultstack;
-    const bool holdsStack = !keepsDefault || !ZRfrontscripts.empty() || !stackIsDefault;
 
     bool beganMessage = BeginMessage();
     // What the message changes is moved aside rather than copied: every send pays for it.
