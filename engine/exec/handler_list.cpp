@@ -39,6 +39,8 @@ void ZRScriptHandlerList::ForgetLastLookup() const
 {
     ZRValueRelease(std::exchange(m_lastName, nullptr));
     m_lastHandler = nullptr;
+    // What a send found on a path may have been a handler of this list, or its absence.
+    ZRObject::NotePathChange();
 }
 
 void ZRScriptHandlerList::Clear()

@@ -3,6 +3,7 @@
 // a message changes is saved on entry and put back on the way out; an object deleted by its own
 // handler stays alive until the message returns, because it is marked as having a message running
 // and deleting it then queues it on a pool further out.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -290,20 +291,46 @@ namespace {
     return true;
 }
 
+constexpr size_t kMaxWalked = 8;
+
+// What the walk found for a message sent to an object: the plain objects it passed by, up to the
+// one whose public handler it runs first. It holds while ZRObject::GetPathEpoch stays, which
+// nothing that could change one of those objects' links, plainness or handlers leaves alone. The
+// message is the handler's own name, which the handler keeps alive while the entry holds; a send
+// under another spelling finds its handler by walking.
+struct SentPath {
+    ZRObject* start = nullptr;
+    ZRNameRef message = nullptr;
+    uint64_t epoch = 0;
+    ZRScriptHandler* handler = nullptr;
+    size_t count = 0;  // objects walked, the handler's last
+    ZRObject* walked[kMaxWalked] = {};
+};
+constexpr size_t kSentPaths = 64;  // a power of two
+SentPath gSentPaths[kSentPaths];  // main thread only, as objects are
+
+SentPath& SentPathFor(ZRObject* object, ZRNameRef message)
+{
+    return gSentPaths[((reinterpret_cast<uintptr_t>(object) ^ reinterpret_cast<uintptr_t>(message)) >> 4) &
+                      (kSentPaths - 1)];
+}
+
 // object->HandleMessage(kind, message, parameters, sender), as its owners would be asked in turn.
+// With a record (of a message sent to object), the walk up to the first handler it runs is noted
+// in it.
 ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
-                          ZRObject* sender)
+                          ZRObject* sender, SentPath* record = nullptr)
 {
     // Most objects on a path are plain: no behavior, nothing of their own beyond a script that is
     // compiled or empty. Their part is their public handler alone, so they are walked in a loop
     // rather than each through its own HandleMessage. A message passed on anywhere below comes
     // back passed when nobody above handles it, and on an error every object walked is named, the
     // innermost last, as the error object the way their own calls would have named them.
-    constexpr size_t kMaxWalked = 8;
     ZRObject* walked[kMaxWalked];
     size_t count = 0;
     bool passed = false;
     ZRExecStatus status = kZRExecStatusNotHandled;
+    const uint64_t epoch = record != nullptr ? ZRObject::GetPathEpoch() : 0;
     for (;;) {
         if (count == kMaxWalked || !IsPlainOnPath(object)) {
             status = object->HandleMessage(kind, message, parameters, count > 0 ? walked[count - 1] : sender);
@@ -313,6 +340,15 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
         ZRScriptHandlerList* list = object->GetHandlerList();
         ZRScriptHandler* handler = list != nullptr ? list->LookUpHandler(kind, message) : nullptr;
         if (handler != nullptr && !handler->IsPrivate()) {
+            if (record != nullptr && handler->GetName() == message) {
+                record->start = walked[0];
+                record->message = message;
+                record->epoch = epoch;
+                record->handler = handler;
+                record->count = count;
+                std::copy_n(walked, count, record->walked);
+            }
+            record = nullptr;
             status = RunOwnHandler(object, handler, parameters);
             if (!IsPassOrNotHandled(status))
                 break;
@@ -325,6 +361,32 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     }
     if (passed && IsPassOrNotHandled(status))
         status = kZRExecStatusPass;
+    if (status == kZRExecStatusError)
+        while (count > 0)
+            NoteErrorObject(walked[--count]);
+    return status;
+}
+
+// HandleUpward for a message sent to the object whose walk the record holds: the handler it found
+// runs at once, and the walk goes on above its object as HandleUpward's would. Inline: a send that
+// finds its path noted comes here.
+[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(const SentPath& record, ZRNameRef message,
+                                                         ZRParameter* parameters)
+{
+    // Copied out, all of it at once: a handler's own sends may reuse the record.
+    ZRObject* walked[kMaxWalked];
+    std::copy_n(record.walked, kMaxWalked, walked);
+    size_t count = record.count;
+    ZRObject* object = walked[count - 1];
+    ZRExecStatus status = RunOwnHandler(object, record.handler, parameters);
+    if (IsPassOrNotHandled(status)) {
+        bool passed = status == kZRExecStatusPass;
+        ZRObject* above = object->GetParent();
+        status = above != nullptr ? HandleUpward(above, kZRScriptHandlerTypeCommand, message, parameters, object)
+                                  : kZRExecStatusNotHandled;
+        if (passed && IsPassOrNotHandled(status))
+            status = kZRExecStatusPass;
+    }
     if (status == kZRExecStatusError)
         while (count > 0)
             NoteErrorObject(walked[--count]);
@@ -391,7 +453,11 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
         if ((holdsStack ? stack : ZRdefaultstack).IsValid() && IsPassOrNotHandled(status)) {
             // A front script may have deleted the object: its handle tells, its memory lasts.
             if (m_handle.IsValid()) {
-                ZRExecStatus own = HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this);
+                SentPath& path = SentPathFor(this, message);
+                ZRExecStatus own =
+                    path.start == this && path.message == message && path.epoch == GetPathEpoch()
+                        ? SendAlongPath(path, message, parameters)
+                        : HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this, &path);
                 status = status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
             } else {
                 status = kZRExecStatusNormal;

@@ -742,7 +742,8 @@ void ZRObject::ReleasePatterns()
 void ZRObject::SetScript(ZRStringRef script)
 {
     ReplaceRetained(m_script, script != nullptr ? script : kZREmptyString);
-    m_internalFlags &= uint8_t(~(kZRObjectInternalProtected | kZRObjectInternalPlainOnPath));
+    m_internalFlags &= uint8_t(~kZRObjectInternalProtected);
+    ForgetPlainOnPath();
 }
 
 void ZRObject::SetToolTip(ZRStringRef toolTip)

@@ -102,7 +102,8 @@ bool ZRObject::UnhideScript()
         return false;
     ZRValueRelease(m_script);
     m_script = text;
-    m_internalFlags &= uint8_t(~(kZRObjectInternalProtected | kZRObjectInternalPlainOnPath));
+    m_internalFlags &= uint8_t(~kZRObjectInternalProtected);
+    ForgetPlainOnPath();
     return true;
 }
 

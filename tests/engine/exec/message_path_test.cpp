@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -473,6 +474,95 @@ TEST_F(MessagePathTest, AnOwnerChangedBetweenTwoSendsIsAskedAsItIsNow)
         delete leaf;
         delete middle;
     }
+}
+
+TEST_F(MessagePathTest, ASendAfterAChangeOnItsPathFindsTheHandlerAsItIsNow)
+{
+    // leaf -> inner -> middle -> card -> stack; the card's handler passes to the stack's. The first
+    // send notes the way to the card's handler; what changes before the second must be seen by it.
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    m_extra = behavior;
+    behavior->On(kZRScriptHandlerTypeCommand, "ping", Log("behavior;"), kZRExecStatusPass);
+    m_stack->On(kZRScriptHandlerTypeCommand, "ping", Log("stack;"));
+    auto front = std::make_unique<ScriptedObject>(kZRObjectTypeStack);
+    struct Chain {
+        ScriptedObject* leaf;
+        ScriptedObject* inner;
+        ScriptedObject* middle;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const Chain&)> change;
+        const char* log;
+        ZRExecStatus status = kZRExecStatusNormal;
+        const char* message = "ping";
+    };
+    const Case kCases[] = {
+        {"nothing changes", [](const Chain&) {}, "card;stack;"},
+        {"nothing changes, sent under another spelling", [](const Chain&) {}, "card;stack;", kZRExecStatusNormal,
+         "PING"},
+        {"an owner's handler list gains the handler",
+         [&](const Chain& chain) { chain.middle->On(kZRScriptHandlerTypeCommand, "ping", Log("middle;")); }, "middle;"},
+        {"the handler is replaced",
+         [&](const Chain&) {
+             m_card->SetHandlerList(nullptr);
+             m_card->On(kZRScriptHandlerTypeCommand, "ping", Log("new card;"));
+         },
+         "new card;"},
+        {"an owner moves", [&](const Chain& chain) { chain.middle->SetParent(m_stack); }, "stack;"},
+        {"an owner on the way goes", [](const Chain& chain) { chain.middle->RemoveReferences(); }, "",
+         kZRExecStatusNotHandled},
+        {"an owner gains a behavior",
+         [&](const Chain& chain) {
+             ASSERT_TRUE(chain.inner->SetBehavior(7, ZRNAME("Lib")));
+             chain.inner->GetParentScript()->GetParentScript()->SetObject(behavior);
+         },
+         "behavior;card;stack;"},
+        {"a front script comes",
+         [&](const Chain&) {
+             front->On(kZRScriptHandlerTypeCommand, "ping", Log("front;"));
+             ZRfrontscripts.push_back({front->GetHandle(), false});
+         },
+         "front;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_card->SetHandlerList(nullptr);
+        m_card->On(kZRScriptHandlerTypeCommand, "ping", Log("card;"), kZRExecStatusPass);
+        Chain chain{new ScriptedObject(kZRObjectTypeButton), new ScriptedObject(kZRObjectTypeGroup),
+                    new ScriptedObject(kZRObjectTypeGroup)};
+        chain.middle->On(kZRScriptHandlerTypeCommand, "other", Log("other;"));
+        chain.middle->SetParent(m_card);
+        chain.inner->SetParent(chain.middle);
+        chain.leaf->SetParent(chain.inner);
+        m_log.clear();
+        EXPECT_EQ(chain.leaf->SendMessage(ZRNAME("ping"), nullptr, true, true, false), kZRExecStatusNormal);
+        EXPECT_EQ(m_log, "card;stack;");
+        c.change(chain);
+        m_log.clear();
+        EXPECT_EQ(chain.leaf->SendMessage(ZRNAME(c.message), nullptr, true, true, false), c.status);
+        EXPECT_EQ(m_log, c.log);
+        chain.inner->SetParentScript(nullptr);
+        ZRfrontscripts.clear();
+        delete chain.leaf;
+        delete chain.inner;
+        delete chain.middle;
+    }
+    m_card->SetHandlerList(nullptr);
+    m_stack->SetHandlerList(nullptr);
+
+    // A failing handler on a noted path names the same error object as on the first walk.
+    auto* leaf = new ScriptedObject(kZRObjectTypeButton);
+    leaf->SetParent(m_card);
+    m_card->On(kZRScriptHandlerTypeCommand, "ping", Log("card;"), kZRExecStatusError);
+    for (int send = 0; send < 2; ++send) {
+        SCOPED_TRACE(send);
+        EXPECT_EQ(leaf->SendMessage(ZRNAME("ping"), nullptr, true, true, false), kZRExecStatusError);
+        EXPECT_EQ(ZRerrorobject.Get(), m_card);
+        ZRerrorobject.Clear();
+        ZRErrorListClear(&ZRexecerrors);
+    }
+    delete leaf;
 }
 
 TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)

@@ -389,10 +389,21 @@ public:
     {
         return m_handlerList == nullptr && m_script == kZREmptyString && m_parentScript == nullptr;
     }
-    // Drops the message path's note that the object is plain (kZRObjectInternalPlainOnPath). The
-    // object's own setters of its script, handler list and behavior call it, and so does a class
-    // when what HandlesOnlyByScript answers changes.
-    void ForgetPlainOnPath() { m_internalFlags &= uint8_t(~kZRObjectInternalPlainOnPath); }
+    // Drops the message path's note that the object is plain (kZRObjectInternalPlainOnPath), and
+    // counts a change of the paths (GetPathEpoch). The object's own setters of its script, handler
+    // list and behavior call it, and so does a class when what HandlesOnlyByScript answers changes.
+    void ForgetPlainOnPath()
+    {
+        m_internalFlags &= uint8_t(~kZRObjectInternalPlainOnPath);
+        ++s_pathChanges;
+    }
+    // Dates what was found on message paths and owner chains: it moves whenever an object changes
+    // owner or answering kind (SetParent, SetInternalFlags), script, handler list or behavior
+    // (ForgetPlainOnPath), when a handler list's handlers change (NotePathChange) and when an
+    // object goes (the handles' invalidation count). Nothing found before then can have changed
+    // while it stays.
+    static uint64_t GetPathEpoch() { return s_pathChanges + ZRObjectHandle::GetInvalidationCount(); }
+    static void NotePathChange() { ++s_pathChanges; }
     // Installs compiled handlers (the object owns them) in place of any held, with the handler
     // flags they give; null drops them.
     void SetHandlerList(ZRScriptHandlerList* list);
@@ -612,15 +623,15 @@ public:
     void SetParent(ZRObject* parent)
     {
         m_parent.Assign(parent);
-        ++s_ownerChanges;
+        ++s_pathChanges;
     }
     // The nearest owner up the chain that answers GetStack itself (kZRObjectInternalAnswersStack),
     // or null when none does and the object's stack is the default stack. Every send asks, so the
-    // answer is kept on the object while no object changed owner or answering kind and none went
-    // (the handles' invalidation count): the owners' links cannot change otherwise.
+    // answer is kept on the object while GetPathEpoch stays: no object changed owner or answering
+    // kind and none went, and the owners' links cannot change otherwise.
     ZRObject* GetStackOwner()
     {
-        uint64_t epoch = s_ownerChanges + ZRObjectHandle::GetInvalidationCount();
+        uint64_t epoch = GetPathEpoch();
         if (m_stackOwnerEpoch != epoch) [[unlikely]] {
             ZRObject* owner = m_parent.Get();
             while (owner != nullptr && (owner->m_internalFlags & kZRObjectInternalAnswersStack) == 0)
@@ -795,7 +806,7 @@ public:
     void SetInternalFlags(uint8_t flags)
     {
         if (((m_internalFlags ^ flags) & kZRObjectInternalAnswersStack) != 0)
-            ++s_ownerChanges;
+            ++s_pathChanges;
         m_internalFlags = flags;
     }
 
@@ -904,8 +915,8 @@ private:
     ZRObjectPropertySet* m_propertySets = nullptr;
     uint16_t m_recordFontIndex = 0;
     uint8_t m_recordFontBits = 0;  // attributes a record being read sets, until its index applies
-    // Counts every change of an object's owner or answering kind, for GetStackOwner.
-    inline static uint64_t s_ownerChanges = 1;  // main thread only, as objects are
+    // Counts the changes GetPathEpoch tells of, objects gone aside.
+    inline static uint64_t s_pathChanges = 1;  // main thread only, as objects are
 };
 
 // Gives back script bytes from ZRObject::CopyScriptBytes: the last reference clears them first.
