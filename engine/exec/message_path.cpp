@@ -298,7 +298,8 @@ constexpr size_t kMaxWalked = 8;
 // nothing that could change one of those objects' links, plainness or handlers leaves alone. The
 // message is the handler's own name, which the handler keeps alive while the entry holds; a send
 // under another spelling finds its handler by walking.
-struct SentPath {
+// Aligned to a cache line, which also makes its size a power of two: an entry is found by a shift.
+struct alignas(64) SentPath {
     ZRObject* start = nullptr;
     ZRNameRef message = nullptr;
     uint64_t epoch = 0;
