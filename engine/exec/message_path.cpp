@@ -316,6 +316,19 @@ SentPath& SentPathFor(ZRObject* object, ZRNameRef message)
                       (kSentPaths - 1)];
 }
 
+// A walk's answer: a message passed on anywhere below comes back passed when nobody above handled
+// it, and on an error every object walked is named, the innermost last, as the error object.
+[[gnu::always_inline]] inline ZRExecStatus EndWalk(ZRExecStatus status, bool passed, ZRObject* const* walked,
+                                                   size_t count)
+{
+    if (passed && IsPassOrNotHandled(status))
+        status = kZRExecStatusPass;
+    if (status == kZRExecStatusError)
+        while (count > 0)
+            NoteErrorObject(walked[--count]);
+    return status;
+}
+
 // object->HandleMessage(kind, message, parameters, sender), as its owners would be asked in turn.
 // With a record (of a message sent to object), the walk up to the first handler it runs is noted
 // in it.
@@ -360,12 +373,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
             break;
         status = kZRExecStatusNotHandled;
     }
-    if (passed && IsPassOrNotHandled(status))
-        status = kZRExecStatusPass;
-    if (status == kZRExecStatusError)
-        while (count > 0)
-            NoteErrorObject(walked[--count]);
-    return status;
+    return EndWalk(status, passed, walked, count);
 }
 
 // HandleUpward for a message sent to the object whose walk the record holds: the handler it found
@@ -380,18 +388,14 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     size_t count = record.count;
     ZRObject* object = walked[count - 1];
     ZRExecStatus status = RunOwnHandler(object, record.handler, parameters);
+    bool passed = false;
     if (IsPassOrNotHandled(status)) {
-        bool passed = status == kZRExecStatusPass;
+        passed = status == kZRExecStatusPass;
         ZRObject* above = object->GetParent();
         status = above != nullptr ? HandleUpward(above, kZRScriptHandlerTypeCommand, message, parameters, object)
                                   : kZRExecStatusNotHandled;
-        if (passed && IsPassOrNotHandled(status))
-            status = kZRExecStatusPass;
     }
-    if (status == kZRExecStatusError)
-        while (count > 0)
-            NoteErrorObject(walked[--count]);
-    return status;
+    return EndWalk(status, passed, walked, count);
 }
 
 }  // namespace
