@@ -277,20 +277,6 @@ namespace {
     return status;
 }
 
-// Whether the object's part of a message's path is its public handler alone: no behavior, nothing
-// of its own beyond a compiled or empty script, a class that handles by script alone. The answer is
-// noted on the object, which forgets it whenever one of those changes.
-[[gnu::always_inline]] inline bool IsPlainOnPath(ZRObject* object)
-{
-    if ((object->GetInternalFlags() & kZRObjectInternalPlainOnPath) != 0) [[likely]]
-        return true;
-    if (object->GetParentScript() != nullptr ||
-        (object->GetHandlerList() == nullptr && !object->HasNothingToRun()) || !object->HandlesOnlyByScript())
-        return false;
-    object->SetInternalFlags(object->GetInternalFlags() | kZRObjectInternalPlainOnPath);
-    return true;
-}
-
 constexpr size_t kMaxWalked = 8;
 
 // What the walk found for a message sent to an object: the plain objects it passed by, up to the
@@ -346,7 +332,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     ZRExecStatus status = kZRExecStatusNotHandled;
     const uint64_t epoch = record != nullptr ? ZRObject::GetPathEpoch() : 0;
     for (;;) {
-        if (count == kMaxWalked || !IsPlainOnPath(object)) {
+        if (count == kMaxWalked || !object->IsPlainOnPath()) {
             status = object->HandleMessage(kind, message, parameters, count > 0 ? walked[count - 1] : sender);
             break;
         }

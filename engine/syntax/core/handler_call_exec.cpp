@@ -95,7 +95,7 @@ ZRExecStatus SendCall(ZRExecContext& ctxt, ZRHandlerCall& call, uint16_t line, u
     // call: the object's script is still the list it came from (so it is alive and is the one the
     // search would find), no behavior, and nothing else of the object's own that takes messages.
     if (object != nullptr && call.m_ownHandler != nullptr && object->GetHandlerList() == call.m_ownList &&
-        object->GetParentScript() == nullptr && object->HandlesOnlyByScript())
+        object->IsPlainOnPath())
         g = object->HandleWithOwnHandler(call.m_ownHandler, kind, call.m_name, call.m_parameters, true);
     else if (object != nullptr)
         g = object->HandleMessage(kind, call.m_name, call.m_parameters, object);

@@ -389,6 +389,18 @@ public:
     {
         return m_handlerList == nullptr && m_script == kZREmptyString && m_parentScript == nullptr;
     }
+    // Whether the object's part of a message's path is its public handler alone: no behavior,
+    // nothing of its own beyond a compiled or empty script, a class that handles by script alone.
+    // The answer is noted on the object (kZRObjectInternalPlainOnPath) until one of those changes.
+    bool IsPlainOnPath()
+    {
+        if ((m_internalFlags & kZRObjectInternalPlainOnPath) != 0) [[likely]]
+            return true;
+        if (m_parentScript != nullptr || (m_handlerList == nullptr && !HasNothingToRun()) || !HandlesOnlyByScript())
+            return false;
+        m_internalFlags |= kZRObjectInternalPlainOnPath;
+        return true;
+    }
     // Drops the message path's note that the object is plain (kZRObjectInternalPlainOnPath), and
     // counts a change of the paths (GetPathEpoch). The object's own setters of its script, handler
     // list and behavior call it, and so does a class when what HandlesOnlyByScript answers changes.
