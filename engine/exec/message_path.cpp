@@ -264,11 +264,10 @@ ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, Z
 namespace {
 
 // An own handler of an object without behaviors run as HandleOwnScript runs it: a handler that
-// deleted the target it had counts as handling the message.
+// deleted the target it had (targetExisted: ZRtarget.IsValid() now) counts as handling the message.
 [[gnu::always_inline]] inline ZRExecStatus RunOwnHandler(ZRObject* object, ZRScriptHandler* handler,
-                                                         ZRParameter* parameters)
+                                                         ZRParameter* parameters, bool targetExisted)
 {
-    bool targetExisted = ZRtarget.IsValid();
     object->BeginHandler();
     ZRExecStatus status = RunHandler(object, object, handler, parameters, nullptr, true);
     object->EndHandler();
@@ -283,14 +282,16 @@ constexpr size_t kMaxWalked = 8;
 // one whose public handler it runs first. It holds while ZRObject::GetPathEpoch stays, which
 // nothing that could change one of those objects' links, plainness or handlers leaves alone. The
 // message is the handler's own name, which the handler keeps alive while the entry holds; a send
-// under another spelling finds its handler by walking.
+// under another spelling finds its handler by walking. While a send runs along an entry, the entry
+// is not noted over: the send reads the objects walked again after its handler returned.
 // Aligned to a cache line, which also makes its size a power of two: an entry is found by a shift.
 struct alignas(64) SentPath {
     ZRObject* start = nullptr;
     ZRNameRef message = nullptr;
     uint64_t epoch = 0;
     ZRScriptHandler* handler = nullptr;
-    size_t count = 0;  // objects walked, the handler's last
+    uint32_t count = 0;  // objects walked, the handler's last
+    uint32_t running = 0;  // sends running along the entry
     ZRObject* walked[kMaxWalked] = {};
 };
 constexpr size_t kSentPaths = 64;  // a power of two
@@ -340,16 +341,16 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
         ZRScriptHandlerList* list = object->GetHandlerList();
         ZRScriptHandler* handler = list != nullptr ? list->LookUpHandler(kind, message) : nullptr;
         if (handler != nullptr && !handler->IsPrivate()) {
-            if (record != nullptr && handler->GetName() == message) {
+            if (record != nullptr && record->running == 0 && handler->GetName() == message) {
                 record->start = walked[0];
                 record->message = message;
                 record->epoch = epoch;
                 record->handler = handler;
-                record->count = count;
+                record->count = uint32_t(count);
                 std::copy_n(walked, count, record->walked);
             }
             record = nullptr;
-            status = RunOwnHandler(object, handler, parameters);
+            status = RunOwnHandler(object, handler, parameters, ZRtarget.IsValid());
             if (!IsPassOrNotHandled(status))
                 break;
             passed = passed || status == kZRExecStatusPass;
@@ -362,56 +363,99 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
     return EndWalk(status, passed, walked, count);
 }
 
-// HandleUpward for a message sent to the object whose walk the record holds: the handler it found
-// runs at once, and the walk goes on above its object as HandleUpward's would. Inline: a send that
-// finds its path noted comes here.
-[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(const SentPath& record, ZRNameRef message,
-                                                         ZRParameter* parameters)
+// The rest of SendAlongPath once the handler passed, did not handle the message or failed: the walk
+// goes on above the handler's object as HandleUpward's would, and ends as HandleUpward's does.
+[[gnu::noinline]] ZRExecStatus GoOnAlongPath(const SentPath& record, ZRNameRef message, ZRParameter* parameters,
+                                             ZRExecStatus status)
 {
-    // Copied out, all of it at once: a handler's own sends may reuse the record.
-    ZRObject* walked[kMaxWalked];
-    std::copy_n(record.walked, kMaxWalked, walked);
-    size_t count = record.count;
-    ZRObject* object = walked[count - 1];
-    ZRExecStatus status = RunOwnHandler(object, record.handler, parameters);
     bool passed = false;
     if (IsPassOrNotHandled(status)) {
         passed = status == kZRExecStatusPass;
+        ZRObject* object = record.walked[record.count - 1];
         ZRObject* above = object->GetParent();
         status = above != nullptr ? HandleUpward(above, kZRScriptHandlerTypeCommand, message, parameters, object)
                                   : kZRExecStatusNotHandled;
     }
-    return EndWalk(status, passed, walked, count);
+    return EndWalk(status, passed, record.walked, record.count);
+}
+
+// HandleUpward for a message sent to the object whose walk the record holds: the handler it found
+// runs at once. Inline: a send that finds its path noted comes here.
+[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(SentPath& record, ZRNameRef message,
+                                                         ZRParameter* parameters, bool targetExisted)
+{
+    // The handler's own sends may come to the same entry; none notes over it meanwhile.
+    ++record.running;
+    ZRExecStatus status =
+        RunOwnHandler(record.walked[record.count - 1], record.handler, parameters, targetExisted);
+    if (IsPassOrNotHandled(status) || status == kZRExecStatusError) [[unlikely]]
+        status = GoOnAlongPath(record, message, parameters, status);
+    --record.running;
+    return status;
 }
 
 }  // namespace
 
-ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
-                                   bool force)
+namespace {
+
+// The message's run from the object on, once front scripts passed it or there were none: along
+// the path noted by the last send of it to the object, or by walking. A front script may have
+// deleted the object: its handle tells, its memory lasts.
+// targetIsObject: ZRtarget holds the object's own handle.
+[[gnu::always_inline]] inline ZRExecStatus SendFromObject(ZRObject* object, ZRNameRef message,
+                                                          ZRParameter* parameters, ZRExecStatus status,
+                                                          bool targetIsObject)
 {
-    if (ZRlockmessages || ZRexittotop || GetState(kZRObjectStateInternal) || !m_parent.IsValid())
-        return kZRExecStatusNotHandled;
-    if (GetFlag(kZRObjectFlagDisabled) && EffectiveTool(this) == kZRToolBrowse && !sent && !force)
+    if (!object->GetHandle().IsValid())
+        return kZRExecStatusNormal;
+    SentPath& path = SentPathFor(object, message);
+    ZRExecStatus own = path.start == object && path.message == message && path.epoch == ZRObject::GetPathEpoch()
+                           ? SendAlongPath(path, message, parameters, targetIsObject || ZRtarget.IsValid())
+                           : HandleUpward(object, kZRScriptHandlerTypeCommand, message, parameters, object, &path);
+    return status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
+}
+
+// What a send does last with its answer: an error is reported unless errors are suppressed or a
+// try runs, and what a handler of a message the engine raised left in the result is nobody's
+// answer.
+[[gnu::always_inline]] inline void FinishSend(ZRObject* object, ZRExecStatus status, bool sent)
+{
+    if (status == kZRExecStatusError && ZRsuppresserrors <= 0 && ZRtrydepth <= 0) {
+        if (ZRnoui)
+            WriteHeadlessError(object);
+        else if (!sent)
+            object->ReportScriptError();
+    } else if (!sent && ZRresult != nullptr) {
+        ZRresult->Clear();
+    }
+}
+
+// SendMessage for every case but a script's send to an object of the default stack without front
+// scripts, once the message is known to be neither locked nor for an internal or ownerless object.
+[[gnu::noinline]] ZRExecStatus SendAnyMessage(ZRObject* object, ZRNameRef message, ZRParameter* parameters,
+                                              bool changeDefault, bool sent, bool force)
+{
+    if (object->GetFlag(kZRObjectFlagDisabled) && EffectiveTool(object) == kZRToolBrowse && !sent && !force)
         return kZRExecStatusNotHandled;
 
     // As GetStack finds it: the object or owner that answers for the stack, or none when the
     // default stack is the object's stack.
-    ZRObject* answering = (m_internalFlags & kZRObjectInternalAnswersStack) != 0 ? this : GetStackOwner();
+    ZRObject* answering =
+        (object->GetInternalFlags() & kZRObjectInternalAnswersStack) != 0 ? object : object->GetStackOwner();
     ZRObjectHandle stack;
     bool stackIsDefault = true;
     if (answering != nullptr) {
         stack = answering->GetStack();
         stackIsDefault = stack == ZRdefaultstack;
     }
-    // A script's send to an object of the default stack, the common case, leaves the default stack
-    // as it is and has nothing to put back: it holds no reference of its own then, unless front
-    // scripts run before the stack is asked for.
+    // A send that leaves the default stack as it is has nothing to put back: it holds no reference
+    // of its own then, unless front scripts run before the stack is asked for.
     const bool holdsStack = !(changeDefault && sent && stackIsDefault && ZRfrontscripts.empty());
     if (holdsStack && answering == nullptr)
         stack = ZRdefaultstack;
 
-    bool beganMessage = BeginMessage();
-    // What the message changes is moved aside rather than copied: every send pays for it.
+    bool beganMessage = object->BeginMessage();
+    // What the message changes is moved aside rather than copied.
     ZRObjectHandle savedDefault;
     ZRObjectHandle savedTarget;
     uint32_t savedPart = ZRtargetpart;
@@ -423,7 +467,7 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
             savedDefault = ZRdefaultstack;
         }
         savedTarget = std::move(ZRtarget);
-        ZRtarget = m_handle;
+        ZRtarget = object->GetHandle();
         ZRtargetpart = 0;
     } else {
         savedDefault = ZRdefaultstack;
@@ -434,26 +478,15 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
 
     ZRExecStatus status;
     if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) {
-        ZRerrorobject.Assign(this);
+        ZRerrorobject.Assign(object);
         status = kZRExecStatusError;
     } else {
         ZRdebugcontextindex = kNoDebugContext;
         status = ZRfrontscripts.empty() ? kZRExecStatusNotHandled
                                         : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
         // Without a reference of its own nothing ran yet: the default stack still is the stack.
-        if ((holdsStack ? stack : ZRdefaultstack).IsValid() && IsPassOrNotHandled(status)) {
-            // A front script may have deleted the object: its handle tells, its memory lasts.
-            if (m_handle.IsValid()) {
-                SentPath& path = SentPathFor(this, message);
-                ZRExecStatus own =
-                    path.start == this && path.message == message && path.epoch == GetPathEpoch()
-                        ? SendAlongPath(path, message, parameters)
-                        : HandleUpward(this, kZRScriptHandlerTypeCommand, message, parameters, this, &path);
-                status = status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
-            } else {
-                status = kZRExecStatusNormal;
-            }
-        }
+        if ((holdsStack ? stack : ZRdefaultstack).IsValid() && IsPassOrNotHandled(status))
+            status = SendFromObject(object, message, parameters, status, false);
     }
 
     // A script that chose another default stack during a message it sent keeps its choice.
@@ -463,17 +496,50 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     ZRtarget = std::move(savedTarget);
     ZRtargetpart = savedPart;
     ZRdynamicpath = savedPath;
-    EndMessage(beganMessage);  // a deleted object is still queued on the outer pool: valid here
+    object->EndMessage(beganMessage);  // a deleted object is still queued on the outer pool: valid here
+    FinishSend(object, status, sent);
+    return status;
+}
 
-    if (status == kZRExecStatusError && ZRsuppresserrors <= 0 && ZRtrydepth <= 0) {
-        if (ZRnoui)
-            WriteHeadlessError(this);
-        else if (!sent)
-            ReportScriptError();
-    } else if (!sent && ZRresult != nullptr) {
-        // What a handler of a message the engine raised left in the result is nobody's answer.
-        ZRresult->Clear();
+}  // namespace
+
+ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
+                                   bool force)
+{
+    if (ZRlockmessages || ZRexittotop || GetState(kZRObjectStateInternal) || !m_parent.IsValid())
+        return kZRExecStatusNotHandled;
+    // A script's send to an object of the default stack without front scripts, the common case,
+    // is SendAnyMessage with all it needs for no other case: the default stack stays as it is,
+    // and the send has no stack of its own to hold or put back.
+    if (!changeDefault || !sent || !ZRfrontscripts.empty())
+        return SendAnyMessage(this, message, parameters, changeDefault, sent, force);
+    ZRObject* answering = (m_internalFlags & kZRObjectInternalAnswersStack) != 0 ? this : GetStackOwner();
+    if (answering != nullptr && !(answering->GetStack() == ZRdefaultstack))
+        return SendAnyMessage(this, message, parameters, changeDefault, sent, force);
+
+    bool beganMessage = BeginMessage();
+    ZRObjectHandle savedTarget = std::move(ZRtarget);
+    ZRtarget = m_handle;
+    uint32_t savedPart = std::exchange(ZRtargetpart, 0u);
+    bool savedPath = std::exchange(ZRdynamicpath, false);
+
+    ZRExecStatus status;
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) [[unlikely]] {
+        ZRerrorobject.Assign(this);
+        status = kZRExecStatusError;
+    } else {
+        // Nothing that ran since the test on entry adds front scripts, and the target is the
+        // object's own handle.
+        ZRdebugcontextindex = kNoDebugContext;
+        status = ZRdefaultstack.IsValid() ? SendFromObject(this, message, parameters, kZRExecStatusNotHandled, true)
+                                          : kZRExecStatusNotHandled;
     }
+
+    ZRtarget = std::move(savedTarget);
+    ZRtargetpart = savedPart;
+    ZRdynamicpath = savedPath;
+    EndMessage(beganMessage);
+    FinishSend(this, status, true);
     return status;
 }
 
@@ -521,7 +587,7 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 [[gnu::flatten]] ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind,
                                                              ZRNameRef message, ZRParameter* parameters, bool passing)
 {
-    return PassToOwner(kind, message, parameters, passing, RunOwnHandler(this, handler, parameters));
+    return PassToOwner(kind, message, parameters, passing, RunOwnHandler(this, handler, parameters, ZRtarget.IsValid()));
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/object_fixture.h"
@@ -160,6 +161,19 @@ TEST_F(MessagePathTest, OwnersSeeWhatTheObjectPasses)
     EXPECT_EQ(Send("mouseUp"), kZRExecStatusNotHandled);
     EXPECT_EQ(Send("mouseUp", true), kZRExecStatusNotHandled);
     EXPECT_EQ(m_log, "");
+
+    // Messages locked by a handler stop what it sends next, along a path noted before too.
+    ZRlockmessages = false;
+    ZRExecStatus nested = kZRExecStatusNormal;
+    m_button->On(kZRScriptHandlerTypeCommand, "lock", [&](ZRExecContext&) {
+        ZRlockmessages = true;
+        nested = Send("mouseUp", true);
+    });
+    EXPECT_EQ(Send("mouseUp", true), kZRExecStatusNormal);
+    m_log.clear();
+    EXPECT_EQ(Send("lock", true), kZRExecStatusNormal);
+    EXPECT_EQ(nested, kZRExecStatusNotHandled);
+    EXPECT_EQ(m_log, "");
 }
 
 TEST_F(MessagePathTest, FrontScriptsHandleOrPass)
@@ -204,24 +218,47 @@ TEST_F(MessagePathTest, DisabledObjectsTakeOnlySentMessages)
 
 TEST_F(MessagePathTest, AnObjectDeletingItselfLivesUntilItsHandlerReturns)
 {
-    int destroyed = 0;
-    int destroyedDuring = -1;
-    ZRDeletionPoolPush(true);
-    // Owned by the card without being in its ring, so that its pool alone destroys it.
-    auto* doomed = new ScriptedObject(kZRObjectTypeButton, &destroyed);
-    doomed->SetParent(m_card);
-    ZRObjectHandle handle(doomed);
-    doomed->On(kZRScriptHandlerTypeCommand, "mouseUp", [&](ZRExecContext& ctxt) {
-        ctxt.GetObject()->RemoveReferences();
-        ctxt.GetObject()->LeaveDeletionPool();
-        destroyedDuring = destroyed;
-    }, kZRExecStatusPass);
-    // Passed on and handled by nobody, yet handled since the target is gone.
-    EXPECT_EQ(doomed->SendMessage(ZRNAME("mouseUp"), nullptr), kZRExecStatusNormal);
-    EXPECT_EQ(destroyedDuring, 0);
-    EXPECT_EQ(destroyed, 0);
-    EXPECT_FALSE(handle.IsValid());
-    ZRDeletionPoolPop(true);
+    // The handler passes the message on and nobody above handles it, yet it is handled since the
+    // target is gone: raised, sent, sent along the path a send before noted, and deleted there by
+    // an owner's handler.
+    struct Case { const char* name; bool sent; bool noted; bool byOwner; };
+    const Case kCases[] = {
+        {"raised", false, false, false},
+        {"sent", true, false, false},
+        {"sent along a noted path", true, true, false},
+        {"sent along a noted path, deleted by an owner", true, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int destroyed = 0;
+        int destroyedDuring = -1;
+        bool deleting = false;
+        ZRDeletionPoolPush(true);
+        // Owned by the card without being in its ring, so that its pool alone destroys it.
+        auto* doomed = new ScriptedObject(kZRObjectTypeButton, &destroyed);
+        doomed->SetParent(m_card);
+        ZRObjectHandle handle(doomed);
+        ScriptedObject* handling = c.byOwner ? m_card : doomed;
+        handling->On(kZRScriptHandlerTypeCommand, "mouseUp", [&](ZRExecContext&) {
+            if (!deleting)
+                return;
+            ZRObject* target = ZRtarget.Get();
+            target->RemoveReferences();
+            target->LeaveDeletionPool();
+            destroyedDuring = destroyed;
+        }, kZRExecStatusPass);
+        if (c.noted) {
+            EXPECT_EQ(doomed->SendMessage(ZRNAME("mouseUp"), nullptr, true, c.sent, false), kZRExecStatusPass);
+        }
+        deleting = true;
+        EXPECT_EQ(doomed->SendMessage(ZRNAME("mouseUp"), nullptr, true, c.sent, false), kZRExecStatusNormal);
+        EXPECT_EQ(destroyedDuring, 0);
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_FALSE(handle.IsValid());
+        ZRDeletionPoolPop(true);
+        EXPECT_EQ(destroyed, 1);
+        m_card->SetHandlerList(nullptr);
+    }
 }
 
 TEST_F(MessagePathTest, BeforeAndAfterHandlersOfBehaviors)
@@ -562,7 +599,36 @@ TEST_F(MessagePathTest, ASendAfterAChangeOnItsPathFindsTheHandlerAsItIsNow)
         ZRerrorobject.Clear();
         ZRErrorListClear(&ZRexecerrors);
     }
+    m_card->SetHandlerList(nullptr);
+
+    // So does one that, before it fails, moves an owner below it and sends the message again,
+    // which then walks another way from the same object.
+    auto* middle = new ScriptedObject(kZRObjectTypeGroup);
+    auto* failing = new ScriptedObject(kZRObjectTypeGroup);
+    failing->SetParent(m_card);
+    middle->SetParent(failing);
+    leaf->SetParent(middle);
+    m_card->On(kZRScriptHandlerTypeCommand, "ping", Log("card;"));
+    bool rerouting = false;
+    failing->On(kZRScriptHandlerTypeCommand, "ping", [&](ZRExecContext&) {
+        if (std::exchange(rerouting, false)) {
+            middle->SetParent(m_card);
+            EXPECT_EQ(leaf->SendMessage(ZRNAME("ping"), nullptr, true, true, false), kZRExecStatusNormal);
+        }
+    }, kZRExecStatusError);
+    for (bool reroutes : {false, true}) {
+        SCOPED_TRACE(reroutes ? "rerouting" : "first");
+        rerouting = reroutes;
+        m_log.clear();
+        EXPECT_EQ(leaf->SendMessage(ZRNAME("ping"), nullptr, true, true, false), kZRExecStatusError);
+        EXPECT_EQ(m_log, reroutes ? "card;" : "");
+        EXPECT_EQ(ZRerrorobject.Get(), failing);
+        ZRerrorobject.Clear();
+        ZRErrorListClear(&ZRexecerrors);
+    }
     delete leaf;
+    delete middle;
+    delete failing;
 }
 
 TEST_F(MessagePathTest, TheTargetAndDefaultStackComeBackAfterAMessage)
