@@ -290,7 +290,8 @@ struct alignas(64) SentPath {
     ZRNameRef message = nullptr;
     uint64_t epoch = 0;
     ZRScriptHandler* handler = nullptr;
-    uint32_t count = 0;  // objects walked, the handler's last
+    ZRObject* owner = nullptr;  // the handler's object, the last walked: read by every send
+    uint32_t count = 0;  // objects walked
     uint32_t running = 0;  // sends running along the entry
     ZRObject* walked[kMaxWalked] = {};
 };
@@ -346,6 +347,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
                 record->message = message;
                 record->epoch = epoch;
                 record->handler = handler;
+                record->owner = object;
                 record->count = uint32_t(count);
                 std::copy_n(walked, count, record->walked);
             }
@@ -364,16 +366,16 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
 }
 
 // The rest of SendAlongPath once the handler passed, did not handle the message or failed: the walk
-// goes on above the handler's object as HandleUpward's would, and ends as HandleUpward's does.
-[[gnu::noinline]] ZRExecStatus GoOnAlongPath(const SentPath& record, ZRNameRef message, ZRParameter* parameters,
-                                             ZRExecStatus status)
+// goes on above the handler's object as HandleUpward's would, and ends as HandleUpward's does. The
+// record's message is the send's: it matched.
+[[gnu::noinline]] ZRExecStatus GoOnAlongPath(const SentPath& record, ZRParameter* parameters, ZRExecStatus status)
 {
+    ZRNameRef message = record.message;
     bool passed = false;
     if (IsPassOrNotHandled(status)) {
         passed = status == kZRExecStatusPass;
-        ZRObject* object = record.walked[record.count - 1];
-        ZRObject* above = object->GetParent();
-        status = above != nullptr ? HandleUpward(above, kZRScriptHandlerTypeCommand, message, parameters, object)
+        ZRObject* above = record.owner->GetParent();
+        status = above != nullptr ? HandleUpward(above, kZRScriptHandlerTypeCommand, message, parameters, record.owner)
                                   : kZRExecStatusNotHandled;
     }
     return EndWalk(status, passed, record.walked, record.count);
@@ -381,15 +383,14 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
 
 // HandleUpward for a message sent to the object whose walk the record holds: the handler it found
 // runs at once. Inline: a send that finds its path noted comes here.
-[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(SentPath& record, ZRNameRef message,
-                                                         ZRParameter* parameters, bool targetExisted)
+[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(SentPath& record, ZRParameter* parameters,
+                                                         bool targetExisted)
 {
     // The handler's own sends may come to the same entry; none notes over it meanwhile.
     ++record.running;
-    ZRExecStatus status =
-        RunOwnHandler(record.walked[record.count - 1], record.handler, parameters, targetExisted);
+    ZRExecStatus status = RunOwnHandler(record.owner, record.handler, parameters, targetExisted);
     if (IsPassOrNotHandled(status) || status == kZRExecStatusError) [[unlikely]]
-        status = GoOnAlongPath(record, message, parameters, status);
+        status = GoOnAlongPath(record, parameters, status);
     --record.running;
     return status;
 }
@@ -410,7 +411,7 @@ namespace {
         return kZRExecStatusNormal;
     SentPath& path = SentPathFor(object, message);
     ZRExecStatus own = path.start == object && path.message == message && path.epoch == ZRObject::GetPathEpoch()
-                           ? SendAlongPath(path, message, parameters, targetIsObject || ZRtarget.IsValid())
+                           ? SendAlongPath(path, parameters, targetIsObject || ZRtarget.IsValid())
                            : HandleUpward(object, kZRScriptHandlerTypeCommand, message, parameters, object, &path);
     return status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
 }
