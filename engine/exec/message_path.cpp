@@ -502,6 +502,44 @@ namespace {
     return status;
 }
 
+// A script's send, with the default stack to change to the object's stack and no front scripts:
+// the common case. When the default stack already is the object's stack, the send runs with only
+// what that case needs (no default stack to put back, no stack of its own to hold); otherwise it
+// is SendAnyMessage's.
+[[gnu::noinline]] ZRExecStatus SendScriptMessage(ZRObject* object, ZRNameRef message, ZRParameter* parameters)
+{
+    ZRObject* answering =
+        (object->GetInternalFlags() & kZRObjectInternalAnswersStack) != 0 ? object : object->GetStackOwner();
+    if (answering != nullptr && !(answering->GetStack() == ZRdefaultstack))
+        return SendAnyMessage(object, message, parameters, true, true, false);
+
+    bool beganMessage = object->BeginMessage();
+    ZRObjectHandle savedTarget = std::move(ZRtarget);
+    ZRtarget = object->GetHandle();
+    uint32_t savedPart = std::exchange(ZRtargetpart, 0u);
+    bool savedPath = std::exchange(ZRdynamicpath, false);
+
+    ZRExecStatus status;
+    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) [[unlikely]] {
+        ZRerrorobject.Assign(object);
+        status = kZRExecStatusError;
+    } else {
+        // Nothing that ran since the test for front scripts adds any, and the target is the
+        // object's own handle.
+        ZRdebugcontextindex = kNoDebugContext;
+        status = ZRdefaultstack.IsValid()
+                     ? SendFromObject(object, message, parameters, kZRExecStatusNotHandled, true)
+                     : kZRExecStatusNotHandled;
+    }
+
+    ZRtarget = std::move(savedTarget);
+    ZRtargetpart = savedPart;
+    ZRdynamicpath = savedPath;
+    object->EndMessage(beganMessage);
+    FinishSend(object, status, true);
+    return status;
+}
+
 }  // namespace
 
 ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
@@ -509,39 +547,10 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
 {
     if (ZRlockmessages || ZRexittotop || GetState(kZRObjectStateInternal) || !m_parent.IsValid())
         return kZRExecStatusNotHandled;
-    // A script's send to an object of the default stack without front scripts, the common case,
-    // is SendAnyMessage with all it needs for no other case: the default stack stays as it is,
-    // and the send has no stack of its own to hold or put back.
-    if (!changeDefault || !sent || !ZRfrontscripts.empty())
-        return SendAnyMessage(this, message, parameters, changeDefault, sent, force);
-    ZRObject* answering = (m_internalFlags & kZRObjectInternalAnswersStack) != 0 ? this : GetStackOwner();
-    if (answering != nullptr && !(answering->GetStack() == ZRdefaultstack))
-        return SendAnyMessage(this, message, parameters, changeDefault, sent, force);
-
-    bool beganMessage = BeginMessage();
-    ZRObjectHandle savedTarget = std::move(ZRtarget);
-    ZRtarget = m_handle;
-    uint32_t savedPart = std::exchange(ZRtargetpart, 0u);
-    bool savedPath = std::exchange(ZRdynamicpath, false);
-
-    ZRExecStatus status;
-    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) [[unlikely]] {
-        ZRerrorobject.Assign(this);
-        status = kZRExecStatusError;
-    } else {
-        // Nothing that ran since the test on entry adds front scripts, and the target is the
-        // object's own handle.
-        ZRdebugcontextindex = kNoDebugContext;
-        status = ZRdefaultstack.IsValid() ? SendFromObject(this, message, parameters, kZRExecStatusNotHandled, true)
-                                          : kZRExecStatusNotHandled;
-    }
-
-    ZRtarget = std::move(savedTarget);
-    ZRtargetpart = savedPart;
-    ZRdynamicpath = savedPath;
-    EndMessage(beganMessage);
-    FinishSend(this, status, true);
-    return status;
+    // Both ways on are calls in tail position, so that neither pays for a frame here.
+    if (changeDefault && sent && ZRfrontscripts.empty())
+        return SendScriptMessage(this, message, parameters);
+    return SendAnyMessage(this, message, parameters, changeDefault, sent, force);
 }
 
 ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
