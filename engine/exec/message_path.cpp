@@ -402,15 +402,15 @@ namespace {
 // The message's run from the object on, once front scripts passed it or there were none: along
 // the path noted by the last send of it to the object, or by walking. A front script may have
 // deleted the object: its handle tells, its memory lasts.
-// targetIsObject: ZRtarget holds the object's own handle.
+// targetIsObject: ZRtarget holds the object's own handle; epoch: ZRObject::GetPathEpoch() now.
 [[gnu::always_inline]] inline ZRExecStatus SendFromObject(ZRObject* object, ZRNameRef message,
                                                           ZRParameter* parameters, ZRExecStatus status,
-                                                          bool targetIsObject)
+                                                          bool targetIsObject, uint64_t epoch)
 {
     if (!object->GetHandle().IsValid())
         return kZRExecStatusNormal;
     SentPath& path = SentPathFor(object, message);
-    ZRExecStatus own = path.start == object && path.message == message && path.epoch == ZRObject::GetPathEpoch()
+    ZRExecStatus own = path.start == object && path.message == message && path.epoch == epoch
                            ? SendAlongPath(path, parameters, targetIsObject || ZRtarget.IsValid())
                            : HandleUpward(object, kZRScriptHandlerTypeCommand, message, parameters, object, &path);
     return status == kZRExecStatusPass && own == kZRExecStatusNotHandled ? kZRExecStatusPass : own;
@@ -487,7 +487,7 @@ namespace {
                                         : ZRSendToFrontScripts(kZRScriptHandlerTypeCommand, message, parameters);
         // Without a reference of its own nothing ran yet: the default stack still is the stack.
         if ((holdsStack ? stack : ZRdefaultstack).IsValid() && IsPassOrNotHandled(status))
-            status = SendFromObject(object, message, parameters, status, false);
+            status = SendFromObject(object, message, parameters, status, false, ZRObject::GetPathEpoch());
     }
 
     // A script that chose another default stack during a message it sent keeps its choice.
@@ -512,6 +512,9 @@ namespace {
         (object->GetInternalFlags() & kZRObjectInternalAnswersStack) != 0 ? object : object->GetStackOwner();
     if (answering != nullptr && !(answering->GetStack() == ZRdefaultstack))
         return SendAnyMessage(object, message, parameters, true, true, false);
+    // Read once for the stack's owner and the noted path, unless the screen is asked for the abort
+    // key between.
+    const uint64_t epoch = ZRObject::GetPathEpoch();
 
     bool beganMessage = object->BeginMessage();
     ZRObjectHandle savedTarget = std::move(ZRtarget);
@@ -520,7 +523,8 @@ namespace {
     bool savedPath = std::exchange(ZRdynamicpath, false);
 
     ZRExecStatus status;
-    if (ZRscreen != nullptr && ZRscreen->AbortKeyPressed()) [[unlikely]] {
+    ZRUIContext* screen = ZRscreen;
+    if (screen != nullptr && screen->AbortKeyPressed()) [[unlikely]] {
         ZRerrorobject.Assign(object);
         status = kZRExecStatusError;
     } else {
@@ -528,7 +532,8 @@ namespace {
         // object's own handle.
         ZRdebugcontextindex = kNoDebugContext;
         status = ZRdefaultstack.IsValid()
-                     ? SendFromObject(object, message, parameters, kZRExecStatusNotHandled, true)
+                     ? SendFromObject(object, message, parameters, kZRExecStatusNotHandled, true,
+                                      screen == nullptr ? epoch : ZRObject::GetPathEpoch())
                      : kZRExecStatusNotHandled;
     }
 
