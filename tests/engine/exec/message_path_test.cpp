@@ -328,20 +328,32 @@ TEST_F(MessagePathTest, ObjectsWithoutAScriptPassMessagesOnButRunTheirBehaviors)
 
 namespace {
 
-// An owner with a part of the path besides its script, and no script: it must still be asked.
-class RelayObject : public ScriptedObject {
+// An owner with a part of the path besides its script, which its class offers messages to from
+// the start or only once told (Offer): offering, it must be asked even with nothing to run.
+class PartObject : public ScriptedObject {
 public:
-    explicit RelayObject(std::string* log) : ScriptedObject(kZRObjectTypeGroup), m_log(log) {}
+    explicit PartObject(std::string* log, const char* word = "part;", bool offers = false)
+        : ScriptedObject(kZRObjectTypeGroup), m_log(log), m_word(word), m_offers(offers)
+    {
+    }
     ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                ZRObject* sender) override
     {
-        *m_log += "relay;";
+        if (m_offers)
+            *m_log += m_word;
         return ZRObject::HandleMessage(kind, message, parameters, sender);
     }
-    bool HandlesOnlyByScript() const override { return false; }
+    bool HandlesOnlyByScript() const override { return !m_offers; }
+    void Offer(bool offers)
+    {
+        m_offers = offers;
+        ForgetPlainOnPath();
+    }
 
 private:
     std::string* m_log;
+    const char* m_word;
+    bool m_offers;
 };
 
 }  // namespace
@@ -381,7 +393,7 @@ TEST_F(MessagePathTest, OwnersWithNothingToRunArePassedByAsTheirOwnCallsWould)
 
     // An owner with a part of its own is asked even with nothing to run, and so are the owners
     // above it.
-    RelayObject relay(&m_log);
+    PartObject relay(&m_log, "relay;", true);
     relay.SetParent(m_card);
     leaf->SetParent(&relay);
     m_log.clear();
@@ -427,33 +439,6 @@ TEST_F(MessagePathTest, DeepPathsOfPlainOwnersReachTheTopAndNameTheErrorObject)
             delete *object;
     }
 }
-
-namespace {
-
-// An owner whose class may start offering messages to a part of its own besides its script.
-class PartObject : public ScriptedObject {
-public:
-    explicit PartObject(std::string* log) : ScriptedObject(kZRObjectTypeGroup), m_log(log) {}
-    ZRExecStatus HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
-                               ZRObject* sender) override
-    {
-        if (m_offers)
-            *m_log += "part;";
-        return ZRObject::HandleMessage(kind, message, parameters, sender);
-    }
-    bool HandlesOnlyByScript() const override { return !m_offers; }
-    void Offer(bool offers)
-    {
-        m_offers = offers;
-        ForgetPlainOnPath();
-    }
-
-private:
-    std::string* m_log;
-    bool m_offers = false;
-};
-
-}  // namespace
 
 TEST_F(MessagePathTest, AnOwnerChangedBetweenTwoSendsIsAskedAsItIsNow)
 {
