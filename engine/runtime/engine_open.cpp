@@ -25,6 +25,7 @@
 #include "objects/card_history.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
+#include "objects/random.h"
 #include "objects/stack_list.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
@@ -172,6 +173,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     // layer, the crypto flag and the image pattern cache, as their rooms arrive.
     if (!ZRExecVariablesInitialize())
         return false;
+    // Each run draws its own sequence until a script sets the seed.
+    ZRRandomSeedFromSystem();
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
