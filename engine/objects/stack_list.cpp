@@ -134,13 +134,11 @@ void ZRStackList::Restack(ZRStack* stack)
             if (m_stacks[i] != stack && mode >= floating && IsAbove(mode, stack->GetMode()))
                 lastFloating = std::ptrdiff_t(i);
         }
-        m_stacks.erase(std::find(m_stacks.begin(), m_stacks.end(), stack));
-        size_t place = lastFloating < 0 ? 0 : size_t(lastFloating);
-        if (lastFloating >= 0 && place < m_stacks.size() && m_stacks[place]->GetMode() >= floating)
-            ++place;  // just behind the floating window
-        if (place > m_stacks.size())
-            place = m_stacks.size();
-        m_stacks.insert(m_stacks.begin() + std::ptrdiff_t(place), stack);
+        auto own = std::find(m_stacks.begin(), m_stacks.end(), stack);
+        // Just behind the floating window, whose index drops by one when the stack was ahead of it.
+        std::ptrdiff_t place = lastFloating < 0 ? 0 : lastFloating + (own - m_stacks.begin() > lastFloating ? 1 : 0);
+        m_stacks.erase(own);
+        m_stacks.insert(m_stacks.begin() + place, stack);
     }
     ZRtopstack.Clear();
     for (uint32_t mode = kZRStackModeToplevelEditable; mode <= kZRStackModeCentered; ++mode)

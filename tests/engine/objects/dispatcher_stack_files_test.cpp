@@ -494,6 +494,43 @@ TEST_F(StackFilesTest, SearchPathFindsFilesUnlessTheDiskIsForbidden)
         unsetenv("ZRPATH");
 }
 
+TEST_F(StackFilesTest, AStackNotLoadedIsSoughtByItsNameThenAsALowerCaseFileName)
+{
+    // Which file along the search path a stack named "My Stack" comes from, by the files there.
+    struct Case {
+        std::vector<const char*> files;
+        const char* from;
+    };
+    const Case cases[] = {
+        {{"My Stack", "my_stack.zr", "my_stack.wex"}, "My Stack"},
+        {{"my_stack.zr", "my_stack.wex"}, "my_stack.zr"},
+        {{"my_stack.wex"}, "my_stack.wex"},
+        {{"my_stack.txt"}, nullptr},
+    };
+    const char* oldPath = getenv("ZRPATH");
+    std::string savedPath = oldPath != nullptr ? oldPath : "";
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.front());
+        ScratchFolder folder;
+        setenv("ZRPATH", (folder / "").c_str(), 1);
+        // Each file's stack has a name of its own, so that none is found among the loaded ones.
+        for (const char* file : c.files)
+            WriteFile(folder / file, "script \"Stack " + std::to_string(++made) + "\"\n");
+        ZRStack* stack = ZRdispatcher->FindStack(ZRSTR("My Stack"));
+        if (c.from == nullptr) {
+            EXPECT_EQ(stack, nullptr);
+            continue;
+        }
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(ToUtf8(stack->GetFileName()), folder / c.from);
+    }
+    if (oldPath != nullptr)
+        setenv("ZRPATH", savedPath.c_str(), 1);
+    else
+        unsetenv("ZRPATH");
+}
+
 TEST_F(StackFilesTest, TheVersionNeededCountsSubstacks)
 {
     class NewCard : public ZRCard {

@@ -102,6 +102,40 @@ TEST_F(StackListTest, PalettesStayInFrontOfToplevelWindowsWhileRaisePalettesIsOn
     EXPECT_EQ(Order(), "palette dialog third other doc ");
 }
 
+TEST_F(StackListTest, ARestackedWindowGoesJustBehindTheLastFloatingWindowAboveIt)
+{
+    // Three windows in the order a b c take new modes; then a is restacked.
+    struct Case {
+        const char* what;
+        ZRStackWindowMode modes[3];
+        const char* order;
+    };
+    static constexpr Case kCases[] = {
+        {"behind a popup, ahead of a palette below it",
+         {kZRStackModeModal, kZRStackModePopup, kZRStackModePalette}, "b a c "},
+        {"behind the last of two palettes", {kZRStackModeToplevel, kZRStackModePalette, kZRStackModePalette}, "b c a "},
+        {"nothing above it: to the front", {kZRStackModePopup, kZRStackModePalette, kZRStackModeModal}, "a b c "},
+        {"a sheet is not above a modal dialog", {kZRStackModeModal, kZRStackModeSheet, kZRStackModeToplevel}, "a b c "},
+        {"a modal dialog is above a sheet", {kZRStackModeSheet, kZRStackModeModal, kZRStackModePalette}, "b a c "},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        // Each toplevel window opened goes to the front.
+        ZRStack* stacks[3];
+        for (int i = 2; i >= 0; --i)
+            stacks[i] = Open(std::string(1, char('a' + i)).c_str(), kZRStackModeToplevel);
+        ASSERT_EQ(Order(), "a b c ");
+        for (int i = 0; i < 3; ++i)
+            stacks[i]->SetMode(c.modes[i]);
+        ZRstacks->Restack(stacks[0]);
+        EXPECT_EQ(Order(), c.order);
+        for (ZRStack* stack : stacks) {
+            ZRstacks->Remove(stack);
+            stack->DetachWindow();
+        }
+    }
+}
+
 TEST_F(StackListTest, AModalDialogBlocksTheWindowsBehindItButItsOwnSheets)
 {
     ZRStack* doc = Open("doc", kZRStackModeToplevel);
