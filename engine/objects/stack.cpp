@@ -107,7 +107,10 @@ ZRStack::ZRStack(const ZRStack& source)
       m_scriptOnly(source.m_scriptOnly),
       m_scriptOnlySettings(source.m_scriptOnlySettings),
       m_windowShapeId(source.m_windowShapeId),
-      m_menubar(source.m_menubar != nullptr ? ZRRetain(source.m_menubar) : nullptr)
+      m_menubar(source.m_menubar != nullptr ? ZRRetain(source.m_menubar) : nullptr),
+      m_preFullscreenRect(source.m_preFullscreenRect),
+      m_userScale(source.m_userScale),
+      m_fullscreenMode(source.m_fullscreenMode)
 {
     SetId(source.GetId());
     SetInternalFlags(GetInternalFlags() | kZRObjectInternalAnswersStack);
@@ -428,7 +431,9 @@ ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message,
     bool targetExisted = ZRtarget.IsValid();
     ZRExecStatus status = HandleOwnScript(kind, message, parameters);
     bool passing = sender != nullptr;
-    if (status == kZRExecStatusNotHandled || (passing && status == kZRExecStatusPass)) {
+    // The script may have closed the window, which unloads the externals.
+    if (m_externalHandlers != nullptr &&
+        (status == kZRExecStatusNotHandled || (passing && status == kZRExecStatusPass))) {
         ZRExecStatus external = m_externalHandlers->Handle(this, kind, message, parameters);
         if (status != kZRExecStatusPass || !passOrNotHandled(external))
             status = external;

@@ -127,7 +127,9 @@ ZRCard* ZRStack::GetChildCard(uint32_t selector, ZRStringRef text, ZRObjectType 
         return index < 0 ? nullptr : NthPassingCard(uint32_t(index));
     }
     if (selector == kZRSelectorNext || selector == kZRSelectorPrevious) {
-        ZRCard* start = m_currentCard != nullptr ? m_currentCard : RealCards();
+        // While a background is edited the card shown stands alone: step from the real one.
+        ZRCard* current = IsEditingGroup() ? m_savedCurrentCard : m_currentCard;
+        ZRCard* start = current != nullptr ? current : RealCards();
         ZRCard* card = start;
         do {
             card = selector == kZRSelectorNext ? card->Next<ZRCard>() : card->Previous<ZRCard>();

@@ -187,15 +187,16 @@ bool ZRStack::CheckLoadedScript(ZRStringRef text, const char* fileName)
     SetFlag(!ZRStringIsEmpty(text), kZRObjectFlagHasScript);
     SetHandlerList(nullptr);
     ZRErrorListClear(&ZRparseerrors);
-    if (!ParseScript(false, true) || GetHandlerList() == nullptr) {
+    if (!ParseScript(false, true)) {
         uint16_t line = 0, column = 0;
         ZRparseerrors.GetFirstPosition(&line, &column);
         ZRStackWriteToStandardError(std::string(fileName) + ": Script parsing error at line " + std::to_string(line) +
                              ", column " + std::to_string(column) + "\n");
         return false;
     }
+    // An empty script compiles to no list at all.
     uint32_t handlers = 0;
-    for (uint32_t type = 1; type <= kZRScriptHandlerTypeCount; ++type)
+    for (uint32_t type = 1; GetHandlerList() != nullptr && type <= kZRScriptHandlerTypeCount; ++type)
         handlers += GetHandlerList()->GetHandlerCount(ZRScriptHandlerType(type));
     if (handlers == 0) {
         ZRStackWriteToStandardError(std::string(fileName) + ": Script has no handlers\n");

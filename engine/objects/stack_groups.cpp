@@ -86,9 +86,10 @@ void ZRStack::StopEditingGroup()
 
 bool ZRStack::UngroupObject(ZRGroup* group)
 {
+    // A group the current card does not hold is left as it is.
+    if (m_currentCard == nullptr || !m_currentCard->RemoveObject(group))
+        return false;
     ZRControl* children = group->TakeControls();
-    if (m_currentCard != nullptr)
-        m_currentCard->RemoveObject(group);
     group->SetParent(this);
     ZRRingForEach(children, [this](ZRControl* child) {
         UncacheObjectId(child);
@@ -98,8 +99,7 @@ bool ZRStack::UngroupObject(ZRGroup* group)
             child->SetId(NewId());
         }
         child->SetParent(this);
-        if (m_currentCard != nullptr)
-            m_currentCard->AddObject(child);
+        m_currentCard->AddObject(child);
         return true;
     });
     if (children != nullptr) {

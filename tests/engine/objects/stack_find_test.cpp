@@ -137,6 +137,19 @@ TEST_F(StackFind, UngroupingRenumbersAMemberWhoseIdIsTaken)
     delete group;
 }
 
+TEST_F(StackFind, UngroupingAGroupTheCurrentCardDoesNotHoldChangesNothing)
+{
+    ZRStack* stack = NewMainStack("Main", 2);
+    ZRGroup* group = NewGroup(stack, 1060, {1061, 1062});
+    stack->GetCurrentCard()->Next<ZRCard>()->AddObject(group);
+    EXPECT_FALSE(stack->UngroupObject(group));
+    ASSERT_NE(group->GetControls(), nullptr);
+    EXPECT_EQ(group->GetControls()->GetId(), 1061u);
+    EXPECT_EQ(stack->GetControls(), group);
+    EXPECT_TRUE(group->IsAlone());
+    EXPECT_EQ(ZRsavedgroups, nullptr);
+}
+
 TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
 {
     ZRStack* stack = NewMainStack("Main", 2);
@@ -151,9 +164,11 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
     EXPECT_EQ(Text(stack->GetCurrentCard()->GetStoredScript()).substr(0, 31), "This is not the card script, an");
     EXPECT_EQ(stack->GetObjectById(kZRObjectTypeButton, 1080, false), outside);
     EXPECT_NE(stack->GetObjectById(kZRObjectTypeButton, 1091, false), nullptr);
-    // Card lookups see the real cards.
+    // Card lookups see the real cards, and step from the real current card.
     EXPECT_EQ(stack->GetChildCard(kZRSelectorLast, nullptr, kZRObjectTypeCard)->GetName(),
               current->Next<ZRCard>()->GetName());
+    EXPECT_EQ(stack->GetChildCard(kZRSelectorNext, nullptr, kZRObjectTypeCard), current->Next<ZRCard>());
+    EXPECT_EQ(stack->GetChildCard(kZRSelectorPrevious, nullptr, kZRObjectTypeCard), current->Previous<ZRCard>());
     EXPECT_FALSE(stack->CanDelete(false));
     ZRErrorListClear(&ZRexecerrors);
 

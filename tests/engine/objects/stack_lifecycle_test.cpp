@@ -110,6 +110,12 @@ TEST_F(StackLife, UnnamedCopiesWithinOneSecondAreNumbered)
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied, control);
     EXPECT_EQ(copied->GetParent(), copy);
+    // The view settings go with the copy.
+    source.SetUserScaleFactor(2.5);
+    source.SetFullscreenMode(3);
+    ZRStack scaled(source);
+    EXPECT_EQ(scaled.GetUserScaleFactor(), 2.5);
+    EXPECT_EQ(scaled.GetFullscreenMode(), 3u);
     // A named stack keeps its name.
     ASSERT_TRUE(source.SetNameFromCString("Named"));
     ZRStack named(source);
@@ -330,6 +336,13 @@ TEST_F(StackLife, LoadedExternalsAnswerAfterTheStacksScriptAndListTheirNames)
         EXPECT_EQ(m_log, c.log);
         EXPECT_EQ(s_offered, c.offered);
     }
+
+    // A script that closes the window unloads the externals before they could be offered it.
+    AddHandler(stack, kZRScriptHandlerTypeCommand, "closing", [stack](ZRExecContext&) { stack->DetachWindow(); },
+               kZRExecStatusPass);
+    s_offered.clear();
+    EXPECT_EQ(card->SendMessage(ZRNAME("closing")), kZRExecStatusPass);
+    EXPECT_EQ(s_offered, "");
 
     stack->DetachWindow();
     EXPECT_EQ(get(kZRPropertyExternalCommands), "");

@@ -42,6 +42,7 @@ TEST_F(StackScript, ALoadedScriptMustCompileAndHaveHandlers)
     static constexpr Case kCases[] = {
         {"on startUp\n  pass startUp\nend startUp\n", true, ""},
         {"-- nothing but a comment\n", false, "main.zr: Script has no handlers\n"},
+        {"", false, "main.zr: Script has no handlers\n"},
         {"on startUp\n  put 1 into\nend startUp\n", false, "main.zr: Script parsing error at line 2, column"},
     };
     for (const Case& c : kCases) {

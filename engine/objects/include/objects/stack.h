@@ -446,7 +446,8 @@ public:
     ZRControl* GetEditedGroup() const { return m_editedGroup; }
     // Takes the group apart: its members take its place in the control ring and go on the
     // current card; a member whose id another control of its kind has gets a new id (reported
-    // on the standard error stream). The group is kept in ZRsavedgroups.
+    // on the standard error stream). The group is kept in ZRsavedgroups. False, with nothing
+    // changed, when the current card does not hold the group.
     bool UngroupObject(ZRGroup* group);
 
     // --- Controls and clips ---
