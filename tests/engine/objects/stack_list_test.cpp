@@ -275,6 +275,28 @@ TEST_F(StackListTest, GoingBackLeavesAloneACardThatClosingTheDefaultStackDeleted
     EXPECT_EQ(other->GetCurrentCard(), first);
 }
 
+TEST_F(StackListTest, ADeletedStackOrCardLeavesBothHistories)
+{
+    ZRStack* gone = NewMainStack("Gone", 2);
+    ZRStack* kept = NewMainStack("Kept", 2);
+    ZRCard* keptFirst = kept->GetCards();
+    ZRCard* keptSecond = keptFirst->Next<ZRCard>();
+    for (ZRCard* card : {gone->GetCards(), keptFirst, gone->GetCards()->Next<ZRCard>(), keptSecond})
+        ASSERT_TRUE(ZRrecentcards->AddRecent(card));
+    ASSERT_TRUE(ZRpushedcards->Push(keptFirst));
+    ASSERT_TRUE(ZRpushedcards->Push(gone->GetCards()));
+    delete ZRdispatcher->RemoveMainStack(gone);
+    EXPECT_EQ(ZRrecentcards->GetCount(), 2);
+    EXPECT_EQ(ZRpushedcards->GetCount(), 1);
+    EXPECT_EQ(ZRpushedcards->Pop(), keptFirst);  // not the deleted stack's card
+
+    // A card taken out of its stack leaves them too; the position moves to the next older entry.
+    kept->RemoveCard(keptSecond);
+    EXPECT_EQ(ZRrecentcards->GetCount(), 1);
+    EXPECT_EQ(ZRrecentcards->GetCurrent(), keptFirst);
+    delete keptSecond;
+}
+
 TEST_F(StackListTest, PopWithNothingPushedGoesToTheFirstMainStacksCard)
 {
     ZRStack* first = NewMainStack("First", 2);
