@@ -146,8 +146,13 @@ void ZRCardHistory::GoTo(Entry* entry)
         return;
     auto* stack = static_cast<ZRStack*>(parent);
     ZRObject* current = ZRdefaultstack.Get();
-    if (current != nullptr && current != stack && current->GetOpenCount() > 0)
+    if (current != nullptr && current != stack && current->GetOpenCount() > 0) {
+        // Closing runs the closing stack's handlers, which may delete the card or its stack.
+        ZRObjectHandle keptCard(card), keptStack(stack);
         current->Close();
+        if (!keptCard.IsValid() || !keptStack.IsValid() || card->GetParent() != stack)
+            return;
+    }
     // Opening the stack at that card is the window room's; here the card becomes current with
     // its messages, and is not recorded again.
     ZRdefaultstack.Assign(stack);

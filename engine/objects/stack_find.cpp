@@ -2,6 +2,7 @@
 // then every loaded stack through the dispatcher. Objects found by walking a ring are entered in
 // the stack's id cache, so the next lookup of that id is served from there.
 #include "controls/control.h"
+#include "exec/interface_state.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -161,6 +162,7 @@ ZRStack* ZRStack::FindStackInStackFiles(ZRStringRef name)
     }
     if (ZRStringIsEmpty(path.Get()) || ZRdispatcher == nullptr)
         return nullptr;
+    ZRSetBusyCursor();  // reading a stack file may take a while
     ZRStack* loaded = nullptr;
     if (ZRdispatcher->LocateStackFile(path.Get(), &loaded) != 0 || loaded == nullptr)
         return nullptr;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "exec/interface_state.h"
 #include "exec/parent_script.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
@@ -529,6 +530,25 @@ TEST_F(StackFilesTest, AStackNotLoadedIsSoughtByItsNameThenAsALowerCaseFileName)
         setenv("ZRPATH", savedPath.c_str(), 1);
     else
         unsetenv("ZRPATH");
+}
+
+TEST_F(StackFilesTest, AStackListedInStackFilesIsLoadedFromBesideTheListingStack)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "lib");
+    WriteFile(folder / "lib/tools.wex", "script \"Toolbox\"\n");
+    ZRStack* home = NewMainStack("Home", 1);
+    ASSERT_TRUE(home->SetFileName(Utf8(folder / "home.zr").Get()));
+    ASSERT_TRUE(home->SetStackFiles(ZRSTR("Tools,lib/tools.wex\nGone,lib/gone.wex")));
+    ZRbusycursor = false;
+    EXPECT_EQ(ZRdispatcher->FindStack(ZRSTR("Gone")), nullptr);
+    ZRStack* tools = ZRdispatcher->FindStack(ZRSTR("Tools"));
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(ToUtf8(ZRNameGetString(tools->GetName())), "Toolbox");
+    EXPECT_EQ(ToUtf8(tools->GetFileName()), folder / "lib/tools.wex");
+    EXPECT_TRUE(ZRdispatcher->IsMainStack(tools));
+    EXPECT_TRUE(ZRbusycursor);  // loading shows the busy cursor
+    ZRbusycursor = false;
 }
 
 TEST_F(StackFilesTest, TheVersionNeededCountsSubstacks)

@@ -3,7 +3,9 @@
 // stack puts in force; and the card histories.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/button.h"
@@ -14,6 +16,7 @@
 #include "objects/card_history.h"
 #include "library/object_resolvers.h"
 #include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -235,6 +238,63 @@ TEST_F(StackListTest, TheHistoryRecordsEachVisitOnceAndKeepsThirtyTwoEntries)
     ASSERT_TRUE(small.AddRecent(cards[1]));
     ASSERT_TRUE(small.FormatList(context, stack, kZRPropertyShortName, names.Out()));
     EXPECT_EQ(Text(names.Get()), "c2\nc1");
+}
+
+TEST_F(StackListTest, GoingBackLeavesAloneACardThatClosingTheDefaultStackDeleted)
+{
+    // A stack whose closing runs what its handlers would: here it deletes a card.
+    class ClosingStack : public ZRStack {
+    public:
+        void Close() override
+        {
+            ZRStack::Close();
+            if (m_onClose)
+                std::exchange(m_onClose, nullptr)();
+        }
+        std::function<void()> m_onClose;
+    };
+    auto* doc = new ClosingStack();
+    ASSERT_TRUE(doc->SetNameFromCString("Doc"));
+    doc->SetParent(ZRdispatcher);
+    ZRdispatcher->AddMainStack(doc);
+    AppendCard(doc, "d1");
+    ZRStack* other = NewMainStack("Other", 2);
+    ZRCard* first = other->GetCards();
+    ZRCard* second = first->Next<ZRCard>();
+    ASSERT_TRUE(ZRrecentcards->AddRecent(second));
+    ASSERT_TRUE(ZRrecentcards->AddRecent(doc->GetCards()));
+    doc->Open();
+    ZRdefaultstack.Assign(doc);
+    doc->m_onClose = [second] {
+        ASSERT_TRUE(second->Delete(false));
+        second->DetachPool(false);
+        ZRDeletionPoolsFlush();
+    };
+    ZRrecentcards->Move(-1);
+    EXPECT_EQ(doc->GetOpenCount(), 0u);
+    EXPECT_EQ(other->GetCurrentCard(), first);
+}
+
+TEST_F(StackListTest, ADeletedStackOrCardLeavesBothHistories)
+{
+    ZRStack* gone = NewMainStack("Gone", 2);
+    ZRStack* kept = NewMainStack("Kept", 2);
+    ZRCard* keptFirst = kept->GetCards();
+    ZRCard* keptSecond = keptFirst->Next<ZRCard>();
+    for (ZRCard* card : {gone->GetCards(), keptFirst, gone->GetCards()->Next<ZRCard>(), keptSecond})
+        ASSERT_TRUE(ZRrecentcards->AddRecent(card));
+    ASSERT_TRUE(ZRpushedcards->Push(keptFirst));
+    ASSERT_TRUE(ZRpushedcards->Push(gone->GetCards()));
+    delete ZRdispatcher->RemoveMainStack(gone);
+    EXPECT_EQ(ZRrecentcards->GetCount(), 2);
+    EXPECT_EQ(ZRpushedcards->GetCount(), 1);
+    EXPECT_EQ(ZRpushedcards->Pop(), keptFirst);  // not the deleted stack's card
+
+    // A card taken out of its stack leaves them too; the position moves to the next older entry.
+    kept->RemoveCard(keptSecond);
+    EXPECT_EQ(ZRrecentcards->GetCount(), 1);
+    EXPECT_EQ(ZRrecentcards->GetCurrent(), keptFirst);
+    delete keptSecond;
 }
 
 TEST_F(StackListTest, PopWithNothingPushedGoesToTheFirstMainStacksCard)
