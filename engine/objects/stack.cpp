@@ -27,6 +27,7 @@
 #include "objects/object_visitor.h"
 #include "objects/stack_list.h"
 #include "runtime/engine_names.h"
+#include "runtime/event_queue.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
 
@@ -176,6 +177,7 @@ ZRStack::~ZRStack()
     std::erase(ZRstacksinuse, this);
     ClearStackFiles();
     OnWindowDetached();
+    ZREventQueueFlushForStack(this);
     if (m_window != nullptr && ZRscreen != nullptr)
         ZRscreen->DestroyWindow(&m_window);
     ZRValueRelease(m_label);
@@ -306,6 +308,7 @@ void ZRStack::RemoveReferences()
             static_cast<ZRButton*>(button)->ForgetMenuStack(this);
     }
     std::erase(ZRstacksinuse, this);
+    ZREventQueueFlushForStack(this);
     ZRObject::RemoveReferences();
 }
 

@@ -325,15 +325,20 @@ bool ZRStack::CountChildren(ZRObjectType kind, ZRObject* upTo, uint32_t* count)
 
 void ZRStack::SetCardNumber(ZRCard* card, uint32_t number)
 {
-    card->RemoveFrom(m_cards);
+    // While a background is edited the real cards wait in the saved ring; the one card shown
+    // stays out of it.
+    if (IsEditingGroup() && card == m_cards)
+        return;
+    ZRCard*& cards = IsEditingGroup() ? m_savedCards : m_cards;
+    card->RemoveFrom(cards);
     uint32_t count = 0;
-    ZRRingForEach(m_cards, [&](ZRCard*) { return ++count, true; });
-    if (m_cards == nullptr || number <= 1) {
-        card->InsertAtHead(m_cards);
+    ZRRingForEach(cards, [&](ZRCard*) { return ++count, true; });
+    if (cards == nullptr || number <= 1) {
+        card->InsertAtHead(cards);
     } else if (number > count) {
-        card->AppendTo(m_cards);
+        card->AppendTo(cards);
     } else {
-        ZRCard* before = m_cards;
+        ZRCard* before = cards;
         for (uint32_t i = 1; i < number; ++i)
             before = before->Next<ZRCard>();
         card->InsertBefore(before);

@@ -171,8 +171,15 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
     EXPECT_EQ(stack->GetChildCard(kZRSelectorPrevious, nullptr, kZRObjectTypeCard), current->Previous<ZRCard>());
     EXPECT_FALSE(stack->CanDelete(false));
     ZRErrorListClear(&ZRexecerrors);
+    // Renumbering moves a real card within the real ring; the card shown stays alone.
+    ZRCard* second = current->Next<ZRCard>();
+    stack->SetCardNumber(second, 1);
+    stack->SetCardNumber(stack->GetCurrentCard(), 2);
+    EXPECT_TRUE(stack->GetCurrentCard()->IsAlone());
+    EXPECT_EQ(stack->GetChildCard(kZRSelectorFirst, nullptr, kZRObjectTypeCard), second);
 
     stack->StopEditingGroup();
+    EXPECT_EQ(stack->GetCards(), second);
     EXPECT_EQ(stack->GetEditedGroup(), nullptr);
     EXPECT_EQ(stack->GetCurrentCard(), current);
     ASSERT_NE(group->GetControls(), nullptr);

@@ -14,6 +14,7 @@
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/stack_list.h"
+#include "runtime/event_queue.h"
 #include "stack_fixture.h"
 #include "support/test_clock.h"
 #include "syntax/property_code.h"
@@ -171,7 +172,10 @@ TEST_F(StackLife, DeletingAStackSendsDeleteStackAndLeavesEveryList)
     s_events.clear();
     ASSERT_TRUE(other->AddAttachment(nullptr, callback));
     ZRObjectHandle handle(other);
+    ZREventQueueInitialize();
+    ASSERT_TRUE(ZREventQueuePostKeyFocus(other, true));
     ASSERT_TRUE(other->Delete(true));
+    EXPECT_FALSE(ZREventQueueDispatch());  // its waiting events went with it
     EXPECT_EQ(m_log, "deleteStack;");
     EXPECT_EQ(s_events, std::vector<int>{0});
     EXPECT_FALSE(ZRdispatcher->IsMainStack(other));
