@@ -29,6 +29,7 @@ void ZRInterfaceState::Save()
     m_interrupt = ZRinterrupt;
     m_dragSpeed = ZRdragspeed;
     m_dynamicCard = ZRdynamiccard;
+    m_dynamicPath = ZRdynamicpath;
     m_errorObject = ZRerrorobject;
     m_errorLockOwner = ZRerrorlockowner;
     m_exitToTop = ZRexittotop;
@@ -48,6 +49,7 @@ void ZRInterfaceState::Restore() const
     ZRinterrupt = m_interrupt;
     ZRdragspeed = m_dragSpeed;
     ZRdynamiccard = m_dynamicCard;
+    ZRdynamicpath = m_dynamicPath;  // the nested run's reset turned it off
     ZRerrorobject = m_errorObject;
     ZRerrorlockowner = m_errorLockOwner;
     ZRexittotop = m_exitToTop;

@@ -37,6 +37,7 @@ std::string Settings()
     text += ZRbusycursor ? "busy " : "";
     text += ZRexittotop ? "exittotop " : "";
     text += ZRsuppresserrors > 0 ? "suppress " : "";
+    text += ZRdynamicpath ? "dynamicpath " : "";
     return text;
 }
 
@@ -56,11 +57,12 @@ TEST_F(InterfaceState, ATimedMessageRunsWithItsOwnSettingsAndTheWaitingRunGetsIt
     ZRlockmessages = true;
     ZRlockerrordialogs = true;
     ZRsuppresserrors = 2;
+    ZRdynamicpath = true;
     ZRSetBusyCursor();
     AddEngineMessage(a, "tick", 0);
     EXPECT_FALSE(m_screen->Wait(1, true, false));
     EXPECT_EQ(s_seen, "");
-    EXPECT_EQ(Settings(), "lockmessages lockerrordialogs busy suppress ");
+    EXPECT_EQ(Settings(), "lockmessages lockerrordialogs busy suppress dynamicpath ");
     EXPECT_EQ(ZRsuppresserrors, 2);
 }
 

@@ -40,6 +40,7 @@ private:
     bool m_interrupt = false;
     uint16_t m_dragSpeed = 0;
     ZRObjectHandle m_dynamicCard;
+    bool m_dynamicPath = false;
     ZRObjectHandle m_errorObject;
     ZRObjectHandle m_errorLockOwner;
     bool m_exitToTop = false;
