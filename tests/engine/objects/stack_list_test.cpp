@@ -189,6 +189,28 @@ TEST_F(StackListTest, PendingStacksThatAgreeAreDeletedQuietlyAndTheOthersLeftAlo
     EXPECT_EQ(Text(errors.Get()), "");  // the refusal was not recorded
 }
 
+TEST_F(StackListTest, MenusAndTheEnginesOwnStacksAreNeitherListedNorCounted)
+{
+    Open("doc", kZRStackModeToplevel);
+    ZRStack* tip = Open("tip", kZRStackModeToplevel);
+    ZRdispatcher->AddEngineStack(ZRdispatcher->RemoveMainStack(tip));
+    ZRStack* menu = Open("menu", kZRStackModeToplevel);
+    TestControl* owner = NewControl(NewMainStack("Owner", 1), kZRObjectTypeButton, 1100, "b");
+    menu->SetParent(owner);
+    ASSERT_EQ(Order(), "menu tip doc ");
+    EXPECT_EQ(ZRstacks->GetNthStack(1), nullptr);
+    EXPECT_EQ(ZRstacks->GetNthStack(2), nullptr);
+    EXPECT_EQ(ZRstacks->GetNthStack(3), ZRstacks->GetAt(2));
+    EXPECT_EQ(ZRstacks->GetNthStack(4), nullptr);
+    ZRExecContext context;
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRstacks->ListNames(context, kZRPropertyShortName, names.Out()));
+    EXPECT_EQ(Text(names.Get()), "doc");
+    ZRdispatcher->RemoveEngineStack(tip);
+    ZRdispatcher->AddMainStack(tip);
+    menu->SetParent(ZRdispatcher);
+}
+
 TEST_F(StackListTest, ShiftCountsForLettersButNotForKeysWhoseCharacterDependsOnIt)
 {
     ZRStack* stack = Open("doc", kZRStackModeToplevel);
