@@ -279,10 +279,21 @@ ZRStack* ZRDispatcher::FindStack(ZRStringRef name)
         return nullptr;
     ZRStack* found = nullptr;
     ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindSubstackByName(name)) == nullptr; });
-    if (found == nullptr)
-        ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindStackInStackFiles(name)) == nullptr; });
     if (found != nullptr)
         return found;
+    // Loading a stack file may run handlers ("reloadStack") that delete main stacks, so the walk
+    // holds handles rather than following the ring.
+    std::vector<ZRObjectHandle> listing;
+    try {
+        ZRRingForEach(m_stacks, [&](ZRStack* stack) { return listing.emplace_back(stack), true; });
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (const ZRObjectHandle& handle : listing) {
+        auto* stack = static_cast<ZRStack*>(handle.Get());
+        if (stack != nullptr && IsMainStack(stack) && (found = stack->FindStackInStackFiles(name)) != nullptr)
+            return found;
+    }
     if (LocateStackFile(name, &found) == 0 && found != nullptr)
         return found;
     for (const char* extension : {".zr", ".wex"}) {
