@@ -171,12 +171,14 @@ ZRExecStatus ZRDispatcher::HandleMessage(ZRScriptHandlerType kind, ZRNameRef mes
             passed = true;
         return IsPassOrNotHandled(status);
     };
-    // Indexes, not iterators: a handler may start or stop using stacks meanwhile.
-    for (size_t i = ZRstacksinuse.size(); i > 0; --i) {
-        if (i > ZRstacksinuse.size())
-            continue;
-        if (!offer(ZRstacksinuse[i - 1]))
+    for (size_t i = ZRstacksinuse.size(); i > 0;) {
+        ZRStack* stack = ZRstacksinuse[i - 1];
+        if (!offer(stack))
             return status;
+        // A handler may start or stop using stacks: go on below the one just offered, where it
+        // now stands, so that none is offered twice.
+        auto at = std::find(ZRstacksinuse.begin(), ZRstacksinuse.end(), stack);
+        i = at != ZRstacksinuse.end() ? size_t(at - ZRstacksinuse.begin()) : std::min(i - 1, ZRstacksinuse.size());
     }
     for (size_t i = 0; i < ZRbackscripts.size(); ++i) {
         ZRObject* object = ZRbackscripts[i].removed ? nullptr : ZRbackscripts[i].object.Get();
@@ -277,10 +279,21 @@ ZRStack* ZRDispatcher::FindStack(ZRStringRef name)
         return nullptr;
     ZRStack* found = nullptr;
     ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindSubstackByName(name)) == nullptr; });
-    if (found == nullptr)
-        ZRRingForEach(m_stacks, [&](ZRStack* stack) { return (found = stack->FindStackInStackFiles(name)) == nullptr; });
     if (found != nullptr)
         return found;
+    // Loading a stack file may run handlers ("reloadStack") that delete main stacks, so the walk
+    // holds handles rather than following the ring.
+    std::vector<ZRObjectHandle> listing;
+    try {
+        ZRRingForEach(m_stacks, [&](ZRStack* stack) { return listing.emplace_back(stack), true; });
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    for (const ZRObjectHandle& handle : listing) {
+        auto* stack = static_cast<ZRStack*>(handle.Get());
+        if (stack != nullptr && IsMainStack(stack) && (found = stack->FindStackInStackFiles(name)) != nullptr)
+            return found;
+    }
     if (LocateStackFile(name, &found) == 0 && found != nullptr)
         return found;
     for (const char* extension : {".zr", ".wex"}) {

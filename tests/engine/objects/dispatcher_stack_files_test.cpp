@@ -25,6 +25,7 @@
 #include "foundation/string_encoding.h"
 #include "foundation/testing.h"
 #include "objects/default_stack.h"
+#include "objects/deletion_pool.h"
 #include "objects/link_attributes.h"
 #include "objects/property_set.h"
 #include "runtime/engine.h"
@@ -549,6 +550,32 @@ TEST_F(StackFilesTest, AStackListedInStackFilesIsLoadedFromBesideTheListingStack
     EXPECT_TRUE(ZRdispatcher->IsMainStack(tools));
     EXPECT_TRUE(ZRbusycursor);  // loading shows the busy cursor
     ZRbusycursor = false;
+}
+
+TEST_F(StackFilesTest, AStackDeletedWhileItsStackFilesAreSearchedEndsItsTurn)
+{
+    // Lib lists a file whose stack is also called "Lib": reading it tells the default stack, whose
+    // handler deletes Lib and lets the deletion happen at once, as a wait would.
+    ScratchFolder folder;
+    WriteFile(folder / "other.wex", "script \"Lib\"\n");
+    ZRStack* home = NewMainStack("Home", 1);
+    ZRStack* lib = NewMainStack("Lib", 1);
+    ASSERT_TRUE(lib->SetFileName(Utf8(folder / "lib.zr").Get()));
+    ASSERT_TRUE(lib->SetStackFiles(ZRSTR("Tools,other.wex")));
+    ZRObjectHandle libHandle(lib);
+    ZRdefaultstack.Assign(home);
+    AddHandler(home->GetCurrentCard(), kZRScriptHandlerTypeCommand, "reloadStack", [this, lib](ZRExecContext&) {
+        m_log += "reload;";
+        ASSERT_TRUE(lib->Delete(true));
+        lib->DetachPool(false);
+        ZRDeletionPoolsFlush();
+    });
+    EXPECT_EQ(ZRdispatcher->FindStack(ZRSTR("Tools")), nullptr);
+    EXPECT_EQ(m_log, "reload;");
+    EXPECT_FALSE(libHandle.IsValid());
+    EXPECT_EQ(ZRdispatcher->GetStacks(), home);
+    EXPECT_TRUE(home->IsAlone());
+    ZRdefaultstack.Clear();
 }
 
 TEST_F(StackFilesTest, TheVersionNeededCountsSubstacks)

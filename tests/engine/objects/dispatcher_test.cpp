@@ -150,6 +150,37 @@ TEST_F(Dispatcher, APassFromALibraryIsNotTurnedBackIntoNotHandled)
     EXPECT_EQ(m_log, "");
 }
 
+TEST_F(Dispatcher, ALibraryThatStopsUsingAnotherIsNotOfferedTheMessageTwice)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRStack* libraries[3];
+    int removed = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::string tag(1, char('A' + i));
+        libraries[i] = NewMainStack(tag.c_str());
+        // The last one, offered first, stops using one of them (maybe itself) meanwhile.
+        AddHandler(libraries[i], kZRScriptHandlerTypeCommand, "go", [this, tag, &libraries, &removed](ZRExecContext&) {
+            m_log += tag;
+            if (tag == "C")
+                std::erase(ZRstacksinuse, libraries[removed]);
+        }, kZRExecStatusPass);
+    }
+    struct Case {
+        int removed;
+        const char* log;
+    };
+    static constexpr Case kCases[] = {{0, "CB"}, {1, "CA"}, {2, "CBA"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.removed);
+        ZRstacksinuse.assign(libraries, libraries + 3);
+        removed = c.removed;
+        m_log.clear();
+        EXPECT_EQ(stack->GetCurrentCard()->SendMessage(ZRNAME("go")), kZRExecStatusPass);
+        EXPECT_EQ(m_log, c.log);
+    }
+    ZRstacksinuse.clear();
+}
+
 TEST_F(Dispatcher, TooDeepAPathGivesErrorTwoAndTheFirstMainStackAsErrorObject)
 {
     ZRStack* stack = NewMainStack("Main", 1);

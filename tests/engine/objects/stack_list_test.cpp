@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/button.h"
+#include "exec/error_list.h"
 #include "exec/interface_state.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -164,6 +165,50 @@ TEST_F(StackListTest, AModalDialogBlocksTheWindowsBehindItButItsOwnSheets)
     EXPECT_FALSE(doc->GetState(kZRStackStateBlocked));
     sheet->DetachWindow();
     dialog->DetachWindow();
+}
+
+TEST_F(StackListTest, PendingStacksThatAgreeAreDeletedQuietlyAndTheOthersLeftAlone)
+{
+    ZRStack* home = NewMainStack("Home", 1);  // the first main stack refuses
+    ZRStack* gone = NewMainStack("Gone", 1);
+    AddHandler(gone->GetCurrentCard(), kZRScriptHandlerTypeCommand, "deleteStack",
+               [this](ZRExecContext&) { m_log += "told;"; });
+    ZRObjectHandle goneHandle(gone);
+    ZRtodestroy->Add(home);
+    ZRtodestroy->Add(gone);
+    ZRtodestroy->DestroyPending();
+    ZRDeletionPoolsFlush();
+    EXPECT_TRUE(ZRtodestroy->IsEmpty());
+    EXPECT_FALSE(goneHandle.IsValid());
+    EXPECT_TRUE(ZRdispatcher->IsMainStack(home));
+    EXPECT_EQ(m_log, "");  // messages were locked
+    EXPECT_FALSE(ZRlockmessages);
+    EXPECT_EQ(ZRsuppresserrors, 0);
+    ZRAutoRef<ZRStringRef> errors;
+    ASSERT_TRUE(ZRexecerrors.CopyText(errors.Out()));
+    EXPECT_EQ(Text(errors.Get()), "");  // the refusal was not recorded
+}
+
+TEST_F(StackListTest, MenusAndTheEnginesOwnStacksAreNeitherListedNorCounted)
+{
+    Open("doc", kZRStackModeToplevel);
+    ZRStack* tip = Open("tip", kZRStackModeToplevel);
+    ZRdispatcher->AddEngineStack(ZRdispatcher->RemoveMainStack(tip));
+    ZRStack* menu = Open("menu", kZRStackModeToplevel);
+    TestControl* owner = NewControl(NewMainStack("Owner", 1), kZRObjectTypeButton, 1100, "b");
+    menu->SetParent(owner);
+    ASSERT_EQ(Order(), "menu tip doc ");
+    EXPECT_EQ(ZRstacks->GetNthStack(1), nullptr);
+    EXPECT_EQ(ZRstacks->GetNthStack(2), nullptr);
+    EXPECT_EQ(ZRstacks->GetNthStack(3), ZRstacks->GetAt(2));
+    EXPECT_EQ(ZRstacks->GetNthStack(4), nullptr);
+    ZRExecContext context;
+    ZRAutoRef<ZRStringRef> names;
+    ASSERT_TRUE(ZRstacks->ListNames(context, kZRPropertyShortName, names.Out()));
+    EXPECT_EQ(Text(names.Get()), "doc");
+    ZRdispatcher->RemoveEngineStack(tip);
+    ZRdispatcher->AddMainStack(tip);
+    menu->SetParent(ZRdispatcher);
 }
 
 TEST_F(StackListTest, ShiftCountsForLettersButNotForKeysWhoseCharacterDependsOnIt)
