@@ -308,6 +308,9 @@ bool ZRStack::CountChildren(ZRObjectType kind, ZRObject* upTo, uint32_t* count)
     case kZRObjectTypeCard:
         if (!EnsureCard())
             ZRErrorReset();
+        // The card shown while a background is edited stands for the real current card.
+        if (IsEditingGroup() && upTo == m_cards)
+            upTo = m_savedCurrentCard;
         countRing(RealCards(), [this](ZRCard* card) { return CardPassesFilter(card); });
         break;
     case kZRObjectTypeBackground:

@@ -169,6 +169,9 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
               current->Next<ZRCard>()->GetName());
     EXPECT_EQ(stack->GetChildCard(kZRSelectorNext, nullptr, kZRObjectTypeCard), current->Next<ZRCard>());
     EXPECT_EQ(stack->GetChildCard(kZRSelectorPrevious, nullptr, kZRObjectTypeCard), current->Previous<ZRCard>());
+    uint32_t number = 0;
+    stack->CountChildren(kZRObjectTypeCard, stack->GetCurrentCard(), &number);
+    EXPECT_EQ(number, 1u);
     EXPECT_FALSE(stack->CanDelete(false));
     ZRErrorListClear(&ZRexecerrors);
     // Renumbering moves a real card within the real ring; the card shown stays alone.
