@@ -130,6 +130,8 @@ ZRCard* ZRStack::GetChildCard(uint32_t selector, ZRStringRef text, ZRObjectType 
         // While a background is edited the card shown stands alone: step from the real one.
         ZRCard* current = IsEditingGroup() ? m_savedCurrentCard : m_currentCard;
         ZRCard* start = current != nullptr ? current : RealCards();
+        if (start == nullptr)
+            return nullptr;
         ZRCard* card = start;
         do {
             card = selector == kZRSelectorNext ? card->Next<ZRCard>() : card->Previous<ZRCard>();

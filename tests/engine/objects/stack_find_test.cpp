@@ -193,6 +193,21 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
         stack->Close();
 }
 
+TEST_F(StackFind, EditingABackgroundOfAStackWithoutCardsLeavesNoCardToStepTo)
+{
+    ZRStack* stack = NewMainStack("Main");
+    ZRGroup* group = NewGroup(stack, 1090, {1091});
+    stack->Open();
+    ASSERT_TRUE(stack->StartEditingGroup(group));
+    for (uint32_t selector : {kZRSelectorNext, kZRSelectorPrevious}) {
+        SCOPED_TRACE(selector);
+        EXPECT_EQ(stack->GetChildCard(selector, nullptr, kZRObjectTypeCard), nullptr);
+    }
+    stack->StopEditingGroup();
+    while (stack->GetOpenCount() > 0)
+        stack->Close();
+}
+
 TEST_F(StackFind, StackFilesResolveAgainstTheStacksOwnFolder)
 {
     ZRStack* stack = NewMainStack("Main");
