@@ -130,6 +130,8 @@ ZRCard* ZRStack::GetChildCard(uint32_t selector, ZRStringRef text, ZRObjectType 
         // While a background is edited the card shown stands alone: step from the real one.
         ZRCard* current = IsEditingGroup() ? m_savedCurrentCard : m_currentCard;
         ZRCard* start = current != nullptr ? current : RealCards();
+        if (start == nullptr)
+            return nullptr;
         ZRCard* card = start;
         do {
             card = selector == kZRSelectorNext ? card->Next<ZRCard>() : card->Previous<ZRCard>();
@@ -308,6 +310,9 @@ bool ZRStack::CountChildren(ZRObjectType kind, ZRObject* upTo, uint32_t* count)
     case kZRObjectTypeCard:
         if (!EnsureCard())
             ZRErrorReset();
+        // The card shown while a background is edited stands for the real current card.
+        if (IsEditingGroup() && upTo == m_cards)
+            upTo = m_savedCurrentCard;
         countRing(RealCards(), [this](ZRCard* card) { return CardPassesFilter(card); });
         break;
     case kZRObjectTypeBackground:

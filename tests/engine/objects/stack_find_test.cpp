@@ -169,6 +169,9 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
               current->Next<ZRCard>()->GetName());
     EXPECT_EQ(stack->GetChildCard(kZRSelectorNext, nullptr, kZRObjectTypeCard), current->Next<ZRCard>());
     EXPECT_EQ(stack->GetChildCard(kZRSelectorPrevious, nullptr, kZRObjectTypeCard), current->Previous<ZRCard>());
+    uint32_t number = 0;
+    stack->CountChildren(kZRObjectTypeCard, stack->GetCurrentCard(), &number);
+    EXPECT_EQ(number, 1u);
     EXPECT_FALSE(stack->CanDelete(false));
     ZRErrorListClear(&ZRexecerrors);
     // Renumbering moves a real card within the real ring; the card shown stays alone.
@@ -186,6 +189,21 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
     EXPECT_EQ(group->GetControls()->GetId(), 1091u);
     EXPECT_EQ(group->GetControls()->GetParent(), group);
     EXPECT_EQ(stack->GetControls(), outside);
+    while (stack->GetOpenCount() > 0)
+        stack->Close();
+}
+
+TEST_F(StackFind, EditingABackgroundOfAStackWithoutCardsLeavesNoCardToStepTo)
+{
+    ZRStack* stack = NewMainStack("Main");
+    ZRGroup* group = NewGroup(stack, 1090, {1091});
+    stack->Open();
+    ASSERT_TRUE(stack->StartEditingGroup(group));
+    for (uint32_t selector : {kZRSelectorNext, kZRSelectorPrevious}) {
+        SCOPED_TRACE(selector);
+        EXPECT_EQ(stack->GetChildCard(selector, nullptr, kZRObjectTypeCard), nullptr);
+    }
+    stack->StopEditingGroup();
     while (stack->GetOpenCount() > 0)
         stack->Close();
 }
