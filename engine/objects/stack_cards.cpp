@@ -202,12 +202,13 @@ ZRControl* ZRStack::GetBackground(uint32_t selector, ZRStringRef text, ZRObjectT
         });
         return found;
     };
-    // The current card's first background.
-    auto firstBackground = [this, controls]() {
+    // The current card's first background (the real card's while a background is edited).
+    ZRCard* current = IsEditingGroup() ? m_savedCurrentCard : m_currentCard;
+    auto firstBackground = [current, controls]() {
         ZRControl* found = nullptr;
         ZRRingForEach(controls, [&](ZRControl* control) {
-            if (control->GetType() == kZRObjectTypeGroup && m_currentCard != nullptr &&
-                m_currentCard->HoldsGroup(control->GetId()))
+            if (control->GetType() == kZRObjectTypeGroup && current != nullptr &&
+                current->HoldsGroup(control->GetId()))
                 found = control;
             return found == nullptr;
         });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
@@ -16,8 +17,11 @@
 #include "foundation/string_encoding.h"
 #include "foundation/system_file.h"
 #include "foundation/value.h"
+#include "objects/card.h"
+#include "objects/dispatcher.h"
 #include "objects/path.h"
 #include "objects/stack.h"
+#include "runtime/engine_names.h"
 #include "stack_private.h"
 
 namespace {
@@ -139,6 +143,22 @@ bool ZRStack::SetFileName(ZRStringRef path)
     ZRValueRelease(m_fileName);
     m_fileName = normalized;
     return true;
+}
+
+uint32_t ZRStack::SaveStackFile(ZRStringRef path, int32_t format)
+{
+    ZRObjectHandle self(this);
+    if (ZRCard* card = EnsureCurrentCard()) {
+        ZRExecStatus status = card->SendMessage(ZREngineName<"saveStackRequest">());
+        if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled)
+            return 0;
+    } else {
+        ZRErrorReset();
+    }
+    ZRStack* main = self.IsValid() ? GetMainStack() : nullptr;
+    if (main == nullptr || ZRdispatcher == nullptr)
+        return 2;
+    return ZRdispatcher->SaveStack(main, path, format);
 }
 
 bool ZRStack::ResolveFilePath(ZRStringRef path, ZRStringRef* out)

@@ -307,6 +307,33 @@ TEST_F(StackFilesTest, BinaryFilesSaveLoadAndSaveToTheSameBytes)
     }
 }
 
+TEST_F(StackFilesTest, ASaveRequestKeptByAHandlerSavesNothingElseTheMainStackIsSaved)
+{
+    ScratchFolder folder;
+    ZRStack* main = NewMainStack("Main", 1);
+    ZRStack* sub = NewSubstack(main, "Sub");
+    AppendCard(sub, "s1");
+    AddHandler(main->GetCurrentCard(), kZRScriptHandlerTypeCommand, "saveStackRequest",
+               [this](ZRExecContext&) { m_log += "kept;"; });
+    AddHandler(sub->GetCurrentCard(), kZRScriptHandlerTypeCommand, "saveStackRequest",
+               [this](ZRExecContext&) { m_log += "passed;"; }, kZRExecStatusPass);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "main.wex");
+    EXPECT_EQ(main->SaveStackFile(path.Get(), -1), 0u);
+    EXPECT_EQ(m_log, "kept;");
+    EXPECT_TRUE(folder.Names().empty());
+
+    // Saving the substack saves its whole family.
+    EXPECT_EQ(sub->SaveStackFile(path.Get(), -1), 0u) << ResultText();
+    EXPECT_EQ(m_log, "kept;passed;");
+    ZRStack* loaded = nullptr;
+    const char* error = nullptr;
+    ASSERT_EQ(ReadFileStack(folder / "main.wex", &loaded, &error), 0u) << (error != nullptr ? error : "");
+    EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetName())), "Main");
+    ASSERT_NE(loaded->GetSubstacks(), nullptr);
+    EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetSubstacks()->GetName())), "Sub");
+    ZRdispatcher->DestroyStack(loaded, true);
+}
+
 TEST_F(StackFilesTest, SaveChoosesTheLowestSufficientVersion)
 {
     ScratchFolder folder;

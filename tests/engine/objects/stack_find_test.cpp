@@ -193,6 +193,23 @@ TEST_F(StackFind, WhileABackgroundIsEditedControlsOutsideItAreFoundById)
         stack->Close();
 }
 
+TEST_F(StackFind, WhileABackgroundIsEditedTheNextBackgroundFollowsTheRealCardsFirst)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    ZRGroup* first = NewGroup(stack, 1090, {1091});
+    ZRGroup* second = NewGroup(stack, 1095, {1096});
+    stack->GetCurrentCard()->AddObject(first);
+    stack->GetCurrentCard()->AddObject(second);
+    stack->Open();
+    ASSERT_TRUE(stack->StartEditingGroup(first));
+    EXPECT_EQ(stack->GetBackground(kZRSelectorThis, nullptr, kZRObjectTypeGroup), first);
+    EXPECT_EQ(stack->GetBackground(kZRSelectorNext, nullptr, kZRObjectTypeGroup), second);
+    EXPECT_EQ(stack->GetBackground(kZRSelectorPrevious, nullptr, kZRObjectTypeGroup), second);
+    stack->StopEditingGroup();
+    while (stack->GetOpenCount() > 0)
+        stack->Close();
+}
+
 TEST_F(StackFind, EditingABackgroundOfAStackWithoutCardsLeavesNoCardToStepTo)
 {
     ZRStack* stack = NewMainStack("Main");

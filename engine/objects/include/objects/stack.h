@@ -523,6 +523,11 @@ public:
     bool ResolveStackFile(ZRStringRef name, ZRStringRef* out);
     // Normalises and stores the file name.
     bool SetFileName(ZRStringRef path);
+    // The save command's way in: the current card is told "saveStackRequest", and a handler that
+    // keeps it (does not pass it) saves nothing; otherwise the family's main stack is saved to
+    // path (its file name when null or empty) in the format (-1 the newest). 0, or 2 with the
+    // reason in the result; a kept request answers 0.
+    uint32_t SaveStackFile(ZRStringRef path, int32_t format);
     // The path joined to the folder of the stack's file (or its parent's); false (and *out
     // untouched) when it cannot be. ResolveExistingFilePath answers that path only when the file
     // exists, else the path itself; ResolveDotPath joins to the current folder.
