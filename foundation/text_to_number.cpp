@@ -104,18 +104,17 @@ ScanOutcome ScanInteger(const Unit* chars, size_t count, bool octal, int32_t* ou
     return ScanOutcome::kAccepted;
 }
 
-// How far a real that left a double's range lies from 1, in decimal (or for hexadecimal text,
-// binary) orders of magnitude; only its sign matters: positive overflows, negative underflows.
-int64_t MagnitudeOrder(const char* p, const char* end, bool hex)
+// How far a real that left a double's range lies from 1, in decimal orders of magnitude; only its
+// sign matters: positive overflows, negative underflows.
+int64_t MagnitudeOrder(const char* p, const char* end)
 {
-    auto isDigit = [hex](char c) { return hex ? IsHexDigit(c) : (c >= '0' && c <= '9'); };
-    const int64_t digitOrder = hex ? 4 : 1;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     int64_t order = 0;
     bool significant = false;
     for (; p < end && isDigit(*p); ++p) {
         significant = significant || *p != '0';
         if (significant)
-            order += digitOrder;
+            ++order;
     }
     if (p < end && *p == '.') {
         for (++p; p < end && isDigit(*p); ++p) {
@@ -124,10 +123,10 @@ int64_t MagnitudeOrder(const char* p, const char* end, bool hex)
             if (*p != '0')
                 significant = true;
             else
-                order -= digitOrder;
+                --order;
         }
     }
-    if (p < end && ((*p | 0x20) == (hex ? 'p' : 'e'))) {
+    if (p < end && (*p | 0x20) == 'e') {
         bool negative = false;
         if (++p < end && (*p == '+' || *p == '-'))
             negative = *p++ == '-';
@@ -148,19 +147,16 @@ bool ParseReal(const char* p, const char* end, double* outValue)
         negative = *p++ == '-';
     if (p == end)
         return false;
-    const bool hex = end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x';
-    const char* digits = hex ? p + 2 : p;
-    // After "0x" strtod reads only hexadecimal digits or a point; from_chars would also take a
-    // sign, "inf" or "nan" of its own.
-    if (hex && (digits == end || !(IsHexDigit(*digits) || *digits == '.')))
+    // Hexadecimal text is a number only as the integer scan reads it; a hexadecimal fraction or
+    // binary exponent ("0x1.8", "0x1p3") is no number.
+    if (end - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x')
         return false;
     double value;
-    std::from_chars_result result =
-        std::from_chars(digits, end, value, hex ? std::chars_format::hex : std::chars_format::general);
+    std::from_chars_result result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument)
-        return false;  // also "0x" without a hexadecimal digit: only its "0" would convert
+        return false;
     if (result.ec == std::errc::result_out_of_range)
-        value = MagnitudeOrder(digits, result.ptr, hex) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        value = MagnitudeOrder(p, result.ptr) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     const char* rest = result.ptr;
     while (rest < end && IsBlank(*rest))
         ++rest;

@@ -137,13 +137,15 @@ TEST(TextToNumber, StringToReal)
         {"0xg", false, false, 0},
         {"0x1A", false, true, 26},
         {"0x1G", false, false, 0},
-        {"0x1.8", false, true, 1.5},
-        {"-0x1.8p1", false, true, -3},
+        {"0x1.8", false, false, 0},  // hexadecimal fractions and exponents are no number
+        {"-0x1.8p1", false, false, 0},
+        {"0x1p3", false, false, 0},
+        {" 0x10.8 ", false, false, 0},
         {"-0x-400", false, false, 0},  // a second sign after the prefix is no number
         {"+0x-1.8", false, false, 0},
         {"+0xinfinity", false, false, 0},
         {"-0Xnan", false, false, 0},
-        {"-0x.8", false, true, -0.5},
+        {"-0x.8", false, false, 0},
         {"0x100000000", false, false, 0},  // beyond 32 bits: no number, not even a real
         {"0x100000000.5", false, false, 0},
         {"2147483648", false, true, 2147483648.0},
@@ -165,7 +167,7 @@ TEST(TextToNumber, StringToReal)
         {"0.00000000001e-999", false, true, 0},
         {"1000000e-330", false, true, 0},
         {"5e-324", false, true, 5e-324},
-        {"0x1p99999", false, true, kInfinity},
+        {"0x1p99999", false, false, 0},
         {"inf", false, true, kInfinity},
         {"-Infinity", false, true, -kInfinity},
         {"nan", false, true, kNaN},
@@ -211,14 +213,10 @@ TEST(TextToNumber, RealsBeyondTheIntegerScanAgreeWithStrtod)
         while (start < text.size() && isBlank(text[start]))
             ++start;
         std::string rest = text.substr(start);
-        // Hexadecimal digits beyond 32 bits make no number at all.
+        // Hexadecimal text the integer scan refused is no number at all: beyond 32 bits, or
+        // with a fraction or an exponent.
         size_t digits = rest.find_first_not_of("+-") == 1 ? 1 : 0;
-        if (rest.compare(digits, 2, "0x") == 0 || rest.compare(digits, 2, "0X") == 0) {
-            digits = rest.find_first_not_of('0', digits + 2);
-            size_t run = digits == std::string::npos ? 0 : rest.find_first_not_of("0123456789abcdefABCDEF", digits);
-            if (digits != std::string::npos && (run == std::string::npos ? rest.size() : run) - digits > 8)
-                continue;
-        }
+        const bool hexText = rest.compare(digits, 2, "0x") == 0 || rest.compare(digits, 2, "0X") == 0;
         char* end = nullptr;
         double expected = std::strtod(rest.c_str(), &end);
         while (*end != 0 && isBlank(*end))
@@ -227,7 +225,7 @@ TEST(TextToNumber, RealsBeyondTheIntegerScanAgreeWithStrtod)
             rest.size() >= 2 && (rest[1] | 0x20) == 'x' && (rest.size() < 3 || !std::isxdigit(uint8_t(rest[2])));
         bool secondSign = rest.size() >= 2 && (rest[1] == '+' || rest[1] == '-');
         bool prefixRefused = badHex || secondSign;
-        bool number = !rest.empty() && end != rest.c_str() && *end == 0 && !prefixRefused;
+        bool number = !rest.empty() && end != rest.c_str() && *end == 0 && !prefixRefused && !hexText;
         for (const ZRAutoRef<ZRStringRef>& string : BothStorages(text)) {
             SCOPED_TRACE(testing::Message() << "\"" << text << "\" native " << ZRStringIsNative(string.Get()));
             double value = -99;
