@@ -21,6 +21,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "runtime/globals.h"
+#include "runtime/main_loop.h"
 #include "syntax/statement.h"
 
 namespace {
@@ -126,6 +127,9 @@ namespace {
 constexpr ZRScriptErrorCode kErrorOutOfMemory = 1;
 constexpr ZRScriptErrorCode kErrorStatementFailed = 241;
 constexpr ZRScriptErrorCode kErrorBinding = 242;
+
+// All bits of deferred work.
+constexpr uint32_t kAllDeferredWork = UINT32_MAX;
 
 // The frames of the calls running, by depth; deeper ones stay for reuse.
 struct FrameStack {
@@ -363,6 +367,9 @@ bool ZRScriptHandler::RunStatement(ZRExecContext& ctxt, ZRStatement* statement, 
         statement->Exec(ctxt);
         ZRExecStatus status = ctxt.GetStatus();
         ctxt.SetStatus(kZRExecStatusNormal);
+        // Objects deleted by the statement go now, as after a statement of any nested list.
+        if (ZRdeferredwork != 0) [[unlikely]]
+            ZRProcessDeferredWork(kAllDeferredWork);
         switch (status) {
         case kZRExecStatusNormal:
             return !ZRexittotop;

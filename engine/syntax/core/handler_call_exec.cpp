@@ -3,6 +3,7 @@
 // by-reference parameters come from a fixed stack, so a call in steady state allocates nothing.
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
@@ -35,11 +36,49 @@ constexpr ZRScriptErrorCode kErrorAbort = 240;
 constexpr ZRScriptErrorCode kErrorCommandParameter = 572;
 constexpr ZRScriptErrorCode kErrorCommandCall = 573;
 
-// The containers of by-reference parameters of the calls running, innermost last. Made at the
-// first such call: a program that never passes by reference never touches their memory.
-constexpr uint32_t kContainerCapacity = 4096;
-std::unique_ptr<ZRContainer[]> gContainers;
-uint32_t gContainerTop = 0;
+// The containers of by-reference parameters of the calls running, innermost last, in blocks
+// that never move: the formals of outer calls point into them, so a deep recursion takes a further
+// block instead of failing. Made at the first such call: a program that never passes by reference
+// never touches their memory.
+constexpr uint32_t kContainerBlockSize = 4096;
+
+struct ContainerBlock {
+    std::unique_ptr<ZRContainer[]> items;
+    uint32_t capacity = 0;
+};
+
+struct ContainerStackTop {
+    ZRContainer* block = nullptr;  // the block in use
+    uint32_t index = 0;            // its place among the blocks
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+};
+
+std::vector<ContainerBlock> gContainerBlocks;
+ContainerStackTop gContainers;
+
+// Moves the top to the next block, made (or remade larger) when it cannot hold count; false when
+// there is no memory for it. The blocks after the one in use hold no call's containers.
+[[gnu::noinline]] bool TakeNextContainerBlock(uint32_t count)
+{
+    const uint32_t next = gContainers.block != nullptr ? gContainers.index + 1 : 0;
+    try {
+        if (next == gContainerBlocks.size())
+            gContainerBlocks.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ContainerBlock& block = gContainerBlocks[next];
+    if (block.capacity < count) {
+        const uint32_t capacity = count > kContainerBlockSize ? count : kContainerBlockSize;
+        block.items.reset(new (std::nothrow) ZRContainer[capacity]);
+        block.capacity = block.items != nullptr ? capacity : 0;
+        if (block.items == nullptr)
+            return false;
+    }
+    gContainers = ContainerStackTop{block.items.get(), next, 0, block.capacity};
+    return true;
+}
 
 // Records a failed call at its position, with the handler's name.
 ZRExecStatus FailCall(ZRExecContext& ctxt, ZRNameRef name, uint16_t line, uint16_t column, bool isFunction)
@@ -230,22 +269,24 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     }
 
     ZRContainer* containers = nullptr;
-    uint32_t base = gContainerTop;
+    // Every call gives back what it took, so a call without by-reference candidates keeps the top.
+    ContainerStackTop saved;
     if (m_byReferenceCount > 0) {
-        if (gContainers == nullptr)
-            gContainers.reset(new (std::nothrow) ZRContainer[kContainerCapacity]);
-        if (gContainers == nullptr || kContainerCapacity - gContainerTop < m_byReferenceCount) {
+        saved = gContainers;
+        if (gContainers.capacity - gContainers.used < m_byReferenceCount &&
+            !TakeNextContainerBlock(m_byReferenceCount)) {
             ctxt.SetLineAndColumn(line, column);
             ctxt.ThrowError(kErrorOutOfMemory);
             return;
         }
-        containers = &gContainers[gContainerTop];
-        gContainerTop += m_byReferenceCount;
+        containers = &gContainers.block[gContainers.used];
+        gContainers.used += m_byReferenceCount;
     }
     if (ZRExecContextBindParameters(ctxt, m_parameters, containers, line, column, isFunction))
         ZRExecContextInvokeHandler(ctxt, *this, line, column, isFunction);
     ZRParameterListClearValues(m_parameters);
-    gContainerTop = base;
+    if (m_byReferenceCount > 0)
+        gContainers = saved;
 }
 
 void ZRCommandCall::Exec(ZRExecContext& ctxt)

@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/main_loop.h"
 #include "syntax/statement.h"
 
 namespace {
@@ -43,6 +44,24 @@ private:
     ZRExecStatus m_status;
     std::vector<uint16_t>* m_ran;
     bool m_exitToTop;
+};
+
+// A statement that asks for deferred work (as deleting an object does), or that notes whether any
+// is still waiting when it runs.
+class DeferringStatement : public ZRStatement {
+public:
+    DeferringStatement(bool asks, std::vector<uint32_t>* seen) : m_asks(asks), m_seen(seen) {}
+    void Exec(ZRExecContext&) override
+    {
+        if (m_asks)
+            ZRdeferredwork |= kZRDeferredWorkRedraw;
+        else
+            m_seen->push_back(ZRdeferredwork);
+    }
+
+private:
+    bool m_asks;
+    std::vector<uint32_t>* m_seen;
 };
 
 std::string ErrorText()
@@ -134,4 +153,18 @@ TEST_F(HandlerBodyTest, AFailureIsNotRunAgainWhenNoDebuggerTakesIt)
     EXPECT_EQ(ran.size(), 1u);
     ZRDebugReset();
     ZRsuppresserrors = 0;
+}
+
+TEST_F(HandlerBodyTest, DeferredWorkIsDoneAfterEachStatementOfTheBody)
+{
+    std::vector<uint32_t> seen;
+    ZRScriptHandler handler(kZRScriptHandlerTypeCommand, false);
+    handler.SetName(m_name.Get());
+    handler.AppendStatement(new (std::nothrow) DeferringStatement(true, &seen));
+    handler.AppendStatement(new (std::nothrow) DeferringStatement(false, &seen));
+    ZRExecContext context(nullptr, nullptr, &handler);
+    ZRdeferredwork = 0;
+    EXPECT_EQ(handler.RunBody(context), kZRExecStatusNormal);
+    EXPECT_EQ(seen, std::vector<uint32_t>{0});
+    ZRdeferredwork = 0;
 }
