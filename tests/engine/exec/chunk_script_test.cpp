@@ -56,6 +56,26 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
         ASSERT_FALSE(harness.Probes().empty());
         EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.result});
     }
+    // An element path is no text chunk and no whole variable: the store fails and the variable
+    // keeps its value.
+    struct Refused {
+        const char* statement;
+        int error;
+    };
+    static constexpr Refused kRefused[] = {
+        {"put 1 into element 2 of v", 97},
+        {"put 1 after element 1 of v", 97},
+        {"add 1 to element 2 of v", 94},
+    };
+    for (const Refused& c : kRefused) {
+        SCOPED_TRACE(c.statement);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t v\ntry\n") + c.statement +
+                                      "\ncatch e\nend try\nprobe v, item 1 of e\nend t"));
+        EXPECT_EQ(harness.Send("t", {"kept"}), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{"kept", std::to_string(c.error)}));
+    }
     // A destination that names no variable is a parse error of the put.
     ScriptHarness harness;
     EXPECT_FALSE(harness.SetScript("on t\nput 1 into line 2 of \"x\"\nend t"));
