@@ -160,11 +160,22 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         value = data;
     }
     if (marked.added > 0) {
-        // Filling made a text of the target's own: splice into it and store it whole.
-        ZRAutoRef<ZRStringRef> text;
-        if (!ctxt.ConvertToString(value, text.Out()))
-            return false;
-        if (!ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get())) {
+        // Filling made a text of the target's own: splice into it and store it whole. A byte
+        // chunk of a filled line or item has made that text data.
+        bool spliced;
+        if (target.kind == kZRChunkTermByte) {
+            ZRAutoRef<ZRDataRef> copy;
+            spliced = ZRDataMutableCopy(static_cast<ZRDataRef>(marked.text), copy.Out()) &&
+                      ZRDataReplace(copy.Get(), range, static_cast<ZRDataRef>(value));
+            if (spliced)
+                marked.Reset(copy.Take());
+        } else {
+            ZRAutoRef<ZRStringRef> text;
+            if (!ctxt.ConvertToString(value, text.Out()))
+                return false;
+            spliced = ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get());
+        }
+        if (!spliced) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return false;

@@ -47,6 +47,13 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
         {"put \"q\" into char 1 of line 2 of v", "ab\ncd", "ab\nqd"},
         {"put \"new\" into v", "old", "new"},
         {"put \"z\" into the last item of v", "a,b,c", "a,b,z"},
+        // Bytes inside a text chunk lie where that chunk lies in the whole value.
+        {"put \"Z\" into byte 1 of line 2 of v", "ab\ncd", "ab\nZd"},
+        {"put \"Z\" after byte 2 of line 2 of v", "ab\ncd\nef", "ab\ncdZ\nef"},
+        {"delete byte 1 of line 2 of v", "ab\ncd", "ab\nd"},
+        {"delete byte -1 of item 1 of line 2 of v", "x\na,b", "x\n,b"},
+        {"put \"Z\" into byte 1 of line 3 of v", "a", "a\n\nZ"},
+        {"put \"Z\" into byte 2 of item 2 of line 2 of v", "a", "a\n,Z"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statements);
