@@ -156,7 +156,9 @@ bool ZRChunk::HasTextChunkTerms() const
 
 bool ZRChunk::IsVariableChunk() const
 {
-    return m_source == nullptr && !HasTextTerms() && m_byte == nullptr && m_destination != nullptr;
+    // An element path is not the whole variable: storing it as one would overwrite the array.
+    return m_source == nullptr && !HasTextTerms() && m_byte == nullptr && m_elements == nullptr &&
+           m_destination != nullptr;
 }
 
 bool ZRChunk::IsLineChunk() const

@@ -607,22 +607,50 @@ bool IsNumbered(const ZRChunkTerm& term)
     return term.selector == kZRChunkSelectorByExpression || term.selector == kZRChunkSelectorRange;
 }
 
-// The marked string becomes data: its marked range, as bytes, all marked.
-bool MarkAsData(ZRExecContext& ctxt, ZRMarkedText& text)
+// The byte length of a range of the string.
+bool ByteLength(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t* out)
 {
-    if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData)
-        return true;
     ZRAutoRef<ZRStringRef> part;
-    ZRDataRef data;
-    if (!ZRMarkedTextCopySubstring(ctxt, text, part.Out()) || !ctxt.ConvertToData(part.Get(), &data))
+    ZRAutoRef<ZRDataRef> data;
+    if (!ZRStringCopySubstring(string, range, part.Out()))
+        return Failed(ctxt);
+    if (!ctxt.ConvertToData(part.Get(), data.Out()))
         return false;
-    text.Reset(data);
+    *out = ZRDataGetLength(data.Get());
     return true;
 }
 
-bool MarkBytes(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText& text)
+// The marked string becomes data. Read, the marked range alone is kept, all marked. A target
+// keeps the whole value with the marked range in bytes, since the store splices into the whole.
+bool MarkAsData(ZRExecContext& ctxt, ZRMarkedText& text, bool target)
 {
-    if (!MarkAsData(ctxt, text))
+    if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData)
+        return true;
+    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    ZRDataRef data;
+    if (!target || string == nullptr || (text.start == 0 && text.finish >= ZRStringGetLength(string))) {
+        ZRAutoRef<ZRStringRef> part;
+        if (!ZRMarkedTextCopySubstring(ctxt, text, part.Out()) || !ctxt.ConvertToData(part.Get(), &data))
+            return false;
+        text.Reset(data);
+        return true;
+    }
+    uint32_t before, marked;
+    if (!ByteLength(ctxt, string, ZRRange{0, text.start}, &before) ||
+        !ByteLength(ctxt, string, ZRRange{text.start, text.GetLength()}, &marked) ||
+        !ctxt.ConvertToData(string, &data))
+        return false;
+    const uint32_t added = text.added;
+    text.Reset(data);
+    text.start = std::min(before, text.finish);
+    text.finish = std::min(before + marked, text.finish);
+    text.added = added;
+    return true;
+}
+
+bool MarkBytes(ZRExecContext& ctxt, const ZRChunkTerm& term, bool target, ZRMarkedText& text)
+{
+    if (!MarkAsData(ctxt, text, target))
         return false;
     if (!IsNumbered(term))
         return ZRMarkBytesByOrdinal(ctxt, term.selector, text);
@@ -670,7 +698,7 @@ bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
         if (!ZRMarkChunkByRange(ctxt, kind, first, last, false, false, false, text))
             return false;
     }
-    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, text);
+    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, false, text);
 }
 
 bool ZRChunk::MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRMarkedText& text)
@@ -710,5 +738,5 @@ bool ZRChunk::MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRM
             return false;
         }
     }
-    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, text);
+    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, true, text);
 }

@@ -78,15 +78,24 @@ bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZR
     if (!ctxt.EvalExprAsString(m_url->start, kErrorNoObject, url.Out()))
         return false;
     ZRAutoRef<ZRValueRef> contents;
-    if (HasTextTerms()) {
-        // A chunk of the URL's text: spliced into a copy of that text.
+    if (HasTextTerms() || m_byte != nullptr) {
+        // A chunk of the URL's contents: spliced into a copy of them, as text, or as bytes for
+        // a byte chunk.
         ZRAutoRef<ZRValueRef> old;
-        ZRAutoRef<ZRStringRef> oldText, text;
-        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out()) ||
-            !ctxt.ConvertToString(old.Get(), oldText.Out()) || !ctxt.ConvertToString(value, text.Out()))
-            return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
         ZRMarkedText marked;
-        marked.Reset(ZRRetain<ZRValueRef>(oldText.Get()));
+        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out()))
+            return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+        if (HasTextTerms()) {
+            ZRStringRef oldText;
+            if (!ctxt.ConvertToString(old.Get(), &oldText))
+                return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+            marked.Reset(oldText);
+        } else {
+            ZRDataRef oldBytes;
+            if (!ctxt.ConvertToData(old.Get(), &oldBytes))
+                return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+            marked.Reset(oldBytes);
+        }
         if (!MarkTextTerms(ctxt, true, false, marked) || ctxt.HasError())
             return ctxt.ThrowError(kErrorMarking);
         ZRRange range{marked.start, marked.GetLength()};
@@ -94,13 +103,27 @@ bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZR
             range = ZRRange{marked.finish, 0};
         else if (preposition == kZRChunkPrepositionBefore)
             range = ZRRange{marked.start, 0};
-        ZRAutoRef<ZRStringRef> spliced;
-        if (!ZRStringMutableCopy(static_cast<ZRStringRef>(marked.text), spliced.Out()) ||
-            !ZRStringReplace(spliced.Get(), range, text.Get())) {
-            ZRErrorReset();
-            return ctxt.ThrowError(kErrorCannotPut);
+        if (ZRValueGetTypeCode(marked.text) == kZRValueTypeCodeData) {
+            ZRAutoRef<ZRDataRef> bytes, spliced;
+            if (!ctxt.ConvertToData(value, bytes.Out()))
+                return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+            if (!ZRDataMutableCopy(static_cast<ZRDataRef>(marked.text), spliced.Out()) ||
+                !ZRDataReplace(spliced.Get(), range, bytes.Get())) {
+                ZRErrorReset();
+                return ctxt.ThrowError(kErrorCannotPut);
+            }
+            contents = ZRAutoRef<ZRValueRef>(spliced.Take());
+        } else {
+            ZRAutoRef<ZRStringRef> text, spliced;
+            if (!ctxt.ConvertToString(value, text.Out()))
+                return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+            if (!ZRStringMutableCopy(static_cast<ZRStringRef>(marked.text), spliced.Out()) ||
+                !ZRStringReplace(spliced.Get(), range, text.Get())) {
+                ZRErrorReset();
+                return ctxt.ThrowError(kErrorCannotPut);
+            }
+            contents = ZRAutoRef<ZRValueRef>(spliced.Take());
         }
-        contents = ZRAutoRef<ZRValueRef>(spliced.Take());
     } else if (!JoinURLContents(ctxt, url.Get(), preposition, value, contents.Out())) {
         return false;
     }
@@ -160,11 +183,22 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         value = data;
     }
     if (marked.added > 0) {
-        // Filling made a text of the target's own: splice into it and store it whole.
-        ZRAutoRef<ZRStringRef> text;
-        if (!ctxt.ConvertToString(value, text.Out()))
-            return false;
-        if (!ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get())) {
+        // Filling made a text of the target's own: splice into it and store it whole. A byte
+        // chunk of a filled line or item has made that text data.
+        bool spliced;
+        if (target.kind == kZRChunkTermByte) {
+            ZRAutoRef<ZRDataRef> copy;
+            spliced = ZRDataMutableCopy(static_cast<ZRDataRef>(marked.text), copy.Out()) &&
+                      ZRDataReplace(copy.Get(), range, static_cast<ZRDataRef>(value));
+            if (spliced)
+                marked.Reset(copy.Take());
+        } else {
+            ZRAutoRef<ZRStringRef> text;
+            if (!ctxt.ConvertToString(value, text.Out()))
+                return false;
+            spliced = ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get());
+        }
+        if (!spliced) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return false;

@@ -47,6 +47,13 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
         {"put \"q\" into char 1 of line 2 of v", "ab\ncd", "ab\nqd"},
         {"put \"new\" into v", "old", "new"},
         {"put \"z\" into the last item of v", "a,b,c", "a,b,z"},
+        // Bytes inside a text chunk lie where that chunk lies in the whole value.
+        {"put \"Z\" into byte 1 of line 2 of v", "ab\ncd", "ab\nZd"},
+        {"put \"Z\" after byte 2 of line 2 of v", "ab\ncd\nef", "ab\ncdZ\nef"},
+        {"delete byte 1 of line 2 of v", "ab\ncd", "ab\nd"},
+        {"delete byte -1 of item 1 of line 2 of v", "x\na,b", "x\n,b"},
+        {"put \"Z\" into byte 1 of line 3 of v", "a", "a\n\nZ"},
+        {"put \"Z\" into byte 2 of item 2 of line 2 of v", "a", "a\n,Z"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statements);
@@ -55,6 +62,26 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
         EXPECT_EQ(harness.Send("t", {c.value}), kZRExecStatusNormal);
         ASSERT_FALSE(harness.Probes().empty());
         EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.result});
+    }
+    // An element path is no text chunk and no whole variable: the store fails and the variable
+    // keeps its value.
+    struct Refused {
+        const char* statement;
+        int error;
+    };
+    static constexpr Refused kRefused[] = {
+        {"put 1 into element 2 of v", 97},
+        {"put 1 after element 1 of v", 97},
+        {"add 1 to element 2 of v", 94},
+    };
+    for (const Refused& c : kRefused) {
+        SCOPED_TRACE(c.statement);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t v\ntry\n") + c.statement +
+                                      "\ncatch e\nend try\nprobe v, item 1 of e\nend t"));
+        EXPECT_EQ(harness.Send("t", {"kept"}), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{"kept", std::to_string(c.error)}));
     }
     // A destination that names no variable is a parse error of the put.
     ScriptHarness harness;

@@ -182,7 +182,7 @@ public:
     bool HasTextTerms() const;
     // Names text: a text function origin, or any text or byte term.
     bool HasTextChunkTerms() const;
-    // No source, no text or byte terms, and a destination variable.
+    // No source, no text, byte or element terms, and a destination variable.
     bool IsVariableChunk() const;
     // A line term with no finer text term, or a line function.
     bool IsLineChunk() const;
