@@ -92,17 +92,37 @@ double SquaredDeviations(const double* values, uint32_t count)
 
 double RoundHalfAway(double y)
 {
-    return y < 0 ? std::ceil(y - 0.5) : std::floor(y + 0.5);
+    return std::round(y);
 }
 
+// An exact half goes to the even neighbour. Computed without adding 0.5, which rounds up by itself
+// past 2^52 and just below a half.
 double RoundHalfEven(double y)
 {
-    if (y < 0) {
-        const double e = y - 0.5;
-        return std::fmod(e, 2) == -1 ? e + 1 : std::ceil(e);
+    const double r = std::round(y);
+    return std::fabs(r - y) == 0.5 ? 2 * std::round(y * 0.5) : r;
+}
+
+// From 2^52 on a double has no fraction left to round.
+constexpr double kNoFraction = 4503599627370496.0;
+
+// Rounds x to the given decimal places. A base just above 10 nudges decimal halves that binary
+// holds a little low (1.005) up to the half; to tens and beyond (negative places) an exact power of
+// ten is divided out, since there the nudge would push exact halves (5 to tens) down. A value
+// whose scaled form has no fraction, or left the double range, is already rounded.
+double RoundToPlaces(double x, double places, double (*round)(double))
+{
+    if (places < 0) {
+        const double scale = std::pow(10.0, -places);
+        const double y = x / scale;
+        if (!(std::fabs(y) < kNoFraction))
+            return x;
+        const double r = round(y);
+        return r == 0 ? r : r * scale;  // zero times a scale past the range would be no number
     }
-    const double e = y + 0.5;
-    return std::fmod(e, 2) == 1 ? e - 1 : std::floor(e);
+    const double scale = std::pow(kRoundBase, places);
+    const double y = x * scale;
+    return std::fabs(y) < kNoFraction ? round(y) / scale : x;
 }
 
 // Stores number under key in a mutable array; false (silently failed) when memory runs out.
@@ -502,8 +522,7 @@ void ZRNumericEvalRound(ZRExecContext& ctxt, double x, double& r)
 
 void ZRNumericEvalRoundToPrecision(ZRExecContext&, double x, double digits, double& r)
 {
-    const double scale = std::pow(kRoundBase, digits);
-    r = RoundHalfAway(x * scale) / scale;
+    r = RoundToPlaces(x, digits, RoundHalfAway);
 }
 
 void ZRNumericEvalStatRound(ZRExecContext& ctxt, double x, double& r)
@@ -513,8 +532,7 @@ void ZRNumericEvalStatRound(ZRExecContext& ctxt, double x, double& r)
 
 void ZRNumericEvalStatRoundToPrecision(ZRExecContext&, double x, double digits, double& r)
 {
-    const double scale = std::pow(kRoundBase, digits);
-    r = RoundHalfEven(x * scale) / scale;
+    r = RoundToPlaces(x, digits, RoundHalfEven);
 }
 
 void ZRNumericEvalRandom(ZRExecContext& ctxt, double n, double& r)

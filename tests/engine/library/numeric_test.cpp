@@ -60,6 +60,39 @@ TEST_F(Numeric, RoundingMatchesDecimalArithmetic)
     }
 }
 
+// Where adding 0.5 or scaling by the nudged base would move the answer: exact halves to tens and
+// beyond, integers past 2^52, the double just below one half, and scales that leave the range.
+TEST_F(Numeric, RoundingKeepsExactValuesAndHalvesToTens)
+{
+    struct Case { double x, digits, rounded, statRounded; };
+    static const Case kCases[] = {
+        {5, -1, 10, 0},
+        {15, -1, 20, 20},
+        {25, -1, 30, 20},
+        {35, -1, 40, 40},
+        {-25, -1, -30, -20},
+        {1250, -2, 1300, 1200},
+        {1234.5678, -2, 1200, 1200},
+        {4503599627370497, 0, 4503599627370497, 4503599627370497},
+        {-4503599627370497, 0, -4503599627370497, -4503599627370497},
+        {9007199254740991, 0, 9007199254740991, 9007199254740991},
+        {0.49999999999999994, 0, 0, 0},
+        {-0.49999999999999994, 0, 0, 0},
+        {2.5, 0, 3, 2},
+        {1e300, 10, 1e300, 1e300},
+        {0, 400, 0, 0},
+        {1e20, -400, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.x << " to " << c.digits);
+        double rounded = -1, statRounded = -1;
+        ZRNumericEvalRoundToPrecision(m_ctxt, c.x, c.digits, rounded);
+        ZRNumericEvalStatRoundToPrecision(m_ctxt, c.x, c.digits, statRounded);
+        EXPECT_EQ(rounded, c.rounded);
+        EXPECT_EQ(statRounded, c.statRounded);
+    }
+}
+
 TEST_F(Numeric, ListFunctionsMatchStatistics)
 {
     using Body = void (*)(ZRExecContext&, double*, uint32_t, double&);
