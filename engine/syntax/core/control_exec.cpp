@@ -173,6 +173,9 @@ void ZRRepeatStatement::Exec(ZRExecContext& ctxt)
     case kZRRepeatFormUntil:
     case kZRRepeatFormWhile:
         for (;;) {
+            // A pass leaves the body's last statement as the context's; the condition's errors
+            // are the loop's own.
+            ctxt.SetLineAndColumn(m_line, m_column);
             bool condition = false;
             if (!ctxt.EvalExprAsBoolWithRetry(m_main, m_line, m_column, kErrorRepeatCondition, &condition))
                 return;
@@ -206,6 +209,13 @@ void ZRRepeatStatement::Exec(ZRExecContext& ctxt)
         break;
     }
     ctxt.SetStatus(done);
+}
+
+void ZRRepeatStatement::FailWithVariable(ZRExecContext& ctxt)
+{
+    // After a pass the context holds the body's last statement: the failure is the loop's.
+    ctxt.SetLineAndColumn(m_line, m_column);
+    ctxt.ThrowError(kErrorRepeatVariable);
 }
 
 void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
@@ -242,20 +252,20 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
         m_variable->Eval(ctxt, current);
         double value = 0.0;
         if (ctxt.HasError()) {
-            ctxt.ThrowError(kErrorRepeatVariable);
+            FailWithVariable(ctxt);
             return;
         }
         if (current.m_type == kZRExecValueTypeDouble) {
             value = current.m_double;
         } else if (!ctxt.ConvertExecValue(current, kZRExecValueTypeDouble, &value)) {
-            ctxt.ThrowError(kErrorRepeatVariable);
+            FailWithVariable(ctxt);
             return;
         }
         if (step > 0 ? value >= end : value <= end)
             break;
         ZRExecValueSetDouble(counter, value + step);
         if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
-            ctxt.ThrowError(kErrorRepeatVariable);
+            FailWithVariable(ctxt);
             return;
         }
         if (!RunPass(ctxt, &done))

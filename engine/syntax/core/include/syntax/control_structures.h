@@ -82,6 +82,8 @@ private:
     // it ends.
     bool RunPass(ZRExecContext& ctxt, ZRExecStatus* done);
     void ExecWith(ZRExecContext& ctxt);
+    // Error 496 at the loop's own position.
+    [[gnu::cold]] void FailWithVariable(ZRExecContext& ctxt);
     void ExecForEach(ZRExecContext& ctxt);
     // The for-each forms by unit (syntax/core/repeat_for_each.cpp); each consumes nothing and
     // leaves the repeat's status.
