@@ -335,7 +335,8 @@ void ZRChunk::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     value.Reset();
     if (!MarkTextTermsForEval(ctxt, marked))
         return;
-    if (text) {
+    // A byte term has made the marked value data, even below text terms.
+    if (m_byte == nullptr) {
         ZRStringRef result;
         if (ZRMarkedTextCopySubstring(ctxt, marked, &result))
             ZRExecValueSetWithValueRef(out, result);

@@ -82,19 +82,33 @@ ZRStringRef DelimiterOf(ZRExecContext& ctxt, uint32_t kind)
     return kind == kZRChunkTermItem ? ctxt.GetItemDelimiter() : ctxt.GetLineDelimiter();
 }
 
-// A one-byte delimiter in native text that the options cannot fold: it is found with memchr.
-// Native text holds whole characters only, so only case folding could widen a match.
+// A delimiter of one unit that is looked for directly, as the chunk iterators look for it: with
+// memchr in native text when the options cannot fold it (native text holds whole characters only,
+// so only case folding could widen a match), and unit by unit in UTF-16 text when it has no case
+// or the search is exact.
 struct ByteSearch {
-    const char* text = nullptr;  // null: use the general search
+    const char* text = nullptr;       // native text, or null
+    const char16_t* units = nullptr;  // UTF-16 text, or null; both null: use the general search
     int byte = 0;
+    char16_t unit = 0;
 };
 
 ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOptions options)
 {
     ByteSearch search;
+    if (ZRStringGetLength(delimiter) != 1)
+        return search;
     const char* chars = ZRStringGetNativeCharPtr(string);
+    if (chars == nullptr) {
+        const char16_t unit = ZRStringGetCharAtIndex(delimiter, 0);
+        if (unit < u'A' || options == kZRStringOptionExact) {
+            search.units = ZRStringGetCharPtr(string);  // already UTF-16: nothing is widened
+            search.unit = unit;
+        }
+        return search;
+    }
     const char* pattern = ZRStringGetNativeCharPtr(delimiter);
-    if (chars == nullptr || pattern == nullptr || ZRStringGetLength(delimiter) != 1)
+    if (pattern == nullptr)
         return search;
     const auto byte = uint8_t(pattern[0]);
     const bool hasCase = unsigned((byte | 0x20) - 'a') < 26u || byte >= 0x80;
@@ -103,6 +117,11 @@ ByteSearch ByteSearchFor(ZRStringRef string, ZRStringRef delimiter, ZRStringOpti
     search.text = chars;
     search.byte = byte;
     return search;
+}
+
+bool IsDirect(const ByteSearch& search)
+{
+    return search.text != nullptr || search.units != nullptr;
 }
 
 // The next occurrence of the delimiter in [p, limit).
@@ -118,6 +137,13 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
         *found = ZRRange{uint32_t(static_cast<const char*>(at) - search.text), 1};
         return true;
     }
+    if (search.units != nullptr) {
+        const char16_t* at = std::find(search.units + p, search.units + limit, search.unit);
+        if (at == search.units + limit)
+            return false;
+        *found = ZRRange{uint32_t(at - search.units), 1};
+        return true;
+    }
     return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
 }
 
@@ -129,7 +155,7 @@ ZRRange ForwardRegion(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, ui
     ZRStringRef delimiter = DelimiterOf(ctxt, kind);
     const ZRStringOptions options = ctxt.GetStringOptions();
     const ByteSearch search = ByteSearchFor(string, delimiter, options);
-    if (search.text == nullptr) {
+    if (!IsDirect(search)) {
         ZRRange region;
         ZRStringForwardDelimitedRegion(string, range, delimiter, ZRRange{first, count}, options, &region);
         return region;

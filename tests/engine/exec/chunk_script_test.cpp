@@ -22,6 +22,9 @@ TEST(ChunkScripts, ReadChunksOfVariables)
         {"line 2 of x", "no delimiter", ""},
         {"word 1 of line 1 of x", "  lead\nnext", "lead"},
         {"token 2 of x", "put \"a\" into y", "a"},
+        // Bytes are data, also below a text chunk.
+        {"(byte 1 to 2 of line 2 of x) is strictly a binary string", "ab\ncd", "true"},
+        {"the number of bytes of byte 2 to 3 of item 2 of x", "a,bcd", "2"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.expression);
@@ -114,4 +117,42 @@ TEST(ChunkScripts, RepeatForEachChunk)
         ASSERT_FALSE(harness.Probes().empty());
         EXPECT_EQ(harness.Probe().parameters, (std::vector<std::string>{c.joined, c.last}));
     }
+}
+
+TEST(ChunkScripts, DelimitersBeforeCombiningMarksSplitAsTheIteratorsDo)
+{
+    // A delimiter followed by a combining mark still ends its chunk: the number of chunks, the
+    // chunks read by index and a put all see the same chunks.
+    struct Case {
+        const char* expression;
+        const char* result;
+    };
+    static constexpr Case kCases[] = {
+        {"the number of items of v", "3"},
+        {"the number of codeunits of item 1 of v", "1"},
+        {"the number of codeunits of item 2 of v", "2"},
+        {"item 3 of v", "c"},
+        {"item -1 of v", "c"},
+        {"the number of codeunits of line 1 of w", "1"},
+        {"line 3 of w", "c"},
+        {"the number of codeunits of item 2 of line 2 of w", "0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.expression);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t\nput numToCodepoint(0x301) into m\n"
+                                                  "put \"a,\" & m & \"b,c\" into v\n"
+                                                  "put \"a\" & return & m & \"b\" & return & \"c\" into w\n"
+                                                  "probe ") +
+                                      c.expression + "\nend t"));
+        EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{c.result});
+    }
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on t\nput \"a,\" & numToCodepoint(0x301) & \"b,c\" into v\n"
+                                  "put \"x\" into item 2 of v\nprobe v\nend t"));
+    EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
+    ASSERT_FALSE(harness.Probes().empty());
+    EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"a,x,c"});
 }
