@@ -232,6 +232,8 @@ void ZRTryStatement::Exec(ZRExecContext& ctxt)
     } else if (status == kZRExecStatusError) {
         if (m_catchVariable != nullptr) {
             ZRAutoRef<ZRStringRef> text;
+            // A variable first used as a plain word holds the error from now on, not its name.
+            m_catchVariable->ClearUnsetMarker();
             if (ZRexecerrors.CopyText(text.Out()))
                 m_catchVariable->Set(ctxt, ZRValueRef(text.Get()), kZRPutInto);
         }
