@@ -159,6 +159,33 @@ bool ZRErrorList::CopyText(ZRStringRef* out) const
     return ZRStringCopy(m_text, out);
 }
 
+ZRErrorSuppression::ZRErrorSuppression()
+    : m_text(ZRexecerrors.m_text != nullptr ? ZRRetain(ZRexecerrors.m_text) : nullptr),
+      m_firstLine(ZRexecerrors.m_firstLine),
+      m_firstColumn(ZRexecerrors.m_firstColumn),
+      m_count(ZRexecerrors.m_count),
+      m_frozen(ZRexecerrors.m_frozen)
+{
+    ++ZRsuppresserrors;
+}
+
+ZRErrorSuppression::~ZRErrorSuppression()
+{
+    --ZRsuppresserrors;
+    ZRErrorList& list = ZRexecerrors;
+    // Nothing is appended while suppressed, so an unchanged text pointer means an unchanged text.
+    if (list.m_text == m_text && list.m_frozen == m_frozen && list.m_count == m_count) {
+        ZRValueRelease(m_text);
+        return;
+    }
+    ZRValueRelease(list.m_text);
+    list.m_text = m_text;
+    list.m_firstLine = m_firstLine;
+    list.m_firstColumn = m_firstColumn;
+    list.m_count = m_count;
+    list.m_frozen = m_frozen;
+}
+
 void ZRErrorListClear(ZRErrorList* list)
 {
     ZRValueRelease(list->m_text);

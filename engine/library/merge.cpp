@@ -47,7 +47,7 @@ bool EvalConstruct(ZRExecContext& ctxt, ZRStringRef inner, bool statements, ZRSt
 {
     ZRExecContext run(ctxt);
     ZRAutoRef<ZRValueRef> value;
-    ++ZRsuppresserrors;
+    ZRErrorSuppression suppressed;
     if (statements) {
         run.DoScriptText(inner, ctxt.GetLine(), ctxt.GetColumn());
         if (!run.HasError()) {
@@ -59,7 +59,6 @@ bool EvalConstruct(ZRExecContext& ctxt, ZRStringRef inner, bool statements, ZRSt
     } else {
         run.EvalExpressionText(inner, value.Out());
     }
-    --ZRsuppresserrors;
     const bool ok = !run.HasError() && value && run.ConvertToString(value.Get(), out);
     if (!ok)
         ZRErrorReset();

@@ -291,9 +291,11 @@ bool ZRExpressionPatternMatcher::Test(ZRExecContext& ctxt, ZRValueRef candidate)
         return false;
     }
     bool answer = false;
-    ++ZRsuppresserrors;
-    const bool evaluated = ctxt.EvalExprAsBool(m_expression, 0, &answer);
-    --ZRsuppresserrors;
+    bool evaluated;
+    {
+        ZRErrorSuppression suppressed;
+        evaluated = ctxt.EvalExprAsBool(m_expression, 0, &answer);
+    }
     if (!evaluated) {
         ctxt.SetStatus(kZRExecStatusNormal);
         return false;

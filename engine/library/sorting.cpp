@@ -86,9 +86,11 @@ bool EvalByKey(ZRExecContext& ctxt, ZRValueRef element, ZRExpression* by, ZRValu
         ctxt.SetStatus(kZRExecStatusNormal);
         return false;
     }
-    ++ZRsuppresserrors;
-    const bool evaluated = ctxt.EvalExprAsValue(by, 0, out);
-    --ZRsuppresserrors;
+    bool evaluated;
+    {
+        ZRErrorSuppression suppressed;
+        evaluated = ctxt.EvalExprAsValue(by, 0, out);
+    }
     if (!evaluated)
         ctxt.SetStatus(kZRExecStatusNormal);
     return evaluated;

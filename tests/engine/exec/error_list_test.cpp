@@ -130,4 +130,40 @@ TEST_F(ErrorListTest, SuppressedErrorsStillFail)
     EXPECT_TRUE(ZRparseerrors.IsEmpty());
 }
 
+// An ignored attempt leaves the execution list as it found it, whatever its own throw or a
+// clearing handler did inside; inside the attempt a catch still sees the thrown text.
+TEST_F(ErrorListTest, SuppressionPutsTheListBackAfterTheAttempt)
+{
+    struct Case { const char* name; bool before; bool clear; };
+    static constexpr Case kCases[] = {
+        {"empty, throw", false, false},
+        {"a line, throw", true, false},
+        {"a line, cleared inside", true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRExecContext context;
+        context.SetLineAndColumn(3, 4);
+        if (c.before)
+            context.ThrowError(100);
+        const std::string before = Text(ZRexecerrors);
+        {
+            ZRErrorSuppression suppressed;
+            if (c.clear) {
+                ZRErrorListClear(&ZRexecerrors);
+            } else {
+                context.ThrowUserError(Native("boom").Get());
+                EXPECT_EQ(Text(ZRexecerrors), "boom");
+            }
+        }
+        EXPECT_EQ(ZRsuppresserrors, 0);
+        EXPECT_FALSE(ZRexecerrors.IsFrozen());
+        EXPECT_EQ(Text(ZRexecerrors), before);
+        EXPECT_EQ(ZRexecerrors.GetCount(), c.before ? 1 : 0);
+        context.ThrowError(200);
+        EXPECT_EQ(Text(ZRexecerrors), c.before ? "100,3,4\n200,3,4" : "200,3,4");
+        ZRErrorListClear(&ZRexecerrors);
+    }
+}
+
 }  // namespace

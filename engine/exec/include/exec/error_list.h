@@ -46,6 +46,7 @@ public:
 
 private:
     friend void ZRErrorListClear(ZRErrorList* list);
+    friend class ZRErrorSuppression;
 
     ZRStringRef m_text = nullptr;  // mutable; null stands for the empty text
     uint16_t m_firstLine = 0;
@@ -60,6 +61,25 @@ extern ZRErrorList ZRexecerrors;
 extern int32_t ZRsuppresserrors;
 // The object in which the current execution error happened.
 extern ZRObjectHandle ZRerrorobject;
+
+// Raises ZRsuppresserrors for the life of an attempt whose failure is ignored. A script's own
+// throw inside the attempt still replaces and freezes ZRexecerrors (a catch inside it needs the
+// text), so the list is put back as it was when the attempt ends: an ignored failure must not
+// leave a text for the next real error to inherit.
+class ZRErrorSuppression {
+public:
+    ZRErrorSuppression();
+    ~ZRErrorSuppression();
+    ZRErrorSuppression(const ZRErrorSuppression&) = delete;
+    ZRErrorSuppression& operator=(const ZRErrorSuppression&) = delete;
+
+private:
+    ZRStringRef m_text;  // retained
+    uint16_t m_firstLine;
+    uint16_t m_firstColumn;
+    uint16_t m_count;
+    bool m_frozen;
+};
 
 // Empties the list: no text, count and first position 0, not frozen. Clearing ZRexecerrors also
 // forgets ZRerrorobject. The engine clears both lists when it closes.
