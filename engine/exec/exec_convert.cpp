@@ -610,15 +610,16 @@ void ConvertNumeric(const ZRExecValue& in, ZRExecValueType to, void* out)
     double real = 0;
     switch (in.m_type) {
     case kZRExecValueTypeUInt:
+        // The value, not its bits: past the signed range it reads as a real there would.
         if (to == kZRExecValueTypeInt) {
-            *static_cast<int32_t*>(out) = static_cast<int32_t>(in.m_uint);
+            *static_cast<int32_t*>(out) = in.m_uint > INT32_MAX ? INT32_MIN : static_cast<int32_t>(in.m_uint);
             return;
         }
         real = in.m_uint;
         break;
     case kZRExecValueTypeInt:
         if (to == kZRExecValueTypeUInt) {
-            *static_cast<uint32_t*>(out) = static_cast<uint32_t>(in.m_int);
+            *static_cast<uint32_t*>(out) = in.m_int < 0 ? 0 : static_cast<uint32_t>(in.m_int);
             return;
         }
         real = in.m_int;

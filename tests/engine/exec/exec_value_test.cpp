@@ -204,7 +204,15 @@ TEST(ExecValues, DirectNumericConversions)
         {kZRExecValueTypeDouble, -2.5, kZRExecValueTypeInt, -3},
         {kZRExecValueTypeDouble, -1.2, kZRExecValueTypeUInt, 0},
         {kZRExecValueTypeFloat, 1.5, kZRExecValueTypeDouble, 1.5},
-        {kZRExecValueTypeInt, -1, kZRExecValueTypeUInt, 4294967295.0},
+        // Between the integer types the value carries over, as it does from a real: a negative
+        // is 0 unsigned, and an unsigned past the signed range is the signed out-of-range value.
+        {kZRExecValueTypeInt, -1, kZRExecValueTypeUInt, 0},
+        {kZRExecValueTypeInt, -2147483648.0, kZRExecValueTypeUInt, 0},
+        {kZRExecValueTypeInt, 2147483647, kZRExecValueTypeUInt, 2147483647},
+        {kZRExecValueTypeUInt, 4294967295.0, kZRExecValueTypeInt, -2147483648.0},
+        {kZRExecValueTypeUInt, 2147483648.0, kZRExecValueTypeInt, -2147483648.0},
+        {kZRExecValueTypeUInt, 2147483647, kZRExecValueTypeInt, 2147483647},
+        {kZRExecValueTypeDouble, 4294967295.0, kZRExecValueTypeInt, -2147483648.0},
         {kZRExecValueTypeUInt, 7, kZRExecValueTypeFloat, 7},
         {kZRExecValueTypeDouble, 1e20, kZRExecValueTypeUInt, 4294967295.0},
     };
