@@ -60,13 +60,16 @@ ZRExecStatus ZRExecContext::RunStatementList(ZRStatement* first, ZRScriptErrorCo
         if (ZRdeferredwork != 0)
             ZRProcessDeferredWork(kAllDeferredWork);
         if (status == kZRExecStatusError) {
-            // The debugger may repair the statement; a retry that ends normally goes on.
-            while (status == kZRExecStatusError && DebuggerTakesErrors() &&
+            // The debugger may repair the statement; a retry that ends normally goes on. Once it
+            // has retried, it is asked again only while tracing goes on, so that a debugger that
+            // always asks for a retry does not run the statement for ever.
+            bool retried = false;
+            while (status == kZRExecStatusError && DebuggerTakesErrors() && (!retried || ZRtrace) &&
                    DebugOnError(statement->m_line, statement->m_column, listError)) {
+                retried = true;
                 SetLineAndColumn(statement->m_line, statement->m_column);
                 statement->Exec(*this);
-                if (ZRtrace)
-                    status = m_status;
+                status = m_status;
                 m_status = kZRExecStatusNormal;
             }
             if (status == kZRExecStatusError) {
