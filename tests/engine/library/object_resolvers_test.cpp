@@ -473,6 +473,11 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         {"char 1 of button id 30", kZRChunkPrepositionInto, "", "one 2 three!"},
         {"word 3 of button \"Label\"", kZRChunkPrepositionBefore, "and ", "one 2 and three!"},
         {"line 3 of button \"Label\"", kZRChunkPrepositionInto, "end", "one 2 and three!\n\nend"},
+        // Bytes are spliced where they lie in the text, also below a text chunk.
+        {"byte 2 of line 3 of button \"Label\"", kZRChunkPrepositionInto, "N", "one 2 and three!\n\neNd"},
+        {"byte 1 of button \"Label\"", kZRChunkPrepositionInto, "O", "One 2 and three!\n\neNd"},
+        {"byte 1 of button \"Label\"", kZRChunkPrepositionInto, "o", "one 2 and three!\n\neNd"},
+        {"byte -2 of button \"Label\"", kZRChunkPrepositionInto, "n", "one 2 and three!\n\nend"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chunk);
