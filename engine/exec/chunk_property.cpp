@@ -64,7 +64,10 @@ ZRTextRangeTarget RangeTarget(const ZRObjectChunkTarget& chunk, ZRNameRef key)
     target.kind = chunk.kind;
     target.start = chunk.text.start;
     target.finish = chunk.text.finish;
-    target.text = static_cast<ZRStringRef>(chunk.text.text);
+    // A byte chunk marks bytes, not text: the rows then have the range alone.
+    ZRValueRef text = chunk.text.text;
+    target.text = text != nullptr && ZRValueGetTypeCode(text) == kZRValueTypeCodeString ? static_cast<ZRStringRef>(text)
+                                                                                         : nullptr;
     target.added = chunk.text.added;
     return target;
 }

@@ -103,6 +103,8 @@ void LogRange(const char* row, const ZRKeyedObjectTarget& target, const std::str
     const auto& range = static_cast<const ZRTextRangeTarget&>(target);
     g_rangeLog = std::string(row) + " " + std::to_string(range.kind) + " " + std::to_string(range.start) + "-" +
                  std::to_string(range.finish) + " +" + std::to_string(range.added) + value;
+    if (range.text != nullptr && ZRValueGetTypeCode(range.text) != kZRValueTypeCodeString)
+        g_rangeLog += " (text is no string)";
 }
 
 void GetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& out)
@@ -473,6 +475,11 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         {"char 1 of button id 30", kZRChunkPrepositionInto, "", "one 2 three!"},
         {"word 3 of button \"Label\"", kZRChunkPrepositionBefore, "and ", "one 2 and three!"},
         {"line 3 of button \"Label\"", kZRChunkPrepositionInto, "end", "one 2 and three!\n\nend"},
+        // Bytes are spliced where they lie in the text, also below a text chunk.
+        {"byte 2 of line 3 of button \"Label\"", kZRChunkPrepositionInto, "N", "one 2 and three!\n\neNd"},
+        {"byte 1 of button \"Label\"", kZRChunkPrepositionInto, "O", "One 2 and three!\n\neNd"},
+        {"byte 1 of button \"Label\"", kZRChunkPrepositionInto, "o", "one 2 and three!\n\neNd"},
+        {"byte -2 of button \"Label\"", kZRChunkPrepositionInto, "n", "one 2 and three!\n\nend"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chunk);
@@ -558,6 +565,8 @@ TEST_F(ObjectResolveTest, PropertiesOfTextRangesReachTheRowsOfTheirScope)
         {"line 4 of button \"Ranged\"", kZRPropertyTextFont, "Mono", "set paragraph 61 20-20 +2 Mono", 0},
         // A reader's does not.
         {"line 4 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "paragraph 61 18-18 +0", 0},
+        // A byte range lies where its bytes lie in the whole text.
+        {"byte 2 of line 2 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "text 71 9-10 +0", 0},
         {"word 1 of button \"Ranged\"", kZRPropertyTextSize, "10", "", 361},
         {"word 1 of button \"Ranged\"", kZRPropertyTextStyle, nullptr, "", 348},
         {"word 1 of card 1", kZRPropertyTextFont, nullptr, "", 65},
