@@ -21,12 +21,6 @@ namespace {
 // Script error of an expression that does not evaluate; never recorded while marking.
 constexpr ZRScriptErrorCode kErrorMarkWhere = 298;
 
-// Raises the error-suppression counter for its lifetime.
-struct SuppressErrors {
-    SuppressErrors() { ++ZRsuppresserrors; }
-    ~SuppressErrors() { --ZRsuppresserrors; }
-};
-
 bool IsSpaceAt(ZRStringRef text, uint32_t index)
 {
     return ZRUnicodeIsWhitespace(ZRStringGetCodepointAtIndex(text, index));
@@ -74,7 +68,7 @@ bool ZRStack::FindOnCurrentCard(ZRExecContext& ctxt, ZRFindMode mode, const std:
     ZRObject* object = nullptr;
     uint32_t part = 0;
     {
-        SuppressErrors suppress;
+        ZRErrorSuppression suppressed;
         if (!fieldExpression->GetObject(ctxt, &object, &part, false)) {
             ctxt.SetStatus(kZRExecStatusNormal);
             return false;
@@ -162,7 +156,7 @@ void ZRStack::MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark)
         return;
     }
     ZRCard* current = m_currentCard;
-    SuppressErrors suppress;
+    ZRErrorSuppression suppressed;
     ZRRingForEach(m_cards, [&](ZRCard* card) {
         m_currentCard = card;
         bool value = false;
