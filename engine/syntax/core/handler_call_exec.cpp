@@ -285,8 +285,13 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
     if (ZRExecContextBindParameters(ctxt, m_parameters, containers, line, column, isFunction))
         ZRExecContextInvokeHandler(ctxt, *this, line, column, isFunction);
     ZRParameterListClearValues(m_parameters);
-    if (m_byReferenceCount > 0)
-        gContainers = saved;
+    if (m_byReferenceCount > 0) {
+        // The outermost such call leaves the first block in place, empty, so that the next one
+        // takes its containers without looking for a block.
+        gContainers = saved.block != nullptr
+                          ? saved
+                          : ContainerStackTop{gContainerBlocks[0].items.get(), 0, 0, gContainerBlocks[0].capacity};
+    }
 }
 
 void ZRCommandCall::Exec(ZRExecContext& ctxt)
