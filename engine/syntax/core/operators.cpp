@@ -1137,6 +1137,13 @@ ZRParseStatus ZRThereIsOperator::Parse(ZRScriptPoint& sp, bool)
     m_chunk = chunk;
     if (chunk == nullptr || chunk->Parse(sp, false) != kZRParseNormal)
         return ZRErrorIsPending() ? kZRParseError : ZRScriptPointThrowParseError(sp, 418);
+    // The operand slot holds a stand-in, so that the parser sees the operator complete (a ")" may
+    // close a group around it); Eval reads the chunk.
+    m_right = New<ZRPlainExpression>();
+    if (m_right == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return kZRParseError;
+    }
     return kZRParseComplete;
 }
 

@@ -306,3 +306,15 @@ TEST_F(Operators, ThereIsReadsItsTarget)
     EXPECT_FALSE(e.parsed);
     EXPECT_EQ(e.parseErrors, (std::vector<int>{114, 416}));
 }
+
+// An object test is a complete operand: it may close a group, alone or under "not".
+TEST_F(Operators, ThereIsAnObjectInParentheses)
+{
+    ExpectValues({
+        {"(there is a button 1)", "false"},
+        {"(there is not a button 1)", "true"},
+        {"not (there is a button \"x\")", "true"},
+        {"((there is no button 1))", "true"},
+        {"(there is a button 1) or (there is no field 2)", "true"},
+    });
+}
