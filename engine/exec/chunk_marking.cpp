@@ -712,7 +712,8 @@ bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
         if ((kind == kZRChunkTermLine || kind == kZRChunkTermItem) && first >= 0 && last >= 0) {
             // The common case: one forward search from the marked start.
             const uint32_t from = first == 0 ? 0 : uint32_t(first - 1);
-            const uint32_t count = last < first ? 0 : uint32_t(last - first + 1);
+            // In 64 bits: "line 0 to 2147483647" counts one more line than an int holds.
+            const uint32_t count = last < first ? 0 : uint32_t(int64_t(last) - first + 1);
             ZRRange region = ForwardRegion(ctxt, static_cast<ZRStringRef>(text.text),
                                            ZRRange{text.start, text.GetLength()}, kind, from, count);
             if (count == 0)

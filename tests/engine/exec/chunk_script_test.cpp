@@ -22,6 +22,8 @@ TEST(ChunkScripts, ReadChunksOfVariables)
         {"line 2 of x", "no delimiter", ""},
         {"word 1 of line 1 of x", "  lead\nnext", "lead"},
         {"token 2 of x", "put \"a\" into y", "a"},
+        {"item 0 to 2147483647 of x", "a,b", "a,b"},
+        {"line 1 to 2147483647 of x", "a\nb", "a\nb"},
         // Bytes are data, also below a text chunk.
         {"(byte 1 to 2 of line 2 of x) is strictly a binary string", "ab\ncd", "true"},
         {"the number of bytes of byte 2 to 3 of item 2 of x", "a,bcd", "2"},
