@@ -356,9 +356,10 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
     if (m_container != nullptr) {
         // A container naming no object (or a button, whose text is sorted) is sorted as text.
         ZRObjectTarget target;
-        ++ZRsuppresserrors;
-        m_container->ResolveObject(ctxt, target, false);
-        --ZRsuppresserrors;
+        {
+            ZRErrorSuppression suppressed;
+            m_container->ResolveObject(ctxt, target, false);
+        }
         ctxt.SetStatus(kZRExecStatusNormal);
         object = target.handle.Get();
         if (object != nullptr && object->GetType() == kZRObjectTypeButton)
