@@ -286,6 +286,11 @@ void ZRExecContextInvokeHandler(ZRExecContext& ctxt, ZRHandlerCall& call, uint16
         ZRExecContextInvokeHandler(ctxt, *this, line, column, isFunction);
     ZRParameterListClearValues(m_parameters);
     if (m_byReferenceCount > 0) {
+        // The call empties the containers it took itself: a call of the same node made inside it
+        // rebinds the parameters to its own, and a key that failed leaves keys no parameter
+        // holds; either would start the next path made in them.
+        for (uint32_t i = 0; i < m_byReferenceCount; ++i)
+            containers[i].Clear();
         // The outermost such call leaves the first block in place, empty, so that the next one
         // takes its containers without looking for a block.
         gContainers = saved.block != nullptr
