@@ -42,8 +42,8 @@ void FailSilently(ZRExecContext& ctxt)
     ctxt.SetStatus(kZRExecStatusError);
 }
 
-// The integers of a key written as numbers separated by commas; false for any other key or for
-// more than two parts when at most two are wanted.
+// The integers of a key written as numbers separated by commas; false for any other key, or for
+// a number that is no 32-bit integer once rounded.
 bool KeyParts(ZRNameRef key, std::vector<int32_t>& parts)
 {
     parts.clear();
@@ -59,6 +59,10 @@ bool KeyParts(ZRNameRef key, std::vector<int32_t>& parts)
             ZRErrorReset();
             return false;
         }
+        // A number that rounds outside the 32-bit range (or NaN) names no cell.
+        const double real = ZRNumberFetchAsReal(number.Get());
+        if (!(real > double(INT32_MIN) - 0.5 && real < double(INT32_MAX) + 0.5))
+            return false;
         parts.push_back(ZRNumberFetchAsInteger(number.Get()));
         if (end == length)
             return true;

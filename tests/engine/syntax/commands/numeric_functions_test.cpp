@@ -151,16 +151,21 @@ TEST_F(Functions, Matrices)
     ZRAutoRef<ZRArrayRef> named(MakeArray({"1,1=1", "1,2=2", "x=3"}));
     // Four keys over a 2 x 2 extent, but "01,1" names the cell "1,1" does, so "2,1" is missing.
     ZRAutoRef<ZRArrayRef> twice(MakeArray({"1,1=1", "01,1=5", "1,2=2", "2,2=4"}));
+    // Keys whose numbers are no 32-bit integers are not numeric.
+    ZRAutoRef<ZRArrayRef> huge(MakeArray({"99999999999,5=1"}));
+    ZRAutoRef<ZRArrayRef> notANumber(MakeArray({"1=1", "nan=2"}));
     ZRAutoRef<ZRArrayRef> vector(MakeArray({"a=1", "b=2"}));
     ZRAutoRef<ZRArrayRef> other(MakeArray({"a=3", "b=4", "c=5"}));
     const Bindings bindings = {{"square", square.Get()}, {"wide", wide.Get()}, {"tall", tall.Get()},
                                {"holed", holed.Get()},   {"named", named.Get()}, {"vec", vector.Get()}, {"twice", twice.Get()},
-                               {"other", other.Get()}};
+                               {"other", other.Get()}, {"huge", huge.Get()}, {"nan", notANumber.Get()}};
     ExpectValues(
         {
             {"extents(square)", "1,2\n1,2"},
             {"extents(named)", ""},
             {"extents(vec)", ""},
+            {"extents(huge)", ""},
+            {"extents(nan)", ""},
             {"transpose(wide)", "1,1=1;1,2=4;2,1=2;2,2=5;3,1=3;3,2=6"},
             {"matrixmultiply(wide, tall)", "1,1=58;1,2=64;2,1=139;2,2=154"},
             {"vectordotproduct(vec, other)", "11"},
@@ -170,6 +175,7 @@ TEST_F(Functions, Matrices)
         {
             {"transpose(holed)", {601}},
             {"transpose(twice)", {601}},
+            {"transpose(huge)", {601}},
             {"matrixmultiply(twice, square)", {305}},
             {"matrixmultiply(wide, wide)", {305}},
             {"matrixmultiply(holed, square)", {305}},
