@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/string_index.h"
 #include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
@@ -145,12 +146,20 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
         return false;
     if (!ctxt.ExecValueToValueRef(current, value.Out()))
         return ctxt.ThrowError(kErrorVariableValue);
+    // Text whose code points take two units gives one byte per code point: the bytes a byte
+    // chunk marks are then found again in the text by code point.
+    ZRAutoRef<ZRStringRef> paired;
     if (HasTextTerms()) {
         ZRStringRef text;
         if (!ctxt.ConvertToString(value.Get(), &text))
             return ctxt.ThrowError(kErrorVariableValue);
         out.text.Reset(text);
+        if (m_byte != nullptr && !ZRStringIsBasic(text))
+            paired.Reset(ZRRetain(text));
     } else {
+        if (value.Get() != nullptr && ZRValueGetTypeCode(value.Get()) == kZRValueTypeCodeString &&
+            !ZRStringIsBasic(static_cast<ZRStringRef>(value.Get())))
+            paired.Reset(ZRRetain(static_cast<ZRStringRef>(value.Get())));
         ZRDataRef data;
         if (!ctxt.ConvertToData(value.Get(), &data))
             return ctxt.ThrowError(kErrorVariableValue);
@@ -159,6 +168,15 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
     value.Reset();
     if (!MarkTextTerms(ctxt, fill, wholeChunk, out.text) || ctxt.HasError())
         return ctxt.ThrowError(kErrorMarking);
+    if (paired.Get() != nullptr && out.text.added == 0) {
+        ZRRange units;
+        if (!ZRStringMapIndices(paired.Get(), 1, ZRRange{out.text.start, out.text.GetLength()}, &units)) {
+            ZRErrorReset();
+            return ctxt.ThrowError(kErrorMarking);
+        }
+        out.text.start = units.offset;
+        out.text.finish = units.offset + units.length;
+    }
     return true;
 }
 

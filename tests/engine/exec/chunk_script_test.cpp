@@ -158,3 +158,31 @@ TEST(ChunkScripts, DelimitersBeforeCombiningMarksSplitAsTheIteratorsDo)
     ASSERT_FALSE(harness.Probes().empty());
     EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"a,x,c"});
 }
+
+TEST(ChunkScripts, ByteTargetsOfTextWithSurrogatePairsKeepThePairs)
+{
+    // Such text has one byte per code point: a byte target is the same code point of the text,
+    // and no pair is cut in two.
+    struct Case {
+        const char* statement;
+        const char* result;  // an expression over e, the emoji
+    };
+    static constexpr Case kCases[] = {
+        {"put \"Z\" into byte 2 of v", "e & \"Zbc\" & return & e & \"de\""},
+        {"put \"Z\" into byte 1 of v", "\"Zabc\" & return & e & \"de\""},
+        {"put \"Z\" after byte -1 of v", "e & \"abc\" & return & e & \"deZ\""},
+        {"put \"Z\" into byte 2 of line 2 of v", "e & \"abc\" & return & e & \"Ze\""},
+        {"delete byte 1 of line 2 of v", "e & \"abc\" & return & \"de\""},
+        {"delete byte 1 to 2 of v", "\"bc\" & return & e & \"de\""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.statement);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on t\nput numToCodepoint(0x1F600) into e\n"
+                                                  "put e & \"abc\" & return & e & \"de\" into v\n") +
+                                      c.statement + "\nprobe v is (" + c.result + ")\nend t"));
+        EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
+        ASSERT_FALSE(harness.Probes().empty());
+        EXPECT_EQ(harness.Probe().parameters, std::vector<std::string>{"true"});
+    }
+}
