@@ -128,9 +128,6 @@ constexpr ZRScriptErrorCode kErrorOutOfMemory = 1;
 constexpr ZRScriptErrorCode kErrorStatementFailed = 241;
 constexpr ZRScriptErrorCode kErrorBinding = 242;
 
-// All bits of deferred work.
-constexpr uint32_t kAllDeferredWork = UINT32_MAX;
-
 // The frames of the calls running, by depth; deeper ones stay for reuse.
 struct FrameStack {
     std::vector<ZRScriptHandlerFrame*> frames;
@@ -369,7 +366,7 @@ bool ZRScriptHandler::RunStatement(ZRExecContext& ctxt, ZRStatement* statement, 
         ctxt.SetStatus(kZRExecStatusNormal);
         // Objects deleted by the statement go now, as after a statement of any nested list.
         if (ZRdeferredwork != 0) [[unlikely]]
-            ZRProcessDeferredWork(kAllDeferredWork);
+            ZRProcessDeferredWork(kZRDeferredWorkAll);
         switch (status) {
         case kZRExecStatusNormal:
             return !ZRexittotop;

@@ -29,9 +29,6 @@ constexpr ZRScriptErrorCode kErrorSwitchValue = 585;
 constexpr ZRScriptErrorCode kErrorSwitchCase = 586;
 constexpr ZRScriptErrorCode kErrorSwitchList = 587;
 
-// All bits of deferred work.
-constexpr uint32_t kAllDeferredWork = UINT32_MAX;
-
 bool DebuggerTakesErrors()
 {
     return ZRDebugIsActive() && ZRtrydepth == 0 && !ZRlockerrordialogs;
@@ -58,7 +55,7 @@ ZRExecStatus ZRExecContext::RunStatementList(ZRStatement* first, ZRScriptErrorCo
         ZRExecStatus status = m_status;
         m_status = kZRExecStatusNormal;
         if (ZRdeferredwork != 0)
-            ZRProcessDeferredWork(kAllDeferredWork);
+            ZRProcessDeferredWork(kZRDeferredWorkAll);
         if (status == kZRExecStatusError) {
             // The debugger may repair the statement; a retry that ends normally goes on. Once it
             // has retried, it is asked again only while tracing goes on, so that a debugger that

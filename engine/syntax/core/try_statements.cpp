@@ -44,8 +44,6 @@ constexpr uint16_t kErrorGlobalExists = 555;
 constexpr ZRScriptErrorCode kErrorThrow = 592;
 constexpr ZRScriptErrorCode kErrorRethrow = 603;
 
-constexpr uint32_t kAllDeferredWork = UINT32_MAX;
-
 ZRParseStatus Fail(ZRScriptPoint& sp, uint16_t code)
 {
     return ZRScriptPointThrowParseError(sp, code);
@@ -201,7 +199,7 @@ ZRExecStatus ZRTryStatement::RunList(ZRExecContext& ctxt, ZRStatement* first)
         ZRExecStatus status = ctxt.GetStatus();
         ctxt.SetStatus(kZRExecStatusNormal);
         if (ZRdeferredwork != 0)
-            ZRProcessDeferredWork(kAllDeferredWork);
+            ZRProcessDeferredWork(kZRDeferredWorkAll);
         if (status != kZRExecStatusNormal)
             return status;
         if (ZRexittotop)

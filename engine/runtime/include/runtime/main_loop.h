@@ -6,6 +6,8 @@
 
 // The bit of ZRdeferredwork that asks for a redraw of the invalid areas of every open stack.
 constexpr uint32_t kZRDeferredWorkRedraw = 1;
+// Every bit: what the statement loops serve after each statement.
+constexpr uint32_t kZRDeferredWorkAll = UINT32_MAX;
 
 // The number of iconified stacks, kept by the stacks' iconify and uniconify operations; any keeps
 // the engine running.
