@@ -82,6 +82,10 @@ TEST_F(Numeric, RoundingKeepsExactValuesAndHalvesToTens)
         {1e300, 10, 1e300, 1e300},
         {0, 400, 0, 0},
         {1e20, -400, 0, 0},
+        {2.5, 1e20, 2.5, 2.5},
+        {2.5, -1e20, 0, 0},
+        {INFINITY, 400, INFINITY, INFINITY},
+        {-INFINITY, -400, -INFINITY, -INFINITY},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.x << " to " << c.digits);
