@@ -167,9 +167,10 @@ bool ZRInterfaceEvalStacks(ZRExecContext& ctxt, ZRStringRef* out)
 bool ZRInterfaceEvalThereIsAnObject(ZRExecContext& ctxt, ZRChunk& chunk)
 {
     ZRObjectTarget found;
-    ++ZRsuppresserrors;
-    chunk.ResolveObject(ctxt, found, true);
-    --ZRsuppresserrors;
+    {
+        ZRErrorSuppression suppressed;
+        chunk.ResolveObject(ctxt, found, true);
+    }
     ZRErrorReset();
     ctxt.SetStatus(kZRExecStatusNormal);
     return found.GetObject() != nullptr;
