@@ -283,9 +283,9 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
         ZRObjectTarget found;
         if (parsed == kZRParseNormal && nested.m_origin != kZRChunkOriginSource &&
             nested.m_origin != kZRChunkOriginVariable) {
-            ++ZRsuppresserrors;
+            // The reference may run handlers; a throw among them must not stand for the error below.
+            ZRErrorSuppression suppressed;
             nested.ResolveObject(ctxt, found, false);
-            --ZRsuppresserrors;
         }
         if (found.GetObject() == nullptr) {
             ctxt.SetStatus(kZRExecStatusNormal);

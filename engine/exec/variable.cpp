@@ -560,12 +560,14 @@ namespace {
 bool WatchConditionHolds(ZRExecContext& ctxt, ZRStringRef condition)
 {
     const ZRExecStatus status = ctxt.GetStatus();
-    ++ZRsuppresserrors;
     ZRAutoRef<ZRValueRef> value;
     ZRAutoRef<ZRBooleanRef> truth;
-    const bool holds = ctxt.EvalExpressionText(condition, value.Out()) &&
-                       ctxt.ConvertToBoolean(value.Get(), truth.Out()) && truth.Get() == kZRTrue;
-    --ZRsuppresserrors;
+    bool holds;
+    {
+        ZRErrorSuppression suppressed;
+        holds = ctxt.EvalExpressionText(condition, value.Out()) &&
+                ctxt.ConvertToBoolean(value.Get(), truth.Out()) && truth.Get() == kZRTrue;
+    }
     ZRErrorReset();
     ctxt.SetStatus(status);
     return holds;
