@@ -236,6 +236,12 @@ bool ZRExecContext::DebugOnError(uint16_t line, uint16_t column, ZRScriptErrorCo
     return status == kZRExecStatusNormal;
 }
 
+bool ZRExecContext::DebugRetryStatement(uint16_t line, uint16_t column, ZRScriptErrorCode code, bool retried)
+{
+    return ZRDebugIsActive() && ZRtrydepth == 0 && !ZRlockerrordialogs && (!retried || ZRtrace) &&
+           DebugOnError(line, column, code);
+}
+
 void ZRExecContext::DebugBreak(uint16_t line, uint16_t column)
 {
     if (ZRscreen != nullptr)

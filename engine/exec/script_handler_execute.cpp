@@ -187,13 +187,6 @@ bool Resize(std::vector<T*>& entries, size_t count)
     return true;
 }
 
-// Whether a statement's failure goes to the debugger: it is active, no try runs and error dialogs
-// are not locked.
-bool DebuggerTakesErrors()
-{
-    return ZRDebugIsActive() && ZRtrydepth == 0 && !ZRlockerrordialogs;
-}
-
 }  // namespace
 
 bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint32_t* index)
@@ -373,11 +366,9 @@ bool ZRScriptHandler::RunStatement(ZRExecContext& ctxt, ZRStatement* statement, 
         case kZRExecStatusError:
         case kZRExecStatusNextRepeat:
         case kZRExecStatusExitRepeat:
-            // The debugger may repair the statement and have it run again; once it has, only while
-            // tracing goes on. A debugger that does not take the message repairs nothing, so the
-            // statement is not run twice for it.
-            if (DebuggerTakesErrors() && (!retried || ZRtrace) &&
-                ctxt.DebugOnError(statement->m_line, statement->m_column, kErrorStatementFailed)) {
+            // The debugger may repair the statement and have it run again. A debugger that does not
+            // take the message repairs nothing, so the statement is not run twice for it.
+            if (ctxt.DebugRetryStatement(statement->m_line, statement->m_column, kErrorStatementFailed, retried)) {
                 retried = true;
                 continue;
             }

@@ -29,11 +29,6 @@ constexpr ZRScriptErrorCode kErrorSwitchValue = 585;
 constexpr ZRScriptErrorCode kErrorSwitchCase = 586;
 constexpr ZRScriptErrorCode kErrorSwitchList = 587;
 
-bool DebuggerTakesErrors()
-{
-    return ZRDebugIsActive() && ZRtrydepth == 0 && !ZRlockerrordialogs;
-}
-
 bool AbortKeyPressed()
 {
     return ZRscreen != nullptr && ZRscreen->AbortKeyPressed();
@@ -57,12 +52,10 @@ ZRExecStatus ZRExecContext::RunStatementList(ZRStatement* first, ZRScriptErrorCo
         if (ZRdeferredwork != 0)
             ZRProcessDeferredWork(kZRDeferredWorkAll);
         if (status == kZRExecStatusError) {
-            // The debugger may repair the statement; a retry that ends normally goes on. Once it
-            // has retried, it is asked again only while tracing goes on, so that a debugger that
-            // always asks for a retry does not run the statement for ever.
+            // The debugger may repair the statement; a retry that ends normally goes on.
             bool retried = false;
-            while (status == kZRExecStatusError && DebuggerTakesErrors() && (!retried || ZRtrace) &&
-                   DebugOnError(statement->m_line, statement->m_column, listError)) {
+            while (status == kZRExecStatusError &&
+                   DebugRetryStatement(statement->m_line, statement->m_column, listError, retried)) {
                 retried = true;
                 SetLineAndColumn(statement->m_line, statement->m_column);
                 statement->Exec(*this);

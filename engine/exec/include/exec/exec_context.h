@@ -385,6 +385,11 @@ public:
     // A statement or an evaluation failed with the error code: "traceError", unless the hook is
     // already running. True when the debugger took the message, so the caller may try again.
     bool DebugOnError(uint16_t line, uint16_t column, ZRScriptErrorCode code);
+    // After a failing statement: whether the failure goes to the debugger (it is active, no try
+    // runs and error dialogs are not locked) and the debugger asks for the statement to run again.
+    // Once it has (retried), it is asked again only while tracing goes on, so that a debugger that
+    // always asks for a retry does not run the statement for ever.
+    bool DebugRetryStatement(uint16_t line, uint16_t column, ZRScriptErrorCode code, bool retried);
     // The "breakpoint" command: "traceBreak" with no condition.
     void DebugBreak(uint16_t line, uint16_t column);
     // Replaces the watched variables by those of the text (ZRDebugSetWatchedVariables).
