@@ -187,6 +187,11 @@ uint32_t ZRRegexGetGroupCount(const ZRRegexMatch* match)
 
 bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range)
 {
+    return ZRRegexExecuteFrom(match, subject, range, 0);
+}
+
+bool ZRRegexExecuteFrom(ZRRegexMatch* match, ZRStringRef subject, ZRRange range, uint32_t from)
+{
     const char16_t* units = ZRStringGetCharPtr(subject);
     if (units == nullptr) {
         ZRErrorReset();
@@ -196,8 +201,10 @@ bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range)
     const uint32_t length = ZRStringGetLength(subject);
     const uint32_t start = range.offset < length ? range.offset : length;
     const uint32_t count = range.length < length - start ? range.length : length - start;
+    if (from > count)
+        return false;
     ZRRegexEntry* entry = match->entry;
-    const int rc = pcre2_match(entry->code, reinterpret_cast<PCRE2_SPTR16>(units + start), count, 0, 0,
+    const int rc = pcre2_match(entry->code, reinterpret_cast<PCRE2_SPTR16>(units + start), count, from, 0,
                                entry->matchData, nullptr);
     if (rc < 0) {
         switch (rc) {

@@ -188,17 +188,18 @@ void ZRStringsEvalReplaceText(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef
     }
     uint32_t position = 0;
     while (position < length) {
-        if (!ZRRegexExecute(match.get(), text, ZRRange{position, length - position}))
+        // The whole text is the subject, so what was already replaced still counts as context.
+        if (!ZRRegexExecuteFrom(match.get(), text, ZRRange{0, length}, position))
             break;
         const ZRRegexMatch::Range whole = match->ranges[0];
         if (whole.start == whole.end)
             break;
-        if (!ZRStringAppendSubstring(result.Get(), text, ZRRange{position, uint32_t(whole.start)}) ||
+        if (!ZRStringAppendSubstring(result.Get(), text, ZRRange{position, uint32_t(whole.start) - position}) ||
             !ZRStringAppend(result.Get(), replacement)) {
             FailSilently(ctxt);
             return;
         }
-        position += uint32_t(whole.end);
+        position = uint32_t(whole.end);
         if (anchored)
             break;
     }

@@ -184,6 +184,10 @@ TEST_F(TextBodies, ReplaceTextStopsAtAnEmptyMatchAndAfterAnAnchoredOne)
         {"a1b22c", "[0-9]+", "#", "a#b#c"},
         {"abc", "b", "\\1", "a\\1c"},
         {"", "a", "b", ""},
+        // Each search after a replacement still sees the text before it.
+        {"xx", "\\bx", "y", "yx"},
+        {"bb", "(?<!b)b", "x", "xb"},
+        {"ab", "(?<=a)b|a", "_", "__"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.pattern << " in " << c.text);

@@ -32,6 +32,9 @@ void ZRRegexMatchDestroy(ZRRegexMatch* match);
 // Whether the pattern matches within range of subject; fills the ranges. A missed match leaves the
 // last error alone; every other failure replaces it.
 bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range);
+// The same, with the search starting from code unit `from` of the range: anchors, word
+// boundaries and lookbehinds still see the range before it. Ranges stay relative to the range.
+bool ZRRegexExecuteFrom(ZRRegexMatch* match, ZRStringRef subject, ZRRange range, uint32_t from);
 // The number of capturing groups of the match's pattern.
 uint32_t ZRRegexGetGroupCount(const ZRRegexMatch* match);
 // The text of the last error as a new string, the empty string before the first.
