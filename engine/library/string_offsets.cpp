@@ -4,6 +4,7 @@
 #include "library/string_offsets.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "exec/exec_context.h"
@@ -64,6 +65,10 @@ uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whol
 
 uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZRStringRef whole, uint32_t skip)
 {
+    // The iterators read a skip with every bit set as "test the current chunk first"; no text has
+    // that many chunks, so nothing is left after such a skip.
+    if (skip == UINT32_MAX)
+        return 0;
     ZRTextChunkIterator* made;
     if (!ctxt.CreateTextChunkIterator(whole, kind, &made)) {
         FailSilently(ctxt);

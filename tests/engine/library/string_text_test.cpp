@@ -104,6 +104,12 @@ TEST_F(TextBodies, OffsetsCountFromTheFirstChunkAfterTheSkip)
         {"word", ZRStringsEvalWordOffset, "cd", "ab cde cd", 0, false, 2},
         {"token", ZRStringsEvalTokenOffset, "+", "a + b", 0, false, 2},
         {"codepoint", ZRStringsEvalCodepointOffset, "b", "abc", 0, true, 2},
+        // No text has that many chunks to skip.
+        {"word", ZRStringsEvalWordOffset, "b", "a b c b", 0xFFFFFFFF, false, 0},
+        {"codeunit", ZRStringsEvalCodeunitOffset, "b", "abcb", 0xFFFFFFFF, false, 0},
+        {"paragraph", ZRStringsEvalParagraphOffset, "b", "a\nb", 0xFFFFFFFF, true, 0},
+        {"line", ZRStringsEvalLineOffset, "b", "a\nb", 0xFFFFFFFF, false, 0},
+        {"offset", ZRStringsEvalOffset, "b", "abcb", 0xFFFFFFFF, false, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.what << " " << c.part << " in " << c.whole << " skip " << c.skip);
