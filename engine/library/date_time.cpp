@@ -4,6 +4,7 @@
 // re-reads the zone on every call.
 #include "library/date_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -415,8 +416,9 @@ bool ZRDateTimeLocalToUniversal(ZRDateTimeRecord* record)
     if (!ZRDateTimeRecordIsValid(*record) || record->year < 1969 || record->year > 3001)
         return false;
     const int64_t asUniversal = FieldSeconds(*record);
-    // The offset at a first guess, then at the moment that offset gives; a time in a gap moves by the
-    // change of offset, as the C library moves it.
+    // The offset at a first guess, then at the moment that offset gives. A time in a gap fits neither
+    // offset; read with the one in force before the change (the smaller), it lands after the change,
+    // moved forward by it as the C library moves it, whichever side of Greenwich the zone is.
     int64_t offset;
     if (!OffsetAt(asUniversal, &offset))
         return false;
@@ -429,6 +431,8 @@ bool ZRDateTimeLocalToUniversal(ZRDateTimeRecord* record)
         int64_t check;
         if (OffsetAt(other, &check) && check == second)
             moment = other;
+        else
+            moment = asUniversal - std::min(offset, second);
     }
     if (!InRange(moment))
         return false;

@@ -342,6 +342,37 @@ TEST_F(DateReader, CalendarConversionsKeepToTheRange)
     EXPECT_EQ(now.zone, 60);
 }
 
+// A local time skipped by the spring change moves forward by the change, as mktime moves it, in
+// zones east and west of Greenwich alike; a repeated autumn time reads as mktime reads it.
+TEST_F(DateReader, SummerTimeChangesReadAsTheCLibraryReadsThem)
+{
+    struct Case {
+        const char* zone;
+        ZRDateTimeRecord local;
+        double seconds;
+    } cases[] = {
+        {kCentralEurope, {2017, 3, 26, 2, 30, 0, 0}, 1490491800},  // 03:30 summer time
+        {"EST5EDT,M3.2.0,M11.1.0", {2017, 3, 12, 2, 30, 0, 0}, 1489303800},
+        {"NZST-12NZDT,M9.5.0,M4.1.0/3", {2017, 9, 24, 2, 30, 0, 0}, 1506177000},
+        {"<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", {2017, 3, 25, 22, 30, 0, 0}, 1490491800},
+        {kCentralEurope, {2017, 10, 29, 2, 30, 0, 0}, 1509240600},
+        {"EST5EDT,M3.2.0,M11.1.0", {2017, 11, 5, 1, 30, 0, 0}, 1509859800},
+        {"NZST-12NZDT,M9.5.0,M4.1.0/3", {2017, 4, 2, 2, 30, 0, 0}, 1491057000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.local.month << "/" << c.local.day);
+        setenv("TZ", c.zone, 1);
+        ZRDateTimeReadZone();
+        ZRDateTimeRecord record = c.local;
+        double seconds = 0;
+        ASSERT_TRUE(ZRDateTimeLocalToUniversal(&record));
+        ASSERT_TRUE(ZRDateTimeRecordToSeconds(record, &seconds));
+        EXPECT_EQ(seconds, c.seconds);
+    }
+    setenv("TZ", kCentralEurope, 1);
+    ZRDateTimeReadZone();
+}
+
 TEST(DateLocaleTest, PicturesBecomeFormats)
 {
     struct Case {
