@@ -465,7 +465,8 @@ bool ZRDateTimeSecondsToUniversal(double seconds, ZRDateTimeRecord* out)
 {
     if (!std::isfinite(seconds))
         return false;
-    const double whole = std::trunc(seconds + 0.5);
+    // Halves round up on both sides of zero, so a second before 1970 never rounds into it.
+    const double whole = std::floor(seconds + 0.5);
     if (whole < 0 || whole > kZRDateTimeLastSecond)
         return false;
     UniversalFields(int64_t(whole), out);

@@ -211,6 +211,7 @@ TEST_F(DateReader, NamedFromForms)
         {"2:05:09 PM 3/14/17", kZRDateFormShortDate, kZRDateFormLongTime, -1},
         {"1489482300", kZRDateFormSeconds, 0, 1489482300},
         {"1e300", kZRDateFormSeconds, 0, -1},
+        {"-1", kZRDateFormSeconds, 0, -1},  // a second before 1970, not its first second
         {"soon", kZRDateFormSeconds, 0, -1},
         {"2017,13,1,0,0,0,0", kZRDateFormItems, 0, 1514761200},
         {"Tue, 14 Mar 2017 10:05:00 +0100", kZRDateFormInternetDate, 0, 1489482300},
@@ -314,7 +315,7 @@ TEST_F(DateReader, CalendarConversionsKeepToTheRange)
     EXPECT_EQ(record.second, 0);
     ASSERT_TRUE(ZRDateTimeSecondsToUniversal(0.5, &record));
     EXPECT_EQ(record.second, 1);
-    for (double bad : {-1.6, 32535244799.5, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
+    for (double bad : {-1.6, -1.0, -0.7, 32535244799.5, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
                        std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ZRDateTimeSecondsToUniversal(bad, &record));
