@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "foundation/memory.h"
 #include "foundation/string.h"
@@ -46,10 +47,18 @@ bool ZRSystemSetEnvironmentVariable(ZRStringRef name, ZRStringRef value)
     Utf8 key(name);
     if (!key.Ok())
         return false;
-    if (value == nullptr)
-        return unsetenv(key.Get()) == 0 || ZRPlatformThrowHostFailure("unsetenv");
-    Utf8 text(value);
-    if (!text.Ok())
-        return false;
-    return setenv(key.Get(), text.Get(), 1) == 0 || ZRPlatformThrowHostFailure("setenv");
+    bool set;
+    if (value == nullptr) {
+        set = unsetenv(key.Get()) == 0 || ZRPlatformThrowHostFailure("unsetenv");
+    } else {
+        Utf8 text(value);
+        if (!text.Ok())
+            return false;
+        set = setenv(key.Get(), text.Get(), 1) == 0 || ZRPlatformThrowHostFailure("setenv");
+    }
+    // Time conversions read the zone once (localtime_r does not look at TZ again), so a new zone
+    // is read here.
+    if (set && std::strcmp(key.Get(), "TZ") == 0)
+        tzset();
+    return set;
 }
