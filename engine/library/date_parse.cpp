@@ -101,18 +101,40 @@ constexpr uint8_t kTimeFormats[] = {kZRDateTimeLongTime12, kZRDateTimeShortTime1
 bool ParseTime(const ZRDateTimeLocale& table, int32_t cutoff, std::string_view value, size_t* position,
                ZRDateTimeRecord* record, uint32_t* fields)
 {
-    if (&table != &ZRenglishdatelocale) {
+    if (&table == &ZRenglishdatelocale) {
         for (uint8_t index : kTimeFormats) {
-            if (ZRDateTimeParseWithFormat(ZRenglishdatelocale, cutoff, true, ZRenglishdatelocale[index], value,
-                                          position, record, fields))
+            if (ZRDateTimeParseWithFormat(table, cutoff, true, table[index], value, position, record, fields))
                 return true;
         }
+        return false;
     }
-    for (uint8_t index : kTimeFormats) {
-        if (ZRDateTimeParseWithFormat(table, cutoff, true, table[index], value, position, record, fields))
-            return true;
+    // The English formats come first, but one of them may read only the digits of a time that the
+    // table writes with its own designator after them (Arabic afternoons); the reading that goes
+    // furthest wins, the earlier on a tie.
+    bool found = false;
+    size_t bestPosition = *position;
+    ZRDateTimeRecord bestRecord = *record;
+    uint32_t bestFields = *fields;
+    for (const ZRDateTimeLocale* names : {&ZRenglishdatelocale, &table}) {
+        for (uint8_t index : kTimeFormats) {
+            size_t at = *position;
+            ZRDateTimeRecord read = *record;
+            uint32_t readFields = *fields;
+            if (ZRDateTimeParseWithFormat(*names, cutoff, true, (*names)[index], value, &at, &read, &readFields) &&
+                (!found || at > bestPosition)) {
+                found = true;
+                bestPosition = at;
+                bestRecord = read;
+                bestFields = readFields;
+            }
+        }
     }
-    return false;
+    if (!found)
+        return false;
+    *position = bestPosition;
+    *record = bestRecord;
+    *fields = bestFields;
+    return true;
 }
 
 // A fixed format, strict and over the whole value, with English names.
