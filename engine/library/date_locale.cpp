@@ -48,6 +48,10 @@ const char* ConversionOf(char letter, size_t run)
     case 's':
         return run == 1 ? "%#S" : run == 2 ? "%S" : "";
     case 'a':
+    case 'b':
+    case 'B':
+        // Day periods ("in the afternoon") have no conversion of their own; the designators
+        // still tell a 12-hour time's morning from its afternoon.
         return "%p";
     default:
         return "";

@@ -392,6 +392,8 @@ TEST(DateLocaleTest, PicturesBecomeFormats)
         {"'100%' d", "100%% %#d"},
         {"MMMMM d G", " %#d "},
         {"K:mm", "%#J:%M"},
+        {"Bh:mm:ss", "%p%#I:%M:%S"},  // a day period still tells morning from afternoon
+        {"h:mm bbbb", "%#I:%M %p"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
