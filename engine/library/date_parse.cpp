@@ -37,7 +37,8 @@ bool ContinuesWith(std::string_view input, size_t position, std::string_view nam
     return true;
 }
 
-// The index (0-based) of the first of count names at first that input continues with, or -1.
+// The index (0-based) of the longest of count names at first that input continues with, or -1.
+// The longest, since one name may begin another (Turkish "Cuma" and "Cumartesi").
 int32_t MatchName(const ZRDateTimeLocale& locale, uint8_t first, int32_t count, std::string_view input,
                   size_t position)
 {
@@ -45,12 +46,16 @@ int32_t MatchName(const ZRDateTimeLocale& locale, uint8_t first, int32_t count, 
         return -1;
     // Most names fail on their first letter; dates are read by the hundred thousand when sorting.
     const char initial = Lower(input[position]);
+    int32_t match = -1;
+    size_t length = 0;
     for (int32_t i = 0; i < count; ++i) {
         const std::string_view name = locale[size_t(first + i)];
-        if (!name.empty() && Lower(name[0]) == initial && ContinuesWith(input, position, name))
-            return i;
+        if (name.size() > length && Lower(name[0]) == initial && ContinuesWith(input, position, name)) {
+            match = i;
+            length = name.size();
+        }
     }
-    return -1;
+    return match;
 }
 
 enum class NumberRead { kRead, kMissing, kTooLarge };

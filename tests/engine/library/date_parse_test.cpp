@@ -434,6 +434,35 @@ TEST(DateLocaleTest, TablesOfLocales)
     EXPECT_EQ(read.year, 2017);
 }
 
+// Every month and weekday of a locale's dates reads back, also where one name begins another
+// (Turkish "Cuma" and "Cumartesi", Vietnamese "thg 1" and "thg 10").
+TEST(DateLocaleTest, EveryNameReadsBack)
+{
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "tr_TR", "vi_VN", "ja_JP"}) {
+        ZRDateTimeLocaleTexts texts;
+        ASSERT_TRUE(ZRDateTimeBuildLocale(name, &texts)) << name;
+        const ZRDateTimeLocale table = ZRDateTimeLocaleViews(texts);
+        for (int32_t month = 1; month <= 12; ++month) {
+            for (int32_t day = 1; day <= 7; ++day) {
+                const ZRDateTimeRecord record{2017, month, day, 0, 0, 0, 0};
+                for (uint8_t index : {kZRDateTimeShortDate, kZRDateTimeAbbreviatedDate, kZRDateTimeLongDate}) {
+                    const std::string text = ZRDateTimeFormatWith(table, table[index], record);
+                    SCOPED_TRACE(std::string(name) + ": " + text);
+                    size_t position = 0;
+                    uint32_t fields = 0;
+                    ZRDateTimeRecord read{};
+                    ASSERT_TRUE(ZRDateTimeParseWithFormat(table, 35, true, table[index], text, &position, &read,
+                                                          &fields));
+                    EXPECT_EQ(position, text.size());
+                    EXPECT_EQ(read.year, 2017);
+                    EXPECT_EQ(read.month, month);
+                    EXPECT_EQ(read.day, day);
+                }
+            }
+        }
+    }
+}
+
 // Runs a command with text on its standard input; its output, or nothing when it cannot run.
 std::string RunWithInput(const std::string& command, const std::string& input)
 {
