@@ -58,6 +58,25 @@ int32_t MatchName(const ZRDateTimeLocale& locale, uint8_t first, int32_t count, 
     return match;
 }
 
+// A name of the list at first; a lenient read also takes one of the other list (full names for
+// abbreviated ones and back), the longer when both match, since a full name begins with its
+// abbreviation. *list says which list matched.
+int32_t MatchEitherName(const ZRDateTimeLocale& locale, bool lenient, uint8_t first, uint8_t other, int32_t count,
+                        std::string_view input, size_t position, uint8_t* list)
+{
+    int32_t match = MatchName(locale, first, count, input, position);
+    *list = first;
+    if (!lenient)
+        return match;
+    const int32_t alternative = MatchName(locale, other, count, input, position);
+    if (alternative >= 0 &&
+        (match < 0 || locale[size_t(other + alternative)].size() > locale[size_t(first + match)].size())) {
+        match = alternative;
+        *list = other;
+    }
+    return match;
+}
+
 enum class NumberRead { kRead, kMissing, kTooLarge };
 
 // An optional sign and one or more digits; the value must fit 32 bits.
@@ -380,12 +399,8 @@ bool ZRDateTimeParseWithFormat(const ZRDateTimeLocale& locale, int32_t centuryCu
         case 'A': {
             const uint8_t first = letter == 'A' ? kZRDateTimeWeekdays : kZRDateTimeAbbreviatedWeekdays;
             const uint8_t other = letter == 'A' ? kZRDateTimeAbbreviatedWeekdays : kZRDateTimeWeekdays;
-            int32_t match = MatchName(locale, first, 7, input, at);
             uint8_t list = first;
-            if (match < 0 && lenient) {
-                match = MatchName(locale, other, 7, input, at);
-                list = other;
-            }
+            const int32_t match = MatchEitherName(locale, lenient, first, other, 7, input, at, &list);
             if (match >= 0)
                 at += locale[size_t(list + match)].size();
             else if (lenient)
@@ -398,12 +413,8 @@ bool ZRDateTimeParseWithFormat(const ZRDateTimeLocale& locale, int32_t centuryCu
         case 'B': {
             const uint8_t first = letter == 'B' ? kZRDateTimeMonths : kZRDateTimeAbbreviatedMonths;
             const uint8_t other = letter == 'B' ? kZRDateTimeAbbreviatedMonths : kZRDateTimeMonths;
-            int32_t match = MatchName(locale, first, 12, input, at);
             uint8_t list = first;
-            if (match < 0 && lenient) {
-                match = MatchName(locale, other, 12, input, at);
-                list = other;
-            }
+            const int32_t match = MatchEitherName(locale, lenient, first, other, 12, input, at, &list);
             if (match < 0)
                 return false;
             at += locale[size_t(list + match)].size();

@@ -112,6 +112,9 @@ TEST_F(DateReader, OneFormat)
         {"%A, %B %#d, %#Y", "Tue, Mar 14", true, true, 11, 6, {0, 3, 14, 0, 0, 0, 0}},
         {"%A, %B %#d, %#Y", "March 2017", true, true, 10, 6, {0, 3, 2017, 0, 0, 0, 0}},
         {"%A, %B %#d, %#Y", "Smarch 14, 2017", true, false, 0, 0, {}},
+        {"%a, %b %#d, %#Y", "Tuesday, March 14, 2017", true, true, 23, 7, {2017, 3, 14, 0, 0, 0, 0}},
+        {"%a, %b %#d, %#Y", "Tue, June 14, 2017", true, true, 18, 7, {2017, 6, 14, 0, 0, 0, 0}},
+        {"!%a, %#d %b %Y", "Tue, 14 March 2017", false, false, 0, 0, {}},  // strict: abbreviations only
         {"%A, %B %#d, %#Y", "March 99999999999, 2017", true, false, 0, 0, {}},  // no wrap past 32 bits
         {"!%#I:%M:%S %p", "2:05:09 PM", true, true, 10, 56, {0, 0, 0, 14, 5, 9, 0}},
         {"!%#I:%M:%S %p", "12:05:09 am", true, true, 11, 56, {0, 0, 0, 0, 5, 9, 0}},
