@@ -54,7 +54,12 @@ void ReleaseAll(ZRStringRef* out, uint32_t count)
 
 bool ZRLocaleCopyDateSymbols(ZRLocaleRef locale, ZRStringRef* out)
 {
-    const char* name = ZRLocaleGetICULocale(locale).getName();
+    // The engine's dates are Gregorian: a locale whose own calendar is another (Persian, Islamic,
+    // Japanese eras) must still give the Gregorian month names and pictures.
+    icu::Locale gregorian(ZRLocaleGetICULocale(locale));
+    UErrorCode keywordStatus = U_ZERO_ERROR;
+    gregorian.setKeywordValue("calendar", "gregorian", keywordStatus);
+    const char* name = gregorian.getName();
     UDateFormat* shortDate = Open(name, UDAT_NONE, UDAT_SHORT);
     UDateFormat* mediumDate = Open(name, UDAT_NONE, UDAT_MEDIUM);
     UDateFormat* fullDate = Open(name, UDAT_NONE, UDAT_FULL);

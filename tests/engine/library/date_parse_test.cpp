@@ -437,6 +437,26 @@ TEST(DateLocaleTest, TablesOfLocales)
     EXPECT_EQ(read.year, 2017);
 }
 
+// Dates are written in the Gregorian calendar, so a locale whose own calendar is another one
+// still names the Gregorian months (March, not the third month of the Persian or Islamic year).
+TEST(DateLocaleTest, MonthsAreGregorianInEveryLocale)
+{
+    struct Case {
+        const char* locale;
+        const char* march;
+    } cases[] = {
+        {"fa_IR", "\xD9\x85\xD8\xA7\xD8\xB1\xD8\xB3"},
+        {"ar_SA", "\xD9\x85\xD8\xA7\xD8\xB1\xD8\xB3"},
+        {"de_DE@calendar=islamic", "M\xC3\xA4rz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ZRDateTimeLocaleTexts texts;
+        ASSERT_TRUE(ZRDateTimeBuildLocale(c.locale, &texts));
+        EXPECT_EQ(texts[kZRDateTimeMonths + 2], c.march);
+    }
+}
+
 // Every month and weekday of a locale's dates reads back, also where one name begins another
 // (Turkish "Cuma" and "Cumartesi", Vietnamese "thg 1" and "thg 10").
 TEST(DateLocaleTest, EveryNameReadsBack)
