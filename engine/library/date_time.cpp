@@ -117,15 +117,16 @@ void AppendNumber(std::string& out, int width, int32_t value)
     out.append(at, size_t(end - at));
 }
 
-// The table of a date function's form and the form without its table offset: above 2000 the
-// system table, above 1000 English, otherwise the context's choice.
+// The table of a date function's form and the form without its table offset: from 2000 the
+// system table, from 1000 English, otherwise the context's choice. "system" or "english" alone
+// (2000, 1000) names its table as much as with another adjective.
 const ZRDateTimeLocale& TableOfFunctionForm(int32_t form, bool useSystemDate, int32_t* base)
 {
-    if (form > kZRDateFormSystem) {
+    if (form >= kZRDateFormSystem) {
         *base = form - kZRDateFormSystem;
         return ZRDateTimeGetSystemLocale();
     }
-    if (form > kZRDateFormEnglish) {
+    if (form >= kZRDateFormEnglish) {
         *base = form - kZRDateFormEnglish;
         return ZRenglishdatelocale;
     }
