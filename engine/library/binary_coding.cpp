@@ -329,9 +329,17 @@ bool Encoder::Number(const NumberLetter& letter, ZRValueRef value)
         if (letter.size == 8) {
             std::memcpy(bytes, &real, 8);
         } else {
-            // Out of the float's range is an infinity, as the hardware would round it.
-            const float single = std::isfinite(real) && std::fabs(real) > FLT_MAX ? float(std::copysign(HUGE_VALF, real))
-                                                                                 : float(real);
+            // Past the float's range a value rounds as the hardware rounds it: within half a step of
+            // the largest float to that float, further out to an infinity. Converting such a value
+            // directly would be undefined.
+            constexpr double kFloatOverflow = double(FLT_MAX) + 0x1p103;
+            float single;
+            if (!std::isfinite(real) || std::fabs(real) <= FLT_MAX)
+                single = float(real);
+            else if (std::fabs(real) < kFloatOverflow)
+                single = std::signbit(real) ? -FLT_MAX : FLT_MAX;
+            else
+                single = std::signbit(real) ? -HUGE_VALF : HUGE_VALF;
             std::memcpy(bytes, &single, 4);
         }
         return Append(bytes, letter.size);

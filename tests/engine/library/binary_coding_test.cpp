@@ -2,6 +2,7 @@
 // ways, and the counts that reach past the data.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ TEST_F(BinaryCoding, NumberLettersMatchPythonStructBothWays)
         {'I', "<I", {0, 16909060, 4294967295.0}},
         {'N', ">i", {-2147483648.0, -1, 16909060}},
         {'M', ">I", {0, 16909060, 4294967295.0}},
-        {'f', "<f", {0, 1.5, -2.25, 3.0e38}},
+        {'f', "<f", {0, 1.5, -2.25, 3.0e38, 3.4028235e38, -3.4028235e38}},
         {'d', "<d", {0, 0.1, -1e300, 123456.789}},
     };
     std::string script = "import struct\n";
@@ -96,7 +97,13 @@ TEST_F(BinaryCoding, NumberLettersMatchPythonStructBothWays)
             ASSERT_NE(slots[0], nullptr);
             double back;
             EXPECT_TRUE(ctxt.ConvertToReal(slots[0], &back));
-            EXPECT_EQ(back, l.letter == 'f' ? double(float(v)) : v);
+            if (l.letter == 'f') {
+                float single;
+                std::memcpy(&single, ZRDataGetBytePtr(data.Get()), sizeof single);
+                EXPECT_EQ(back, double(single));
+            } else {
+                EXPECT_EQ(back, v);
+            }
             ZRValueRelease(slots[0]);
         }
 }
