@@ -1,6 +1,7 @@
 // gzip members over zlib's raw deflate streams. Inflation starts with a buffer sized from the
 // compressed input (the trailer's length, which a damaged or hostile member can set to anything,
 // can only make it smaller) and doubles it as the stream needs; output past 4 GiB is refused.
+// Members that follow one another decompress to their contents in order, as a gzip file's do.
 #include "storage/gzip.h"
 
 #include <zlib.h>
@@ -84,6 +85,22 @@ uint64_t StreamStart(const uint8_t* bytes, uint64_t length)
     return at < length ? at : length;
 }
 
+// Whether a member can begin at offset at: its magic bytes, no reserved flag, and room for a
+// header and a trailer.
+bool IsMemberAt(const uint8_t* bytes, uint64_t length, uint64_t at)
+{
+    return length - at >= sizeof kHeader + kTrailerLength && bytes[at] == 0x1F && bytes[at + 1] == 0x8B &&
+           bytes[at + 2] == 0x08 && bytes[at + 3] < 32;
+}
+
+bool IsZeroPadding(const uint8_t* bytes, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
+
 // Releases a zlib stream on every path.
 struct InflateStream {
     z_stream stream{};
@@ -146,27 +163,22 @@ bool ZRGzipDecompress(ZRDataRef data, ZRDataRef* out)
 {
     const uint8_t* bytes = ZRDataGetBytePtr(data);
     const uint64_t length = ZRDataGetLength(data);
-    if (length < sizeof kHeader + kTrailerLength || bytes[0] != 0x1F || bytes[1] != 0x8B || bytes[2] != 0x08)
+    if (!IsMemberAt(bytes, length, 0))
         return ThrowDamaged("not a gzip member");
-    const uint64_t start = StreamStart(bytes, length);
-    if (length - start < kTrailerLength)
-        return ThrowDamaged("the gzip member is truncated");
-    const uint64_t streamLength = length - start - kTrailerLength;
-    const uint32_t expectedCrc = GetLittleEndian32(bytes + length - kTrailerLength);
-    const uint32_t expectedLength = GetLittleEndian32(bytes + length - 4);
+    const uint32_t lastLength = GetLittleEndian32(bytes + length - 4);
 
     InflateStream inflater;
     if (inflateInit2(&inflater.stream, -MAX_WBITS) != Z_OK)
         return ZRErrorThrowOutOfMemory();
     inflater.open = true;
 
-    // The first buffer is four times the input, or the trailer's length when that is smaller: the
-    // trailer may only shrink the guess, never enlarge it, so a lying member costs at most four
-    // times its own size before its stream runs out. A buffer that fits needs no shrinking, which
-    // for large outputs costs more than the inflation.
-    uint64_t capacity = streamLength * 4 + 1024;
-    if (expectedLength < capacity)
-        capacity = expectedLength;
+    // The first buffer is four times the input, or the last trailer's length when that is smaller:
+    // a trailer may only shrink the guess, never enlarge it, so a lying member costs at most four
+    // times its own size before its stream runs out. A buffer that fits a single member needs no
+    // shrinking, which for large outputs costs more than the inflation.
+    uint64_t capacity = length * 4 + 1024;
+    if (lastLength < capacity)
+        capacity = lastLength;
     if (capacity > kMaxOutput)
         capacity = kMaxOutput;
     if (capacity == 0)
@@ -175,45 +187,70 @@ bool ZRGzipDecompress(ZRDataRef data, ZRDataRef* out)
     if (!ZRMemoryAllocate(size_t(capacity), reinterpret_cast<void**>(&buffer)))
         return false;
     z_stream& stream = inflater.stream;
-    stream.next_in = const_cast<uint8_t*>(bytes + start);
-    stream.avail_in = uInt(streamLength);
     stream.next_out = buffer;
     stream.avail_out = uInt(capacity);
-    int status;
-    for (;;) {
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_BUF_ERROR)
+
+    // A gzip file may be a series of members; their contents follow one another. Zero bytes after
+    // the last member are padding (as blocked media leave them) and are ignored.
+    const char* fault = nullptr;
+    uint64_t at = 0;
+    while (fault == nullptr && at < length) {
+        if (at != 0 && IsZeroPadding(bytes + at, length - at))
             break;
-        if (stream.avail_out != 0)
-            break;  // input used up before the stream ended
-        if (capacity == kMaxOutput) {
-            status = Z_MEM_ERROR;
+        if (!IsMemberAt(bytes, length, at)) {
+            fault = "bytes after the gzip member are not another member";
             break;
         }
-        const uint64_t grown = capacity * 2 < kMaxOutput ? capacity * 2 : kMaxOutput;
-        void* block;
-        if (!ZRMemoryReallocate(buffer, size_t(grown), &block)) {
-            ZRMemoryDeallocate(buffer);
-            return false;
+        const uint64_t start = at + StreamStart(bytes + at, length - at);
+        if (length - start < kTrailerLength) {
+            fault = "the gzip member is truncated";
+            break;
         }
-        buffer = static_cast<uint8_t*>(block);
-        stream.next_out = buffer + capacity;
-        stream.avail_out = uInt(grown - capacity);
-        capacity = grown;
+        if (at != 0 && inflateReset(&stream) != Z_OK) {
+            fault = "the deflate stream is damaged or truncated";
+            break;
+        }
+        const uint64_t memberStart = uint64_t(stream.next_out - buffer);
+        stream.next_in = const_cast<uint8_t*>(bytes + start);
+        stream.avail_in = uInt(length - start);
+        int status;
+        for (;;) {
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_BUF_ERROR)
+                break;
+            if (stream.avail_out != 0)
+                break;  // input used up before the stream ended
+            if (capacity == kMaxOutput) {
+                status = Z_MEM_ERROR;
+                break;
+            }
+            const uint64_t grown = capacity * 2 < kMaxOutput ? capacity * 2 : kMaxOutput;
+            void* block;
+            if (!ZRMemoryReallocate(buffer, size_t(grown), &block)) {
+                ZRMemoryDeallocate(buffer);
+                return false;
+            }
+            buffer = static_cast<uint8_t*>(block);
+            stream.next_out = buffer + capacity;
+            stream.avail_out = uInt(grown - capacity);
+            capacity = grown;
+        }
+
+        // The stream must end where its 8-byte trailer begins.
+        const uint64_t produced = uint64_t(stream.next_out - buffer) - memberStart;
+        const uint8_t* trailer = stream.next_in;
+        if (status == Z_MEM_ERROR && capacity == kMaxOutput)
+            fault = "the gzip member inflates past 4 GiB";
+        else if (status != Z_STREAM_END || stream.avail_in < kTrailerLength)
+            fault = "the deflate stream is damaged or truncated";
+        else if (uint32_t(crc32(0, buffer + memberStart, uInt(produced))) != GetLittleEndian32(trailer))
+            fault = "the gzip checksum does not match";
+        else if (uint32_t(produced) != GetLittleEndian32(trailer + 4))
+            fault = "the gzip length does not match";
+        at = uint64_t(trailer - bytes) + kTrailerLength;
     }
 
-    const uint64_t produced = stream.total_out;
-    const char* fault = nullptr;
-    if (status == Z_MEM_ERROR && capacity == kMaxOutput)
-        fault = "the gzip member inflates past 4 GiB";
-    else if (status != Z_STREAM_END)
-        fault = "the deflate stream is damaged or truncated";
-    else if (stream.avail_in != 0)
-        fault = "the deflate stream ends before the trailer";
-    else if (uint32_t(crc32(0, buffer, uInt(produced))) != expectedCrc)
-        fault = "the gzip checksum does not match";
-    else if (uint32_t(produced) != expectedLength)
-        fault = "the gzip length does not match";
+    const uint64_t produced = uint64_t(stream.next_out - buffer);
     if (fault != nullptr) {
         ZRMemoryDeallocate(buffer);
         return ThrowDamaged(fault);

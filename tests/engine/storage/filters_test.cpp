@@ -1,5 +1,6 @@
 // The byte filters: base64 against the standard vectors and the system's base64 program, gzip
-// members both ways through the system's gzip and against damaged members, and URL form coding.
+// members (single and in series) both ways through the system's gzip and against damaged members,
+// and URL form coding.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -231,6 +232,45 @@ TEST(Gzip, DamagedMembersFailWithoutOutput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Decompress(c.member), "<fails>");
+    }
+}
+
+TEST(Gzip, MembersInSeriesGiveTheirContentsInOrder)
+{
+    ScratchFolder folder;
+    // The first member's content is far longer than the last trailer's length, the inflater's
+    // first guess, so the output grows while the first member inflates.
+    const std::string first = std::string(20000, 'q') + "first member\n", second = "second member\n";
+    WriteWithStdio(folder / "first", first);
+    WriteWithStdio(folder / "second", second);
+    const std::string system = CommandOutput("gzip -c -n < " + ShellQuote(folder / "first")) +
+                               CommandOutput("gzip -c -N " + ShellQuote(folder / "second"));
+    WriteWithStdio(folder / "both.gz", system);
+    ASSERT_EQ(CommandOutput("gzip -dc < " + ShellQuote(folder / "both.gz")), first + second);
+    EXPECT_EQ(Decompress(system), first + second);
+
+    const std::string ab = Compress("a") + Compress("b");
+    std::string reserved = Compress("b");
+    reserved[3] = '\x20';
+    struct Case {
+        const char* name;
+        std::string members;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"three of ours", Compress("one,") + Compress("") + Compress("three"), "one,three"},
+        {"two empty", Compress("") + Compress(""), ""},
+        {"second checksum byte", ab.substr(0, ab.size() - 8) + char(ab[ab.size() - 8] ^ 1) + ab.substr(ab.size() - 7),
+         "<fails>"},
+        {"second truncated", ab.substr(0, ab.size() - 3), "<fails>"},
+        {"trailing garbage", Compress("a") + "garbage after the member", "<fails>"},
+        {"zero padding", Compress("a") + std::string(20, '\0'), "a"},
+        {"zeros before a member", Compress("a") + std::string(4, '\0') + Compress("b"), "<fails>"},
+        {"second with a reserved flag", Compress("a") + reserved, "<fails>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Decompress(c.members), c.bytes);
     }
 }
 
