@@ -119,12 +119,13 @@ public:
     ZRParseStatus Parse(ZRScriptPoint& sp, bool) override
     {
         SetPosition(sp);
-        // Backslashes in quoted strings escape the next character only inside the list.
+        // Backslashes in quoted strings escape the next character only inside the list (and inside
+        // any list around it, as before).
+        const bool outerEscapes = sp.GetEscapes();
         if (m_escapes)
             sp.SetEscapes(true);
         const ZRParseStatus status = ParseParameterList(sp, &m_parameters);
-        if (m_escapes)
-            sp.SetEscapes(false);
+        sp.SetEscapes(outerEscapes);
         if (status != kZRParseNormal || m_parameters == nullptr)
             return ZRScriptPointThrowParseErrorAtNode(sp, m_parseError, *this);
         return kZRParseNormal;

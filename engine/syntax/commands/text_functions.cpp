@@ -211,10 +211,12 @@ ZRMatchChunkFunction::~ZRMatchChunkFunction()
 ZRParseStatus ZRMatchChunkFunction::Parse(ZRScriptPoint& sp, bool)
 {
     SetPosition(sp);
-    // Backslashes in the pattern's quoted text belong to the pattern.
+    // Backslashes in the pattern's quoted text belong to the pattern; a list around this one keeps
+    // its own setting afterwards.
+    const bool outerEscapes = sp.GetEscapes();
     sp.SetEscapes(true);
     const ZRParseStatus status = ParseParameterList(sp, &m_parameters);
-    sp.SetEscapes(false);
+    sp.SetEscapes(outerEscapes);
     if (status != kZRParseNormal || m_parameters == nullptr || m_parameters->m_next == nullptr)
         return ZRScriptPointThrowParseErrorAtNode(sp, kParseErrorMatch, *this);
     return kZRParseNormal;

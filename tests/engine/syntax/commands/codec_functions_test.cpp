@@ -62,6 +62,9 @@ TEST_F(CodecFunctions, FormatFollowsTheCLibrary)
         {"format(\"a\\tb\")", "a\tb"},
         {"format(\"\\101\\x41\\x4g\")", "AA\x04g"},
         {"format(\"q\\\"q\")", "q\"q"},
+        // A list inside the list leaves backslashes escaping quotes in the rest of the outer one.
+        {"format(format(\"a\") & \"b\\\"c\")", "ab\"c"},
+        {"format(matchText(\"a\", \"a\") & \"\\\"\")", "true\""},
         {"format(\"x%%y\")", "x%y"},
         {"base64Encode(uniEncode(format(\"\\x80\")))", "rCA="},
     });

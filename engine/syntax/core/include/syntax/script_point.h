@@ -162,8 +162,10 @@ public:
     // Set by the handler parser once a handler's header is read, cleared after its body.
     void SetHandler(ZRScriptHandler* handler) { m_handler = handler; }
 
-    // While set, a string literal may hold escape pairs ("\" and the character after it).
+    // While set, a string literal may hold escape pairs ("\" and the character after it). A parser
+    // that sets it puts back what it found, so that a list inside another keeps the outer one's.
     void SetEscapes(bool escapes) { m_escapes = escapes; }
+    bool GetEscapes() const { return m_escapes; }
 
 private:
     friend class ZRScriptReader;  // the reading steps, in script_point.cpp
