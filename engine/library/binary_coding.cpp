@@ -285,7 +285,7 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
     const uint32_t length = ZRStringGetLength(text.Get());
     if (item.count == kCountAll) {
         ZRAutoRef<ZRDataRef> all;
-        if (!ZRStringEncode(text.Get(), encoding, false, all.Out()))
+        if (!ZRStringsEncodeText(text.Get(), encoding, all.Out()))
             return FailSilently();
         return Append(ZRDataGetBytePtr(all.Get()), ZRDataGetLength(all.Get()));
     }
@@ -297,7 +297,7 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
         ZRAutoRef<ZRStringRef> character;
         ZRAutoRef<ZRDataRef> bytes;
         if (!ZRStringCopySubstring(text.Get(), {i, units}, character.Out()) ||
-            !ZRStringEncode(character.Get(), encoding, false, bytes.Out()))
+            !ZRStringsEncodeText(character.Get(), encoding, bytes.Out()))
             return FailSilently();
         const uint32_t size = ZRDataGetLength(bytes.Get());
         if (written + size > field)
@@ -308,7 +308,7 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
     }
     if (item.letter == u'U') {
         ZRAutoRef<ZRDataRef> space;
-        if (!ZRStringEncode(ZRSTR(" "), encoding, false, space.Out()))
+        if (!ZRStringsEncodeText(ZRSTR(" "), encoding, space.Out()))
             return FailSilently();
         const uint32_t size = ZRDataGetLength(space.Get());
         while (size > 0 && written + size <= field) {
@@ -479,8 +479,10 @@ bool Decoder::Text(const Item& item, ZRValueRef* out)
             return false;
     } else if (letter == u'u' || letter == u'U') {
         const ZRStringEncoding encoding = item.hasEncoding ? item.encoding : kZRStringEncodingNative;
+        ZRAutoRef<ZRDataRef> field;
         ZRAutoRef<ZRStringRef> decoded;
-        if (!ZRStringCreateWithBytes(bytes, size_t(needed), encoding, false, decoded.Out()))
+        if (!ZRDataCreateWithBytes(bytes, uint32_t(needed), field.Out()) ||
+            !ZRStringsDecodeText(field.Get(), encoding, decoded.Out()))
             return false;
         uint32_t kept = ZRStringGetLength(decoded.Get());
         if (letter == u'U')

@@ -33,20 +33,6 @@ uint32_t CodePageOf(ZRStringEncoding encoding)
     return encoding == kEncodingMacRoman ? 10000 : encoding == kEncodingISOLatin1 ? 28591 : 0;
 }
 
-bool Decode(ZRDataRef data, ZRStringEncoding encoding, ZRStringRef* out)
-{
-    if (const uint32_t codePage = CodePageOf(encoding))
-        return ZRCodePageDecode(data, codePage, out);
-    return ZRStringDecode(data, encoding, false, out);
-}
-
-bool Encode(ZRStringRef text, ZRStringEncoding encoding, ZRDataRef* out)
-{
-    if (const uint32_t codePage = CodePageOf(encoding))
-        return ZRCodePageEncode(text, codePage, out);
-    return ZRStringEncode(text, encoding, false, out);
-}
-
 struct EncodingName {
     const char* reduced;
     ZRStringEncoding encoding;
@@ -215,6 +201,20 @@ bool MakeText(ZRExecContext& ctxt, const char* text, ZRValueRef* out)
 
 }  // namespace
 
+bool ZRStringsDecodeText(ZRDataRef data, ZRStringEncoding encoding, ZRStringRef* out)
+{
+    if (const uint32_t codePage = CodePageOf(encoding))
+        return ZRCodePageDecode(data, codePage, out);
+    return ZRStringDecode(data, encoding, false, out);
+}
+
+bool ZRStringsEncodeText(ZRStringRef text, ZRStringEncoding encoding, ZRDataRef* out)
+{
+    if (const uint32_t codePage = CodePageOf(encoding))
+        return ZRCodePageEncode(text, codePage, out);
+    return ZRStringEncode(text, encoding, false, out);
+}
+
 bool ZRStringsLookupTextEncoding(ZRStringRef name, ZRStringEncoding* out)
 {
     std::string reduced;
@@ -246,7 +246,7 @@ void ZRStringsEvalTextDecode(ZRExecContext& ctxt, ZRStringRef encoding, ZRDataRe
         ctxt.ThrowError(kErrorDecodeEncoding);
         return;
     }
-    if (!Decode(data, found, out)) {
+    if (!ZRStringsDecodeText(data, found, out)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorDecodeFailed);
     }
@@ -259,7 +259,7 @@ void ZRStringsEvalTextEncode(ZRExecContext& ctxt, ZRStringRef encoding, ZRString
         ctxt.ThrowError(kErrorEncodeEncoding);
         return;
     }
-    if (!Encode(text, found, out)) {
+    if (!ZRStringsEncodeText(text, found, out)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorEncodeFailed);
     }

@@ -12,6 +12,11 @@ class ZRExecContext;
 // a "0" kept only after another kept digit, so "UTF-8", "utf 8" and "Utf8" all name UTF-8. False
 // when the reduced name is none of the twelve known ones.
 bool ZRStringsLookupTextEncoding(ZRStringRef name, ZRStringEncoding* out);
+// Decode and encode in an encoding that ZRStringsLookupTextEncoding gave, ISO-8859-1 and Mac Roman
+// through their code pages. The result is new and the caller's. False as ZRStringDecode and
+// ZRStringEncode are (out-of-memory pending when memory runs out).
+bool ZRStringsDecodeText(ZRDataRef data, ZRStringEncoding encoding, ZRStringRef* out);
+bool ZRStringsEncodeText(ZRStringRef text, ZRStringEncoding encoding, ZRDataRef* out);
 
 // ISO-8859-1 and Mac Roman go through their code pages (foundation/code_page.h): a character
 // they lack encodes as "?".

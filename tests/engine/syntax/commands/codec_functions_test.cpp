@@ -113,6 +113,10 @@ TEST_F(CodecFunctions, BinaryEncodePacksValues)
         {hex("binaryEncode(\"u{utf-8}4\", \"a\xE9\")").c_str(), "YcOpAA=="},
         {hex("binaryEncode(\"u{utf-8}2\", \"a\xE9\")").c_str(), "YQA="},
         {hex("binaryEncode(\"U{utf-16le}6\", \"a\")").c_str(), "YQAgACAA"},
+        // The single-byte sets that textEncode reaches through their code pages.
+        {hex("binaryEncode(\"u{iso-8859-1}3\", \"a\xE9\")").c_str(), "YekA"},
+        {hex("binaryEncode(\"U{macroman}3\", \"\xE9\")").c_str(), "jiAg"},
+        {hex("binaryEncode(\"u{Mac Roman}*\", \"\xE9\")").c_str(), "jg=="},
         {hex("binaryEncode(\"d\", 1)").c_str(), "AAAAAAAA8D8="},
         {hex("binaryEncode(\"f\", 1e300)").c_str(), "AACAfw=="},
     });
@@ -218,6 +222,8 @@ TEST(CodecScripts, BinaryDecodeStoresIntoVariables)
                                   "  probe binaryDecode(\"u9a2\", base64Decode(\"GvI=\"), u, t), u, t\n"
                                   "  probe binaryDecode(\"C0CS*\", d, c, s), c, s\n"
                                   "  probe binaryDecode(\"b10B3\", base64Decode(\"GvI=\"), b, bb), b, bb\n"
+                                  "  put numToByte(233) & numToByte(142) & space into e\n"
+                                  "  probe binaryDecode(\"u{iso-8859-1}1U{macroman}2\", e, l, m), l, m\n"
                                   "end test\n"
                                   "on bad\n"
                                   "  get binaryDecode(\"a1\", \"x\", 1 + 1)\n"
@@ -243,6 +249,7 @@ TEST(CodecScripts, BinaryDecodeStoresIntoVariables)
         {"1", "u", "\x1A\xF2"},
         {"2", "97", "98"},
         {"1", "0101100001", "bb"},
+        {"2", "\xE9", "\xE9"},
     };
     ASSERT_EQ(harness.Probes().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
