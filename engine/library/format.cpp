@@ -69,6 +69,8 @@ uint8_t Escape(const char16_t* units, uint32_t count, uint32_t* at)
             for (int digits = 1; digits < 3 && i < count && IsDigit(units[i]); ++digits)
                 value = value * 8 + uint32_t(units[i++] - u'0');
             byte = uint8_t(value);
+        } else if (c >= 0xD800 && c <= 0xDBFF && i < count && units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+            ++i;  // the dropped character is a surrogate pair: half of it left behind would be no text
         }
         break;
     }

@@ -72,6 +72,8 @@ TEST_F(CodecFunctions, FormatFollowsTheCLibrary)
     ExpectValues({
         {"base64Encode(format(\"a\\qb\\xg\"))", "YQBiAGc="},
         {"base64Encode(format(base64Decode(\"YVw=\")))", "YQA="},
+        // A character outside the basic plane after a backslash is dropped whole, not half of it.
+        {"base64Encode(uniEncode(format(numToChar(92) & numToCodepoint(128512) & \"x\")))", "AAB4AA=="},
     });
     ExpectExecErrors({
         {"format(\"%d\")", {218}},
