@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/error.h"
 #include "foundation/memory.h"
-#include "platform/file_handle.h"
+#include "foundation/system_file.h"
 #include "storage/io_handle.h"
 
 namespace {
@@ -92,13 +93,15 @@ bool ZRPatchWriter::Write(const uint8_t* bytes, uint64_t count)
 {
     if (m_handle != nullptr)
         return count == 0 || ZRIOWriteBytes(bytes, count, m_handle) == kZRIOStatusNormal;
-    ZRIOHandle* file = ZRFileOpen(m_path, kZRPlatformFileOpenWrite, false, false, 0);
-    if (file == nullptr)
-        return false;
-    bool written = count == 0 || ZRIOWriteBytes(bytes, count, file) == kZRIOStatusNormal;
-    // A file whose last bytes cannot be flushed was not written.
-    written = ZRIOFlush(file) == kZRIOStatusNormal && written;
-    ZRIOHandleRelease(&file);
+    // A safe write: a file that cannot be written whole keeps what it held. Its failures are
+    // reported as the patch's, not raised.
+    ZRSFileReplacement* file = nullptr;
+    bool written = ZRSFileReplacementCreate(m_path, &file) && ZRSFileReplacementWrite(file, bytes, size_t(count));
+    if (written)
+        written = ZRSFileReplacementCommit(file);
+    else
+        ZRSFileReplacementDiscard(file);
+    ZRErrorReset();
     return written;
 }
 

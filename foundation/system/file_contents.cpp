@@ -4,7 +4,9 @@
 // new hidden file in the target's own folder (so the rename never crosses file systems), reach
 // the disk, and that file is renamed over the target. A target that is read-only (no write bit)
 // or held by a file stream of this layer is refused at the rename, so that marking a file
-// read-only or holding it open protects it. Every failure removes the temporary file.
+// read-only or holding it open protects it. Every failure removes the temporary file. Writes made
+// in pieces take the same road; only devices and pipes, which cannot be replaced, are written in
+// place.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "foundation/auto_ref.h"
@@ -25,6 +28,18 @@
 #include "foundation/string.h"
 #include "foundation/system_file.h"
 #include "system_private.h"
+
+// One safe write under way: where it lands and the new file the bytes go to first (none when a
+// device or pipe is written in place).
+struct ZRSFileReplacement {
+    ZRSNativePath given;
+    ZRSNativePath linked;
+    ZRSNativePath temp;
+    const char* target = nullptr;
+    int fd = -1;
+    bool exists = false;
+    struct stat status {};
+};
 
 namespace {
 
@@ -201,6 +216,98 @@ void SyncFolderOf(const char* path)
         fsync(descriptor.Get());
 }
 
+// Starts a safe write to path: the target is found (through a link) and a new hidden file made
+// beside it with the target's mode, or, for a device or pipe, which cannot be replaced, the
+// target itself is opened to be written in place. False with the error raised.
+bool BeginReplacement(ZRStringRef path, ZRSFileReplacement* replacement)
+{
+    if (!ZRSFilePathToNative(path, &replacement->given) || !ResolveLink(replacement->given, &replacement->linked))
+        return false;
+    replacement->target = replacement->linked.Get() != nullptr ? replacement->linked.Get() : replacement->given.Get();
+    struct stat& status = replacement->status;
+    replacement->exists = stat(replacement->target, &status) == 0;
+    if (replacement->exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        // A pipe without a reader must not block the open.
+        int fd = open(replacement->target, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return ZRSFileThrowCError(replacement->given.Get(), "Failed to open file '%{path}': %{description}", errno);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        replacement->fd = fd;
+        return true;
+    }
+    mode_t mode = replacement->exists ? (status.st_mode & 07777) : 0666;
+    if (!CreateTemporaryFile(replacement->target, replacement->given.Get(), mode, &replacement->fd,
+                             &replacement->temp)) {
+        // The name tried last is not ours: a discard must not remove it.
+        ZRMemoryDeallocate(replacement->temp.Release());
+        return false;
+    }
+    // A new file got 0666 less the umask; a replacement keeps the target's owner where we may
+    // set it (which clears set-id bits, so the mode follows) and its mode bits.
+    if (replacement->exists) {
+        if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&
+            fchown(replacement->fd, status.st_uid, status.st_gid) != 0) {
+            // Without that privilege the file stays ours, as every file we make.
+        }
+        fchmod(replacement->fd, mode);
+    }
+    return true;
+}
+
+bool WriteReplacement(ZRSFileReplacement* replacement, const uint8_t* bytes, size_t count)
+{
+    int error = 0;
+    if (WriteAll(replacement->fd, bytes, count, &error))
+        return true;
+    if (replacement->temp.Get() == nullptr)
+        return ZRSFileThrowCError(replacement->given.Get(), "Failed to write to file '%{path}': %{description}", error);
+    return ZRSFileThrowCErrorWithTempPath(replacement->given.Get(), replacement->temp.Get(),
+                                          "Failed to write to file '%{temp_path}': %{description}", error);
+}
+
+// Closes what the write opened and removes the new file; the target is as it was.
+void DiscardReplacement(ZRSFileReplacement* replacement)
+{
+    if (replacement->fd >= 0)
+        close(std::exchange(replacement->fd, -1));
+    if (replacement->temp.Get() != nullptr)
+        unlink(replacement->temp.Get());
+}
+
+// Brings the new file to the disk and renames it over the target, then, with syncFolder, the
+// rename too; on failure the new file is removed and the error raised.
+bool FinishReplacement(ZRSFileReplacement* replacement, bool syncFolder)
+{
+    Descriptor file(std::exchange(replacement->fd, -1));
+    const char* temp = replacement->temp.Get();
+    if (temp == nullptr) {
+        int closeError = file.Close();
+        return closeError == 0 || ZRSFileThrowCError(replacement->given.Get(),
+                                                     "Failed to write to file '%{path}': %{description}", closeError);
+    }
+    int error = fsync(file.Get()) != 0 ? errno : 0;
+    if (int closeError = file.Close(); error == 0)
+        error = closeError;
+    if (error != 0) {
+        unlink(temp);
+        return ZRSFileThrowCErrorWithTempPath(replacement->given.Get(), temp,
+                                              "Failed to write to file '%{temp_path}': %{description}", error);
+    }
+    const char* target = replacement->target;
+    error = replacement->exists ? ReplacementRefusal(target, replacement->status) : 0;
+    if (error == 0 && rename(temp, target) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temp);
+        return ZRSFileThrowCErrorWithTempPath(replacement->given.Get(), temp,
+                                              "Failed to rename file '%{temp_path}' to '%{path}': %{description}",
+                                              error);
+    }
+    if (syncFolder)
+        SyncFolderOf(target);
+    return true;
+}
+
 }  // namespace
 
 bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out)
@@ -234,55 +341,60 @@ bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out)
 
 bool ZRSFileSetContents(ZRStringRef path, ZRDataRef contents)
 {
-    ZRSNativePath given, linked;
-    if (!ZRSFilePathToNative(path, &given) || !ResolveLink(given, &linked))
+    ZRSFileReplacement replacement;
+    if (!BeginReplacement(path, &replacement) ||
+        !WriteReplacement(&replacement, ZRDataGetBytePtr(contents), ZRDataGetLength(contents))) {
+        DiscardReplacement(&replacement);
         return false;
-    const char* target = linked.Get() != nullptr ? linked.Get() : given.Get();
+    }
+    return FinishReplacement(&replacement, true);
+}
 
-    struct stat status;
-    bool exists = stat(target, &status) == 0;
-    mode_t mode = exists ? (status.st_mode & 07777) : 0666;
-    ZRSNativePath tempPath;
-    int fd = -1;
-    if (!CreateTemporaryFile(target, given.Get(), mode, &fd, &tempPath))
+bool ZRSFileReplacementCreate(ZRStringRef path, ZRSFileReplacement** out)
+{
+    void* block;
+    if (!ZRMemoryAllocate(sizeof(ZRSFileReplacement), &block))
         return false;
-    Descriptor temp(fd);
-    // A new file got 0666 less the umask; a replacement keeps the target's owner where we may
-    // set it (which clears set-id bits, so the mode follows) and its mode bits.
-    if (exists) {
-        if ((status.st_uid != geteuid() || status.st_gid != getegid()) &&
-            fchown(temp.Get(), status.st_uid, status.st_gid) != 0) {
-            // Without that privilege the file stays ours, as every file we make.
-        }
-        fchmod(temp.Get(), mode);
+    auto* replacement = new (block) ZRSFileReplacement;
+    if (!BeginReplacement(path, replacement)) {
+        ZRSFileReplacementDiscard(replacement);
+        return false;
     }
-
-    int error = 0;
-    bool written = WriteAll(temp.Get(), ZRDataGetBytePtr(contents), ZRDataGetLength(contents), &error);
-    if (written && fsync(temp.Get()) != 0) {
-        written = false;
-        error = errno;
+    // What the replacement would be refused at the end is refused before any byte is written.
+    if (replacement->exists && (S_ISDIR(replacement->status.st_mode) ||
+                                (S_ISREG(replacement->status.st_mode) &&
+                                 ZRSFileModeIsReadOnly(replacement->status.st_mode)))) {
+        int error = S_ISDIR(replacement->status.st_mode) ? EISDIR : EACCES;
+        ZRSFileThrowCError(replacement->given.Get(), "Failed to open file '%{path}': %{description}", error);
+        ZRSFileReplacementDiscard(replacement);
+        return false;
     }
-    if (int closeError = temp.Close(); written && closeError != 0) {
-        written = false;
-        error = closeError;
-    }
-    if (!written) {
-        unlink(tempPath.Get());
-        return ZRSFileThrowCErrorWithTempPath(given.Get(), tempPath.Get(),
-                                              "Failed to write to file '%{temp_path}': %{description}", error);
-    }
-
-    error = exists ? ReplacementRefusal(target, status) : 0;
-    if (error == 0 && rename(tempPath.Get(), target) != 0)
-        error = errno;
-    if (error != 0) {
-        unlink(tempPath.Get());
-        return ZRSFileThrowCErrorWithTempPath(given.Get(), tempPath.Get(),
-                                              "Failed to rename file '%{temp_path}' to '%{path}': %{description}",
-                                              error);
-    }
-    SyncFolderOf(target);
+    *out = replacement;
     return true;
+}
+
+bool ZRSFileReplacementWrite(ZRSFileReplacement* replacement, const uint8_t* bytes, size_t count)
+{
+    return WriteReplacement(replacement, bytes, count);
+}
+
+bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement)
+{
+    // Writers in pieces make files by the hundred (an installer's entries): the folder is not
+    // synced for each, which would double the cost of every file; the bytes themselves reach the
+    // disk before the rename, so the name shows the old file or the whole new one.
+    bool committed = FinishReplacement(replacement, false);
+    replacement->~ZRSFileReplacement();
+    ZRMemoryDeallocate(replacement);
+    return committed;
+}
+
+void ZRSFileReplacementDiscard(ZRSFileReplacement* replacement)
+{
+    if (replacement == nullptr)
+        return;
+    DiscardReplacement(replacement);
+    replacement->~ZRSFileReplacement();
+    ZRMemoryDeallocate(replacement);
 }
 

@@ -5,8 +5,9 @@
 //
 // The archive is kept open while an extraction or patch runs: a close from a "payloadProgress"
 // handler is deferred until the outermost one returns. An entry is checked before its output file
-// is opened, so an entry that cannot be extracted never creates or empties a file, and a patch
-// writes its output only once the new file is complete.
+// is opened, and the output is a safe write that replaces the file only once the whole entry
+// arrived intact, so a failed extraction or patch leaves the file as it was; the replaced file may
+// also be the mapped payload itself, whose bytes stay in place while the archive is open.
 #include "mode/installer_commands.h"
 
 #include <cstring>
@@ -30,7 +31,6 @@
 #include "objects/object.h"
 #include "platform/file_handle.h"
 #include "storage/binary_patch.h"
-#include "storage/io_handle.h"
 #include "storage/zip_archive.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
@@ -294,20 +294,26 @@ public:
         }
         if (!ZRZipCheckEntry(ZRpayloadarchive.archive, entry.Get()))
             return Report(ctxt, "extract failed");
-        if (file.Get() != nullptr && ZRStringGetLength(file.Get()) != 0) {
-            extract.file = ZRFileOpen(file.Get(), kZRPlatformFileOpenWrite, false, false, 0);
-            if (extract.file == nullptr)
-                return Report(ctxt, "could not open file");
+        if (file.Get() != nullptr && ZRStringGetLength(file.Get()) != 0 &&
+            !ZRSFileReplacementCreate(file.Get(), &extract.file)) {
+            ZRErrorReset();
+            return Report(ctxt, "could not open file");
         }
         bool extracted;
         {
             ArchiveUse use;
             extracted = ZRZipExtractEntry(ZRpayloadarchive.archive, entry.Get(), ZRPayloadProgressCallback, &extract);
         }
-        if (extract.file != nullptr && ZRIOFlush(extract.file) != kZRIOStatusNormal)
-            extracted = false;
-        ZRIOHandleRelease(&extract.file);
-        if (ZRErrorIsPending())
+        bool outOfMemory = ZRErrorIsPending();
+        if (extract.file != nullptr) {
+            if (extracted && !outOfMemory) {
+                extracted = ZRSFileReplacementCommit(extract.file);
+                ZRErrorReset();
+            } else {
+                ZRSFileReplacementDiscard(extract.file);
+            }
+        }
+        if (outOfMemory)
             return Fail(ctxt);
         if (extracted)
             ZRExecContextClearResult(&ctxt);
@@ -533,8 +539,11 @@ bool ZRPayloadProgressCallback(void* context, const uint8_t* bytes, uint32_t cou
     auto* extract = static_cast<ZRPayloadExtractContext*>(context);
     ZRExecContext& ctxt = *extract->ctxt;
     if (extract->file != nullptr) {
-        if (count != 0 && ZRIOWriteBytes(bytes, count, extract->file) != kZRIOStatusNormal)
+        // A write that fails is the extraction's failure, reported as such, not an error.
+        if (!ZRSFileReplacementWrite(extract->file, bytes, count)) {
+            ZRErrorReset();
             return false;
+        }
     } else if (extract->it != nullptr) {
         ZRAutoRef<ZRStringRef> text;
         if (!ZRStringCreateWithNativeChars(reinterpret_cast<const char*>(bytes), count, text.Out()) ||

@@ -13,6 +13,9 @@
 #include "foundation/stream.h"
 #include "foundation/types.h"
 
+// A safe write under way (ZRSFileReplacementCreate).
+struct ZRSFileReplacement;
+
 enum ZRSFileType : uint32_t {
     kZRSFileTypeRegular = 1,  // anything that is not a folder
     kZRSFileTypeDirectory = 2,
@@ -42,6 +45,19 @@ bool ZRSFileGetContents(ZRStringRef path, ZRDataRef* out);
 // read-only or open in a stream of this layer is not replaced. On failure the target is as it was
 // and no temporary file is left.
 bool ZRSFileSetContents(ZRStringRef path, ZRDataRef contents);
+
+// The same safe write for contents that come in pieces: the pieces go to the new file as they are
+// written, and the target is replaced only by the commit. A target that is a device or a pipe
+// cannot be replaced and is written in place. Create refuses a folder or a read-only target at
+// once; *out is then the caller's until it is committed or discarded.
+bool ZRSFileReplacementCreate(ZRStringRef path, ZRSFileReplacement** out);
+bool ZRSFileReplacementWrite(ZRSFileReplacement* replacement, const uint8_t* bytes, size_t count);
+// Brings the new file to the disk and renames it over the target (the folder is not synced, so
+// after a crash the name may still show the old file, never a part of the new one); on failure
+// the target is as it was. The replacement is freed either way.
+bool ZRSFileReplacementCommit(ZRSFileReplacement* replacement);
+// Removes the new file and frees the replacement: the target stays as it was. Null is ignored.
+void ZRSFileReplacementDiscard(ZRSFileReplacement* replacement);
 // A stream over the opened file; mode combines ZRSFileOpenMode bits. Mode without read or write
 // fails with no error pending. While the stream lives no other stream of this layer can open the
 // file, and safe writes onto it fail.

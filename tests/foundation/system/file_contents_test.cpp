@@ -162,6 +162,54 @@ TEST(SystemFileContents, SafeWriteKeepsModeAndLinks)
     EXPECT_EQ(ReadWithStdio(target), "through link");
 }
 
+// A write in pieces replaces the target only when committed; discarded, nothing changes. A
+// device cannot be replaced and is written in place; folders and read-only files are refused
+// before the first piece.
+TEST(SystemFileContents, PiecewiseWritesReplaceOnlyOnCommit)
+{
+    ScratchFolder folder;
+    std::string target = folder / "target.txt";
+    WriteWithStdio(target, "original");
+    chmod(target.c_str(), 0640);
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "discarded");
+        ZRSFileReplacement* replacement;
+        ASSERT_TRUE(ZRSFileReplacementCreate(Text(target).Get(), &replacement));
+        for (const char* piece : {"new ", "bytes"})
+            ASSERT_TRUE(ZRSFileReplacementWrite(replacement, reinterpret_cast<const uint8_t*>(piece), strlen(piece)));
+        EXPECT_EQ(ReadWithStdio(target), "original");
+        if (commit)
+            ASSERT_TRUE(ZRSFileReplacementCommit(replacement));
+        else
+            ZRSFileReplacementDiscard(replacement);
+        EXPECT_EQ(ReadWithStdio(target), commit ? "new bytes" : "original");
+        EXPECT_EQ(Entries(folder.Path()), std::set<std::string>{"target.txt"});
+    }
+    struct stat status;
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    ZRSFileReplacement* device;
+    ASSERT_TRUE(ZRSFileReplacementCreate(Text("/dev/null").Get(), &device));
+    ASSERT_TRUE(ZRSFileReplacementWrite(device, reinterpret_cast<const uint8_t*>("x"), 1));
+    ASSERT_TRUE(ZRSFileReplacementCommit(device));
+    ASSERT_EQ(stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    WriteWithStdio(folder / "read-only.txt", "kept");
+    chmod((folder / "read-only.txt").c_str(), 0444);
+    for (const std::string& refused : {folder.Path(), folder / "read-only.txt"}) {
+        SCOPED_TRACE(refused);
+        ZRSFileReplacement* replacement = nullptr;
+        EXPECT_FALSE(ZRSFileReplacementCreate(Text(refused).Get(), &replacement));
+        CaughtError error;
+        EXPECT_TRUE(error.IsOfType(kZRSFileIOErrorTypeInfo));
+        EXPECT_EQ(error.Info("path"), refused);
+        EXPECT_EQ(replacement, nullptr);
+    }
+    EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"target.txt", "read-only.txt"}));
+}
+
 TEST(SystemFileContents, AnyNameAFileMayHave)
 {
     ScratchFolder folder;
@@ -183,6 +231,17 @@ TEST(SystemFileContents, AllocationFailures)
     ZRAutoRef<ZRDataRef> data = Data(bytes);
     ZRAutoRef<ZRStringRef> path = Text(folder / "faults.bin"), folderPath = Text(folder.Path());
     ForEachAllocationFailure([&] { return ZRSFileSetContents(path.Get(), data.Get()); });
+    EXPECT_EQ(Entries(folder.Path()), std::set<std::string>{"faults.bin"});
+    ForEachAllocationFailure([&] {
+        ZRSFileReplacement* replacement;
+        if (!ZRSFileReplacementCreate(path.Get(), &replacement))
+            return false;
+        if (!ZRSFileReplacementWrite(replacement, ZRDataGetBytePtr(data.Get()), ZRDataGetLength(data.Get()))) {
+            ZRSFileReplacementDiscard(replacement);
+            return false;
+        }
+        return ZRSFileReplacementCommit(replacement);
+    });
     EXPECT_EQ(Entries(folder.Path()), std::set<std::string>{"faults.bin"});
     ForEachAllocationFailure([&] {
         ZRAutoRef<ZRDataRef> read;

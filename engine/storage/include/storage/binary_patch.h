@@ -32,7 +32,8 @@ private:
 };
 
 // Writes the new file to an I/O handle (borrowed), or to the file at a path (borrowed), which is
-// opened for writing only when the new file is complete, so a failed patch leaves it untouched.
+// replaced by a safe write once the new file is complete, so a failed patch or a write cut short
+// leaves it as it was.
 class ZRPatchWriter {
 public:
     explicit ZRPatchWriter(ZRIOHandle* handle) : m_handle(handle) {}

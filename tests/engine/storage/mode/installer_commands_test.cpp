@@ -3,8 +3,12 @@
 // and "payloadProgress" to the target behave as in an installer script.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,14 @@ Bytes Of(const std::string& text)
 std::string String(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::set<std::string> EntriesOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
 }
 
 std::string Quoted(const std::string& text)
@@ -212,7 +224,7 @@ TEST_F(InstallerCommands, FailuresAreReportedInTheResult)
     const std::string out = m_folder / "out.bin";
     const Case cases[] = {
         {"payload extract \"bzip2.bin\" to " + Quoted(out), "extract failed", false},
-        {"payload extract \"flipped.txt\" to " + Quoted(out), "extract failed", true},
+        {"payload extract \"flipped.txt\" to " + Quoted(out), "extract failed", false},
         {"payload extract \"../escape.txt\" to " + Quoted(out), "extract failed", false},
         {"payload extract \"missing\" to " + Quoted(out), "extract failed", false},
         {"payload extract \"a.txt\" to " + Quoted(m_folder / "no/such/folder/x"), "could not open file", false},
@@ -340,6 +352,67 @@ end payloadProgress
     EXPECT_EQ(Result(), "payload not open");
 }
 
+// An output file is replaced only by a whole, intact entry or patch: a damaged entry or a write
+// cut short (the file-size limit) leaves the file as it was and no stray file beside it.
+TEST_F(InstallerCommands, FailuresLeaveTheOutputAsItWas)
+{
+    zip_test::Layout layout;
+    std::vector<zip_test::Entry> entries = SampleEntries();
+    entries.push_back({"damaged.bin", Noise(100000, 7), 8});
+    entries.push_back({"grow.patch", PatchBytes({0, 150000, 0}, {}, Noise(150000, 3), 150000), 0});
+    Bytes archive = Build(entries, "", &layout);
+    // Noise deflates to stored blocks: this byte is data, found wrong only by the CRC-32 at the end.
+    archive[layout.localHeaders[4] + 30 + 11 + 90000] ^= 1;
+    ASSERT_EQ(OpenArchive(archive), "");
+    struct Case {
+        std::string verb;
+        std::string result;
+        bool cutShort;
+    };
+    const std::string out = m_folder / "installed.bin";
+    const Case cases[] = {
+        {"payload extract \"damaged.bin\" to " + Quoted(out), "extract failed", false},
+        {"payload extract \"big.bin\" to " + Quoted(out), "extract failed", true},
+        {"payload patch \"grow.patch\" to \"a.txt\" into " + Quoted(out), "patch failed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        WriteWithStdio(out, "the installed file");
+        std::set<std::string> before = EntriesOf(m_folder.Path());
+        struct rlimit limit;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        if (c.cutShort) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lowered = {100000, limit.rlim_max};
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        }
+        Run(c.verb);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_EQ(Result(), c.result);
+        EXPECT_TRUE(ReadWithStdio(out) == "the installed file");
+        EXPECT_EQ(EntriesOf(m_folder.Path()), before);
+    }
+    TakeLog();
+}
+
+// The payload file may itself be an output: the open archive keeps reading the bytes it opened.
+TEST_F(InstallerCommands, ThePayloadFileCanBeReplacedWhileOpen)
+{
+    Bytes patch = PatchBytes({0, 3, 0}, {}, Of("new"), 3);
+    ASSERT_EQ(OpenArchive(Build({{"a.txt", Of("hello"), 0}, {"big.bin", kBig, 8}, {"p", patch, 0}})), "");
+    const std::string payload = m_folder / "payload.zip";
+    Run("payload extract \"a.txt\" to " + Quoted(payload));
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(ReadWithStdio(payload), "hello");
+    Run("payload patch \"p\" to \"a.txt\" into " + Quoted(payload));
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(ReadWithStdio(payload), "new");
+    Run("payload extract \"big.bin\"");
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(It(), String(kBig));
+    TakeLog();
+}
+
 TEST_F(InstallerCommands, OperandsThatCannotBeEvaluated)
 {
     ASSERT_EQ(OpenArchive(Build(SampleEntries())), "");
@@ -428,3 +501,4 @@ TEST(InstallerVerbs, TheWordsDecideTheNode)
 }
 
 }  // namespace
+

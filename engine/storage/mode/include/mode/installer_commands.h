@@ -14,9 +14,9 @@
 
 class ZRContainer;
 class ZRExecContext;
-class ZRIOHandle;
 class ZRScriptPoint;
 class ZRStatement;
+struct ZRSFileReplacement;
 struct ZRZipArchive;
 
 // A row of the verb table: the verb and, for "payload", its second word (both compared exactly,
@@ -55,7 +55,7 @@ struct ZRPayloadExtractContext {
     ZRExecContext* ctxt;
     ZRObjectHandle target;  // where "payloadProgress" goes, while it exists
     ZRStringRef entryName;  // as the statement received it
-    ZRIOHandle* file;       // null: the bytes go after the contents of it
+    ZRSFileReplacement* file;  // the output file's safe write; null: the bytes go after it
     ZRContainer* it;
 };
 // The chunk callback of the extract statement: writes the bytes to the file or puts them after
