@@ -3,8 +3,9 @@
 // then does its work and leaves its outcome in the result. Out of memory ends a statement with the
 // error status alone.
 //
-// The archive is kept open while an extraction or patch runs: a close from a "payloadProgress"
-// handler is deferred until the outermost one returns. An entry is checked before its output file
+// The archive is kept while an extraction or patch reads it: a close from a "payloadProgress"
+// handler closes the payload for the script at once (another may be opened), and the archive is
+// released when the last extraction reading it returns. An entry is checked before its output file
 // is opened, and the output is a safe write that replaces the file only once the whole entry
 // arrived intact, so a failed extraction or patch leaves the file as it was; the replaced file may
 // also be the mapped payload itself, whose bytes stay in place while the archive is open.
@@ -92,26 +93,57 @@ bool AtEndOfStatement(ZRScriptPoint& sp)
     return false;
 }
 
+void Release(const ZRPayloadArchiveState& payload)
+{
+    ZRZipClose(payload.archive);
+    if (payload.mapping != nullptr)
+        ZRPlatformFileUnmap(payload.mapping, payload.mappingLength);
+}
+
 void ReleaseArchive()
 {
-    ZRZipClose(ZRpayloadarchive.archive);
-    if (ZRpayloadarchive.mapping != nullptr)
-        ZRPlatformFileUnmap(ZRpayloadarchive.mapping, ZRpayloadarchive.mappingLength);
+    Release(ZRpayloadarchive);
     ZRpayloadarchive = {};
 }
 
-// Holds the archive open for an extraction or patch.
+// Holds the open archive for an extraction or patch. Uses nest, as a "payloadProgress" handler
+// runs inside an extraction; the innermost is the head of a chain through the outer ones.
 class ArchiveUse {
 public:
-    ArchiveUse() { ++ZRpayloadarchive.busy; }
+    ArchiveUse() : m_payload(ZRpayloadarchive), m_outer(s_innermost) { s_innermost = this; }
     ~ArchiveUse()
     {
-        if (--ZRpayloadarchive.busy == 0 && ZRpayloadarchive.closeDeferred)
-            ReleaseArchive();
+        s_innermost = m_outer;
+        // Closed while in use: the last use of the archive releases it.
+        if (m_payload.archive != ZRpayloadarchive.archive && !IsInUse(m_payload.archive))
+            Release(m_payload);
     }
     ArchiveUse(const ArchiveUse&) = delete;
     ArchiveUse& operator=(const ArchiveUse&) = delete;
+
+    static bool IsInUse(ZRZipArchive* archive)
+    {
+        for (ArchiveUse* use = s_innermost; use != nullptr; use = use->m_outer) {
+            if (use->m_payload.archive == archive)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    ZRPayloadArchiveState m_payload;
+    ArchiveUse* m_outer;
+    static inline ArchiveUse* s_innermost = nullptr;
 };
+
+// An archive an extraction is reading is only forgotten; that extraction releases it.
+void ClosePayload()
+{
+    if (ZRpayloadarchive.archive != nullptr && ArchiveUse::IsInUse(ZRpayloadarchive.archive))
+        ZRpayloadarchive = {};
+    else
+        ReleaseArchive();
+}
 
 // The base of the verb nodes: up to three operands, deleted with the node.
 class InstallerVerbStatement : public ZRStatement {
@@ -192,13 +224,7 @@ public:
 
 class PayloadCloseCommand final : public InstallerVerbStatement {
 public:
-    void Exec(ZRExecContext&) override
-    {
-        if (ZRpayloadarchive.busy > 0)
-            ZRpayloadarchive.closeDeferred = ZRpayloadarchive.archive != nullptr;
-        else
-            ReleaseArchive();
-    }
+    void Exec(ZRExecContext&) override { ClosePayload(); }
 };
 
 // --- payload list
@@ -530,7 +556,7 @@ bool ZRPayloadMapFile(const char* path, const uint8_t** outBytes, uint32_t* outS
 
 void ZRPayloadClose()
 {
-    ReleaseArchive();
+    ClosePayload();
 }
 
 bool ZRPayloadProgressCallback(void* context, const uint8_t* bytes, uint32_t count, uint32_t offset,

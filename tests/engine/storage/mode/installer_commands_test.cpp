@@ -413,6 +413,42 @@ TEST_F(InstallerCommands, ThePayloadFileCanBeReplacedWhileOpen)
     TakeLog();
 }
 
+// For the script a close from a "payloadProgress" handler takes effect at once, so the handler
+// may open another payload, which stays open; the running extraction still reads its own archive.
+TEST_F(InstallerCommands, AHandlerMayCloseAndOpenAnotherPayload)
+{
+    const std::string other = m_folder / "other.zip";
+    WriteWithStdio(other, String(Build({{"other.txt", Of("other"), 0}})));
+    ASSERT_EQ(OpenArchive(Build(SampleEntries())), "");
+    m_harness.SetScript(R"(
+global gLog, gIt, gResult
+on run pVerb
+  installer pVerb
+  put it into gIt
+  put the result into gResult
+end run
+on payloadProgress pName, pDone, pTotal
+  if pDone is not 131072 then exit payloadProgress
+  installer "payload close"
+  installer "payload list"
+  put the result & "," after gLog
+  installer ("payload open " & quote & ")" + other + R"(" & quote)
+  put the result & "," after gLog
+  installer "payload list"
+  put it & "," after gLog
+  installer ("payload extract " & quote & "other.txt" & quote)
+  put it & "," after gLog
+end payloadProgress
+)");
+    Run("payload extract \"big.bin\" to " + Quoted(m_folder / "big.out"));
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(m_harness.Global("gLog"), "payload not open,,other.txt,other,");
+    EXPECT_TRUE(ReadWithStdio(m_folder / "big.out") == String(kBig));
+    Run("payload list");
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(It(), "other.txt");
+}
+
 TEST_F(InstallerCommands, OperandsThatCannotBeEvaluated)
 {
     ASSERT_EQ(OpenArchive(Build(SampleEntries())), "");

@@ -4,7 +4,8 @@
 // ...) and throw script errors only when an operand cannot be evaluated.
 //
 // A "payloadProgress" handler runs inside an extraction and may run any script, closing the
-// payload included: the close then takes effect when the extraction returns.
+// payload included: the payload is then closed for scripts at once, while the archive stays in
+// memory until the extraction reading it returns.
 #pragma once
 #include <cstdint>
 
@@ -39,15 +40,14 @@ struct ZRPayloadArchiveState {
     ZRZipArchive* archive = nullptr;
     const void* mapping = nullptr;  // the mapped file's bytes, when the archive came from a file
     uint64_t mappingLength = 0;
-    uint32_t busy = 0;          // extractions and patches running
-    bool closeDeferred = false; // a close asked for while busy
 };
 extern ZRPayloadArchiveState ZRpayloadarchive;
 
 // Maps the file at path (native bytes) read-only into the payload state; false when it is missing,
 // empty, no regular file, or 4 GiB or larger.
 bool ZRPayloadMapFile(const char* path, const uint8_t** outBytes, uint32_t* outSize);
-// Closes the payload at once (tests, engine shutdown): the archive and any mapping are released.
+// Closes the payload (tests, engine shutdown) as the close statement does: the archive and any
+// mapping are released, at once unless an extraction is reading them.
 void ZRPayloadClose();
 
 // What the extract statement hands the progress callback.
