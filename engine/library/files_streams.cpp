@@ -736,6 +736,18 @@ void FinishRead(ZRExecContext& ctxt, ZRValueRef value, ReadStatus status, bool i
     ctxt.SetIt(normal.Get());
 }
 
+// A script's position or offset as whole bytes; false beyond 2^62, which no file reaches, so that
+// the offset arithmetic of the seeks cannot overflow.
+bool WholeOffset(double value, int64_t* out)
+{
+    constexpr double kFarthest = 4611686018427387904.0;
+    const double whole = std::trunc(value);
+    if (!(std::fabs(whole) < kFarthest))
+        return false;
+    *out = int64_t(whole);
+    return true;
+}
+
 // Places the handle for a read or write at position; false when the seek fails.
 bool Place(ZRIOHandle* handle, const ZRFilePosition* position)
 {
@@ -743,12 +755,12 @@ bool Place(ZRIOHandle* handle, const ZRFilePosition* position)
         return handle->Sync() || true;
     if (position->atEnd)
         return ZRIOSeekFromEnd(handle, 0) == kZRIOStatusNormal;
-    double where = std::trunc(position->position);
-    if (!std::isfinite(where))
+    int64_t where;
+    if (!WholeOffset(position->position, &where))
         return false;
     if (where < 0)
-        return ZRIOSeekFromEnd(handle, int64_t(where)) == kZRIOStatusNormal;
-    return ZRIOSeekAbsolute(handle, where > 0 ? int64_t(where) - 1 : 0) == kZRIOStatusNormal;
+        return ZRIOSeekFromEnd(handle, where) == kZRIOStatusNormal;
+    return ZRIOSeekAbsolute(handle, where > 0 ? where - 1 : 0) == kZRIOStatusNormal;
 }
 
 bool CanRead(uint32_t mode)
@@ -1062,7 +1074,8 @@ void ZRFilesExecSeekRelative(ZRExecContext& ctxt, ZRNameRef name, double offset)
     ZRIOHandle* handle;
     if (FindForSeek(ctxt, name, &handle) == nullptr)
         return;
-    if (!std::isfinite(offset) || ZRIOSeekRelative(handle, int64_t(std::trunc(offset))) != kZRIOStatusNormal)
+    int64_t whole;
+    if (!WholeOffset(offset, &whole) || ZRIOSeekRelative(handle, whole) != kZRIOStatusNormal)
         ctxt.ThrowError(kErrorSeek, name);
 }
 

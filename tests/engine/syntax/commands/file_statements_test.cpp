@@ -105,6 +105,10 @@ TEST_F(FileStatements, Reads)
         {"not open", "", "read from file \"g\" for 1", "", "file is not open for read"},
         {"not open for read", "", "open file \"f\" for write\nread from file \"f\" for 1", "", "file is not open for read"},
         {"bad position", "ab", "open file \"f\" for read\nread from file \"f\" at \"x\" for 1", "", "error seeking in file"},
+        {"a position past any file", "ab", "open file \"f\" for read\nread from file \"f\" at 1e19 for 1", "",
+         "error seeking in file"},
+        {"a position before any file", "ab", "open file \"f\" for read\nread from file \"f\" at -1e300 for 1", "",
+         "error seeking in file"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +273,8 @@ TEST_F(FileStatements, Writes)
         {"append mode", "ab", "open file \"f\" for append\nwrite \"c\" to file \"f\"", "abc", ""},
         {"failed seek writes nothing", "ab", "open file \"f\" for update\nwrite \"c\" to file \"f\" at -5", "ab",
          "error seeking in file"},
+        {"a position past any file writes nothing", "ab", "open file \"f\" for update\nwrite \"c\" to file \"f\" at 1e30",
+         "ab", "error seeking in file"},
         {"utf-16le", "", "open file \"f\" for \"UTF-16LE\" text write\nwrite \"h\" to file \"f\"", std::string("h\0", 2), ""},
         {"not open for write", "ab", "open file \"f\" for read\nwrite \"c\" to file \"f\"", "ab", "file is not open for write"},
         {"neither opens nothing", "ab", "open file \"f\" for neither\nwrite \"c\" to file \"f\"", "ab",
@@ -304,6 +310,9 @@ TEST_F(FileStatements, OpenCloseAndSeek)
         {"unknown encoding", "open file \"f\" for \"klingon\" text read", "", {842}},
         {"seek not open", "seek to 1 in file \"nothing\"", "", {523}},
         {"seek bad", "open file \"f\"\nseek to \"x\" in file \"f\"", "", {522}},
+        {"seek past any file", "open file \"f\"\nseek to 1e300 in file \"f\"", "", {522}},
+        {"seek back past any file", "open file \"f\" for read\nread from file \"f\" for 1\n"
+         "seek relative -9223372036854775808 in file \"f\"", "", {522}},
         {"close process not open", "close process \"nothing\"", "process is not open", {}},
     };
     for (const Case& c : kCases) {
