@@ -156,18 +156,32 @@ ZRIOStatus ZRIOReadRemaining(ZRIOHandle* handle, ZRDataRef* out)
 {
     if (handle == nullptr)
         return kZRIOStatusError;
+    // The size is a first guess only: the system's own files (/proc, /sys) and devices tell none or
+    // a wrong one, and a file can grow meanwhile. One byte more than the guess lets a right guess
+    // see the end in one read.
     uint64_t position = handle->Tell(), length = handle->GetFileSize();
-    uint64_t count = length > position ? length - position : 0;
-    if (count > UINT32_MAX)
-        return kZRIOStatusError;
-    uint8_t* bytes;
-    if (!ZRMemoryAllocate(count, reinterpret_cast<void**>(&bytes)))
-        return kZRIOStatusError;
-    if (count != 0 && ZRIORead(bytes, count, handle) != kZRIOStatusNormal) {
-        ZRMemoryDeallocate(bytes);
-        return kZRIOStatusError;
+    uint64_t capacity = (length > position ? length - position : 0) + 1;
+    uint8_t* bytes = nullptr;
+    uint64_t count = 0;
+    for (;;) {
+        void* grown;
+        if (capacity > uint64_t(UINT32_MAX) + 1 || !ZRMemoryReallocate(bytes, capacity, &grown)) {
+            ZRMemoryDeallocate(bytes);
+            return kZRIOStatusError;
+        }
+        bytes = static_cast<uint8_t*>(grown);
+        uint64_t got = 0;
+        ZRIOStatus status = ZRIOReadAvailable(bytes + count, capacity - count, handle, &got);
+        count += got;
+        if (status == kZRIOStatusError) {
+            ZRMemoryDeallocate(bytes);
+            return kZRIOStatusError;
+        }
+        if (count < capacity)
+            break;
+        capacity *= 2;
     }
-    if (!ZRDataCreateWithBytesAndRelease(bytes, uint32_t(count), out)) {
+    if (count > UINT32_MAX || !ZRDataCreateWithBytesAndRelease(bytes, uint32_t(count), out)) {
         ZRMemoryDeallocate(bytes);
         return kZRIOStatusError;
     }

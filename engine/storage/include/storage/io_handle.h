@@ -65,7 +65,8 @@ inline ZRIOStatus ZRIOWriteBytes(const void* buffer, uint64_t count, ZRIOHandle*
 }
 // Writes count bytes at an absolute position and returns to where the handle stood.
 ZRIOStatus ZRIOWriteAt(const void* buffer, uint64_t count, uint64_t position, ZRIOHandle* handle);
-// The bytes from the position to the end as a new data value (*out owns a reference).
+// The bytes from the position to the end as a new data value (*out owns a reference): all that a
+// read brings until it comes short, whatever size the file claims.
 ZRIOStatus ZRIOReadRemaining(ZRIOHandle* handle, ZRDataRef* out);
 // Reads one line of at most size - 1 bytes into buffer, zero-terminated in place of its line
 // feed, and leaves the handle just after that line feed. Leading line feeds belong to the line.

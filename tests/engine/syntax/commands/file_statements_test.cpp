@@ -81,6 +81,9 @@ TEST_F(FileStatements, Reads)
         {"at -1 is the last byte", "XYZ", "open file \"f\" for read\nread from file \"f\" at -1 for 5", "Z", "eof"},
         {"until eof", "ab\r\ncd", "open file \"f\" for read\nread from file \"f\" for 1 char\nread from file \"f\" until eof",
          "b\ncd", "eof"},
+        {"until eof of a file that tells no size", "",
+         "open file \"/proc/self/status\" for read\nread from file \"/proc/self/status\" until eof\n"
+         "put line 1 of it into it\nput char 1 to 5 of it into it", "Name:", "eof"},
         {"until a word", "one, two", "open file \"f\" for read\nread from file \"f\" until \",\"", "one,", ""},
         {"int2 units", std::string("\x01\x00\xFF\xFF\x00\x80\x02\x00", 8),
          "open file \"f\" for binary read\nread from file \"f\" for 4 int2", "1,-1,-32768,2", ""},
