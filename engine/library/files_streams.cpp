@@ -673,6 +673,18 @@ ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
             *out = rest.Take();
             return kReadEnd;
         }
+        // UTF-8 goes through the decoder of the other reads, so that a malformed form reads as
+        // U+FFFD here too rather than vanish.
+        if (reader.encoding == kZRTextEncodingUTF8) {
+            ZRAutoRef<ZRStringRef> text;
+            if (!ZRStringCreateMutable(0, text.Out()) ||
+                !AppendUTF8(text.Get(), ZRDataGetBytePtr(rest.Get()), ZRDataGetLength(rest.Get())) ||
+                !ZRStringCopy(text.Get(), reinterpret_cast<ZRStringRef*>(out))) {
+                ZRErrorReset();
+                return kReadError;
+            }
+            return kReadEnd;
+        }
         if (!ZRStringDecode(rest.Get(), ZRTextEncodingToStringEncoding(reader.encoding), false,
                             reinterpret_cast<ZRStringRef*>(out))) {
             ZRErrorReset();

@@ -253,12 +253,15 @@ TEST_F(FileStatements, StandardInputThatIsATerminal)
 
 TEST_F(FileStatements, BadUTF8BecomesReplacementCharacters)
 {
-    Write("f", "\xC0\xAF\xED\xA0\x80.");
-    Run("open file \"f\" for utf8 text read\nread from file \"f\" for 5 chars\nput the number of chars of it into n\n"
-        "probe n");
-    // An overlong form and a surrogate each become one U+FFFD.
-    ASSERT_GE(m_harness.Probes().size(), 1u);
-    EXPECT_EQ(m_harness.Probes().front().parameters, std::vector<std::string>{"3"});
+    // An overlong form and a surrogate each become one U+FFFD, whichever way the text is read.
+    for (const char* read : {"for 5 chars", "until eof"}) {
+        SCOPED_TRACE(read);
+        Write("f", "\xC0\xAF\xED\xA0\x80.");
+        Run(std::string("open file \"f\" for utf8 text read\nread from file \"f\" ") + read +
+            "\nput textEncode(it, \"UTF-8\") into it");
+        EXPECT_EQ(It(), "\xEF\xBF\xBD\xEF\xBF\xBD.");
+        ZROpenFilesCloseAll();
+    }
 }
 
 TEST_F(FileStatements, Writes)
