@@ -88,6 +88,7 @@ public:
 
     bool Write(const void* data, uint64_t count) override
     {
+        ReturnHeldByte();
         return ZRPlatformWriteAll(m_fd, data, count);
     }
 
@@ -108,6 +109,7 @@ public:
 
     bool Truncate() override
     {
+        ReturnHeldByte();
         off_t position = ::lseek(m_fd, 0, SEEK_CUR);
         return position >= 0 && ::ftruncate(m_fd, position) == 0;
     }
@@ -170,6 +172,14 @@ public:
     }
 
 private:
+    // A byte put back was already taken from the file: writing starts where it stood. A device
+    // that cannot step back keeps it for the next read.
+    void ReturnHeldByte()
+    {
+        if (m_heldByte >= 0 && ::lseek(m_fd, -1, SEEK_CUR) >= 0)
+            m_heldByte = -1;
+    }
+
     int m_fd;
     uint8_t* m_buffer;  // read-ahead of files opened for reading alone, else null
     uint32_t m_bufferLength = 0;
