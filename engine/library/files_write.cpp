@@ -60,6 +60,9 @@ int64_t TruncateToInt64(double value)
 uint32_t EncodeNumber(double value, uint32_t unit, uint8_t bytes[8])
 {
     uint64_t bits = uint64_t(TruncateToInt64(value));
+    // The top half of the unsigned 64-bit range is past every signed value.
+    if (unit == kZRReadUnitUInt8 && value >= 9223372036854775808.0)
+        bits = value >= 18446744073709551616.0 ? UINT64_MAX : uint64_t(value);
     uint32_t width;
     switch (unit) {
     case kZRReadUnitInt1:
@@ -98,7 +101,8 @@ uint32_t EncodeNumber(double value, uint32_t unit, uint8_t bytes[8])
     return width;
 }
 
-// The comma-separated numbers of the text, each written as the unit.
+// The comma-separated numbers of the text, each written as the unit. As with items, empty text
+// holds none and a comma at the end begins none.
 ZRIOStatus WriteNumbers(ZRExecContext& ctxt, ZRIOHandle* handle, ZRStringRef text, uint32_t unit)
 {
     uint8_t probe[8];
@@ -106,7 +110,7 @@ ZRIOStatus WriteNumbers(ZRExecContext& ctxt, ZRIOHandle* handle, ZRStringRef tex
         return kZRIOStatusError;
     const uint32_t length = ZRStringGetLength(text);
     uint32_t start = 0;
-    for (;;) {
+    while (start < length) {
         uint32_t end = start;
         while (end < length && ZRStringGetCharAtIndex(text, end) != u',')
             end++;
@@ -124,10 +128,9 @@ ZRIOStatus WriteNumbers(ZRExecContext& ctxt, ZRIOHandle* handle, ZRStringRef tex
         const uint32_t count = EncodeNumber(value, unit, bytes);
         if (ZRIOWriteBytes(bytes, count, handle) != kZRIOStatusNormal)
             return kZRIOStatusError;
-        if (end >= length)
-            return kZRIOStatusNormal;
         start = end + 1;
     }
+    return kZRIOStatusNormal;
 }
 
 // Writes the units into memory and hands the bytes to the stream.

@@ -40,10 +40,11 @@ enum ZRReadUnit : uint32_t {
 
 // Writes text to handle as unit. The text units (char, item, line, word) write the whole text in
 // the encoding (a ZRTextEncoding; binary writes native characters). The numeric units read the
-// text as numbers separated by commas and write each as the unit's little-endian bytes: int1 and
-// uint1 one byte, int2 and uint2 two, int4 and uint4 four, int8 and uint8 eight, real4 and real8
-// the IEEE single and double; a value is truncated toward zero and wraps to the unit's width. An
-// item that is not a number throws error 222. kZRIOStatusError for any failure, any other unit
+// text as numbers separated by commas (empty text holds none, nor does a comma at the end) and
+// write each as the unit's little-endian bytes: int1 and uint1 one byte, int2 and uint2 two, int4
+// and uint4 four, int8 and uint8 eight, real4 and real8 the IEEE single and double; a value is
+// truncated toward zero and wraps to the unit's width. An item that is not a number throws error
+// 222. kZRIOStatusError for any failure, any other unit
 // or encoding; whatever went before a failing item has been written.
 ZRIOStatus ZRFilesWriteUnits(ZRExecContext& ctxt, ZRIOHandle* handle, ZRStringRef text, uint32_t unit,
                              uint32_t encoding);
