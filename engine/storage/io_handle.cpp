@@ -3,11 +3,10 @@
 // out of memory, so that a stack read stops at its next primitive.
 #include "storage/io_handle.h"
 
-#include <cstring>
-
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/memory.h"
-#include "foundation/string_encoding.h"
+#include "foundation/system_file.h"
 #include "memory_io_handle.h"
 #include "platform/file_handle.h"
 #include "runtime/globals.h"
@@ -54,18 +53,19 @@ ZRIOStatus StatusOf(bool succeeded)
 
 ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, uint64_t offset)
 {
+    // The file system's own bytes of the name, as every other file operation uses them: a name
+    // that is not UTF-8 opens the file it was listed as, and an empty name or a zero byte (which
+    // would cut the name short) opens nothing.
     char* native;
-    size_t length;
-    if (path == nullptr || !ZRStringConvertToUTF8(path, &native, &length))
+    if (path == nullptr || !ZRSFilePathCopyNativeBytes(path, &native)) {
+        ZRErrorReset();
         return nullptr;
-    ZRIOHandle* handle = nullptr;
-    // A zero byte would cut the path short and open another file.
-    if (length != 0 && std::memchr(native, 0, length) == nullptr) {
-        if (!device && map && ZRmmapfiles && kind == kZRPlatformFileOpenRead)
-            handle = OpenMapped(native);
-        if (handle == nullptr)
-            handle = ZRPlatformFileHandleOpen(native, ZRPlatformFileOpenKind(kind));
     }
+    ZRIOHandle* handle = nullptr;
+    if (!device && map && ZRmmapfiles && kind == kZRPlatformFileOpenRead)
+        handle = OpenMapped(native);
+    if (handle == nullptr)
+        handle = ZRPlatformFileHandleOpen(native, ZRPlatformFileOpenKind(kind));
     ZRMemoryDeallocate(native);
     if (handle == nullptr)
         return nullptr;

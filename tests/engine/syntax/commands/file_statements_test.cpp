@@ -264,6 +264,17 @@ TEST_F(FileStatements, BadUTF8BecomesReplacementCharacters)
     }
 }
 
+// A name that is not UTF-8, as the listing gives it, opens the file it was listed as.
+TEST_F(FileStatements, NamesThatAreNotUTF8)
+{
+    const std::string name = "x\x80y";
+    Write(name, "hello");
+    Run("put line 1 of the files into g\nopen file g for read\nread from file g until eof\nput it into a\n"
+        "close file g\nopen file g for write\nwrite \"new\" to file g\nclose file g\nput a & \"|\" & the number of lines of the files into it");
+    EXPECT_EQ(It(), "hello|1");
+    EXPECT_EQ(Read(name), "new");
+}
+
 TEST_F(FileStatements, Writes)
 {
     struct Case { const char* name; std::string before; const char* statements; std::string after; const char* result; };
