@@ -52,6 +52,8 @@ public:
         ZRMemoryDeallocate(m_items);
     }
 
+    // False with out-of-memory pending, or with nothing pending when the argument holds a zero
+    // byte: it would end the argument there, and the program would be asked something else.
     bool Add(ZRStringRef argument)
     {
         void* grown;
@@ -59,8 +61,15 @@ public:
             return false;
         m_items = static_cast<char**>(grown);
         m_items[m_count + 1] = nullptr;
-        if (!ZRStringConvertToUTF8String(argument, &m_items[m_count])) {
+        size_t length = 0;
+        if (!ZRStringConvertToUTF8(argument, &m_items[m_count], &length)) {
             m_items[m_count] = nullptr;
+            return false;
+        }
+        if (std::memchr(m_items[m_count], 0, length) != nullptr) {
+            ZRMemoryDeallocate(m_items[m_count]);
+            m_items[m_count] = nullptr;
+            m_heldZero = true;
             return false;
         }
         m_count++;
@@ -75,10 +84,12 @@ public:
     }
     uint32_t Count() const { return m_count; }
     const char* const* Get() const { return m_items; }
+    bool HeldZero() const { return m_heldZero; }
 
 private:
     char** m_items = nullptr;
     uint32_t m_count = 0;
+    bool m_heldZero = false;
 };
 
 // One step of waiting for another process: the screen's wait without dispatching, ended early by
@@ -196,8 +207,13 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
     ZRAutoRef<ZRProperListRef> words;
     ArgumentVector argv;
     if (!ZRSystemSplitCommandLine(ZRNameGetString(name), words.Out()) || !argv.AddList(words.Get()) ||
-        (document != nullptr && !ZRStringIsEmpty(document) && !argv.Add(document)))
-        return false;
+        (document != nullptr && !ZRStringIsEmpty(document) && !argv.Add(document))) {
+        if (!argv.HeldZero())
+            return false;
+        ZRSystemSetErrno(EINVAL);
+        ZRExecContextSetResultToCString(nullptr, "not opened");
+        return true;
+    }
     void* grown;
     if (!ZRMemoryReallocate(ZRopenprocesses, (size_t(ZRnopenprocesses) + 1) * sizeof(ZRProcessInfo), &grown))
         return false;

@@ -13,6 +13,7 @@
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "platform/io_handle.h"
 #include "system/processes.h"
 #include "system/system.h"
@@ -160,6 +161,24 @@ TEST_F(SystemTest, StartFailures)
         EXPECT_EQ(m_harness->Result(), c.result);
         EXPECT_EQ(ZRnopenprocesses, 0);
     }
+    // A zero byte would cut the command or the document short: nothing starts.
+    WriteBytes("marker", "kept");
+    for (bool inDocument : {false, true}) {
+        SCOPED_TRACE(inDocument ? "document" : "command");
+        ZRAutoRef<ZRStringRef> text;
+        const char* bytes = inDocument ? "marker\0x" : "rm marker\0x";
+        ASSERT_TRUE(ZRStringCreateWithBytes(bytes, inDocument ? 8 : 11, kZRStringEncodingUTF8, false, text.Out()));
+        ZRAutoRef<ZRNameRef> name;
+        ASSERT_TRUE(ZRNameCreate(inDocument ? Str("rm") : text.Get(), name.Out()));
+        bool started = true;
+        ASSERT_TRUE(ZRSystemStartProcess(name.Get(), inDocument ? text.Get() : nullptr, kZRProcessOpenModeRead, false,
+                                         &started));
+        EXPECT_FALSE(started);
+        EXPECT_EQ(m_harness->Result(), "not opened");
+        EXPECT_EQ(ZRnopenprocesses, 0);
+    }
+    usleep(100000);
+    EXPECT_EQ(ReadBytes("marker"), "kept");
     ZRSystemKillProcess(123456789, SIGTERM);  // not in the table: nothing happens
 }
 
@@ -204,6 +223,21 @@ TEST_F(SystemTest, ShellThatCannotStart)
     EXPECT_FALSE(ZRSystemShell(Str("echo x"), output.Out(), &code));
     EXPECT_EQ(m_harness->ExecErrors(), (std::vector<ScriptErrorRow>{{539, 0, 0, "echo x"}}));
     EXPECT_EQ(code, -1);
+}
+
+TEST_F(SystemTest, ShellCommandWithAZeroByte)
+{
+    // Cut at the zero byte, the command would run without what follows it.
+    WriteBytes("keep", "kept");
+    ZRAutoRef<ZRStringRef> command;
+    ASSERT_TRUE(ZRStringCreateWithBytes("rm keep\0.bak", 12, kZRStringEncodingUTF8, false, command.Out()));
+    m_harness->ClearErrors();
+    ZRAutoRef<ZRDataRef> output;
+    int32_t code = -1;
+    EXPECT_FALSE(ZRSystemShell(command.Get(), output.Out(), &code));
+    ASSERT_EQ(m_harness->ExecErrors().size(), 1u);
+    EXPECT_EQ(m_harness->ExecErrors().front().code, 539);
+    EXPECT_EQ(ReadBytes("keep"), "kept");
 }
 
 TEST_F(SystemTest, LaunchUsesOneArgument)
