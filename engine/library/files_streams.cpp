@@ -590,10 +590,16 @@ bool ReadWholeCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
         return false;
     if (*out >= 0xD800 && *out <= 0xDBFF) {
         uint32_t low;
-        if (ReadCodepoint(reader, &low, status) && low >= 0xDC00 && low <= 0xDFFF)
+        const bool more = ReadCodepoint(reader, &low, status);
+        if (more && low >= 0xDC00 && low <= 0xDFFF) {
             *out = 0x10000 + ((*out - 0xD800) << 10) + (low - 0xDC00);
-        else
+        } else {
             *out = 0xFFFD;
+            // What followed the lone surrogate is a character of its own: a stream that can step
+            // back leaves it for the next read.
+            if (more)
+                ZRIOSeekRelative(reader.handle, -2);
+        }
     }
     return true;
 }

@@ -104,6 +104,9 @@ TEST_F(FileStatements, Reads)
         {"characters of UTF-16", std::string("a\0\x01\x03" "b\0", 6),
          "open file \"f\" for \"utf16le\" text read\nread from file \"f\" for 1 char\nput textEncode(it, \"UTF-8\") into a\n"
          "read from file \"f\" for 1 char\nput a & \"|\" & it into it", "a\xCC\x81|b", ""},
+        {"a lone surrogate in UTF-16", std::string("\x00\xD8" "a\0b\0", 6),
+         "open file \"f\" for \"utf16le\" text read\nread from file \"f\" for 2 codepoints\n"
+         "put textEncode(it, \"UTF-8\") into it", "\xEF\xBF\xBD" "a", ""},
         {"past the end", "ab", "open file \"f\" for read\nread from file \"f\" for 5", "ab", "eof"},
         {"not open", "", "read from file \"g\" for 1", "", "file is not open for read"},
         {"not open for read", "", "open file \"f\" for write\nread from file \"f\" for 1", "", "file is not open for read"},
