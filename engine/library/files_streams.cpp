@@ -3,6 +3,7 @@
 // second in the screen's wait (dispatching nothing, so no script can close the stream meanwhile)
 // and try again until the time limit runs out or the stream ends. Positions count from 1 for
 // reads and writes alike and are turned into offsets here, once.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -552,30 +553,45 @@ bool FormatNumbers(const uint8_t* bytes, uint64_t length, uint32_t unit, ZRStrin
     return ZRStringCopy(text.Get(), out);
 }
 
-// count units read from a native or binary stream.
+// count units read from a native or binary stream. The buffer grows as the bytes come, so that a
+// count far past what the stream holds (a common way to ask for all of it) reserves nothing for
+// bytes that never come.
 ReadStatus ReadBinaryUnits(Reader& reader, uint32_t count, uint32_t unit, ZRValueRef* out)
 {
     const uint32_t size = UnitSize(unit);
     if (size == 0 || (reader.encoding != kZRTextEncodingNative && reader.encoding != kZRTextEncodingBinary))
         return kReadError;
+    constexpr uint64_t kFirstPart = 0x10000;
     const uint64_t want = uint64_t(count) * size;
-    uint8_t* bytes = nullptr;
-    if (want > UINT32_MAX || (want != 0 && !ZRMemoryAllocate(size_t(want), reinterpret_cast<void**>(&bytes)))) {
-        ZRErrorReset();
-        return kReadError;
+    ByteRun run;
+    ReadStatus status = kReadDone;
+    while (run.Length() < want) {
+        // Parts double, and no value holds more than 2^32 - 1 bytes.
+        uint64_t part = std::min(want - run.Length(), std::max(kFirstPart, run.Length()));
+        part = std::min(part, uint64_t(UINT32_MAX) - run.Length());
+        if (part == 0)
+            return kReadError;
+        if (!run.Reserve(part)) {
+            ZRErrorReset();
+            return kReadError;
+        }
+        uint64_t got = 0;
+        status = ReadBytes(reader, run.End(), part, &got);
+        run.Grow(got);
+        if (got < part)
+            break;
     }
-    uint64_t got = 0;
-    ReadStatus status = ReadBytes(reader, bytes, want, &got);
+    const uint8_t* bytes = run.Bytes();
+    const uint32_t got = uint32_t(run.Length());
     bool made;
     if (size == 1 && unit != kZRReadUnitInt1 && unit != kZRReadUnitUInt1) {
         made = reader.encoding == kZRTextEncodingBinary
-                   ? ZRDataCreateWithBytes(bytes, uint32_t(got), reinterpret_cast<ZRDataRef*>(out))
-                   : ZRStringCreateWithNativeChars(reinterpret_cast<const char*>(bytes), uint32_t(got),
+                   ? ZRDataCreateWithBytes(bytes, got, reinterpret_cast<ZRDataRef*>(out))
+                   : ZRStringCreateWithNativeChars(reinterpret_cast<const char*>(bytes), got,
                                                    reinterpret_cast<ZRStringRef*>(out));
     } else {
         made = FormatNumbers(bytes, got, unit, reinterpret_cast<ZRStringRef*>(out));
     }
-    ZRMemoryDeallocate(bytes);
     if (!made) {
         ZRErrorReset();
         return kReadError;

@@ -107,6 +107,8 @@ TEST_F(FileStatements, Reads)
         {"a lone surrogate in UTF-16", std::string("\x00\xD8" "a\0b\0", 6),
          "open file \"f\" for \"utf16le\" text read\nread from file \"f\" for 2 codepoints\n"
          "put textEncode(it, \"UTF-8\") into it", "\xEF\xBF\xBD" "a", ""},
+        {"a count far past the end", std::string("\x01\x00\x02\x00", 4),
+         "open file \"f\" for binary read\nread from file \"f\" for 4294967295 int2", "1,2", "eof"},
         {"past the end", "ab", "open file \"f\" for read\nread from file \"f\" for 5", "ab", "eof"},
         {"not open", "", "read from file \"g\" for 1", "", "file is not open for read"},
         {"not open for read", "", "open file \"f\" for write\nread from file \"f\" for 1", "", "file is not open for read"},
