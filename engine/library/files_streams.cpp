@@ -50,6 +50,10 @@ struct Reader {
     double secondsLeft;
     int32_t process = -1;  // the process table index, or -1
     bool noWait = false;   // the first short read ends the read
+    // For streams that cannot hold a byte back until it comes (pipes): set when a line ended at a
+    // CR before the next byte had come, so that a line feed arriving first later is taken as the
+    // rest of that line end. Null for files, which know where they end.
+    bool* lineFeedPending = nullptr;
 };
 
 // After a short read: tells whether to try again (kReadDone) or how the read ends.
@@ -85,6 +89,13 @@ ReadStatus ReadBytes(Reader& reader, uint8_t* bytes, uint64_t count, uint64_t* o
     while (done < count) {
         uint64_t got = 0;
         ZRIOStatus io = ZRIOReadAvailable(bytes + done, count - done, reader.handle, &got);
+        if (got != 0 && reader.lineFeedPending != nullptr && *reader.lineFeedPending) [[unlikely]] {
+            *reader.lineFeedPending = false;
+            if (bytes[done] == '\n') {
+                std::memmove(bytes + done, bytes + done + 1, size_t(got - 1));
+                got--;
+            }
+        }
         done += got;
         if (done >= count)
             break;
@@ -185,14 +196,17 @@ bool EndsWith(ZRStringRef text, ZRStringRef tail)
            ZRStringSubstringIsEqualTo(text, ZRRange{length - tailLength, tailLength}, tail, kZRStringOptionExact);
 }
 
-// After a carriage return in a byte stream: a line feed next is taken, anything else put back.
+// After a carriage return in a byte stream: a line feed next is taken, anything else put back. A
+// pipe that has nothing yet leaves the question to the next read.
 void TakeByteLineFeed(Reader& reader)
 {
     uint8_t next;
     uint64_t got = 0;
-    ZRIOReadAvailable(&next, 1, reader.handle, &got);
+    const ZRIOStatus io = ZRIOReadAvailable(&next, 1, reader.handle, &got);
     if (got == 1 && next != '\n')
         ZRIOPutBack(next, reader.handle);
+    else if (got == 0 && io == kZRIOStatusNormal && reader.lineFeedPending != nullptr)
+        *reader.lineFeedPending = true;
 }
 
 // A carriage return just read ends a line: it becomes a line feed, and a line feed right after it
@@ -901,7 +915,8 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
         ZRExecContextSetResultToCString(&ctxt, "process is not open for read");
         return;
     }
-    Reader reader{ctxt, ZRopenprocesses[index].readHandle, ZRopenprocesses[index].encoding, seconds, index};
+    Reader reader{ctxt, ZRopenprocesses[index].readHandle, ZRopenprocesses[index].encoding, seconds, index, false,
+                  &ZRopenprocesses[index].lineFeedPending};
     ZRAutoRef<ZRValueRef> value;
     ReadStatus status;
     if (until && reader.encoding == kZRTextEncodingBinary && terminator != nullptr &&
@@ -921,7 +936,8 @@ void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t uni
         ctxt.SetItToEmpty();
         return;
     }
-    Reader reader{ctxt, ZRstdin, kZRTextEncodingNative, seconds};
+    static bool s_lineFeedPending;
+    Reader reader{ctxt, ZRstdin, kZRTextEncodingNative, seconds, -1, false, &s_lineFeedPending};
     ZRAutoRef<ZRValueRef> value;
     ReadStatus status;
     if (until)

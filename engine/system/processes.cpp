@@ -229,7 +229,7 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
         ZRExecContextSetResultToCString(nullptr, error == EACCES ? "access denied" : "not opened");
         return true;
     }
-    ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0};
+    ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0, false};
     if (reads)
         entry.readHandle = ZRPlatformPipeHandleCreate(child.outputFd);
     if (writes)

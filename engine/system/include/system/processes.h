@@ -28,6 +28,7 @@ struct ZRProcessInfo {
     ZRIOHandle* writeHandle;  // the child's input (pipe kind), or null
     int32_t pid;              // 0 once ended
     int32_t exitCode;         // valid once pid is 0
+    bool lineFeedPending;     // a line read ended at a CR before the byte after it had come
 };
 
 extern ZRProcessInfo* ZRopenprocesses;

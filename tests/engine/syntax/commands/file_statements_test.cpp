@@ -381,6 +381,12 @@ TEST_F(FileStatements, Processes)
         usleep(20000);
     EXPECT_EQ(ZRnopenprocesses, 0);
 
+    // A CR LF cut in two by the pipe is still one line end.
+    Run("put \"sh -c \" & quote & \"printf 'a\\r'; sleep 0.6; printf '\\nb\\n'\" & quote into p\n"
+        "open process p for read\nread from process p for 1 line in 5 seconds\nput it into a\n"
+        "read from process p for 1 line in 5 seconds\nput a & it into it");
+    EXPECT_EQ(It(), "a\nb\n");
+
     Run("open process \"sleep 5\" for read\nread from process \"sleep 5\" for 1 in 0 seconds");
     EXPECT_EQ(m_harness.Result(), "timed out");
     Run("kill process \"sleep 5\"");
