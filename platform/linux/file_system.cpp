@@ -14,9 +14,20 @@
 
 bool ZRPlatformFileRename(const char* from, const char* to)
 {
+    // A rename never replaces what is already there, as on the system the scripts were written
+    // for: the name taken would lose its file without a word.
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    // A name given itself stays as it is.
+    struct stat source;
+    if (errno == EEXIST && std::strcmp(from, to) == 0)
+        return ::lstat(from, &source) == 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse in the same step is asked first.
     struct stat target;
-    if (::lstat(to, &target) == 0 && S_ISREG(target.st_mode) && (target.st_mode & 0222) == 0) {
-        errno = EACCES;
+    if (::lstat(to, &target) == 0) {
+        errno = EEXIST;
         return false;
     }
     return ::rename(from, to) == 0;

@@ -76,6 +76,15 @@ TEST_F(SystemTest, FileAndFolderOperations)
     WriteBytes("other.txt", "x");
     EXPECT_FALSE(ZRSystemRenameFile(Str("other.txt"), Str("ro.txt"))) << "a read-only file is not replaced";
     EXPECT_EQ(ReadBytes("ro.txt"), "keep");
+    WriteBytes("taken.txt", "mine");
+    EXPECT_FALSE(ZRSystemRenameFile(Str("other.txt"), Str("taken.txt"))) << "no file is replaced";
+    EXPECT_TRUE(ZRSystemRenameFile(Str("taken.txt"), Str("./taken.txt"))) << "a name given itself";
+    EXPECT_EQ(ReadBytes("taken.txt"), "mine");
+    EXPECT_EQ(ReadBytes("other.txt"), "x");
+    EXPECT_TRUE(ZRSystemCreateFolder(Str("e1")));
+    EXPECT_TRUE(ZRSystemCreateFolder(Str("e2")));
+    EXPECT_FALSE(ZRSystemRenameFile(Str("e1"), Str("e2"))) << "no folder is replaced, empty or not";
+    EXPECT_TRUE(ZRSystemFileExists(Str("e1"), false));
     EXPECT_TRUE(ZRSystemSetFilePermissions(Str("ro.txt"), 0644));
     EXPECT_FALSE(ZRSystemIsNotWritable(Str("ro.txt")));
 }
