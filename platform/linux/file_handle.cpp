@@ -206,9 +206,15 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
     case kZRPlatformFileOpenReadWriteNew: flags |= O_RDWR | O_CREAT; break;
     default: return nullptr;
     }
+    // Opening a named pipe for reading would wait for a writer, maybe for ever (a writer on the
+    // other side may itself wait for this engine): the open does not wait, the reads then do.
+    if (kind == kZRPlatformFileOpenRead)
+        flags |= O_NONBLOCK;
     int fd = ::open(path, flags, 0666);
     if (fd < 0)
         return nullptr;
+    if (kind == kZRPlatformFileOpenRead)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat info;
     bool refused = ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
                    (KindWrites(kind) && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0);

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exec/secure_mode.h"
@@ -278,6 +283,39 @@ TEST_F(FileStatements, NamesThatAreNotUTF8)
         "close file g\nopen file g for write\nwrite \"new\" to file g\nclose file g\nput a & \"|\" & the number of lines of the files into it");
     EXPECT_EQ(It(), "hello|1");
     EXPECT_EQ(Read(name), "new");
+}
+
+// A named pipe opened as a text file for writing, with a reader waiting on the other side, takes
+// the text at once: looking for a byte-order mark does not wait for a writer that never comes.
+TEST_F(FileStatements, NamedPipeForWriting)
+{
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        execlp("sh", "sh", "-c", "cat pipe > got", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Should the open wait for a writer, one comes after three seconds (and stays until the end),
+    // so that the test fails by its time rather than hang.
+    std::atomic<bool> done{false};
+    std::thread rescue([&done] {
+        for (int step = 0; step < 30 && !done; step++)
+            usleep(100000);
+        int fd = done ? -1 : open("pipe", O_WRONLY | O_NONBLOCK);
+        while (fd >= 0 && !done)
+            usleep(10000);
+        if (fd >= 0)
+            close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Run("open file \"pipe\" for write\nwrite \"hi\" to file \"pipe\"\nclose file \"pipe\"");
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    rescue.join();
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_EQ(Read("got"), "hi");
 }
 
 TEST_F(FileStatements, Writes)
