@@ -1,8 +1,10 @@
 // Reading, writing and seeking the streams scripts open: files, drivers, processes and standard
 // input. Readers take what a stream has; when it has less than they need they wait a quarter of a
 // second in the screen's wait (dispatching nothing, so no script can close the stream meanwhile)
-// and try again until the time limit runs out or the stream ends. Positions count from 1 for
-// reads and writes alike and are turned into offsets here, once.
+// and try again until the time limit runs out or the stream ends. A read of a pipe that stops
+// inside a character or number leaves its bytes in the stream's carry for the next read, since a
+// pipe cannot step back. Positions count from 1 for reads and writes alike and are turned into
+// offsets here, once.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -50,10 +52,11 @@ struct Reader {
     double secondsLeft;
     int32_t process = -1;  // the process table index, or -1
     bool noWait = false;   // the first short read ends the read
-    // For streams that cannot hold a byte back until it comes (pipes): set when a line ended at a
-    // CR before the next byte had come, so that a line feed arriving first later is taken as the
-    // rest of that line end. Null for files, which know where they end.
-    bool* lineFeedPending = nullptr;
+    // What a read of a pipe leaves to the next one; null for files, which step back instead.
+    ZRStreamCarry* carry = nullptr;
+    // Set when the last short read stopped on a stream that may still bring the rest (time ran
+    // out, or the read takes only what has come): what it cut short is given back, not lost.
+    bool cutShort = false;
 };
 
 // After a short read: tells whether to try again (kReadDone) or how the read ends.
@@ -67,6 +70,7 @@ ReadStatus WaitStep(Reader& reader, ReadStatus status)
     } else if (status == kReadDone) {
         ended = false;
     }
+    reader.cutShort = !ended;
     if (ended)
         return kReadEnd;
     if (reader.noWait)
@@ -81,21 +85,63 @@ ReadStatus WaitStep(Reader& reader, ReadStatus status)
     return kReadDone;
 }
 
+// Takes what the last read of a pipe left over into bytes first: its bytes given back, and a line
+// feed that completes the CR LF the last read ended at.
+[[gnu::noinline]] uint64_t TakeCarry(Reader& reader, uint8_t* bytes, uint64_t count)
+{
+    ZRStreamCarry& carry = *reader.carry;
+    uint64_t taken = 0;
+    if (carry.count != 0) {
+        taken = std::min<uint64_t>(count, carry.count);
+        std::memcpy(bytes, carry.bytes, size_t(taken));
+        std::memmove(carry.bytes, carry.bytes + taken, carry.count - taken);
+        carry.count = uint8_t(carry.count - taken);
+    }
+    if (!carry.lineFeedPending)
+        return taken;
+    uint64_t got = 0;
+    if (taken == 0) {
+        ZRIOReadAvailable(bytes, 1, reader.handle, &got);
+        if (got == 0)
+            return 0;
+        if (bytes[0] != '\n')
+            taken = 1;
+    }
+    carry.lineFeedPending = false;
+    return taken;
+}
+
+// Gives back the last count bytes read, so that the next read starts with them again: a file
+// steps back, a pipe carries them.
+void Unread(Reader& reader, const uint8_t* bytes, uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (reader.carry == nullptr) {
+        ZRIOSeekRelative(reader.handle, -int64_t(count));
+        return;
+    }
+    ZRStreamCarry& carry = *reader.carry;
+    if (count + carry.count > sizeof carry.bytes)
+        return;
+    std::memmove(carry.bytes + count, carry.bytes, carry.count);
+    std::memcpy(carry.bytes, bytes, count);
+    carry.count = uint8_t(carry.count + count);
+}
+
 // Reads exactly count bytes, waiting as needed; *outRead says how many came.
 ReadStatus ReadBytes(Reader& reader, uint8_t* bytes, uint64_t count, uint64_t* outRead)
 {
     uint64_t done = 0;
     ReadStatus status = kReadDone;
     while (done < count) {
+        if (reader.carry != nullptr && (reader.carry->count != 0 || reader.carry->lineFeedPending)) [[unlikely]] {
+            done += TakeCarry(reader, bytes + done, count - done);
+            if (done >= count)
+                break;
+        }
         uint64_t got = 0;
         ZRIOStatus io = ZRIOReadAvailable(bytes + done, count - done, reader.handle, &got);
-        if (got != 0 && reader.lineFeedPending != nullptr && *reader.lineFeedPending) [[unlikely]] {
-            *reader.lineFeedPending = false;
-            if (bytes[done] == '\n') {
-                std::memmove(bytes + done, bytes + done + 1, size_t(got - 1));
-                got--;
-            }
-        }
         done += got;
         if (done >= count)
             break;
@@ -128,17 +174,27 @@ bool ReadCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
             uint32_t follow = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
             uint32_t value = lead & (0x3F >> follow);
             bool valid = true;
+            uint8_t form[6] = {lead};
             for (uint32_t index = 0; index < follow; index++) {
                 if ((*status = ReadBytes(reader, bytes, 1, &got)) != kReadDone || got != 1) {
+                    // Cut short by time, the form may still be whole once the rest comes.
+                    if (reader.cutShort && *status != kReadError) {
+                        Unread(reader, form, index + 1);
+                        return false;
+                    }
                     *out = 0xFFFD;
                     *status = kReadDone;
                     return true;
                 }
                 if ((bytes[0] & 0xC0) != 0x80) {
-                    ZRIOPutBack(bytes[0], reader.handle);
+                    if (reader.carry != nullptr)
+                        Unread(reader, bytes, 1);
+                    else
+                        ZRIOPutBack(bytes[0], reader.handle);
                     valid = false;
                     break;
                 }
+                form[index + 1] = bytes[0];
                 value = (value << 6) | (bytes[0] & 0x3F);
             }
             // Overlong forms, surrogates, five- and six-byte forms and values past U+10FFFF are
@@ -154,8 +210,11 @@ bool ReadCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
     case kZRTextEncodingUTF16:
     case kZRTextEncodingUTF16LE:
     case kZRTextEncodingUTF16BE: {
-        if ((*status = ReadBytes(reader, bytes, 2, &got)) != kReadDone || got != 2)
+        if ((*status = ReadBytes(reader, bytes, 2, &got)) != kReadDone || got != 2) {
+            if (reader.cutShort)
+                Unread(reader, bytes, uint32_t(got));
             return false;
+        }
         *out = reader.encoding == kZRTextEncodingUTF16BE ? (uint32_t(bytes[0]) << 8) | bytes[1]
                                                         : (uint32_t(bytes[1]) << 8) | bytes[0];
         return true;
@@ -163,8 +222,11 @@ bool ReadCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
     case kZRTextEncodingUTF32:
     case kZRTextEncodingUTF32LE:
     case kZRTextEncodingUTF32BE: {
-        if ((*status = ReadBytes(reader, bytes, 4, &got)) != kReadDone || got != 4)
+        if ((*status = ReadBytes(reader, bytes, 4, &got)) != kReadDone || got != 4) {
+            if (reader.cutShort)
+                Unread(reader, bytes, uint32_t(got));
             return false;
+        }
         uint32_t value = reader.encoding == kZRTextEncodingUTF32BE
                              ? (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3]
                              : (uint32_t(bytes[3]) << 24) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[0];
@@ -202,11 +264,30 @@ void TakeByteLineFeed(Reader& reader)
 {
     uint8_t next;
     uint64_t got = 0;
-    const ZRIOStatus io = ZRIOReadAvailable(&next, 1, reader.handle, &got);
-    if (got == 1 && next != '\n')
-        ZRIOPutBack(next, reader.handle);
-    else if (got == 0 && io == kZRIOStatusNormal && reader.lineFeedPending != nullptr)
-        *reader.lineFeedPending = true;
+    ZRIOStatus io = kZRIOStatusNormal;
+    if (reader.carry != nullptr && reader.carry->count != 0)
+        got = TakeCarry(reader, &next, 1);
+    else
+        io = ZRIOReadAvailable(&next, 1, reader.handle, &got);
+    if (got == 1 && next != '\n') {
+        if (reader.carry != nullptr)
+            Unread(reader, &next, 1);
+        else
+            ZRIOPutBack(next, reader.handle);
+    } else if (got == 0 && io == kZRIOStatusNormal && reader.carry != nullptr)
+        reader.carry->lineFeedPending = true;
+}
+
+// The bytes of one UTF-16 or UTF-32 unit of the encoding (UTF-16 and UTF-32 alone are in the
+// host's order, little-endian); their count.
+uint32_t UnitBytes(uint32_t encoding, uint32_t unit, uint8_t bytes[4])
+{
+    const bool wide = encoding >= kZRTextEncodingUTF32;
+    const uint32_t width = wide ? 4 : 2;
+    const bool bigEndian = encoding == kZRTextEncodingUTF16BE || encoding == kZRTextEncodingUTF32BE;
+    for (uint32_t index = 0; index < width; index++)
+        bytes[bigEndian ? width - 1 - index : index] = uint8_t(unit >> (8 * index));
+    return width;
 }
 
 // A carriage return just read ends a line: it becomes a line feed, and a line feed right after it
@@ -220,14 +301,14 @@ bool FoldLineEnd(Reader& reader, ZRStringRef text)
         TakeByteLineFeed(reader);
         return true;
     }
-    // Wider units cannot be held back: a stream that can seek steps back over the one read.
+    // A wider unit read to look is given back whole.
     Reader peek = reader;
     peek.noWait = true;
     uint32_t codepoint;
     ReadStatus status;
     if (ReadCodepoint(peek, &codepoint, &status) && codepoint != '\n') {
-        const int64_t width = reader.encoding <= kZRTextEncodingUTF16BE ? 2 : 4;
-        ZRIOSeekRelative(reader.handle, -width);
+        uint8_t unit[4];
+        Unread(reader, unit, UnitBytes(reader.encoding, codepoint, unit));
     }
     return true;
 }
@@ -257,6 +338,7 @@ public:
     }
     uint8_t* End() { return m_bytes + m_length; }
     void Grow(uint64_t count) { m_length += count; }
+    void Shrink(uint64_t count) { m_length -= count; }
     const uint8_t* Bytes() const { return m_bytes; }
     uint64_t Length() const { return m_length; }
 
@@ -595,6 +677,12 @@ ReadStatus ReadBinaryUnits(Reader& reader, uint32_t count, uint32_t unit, ZRValu
         if (got < part)
             break;
     }
+    // A number cut short by time is read whole next time.
+    if (reader.cutShort && status != kReadError) {
+        const uint32_t partial = uint32_t(run.Length() % size);
+        Unread(reader, run.End() - partial, partial);
+        run.Shrink(partial);
+    }
     const uint8_t* bytes = run.Bytes();
     const uint32_t got = uint32_t(run.Length());
     bool made;
@@ -621,14 +709,21 @@ bool ReadWholeCodepoint(Reader& reader, uint32_t* out, ReadStatus* status)
     if (*out >= 0xD800 && *out <= 0xDBFF) {
         uint32_t low;
         const bool more = ReadCodepoint(reader, &low, status);
+        if (!more && reader.cutShort && *status != kReadError) {
+            // The partner may still come: the pair is read again whole next time.
+            uint8_t unit[4];
+            Unread(reader, unit, UnitBytes(reader.encoding, *out, unit));
+            return false;
+        }
         if (more && low >= 0xDC00 && low <= 0xDFFF) {
             *out = 0x10000 + ((*out - 0xD800) << 10) + (low - 0xDC00);
         } else {
             *out = 0xFFFD;
-            // What followed the lone surrogate is a character of its own: a stream that can step
-            // back leaves it for the next read.
-            if (more)
-                ZRIOSeekRelative(reader.handle, -2);
+            // What followed the lone surrogate is a character of its own, left for the next read.
+            if (more) {
+                uint8_t unit[4];
+                Unread(reader, unit, UnitBytes(reader.encoding, low, unit));
+            }
         }
     }
     return true;
@@ -916,7 +1011,7 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
         return;
     }
     Reader reader{ctxt, ZRopenprocesses[index].readHandle, ZRopenprocesses[index].encoding, seconds, index, false,
-                  &ZRopenprocesses[index].lineFeedPending};
+                  &ZRopenprocesses[index].carry};
     ZRAutoRef<ZRValueRef> value;
     ReadStatus status;
     if (until && reader.encoding == kZRTextEncodingBinary && terminator != nullptr &&
@@ -936,8 +1031,8 @@ void ReadFromStdin(ZRExecContext& ctxt, bool until, uint32_t count, uint32_t uni
         ctxt.SetItToEmpty();
         return;
     }
-    static bool s_lineFeedPending;
-    Reader reader{ctxt, ZRstdin, kZRTextEncodingNative, seconds, -1, false, &s_lineFeedPending};
+    static ZRStreamCarry s_carry;
+    Reader reader{ctxt, ZRstdin, kZRTextEncodingNative, seconds, -1, false, &s_carry};
     ZRAutoRef<ZRValueRef> value;
     ReadStatus status;
     if (until)

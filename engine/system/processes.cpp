@@ -129,6 +129,8 @@ bool HasUnreadOutput(const ZRProcessInfo& entry)
 {
     if (entry.readHandle == nullptr)
         return false;
+    if (entry.carry.count != 0)
+        return true;
     uint8_t probe;
     uint64_t got = 0;
     if (!entry.readHandle->Read(&probe, 1, &got) || got != 1)
@@ -229,7 +231,7 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
         ZRExecContextSetResultToCString(nullptr, error == EACCES ? "access denied" : "not opened");
         return true;
     }
-    ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0, false};
+    ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0, {}};
     if (reads)
         entry.readHandle = ZRPlatformPipeHandleCreate(child.outputFd);
     if (writes)

@@ -20,6 +20,15 @@ enum ZRProcessOpenMode : uint32_t {
     kZRProcessOpenModeUpdate = 5,
 };
 
+// What a read of a pipe took but leaves to the next read: the bytes of a character or number that a
+// time limit cut short (delivered first, in order), and whether a line ended at a CR before the
+// byte after it had come (a line feed then coming first belongs to that line end).
+struct ZRStreamCarry {
+    uint8_t bytes[16];
+    uint8_t count;
+    bool lineFeedPending;
+};
+
 struct ZRProcessInfo {
     ZRNameRef name;
     uint32_t mode;
@@ -28,7 +37,7 @@ struct ZRProcessInfo {
     ZRIOHandle* writeHandle;  // the child's input (pipe kind), or null
     int32_t pid;              // 0 once ended
     int32_t exitCode;         // valid once pid is 0
-    bool lineFeedPending;     // a line read ended at a CR before the byte after it had come
+    ZRStreamCarry carry;      // what the last read of the output left to the next
 };
 
 extern ZRProcessInfo* ZRopenprocesses;
