@@ -34,21 +34,15 @@ ZRIOHandle* Open(ZRStringRef path, ZRPlatformFileOpenKind kind)
     return handle;
 }
 
-// Every byte of the handle, which it closes; null (result "error reading file") on failure.
+// Every byte of the handle, which it closes; null (result "error reading file") on failure. All
+// that the file holds is read, whatever size it claims (the system's /proc and /sys files claim 0
+// or 4096).
 bool ReadAll(ZRIOHandle* handle, ZRDataRef* out)
 {
-    const uint64_t size = handle->GetFileSize();
-    uint8_t* bytes = nullptr;
-    bool read = size <= UINT32_MAX && (size == 0 || ZRMemoryAllocate(size_t(size), reinterpret_cast<void**>(&bytes)));
-    if (!read)
-        ZRErrorReset();
-    read = read && (size == 0 || ZRIORead(bytes, size, handle) == kZRIOStatusNormal);
+    const bool read = ZRIOReadRemaining(handle, out) == kZRIOStatusNormal;
     handle->Close();
-    if (read && (size == 0 ? ZRDataCreateWithBytes(nullptr, 0, out)
-                           : ZRDataCreateWithBytesAndRelease(bytes, uint32_t(size), out)))
+    if (read)
         return true;
-    if (!read)
-        ZRMemoryDeallocate(bytes);
     ZRErrorReset();
     ZRExecContextSetResultToCString(nullptr, "error reading file");
     return false;

@@ -220,6 +220,10 @@ TEST_F(SystemTest, WholeFileLoads)
         EXPECT_EQ(Text(text.Get()), c.text);
         EXPECT_EQ(m_harness->Result(), "");
     }
+    // A file that claims no size holds text all the same.
+    ZRAutoRef<ZRStringRef> status;
+    ASSERT_TRUE(ZRSystemLoadTextFile(Str("/proc/self/status"), status.Out()));
+    EXPECT_EQ(Text(status.Get()).rfind("Name:", 0), 0u) << Text(status.Get());
     ZRAutoRef<ZRStringRef> text;
     EXPECT_FALSE(ZRSystemLoadTextFile(Str("absent.txt"), text.Out()));
     EXPECT_EQ(m_harness->Result(), "can't open file");
