@@ -434,6 +434,10 @@ bool ZRSystemFileExists(ZRStringRef path, bool isFile)
 {
     if (ZRStringIsEmpty(path))
         return false;
+    // A name that ends in "/" names a folder: no file is found by it, and none could be opened.
+    const uint32_t length = ZRStringGetLength(path);
+    if (isFile && length > 1 && ZRStringGetCharAtIndex(path, length - 1) == u'/')
+        return false;
     ZRAutoRef<ZRStringRef> trimmed;
     NativePath native;
     if (!WithoutTrailingSlash(path, trimmed.Out())) {

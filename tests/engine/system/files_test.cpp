@@ -54,6 +54,7 @@ TEST_F(SystemTest, FileAndFolderOperations)
     const Exists kExists[] = {
         {"f.txt", true, true}, {"f.txt", false, false}, {"d", false, true},  {"d/", false, true},
         {"d", true, false},    {"", true, false},       {"", false, false},  {"nothing", true, false},
+        {"f.txt/", true, false},
     };
     for (const Exists& c : kExists) {
         SCOPED_TRACE(std::string(c.path) + (c.isFile ? " file" : " folder"));
