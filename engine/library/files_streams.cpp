@@ -537,8 +537,13 @@ ReadStatus ReadBytesUntil(Reader& reader, ZRStringRef terminator, uint32_t count
                 status = kReadError;
                 break;
             }
+            // What the last read of the pipe gave back comes first.
             uint64_t got = 0;
-            ZRIOStatus io = ZRIOReadAvailable(bytes + length, 512, reader.handle, &got);
+            if (reader.carry != nullptr && (reader.carry->count != 0 || reader.carry->lineFeedPending))
+                got = TakeCarry(reader, bytes + length, 512);
+            uint64_t more = 0;
+            ZRIOStatus io = ZRIOReadAvailable(bytes + length + got, 512 - got, reader.handle, &more);
+            got += more;
             length += got;
             if (got < 512) {
                 status = io == kZRIOStatusError ? kReadError : kReadEnd;

@@ -439,18 +439,21 @@ TEST_F(FileStatements, UnitsCutShortByTime)
     struct Case { const char* name; const char* bytes1; const char* bytes2; const char* open; const char* read1;
                   const char* read2; std::string it; };
     const Case kCases[] = {
-        {"UTF-8", "a\\303", "\\251b", "utf8 text read", "2 chars", "2 chars", "a|\xC3\xA9" "b"},
-        {"UTF-16", "a\\000\\351", "\\000", "\"utf16le\" text read", "2 chars", "1 char", "a|\xC3\xA9"},
-        {"a surrogate pair", "\\075\\330\\000", "\\336", "\"utf16le\" text read", "1 char", "1 char",
+        {"UTF-8", "a\\303", "\\251b", "utf8 text read", "for 2 chars", "for 2 chars", "a|\xC3\xA9" "b"},
+        {"UTF-16", "a\\000\\351", "\\000", "\"utf16le\" text read", "for 2 chars", "for 1 char", "a|\xC3\xA9"},
+        {"a surrogate pair", "\\075\\330\\000", "\\336", "\"utf16le\" text read", "for 1 char", "for 1 char",
          "|\xF0\x9F\x98\x80"},
-        {"int4", "\\001\\000", "\\000\\000\\002\\000\\000\\000", "binary read", "2 int4", "2 int4", "|1,2"},
+        {"int4", "\\001\\000", "\\000\\000\\002\\000\\000\\000", "binary read", "for 2 int4", "for 2 int4",
+         "|1,2"},
+        {"int4, then the rest", "\\001\\000", "\\000\\000xyz", "binary read", "for 1 int4", "until eof",
+         std::string("|\x01\0\0\0xyz", 8)},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string command = std::string("sh -c \" & quote & \"printf '") + c.bytes1 + "'; sleep 1.5; printf '" +
                                     c.bytes2 + "'\" & quote";
-        Run("put \"" + command + " into p\nopen process p for " + c.open + "\nread from process p for " + c.read1 +
-            " in 0.5 seconds\nput it into a\nread from process p for " + c.read2 +
+        Run("put \"" + command + " into p\nopen process p for " + c.open + "\nread from process p " + c.read1 +
+            " in 0.5 seconds\nput it into a\nread from process p " + c.read2 +
             " in 5 seconds\nput textEncode(a, \"UTF-8\") & \"|\" & textEncode(it, \"UTF-8\") into it\nclose process p");
         EXPECT_EQ(It(), c.it);
     }
