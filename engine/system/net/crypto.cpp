@@ -215,7 +215,15 @@ void ForgetDefaultAuthorities()
     s_defaultAuthoritiesRead = false;
 }
 
-// The reason text of the library's next queued error, or empty.
+// Keeps the library's error queue empty around a service: a failure then reports what its own
+// calls queued, and nothing the service tried on the way (a key format that did not fit) is left
+// for the SSL sockets to take as their own failure.
+struct ErrorQueueScope {
+    ErrorQueueScope() { wexnet::ClearErrors(); }
+    ~ErrorQueueScope() { wexnet::ClearErrors(); }
+};
+
+// The reason text of the first error queued, or empty.
 std::string ReasonText()
 {
     unsigned long error = ssl.ERR_get_error();
@@ -274,8 +282,7 @@ std::vector<void*> ReadBundle(const std::string& bytes)
     while (void* certificate = ssl.PEM_read_bio_X509_AUX(bio, nullptr, nullptr, nullptr))
         certificates.push_back(certificate);
     ssl.BIO_free(bio);
-    while (ssl.ERR_get_error() != 0) {
-    }
+    wexnet::ClearErrors();
     return certificates;
 }
 
@@ -311,8 +318,7 @@ bool ZRCryptoInitialize()
         s_providers[1] = ssl.OSSL_PROVIDER_load(nullptr, "legacy");
         s_providersLoaded = true;
     }
-    while (ssl.ERR_get_error() != 0) {
-    }
+    wexnet::ClearErrors();
     ZRAutoRef<ZRDataRef> seed;
     if (ZRSRandomData(16, seed.Out())) {
         const uint8_t* bytes = ZRDataGetBytePtr(seed.Get());
@@ -364,6 +370,7 @@ std::string ZRCryptoSSLErrorString()
         return std::string();
     char buffer[256];
     ssl.ERR_error_string_n(error, buffer, sizeof buffer);
+    wexnet::ClearErrors();
     return buffer;
 }
 
@@ -377,6 +384,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
     }
     if (bits > 2048)
         return false;
+    ErrorQueueScope errors;
     const void* cipher = ssl.EVP_get_cipherbyname(cipherName.c_str());
     if (cipher == nullptr) {
         failure->text = "invalid cipher name";
@@ -477,6 +485,7 @@ bool ZRCryptoEncryptWithRSA(bool encrypt, bool publicKey, const std::string& dat
         failure->text = "error: ssl library initialization failed";
         return false;
     }
+    ErrorQueueScope errors;
     void* rsa = nullptr;
     void* bio = ssl.BIO_new_mem_buf(key.data(), int(key.size()));
     void* pass = const_cast<char*>(passphrase.c_str());

@@ -120,4 +120,12 @@ struct OpenSSLFunctions {
 // The table; valid only after ZRCryptoInitialize succeeded.
 extern OpenSSLFunctions ssl;
 
+// Empties this thread's error queue. Whatever a call leaves there would be read as the cause of
+// the next failure, and SSL_get_error takes any queued error for a fatal one of its own call.
+inline void ClearErrors()
+{
+    while (ssl.ERR_get_error() != 0) {
+    }
+}
+
 }  // namespace wexnet

@@ -168,6 +168,7 @@ bool StartConnect(ZRSocket* socket, int* error)
         std::string host = ExpectedHost(socket);
         ssl.SSL_ctrl(state->connection, wexnet::kSSLCtrlSetHostName, wexnet::kNameTypeHostName, host.data());
     }
+    wexnet::ClearErrors();
     int done = ssl.SSL_connect(state->connection);
     if (done == 1) {
         if (socket->verify) {
@@ -219,6 +220,7 @@ long ZRSocketSSLRead(ZRSocket* socket, char* bytes, size_t size, int* error)
     void* connection = socket->ssl != nullptr ? socket->ssl->connection : nullptr;
     if (connection == nullptr)
         return 0;
+    wexnet::ClearErrors();
     int count = ssl.SSL_read(connection, bytes, size > 0x7FFFFFFF ? 0x7FFFFFFF : int(size));
     if (count >= 0)
         return count;
@@ -244,6 +246,7 @@ long ZRSocketSSLWrite(ZRSocket* socket, const char* bytes, size_t size, int* err
     void* connection = socket->ssl != nullptr ? socket->ssl->connection : nullptr;
     if (connection == nullptr)
         return 0;
+    wexnet::ClearErrors();
     int count = ssl.SSL_write(connection, bytes, size > 0x7FFFFFFF ? 0x7FFFFFFF : int(size));
     if (count >= 0) {
         socket->sslFlags &= uint16_t(~kZRSocketSSLWriteWaits);
@@ -300,6 +303,7 @@ bool ZRSocketSSLErrorText(std::string* text)
     char buffer[256];
     ssl.ERR_error_string_n(error, buffer, sizeof buffer);
     *text = buffer;
+    wexnet::ClearErrors();
     return true;
 }
 

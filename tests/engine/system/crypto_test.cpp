@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -156,6 +157,60 @@ TEST_F(Crypto, RsaChecksSizesAndInteroperates)
     std::string out;
     EXPECT_FALSE(ZRCryptoEncryptWithRSA(true, true, "x", "not a key", "", &out, &failure));
     EXPECT_EQ(failure.text.compare(0, 18, "error: invalid key"), 0) << failure.text;
+}
+
+TEST_F(Crypto, AFailureReportsItsOwnReasonAndLeavesNoneBehind)
+{
+    Run("openssl genrsa -out key.pem 1024 2>/dev/null && openssl rsa -in key.pem -aes256 -passout pass:right "
+        "-out locked.pem 2>/dev/null && openssl rsa -in key.pem -RSAPublicKey_out -out pkcs1.pem 2>/dev/null");
+    const std::string locked = ReadBytes("locked.pem");
+    const std::string pkcs1 = ReadBytes("pkcs1.pem");
+    ASSERT_FALSE(locked.empty());
+    ASSERT_FALSE(pkcs1.empty());
+    std::string sealed, out;
+    ZRCryptoFailure failure;
+    ASSERT_TRUE(ZRCryptoEncryptWithCipher(false, "aes-128-cbc", "plain", "right", true, nullptr, nullptr, 0, &sealed,
+                                          &failure));
+
+    // Each failure alone, then again after a failure that queued several errors of its own.
+    auto wrongPassword = [&] {
+        ZRCryptoFailure refused;
+        ZRCryptoEncryptWithCipher(true, "aes-128-cbc", sealed, "wrong", true, nullptr, nullptr, 0, &out, &refused);
+        return refused.text;
+    };
+    auto keyLength = [&] {
+        ZRCryptoFailure refused;
+        ZRCryptoEncryptWithCipher(false, "aes-128-cbc", "x", std::string(12, 'k'), false, nullptr, nullptr, 96, &out,
+                                  &refused);
+        return refused.text;
+    };
+    auto notAKey = [&] {
+        ZRCryptoFailure refused;
+        ZRCryptoEncryptWithRSA(true, true, "x", "not a key", "", &out, &refused);
+        return refused.text;
+    };
+    auto lockedKey = [&] {
+        ZRCryptoFailure refused;
+        ZRCryptoEncryptWithRSA(true, false, "x", locked, "wrong", &out, &refused);
+        return refused.text;
+    };
+    const std::pair<const char*, std::function<std::string()>> failures[] = {
+        {"wrong password", wrongPassword},
+        {"key length", keyLength},
+        {"not a key", notAKey},
+        {"locked key", lockedKey},
+    };
+    for (const auto& [name, fail] : failures) {
+        SCOPED_TRACE(name);
+        const std::string alone = fail();
+        EXPECT_NE(alone, "");
+        lockedKey();
+        EXPECT_EQ(fail(), alone);
+        EXPECT_EQ(ZRCryptoSSLErrorString(), "");
+    }
+    // A key read in its second format succeeds with nothing queued from the first attempt.
+    EXPECT_TRUE(ZRCryptoEncryptWithRSA(true, true, "x", pkcs1, "", &out, &failure)) << failure.text;
+    EXPECT_EQ(ZRCryptoSSLErrorString(), "");
 }
 
 TEST_F(Crypto, StatementsAndFunctionsFromScripts)

@@ -74,6 +74,45 @@ private:
     std::string m_port;
 };
 
+// A python3 TLS server given the certificate and key of the test folder; its first line of output
+// is the port it listens on. The program ends by itself within a few seconds.
+class PythonTLSServer {
+public:
+    PythonTLSServer(const std::string& program, const std::string& certificate, const std::string& key)
+    {
+        std::string command = "/usr/bin/python3 -c '" + program + "' " + certificate + " " + key;
+        m_pipe = popen(command.c_str(), "r");
+        char line[32] = {};
+        if (m_pipe != nullptr && fgets(line, sizeof line, m_pipe) == nullptr)
+            line[0] = 0;
+        m_port = std::string(line, strcspn(line, "\n"));
+    }
+    ~PythonTLSServer()
+    {
+        if (m_pipe != nullptr)
+            pclose(m_pipe);
+    }
+    const std::string& Port() const { return m_port; }
+
+private:
+    FILE* m_pipe = nullptr;
+    std::string m_port;
+};
+
+// The start of every python server: listening, then one connection taken through the handshake.
+constexpr const char* kPythonTLSPrelude = R"(
+import socket, ssl, sys, time
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(sys.argv[1], sys.argv[2])
+ctx.num_tickets = 0
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 0))
+s.listen(1)
+print(s.getsockname()[1], flush=True)
+c, _ = s.accept()
+)";
+
 class SocketSSL : public SystemTest {
 protected:
     void SetUp() override
@@ -187,6 +226,52 @@ TEST_F(SocketSSL, AuthoritiesComeFromFilesAndPemFilesOfFolders)
     ZRsslcertificates = PathOf("empty");
     std::string out = Exchange("server.pem", "with verification for host \"localhost\"");
     EXPECT_NE(out.find("err 20:"), std::string::npos) << out;
+}
+
+TEST_F(SocketSSL, AFailedCryptoCallLeavesConnectionsAlone)
+{
+    // The reply comes as one record in two pieces, so the read first finds half a record and must
+    // wait for the rest, after an RSA call failed on a locked key with the wrong pass phrase.
+    Shell("openssl rsa -in self.key -aes256 -passout pass:right -out locked.pem");
+    PythonTLSServer server(std::string(kPythonTLSPrelude) + R"(
+incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+tls = ctx.wrap_bio(incoming, outgoing, server_side=True)
+def pump():
+    data = outgoing.read()
+    if data:
+        c.sendall(data)
+while True:
+    try:
+        tls.do_handshake()
+        break
+    except ssl.SSLWantReadError:
+        pump()
+        incoming.write(c.recv(65536))
+pump()
+line = b""
+while not line.endswith(b"\n"):
+    try:
+        line += tls.read(100)
+    except ssl.SSLWantReadError:
+        incoming.write(c.recv(65536))
+tls.write(b"hello\n")
+record = outgoing.read()
+c.sendall(record[:5])
+time.sleep(0.5)
+c.sendall(record[5:])
+time.sleep(1)
+)",
+                           PathOf("self.pem"), PathOf("self.key"));
+    ASSERT_FALSE(server.Port().empty());
+    std::string name = "127.0.0.1:" + server.Port();
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" +
+                                     name + "\" without verification\n  write \"go\" & return to socket \"" + name +
+                                     "\"\n  encrypt \"x\" using rsa with private key url \"binfile:" + PathOf("locked.pem") +
+                                     "\" and passphrase \"wrong\"\n  put the result & \"|\" into gOut\n  read from socket \"" +
+                                     name + "\" until return\n  put it & \"|\" & the result after gOut\n  close socket \"" +
+                                     name + "\"\nend test\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "error: invalid key (SSL error: bad decrypt)|hello\n|");
 }
 
 TEST(HostNameMatch, WildcardsAreWholeLeftmostLabels)
