@@ -204,6 +204,7 @@ void BindAll()
     Bind(s, ssl.SSL_CTX_set_verify, "SSL_CTX_set_verify");
     Bind(s, ssl.SSL_CTX_set_verify_depth, "SSL_CTX_set_verify_depth");
     Bind(s, ssl.SSL_CTX_get_cert_store, "SSL_CTX_get_cert_store");
+    Bind(s, ssl.SSL_CTX_set_options, "SSL_CTX_set_options");
     Bind(s, ssl.TLS_method, "TLS_method");
 }
 

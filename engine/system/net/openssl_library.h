@@ -21,6 +21,7 @@ constexpr int kGeneralNameDNS = 2;
 constexpr int kRSAPKCS1Padding = 1;
 constexpr int kObjectNameCipher = 2;
 constexpr int kVerifyHostMismatch = 62;
+constexpr uint64_t kSSLOptionIgnoreUnexpectedEOF = uint64_t(1) << 7;
 
 // The start of the library's public string and name records.
 struct Asn1String {
@@ -114,6 +115,7 @@ struct OpenSSLFunctions {
     void (*SSL_CTX_set_verify)(void* ctx, int mode, int (*callback)(int ok, void* storeContext));
     void (*SSL_CTX_set_verify_depth)(void* ctx, int depth);
     void* (*SSL_CTX_get_cert_store)(const void* ctx);
+    uint64_t (*SSL_CTX_set_options)(void* ctx, uint64_t options);
     const void* (*TLS_method)();
 };
 

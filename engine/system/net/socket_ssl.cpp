@@ -99,6 +99,9 @@ bool EnsureContext(ZRSocket* socket)
     else
         ssl.SSL_CTX_set_verify(context, wexnet::kSSLVerifyNone, nullptr);
     ssl.SSL_CTX_set_verify_depth(context, 9);
+    // A peer that closes without the closing alert ends the stream as a plain close does, so the
+    // bytes received before it are delivered; the library would otherwise make it a failure.
+    ssl.SSL_CTX_set_options(context, wexnet::kSSLOptionIgnoreUnexpectedEOF);
     socket->ssl->context = context;
     return true;
 }

@@ -274,6 +274,29 @@ time.sleep(1)
     EXPECT_EQ(m_harness->Global("gOut"), "error: invalid key (SSL error: bad decrypt)|hello\n|");
 }
 
+TEST_F(SocketSSL, APeerThatClosesWithoutNoticeEndsTheReadWithItsBytes)
+{
+    // Many servers end a response by closing the connection without the closing alert.
+    PythonTLSServer server(std::string(kPythonTLSPrelude) + R"(
+t = ctx.wrap_socket(c, server_side=True)
+t.recv(100)
+t.sendall(b"hello\nworld")
+time.sleep(0.3)
+c.close()
+t.close()
+)",
+                           PathOf("self.pem"), PathOf("self.key"));
+    ASSERT_FALSE(server.Port().empty());
+    std::string name = "127.0.0.1:" + server.Port();
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" +
+                                     name + "\" without verification\n  write \"go\" & return to socket \"" + name +
+                                     "\"\n  read from socket \"" + name +
+                                     "\" until numToChar(4)\n  put it & \"|\" & the result into gOut\n  close socket \"" +
+                                     name + "\"\nend test\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "hello\nworld|eof");
+}
+
 TEST(HostNameMatch, WildcardsAreWholeLeftmostLabels)
 {
     struct Case {
