@@ -630,6 +630,8 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
         ZRExecContextClearResult(nullptr);
     reads.erase(std::find(reads.begin(), reads.end(), request));
     delete request;
+    // How far the search got held for this request's terminator; the next one looks afresh.
+    searched = 0;
     busy = false;
     return true;
 }

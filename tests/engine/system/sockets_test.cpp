@@ -328,6 +328,22 @@ TEST_F(Sockets, ATerminatorThatNeverComesTimesOutOnTheTestClock)
     EXPECT_GE(clock.Seconds() - start, 10.0);
 }
 
+TEST_F(Sockets, AReadThatEndedUnfinishedLeavesItsBytesWholeForTheNext)
+{
+    // A read until a terminator that does not come ends at the time-out; the reads after it find
+    // their terminators in the same bytes, the first of them at the very start.
+    Peer peer(Server("c.sendall(b'X=abc;def')\ntime.sleep(30)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut\n  set the socketTimeoutInterval to 300\n  open socket to \"" + name +
+                       "\"\n  wait 200 milliseconds\n  read from socket \"" + name +
+                       "\" until \"END\"\n  put it & \"|\" & the result & \"|\" after gOut\n  read from socket \"" + name +
+                       "\" until \"X\"\n  put it & \"|\" & the result & \"|\" after gOut\n  read from socket \"" + name +
+                       "\" until \";\"\n  put it & \"|\" & the result after gOut\n  close socket \"" + name +
+                       "\"\nend test\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "|timeout|X||=abc;|");
+}
+
 TEST_F(Sockets, QueuedWritesGoOutAfterTheCloseSilently)
 {
     Peer peer(Server("n = 0\nwhile True:\n  b = c.recv(65536)\n  if not b: break\n  n += len(b)\nprint(n, flush=True)\n"));
