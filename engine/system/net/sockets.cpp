@@ -228,8 +228,15 @@ void ZRSocket::CloseHandle()
         return;
     if (secure)
         ZRSocketSSLClose(this);
-    if (!shared)
+    if (!shared) {
         ZRPlatformSocketClose(handle);
+        // The reply entries of a datagram listener send through its descriptor; once closed, the
+        // number may be given to the next socket opened, so they lose it too.
+        for (ZRSocket* other : ZRsockets) {
+            if (other->shared && other->handle == handle)
+                other->handle = -1;
+        }
+    }
     handle = -1;
 }
 

@@ -436,6 +436,40 @@ end waitHere
     EXPECT_EQ(peer.Line(), "reply");
 }
 
+TEST_F(Sockets, AReplyEntryGoesWithItsListener)
+{
+    // Once the listening socket is closed its reply entry has nothing to send through, even when
+    // a socket opened next is given the same descriptor.
+    Peer other("import socket\nu = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\nu.bind(('127.0.0.1', 0))\n"
+               "print(u.getsockname()[1], flush=True)\nu.settimeout(5)\nu.recv(100)\n");
+    ASSERT_TRUE(Script("on test\n  global gOther\n  put \"" + other.First() + "\" into gOther\n" + R"(
+  accept datagram connections on port 0 with message "gotDatagram"
+end test
+on gotDatagram pSender, pData, pSocket
+  global gDone, gOther, gResult
+  close socket pSocket
+  open datagram socket to "127.0.0.1:" & gOther
+  write "reply" to socket pSender
+  put the result into gResult
+  put true into gDone
+end gotDatagram
+on waitHere
+  waitForDone
+end waitHere
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRSocket* listener = ZRsockets.empty() ? nullptr : ZRsockets.back();
+    ASSERT_NE(listener, nullptr);
+    Peer peer("import socket, sys\nu = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\nu.bind(('127.0.0.1', 0))\n"
+              "print(u.getsockname()[1], flush=True)\nu.sendto(b'hello', ('127.0.0.1', int(sys.argv[1])))\n"
+              "u.settimeout(1)\ntry:\n  print(u.recv(100).decode(), flush=True)\nexcept OSError:\n"
+              "  print('nothing', flush=True)\n",
+              {listener->name});
+    EXPECT_EQ(m_harness->Send("waitHere"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gResult"), "error sending datagram");
+    EXPECT_EQ(peer.Line(), "nothing");
+}
+
 TEST_F(Sockets, AClosedPortIsRefused)
 {
     // A port that was just free: bound, read back and closed.
