@@ -151,8 +151,10 @@ void ZRDecryptStatement::Exec(ZRExecContext& ctxt)
         !ctxt.EvalExprAsString(m_secret, kErrorOperand, secret.Out()) ||
         (m_bits != nullptr && !ctxt.EvalExprAsUInt(m_bits, kErrorOperand, &bits)))
         return;
-    if (bits > 65535)
+    if (bits > 65535) {
+        ctxt.ThrowError(kErrorOperand);
         return;
+    }
     if (!EvalOptionalString(ctxt, m_salt, kErrorOperand, salt.Out()) ||
         !EvalOptionalString(ctxt, m_vector, kErrorOperand, vector.Out()) ||
         !ctxt.EvalExprAsString(m_data, kErrorData, data.Out()))

@@ -232,6 +232,41 @@ end test
     EXPECT_EQ(m_harness->Global("gResults"), "true|hello|invalid keystring for specified keysize|16|0|true");
 }
 
+TEST_F(Crypto, KeySizesBeyondTheLimitsStopTheStatement)
+{
+    ASSERT_TRUE(m_harness->SetScript(R"(
+on test pBits
+  global gOut
+  put empty into gOut
+  put "before" into it
+  try
+    encrypt "x" using "aes-128-cbc" with password "p" at pBits bit
+    put "went on" after gOut
+  catch tError
+    put "stopped" after gOut
+  end try
+  put "|" & (it is "before") after gOut
+end test
+)"));
+    struct Case {
+        const char* bits;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"128", "went on|false"},
+        {"2049", "stopped|true"},
+        {"65536", "stopped|true"},
+        {"4294967296", "stopped|true"},
+    };
+    m_harness->CaptureErrorOutput();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.bits);
+        EXPECT_EQ(m_harness->Send("test", {test.bits}), kZRExecStatusNormal);
+        EXPECT_EQ(m_harness->Global("gOut"), test.out);
+    }
+    m_harness->TakeErrorOutput();
+}
+
 TEST_F(Crypto, ZrencryptKeepsLengthsAndUndoesItself)
 {
     // Needs no crypto library.
