@@ -18,6 +18,7 @@ constexpr long kNameTypeHostName = 0;
 constexpr int kNidCommonName = 13;
 constexpr int kNidSubjectAltName = 85;
 constexpr int kGeneralNameDNS = 2;
+constexpr int kGeneralNameAddress = 7;
 constexpr int kRSAPKCS1Padding = 1;
 constexpr int kObjectNameCipher = 2;
 constexpr int kVerifyHostMismatch = 62;

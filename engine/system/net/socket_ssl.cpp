@@ -2,14 +2,17 @@
 // client handshake runs one step per read or write event of the socket; afterwards every byte
 // goes through the library. Verifying sockets check the chain against the certification
 // authorities and the certificate's names against the host: DNS names first, the common name
-// only when there are none, without regard to case, with "*" only as a whole leftmost label.
+// only when there are none, without regard to case, with "*" only as a whole leftmost label; a
+// host given as an address against the addresses the certificate names.
 #include "system/socket_ssl.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "openssl_library.h"
+#include "platform/socket.h"
 #include "system/crypto.h"
 #include "system/sockets.h"
 
@@ -116,6 +119,8 @@ std::string ExpectedHost(const ZRSocket* socket)
 }
 
 // 0 (or the chain's own verification result) when the certificate names the host; 50 when not.
+// A host given as an address matches only the addresses the certificate names, never a DNS
+// name or the common name written like it.
 long CheckHostName(void* connection, const std::string& host)
 {
     void* certificate = ssl.SSL_get_peer_certificate(connection);
@@ -124,13 +129,24 @@ long CheckHostName(void* connection, const std::string& host)
             ssl.X509_free(certificate);
         return kHostMismatch;
     }
+    uint32_t address = 0;
+    const bool isAddress = ZRPlatformSocketParseAddress(host.c_str(), &address);
+    const unsigned char addressBytes[4] = {uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8),
+                                           uint8_t(address)};
     bool hasDNSNames = false;
     bool matched = false;
     if (void* names = ssl.X509_get_ext_d2i(certificate, wexnet::kNidSubjectAltName, nullptr, nullptr)) {
         int count = ssl.OPENSSL_sk_num(names);
         for (int index = 0; index < count && !matched; index++) {
             auto* name = static_cast<const wexnet::GeneralName*>(ssl.OPENSSL_sk_value(names, index));
-            if (name == nullptr || name->type != wexnet::kGeneralNameDNS || name->value == nullptr)
+            if (name == nullptr || name->value == nullptr)
+                continue;
+            if (isAddress) {
+                matched = name->type == wexnet::kGeneralNameAddress && name->value->length == 4 &&
+                          memcmp(name->value->data, addressBytes, 4) == 0;
+                continue;
+            }
+            if (name->type != wexnet::kGeneralNameDNS)
                 continue;
             hasDNSNames = true;
             // The length comes with the string, so a name with a zero byte inside is compared
@@ -140,7 +156,7 @@ long CheckHostName(void* connection, const std::string& host)
         }
         ssl.GENERAL_NAMES_free(names);
     }
-    if (!matched && !hasDNSNames) {
+    if (!matched && !hasDNSNames && !isAddress) {
         char common[256] = {};
         int length = ssl.X509_NAME_get_text_by_NID(ssl.X509_get_subject_name(certificate), wexnet::kNidCommonName,
                                                    common, sizeof common);

@@ -297,6 +297,35 @@ t.close()
     EXPECT_EQ(m_harness->Global("gOut"), "hello\nworld|eof");
 }
 
+TEST_F(SocketSSL, AnAddressMatchesTheCertificatesAddressesOnly)
+{
+    // Signed by the test authority for the same key: one naming the address as an address, one
+    // naming it as text among the DNS names, one for another address.
+    Shell("cp server.key address.key && cp server.key dnstext.key && cp server.key otheraddress.key && "
+          "printf 'subjectAltName=IP:127.0.0.1\\n' > address.cnf && "
+          "printf 'subjectAltName=DNS:127.0.0.1,DNS:*.0.0.1\\n' > dnstext.cnf && "
+          "printf 'subjectAltName=IP:127.0.0.2\\n' > otheraddress.cnf && "
+          "for name in address dnstext otheraddress; do openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key "
+          "-CAcreateserial -out $name.pem -days 2 -extfile $name.cnf || exit 1; done");
+    struct Case {
+        const char* certificate;
+        const char* clause;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"address.pem", "with verification", "olleh\n|"},
+        {"address.pem", "with verification for host \"127.0.0.1\"", "olleh\n|"},
+        {"address.pem", "with verification for host \"127.0.0.2\"", "|application verification failure"},
+        {"dnstext.pem", "with verification", "|application verification failure"},
+        {"otheraddress.pem", "with verification", "|application verification failure"},
+        {"server.pem", "with verification for host \"127.0.0.1\"", "|application verification failure"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.certificate) + " " + test.clause);
+        EXPECT_EQ(Exchange(test.certificate, test.clause), test.expected);
+    }
+}
+
 TEST(HostNameMatch, WildcardsAreWholeLeftmostLabels)
 {
     struct Case {
