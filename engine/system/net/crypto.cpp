@@ -216,6 +216,9 @@ void ForgetDefaultAuthorities()
     s_defaultAuthoritiesRead = false;
 }
 
+// The largest key size a script may ask for.
+constexpr uint32_t kMaxKeyBits = 2048;
+
 // Keeps the library's error queue empty around a service: a failure then reports what its own
 // calls queued, and nothing the service tried on the way (a key format that did not fit) is left
 // for the SSL sockets to take as their own failure.
@@ -383,7 +386,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         failure->text = "ssl library not found";
         return false;
     }
-    if (bits > 2048)
+    if (bits > kMaxKeyBits)
         return false;
     ErrorQueueScope errors;
     const void* cipher = ssl.EVP_get_cipherbyname(cipherName.c_str());
@@ -407,7 +410,9 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         return false;
     }
     const int keyLength = ssl.EVP_CIPHER_CTX_key_length(context);
-    unsigned char key[64] = {};
+    // Room for the longest key a size can ask for; a derived key fills its cipher's own length
+    // and the rest stays zero.
+    unsigned char key[kMaxKeyBits / 8] = {};
     unsigned char iv[16] = {};
     unsigned char saltBytes[8] = {};
     const char* input = data.data();

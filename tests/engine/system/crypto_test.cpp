@@ -105,6 +105,27 @@ TEST_F(Crypto, KeyModeTakesExactKeysAndCutsLongVectors)
                                                &refused));
         EXPECT_EQ(refused.text, test.text);
     }
+    // A key longer than a derived one can be, at the size asked for; every byte of it counts.
+    std::string longKey(128, 'k'), otherKey(128, 'k');
+    otherKey[100] = 'K';
+    std::string sealed, sealedOther, opened;
+    ASSERT_TRUE(ZRCryptoEncryptWithCipher(false, "rc4", "attack at dawn", longKey, false, nullptr, nullptr, 1024,
+                                          &sealed, &failure))
+        << failure.text;
+    ASSERT_TRUE(ZRCryptoEncryptWithCipher(false, "rc4", "attack at dawn", otherKey, false, nullptr, nullptr, 1024,
+                                          &sealedOther, &failure))
+        << failure.text;
+    EXPECT_NE(sealed, sealedOther);
+    ASSERT_TRUE(ZRCryptoEncryptWithCipher(true, "rc4", sealed, longKey, false, nullptr, nullptr, 1024, &opened,
+                                          &failure))
+        << failure.text;
+    EXPECT_EQ(opened, "attack at dawn");
+    ASSERT_TRUE(ZRCryptoEncryptWithCipher(false, "rc4", "attack at dawn", "pw", true, nullptr, nullptr, 1024, &sealed,
+                                          &failure))
+        << failure.text;
+    ASSERT_TRUE(ZRCryptoEncryptWithCipher(true, "rc4", sealed, "pw", true, nullptr, nullptr, 1024, &opened, &failure))
+        << failure.text;
+    EXPECT_EQ(opened, "attack at dawn");
     // A legacy cipher of the list works through the legacy provider.
     std::string legacy;
     ASSERT_TRUE(ZRCryptoEncryptWithCipher(false, "bf-cbc", "x", "pw", true, nullptr, nullptr, 0, &legacy, &failure))
