@@ -181,6 +181,7 @@ void BindAll()
     Bind(c, ssl.OPENSSL_sk_value, "OPENSSL_sk_value");
     Bind(c, ssl.BIO_free, "BIO_free");
     Bind(c, ssl.BIO_new_mem_buf, "BIO_new_mem_buf");
+    Bind(c, ssl.EVP_CIPHER_get_flags, "EVP_CIPHER_get_flags");
     Bind(c, ssl.OSSL_PROVIDER_load, "OSSL_PROVIDER_load");
     Bind(c, ssl.OSSL_PROVIDER_unload, "OSSL_PROVIDER_unload");
     Bind(s, ssl.OPENSSL_init_ssl, "OPENSSL_init_ssl");
@@ -255,6 +256,15 @@ void CollectCipherName(const wexnet::ObjectName* name, void* context)
         *list += "," + std::to_string(ssl.EVP_CIPHER_key_length(cipher) * 8);
 }
 
+// Whether the cipher's mode seals its output with a tag that decrypting must be given: the
+// "Salted__" format has no room for one, so such output could never be decrypted again.
+bool NeedsATag(const void* cipher)
+{
+    const unsigned long mode = ssl.EVP_CIPHER_get_flags(cipher) & wexnet::kCipherModeMask;
+    return std::find(std::begin(wexnet::kCipherModesNeedingATag), std::end(wexnet::kCipherModesNeedingATag), mode) !=
+           std::end(wexnet::kCipherModesNeedingATag);
+}
+
 // Whether a file name ends in ".pem", in any case.
 bool EndsWithPem(const std::string& name)
 {
@@ -313,7 +323,8 @@ bool ZRCryptoInitialize()
         s_sslName = ZRssllibraryname;
         BindAll();
     }
-    if (ssl.OSSL_PROVIDER_load == nullptr || ssl.OSSL_PROVIDER_unload == nullptr || ssl.OPENSSL_init_ssl(0, nullptr) != 1)
+    if (ssl.OSSL_PROVIDER_load == nullptr || ssl.OSSL_PROVIDER_unload == nullptr || ssl.EVP_CIPHER_get_flags == nullptr ||
+        ssl.OPENSSL_init_ssl(0, nullptr) != 1)
         return false;
     if (!s_providersLoaded) {
         // The older ciphers of the list live in the legacy provider; loading it also needs
@@ -390,7 +401,7 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         return false;
     ErrorQueueScope errors;
     const void* cipher = ssl.EVP_get_cipherbyname(cipherName.c_str());
-    if (cipher == nullptr) {
+    if (cipher == nullptr || NeedsATag(cipher)) {
         failure->text = "invalid cipher name";
         return false;
     }

@@ -23,6 +23,9 @@ constexpr int kRSAPKCS1Padding = 1;
 constexpr int kObjectNameCipher = 2;
 constexpr int kVerifyHostMismatch = 62;
 constexpr uint64_t kSSLOptionIgnoreUnexpectedEOF = uint64_t(1) << 7;
+constexpr unsigned long kCipherModeMask = 0xF0007;
+constexpr unsigned long kCipherModesNeedingATag[] = {0x6 /* GCM */, 0x7 /* CCM */, 0x10003 /* OCB */,
+                                                     0x10004 /* SIV */, 0x10005 /* GCM-SIV */};
 
 // The start of the library's public string and name records.
 struct Asn1String {
@@ -91,7 +94,8 @@ struct OpenSSLFunctions {
     void* (*OPENSSL_sk_value)(const void* stack, int index);
     int (*BIO_free)(void* bio);
     void* (*BIO_new_mem_buf)(const void* bytes, int length);
-    // Not in the lists: the providers that make the older ciphers available.
+    // Not in the lists: a cipher's mode, and the providers that make the older ciphers available.
+    unsigned long (*EVP_CIPHER_get_flags)(const void* cipher);
     void* (*OSSL_PROVIDER_load)(void* context, const char* name);
     int (*OSSL_PROVIDER_unload)(void* provider);
     // libssl

@@ -105,6 +105,18 @@ TEST_F(Crypto, KeyModeTakesExactKeysAndCutsLongVectors)
                                                &refused));
         EXPECT_EQ(refused.text, test.text);
     }
+    // Modes whose output cannot be decrypted without the tag this format has no room for are
+    // refused both ways, rather than giving output that nothing opens again.
+    for (const char* cipher : {"aes-128-gcm", "id-aes256-GCM", "aes-128-ccm", "aes-128-ocb", "aes-128-siv"}) {
+        SCOPED_TRACE(cipher);
+        for (bool decrypt : {false, true}) {
+            ZRCryptoFailure refused;
+            std::string out;
+            EXPECT_FALSE(ZRCryptoEncryptWithCipher(decrypt, cipher, std::string(40, 'x'), "pw", true, nullptr, nullptr,
+                                                   0, &out, &refused));
+            EXPECT_EQ(refused.text, "invalid cipher name");
+        }
+    }
     // A key longer than a derived one can be, at the size asked for; every byte of it counts.
     std::string longKey(128, 'k'), otherKey(128, 'k');
     otherKey[100] = 'K';
