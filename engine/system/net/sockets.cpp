@@ -500,6 +500,14 @@ void ZRSocket::AcceptConnection()
         return;
     }
     connection->name = AddressText(address) + ":" + std::to_string(made);
+    // An entry of that name can still be listed for an earlier connection that was given the same
+    // descriptor: the system took it back when that peer went away, while bytes it sent wait
+    // unread. The name now means the new connection, so the old entry goes as a script's close
+    // (unless a blocking read or write still holds it; that one ends at once on the closed entry).
+    for (ZRSocket* other : ZRsockets) {
+        if (!other->closing && !other->busy && other->handle < 0 && other->name == connection->name)
+            other->Close();
+    }
     connection->owner = owner;
     connection->connected = true;
     connection->handle = made;

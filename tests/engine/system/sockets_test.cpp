@@ -403,6 +403,64 @@ end gotConnection
     EXPECT_EQ(std::to_string(accepted->handle), number);
 }
 
+TEST_F(Sockets, AConnectionGivenADescriptorAgainIsTheOneItsNameFinds)
+{
+    // The first client sends a line and a half and resets the connection; the half stays unread,
+    // so its entry stays listed after the system took the descriptor back. The second client,
+    // started beside it but connecting only once the file "go" exists, is given the same
+    // descriptor, so the same name: reads and writes by that name reach the second.
+    ASSERT_TRUE(Script(R"(
+on listen
+  global gPort
+  accept connections on port 0 with message "gotConnection"
+  put it into gPort
+end listen
+on test
+  global gDone, gPort, gNames, gLines
+  waitForDone
+  -- until the engine has seen the close and given the descriptor back
+  wait 300 milliseconds with messages
+  put false into gDone
+  put "x" into url "binfile:go"
+  waitForDone
+  write "reply" to socket line 2 of gNames
+  put the result after gLines
+  close socket line 2 of gNames
+  close socket gPort
+end test
+on gotConnection pName
+  global gNames
+  put pName & return after gNames
+  read from socket pName until return with message "gotLine"
+end gotConnection
+on gotLine pName, pData
+  global gDone, gLines
+  put pData after gLines
+  put true into gDone
+end gotLine
+)"));
+    EXPECT_EQ(m_harness->Send("listen"), kZRExecStatusNormal);
+    const std::string port = m_harness->Global("gPort");
+    Peer first("import socket, struct, sys, time\nc = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+               "c.sendall(b'one\\ntw')\ntime.sleep(0.2)\n"
+               "c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\nc.close()\n"
+               "print('sent', flush=True)\n",
+               {port});
+    Peer second("import os, socket, sys, time\nprint('started', flush=True)\n"
+                "for _ in range(500):\n  if os.path.exists('go'): break\n  time.sleep(0.01)\n"
+                "c = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\nc.sendall(b'three\\n')\n"
+                "c.settimeout(5)\nprint(c.recv(100).decode(), flush=True)\n",
+                {port});
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    std::string names = m_harness->Global("gNames");
+    size_t end = names.find('\n');
+    ASSERT_NE(end, std::string::npos);
+    // Only a descriptor given again makes the case.
+    ASSERT_EQ(names, names.substr(0, end + 1) + names.substr(0, end + 1));
+    EXPECT_EQ(m_harness->Global("gLines"), "one\nthree\n");
+    EXPECT_EQ(second.Line(), "reply");
+}
+
 TEST_F(Sockets, DatagramsPostTheSenderAndTheReplyEntryAnswers)
 {
     ASSERT_TRUE(Script(R"(
