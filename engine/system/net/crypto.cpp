@@ -397,7 +397,8 @@ bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipherName, cons
         failure->text = "ssl library not found";
         return false;
     }
-    if (bits > kMaxKeyBits)
+    // A size under a byte would give a variable-length cipher no key at all, whatever the secret.
+    if (bits > kMaxKeyBits || (bits != 0 && bits < 8))
         return false;
     ErrorQueueScope errors;
     const void* cipher = ssl.EVP_get_cipherbyname(cipherName.c_str());

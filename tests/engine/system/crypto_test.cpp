@@ -268,12 +268,12 @@ end test
 TEST_F(Crypto, KeySizesBeyondTheLimitsStopTheStatement)
 {
     ASSERT_TRUE(m_harness->SetScript(R"(
-on test pBits
+on test pBits, pCipher
   global gOut
   put empty into gOut
   put "before" into it
   try
-    encrypt "x" using "aes-128-cbc" with password "p" at pBits bit
+    encrypt "x" using pCipher with password "p" at pBits bit
     put "went on" after gOut
   catch tError
     put "stopped" after gOut
@@ -283,18 +283,20 @@ end test
 )"));
     struct Case {
         const char* bits;
+        const char* cipher;
         const char* out;
     };
+    // A size under a byte would leave a variable-length cipher with no key at all.
     const Case cases[] = {
-        {"128", "went on|false"},
-        {"2049", "stopped|true"},
-        {"65536", "stopped|true"},
-        {"4294967296", "stopped|true"},
+        {"128", "aes-128-cbc", "went on|false"},  {"8", "bf-cbc", "went on|false"},
+        {"7", "bf-cbc", "stopped|true"},          {"1", "rc4", "stopped|true"},
+        {"2049", "aes-128-cbc", "stopped|true"},  {"65536", "aes-128-cbc", "stopped|true"},
+        {"4294967296", "aes-128-cbc", "stopped|true"},
     };
     m_harness->CaptureErrorOutput();
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.bits);
-        EXPECT_EQ(m_harness->Send("test", {test.bits}), kZRExecStatusNormal);
+        SCOPED_TRACE(std::string(test.bits) + " " + test.cipher);
+        EXPECT_EQ(m_harness->Send("test", {test.bits, test.cipher}), kZRExecStatusNormal);
         EXPECT_EQ(m_harness->Global("gOut"), test.out);
     }
     m_harness->TakeErrorOutput();

@@ -37,7 +37,7 @@ struct ZRCryptoFailure {
 // "Salted__" header gives it) with MD5 and one round, and encrypted output starts with
 // "Salted__" and the salt. Key mode takes the key's bytes, which must be exactly the cipher's key
 // length, and a zero vector. A given vector replaces the vector (its first 16 bytes). bits 0
-// keeps the cipher's key length.
+// keeps the cipher's key length; a size under 8 or above 2048 bits fails without a text.
 bool ZRCryptoEncryptWithCipher(bool decrypt, const std::string& cipher, const std::string& data,
                                const std::string& secret, bool passwordMode, const std::string* salt,
                                const std::string* vector, uint32_t bits, std::string* out, ZRCryptoFailure* failure);
