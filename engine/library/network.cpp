@@ -196,13 +196,14 @@ void ZRNetworkEvalPeerAddress(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef
 
 void ZRNetworkEvalHostAddressToName(ZRExecContext& ctxt, ZRStringRef address, ZRStringRef* out)
 {
-    std::string name = ZRSocketHostAddressToName(ZRNativeText(address));
-    if (!name.empty() && !ZRSecurityCanAccessNetwork()) {
+    // Checked before the lookups, not on their answer: the queries leave the machine, and the
+    // name asked about can carry data out of a script that may not use the network.
+    if (!ZRSecurityCanAccessNetwork()) {
         constexpr ZRScriptErrorCode kErrorNetworkDenied = 680;
         ctxt.ThrowError(kErrorNetworkDenied);
         return;
     }
-    StringOut(ctxt, name, out);
+    StringOut(ctxt, ZRSocketHostAddressToName(ZRNativeText(address)), out);
 }
 
 void ZRNetworkEvalHostNameToAddress(ZRExecContext& ctxt, ZRStringRef name, ZRNameRef message, ZRStringRef* out)

@@ -15,6 +15,7 @@
 
 #include "engine/system/system_fixture.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "objects/object.h"
 #include "platform/clock.h"
 #include "system/host_lookup.h"
@@ -604,6 +605,62 @@ end answered
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     ZRHostLookupSetResolvers(nullptr, nullptr);
     EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||127.0.0.1||invalid host address|||peer.test=127.0.0.1");
+}
+
+int s_lookups = 0;
+
+int CountingResolver(const char* host, uint32_t* addresses, uint32_t capacity, uint32_t* count)
+{
+    s_lookups++;
+    return TestResolver(host, addresses, capacity, count);
+}
+
+int CountingReverseResolver(uint32_t address, char* name, size_t size)
+{
+    s_lookups++;
+    return TestReverseResolver(address, name, size);
+}
+
+TEST_F(Sockets, WithoutNetworkPermissionNoNameIsLookedUp)
+{
+    // A lookup is a query that leaves the machine (the name itself can carry data out), so a
+    // script without network permission makes none, whatever it would do with the answer.
+    ZRHostLookupSetResolvers(CountingResolver, CountingReverseResolver);
+    s_lookups = 0;
+    ASSERT_TRUE(Script(R"(
+on test pFunction, pArgument
+  global gOut
+  put empty into gOut
+  try
+    if pFunction is "name" then
+      put hostAddressToName(pArgument) into tAnswer
+    else
+      put hostNameToAddress(pArgument) into tAnswer
+    end if
+    put "answered:" & tAnswer after gOut
+  catch tError
+    put "refused" after gOut
+  end try
+end test
+)"));
+    ZRsecuremode = 1u << kZRSecurityCategoryNetwork;
+    struct Case {
+        const char* function;
+        const char* argument;
+    };
+    const Case cases[] = {
+        {"name", "peer.test"}, {"name", "nowhere.test"}, {"name", "127.0.0.1"}, {"address", "peer.test"},
+    };
+    m_harness->CaptureErrorOutput();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.function) + " " + test.argument);
+        m_harness->Send("test", {test.function, test.argument});
+        EXPECT_EQ(m_harness->Global("gOut"), "refused");
+    }
+    m_harness->TakeErrorOutput();
+    ZRsecuremode = 0;
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(s_lookups, 0);
 }
 
 // An object of no particular kind, to own sockets and be deleted.
