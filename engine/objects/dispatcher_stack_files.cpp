@@ -213,7 +213,7 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
         return 2;
     }
     stack->SetParent(parent != nullptr ? parent : m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
-    if (!stack->SetFileName(path))
+    if (path != nullptr && !stack->SetFileName(path))
         ZRErrorReset();
     uint8_t tag = 0, end = 1;
     bool loaded = ZRIOReadUInt8(&tag, stream) == kZRIOStatusNormal &&
@@ -231,7 +231,8 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
         *outError = kZRStackFileErrorCorrupted;
         return 2;
     }
-    stack->MarkReadFromDisk();
+    if (path != nullptr)
+        stack->MarkReadFromDisk();
     *out = stack;
     return 0;
 }
@@ -260,7 +261,7 @@ uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stre
         }
         if (stack != nullptr) {
             stack->SetParent(m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
-            if (!stack->SetFileName(path))
+            if (path != nullptr && !stack->SetFileName(path))
                 ZRErrorReset();
             stack->SetFlag(false, kZRObjectFlagVisible);
         }
@@ -301,8 +302,9 @@ uint32_t ZRDispatcher::LoadPlainScript(ZRStringRef path, ZRDataRef bytes, ZRStac
     ZRstaticdefaultstack = stack->GetHandle();
     ZRdefaultstack = stack->GetHandle();
     ZRAutoRef<ZRDataRef> pathBytes;
-    const char* name = NativePath(path, &pathBytes) ? reinterpret_cast<const char*>(ZRDataGetBytePtr(pathBytes.Get()))
-                                                    : "";
+    const char* name = path != nullptr && NativePath(path, &pathBytes)
+                           ? reinterpret_cast<const char*>(ZRDataGetBytePtr(pathBytes.Get()))
+                           : "";
     if (!stack->CheckLoadedScript(script.Get(), name))
         return 2;
     *out = stack;
@@ -333,8 +335,10 @@ uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
     ZRAutoRef<ZRNameRef> name(ZRRetain(loaded->GetName()));
     DestroyStack(loaded, true);
     *stack = clash;
+    // Bytes from no file compare as the empty path, as a stack made from data has no file name.
+    ZRStringRef given = path != nullptr ? path : kZREmptyString;
     ZRStringRef clashPath = clash->GetFileName();
-    if (clashPath != nullptr && ZRStringIsEqualTo(clashPath, path, kZRStringOptionCaseless))
+    if (clashPath != nullptr && ZRStringIsEqualTo(clashPath, given, kZRStringOptionCaseless))
         return 0;
     ZRStack* defaultStack = static_cast<ZRStack*>(ZRdefaultstack.Get());
     ZRCard* card = defaultStack != nullptr ? defaultStack->GetCurrentCard() : nullptr;
@@ -343,7 +347,7 @@ uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
         ZRParameter* second = new (std::nothrow) ZRParameter;
         if (first != nullptr && second != nullptr) {
             first->SetValue(ZRNameGetString(name.Get()));
-            second->SetValue(path);
+            second->SetValue(given);
             first->m_next = second;
             card->SendMessage(ZRNAME("reloadStack"), first);
             ZRParameterListDelete(first);

@@ -452,6 +452,41 @@ TEST_F(StackFilesTest, NameClashesKeepTheLoadedStack)
     EXPECT_EQ(MainStackCount(), 1u);
 }
 
+TEST_F(StackFilesTest, StacksMadeFromBytesHaveNoFileName)
+{
+    // "go stack" given a stack's content rather than its name: no path comes with the bytes.
+    ScratchFolder folder;
+    ZRStack* main = NewMainStack("Main", 1);
+    ZRStack* binary = NewMainStack("FromData", 1);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "from-data");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(binary, path.Get(), 8100), 0u);
+    std::string bytes = ReadFile(folder / "from-data");
+    ZRdispatcher->DestroyStack(binary, true);
+    auto load = [](const std::string& content) {
+        ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(content.data(), content.size());
+        ZRStack* stack = nullptr;
+        EXPECT_EQ(ZRdispatcher->LoadStackFile(nullptr, nullptr, reader, &stack), 0u);
+        ZRIOHandleRelease(&reader);
+        return stack;
+    };
+    for (const std::string& content : {bytes, std::string("script \"ScriptData\"\non hello\nend hello\n")}) {
+        SCOPED_TRACE(content.substr(0, 8));
+        ZRStack* stack = load(content);
+        ASSERT_NE(stack, nullptr);
+        EXPECT_TRUE(ZRStringIsEmpty(stack->GetFileName()));
+        // Only stacks from files on disk may load the native libraries they list.
+        EXPECT_FALSE(stack->IsReadFromDisk());
+        EXPECT_EQ(MainStackCount(), 2u);
+        ZRdispatcher->DestroyStack(stack, true);
+    }
+    // The same bytes again while a stack of that name came from a file: the loaded one stays.
+    ZRStack* fromFile = nullptr;
+    ASSERT_EQ(LoadFile(folder / "from-data", &fromFile), 0u);
+    EXPECT_EQ(load(bytes), fromFile);
+    EXPECT_EQ(MainStackCount(), 2u);
+    EXPECT_NE(main, nullptr);
+}
+
 TEST_F(StackFilesTest, MainStackFromAProgramReadsBinaryStacks)
 {
     ScratchFolder folder;

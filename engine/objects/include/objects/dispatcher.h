@@ -115,12 +115,14 @@ public:
     // Reads a binary stack, else a script-only stack (made invisible), else, with no stack
     // loaded yet, runs the file as a plain script in the stack "wexScript"; a stack read joins
     // the main stacks through RegisterLoadedStack. 0 with *stack (null when the file held none
-    // and stacks are loaded), 2 with the reason in the result.
+    // and stacks are loaded), 2 with the reason in the result. A null path means the bytes came
+    // from no file (a stack made from data): the stack gets no file name and is not taken as
+    // read from disk.
     uint32_t LoadStack(ZRStringRef path, ZRStringRef name, ZRIOHandle* stream, ZRStack** stack);
     // One binary stack with its substacks, parented to parent (else the first main stack, else
-    // the dispatcher) and named after path; 0 without a stack when the stream holds no binary
-    // stack; 2 with *error one of the stack-file texts when it is refused or damaged (what was
-    // read is destroyed).
+    // the dispatcher) and named after path (a null path as for LoadStack); 0 without a stack when
+    // the stream holds no binary stack; 2 with *error one of the stack-file texts when it is
+    // refused or damaged (what was read is destroyed).
     uint32_t ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject* parent, ZRStack** stack, const char** error);
     // size bytes of the stream as a script-only stack parented like ReadStack's; 2 when they
     // cannot be read, else 0 with the stack or null when the text is not one.
