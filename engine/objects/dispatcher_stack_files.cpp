@@ -614,6 +614,11 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
     }
     const char* targetBytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(nativeTarget.Get()));
     const char* backupBytes = reinterpret_cast<const char*>(ZRDataGetBytePtr(nativeBackup.Get()));
+    // An old backup goes, but never one the user made read-only.
+    if (ZRPlatformFileIsReadOnly(backupBytes)) {
+        SetResultText(kErrorBackup);
+        return 2;
+    }
     ZRPlatformFileRemove(backupBytes);
     bool linked = false;
     if (ZRPlatformFileExists(targetBytes)) {

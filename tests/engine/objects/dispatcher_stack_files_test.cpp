@@ -440,6 +440,20 @@ TEST_F(StackFilesTest, SavesThatCannotWriteLeaveTheOldFile)
     EXPECT_EQ(ToUtf8(stack->GetFileName()), folder / "target");
 }
 
+TEST_F(StackFilesTest, AReadOnlyFileInTheBackupsPlaceIsKept)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Keep", 1);
+    WriteFile(folder / "stack", "old bytes");
+    WriteFile(folder / "stack~", "kept by the user");
+    chmod((folder / "stack~").c_str(), 0444);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "stack");
+    EXPECT_EQ(ZRdispatcher->SaveStackFile(stack, path.Get(), 8100), 2u);
+    EXPECT_EQ(ResultText(), "can't open stack backup file");
+    EXPECT_EQ(ReadFile(folder / "stack~"), "kept by the user");
+    EXPECT_EQ(ReadFile(folder / "stack"), "old bytes");
+}
+
 TEST_F(StackFilesTest, NameClashesKeepTheLoadedStack)
 {
     ScratchFolder folder;
