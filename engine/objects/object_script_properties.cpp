@@ -47,12 +47,17 @@ bool RunsHandler(ZRObject* object)
     return object != nullptr && object->GetRunningHandlers() != 0;
 }
 
-// Whether scripts may reach the object's script: not while its stack is a locked protected
-// stack (564 then).
-bool ScriptReachable(ZRExecContext& context, ZRObject* object)
+// Whether the object's script may be read: not while its stack is a locked protected stack.
+bool ContentAccessible(ZRObject* object)
 {
     auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
-    if (stack == nullptr || stack->IsContentAccessible())
+    return stack == nullptr || stack->IsContentAccessible();
+}
+
+// As ContentAccessible, raising 564 when it is not.
+bool ScriptReachable(ZRExecContext& context, ZRObject* object)
+{
+    if (ContentAccessible(object))
         return true;
     context.ThrowError(kErrorStackLocked);
     return false;
@@ -208,6 +213,9 @@ void ZRObjectGetScriptStatus(ZRExecContext&, ZRRowTarget target, uint32_t& out)
 void ZRObjectGetAvailableHandlers(ZRExecContext& context, ZRRowTarget target, ZRProperListRef& lines)
 {
     ZRObject* object = target.GetObject();
+    // The handlers' names and lines are the script's own: a locked stack keeps them.
+    if (!ScriptReachable(context, object))
+        return;
     if (!object->ParseScript(false, false))
         ZRErrorReset();
     ZRScriptHandlerList* list = object->GetHandlerList();
@@ -230,7 +238,7 @@ void ZRObjectGetEffectiveAvailableHandlers(ZRExecContext& context, ZRRowTarget t
     }
     for (const ZRMessagePathCollector::Node& node : path.GetRing()) {
         ZRScriptHandlerList* list = node.object->GetHandlerList();
-        if (list == nullptr)
+        if (list == nullptr || !ContentAccessible(node.object))
             continue;
         ZRAutoRef<ZRProperListRef> own;
         if (!list->ListHandlers(&context, node.object == object, true, own.Out()) ||
@@ -245,6 +253,8 @@ void ZRObjectGetEffectiveAvailableHandlers(ZRExecContext& context, ZRRowTarget t
 void ZRObjectGetAvailableVariables(ZRExecContext& context, ZRRowTarget target, ZRStringRef& out)
 {
     out = nullptr;
+    if (!ScriptReachable(context, target.GetObject()))
+        return;
     ZRScriptHandlerList* list = target.GetObject()->GetHandlerList();
     if (list == nullptr)
         return;

@@ -252,6 +252,42 @@ TEST_F(ProtectedStackTest, APasswordLocksTheReloadedStackUntilTheRightPasskey)
     ZRdispatcher->DestroyStack(loaded, true);
 }
 
+TEST_F(ProtectedStackTest, ALockedStackListsNoneOfItsHandlersOrVariables)
+{
+    ZRProtectedStack* stack = NewProtectable("Lister", 1);
+    stack->SetScript(Utf8("local sSecretLocal\non secretHandler\nend secretHandler\n").Get());
+    stack->GetCurrentCard()->SetScript(Utf8("on cardHandler\nend cardHandler\n").Get());
+    EXPECT_EQ(Set(stack, kZRPropertyPassword, "secret"), "");
+    Save(stack, "lister");
+    ZRProtectedStack* loaded = Load("lister");
+    ASSERT_NE(loaded, nullptr);
+    ZRCard* card = loaded->GetCurrentCard();
+    ASSERT_NE(card, nullptr);
+    auto get = [&](ZRObject* object, ZRPropertyCode code, bool effective) {
+        ZRAutoRef<ZRStringRef> text;
+        if (!object->GetStringProp(m_context, 0, code, effective, text.Out())) {
+            m_context.SetStatus(kZRExecStatusNormal);
+            return "error " + Errors();
+        }
+        return ToUtf8(text.Get());
+    };
+    // Locked: asking the stack itself is refused, and its handlers stay out of a card's path.
+    EXPECT_EQ(get(loaded, kZRPropertyWexAvailableHandlers, false), "error 564,0,0");
+    EXPECT_EQ(get(loaded, kZRPropertyWexAvailableVariables, false), "error 564,0,0");
+    EXPECT_EQ(get(card, kZRPropertyWexAvailableHandlers, false), "error 564,0,0");
+    std::string path = get(card, kZRPropertyWexAvailableHandlers, true);
+    EXPECT_EQ(path.find("secretHandler"), std::string::npos) << path;
+    EXPECT_EQ(path.find("cardHandler"), std::string::npos) << path;
+
+    EXPECT_EQ(Set(loaded, kZRPropertyPassKey, "secret"), "");
+    EXPECT_NE(get(loaded, kZRPropertyWexAvailableHandlers, false).find("secretHandler"), std::string::npos);
+    EXPECT_NE(get(loaded, kZRPropertyWexAvailableVariables, false).find("sSecretLocal"), std::string::npos);
+    path = get(card, kZRPropertyWexAvailableHandlers, true);
+    EXPECT_NE(path.find("secretHandler"), std::string::npos) << path;
+    EXPECT_NE(path.find("cardHandler"), std::string::npos) << path;
+    ZRdispatcher->DestroyStack(loaded, true);
+}
+
 TEST_F(ProtectedStackTest, ScriptOnlyStacksAndPasswordsExcludeEachOther)
 {
     ZRProtectedStack* stack = NewProtectable("Script", 1);
