@@ -28,6 +28,16 @@
 
 namespace {
 
+constexpr ZRScriptErrorCode kErrorStackLocked = 564;
+
+// Whether a debugger may look into the object's handlers: not while its stack is a locked
+// protected stack, whose variables are as much its own as its scripts.
+bool Accessible(ZRObject* object)
+{
+    auto* stack = object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
+    return stack == nullptr || stack->IsContentAccessible();
+}
+
 bool Passes(uint32_t kind, bool evaluated, bool value)
 {
     switch (kind) {
@@ -95,8 +105,12 @@ void ZRDebuggingExecDebugDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t li
     const uint32_t depth = ZRExecContextStackGetDepth();
     if (target == nullptr)
         target = depth > 0 ? ZRExecContextStackGetAt(depth - 1) : &ctxt;
-    target->DoScriptText(script, line, column);
-    target->SetStatus(kZRExecStatusNormal);
+    if (Accessible(target->GetObject())) {
+        target->DoScriptText(script, line, column);
+        target->SetStatus(kZRExecStatusNormal);
+    } else {
+        ctxt.ThrowError(kErrorStackLocked);
+    }
     if (pushed)
         ZRExecContextStackPop();
 }
@@ -235,6 +249,10 @@ void ZRDebuggingSetDebugContext(ZRExecContext& ctxt, const ZRKeyedObjectTarget&,
         return;
     }
     ZRObject* object = resolved.handle.Get();
+    if (!Accessible(object)) {
+        ctxt.ThrowError(kErrorStackLocked);
+        return;
+    }
     const int32_t line = ZRDebuggingContextIndexFromText(lineText.Get(), UINT16_MAX) + 1;
     if (line <= 0) {
         ctxt.SetStatus(kZRExecStatusError);
