@@ -58,11 +58,15 @@ ZRExecStatus SendPropMessage(ZRObject* object, ZRExecContext& context, ZRScriptH
     ZRtarget = ZRObjectHandle(object);
     ZRtargetpart = 0;
     bool pushed = ZRExecContextStackGetDepth() < kZRExecContextStackCapacity && ZRExecContextStackPush(&context);
+    // As for any message to the object: a handler that deletes it, and waits, must not free it
+    // under the caller, which still stores into or marks it afterwards.
+    bool began = object->BeginMessage();
 
     ZRObjectHandle self(object);
     ZRExecStatus status = ZRSendToFrontScripts(kind, message, parameters);
     if (status == kZRExecStatusPass || status == kZRExecStatusNotHandled)
         status = self.Get() != nullptr ? object->HandleMessage(kind, message, parameters, object) : kZRExecStatusNormal;
+    object->EndMessage(began);
 
     if (pushed)
         ZRExecContextStackPop();
