@@ -4,7 +4,7 @@
 // exceptions below), so the tables hold the keys alone. Setting applies a fixed list of keys
 // first (location lock, rectangle, size, style, text size, file name, list behaviour, text, menu
 // history, patterns), then every other key in the array's order; single failures neither stop
-// the others nor reach the error lists.
+// the others nor reach the error lists. "id" and "properties" itself are never applied.
 #include <array>
 #include <cstring>
 #include <span>
@@ -351,7 +351,9 @@ void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRAr
     while (ZRArrayIterate(array, &iterator, &key, &element)) {
         char buffer[kZRKeywordMaxLength + 1];
         uint32_t code = WordCode(NativeKey(key, buffer));
-        if (code == 0 || code == kZRPropertyId || IsFirstKeyCode(code))
+        // A nested "properties" element would set this very row again, once per level of nesting,
+        // until the stack ran out; a read never writes that key, so it is skipped like "id".
+        if (code == 0 || code == kZRPropertyId || code == kZRPropertyProperties || IsFirstKeyCode(code))
             continue;
         Apply(context, object, target.part, code, element);
     }
