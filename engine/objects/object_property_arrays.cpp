@@ -329,7 +329,6 @@ void ZRObjectGetEffectivePropertiesArray(ZRExecContext& context, ZRRowTarget tar
 
 void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRArrayRef array)
 {
-    ZRObject* object = target.GetObject();
     // The screen shows the object once, after every property is in.
     const bool locked = ZRlockscreen < UINT16_MAX;
     if (locked)
@@ -342,20 +341,24 @@ void ZRObjectSetPropertiesArray(ZRExecContext& context, ZRRowTarget target, ZRAr
             ZRErrorReset();
             continue;
         }
+        // A handler of a message a setter sent (nameChanged) may have deleted the object.
+        ZRObject* object = target.GetObject();
+        if (object == nullptr)
+            break;
         if (ZRArrayFetchValue(array, false, key.Get(), &element))
             Apply(context, object, target.part, first.code, element);
     }
     uintptr_t iterator = 0;
     ZRNameRef key;
     ZRValueRef element;
-    while (ZRArrayIterate(array, &iterator, &key, &element)) {
+    while (target.GetObject() != nullptr && ZRArrayIterate(array, &iterator, &key, &element)) {
         char buffer[kZRKeywordMaxLength + 1];
         uint32_t code = WordCode(NativeKey(key, buffer));
         // A nested "properties" element would set this very row again, once per level of nesting,
         // until the stack ran out; a read never writes that key, so it is skipped like "id".
         if (code == 0 || code == kZRPropertyId || code == kZRPropertyProperties || IsFirstKeyCode(code))
             continue;
-        Apply(context, object, target.part, code, element);
+        Apply(context, target.GetObject(), target.part, code, element);
     }
     --ZRsuppresserrors;
     if (locked && ZRlockscreen > 0)
