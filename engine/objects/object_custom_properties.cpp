@@ -177,6 +177,12 @@ bool ZRObject::SetPropertySetNames(uint32_t count, const ZRNameRef* names)
         ZRObjectPropertySet* existing;
         if (FindPropertySet(names[i], false, &existing))
             continue;
+        // A name listed twice, in any case, makes one set.
+        bool listed = false;
+        for (ZRObjectPropertySet* set = made; set != nullptr && !listed; set = set->next)
+            listed = ZRNameIsEqualToCaseless(set->name, names[i]);
+        if (listed)
+            continue;
         ZRObjectPropertySet* set = ZRPropertySetCreate(names[i]);
         if (set == nullptr) {
             while (made != nullptr) {

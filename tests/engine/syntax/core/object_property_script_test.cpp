@@ -135,6 +135,27 @@ TEST(ObjectPropertyScript, CustomPropertySetsAndKeys)
     EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
 }
 
+TEST(ObjectPropertyScript, CustomPropertySetsListedTwiceMakeOneSet)
+{
+    struct Case {
+        const char* body;
+        std::vector<std::string> probed;
+    };
+    const Case cases[] = {
+        {"set the customPropertySets of me to \"p\" & return & \"p\"", {"p"}},
+        {"set the customPropertySets of me to \"p\" & return & \"P\" & return & \"q\"", {"p\nq"}},
+        // A set that exists already, listed again in another case.
+        {"set the customPropertySet of me to \"old\"\nset the customPropertySets of me to \"old\" & return & \"OLD\"",
+         {"old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        ScriptHarness harness;
+        EXPECT_EQ(RunTest(harness, std::string(c.body) + "\nprobe the customPropertySets of me"), c.probed);
+        EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+    }
+}
+
 TEST(ObjectPropertyScript, PropertiesArraysSetUnderALockedScreen)
 {
     ScriptHarness harness;
