@@ -47,6 +47,31 @@ bool RunsHandler(ZRObject* object)
     return object != nullptr && object->GetRunningHandlers() != 0;
 }
 
+// Whether the behavior or any behavior after it on its chain runs a handler. Changing the object's
+// behavior rebuilds the chains that pass through it, and a handler running through one of them
+// holds its link.
+bool ChainRunsHandler(ZRObject* behavior)
+{
+    ZRObject* step = behavior;
+    for (uint32_t guard = 0; step != nullptr && guard < 4096; ++guard) {
+        if (RunsHandler(step))
+            return true;
+        step = CurrentBehavior(step);
+        if (step == behavior)
+            break;
+    }
+    return false;
+}
+
+// Lets the objects using this one as their behavior continue their chains through its new one.
+bool RefreshUsers(ZRObject* object)
+{
+    if ((object->GetInternalFlags() & kZRObjectInternalServesAsBehavior) == 0)
+        return true;
+    ZRParentScript* own = ZRParentScriptFindForObject(object);
+    return own == nullptr || own->RefreshChains();
+}
+
 // Whether the object's script may be read: not while its stack is a locked protected stack.
 bool ContentAccessible(ZRObject* object)
 {
@@ -149,16 +174,18 @@ void ZRObjectSetBehaviorObject(ZRExecContext& context, ZRObject* object, ZRObjec
 {
     ZRObject* current = CurrentBehavior(object);
     if (behavior == nullptr) {
-        if (RunsHandler(current)) {
+        if (ChainRunsHandler(current)) {
             context.ThrowError(kErrorBehaviorRunning);
             return;
         }
         object->SetParentScript(nullptr);
+        if (!RefreshUsers(object))
+            ZRObjectPropertyFailMemory(context);
         return;
     }
     if (behavior == current && current != nullptr)
         return;
-    if (RunsHandler(current)) {
+    if (ChainRunsHandler(current)) {
         context.ThrowError(kErrorBehaviorRunning);
         return;
     }
@@ -189,13 +216,7 @@ void ZRObjectSetBehaviorObject(ZRExecContext& context, ZRObject* object, ZRObjec
     }
     use->GetParentScript()->SetObject(behavior);
     object->SetParentScript(use);
-    bool refreshed = use->RefreshChain();
-    if (refreshed && (object->GetInternalFlags() & kZRObjectInternalServesAsBehavior) != 0) {
-        // The object is itself a behavior: its users' chains now go on through the new one.
-        if (ZRParentScript* own = ZRParentScriptFindForObject(object))
-            refreshed = own->RefreshChains();
-    }
-    if (!refreshed)
+    if (!use->RefreshChain() || !RefreshUsers(object))
         ZRObjectPropertyFailMemory(context);
 }
 
@@ -338,7 +359,7 @@ void ZRObjectSetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef
     }
     ZRObjectTarget named;
     if (!ZRInterfaceResolveObjectFromText(context, text, named) || named.GetObject() == nullptr) {
-        context.ThrowError(RunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
+        context.ThrowError(ChainRunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
         return;
     }
     ZRObjectSetBehaviorObject(context, object, named.GetObject());
