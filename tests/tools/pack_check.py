@@ -167,6 +167,34 @@ def check(tool, folder):
         expect(result.returncode == 1, "%s exits %d" % (arguments, result.returncode))
         expect(result.stderr.count("\n") == 1, "%s writes %r" % (arguments, result.stderr))
 
+    # A folder where a file belongs is a file that cannot be read, whichever option names it.
+    base = ["--engine", tool, "--output", path("x")]
+    for arguments in (["--stack", folder],
+                      ["--stack", path("main.wexm"), "--stack", folder],
+                      ["--stack", path("main.wexm"), "--startup-script", folder],
+                      ["--stack", path("main.wexm"), "--payload", folder],
+                      ["--bare", "--section", "5=" + folder],
+                      ["--stored", folder]):
+        result = subprocess.run([tool] + base + arguments, capture_output=True, text=True)
+        expect(result.returncode == 1, "%s exits %d" % (arguments, result.returncode))
+        expect(result.stderr.count("\n") == 1 and folder in result.stderr, "%s writes %r" % (arguments, result.stderr))
+        expect(not os.path.exists(path("x")), "%s wrote an output" % arguments)
+
+    # File names that look like options are file names: the output is written where it is named,
+    # and the engine it was copied from stays as it was.
+    engine = path("-engine")
+    with open(tool, "rb") as f, open(engine, "wb") as g:
+        g.write(f.read())
+    with open(engine, "rb") as f:
+        before = hashlib.md5(f.read()).digest()
+    for output in ("-R.comment", "-j.project", "--help"):
+        result = subprocess.run([os.path.abspath(tool), "--engine", "-engine", "--output", output,
+                                 "--stack", "main.wexm"], cwd=folder, capture_output=True, text=True)
+        expect(result.returncode == 0, "output %s: exit %d, %s" % (output, result.returncode, result.stderr))
+        expect(".project" in sections_of(path(output)), "output %s holds no .project" % output)
+        with open(engine, "rb") as f:
+            expect(hashlib.md5(f.read()).digest() == before, "output %s changed the engine" % output)
+
 
 if __name__ == "__main__":
     main(sys.argv[1])

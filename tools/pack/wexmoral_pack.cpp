@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,13 +77,20 @@ int Fail(const std::string& message)
     return 1;
 }
 
+// False when the file cannot be opened or read to its end (a folder opens, then fails to read).
 bool ReadFile(const std::string& path, std::string* out)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
         return false;
-    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    out->clear();
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) != 0)
+        out->append(buffer, count);
+    bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes)
@@ -300,7 +306,9 @@ int Pack(const Options& options)
         objcopy.insert(objcopy.end(), {"--add-section", ".payload=" + payloadFile, "--set-section-flags",
                                        ".payload=contents,readonly"});
     }
-    objcopy.insert(objcopy.end(), {options.engine, options.output});
+    // After "--" a file name that begins with "-" stays a file name: as an option it could make
+    // objcopy rewrite the engine in place.
+    objcopy.insert(objcopy.end(), {"--", options.engine, options.output});
     bool copied = written && Run(objcopy);
     unlink(projectFile.c_str());
     unlink(payloadFile.c_str());
