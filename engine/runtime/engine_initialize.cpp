@@ -35,9 +35,9 @@ bool ZRnofiles = false;
 bool ZRnopixmaps = false;
 ZRStringRef ZRdisplayname = nullptr;
 uint32_t ZRvisualid = 0;
-uint16_t ZRargumentcount = 0;
+uint32_t ZRargumentcount = 0;
 ZRStringRef* ZRargumentstacks = nullptr;
-int16_t ZRargumentstackcount = 0;
+uint32_t ZRargumentstackcount = 0;
 
 namespace {
 
@@ -215,10 +215,15 @@ bool ZREngineCreateArgumentGlobal(ZRStringRef argument)
         !ZRNameCreate(globalName.Get(), global.Out()) || !ZRVariableEnsureGlobal(global.Get(), &variable) ||
         !ZRVariableSetValue(variable, argument))
         return false;
-    void* grown;
-    if (!ZRMemoryReallocate(ZRargumentstacks, (size_t(ZRargumentstackcount) + 1) * sizeof(ZRStringRef), &grown))
-        return false;
-    ZRargumentstacks = static_cast<ZRStringRef*>(grown);
+    // The list doubles when its count reaches a power of two, so a long command line is not
+    // copied once per argument.
+    uint32_t count = ZRargumentstackcount;
+    if ((count & (count - 1)) == 0) {
+        void* grown;
+        if (!ZRMemoryReallocate(ZRargumentstacks, (count != 0 ? size_t(count) * 2 : 1) * sizeof(ZRStringRef), &grown))
+            return false;
+        ZRargumentstacks = static_cast<ZRStringRef*>(grown);
+    }
     ZRargumentstacks[ZRargumentstackcount++] = ZRRetain(argument);
     ++ZRargumentcount;
     return true;

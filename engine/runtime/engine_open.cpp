@@ -246,7 +246,7 @@ int32_t ZREngineClose()
     delete ZRscreen;
     ZRscreen = nullptr;
 
-    for (int16_t i = 0; i < ZRargumentstackcount; ++i)
+    for (uint32_t i = 0; i < ZRargumentstackcount; ++i)
         ZRValueRelease(ZRargumentstacks[i]);
     ZRMemoryDeallocate(ZRargumentstacks);
     ZRargumentstacks = nullptr;

@@ -1,5 +1,5 @@
 // The program's entry and the engine's fibers. Arguments reach scripts as given (no slash
-// swapping); argument 0 becomes the program's own path. The Windows console, error mode, OLE and
+// swapping, no byte dropped); argument 0 becomes the program's own path. The Windows console, error mode, OLE and
 // text services have nothing to stand for here. When a main-loop fiber of the requested size
 // cannot be made, smaller ones are tried, a mebibyte less each time.
 #include "runtime/program_entry.h"
@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/system.h"
+#include "foundation/system_file.h"
 #include "foundation/system_library.h"
 #include "foundation/value.h"
 #include "mode/mode_hooks.h"
@@ -47,6 +48,13 @@ bool Decode(const char* text, ZRStringRef* out)
     return ZRStringCreateWithBytes(text, std::strlen(text), kZRStringEncodingUTF8, false, out);
 }
 
+// Arguments are often file names, so they follow the file layer's rule: UTF-8 reads as text, and
+// each byte that is not part of it is kept as its escape instead of being dropped.
+bool DecodeArgument(const char* text, ZRStringRef* out)
+{
+    return ZRSFilePathCreateFromNativeBytes(text, std::strlen(text), out);
+}
+
 // The program's own file, else argument 0 as given.
 bool CreateProgramPath(const char* argument0, ZRStringRef* out)
 {
@@ -54,7 +62,7 @@ bool CreateProgramPath(const char* argument0, ZRStringRef* out)
     if (ZRSLibraryCreateWithAddress(reinterpret_cast<const void*>(&ZREngineRun), library.Out()))
         return ZRSLibraryCopyPath(library.Get(), out);
     ZRErrorReset();
-    return Decode(argument0 != nullptr ? argument0 : "", out);
+    return DecodeArgument(argument0 != nullptr ? argument0 : "", out);
 }
 
 // A vector of count strings and a null entry; entries already made are released on failure.
@@ -84,7 +92,7 @@ bool CreateArguments(int argc, const char* const* argv, ZRStringRef** out)
     if (!CreateProgramPath(argc > 0 ? argv[0] : nullptr, &(*out)[0]))
         return false;
     for (uint32_t i = 1; i < count; ++i)
-        if (!Decode(argv[i], &(*out)[i]))
+        if (!DecodeArgument(argv[i], &(*out)[i]))
             return false;
     return true;
 }

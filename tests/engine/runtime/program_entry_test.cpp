@@ -14,8 +14,11 @@
 #include "exec/variable.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
@@ -33,7 +36,7 @@ std::string Text(ZRStringRef string)
 {
     uint32_t length;
     const char* chars = ZRStringGetNativeCharPtrAndLength(string, &length);
-    return std::string(chars, length);
+    return chars != nullptr ? std::string(chars, length) : "(not native)";
 }
 
 // What a run saw: at start-up (the hook) and when the first step sent its message.
@@ -67,7 +70,7 @@ public:
 
 uint32_t Startup()
 {
-    for (int16_t i = 0; i < ZRargumentstackcount; ++i)
+    for (uint32_t i = 0; i < ZRargumentstackcount; ++i)
         s_run->arguments.push_back(Text(ZRargumentstacks[i]));
     s_run->noui = ZRnoui;
     // A main stack: the dispatcher deletes it at close.
@@ -172,6 +175,60 @@ TEST(ProgramEntry, ScriptsSeeTheArgumentsAndTheEnvironmentAsDollarGlobals)
     unsetenv("HOME_X");
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(seen, "$0=" + run.arguments[0] + ";$1=x;$2=y;$#=3;$HOME_X=/home/x;$EMPTY=;");
+}
+
+// More arguments than 16 bits count: every one is kept, in order, and "$#" counts them all.
+TEST(ProgramEntry, VeryManyArgumentsAreAllKept)
+{
+    constexpr size_t kCount = 70000;
+    std::vector<std::string> words;
+    for (size_t i = 1; i <= kCount; ++i)
+        words.push_back(std::to_string(i));
+    std::vector<const char*> arguments;
+    for (const std::string& word : words)
+        arguments.push_back(word.c_str());
+    EngineRun run;
+    std::string seen;
+    run.atStartup = [&seen] {
+        for (const char* name : {"$#", "$1", "$65536", "$70000"}) {
+            ZRVariable* variable = ZRVariableFindGlobalByCString(name);
+            ZRExecContext context;
+            ZRAutoRef<ZRStringRef> text;
+            seen += std::string(name) + "=" +
+                    (variable != nullptr && context.ConvertToString(variable->GetValueRef(), text.Out())
+                         ? Text(text.Get())
+                         : "?") +
+                    ";";
+        }
+    };
+    EXPECT_EQ(RunEngine(run, arguments), 0);
+    EXPECT_EQ(seen, "$#=70001;$1=1;$65536=65536;$70000=70000;");
+    ASSERT_EQ(run.arguments.size(), kCount + 1);
+    EXPECT_EQ(run.arguments[0].front(), '/');
+    EXPECT_EQ(run.arguments[kCount], "70000");
+}
+
+// Arguments are often file names: one that is not UTF-8 keeps every byte, by the file layer's
+// rule, so that it names its own file again; UTF-8 and empty ones read as they are.
+TEST(ProgramEntry, ArgumentsThatAreNotUTF8KeepTheirBytes)
+{
+    EngineRun run;
+    std::vector<std::string> native;
+    run.atStartup = [&native] {
+        for (uint32_t i = 1; i < ZRargumentstackcount; ++i) {
+            char* bytes = nullptr;
+            native.push_back(ZRSFilePathCopyNativeBytes(ZRargumentstacks[i], &bytes) ? bytes : "?");
+            ZRMemoryDeallocate(bytes);
+            ZRErrorReset();
+        }
+    };
+    EXPECT_EQ(RunEngine(run, {"caf\xE9", "\xC3\xA9t\xC3", "\xFF\xFE"}), 0);
+    EXPECT_EQ(native, (std::vector<std::string>{"caf\xE9", "\xC3\xA9t\xC3", "\xFF\xFE"}));
+    ASSERT_EQ(run.arguments.size(), 4u);
+    EngineRun plain;
+    EXPECT_EQ(RunEngine(plain, {"\xC3\xA9", ""}), 0);
+    ASSERT_EQ(plain.arguments.size(), 3u);
+    EXPECT_EQ(plain.arguments[2], "");
 }
 
 TEST(ProgramEntry, FilesAreForbiddenByTheOptionOrByZRNOFILES)

@@ -26,10 +26,11 @@ extern bool ZRnopixmaps;
 extern ZRStringRef ZRdisplayname;
 extern uint32_t ZRvisualid;
 // The argument strings given to scripts as "$0", "$1" ... (the program path first), one per
-// argument global made, each retained; ZRargumentcount counts them.
-extern uint16_t ZRargumentcount;
+// argument global made, each retained; ZRargumentcount counts them. The counts are 32-bit: a
+// command line can hold more than 16 bits of arguments.
+extern uint32_t ZRargumentcount;
 extern ZRStringRef* ZRargumentstacks;
-extern int16_t ZRargumentstackcount;
+extern uint32_t ZRargumentstackcount;
 // The process environment keyed by variable name (exact case); the command name and the
 // arguments keyed 1, 2, ... as the build mode keeps them.
 extern ZRArrayRef ZRenvironment;
