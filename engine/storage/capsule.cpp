@@ -411,7 +411,9 @@ bool ZRCapsuleProcess(ZRCapsule* capsule)
         }
         result = Deliver(capsule, headerSize, kind, length, held);
     }
-    if (capsule->complete && (capsule->sectionHeld != 0 || capsule->first != nullptr || !capsule->inflateEnded))
+    // After the stream only the padding of its last word may follow, never another word.
+    if (capsule->complete && (capsule->sectionHeld != 0 || capsule->first != nullptr || !capsule->inflateEnded ||
+                              capsule->inflater.avail_in > 3))
         return false;
     return result;
 }

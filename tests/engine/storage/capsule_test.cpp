@@ -247,7 +247,8 @@ TEST(Capsule, DamagedAndUnfinishedStreamsFail)
         Bytes bytes;
     };
     std::vector<Case> cases;
-    for (size_t extra : {1, 2, 3}) {
+    // Stored bytes after the stream's end, in part words or whole ones, are left over.
+    for (size_t extra : {1, 2, 3, 4, 8, 5000}) {
         Bytes trailing = stored;
         trailing.resize(stored.size() + extra, 0);
         cases.push_back({"trailing bytes", trailing});
