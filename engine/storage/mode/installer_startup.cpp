@@ -48,23 +48,47 @@ uint32_t FailStartup(const char* reason)
     return kStartupFailed;
 }
 
-// The section's bytes in a new block of the foundation's memory functions (at least one byte).
-bool ReadSectionBytes(uint32_t length, ZRIOHandle* section, void** outBlock)
+// How reading a section's bytes ended.
+enum class SectionBytes { kRead, kShort, kNoMemory };
+
+// The section's length bytes in a new block of the foundation's memory functions (at least one
+// byte). A section held in memory has them all; a streamed one cannot tell how many bytes it
+// really holds, so its block grows with what arrives instead of being made at the length its
+// header claims.
+SectionBytes ReadSectionBytes(uint32_t length, ZRIOHandle* section, void** outBlock)
 {
-    if (!ZRMemoryAllocate(length != 0 ? length : 1, outBlock)) {
+    constexpr uint32_t kFirstChunk = 0x10000;
+    uint32_t capacity = section->GetFilePointer() != nullptr || length < kFirstChunk ? length : kFirstChunk;
+    void* block;
+    if (!ZRMemoryAllocate(capacity != 0 ? capacity : 1, &block)) {
         ZRErrorReset();
-        return false;
+        return SectionBytes::kNoMemory;
     }
-    if (ZRIOReadBytes(*outBlock, length, section) == kZRIOStatusNormal)
-        return true;
-    ZRMemoryDeallocate(*outBlock);
-    return false;
+    for (uint32_t done = 0; done < length; done = capacity) {
+        if (done == capacity) {
+            uint32_t grown = capacity < length - capacity ? capacity * 2 : length;
+            void* moved;
+            if (!ZRMemoryReallocate(block, grown, &moved)) {
+                ZRErrorReset();
+                ZRMemoryDeallocate(block);
+                return SectionBytes::kNoMemory;
+            }
+            block = moved;
+            capacity = grown;
+        }
+        if (ZRIOReadBytes(static_cast<uint8_t*>(block) + done, capacity - done, section) != kZRIOStatusNormal) {
+            ZRMemoryDeallocate(block);
+            return SectionBytes::kShort;
+        }
+    }
+    *outBlock = block;
+    return SectionBytes::kRead;
 }
 
 bool ReadStartupScript(ZRInstallerStartupContext* context, uint32_t length, ZRIOHandle* section)
 {
     void* block;
-    if (!ReadSectionBytes(length, section, &block))
+    if (ReadSectionBytes(length, section, &block) != SectionBytes::kRead)
         return Fail("failed to read startup script");
     char* text = static_cast<char*>(block);
     // The script runs on the main stack, which must come first.
@@ -89,13 +113,12 @@ bool ReadStartupScript(ZRInstallerStartupContext* context, uint32_t length, ZRIO
 bool ReadBannerStack(uint32_t length, ZRIOHandle* section)
 {
     void* block;
-    if (!ZRMemoryAllocate(length != 0 ? length : 1, &block)) {
-        ZRErrorReset();
-        return Fail("out of memory");
+    switch (ReadSectionBytes(length, section, &block)) {
+    case SectionBytes::kRead: ZRMemoryDeallocate(block); return true;
+    case SectionBytes::kShort: return Fail("failed to read banner stack");
+    case SectionBytes::kNoMemory: break;
     }
-    bool read = ZRIOReadBytes(block, length, section) == kZRIOStatusNormal;
-    ZRMemoryDeallocate(block);
-    return read || Fail("failed to read banner stack");
+    return Fail("out of memory");
 }
 
 // A binary stack from the section. The stack reader moves about in its input further than the
@@ -103,7 +126,7 @@ bool ReadBannerStack(uint32_t length, ZRIOHandle* section)
 uint32_t ReadBinaryStack(ZRStringRef path, uint32_t length, ZRIOHandle* section, ZRStack** stack)
 {
     void* block;
-    if (!ReadSectionBytes(length, section, &block))
+    if (ReadSectionBytes(length, section, &block) != SectionBytes::kRead)
         return 2;
     ZRIOHandle* bytes = ZRIOHandleCreateMemoryReader(block, length);
     const char* error = nullptr;
@@ -128,7 +151,7 @@ bool ReadMainStack(ZRInstallerStartupContext* context, uint32_t kind, uint32_t l
         ZRdispatcher->AddMainStack(stack);
     } else {
         void* block;
-        if (!ReadSectionBytes(length, section, &block))
+        if (ReadSectionBytes(length, section, &block) != SectionBytes::kRead)
             return Fail("failed to read project stack");
         bool read = ZRdispatcher->ReadScriptOnlyStackFromMemory(static_cast<const uint8_t*>(block), length, &stack) ==
                         0 &&
@@ -153,7 +176,15 @@ bool ReadAuxiliaryStack(uint32_t kind, uint32_t length, ZRIOHandle* section)
     if (kind == kZRCapsuleSectionKindAuxiliaryStack) {
         status = ReadBinaryStack(kZREmptyString, length, section, &stack);
     } else {
-        status = ZRdispatcher->ReadScriptOnlyStackFile(kZREmptyString, section, length, nullptr, &stack);
+        void* block;
+        status = 2;
+        if (ReadSectionBytes(length, section, &block) == SectionBytes::kRead) {
+            ZRIOHandle* bytes = ZRIOHandleCreateMemoryReader(block, length);
+            if (bytes != nullptr)
+                status = ZRdispatcher->ReadScriptOnlyStackFile(kZREmptyString, bytes, length, nullptr, &stack);
+            ZRIOHandleRelease(&bytes);
+            ZRMemoryDeallocate(block);
+        }
     }
     if (status != 0 || stack == nullptr) {
         ZRErrorReset();

@@ -2,6 +2,7 @@
 // each kind of section gives when it fails, the digest, and damaged capsules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,69 @@ TEST_F(InstallerStartup, SectionsFailWithTheirOwnReasons)
         EXPECT_EQ(Deliver(context, c.kind, c.data, digest), c.accepted);
         EXPECT_EQ(ResultText(), c.reason);
     }
+}
+
+// A streamed section that claims far more bytes than the stream holds, as a damaged header does:
+// each read records the most it was asked for, since a read of n bytes needs a block of n bytes
+// made before it.
+struct ShortStream {
+    std::string bytes;
+    size_t at = 0;
+    uint64_t largestAsk = 0;
+};
+
+uint32_t ShortStreamRead(void* context, void* buffer, uint64_t count, uint64_t* outRead)
+{
+    auto* stream = static_cast<ShortStream*>(context);
+    stream->largestAsk = std::max(stream->largestAsk, count);
+    *outRead = std::min<uint64_t>(count, stream->bytes.size() - stream->at);
+    std::memcpy(buffer, stream->bytes.data() + stream->at, *outRead);
+    stream->at += *outRead;
+    return *outRead != 0 || count == 0 ? kZRIOStatusNormal : kZRIOStatusEOF;
+}
+
+uint64_t ShortStreamTell(void* context)
+{
+    return static_cast<ShortStream*>(context)->at;
+}
+
+uint32_t ShortStreamSeek(void*, uint64_t)
+{
+    return kZRIOStatusError;
+}
+
+uint32_t ShortStreamSeekRelative(void*, int64_t)
+{
+    return kZRIOStatusError;
+}
+
+TEST_F(InstallerStartup, SectionsClaimingMoreThanTheStreamHoldsFailWithoutMemoryForTheClaim)
+{
+    static constexpr ZRCustomIOCallbacks kCallbacks = {ShortStreamRead, ShortStreamTell, ShortStreamSeek,
+                                                       ShortStreamSeekRelative};
+    struct Case {
+        uint32_t kind;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {3, "failed to read project stack"},  {4, "failed to read project stack"},
+        {7, "failed to read auxillary stack"}, {8, "failed to read auxillary stack"},
+        {10, "failed to read startup script"}, {14, "failed to read banner stack"},
+    };
+    ZRDispatcher* previous = ZRdispatcher;
+    ZRdispatcher = m_dispatcher;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kind);
+        ZRExecContextClearResult(nullptr);
+        ZRInstallerStartupContext context;
+        ShortStream stream{"script"};
+        ZRIOHandle* handle = ZRIOHandleCreateCustom(&kCallbacks, &stream);
+        EXPECT_FALSE(ZRInstallerCapsuleCallback(&context, kZeroDigest, c.kind, 0xFFFFFFF0u, handle));
+        ZRIOHandleRelease(&handle);
+        EXPECT_EQ(ResultText(), c.reason);
+        EXPECT_LE(stream.largestAsk, uint64_t(1) << 20);
+    }
+    ZRdispatcher = previous;
 }
 
 TEST_F(InstallerStartup, NothingMayFollowTheEpilogue)
