@@ -136,6 +136,20 @@ def check(tool, folder):
     expect(word & 0x80000000 and (word & 0x7FFFFFFF) == len(side) + 4, "side-file size word %08x" % word)
     check_capsule(side)
     expect(".payload" not in sections_of(path("installer")), "a payload appeared without --payload")
+    # A run that fails leaves the program and its side file as they were: a new side file beside
+    # the old program would start another project.
+    before = sorted(os.listdir(folder))
+    with open(path("installer"), "rb") as f:
+        program = f.read()
+    for failing in (["--payload", path("missing")], ["--engine", folder]):
+        result = subprocess.run([tool, "--engine", tool, "--output", path("installer"), "--stack", path("main.wexm"),
+                                 "--data-file"] + failing, capture_output=True, text=True)
+        expect(result.returncode == 1, "%s with --data-file exits %d" % (failing, result.returncode))
+        with open(path("installer") + ".dat", "rb") as f:
+            expect(f.read() == side, "%s with --data-file replaced the side file" % failing)
+        with open(path("installer"), "rb") as f:
+            expect(f.read() == program, "%s with --data-file changed the program" % failing)
+        expect(sorted(os.listdir(folder)) == before, "%s left files %s" % (failing, os.listdir(folder)))
 
     # Test projects: sections of any kind and a digest where they stand, nothing added with --bare,
     # a stored capsule taken as given, and a size word of one's own.

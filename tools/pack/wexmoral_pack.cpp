@@ -277,14 +277,6 @@ int Pack(const Options& options)
         return Fail(*error);
     }
     uint32_t total = uint32_t(stored.size() + 4);
-    std::string project;
-    if (options.dataFile) {
-        if (!WriteFile(options.output + ".dat", stored))
-            return Fail("cannot write " + options.output + ".dat");
-        project = LittleEndianWord(options.sizeWord.value_or(total | kSideFileFlag));
-    } else {
-        project = LittleEndianWord(options.sizeWord.value_or(total)) + stored;
-    }
     std::string payload;
     if (options.payload) {
         std::string archive;
@@ -294,13 +286,23 @@ int Pack(const Options& options)
             return Fail("the payload is too large");
         payload = LittleEndianWord(uint32_t(archive.size())) + archive;
     }
-    // The section contents go through files beside the output, removed whatever happens.
+    std::string project = options.dataFile ? LittleEndianWord(options.sizeWord.value_or(total | kSideFileFlag))
+                                           : LittleEndianWord(options.sizeWord.value_or(total)) + stored;
+    // The section contents, the new program and its side file are written as files beside the
+    // output and the temporary ones removed whatever happens; the program and the side file take
+    // their names only once both are complete, so that a failed run leaves an earlier program and
+    // its side file as they were (a new side file beside an old program would start another
+    // project, and objcopy removes an output it fails to write).
     std::string projectFile = options.output + ".project-section";
     std::string payloadFile = options.output + ".payload-section";
+    std::string newProgram = options.output + ".new";
+    std::string sideFile = options.output + ".dat";
+    std::string newSideFile = sideFile + ".new";
     std::vector<std::string> objcopy = {"objcopy", "--remove-section=.project", "--remove-section=.payload",
                                         "--add-section", ".project=" + projectFile,
                                         "--set-section-flags", ".project=contents,readonly"};
-    bool written = WriteFile(projectFile, project);
+    bool sideWritten = !options.dataFile || WriteFile(newSideFile, stored);
+    bool written = sideWritten && WriteFile(projectFile, project);
     if (options.payload) {
         written = written && WriteFile(payloadFile, payload);
         objcopy.insert(objcopy.end(), {"--add-section", ".payload=" + payloadFile, "--set-section-flags",
@@ -308,14 +310,20 @@ int Pack(const Options& options)
     }
     // After "--" a file name that begins with "-" stays a file name: as an option it could make
     // objcopy rewrite the engine in place.
-    objcopy.insert(objcopy.end(), {"--", options.engine, options.output});
+    objcopy.insert(objcopy.end(), {"--", options.engine, newProgram});
     bool copied = written && Run(objcopy);
-    unlink(projectFile.c_str());
-    unlink(payloadFile.c_str());
+    bool placed = copied && (!options.dataFile || std::rename(newSideFile.c_str(), sideFile.c_str()) == 0) &&
+                  std::rename(newProgram.c_str(), options.output.c_str()) == 0;
+    for (const std::string& file : {projectFile, payloadFile, newProgram, newSideFile})
+        unlink(file.c_str());
+    if (!sideWritten)
+        return Fail("cannot write " + sideFile);
     if (!written)
         return Fail("cannot write the section contents beside " + options.output);
     if (!copied)
         return Fail("objcopy could not write " + options.output + " from " + options.engine);
+    if (!placed)
+        return Fail("cannot replace " + options.output);
     return 0;
 }
 
