@@ -60,6 +60,8 @@ void ZRCapsuleWriterDestroy(ZRCapsuleWriter* writer)
 
 bool ZRCapsuleWriterAddSection(ZRCapsuleWriter* writer, uint32_t kind, const void* bytes, uint32_t length)
 {
+    if (kind > 0x7FFFFFFF)
+        return ZRErrorThrowGeneric(nullptr);
     uint8_t header[8];
     uint32_t headerSize = ZRCapsuleEncodeSectionHeader(kind, length, header);
     static constexpr uint8_t kPadding[4] = {};

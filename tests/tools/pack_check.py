@@ -175,6 +175,8 @@ def check(tool, folder):
                       ["--engine", tool, "--output", path("x"), "--stack", path("missing")],
                       ["--engine", path("missing"), "--output", path("x"), "--stack", path("main.wexm")],
                       ["--engine", tool, "--output", path("x"), "--bare", "--section", "x=" + path("sixteen")],
+                      # A header holds 31 bits of kind; 2^31 would be written as kind 0, the epilogue.
+                      ["--engine", tool, "--output", path("x"), "--bare", "--section", "0x80000000=" + path("sixteen")],
                       ["--engine", tool, "--output", path("x"), "--stored", path("x"), "--size-word", "-1"],
                       ["--bogus"]):
         result = subprocess.run([tool] + arguments, capture_output=True, text=True)

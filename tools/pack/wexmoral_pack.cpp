@@ -186,7 +186,8 @@ std::optional<std::string> BuildCapsule(const Options& options, std::string* sto
     auto add = [&](uint32_t kind, const std::string& bytes) {
         if (!error && (bytes.size() > UINT32_MAX || !ZRCapsuleWriterAddSection(writer, kind, bytes.data(),
                                                                                 uint32_t(bytes.size()))))
-            error = "cannot add a section of " + std::to_string(bytes.size()) + " bytes";
+            error = "cannot add a section of kind " + std::to_string(kind) + " holding " +
+                    std::to_string(bytes.size()) + " bytes";
     };
     if (!options.bare)
         add(kPrologue, std::string(kPrologue8, sizeof kPrologue8));

@@ -10,7 +10,8 @@ struct ZRCapsuleWriter;
 bool ZRCapsuleWriterCreate(ZRCapsuleWriter** out);
 // Frees the writer; null is ignored.
 void ZRCapsuleWriterDestroy(ZRCapsuleWriter* writer);
-// Appends a section of kind holding length bytes.
+// Appends a section of kind holding length bytes. A header holds 31 bits of kind: a larger kind
+// is refused (false, with an error pending) rather than written as another.
 bool ZRCapsuleWriterAddSection(ZRCapsuleWriter* writer, uint32_t kind, const void* bytes, uint32_t length);
 // Appends a section of kind holding the MD5 of every byte before its header.
 bool ZRCapsuleWriterAddDigest(ZRCapsuleWriter* writer, uint32_t kind);
