@@ -60,5 +60,18 @@ run "installer corrupted" "side file missing"
 cp "$program" "$work/installer"
 run "installer corrupted" "no project section"
 
+# Not a failure: the side file of a program in a folder whose name is not UTF-8 is found by the
+# program's own path, byte for byte.
+folder="$work/$(printf 'caf\351')"
+mkdir "$folder"
+printf 'script "Main"\non startUp\n  write "started" to stdout\n  quit 0\nend startUp\n' >"$work/started.script"
+"$pack" --engine "$program" --output "$folder/installer" --stack "$work/started.script" --data-file
+out=$("$folder/installer" -ui 2>/dev/null)
+code=$?
+if [[ $code -ne 0 || $out != started ]]; then
+    echo "FAIL side file in a folder whose name is not UTF-8: exit $code, output $out"
+    failures=$((failures + 1))
+fi
+
 [[ $failures -eq 0 ]] && echo "start-up failures checked"
 [[ $failures -eq 0 ]]
