@@ -52,7 +52,8 @@ void ZRMD2RawDigest(const void* data, size_t length, uint8_t out[16])
     for (; length >= 16; bytes += 16, length -= 16)
         Block(&state, bytes);
     uint8_t last[16];
-    std::memcpy(last, bytes, length);
+    if (length != 0)  // an empty value's bytes may be no pointer at all
+        std::memcpy(last, bytes, length);
     std::memset(last + length, int(16 - length), 16 - length);
     Block(&state, last);
     uint8_t checksum[16];

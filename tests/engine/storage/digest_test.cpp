@@ -148,6 +148,10 @@ TEST(Digest, MD2MatchesRfc1319)
         ZRMD2RawDigest(c.message, std::strlen(c.message), digest);
         EXPECT_EQ(Hex(digest, 16), c.digest);
     }
+    // An empty value's bytes may be no pointer at all.
+    uint8_t empty[16];
+    ZRMD2RawDigest(nullptr, 0, empty);
+    EXPECT_EQ(Hex(empty, 16), kCases[0].digest);
     // The key form: 8 characters of the base-32 alphabet from the digest's first 40 bits.
     char* key = ZRMD2Digest("", 0);
     ASSERT_NE(key, nullptr);
