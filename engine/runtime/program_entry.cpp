@@ -1,7 +1,7 @@
 // The program's entry and the engine's fibers. Arguments reach scripts as given (no slash
-// swapping, no byte dropped); argument 0 becomes the program's own path. The Windows console, error mode, OLE and
-// text services have nothing to stand for here. When a main-loop fiber of the requested size
-// cannot be made, smaller ones are tried, a mebibyte less each time.
+// swapping, no byte dropped); argument 0 becomes the program's own path. The Windows console,
+// error mode, OLE and text services have nothing to stand for here. When a main-loop fiber of the
+// requested size cannot be made, smaller ones are tried, a mebibyte less each time.
 #include "runtime/program_entry.h"
 
 #include <cstdlib>
