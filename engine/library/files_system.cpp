@@ -444,6 +444,9 @@ void ZRFilesEvalDiskSpace(ZRExecContext& ctxt, ZRValueRef& out)
 
 void ZRFilesEvalTempName(ZRExecContext& ctxt, ZRStringRef& out)
 {
+    // The name is made by creating the file, so it is disk access like any other.
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
     if (!ZRSystemGetTemporaryFileName(&out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
