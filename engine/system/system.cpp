@@ -558,6 +558,24 @@ bool ZRSystemResolveAlias(ZRStringRef alias, ZRStringRef* out)
 
 bool ZRSystemGetStandardFolder(ZRStringRef name, ZRStringRef* out)
 {
+    // A number is the other system's folder id; the ids of the named folders answer as the names.
+    if (const uint32_t length = ZRStringGetLength(name); length > 0 && length <= 9) {
+        uint32_t id = 0;
+        for (uint32_t index = 0; index < length && id != UINT32_MAX; index++) {
+            const char16_t unit = ZRStringGetCharAtIndex(name, index);
+            id = unit >= u'0' && unit <= u'9' ? id * 10 + uint32_t(unit - u'0') : UINT32_MAX;
+        }
+        if (id != UINT32_MAX) {
+            static constexpr struct {
+                uint32_t id;
+                const char* name;
+            } kFolderIds[] = {{0, "desktop"}, {5, "documents"}, {40, "home"}, {26, "support"}};
+            for (const auto& row : kFolderIds)
+                if (row.id == id)
+                    return ZRSystemGetStandardFolder(ZRSTR(row.name), out);
+            return ZRStringCreateWithCString("", out);
+        }
+    }
     auto is = [name](const char* word) { return ZRStringIsEqualToCString(name, word, kZRStringOptionCaseless); };
     if (is("temporary")) {
         ZRAutoRef<ZRStringRef> folder;

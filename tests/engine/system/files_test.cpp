@@ -182,7 +182,12 @@ TEST_F(SystemTest, StandardFolders)
         {"documents", "/home/someone/Documents"},
         {"support", "/home/someone/.local/share"},
         {"fonts", ""},
-        {"5", ""},
+        {"5", "/home/someone/Documents"},
+        {"0", "/home/someone/Schreibtisch"},
+        {"40", "/home/someone"},
+        {"26", "/home/someone/.local/share"},
+        {"20", ""},
+        {"5x", ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
