@@ -94,12 +94,12 @@ bool WithoutTrailingSlash(ZRStringRef path, ZRStringRef* out)
     return ZRStringCopy(path, out);
 }
 
-// The value of an environment variable, or null when it is unset or empty.
+// The value of an environment variable that names a folder, or null when it is unset or empty.
 bool Environment(const char* name, ZRStringRef* out)
 {
     *out = nullptr;
-    ZRAutoRef<ZRStringRef> key, value;
-    if (!ZRStringCreateWithCString(name, key.Out()) || !ZRSystemGetEnvironmentVariable(key.Get(), value.Out()))
+    ZRAutoRef<ZRStringRef> value;
+    if (!ZRSystemGetEnvironmentPath(name, value.Out()))
         return false;
     if (value && !ZRStringIsEmpty(value.Get()))
         *out = value.Take();
@@ -144,12 +144,12 @@ bool UserDirectory(const char* key, const char* fallback, ZRStringRef* out)
                 size_t valueLength = end - 1 - (line + keyLength + 2);
                 ZRAutoRef<ZRStringRef> tail;
                 if (valueLength >= 5 && std::memcmp(value, "$HOME", 5) == 0) {
-                    if (!ZRStringCreateWithBytes(value + 5, valueLength - 5, kZRStringEncodingUTF8, false, tail.Out()))
+                    if (!ZRSFilePathCreateFromNativeBytes(value + 5, valueLength - 5, tail.Out()))
                         return false;
                     return ZRStringFormat(out, "%@%@", home.Get(), tail.Get());
                 }
                 if (valueLength > 0 && value[0] == '/')
-                    return ZRStringCreateWithBytes(value, valueLength, kZRStringEncodingUTF8, false, out);
+                    return ZRSFilePathCreateFromNativeBytes(value, valueLength, out);
             }
             line = end + 1;
         }

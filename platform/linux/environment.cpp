@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/system_file.h"
 #include "host_error.h"
 
 namespace {
@@ -40,6 +41,16 @@ bool ZRSystemGetEnvironmentVariable(ZRStringRef name, ZRStringRef* out)
         return true;
     }
     return ZRStringCreateWithBytes(value, std::strlen(value), kZRStringEncodingUTF8, false, out);
+}
+
+bool ZRSystemGetEnvironmentPath(const char* name, ZRStringRef* out)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        *out = nullptr;
+        return true;
+    }
+    return ZRSFilePathCreateFromNativeBytes(value, std::strlen(value), out);
 }
 
 bool ZRSystemSetEnvironmentVariable(ZRStringRef name, ZRStringRef value)

@@ -9,3 +9,6 @@ bool ZRSystemGetEnvironmentVariable(ZRStringRef name, ZRStringRef* out);
 // Sets the environment variable name to value, or removes it when value is null. False with an
 // error pending when the host refuses (an empty name, or one holding "=").
 bool ZRSystemSetEnvironmentVariable(ZRStringRef name, ZRStringRef value);
+// The value of the environment variable name read as a path: bytes that are not UTF-8 are kept as
+// a path keeps them, so the folder it names can be reached. Null in *out when it is not set.
+bool ZRSystemGetEnvironmentPath(const char* name, ZRStringRef* out);

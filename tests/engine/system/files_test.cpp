@@ -206,6 +206,28 @@ TEST_F(SystemTest, StandardFolders)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST_F(SystemTest, StandardFoldersWithNamesThatAreNotUTF8)
+{
+    // A Latin-1 "é" in the folder names: each folder found must be one that exists.
+    const std::string home = Folder() + "/h\xE9";
+    std::filesystem::create_directories(home + "/Bureau \xE9");
+    setenv("HOME", home.c_str(), 1);
+    setenv("TMPDIR", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
+    WriteBytes("user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau \xE9\"\n");
+    for (const char* name : {"home", "temporary", "desktop"}) {
+        SCOPED_TRACE(name);
+        ZRAutoRef<ZRStringRef> out;
+        ASSERT_TRUE(ZRSystemGetStandardFolder(Str(name), out.Out()));
+        EXPECT_TRUE(ZRSystemFileExists(out.Get(), false));
+    }
+    ZRAutoRef<ZRStringRef> temporary;
+    ASSERT_TRUE(ZRSystemGetTemporaryFileName(temporary.Out()));
+    EXPECT_TRUE(ZRSystemFileExists(temporary.Get(), true));
+    unsetenv("TMPDIR");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(SystemTest, WholeFileLoads)
 {
     struct Case { const char* name; std::string bytes; std::string text; };
