@@ -107,11 +107,12 @@ bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRe
         ZRExecContextSendURLMessage(ctxt, ZREngineName<"getURL">(), values, true, true);
         if (ctxt.HasError())
             return false;
+        // A clear URL result (no handler set one) reads as empty text, not as the shared null.
         ZRValueRef fetched = nullptr;
-        if (ZRurlresult != nullptr && ZRurlresult->CopyValueRef(&fetched))
-            value = ZRAutoRef<ZRValueRef>(fetched);
-        else
+        if (ZRurlresult == nullptr || ZRurlresult->IsClear() || !ZRurlresult->CopyValueRef(&fetched))
             ZRErrorReset();
+        else
+            value = ZRAutoRef<ZRValueRef>(fetched);
     } else {
         InvalidURL(ctxt, url);
     }
