@@ -130,13 +130,16 @@ void AnswerEmptyOnFailure(ZRStringRef& value, bool made)
 }
 
 // A context's line: long id, handler, line and, when asked and the call runs through a behavior,
-// the behavior's long id.
+// the behavior's long id. A locked protected stack shows only its long id: where its handlers
+// stand is as much its own as their text.
 bool AppendDescription(ZRStringRef text, ZRExecContext& context, bool withBehavior)
 {
     ZRObject* object = context.GetObject();
     ZRAutoRef<ZRStringRef> longId;
     if (object == nullptr || !object->GetName(kZRPropertyLongId, longId.Out()))
         return false;
+    if (!Accessible(object))
+        return ZRStringAppendFormat(text, "%@,<protected>,0", longId.Get());
     ZRNameRef handler = context.GetHandler() != nullptr ? context.GetHandler()->GetName() : kZREmptyName;
     if (!ZRStringAppendFormat(text, "%@,%@,%u", longId.Get(), handler, unsigned(context.GetLine())))
         return false;
