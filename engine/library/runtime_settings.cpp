@@ -85,7 +85,7 @@ void ZRRuntimeGetCenturyCutoff(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, 
 
 void ZRRuntimeSetCenturyCutoff(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, int32_t value)
 {
-    ctxt.SetCenturyCutoff(uint16_t(value));
+    ctxt.SetCenturyCutoff(int16_t(value));
 }
 
 void ZRRuntimeGetConvertOctals(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool& value)

@@ -141,8 +141,8 @@ public:
         m_numberFormatTrailing = trailing;
         m_numberFormatForced = forced;
     }
-    uint16_t GetCenturyCutoff() const { return m_centuryCutoff; }
-    void SetCenturyCutoff(uint16_t cutoff) { m_centuryCutoff = cutoff; }
+    int16_t GetCenturyCutoff() const { return m_centuryCutoff; }
+    void SetCenturyCutoff(int16_t cutoff) { m_centuryCutoff = cutoff; }
 
     // Bit 0 set: comparisons ignore normalisation ("formsensitive" false); bit 1 set: they ignore
     // case ("casesensitive" false).
@@ -459,7 +459,7 @@ private:
     uint16_t m_numberFormatWidth = 8;
     uint16_t m_numberFormatTrailing = 6;
     uint16_t m_numberFormatForced = 0;
-    uint16_t m_centuryCutoff = 35;
+    int16_t m_centuryCutoff = 35;
     uint16_t m_line = 0;
     uint16_t m_column = 0;
     ZRStringOptions m_stringOptions = kZRStringOptionFolded;
