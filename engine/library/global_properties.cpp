@@ -480,6 +480,17 @@ void GetDashes(ZRExecContext& ctxt, Target, uint32_t& count, int32_t*& values)
         values[index] = s_dashes[index];
     count = uint32_t(s_dashes.size());
 }
+// "pixelscale": a scale of 0 or less (or not a number) would divide every window's size by nothing.
+void SetPixelScale(ZRExecContext& ctxt, Target target, double value)
+{
+    constexpr ZRScriptErrorCode kErrorScale = 801;
+    if (!(value > 0)) {
+        ctxt.ThrowError(kErrorScale);
+        return;
+    }
+    SetStoredReal<kZRPropertyPixelScale, 1>(ctxt, target, value);
+}
+
 void SetDashes(ZRExecContext& ctxt, Target, uint32_t count, const int32_t* values)
 {
     constexpr ZRScriptErrorCode kErrorDash = 233;
@@ -1008,7 +1019,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
     Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
     Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, GetDialogColors, SetDialogColors),
-    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1>, SetStoredReal<kZRPropertyPixelScale, 1>),
+    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1>, SetPixelScale),
     Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
     Row(kZRPropertyMoveSpeed, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRmovespeed>, SetNumber<uint32_t, &ZRmovespeed>),
     Row(kZRPropertyDragSpeed, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragspeed>, SetNumber<uint16_t, &ZRdragspeed>),
