@@ -186,7 +186,7 @@ void ZRDebuggingSetWatchedVariables(ZRExecContext& ctxt, const ZRKeyedObjectTarg
 void ZRDebuggingGetExecutionContexts(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRStringRef& value)
 {
     value = nullptr;
-    const bool pushed = ZRExecContextStackGetDepth() < kZRExecContextStackCapacity - 1 &&
+    const bool pushed = ZRExecContextStackGetDepth() < kZRExecContextStackCapacity &&
                         ZRExecContextStackPush(&ctxt);
     bool made = ZRStringCreateMutable(0, &value);
     const uint32_t depth = ZRExecContextStackGetDepth();

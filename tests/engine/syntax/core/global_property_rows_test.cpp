@@ -2,10 +2,13 @@
 // interface settings, the stand-in settings of later families, and the debugging properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "exec/debugger.h"
+#include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "exec/interface_state.h"
@@ -218,6 +221,32 @@ TEST(DebuggingProperties, ExecutionContextsAndTheSelection)
     EXPECT_EQ(harness.Probes()[3].parameters, std::vector<std::string>{""});
     EXPECT_EQ(harness.Probes()[4].parameters, std::vector<std::string>{""});
     EXPECT_EQ(harness.Probes()[5].parameters, std::vector<std::string>{"test"});
+}
+
+// The reader's own line is part of the answer as long as the context stack has room for it,
+// up to the last free entry.
+TEST(DebuggingProperties, ExecutionContextsNearAFullStack)
+{
+    ScriptHarness harness;
+    std::vector<ZRExecContext> callers;
+    for (uint32_t count = 0; count < kZRExecContextStackCapacity; count++)
+        callers.emplace_back(harness.Button(), nullptr, nullptr);
+    ZRExecContext reader(harness.Stack(), nullptr, nullptr);
+    for (uint32_t depth : {kZRExecContextStackCapacity - 2, kZRExecContextStackCapacity - 1}) {
+        SCOPED_TRACE(depth);
+        for (uint32_t index = 0; index < depth; index++)
+            ASSERT_TRUE(ZRExecContextStackPush(&callers[index]));
+        ZRStringRef text = nullptr;
+        ZRDebuggingGetExecutionContexts(reader, ZRKeyedObjectTarget(), text);
+        ASSERT_NE(text, nullptr);
+        std::string lines = ScriptHarness::Text(text);
+        ZRValueRelease(text);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), std::ptrdiff_t(depth));
+        EXPECT_EQ(lines.substr(lines.rfind('\n') + 1).rfind("stack ", 0), 0u) << lines.substr(lines.rfind('\n') + 1);
+        EXPECT_EQ(ZRExecContextStackGetDepth(), depth);
+        while (ZRExecContextStackGetDepth() > 0)
+            ZRExecContextStackPop();
+    }
 }
 
 TEST(DebuggingProperties, ContextIndexFromText)
