@@ -22,8 +22,10 @@
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
 #include "runtime/ui_context.h"
+#include "syntax/expression.h"
 #include "syntax/parse_status.h"
 #include "syntax/property_code.h"
+#include "syntax/script_point.h"
 
 namespace {
 
@@ -195,6 +197,17 @@ bool ZRObject::EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
     ZRScriptHandler* handler = nullptr;
     if (list.ParseScriptText(this, wrapped.Get()) != kZRParseNormal ||
         list.FindHandler(kZRScriptHandlerTypeCommand, ZREngineName<"eval">(), &handler) != kZRExecStatusNormal)
+        return fail();
+    // The text must be one expression: more lines would leave the wrapper's handler answering with
+    // its first one, or end that handler and begin others.
+    ZRScriptPoint whole;
+    ZRExpression* expression = nullptr;
+    ZRScriptSymbol symbol;
+    const bool single = ZRScriptPointInitWithText(whole, text) &&
+                        whole.ParseExpression(false, true, &expression) == kZRParseNormal &&
+                        ZRScriptPointNext(whole, &symbol) == kZRParseEndOfScript;
+    delete expression;
+    if (!single)
         return fail();
 
     ZRObjectHandle savedTarget = ZRtarget;

@@ -120,6 +120,12 @@ TEST(HandlerScripts, TextEvaluatedByAnObject)
         {"1 +", false, "Error parsing expression\n", true},
         {"1 2", false, "Error parsing expression\n", true},
         {"failing()", false, "Error parsing expression\n", false},
+        // More than one expression: neither the first line nor a handler the text begins answers.
+        {"1\n2", false, "Error parsing expression\n", true},
+        {"1; put 2 into it", false, "Error parsing expression\n", false},
+        {"1\nend eval\non eval\nreturn 2", false, "Error parsing expression\n", false},
+        {"1\nend eval\nfunction extra\nreturn 2\nend extra", false, "Error parsing expression\n", false},
+        {"1 + \\\n 2", true, "3", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
