@@ -120,52 +120,52 @@ bool ResolveClipTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRObjectTarge
     return ctxt.ThrowError(kErrorControl);
 }
 
-// The background term: the target itself, or with a card term only a filter of the stack's cards.
-bool ResolveBackgroundTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool filter, ZRObjectTarget& io)
+// What a background or card term names, evaluated before the step sets any filter of the stack's
+// cards: an expression that fails then leaves none behind, and one that counts or names cards sees
+// them all.
+struct TermKey {
+    uint32_t selector = 0;
+    uint32_t id = 0;
+    ZRAutoRef<ZRStringRef> name;
+};
+
+bool EvalTermKey(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRScriptErrorCode code, TermKey& key)
 {
-    ZRInterfaceResolveStackOfObject(io);
+    key.selector = term.selector;
     if (IsOrdinal(term.selector))
-        return filter ? ZRInterfaceResolveBackgroundFilterByOrdinal(ctxt, io, term.selector)
-                      : ZRInterfaceResolveBackgroundByOrdinal(ctxt, io, term.selector);
-    if (term.selector == kZRChunkSelectorById) {
-        uint32_t id;
-        if (!TermId(ctxt, term, kErrorBackgroundOrGroup, &id))
-            return false;
-        return filter ? ZRInterfaceResolveBackgroundFilterById(ctxt, io, id)
-                      : ZRInterfaceResolveBackgroundById(ctxt, io, id);
-    }
-    if (term.selector == kZRChunkSelectorByExpression) {
-        ZRAutoRef<ZRStringRef> name;
-        if (!TermName(ctxt, term, kErrorBackgroundOrGroup, name))
-            return false;
-        return filter ? ZRInterfaceResolveBackgroundFilterByName(ctxt, io, name.Get())
-                      : ZRInterfaceResolveBackgroundByName(ctxt, io, name.Get());
-    }
-    return ctxt.ThrowError(kErrorBackgroundOrGroup);
+        return true;
+    if (term.selector == kZRChunkSelectorById)
+        return TermId(ctxt, term, code, &key.id);
+    if (term.selector == kZRChunkSelectorByExpression)
+        return TermName(ctxt, term, code, key.name);
+    return ctxt.ThrowError(code);
 }
 
-bool ResolveCardTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool ofBackground, bool marked,
-                     ZRObjectTarget& io)
+// The background term: the target itself, or with a card term only a filter of the stack's cards.
+bool ResolveBackgroundTerm(ZRExecContext& ctxt, const TermKey& key, bool filter, ZRObjectTarget& io)
+{
+    ZRInterfaceResolveStackOfObject(io);
+    if (IsOrdinal(key.selector))
+        return filter ? ZRInterfaceResolveBackgroundFilterByOrdinal(ctxt, io, key.selector)
+                      : ZRInterfaceResolveBackgroundByOrdinal(ctxt, io, key.selector);
+    if (key.selector == kZRChunkSelectorById)
+        return filter ? ZRInterfaceResolveBackgroundFilterById(ctxt, io, key.id)
+                      : ZRInterfaceResolveBackgroundById(ctxt, io, key.id);
+    return filter ? ZRInterfaceResolveBackgroundFilterByName(ctxt, io, key.name.Get())
+                  : ZRInterfaceResolveBackgroundByName(ctxt, io, key.name.Get());
+}
+
+bool ResolveCardTerm(ZRExecContext& ctxt, const TermKey& key, bool ofBackground, bool marked, ZRObjectTarget& io)
 {
     ZRInterfaceResolveCardContainer(io);
-    if (IsOrdinal(term.selector))
-        return ofBackground ? ZRInterfaceResolveCardOfBackgroundByOrdinal(ctxt, io, term.selector, marked)
-                            : ZRInterfaceResolveCardByOrdinal(ctxt, io, term.selector, marked);
-    if (term.selector == kZRChunkSelectorById) {
-        uint32_t id;
-        if (!TermId(ctxt, term, kErrorCard, &id))
-            return false;
-        return ofBackground ? ZRInterfaceResolveCardOfBackgroundById(ctxt, io, id, marked)
-                            : ZRInterfaceResolveCardById(ctxt, io, id, marked);
-    }
-    if (term.selector == kZRChunkSelectorByExpression) {
-        ZRAutoRef<ZRStringRef> name;
-        if (!TermName(ctxt, term, kErrorCard, name))
-            return false;
-        return ofBackground ? ZRInterfaceResolveCardOfBackgroundByName(ctxt, io, name.Get(), marked)
-                            : ZRInterfaceResolveCardByName(ctxt, io, name.Get(), marked);
-    }
-    return ctxt.ThrowError(kErrorCard);
+    if (IsOrdinal(key.selector))
+        return ofBackground ? ZRInterfaceResolveCardOfBackgroundByOrdinal(ctxt, io, key.selector, marked)
+                            : ZRInterfaceResolveCardByOrdinal(ctxt, io, key.selector, marked);
+    if (key.selector == kZRChunkSelectorById)
+        return ofBackground ? ZRInterfaceResolveCardOfBackgroundById(ctxt, io, key.id, marked)
+                            : ZRInterfaceResolveCardById(ctxt, io, key.id, marked);
+    return ofBackground ? ZRInterfaceResolveCardOfBackgroundByName(ctxt, io, key.name.Get(), marked)
+                        : ZRInterfaceResolveCardByName(ctxt, io, key.name.Get(), marked);
 }
 
 // A group term, on a card or inside a group; anywhere is the lookup by id of a chunk that wrote
@@ -385,7 +385,11 @@ bool ZRChunk::WalkObjectTerms(ZRExecContext& ctxt, ZRObjectTarget& current)
     if (m_controls != nullptr &&
         (m_controls->code == kZRChunkTermAudioClip || m_controls->code == kZRChunkTermVideoClip))
         return ResolveClipTerm(ctxt, *m_controls, current);
-    if (m_background != nullptr && !ResolveBackgroundTerm(ctxt, *m_background, m_card != nullptr, current)) {
+    TermKey backgroundKey, cardKey;
+    if ((m_background != nullptr && !EvalTermKey(ctxt, *m_background, kErrorBackgroundOrGroup, backgroundKey)) ||
+        (m_card != nullptr && !EvalTermKey(ctxt, *m_card, kErrorCard, cardKey)))
+        return false;
+    if (m_background != nullptr && !ResolveBackgroundTerm(ctxt, backgroundKey, m_card != nullptr, current)) {
         // A background that only filters the cards leaves the card lookup to report the miss.
         if (m_card == nullptr || ctxt.HasError())
             return false;
@@ -399,7 +403,7 @@ bool ZRChunk::WalkObjectTerms(ZRExecContext& ctxt, ZRObjectTarget& current)
             ctxt.ThrowError(kZRErrorNoSuchCard);
             return false;
         }
-        if (!ResolveCardTerm(ctxt, *m_card, filtered, (m_flags & kZRChunkFlagMarked) != 0, current))
+        if (!ResolveCardTerm(ctxt, cardKey, filtered, (m_flags & kZRChunkFlagMarked) != 0, current))
             return false;
     } else if (m_groups != nullptr || m_controls != nullptr) {
         if (!ZRInterfaceResolveThisCard(ctxt, current))

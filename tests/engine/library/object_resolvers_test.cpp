@@ -3,6 +3,7 @@
 // card filter, object functions and origins, and the error of each step that finds nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -345,20 +346,26 @@ TEST_F(ObjectResolveTest, CardOfBackgroundLeavesNoFilterOnAnyPath)
 {
     const struct {
         const char* text;
-        int card;  // 0: not found
+        int card;   // 0: not found
+        int error;  // an error of the step when not found
     } cases[] = {
-        {"card 1 of background 1", 2},
-        {"card 2 of background \"Bar\"", 3},
-        {"card 3 of background 1", 0},
-        {"card \"c1\" of background 1", 0},
+        {"card 1 of background 1", 2, 0},
+        {"card 2 of background \"Bar\"", 3, 0},
+        {"card 3 of background 1", 0, 88},
+        {"card \"c1\" of background 1", 0, 88},
+        // The card's expression is evaluated before the filter is set: one that fails leaves no
+        // filter, and one that counts cards counts all three.
+        {"card (1 + \"x\") of background 1", 0, 63},
+        {"card id (1 + \"x\") of background \"Bar\"", 0, 63},
+        {"card (the number of cards) of background 1", 0, 88},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         Resolved r = Resolve(c.text);
         EXPECT_EQ(r.object, c.card == 2 ? m_card2 : c.card == 3 ? m_card3 : nullptr);
         if (c.card == 0) {
-            ASSERT_FALSE(r.errors.empty());
-            EXPECT_EQ(r.errors.front(), 88);
+            EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), c.error), r.errors.end())
+                << testing::PrintToString(r.errors);
         }
         EXPECT_EQ(m_main->GetBackgroundFilter(), 0u);
     }
