@@ -261,15 +261,18 @@ void ZRIntersectFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     }
     bool intersects = false;
-    if (m_threshold == nullptr) {
-        if (!ZRInterfaceEvalIntersect(ctxt, first, second, &intersects))
-            return;
-    } else {
-        ZRAutoRef<ZRStringRef> threshold;
-        if (!ctxt.EvalExprAsString(m_threshold, kErrorIntersectThreshold, threshold.Out()) ||
-            !ZRInterfaceEvalIntersectWithThreshold(ctxt, first, second, threshold.Get(), &intersects))
-            return;
+    ZRAutoRef<ZRStringRef> threshold;
+    if (m_threshold != nullptr && !ctxt.EvalExprAsString(m_threshold, kErrorIntersectThreshold, threshold.Out()))
+        return;
+    // A handler run by the second object's or the threshold's expression may have deleted an object.
+    if (first.GetObject() == nullptr || second.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorIntersectObject);
+        return;
     }
+    if (m_threshold == nullptr ? !ZRInterfaceEvalIntersect(ctxt, first, second, &intersects)
+                               : !ZRInterfaceEvalIntersectWithThreshold(ctxt, first, second, threshold.Get(),
+                                                                        &intersects))
+        return;
     ZRExecValueSetBool(out, intersects);
 }
 
@@ -304,8 +307,14 @@ void ZRWithinFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     }
     ZRPoint point;
     bool within = false;
-    if (!ctxt.EvalExprAsPoint(m_point, kErrorWithinBadPoint, &point) ||
-        !ZRInterfaceEvalWithin(ctxt, object, point, &within))
+    if (!ctxt.EvalExprAsPoint(m_point, kErrorWithinBadPoint, &point))
+        return;
+    // A handler run by the point's expression may have deleted the object.
+    if (object.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorWithinNoObject);
+        return;
+    }
+    if (!ZRInterfaceEvalWithin(ctxt, object, point, &within))
         return;
     ZRExecValueSetBool(out, within);
 }
