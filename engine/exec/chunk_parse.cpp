@@ -36,6 +36,12 @@ constexpr uint32_t kFunctionTopStack = 242;
 constexpr uint32_t kFieldFunctionCodes[] = {27, 28, 29, 31, 34, 57, 58, 61, 73, 79, 80, 81, 83,
                                             134, 135, 138, 140, 143, 194, 195, 196, 197, 199};
 
+// How deep "the owner of" may nest a chunk inside a chunk. Reading, resolving and deleting the
+// chain recurse once per level, so a chain deeper than anyone writes (a text read as an object
+// reference) is refused before it could exhaust the machine stack.
+constexpr uint32_t kOwnerNestingLimit = 256;
+uint32_t ownerNesting = 0;
+
 bool IsFieldFunction(uint32_t code)
 {
     for (uint32_t candidate : kFieldFunctionCodes)
@@ -395,11 +401,16 @@ ZRChunkParser::Step ZRChunkParser::Owner()
     m_chunk.m_origin = kZRChunkOriginOwner;
     if (!SkipWord(kZRTokenTypeOf) && !m_theSeen)
         return Error(kZRParseErrorChunkOwnerOf);
+    if (ownerNesting >= kOwnerNestingLimit)
+        return Error(kZRParseErrorChunkOwner);
     ZRChunk* nested = new (std::nothrow) ZRChunk(false);
     if (nested == nullptr)
         return kFail;
     m_chunk.m_source = nested;
-    if (nested->Parse(m_sp, false) != kZRParseNormal)
+    ++ownerNesting;
+    const ZRParseStatus parsed = nested->Parse(m_sp, false);
+    --ownerNesting;
+    if (parsed != kZRParseNormal)
         return ZRErrorIsPending() ? kFail : Error(kZRParseErrorChunkOwner);
     m_expectContainer = false;
     return kFinish;
