@@ -40,7 +40,7 @@ constexpr uint32_t kFieldFunctionCodes[] = {27, 28, 29, 31, 34, 57, 58, 61, 73, 
 // chain recurse once per level, so a chain deeper than anyone writes (a text read as an object
 // reference) is refused before it could exhaust the machine stack.
 constexpr uint32_t kOwnerNestingLimit = 256;
-uint32_t ownerNesting = 0;
+uint32_t s_ownerNesting = 0;
 
 bool IsFieldFunction(uint32_t code)
 {
@@ -401,15 +401,15 @@ ZRChunkParser::Step ZRChunkParser::Owner()
     m_chunk.m_origin = kZRChunkOriginOwner;
     if (!SkipWord(kZRTokenTypeOf) && !m_theSeen)
         return Error(kZRParseErrorChunkOwnerOf);
-    if (ownerNesting >= kOwnerNestingLimit)
+    if (s_ownerNesting >= kOwnerNestingLimit)
         return Error(kZRParseErrorChunkOwner);
     ZRChunk* nested = new (std::nothrow) ZRChunk(false);
     if (nested == nullptr)
         return kFail;
     m_chunk.m_source = nested;
-    ++ownerNesting;
+    ++s_ownerNesting;
     const ZRParseStatus parsed = nested->Parse(m_sp, false);
-    --ownerNesting;
+    --s_ownerNesting;
     if (parsed != kZRParseNormal)
         return ZRErrorIsPending() ? kFail : Error(kZRParseErrorChunkOwner);
     m_expectContainer = false;

@@ -30,14 +30,6 @@ namespace {
 
 constexpr ZRScriptErrorCode kErrorStackLocked = 564;
 
-// Whether a debugger may look into the object's handlers: not while its stack is a locked
-// protected stack, whose variables are as much its own as its scripts.
-bool Accessible(ZRObject* object)
-{
-    auto* stack = object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
-    return stack == nullptr || stack->IsContentAccessible();
-}
-
 bool Passes(uint32_t kind, bool evaluated, bool value)
 {
     switch (kind) {
@@ -105,7 +97,7 @@ void ZRDebuggingExecDebugDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t li
     const uint32_t depth = ZRExecContextStackGetDepth();
     if (target == nullptr)
         target = depth > 0 ? ZRExecContextStackGetAt(depth - 1) : &ctxt;
-    if (Accessible(target->GetObject())) {
+    if (ZRObjectContentAccessible(target->GetObject())) {
         target->DoScriptText(script, line, column);
         target->SetStatus(kZRExecStatusNormal);
     } else {
@@ -138,7 +130,7 @@ bool AppendDescription(ZRStringRef text, ZRExecContext& context, bool withBehavi
     ZRAutoRef<ZRStringRef> longId;
     if (object == nullptr || !object->GetName(kZRPropertyLongId, longId.Out()))
         return false;
-    if (!Accessible(object))
+    if (!ZRObjectContentAccessible(object))
         return ZRStringAppendFormat(text, "%@,<protected>,0", longId.Get());
     ZRNameRef handler = context.GetHandler() != nullptr ? context.GetHandler()->GetName() : kZREmptyName;
     if (!ZRStringAppendFormat(text, "%@,%@,%u", longId.Get(), handler, unsigned(context.GetLine())))
@@ -252,7 +244,7 @@ void ZRDebuggingSetDebugContext(ZRExecContext& ctxt, const ZRKeyedObjectTarget&,
         return;
     }
     ZRObject* object = resolved.handle.Get();
-    if (!Accessible(object)) {
+    if (!ZRObjectContentAccessible(object)) {
         ctxt.ThrowError(kErrorStackLocked);
         return;
     }

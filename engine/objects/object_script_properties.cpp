@@ -72,17 +72,10 @@ bool RefreshUsers(ZRObject* object)
     return own == nullptr || own->RefreshChains();
 }
 
-// Whether the object's script may be read: not while its stack is a locked protected stack.
-bool ContentAccessible(ZRObject* object)
-{
-    auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
-    return stack == nullptr || stack->IsContentAccessible();
-}
-
-// As ContentAccessible, raising 564 when it is not.
+// As ZRObjectContentAccessible, raising 564 when it is not.
 bool ScriptReachable(ZRExecContext& context, ZRObject* object)
 {
-    if (ContentAccessible(object))
+    if (ZRObjectContentAccessible(object))
         return true;
     context.ThrowError(kErrorStackLocked);
     return false;
@@ -259,7 +252,7 @@ void ZRObjectGetEffectiveAvailableHandlers(ZRExecContext& context, ZRRowTarget t
     }
     for (const ZRMessagePathCollector::Node& node : path.GetRing()) {
         ZRScriptHandlerList* list = node.object->GetHandlerList();
-        if (list == nullptr || !ContentAccessible(node.object))
+        if (list == nullptr || !ZRObjectContentAccessible(node.object))
             continue;
         ZRAutoRef<ZRProperListRef> own;
         if (!list->ListHandlers(&context, node.object == object, true, own.Out()) ||

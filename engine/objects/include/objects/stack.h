@@ -645,6 +645,14 @@ private:
 // Whether n is a tile size a compositor can use: a power of two from 16 to 256.
 bool ZRStackIsValidTileSize(uint32_t n);
 
+// Whether scripts and the debugger may look into the object (its scripts, handlers and their
+// variables): not while its stack is a locked protected stack. An object of no stack is open.
+inline bool ZRObjectContentAccessible(ZRObject* object)
+{
+    auto* stack = object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
+    return stack == nullptr || stack->IsContentAccessible();
+}
+
 // The stack's property table.
 extern const ZRPropertyTable kZRStackPropertyTable;
 
