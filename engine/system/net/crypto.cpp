@@ -244,18 +244,6 @@ std::string WithReason(const std::string& text)
     return reason.empty() ? text : text + " (SSL error: " + reason + ")";
 }
 
-void CollectCipherName(const wexnet::ObjectName* name, void* context)
-{
-    std::string* list = static_cast<std::string*>(context);
-    if (name == nullptr || name->name == nullptr || !(name->name[0] >= 'a' && name->name[0] <= 'z'))
-        return;
-    if (!list->empty())
-        *list += '\n';
-    *list += name->name;
-    if (const void* cipher = ssl.EVP_get_cipherbyname(name->name))
-        *list += "," + std::to_string(ssl.EVP_CIPHER_key_length(cipher) * 8);
-}
-
 // Whether the cipher's mode seals its output with a tag that decrypting must be given: the
 // "Salted__" format has no room for one, so such output could never be decrypted again.
 bool NeedsATag(const void* cipher)
@@ -263,6 +251,22 @@ bool NeedsATag(const void* cipher)
     const unsigned long mode = ssl.EVP_CIPHER_get_flags(cipher) & wexnet::kCipherModeMask;
     return std::find(std::begin(wexnet::kCipherModesNeedingATag), std::end(wexnet::kCipherModesNeedingATag), mode) !=
            std::end(wexnet::kCipherModesNeedingATag);
+}
+
+// Lists the ciphers the statements take: modes that need their tag are refused, so not offered.
+void CollectCipherName(const wexnet::ObjectName* name, void* context)
+{
+    std::string* list = static_cast<std::string*>(context);
+    if (name == nullptr || name->name == nullptr || !(name->name[0] >= 'a' && name->name[0] <= 'z'))
+        return;
+    const void* cipher = ssl.EVP_get_cipherbyname(name->name);
+    if (cipher != nullptr && NeedsATag(cipher))
+        return;
+    if (!list->empty())
+        *list += '\n';
+    *list += name->name;
+    if (cipher != nullptr)
+        *list += "," + std::to_string(ssl.EVP_CIPHER_key_length(cipher) * 8);
 }
 
 // Whether a file name ends in ".pem", in any case.

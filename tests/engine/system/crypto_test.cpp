@@ -259,10 +259,12 @@ on test
   put the result & "|" after gResults
   put the number of bytes of randomBytes(16) & "|" & the number of bytes of randomBytes(0) & "|" after gResults
   put ("aes-256-cbc,256" is among the lines of the cipherNames) after gResults
+  -- A mode whose output only opens with its tag is refused, so it is not offered either.
+  put "|" & ("aes-256-gcm,256" is among the lines of the cipherNames) after gResults
 end test
 )"));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
-    EXPECT_EQ(m_harness->Global("gResults"), "true|hello|invalid keystring for specified keysize|16|0|true");
+    EXPECT_EQ(m_harness->Global("gResults"), "true|hello|invalid keystring for specified keysize|16|0|true|false");
 }
 
 TEST_F(Crypto, KeySizesBeyondTheLimitsStopTheStatement)
