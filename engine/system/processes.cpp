@@ -106,7 +106,7 @@ bool WaitStep(double seconds)
 
 void CloseHandles(ZRProcessInfo& entry)
 {
-    // Update mode shares nothing: the two handles are the two pipes.
+    // In update mode the two handles are the two pipes, paired (see ZRPlatformPipePairCreate).
     ZRIOHandleRelease(&entry.readHandle);
     ZRIOHandleRelease(&entry.writeHandle);
 }
@@ -232,9 +232,11 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
         return true;
     }
     ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0, {}};
-    if (reads)
+    if (reads && writes)
+        ZRPlatformPipePairCreate(child.inputFd, child.outputFd, &entry.writeHandle, &entry.readHandle);
+    else if (reads)
         entry.readHandle = ZRPlatformPipeHandleCreate(child.outputFd);
-    if (writes)
+    else if (writes)
         entry.writeHandle = ZRPlatformPipeHandleCreate(child.inputFd);
     ZRopenprocesses[ZRnopenprocesses++] = entry;
     if ((reads && entry.readHandle == nullptr) || (writes && entry.writeHandle == nullptr)) {

@@ -1,13 +1,16 @@
 // Non-blocking reads without O_NONBLOCK: FIONREAD says how many bytes wait and exactly that many
 // are read. A descriptor that cannot count (a character device such as /dev/null) is asked with a
 // zero-time poll instead and read once when it is ready, which a ready descriptor answers without
-// waiting.
+// waiting. A child's input and output pipes can be paired: the output's reader then first takes the
+// bytes that the input's writer gathered from the output while it waited for room.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/io_handle.h"
@@ -16,14 +19,75 @@
 
 namespace {
 
+// What a paired writer took from the child's output and the reader has not yet had, shared by the
+// two handles and freed by the one closed last.
+struct Backlog {
+    int handles = 2;
+    int outputFd;  // -1 once the reader is closed: nobody wants what the child writes
+    uint8_t* bytes = nullptr;
+    size_t start = 0, end = 0, capacity = 0;
+
+    explicit Backlog(int fd) : outputFd(fd) {}
+    ~Backlog() { std::free(bytes); }
+
+    size_t Take(uint8_t* into, size_t count)
+    {
+        size_t taken = end - start < count ? end - start : count;
+        if (taken != 0)
+            std::memcpy(into, bytes + start, taken);
+        start += taken;
+        if (start == end)
+            start = end = 0;
+        return taken;
+    }
+
+    // Reads what waits on the output into the backlog; false at the output's end or on a failure.
+    bool Gather()
+    {
+        int waiting = 0;
+        if (::ioctl(outputFd, FIONREAD, &waiting) != 0 || waiting <= 0)
+            waiting = 0x4000;
+        if (capacity - end < size_t(waiting)) {
+            if (start != 0) {
+                std::memmove(bytes, bytes + start, end - start);
+                end -= start;
+                start = 0;
+            }
+            size_t grown = capacity == 0 ? 0x10000 : capacity;
+            while (grown - end < size_t(waiting))
+                grown *= 2;
+            if (grown != capacity) {
+                void* moved = std::realloc(bytes, grown);
+                if (moved == nullptr)
+                    return false;
+                bytes = static_cast<uint8_t*>(moved);
+                capacity = grown;
+            }
+        }
+        ssize_t got = ::read(outputFd, bytes + end, size_t(waiting));
+        if (got < 0)
+            return errno == EINTR || errno == EAGAIN;
+        end += size_t(got);
+        return got != 0;
+    }
+};
+
 class PipeHandle final : public ZRIOHandle {
 public:
     PipeHandle(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
+
+    void Pair(Backlog* backlog) { m_backlog = backlog; }
 
     void Close() override
     {
         if (m_owned)
             ::close(m_fd);
+        if (m_backlog != nullptr) {
+            if (m_backlog->outputFd == m_fd)
+                m_backlog->outputFd = -1;
+            if (--m_backlog->handles == 0)
+                delete m_backlog;
+        }
         delete this;
     }
 
@@ -36,6 +100,16 @@ public:
         uint64_t done = 0;
         if (count == 0)
             return true;
+        if (m_backlog != nullptr && m_backlog->end != m_backlog->start) {
+            if (m_heldByte >= 0) {
+                bytes[done++] = uint8_t(m_heldByte);
+                m_heldByte = -1;
+            }
+            done += m_backlog->Take(bytes + done, size_t(count - done));
+            *outRead = done;
+            m_exhausted = false;
+            return true;
+        }
         int waiting = 0;
         bool counted = ::ioctl(m_fd, FIONREAD, &waiting) == 0;
         if (!counted || waiting == 0) {
@@ -89,7 +163,9 @@ public:
     {
         if (m_fd == 0 && !m_owned)
             return true;
-        return ZRPlatformWriteAll(m_fd, data, count);
+        if (m_backlog == nullptr)
+            return ZRPlatformWriteAll(m_fd, data, count);
+        return WriteGathering(static_cast<const uint8_t*>(data), count);
     }
 
     bool Seek(int64_t offset, int32_t origin) override
@@ -130,8 +206,34 @@ public:
     bool TakeBuffer(void**, uint64_t*) override { return false; }
 
 private:
+    // A paired writer's write (its descriptor does not block): while the child's input is full,
+    // what the child writes is gathered, since a child that echoes waits for its output to drain.
+    bool WriteGathering(const uint8_t* bytes, uint64_t count)
+    {
+        bool gathering = m_backlog->outputFd >= 0;
+        while (count != 0) {
+            ssize_t put = ::write(m_fd, bytes, size_t(count < 0x400000 ? count : 0x400000));
+            if (put >= 0) {
+                bytes += put;
+                count -= uint64_t(put);
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN)
+                return false;
+            pollfd wanted[2] = {{m_fd, POLLOUT, 0}, {m_backlog->outputFd, POLLIN, 0}};
+            if (::poll(wanted, gathering ? 2 : 1, -1) < 0 && errno != EINTR)
+                return false;
+            if (gathering && (wanted[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !m_backlog->Gather())
+                gathering = false;  // the output ended: only room on the input is waited for
+        }
+        return true;
+    }
+
     int m_fd;
     bool m_owned;
+    Backlog* m_backlog = nullptr;
     int32_t m_heldByte = -1;
     bool m_exhausted = false;
 };
@@ -144,6 +246,28 @@ ZRIOHandle* ZRPlatformPipeHandleCreate(int fd)
     if (handle == nullptr)
         ::close(fd);
     return handle;
+}
+
+bool ZRPlatformPipePairCreate(int inputFd, int outputFd, ZRIOHandle** outWrite, ZRIOHandle** outRead)
+{
+    auto* writer = new (std::nothrow) PipeHandle(inputFd, true);
+    auto* reader = new (std::nothrow) PipeHandle(outputFd, true);
+    auto* backlog = new (std::nothrow) Backlog(outputFd);
+    int flags = ::fcntl(inputFd, F_GETFL);
+    if (writer == nullptr || reader == nullptr || backlog == nullptr || flags < 0 ||
+        ::fcntl(inputFd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        delete writer;
+        delete reader;
+        delete backlog;
+        ::close(inputFd);
+        ::close(outputFd);
+        return false;
+    }
+    writer->Pair(backlog);
+    reader->Pair(backlog);
+    *outWrite = writer;
+    *outRead = reader;
+    return true;
 }
 
 ZRIOHandle* ZRPlatformStandardHandleCreate(int fd)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/io_handle.h"
 #include "platform/pipe_handle.h"
@@ -43,4 +44,47 @@ TEST(PipeHandle, StandardInputIgnoresWrites)
     EXPECT_TRUE(input->Write("x", 1));
     input->Close();
     EXPECT_EQ(ZRPlatformStandardHandleCreate(7), nullptr);
+}
+
+// A child that echoes its input blocks on its output once nobody reads it, and then stops reading:
+// a paired write must take the echo in while it waits, and the reader must give it back in order.
+TEST(PipeHandle, PairedWriteGathersAnEchoAndTheReaderGivesItFirst)
+{
+    int input[2], output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    std::thread echo([in = input[0], out = output[1]] {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(in, buffer, sizeof buffer)) > 0)
+            for (ssize_t put = 0; put < got;)
+                put += write(out, buffer + put, size_t(got - put));
+        close(in);
+        close(out);
+    });
+    ZRIOHandle* writer = nullptr;
+    ZRIOHandle* reader = nullptr;
+    ASSERT_TRUE(ZRPlatformPipePairCreate(input[1], output[0], &writer, &reader));
+
+    std::string sent;
+    for (int i = 0; sent.size() < (1u << 20); i++)
+        sent += "line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(writer->Write(sent.data(), sent.size()));
+    ASSERT_TRUE(writer->Write("!", 1)) << "a write after the gathering one";
+    writer->Close();  // the echo ends once its input does
+
+    uint8_t first;
+    uint64_t read = 0;
+    ASSERT_TRUE(reader->Read(&first, 1, &read));
+    ASSERT_EQ(read, 1u);
+    EXPECT_TRUE(reader->PutBack(first)) << "a byte put back comes before the gathered ones";
+    std::string received;
+    char buffer[10000];
+    while (reader->Read(buffer, sizeof buffer, &read) || read != 0)
+        received.append(buffer, read);
+    EXPECT_TRUE(reader->IsExhausted());
+    EXPECT_EQ(received.size(), sent.size() + 1);
+    EXPECT_TRUE(received == sent + "!");
+    reader->Close();
+    echo.join();
 }
