@@ -932,11 +932,14 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
         return;
     }
     uint32_t markLength = 0;
+    uint8_t mark[4];
     if (encoding == 0) {
         encoding = kZRTextEncodingNative;
         if (!device) {
             if (ZRIOHandle* probe = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, false, 0)) {
                 encoding = ZRIOHandleDetectEncoding(probe, &markLength);
+                if (markLength != 0 && ZRIOReadBytes(mark, markLength, probe) != kZRIOStatusNormal)
+                    markLength = 0;
                 probe->Close();
             }
         }
@@ -954,6 +957,13 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
                                 : ZRFileOpen(path.Get(), kind, false, false, 0);
     if (handle == nullptr) {
         ZRExecContextSetResultToCString(&ctxt, problem != nullptr ? problem : "can't open that file");
+        return;
+    }
+    // Writing empties the file, mark and all, yet keeps the encoding the mark chose: the mark goes
+    // back first, or the text written would no longer read back as that encoding.
+    if (mode == kZROpenModeWrite && markLength != 0 && ZRIOWriteBytes(mark, markLength, handle) != kZRIOStatusNormal) {
+        handle->Close();
+        ZRExecContextSetResultToCString(&ctxt, "can't open that file");
         return;
     }
     ZRIOHandle* readHandle = mode == kZROpenModeRead || mode == kZROpenModeUpdate ? handle : nullptr;
