@@ -49,7 +49,8 @@ ZRExpression* ParseWholeExpression(ZRExecContext& ctxt, ZRStringRef text)
 }
 
 // Parses the text statement by statement into a chain (*out, owned by the caller). False when the
-// parse failed; the error, if it is one of ours, is in the parse error list at line and column.
+// parse failed, with its error (161 when the reader stopped it) in the execution errors at line and
+// column.
 bool ParseStatements(ZRExecContext& ctxt, ZRStringRef text, uint16_t line, uint16_t column, ZRStatement** out)
 {
     *out = nullptr;
@@ -119,9 +120,10 @@ bool ParseStatements(ZRExecContext& ctxt, ZRStringRef text, uint16_t line, uint1
     ZRexplicitvariables = explicitVariables;
     if (parsed)
         return true;
+    // The reader's own errors stay in the parse list; the failure of the "do" itself is an
+    // execution error, so that a try around it catches why.
     ZRErrorReset();
-    if (error != 0)
-        ZRparseerrors.Add(error, line, column, hint.Get());
+    ZRexecerrors.Add(error != 0 ? error : kZRScriptErrorDoParse, line, column, hint.Get());
     ZRStatementListDelete(*out);
     *out = nullptr;
     return false;

@@ -50,17 +50,21 @@ protected:
 
 TEST_F(ScriptTextTest, DoReportsParseFailuresAtTheAskingStatement)
 {
-    struct Case { const char* text; ZRExecStatus status; const char* parseErrors; };
+    // The failure of the text itself is an execution error, so that a try around the "do" catches
+    // it; the reader's own detail stays in the parse errors.
+    struct Case { const char* text; ZRExecStatus status; const char* parseErrors; const char* execErrors; };
     static const Case kCases[] = {
-        {"", kZRExecStatusNormal, ""},
-        {"\n\n", kZRExecStatusNormal, ""},
+        {"", kZRExecStatusNormal, "", ""},
+        {"\n\n", kZRExecStatusNormal, "", ""},
         // Parsed; running it fails, since no handler takes the command.
-        {"someHandler 1, 2\nother", kZRExecStatusError, ""},
+        {"someHandler 1, 2\nother", kZRExecStatusError, "", "573"},
         // A non-command keyword of the command table names itself.
-        {"else", kZRExecStatusError, "167,7,3,else"},
-        {"1 2", kZRExecStatusError, "166,7,3,1"},
+        {"else", kZRExecStatusError, "", "167,7,3,else"},
+        {"1 2", kZRExecStatusError, "", "166,7,3,1"},
         // A statement that does not parse: the whole text is the hint, and nothing runs.
-        {"someHandler\nput 1 by x", kZRExecStatusError, "302,8,5,by\n161,7,3,someHandler"},
+        {"someHandler\nput 1 by x", kZRExecStatusError, "302,8,5,by", "161,7,3,someHandler"},
+        // The reader stops at a string that never ends.
+        {"put \"abc", kZRExecStatusError, "", "161,7,3,put \"abc"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -69,7 +73,10 @@ TEST_F(ScriptTextTest, DoReportsParseFailuresAtTheAskingStatement)
         context.DoScriptText(Text(c.text).Get(), 7, 3);
         EXPECT_EQ(context.GetStatus(), c.status);
         EXPECT_EQ(ErrorText(ZRparseerrors).substr(0, strlen(c.parseErrors)), c.parseErrors);
-        EXPECT_EQ(ErrorText(ZRexecerrors).substr(0, 3), c.status == kZRExecStatusError && *c.parseErrors == 0 ? "573" : "");
+        EXPECT_EQ(ErrorText(ZRexecerrors).substr(0, strlen(c.execErrors)), c.execErrors);
+        if (*c.execErrors == 0) {
+            EXPECT_EQ(ErrorText(ZRexecerrors), "");
+        }
     }
 }
 

@@ -372,7 +372,8 @@ public:
     bool EvalExpressionTextAsExecValue(ZRStringRef text, ZRExecValue& out);
     // Runs a text as statements, in a copy of this context; line and column are those of the
     // statement that asked, and every error is reported there. A text that does not parse runs
-    // nothing (errors 166, 167, 161, 165 in the parse errors) and sets the status to 0; a failing
+    // nothing (error 166, 167, 161 or 165 in the execution errors, the reader's detail in the parse
+    // errors) and sets the status to 0; a failing
     // statement adds 162; an exit, pass or return ends the text with the status left as it was.
     void DoScriptText(ZRStringRef text, uint16_t line, uint16_t column);
 
