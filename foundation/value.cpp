@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "foundation/error.h"
 #include "foundation/hash.h"
@@ -347,11 +349,69 @@ bool ZRValueAllocate(ZRValueTypeCode kind, size_t recordSize, ZRValueRef* out)
     return true;
 }
 
+namespace {
+
+// Ending a container releases what it holds, which may end the containers inside it. Past a few
+// levels those wait in a list that the outermost ending works through, so that a nest of arrays
+// one inside another ends without a call per level (a deep one would overflow the stack).
+constexpr uint32_t kDestroyDepthLimit = 32;
+uint32_t s_destroyDepth = 0;
+
+// Never destroyed itself, so that values ending during the program's exit still find it.
+std::vector<ZRValueRef>& DestroyLaterList()
+{
+    static auto* list = new std::vector<ZRValueRef>;
+    return *list;
+}
+
+bool HoldsValues(ZRValueTypeCode kind)
+{
+    return kind == kZRValueTypeCodeArray || kind == kZRValueTypeCodeProperList || kind == kZRValueTypeCodeRecord;
+}
+
+void DestroyNow(ZRValueRef value, ZRValueTypeCode kind);
+
+// Keeps a container for the outermost ending; false (end it now) when the list cannot grow.
+bool DestroyLater(ZRValueRef value)
+{
+    try {
+        DestroyLaterList().push_back(value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ZRValueDestroy(ZRValueRef value)
 {
     ZRValueTypeCode kind = ZRValueKindOf(value);
     if (kind != kZRValueTypeCodeName && (value->m_flags & kZRValueFlagInterned) != 0)
         RemoveInterned(value);
+    if (!HoldsValues(kind)) [[likely]] {
+        DestroyNow(value, kind);
+        return;
+    }
+    if (s_destroyDepth >= kDestroyDepthLimit && DestroyLater(value))
+        return;
+    ++s_destroyDepth;
+    DestroyNow(value, kind);
+    if (s_destroyDepth == 1) {
+        std::vector<ZRValueRef>& later = DestroyLaterList();
+        while (!later.empty()) {
+            ZRValueRef waiting = later.back();
+            later.pop_back();
+            DestroyNow(waiting, ZRValueKindOf(waiting));
+        }
+    }
+    --s_destroyDepth;
+}
+
+namespace {
+
+void DestroyNow(ZRValueRef value, ZRValueTypeCode kind)
+{
     if (kind == kZRValueTypeCodeCustom) {
         const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
         if (callbacks->destroy != nullptr)
@@ -370,6 +430,8 @@ void ZRValueDestroy(ZRValueRef value)
     }
     ZRMemoryDelete(value);
 }
+
+}  // namespace
 
 uint32_t ZRValueGetRetainCount(ZRValueRef value)
 {

@@ -367,6 +367,34 @@ TEST(Array, CopyFreezesNestedValues)
     EXPECT_EQ(ZRArrayGetCount(inner.Get()), 2u);
 }
 
+// Each level of the nest holds the one below (arrays, and lists every third level), so ending the
+// top ends a million values one inside another; that must not take a call per level.
+TEST(Array, ADeepNestEndsWithoutOverflowingTheStack)
+{
+    constexpr uint32_t kLevels = 1000000;
+    ZRAutoRef<ZRValueRef> nest(ZRValueRetain(Num(1).Get()));
+    ZRAutoRef<ZRNameRef> key = Key("x");
+    for (uint32_t level = 0; level < kLevels; ++level) {
+        ZRAutoRef<ZRValueRef> outer;
+        if (level % 3 == 2) {
+            ZRAutoRef<ZRProperListRef> list;
+            const ZRValueRef element = nest.Get();
+            ASSERT_TRUE(ZRProperListCreate(&element, 1, list.Out()));
+            outer.Reset(list.Take());
+        } else {
+            ZRAutoRef<ZRArrayRef> array = Mutable();
+            ASSERT_TRUE(ZRArrayStoreValue(array.Get(), true, key.Get(), nest.Get()));
+            outer.Reset(array.Take());
+        }
+        nest.Reset(outer.Take());
+    }
+    nest.Reset(nullptr);
+    // The nest is gone and releasing still works as before.
+    ZRAutoRef<ZRArrayRef> array = Mutable();
+    Store(array.Get(), "y", 2);
+    EXPECT_EQ(Fetch(array.Get(), "y"), 2);
+}
+
 TEST(Array, Paths)
 {
     ZRAutoRef<ZRArrayRef> array = Mutable();
