@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "exec/exec_context.h"
@@ -452,91 +453,10 @@ bool IsFullArray(ZRValueRef value)
 
 enum class SetOperation { kUnion, kIntersect, kDifference, kSymmetricDifference };
 
-void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRValueRef left, ZRValueRef right,
-                ZRValueRef* out);
-
-// Stores under key the operation applied again to the two values a key of both arrays holds.
-bool StoreRecursively(ZRExecContext& ctxt, SetOperation operation, ZRValueRef left, ZRValueRef right,
-                      ZRArrayRef result, ZRNameRef key)
-{
-    ZRAutoRef<ZRValueRef> combined;
-    SetOperate(ctxt, operation, true, left, right, combined.Out());
-    if (ctxt.HasError())
-        return false;
-    if (!ZRArrayStoreValue(result, ctxt.GetKeysCaseSensitive(), key, combined.Get())) {
-        FailSilently(ctxt);
-        return false;
-    }
-    return true;
-}
-
-// Both values are arrays with elements: the left copied and changed by the right.
-void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRArrayRef left,
-                        ZRArrayRef right, ZRValueRef* out)
-{
-    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
-    ZRAutoRef<ZRArrayRef> result;
-    if (!ZRArrayMutableCopy(left, result.Out()))
-        return FailSilently(ctxt);
-    uintptr_t iterator = 0;
-    ZRNameRef key;
-    ZRValueRef value;
-    switch (operation) {
-    case SetOperation::kUnion:
-        while (ZRArrayIterate(right, &iterator, &key, &value)) {
-            ZRValueRef held;
-            if (!ZRArrayFetchValue(left, caseSensitive, key, &held)) {
-                if (!ZRArrayStoreValue(result.Get(), caseSensitive, key, value))
-                    return FailSilently(ctxt);
-            } else if (recursive && !StoreRecursively(ctxt, operation, held, value, result.Get(), key)) {
-                return;
-            }
-        }
-        break;
-    case SetOperation::kIntersect:
-        while (ZRArrayIterate(left, &iterator, &key, &value)) {
-            ZRValueRef other;
-            if (!ZRArrayFetchValue(right, caseSensitive, key, &other)) {
-                if (!ZRArrayRemoveValue(result.Get(), caseSensitive, key))
-                    return FailSilently(ctxt);
-            } else if (recursive && !StoreRecursively(ctxt, operation, value, other, result.Get(), key)) {
-                return;
-            }
-        }
-        break;
-    case SetOperation::kDifference:
-        while (ZRArrayIterate(left, &iterator, &key, &value)) {
-            ZRValueRef other;
-            if (ZRArrayFetchValue(right, caseSensitive, key, &other) &&
-                !ZRArrayRemoveValue(result.Get(), caseSensitive, key))
-                return FailSilently(ctxt);
-        }
-        break;
-    case SetOperation::kSymmetricDifference:
-        while (ZRArrayIterate(right, &iterator, &key, &value)) {
-            ZRValueRef held;
-            const bool changed = ZRArrayFetchValue(left, caseSensitive, key, &held)
-                                     ? ZRArrayRemoveValue(result.Get(), caseSensitive, key)
-                                     : ZRArrayStoreValue(result.Get(), caseSensitive, key, value);
-            if (!changed)
-                return FailSilently(ctxt);
-        }
-        break;
-    }
-    ZRArrayRef frozen;
-    if (!ZRArrayCopyAndRelease(result.Get(), &frozen))
-        return FailSilently(ctxt);
-    (void)result.Take();
-    *out = frozen;
-}
-
-void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRValueRef left, ZRValueRef right,
-                ZRValueRef* out)
+// The result of an operation where an operand is not an array with elements.
+ZRValueRef ChooseOperand(SetOperation operation, ZRValueRef left, ZRValueRef right)
 {
     const bool leftArray = IsFullArray(left), rightArray = IsFullArray(right);
-    if (leftArray && rightArray)
-        return SetOperateOnArrays(ctxt, operation, recursive, static_cast<ZRArrayRef>(left),
-                                  static_cast<ZRArrayRef>(right), out);
     ZRValueRef chosen = left;
     switch (operation) {
     case SetOperation::kUnion:
@@ -549,7 +469,130 @@ void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRV
     case SetOperation::kDifference:
         break;
     }
-    *out = ZRValueRetain(chosen != nullptr ? chosen : kZREmptyString);
+    return chosen != nullptr ? chosen : kZREmptyString;
+}
+
+bool FreezeInto(ZRExecContext& ctxt, ZRAutoRef<ZRArrayRef>& result, ZRValueRef* out)
+{
+    ZRArrayRef frozen;
+    if (!ZRArrayCopyAndRelease(result.Get(), &frozen)) {
+        FailSilently(ctxt);
+        return false;
+    }
+    (void)result.Take();
+    *out = frozen;
+    return true;
+}
+
+// One pair of arrays of a union or intersection: the left copied and changed by the right. The
+// arrays and the key under which the result goes into the pair below are borrowed from that pair.
+struct SetFrame {
+    ZRArrayRef left;
+    ZRArrayRef right;
+    ZRNameRef key;
+    ZRAutoRef<ZRArrayRef> result;
+    uintptr_t iterator = 0;
+};
+
+// Union and intersection. Recursively, pairs of arrays under a key of both are worked on as frames
+// of a list rather than by recursion, so that a deep nest cannot overflow the stack: a frame whose
+// keys are all done is frozen into the frame below it under its key.
+void UniteOrIntersect(ZRExecContext& ctxt, bool unite, bool recursive, ZRArrayRef left, ZRArrayRef right,
+                      ZRValueRef* out)
+{
+    const SetOperation operation = unite ? SetOperation::kUnion : SetOperation::kIntersect;
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    std::vector<SetFrame> frames;
+    try {
+        frames.push_back(SetFrame{left, right, nullptr, {}, 0});
+        if (!ZRArrayMutableCopy(left, frames.back().result.Out()))
+            return FailSilently(ctxt);
+        while (!frames.empty()) {
+            SetFrame& frame = frames.back();
+            ZRNameRef key;
+            ZRValueRef value, other;
+            // A union walks the right array's keys, an intersection the left's.
+            if (ZRArrayIterate(unite ? frame.right : frame.left, &frame.iterator, &key, &value)) {
+                const bool both = ZRArrayFetchValue(unite ? frame.left : frame.right, caseSensitive, key, &other);
+                ZRValueRef a = unite ? other : value, b = unite ? value : other;
+                bool stored = true;
+                if (!both) {
+                    stored = unite ? ZRArrayStoreValue(frame.result.Get(), caseSensitive, key, value)
+                                   : ZRArrayRemoveValue(frame.result.Get(), caseSensitive, key);
+                } else if (recursive && IsFullArray(a) && IsFullArray(b)) {
+                    ZRAutoRef<ZRArrayRef> copy;
+                    if (!ZRArrayMutableCopy(static_cast<ZRArrayRef>(a), copy.Out()))
+                        return FailSilently(ctxt);
+                    // frame is not used again before the loop takes the new last frame.
+                    frames.push_back(SetFrame{static_cast<ZRArrayRef>(a), static_cast<ZRArrayRef>(b), key,
+                                              std::move(copy), 0});
+                } else if (recursive) {
+                    stored = ZRArrayStoreValue(frame.result.Get(), caseSensitive, key, ChooseOperand(operation, a, b));
+                }
+                if (!stored)
+                    return FailSilently(ctxt);
+                continue;
+            }
+            ZRAutoRef<ZRValueRef> done;
+            if (!FreezeInto(ctxt, frame.result, done.Out()))
+                return;
+            const ZRNameRef doneKey = frame.key;
+            frames.pop_back();
+            if (frames.empty()) {
+                *out = done.Take();
+                return;
+            }
+            if (!ZRArrayStoreValue(frames.back().result.Get(), caseSensitive, doneKey, done.Get()))
+                return FailSilently(ctxt);
+        }
+    } catch (const std::bad_alloc&) {
+        FailSilently(ctxt);
+    }
+}
+
+// Difference and symmetric difference of two arrays with elements: the left copied and changed
+// by the right.
+void SetOperateOnArrays(ZRExecContext& ctxt, SetOperation operation, ZRArrayRef left, ZRArrayRef right,
+                        ZRValueRef* out)
+{
+    const bool caseSensitive = ctxt.GetKeysCaseSensitive();
+    ZRAutoRef<ZRArrayRef> result;
+    if (!ZRArrayMutableCopy(left, result.Out()))
+        return FailSilently(ctxt);
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef value;
+    if (operation == SetOperation::kDifference) {
+        while (ZRArrayIterate(left, &iterator, &key, &value)) {
+            ZRValueRef other;
+            if (ZRArrayFetchValue(right, caseSensitive, key, &other) &&
+                !ZRArrayRemoveValue(result.Get(), caseSensitive, key))
+                return FailSilently(ctxt);
+        }
+    } else {
+        while (ZRArrayIterate(right, &iterator, &key, &value)) {
+            ZRValueRef held;
+            const bool changed = ZRArrayFetchValue(left, caseSensitive, key, &held)
+                                     ? ZRArrayRemoveValue(result.Get(), caseSensitive, key)
+                                     : ZRArrayStoreValue(result.Get(), caseSensitive, key, value);
+            if (!changed)
+                return FailSilently(ctxt);
+        }
+    }
+    FreezeInto(ctxt, result, out);
+}
+
+void SetOperate(ZRExecContext& ctxt, SetOperation operation, bool recursive, ZRValueRef left, ZRValueRef right,
+                ZRValueRef* out)
+{
+    if (!IsFullArray(left) || !IsFullArray(right)) {
+        *out = ZRValueRetain(ChooseOperand(operation, left, right));
+        return;
+    }
+    if (operation == SetOperation::kUnion || operation == SetOperation::kIntersect)
+        return UniteOrIntersect(ctxt, operation == SetOperation::kUnion, recursive, static_cast<ZRArrayRef>(left),
+                                static_cast<ZRArrayRef>(right), out);
+    SetOperateOnArrays(ctxt, operation, static_cast<ZRArrayRef>(left), static_cast<ZRArrayRef>(right), out);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // rule read without making a number, so comparing texts of numbers allocates nothing.
 #include "library/operators.h"
 
+#include <new>
+#include <utility>
+#include <vector>
+
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
 #include "foundation/array.h"
@@ -41,26 +45,43 @@ bool EqualityNumber(ZRExecContext& ctxt, ZRValueRef value, double* out)
     return converted;
 }
 
-// Two arrays with elements: the same count, and every key of a in b with an equal value.
+// Two arrays with elements: the same count, and every key of a in b with an equal value. Arrays
+// nested in both are compared from a list of pairs still to do rather than by recursion, so that a
+// deep nest cannot overflow the stack. False (with the status set) when a conversion fails.
 bool ArraysAreEqual(ZRExecContext& ctxt, ZRArrayRef a, ZRArrayRef b, bool& r)
 {
     r = false;
-    if (ZRArrayGetCount(a) != ZRArrayGetCount(b))
-        return true;
     const bool caseSensitive = ctxt.GetKeysCaseSensitive();
-    uintptr_t iterator = 0;
-    ZRNameRef key;
-    ZRValueRef left;
-    while (ZRArrayIterate(a, &iterator, &key, &left)) {
-        ZRValueRef right;
-        if (!ZRArrayFetchValue(b, caseSensitive, key, &right))
-            return true;
-        bool equal;
-        ZROperatorsEvalIsEqualTo(ctxt, left, right, equal);
-        if (ctxt.HasError())
-            return false;
-        if (!equal)
-            return true;
+    std::vector<std::pair<ZRArrayRef, ZRArrayRef>> pending;
+    try {
+        pending.emplace_back(a, b);
+        while (!pending.empty()) {
+            const auto [x, y] = pending.back();
+            pending.pop_back();
+            if (ZRArrayGetCount(x) != ZRArrayGetCount(y))
+                return true;
+            uintptr_t iterator = 0;
+            ZRNameRef key;
+            ZRValueRef left;
+            while (ZRArrayIterate(x, &iterator, &key, &left)) {
+                ZRValueRef right;
+                if (!ZRArrayFetchValue(y, caseSensitive, key, &right))
+                    return true;
+                if (left != right && IsNonEmptyArray(left) && IsNonEmptyArray(right)) {
+                    pending.emplace_back(static_cast<ZRArrayRef>(left), static_cast<ZRArrayRef>(right));
+                    continue;
+                }
+                bool equal;
+                ZROperatorsEvalIsEqualTo(ctxt, left, right, equal);
+                if (ctxt.HasError())
+                    return false;
+                if (!equal)
+                    return true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
     }
     r = true;
     return true;
