@@ -10,6 +10,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
+#include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
@@ -191,9 +192,13 @@ bool ZRStatisticalFunction::EvalNumberList(ZRExecContext& ctxt, double** values,
         if (!ctxt.EvalExpr(m_parameters->m_expression, kErrorListOperand, value) ||
             !ctxt.ExecValueToValueRef(value, boxed.Out()))
             return ctxt.HasError() ? false : ThrowListError(ctxt);
-        const bool appended = ZRValueGetTypeCode(boxed.Get()) == kZRValueTypeCodeArray
-                                  ? AppendArray(ctxt, static_cast<ZRArrayRef>(boxed.Get()), list)
-                                  : AppendItems(ctxt, boxed.Get(), list);
+        // A number is taken as it is: its text would be cut to the number format's places.
+        const ZRValueTypeCode type = ZRValueGetTypeCode(boxed.Get());
+        const bool appended =
+            type == kZRValueTypeCodeArray    ? AppendArray(ctxt, static_cast<ZRArrayRef>(boxed.Get()), list)
+            : type == kZRValueTypeCodeNumber ? list.Append(ZRNumberFetchAsReal(static_cast<ZRNumberRef>(boxed.Get())))
+                                                   || ThrowListError(ctxt)
+                                             : AppendItems(ctxt, boxed.Get(), list);
         if (!appended)
             return false;
     } else {
