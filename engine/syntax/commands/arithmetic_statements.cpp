@@ -5,6 +5,7 @@
 #include "syntax/arithmetic_statements.h"
 
 #include "exec/chunk.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
 #include "exec/variable.h"
@@ -169,8 +170,13 @@ void ZRArithmeticStatement::Exec(ZRExecContext& ctxt)
     }
 
     ZRExecValue result;
-    if (!Compute(ctxt, row, source, destination, result))
+    const uint16_t errors = ZRexecerrors.GetCount();
+    if (!Compute(ctxt, row, source, destination, result)) {
+        // An element of the destination that is no number fails the body without a line of its own.
+        if (ZRexecerrors.GetCount() == errors)
+            ctxt.ThrowError(row.destination);
         return;
+    }
     if (m_destinationVariable != nullptr) {
         // A failed store has set the status without a code of its own.
         container.SetExecValue(ctxt, result, kZRPutInto);
