@@ -120,6 +120,9 @@ int32_t ZRNumberFetchAsInteger(ZRNumberRef number)
     const NumberRecord* record = RecordOf(number);
     if (!IsReal(record))
         return record->m_integer;
+    // Adding a half to the double just below it rounds up to 1 by itself.
+    if (std::fabs(record->m_real) < 0.5)
+        return 0;
     double rounded = std::trunc(record->m_real < 0 ? record->m_real - 0.5 : record->m_real + 0.5);
     // The range test comes before the conversion, which is undefined outside it (and for NaN).
     if (!(rounded >= double(INT32_MIN) && rounded <= double(INT32_MAX)))
@@ -132,7 +135,7 @@ uint32_t ZRNumberFetchAsUnsignedInteger(ZRNumberRef number)
     const NumberRecord* record = RecordOf(number);
     if (!IsReal(record))
         return record->m_integer < 0 ? 0 : uint32_t(record->m_integer);
-    if (!(record->m_real >= 0))
+    if (!(record->m_real >= 0.5))
         return 0;
     // Large values saturate rather than wrap to their low 32 bits.
     double rounded = std::trunc(record->m_real + 0.5);

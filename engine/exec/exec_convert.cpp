@@ -34,6 +34,9 @@ bool IsNull(ZRValueRef value)
 // INT_MIN, as the foundation's fetch does.
 int32_t RealToInteger(double x)
 {
+    // Adding a half to the double just below it rounds up to 1 by itself.
+    if (std::fabs(x) < 0.5)
+        return 0;
     const double rounded = x < 0 ? x - 0.5 : x + 0.5;
     if (!(rounded > -2147483649.0 && rounded < 2147483648.0))
         return INT32_MIN;
@@ -43,7 +46,7 @@ int32_t RealToInteger(double x)
 // A real to an unsigned integer: half up; negatives and NaN give 0, too large gives UINT_MAX.
 uint32_t RealToUnsigned(double x)
 {
-    if (!(x > 0))
+    if (!(x >= 0.5))
         return 0;
     const double rounded = x + 0.5;
     return rounded >= 4294967296.0 ? UINT32_MAX : static_cast<uint32_t>(rounded);
