@@ -125,8 +125,10 @@ bool ReadMatrix(ZRExecContext& ctxt, ZRArrayRef array, bool numbers, Matrix& mat
     matrix.firstColumn = extents[1].minimum;
     matrix.rows = int64_t(extents[0].maximum) - extents[0].minimum + 1;
     matrix.columns = int64_t(extents[1].maximum) - extents[1].minimum + 1;
+    // A side may reach 2^32: the product is taken only for sides within the count, where it fits
+    // in 64 unsigned bits.
     const uint32_t count = ZRArrayGetCount(array);
-    if (matrix.rows * matrix.columns != int64_t(count))
+    if (matrix.rows > count || matrix.columns > count || uint64_t(matrix.rows) * uint64_t(matrix.columns) != count)
         return false;
     std::vector<bool> filled(count, false);
     if (numbers)

@@ -154,11 +154,14 @@ TEST_F(Functions, Matrices)
     // Keys whose numbers are no 32-bit integers are not numeric.
     ZRAutoRef<ZRArrayRef> huge(MakeArray({"99999999999,5=1"}));
     ZRAutoRef<ZRArrayRef> notANumber(MakeArray({"1=1", "nan=2"}));
+    // Two cells at opposite corners of the 32-bit range: 2^32 rows by 2^32 columns.
+    ZRAutoRef<ZRArrayRef> corners(MakeArray({"-2147483648,-2147483648=1", "2147483647,2147483647=2"}));
     ZRAutoRef<ZRArrayRef> vector(MakeArray({"a=1", "b=2"}));
     ZRAutoRef<ZRArrayRef> other(MakeArray({"a=3", "b=4", "c=5"}));
     const Bindings bindings = {{"square", square.Get()}, {"wide", wide.Get()}, {"tall", tall.Get()},
                                {"holed", holed.Get()},   {"named", named.Get()}, {"vec", vector.Get()}, {"twice", twice.Get()},
-                               {"other", other.Get()}, {"huge", huge.Get()}, {"nan", notANumber.Get()}};
+                               {"other", other.Get()}, {"huge", huge.Get()}, {"nan", notANumber.Get()},
+                               {"corners", corners.Get()}};
     ExpectValues(
         {
             {"extents(square)", "1,2\n1,2"},
@@ -166,6 +169,7 @@ TEST_F(Functions, Matrices)
             {"extents(vec)", ""},
             {"extents(huge)", ""},
             {"extents(nan)", ""},
+            {"extents(corners)", "-2147483648,2147483647\n-2147483648,2147483647"},
             {"transpose(wide)", "1,1=1;1,2=4;2,1=2;2,2=5;3,1=3;3,2=6"},
             {"matrixmultiply(wide, tall)", "1,1=58;1,2=64;2,1=139;2,2=154"},
             {"vectordotproduct(vec, other)", "11"},
@@ -176,6 +180,8 @@ TEST_F(Functions, Matrices)
             {"transpose(holed)", {601}},
             {"transpose(twice)", {601}},
             {"transpose(huge)", {601}},
+            {"transpose(corners)", {601}},
+            {"matrixmultiply(corners, corners)", {305}},
             {"matrixmultiply(twice, square)", {305}},
             {"matrixmultiply(wide, wide)", {305}},
             {"matrixmultiply(holed, square)", {305}},
