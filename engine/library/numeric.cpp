@@ -81,9 +81,22 @@ double Sum(const double* values, uint32_t count)
     return sum;
 }
 
-double SquaredDeviations(const double* values, uint32_t count)
+// The mean of a list with values; a sum past the double range is taken again from each value's
+// share, so that the mean of values near the largest double is no overflow.
+double Mean(const double* values, uint32_t count)
 {
     const double mean = Sum(values, count) / count;
+    if (std::isfinite(mean)) [[likely]]
+        return mean;
+    double shares = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        shares += values[i] / count;
+    return shares;
+}
+
+double SquaredDeviations(const double* values, uint32_t count)
+{
+    const double mean = Mean(values, count);
     double sum = 0;
     for (uint32_t i = 0; i < count; ++i)
         sum += (values[i] - mean) * (values[i] - mean);
@@ -423,7 +436,7 @@ void ZRNumericEvalSum(ZRExecContext& ctxt, double* values, uint32_t count, doubl
 
 void ZRNumericEvalArithmeticMean(ZRExecContext& ctxt, double* values, uint32_t count, double& r)
 {
-    GuardList(ctxt, values, count, count == 0 ? 0 : Sum(values, count) / count, r);
+    GuardList(ctxt, values, count, count == 0 ? 0 : Mean(values, count), r);
 }
 
 void ZRNumericEvalMedian(ZRExecContext& ctxt, double* values, uint32_t count, double& r)
@@ -434,7 +447,9 @@ void ZRNumericEvalMedian(ZRExecContext& ctxt, double* values, uint32_t count, do
     }
     std::sort(values, values + count);
     const uint32_t middle = count / 2;
-    const double value = count % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) * 0.5;
+    double value = count % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) * 0.5;
+    if (!std::isfinite(value))  // two middle values near the largest double
+        value = values[middle - 1] * 0.5 + values[middle] * 0.5;
     GuardList(ctxt, values, count, value, r);
 }
 
@@ -462,7 +477,7 @@ void ZRNumericEvalAverageDeviation(ZRExecContext& ctxt, double* values, uint32_t
         r = 0;
         return;
     }
-    const double mean = Sum(values, count) / count;
+    const double mean = Mean(values, count);
     double sum = 0;
     for (uint32_t i = 0; i < count; ++i)
         sum += std::fabs(values[i] - mean);

@@ -150,6 +150,35 @@ TEST_F(Numeric, ListsOfNothingAndBadResults)
     EXPECT_TRUE(std::isinf(r));
 }
 
+// Values near the largest double whose sum overflows, though the answer does not.
+TEST_F(Numeric, MeansOfValuesNearTheLargestDouble)
+{
+    using Body = void (*)(ZRExecContext&, double*, uint32_t, double&);
+    struct Case {
+        Body body;
+        std::vector<double> values;
+        double expected;
+    };
+    const Case kCases[] = {
+        {ZRNumericEvalArithmeticMean, {1e308, 1e308}, 1e308},
+        {ZRNumericEvalArithmeticMean, {1.5e308, 1.5e308, -0.9e308}, 0.7e308},
+        {ZRNumericEvalMedian, {1e308, 1.2e308}, 1.1e308},
+        {ZRNumericEvalMedian, {-1.5e308, 0, -1.7e308, -1.6e308}, -1.55e308},
+        {ZRNumericEvalAverageDeviation, {1e308, 1e308}, 0},
+        {ZRNumericEvalPopulationVariance, {1e308, 1e308, 1e308}, 0},
+        {ZRNumericEvalSampleStandardDeviation, {1.7e308, 1.7e308}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.values.size() << " values from " << c.values[0]);
+        std::vector<double> list = c.values;
+        double r = -1;
+        c.body(m_ctxt, list.data(), uint32_t(list.size()), r);
+        EXPECT_EQ(m_ctxt.GetStatus(), kZRExecStatusNormal);
+        EXPECT_TRUE(Near(r, c.expected, 1e-12)) << r;
+        m_ctxt.SetStatus(kZRExecStatusNormal);
+    }
+}
+
 TEST_F(Numeric, GuardedResultsLetNonFiniteOperandsThrough)
 {
     double r = 0;
