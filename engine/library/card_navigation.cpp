@@ -1,6 +1,8 @@
 // Going to cards, finding and marking, over the stacks' own card operations.
 #include "library/card_navigation.h"
 
+#include <cmath>
+
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
@@ -82,8 +84,9 @@ void ZRInterfaceExecGoBackOrForth(ZRExecContext& ctxt, bool forth, double count)
     (void)ctxt;
     if (ZRrecentcards == nullptr)
         return;
-    // Truncated, and kept within what the history can hold.
-    double clamped = count > 1e6 ? 1e6 : count < -1e6 ? -1e6 : count;
+    // Truncated, and kept within what the history can hold; a count that is no number moves
+    // nowhere.
+    double clamped = std::isnan(count) ? 0 : count > 1e6 ? 1e6 : count < -1e6 ? -1e6 : count;
     auto steps = int32_t(clamped);
     ZRrecentcards->Move(forth ? steps : -steps);
 }
