@@ -10,6 +10,7 @@
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
+#include "exec/script_error.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -156,6 +157,12 @@ void ZRObject::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
 {
     if (id == m_id || id == 0 || GetParent() == nullptr)
         return;
+    // Scripts name ids as signed 32-bit numbers, and new ids count on from the highest: a larger
+    // one could not be named and would soon wrap round to 0.
+    if (id > uint32_t(INT32_MAX)) {
+        context.ThrowError(kZRScriptErrorPropertyNumberRange);
+        return;
+    }
     auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
     if (stack == nullptr)
         return;

@@ -1226,6 +1226,11 @@ void ZRStack::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
         context.ThrowError(kErrorIdBelowCounter);
         return;
     }
+    // New ids count on from this one: past the range scripts name ids in, they would wrap.
+    if (id > uint32_t(INT32_MAX)) {
+        context.ThrowError(kZRScriptErrorPropertyNumberRange);
+        return;
+    }
     if (id == old)
         return;
     SetId(id);
