@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "controls/group.h"
 #include "exec/error_list.h"
@@ -201,15 +202,18 @@ bool ZRCard::Delete(bool enforceCantDelete)
     TidyReferences();
     ZRObjectHandle self(this);
     Deselect();
-    for (ZRObjectPointer* reference = m_objects; reference != nullptr;) {
-        // Card groups hear "closeControl", top layer first; what they answer does not matter.
-        reference = reference->Previous<ZRObjectPointer>();
+    // Card groups hear "closeControl", top layer first; what they answer does not matter. Taken
+    // by handle first, as a handler may take any of them off the card.
+    std::vector<ZRObjectHandle> cardGroups;
+    ZRRingForEach(m_objects, [&cardGroups](ZRObjectPointer* reference) {
         ZRControl* control = reference->GetObject();
         if (control != nullptr && control->GetType() == kZRObjectTypeGroup && control->GetFlag(kZRGroupFlagCardGroup))
-            static_cast<ZRGroup*>(control)->SendCloseControl();
-        if (!self.IsValid() || reference == m_objects)
-            break;
-    }
+            cardGroups.emplace_back(control);
+        return true;
+    });
+    for (auto group = cardGroups.rbegin(); group != cardGroups.rend() && self.IsValid(); ++group)
+        if (auto* control = static_cast<ZRGroup*>(group->Get()); control != nullptr && FindObjectPointer(control))
+            control->SendCloseControl();
     if (self.IsValid())
         SendMessage(ZREngineName<"closeCard">());
     if (self.IsValid())

@@ -247,6 +247,32 @@ TEST_F(CardReferences, DeletingACardTakesItsOwnControlsAndLeavesSharedGroups)
     showing->Close();
 }
 
+TEST_F(CardReferences, ACardGroupLeavingTheCardWhileItIsDeletedStopsNothing)
+{
+    // The top card group's "closeControl" takes that group off the card: the walk over the card
+    // groups must not step on from its reference.
+    ZRStack* stack = NewMainStack("Main", 2);
+    ZRCard* victim = stack->GetCards()->Next<ZRCard>();
+    ZRGroup* below = NewFlaggedGroup(stack, kZRGroupFlagCardGroup);
+    ZRGroup* top = NewFlaggedGroup(stack, kZRGroupFlagCardGroup);
+    victim->AddObject(below);
+    victim->AddObject(top);
+    std::string log;
+    for (ZRGroup* group : {below, top}) {
+        group->SetHandlerFlags(kZRObjectHandlesCloseControl);
+        AddHandler(group, kZRScriptHandlerTypeCommand, "closeControl", [&log, victim, group, top](ZRExecContext&) {
+            log += group == top ? "top;" : "below;";
+            if (group == top)
+                victim->RemoveObject(top);
+        });
+    }
+
+    ASSERT_TRUE(victim->Delete(true));
+    EXPECT_EQ(log, "top;below;");
+    victim->DetachPool(false);
+    ZRDeletionPoolsFlush();
+}
+
 TEST_F(CardReferences, DeletingTheOnlyCardLeavesAFreshOne)
 {
     ZRStack* stack = NewMainStack("Main", 1);
