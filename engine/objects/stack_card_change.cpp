@@ -4,6 +4,7 @@
 // one the change goes on only while the stack is still open on the card that step expects.
 #include <vector>
 
+#include "controls/field.h"
 #include "controls/group.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -73,6 +74,8 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     ZRCard* old = m_currentCard;
     if (old == card)
         return true;
+    // A find repeated on the new card starts afresh there.
+    ZRFieldClearFound();
 
     ZRObjectHandle self(this);
     ZRObjectHandle newHandle(card);

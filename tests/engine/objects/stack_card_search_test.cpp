@@ -141,6 +141,27 @@ TEST_F(StackCardSearch, FindGoesToTheCardWithEveryWord)
     }
 }
 
+TEST_F(StackCardSearch, GoingToAnotherCardEndsTheLastFind)
+{
+    // A find repeated after the user went elsewhere searches the card now shown from its first
+    // field, not onwards from a field of the card the last find hit.
+    ZRStack* stack = StackWithTexts({"apple", "apple", "pear"});
+    stack->Open();
+    stack->GetCurrentCard()->Open();
+    ZRExecContext context;
+    stack->FindText(context, kZRFindModeNormal, Text("apple").Get(), nullptr);
+    ASSERT_EQ(CurrentName(stack), "c1");
+    ASSERT_TRUE(ZRfoundfield.IsValid());
+
+    ASSERT_TRUE(stack->SetCurrentCard(stack->GetCards()->Next<ZRCard>(), true, false));
+    EXPECT_FALSE(ZRfoundfield.IsValid());
+    stack->FindText(context, kZRFindModeNormal, Text("apple").Get(), nullptr);
+    EXPECT_EQ(CurrentName(stack), "c2");
+    EXPECT_EQ(Result(context), "");
+    ZRfoundfield.Clear();
+    delete ZRdispatcher->RemoveMainStack(stack);
+}
+
 TEST_F(StackCardSearch, MarkingByFindOrByExpression)
 {
     ZRStack* stack = StackWithTexts({"apple", "pear", "apple pie"});
