@@ -98,13 +98,18 @@ void ZRStack::FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, Z
     }
     ZRObjectHandle previous = ZRfoundfield;
     bool continueFind = previous.IsValid();
-    ZRCard* card = start;
-    do {
+    // A field expression may run a script that deletes cards: the walk follows the cards as they
+    // were and passes over the ones gone.
+    ZRObjectHandle startHandle(start);
+    for (const ZRObjectHandle& handle : CardHandlesFrom(start)) {
+        ZRCard* card = LiveCard(handle);
+        if (card == nullptr)
+            continue;
         m_currentCard = card;
-        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, continueFind)) {
-            if (card != start) {
+        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, continueFind) && LiveCard(handle) != nullptr) {
+            if (card != LiveCard(startHandle)) {
                 ZRObjectHandle found = ZRfoundfield;
-                m_currentCard = start;
+                m_currentCard = LiveCard(startHandle);  // none when the search deleted it
                 ZRfoundfield.Clear();
                 SetCurrentCard(card, true, false);
                 ZRfoundfield = found;
@@ -116,9 +121,8 @@ void ZRStack::FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, Z
         if (auto* field = static_cast<ZRField*>(previous.Get()))
             field->ClearFound();
         continueFind = false;
-        card = card->Next<ZRCard>();
-    } while (card != start);
-    m_currentCard = start;
+    }
+    RestoreCurrentCard(startHandle);
     ctxt.SetResultToCString("not found");
 }
 
@@ -132,22 +136,24 @@ void ZRStack::MarkCardsByFind(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef 
         ZRErrorReset();
         return;
     }
-    ZRCard* card = start;
-    do {
+    ZRObjectHandle startHandle(start);
+    for (const ZRObjectHandle& handle : CardHandlesFrom(start)) {
+        ZRCard* card = LiveCard(handle);
+        if (card == nullptr)
+            continue;
         m_currentCard = card;
-        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, false)) {
+        if (FindOnCurrentCard(ctxt, mode, words, fieldExpression, false) && LiveCard(handle) != nullptr) {
             ZRFieldClearFound();
             card->SetMarked(mark);
         }
-        card = card->Next<ZRCard>();
-    } while (card != start);
-    m_currentCard = start;
+    }
+    RestoreCurrentCard(startHandle);
     ZRFieldClearFound();
 }
 
 void ZRStack::MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark)
 {
-    if (!EnsureCard()) {
+    if (EnsureCurrentCard() == nullptr) {
         ZRErrorReset();
         return;
     }
@@ -155,18 +161,22 @@ void ZRStack::MarkCards(ZRExecContext& ctxt, ZRExpression* where, bool mark)
         ZRRingForEach(m_cards, [mark](ZRCard* card) { return card->SetMarked(mark), true; });
         return;
     }
-    ZRCard* current = m_currentCard;
+    ZRObjectHandle current(m_currentCard);
     ZRErrorSuppression suppressed;
-    ZRRingForEach(m_cards, [&](ZRCard* card) {
+    // The expression may run a script that deletes cards: the walk follows the cards as they
+    // were and passes over the ones gone.
+    for (const ZRObjectHandle& handle : CardHandlesFrom(m_cards)) {
+        ZRCard* card = LiveCard(handle);
+        if (card == nullptr)
+            continue;
         m_currentCard = card;
         bool value = false;
         if (!ctxt.EvalExprAsType(where, kErrorMarkWhere, kZRExecValueTypeBool, &value)) {
             value = false;  // a card where the expression fails is not one where it is true
             ctxt.SetStatus(kZRExecStatusNormal);
         }
-        if (value)
+        if (value && LiveCard(handle) != nullptr)
             card->SetMarked(mark);
-        return true;
-    });
-    m_currentCard = current;
+    }
+    RestoreCurrentCard(current);
 }

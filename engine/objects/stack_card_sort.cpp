@@ -47,13 +47,19 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
     ZRObjectHandle oldDefault = ZRdefaultstack;
     ZRdefaultstack.Assign(this);
 
+    // A key may run a script that deletes cards, this one or others: the walk follows the cards
+    // as they were, from the first so that cards of equal keys keep their order in the stack.
+    ZRObjectHandle self(this), currentHandle(current);
+    std::vector<ZRObjectHandle> cards = CardHandlesFrom(m_cards);
     std::vector<ZRSortEntry> entries;
+    std::vector<const ZRObjectHandle*> keyed;  // the handle of each entry's card
+    entries.reserve(cards.size());
     uint32_t count = 0;
     ++ZRsuppresserrors;
-    // From the first card, so that cards of equal keys keep their order in the stack.
-    ZRCard* start = m_cards;
-    ZRCard* card = start;
-    do {
+    for (const ZRObjectHandle& handle : cards) {
+        ZRCard* card = LiveCard(handle);
+        if (card == nullptr)
+            continue;
         entries.resize(count + 1);
         m_currentCard = card;
         if (!markedOnly || card->IsMarked()) {
@@ -63,13 +69,31 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
             entries[count++].key = LowestKey(type);
         }
         entries[count - 1].payload = card;
-        card = card->Next<ZRCard>();
-    } while (card != start);
+        keyed.push_back(&handle);
+        if (!self.IsValid())
+            break;
+    }
     --ZRsuppresserrors;
+    // Cards deleted after their key was made are left out.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (self.IsValid() && LiveCard(*keyed[i]) != nullptr)
+            entries[kept++] = entries[i];
+        else
+            ZRValueRelease(entries[i].key);
+    }
+    entries.resize(kept);
+    count = kept;
+    if (!self.IsValid()) {
+        ZRdefaultstack = oldDefault;
+        ctxt.SetStatus(kZRExecStatusNormal);
+        return true;
+    }
     if (count > 1)
         ZRStringsSortEntries(entries.data(), count, direction, type, ctxt.GetStringOptions());
 
-    // The ring in sorted order; the first card becomes current with its messages.
+    // The ring in sorted order; cards a key made stay in front. The first card becomes current
+    // with its messages.
     for (ZRSortEntry& entry : entries) {
         auto* sorted = static_cast<ZRCard*>(entry.payload);
         sorted->RemoveFrom(m_cards);
@@ -77,8 +101,9 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
     }
     for (ZRSortEntry& entry : entries)
         static_cast<ZRCard*>(entry.payload)->AppendTo(m_cards);
-    m_currentCard = current;
-    SetCurrentCard(m_cards, true, false);
+    RestoreCurrentCard(currentHandle);
+    if (m_cards != nullptr)
+        SetCurrentCard(m_cards, true, false);
     SetState(true, kZRStackStateTitleDirty);
 
     ZRdefaultstack = oldDefault;

@@ -90,6 +90,34 @@ ZRCard* ZRStack::EnsureCurrentCard()
     return m_currentCard;
 }
 
+std::vector<ZRObjectHandle> ZRStack::CardHandlesFrom(ZRCard* first) const
+{
+    std::vector<ZRObjectHandle> cards;
+    ZRRingForEach(first, [&cards](ZRCard* card) { return cards.emplace_back(card), true; });
+    return cards;
+}
+
+ZRCard* ZRStack::LiveCard(const ZRObjectHandle& handle) const
+{
+    ZRObject* card = handle.Get();
+    return card != nullptr && card->GetParent() == this ? static_cast<ZRCard*>(card) : nullptr;
+}
+
+void ZRStack::RestoreCurrentCard(const ZRObjectHandle& card)
+{
+    if (ZRCard* live = LiveCard(card)) {
+        m_currentCard = live;
+        return;
+    }
+    m_currentCard = nullptr;
+    if (!EnsureCard()) {
+        ZRErrorReset();
+        return;
+    }
+    if (m_currentCard == nullptr)
+        SetCurrentCard(m_cards, false, false);
+}
+
 uint32_t ZRStack::CountPassingCards() const
 {
     uint32_t count = 0;

@@ -588,6 +588,14 @@ private:
     ZRControl* RealControls() const;
     ZRCard* NthPassingCard(uint32_t index) const;
     uint32_t CountPassingCards() const;
+    // The cards of the ring from the given one on, by handle: walks that run a script on each
+    // card in turn follow this list, as the script may delete any card. LiveCard answers the card
+    // while it is still one of this stack's, else null.
+    std::vector<ZRObjectHandle> CardHandlesFrom(ZRCard* first) const;
+    ZRCard* LiveCard(const ZRObjectHandle& handle) const;
+    // After such a walk: the card becomes current again directly; when a script deleted it, the
+    // first card becomes current with its messages.
+    void RestoreCurrentCard(const ZRObjectHandle& card);
     void NotifyAttachments(ZRStackAttachmentEvent event);
     void LoadExternals();
     void ClearStackFiles();
