@@ -191,7 +191,7 @@ ZRControl* ZRCard::GetChildByName(ZRStringRef name, ZRObjectType kind, ZRObjectT
     if (name == nullptr)
         return nullptr;
     uint16_t number;
-    if (ZRStringToUInt16(name, &number))
+    if (ZRStringToObjectNumber(name, &number))
         return number == 0 ? nullptr : GetChildByNumber(number, kind, parentKind);
     TidyIfClosed();
     if (m_objects == nullptr || kind <= kZRObjectTypeCard)

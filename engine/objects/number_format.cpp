@@ -480,6 +480,15 @@ bool ZRStringToUInt16(ZRStringRef string, uint16_t* out)
     return true;
 }
 
+bool ZRStringToObjectNumber(ZRStringRef string, uint16_t* out)
+{
+    int32_t value;
+    if (!ScanIntegers(string, &value, 1))
+        return false;
+    *out = value >= 0 && value <= UINT16_MAX ? static_cast<uint16_t>(value) : 0;
+    return true;
+}
+
 bool ZRStringToPoint(ZRStringRef string, int16_t* x, int16_t* y)
 {
     int32_t values[2];

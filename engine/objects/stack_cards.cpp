@@ -176,7 +176,7 @@ ZRCard* ZRStack::GetChildCard(uint32_t selector, ZRStringRef text, ZRObjectType 
     }
     if (selector == kZRSelectorByExpression) {
         uint16_t number;
-        if (text != nullptr && ZRStringToUInt16(text, &number))
+        if (text != nullptr && ZRStringToObjectNumber(text, &number))
             return number == 0 ? nullptr : NthPassingCard(number - 1u);
         return GetCardByName(text);
     }
@@ -277,7 +277,7 @@ ZRControl* ZRStack::GetBackground(uint32_t selector, ZRStringRef text, ZRObjectT
     }
     if (selector == kZRSelectorByExpression && text != nullptr) {
         uint16_t number;
-        if (ZRStringToUInt16(text, &number))
+        if (ZRStringToObjectNumber(text, &number))
             return number == 0 ? nullptr : nthGroup(number - 1u);
         ZRControl* found = nullptr;
         ZRRingForEach(controls, [&](ZRControl* control) {

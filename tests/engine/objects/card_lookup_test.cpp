@@ -162,6 +162,7 @@ TEST_F(CardLookup, HyperCardAddressingAndExplicitParentKinds)
         {false, kZRSelectorByExpression, "cgField", kZRObjectTypeField, kZRObjectTypeBackground, "none"},
         {false, kZRSelectorByExpression, "0", kZRObjectTypeField, kZRObjectTypeNone, "none"},
         {false, kZRSelectorByExpression, "9", kZRObjectTypeField, kZRObjectTypeNone, "none"},
+        {false, kZRSelectorByExpression, "65537", kZRObjectTypeField, kZRObjectTypeNone, "none"},
         {false, kZRSelectorByExpression, "1", kZRObjectTypeCard, kZRObjectTypeNone, "none"},
         {false, kZRSelectorNext, nullptr, kZRObjectTypeField, kZRObjectTypeNone, "none"},
     };

@@ -77,6 +77,9 @@ bool ZRStringToInteger(ZRStringRef string, int32_t* out);
 // The whole text as an integer with rounding, cut to 16 bits.
 bool ZRStringToInt16(ZRStringRef string, int16_t* out);
 bool ZRStringToUInt16(ZRStringRef string, uint16_t* out);
+// The whole text as the number of an object in a reference, with rounding: a number outside 1 to
+// 65535 gives 0, which names nothing, rather than wrapping round to another object.
+bool ZRStringToObjectNumber(ZRStringRef string, uint16_t* out);
 // "x,y" with rounding, cut to 16 bits.
 bool ZRStringToPoint(ZRStringRef string, int16_t* x, int16_t* y);
 // "a,b" with rounding, 32 bits.
