@@ -603,9 +603,13 @@ ZRParseStatus ZRScriptPointInsertOperator(ZRScriptPoint& sp, ZRExpression* node,
         c->m_right = node;
         node->m_parent = c;
     } else {
-        while (c->m_parent != nullptr && c->m_parent->m_precedence >= node->m_precedence)
+        // "^" groups to the right: the climb stops below an equal "^", so that in 2 ^ 2 ^ 3 ^ 0
+        // each one takes the operand of the one just before it, not of the first in the chain.
+        const bool rightAssociative = node->m_precedence == kZRPrecedencePower;
+        while (c->m_parent != nullptr && (c->m_parent->m_precedence > node->m_precedence ||
+                                          (c->m_parent->m_precedence == node->m_precedence && !rightAssociative)))
             c = c->m_parent;
-        if (c->m_precedence == kZRPrecedencePower && node->m_precedence == kZRPrecedencePower) {
+        if (c->m_precedence == kZRPrecedencePower && rightAssociative) {
             node->m_left = c->m_right;
             c->m_right = node;
             node->m_parent = c;
