@@ -323,8 +323,11 @@ ExpressionParser::Step ExpressionParser::BinaryOperator(int16_t code)
     if (ZRScriptPointInsertOperator(m_sp, node.Take(), &m_current, &m_root) != kZRParseNormal)
         return kFail;
     if (parsed == kZRParseComplete) {
-        // The operator read its own right operand ("is a"): what stood before is its subject.
+        // The operator read its own right operand ("is a"): what stood before is its subject, and
+        // the whole test is an operand, so that an operator after it takes the test's result
+        // rather than its subject (x is a number & "!").
         operatorNode->m_right = std::exchange(operatorNode->m_left, nullptr);
+        operatorNode->m_precedence = kZRPrecedenceFactor;
         m_expectOperand = false;
     } else {
         m_expectOperand = true;

@@ -65,6 +65,13 @@ TEST_F(ExpressionParser, BuildsTreesByPrecedence)
         {"2 ^ -3 ^ 2 ^ 2", "(^ 2 (^ (- 3) (^ 2 2)))"},
         {"(2) ^ 3 ^ 2 ^ 1", "(^ (group 2) (^ 3 (^ 2 1)))"},
         {"10 - 4 - 3 - 2", "(- (- (- 10 4) 3) 2)"},
+        // A type test that read its own type word is one operand for what follows it.
+        {"a is a number & b", "(& (is a) b)"},
+        {"a is not a number + 1", "(+ (is a) 1)"},
+        {"a is strictly a string ^ 2", "(^ (is a) 2)"},
+        {"b and a is an integer & c", "(and b (& (is a) c))"},
+        {"a is a number = b", "(= (is a) b)"},
+        {"a & b is a point or c", "(or (is (& a b)) c)"},
         {"10 - 4 - 3", "(- (- 10 4) 3)"},
         {"not a = b", "(= (not a) b)"},
         {"a and b or c", "(or (and a b) c)"},
