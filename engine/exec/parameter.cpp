@@ -59,9 +59,9 @@ void ZRParameterListDelete(ZRParameter* first)
     }
 }
 
-uint16_t ZRParameterListCountVarRefs(const ZRParameter* first)
+uint32_t ZRParameterListCountVarRefs(const ZRParameter* first)
 {
-    uint16_t count = 0;
+    uint32_t count = 0;
     for (; first != nullptr; first = first->m_next)
         if (first->m_expression != nullptr && first->m_expression->GetVariableReference() != nullptr)
             ++count;

@@ -81,4 +81,4 @@ bool ZRParameterListCreateWithValues(std::span<const ZRValueRef> values, ZRParam
 // Deletes a chain from first on; null is ignored.
 void ZRParameterListDelete(ZRParameter* first);
 // The number of parameters whose expression is a variable reference.
-uint16_t ZRParameterListCountVarRefs(const ZRParameter* first);
+uint32_t ZRParameterListCountVarRefs(const ZRParameter* first);

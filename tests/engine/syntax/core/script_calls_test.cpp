@@ -194,3 +194,26 @@ TEST(ScriptCalls, FormalsKeepTheirNamesAndValuesAtEveryDepth)
         EXPECT_EQ(probes[index].parameters, (std::vector<std::string>{cases[index].count, cases[index].third}));
     }
 }
+
+TEST(ScriptCalls, CallsPassingMoreThan65535VariablesBindThemAll)
+{
+    // Each variable passed takes a container for the call; their count no longer fits 16 bits.
+    std::string variables = "x";
+    for (int i = 1; i < 65537; ++i)
+        variables += ",x";
+    const std::string kCalls[] = {"helper " + variables, "get f(" + variables + ")",
+                                  "dispatch \"helper\" with " + variables};
+    for (const std::string& call : kCalls) {
+        SCOPED_TRACE(call.substr(0, 24));
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript("on test\n  put 5 into x\n  " + call + "\n  probe \"after\"\nend test\n"
+                                      "command helper a\n  probe a, the paramCount\nend helper\n"
+                                      "function f a\n  probe a, the paramCount\nend f\n"));
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        const std::vector<ScriptProbe>& probes = harness.Probes();
+        ASSERT_EQ(probes.size(), 2u);
+        EXPECT_EQ(probes[0].parameters, (std::vector<std::string>{"5", "65535"}));
+        EXPECT_EQ(probes[1].parameters, (std::vector<std::string>{"after"}));
+        EXPECT_TRUE(harness.ExecErrors().empty());
+    }
+}

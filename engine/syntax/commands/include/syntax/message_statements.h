@@ -41,6 +41,6 @@ public:
     ZRExpression* m_message = nullptr;
     ZRChunk* m_target = nullptr;
     ZRParameter* m_parameters = nullptr;
-    uint16_t m_containerCount = 0;  // parameters that are variable references
+    uint32_t m_containerCount = 0;  // parameters that are variable references
     bool m_isFunction = false;
 };

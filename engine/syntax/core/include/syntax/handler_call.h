@@ -41,7 +41,7 @@ struct ZRHandlerCall {
     // call runs it directly while the running object's script is still that list.
     ZRScriptHandler* m_ownHandler = nullptr;
     ZRScriptHandlerList* m_ownList = nullptr;
-    uint16_t m_byReferenceCount = 0;
+    uint32_t m_byReferenceCount = 0;  // 32 bits: a call may pass more than 65535 variables
     uint8_t m_flags = 0;
 };
 
