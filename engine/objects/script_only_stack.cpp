@@ -11,6 +11,7 @@
 #include "foundation/string_search.h"
 #include "foundation/value.h"
 #include "storage/text_encoding.h"
+#include "storage/text_utf8.h"
 #include "syntax/keyword_table.h"
 #include "syntax/property_code.h"
 #include "syntax/script_point.h"
@@ -131,7 +132,9 @@ bool ZRScriptOnlyStackParseBytes(const uint8_t* bytes, uint64_t length, ZRScript
     uint32_t markLength;
     ZRTextEncoding detected = ZRTextDetectEncoding(bytes, length, &markLength);
     ZRStringEncoding encoding = kZRStringEncodingNative;
-    if (detected == kZRTextEncodingUTF8)
+    // Editors mostly save UTF-8 without a mark; such text is read as what it is, while text in the
+    // native encoding (which is almost never well-formed UTF-8 beyond ASCII) stays native.
+    if (detected == kZRTextEncodingUTF8 || (markLength == 0 && ZRTextLooksLikeUTF8(bytes, size_t(length))))
         encoding = kZRStringEncodingUTF8;
     else if (detected == kZRTextEncodingUTF16LE)
         encoding = kZRStringEncodingUTF16LE;

@@ -68,6 +68,24 @@ size_t ZRTextDecodeUTF8(const uint8_t* bytes, size_t count, char16_t* out, size_
     return written;
 }
 
+bool ZRTextLooksLikeUTF8(const uint8_t* bytes, size_t count)
+{
+    bool beyondASCII = false;
+    for (size_t at = 0; at < count;) {
+        if (bytes[at] < 0x80) {
+            ++at;
+            continue;
+        }
+        uint32_t codePoint;
+        size_t length;
+        if (!DecodeOne(bytes + at, count - at, &codePoint, &length))
+            return false;
+        beyondASCII = true;
+        at += length;
+    }
+    return beyondASCII;
+}
+
 size_t ZRTextEncodeUTF8(const char16_t* units, size_t size, uint8_t* out, size_t capacity)
 {
     size_t count = size / 2, written = 0;

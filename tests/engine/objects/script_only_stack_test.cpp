@@ -81,8 +81,14 @@ TEST(ScriptOnlyStack, ByteOrderMarksSelectEncoding)
         {"UTF-8 mark", "\xEF\xBB\xBF" + body, "\xC3\xA9t\xC3\xA9", "put \"\xE2\x82\xAC\""},
         {"UTF-16LE mark", utf16le, "\xC3\xA9t\xC3\xA9", "put \"\xE2\x82\xAC\""},
         {"UTF-16BE mark", utf16be, "\xC3\xA9t\xC3\xA9", "put \"\xE2\x82\xAC\""},
-        // Without a mark the bytes are native (Windows-1252) text.
+        // Without a mark the bytes are native (Windows-1252) text, unless they are well-formed
+        // UTF-8 beyond ASCII.
         {"no mark", "script \"\xE9t\xE9\"\nput \"\x80\"", "\xC3\xA9t\xC3\xA9", "put \"\xE2\x82\xAC\""},
+        {"no mark, UTF-8", body, "\xC3\xA9t\xC3\xA9", "put \"\xE2\x82\xAC\""},
+        {"no mark, UTF-8 cut short", "script \"\xC3\xA9\"\nput \"\xE2\x82\"", "\xC3\x83\xC2\xA9",
+         "put \"\xC3\xA2\xE2\x80\x9A\""},
+        {"no mark, an encoded surrogate", "script \"a\"\nput \"\xED\xA0\x80\"", "a",
+         "put \"\xC3\xAD\xC2\xA0\xE2\x82\xAC\""},
         {"UTF-32 mark skipped", std::string("\xFF\xFE\x00\x00", 4) + "script \"a\"\nb", "a", "b"},
     };
     for (const Case& c : kCases) {
