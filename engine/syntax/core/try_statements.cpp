@@ -253,8 +253,8 @@ void ZRTryStatement::Exec(ZRExecContext& ctxt)
                 ctxt.SetStatus(kZRExecStatusNormal);
             }
             ZRexecerrors.AddAtPosition(kErrorRethrow, m_line, m_column);
-            Finish(ctxt, kZRExecStatusError);
-            result = kZRExecStatusError;
+            // A flow word in the finally list drops the rethrown error as it drops any other.
+            result = Finish(ctxt, kZRExecStatusError);
         } else if (status == kZRExecStatusNormal) {
             ZRErrorListClear(&ZRexecerrors);
             result = Finish(ctxt, kZRExecStatusNormal);

@@ -477,6 +477,10 @@ TEST_F(ControlTest, TryCatchesAndRunsFinally)
         // A flow word in the finally list ends the try normally.
         {"try\nexit handler\nfinally\nnext repeat\nnote g\nend try", kZRExecStatusNormal, ""},
         {"try\nnote a\nfinally\nfail\nnote g\nend try", kZRExecStatusError, "a"},
+        // So it does after a rethrow from the catch list: the error is dropped with its lines.
+        {"try\nfail\ncatch e\nnote c\npass handler\nfinally\nnote f\nnext repeat\nend try", kZRExecStatusNormal,
+         "c f"},
+        {"try\nfail\ncatch e\npass handler\nfinally\nexit repeat\nend try", kZRExecStatusNormal, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -485,6 +489,8 @@ TEST_F(ControlTest, TryCatchesAndRunsFinally)
         EXPECT_EQ(Run(c.script), c.status);
         EXPECT_EQ(Notes(), c.notes);
         EXPECT_EQ(ZRtrydepth, 0);
+        // A try that ends without failing leaves no error lines behind.
+        EXPECT_TRUE(c.status == kZRExecStatusError || ExecErrorCodes().empty());
     }
     // A caught failure leaves no error lines behind.
     gNotes.clear();
