@@ -209,7 +209,14 @@ void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject*
             ZRMessageParameters::Destroy(list);
         ZRErrorReset();
         ctxt.ThrowError(kErrorSendInTime, ZRNameGetString(name.Get()));
+        return;
     }
+    // The id is how a script finds the message again in the pending messages, or cancels it.
+    ZRAutoRef<ZRStringRef> text;
+    if (ZRStringFormat(text.Out(), "%u", unsigned(id)))
+        ZRExecContextSetResult(&ctxt, text.Get());
+    else
+        ZRErrorReset();  // the message is queued all the same
 }
 
 void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message, ZRObject* target,
