@@ -1,5 +1,8 @@
 // Running if, repeat, switch and the flow words, and the statement-list runner they share. Loops
 // keep their counters as plain doubles and allocate nothing per pass.
+#include <cmath>
+#include <cstdint>
+
 #include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -187,14 +190,18 @@ void ZRRepeatStatement::Exec(ZRExecContext& ctxt)
             ZRValueRef value = nullptr;
             if (!ctxt.EvalExprAsValueWithRetry(m_main, m_line, m_column, kErrorRepeatCount, &value))
                 return;
-            int32_t count = 0;
-            bool isNumber = ctxt.ConvertToInteger(value, &count);
+            double count = 0;
+            bool isNumber = ctxt.ConvertToReal(value, &count);
             ZRValueRelease(value);
             if (!isNumber) {
                 ctxt.ThrowError(kErrorRepeatCount);
                 return;
             }
-            for (int32_t pass = 0; pass < count; pass++) {
+            // Rounded half away from zero, as integers are; a count past 32 bits still runs, and
+            // one past 63 bits is as good as forever.
+            const double rounded = std::round(count);
+            const int64_t passes = rounded >= 0x1p63 ? INT64_MAX : rounded > 0 ? int64_t(rounded) : 0;
+            for (int64_t pass = 0; pass < passes; pass++) {
                 if (!RunPass(ctxt, &done))
                     break;
             }

@@ -287,6 +287,13 @@ TEST_F(ControlTest, CountedRepeats)
         {"repeat\nnote x\nexit repeat\nend repeat", "x"},
         {"repeat forever\nnote x\nexit repeat\nend repeat", "x"},
         {"repeat 2\nnote a\nnext repeat\nnote b\nend repeat", "a a"},
+        // A fraction rounds half away from zero; a count past 32 bits still runs.
+        {"repeat 2.5\nnote x\nend repeat", "x x x"},
+        {"repeat 0.4\nnote x\nend repeat", ""},
+        {"repeat 3000000000\nnote x\nexit repeat\nend repeat", "x"},
+        {"repeat for 2147483648 times\nnote x\nexit repeat\nend repeat", "x"},
+        {"repeat 1e300\nnote x\nexit repeat\nend repeat", "x"},
+        {"repeat -3000000000\nnote x\nend repeat", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
