@@ -2,6 +2,7 @@
 // of it is stored into the loop variable before a pass of the body. Elements of an array keyed by
 // one run of consecutive integers come in key order; other arrays in their own order. Text chunks
 // are stepped through the context, so a delimiter changed in the body applies from the next one.
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -12,9 +13,9 @@
 #include "foundation/data.h"
 #include "foundation/chunk_iterator.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
-#include "storage/value_utilities.h"
 #include "syntax/control_structures.h"
 
 namespace {
@@ -55,12 +56,46 @@ uint32_t ChunkKindOfUnit(uint32_t unit)
     }
 }
 
-// The smallest key when the keys are integers forming one run as long as the element count.
+// The integer a key is when it is written exactly as that integer: only such a key is found by
+// its index ("+2", " 2", "02" or an empty key read as integers but are not).
+bool IndexOfKey(ZRNameRef key, int32_t* out)
+{
+    uint32_t length = 0;
+    const char* text = ZRStringGetNativeCharPtrAndLength(ZRNameGetString(key), &length);
+    if (text == nullptr || length == 0 || length > 11)
+        return false;
+    const bool negative = text[0] == '-';
+    uint32_t at = negative ? 1 : 0;
+    if (at == length || (text[at] == '0' && length > 1))
+        return false;
+    int64_t magnitude = 0;
+    for (; at < length; ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[at] - '0');
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    *out = int32_t(value);
+    return true;
+}
+
+// The smallest key when every key is an index and they form one run as long as the element count.
 bool ConsecutiveIntegerKeys(ZRArrayRef array, int32_t* first)
 {
-    int32_t smallest, largest;
-    if (!ZRArrayGetIntegerKeyRange(array, &smallest, &largest) ||
-        int64_t(largest) - smallest + 1 != int64_t(ZRArrayGetCount(array)))
+    int32_t smallest = INT32_MAX, largest = INT32_MIN;
+    uintptr_t iterator = 0;
+    ZRNameRef key;
+    ZRValueRef element;
+    while (ZRArrayIterate(array, &iterator, &key, &element)) {
+        int32_t index;
+        if (!IndexOfKey(key, &index))
+            return false;
+        smallest = std::min(smallest, index);
+        largest = std::max(largest, index);
+    }
+    if (int64_t(largest) - smallest + 1 != int64_t(ZRArrayGetCount(array)))
         return false;
     *first = smallest;
     return true;
