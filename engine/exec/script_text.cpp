@@ -7,6 +7,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
+#include "exec/message_path.h"
 #include "exec/script_handler.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -129,10 +130,23 @@ bool ParseStatements(ZRExecContext& ctxt, ZRStringRef text, uint16_t line, uint1
     return false;
 }
 
+// A text that runs or evaluates itself recurses without any handler call, so it is measured here
+// as a handler is: past the limit it fails instead of running out of stack.
+bool RecursionLimitReached(ZRExecContext& ctxt, uint16_t line, uint16_t column)
+{
+    if (!ZRRecursionLimitExceeded())
+        return false;
+    ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, line, column);
+    ctxt.SetStatus(kZRExecStatusError);
+    return true;
+}
+
 }  // namespace
 
 bool ZRExecContext::EvalExpressionText(ZRStringRef text, ZRValueRef* out)
 {
+    if (RecursionLimitReached(*this, 0, 0))
+        return false;
     ZRExpression* expression = ParseWholeExpression(*this, text);
     if (expression == nullptr)
         return false;
@@ -143,6 +157,8 @@ bool ZRExecContext::EvalExpressionText(ZRStringRef text, ZRValueRef* out)
 
 bool ZRExecContext::EvalExpressionTextAsExecValue(ZRStringRef text, ZRExecValue& out)
 {
+    if (RecursionLimitReached(*this, 0, 0))
+        return false;
     ZRExpression* expression = ParseWholeExpression(*this, text);
     if (expression == nullptr)
         return false;
@@ -153,6 +169,8 @@ bool ZRExecContext::EvalExpressionTextAsExecValue(ZRStringRef text, ZRExecValue&
 
 void ZRExecContext::DoScriptText(ZRStringRef text, uint16_t line, uint16_t column)
 {
+    if (RecursionLimitReached(*this, 0, 0))
+        return;
     ZRStatement* statements;
     if (!ParseStatements(*this, text, line, column, &statements)) {
         m_status = kZRExecStatusError;
