@@ -41,8 +41,8 @@ constexpr uint32_t kZRChunkTermURL = 30;
 // refused before it could exhaust the machine stack.
 constexpr uint32_t kExpressionNestingLimit = 256;
 uint32_t expressionNesting = 0;
-// How many binary operators one whole expression may hold. A chain of them ("1+1+1...") makes a
-// tree as deep as it is long, with no nesting to count, so its size is capped instead.
+// How many operators one whole expression may hold. A chain of them ("1+1+1...", "not not ...")
+// makes a tree as deep as it is long, with no nesting to count, so its size is capped instead.
 constexpr uint32_t kExpressionOperatorLimit = 4096;
 uint32_t expressionOperators = 0;
 
@@ -294,6 +294,9 @@ ExpressionParser::Step ExpressionParser::UnaryOrGroup(int16_t code)
             return Error(kZRParseErrorBadOperand);
         ++m_depth;
         m_commaList = true;
+    } else if (++expressionOperators > kExpressionOperatorLimit) {
+        // A run of unary operators makes as deep a tree as a chain of binary ones.
+        return Error(kZRParseErrorBadOperand);
     }
     ZRExpression* operatorNode = node.node;
     if (m_current == nullptr) {

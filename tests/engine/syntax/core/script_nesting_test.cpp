@@ -36,6 +36,10 @@ const Nesting kNestings[] = {
     {"operator chains", [](int n) { return "put " + Repeat("0+", n) + "7 into g"; }},
     {"operator chains in groups",
      [](int n) { return "put " + Repeat("(0+0+0+0+", n) + "7" + Repeat(")", n) + " into g"; }},
+    // So is a run of unary operators, each one's operand the next.
+    {"unary operators", [](int n) { return "put " + Repeat("bitnot ", n) + "7 into g"; }},
+    {"negations",
+     [](int n) { return "put 8 into g\nif " + Repeat("not ", n) + "true then put 7 into g"; }},
 };
 
 }  // namespace
