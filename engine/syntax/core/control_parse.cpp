@@ -421,6 +421,11 @@ ZRParseStatus ZRRepeatStatement::ParseWith(ZRScriptPoint& sp)
 
 bool ZRSwitchStatement::AddCase(ZRExpression* expression, uint16_t start)
 {
+    // The count is 16 bits: one case more would wrap it and lose every case read so far.
+    if (m_caseCount == UINT16_MAX) {
+        delete expression;
+        return false;
+    }
     void* cases = nullptr;
     void* starts = nullptr;
     size_t count = size_t(m_caseCount) + 1;
@@ -487,11 +492,11 @@ ZRParseStatus ZRSwitchStatement::Parse(ZRScriptPoint& sp)
                 return Fail(sp, kErrorSwitchCase);
             }
             if (!AddCase(expression, index))
-                return kZRParseError;
+                return ZRErrorIsPending() ? kZRParseError : Fail(sp, kErrorSwitchCase);
             if (!AtLineEnd(sp))
                 return Fail(sp, kErrorSwitchCase);
         } else if (word->type == kZRTokenTypeDefault) {
-            m_defaultStart = int16_t(index);
+            m_defaultStart = index;
         } else if (word->type == kZRTokenTypeEnd) {
             if (NextToken(sp, &symbol) != kZRParseNormal || !sp.TokenIs("switch"))
                 return Fail(sp, kErrorSwitchEnd);

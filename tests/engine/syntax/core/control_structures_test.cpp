@@ -331,6 +331,29 @@ TEST_F(ControlTest, SwitchMatchesFallsThroughAndBreaks)
     }
 }
 
+TEST_F(ControlTest, ALongSwitchKeepsItsCasesAndDefault)
+{
+    // Statement indexes past 32767 still mark where a case or the default starts.
+    std::string script = "switch \"z\"\ncase \"a\"\n";
+    for (int i = 0; i < 40000; ++i)
+        script += "break\n";
+    std::string withDefault = script + "case \"b\"\nnote b\ndefault\nnote d\nend switch";
+    EXPECT_EQ(Run(withDefault), kZRExecStatusNormal);
+    EXPECT_EQ(Notes(), "d");
+    gNotes.clear();
+    std::string toCase = "switch \"b\"" + withDefault.substr(withDefault.find('\n'));
+    EXPECT_EQ(Run(toCase), kZRExecStatusNormal);
+    EXPECT_EQ(Notes(), "b d");
+
+    // More cases than the count holds is a parse error, not a count that wraps.
+    std::string manyCases = "switch \"z\"\n";
+    for (int i = 0; i < 65536; ++i)
+        manyCases += "case \"a\"\n";
+    ZRErrorListClear(&ZRparseerrors);
+    EXPECT_EQ(Parse(manyCases + "end switch"), nullptr);
+    EXPECT_EQ(ParseErrorCodes().back(), 409);
+}
+
 TEST_F(ControlTest, SwitchIsCaseSensitiveOnlyWhenAsked)
 {
     ZRStatement* statement = Parse("switch \"b\"\ncase \"B\"\nnote big\ncase \"b\"\nnote small\nend switch");

@@ -105,7 +105,7 @@ public:
     ZRExpression** m_cases = nullptr;   // from the foundation's memory functions
     ZRStatement* m_statements = nullptr;
     uint16_t* m_caseStarts = nullptr;   // statement index where each case starts
-    int16_t m_defaultStart = -1;
+    int32_t m_defaultStart = -1;  // -1 when there is no default
     uint16_t m_caseCount = 0;
 
 private:
