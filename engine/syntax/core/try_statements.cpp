@@ -7,6 +7,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
+#include "exec/result.h"
 #include "exec/script_handler.h"
 #include "exec/var_ref.h"
 #include "exec/variable.h"
@@ -210,12 +211,24 @@ ZRExecStatus ZRTryStatement::RunList(ZRExecContext& ctxt, ZRStatement* first)
 
 ZRExecStatus ZRTryStatement::Finish(ZRExecContext& ctxt, ZRExecStatus status)
 {
+    // A returned value waits in the result while the finally list runs, where any call would
+    // replace it: it is kept aside and put back.
+    ZRAutoRef<ZRValueRef> returned;
+    const uint32_t returnedMode = ZRresultmode;
+    if (status == kZRExecStatusReturn && m_finally != nullptr && ZRresult != nullptr &&
+        !ZRresult->CopyValueRef(returned.Out()))
+        ZRErrorReset();
     ZRExecStatus finally = RunList(ctxt, m_finally);
     if (finally == kZRExecStatusError)
         return kZRExecStatusError;
     if (finally != kZRExecStatusNormal) {
         ZRErrorListClear(&ZRexecerrors);
         return kZRExecStatusNormal;
+    }
+    if (returned.Get() != nullptr) {
+        if (!ZRresult->StoreAtPath(ZRKeyPath(), false, returned.Get()))
+            ZRErrorReset();
+        ZRresultmode = returnedMode;
     }
     return status;
 }
