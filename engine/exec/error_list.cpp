@@ -169,6 +169,41 @@ ZRErrorSuppression::ZRErrorSuppression()
     ++ZRsuppresserrors;
 }
 
+ZRErrorListSnapshot::ZRErrorListSnapshot()
+    : m_firstLine(ZRexecerrors.m_firstLine),
+      m_firstColumn(ZRexecerrors.m_firstColumn),
+      m_count(ZRexecerrors.m_count),
+      m_frozen(ZRexecerrors.m_frozen)
+{
+    // A copy, since the list's own text grows in place.
+    m_taken = ZRexecerrors.m_text == nullptr || ZRStringCopy(ZRexecerrors.m_text, &m_text);
+    if (!m_taken)
+        ZRErrorReset();
+}
+
+ZRErrorListSnapshot::~ZRErrorListSnapshot()
+{
+    ZRValueRelease(m_text);
+}
+
+void ZRErrorListSnapshot::Restore()
+{
+    if (!m_taken)
+        return;
+    ZRStringRef text = nullptr;
+    if (m_text != nullptr && !ZRStringMutableCopy(m_text, &text)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRErrorList& list = ZRexecerrors;
+    ZRValueRelease(list.m_text);
+    list.m_text = text;
+    list.m_firstLine = m_firstLine;
+    list.m_firstColumn = m_firstColumn;
+    list.m_count = m_count;
+    list.m_frozen = m_frozen;
+}
+
 ZRErrorSuppression::~ZRErrorSuppression()
 {
     --ZRsuppresserrors;

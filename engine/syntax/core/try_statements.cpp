@@ -1,6 +1,7 @@
 // Try, throw, local and constant.
 #include "syntax/try_statements.h"
 
+#include <optional>
 #include <string>
 
 #include "exec/debugger.h"
@@ -218,12 +219,24 @@ ZRExecStatus ZRTryStatement::Finish(ZRExecContext& ctxt, ZRExecStatus status)
     if (status == kZRExecStatusReturn && m_finally != nullptr && ZRresult != nullptr &&
         !ZRresult->CopyValueRef(returned.Out()))
         ZRErrorReset();
+    // A rethrown error waits in the error list likewise, which a try among the finally
+    // statements (or in a handler they call) would clear.
+    std::optional<ZRErrorListSnapshot> rethrown;
+    ZRObjectHandle errorObject;  // which clearing the list forgets
+    if (status == kZRExecStatusError && m_finally != nullptr) {
+        rethrown.emplace();
+        errorObject = ZRerrorobject;
+    }
     ZRExecStatus finally = RunList(ctxt, m_finally);
     if (finally == kZRExecStatusError)
         return kZRExecStatusError;
     if (finally != kZRExecStatusNormal) {
         ZRErrorListClear(&ZRexecerrors);
         return kZRExecStatusNormal;
+    }
+    if (rethrown) {
+        rethrown->Restore();
+        ZRerrorobject = errorObject;
     }
     if (returned.Get() != nullptr) {
         if (!ZRresult->StoreAtPath(ZRKeyPath(), false, returned.Get()))

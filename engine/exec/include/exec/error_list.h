@@ -47,6 +47,7 @@ public:
 private:
     friend void ZRErrorListClear(ZRErrorList* list);
     friend class ZRErrorSuppression;
+    friend class ZRErrorListSnapshot;
 
     ZRStringRef m_text = nullptr;  // mutable; null stands for the empty text
     uint16_t m_firstLine = 0;
@@ -79,6 +80,28 @@ private:
     uint16_t m_firstColumn;
     uint16_t m_count;
     bool m_frozen;
+};
+
+// ZRexecerrors as it was when this was made, put back by Restore: for statements that run while
+// an error already raised waits to reach the caller, and that may clear the list meanwhile (a try
+// among them catching an error of its own).
+class ZRErrorListSnapshot {
+public:
+    ZRErrorListSnapshot();
+    ~ZRErrorListSnapshot();
+    ZRErrorListSnapshot(const ZRErrorListSnapshot&) = delete;
+    ZRErrorListSnapshot& operator=(const ZRErrorListSnapshot&) = delete;
+
+    // Puts the list back; does nothing when the snapshot could not be taken for want of memory.
+    void Restore();
+
+private:
+    ZRStringRef m_text = nullptr;  // an unchanging copy; null for the empty text
+    uint16_t m_firstLine;
+    uint16_t m_firstColumn;
+    uint16_t m_count;
+    bool m_frozen;
+    bool m_taken = false;
 };
 
 // Empties the list: no text, count and first position 0, not frozen. Clearing ZRexecerrors also
