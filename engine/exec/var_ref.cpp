@@ -1,6 +1,9 @@
 // Variable references: parsing their keys, resolving them to containers, and stores through them.
 #include "exec/var_ref.h"
 
+#include <new>
+#include <vector>
+
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/parent_script.h"
@@ -27,33 +30,60 @@ bool IsSequence(ZRArrayRef array)
     return true;
 }
 
-// Appends the keys a key value stands for. False with error 620 raised.
-bool AddKeys(ZRExecContext& ctxt, ZRContainer& out, ZRValueRef value)
+// Appends one key that is not a sequence. False with error 620 raised.
+bool AddKey(ZRExecContext& ctxt, ZRContainer& out, ZRValueRef value)
 {
-    switch (ZRValueGetTypeCode(value)) {
-    case kZRValueTypeCodeName:
+    if (ZRValueGetTypeCode(value) == kZRValueTypeCodeName)
         return out.AddKey(static_cast<ZRNameRef>(value)) || (ZRErrorReset(), ctxt.ThrowError(kZRScriptErrorKeyInvalid));
-    case kZRValueTypeCodeArray: {
-        ZRArrayRef array = static_cast<ZRArrayRef>(value);
-        if (ZRArrayGetCount(array) == 0)
-            break;
-        if (!IsSequence(array))
-            return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
-        const uint32_t count = ZRArrayGetCount(array);
-        for (uint32_t i = 1; i <= count; ++i) {
-            ZRValueRef element;
-            ZRArrayFetchValueAtIndex(array, int32_t(i), &element);
-            if (!AddKeys(ctxt, out, element))
-                return false;
-        }
-        return true;
-    }
-    default:
-        break;
-    }
     ZRAutoRef<ZRNameRef> name;
     if (!ctxt.ConvertToName(value, name.Out()) || !out.AddKey(name.Get()))
         return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+    return true;
+}
+
+// A non-empty array as a key value: a sequence, or error 620.
+bool IsSequenceKey(ZRExecContext& ctxt, ZRValueRef value, bool* isSequence)
+{
+    *isSequence = ZRValueGetTypeCode(value) == kZRValueTypeCodeArray &&
+                  ZRArrayGetCount(static_cast<ZRArrayRef>(value)) != 0;
+    return !*isSequence || IsSequence(static_cast<ZRArrayRef>(value)) || ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+}
+
+// Appends the keys a key value stands for: nested sequences expand in order, walked with a stack
+// of their arrays rather than by recursion, so that a key nested however deep cannot exhaust the
+// machine stack. False with error 620 raised.
+bool AddKeys(ZRExecContext& ctxt, ZRContainer& out, ZRValueRef value)
+{
+    bool isSequence;
+    if (!IsSequenceKey(ctxt, value, &isSequence))
+        return false;
+    if (!isSequence)
+        return AddKey(ctxt, out, value);
+    struct Level {
+        ZRArrayRef array;
+        uint32_t next;
+    };
+    std::vector<Level> levels;
+    try {
+        levels.push_back(Level{static_cast<ZRArrayRef>(value), 1});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next > ZRArrayGetCount(level.array)) {
+                levels.pop_back();
+                continue;
+            }
+            ZRValueRef element;
+            ZRArrayFetchValueAtIndex(level.array, int32_t(level.next++), &element);
+            if (!IsSequenceKey(ctxt, element, &isSequence))
+                return false;
+            if (isSequence)
+                levels.push_back(Level{static_cast<ZRArrayRef>(element), 1});
+            else if (!AddKey(ctxt, out, element))
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return ctxt.ThrowError(kZRScriptErrorKeyInvalid);
+    }
     return true;
 }
 

@@ -301,6 +301,32 @@ TEST_F(VariableTest, KeysOfAReference)
     ZRExecValueRelease(out);
 }
 
+TEST_F(VariableTest, DeeplyNestedSequenceKeysExpandInOrder)
+{
+    // The key {1: {1: ... {1: "k"} ...}, 2: "z"}, nested far deeper than the machine stack could
+    // follow by recursion, stands for the two keys k and z.
+    ZRAutoRef<ZRArrayRef> nested;
+    ASSERT_TRUE(ZRArrayCreateMutable(nested.Out()));
+    ASSERT_TRUE(ZRArrayStoreValueAtIndex(nested.Get(), 1, ZRNAME("k")));
+    for (int depth = 0; depth < 200000; ++depth) {
+        ZRAutoRef<ZRArrayRef> outer;
+        ASSERT_TRUE(ZRArrayCreateMutable(outer.Out()));
+        ASSERT_TRUE(ZRArrayStoreValueAtIndex(outer.Get(), 1, nested.Get()));
+        nested = std::move(outer);
+    }
+    ASSERT_TRUE(ZRArrayStoreValueAtIndex(nested.Get(), 2, ZRNAME("z")));
+
+    ZRVariable* y = Global("y");
+    ZRVarRef reference(y);
+    ASSERT_TRUE(reference.AddKey(new (std::nothrow) ValueNode(ZRRetain(nested.Get()))));
+    ASSERT_TRUE(reference.Set(m_ctxt, Text("deep").Get(), kZRPutInto));
+    ZRNameRef path[] = {ZRNAME("k"), ZRNAME("z")};
+    ZRValueRef element;
+    ASSERT_TRUE(y->CopyValueAtPath(m_ctxt, ZRKeyPath(path, 2), &element));
+    EXPECT_EQ(TextOf(m_ctxt, element), "deep");
+    ZRValueRelease(element);
+}
+
 TEST_F(VariableTest, ContainersHoldManyKeys)
 {
     ZRContainer container;
