@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "exec/debugger.h"
 #include "exec/error_list.h"
@@ -626,12 +627,20 @@ bool ZRVariableCreateWithName(ZRNameRef name, ZRVariable** out)
     return *out != nullptr || ZRErrorThrowOutOfMemory();
 }
 
+namespace {
+
+// The globals by the caseless search key of their names, beside the list, so that a lookup does
+// not walk every global (a start-up with many arguments makes one "$N" global each). Two names are
+// caselessly equal exactly when their keys are, and a key stays while its name lives, which a
+// global keeps.
+std::unordered_map<uintptr_t, ZRVariable*> s_globalIndex;
+
+}  // namespace
+
 ZRVariable* ZRVariableFindGlobal(ZRNameRef name)
 {
-    for (ZRVariable* variable = ZRglobals; variable != nullptr; variable = variable->GetNext())
-        if (ZRNameIsEqualToCaseless(variable->GetName(), name))
-            return variable;
-    return nullptr;
+    const auto found = s_globalIndex.find(ZRNameGetCaselessSearchKey(name));
+    return found != s_globalIndex.end() ? found->second : nullptr;
 }
 
 ZRVariable* ZRVariableFindGlobalByCString(const char* name)
@@ -669,6 +678,12 @@ bool ZRVariableEnsureGlobal(ZRNameRef name, ZRVariable** out)
         if (value)
             ZRExecValueSetWithValueRef(variable->m_value, value.Take());
     }
+    try {
+        s_globalIndex.emplace(ZRNameGetCaselessSearchKey(name), variable);
+    } catch (const std::bad_alloc&) {
+        delete variable;
+        return ZRErrorThrowOutOfMemory();
+    }
     variable->SetNext(ZRglobals);
     ZRglobals = variable;
     *out = variable;
@@ -682,6 +697,7 @@ bool ZRVariableSetValue(ZRVariable* variable, ZRValueRef value)
 
 void ZRVariableDeleteGlobals()
 {
+    s_globalIndex.clear();
     while (ZRglobals != nullptr) {
         ZRVariable* next = ZRglobals->GetNext();
         delete ZRglobals;

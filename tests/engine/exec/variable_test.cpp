@@ -87,6 +87,29 @@ TEST_F(VariableTest, DollarGlobalsMirrorTheEnvironment)
     unsetenv("WEX_HOME_T");
 }
 
+TEST_F(VariableTest, GlobalsAreFoundByNameWithoutRegardToCase)
+{
+    // Many globals, as a long command line makes, each found again under another case.
+    std::vector<ZRVariable*> made;
+    for (int i = 0; i < 5000; ++i)
+        made.push_back(Global(("g" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 5000; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ZRVariableFindGlobal(ZRNAME(("G" + std::to_string(i)).c_str())), made[size_t(i)]);
+    }
+    EXPECT_EQ(Global("G17"), made[17]);
+    EXPECT_EQ(ZRVariableFindGlobal(ZRNAME("g5000")), nullptr);
+    EXPECT_EQ(ZRVariableFindGlobalByCString("G4999"), made[4999]);
+
+    // Once the globals are gone, none of them is found, and a new one of the same name is new.
+    ZRExecVariablesFinalize();
+    EXPECT_EQ(ZRVariableFindGlobal(ZRNAME("g17")), nullptr);
+    ASSERT_TRUE(ZRExecVariablesInitialize());
+    ZRVariable* again = Global("g17");
+    EXPECT_TRUE(again->IsClear());
+    EXPECT_EQ(ZRVariableFindGlobal(ZRNAME("G17")), again);
+}
+
 TEST_F(VariableTest, KeyPathsMakeArraysUnderTheCaseRule)
 {
     ZRVariable* v = Global("v");
