@@ -3,6 +3,8 @@
 // every other argument, "-h" included, reaches scripts unchanged.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine_private.h"
 #include "exec/secure_mode.h"
@@ -138,11 +140,19 @@ bool CreateSystemLocale(const ZRStringRef* envp)
 // argument and joins arguments. False after a bad option (reported) or with an error pending.
 bool ReadOptions(int argc, const ZRStringRef* argv, ZRProperListRef arguments)
 {
+    // The script arguments join the list at once: a list grown by one element per argument copies
+    // itself each time, which a long command line makes quadratic.
+    std::vector<ZRValueRef> plain;
     for (int i = 1; i < argc; ++i) {
         const OptionRow* row = FindOption(argv[i]);
         if (row == nullptr) {
-            if (!ZREngineCreateArgumentGlobal(argv[i]) || !ZRProperListPushElementOntoBack(arguments, argv[i]))
+            if (!ZREngineCreateArgumentGlobal(argv[i]))
                 return false;
+            try {
+                plain.push_back(argv[i]);
+            } catch (const std::bad_alloc&) {
+                return ZRErrorThrowOutOfMemory();
+            }
             continue;
         }
         ZRStringRef value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -187,7 +197,7 @@ bool ReadOptions(int argc, const ZRStringRef* argv, ZRProperListRef arguments)
             break;
         }
     }
-    return true;
+    return ZRProperListPushElementsOntoBack(arguments, plain.data(), uint32_t(plain.size()));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/system.h"
 #include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "objects/default_stack.h"
@@ -169,12 +171,18 @@ TEST(ProgramEntry, ScriptsSeeTheArgumentsAndTheEnvironmentAsDollarGlobals)
             seen += std::string(name) + "=" +
                     (context.ConvertToString(value, text.Out()) ? Text(text.Get()) : "?") + ";";
         }
+        // The command line's arguments: the script arguments in order, without the options.
+        ZRAutoRef<ZRProperListRef> list;
+        ASSERT_TRUE(ZRSCommandLineGetArguments(list.Out()));
+        seen += "arguments=";
+        for (uint32_t i = 0; i < ZRProperListGetLength(list.Get()); ++i)
+            seen += Text(static_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(list.Get(), i))) + "|";
     };
     setenv("HOME_X", "/home/x", 1);
     int exitCode = RunEngine(run, {"-u", "x", "-n", "y"}, {"HOME_X=/home/x", "1x=3", "#x=4", "EMPTY="});
     unsetenv("HOME_X");
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(seen, "$0=" + run.arguments[0] + ";$1=x;$2=y;$#=3;$HOME_X=/home/x;$EMPTY=;");
+    EXPECT_EQ(seen, "$0=" + run.arguments[0] + ";$1=x;$2=y;$#=3;$HOME_X=/home/x;$EMPTY=;arguments=x|y|");
 }
 
 // More arguments than 16 bits count: every one is kept, in order, and "$#" counts them all.
