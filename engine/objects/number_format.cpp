@@ -101,13 +101,14 @@ size_t FormatFixed(double value, uint16_t width, uint16_t trailing, uint16_t for
     return length;
 }
 
-// The rest of the integer scanner after a "." at cursor.
-bool ScanFraction(const char*& p, uint32_t& n, char delimiter, bool rounding, uint32_t* value)
+// The rest of the integer scanner after a "." at cursor; limit is the largest value of the base
+// (INT_MAX, or UINT32_MAX for a hexadecimal 32-bit pattern).
+bool ScanFraction(const char*& p, uint32_t& n, char delimiter, bool rounding, uint32_t limit, uint32_t* value)
 {
     ++p, --n;
     if (rounding) {
         if (n > 0 && IsDigit(*p) && *p > '4') {
-            if (*value == static_cast<uint32_t>(INT_MAX))
+            if (*value == limit)
                 return false;  // rounding up would leave the 32-bit range
             ++*value;
         }
@@ -366,7 +367,8 @@ int32_t ZRCStringToInteger(const char*& cursor, uint32_t& remaining, char delimi
         } else if (c == '.') {
             if (p == digits && n == 1)
                 return 0;
-            if (!ScanFraction(p, n, delimiter, rounding, &value))
+            const uint32_t limit = base == 16 ? UINT32_MAX : static_cast<uint32_t>(INT_MAX);
+            if (!ScanFraction(p, n, delimiter, rounding, limit, &value))
                 return 0;
             break;
         } else {

@@ -179,6 +179,10 @@ TEST(NumberFormat, IntegerScannerCases)
         {"2147483640", 0, false, false, true, 2147483640, 0},
         {"2147483641", 0, false, false, false, 0, 0},
         {"2147483647.5", 0, true, false, false, 0, 0},
+        // Rounding a hexadecimal pattern up: within 32 bits it is the next pattern, past them no number.
+        {"0x7FFFFFFF.5", 0, true, false, true, INT32_MIN, 0},
+        {"0xFFFFFFFE.5", 0, true, false, true, -1, 0},
+        {"0xFFFFFFFF.5", 0, true, false, false, 0, 0},
         {"10,20", ',', true, false, true, 10, 2},
         {"", 0, false, false, false, 0, 0},
         {"-", 0, false, false, false, 0, 0},
