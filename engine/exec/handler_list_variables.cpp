@@ -116,7 +116,7 @@ ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef ini
     else
         m_lastScriptLocal->SetNext(variable);
     m_lastScriptLocal = variable;
-    const uint16_t index = uint16_t(m_initialValues.size());
+    const uint32_t index = uint32_t(m_initialValues.size());
     m_initialValues.push_back(initialValue != nullptr ? ZRRetain(initialValue) : nullptr);
     if (createNow) {
         if (initialValue == nullptr)
@@ -186,7 +186,7 @@ ZRParseStatus ZRScriptHandlerListFindVariable(ZRScriptHandlerList* list, ZRNameR
                                               ZRVarRef** out)
 {
     while (list != nullptr) {
-        uint16_t slot = 0;
+        uint32_t slot = 0;
         for (ZRVariable* variable = list->GetFirstScriptLocal(); variable != nullptr;
              variable = variable->GetNext(), ++slot) {
             if (ZRNameIsEqualToCaseless(variable->GetName(), name) &&

@@ -362,7 +362,7 @@ ZRVariable* ZRParentScriptUse::GetVariable(uint32_t index)
         if (!ZRMemoryNew(sizeof(ZRVariable*) * count, &block))
             return nullptr;
         m_variables = static_cast<ZRVariable**>(block);
-        m_variableCount = uint16_t(count);
+        m_variableCount = count;
         uint32_t slot = 0;
         for (ZRVariable* local = list->GetFirstScriptLocal(); local != nullptr && slot < count;
              local = local->GetNext(), ++slot) {
@@ -408,7 +408,7 @@ bool ZRParentScriptUse::RemapVariables(const uint32_t* map, uint32_t mapCount, c
     }
     ClearVariables();
     m_variables = moved;
-    m_variableCount = uint16_t(count);
+    m_variableCount = count;
     for (uint32_t slot = 0; slot < count; ++slot) {
         if (moved[slot] != nullptr)
             continue;

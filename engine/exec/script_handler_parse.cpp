@@ -139,7 +139,7 @@ ZRParseStatus ZRScriptHandler::Parse(ZRScriptPoint& sp, bool isPropertyHandler)
         }
     if (m_itIndex == kNoIt && !DeclareLocal(ZREngineName<"it">(), kZREmptyString, &m_itIndex))
         return kZRParseError;
-    m_itReference = new (std::nothrow) ZRVarRef(this, uint16_t(m_itIndex), m_itIsParameter);
+    m_itReference = new (std::nothrow) ZRVarRef(this, m_itIndex, m_itIsParameter);
     if (m_itReference == nullptr)
         return kZRParseError;
 

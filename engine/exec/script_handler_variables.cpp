@@ -39,17 +39,17 @@ ZRParseStatus ZRScriptHandler::NewVariable(ZRNameRef name, ZRValueRef initialVal
     uint32_t index;
     if (!DeclareLocal(name, initialValue, &index))
         return kZRParseError;
-    return ZRVarRefCreate(out, this, uint16_t(index), false);
+    return ZRVarRefCreate(out, this, index, false);
 }
 
 ZRParseStatus ZRScriptHandler::FindVariable(ZRNameRef name, ZRVarRef** out)
 {
     for (uint32_t index = 0; index < m_locals.size(); ++index)
         if (ZRNameIsEqualToCaseless(m_locals[index].name, name))
-            return ZRVarRefCreate(out, this, uint16_t(index), false);
+            return ZRVarRefCreate(out, this, index, false);
     for (uint32_t index = 0; index < m_parameters.size(); ++index)
         if (ZRNameIsEqualToCaseless(m_parameters[index].name, name))
-            return ZRVarRefCreate(out, this, uint16_t(index), true);
+            return ZRVarRefCreate(out, this, index, true);
     for (ZRVariable* global : m_globals)
         if (ZRNameIsEqualToCaseless(global->GetName(), name))
             return ZRVarRefCreate(out, global);

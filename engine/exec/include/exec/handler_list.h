@@ -72,9 +72,9 @@ public:
     // Declares a global at script level (made when missing); a name declared here already is
     // ignored. False with out-of-memory pending.
     bool AddGlobal(ZRNameRef name);
-    uint16_t GetGlobalCount() const { return uint16_t(m_globals.size()); }
+    uint32_t GetGlobalCount() const { return uint32_t(m_globals.size()); }
     ZRVariable* GetGlobal(uint32_t index) const { return m_globals[index]; }
-    uint16_t GetScriptLocalCount() const { return uint16_t(m_initialValues.size()); }
+    uint32_t GetScriptLocalCount() const { return uint32_t(m_initialValues.size()); }
     ZRVariable* GetFirstScriptLocal() const { return m_scriptLocals; }
     // The value each script local's declaration gave (null for none), by index.
     ZRValueRef GetScriptLocalInitialValue(uint32_t index) const { return m_initialValues[index]; }
@@ -82,7 +82,7 @@ public:
     bool ListScriptLocalNames(ZRStringRef* out) const;
     bool ListGlobalNames(ZRStringRef* out) const;
 
-    uint16_t GetConstantCount() const { return uint16_t(m_constants.size()); }
+    uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
     const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
     ZRObject* GetObject() const { return m_object; }
 

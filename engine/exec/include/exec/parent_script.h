@@ -110,7 +110,7 @@ private:
     ZRParentScript* m_entry;
     ZRObject* m_referringObject;
     ZRVariable** m_variables = nullptr;  // from the foundation's memory functions
-    uint16_t m_variableCount = 0;
+    uint32_t m_variableCount = 0;
 };
 
 // Finds or makes the entry for (object id, stack name) and adds a use of it for the referring

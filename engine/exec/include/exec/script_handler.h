@@ -222,13 +222,13 @@ public:
     // Appends a statement to the body, which then owns it.
     void AppendStatement(ZRStatement* statement);
 
-    uint16_t GetFormalParameterCount() const { return uint16_t(m_parameters.size()); }
+    uint32_t GetFormalParameterCount() const { return uint32_t(m_parameters.size()); }
     const ZRScriptHandlerParameterInfo& GetFormalParameter(uint32_t index) const { return m_parameters[index]; }
-    uint16_t GetLocalCount() const { return uint16_t(m_locals.size()); }
+    uint32_t GetLocalCount() const { return uint32_t(m_locals.size()); }
     const ZRScriptHandlerLocalInfo& GetLocal(uint32_t index) const { return m_locals[index]; }
-    uint16_t GetConstantCount() const { return uint16_t(m_constants.size()); }
+    uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
     const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
-    uint16_t GetGlobalCount() const { return uint16_t(m_globals.size()); }
+    uint32_t GetGlobalCount() const { return uint32_t(m_globals.size()); }
     ZRVariable* GetGlobal(uint32_t index) const { return m_globals[index]; }
 
     // Declares a formal by name; false when the name is already a formal (the caller reports 493)

@@ -25,13 +25,13 @@ public:
     explicit ZRVarRef(ZRContainer* parameter) : m_parameter(parameter), m_isParameter(true) {}
     // Bound to a script local of a handler list, index its slot: while a behavior's handler runs
     // for an object, the reference reaches that object's own copy instead.
-    ZRVarRef(ZRVariable* variable, uint16_t scriptLocalIndex)
+    ZRVarRef(ZRVariable* variable, uint32_t scriptLocalIndex)
         : m_variable(variable), m_index(scriptLocalIndex), m_followsBehavior(true)
     {
     }
     // Bound to a slot of a handler: local index, or formal parameter index, of whichever call of
     // the handler is running when the reference is evaluated.
-    ZRVarRef(ZRScriptHandler* owner, uint16_t index, bool isParameter)
+    ZRVarRef(ZRScriptHandler* owner, uint32_t index, bool isParameter)
         : m_owner(owner), m_index(index), m_isParameter(isParameter), m_shape(isParameter ? kShapeFormal : kShapeLocal)
     {
     }
@@ -132,7 +132,7 @@ public:
     // The handler whose slot the reference names (null for a fixed variable or container), the
     // slot's index and whether it is a formal parameter.
     ZRScriptHandler* GetOwner() const { return m_owner; }
-    uint16_t GetIndex() const { return m_index; }
+    uint32_t GetIndex() const { return m_index; }
     bool IsParameter() const { return m_isParameter; }
 
 private:
@@ -185,7 +185,7 @@ private:
         ZRExpression* m_key = nullptr;  // one key
         ZRExpression** m_keys;          // two or more, from the foundation's memory functions
     };
-    uint16_t m_index = 0;
+    uint32_t m_index = 0;
     uint8_t m_keyCount = 0;
     bool m_isParameter = false;
     bool m_followsBehavior = false;
