@@ -37,6 +37,7 @@ namespace {
 constexpr ZRScriptErrorCode kErrorOutput = 467;
 constexpr ZRScriptErrorCode kErrorValue = 618;
 constexpr ZRScriptErrorCode kErrorSendInTime = 807;
+constexpr ZRScriptErrorCode kErrorSendTarget = 532;
 constexpr ZRScriptErrorCode kErrorWaitAborted = 624;
 constexpr ZRScriptErrorCode kErrorWaitCondition = 625;
 constexpr ZRScriptErrorCode kErrorNoCaller = 778;
@@ -190,10 +191,17 @@ void ZRRuntimeExecCall(ZRExecContext& ctxt, ZRStringRef message, ZRObject* targe
 void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target, double delay,
                              uint32_t unit)
 {
+    // The pieces may run handlers, and one of them may delete the target.
+    const ZRObjectHandle given(target);
     ZRAutoRef<ZRNameRef> name;
     ZRParameter* parameters = nullptr;
     if (!ZRRuntimeParseMessageText(ctxt, message, name.Out(), &parameters))
         return;
+    if (target != nullptr && !given.IsValid()) {
+        ZRParameterListDelete(parameters);
+        ctxt.ThrowError(kErrorSendTarget);
+        return;
+    }
     std::vector<ZRValueRef> values;
     for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next)
         values.push_back(ZRParameterGetValueRef(parameter));

@@ -28,6 +28,7 @@ namespace {
 
 constexpr ZRScriptErrorCode kErrorAbort = 240;
 constexpr ZRScriptErrorCode kErrorSend = 529;
+constexpr ZRScriptErrorCode kErrorSendTarget = 532;
 constexpr ZRScriptErrorCode kErrorDispatch = 675;
 
 bool IsWhiteSpace(char16_t unit)
@@ -188,9 +189,15 @@ ZRExecStatus ZRRuntimeDispatchMessage(ZRExecContext& ctxt, ZRScriptHandlerType k
 
 void ZRRuntimeSendMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRObject* target, bool send)
 {
+    // The pieces may run handlers, and one of them may delete the target.
+    const ZRObjectHandle given(target);
     ParsedMessage message;
     if (!Parse(ctxt, text, message))
         return;
+    if (target != nullptr && !given.IsValid()) {
+        ctxt.ThrowError(kErrorSendTarget);
+        return;
+    }
     if (target == nullptr)
         target = ctxt.GetObject();
     if (target == nullptr) {

@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "library/runtime_commands.h"
+#include "objects/object_target.h"
 #include "syntax/expression.h"
 #include "syntax/interpreter.h"
 #include "syntax/keyword_table.h"
@@ -226,9 +227,11 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRNameRef> message;
     if (!ctxt.EvalExprAsName(m_message, kErrorDispatchName, message.Out()))
         return;
-    ZRObject* target = nullptr;
-    if (m_target != nullptr && (target = ResolveTarget(ctxt, m_target, kErrorDispatchObject)) == nullptr)
+    ZRObjectTarget target;
+    if (m_target != nullptr && !m_target->GetObjectAndPart(ctxt, target, true)) {
+        ctxt.ThrowError(kErrorDispatchObject);
         return;
+    }
     std::unique_ptr<ZRContainer[]> containers;
     if (m_containerCount > 0) {
         containers.reset(new (std::nothrow) ZRContainer[m_containerCount]);
@@ -239,9 +242,14 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
     }
     if (ZRExecContextBindParameters(ctxt, m_parameters, containers.get(), m_line, m_column, true) &&
         !ctxt.HasError()) {
-        ctxt.SetLineAndColumn(m_line, m_column);
-        ZRRuntimeExecDispatch(ctxt, m_isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand,
-                              message.Get(), target, m_parameters);
+        // A handler run by a parameter may have deleted the target.
+        if (m_target != nullptr && target.GetObject() == nullptr) {
+            ctxt.ThrowError(kErrorDispatchObject);
+        } else {
+            ctxt.SetLineAndColumn(m_line, m_column);
+            ZRRuntimeExecDispatch(ctxt, m_isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand,
+                                  message.Get(), target.GetObject(), m_parameters);
+        }
     }
     ZRParameterListClearValues(m_parameters);
 }
