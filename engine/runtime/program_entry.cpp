@@ -191,6 +191,9 @@ int ZREngineRun(int argc, const char* const* argv, const char* const* envp)
 
     ZRstackbase = uintptr_t(__builtin_frame_address(0));
     int exitCode = ZREngineClose();
+    // The process status keeps 8 bits: 256 would read as success.
+    if (exitCode < 0 || exitCode > 255)
+        exitCode = 255;
     ZRPlatformFiberDelete(s_programFiber);
     s_programFiber = nullptr;
     FreeVector(parameters.envp);

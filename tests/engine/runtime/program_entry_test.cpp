@@ -4,6 +4,7 @@
 // and the failures that end the process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -344,6 +345,23 @@ TEST(ProgramEntry, QuitDuringStartUpClosesAtOnceWithTheExitCode)
     };
     EXPECT_EQ(RunEngine(run, {}), 7);
     EXPECT_EQ(run.log, "");
+}
+
+TEST(ProgramEntry, AnExitCodeOutsideAnExitStatusGives255)
+{
+    struct Case { int32_t code; int status; };
+    static constexpr Case kCases[] = {
+        {0, 0}, {255, 255}, {256, 255}, {512, 255}, {-1, 255}, {-256, 255}, {INT32_MIN, 255}, {INT32_MAX, 255},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        EngineRun run;
+        run.atStartup = [&c] {
+            ZRquit = true;
+            ZRexitcode = c.code;
+        };
+        EXPECT_EQ(RunEngine(run, {}), c.status);
+    }
 }
 
 TEST(ProgramEntry, TheMainLoopFiberTakesTheRequestedSizeOrTheNextThatCanBeMade)

@@ -24,8 +24,9 @@ int ZRProgramMain(int argc, const char* const* argv, const char* const* envp);
 bool ZRIsElevatedHelperCommand(int argc, const char* const* argv);
 
 // Runs the engine on fibers from start-up to close, with the foundation and the system layer up;
-// answers the exit code. Ends the process with code -1 when no fiber can be made, and through
-// ZRShowStartupError when start-up fails.
+// answers the exit code, or 255 for a code outside 0..255, which an exit status cannot hold. Ends
+// the process with code -1 when no fiber can be made, and through ZRShowStartupError when
+// start-up fails.
 int ZREngineRun(int argc, const char* const* argv, const char* const* envp);
 
 // The start-up fiber's body: ZREngineInitialize with the parameter record's vectors, its answer
