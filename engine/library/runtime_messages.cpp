@@ -4,7 +4,9 @@
 // pieces that did not evaluate pass as written.
 #include "library/runtime_messages.h"
 
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -55,12 +57,39 @@ private:
     bool m_pushed;
 };
 
-// A parsed message: its name, parameters and, per parameter, whether its piece evaluated.
+// A parsed message: its name, parameters and, per parameter, whether its piece evaluated. The
+// first 64 flags need no allocation; a longer list keeps the rest in words of its own.
 struct ParsedMessage {
     ZRAutoRef<ZRNameRef> name;
     ZRParameter* parameters = nullptr;
-    uint64_t evaluated = 0;  // bit n for parameter n; parameters from the 64th on count as text
+    uint64_t evaluated = 0;  // bit n for parameter n
+    std::vector<uint64_t> moreEvaluated;  // bit n % 64 of word n / 64 - 1, from parameter 64 on
     ~ParsedMessage() { ZRParameterListDelete(parameters); }
+
+    // False, with out-of-memory pending, when the flag cannot be kept.
+    bool SetEvaluated(uint32_t index)
+    {
+        if (index < 64) {
+            evaluated |= uint64_t(1) << index;
+            return true;
+        }
+        const size_t word = index / 64 - 1;
+        try {
+            if (moreEvaluated.size() <= word)
+                moreEvaluated.resize(word + 1);
+        } catch (const std::bad_alloc&) {
+            return ZRErrorThrowOutOfMemory();
+        }
+        moreEvaluated[word] |= uint64_t(1) << (index % 64);
+        return true;
+    }
+    bool IsEvaluated(uint32_t index) const
+    {
+        if (index < 64)
+            return (evaluated & (uint64_t(1) << index)) != 0;
+        const size_t word = index / 64 - 1;
+        return word < moreEvaluated.size() && (moreEvaluated[word] & (uint64_t(1) << (index % 64))) != 0;
+    }
 };
 
 bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
@@ -107,8 +136,10 @@ bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
         ZRExecValue value;
         if (ctxt.EvalExpressionTextAsExecValue(piece.Get(), value)) {
             parameter->SetExecValue(value);
-            if (index < 64)
-                out.evaluated |= uint64_t(1) << index;
+            if (!out.SetEvaluated(index)) {
+                made = false;
+                break;
+            }
         } else {
             ZRParameterSetValueRef(parameter, piece.Get());
         }
@@ -142,8 +173,8 @@ bool CreateCommandLine(ZRExecContext& ctxt, const ParsedMessage& message, ZRStri
             ctxt.SetStatus(kZRExecStatusNormal);
             continue;
         }
-        const bool evaluated = index < 64 && (message.evaluated & (uint64_t(1) << index)) != 0;
-        if (!(evaluated ? ZRMessageAppendLiteral(line.Get(), text.Get()) : ZRStringAppend(line.Get(), text.Get())))
+        if (!(message.IsEvaluated(index) ? ZRMessageAppendLiteral(line.Get(), text.Get())
+                                         : ZRStringAppend(line.Get(), text.Get())))
             return false;
     }
     return ZRStringCopy(line.Get(), out);
