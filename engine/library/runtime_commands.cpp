@@ -57,13 +57,19 @@ double ToSeconds(double duration, uint32_t unit)
     }
 }
 
-// One wait of the screen; false, with 624 raised, when it was interrupted.
+// One wait of the screen; false when it was interrupted (624 raised) or the engine is quitting.
 bool Wait(ZRExecContext& ctxt, double seconds, bool dispatch, bool anyEvent)
 {
     if (ZRscreen == nullptr)
         return true;
-    if (ZRscreen->Wait(seconds, dispatch, anyEvent) || ZRabortall)
+    if (ZRscreen->Wait(seconds, dispatch, anyEvent) || ZRabortall) {
+        // A quit asked for during the wait is no failure: the handlers stop as after quit itself.
+        if (ZRquit && !ZRabortall) {
+            ZRexittotop = true;
+            return false;
+        }
         return ctxt.ThrowError(kErrorWaitAborted);
+    }
     return true;
 }
 
