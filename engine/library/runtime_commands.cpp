@@ -331,7 +331,11 @@ void ZRRuntimeExecSendScript(ZRExecContext& ctxt, ZRStringRef script, ZRObject* 
     const bool lockMessages = ZRlockmessages;
     ZRlockmessages = false;
     const bool pushed = ZRExecContextStackGetDepth() < kZRExecContextStackCapacity && ZRExecContextStackPush(&ctxt);
+    // The text is a handler of the object while it runs: it cannot delete the object (or its
+    // owners) under itself.
+    object->BeginHandler();
     const ZRExecStatus status = object->Do(script, nullptr, false);
+    object->EndHandler();
     if (pushed)
         ZRExecContextStackPop();
     ZRlockmessages = lockMessages;

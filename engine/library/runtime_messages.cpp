@@ -249,8 +249,13 @@ void ZRRuntimeSendMessageText(ZRExecContext& ctxt, ZRStringRef text, ZRObject* t
                 if (!CreateCommandLine(ctxt, message, line.Out())) {
                     ZRErrorReset();
                     ctxt.SetStatus(kZRExecStatusError);
-                } else if (target->Do(line.Get(), nullptr, false) != kZRExecStatusNormal) {
-                    ctxt.SetStatus(kZRExecStatusError);
+                } else {
+                    // The line is a handler of the target while it runs: it cannot delete the
+                    // target (or its owners) under itself.
+                    target->BeginHandler();
+                    if (target->Do(line.Get(), nullptr, false) != kZRExecStatusNormal)
+                        ctxt.SetStatus(kZRExecStatusError);
+                    target->EndHandler();
                 }
             }
         } else if (status == kZRExecStatusError) {
