@@ -166,9 +166,16 @@ void ZRCallStatement::Exec(ZRExecContext& ctxt)
     if (m_target != nullptr && (target = ResolveTarget(ctxt, m_target, kErrorSendTarget)) == nullptr)
         return;
     if (m_delay != nullptr) {
+        // A handler run by the delay's expression may delete the target.
+        const ZRObjectHandle held(target);
         double delay;
-        if (ctxt.EvalExprAsDouble(m_delay, kErrorSendDelay, &delay))
-            ZRRuntimeExecSendInTime(ctxt, message.Get(), target, delay, m_delayUnit);
+        if (!ctxt.EvalExprAsDouble(m_delay, kErrorSendDelay, &delay))
+            return;
+        if (m_target != nullptr && !held.IsValid()) {
+            ctxt.ThrowError(kErrorSendTarget);
+            return;
+        }
+        ZRRuntimeExecSendInTime(ctxt, message.Get(), target, delay, m_delayUnit);
         return;
     }
     ctxt.SetLineAndColumn(m_line, m_column);
