@@ -67,7 +67,8 @@ bool MakeText(const ZRUuid& uuid, ZRStringRef* out)
 void EvalNameBased(ZRExecContext& ctxt, ZRStringRef space, ZRStringRef name, NameHash hash, ZRStringRef* out)
 {
     ZRUuid spaceUuid, uuid;
-    const char* text = ZRStringGetCString(space);
+    // The length is the string's own: its C text would end at an embedded NUL.
+    const char* text = ZRStringGetLength(space) == 36 ? ZRStringGetCString(space) : nullptr;
     if (text == nullptr || !ZRUuidParse(text, &spaceUuid)) {
         ZRErrorReset();
         ctxt.ThrowError(kErrorBadNamespace);

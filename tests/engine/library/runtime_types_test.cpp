@@ -117,8 +117,12 @@ TEST(RuntimeTypes, NameBasedUuidsFollowTheStandard)
         EXPECT_EQ(ScriptHarness::Text(uuid), c.uuid);
         ZRValueRelease(uuid);
     }
-    for (const char* space : {"6ba7b8109dad11d180b400c04fd430c8", "6ba7b810-9dad-11d1-80b4-00c04fd430cg",
-                              "6ba7b810-9dad-11d1-80b4-00c04fd430c", "6ba7b810+9dad-11d1-80b4-00c04fd430c8"}) {
+    using namespace std::string_literals;
+    for (const std::string& space :
+         {"6ba7b8109dad11d180b400c04fd430c8"s, "6ba7b810-9dad-11d1-80b4-00c04fd430cg"s,
+          "6ba7b810-9dad-11d1-80b4-00c04fd430c"s, "6ba7b810+9dad-11d1-80b4-00c04fd430c8"s,
+          // A valid identifier with more text after a NUL is not one.
+          "6ba7b810-9dad-11d1-80b4-00c04fd430c8\0tail"s}) {
         SCOPED_TRACE(space);
         harness.ClearErrors();
         ZRExecContext ctxt;
