@@ -6,6 +6,8 @@
 #include "exec/chunk_marking.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "exec/chunk.h"
@@ -616,16 +618,46 @@ bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRData
 
 namespace {
 
+// A chunk number rounded half away from zero. Past the integer range it saturates: the plain
+// conversion's INT32_MIN would put 3000000000 before the start instead of past the end.
+int32_t SaturatedChunkNumber(double real)
+{
+    if (!(real > -2147483648.5))
+        return INT32_MIN;  // NaN too, as the plain conversion gives it
+    if (real >= 2147483647.5)
+        return INT32_MAX;
+    // Adding a half to the double just below it rounds up to 1 by itself.
+    if (std::fabs(real) < 0.5)
+        return 0;
+    return int32_t(real < 0 ? real - 0.5 : real + 0.5);
+}
+
+bool EvalChunkNumber(ZRExecContext& ctxt, ZRExpression* expr, ZRScriptErrorCode code, int32_t* out)
+{
+    ZRExecValue value;
+    if (!ctxt.EvalExpr(expr, code, value))
+        return false;
+    if (value.m_type == kZRExecValueTypeInt) [[likely]] {
+        *out = value.m_int;
+        return true;
+    }
+    double real;
+    if (!ctxt.ConvertExecValue(value, kZRExecValueTypeDouble, &real))
+        return ctxt.ThrowError(code);
+    *out = SaturatedChunkNumber(real);
+    return true;
+}
+
 // A term's first and last numbers: its expression, or its range. Errors 71 and 70.
 bool EvalTermRange(ZRExecContext& ctxt, const ZRChunkTerm& term, int32_t* first, int32_t* last)
 {
-    if (!ctxt.EvalExprAsInt(term.start, kErrorChunkStart, first))
+    if (!EvalChunkNumber(ctxt, term.start, kErrorChunkStart, first))
         return false;
     if (term.selector != kZRChunkSelectorRange) {
         *last = *first;
         return true;
     }
-    return ctxt.EvalExprAsInt(term.end, kErrorChunkEnd, last);
+    return EvalChunkNumber(ctxt, term.end, kErrorChunkEnd, last);
 }
 
 bool IsNumbered(const ZRChunkTerm& term)

@@ -476,6 +476,12 @@ TEST_F(ChunkTest, EvaluatesChunksOfValues)
         {"codepoint 1 of \"xy\"", "x"},
         {"token 3 of \"put 1 into x\"", "into"},
         {"the middle word of \"a b c d\"", "c"},
+        // Numbers past the integer range lie past the end or before the start.
+        {"char 2 to 3000000000 of \"abc\"", "bc"},
+        {"char -3000000000 to 2 of \"abc\"", "ab"},
+        {"byte 2 to 3000000000 of \"abc\"", "bc"},
+        {"char 3000000000 of \"abc\"", ""},
+        {"char 1.5 to 2.5 of \"abcd\"", "bc"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -530,6 +536,10 @@ TEST_F(ChunkTest, PutsIntoChunksOfVariables)
         {"v", "old", kZRChunkPrepositionBefore, "b", "bold"},
         {"byte 2 of v", "abc", kZRChunkPrepositionInto, "X", "aXc"},
         {"the last line of v", "a\nb", kZRChunkPrepositionInto, "c", "a\nc"},
+        {"char 3000000000 of v", "abc", kZRChunkPrepositionInto, "Q", "abcQ"},
+        {"char 2 to 3000000000 of v", "abc", kZRChunkPrepositionInto, "Q", "aQ"},
+        {"char -3000000000 of v", "abc", kZRChunkPrepositionInto, "Q", "Qabc"},
+        {"char 0.49999999999999994 of v", "abc", kZRChunkPrepositionInto, "Q", "Qabc"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.destination);
