@@ -35,7 +35,8 @@ constexpr ZRScriptErrorCode kErrorBinaryPut = 766;
 constexpr uint32_t kWholeObjectFinish = 0x7FFFFFFF;
 
 // The new contents of a whole URL: the value itself for "into"; otherwise the old contents joined
-// with it, as text when both are text and as bytes otherwise.
+// with it, as text when both are text and as bytes otherwise. Null, with the read's result, when
+// the URL names a file that is there but could not be read.
 bool JoinURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRChunkPreposition preposition, ZRValueRef value,
                      ZRValueRef* out)
 {
@@ -44,8 +45,13 @@ bool JoinURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRChunkPreposition pr
         return true;
     }
     ZRAutoRef<ZRValueRef> old;
-    if (!ZRExecContextGetURLContents(ctxt, url, old.Out()))
+    bool unreadable;
+    if (!ZRExecContextGetURLContents(ctxt, url, old.Out(), &unreadable))
         return false;
+    if (unreadable) {
+        *out = nullptr;  // the read's result says why nothing is written
+        return true;
+    }
     const bool after = preposition == kZRChunkPrepositionAfter;
     ZRValueRef first = after ? old.Get() : value;
     ZRValueRef second = after ? value : old.Get();
@@ -84,8 +90,13 @@ bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZR
         // a byte chunk.
         ZRAutoRef<ZRValueRef> old;
         ZRMarkedText marked;
-        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out()))
+        bool unreadable;
+        if (!ZRExecContextGetURLContents(ctxt, url.Get(), old.Out(), &unreadable))
             return ctxt.HasError() ? false : ctxt.ThrowError(kErrorValueNotText);
+        // A file that is there but was not read is not written over with the put alone; the
+        // read's result says why.
+        if (unreadable)
+            return true;
         if (HasTextTerms()) {
             ZRStringRef oldText;
             if (!ctxt.ConvertToString(old.Get(), &oldText))
@@ -127,6 +138,8 @@ bool ZRChunk::PutIntoURL(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZR
         }
     } else if (!JoinURLContents(ctxt, url.Get(), preposition, value, contents.Out())) {
         return false;
+    } else if (contents.Get() == nullptr) {
+        return true;
     }
     ZRExecContextClearResult(&ctxt);
     return ZRExecContextSetURLContents(ctxt, url.Get(), contents.Get()) && !ctxt.HasError();

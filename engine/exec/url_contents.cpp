@@ -38,6 +38,18 @@ bool Fail(ZRExecContext& ctxt)
     return false;
 }
 
+// Whether a file whose load failed is there all the same (unreadable, or too large to load), as
+// the load resolves its path.
+bool FileIsThere(ZRStringRef path)
+{
+    ZRAutoRef<ZRStringRef> resolved;
+    if (!ZRSystemResolvePath(path, resolved.Out())) {
+        ZRErrorReset();
+        return false;
+    }
+    return ZRSystemFileExists(resolved.Get(), true);
+}
+
 void InvalidURL(ZRExecContext& ctxt, ZRStringRef url)
 {
     ZRAutoRef<ZRStringRef> text;
@@ -83,22 +95,28 @@ bool ZRStringHasURLScheme(ZRStringRef url)
     return false;
 }
 
-bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out)
+bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out, bool* unreadable)
 {
     ZRAutoRef<ZRStringRef> path;
     ZRAutoRef<ZRValueRef> value;
+    if (unreadable != nullptr)
+        *unreadable = false;
     if (PathAfter(url, "file:", 5, true, path.Out())) {
         ZRStringRef text = nullptr;
         if (ZRSystemLoadTextFile(path.Get(), &text))
             value = ZRAutoRef<ZRValueRef>(text);
         else if (ZRErrorIsPending())
             return Fail(ctxt);
+        else if (unreadable != nullptr)
+            *unreadable = FileIsThere(path.Get());
     } else if (PathAfter(url, "binfile:", 8, true, path.Out())) {
         ZRDataRef data = nullptr;
         if (ZRSystemLoadBinaryFile(path.Get(), &data))
             value = ZRAutoRef<ZRValueRef>(data);
         else if (ZRErrorIsPending())
             return Fail(ctxt);
+        else if (unreadable != nullptr)
+            *unreadable = FileIsThere(path.Get());
     } else if (PathAfter(url, "resfile:", 8, true, path.Out())) {
         ZRSystemLoadResourceFile(path.Get());
     } else if (ZRStringHasURLScheme(url)) {

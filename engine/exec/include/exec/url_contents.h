@@ -10,8 +10,11 @@
 #include "foundation/types.h"
 
 // The contents of url into *out (the empty string when there are none). False with the context's
-// error status set when the value cannot be made.
-bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out);
+// error status set when the value cannot be made. When unreadable is given, it is set when url
+// names a file that is there but could not be read (the result says why): *out is then empty
+// although the file is not, so nothing made from it may be written back.
+bool ZRExecContextGetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef* out,
+                                 bool* unreadable = nullptr);
 // Writes value as the contents of url. False with the context's error status set when the value
 // cannot be converted.
 bool ZRExecContextSetURLContents(ZRExecContext& ctxt, ZRStringRef url, ZRValueRef value);
