@@ -99,7 +99,8 @@ bool ZRChunk::TextRangeProperty(ZRExecContext& ctxt, uint32_t code, ZRNameRef ke
         return ZRExecFetchProperty(ctxt, *row, range, value) && !ctxt.HasError();
     if (!ZRExecStoreProperty(ctxt, *row, range, value) || ctxt.HasError())
         return ctxt.SetStatus(kZRExecStatusError), false;
-    object->MarkPropertyChanged(code);
+    if (ZRObject* stored = target.object.GetObject())
+        stored->MarkPropertyChanged(code);
     return true;
 }
 

@@ -264,6 +264,11 @@ bool ZRChunk::MarkObjectText(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZR
         return false;
     if (!MarkTextTerms(ctxt, fill, wholeChunk, out.text) || ctxt.HasError())
         return ctxt.ThrowError(kErrorMarking);
+    // A term's expression may have run a handler that deleted the object.
+    if (out.object.GetObject() == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return ctxt.ThrowError(kErrorNoObject);
+    }
     out.kind = GetInnermostTextKind();
     return true;
 }

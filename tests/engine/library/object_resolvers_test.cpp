@@ -17,6 +17,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
+#include "exec/result.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/name.h"
@@ -539,6 +540,77 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
         ASSERT_FALSE(codes.empty());
         EXPECT_EQ(codes.front(), r.error);
         EXPECT_EQ(text->Text(), "one 2 and three!\n\nend");
+    }
+}
+
+TEST_F(ObjectResolveTest, AnObjectDeletedWhileItsTextIsMarkedIsReportedMissing)
+{
+    // The control lies in stack "Other"; a handler that a term's expression calls deletes that
+    // stack after the control was found.
+    struct ResultVariables {
+        bool own = ZRresult == nullptr;
+        ResultVariables() { own = own && ZRExecVariablesInitialize(); }
+        ~ResultVariables()
+        {
+            if (own)
+                ZRExecVariablesFinalize();
+        }
+    } variables;
+    ASSERT_NE(ZRresult, nullptr);
+    auto* away = new RangeControl(kZRObjectTypeButton);
+    away->SetId(50);
+    ASSERT_TRUE(away->SetNameFromCString("Away"));
+    away->SetParent(m_other);
+    m_other->AddControl(away);
+    m_other->GetCards()->AddObject(away);
+    AddHandler(m_main, kZRScriptHandlerTypeFunction, "vanish", [&](ZRExecContext& ctxt) {
+        const ZRObjectTarget stack(m_other, 0);
+        ZRInterfaceExecDeleteObjects(ctxt, &stack, 1);
+    });
+    enum Use { kPut, kSet, kGet };
+    const struct {
+        Use use;
+        const char* chunk;
+    } cases[] = {
+        {kPut, "word vanish() & 2 of button \"Away\" of stack \"Other\""},
+        {kSet, "char 1 to vanish() & 2 of button \"Away\" of stack \"Other\""},
+        {kGet, "line vanish() & 1 of button \"Away\" of stack \"Other\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ZRErrorListClear(&ZRexecerrors);
+        if (c.use != kPut) {
+            // A stack of the same name again for the next case.
+            m_other = NewMainStack("Other", 1);
+            away = new RangeControl(kZRObjectTypeButton);
+            away->SetId(50);
+            ASSERT_TRUE(away->SetNameFromCString("Away"));
+            away->SetParent(m_other);
+            m_other->AddControl(away);
+            m_other->GetCards()->AddObject(away);
+        }
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.chunk, text.Out()));
+        ZRScriptPoint sp;
+        ASSERT_TRUE(ZRScriptPointInitForObject(sp, m_main, nullptr, text.Get()));
+        ZRChunk chunk(false);
+        ASSERT_EQ(chunk.Parse(sp, false), kZRParseNormal);
+        ZRExecContext ctxt(m_main, nullptr, nullptr);
+        ZRExecValue value;
+        bool done;
+        if (c.use == kPut) {
+            done = chunk.Put(ctxt, kZRChunkPrepositionInto, ZRSTR("x"), false);
+        } else if (c.use == kSet) {
+            ZRExecValueSetWithValueRef(value, ZRRetain(ZRSTR("Serif")));
+            done = chunk.SetProperty(ctxt, kZRPropertyTextFont, nullptr, false, value);
+        } else {
+            done = chunk.GetProperty(ctxt, kZRPropertyTextFont, nullptr, false, value);
+            ZRExecValueRelease(value);
+        }
+        EXPECT_FALSE(done);
+        std::vector<int> codes = ExecErrorCodes();
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.front(), 77);
     }
 }
 
