@@ -155,9 +155,8 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
         return true;
     ZRExecValue current;
     ZRAutoRef<ZRValueRef> value;
-    if (!ctxt.EvalExpr(m_destination, kErrorVariableValue, current))
-        return false;
-    if (!ctxt.ExecValueToValueRef(current, value.Out()))
+    if (!m_destination->EvalContainer(ctxt, out.container) || !out.container.EvalExecValue(ctxt, current) ||
+        !ctxt.ExecValueToValueRef(current, value.Out()))
         return ctxt.ThrowError(kErrorVariableValue);
     // Text whose code points take two units gives one byte per code point: the bytes a byte
     // chunk marks are then found again in the text by code point.
@@ -236,10 +235,10 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         }
         ZRAutoRef<ZRValueRef> filled(marked.text);
         marked.text = nullptr;
-        return target.variable->Set(ctxt, filled.Get(), kZRPutInto);
+        return target.container.Set(ctxt, filled.Get(), kZRPutInto);
     }
     marked.Release();
-    return target.variable->ReplaceRange(ctxt, value, range);
+    return target.container.GetVariable()->ReplaceRange(ctxt, value, range, target.container.GetPath());
 }
 
 bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)

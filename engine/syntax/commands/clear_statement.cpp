@@ -138,25 +138,30 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
             DeleteObjects(ctxt);
         return;
     }
-    struct Range {
-        ZRVarRef* variable;
-        ZRRange range;
-    };
-    std::vector<Range> ranges;
-    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
+    uint32_t count = 0;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext(), ++count) {
         if (!IsVariableTextChunk(*target)) {
             ctxt.ThrowError(kErrorMixedTargets);
             return;
         }
-        ZRVariableChunkTarget marked;
-        if (!target->EvalVariableChunk(ctxt, true, false, marked))
-            return;
-        ranges.push_back(Range{marked.variable, ZRRange{marked.text.start, marked.text.GetLength()}});
     }
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const Range& a, const Range& b) { return a.range.offset > b.range.offset; });
-    for (const Range& range : ranges)
-        if (!range.variable->DeleteRange(ctxt, range.range))
+    // Each range is removed from the element it was marked in; the marked texts are let go first,
+    // so that the variables change in place.
+    std::vector<ZRVariableChunkTarget> marked(count);
+    std::vector<ZRRange> ranges(count);
+    std::vector<uint32_t> order(count);
+    uint32_t index = 0;
+    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext(), ++index) {
+        if (!target->EvalVariableChunk(ctxt, true, false, marked[index]))
+            return;
+        ranges[index] = ZRRange{marked[index].text.start, marked[index].text.GetLength()};
+        marked[index].text.Release();
+        order[index] = index;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return ranges[a].offset > ranges[b].offset; });
+    for (uint32_t i : order)
+        if (!marked[i].container.GetVariable()->DeleteRange(ctxt, ranges[i], marked[i].container.GetPath()))
             return;
 }
 

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "exec/chunk_marking.h"
+#include "exec/variable.h"
 #include "foundation/types.h"
 #include "objects/object_target.h"
 #include "syntax/expression.h"
@@ -157,6 +158,9 @@ struct ZRObjectChunkTarget {
 // The variable a chunk put stores into, with the range its text terms marked.
 struct ZRVariableChunkTarget {
     ZRVarRef* variable = nullptr;  // borrowed from the chunk
+    // The variable and element the text was read from, found once, so that a key whose
+    // expression runs a handler cannot read one element and have the store go to another.
+    ZRContainer container;
     ZRChunkTermCode kind = kZRChunkTermNone;  // innermost text kind; 0 for the whole variable
     ZRMarkedText text;
 };
