@@ -665,50 +665,57 @@ bool IsNumbered(const ZRChunkTerm& term)
     return term.selector == kZRChunkSelectorByExpression || term.selector == kZRChunkSelectorRange;
 }
 
-// The byte length of a range of the string.
-bool ByteLength(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t* out)
-{
-    ZRAutoRef<ZRStringRef> part;
-    ZRAutoRef<ZRDataRef> data;
-    if (!ZRStringCopySubstring(string, range, part.Out()))
-        return Failed(ctxt);
-    if (!ctxt.ConvertToData(part.Get(), data.Out()))
-        return false;
-    *out = ZRDataGetLength(data.Get());
-    return true;
-}
-
-// The marked string becomes data. Read, the marked range alone is kept, all marked. A target
-// keeps the whole value with the marked range in bytes, since the store splices into the whole.
-bool MarkAsData(ZRExecContext& ctxt, ZRMarkedText& text, bool target)
+// The marked string becomes data: the marked range alone, all marked.
+bool MarkAsData(ZRExecContext& ctxt, ZRMarkedText& text)
 {
     if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData)
         return true;
-    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    ZRAutoRef<ZRStringRef> part;
     ZRDataRef data;
-    if (!target || string == nullptr || (text.start == 0 && text.finish >= ZRStringGetLength(string))) {
-        ZRAutoRef<ZRStringRef> part;
-        if (!ZRMarkedTextCopySubstring(ctxt, text, part.Out()) || !ctxt.ConvertToData(part.Get(), &data))
-            return false;
-        text.Reset(data);
-        return true;
-    }
-    uint32_t before, marked;
-    if (!ByteLength(ctxt, string, ZRRange{0, text.start}, &before) ||
-        !ByteLength(ctxt, string, ZRRange{text.start, text.GetLength()}, &marked) ||
-        !ctxt.ConvertToData(string, &data))
+    if (!ZRMarkedTextCopySubstring(ctxt, text, part.Out()) || !ctxt.ConvertToData(part.Get(), &data))
         return false;
-    const uint32_t added = text.added;
     text.Reset(data);
-    text.start = std::min(before, text.finish);
-    text.finish = std::min(before + marked, text.finish);
-    text.added = added;
+    return true;
+}
+
+uint32_t KnownCount(const void* context, const ZRRange*)
+{
+    return *static_cast<const uint32_t*>(context);
+}
+
+// A target's byte term over text. Text becomes bytes one code point to a byte, so the bytes
+// selected are found again as code points and the range stays one of the text: the store then
+// splices text, and characters that have no byte of their own are not lost.
+bool MarkBytesOfText(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText& text)
+{
+    ZRStringRef string = static_cast<ZRStringRef>(text.text);
+    ZRRange points{text.start, text.GetLength()};
+    const bool paired = !ZRStringIsBasic(string);
+    if (paired && !ZRStringUnmapIndices(string, 1, points, &points))
+        return Failed(ctxt);
+    uint32_t f, n;
+    if (IsNumbered(term)) {
+        int32_t first, last;
+        if (!EvalTermRange(ctxt, term, &first, &last))
+            return false;
+        ZRChunkResolveRange(false, false, false, first, last, KnownCount, &points.length, nullptr, &f, &n);
+    } else if (!ResolveOrdinal(ctxt, term.selector, points.length, &f, &n)) {
+        return false;
+    }
+    f = std::min(f, points.length);
+    ZRRange selected{points.offset + f, std::min(n, points.length - f)};
+    if (paired && !ZRStringMapIndices(string, 1, selected, &selected))
+        return Failed(ctxt);
+    text.start = selected.offset;
+    text.finish = selected.offset + selected.length;
     return true;
 }
 
 bool MarkBytes(ZRExecContext& ctxt, const ZRChunkTerm& term, bool target, ZRMarkedText& text)
 {
-    if (!MarkAsData(ctxt, text, target))
+    if (target && text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeString)
+        return MarkBytesOfText(ctxt, term, text);
+    if (!MarkAsData(ctxt, text))
         return false;
     if (!IsNumbered(term))
         return ZRMarkBytesByOrdinal(ctxt, term.selector, text);

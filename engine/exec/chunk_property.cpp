@@ -64,7 +64,8 @@ ZRTextRangeTarget RangeTarget(const ZRObjectChunkTarget& chunk, ZRNameRef key)
     target.kind = chunk.kind;
     target.start = chunk.text.start;
     target.finish = chunk.text.finish;
-    // A byte chunk marks bytes, not text: the rows then have the range alone.
+    // The range is one of the text, also for a byte chunk; without text the rows have the range
+    // alone.
     ZRValueRef text = chunk.text.text;
     target.text = text != nullptr && ZRValueGetTypeCode(text) == kZRValueTypeCodeString ? static_cast<ZRStringRef>(text)
                                                                                          : nullptr;

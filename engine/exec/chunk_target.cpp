@@ -15,7 +15,6 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
-#include "foundation/string_index.h"
 #include "foundation/string_mutation.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
@@ -158,37 +157,20 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
     if (!m_destination->EvalContainer(ctxt, out.container) || !out.container.EvalExecValue(ctxt, current) ||
         !ctxt.ExecValueToValueRef(current, value.Out()))
         return ctxt.ThrowError(kErrorVariableValue);
-    // Text whose code points take two units gives one byte per code point: the bytes a byte
-    // chunk marks are then found again in the text by code point.
-    ZRAutoRef<ZRStringRef> paired;
-    if (HasTextTerms()) {
+    // Data keeps its bytes for a byte chunk; anything else is marked as text, also for bytes,
+    // whose range is then one of the text.
+    ZRValueRef held = value.Get();
+    if (m_byte != nullptr && !HasTextTerms() && held != nullptr && ZRValueGetTypeCode(held) == kZRValueTypeCodeData) {
+        out.text.Reset(value.Take());
+    } else {
         ZRStringRef text;
-        if (!ctxt.ConvertToString(value.Get(), &text))
+        if (!ctxt.ConvertToString(held, &text))
             return ctxt.ThrowError(kErrorVariableValue);
         out.text.Reset(text);
-        if (m_byte != nullptr && !ZRStringIsBasic(text))
-            paired.Reset(ZRRetain(text));
-    } else {
-        if (value.Get() != nullptr && ZRValueGetTypeCode(value.Get()) == kZRValueTypeCodeString &&
-            !ZRStringIsBasic(static_cast<ZRStringRef>(value.Get())))
-            paired.Reset(ZRRetain(static_cast<ZRStringRef>(value.Get())));
-        ZRDataRef data;
-        if (!ctxt.ConvertToData(value.Get(), &data))
-            return ctxt.ThrowError(kErrorVariableValue);
-        out.text.Reset(data);
+        value.Reset();
     }
-    value.Reset();
     if (!MarkTextTerms(ctxt, fill, wholeChunk, out.text) || ctxt.HasError())
         return ctxt.ThrowError(kErrorMarking);
-    if (paired.Get() != nullptr && out.text.added == 0) {
-        ZRRange units;
-        if (!ZRStringMapIndices(paired.Get(), 1, ZRRange{out.text.start, out.text.GetLength()}, &units)) {
-            ZRErrorReset();
-            return ctxt.ThrowError(kErrorMarking);
-        }
-        out.text.start = units.offset;
-        out.text.finish = units.offset + units.length;
-    }
     return true;
 }
 
@@ -213,22 +195,11 @@ bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRVa
         value = data;
     }
     if (marked.added > 0) {
-        // Filling made a text of the target's own: splice into it and store it whole. A byte
-        // chunk of a filled line or item has made that text data.
-        bool spliced;
-        if (target.kind == kZRChunkTermByte) {
-            ZRAutoRef<ZRDataRef> copy;
-            spliced = ZRDataMutableCopy(static_cast<ZRDataRef>(marked.text), copy.Out()) &&
-                      ZRDataReplace(copy.Get(), range, static_cast<ZRDataRef>(value));
-            if (spliced)
-                marked.Reset(copy.Take());
-        } else {
-            ZRAutoRef<ZRStringRef> text;
-            if (!ctxt.ConvertToString(value, text.Out()))
-                return false;
-            spliced = ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get());
-        }
-        if (!spliced) {
+        // Filling made a text of the target's own: splice into it and store it whole.
+        ZRAutoRef<ZRStringRef> text;
+        if (!ctxt.ConvertToString(value, text.Out()))
+            return false;
+        if (!ZRStringReplace(static_cast<ZRStringRef>(marked.text), range, text.Get())) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return false;

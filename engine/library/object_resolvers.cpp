@@ -862,21 +862,6 @@ bool ZRObjectPutText(ZRExecContext& ctxt, ZRObjectChunkTarget& target, ZRStringR
     else if (preposition == kZRChunkPrepositionBefore)
         range.length = 0;
     ZRAutoRef<ZRStringRef> text;
-    if (marked.text != nullptr && ZRValueGetTypeCode(marked.text) == kZRValueTypeCodeData) {
-        // A byte chunk marked the text's bytes: they are spliced, and the text is made from them.
-        ZRAutoRef<ZRDataRef> bytes, spliced;
-        if (!ctxt.ConvertToData(value, bytes.Out()))
-            return false;
-        if (!ZRDataMutableCopy(static_cast<ZRDataRef>(marked.text), spliced.Out()) ||
-            !ZRDataReplace(spliced.Get(), range, bytes.Get())) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
-            return false;
-        }
-        marked.Release();
-        return ctxt.ConvertToString(spliced.Get(), text.Out()) &&
-               object->SetStringProp(ctxt, part, kZRPropertyText, false, text.Get());
-    }
     ZRStringRef current = marked.text != nullptr ? static_cast<ZRStringRef>(marked.text) : kZREmptyString;
     if (!ZRStringMutableCopy(current, text.Out()) || !ZRStringReplace(text.Get(), range, value)) {
         ZRErrorReset();

@@ -543,6 +543,49 @@ TEST_F(ObjectResolveTest, PutsGoIntoTheTextOfButtonsAndFields)
     }
 }
 
+TEST_F(ObjectResolveTest, BytesOfTextKeepTheCharactersAround)
+{
+    // Text becomes bytes one code point to a byte; characters outside the native set are kept
+    // when the bytes around them change.
+    auto* label = new TextControl(kZRObjectTypeButton);
+    label->SetId(34);
+    ASSERT_TRUE(label->SetNameFromCString("Wide"));
+    label->SetParent(m_main);
+    m_main->AddControl(label);
+    m_card1->AddObject(label);
+    const struct {
+        const char* chunk;
+        bool remove;  // delete the chunk, else put "Z" into it
+        std::u16string before;
+        std::u16string after;
+    } cases[] = {
+        {"byte 2 of button \"Wide\"", false, u"\u4E2Dx", u"\u4E2DZ"},
+        {"byte 2 of button \"Wide\"", false, u"\U0001F600xy", u"\U0001F600Zy"},
+        {"byte 1 of line 2 of button \"Wide\"", false, u"\u4E2D", u"\u4E2D\nZ"},
+        {"byte 2 of button \"Wide\"", true, u"\U0001F600xy", u"\U0001F600y"},
+        {"byte -1 of line 1 of button \"Wide\"", true, u"a\U0001F600\nb", u"a\nb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRStringRef> before, after, text;
+        ASSERT_TRUE(ZRStringCreateUnicodeWithChars(c.before.data(), uint32_t(c.before.size()), before.Out()));
+        ASSERT_TRUE(ZRStringCreateUnicodeWithChars(c.after.data(), uint32_t(c.after.size()), after.Out()));
+        ASSERT_TRUE(label->SetStringProp(ctxt, 0, kZRPropertyText, false, before.Get()));
+        auto chunk = Parse(c.chunk);
+        if (c.remove) {
+            ZRObjectChunkTarget target;
+            ASSERT_TRUE(chunk->EvalObjectChunk(ctxt, true, false, target));
+            ZRInterfaceExecDeleteObjectChunks(ctxt, &target, 1);
+        } else {
+            EXPECT_TRUE(chunk->Put(ctxt, kZRChunkPrepositionInto, ZRSTR("Z"), false));
+        }
+        EXPECT_FALSE(ctxt.HasError());
+        ASSERT_TRUE(label->GetStringProp(ctxt, 0, kZRPropertyText, false, text.Out()));
+        EXPECT_TRUE(ZRStringIsEqualTo(text.Get(), after.Get(), kZRStringOptionExact)) << TextOf(text.Get());
+    }
+}
+
 TEST_F(ObjectResolveTest, AnObjectDeletedWhileItsTextIsMarkedIsReportedMissing)
 {
     // The control lies in stack "Other"; a handler that a term's expression calls deletes that
