@@ -297,7 +297,8 @@ ZRChunkParser::Step ZRChunkParser::Term(uint32_t code)
     }
     if (kind <= kZRChunkTermField)
         m_expectContainer = false;
-    m_lastKind = code;
+    // "card field 1" is a field term: a card may follow it ("of card 2").
+    m_lastKind = kind;
     m_theSeen = m_theHere = false;
     return kContinue;
 }

@@ -207,6 +207,12 @@ TEST_F(ChunkTest, ParseErrorsFollowTheTermRules)
         {"button 1 of button 2", {37, 109}},
         {"button 1 of card 2 of stack \"s\"", {}},
         {"card 2 of button 1", {37, 109}},
+        // A control reached through "card" or "background" is a control term: cards, groups and
+        // stacks may hold it, other controls may not.
+        {"card field 1 of card 2", {}},
+        {"background button 1 of card 2 of stack \"s\"", {}},
+        {"card button 1 of group 1", {}},
+        {"card field 1 of field 2", {37, 109}},
         {"word 1 of me()", {}},
         {"word 1 of me(", {36, 109}},
         {"word 1 of me", {}},
