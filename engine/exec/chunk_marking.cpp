@@ -614,6 +614,26 @@ bool ZRMarkedTextCopyBytes(ZRExecContext& ctxt, const ZRMarkedText& text, ZRData
            Failed(ctxt);
 }
 
+ZRRange ZRRangeLeftAfterRemovals(std::vector<ZRRange>& removed, ZRRange range)
+{
+    const uint64_t end = uint64_t(range.offset) + range.length;
+    uint64_t gone = 0;
+    size_t joined = 0;
+    uint64_t joinedEnd = end;
+    for (const ZRRange& r : removed) {
+        if (r.offset > joinedEnd)
+            break;
+        const uint64_t rEnd = uint64_t(r.offset) + r.length;
+        if (r.offset < end)
+            gone += std::min(rEnd, end) - r.offset;
+        joinedEnd = std::max(joinedEnd, rEnd);
+        ++joined;
+    }
+    removed.erase(removed.begin(), removed.begin() + ptrdiff_t(joined));
+    removed.insert(removed.begin(), ZRRange{range.offset, uint32_t(joinedEnd - range.offset)});
+    return ZRRange{range.offset, uint32_t(range.length - gone)};
+}
+
 // --- Applying a chunk's terms.
 
 namespace {

@@ -82,12 +82,17 @@ void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget*
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         return group[a] != group[b] ? group[a] < group[b] : targets[a].text.start > targets[b].text.start;
     });
-    for (uint32_t i : order) {
+    std::vector<ZRRange> removed;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = order[k];
+        if (k > 0 && group[order[k - 1]] != group[i])
+            removed.clear();
         ZRObjectChunkTarget& target = targets[i];
         ZRObject* object = target.object.GetObject();
         if (target.kind == kZRChunkTermNone || !HasEditableText(object))
             continue;
-        if (!DeleteTextRange(ctxt, object, target.object.part, target.text.start, target.text.finish))
+        const ZRRange left = ZRRangeLeftAfterRemovals(removed, ZRRange{target.text.start, target.text.GetLength()});
+        if (!DeleteTextRange(ctxt, object, target.object.part, left.offset, left.offset + left.length))
             return;
     }
 }

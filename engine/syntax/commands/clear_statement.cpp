@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exec/chunk.h"
+#include "exec/chunk_marking.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/url_contents.h"
@@ -46,6 +47,15 @@ bool IsVariableTextChunk(const ZRChunk& chunk)
 bool IsWholeObject(const ZRChunk& chunk)
 {
     return (chunk.HasObjectTerms() || chunk.GetOrigin() >= kZRChunkOriginMe) && !chunk.HasTextChunkTerms();
+}
+
+// Whether two containers are one variable's same element (the same key names).
+bool IsSameText(const ZRContainer& a, const ZRContainer& b)
+{
+    const ZRKeyPath pa = a.GetPath(), pb = b.GetPath();
+    if (a.GetVariable() != b.GetVariable() || pa.m_count != pb.m_count)
+        return false;
+    return std::equal(pa.m_data, pa.m_data + pa.m_count, pb.m_data);
 }
 
 }  // namespace
@@ -149,20 +159,33 @@ void ZRClearStatement::Exec(ZRExecContext& ctxt)
     // so that the variables change in place.
     std::vector<ZRVariableChunkTarget> marked(count);
     std::vector<ZRRange> ranges(count);
-    std::vector<uint32_t> order(count);
+    std::vector<uint32_t> group(count), order(count);
     uint32_t index = 0;
     for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext(), ++index) {
         if (!target->EvalVariableChunk(ctxt, true, false, marked[index]))
             return;
         ranges[index] = ZRRange{marked[index].text.start, marked[index].text.GetLength()};
         marked[index].text.Release();
-        order[index] = index;
+        order[index] = group[index] = index;
+        for (uint32_t j = 0; j < index; ++j) {
+            if (IsSameText(marked[j].container, marked[index].container)) {
+                group[index] = group[j];
+                break;
+            }
+        }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return ranges[a].offset > ranges[b].offset; });
-    for (uint32_t i : order)
-        if (!marked[i].container.GetVariable()->DeleteRange(ctxt, ranges[i], marked[i].container.GetPath()))
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return group[a] != group[b] ? group[a] < group[b] : ranges[a].offset > ranges[b].offset;
+    });
+    std::vector<ZRRange> removed;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = order[k];
+        if (k > 0 && group[order[k - 1]] != group[i])
+            removed.clear();
+        const ZRRange left = ZRRangeLeftAfterRemovals(removed, ranges[i]);
+        if (!marked[i].container.GetVariable()->DeleteRange(ctxt, left, marked[i].container.GetPath()))
             return;
+    }
 }
 
 void ZRClearStatement::DeleteObjects(ZRExecContext& ctxt)

@@ -59,6 +59,12 @@ TEST(ChunkScripts, PutIntoChunksOfVariables)
         {"delete byte -1 of item 1 of line 2 of v", "x\na,b", "x\n,b"},
         {"put \"Z\" into byte 1 of line 3 of v", "a", "a\n\nZ"},
         {"put \"Z\" into byte 2 of item 2 of line 2 of v", "a", "a\n,Z"},
+        // Ranges that overlap lose what any of them names, nothing more.
+        {"delete word 1 of v and word 1 of v", "a b c", "b c"},
+        {"delete char 1 to 3 of v and char 2 to 4 of v", "abcdef", "ef"},
+        {"delete char 2 to 5 of v and char 3 of v", "abcdef", "af"},
+        {"delete char 1 to 10 of v and char 3 of v and char 6 of v", "abcdefghijkl", "kl"},
+        {"delete char 1 of v and char 3 of v", "abcd", "bd"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statements);

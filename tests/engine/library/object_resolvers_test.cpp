@@ -789,6 +789,10 @@ TEST_F(ObjectResolveTest, DeletesRangesOfTextAsTheyWereMarked)
         {{"item 3 of field \"Memo\"", "word 4 of button \"Label\"", "item 1 of field \"Memo\""},
          "one two three\nfive", "b", "abc"},
         {{"line 5 of button \"Label\""}, "one two three\nfour five", "a,b,c", "abc"},
+        // Ranges that overlap lose what any of them names, nothing more.
+        {{"word 1 of button \"Label\"", "word 1 of button \"Label\""}, "two three\nfour five", "a,b,c", "abc"},
+        {{"char 1 to 3 of field \"Memo\"", "char 2 to 4 of field \"Memo\""}, "one two three\nfour five", "c",
+         "abc"},
         // Other objects keep their text.
         {{"char 1 of image \"Picture\"", "char 1 of field \"Memo\""}, "one two three\nfour five", ",b,c", "abc"},
     };

@@ -6,6 +6,7 @@
 // splice it. Also here: counting chunks, and the script-token iterator that loops over tokens.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "foundation/chunk_iterator.h"
 #include "foundation/types.h"
@@ -56,6 +57,12 @@ bool ZRMarkBytesByOrdinal(ZRExecContext& ctxt, uint32_t ordinal, ZRMarkedText& t
 
 // The number of chunks of the kind inside range of the string.
 bool ZRCountChunksInRange(ZRExecContext& ctxt, uint32_t kind, ZRStringRef string, ZRRange range, uint32_t* out);
+
+// Deleting several ranges of one text, each marked before any went, from the last start to the
+// first: what range (whose start is not above any removed one) still covers once the removed
+// ranges are gone. The range then joins removed (disjoint, in order), so ranges that overlap
+// lose what any of them names and nothing more.
+ZRRange ZRRangeLeftAfterRemovals(std::vector<ZRRange>& removed, ZRRange range);
 
 // The marked range as a new string or data (*out); a failure sets the context's status to error.
 bool ZRMarkedTextCopySubstring(ZRExecContext& ctxt, const ZRMarkedText& text, ZRStringRef* out);
