@@ -115,6 +115,7 @@ ZRChunk::~ZRChunk()
         ZRChunkTermListDelete(head);
     delete m_source;
     delete m_destination;
+    delete m_textSource;
 }
 
 void ZRChunkListDelete(ZRChunk** head)
@@ -165,22 +166,31 @@ bool ZRChunk::IsLineChunk() const
 {
     if (m_origin == kZRChunkOriginFunction)
         return IsAmong(m_functionCode, kLineFunctionCodes, std::size(kLineFunctionCodes));
-    return m_line != nullptr && GetInnermostTextKind() == kZRChunkTermLine;
+    // A reference's text terms just read by a resolution count with the chunk's own.
+    const bool line = m_line != nullptr || (m_textSource != nullptr && m_textSource->m_line != nullptr);
+    return line && GetInnermostTextKindWith(m_textSource) == kZRChunkTermLine;
 }
 
 ZRChunkTermCode ZRChunk::GetInnermostTextKind() const
 {
+    return GetInnermostTextKindWith(nullptr);
+}
+
+ZRChunkTermCode ZRChunk::GetInnermostTextKindWith(const ZRChunk* named) const
+{
     const struct {
-        const ZRChunkTerm* term;
+        ZRChunkTerm* ZRChunk::*term;
         ZRChunkTermCode code;
     } kinds[] = {
-        {m_byte, kZRChunkTermByte},         {m_codeunit, kZRChunkTermCodeunit},   {m_codepoint, kZRChunkTermCodepoint},
-        {m_character, kZRChunkTermCharacter}, {m_item, kZRChunkTermItem},         {m_trueWord, kZRChunkTermTrueWord},
-        {m_word, kZRChunkTermWord},         {m_token, kZRChunkTermToken},         {m_sentence, kZRChunkTermSentence},
-        {m_paragraph, kZRChunkTermParagraph}, {m_line, kZRChunkTermLine},
+        {&ZRChunk::m_byte, kZRChunkTermByte},           {&ZRChunk::m_codeunit, kZRChunkTermCodeunit},
+        {&ZRChunk::m_codepoint, kZRChunkTermCodepoint}, {&ZRChunk::m_character, kZRChunkTermCharacter},
+        {&ZRChunk::m_item, kZRChunkTermItem},           {&ZRChunk::m_trueWord, kZRChunkTermTrueWord},
+        {&ZRChunk::m_word, kZRChunkTermWord},           {&ZRChunk::m_token, kZRChunkTermToken},
+        {&ZRChunk::m_sentence, kZRChunkTermSentence},   {&ZRChunk::m_paragraph, kZRChunkTermParagraph},
+        {&ZRChunk::m_line, kZRChunkTermLine},
     };
     for (const auto& kind : kinds)
-        if (kind.term != nullptr)
+        if (this->*kind.term != nullptr || (named != nullptr && named->*kind.term != nullptr))
             return kind.code;
     return kZRChunkTermNone;
 }
@@ -213,20 +223,6 @@ ZRChunkTerm** ZRChunk::TextSlot(uint32_t code)
     default:
         return nullptr;
     }
-}
-
-void ZRChunk::TakeTextTerms(ZRChunk& other)
-{
-    for (uint32_t code = kZRChunkTermLine; code <= kZRChunkTermByte; ++code) {
-        ZRChunkTerm** theirs = other.TextSlot(code);
-        if (*theirs == nullptr)
-            continue;
-        ZRChunkTerm** ours = TextSlot(code);
-        ZRChunkTermListDelete(*ours);
-        *ours = *theirs;
-        *theirs = nullptr;
-    }
-    m_flags |= kZRChunkFlagTextTermsTaken;
 }
 
 bool ZRChunk::EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out)

@@ -789,24 +789,43 @@ bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
 
 bool ZRChunk::MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRMarkedText& text)
 {
+    return MarkTextTermsOf(ctxt, nullptr, fill, wholeChunk, text);
+}
+
+bool ZRChunk::MarkTextTermsOf(ZRExecContext& ctxt, const ZRChunk* named, bool fill, bool wholeChunk,
+                              ZRMarkedText& text)
+{
+    const auto termOf = [&](ZRChunkTerm* ZRChunk::*slot) -> const ZRChunkTerm* {
+        return named != nullptr && named->*slot != nullptr ? named->*slot : this->*slot;
+    };
+    const ZRChunkTerm* line = termOf(&ZRChunk::m_line);
+    const ZRChunkTerm* paragraph = termOf(&ZRChunk::m_paragraph);
+    const ZRChunkTerm* sentence = termOf(&ZRChunk::m_sentence);
+    const ZRChunkTerm* item = termOf(&ZRChunk::m_item);
+    const ZRChunkTerm* word = termOf(&ZRChunk::m_word);
+    const ZRChunkTerm* trueWord = termOf(&ZRChunk::m_trueWord);
+    const ZRChunkTerm* token = termOf(&ZRChunk::m_token);
+    const ZRChunkTerm* character = termOf(&ZRChunk::m_character);
+    const ZRChunkTerm* codepoint = termOf(&ZRChunk::m_codepoint);
+    const ZRChunkTerm* codeunit = termOf(&ZRChunk::m_codeunit);
+    const ZRChunkTerm* byte = termOf(&ZRChunk::m_byte);
     // Whether a finer term follows, from the line term's view down to the true word's; the token
     // and character-level terms take the flag of the nearest coarser term present.
-    const bool belowTrueWord = m_character != nullptr || m_codepoint != nullptr || m_codeunit != nullptr ||
-                               m_byte != nullptr;
-    const bool belowWord = belowTrueWord || m_trueWord != nullptr;
-    const bool belowItem = belowWord || m_word != nullptr;
-    const bool belowSentence = belowItem || m_item != nullptr;
-    const bool belowParagraph = belowSentence || m_sentence != nullptr;
-    const bool belowLine = belowParagraph || m_paragraph != nullptr;
+    const bool belowTrueWord = character != nullptr || codepoint != nullptr || codeunit != nullptr || byte != nullptr;
+    const bool belowWord = belowTrueWord || trueWord != nullptr;
+    const bool belowItem = belowWord || word != nullptr;
+    const bool belowSentence = belowItem || item != nullptr;
+    const bool belowParagraph = belowSentence || sentence != nullptr;
+    const bool belowLine = belowParagraph || paragraph != nullptr;
     struct Step {
         const ZRChunkTerm* term;
         bool further;
     };
     bool inherited = false;
-    Step steps[10] = {{m_line, belowLine},         {m_paragraph, belowParagraph}, {m_sentence, belowSentence},
-                      {m_item, belowItem},         {m_word, belowWord},           {m_trueWord, belowTrueWord},
-                      {m_token, false},            {m_character, false},          {m_codepoint, false},
-                      {m_codeunit, false}};
+    Step steps[10] = {{line, belowLine},         {paragraph, belowParagraph}, {sentence, belowSentence},
+                      {item, belowItem},         {word, belowWord},           {trueWord, belowTrueWord},
+                      {token, false},            {character, false},          {codepoint, false},
+                      {codeunit, false}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         const ZRChunkTerm* term = steps[i].term;
         if (i >= 6)
@@ -824,5 +843,5 @@ bool ZRChunk::MarkTextTerms(ZRExecContext& ctxt, bool fill, bool wholeChunk, ZRM
             return false;
         }
     }
-    return m_byte == nullptr || MarkBytes(ctxt, *m_byte, true, text);
+    return byte == nullptr || MarkBytes(ctxt, *byte, true, text);
 }

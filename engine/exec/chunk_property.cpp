@@ -2,6 +2,8 @@
 // property table, or through its custom property sets. The chunk's text terms, when it has any,
 // name a range of text, whose properties belong to fields and buttons: the rows of text or
 // paragraph scope receive the range.
+#include <memory>
+#include <utility>
 #include <variant>
 
 #include "exec/chunk.h"
@@ -150,7 +152,9 @@ bool ZRChunk::CustomPropertyObject(ZRExecContext& ctxt, ZRObject** object)
         ctxt.SetStatus(kZRExecStatusError);
         return false;
     }
-    if (HasTextChunkTerms())
+    // A reference's text terms count as the chunk's own here.
+    std::unique_ptr<ZRChunk> named(std::exchange(m_textSource, nullptr));
+    if (HasTextChunkTerms() || (named != nullptr && named->HasTextChunkTerms()))
         return ctxt.ThrowError(kErrorCustomOfText);
     if (m_elements != nullptr) {
         // Custom properties take no key path into their values.

@@ -2,6 +2,8 @@
 // variable or source naming an object by its text, an object function, the default stack) and,
 // for a stack, card or group, goes on through the object terms from the outermost, asking one
 // lookup of the script library for each step. A control ends the walk, seen on its card.
+#include <memory>
+
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -236,6 +238,11 @@ bool ResolveControlTerm(ZRExecContext& ctxt, const ZRChunkTerm& term, bool anywh
 uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict)
 {
     out.Clear();
+    if (m_textSource != nullptr) [[unlikely]] {
+        delete m_textSource;
+        m_textSource = nullptr;
+        m_flags &= uint8_t(~kZRChunkFlagTextTermsTaken);
+    }
     ZRObjectTarget current;
     switch (m_origin) {
     case kZRChunkOriginNone:
@@ -272,7 +279,12 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
             ctxt.ThrowError(kErrorControl, text.Get());
             return 0;
         }
-        ZRChunk nested(false);
+        std::unique_ptr<ZRChunk> held(new (std::nothrow) ZRChunk(false));
+        if (held == nullptr) {
+            ctxt.ThrowError(kErrorControl, text.Get());
+            return 0;
+        }
+        ZRChunk& nested = *held;
         ++ZRsuppresserrors;
         ZRParseStatus parsed = nested.Parse(sp, false);
         ZRScriptSymbol symbol;
@@ -292,7 +304,12 @@ uint32_t ZRChunk::ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool s
             ctxt.ThrowError(kErrorControl, text.Get());
             return 0;
         }
-        TakeTextTerms(nested);
+        // The text terms it has stand in for this chunk's for the operation that resolved; the
+        // chunk's own stay as written for the next run.
+        if (nested.HasTextTerms() || nested.m_byte != nullptr) {
+            m_textSource = held.release();
+            m_flags |= kZRChunkFlagTextTermsTaken;
+        }
         out = found;
         return out.part;
     }

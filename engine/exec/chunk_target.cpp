@@ -4,6 +4,9 @@
 // string is changed in place rather than copied. A URL target rewrites the URL's contents: a
 // text chunk of them is spliced into a copy, a whole URL takes the value (or the old contents
 // joined with it), and the result is stored back.
+#include <memory>
+#include <utility>
+
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -224,7 +227,10 @@ bool ZRChunk::EvalObjectChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill, Z
 
 bool ZRChunk::MarkObjectText(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZRObjectChunkTarget& out)
 {
-    if (!HasTextTerms() && m_byte == nullptr) {
+    // The text terms of a reference that the resolution read stand in for the chunk's own.
+    std::unique_ptr<ZRChunk> named(std::exchange(m_textSource, nullptr));
+    const bool namedText = named != nullptr && (named->HasTextTerms() || named->m_byte != nullptr);
+    if (!HasTextTerms() && m_byte == nullptr && !namedText) {
         out.kind = kZRChunkTermNone;
         out.text.Release();
         out.text.finish = kWholeObjectFinish;
@@ -232,14 +238,14 @@ bool ZRChunk::MarkObjectText(ZRExecContext& ctxt, bool wholeChunk, bool fill, ZR
     }
     if (!ZRInterfaceGetObjectText(ctxt, out.object, wholeChunk, out.text))
         return false;
-    if (!MarkTextTerms(ctxt, fill, wholeChunk, out.text) || ctxt.HasError())
+    if (!MarkTextTermsOf(ctxt, named.get(), fill, wholeChunk, out.text) || ctxt.HasError())
         return ctxt.ThrowError(kErrorMarking);
     // A term's expression may have run a handler that deleted the object.
     if (out.object.GetObject() == nullptr) {
         ctxt.SetStatus(kZRExecStatusError);
         return ctxt.ThrowError(kErrorNoObject);
     }
-    out.kind = GetInnermostTextKind();
+    out.kind = GetInnermostTextKindWith(named.get());
     return true;
 }
 

@@ -689,6 +689,10 @@ TEST_F(ObjectResolveTest, PropertiesOfTextRangesReachTheRowsOfTheirScope)
         {"line 4 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "paragraph 61 18-18 +0", 0},
         // A byte range lies where its bytes lie in the whole text.
         {"byte 2 of line 2 of button \"Ranged\"", kZRPropertyTextFont, nullptr, "text 71 9-10 +0", 0},
+        // A source whose text names the control: the text terms it names stand in for the
+        // chunk's own of the same kind, and the finest of them all picks the rows.
+        {"char 2 of (\"line 2 of button id 31\")", kZRPropertyTextFont, nullptr, "text 68 9-10 +0", 0},
+        {"line 1 of (\"word 2 of button id 31\")", kZRPropertyTextFont, nullptr, "text 65 4-7 +0", 0},
         {"word 1 of button \"Ranged\"", kZRPropertyTextSize, "10", "", 361},
         {"word 1 of button \"Ranged\"", kZRPropertyTextStyle, nullptr, "", 348},
         {"word 1 of card 1", kZRPropertyTextFont, nullptr, "", 65},

@@ -209,9 +209,6 @@ public:
     const ZRChunkTerm* GetGroupTerms() const { return m_groups; }
     const ZRChunkTerm* GetControlTerms() const { return m_controls; }
 
-    // Moves every text term the other chunk has into this one (replacing this one's term of the
-    // same kind) and records that the text terms were taken over.
-    void TakeTextTerms(ZRChunk& other);
     // The key path of the element terms, outermost first: an array value gives all its elements,
     // anything else its text. Error 66 on failure; *out is a new proper list.
     bool EvalElementPath(ZRExecContext& ctxt, ZRProperListRef* out);
@@ -219,12 +216,12 @@ public:
     // --- Objects (exec/chunk_resolve.cpp).
     // The object the chunk names, with the id of the card it is seen on (its part): from its
     // origin ("me", "this me", an object function, "owner of", the default stack, and in strict
-    // mode a variable or source whose text names an object, whose text terms this chunk then
-    // takes over) through its object terms from the outermost. Returns the part id; out is empty
-    // when nothing was found, with an error raised unless the chunk names no object at all: 72
-    // stack, 62 background or group, 63 card, 69 control or source text, 92 object function or
-    // origin, 94 a control asked of something that is neither card nor group, or the lookups'
-    // own 87, 88, 89, 91.
+    // mode a variable or source whose text names an object, whose text terms then stand in for
+    // this chunk's in the operation that resolved) through its object terms from the outermost.
+    // Returns the part id; out is empty when nothing was found, with an error raised unless the
+    // chunk names no object at all: 72 stack, 62 background or group, 63 card, 69 control or
+    // source text, 92 object function or origin, 94 a control asked of something that is neither
+    // card nor group, or the lookups' own 87, 88, 89, 91.
     uint32_t ResolveObject(ZRExecContext& ctxt, ZRObjectTarget& out, bool strict);
     // ResolveObject; no object leaves the status at error and answers false.
     bool GetObject(ZRExecContext& ctxt, ZRObject** outObject, uint32_t* outPart, bool strict);
@@ -285,6 +282,10 @@ private:
     // The object whose custom property the chunk names: 77 for none, 90 for a chunk of text; a
     // key path of element terms fails.
     bool CustomPropertyObject(ZRExecContext& ctxt, ZRObject** object);
+    // The innermost text kind among this chunk's text terms and named's (when not null).
+    ZRChunkTermCode GetInnermostTextKindWith(const ZRChunk* named) const;
+    // MarkTextTerms with the text terms of named (when not null) in place of this chunk's.
+    bool MarkTextTermsOf(ZRExecContext& ctxt, const ZRChunk* named, bool fill, bool wholeChunk, ZRMarkedText& text);
     // The slot of a term kind; null for kinds without one.
     ZRChunkTerm** TextSlot(uint32_t code);
     // The value the chunk's terms apply to, before text marking; none when there is nothing.
@@ -311,6 +312,10 @@ private:
     ZRChunkTerm* m_sentence = nullptr;
     ZRChunkTerm* m_trueWord = nullptr;
     ZRExpression* m_source = nullptr;
+    // The chunk a variable's or source's text was read as by the last strict resolution, until the
+    // operation that resolved takes it: its text terms stand in for this chunk's of the same kind
+    // for that operation alone. A later resolution drops one that was not taken.
+    ZRChunk* m_textSource = nullptr;
     ZRVarRef* m_destination = nullptr;
     ZRObject* m_scriptObject = nullptr;
     ZRChunkOrigin m_origin = kZRChunkOriginNone;
