@@ -6,9 +6,11 @@
 
 #include "exec/chunk.h"
 #include "exec/error_list.h"
+#include "exec/exec_value.h"
 #include "exec/exec_context.h"
 #include "exec/var_ref.h"
 #include "exec/variable.h"
+#include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "library/numeric.h"
@@ -41,6 +43,30 @@ constexpr CommandRow kCommands[] = {
 };
 
 // Evaluates a value as a double or an array; false with code thrown.
+// A text or byte chunk of a variable, without element terms.
+bool IsVariableText(ZRChunk& chunk)
+{
+    return chunk.GetVariableReference() != nullptr && chunk.GetSource() == nullptr &&
+           chunk.GetElementTerms() == nullptr && chunk.HasTextChunkTerms();
+}
+
+// The marked range as a value of its own: bytes of data, else text.
+bool ReadMarked(ZRExecContext& ctxt, const ZRMarkedText& text, ZRExecValue& out)
+{
+    if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData) {
+        ZRDataRef bytes;
+        if (!ZRMarkedTextCopyBytes(ctxt, text, &bytes))
+            return false;
+        ZRExecValueSetWithValueRef(out, bytes);
+        return true;
+    }
+    ZRStringRef part;
+    if (!ZRMarkedTextCopySubstring(ctxt, text, &part))
+        return false;
+    ZRExecValueSetWithValueRef(out, part);
+    return true;
+}
+
 bool CoerceOrThrow(ZRExecContext& ctxt, ZRExecValue& value, ZRScriptErrorCode code)
 {
     if (ctxt.CoerceExecValueToRealOrArray(value))
@@ -154,8 +180,20 @@ void ZRArithmeticStatement::Exec(ZRExecContext& ctxt)
 
     ZRContainer container;
     ZRExecValue destination;
+    // A text chunk of a variable is marked once, so that its terms and keys run once and the
+    // result goes where the operand was read ("add 1 to item random(10) of counts").
+    ZRVariableChunkTarget chunk;
+    const bool variableText = m_destinationVariable == nullptr && IsVariableText(*m_destinationChunk);
     if (m_destinationVariable != nullptr) {
         if (!m_destinationVariable->EvalContainer(ctxt, container) || !container.EvalExecValue(ctxt, destination)) {
+            ZRExecValueRelease(source);
+            ctxt.ThrowError(row.destination);
+            return;
+        }
+    } else if (variableText) {
+        m_destinationChunk->GetVariableReference()->ClearUnsetMarker();
+        if (!m_destinationChunk->EvalVariableChunk(ctxt, false, true, chunk) ||
+            !ReadMarked(ctxt, chunk.text, destination)) {
             ZRExecValueRelease(source);
             ctxt.ThrowError(row.destination);
             return;
@@ -180,6 +218,13 @@ void ZRArithmeticStatement::Exec(ZRExecContext& ctxt)
     if (m_destinationVariable != nullptr) {
         // A failed store has set the status without a code of its own.
         container.SetExecValue(ctxt, result, kZRPutInto);
+        return;
+    }
+    if (variableText) {
+        ZRAutoRef<ZRValueRef> boxed;
+        if (!ctxt.ExecValueToValueRef(result, boxed.Out()) ||
+            !ZRVariableChunkPut(ctxt, chunk, boxed.Get(), kZRChunkPrepositionInto) || ctxt.HasError())
+            ctxt.ThrowError(row.store);
         return;
     }
     if (!m_destinationChunk->PutExecValue(ctxt, kZRChunkPrepositionInto, result, false))

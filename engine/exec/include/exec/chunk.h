@@ -208,6 +208,7 @@ public:
     const ZRChunkTerm* GetCardTerm() const { return m_card; }
     const ZRChunkTerm* GetGroupTerms() const { return m_groups; }
     const ZRChunkTerm* GetControlTerms() const { return m_controls; }
+    const ZRChunkTerm* GetElementTerms() const { return m_elements; }
 
     // The key path of the element terms, outermost first: an array value gives all its elements,
     // anything else its text. Error 66 on failure; *out is a new proper list.
