@@ -5,6 +5,7 @@
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/var_ref.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -149,13 +150,36 @@ void ZRReplaceStatement::Exec(ZRExecContext& ctxt)
         ctxt.ThrowError(kErrorReplaceNotField);
         return;
     }
+    // A text chunk of a variable is marked once, so that its terms and keys run once and the
+    // text goes back where it was read.
     ZRAutoRef<ZRStringRef> text;
-    if (!ctxt.EvalExprAsMutableString(m_container, kErrorReplaceContainer, text.Out()))
+    ZRVariableChunkTarget chunk;
+    ZRChunk& container = *m_container;
+    const bool variableText = container.GetVariableReference() != nullptr && container.GetSource() == nullptr &&
+                              container.GetElementTerms() == nullptr && container.HasTextChunkTerms();
+    if (variableText) {
+        container.GetVariableReference()->ClearUnsetMarker();
+        ZRAutoRef<ZRStringRef> part;
+        if (!container.EvalVariableChunk(ctxt, false, true, chunk) ||
+            !ZRMarkedTextCopySubstring(ctxt, chunk.text, part.Out())) {
+            ctxt.ThrowError(kErrorReplaceContainer);
+            return;
+        }
+        if (!ZRStringMutableCopy(part.Get(), text.Out())) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorReplaceContainer);
+            return;
+        }
+    } else if (!ctxt.EvalExprAsMutableString(m_container, kErrorReplaceContainer, text.Out())) {
         return;
+    }
     ZRStringsExecReplace(ctxt, pattern.Get(), replacement.Get(), text.Get());
     if (ctxt.HasError())
         return;
-    m_container->Put(ctxt, kZRChunkPrepositionInto, text.Get(), false);
+    if (variableText)
+        ZRVariableChunkPut(ctxt, chunk, text.Get(), kZRChunkPrepositionInto);
+    else
+        m_container->Put(ctxt, kZRChunkPrepositionInto, text.Get(), false);
 }
 
 // --- filter.
