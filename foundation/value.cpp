@@ -369,48 +369,9 @@ bool HoldsValues(ZRValueTypeCode kind)
     return kind == kZRValueTypeCodeArray || kind == kZRValueTypeCodeProperList || kind == kZRValueTypeCodeRecord;
 }
 
-void DestroyNow(ZRValueRef value, ZRValueTypeCode kind);
-
-// Keeps a container for the outermost ending; false (end it now) when the list cannot grow.
-bool DestroyLater(ZRValueRef value)
-{
-    try {
-        DestroyLaterList().push_back(value);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void ZRValueDestroy(ZRValueRef value)
-{
-    ZRValueTypeCode kind = ZRValueKindOf(value);
-    if (kind != kZRValueTypeCodeName && (value->m_flags & kZRValueFlagInterned) != 0)
-        RemoveInterned(value);
-    if (!HoldsValues(kind)) [[likely]] {
-        DestroyNow(value, kind);
-        return;
-    }
-    if (s_destroyDepth >= kDestroyDepthLimit && DestroyLater(value))
-        return;
-    ++s_destroyDepth;
-    DestroyNow(value, kind);
-    if (s_destroyDepth == 1) {
-        std::vector<ZRValueRef>& later = DestroyLaterList();
-        while (!later.empty()) {
-            ZRValueRef waiting = later.back();
-            later.pop_back();
-            DestroyNow(waiting, ZRValueKindOf(waiting));
-        }
-    }
-    --s_destroyDepth;
-}
-
-namespace {
-
-void DestroyNow(ZRValueRef value, ZRValueTypeCode kind)
+// Ends one value: its kind's own ending, then its cell back to the pool or the heap. Inline, since
+// every value ends here and most hold no others.
+[[gnu::always_inline]] inline void DestroyNow(ZRValueRef value, ZRValueTypeCode kind)
 {
     if (kind == kZRValueTypeCodeCustom) {
         const ZRValueCustomCallbacks* callbacks = CustomCallbacks(value);
@@ -431,7 +392,45 @@ void DestroyNow(ZRValueRef value, ZRValueTypeCode kind)
     ZRMemoryDelete(value);
 }
 
+// Keeps a container for the outermost ending; false (end it now) when the list cannot grow.
+bool DestroyLater(ZRValueRef value)
+{
+    try {
+        DestroyLaterList().push_back(value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+[[gnu::noinline]] void DestroyContainer(ZRValueRef value, ZRValueTypeCode kind)
+{
+    if (s_destroyDepth >= kDestroyDepthLimit && DestroyLater(value))
+        return;
+    ++s_destroyDepth;
+    DestroyNow(value, kind);
+    if (s_destroyDepth == 1) {
+        std::vector<ZRValueRef>& later = DestroyLaterList();
+        while (!later.empty()) {
+            ZRValueRef waiting = later.back();
+            later.pop_back();
+            DestroyNow(waiting, ZRValueKindOf(waiting));
+        }
+    }
+    --s_destroyDepth;
+}
+
 }  // namespace
+
+void ZRValueDestroy(ZRValueRef value)
+{
+    ZRValueTypeCode kind = ZRValueKindOf(value);
+    if (kind != kZRValueTypeCodeName && (value->m_flags & kZRValueFlagInterned) != 0)
+        RemoveInterned(value);
+    if (HoldsValues(kind)) [[unlikely]]
+        return DestroyContainer(value, kind);
+    DestroyNow(value, kind);
+}
 
 uint32_t ZRValueGetRetainCount(ZRValueRef value)
 {
