@@ -190,6 +190,8 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
         AnnounceHandler(object, handler);
     if (!counted)
         scriptObject->BeginHandler();
+    if (use != nullptr)
+        use->BeginRun();
     ZRExecContext context(object, handler->GetHandlerList(), handler);
     context.SetBehaviorUse(use);
     // A handler of the stack the debugger traces is traced while it runs; the call that turned
@@ -214,6 +216,8 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
             ZRexecerrors.Add(kZRErrorHandlerFailed, 0, 0, longId.Get());
         }
     }
+    if (use != nullptr)
+        use->EndRun();
     if (!counted)
         scriptObject->EndHandler();
     return status;

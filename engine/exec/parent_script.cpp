@@ -377,6 +377,13 @@ ZRVariable* ZRParentScriptUse::GetVariable(uint32_t index)
     return index < m_variableCount ? m_variables[index] : nullptr;
 }
 
+void ZRParentScriptUse::DropVariables()
+{
+    m_dropWhenIdle = m_runs != 0;
+    if (!m_dropWhenIdle)
+        ClearVariables();
+}
+
 void ZRParentScriptUse::ClearVariables()
 {
     for (uint32_t index = 0; index < m_variableCount; ++index)
@@ -440,7 +447,7 @@ namespace {
 void ClearUsesVariables(ZRParentScript* entry)
 {
     for (ZRParentScriptUse* use = entry->GetFirstUse(); use != nullptr; use = use->GetNextUse())
-        use->ClearVariables();
+        use->DropVariables();
 }
 
 }  // namespace

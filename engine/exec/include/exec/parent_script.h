@@ -91,6 +91,16 @@ public:
     ZRVariable* GetVariable(uint32_t index);
     // Deletes the copies.
     void ClearVariables();
+    // Deletes the copies, or, while a handler runs through the use, once the last such handler
+    // has returned: the running handler reads them, and its calls may hold them by reference.
+    void DropVariables();
+    // Around a handler of the behavior run through the use (for the referring object).
+    void BeginRun() { ++m_runs; }
+    void EndRun()
+    {
+        if (--m_runs == 0 && m_dropWhenIdle) [[unlikely]]
+            DropVariables();
+    }
     // The behavior's script was parsed again: each copy moves to map[old index] (none for
     // UINT32_MAX, and it is deleted); new slots get unnamed variables of the new initial values
     // (null entries: empty). False with out-of-memory pending, the copies then dropped.
@@ -111,6 +121,8 @@ private:
     ZRObject* m_referringObject;
     ZRVariable** m_variables = nullptr;  // from the foundation's memory functions
     uint32_t m_variableCount = 0;
+    bool m_dropWhenIdle = false;  // DropVariables was asked while handlers ran
+    uint32_t m_runs = 0;          // handlers running through the use
 };
 
 // Finds or makes the entry for (object id, stack name) and adds a use of it for the referring
