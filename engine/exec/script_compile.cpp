@@ -141,6 +141,12 @@ bool ZRObject::ParseScript(bool report, bool force)
 
 ZRExecStatus ZRObject::Do(ZRStringRef text, ZRParameter* parameters, bool clearErrors)
 {
+    // The text may run text again ("send script" of itself) without a handler call between, where
+    // the guard is otherwise asked.
+    if (ZRRecursionLimitExceeded()) [[unlikely]] {
+        ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
+        return kZRExecStatusError;
+    }
     ZRAutoRef<ZRStringRef> wrapped;
     if (!ZRStringFormat(wrapped.Out(), "on message\n%@\nend message\n", text)) {
         ZRErrorReset();
@@ -190,6 +196,10 @@ bool ZRObject::EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
         ctxt.SetStatus(kZRExecStatusError);
         return false;
     };
+    if (ZRRecursionLimitExceeded()) [[unlikely]] {
+        ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
+        return fail();
+    }
     ZRAutoRef<ZRStringRef> wrapped;
     if (!ZRStringFormat(wrapped.Out(), "on eval\nreturn %@\nend eval\n", text))
         return fail();
