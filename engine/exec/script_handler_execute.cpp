@@ -327,7 +327,7 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
 ZRExecStatus ZRScriptHandler::RunBody(ZRExecContext& ctxt)
 {
     if (ZRDebugIsActive() && m_statements != nullptr) {
-        ctxt.DebugAtLine(uint16_t(m_firstLine), 0);
+        ctxt.DebugAtLine(m_firstLine, 0);
         if (ZRexittotop)
             return kZRExecStatusNormal;
     }
@@ -342,7 +342,7 @@ ZRExecStatus ZRScriptHandler::RunBody(ZRExecContext& ctxt)
             break;
     }
     if (!ZRexittotop && ZRDebugIsActive())
-        ctxt.DebugAtLine(uint16_t(m_lastLine), 0);
+        ctxt.DebugAtLine(m_lastLine, 0);
     if (status == kZRExecStatusPass)
         ZRmessagepassed = true;
     return status;

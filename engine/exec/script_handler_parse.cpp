@@ -81,7 +81,7 @@ ZRParseStatus ZRScriptHandler::NewParameter(ZRScriptPoint& sp)
 
 ZRParseStatus ZRScriptHandler::Parse(ZRScriptPoint& sp, bool isPropertyHandler)
 {
-    m_firstLine = int16_t(sp.GetLine());
+    m_firstLine = uint16_t(sp.GetLine());
     m_handlerList = sp.GetHandlerList();
     m_isPropertyHandler = isPropertyHandler;
 
@@ -175,7 +175,7 @@ ZRParseStatus ZRScriptHandler::ParseBody(ZRScriptPoint& sp)
                     return kZRParseError;
                 if (!ZRNameIsEqualToCaseless(name, m_name))
                     return ZRScriptPointThrowParseError(sp, kErrorEndNamesOther);
-                m_lastLine = int16_t(sp.GetLine());
+                m_lastLine = uint16_t(sp.GetLine());
                 sp.SkipToEndOfLine();
                 return kZRParseNormal;
             }

@@ -206,6 +206,16 @@ TEST_F(HandlerListTest, ListingHidesPrivateHandlersUnlessAsked)
                                                     "B f 11 12", "S g 13 14"}));
 }
 
+TEST_F(HandlerListTest, ListingGivesLinesPastTheSignedRangeAsTheyAre)
+{
+    // Lines are counted to 65535: a handler of a long script lists where it is, not a negative line.
+    ASSERT_EQ(Parse(std::string(40000, '\n') + "on far\nend far\n"), kZRParseNormal);
+    ZRAutoRef<ZRProperListRef> list;
+    ASSERT_TRUE(m_list.ListHandlers(nullptr, false, false, list.Out()));
+    ASSERT_EQ(ZRProperListGetLength(list.Get()), 1u);
+    EXPECT_STREQ(ZRStringGetCString(ZRStringRef(ZRProperListFetchElementAtIndex(list.Get(), 0))), "M far 40001 40002");
+}
+
 TEST_F(HandlerListTest, ConstantsAreFoundByNameFirstOneWins)
 {
     ZRScriptHandlerList list;

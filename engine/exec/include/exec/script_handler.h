@@ -208,9 +208,10 @@ public:
     bool HasKeyParameter() const { return m_hasKeyParameter; }
     ZRScriptHandlerList* GetHandlerList() const { return m_handlerList; }
     void SetHandlerList(ZRScriptHandlerList* list) { m_handlerList = list; }
-    int16_t GetFirstLine() const { return m_firstLine; }
-    int16_t GetLastLine() const { return m_lastLine; }
-    void SetLines(int16_t first, int16_t last)
+    // Lines of the header and of the "end" line, counted as the reader counts them (to 65535).
+    uint16_t GetFirstLine() const { return m_firstLine; }
+    uint16_t GetLastLine() const { return m_lastLine; }
+    void SetLines(uint16_t first, uint16_t last)
     {
         m_firstLine = first;
         m_lastLine = last;
@@ -264,8 +265,8 @@ private:
     int16_t m_activeCalls = 0;
     uint32_t m_itIndex = kNoIt;
     bool m_itIsParameter = false;
-    int16_t m_firstLine = 0;
-    int16_t m_lastLine = 0;
+    uint16_t m_firstLine = 0;
+    uint16_t m_lastLine = 0;
     uint16_t m_referenceNumber = 0;
     ZRNameRef m_name = nullptr;
     uintptr_t m_searchKey = 0;
