@@ -186,12 +186,14 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
         ZRerrorobject.Assign(object);
         return kZRExecStatusError;
     }
-    if (ZRmessagemessages)
-        AnnounceHandler(object, handler);
+    // Counted as running before it is announced: the announcement's handlers may not replace the
+    // script it belongs to, nor the behavior chain it runs on.
     if (!counted)
         scriptObject->BeginHandler();
     if (use != nullptr)
         use->BeginRun();
+    if (ZRmessagemessages)
+        AnnounceHandler(object, handler);
     ZRExecContext context(object, handler->GetHandlerList(), handler);
     context.SetBehaviorUse(use);
     // A handler of the stack the debugger traces is traced while it runs; the call that turned
