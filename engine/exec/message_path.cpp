@@ -225,6 +225,24 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
     return status;
 }
 
+// The use at that level of a behavior chain (0: the first use itself), or null past its end. Walks
+// that may run script between levels find their place again from the object each time: a
+// handler, or the compile of a behavior's script (which sends "scriptParsingError"), may rebuild
+// the chain and free the uses walked so far.
+ZRParentScriptUse* UseAtLevel(ZRParentScriptUse* use, uint32_t level)
+{
+    for (; use != nullptr && level > 0; --level)
+        use = use->GetChainedUse();
+    return use;
+}
+
+// The behavior object of that level of a behavior chain, or null.
+ZRObject* BehaviorAtLevel(ZRParentScriptUse* first, uint32_t level)
+{
+    ZRParentScriptUse* use = UseAtLevel(first, level);
+    return use != nullptr ? use->GetParentScript()->GetObject() : nullptr;
+}
+
 // A handler of the object's script, when present and not private.
 ZRScriptHandler* PublicHandler(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef message)
 {
@@ -568,11 +586,10 @@ ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)
 {
     bool handled = false;
     ZRObject* object = this;
-    for (ZRParentScriptUse* use = nullptr; object != nullptr && !handled;) {
+    for (uint32_t level = 0; object != nullptr && !handled; ++level) {
         object->ParseScript(true, false);
         handled = (object->GetHandlerFlags() & mask) != 0;
-        use = use == nullptr ? m_parentScript : use->GetChainedUse();
-        object = use != nullptr ? use->GetParentScript()->GetObject() : nullptr;
+        object = BehaviorAtLevel(m_parentScript, level);
     }
     return handled ? SendMessage(message, nullptr) : kZRExecStatusNormal;
 }
@@ -654,10 +671,13 @@ ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef messa
 ZRExecStatus ZRObject::RunBehaviors(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     ZRExecStatus status = kZRExecStatusNotHandled;
-    for (ZRParentScriptUse* use = m_parentScript; use != nullptr; use = use->GetChainedUse()) {
-        ZRObject* behavior = use->GetParentScript()->GetObject();
+    for (uint32_t level = 0;; ++level) {
+        ZRParentScriptUse* use = UseAtLevel(m_parentScript, level);
+        ZRObject* behavior = use != nullptr ? use->GetParentScript()->GetObject() : nullptr;
         if (behavior == nullptr)
             break;
+        // Finding a handler runs no script (a script that fails to compile has none to find), so
+        // the use is still the one at this level when a handler is found.
         if (ZRScriptHandler* handler = PublicHandler(behavior, kind, message)) {
             status = ExecuteHandler(handler, parameters, use);
             if (!IsPassOrNotHandled(status))
@@ -711,14 +731,13 @@ bool ZRObject::HandlesMessage(ZRNameRef message)
     };
     if (handles(this))
         return true;
-    for (ZRParentScriptUse* use = m_parentScript; use != nullptr; use = use->GetChainedUse()) {
-        ZRObject* behavior = use->GetParentScript()->GetObject();
+    for (uint32_t level = 0;; ++level) {
+        ZRObject* behavior = BehaviorAtLevel(m_parentScript, level);
         if (behavior == nullptr)
-            break;
+            return false;
         if (handles(behavior))
             return true;
     }
-    return false;
 }
 
 ZRScriptHandler* ZRObject::FindHandler(ZRScriptHandlerType kind, ZRNameRef name)

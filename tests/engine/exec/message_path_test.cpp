@@ -296,6 +296,40 @@ TEST_F(MessagePathTest, BeforeAndAfterHandlersOfBehaviors)
     m_button->SetParentScript(nullptr);
 }
 
+TEST_F(MessagePathTest, ABehaviorChainChangedWhileItsScriptCompilesIsNotWalkedFurther)
+{
+    // A behavior's script is compiled when the walk first needs it; one that does not compile sends
+    // "scriptParsingError", whose handler may take the behavior away from the object meanwhile.
+    m_stack->On(kZRScriptHandlerTypeCommand, "scriptParsingError", [this](ZRExecContext&) {
+        m_log += "parsing error;";
+        m_button->SetParentScript(nullptr);
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> walk;
+    };
+    const Case kCases[] = {
+        {"a message", [this] { EXPECT_EQ(Send("hello", true), kZRExecStatusNotHandled); }},
+        {"whether a message is handled", [this] { EXPECT_FALSE(m_button->HandlesMessage(ZRNAME("hello"))); }},
+        {"a message sent only when handled",
+         [this] { EXPECT_EQ(m_button->SendMessageIfHandled(kZRObjectHandlesIdle, ZRNAME("idle")), kZRExecStatusNormal); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* broken = static_cast<ScriptedObject*>(m_card->Adopt(new ScriptedObject(kZRObjectTypeButton)));
+        ZRAutoRef<ZRStringRef> script;
+        ASSERT_TRUE(ZRStringCreateWithCString("on hello\n", script.Out()));
+        broken->SetScript(script.Get());
+        ASSERT_TRUE(m_button->SetBehavior(7, ZRNAME("Lib")));
+        m_button->GetParentScript()->GetParentScript()->SetObject(broken);
+        m_log.clear();
+        c.walk();
+        EXPECT_EQ(m_log, "parsing error;");
+        EXPECT_EQ(m_button->GetParentScript(), nullptr);
+        ZRErrorListClear(&ZRparseerrors);
+    }
+}
+
 TEST_F(MessagePathTest, ObjectsWithoutAScriptPassMessagesOnButRunTheirBehaviors)
 {
     // Neither the button nor the card has a script of its own; the stack handles the message.
