@@ -645,6 +645,10 @@ ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef messa
     if (isMessage && withBehavior &&
         RunBehaviors(kZRScriptHandlerTypeBefore, message, parameters) == kZRExecStatusError)
         return kZRExecStatusError;
+    // An exit to top ends the message where it is: a handler started now would run its first
+    // statement before it noticed.
+    if (ZRexittotop)
+        return kZRExecStatusNormal;
 
     ZRExecStatus status = kZRExecStatusNotHandled;
     if (ZRScriptHandler* handler = PublicHandler(this, kind, message)) {
@@ -658,7 +662,7 @@ ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef messa
             return status;
     }
     ZRExecStatus after = kZRExecStatusNotHandled;
-    if (isMessage && withBehavior && m_parentScript != nullptr) {
+    if (isMessage && withBehavior && m_parentScript != nullptr && !ZRexittotop) {
         after = RunBehaviors(kZRScriptHandlerTypeAfter, message, parameters);
         if (after == kZRExecStatusError)
             return after;
