@@ -152,7 +152,7 @@ public:
     // --- The running call.
 
     // The number of actual parameters the call in progress was given ("paramcount").
-    uint16_t GetParameterCount() const { return m_passedCount; }
+    uint32_t GetParameterCount() const { return m_passedCount; }
     // Parameter index of the call in progress, borrowed: 0 the handler's name, past the bound
     // ones the empty string.
     ZRValueRef GetParameter(uint32_t index) const;
@@ -261,7 +261,7 @@ private:
     std::vector<ZRVariable*> m_globals;  // borrowed from the globals list
     ZRScriptHandlerSlots* m_frame = nullptr;  // the call in progress (a ZRScriptHandlerFrame)
     ZRVarRef* m_itReference = nullptr;        // owned
-    uint16_t m_passedCount = 0;
+    uint32_t m_passedCount = 0;
     int16_t m_activeCalls = 0;
     uint32_t m_itIndex = kNoIt;
     bool m_itIsParameter = false;

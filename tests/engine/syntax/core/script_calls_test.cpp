@@ -212,7 +212,7 @@ TEST(ScriptCalls, CallsPassingMoreThan65535VariablesBindThemAll)
         EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
         const std::vector<ScriptProbe>& probes = harness.Probes();
         ASSERT_EQ(probes.size(), 2u);
-        EXPECT_EQ(probes[0].parameters, (std::vector<std::string>{"5", "65535"}));
+        EXPECT_EQ(probes[0].parameters, (std::vector<std::string>{"5", "65537"}));
         EXPECT_EQ(probes[1].parameters, (std::vector<std::string>{"after"}));
         EXPECT_TRUE(harness.ExecErrors().empty());
     }
