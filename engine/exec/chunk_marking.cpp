@@ -715,7 +715,7 @@ bool MarkBytesOfText(ZRExecContext& ctxt, const ZRChunkTerm& term, ZRMarkedText&
         return Failed(ctxt);
     uint32_t f, n;
     if (IsNumbered(term)) {
-        int32_t first, last;
+        int32_t first = 0, last = 0;
         if (!EvalTermRange(ctxt, term, &first, &last))
             return false;
         ZRChunkResolveRange(false, false, false, first, last, KnownCount, &points.length, nullptr, &f, &n);

@@ -42,7 +42,6 @@ constexpr CommandRow kCommands[] = {
     {true, kZRTokenTypePreposition, 81, 82, 80, 149, 148, 151, 150, kZROperatorOver, false},
 };
 
-// Evaluates a value as a double or an array; false with code thrown.
 // A text or byte chunk of a variable, without element terms.
 bool IsVariableText(ZRChunk& chunk)
 {
@@ -67,6 +66,7 @@ bool ReadMarked(ZRExecContext& ctxt, const ZRMarkedText& text, ZRExecValue& out)
     return true;
 }
 
+// Evaluates a value as a double or an array; false with code thrown.
 bool CoerceOrThrow(ZRExecContext& ctxt, ZRExecValue& value, ZRScriptErrorCode code)
 {
     if (ctxt.CoerceExecValueToRealOrArray(value))
@@ -76,8 +76,8 @@ bool CoerceOrThrow(ZRExecContext& ctxt, ZRExecValue& value, ZRScriptErrorCode co
 }
 
 // The command's body for the two operands (both consumed); false when it failed.
-bool Compute(ZRExecContext& ctxt, const CommandRow& row, ZRExecValue& source, ZRExecValue& destination,
-             ZRExecValue& out)
+[[gnu::always_inline]] inline bool Compute(ZRExecContext& ctxt, const CommandRow& row, ZRExecValue& source,
+                                           ZRExecValue& destination, ZRExecValue& out)
 {
     const bool sourceArray = source.m_type == kZRExecValueTypeArrayRef;
     const bool destinationArray = destination.m_type == kZRExecValueTypeArrayRef;
@@ -108,6 +108,48 @@ bool Compute(ZRExecContext& ctxt, const CommandRow& row, ZRExecValue& source, ZR
     out.m_arrayRef = result;
     out.m_type = kZRExecValueTypeArrayRef;
     return true;
+}
+
+
+// The destination made a number or an array, then the command's body (both operands consumed);
+// false with the error thrown.
+[[gnu::always_inline]] inline bool ComputeOrThrow(ZRExecContext& ctxt, const CommandRow& row, ZRExecValue& source,
+                                                  ZRExecValue& destination, ZRExecValue& out)
+{
+    if (!CoerceOrThrow(ctxt, destination, row.destination)) {
+        ZRExecValueRelease(source);
+        return false;
+    }
+    const uint16_t errors = ZRexecerrors.GetCount();
+    if (Compute(ctxt, row, source, destination, out))
+        return true;
+    // An element of the destination that is no number fails the body without a line of its own.
+    if (ZRexecerrors.GetCount() == errors)
+        ctxt.ThrowError(row.destination);
+    return false;
+}
+
+// Into a text chunk of a variable (source consumed): the chunk is marked once, so that its terms
+// and keys run once and the result goes where the operand was read ("add 1 to item random(10) of
+// counts"). Out of line: a plain variable, the common destination, pays nothing for it.
+[[gnu::noinline]] void ExecIntoVariableText(ZRExecContext& ctxt, const CommandRow& row, ZRChunk& target,
+                                            ZRExecValue& source)
+{
+    ZRVariableChunkTarget chunk;
+    ZRExecValue destination;
+    target.GetVariableReference()->ClearUnsetMarker();
+    if (!target.EvalVariableChunk(ctxt, false, true, chunk) || !ReadMarked(ctxt, chunk.text, destination)) {
+        ZRExecValueRelease(source);
+        ctxt.ThrowError(row.destination);
+        return;
+    }
+    ZRExecValue result;
+    if (!ComputeOrThrow(ctxt, row, source, destination, result))
+        return;
+    ZRAutoRef<ZRValueRef> boxed;
+    if (!ctxt.ExecValueToValueRef(result, boxed.Out()) ||
+        !ZRVariableChunkPut(ctxt, chunk, boxed.Get(), kZRChunkPrepositionInto) || ctxt.HasError())
+        ctxt.ThrowError(row.store);
 }
 
 }  // namespace
@@ -180,51 +222,24 @@ void ZRArithmeticStatement::Exec(ZRExecContext& ctxt)
 
     ZRContainer container;
     ZRExecValue destination;
-    // A text chunk of a variable is marked once, so that its terms and keys run once and the
-    // result goes where the operand was read ("add 1 to item random(10) of counts").
-    ZRVariableChunkTarget chunk;
-    const bool variableText = m_destinationVariable == nullptr && IsVariableText(*m_destinationChunk);
     if (m_destinationVariable != nullptr) {
         if (!m_destinationVariable->EvalContainer(ctxt, container) || !container.EvalExecValue(ctxt, destination)) {
             ZRExecValueRelease(source);
             ctxt.ThrowError(row.destination);
             return;
         }
-    } else if (variableText) {
-        m_destinationChunk->GetVariableReference()->ClearUnsetMarker();
-        if (!m_destinationChunk->EvalVariableChunk(ctxt, false, true, chunk) ||
-            !ReadMarked(ctxt, chunk.text, destination)) {
-            ZRExecValueRelease(source);
-            ctxt.ThrowError(row.destination);
-            return;
-        }
+    } else if (IsVariableText(*m_destinationChunk)) {
+        return ExecIntoVariableText(ctxt, row, *m_destinationChunk, source);
     } else if (!ctxt.EvalExpr(m_destinationChunk, row.destination, destination)) {
         ZRExecValueRelease(source);
         return;
     }
-    if (!CoerceOrThrow(ctxt, destination, row.destination)) {
-        ZRExecValueRelease(source);
-        return;
-    }
-
     ZRExecValue result;
-    const uint16_t errors = ZRexecerrors.GetCount();
-    if (!Compute(ctxt, row, source, destination, result)) {
-        // An element of the destination that is no number fails the body without a line of its own.
-        if (ZRexecerrors.GetCount() == errors)
-            ctxt.ThrowError(row.destination);
+    if (!ComputeOrThrow(ctxt, row, source, destination, result))
         return;
-    }
     if (m_destinationVariable != nullptr) {
         // A failed store has set the status without a code of its own.
         container.SetExecValue(ctxt, result, kZRPutInto);
-        return;
-    }
-    if (variableText) {
-        ZRAutoRef<ZRValueRef> boxed;
-        if (!ctxt.ExecValueToValueRef(result, boxed.Out()) ||
-            !ZRVariableChunkPut(ctxt, chunk, boxed.Get(), kZRChunkPrepositionInto) || ctxt.HasError())
-            ctxt.ThrowError(row.store);
         return;
     }
     if (!m_destinationChunk->PutExecValue(ctxt, kZRChunkPrepositionInto, result, false))
