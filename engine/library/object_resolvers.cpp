@@ -154,7 +154,7 @@ ZRControl* GroupChildByName(ZRGroup* group, ZRObjectType kind, ZRStringRef name)
     uint16_t number;
     if (name == nullptr)
         return nullptr;
-    if (ZRStringToUInt16(name, &number))
+    if (ZRStringToObjectNumber(name, &number))
         return GroupChildByNumber(group, kind, number);
     ZRControl* found = nullptr;
     ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
@@ -663,7 +663,7 @@ bool ZRInterfaceResolveCardByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStr
     return FindCard(ctxt, io, marked, [&](ZRStack* s) {
         // A number is a card's position; anything else its name, where "Window" is a name.
         uint16_t number;
-        if (ZRStringToUInt16(name, &number))
+        if (ZRStringToObjectNumber(name, &number))
             return s->GetChildCard(kZRSelectorByExpression, name, kZRObjectTypeCard);
         return s->GetCardByName(name);
     });

@@ -19,7 +19,7 @@ namespace {
 
 bool IsNumber(ZRStringRef name, uint16_t* number)
 {
-    return ZRStringToUInt16(name, number);
+    return ZRStringToObjectNumber(name, number);
 }
 
 }  // namespace

@@ -333,6 +333,11 @@ TEST_F(ObjectResolveTest, EachStepThatFindsNothingRaisesItsError)
         {"videoClip \"x\"", 89},
         {"card 2 of background \"nope\"", 88},
         {"button 1 of stack \"Nowhere\"", 91},
+        // Numbers past 65535 name nothing: cut to 16 bits they would name the first object.
+        {"button 65537 of group \"Bar\" of card 3", 89},
+        {"field 65537 of group 1 of card 2", 89},
+        {"stack 65537", 91},
+        {"card 65537 of stack \"Other\"", 88},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
