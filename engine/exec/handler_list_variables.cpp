@@ -5,6 +5,7 @@
 // While a script is parsed again with variables preserved, its old script locals wait in one
 // engine-wide save table; a declaration without a value takes over the first of its name, and
 // whatever is left when the parse ends is deleted.
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -103,7 +104,10 @@ ZRParseStatus ZRScriptHandlerList::NewScriptLocal(ZRNameRef name, ZRValueRef ini
                                                   bool createNow)
 {
     try {
-        m_initialValues.reserve(m_initialValues.size() + 1);
+        // Room for the push below, grown by doubling: a reserve of one more each time would copy
+        // the whole table on every declaration.
+        if (m_initialValues.size() == m_initialValues.capacity())
+            m_initialValues.reserve(std::max<size_t>(8, m_initialValues.size() * 2));
     } catch (const std::bad_alloc&) {
         ZRErrorThrowOutOfMemory();
         return kZRParseError;
