@@ -480,6 +480,19 @@ void ZRStack::RemoveVideoClip(ZRObject* clip)
 
 uint32_t ZRStack::NewId()
 {
+    // A counter read from a file may stand at the last id there is: counting on would wrap to 0
+    // (no id) and then to ids in use, so the new object takes the lowest id nothing holds.
+    if (GetId() == UINT32_MAX) [[unlikely]]
+        return LowestFreeId();
     SetId(GetId() + 1);
     return GetId();
+}
+
+uint32_t ZRStack::LowestFreeId()
+{
+    uint32_t id = 1;
+    while (GetObjectById(kZRObjectTypeAnyControl, id, true) != nullptr || FindCardById(id) != nullptr ||
+           FindClipById(kZRObjectTypeAudioClip, id) != nullptr || FindClipById(kZRObjectTypeVideoClip, id) != nullptr)
+        ++id;
+    return id;
 }

@@ -40,6 +40,22 @@ TEST_F(StackRecord, ANewStackHasTheStartingRecord)
     EXPECT_EQ(stack.NewId(), 1002u);
 }
 
+TEST_F(StackRecord, IdsPastTheLastIdAreFreeOnesNotWrapped)
+{
+    // A stack file may carry a counter at the last id; new objects must not get 0 or an id in use.
+    ZRStack* stack = NewMainStack("S", 0);
+    ZRCard* first = AppendCard(stack, "c1");
+    first->SetId(1);
+    AppendCard(stack, "c2")->SetId(3);
+    NewControl(stack, kZRObjectTypeButton, 2, "b");
+    stack->SetId(UINT32_MAX);
+    const uint32_t fresh = stack->NewId();
+    EXPECT_EQ(fresh, 4u);
+    AppendCard(stack, "c3")->SetId(fresh);
+    EXPECT_EQ(stack->NewId(), 5u);
+    EXPECT_EQ(stack->GetId(), UINT32_MAX);
+}
+
 TEST_F(StackRecord, AStackWithoutCardsGetsACopyOfTheTemplateCard)
 {
     ZRtemplatecard = new ZRCard();

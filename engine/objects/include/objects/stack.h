@@ -480,7 +480,8 @@ public:
     bool ForEachInFamily(ZRStackCallback callback, void* data);
 
     // --- Ids ---
-    // Hands out the next id of the stack.
+    // Hands out the next id of the stack; once the counter stands at the last id, the lowest id no
+    // card, control or clip of the stack holds (the counter then stays).
     uint32_t NewId();
     // The id cache: entering, removing, finding (null when none), freeing; the cache itself for
     // inspection (null until the first entry).
@@ -583,6 +584,8 @@ private:
     };
 
     bool RenameForPaste();
+    // NewId past the last id: the lowest id no object of the stack holds.
+    uint32_t LowestFreeId();
     // The card ring and control ring the lookups use: the real ones while a group is edited.
     ZRCard* RealCards() const;
     ZRControl* RealControls() const;
