@@ -169,6 +169,16 @@ ZRErrorSuppression::ZRErrorSuppression()
     ++ZRsuppresserrors;
 }
 
+void ZRErrorList::Reinstate(ZRStringRef text, uint16_t firstLine, uint16_t firstColumn, uint16_t count, bool frozen)
+{
+    ZRValueRelease(m_text);
+    m_text = text;
+    m_firstLine = firstLine;
+    m_firstColumn = firstColumn;
+    m_count = count;
+    m_frozen = frozen;
+}
+
 ZRErrorListSnapshot::ZRErrorListSnapshot()
     : m_firstLine(ZRexecerrors.m_firstLine),
       m_firstColumn(ZRexecerrors.m_firstColumn),
@@ -195,13 +205,7 @@ void ZRErrorListSnapshot::Restore()
         ZRErrorReset();
         return;
     }
-    ZRErrorList& list = ZRexecerrors;
-    ZRValueRelease(list.m_text);
-    list.m_text = text;
-    list.m_firstLine = m_firstLine;
-    list.m_firstColumn = m_firstColumn;
-    list.m_count = m_count;
-    list.m_frozen = m_frozen;
+    ZRexecerrors.Reinstate(text, m_firstLine, m_firstColumn, m_count, m_frozen);
 }
 
 ZRErrorSuppression::~ZRErrorSuppression()
@@ -213,12 +217,7 @@ ZRErrorSuppression::~ZRErrorSuppression()
         ZRValueRelease(m_text);
         return;
     }
-    ZRValueRelease(list.m_text);
-    list.m_text = m_text;
-    list.m_firstLine = m_firstLine;
-    list.m_firstColumn = m_firstColumn;
-    list.m_count = m_count;
-    list.m_frozen = m_frozen;
+    list.Reinstate(m_text, m_firstLine, m_firstColumn, m_count, m_frozen);
 }
 
 void ZRErrorListClear(ZRErrorList* list)

@@ -49,6 +49,10 @@ private:
     friend class ZRErrorSuppression;
     friend class ZRErrorListSnapshot;
 
+    // Puts back a state taken earlier: text (owned from here on, null for the empty text), first
+    // position, count and frozen flag; the current text is released.
+    void Reinstate(ZRStringRef text, uint16_t firstLine, uint16_t firstColumn, uint16_t count, bool frozen);
+
     ZRStringRef m_text = nullptr;  // mutable; null stands for the empty text
     uint16_t m_firstLine = 0;
     uint16_t m_firstColumn = 0;
