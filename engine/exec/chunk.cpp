@@ -307,10 +307,12 @@ void ZRChunk::Eval(ZRExecContext& ctxt, ZRExecValue& out)
         return;
     const bool text = HasTextTerms();
     if (!text && m_byte == nullptr) {
-        if (base.m_type == kZRExecValueTypeNone)
+        if (base.m_type == kZRExecValueTypeNone) {
+            ZRExecValueRelease(base);  // it may hold the shared null
             ZRExecValueSetWithValueRef(out, ZRRetain(kZREmptyString));
-        else
+        } else {
             out = base;
+        }
         return;
     }
     ZRAutoRef<ZRValueRef> value;
