@@ -238,6 +238,9 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
         return;
     // A variable that read as its own name holds the counter from now on.
     m_variable->ClearUnsetMarker();
+    // Far from zero the step can vanish in start - step: the first pass then tests the start
+    // itself, so a loop from a bound to the same bound still runs once.
+    bool stepLost = start - step == start;
     ZRExecValue counter;
     ZRExecValueSetDouble(counter, start - step);
     if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
@@ -261,8 +264,13 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
             FailWithVariable(ctxt);
             return;
         }
-        if (step > 0 ? value >= end : value <= end)
+        if (stepLost) [[unlikely]] {
+            stepLost = false;
+            if (step > 0 ? value > end : value < end)
+                break;
+        } else if (step > 0 ? value >= end : value <= end) {
             break;
+        }
         ZRExecValueSetDouble(counter, value + step);
         if (!m_variable->SetExecValue(ctxt, counter, kZRPutInto)) {
             FailWithVariable(ctxt);
