@@ -445,10 +445,12 @@ void ZRNumericEvalMedian(ZRExecContext& ctxt, double* values, uint32_t count, do
         r = 0;
         return;
     }
-    std::sort(values, values + count);
+    // NaNs go last: a plain "<" is no ordering once a NaN is among the values, and the sort
+    // may then run off the list.
+    std::sort(values, values + count, [](double a, double b) { return a < b || (std::isnan(b) && !std::isnan(a)); });
     const uint32_t middle = count / 2;
     double value = count % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) * 0.5;
-    if (!std::isfinite(value))  // two middle values near the largest double
+    if (count % 2 == 0 && std::isinf(value))  // two middle values near the largest double
         value = values[middle - 1] * 0.5 + values[middle] * 0.5;
     GuardList(ctxt, values, count, value, r);
 }
