@@ -24,7 +24,9 @@ inline bool ZROperatorsNumbersAreEqual(double a, double b)
     if (a == b)
         return true;
     const double difference = std::fabs(a - b);
-    const double smaller = std::fmin(std::fabs(a), std::fabs(b));
+    // Not fmin, which is a call: with a NaN the difference is NaN and no comparison below holds.
+    const double fa = std::fabs(a), fb = std::fabs(b);
+    const double smaller = fa < fb ? fa : fb;
     return (smaller < kZRNumberEqualityTolerance ? difference : difference / smaller) < kZRNumberEqualityTolerance;
 }
 
