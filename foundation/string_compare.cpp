@@ -1,6 +1,7 @@
 // Equality, order, prefixes, suffixes and hashing of strings under the four comparison options.
 // When both texts are native the bytes are compared directly, folded through the native
-// lowercase table for the caseless options; any other pair goes to the Unicode comparison.
+// lowercase table for the caseless options (a differing pair is ordered by code point, as in
+// UTF-16 storage); any other pair goes to the Unicode comparison.
 // The can't-be-equal shortcut answers a native/UTF-16 question from the flags only where the
 // flags prove the answer: under folding or normalisation a character without a native form can
 // still become a native one (the Kelvin sign folds to 'k', NFC makes U+212B into U+00C5).
@@ -49,6 +50,13 @@ bool TextsEqual(const ZRStringText& a, const ZRStringText& b, ZRStringOptions op
 bool MixedCantBeEqual(const ZRStringText& native, ZRStringRef other, ZRStringOptions options)
 {
     return native.m_native && ZRStringCantBeEqualToNative(other, options);
+}
+
+// The code point a native byte (already folded when caseless) takes in the Unicode ordering.
+int32_t NativeOrderUnit(uint8_t byte, bool caseless)
+{
+    char16_t unit = ZRNativeCharToUnicode(byte);
+    return int32_t(caseless && unit == 0x00B5 ? char16_t(0x03BC) : unit);
 }
 
 ZRStringText NativeText(const char* chars, uint32_t count)
@@ -175,7 +183,12 @@ int32_t ZRStringCompareTo(ZRStringRef string, ZRStringRef other, ZRStringOptions
             if (x == y)
                 continue;
         }
-        return int32_t(x) - int32_t(y);
+        if ((x | y) < 0x80)
+            return int32_t(x) - int32_t(y);
+        // Ordered by code point, as the same text in UTF-16 storage is: Windows-1252 keeps its
+        // punctuation and the euro sign in 0x80-0x9F, below Latin-1 letters that come before them
+        // in Unicode, and the micro sign folds to Greek mu.
+        return NativeOrderUnit(x, caseless) - NativeOrderUnit(y, caseless);
     }
     return int32_t(int64_t(a.m_length) - int64_t(b.m_length));
 }

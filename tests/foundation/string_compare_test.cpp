@@ -93,7 +93,7 @@ TEST(StringCompare, OrderOfNativeAndUnicodeText)
         {"b", "a", kZRStringOptionExact, 1},
         {"B", "a", kZRStringOptionExact, 'B' - 'a'},
         {"B", "a", kZRStringOptionCaseless, 1},
-        {"\x80", "a", kZRStringOptionExact, 0x80 - 'a'},  // native text orders by byte
+        {"\x80", "a", kZRStringOptionExact, 0x20AC - 'a'},  // a byte above ASCII orders by its code point
         {"ABC", "abd", kZRStringOptionFolded, 'c' - 'd'},
         {"same", "same", kZRStringOptionExact, 0},
     };
@@ -101,19 +101,43 @@ TEST(StringCompare, OrderOfNativeAndUnicodeText)
         SCOPED_TRACE(testing::Message() << c.a << " / " << c.b << " options " << c.options);
         ZRAutoRef<ZRStringRef> a = NativeString(c.a), b = NativeString(c.b);
         EXPECT_EQ(ZRStringCompareTo(a.Get(), b.Get(), c.options), c.native);
-        // UTF-16 text orders by code point; the sign agrees except where Windows-1252's upper
-        // range sits below Latin-1 letters as bytes but above them as code points.
-        std::u16string wa(c.a, c.a + std::char_traits<char>::length(c.a));
-        std::u16string wb(c.b, c.b + std::char_traits<char>::length(c.b));
-        if (wa.find(u'\x80') != std::u16string::npos)
-            continue;
-        ZRAutoRef<ZRStringRef> ua = UnicodeString(wa), ub = UnicodeString(wb);
+        ZRAutoRef<ZRStringRef> ua = UnicodeString(UnitsOf(a.Get())), ub = UnicodeString(UnitsOf(b.Get()));
         EXPECT_EQ(Sign(ZRStringCompareTo(ua.Get(), ub.Get(), c.options)), Sign(c.native));
     }
     ZRAutoRef<ZRStringRef> euro = NativeString("\x80"), wideA = UnicodeString(u"a");
     EXPECT_GT(ZRStringCompareTo(euro.Get(), wideA.Get(), kZRStringOptionExact), 0);  // U+20AC above 'a'
     ZRAutoRef<ZRStringRef> high = UnicodeString(u"\xD83D\xDE00"), private_ = UnicodeString(u"\uE000");
     EXPECT_GT(ZRStringCompareTo(high.Get(), private_.Get(), kZRStringOptionExact), 0);  // code point order
+}
+
+TEST(StringCompare, OrderDoesNotDependOnStorage)
+{
+    // Windows-1252 puts the euro sign and its punctuation in 0x80-0x9F, below the Latin-1 letters,
+    // while Unicode puts them above; the micro sign folds to Greek mu. Texts order alike however
+    // each side is stored, so that sorting and "<" agree.
+    struct Case {
+        std::u16string a;
+        std::u16string b;
+    };
+    const Case kCases[] = {
+        {u"\u20AC", u"\u00FF"},        {u"\u20AC", u"\u00E9"},  {u"\u2019", u"z\u00E9"}, {u"\u0178", u"\u00FF"},
+        {u"\u0160", u"\u00FE"},        {u"\u00B5", u"\u00FF"},  {u"\u00B5", u"\u00B6"},  {u"a\u0152", u"a\u00DF"},
+        {u"\u0192", u"\u0178"},        {u"\u2122", u"\u2030"},  {u"\u00C9", u"\u00E9"},  {u"\u0081", u"\u00A0"},
+    };
+    for (const Case& c : kCases) {
+        for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless,
+                                        kZRStringOptionFolded}) {
+            SCOPED_TRACE(testing::Message() << "case " << (&c - kCases) << " options " << options);
+            ZRAutoRef<ZRStringRef> na = CharsString(c.a), nb = CharsString(c.b);
+            ASSERT_TRUE(ZRStringIsNative(na.Get()) && ZRStringIsNative(nb.Get()));
+            ZRAutoRef<ZRStringRef> ua = UnicodeString(c.a), ub = UnicodeString(c.b);
+            const int32_t expected = Sign(ZRStringCompareTo(ua.Get(), ub.Get(), options));
+            EXPECT_EQ(Sign(ZRStringCompareTo(na.Get(), nb.Get(), options)), expected);
+            EXPECT_EQ(Sign(ZRStringCompareTo(na.Get(), ub.Get(), options)), expected);
+            EXPECT_EQ(Sign(ZRStringCompareTo(ua.Get(), nb.Get(), options)), expected);
+            EXPECT_EQ(Sign(ZRStringCompareTo(nb.Get(), na.Get(), options)), -expected);
+        }
+    }
 }
 
 TEST(StringCompare, PrefixesAndSuffixes)

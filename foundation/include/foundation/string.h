@@ -155,8 +155,8 @@ bool ZRStringSubstringIsEqualTo(ZRStringRef string, ZRRange range, ZRStringRef o
 // The two clamped ranges are equal.
 bool ZRStringSubstringIsEqualToSubstring(ZRStringRef string, ZRRange range, ZRStringRef other,
                                          ZRRange otherRange, ZRStringOptions options);
-// Negative, zero or positive. Native texts order by their Windows-1252 bytes (folded for the
-// caseless options), then by length; other texts by code point.
+// Negative, zero or positive: by code point (after folding for the caseless options), then by
+// length, whichever storage either text has.
 int32_t ZRStringCompareTo(ZRStringRef string, ZRStringRef other, ZRStringOptions options);
 // True only when no native text can equal the string under the options. Only exact comparison is
 // decided so (under folding or normalisation a character without a native form may become one);
