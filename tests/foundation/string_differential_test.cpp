@@ -29,18 +29,8 @@ int Sign(int32_t value)
     return (value > 0) - (value < 0);
 }
 
-// Native order is by Windows-1252 bytes and Unicode order by code points; they agree except for
-// the upper range 0x80-0x9F and the micro sign, which folds to Greek mu.
-bool OrdersAlike(const std::string& text)
-{
-    for (unsigned char byte : text)
-        if ((byte >= 0x80 && byte <= 0x9F) || byte == 0xB5)
-            return false;
-    return true;
-}
-
 // Every answer of the comparison and search functions for one haystack and one pattern, as text.
-std::string Answers(ZRStringRef text, ZRStringRef pattern, ZRStringOptions options, bool withOrder)
+std::string Answers(ZRStringRef text, ZRStringRef pattern, ZRStringOptions options)
 {
     std::string out;
     auto put = [&out](const char* what, uint64_t value) {
@@ -50,8 +40,7 @@ std::string Answers(ZRStringRef text, ZRStringRef pattern, ZRStringOptions optio
     ZRRange a{9999, 9999}, b{9999, 9999}, c{9999, 9999};
 
     put("equal", ZRStringIsEqualTo(text, pattern, options));
-    if (withOrder)
-        put("order", Sign(ZRStringCompareTo(text, pattern, options)) + 1);
+    put("order", Sign(ZRStringCompareTo(text, pattern, options)) + 1);
     put("hash", ZRStringHash(text, options));
     put("begins", ZRStringBeginsWith(text, pattern, options, &length));
     put("length", length);
@@ -110,13 +99,12 @@ TEST(StringDifferential, NativeAndUnicodeStorageAnswerAlike)
             needle = haystack.substr(random() % haystack.size(), 1 + random() % 3);
         ZRAutoRef<ZRStringRef> text = NativeString(haystack), pattern = NativeString(needle);
         ZRAutoRef<ZRStringRef> wideText = Wide(text.Get()), widePattern = Wide(pattern.Get());
-        bool withOrder = OrdersAlike(haystack) && OrdersAlike(needle);
         for (ZRStringOptions options : kOptions) {
             SCOPED_TRACE(testing::Message() << "round " << round << ", options " << options);
-            std::string expected = Answers(text.Get(), pattern.Get(), options, withOrder);
-            EXPECT_EQ(Answers(wideText.Get(), pattern.Get(), options, withOrder), expected);
-            EXPECT_EQ(Answers(text.Get(), widePattern.Get(), options, withOrder), expected);
-            EXPECT_EQ(Answers(wideText.Get(), widePattern.Get(), options, withOrder), expected);
+            std::string expected = Answers(text.Get(), pattern.Get(), options);
+            EXPECT_EQ(Answers(wideText.Get(), pattern.Get(), options), expected);
+            EXPECT_EQ(Answers(text.Get(), widePattern.Get(), options), expected);
+            EXPECT_EQ(Answers(wideText.Get(), widePattern.Get(), options), expected);
         }
     }
 }
