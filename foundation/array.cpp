@@ -52,6 +52,10 @@ struct RowShape {
 
 RowShape s_rows[kZRSizeTableRows];
 
+// Walks by ZRArrayApply under way on this thread, of any array: while there is one, removals
+// leave the slots where they are.
+thread_local uint32_t s_applyDepth = 0;
+
 uint32_t CapacityOf(uint32_t row)
 {
     return s_rows[row].m_capacity;
@@ -321,8 +325,9 @@ void RemoveAt(ArrayRecord* array, uint32_t index)
     ZRValueRelease(slot.Key());
     ZRValueRelease(slot.Value());
     uint32_t row = RowOf(array);
-    // Shrinking only saves memory, so an array that cannot shrink stays as it is.
-    if (row > 2 && array->m_count < ThresholdOf(row - 2))
+    // Shrinking only saves memory, so an array that cannot shrink stays as it is; nor does one
+    // while a walk over an array's slots is under way.
+    if (row > 2 && array->m_count < ThresholdOf(row - 2) && s_applyDepth == 0)
         ZRMemoryTryOptional([&] { return Resize(array, 0); });
 }
 
@@ -816,14 +821,23 @@ bool ZRArrayRemoveValueOnPath(ZRArrayRef array, bool caseSensitive, const ZRName
 bool ZRArrayApply(ZRArrayRef array, bool (*callback)(void* context, ZRArrayRef array, ZRNameRef key, ZRValueRef value),
                   void* context)
 {
-    const ArrayRecord* contents = Contents(RecordOf(array));
-    uint32_t capacity = CapacityOf(RowOf(contents));
-    for (uint32_t i = 0; i < capacity; ++i) {
+    // The callback is handed the array and may change it: a first change detaches it from the
+    // storage it shared and growth rebuilds its slots, so the slots are found again after every
+    // call. Removals do not shrink the slots meanwhile, so removing keeps every element in place.
+    ++s_applyDepth;
+    bool completed = true;
+    for (uint32_t i = 0;; ++i) {
+        const ArrayRecord* contents = Contents(RecordOf(array));
+        if (i >= CapacityOf(RowOf(contents)))
+            break;
         const ArraySlot& slot = contents->m_slots[i];
-        if (IsLive(slot) && !callback(context, array, slot.Key(), slot.Value()))
-            return false;
+        if (IsLive(slot) && !callback(context, array, slot.Key(), slot.Value())) {
+            completed = false;
+            break;
+        }
     }
-    return true;
+    --s_applyDepth;
+    return completed;
 }
 
 bool ZRArrayIterate(ZRArrayRef array, uintptr_t* iterator, ZRNameRef* outKey, ZRValueRef* outValue)

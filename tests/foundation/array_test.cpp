@@ -563,6 +563,105 @@ TEST(Array, IterationFollowsSlotOrder)
     EXPECT_EQ(shared.m_seen, iterated);
 }
 
+// A callback that changes the array it is walking over: removes, replaces or adds under the key
+// it is given, and counts the calls per key.
+struct Change {
+    enum Kind { kRemove, kReplace, kAddMore } m_kind;
+    std::vector<std::pair<std::string, int>> m_calls;  // by key text: a removed key is gone
+};
+
+bool ChangeWhileWalking(void* context, ZRArrayRef array, ZRNameRef key, ZRValueRef)
+{
+    Change* change = static_cast<Change*>(context);
+    const std::string text = ZRStringGetCString(ZRNameGetString(key));
+    auto seen = std::find_if(change->m_calls.begin(), change->m_calls.end(),
+                             [&](const auto& call) { return call.first == text; });
+    if (seen != change->m_calls.end())
+        ++seen->second;
+    else
+        change->m_calls.emplace_back(text, 1);
+    switch (change->m_kind) {
+    case Change::kRemove:
+        return ZRArrayRemoveValue(array, true, key);
+    case Change::kReplace:
+        return ZRArrayStoreValue(array, true, key, Num(-1).Get());
+    case Change::kAddMore: {
+        if (text[0] != 'k')
+            return true;
+        ZRAutoRef<ZRNameRef> added = Key("+" + text);
+        return ZRArrayStoreValue(array, true, added.Get(), Num(0).Get());
+    }
+    }
+    return false;
+}
+
+TEST(Array, ApplyWhoseCallbackChangesTheArray)
+{
+    // Removals shrink the slots and a first change detaches a shared array: the walk must neither
+    // read the slots it walked before nor miss an element it did not remove.
+    struct Case {
+        const char* name;
+        Change::Kind kind;
+        bool shared;  // the array reads through a copy another holder keeps
+        bool sole;    // the array is a mutable copy of an array nobody else holds
+    };
+    const Case kCases[] = {
+        {"remove every element", Change::kRemove, false, false},
+        {"remove from a shared array", Change::kRemove, true, false},
+        {"remove from a sole mutable copy", Change::kRemove, false, true},
+        {"replace every value", Change::kReplace, false, false},
+        {"replace in a shared array", Change::kReplace, true, false},
+        {"replace in a sole mutable copy", Change::kReplace, false, true},
+        {"add an element per element", Change::kAddMore, false, false},
+    };
+    constexpr int32_t kCount = 200;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRArrayRef> array = Mutable();
+        for (int32_t i = 0; i < kCount; ++i)
+            Store(array.Get(), ("k" + std::to_string(i)).c_str(), i);
+        ZRAutoRef<ZRArrayRef> kept;
+        if (c.shared) {
+            ASSERT_TRUE(ZRArrayCopy(array.Get(), kept.Out()));
+        }
+        if (c.sole) {
+            ZRAutoRef<ZRArrayRef> frozen, copy;
+            ASSERT_TRUE(ZRArrayCopyAndRelease(array.Take(), frozen.Out()));
+            ASSERT_TRUE(ZRArrayMutableCopy(frozen.Get(), copy.Out()));
+            frozen.Reset(nullptr);
+            array.Reset(copy.Take());
+        }
+        Change change{c.kind, {}};
+        ASSERT_TRUE(ZRArrayApply(array.Get(), ChangeWhileWalking, &change));
+        // Growth rehashes what is left of the walk, so a walk that adds promises only to stay in
+        // the slots; one that adds nothing calls once per element.
+        uint32_t originals = 0;
+        for (const auto& [text, calls] : change.m_calls) {
+            if (c.kind != Change::kAddMore) {
+                EXPECT_EQ(calls, 1) << text;
+            }
+            originals += text[0] == 'k';
+        }
+        if (c.kind != Change::kAddMore) {
+            EXPECT_EQ(originals, uint32_t(kCount));
+        }
+        switch (c.kind) {
+        case Change::kRemove:
+            EXPECT_EQ(ZRArrayGetCount(array.Get()), 0u);
+            break;
+        case Change::kReplace:
+            EXPECT_EQ(ZRArrayGetCount(array.Get()), uint32_t(kCount));
+            break;
+        case Change::kAddMore:
+            EXPECT_EQ(ZRArrayGetCount(array.Get()), uint32_t(kCount) + originals);
+            break;
+        }
+        if (c.shared) {
+            EXPECT_EQ(ZRArrayGetCount(kept.Get()), uint32_t(kCount));
+        }
+    }
+}
+
 TEST(Array, EqualityHashAndDescription)
 {
     ZRAutoRef<ZRArrayRef> a = Mutable(), b = Mutable();
