@@ -399,7 +399,9 @@ void ZRSocket::HandleReadable(bool kickOnly)
             if (count > 0) {
                 if (!reads.empty())
                     reads.front()->deadline = Now() + Interval();
-            } else if (!(kickOnly && count < 0) && !(count < 0 && IsTransient(error))) {
+            } else if (!(kickOnly && count < 0 && !secure) && !(count < 0 && IsTransient(error))) {
+                // A kick passes over a failed receive, which the descriptor reports again; a failed
+                // handshake step is not reported again (its bytes are taken), so it ends the socket.
                 if (secure) {
                     std::string text;
                     if (ZRSocketSSLErrorText(&text))

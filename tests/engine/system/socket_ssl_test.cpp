@@ -297,6 +297,29 @@ t.close()
     EXPECT_EQ(m_harness->Global("gOut"), "hello\nworld|eof");
 }
 
+// A handshake can fail at its very first step, on bytes that were already waiting (a server that
+// speaks first, not in TLS): a read that started it must end with the error, not wait for more.
+TEST_F(SocketSSL, AHandshakeThatFailsAtTheFirstReadEndsTheRead)
+{
+    PythonTLSServer server(std::string(kPythonTLSPrelude) + R"(
+c.sendall(b"220 plain text greeting\r\n")
+time.sleep(4)
+)",
+                           PathOf("self.pem"), PathOf("self.key"));
+    ASSERT_FALSE(server.Port().empty());
+    std::string name = "127.0.0.1:" + server.Port();
+    // No event loop runs between the open and the read, so the greeting waits unread.
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  set the socketTimeoutInterval to 3000\n"
+                                     "  open socket to \"" + name + "\"\n  secure socket \"" + name +
+                                     "\" without verification\n  put the milliseconds + 500 into tUntil\n"
+                                     "  repeat until the milliseconds > tUntil\n  end repeat\n  read from socket \"" +
+                                     name + "\" until return\n  put it & \"|\" & the result into gOut\n"
+                                     "  close socket \"" + name + "\"\nend test\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    const std::string out = m_harness->Global("gOut");
+    EXPECT_EQ(out.rfind("|error:", 0), 0u) << out;
+}
+
 TEST_F(SocketSSL, AnAddressMatchesTheCertificatesAddressesOnly)
 {
     // Signed by the test authority for the same key: one naming the address as an address, one
