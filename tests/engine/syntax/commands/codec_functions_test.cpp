@@ -213,6 +213,47 @@ TEST(CodecScripts, MergeEvaluatesInTheRunningHandler)
     EXPECT_TRUE(harness.ParseErrorCodes().empty());
 }
 
+// Brackets inside an expression pair up before "]]" can close it, however the markers nest; a
+// text full of markers that never close is merged in one pass (it took minutes).
+TEST(CodecScripts, MergeFindsEachClosingMarkerAsTheBracketsNest)
+{
+    struct Case {
+        const char* text;
+        const char* merged;
+    };
+    static constexpr Case kCases[] = {
+        {"[[[1]]", "[1"},
+        {"[[[[1]]", "[[1"},
+        {"a[[1+1]]b[[", "a2b[["},
+        {"[[1]][[2", "1[[2"},
+        {"[[ 1 ]]]]", "1]]"},
+        {"[[x[1]]]", "5"},
+        {"[[x[1] & \"]\"]]", "5]"},
+        {"<? <?return 2?>", "<? <?return 2?>"},
+        {"<?return 3?>?>", "3?>"},
+        {"[[ <?return 4?>", "[[ 4"},
+        {"]][[1]]<?", "]]1<?"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript("on test t\n  put 5 into x[1]\n  probe merge(t)\nend test"));
+        EXPECT_EQ(harness.Send("test", {c.text}), kZRExecStatusNormal);
+        ASSERT_EQ(harness.Probes().size(), 1u);
+        EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{c.merged}));
+    }
+
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat 200000 times\n    put \"[[<?\" after t\n    put \"[\" after u\n  end repeat\n"
+                                  "  put \"1]]\" after u\n"
+                                  "  probe merge(t) is t, the number of chars of merge(u), char -3 to -1 of merge(u)\n"
+                                  "end test"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"true", "199999", "[[1"}));
+}
+
 TEST(CodecScripts, BinaryDecodeStoresIntoVariables)
 {
     ScriptHarness harness;
