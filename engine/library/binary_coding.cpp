@@ -250,24 +250,27 @@ bool Encoder::Digits(const Item& item, ZRValueRef value)
     const uint32_t width = bits ? 1 : 4;
     const uint32_t length = ZRStringGetLength(text.Get());
     const uint64_t digits = item.count == kCountAll ? length : uint64_t(item.count);
+    const uint64_t given = digits < length ? digits : length;
+    // The text is checked before any room is made for the field, which may be gigabytes.
+    auto digitValue = [bits](char16_t c) {
+        if (bits)
+            return c == u'0' ? 0 : c == u'1' ? 1 : -1;
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if ((c | 0x20) >= u'a' && (c | 0x20) <= u'f')
+            return (c | 0x20) - u'a' + 10;
+        return -1;
+    };
+    for (uint64_t k = 0; k < given; ++k)
+        if (digitValue(ZRStringGetCharAtIndex(text.Get(), uint32_t(k))) < 0)
+            return Fail(kErrorEncodeValue, value);
     const uint64_t bytes = (digits + perByte - 1) / perByte;
     if (m_bytes.size() + bytes >= UINT32_MAX)
         return FailSilently();
     const size_t start = m_bytes.size();
     m_bytes.resize(start + size_t(bytes), 0);
-    for (uint64_t k = 0; k < digits && k < length; ++k) {
-        const char16_t c = ZRStringGetCharAtIndex(text.Get(), uint32_t(k));
-        int digit = -1;
-        if (bits)
-            digit = c == u'0' ? 0 : c == u'1' ? 1 : -1;
-        else if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if ((c | 0x20) >= u'a' && (c | 0x20) <= u'f')
-            digit = (c | 0x20) - u'a' + 10;
-        if (digit < 0) {
-            m_bytes.resize(start);
-            return Fail(kErrorEncodeValue, value);
-        }
+    for (uint64_t k = 0; k < given; ++k) {
+        const int digit = digitValue(ZRStringGetCharAtIndex(text.Get(), uint32_t(k)));
         const uint32_t slot = uint32_t(k % perByte);
         const uint32_t shift = highFirst ? (perByte - 1 - slot) * width : slot * width;
         m_bytes[start + size_t(k / perByte)] |= uint8_t(digit << shift);

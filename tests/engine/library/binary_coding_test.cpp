@@ -1,5 +1,7 @@
 // binaryEncode and binaryDecode bodies: every number letter against Python's struct module both
 // ways, and the counts that reach past the data.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,6 +143,38 @@ TEST_F(BinaryCoding, NumbersWrapModuloTheWidth)
         ZRFiltersEvalBinaryEncode(ctxt, Native("i").Get(), values, 1, data.Out());
         EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
         EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{49});
+    }
+}
+
+// Digits that are not binary or hexadecimal fail the call before room is made for the field a
+// count asks for (gigabytes here): the process's peak memory stays where it was.
+TEST_F(BinaryCoding, BadDigitsFailBeforeTheFieldIsMade)
+{
+    struct Case {
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"H4000000000", "zz"},
+        {"h4294967295", "1g"},
+        {"B4294967295", "012"},
+        {"b4000000000", "x"},
+    };
+    ScriptHarness harness;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        harness.ClearErrors();
+        struct rusage before, after;
+        ZRAutoRef<ZRStringRef> text = Native(c.text);
+        ZRValueRef values[] = {text.Get()};
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRDataRef> data;
+        ZRFiltersEvalBinaryEncode(ctxt, Native(c.format).Get(), values, 1, data.Out());
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+        EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
+        EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{49});
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
     }
 }
 
