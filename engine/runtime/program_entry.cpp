@@ -43,13 +43,9 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool Decode(const char* text, ZRStringRef* out)
-{
-    return ZRStringCreateWithBytes(text, std::strlen(text), kZRStringEncodingUTF8, false, out);
-}
-
-// Arguments are often file names, so they follow the file layer's rule: UTF-8 reads as text, and
-// each byte that is not part of it is kept as its escape instead of being dropped.
+// Arguments are often file names, and environment entries are bytes as names are, so both
+// follow the file layer's rule: UTF-8 reads as text, and each byte that is not part of it is kept
+// as its escape instead of being dropped.
 bool DecodeArgument(const char* text, ZRStringRef* out)
 {
     return ZRSFilePathCreateFromNativeBytes(text, std::strlen(text), out);
@@ -105,7 +101,7 @@ bool CreateEnvironment(const char* const* envp, ZRStringRef** out)
     if (!CreateVector(count, out))
         return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!Decode(envp[i], &(*out)[i]))
+        if (!DecodeArgument(envp[i], &(*out)[i]))
             return false;
     return true;
 }

@@ -1,10 +1,13 @@
-// The process environment over getenv, setenv and unsetenv, with names and values in UTF-8.
+// The process environment over getenv, setenv and unsetenv. Names and values are bytes on this
+// system, so they map to text as file names do: UTF-8 reads as text and any other byte is kept as
+// its escape, so that a value read and written back is the same bytes.
 #include "platform/environment.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
@@ -13,10 +16,19 @@
 
 namespace {
 
-// A zero-terminated UTF-8 copy freed at the end of the scope.
+// The zero-terminated bytes of a name or value, freed at the end of the scope: escaped bytes go
+// back as themselves; text the file-name rule refuses (the empty text, a zero character, a lone
+// surrogate that is no escape) goes as plain UTF-8, as it always did.
 class Utf8 {
 public:
-    explicit Utf8(ZRStringRef string) { m_ok = ZRStringConvertToUTF8String(string, &m_bytes); }
+    explicit Utf8(ZRStringRef string)
+    {
+        m_ok = ZRStringGetLength(string) != 0 && ZRSFilePathCopyNativeBytes(string, &m_bytes);
+        if (!m_ok) {
+            ZRErrorReset();
+            m_ok = ZRStringConvertToUTF8String(string, &m_bytes);
+        }
+    }
     ~Utf8() { ZRMemoryDeallocate(m_bytes); }
     Utf8(const Utf8&) = delete;
     Utf8& operator=(const Utf8&) = delete;
@@ -40,7 +52,7 @@ bool ZRSystemGetEnvironmentVariable(ZRStringRef name, ZRStringRef* out)
         *out = nullptr;
         return true;
     }
-    return ZRStringCreateWithBytes(value, std::strlen(value), kZRStringEncodingUTF8, false, out);
+    return ZRSFilePathCreateFromNativeBytes(value, std::strlen(value), out);
 }
 
 bool ZRSystemGetEnvironmentPath(const char* name, ZRStringRef* out)

@@ -1,4 +1,5 @@
-// The process environment, read and written by name. Names and values are UTF-8 on the host.
+// The process environment, read and written by name. Names and values are bytes on the host,
+// mapped to text by the file-name rule (foundation/system_file.h), so that nothing is lost.
 // The environment is process-wide and not guarded: only the engine thread calls these.
 #pragma once
 #include "foundation/types.h"

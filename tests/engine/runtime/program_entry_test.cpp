@@ -26,6 +26,7 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
+#include "platform/environment.h"
 #include "platform/fiber.h"
 #include "runloop_fixture.h"
 #include "runtime/engine.h"
@@ -334,6 +335,49 @@ TEST(ProgramEntry, TheEnvironmentKeepsFirstValuesAndBareNames)
     };
     EXPECT_EQ(RunEngine(bare, {}, {"ONLY"}), 0);
     EXPECT_EQ(value, "[]");
+}
+
+// Environment values are bytes: one that is not UTF-8 keeps every byte in the environment array
+// and in its "$" global, and a value read and written back leaves the variable as it was.
+TEST(ProgramEntry, EnvironmentValuesThatAreNotUTF8KeepTheirBytes)
+{
+    struct Case {
+        const char* value;
+    };
+    static constexpr Case kCases[] = {{"caf\xE9"}, {"\xC3\xA9t\xC3"}, {"\xFF\xFE"}, {"\xC3\xA9"}, {"plain"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.value);
+        const std::string entry = std::string("ENVBYTES=") + c.value;
+        ASSERT_EQ(setenv("ENVBYTES", c.value, 1), 0);
+        EngineRun run;
+        std::string inArray, inGlobal;
+        run.atStartup = [&inArray, &inGlobal] {
+            auto native = [](ZRValueRef value) {
+                char* bytes = nullptr;
+                std::string text = ZRSFilePathCopyNativeBytes(static_cast<ZRStringRef>(value), &bytes) ? bytes : "?";
+                ZRMemoryDeallocate(bytes);
+                ZRErrorReset();
+                return text;
+            };
+            ZRValueRef value;
+            if (ZRArrayFetchValue(ZRenvironment, true, ZRNAME("ENVBYTES"), &value))
+                inArray = native(value);
+            ZRVariable* variable = ZRVariableFindGlobalByCString("$ENVBYTES");
+            ZRExecContext context;
+            ZRAutoRef<ZRStringRef> text;
+            if (variable != nullptr && context.ConvertToString(variable->GetValueRef(), text.Out())) {
+                inGlobal = native(text.Get());
+                // Written back as read.
+                EXPECT_TRUE(ZRSystemSetEnvironmentVariable(ZRSTR("ENVBYTES"), text.Get()));
+            }
+        };
+        EXPECT_EQ(RunEngine(run, {}, {entry.c_str()}), 0);
+        EXPECT_EQ(inArray, c.value);
+        EXPECT_EQ(inGlobal, c.value);
+        const char* after = getenv("ENVBYTES");
+        EXPECT_STREQ(after != nullptr ? after : "(unset)", c.value);
+        unsetenv("ENVBYTES");
+    }
 }
 
 TEST(ProgramEntry, QuitDuringStartUpClosesAtOnceWithTheExitCode)
