@@ -211,7 +211,7 @@ bool ZRStringSetNumericValue(ZRStringRef string, double number)
         return false;
     ZRStringRecord* holder = ZRStringResolved(string);
     holder->m_number = number;
-    holder->m_flags |= kZRStringFlagHasNumber;
+    holder->m_flags = (holder->m_flags & ~kZRStringFlagHasMark) | kZRStringFlagHasNumber;
     return true;
 }
 

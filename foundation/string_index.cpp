@@ -129,6 +129,43 @@ bool IsAscii(const ZRStringText& text)
     return true;
 }
 
+// The string's mark when a walk to character index (or to unit) may start there, else the
+// text's start. Only UTF-16 text that was scanned since its last change keeps a mark.
+ZRStringMark ValidMark(ZRStringRef string)
+{
+    const ZRStringRecord* record = ZRStringResolved(string);
+    constexpr uint32_t kNeeded = kZRStringFlagHasMark | kZRStringFlagScanned | kZRStringFlagUnicode;
+    if ((record->m_flags & kNeeded) != kNeeded)
+        return {0, 0};
+    return record->m_mark;
+}
+
+ZRStringMark StartingMark(ZRStringRef string, uint32_t index)
+{
+    const ZRStringMark mark = ValidMark(string);
+    return mark.m_index <= index ? mark : ZRStringMark{0, 0};
+}
+
+ZRStringMark StartingMarkAtUnit(ZRStringRef string, uint32_t unit)
+{
+    const ZRStringMark mark = ValidMark(string);
+    return mark.m_unit <= unit ? mark : ZRStringMark{0, 0};
+}
+
+// The start needs no mark, and one there would replace a mark further on that the next walk may
+// use (a chunk is found by a walk to its container's start first).
+void SetMark(ZRStringRef string, ZRStringMark mark)
+{
+    if (mark.m_unit == 0)
+        return;
+    ZRStringRecord* record = ZRStringResolved(string);
+    constexpr uint32_t kNeeded = kZRStringFlagScanned | kZRStringFlagUnicode;
+    if ((record->m_flags & kNeeded) != kNeeded || ZRStringHasFlag(record, kZRStringFlagHasNumber))
+        return;
+    record->m_mark = mark;
+    record->m_flags |= kZRStringFlagHasMark;
+}
+
 }  // namespace
 
 int32_t ZRStringNextGraphemeBoundary(ZRStringRef string, uint32_t index)
@@ -237,10 +274,13 @@ bool ZRStringMapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* out)
         return true;
     }
     const char16_t* units = text.Units();
-    uint32_t position = 0;
-    for (uint32_t k = 0; k < range.offset && position < text.m_length; ++k)
+    ZRStringMark from = StartingMark(string, range.offset);
+    uint32_t position = from.m_unit;
+    for (uint32_t k = from.m_index; k < range.offset && position < text.m_length; ++k)
         position = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
     uint32_t start = position;
+    if (start < text.m_length)
+        SetMark(string, {range.offset, start});
     for (uint32_t k = 0; k < range.length && position < text.m_length; ++k)
         position = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
     *out = {start, position - start};
@@ -259,7 +299,8 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
     // included, so any range within one character names that character.
     ZRStringText text = ZRStringGetText(string);
     const char16_t* units = text.Units();
-    uint32_t position = 0, before = 0;
+    const ZRStringMark from = StartingMarkAtUnit(string, clamped.offset);
+    uint32_t position = from.m_unit, before = from.m_index;
     while (position < text.m_length) {
         uint32_t next = ZRUnicodeNextGraphemeBoundary(units, text.m_length, position);
         if (next > clamped.offset)
@@ -267,6 +308,8 @@ bool ZRStringUnmapGraphemeIndices(ZRStringRef string, ZRRange range, ZRRange* ou
         ++before;
         position = next;
     }
+    if (position < text.m_length)
+        SetMark(string, {before, position});
     uint32_t end = clamped.offset + clamped.length, within = 0;
     while (clamped.length != 0 && position < end) {
         ++within;

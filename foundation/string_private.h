@@ -26,6 +26,7 @@ enum ZRStringFlags : uint32_t {
     kZRStringFlagTrivial = 1u << 5,     // claim: every unit is a character of its own
     kZRStringFlagHasNumber = 1u << 6,   // m_number holds a cached number
     kZRStringFlagCanBeNative = 1u << 7, // claim: every unit has a native form
+    kZRStringFlagHasMark = 1u << 8,     // m_mark holds a character boundary (valid while scanned)
 };
 
 constexpr uint32_t kZRStringClaims = kZRStringFlagBasic | kZRStringFlagTrivial | kZRStringFlagCanBeNative;
@@ -35,6 +36,14 @@ constexpr uint32_t kZRStringMaxLength = 0x7FFFFFFE;
 // Bytes of text (terminator included) that a record holds without a separate buffer.
 constexpr size_t kZRStringInlineBytes = 16;
 
+// The last character boundary a walk over UTF-16 text found: character m_index starts at unit
+// m_unit. A change clears the scan and with it the mark, so walks that go on from where the last
+// one stopped (a script stepping through a long text) cost the distance, not the whole prefix.
+struct ZRStringMark {
+    uint32_t m_index;
+    uint32_t m_unit;
+};
+
 struct ZRStringRecord : __ZRString {
     uint32_t m_length;    // units of text
     uint32_t m_capacity;  // units the buffer holds, terminator included; 0: exactly length + 1
@@ -43,7 +52,10 @@ struct ZRStringRecord : __ZRString {
         char16_t* m_units;         // UTF-16 storage
         ZRStringRecord* m_shared;  // indirect: the immutable string holding the text
     };
-    double m_number;      // valid while kZRStringFlagHasNumber is set
+    union {
+        double m_number;  // valid while kZRStringFlagHasNumber is set
+        ZRStringMark m_mark;  // valid while kZRStringFlagHasMark and kZRStringFlagScanned are set
+    };
     char* m_nativeCopy;   // lossy native form lent by the accessors (a 32-bit count, then the
                           // characters and a zero), or null; dropped on change
     char m_inline[kZRStringInlineBytes];  // the buffer of a short text

@@ -165,7 +165,8 @@ bool ZRStringMakeIndirect(ZRStringRecord* string)
     MoveBuffer(string, shared, (size_t(string->m_length) + 1) * UnitSize(string));
     shared->m_nativeCopy = string->m_nativeCopy;
     string->m_nativeCopy = nullptr;
-    string->m_flags = (string->m_flags & ~(kTextFlags | kZRStringFlagHasNumber)) | kZRStringFlagIndirect;
+    string->m_flags =
+        (string->m_flags & ~(kTextFlags | kZRStringFlagHasNumber | kZRStringFlagHasMark)) | kZRStringFlagIndirect;
     string->m_length = 0;
     string->m_capacity = 0;
     string->m_shared = shared;
@@ -206,7 +207,7 @@ bool ZRStringWillChange(ZRStringRecord* string)
     if (!ZRStringResolveIndirect(string))
         return false;
     DropNativeCopy(string);
-    string->m_flags &= ~kZRStringFlagHasNumber;
+    string->m_flags &= ~(kZRStringFlagHasNumber | kZRStringFlagHasMark);
     return true;
 }
 
@@ -330,6 +331,8 @@ void ZRStringCheck(ZRStringRef handle)
         return;
     const char16_t* units = string->m_units;
     uint32_t length = string->m_length;
+    // The text changed since the last scan, so a boundary found before may no longer be one.
+    string->m_flags &= ~kZRStringFlagHasMark;
     if (length == 0)
         string->m_flags |= kZRStringClaims;
     for (uint32_t i = 0; i < length; ++i) {

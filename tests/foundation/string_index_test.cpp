@@ -10,6 +10,7 @@
 #include "foundation/error.h"
 #include "foundation/locale.h"
 #include "foundation/string_index.h"
+#include "foundation/string_mutation.h"
 #include "foundation/testing.h"
 #include "string_index_private.h"
 #include "string_test_support.h"
@@ -196,6 +197,77 @@ TEST(StringIndex, RoundTrips)
                 EXPECT_TRUE(RangeIs(back, {first, count}));
             }
         }
+    }
+}
+
+// Mapping remembers where the last walk stopped; every kind of change to the text must forget it,
+// so that a mapping after the change equals a mapping of the changed text made afresh.
+TEST(StringIndex, MappingsAfterAChangeMatchAFreshText)
+{
+    struct Change {
+        const char* name;
+        bool (*apply)(ZRStringRef);
+    };
+    static const Change kChanges[] = {
+        {"prepend", [](ZRStringRef s) { return ZRStringPrepend(s, UnicodeString(u"x\u0301y").Get()); }},
+        {"insert", [](ZRStringRef s) { return ZRStringInsertChars(s, 1, u"\u0308q", 2); }},
+        {"remove", [](ZRStringRef s) { return ZRStringRemove(s, {0, 1}); }},
+        {"replace", [](ZRStringRef s) { return ZRStringReplace(s, {0, 2}, UnicodeString(u"ab\u0301c").Get()); }},
+        {"append", [](ZRStringRef s) { return ZRStringAppendChars(s, u"z\u0301", 2); }},
+        {"append native", [](ZRStringRef s) { return ZRStringAppend(s, NativeString("zz").Get()); }},
+    };
+    for (const Walked& walked : WalkedTexts()) {
+        for (const Change& change : kChanges) {
+            for (bool share : {false, true}) {
+                std::u16string_view text(walked.m_text);
+                SCOPED_TRACE(testing::Message() << change.name << (share ? " shared" : "") << " on a text of "
+                                                << text.size() << " units");
+                ZRAutoRef<ZRStringRef> original = UnicodeString(text), changed, shared;
+                ASSERT_TRUE(ZRStringMutableCopy(original.Get(), changed.Out()));
+                // Walks that leave marks on the mutable string, then on the text it shares.
+                for (uint32_t k : {3u, 1u, 2u}) {
+                    ZRRange mapped, back;
+                    ASSERT_TRUE(ZRStringMapGraphemeIndices(changed.Get(), {k, 1}, &mapped));
+                    ASSERT_TRUE(ZRStringUnmapGraphemeIndices(changed.Get(), {k, 1}, &back));
+                    if (share && !shared) {
+                        ASSERT_TRUE(ZRStringCopy(changed.Get(), shared.Out()));
+                    }
+                }
+                ASSERT_TRUE(change.apply(changed.Get()));
+                ZRAutoRef<ZRStringRef> fresh = UnicodeString(UnitsOf(changed.Get()));
+                const uint32_t units = ZRStringGetLength(fresh.Get());
+                for (uint32_t k = 0; k <= units; ++k) {
+                    ZRRange expected, actual;
+                    ASSERT_TRUE(ZRStringMapGraphemeIndices(fresh.Get(), {k, 1}, &expected));
+                    ASSERT_TRUE(ZRStringMapGraphemeIndices(changed.Get(), {k, 1}, &actual));
+                    EXPECT_TRUE(RangeIs(actual, expected)) << "character " << k;
+                    ASSERT_TRUE(ZRStringUnmapGraphemeIndices(fresh.Get(), {k, 0}, &expected));
+                    ASSERT_TRUE(ZRStringUnmapGraphemeIndices(changed.Get(), {k, 0}, &actual));
+                    EXPECT_TRUE(RangeIs(actual, expected)) << "unit " << k;
+                }
+            }
+        }
+    }
+}
+
+// Stepping through a long text with combining marks, one character after another, costs the
+// distance stepped each time, not the whole prefix again (this took minutes). A chunk of a text is
+// found by first counting the characters before its container's start, here the text's own.
+TEST(StringIndex, SteppingThroughALongTextIsLinear)
+{
+    constexpr uint32_t kCharacters = 300000;
+    std::u16string text;
+    for (uint32_t i = 0; i < kCharacters; ++i)
+        text += u"e\u0301x";
+    ZRAutoRef<ZRStringRef> string = UnicodeString(text);
+    for (uint32_t k = 0; k < 2 * kCharacters; k += 2) {
+        ZRRange before, mapped, back;
+        ASSERT_TRUE(ZRStringUnmapGraphemeIndices(string.Get(), {0, 0}, &before));
+        ASSERT_EQ(before.offset, 0u);
+        ASSERT_TRUE(ZRStringMapGraphemeIndices(string.Get(), {k, 1}, &mapped));
+        ASSERT_EQ(mapped.offset, k / 2 * 3);
+        ASSERT_TRUE(ZRStringUnmapGraphemeIndices(string.Get(), {mapped.offset + 2, 1}, &back));
+        ASSERT_EQ(back.offset, k + 1);
     }
 }
 
