@@ -8,12 +8,14 @@
 #include <memory>
 
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
 #include "foundation/chunk_iterator.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_index.h"
 #include "foundation/string_search.h"
+#include "foundation/value.h"
 
 namespace {
 
@@ -31,29 +33,86 @@ void FailSilently(ZRExecContext& ctxt)
     ctxt.SetStatus(kZRExecStatusError);
 }
 
+// Where the last line or item search of a text found its chunk: chunk number `chunk` (counted
+// from 0) starts at unit `start`. A script stepping through a text with a growing skip goes on
+// from there instead of counting every chunk before the skip again. The text is held as an
+// immutable copy, so it can neither change nor give its address to another text; the engine's
+// close lets it go.
+struct ChunkMark {
+    ZRStringRef text = nullptr;
+    ZRStringRef delimiter = nullptr;
+    ZRStringOptions options = kZRStringOptionExact;
+    uint32_t chunk = 0;
+    uint32_t start = 0;
+};
+
+ChunkMark s_lastChunk;
+
+// The chunk and start a search of text with a skip may begin at: the mark when it is for the
+// same text, delimiter and options and lies within the skip, else the text's start.
+void ChunkStart(ZRStringRef text, ZRStringRef delimiter, ZRStringOptions options, uint32_t skip, uint32_t* chunk,
+                uint32_t* start)
+{
+    const ChunkMark& mark = s_lastChunk;
+    *chunk = 0;
+    *start = 0;
+    if (mark.text == text && mark.options == options && mark.chunk <= skip &&
+        ZRStringIsEqualTo(mark.delimiter, delimiter, kZRStringOptionExact)) {
+        *chunk = mark.chunk;
+        *start = mark.start;
+    }
+}
+
+void SetChunkMark(ZRStringRef text, ZRStringRef delimiter, ZRStringOptions options, uint32_t chunk, uint32_t start)
+{
+    ChunkMark& mark = s_lastChunk;
+    if (mark.delimiter == nullptr || !ZRStringIsEqualTo(mark.delimiter, delimiter, kZRStringOptionExact)) {
+        ZRStringRef copy;
+        if (!ZRStringCopy(delimiter, &copy)) {
+            ZRErrorReset();
+            ZRStringsClearOffsetMark();
+            return;
+        }
+        ZRValueRelease(mark.delimiter);
+        mark.delimiter = copy;
+    }
+    if (mark.text != text) {
+        ZRValueRelease(mark.text);
+        mark.text = ZRRetain(text);
+    }
+    mark.options = options;
+    mark.chunk = chunk;
+    mark.start = start;
+}
+
 // Lines and items. With wholeMatches an occurrence counts only when it fills its chunk; the
 // search then goes on after that chunk, carrying the count of chunks passed.
-uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip,
+uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef given, uint32_t skip,
                          ZRStringRef delimiter)
 {
     const ZRStringOptions options = ctxt.GetStringOptions();
-    const uint32_t length = ZRStringGetLength(whole);
-    if (!ctxt.GetWholeMatches()) {
-        uint32_t chunk;
-        if (!ZRStringDelimitedOffset(whole, ZRRange{0, length}, part, delimiter, skip, options, &chunk, nullptr,
-                                     nullptr, nullptr))
-            return 0;
-        return chunk - skip + 1;
+    // The immutable copy of a text is the same value from one call to the next while the text
+    // is unchanged.
+    ZRAutoRef<ZRStringRef> whole;
+    if (!ZRStringCopy(given, whole.Out())) {
+        FailSilently(ctxt);
+        return 0;
     }
-    uint32_t start = 0, passed = 0, searchSkip = skip;
+    const uint32_t length = ZRStringGetLength(whole.Get());
+    uint32_t passed, start;
+    ChunkStart(whole.Get(), delimiter, options, skip, &passed, &start);
+    uint32_t searchSkip = skip - passed;
     while (start <= length) {
         uint32_t chunk;
         ZRRange found, before, after;
-        if (!ZRStringDelimitedOffset(whole, ZRRange{start, length - start}, part, delimiter, searchSkip, options,
+        if (!ZRStringDelimitedOffset(whole.Get(), ZRRange{start, length - start}, part, delimiter, searchSkip, options,
                                      &chunk, &found, &before, &after))
             return 0;
-        if (found.offset == before.offset + before.length && found.offset + found.length == after.offset)
+        if (!ctxt.GetWholeMatches() ||
+            (found.offset == before.offset + before.length && found.offset + found.length == after.offset)) {
+            SetChunkMark(whole.Get(), delimiter, options, passed + chunk, before.offset + before.length);
             return passed + chunk - skip + 1;
+        }
         if (after.length == 0)
             return 0;  // the occurrence was in the last chunk
         passed += chunk + 1;
@@ -79,6 +138,13 @@ uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZR
 }
 
 }  // namespace
+
+void ZRStringsClearOffsetMark()
+{
+    ZRValueRelease(s_lastChunk.text);
+    ZRValueRelease(s_lastChunk.delimiter);
+    s_lastChunk = ChunkMark();
+}
 
 void ZRStringsEvalOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r)
 {

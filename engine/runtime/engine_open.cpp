@@ -20,6 +20,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/regex.h"
+#include "library/string_offsets.h"
 #include "mode/installer_startup.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
@@ -234,6 +235,7 @@ int32_t ZREngineClose()
     ZRDebugReset();
     ZRExecVariablesFinalize();
     ZRRegexCacheClear();
+    ZRStringsClearOffsetMark();
     // The raw clipboards go here.
     ZREngineReleaseGlobal(ZRvideoclipplayer);
     ZREngineReleaseGlobal(ZRfiletype);

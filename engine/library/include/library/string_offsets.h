@@ -10,6 +10,8 @@
 
 class ZRExecContext;
 
+// Lets go of the text that line and item searches remember between calls (at the engine's close).
+void ZRStringsClearOffsetMark();
 // Characters (grapheme clusters).
 void ZRStringsEvalOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r);
 void ZRStringsEvalByteOffset(ZRExecContext& ctxt, ZRDataRef part, ZRDataRef whole, uint32_t skip, uint32_t& r);
