@@ -39,6 +39,7 @@ void FailSilently(ZRExecContext& ctxt)
 // immutable copy, so it can neither change nor give its address to another text; the engine's
 // close lets it go.
 struct ChunkMark {
+    uint32_t kind = 0;  // kKindWord, or 0 for lines and items
     ZRStringRef text = nullptr;
     ZRStringRef delimiter = nullptr;
     ZRStringOptions options = kZRStringOptionExact;
@@ -50,20 +51,21 @@ ChunkMark s_lastChunk;
 
 // The chunk and start a search of text with a skip may begin at: the mark when it is for the
 // same text, delimiter and options and lies within the skip, else the text's start.
-void ChunkStart(ZRStringRef text, ZRStringRef delimiter, ZRStringOptions options, uint32_t skip, uint32_t* chunk,
-                uint32_t* start)
+void ChunkStart(uint32_t kind, ZRStringRef text, ZRStringRef delimiter, ZRStringOptions options, uint32_t skip,
+                uint32_t* chunk, uint32_t* start)
 {
     const ChunkMark& mark = s_lastChunk;
     *chunk = 0;
     *start = 0;
-    if (mark.text == text && mark.options == options && mark.chunk <= skip &&
+    if (mark.kind == kind && mark.text == text && mark.options == options && mark.chunk <= skip &&
         ZRStringIsEqualTo(mark.delimiter, delimiter, kZRStringOptionExact)) {
         *chunk = mark.chunk;
         *start = mark.start;
     }
 }
 
-void SetChunkMark(ZRStringRef text, ZRStringRef delimiter, ZRStringOptions options, uint32_t chunk, uint32_t start)
+void SetChunkMark(uint32_t kind, ZRStringRef text, ZRStringRef delimiter, ZRStringOptions options, uint32_t chunk,
+                  uint32_t start)
 {
     ChunkMark& mark = s_lastChunk;
     if (mark.delimiter == nullptr || !ZRStringIsEqualTo(mark.delimiter, delimiter, kZRStringOptionExact)) {
@@ -80,6 +82,7 @@ void SetChunkMark(ZRStringRef text, ZRStringRef delimiter, ZRStringOptions optio
         ZRValueRelease(mark.text);
         mark.text = ZRRetain(text);
     }
+    mark.kind = kind;
     mark.options = options;
     mark.chunk = chunk;
     mark.start = start;
@@ -100,7 +103,7 @@ uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef give
     }
     const uint32_t length = ZRStringGetLength(whole.Get());
     uint32_t passed, start;
-    ChunkStart(whole.Get(), delimiter, options, skip, &passed, &start);
+    ChunkStart(0, whole.Get(), delimiter, options, skip, &passed, &start);
     uint32_t searchSkip = skip - passed;
     while (start <= length) {
         uint32_t chunk;
@@ -110,7 +113,7 @@ uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef give
             return 0;
         if (!ctxt.GetWholeMatches() ||
             (found.offset == before.offset + before.length && found.offset + found.length == after.offset)) {
-            SetChunkMark(whole.Get(), delimiter, options, passed + chunk, before.offset + before.length);
+            SetChunkMark(0, whole.Get(), delimiter, options, passed + chunk, before.offset + before.length);
             return passed + chunk - skip + 1;
         }
         if (after.length == 0)
@@ -122,19 +125,35 @@ uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef give
     return 0;
 }
 
-uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZRStringRef whole, uint32_t skip)
+uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZRStringRef given, uint32_t skip)
 {
     // The iterators read a skip with every bit set as "test the current chunk first"; no text has
     // that many chunks, so nothing is left after such a skip.
     if (skip == UINT32_MAX)
         return 0;
+    ZRAutoRef<ZRStringRef> whole;
+    if (!ZRStringCopy(given, whole.Out())) {
+        FailSilently(ctxt);
+        return 0;
+    }
+    // Words begin where the last search's word began just as well as at the text's start, so a
+    // search of the same text goes on from there; the other kinds read context before a chunk.
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    uint32_t passed = 0, start = 0;
+    if (kind == kKindWord)
+        ChunkStart(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip, &passed, &start);
     ZRTextChunkIterator* made;
-    if (!ctxt.CreateTextChunkIterator(whole, kind, &made)) {
+    const uint32_t length = ZRStringGetLength(whole.Get());
+    if (!ctxt.CreateTextChunkIteratorInRange(whole.Get(), ZRRange{start, length - start}, kind, &made)) {
         FailSilently(ctxt);
         return 0;
     }
     std::unique_ptr<ZRTextChunkIterator> iterator(made);
-    return iterator->ChunkOffset(part, skip, ctxt.GetWholeMatches());
+    const uint32_t found = iterator->ChunkOffset(part, skip - passed, ctxt.GetWholeMatches());
+    if (found != 0 && kind == kKindWord)
+        SetChunkMark(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip + found - 1,
+                     iterator->GetChunk().offset);
+    return found;
 }
 
 }  // namespace
