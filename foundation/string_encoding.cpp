@@ -102,9 +102,11 @@ bool DecodeUTF16(const uint8_t* bytes, size_t count, bool swap, ZRStringRef* out
     return false;
 }
 
+// A last unit of fewer than four bytes is read with zero bytes in place of the missing ones, so
+// no byte given is dropped.
 bool DecodeUTF32(const uint8_t* bytes, size_t count, bool swap, ZRStringRef* out)
 {
-    size_t values = count / 4;
+    size_t values = count / 4 + (count % 4 != 0 ? 1 : 0);
     if (values > kZRStringMaxLength)
         return ZRErrorThrowOutOfMemory();
     char16_t* units;
@@ -112,7 +114,13 @@ bool DecodeUTF32(const uint8_t* bytes, size_t count, bool swap, ZRStringRef* out
         return false;
     size_t length = 0;
     for (size_t i = 0; i < values; ++i) {
-        uint32_t value = Load32(bytes + 4 * i, swap);
+        uint8_t last[4] = {};
+        const uint8_t* unit = bytes + 4 * i;
+        if (count - 4 * i < 4) {
+            std::memcpy(last, unit, count - 4 * i);
+            unit = last;
+        }
+        uint32_t value = Load32(unit, swap);
         if (value > 0x10FFFF)
             continue;  // no code point: dropped like malformed UTF-8
         length += ZRStringCodepointToSurrogates(value, units + length);

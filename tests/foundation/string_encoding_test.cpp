@@ -191,8 +191,12 @@ TEST(StringEncoding, DecodersNeverReadPastTheirInput)
         {"ab\xC3", kZRStringEncodingUTF8, u"ab"},
         {std::string("a\0b", 3), kZRStringEncodingUTF16LE, u"a"},  // the odd byte is ignored
         {std::string("\0a\0", 3), kZRStringEncodingUTF16BE, u"a"},
-        {std::string("A\0\0\0B\0", 6), kZRStringEncodingUTF32LE, u"A"},  // the partial unit is ignored
-        {std::string("\0\0", 2), kZRStringEncodingUTF32BE, u""},
+        // A partial last unit reads with zero bytes in place of the missing ones.
+        {std::string("A\0\0\0B\0", 6), kZRStringEncodingUTF32LE, u"AB"},
+        {std::string("\0\0", 2), kZRStringEncodingUTF32BE, std::u16string(1, u'\0')},
+        {std::string("\0\0\0", 3), kZRStringEncodingUTF32BE, std::u16string(1, u'\0')},
+        {std::string("\0\0\x01", 3), kZRStringEncodingUTF32BE, u"\u0100"},
+        {std::string("\x3D\xF6\x01", 3), kZRStringEncodingUTF32LE, u"\xD83D\xDE3D"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "encoding " << c.encoding << " size " << c.bytes.size());
