@@ -105,7 +105,8 @@ bool CopyRecord(ZRValueRef value, bool release, ZRValueRef* out)
 bool RecordIsEqual(ZRValueRef value, ZRValueRef other)
 {
     RecordRecord *a = RecordOf(static_cast<ZRRecordRef>(value)), *b = RecordOf(static_cast<ZRRecordRef>(other));
-    if (a->m_typeInfo != b->m_typeInfo)
+    // A named type can stand for another record type by now: the fields must be the same too.
+    if (a->m_typeInfo != b->m_typeInfo || a->m_recordType != b->m_recordType)
         return false;
     uint32_t count = FieldCount(a);
     for (uint32_t i = 0; i < count; ++i)

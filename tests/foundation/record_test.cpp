@@ -164,6 +164,30 @@ TEST_F(RecordTest, EqualityHashAndNoDescription)
     EXPECT_FALSE(ZRErrorIsPending());
 }
 
+// A named type bound, unbound and bound again to a record type with other fields names two
+// layouts: records made under each are never equal, in either order, and no comparison reads
+// past the shorter one's fields.
+TEST_F(RecordTest, RecordsOfOneNameBoundTwiceDiffer)
+{
+    ZRAutoRef<ZRTypeInfoRef> named, wide;
+    ASSERT_TRUE(ZRNamedTypeInfoCreate(ZRNAME("test.Rebound"), named.Out()));
+    ZRRecordTypeFieldInfo fields[] = {
+        {ZRNAME("x"), kZRNumberTypeInfo}, {ZRNAME("y"), kZRStringTypeInfo}, {ZRNAME("z"), kZRNumberTypeInfo}};
+    ASSERT_TRUE(ZRRecordTypeInfoCreate(fields, 3, wide.Out()));
+
+    ZRValueRef values[] = {m_one.Get(), ZRSTR("a"), m_one.Get()};
+    ZRAutoRef<ZRRecordRef> narrowRecord, wideRecord;
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), m_type.Get()));
+    ASSERT_TRUE(ZRRecordCreate(named.Get(), values, 3, narrowRecord.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+    ASSERT_TRUE(ZRNamedTypeInfoBind(named.Get(), wide.Get()));
+    ASSERT_TRUE(ZRRecordCreate(named.Get(), values, 3, wideRecord.Out()));
+    ASSERT_TRUE(ZRNamedTypeInfoUnbind(named.Get()));
+
+    EXPECT_FALSE(ZRValueIsEqualTo(narrowRecord.Get(), wideRecord.Get()));
+    EXPECT_FALSE(ZRValueIsEqualTo(wideRecord.Get(), narrowRecord.Get()));
+}
+
 TEST_F(RecordTest, ArraysAndIteration)
 {
     ZRAutoRef<ZRRecordRef> record = Make(m_one.Get(), ZRSTR("text"));
