@@ -69,9 +69,34 @@ void ReleaseElements(ZRValueRef* elements, uint32_t count)
         ZRValueRelease(elements[i]);
 }
 
+// Marks a list while a walk goes through its elements. Mutable lists can hold each other, and a
+// walk that meets a list it is already inside fails instead of recursing without end.
+class Walk {
+public:
+    explicit Walk(ZRProperListRecord* list) : m_list(list), m_entered(!HasFlag(list, kZRProperListFlagWalking))
+    {
+        m_list->m_flags |= kZRProperListFlagWalking;
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk()
+    {
+        if (m_entered)
+            m_list->m_flags &= ~kZRProperListFlagWalking;
+    }
+    bool Entered() const { return m_entered || ZRErrorThrowGeneric(ZRSTR("proper list contains itself")); }
+
+private:
+    ZRProperListRecord* m_list;
+    bool m_entered;
+};
+
 // Replaces each element of a direct list by its immutable copy.
 bool Freeze(ZRProperListRecord* list)
 {
+    Walk walk(list);
+    if (!walk.Entered())
+        return false;
     for (uint32_t i = 0; i < list->m_length; ++i) {
         ZRValueRef copy;
         if (!ZRValueCopyAndRelease(list->m_elements[i], &copy))
@@ -142,6 +167,12 @@ bool Insert(ZRProperListRef list, const ZRValueRef* values, uint32_t count, uint
         return ThrowOutOfRange();
     if (count == 0)
         return true;
+    // A list put into itself holds its snapshot: holding itself would make a cycle that no
+    // release ends and that freezing would walk without end.
+    ZRAutoRef<ZRProperListRef> snapshot;
+    if (std::find(values, values + count, static_cast<ZRValueRef>(list)) != values + count &&
+        !ZRProperListCopy(list, snapshot.Out()))
+        return false;
     ZRProperListRecord* record = RecordOf(list);
     if (!Resolve(record))
         return false;
@@ -153,8 +184,10 @@ bool Insert(ZRProperListRef list, const ZRValueRef* values, uint32_t count, uint
     if (!ZRMemoryResizeArray(length + count, &elements, &resized))
         return false;
     std::memmove(elements + index + count, elements + index, size_t(length - index) * sizeof(ZRValueRef));
-    for (uint32_t i = 0; i < count; ++i)
-        elements[index + i] = ZRValueRetain(values[i]);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZRValueRef value = values[i] == static_cast<ZRValueRef>(list) ? snapshot.Get() : values[i];
+        elements[index + i] = ZRValueRetain(value);
+    }
     record->m_elements = elements;
     record->m_length = resized;
     return true;
@@ -268,6 +301,9 @@ uint32_t HashProperList(ZRValueRef value)
 
 bool DescribeProperList(ZRValueRef value, ZRStringRef* out)
 {
+    Walk walk(RecordOf(static_cast<ZRProperListRef>(value)));
+    if (!walk.Entered())
+        return false;
     View view = ViewOf(static_cast<ZRProperListRef>(value));
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringCreateMutable(0, text.Out()) || !ZRStringAppendNativeChar(text.Get(), '['))

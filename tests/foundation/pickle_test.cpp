@@ -817,10 +817,12 @@ TEST(Pickle, NestingIsCapped)
     optional.push_back(20);
     EXPECT_FALSE(ReadValue(optional));
 
-    // A list that holds itself cannot be written, but the walk ends.
-    ZRAutoRef<ZRProperListRef> loop;
+    // Lists that hold each other cannot be written, but the walk ends.
+    ZRAutoRef<ZRProperListRef> loop, inner;
     ASSERT_TRUE(ZRProperListCreateMutable(loop.Out()));
-    ASSERT_TRUE(ZRProperListPushElementOntoBack(loop.Get(), loop.Get()));
+    ASSERT_TRUE(ZRProperListCreateMutable(inner.Out()));
+    ASSERT_TRUE(ZRProperListPushElementOntoBack(inner.Get(), loop.Get()));
+    ASSERT_TRUE(ZRProperListPushElementOntoBack(loop.Get(), inner.Get()));
     bool ok = true;
     WriteValue(loop.Get(), &ok);
     EXPECT_FALSE(ok);

@@ -227,6 +227,61 @@ TEST(ProperList, InsertionsAndRemovals)
     EXPECT_EQ(Texts(list.Get()), "x x y x y y x y");
 }
 
+// A list put into itself as an element holds what it was at that moment: it can be copied,
+// described and released (no endless freeze, no reference cycle that outlives the caller).
+TEST(ProperList, ListsPutIntoThemselves)
+{
+    using Put = bool (*)(ZRProperListRef list, ZRValueRef value);
+    const struct {
+        const char* name;
+        Put put;
+        const char* description;
+    } kCases[] = {
+        {"push onto back", ZRProperListPushElementOntoBack, R"(["a", ["a"]])"},
+        {"push onto front", ZRProperListPushElementOntoFront, R"([["a"], "a"])"},
+        {"insert element",
+         [](ZRProperListRef list, ZRValueRef value) { return ZRProperListInsertElement(list, value, 1); },
+         R"(["a", ["a"]])"},
+        {"insert elements",
+         [](ZRProperListRef list, ZRValueRef value) {
+             ZRValueRef values[] = {value, value};
+             return ZRProperListInsertElements(list, values, 2, 0);
+         },
+         R"([["a"], ["a"], "a"])"},
+        {"push elements onto back",
+         [](ZRProperListRef list, ZRValueRef value) { return ZRProperListPushElementsOntoBack(list, &value, 1); },
+         R"(["a", ["a"]])"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRProperListRef> list = MutableOf({"a"});
+        ASSERT_TRUE(c.put(list.Get(), list.Get()));
+        ZRAutoRef<ZRProperListRef> frozen;
+        ASSERT_TRUE(ZRProperListCopy(list.Get(), frozen.Out()));
+        EXPECT_EQ(Describe(frozen.Get()), c.description);
+        EXPECT_EQ(Describe(list.Get()), c.description);
+    }
+
+    // Lists that hold each other fail a freeze or a description with an error.
+    ZRAutoRef<ZRProperListRef> outer = MutableOf({"a"}), inner = MutableOf({"b"});
+    ASSERT_TRUE(ZRProperListPushElementOntoBack(inner.Get(), outer.Get()));
+    ASSERT_TRUE(ZRProperListPushElementOntoBack(outer.Get(), inner.Get()));
+    ZRAutoRef<ZRProperListRef> frozen;
+    EXPECT_FALSE(ZRProperListCopy(outer.Get(), frozen.Out()));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    ZRAutoRef<ZRStringRef> text;
+    EXPECT_FALSE(ZRValueCopyDescription(outer.Get(), text.Out()));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    // Once the ring is broken both walks succeed again.
+    ZRValueRef popped;
+    ASSERT_TRUE(ZRProperListPopBack(inner.Get(), &popped));
+    ZRValueRelease(popped);
+    EXPECT_EQ(Describe(outer.Get()), R"(["a", ["b"]])");
+    ASSERT_TRUE(ZRProperListCopy(outer.Get(), frozen.Out()));
+}
+
 int CompareFirstChar(void* context, ZRValueRef a, ZRValueRef b)
 {
     ++*static_cast<int*>(context);
