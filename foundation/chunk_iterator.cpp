@@ -366,7 +366,8 @@ bool ZRDelimitedTextChunkIterator::IsWholeChunk(ZRRange found, uint32_t searchSt
 
 uint32_t ZRDelimitedTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t skip, bool wholeMatches)
 {
-    if (ZRStringIsEmpty(needle))
+    // An empty delimiter splits nothing, though every occurrence stands between two of its matches.
+    if (ZRStringIsEmpty(needle) || ZRStringIsEmpty(m_delimiter))
         return ZRTextChunkIterator::ChunkOffset(needle, skip, wholeMatches);
     if (!SkipChunks(*this, skip))
         return 0;
@@ -383,6 +384,8 @@ uint32_t ZRDelimitedTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t 
 
 bool ZRDelimitedTextChunkIterator::IsAmong(ZRStringRef needle)
 {
+    if (ZRStringIsEmpty(m_delimiter))
+        return ZRTextChunkIterator::IsAmong(needle);
     if (ZRStringIsEmpty(needle)) {
         while (Next())
             if (m_chunk.length == 0)

@@ -371,6 +371,34 @@ TEST(ChunkIterator, EmptyDelimiterStillAdvances)
     }
 }
 
+// With an empty delimiter the text is one chunk, and the questions answer for that one chunk.
+TEST(ChunkIterator, EmptyDelimiterQuestionsSeeOneChunk)
+{
+    struct Case {
+        std::u16string_view m_needle;
+        bool m_among;
+        uint32_t m_wholeOffset;
+        uint32_t m_partOffset;
+    };
+    static constexpr Case kCases[] = {
+        {u"b", false, 0, 1},
+        {u"abc", true, 1, 1},
+        {u"ab", false, 0, 1},
+        {u"x", false, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        ZRAutoRef<ZRStringRef> needle = CharsString(c.m_needle);
+        for (const ZRAutoRef<ZRStringRef>& string : Storages(u"abc")) {
+            SCOPED_TRACE(testing::Message() << Printable(c.m_needle) << " native " << ZRStringIsNative(string.Get()));
+            EXPECT_EQ(MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, u"")->IsAmong(needle.Get()), c.m_among);
+            EXPECT_EQ(MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, u"")->ChunkOffset(needle.Get(), 0, true),
+                      c.m_wholeOffset);
+            EXPECT_EQ(MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, u"")->ChunkOffset(needle.Get(), 0, false),
+                      c.m_partOffset);
+        }
+    }
+}
+
 TEST(ChunkIterator, ScanWord)
 {
     struct Case {
