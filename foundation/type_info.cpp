@@ -5,7 +5,8 @@
 //
 // Named types can be bound after the types that mention them, so chains of bindings and of base
 // types may loop; every walk along them stops after kMaxChain steps and answers as for a chain that
-// leads nowhere.
+// leads nowhere. A handler type may mention itself through a named type, so a comparison of two
+// handler types that meets itself again takes that inner question as answered.
 #include "foundation/type_info.h"
 
 #include <utility>
@@ -271,7 +272,33 @@ ZRTypeInfoRef BridgeOf(ZRTypeInfoRef foreign)
     return ZRTypeInfoRecordOf(foreign)->m_foreign.m_descriptor.bridgeType;
 }
 
+// The handler comparisons under way, innermost last. A handler type can take a handler of its own
+// named type; meeting a comparison again inside itself assumes it holds, and the rest of the
+// outer comparison decides.
+struct HandlerComparison {
+    const ZRTypeInfoRecord* m_source;
+    const ZRTypeInfoRecord* m_target;
+};
+constexpr uint32_t kMaxHandlerNesting = 256;
+thread_local HandlerComparison t_comparisons[kMaxHandlerNesting];
+thread_local uint32_t t_comparisonCount = 0;
+
+bool HandlersConformOnce(ZRTypeInfoRecord* source, ZRTypeInfoRecord* target);
+
 bool HandlersConform(ZRTypeInfoRecord* source, ZRTypeInfoRecord* target)
+{
+    for (uint32_t i = 0; i < t_comparisonCount; ++i)
+        if (t_comparisons[i].m_source == source && t_comparisons[i].m_target == target)
+            return true;
+    if (t_comparisonCount == kMaxHandlerNesting)
+        return false;
+    t_comparisons[t_comparisonCount++] = {source, target};
+    bool conforms = HandlersConformOnce(source, target);
+    --t_comparisonCount;
+    return conforms;
+}
+
+bool HandlersConformOnce(ZRTypeInfoRecord* source, ZRTypeInfoRecord* target)
 {
     uint32_t count = source->m_handler.m_count;
     if (count != target->m_handler.m_count ||

@@ -406,6 +406,41 @@ TEST(TypeInfo, HandlerTypes)
                                   [] {});
 }
 
+// Handler types that take a handler of their own named type: comparing two such types meets the
+// same question again inside itself, which is answered by the rest of the comparison.
+TEST(TypeInfo, SelfReferringHandlerTypesConform)
+{
+    struct Case {
+        const char* what;
+        ZRTypeInfoRef extraA;  // a second parameter of each, or null for none
+        ZRTypeInfoRef extraB;
+        bool conforms;
+    };
+    const Case kCases[] = {
+        {"same shape", nullptr, nullptr, true},
+        {"same second parameter", kZRNumberTypeInfo, kZRNumberTypeInfo, true},
+        {"second parameter differs", kZRNumberTypeInfo, kZRStringTypeInfo, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRAutoRef<ZRTypeInfoRef> a, b;
+        ASSERT_TRUE(ZRNamedTypeInfoCreate(Name("test.VisitorA").Get(), a.Out()));
+        ASSERT_TRUE(ZRNamedTypeInfoCreate(Name("test.VisitorB").Get(), b.Out()));
+        auto handlerOf = [](ZRTypeInfoRef self, ZRTypeInfoRef extra) {
+            return extra != nullptr ? Handler({{self, kZRHandlerTypeFieldModeIn}, {extra, kZRHandlerTypeFieldModeIn}},
+                                              kZRNullTypeInfo)
+                                    : Handler({{self, kZRHandlerTypeFieldModeIn}}, kZRNullTypeInfo);
+        };
+        ASSERT_TRUE(ZRNamedTypeInfoBind(a.Get(), handlerOf(a.Get(), c.extraA).Get()));
+        ASSERT_TRUE(ZRNamedTypeInfoBind(b.Get(), handlerOf(b.Get(), c.extraB).Get()));
+        EXPECT_EQ(ZRTypeInfoConforms(a.Get(), b.Get()), c.conforms);
+        EXPECT_EQ(ZRTypeInfoConforms(b.Get(), a.Get()), c.conforms);
+        // The handler types hold their named types: unbinding breaks the ring.
+        ASSERT_TRUE(ZRNamedTypeInfoUnbind(a.Get()));
+        ASSERT_TRUE(ZRNamedTypeInfoUnbind(b.Get()));
+    }
+}
+
 TEST(TypeInfo, VariadicHandlerTypes)
 {
     struct Case {
