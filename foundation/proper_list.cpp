@@ -91,9 +91,17 @@ private:
     bool m_entered;
 };
 
+// A comparison that a sort calls must leave the element array alone: the sort holds it.
+bool ThrowBeingSorted()
+{
+    return ZRErrorThrowGeneric(ZRSTR("proper list is being sorted"));
+}
+
 // Replaces each element of a direct list by its immutable copy.
 bool Freeze(ZRProperListRecord* list)
 {
+    if (HasFlag(list, kZRProperListFlagSorting)) [[unlikely]]
+        return ThrowBeingSorted();
     Walk walk(list);
     if (!walk.Entered())
         return false;
@@ -149,8 +157,9 @@ bool ThrowOutOfRange()
 
 bool CheckMutable(ZRProperListRef list)
 {
-    return HasFlag(RecordOf(list), kZRProperListFlagMutable) ||
-           ZRErrorThrowGeneric(ZRSTR("proper list is not mutable"));
+    if (!HasFlag(RecordOf(list), kZRProperListFlagMutable))
+        return ZRErrorThrowGeneric(ZRSTR("proper list is not mutable"));
+    return !HasFlag(RecordOf(list), kZRProperListFlagSorting) || ThrowBeingSorted();
 }
 
 // Before a change: the list must be mutable; it then gets its own array.
@@ -255,7 +264,9 @@ bool Sort(ZRProperListRef list, bool descending, const Compare& compare)
     ZRValueRef* scratch;
     if (!ZRMemoryNewArray(record->m_length, &scratch))
         return false;
+    record->m_flags |= kZRProperListFlagSorting;
     MergeSort(record->m_elements, record->m_length, scratch, descending, compare);
+    record->m_flags &= ~kZRProperListFlagSorting;
     ZRMemoryDeleteArray(scratch);
     return true;
 }
@@ -321,6 +332,15 @@ bool DescribeProperList(ZRValueRef value, ZRStringRef* out)
         return false;
     (void)text.Take();
     return true;
+}
+
+// The element a walk hands to its callback next, held for the call, or null when the walk is over.
+// The callback may change the list, so the list is read afresh at every step, and the walk covers
+// at most the elements it started with.
+ZRValueRef HoldNext(ZRProperListRef list, uint32_t index, uint32_t count)
+{
+    View view = ViewOf(list);
+    return index < count && index < view.m_length ? ZRValueRetain(view.m_elements[index]) : nullptr;
 }
 
 constexpr ZRValueKindOps kProperListOps = {
@@ -481,29 +501,36 @@ bool ZRProperListIterate(ZRProperListRef list, uint64_t* iterator, ZRValueRef* o
 
 bool ZRProperListApply(ZRProperListRef list, bool (*callback)(void* context, ZRValueRef element), void* context)
 {
-    View view = ViewOf(list);
-    for (uint32_t i = 0; i < view.m_length; ++i)
-        if (!callback(context, view.m_elements[i]))
+    uint32_t count = ZRProperListGetLength(list);
+    for (uint32_t i = 0;; ++i) {
+        ZRAutoRef<ZRValueRef> element(HoldNext(list, i, count));
+        if (!element)
+            return true;
+        if (!callback(context, element.Get()))
             return false;
-    return true;
+    }
 }
 
 bool ZRProperListMap(ZRProperListRef list, bool (*callback)(void* context, ZRValueRef element, ZRValueRef* out),
                      ZRProperListRef* out, void* context)
 {
-    View view = ViewOf(list);
+    uint32_t count = ZRProperListGetLength(list);
     ZRValueRef* results = nullptr;
-    if (view.m_length > 0 && !ZRMemoryNewArray(view.m_length, &results))
+    if (count > 0 && !ZRMemoryNewArray(count, &results))
         return false;
-    for (uint32_t i = 0; i < view.m_length; ++i) {
-        if (!callback(context, view.m_elements[i], &results[i])) {
-            ReleaseElements(results, i);
+    uint32_t made = 0;
+    for (;; ++made) {
+        ZRAutoRef<ZRValueRef> element(HoldNext(list, made, count));
+        if (!element)
+            break;
+        if (!callback(context, element.Get(), &results[made])) {
+            ReleaseElements(results, made);
             ZRMemoryDeleteArray(results);
             return false;
         }
     }
-    if (!ZRProperListCreateWithValuesAndRelease(results, view.m_length, out)) {
-        ReleaseElements(results, view.m_length);
+    if (!ZRProperListCreateWithValuesAndRelease(results, made, out)) {
+        ReleaseElements(results, made);
         ZRMemoryDeleteArray(results);
         return false;
     }

@@ -11,6 +11,7 @@
 constexpr uint32_t kZRProperListFlagMutable = 1u << 0;
 constexpr uint32_t kZRProperListFlagIndirect = 1u << 1;
 constexpr uint32_t kZRProperListFlagWalking = 1u << 2;  // a freeze or description is inside it
+constexpr uint32_t kZRProperListFlagSorting = 1u << 3;  // a sort's comparisons are running
 
 struct ZRProperListRecord : __ZRProperList {
     union {

@@ -312,6 +312,51 @@ TEST(ProperList, StableSortKeepsEqualElementsInOrder)
     }
 }
 
+// A comparison cannot change the list it sorts: the change fails, and the sort still orders what
+// the list held when it began.
+TEST(ProperList, ComparisonsCannotChangeTheListTheySort)
+{
+    using Change = bool (*)(ZRProperListRef list);
+    const struct {
+        const char* name;
+        Change change;
+    } kCases[] = {
+        {"push", [](ZRProperListRef list) { return ZRProperListPushElementOntoBack(list, kZRTrue); }},
+        {"remove", [](ZRProperListRef list) { return ZRProperListRemoveElements(list, 0, 2); }},
+        {"reverse", [](ZRProperListRef list) { return ZRProperListReverse(list); }},
+        {"copy",
+         [](ZRProperListRef list) {
+             ZRAutoRef<ZRProperListRef> copy;
+             return ZRProperListCopy(list, copy.Out());
+         }},
+    };
+    struct Context {
+        ZRProperListRef list;
+        Change change;
+        int changed;
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRProperListRef> list = MutableOf({"c", "a", "d", "b"});
+        Context context = {list.Get(), c.change, 0};
+        ASSERT_TRUE(ZRProperListStableSort(
+            list.Get(), false,
+            [](void* opaque, ZRValueRef a, ZRValueRef b) {
+                auto* context = static_cast<Context*>(opaque);
+                for (int i = 0; i < 20; ++i)
+                    context->changed += context->change(context->list);
+                ZRErrorReset();
+                return ZRStringGetCString(static_cast<ZRStringRef>(a))[0] -
+                       ZRStringGetCString(static_cast<ZRStringRef>(b))[0];
+            },
+            &context));
+        EXPECT_EQ(context.changed, 0);
+        EXPECT_EQ(Texts(list.Get()), "a b c d");
+        // Once sorted, the list changes again.
+        EXPECT_TRUE(c.change(list.Get()));
+    }
+}
+
 TEST(ProperList, SortOrdersBySlots)
 {
     ZRAutoRef<ZRProperListRef> list = MutableOf({"c", "a", "d", "b"});
@@ -488,6 +533,67 @@ TEST(ProperList, ApplyAndMap)
         return true;
     };
     EXPECT_FALSE(ZRProperListMap(list.Get(), failing, lengths.Out(), &budget));
+}
+
+// A callback may change the list it is called for: the walk goes on with the list as it is then,
+// over at most the elements it started with, and the element in hand stays alive.
+TEST(ProperList, ApplyAndMapWhileTheCallbackChangesTheList)
+{
+    using Change = void (*)(ZRProperListRef list);
+    const struct {
+        const char* name;
+        Change change;
+        int visits;
+        const char* mapped;
+    } kCases[] = {
+        {"empties it", [](ZRProperListRef list) { ZRProperListRemoveElements(list, 0, ZRProperListGetLength(list)); },
+         1, R"(["a"])"},
+        {"removes the first",
+         [](ZRProperListRef list) {
+             if (ZRProperListGetLength(list) > 0)
+                 ZRProperListRemoveElement(list, 0);
+         },
+         2, R"(["a", "c"])"},
+        {"grows it",
+         [](ZRProperListRef list) {
+             for (int i = 0; i < 100; ++i)
+                 ZRProperListPushElementOntoBack(list, kZRTrue);
+         },
+         3, R"(["a", "b", "c"])"},
+    };
+    struct Context {
+        ZRProperListRef list;
+        Change change;
+        int visits;
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRProperListRef> list = MutableOf({"a", "b", "c"});
+        Context context = {list.Get(), c.change, 0};
+        EXPECT_TRUE(ZRProperListApply(
+            list.Get(),
+            [](void* opaque, ZRValueRef element) {
+                auto* context = static_cast<Context*>(opaque);
+                context->change(context->list);
+                ++context->visits;
+                return ZRValueGetTypeCode(element) == kZRValueTypeCodeString;
+            },
+            &context));
+        EXPECT_EQ(context.visits, c.visits);
+
+        list = MutableOf({"a", "b", "c"});
+        context = {list.Get(), c.change, 0};
+        ZRAutoRef<ZRProperListRef> mapped;
+        ASSERT_TRUE(ZRProperListMap(
+            list.Get(),
+            [](void* opaque, ZRValueRef element, ZRValueRef* out) {
+                auto* context = static_cast<Context*>(opaque);
+                context->change(context->list);
+                return ZRValueCopy(element, out);
+            },
+            mapped.Out(), &context));
+        EXPECT_EQ(Describe(mapped.Get()), c.mapped);
+    }
 }
 
 TEST(ProperList, FailedChangesLeaveTheListUnchanged)
