@@ -199,6 +199,60 @@ bool SkipChunks(ZRTextChunkIterator& iterator, uint32_t skip)
     return true;
 }
 
+// The split points of a delimited text, found as the delimited iterator's steps find them. With a
+// delimiter of several units, matches can overlap ("--" in "---"), and a delimiter that stands
+// before or after an occurrence in the text need not be one that the steps split at; candidates
+// are then checked against the real splits. Starts are asked for in increasing order.
+class Splits {
+public:
+    Splits(const ZRStringText& text, ZRStringRef string, uint32_t start, uint32_t end, ZRStringRef delimiter,
+           ZRStringOptions options)
+        : m_text(text), m_string(string), m_next(start), m_end(end), m_delimiter(delimiter), m_options(options),
+          m_needed(ZRStringGetLength(delimiter) > 1)
+    {
+    }
+
+    // Whether the occurrence starts a chunk and ends where the steps split (or at the end): from
+    // its start, the delimiters the steps find lead to one that begins where it ends.
+    bool Bound(ZRRange occurrence)
+    {
+        if (!m_needed)
+            return true;
+        while (m_next < occurrence.offset && m_next <= m_end)
+            m_next = After(uint32_t(m_next));
+        if (m_next != occurrence.offset)
+            return false;
+        uint32_t after = occurrence.offset + occurrence.length;
+        for (uint32_t at = occurrence.offset; at <= m_end;) {
+            ZRRange found;
+            if (!FindPattern(m_text, m_string, at, m_end, m_delimiter, m_options, &found) || found.length == 0)
+                return after >= m_end;
+            if (found.offset >= after)
+                return found.offset == after;
+            at = found.offset + found.length;
+        }
+        return after >= m_end;
+    }
+
+private:
+    // The start of the chunk after the one that starts at start; past the end when there is none.
+    uint64_t After(uint32_t start) const
+    {
+        ZRRange found;
+        if (!FindPattern(m_text, m_string, start, m_end, m_delimiter, m_options, &found) || found.length == 0)
+            return uint64_t(m_end) + 1;
+        return uint64_t(found.offset) + found.length;
+    }
+
+    const ZRStringText& m_text;
+    ZRStringRef m_string;
+    uint64_t m_next;  // the first chunk start not yet passed
+    uint32_t m_end;
+    ZRStringRef m_delimiter;
+    ZRStringOptions m_options;
+    bool m_needed;
+};
+
 // A growing array of ranges in the foundation's memory.
 bool AppendRange(ZRRange** ranges, uint32_t* count, uint32_t* capacity, ZRRange range)
 {
@@ -373,10 +427,11 @@ uint32_t ZRDelimitedTextChunkIterator::ChunkOffset(ZRStringRef needle, uint32_t 
         return 0;
     const ZRStringText text = ZRStringGetText(m_text);
     const uint32_t searchStart = m_chunk.offset;
+    Splits splits(text, m_text, searchStart, m_end, m_delimiter, m_options);
     ZRRange found;
     for (uint32_t from = searchStart; FindPattern(text, m_text, from, m_end, needle, m_options, &found);
          from = found.offset + 1) {
-        if (!wholeMatches || IsWholeChunk(found, searchStart))
+        if (!wholeMatches || (IsWholeChunk(found, searchStart) && splits.Bound(found)))
             return 1 + ZRStringCount(m_text, {searchStart, found.offset - searchStart}, m_delimiter, m_options);
     }
     return 0;
@@ -394,10 +449,11 @@ bool ZRDelimitedTextChunkIterator::IsAmong(ZRStringRef needle)
     }
     const ZRStringText text = ZRStringGetText(m_text);
     const uint32_t searchStart = m_chunk.offset;
+    Splits splits(text, m_text, searchStart, m_end, m_delimiter, m_options);
     ZRRange found;
     for (uint32_t from = searchStart; FindPattern(text, m_text, from, m_end, needle, m_options, &found);
          from = found.offset + 1) {
-        if (IsWholeChunk(found, searchStart))
+        if (IsWholeChunk(found, searchStart) && splits.Bound(found))
             return true;
     }
     return false;

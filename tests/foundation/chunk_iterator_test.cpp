@@ -304,6 +304,45 @@ TEST(ChunkIterator, ChunkOffset)
     }
 }
 
+// A delimiter whose matches can overlap ("--" in "---") splits where the walk finds it, and a text
+// that merely follows or precedes the delimiter's characters is not a whole chunk for that.
+TEST(ChunkIterator, WholeChunksWithOverlappingDelimiters)
+{
+    struct Case {
+        std::u16string_view m_text;
+        std::u16string_view m_delimiter;
+        std::u16string_view m_needle;
+        bool m_among;
+        uint32_t m_offset;  // whole match, nothing skipped
+    };
+    static constexpr Case kCases[] = {
+        {u"a---b", u"--", u"b", false, 0},
+        {u"a---b", u"--", u"-b", true, 2},
+        {u"a---b", u"--", u"a", true, 1},
+        {u"one   two", u"  ", u"two", false, 0},
+        {u"one   two", u"  ", u" two", true, 2},
+        {u"one   two", u"  ", u"one", true, 1},
+        {u"baaa", u"aa", u"ba", false, 0},
+        {u"baaa", u"aa", u"b", true, 1},
+        {u"baaa", u"aa", u"a", true, 2},
+        {u"x---y---x", u"--", u"-x", true, 3},
+        {u"a::b::c", u"::", u"a::b", true, 1},  // an occurrence between delimiters spans items
+        {u"a::b::c", u"::", u"c", true, 3},
+    };
+    for (const Case& c : kCases) {
+        for (const ZRAutoRef<ZRStringRef>& string : Storages(c.m_text)) {
+            SCOPED_TRACE(testing::Message() << "\"" << Printable(c.m_needle) << "\" in \"" << Printable(c.m_text)
+                                            << "\" by \"" << Printable(c.m_delimiter) << "\" native "
+                                            << ZRStringIsNative(string.Get()));
+            ZRAutoRef<ZRStringRef> needle = CharsString(c.m_needle);
+            IteratorHolder among = MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, c.m_delimiter);
+            EXPECT_EQ(among->IsAmong(needle.Get()), c.m_among);
+            IteratorHolder offset = MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, c.m_delimiter);
+            EXPECT_EQ(offset->ChunkOffset(needle.Get(), 0, true), c.m_offset);
+        }
+    }
+}
+
 // Character and code-point iterators over text without clusters or pairs answer as the code-unit
 // iterator does.
 TEST(ChunkIterator, CharsAndCodepointsOfPlainTextAreCodeunits)
