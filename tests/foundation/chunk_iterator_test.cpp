@@ -3,7 +3,9 @@
 // chunk-offset questions, delimiter changes between steps, and failures of the factory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,59 @@ TEST(ChunkIterator, WholeChunksWithOverlappingDelimiters)
             IteratorHolder offset = MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, c.m_delimiter);
             EXPECT_EQ(offset->ChunkOffset(needle.Get(), 0, true), c.m_offset);
         }
+    }
+}
+
+// Whole-chunk questions of delimited iterators against the splits their own steps make, on random
+// texts of a few letters: an occurrence is a whole chunk when it starts a chunk and ends where a
+// delimiter the steps find begins (or at the end), so it may span delimiters.
+TEST(ChunkIterator, WholeChunkQuestionsAgreeWithTheSteps)
+{
+    const std::u16string_view kDelimiters[] = {u"-", u"--", u"a-", u"aa", u"-a-", u"aba"};
+    const char16_t kLetters[] = {u'a', u'b', u'-'};
+    std::mt19937 random(20261214);
+    auto randomText = [&](size_t most) {
+        std::u16string text(random() % (most + 1), u'a');
+        for (char16_t& unit : text)
+            unit = kLetters[random() % 3];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string_view delimiter = kDelimiters[random() % std::size(kDelimiters)];
+        std::u16string text = randomText(12), needle = randomText(4);
+        if (needle.empty())
+            continue;
+        // The splits as the steps make them: chunk starts, and where each delimiter match begins.
+        std::vector<size_t> starts{0}, matches;
+        for (size_t at = 0;;) {
+            size_t found = text.find(delimiter, at);
+            if (found == std::u16string::npos)
+                break;
+            matches.push_back(found);
+            at = found + delimiter.size();
+            if (at >= text.size())
+                break;  // a delimiter at the end opens no chunk
+            starts.push_back(at);
+        }
+        bool among = false;
+        uint32_t offset = 0;
+        for (size_t k = 0; k < starts.size() && !among; ++k) {
+            size_t end = starts[k] + needle.size();
+            if (text.compare(starts[k], needle.size(), needle) != 0 || end > text.size())
+                continue;
+            if (end == text.size() || std::find(matches.begin(), matches.end(), end) != matches.end()) {
+                among = true;
+                offset = uint32_t(k + 1);
+            }
+        }
+        ZRAutoRef<ZRStringRef> string = CharsString(text), pattern = CharsString(needle);
+        SCOPED_TRACE(testing::Message() << "\"" << Printable(needle) << "\" in \"" << Printable(text) << "\" by \""
+                                        << Printable(delimiter) << "\"");
+        constexpr ZRStringOptions kExact = kZRStringOptionExact;
+        IteratorHolder first = MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, delimiter, u"\n", kExact);
+        EXPECT_EQ(first->IsAmong(pattern.Get()), among);
+        IteratorHolder second = MakeIterator(string.Get(), kZRChunkTypeItem, nullptr, delimiter, u"\n", kExact);
+        EXPECT_EQ(second->ChunkOffset(pattern.Get(), 0, true), offset);
     }
 }
 
