@@ -481,6 +481,37 @@ TEST(ProperList, Comparisons)
     EXPECT_FALSE(ZRProperListIsListOfType(mixed.Get(), kZRValueTypeCodeString));
 }
 
+// Two pairs of mutable lists that hold each other compare without end unless a comparison that
+// meets itself again counts as holding; the other elements then decide.
+TEST(ProperList, ListsHoldingEachOtherCompare)
+{
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+        bool equal;
+    } kCases[] = {
+        {"same rings", "x", "x", true},
+        {"rings that differ", "x", "y", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRAutoRef<ZRProperListRef> outer1 = MutableOf({c.first}), inner1 = MutableOf({});
+        ZRAutoRef<ZRProperListRef> outer2 = MutableOf({c.second}), inner2 = MutableOf({});
+        ASSERT_TRUE(ZRProperListPushElementOntoBack(inner1.Get(), outer1.Get()));
+        ASSERT_TRUE(ZRProperListPushElementOntoBack(outer1.Get(), inner1.Get()));
+        ASSERT_TRUE(ZRProperListPushElementOntoBack(inner2.Get(), outer2.Get()));
+        ASSERT_TRUE(ZRProperListPushElementOntoBack(outer2.Get(), inner2.Get()));
+        EXPECT_EQ(ZRValueIsEqualTo(outer1.Get(), outer2.Get()), c.equal);
+        EXPECT_EQ(ZRValueIsEqualTo(inner2.Get(), inner1.Get()), c.equal);
+        for (ZRProperListRef inner : {inner1.Get(), inner2.Get()}) {
+            ZRValueRef popped;
+            ASSERT_TRUE(ZRProperListPopBack(inner, &popped));
+            ZRValueRelease(popped);
+        }
+    }
+}
+
 TEST(ProperList, DescriptionsAndArrays)
 {
     ZRAutoRef<ZRNumberRef> one, two;
