@@ -91,6 +91,7 @@ bool ZRStringSubstring(ZRStringRef string, ZRRange range)
     uint32_t end = clamped.offset + clamped.length;
     ZRStringRemoveRange(record, end, record->m_length - end);
     ZRStringRemoveRange(record, 0, clamped.offset);
+    ZRStringDidRemove(record);
     return true;
 }
 

@@ -172,6 +172,32 @@ TEST(StringMutation, RemoveAndReplace)
     }
 }
 
+// What a comparison learnt of the text before a change must not decide about the text after it.
+TEST(StringMutation, KeptRangeComparesByItsNewText)
+{
+    struct Case {
+        std::u16string text;
+        ZRRange keep;
+        std::string native;  // what the kept text equals
+        ZRStringOptions options;
+    };
+    const Case kCases[] = {
+        {u"\u03A9a", {1, 1}, "a", kZRStringOptionExact},
+        {u"a\u03A9", {0, 1}, "a", kZRStringOptionExact},
+        {u"\U0001F600e\u0301", {2, 2}, "\xE9", kZRStringOptionNormalized},
+        {u"\u03A9E\u0301", {1, 2}, "\xE9", kZRStringOptionFolded},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "keep {" << c.keep.offset << ", " << c.keep.length << "}");
+        ZRAutoRef<ZRStringRef> text = MutableUnits(c.text), native = NativeString(c.native);
+        EXPECT_FALSE(ZRStringIsEqualTo(text.Get(), native.Get(), c.options));
+        ASSERT_TRUE(ZRStringSubstring(text.Get(), c.keep));
+        EXPECT_TRUE(ZRStringIsEqualTo(text.Get(), native.Get(), c.options));
+        EXPECT_TRUE(ZRStringIsEqualTo(native.Get(), text.Get(), c.options));
+        ExpectClaimsHold(text.Get());
+    }
+}
+
 TEST(StringMutation, RemovingShrinksAMostlyEmptyBuffer)
 {
     ZRAutoRef<ZRStringRef> text = MutableString(std::string(5000, 'x'));
