@@ -1,8 +1,10 @@
 // Case changes and folding of mutable strings. Native text is mapped in place through its case
-// tables and stays native (characters whose case partner is not native, such as the micro sign,
-// keep their form). UTF-16 text goes through the Unicode services, whose result may differ in
-// length and becomes the string's new buffer; since a mapping can leave the native set (the micro
-// sign uppercases to Greek capital mu), the claims are dropped.
+// tables and stays native, unless it holds a character whose uppercase the tables cannot give (the
+// micro sign and the f with hook uppercase to letters outside the native set, sharp s to two
+// letters): such text is widened and mapped as UTF-16, so that a text's case never depends on its
+// storage. UTF-16 text goes through the Unicode services, whose result may differ in length and
+// becomes the string's new buffer; since a mapping can leave the native set, the claims are
+// dropped.
 #include <cassert>
 
 #include "foundation/error.h"
@@ -20,6 +22,18 @@ using NativeMapping = void (*)(char*, size_t);
 using UnicodeMapping = bool (*)(const char16_t* units, uint32_t count, char16_t** out, uint32_t* outCount,
                                 ZRLocaleRef locale);
 
+// Whether native text holds a character the uppercase table leaves as it is, though Unicode
+// uppercases it: the f with hook, the micro sign and sharp s.
+bool NeedsUnicodeUppercase(const char* chars, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t byte = uint8_t(chars[i]);
+        if (byte == 0x83 || byte == 0xB5 || byte == 0xDF)
+            return true;
+    }
+    return false;
+}
+
 bool MapCase(ZRStringRef string, NativeMapping native, UnicodeMapping unicode, ZRLocaleRef locale)
 {
     assert(ZRStringIsMutable(string));
@@ -27,9 +41,13 @@ bool MapCase(ZRStringRef string, NativeMapping native, UnicodeMapping unicode, Z
     if (!ZRStringWillChange(record))
         return false;
     if (ZRStringRecordIsNative(record)) {
-        native(record->m_native, record->m_length);
-        record->m_flags = (record->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
-        return true;
+        if (native != ZRNativeCharsUppercase || !NeedsUnicodeUppercase(record->m_native, record->m_length)) {
+            native(record->m_native, record->m_length);
+            record->m_flags = (record->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
+            return true;
+        }
+        if (!ZRStringWidenInPlace(record))
+            return false;
     }
     char16_t* units;
     uint32_t count;

@@ -325,19 +325,30 @@ TEST(StringMutation, CaseChanges)
         {u"stra\u00DFe \u03C9", "upper", u"STRASSE \u03A9"},  // full mapping: the length changes
         {u"\u00B5\u03A9", "upper", u"\u039C\u03A9"},           // the micro sign leaves the native set
         {u"\u0130\u03A3", "fold", u"i\u03C3"},  // each code point's simple lowercase
+        // Native text whose uppercase is not in the native set, or is longer.
+        {u"stra\u00DFe", "upper", u"STRASSE"},
+        {u"\u00B5m", "upper", u"\u039CM"},
+        {u"\u0192x", "upper", u"\u0191X"},
+        {u"\u00B5\u00DF\u0192", "lower", u"\u00B5\u00DF\u0192"},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.operation);
-        ZRAutoRef<ZRStringRef> text = MutableUnits(c.text);
-        std::string operation = c.operation;
-        if (operation == "lower")
-            ASSERT_TRUE(ZRStringLowercase(text.Get(), nullptr));
-        else if (operation == "upper")
-            ASSERT_TRUE(ZRStringUppercase(text.Get(), nullptr));
-        else
-            ASSERT_TRUE(ZRStringFold(text.Get(), kZRStringOptionFolded));
-        EXPECT_EQ(UnitsOf(text.Get()), c.expected);
-        ExpectClaimsHold(text.Get());
+        // Text that can be native is tried in both storages, which must give the same text.
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.operation << (wide ? " in UTF-16" : ""));
+            ZRAutoRef<ZRStringRef> text = MutableUnits(c.text);
+            if (wide) {
+                ASSERT_TRUE(ZRStringMutableCopy(UnicodeString(c.text).Get(), text.Out()));
+            }
+            std::string operation = c.operation;
+            if (operation == "lower")
+                ASSERT_TRUE(ZRStringLowercase(text.Get(), nullptr));
+            else if (operation == "upper")
+                ASSERT_TRUE(ZRStringUppercase(text.Get(), nullptr));
+            else
+                ASSERT_TRUE(ZRStringFold(text.Get(), kZRStringOptionFolded));
+            EXPECT_EQ(UnitsOf(text.Get()), c.expected);
+            ExpectClaimsHold(text.Get());
+        }
     }
     ZRAutoRef<ZRStringRef> text = MutableString("ABC");
     ASSERT_TRUE(ZRStringFold(text.Get(), kZRStringOptionNormalized));
