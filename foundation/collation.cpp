@@ -15,6 +15,13 @@ UCollator* IcuCollator(ZRCollatorRef collator)
     return reinterpret_cast<UCollator*>(collator);
 }
 
+// The units to hand ICU: it reads a null text as terminated by NUL whatever its count says.
+const char16_t* Units(const char16_t* units)
+{
+    static const char16_t kNone[1] = {0};
+    return units != nullptr ? units : kNone;
+}
+
 // The ICU strength for the options' low four bits, or UCOL_DEFAULT to leave the collator's own.
 UCollationStrength StrengthOf(uint32_t options)
 {
@@ -87,7 +94,7 @@ int32_t ZRCollatorCompareChars(ZRCollatorRef collator, const char16_t* a, uint32
 {
     if (countA > uint32_t(INT32_MAX) || countB > uint32_t(INT32_MAX))
         return 0;
-    return ucol_strcoll(IcuCollator(collator), a, int32_t(countA), b, int32_t(countB));
+    return ucol_strcoll(IcuCollator(collator), Units(a), int32_t(countA), Units(b), int32_t(countB));
 }
 
 bool ZRCollatorCreateSortKey(ZRCollatorRef collator, const char16_t* units, uint32_t count, uint8_t** out,
@@ -95,6 +102,7 @@ bool ZRCollatorCreateSortKey(ZRCollatorRef collator, const char16_t* units, uint
 {
     if (!ZRUnicodeCheckICULength(count))
         return false;
+    units = Units(units);
     int32_t length = ucol_getSortKey(IcuCollator(collator), units, int32_t(count), nullptr, 0);
     if (length <= 0)
         return ZRUnicodeThrowICUError(U_INTERNAL_PROGRAM_ERROR);

@@ -261,6 +261,29 @@ TEST(Collation, ComparisonsFollowOptions)
     }
 }
 
+// An empty text may come as no units at all; it sorts as the empty text does at every strength.
+TEST(Collation, EmptyTextWithoutUnits)
+{
+    const char16_t none[] = u"";
+    for (uint32_t options : {0u, 1u, 2u, 3u, 4u, 15u, 18u, 31u, 3u | 0x40u}) {
+        SCOPED_TRACE(testing::Message() << "options " << options);
+        ZRCollatorRef collator;
+        ASSERT_TRUE(ZRLocaleCreateCollator(kZRDefaultLocale, options, &collator));
+        EXPECT_EQ(ZRCollatorCompareChars(collator, nullptr, 0, none, 0), 0);
+        EXPECT_LT(ZRCollatorCompareChars(collator, nullptr, 0, u"a", 1), 0);
+        uint8_t* key;
+        uint8_t* emptyKey;
+        uint32_t length, emptyLength;
+        ASSERT_TRUE(ZRCollatorCreateSortKey(collator, nullptr, 0, &key, &length));
+        ASSERT_TRUE(ZRCollatorCreateSortKey(collator, none, 0, &emptyKey, &emptyLength));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(key), length),
+                  std::string(reinterpret_cast<char*>(emptyKey), emptyLength));
+        ZRMemoryDeallocate(key);
+        ZRMemoryDeallocate(emptyKey);
+        ZRCollatorDestroy(collator);
+    }
+}
+
 TEST(Collation, LocaleTailoringAndFallback)
 {
     ZRLocaleRef swedish, unknown;
