@@ -19,10 +19,13 @@ bool MapCase(CaseFunction map, ZRLocaleRef locale, const char16_t* units, uint32
     if (!ZRUnicodeCheckICULength(count))
         return false;
     const char* name = ZRLocaleGetICULocale(locale).getName();
+    // ICU refuses a null text even when it is empty.
+    static const char16_t kNone[1] = {0};
+    const char16_t* text = units != nullptr ? units : kNone;
     return ZRUnicodeTransformIntoNewArray(
         count,
         [&](char16_t* destination, int32_t capacity, UErrorCode* status) {
-            return map(destination, capacity, units, int32_t(count), name, status);
+            return map(destination, capacity, text, int32_t(count), name, status);
         },
         out, outCount);
 }

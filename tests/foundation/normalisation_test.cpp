@@ -103,6 +103,15 @@ TEST(CaseMapping, LocaleRules)
         ZRMemoryDeallocate(out);
         ZRLocaleRelease(locale);
     }
+    // An empty text may come without units, as the other services take it.
+    for (auto map : {ZRUnicodeUppercase, ZRUnicodeLowercase}) {
+        char16_t* out = nullptr;
+        uint32_t count = 1;
+        ASSERT_TRUE(map(kZRDefaultLocale, nullptr, 0, &out, &count));
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(out[0], 0);
+        ZRMemoryDeallocate(out);
+    }
 }
 
 TEST(CaseMapping, FoldIsSimpleLowercase)
