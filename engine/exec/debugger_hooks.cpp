@@ -286,7 +286,15 @@ void ZRExecContext::NotifyMessageChanged(ZRStringRef text)
         name.m_next = &lineParameter;
         const bool lockMessages = std::exchange(ZRlockmessages, false);
         const bool pushed = m_object != nullptr && ZRExecContextStackPush(this);
+        // A failed handler's errors are its own: the put goes on, and a later error of this
+        // script must not read as that one.
+        ZRErrorListSnapshot before;
+        ZRObjectHandle errorObject = ZRerrorobject;
         ZRExecStatus status = target->SendMessage(ZREngineName<"msgchanged">(), &name);
+        if (status == kZRExecStatusError) {
+            before.Restore();
+            ZRerrorobject = errorObject;
+        }
         if (pushed)
             ZRExecContextStackPop();
         name.m_next = nullptr;

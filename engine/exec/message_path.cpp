@@ -446,10 +446,14 @@ namespace {
 [[gnu::always_inline]] inline void FinishSend(ZRObject* object, ZRExecStatus status, bool sent)
 {
     if (status == kZRExecStatusError && ZRsuppresserrors <= 0 && ZRtrydepth <= 0) {
-        if (ZRnoui)
+        if (ZRnoui) {
             WriteHeadlessError(object);
-        else if (!sent)
+            // Reported, as the dialog's path reports it: the next error starts a list of its own.
+            if (!sent)
+                ZRErrorListClear(&ZRexecerrors);
+        } else if (!sent) {
             object->ReportScriptError();
+        }
     } else if (!sent && ZRresult != nullptr) {
         ZRresult->Clear();
     }

@@ -66,7 +66,13 @@ void SendAssertError(ZRExecContext& ctxt)
     parameters[3].SetValue(longId.Get());
     for (size_t index = 0; index + 1 < parameters.size(); index++)
         parameters[index].m_next = &parameters[index + 1];
-    object->SendMessage(ZREngineName<"assertError">(), &parameters[0]);
+    // A failed handler's errors are its own: the assertion goes on as passed over.
+    ZRErrorListSnapshot before;
+    ZRObjectHandle errorObject = ZRerrorobject;
+    if (object->SendMessage(ZREngineName<"assertError">(), &parameters[0]) == kZRExecStatusError) {
+        before.Restore();
+        ZRerrorobject = errorObject;
+    }
     for (ZRParameter& parameter : parameters)
         parameter.m_next = nullptr;
 }
