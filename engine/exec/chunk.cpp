@@ -162,6 +162,11 @@ bool ZRChunk::IsVariableChunk() const
            m_destination != nullptr;
 }
 
+bool ZRChunk::IsVariableTextChunk() const
+{
+    return m_destination != nullptr && m_source == nullptr && m_elements == nullptr && HasTextChunkTerms();
+}
+
 bool ZRChunk::IsLineChunk() const
 {
     if (m_origin == kZRChunkOriginFunction)

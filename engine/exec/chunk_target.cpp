@@ -177,6 +177,27 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
     return true;
 }
 
+bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTarget& target, ZRValueRef* out)
+{
+    *out = nullptr;
+    chunk.GetVariableReference()->ClearUnsetMarker();
+    if (!chunk.EvalVariableChunk(ctxt, false, true, target))
+        return false;
+    const ZRMarkedText& text = target.text;
+    if (text.text != nullptr && ZRValueGetTypeCode(text.text) == kZRValueTypeCodeData) {
+        ZRDataRef bytes;
+        if (!ZRMarkedTextCopyBytes(ctxt, text, &bytes))
+            return false;
+        *out = bytes;
+        return true;
+    }
+    ZRStringRef part;
+    if (!ZRMarkedTextCopySubstring(ctxt, text, &part))
+        return false;
+    *out = part;
+    return true;
+}
+
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition)
 {

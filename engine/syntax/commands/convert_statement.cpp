@@ -126,9 +126,21 @@ void ZRConvertStatement::Exec(ZRExecContext& ctxt)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
     ZRAutoRef<ZRStringRef> text;
-    if (!ctxt.EvalExprAsString(m_container != nullptr ? static_cast<ZRExpression*>(m_container) : m_value,
-                               kErrorConvertText, text.Out()))
+    // A text chunk of a variable is marked once, so that its terms and keys run once and the
+    // converted text goes back where it was read.
+    ZRVariableChunkTarget chunk;
+    const bool variableText = m_container != nullptr && m_container->IsVariableTextChunk();
+    if (variableText) {
+        ZRAutoRef<ZRValueRef> value;
+        if (!ZRVariableChunkRead(ctxt, *m_container, chunk, value.Out()) ||
+            !ctxt.ConvertToString(value.Get(), text.Out())) {
+            ctxt.ThrowError(kErrorConvertText);
+            return;
+        }
+    } else if (!ctxt.EvalExprAsString(m_container != nullptr ? static_cast<ZRExpression*>(m_container) : m_value,
+                                      kErrorConvertText, text.Out())) {
         return;
+    }
     if (m_container == nullptr) {
         ZRDateTimeExecConvert(ctxt, text.Get(), m_from, m_secondFrom, m_to, m_secondTo);
         return;
@@ -136,6 +148,10 @@ void ZRConvertStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> converted;
     if (!ZRDateTimeExecConvertText(ctxt, text.Get(), m_from, m_secondFrom, m_to, m_secondTo, converted.Out()))
         return;
-    if (!m_container->Put(ctxt, kZRChunkPrepositionInto, converted.Get(), false))
+    const bool stored = variableText
+                            ? ZRVariableChunkPut(ctxt, chunk, converted.Get(), kZRChunkPrepositionInto) &&
+                                  !ctxt.HasError()
+                            : m_container->Put(ctxt, kZRChunkPrepositionInto, converted.Get(), false);
+    if (!stored)
         ctxt.ThrowError(kErrorConvertStore, converted.Get());
 }

@@ -243,10 +243,12 @@ ZRParseStatus ZRFilterStatement::Parse(ZRScriptPoint& sp)
     return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
 }
 
-void ZRFilterStatement::Store(ZRExecContext& ctxt, ZRValueRef result)
+void ZRFilterStatement::Store(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk)
 {
     bool stored;
-    if (m_destination != nullptr)
+    if (chunk != nullptr)
+        stored = ZRVariableChunkPut(ctxt, *chunk, result, kZRChunkPrepositionInto);
+    else if (m_destination != nullptr)
         stored = m_destination->Put(ctxt, kZRChunkPrepositionInto, result, false);
     else if (m_container != nullptr)
         stored = m_container->Put(ctxt, kZRChunkPrepositionInto, result, false);
@@ -260,9 +262,21 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
     ZRAutoRef<ZRValueRef> value;
-    if (!ctxt.EvalExprAsValue(m_container != nullptr ? static_cast<ZRExpression*>(m_container) : m_source,
-                              kErrorFilterSource, value.Out()))
+    // A text chunk of a variable filtered in place is marked once, so that its terms and keys run
+    // once and the result goes back where it was read.
+    ZRVariableChunkTarget marked;
+    ZRVariableChunkTarget* chunk = nullptr;
+    if (m_destination == nullptr && m_container != nullptr && m_unit != kUnitKeys && m_unit != kUnitElements &&
+        m_container->IsVariableTextChunk()) {
+        if (!ZRVariableChunkRead(ctxt, *m_container, marked, value.Out())) {
+            ctxt.ThrowError(kErrorFilterSource);
+            return;
+        }
+        chunk = &marked;
+    } else if (!ctxt.EvalExprAsValue(m_container != nullptr ? static_cast<ZRExpression*>(m_container) : m_source,
+                                     kErrorFilterSource, value.Out())) {
         return;
+    }
     ZRAutoRef<ZRStringRef> pattern;
     if (m_mode != 3 && !ctxt.EvalExprAsString(m_pattern, kErrorFilterPattern, pattern.Out()))
         return;
@@ -279,7 +293,7 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
             ZRArraysExecFilterExpression(ctxt, array.Get(), m_pattern, m_excluding, keys, result.Out());
         else
             ZRArraysExecFilterWildcard(ctxt, array.Get(), pattern.Get(), m_excluding, keys, result.Out());
-        return StoreResult(ctxt, result.Get());
+        return StoreResult(ctxt, result.Get(), chunk);
     }
     ZRAutoRef<ZRStringRef> text;
     if (!ctxt.ConvertToString(value.Get(), text.Out())) {
@@ -294,16 +308,16 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
         ZRStringsExecFilterExpression(ctxt, text.Get(), m_excluding, items, m_pattern, result.Out());
     else
         ZRStringsExecFilterWildcard(ctxt, text.Get(), m_excluding, items, pattern.Get(), result.Out());
-    StoreResult(ctxt, result.Get());
+    StoreResult(ctxt, result.Get(), chunk);
 }
 
-void ZRFilterStatement::StoreResult(ZRExecContext& ctxt, ZRValueRef result)
+void ZRFilterStatement::StoreResult(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk)
 {
     if (ctxt.HasError()) {
         ctxt.ThrowError(kErrorFilterStore);
         return;
     }
-    Store(ctxt, result);
+    Store(ctxt, result, chunk);
     if (ctxt.HasError())
         ctxt.ThrowError(kErrorFilterStore);
 }
@@ -407,14 +421,30 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
         ctxt.ThrowError(kErrorSortTarget);
         return;
     }
+    // A text chunk of a variable is marked once, so that its terms and keys run once and the
+    // sorted text goes back where it was read.
     ZRAutoRef<ZRStringRef> text;
-    if (!ctxt.EvalExprAsString(m_container, kErrorSortText, text.Out()))
+    ZRVariableChunkTarget chunk;
+    const bool variableText = object == nullptr && m_container->IsVariableTextChunk();
+    if (variableText) {
+        ZRAutoRef<ZRValueRef> value;
+        if (!ZRVariableChunkRead(ctxt, *m_container, chunk, value.Out()) ||
+            !ctxt.ConvertToString(value.Get(), text.Out())) {
+            ctxt.ThrowError(kErrorSortText);
+            return;
+        }
+    } else if (!ctxt.EvalExprAsString(m_container, kErrorSortText, text.Out())) {
         return;
+    }
     ZRAutoRef<ZRStringRef> sorted;
     if (!ZRInterfaceSortDelimitedText(ctxt, text.Get(), unit, m_direction, m_type, m_key, sorted.Out())) {
         ctxt.ThrowError(kErrorSortTarget);
         return;
     }
-    if (!ZRStringIsEqualTo(sorted.Get(), text.Get(), kZRStringOptionExact))
+    if (ZRStringIsEqualTo(sorted.Get(), text.Get(), kZRStringOptionExact))
+        return;
+    if (variableText)
+        ZRVariableChunkPut(ctxt, chunk, sorted.Get(), kZRChunkPrepositionInto);
+    else
         m_container->Put(ctxt, kZRChunkPrepositionInto, sorted.Get(), false);
 }

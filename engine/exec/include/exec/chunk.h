@@ -188,6 +188,9 @@ public:
     bool HasTextChunkTerms() const;
     // No source, no text, byte or element terms, and a destination variable.
     bool IsVariableChunk() const;
+    // Text or byte terms of a destination variable, with no source and no element terms: the
+    // chunk a command that reads, changes and stores text marks once (ZRVariableChunkRead).
+    bool IsVariableTextChunk() const;
     // A line term with no finer text term, or a line function.
     bool IsLineChunk() const;
     // The finest text kind present (byte, codeunit ... line), else 0.
@@ -338,3 +341,7 @@ constexpr uint8_t kZRChunkFlagTextTermsTaken = 1u << 1;  // text terms taken ove
 // variable's own text is changed in place.
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition);
+// Marks a variable text chunk once and gives what it names in *out (a new value: bytes of data as
+// data, else text), so that the changed text goes back with ZRVariableChunkPut without running the
+// chunk's terms and keys again. False with the context failed.
+bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTarget& target, ZRValueRef* out);

@@ -10,6 +10,7 @@
 
 class ZRChunk;
 class ZRExpression;
+struct ZRVariableChunkTarget;
 
 class ZRReplaceStatement : public ZRStatement {
 public:
@@ -34,10 +35,11 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
 private:
-    // Puts the result where it goes: the destination, else the source container, else "it".
-    void Store(ZRExecContext& ctxt, ZRValueRef result);
+    // Puts the result where it goes: the destination, else the source container (the chunk it
+    // was read from when one was marked), else "it".
+    void Store(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk);
     // Stores the body's result, or raises 208 after a body that failed or a store that did.
-    void StoreResult(ZRExecContext& ctxt, ZRValueRef result);
+    void StoreResult(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk);
 
     uint32_t m_unit = 61;  // 61 lines, 64 items, 74 keys, 72 elements
     ZRChunk* m_container = nullptr;
