@@ -17,6 +17,7 @@ ZRExecContext::ZRExecContext(const ZRExecContext& other)
       m_behaviorUse(other.m_behaviorUse),
       m_handlerList(other.m_handlerList),
       m_handler(other.m_handler),
+      m_frame(other.m_frame),
       m_itemDelimiter(other.m_itemDelimiter),
       m_columnDelimiter(other.m_columnDelimiter),
       m_lineDelimiter(other.m_lineDelimiter),

@@ -226,6 +226,7 @@ bool ZRObject::EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
     ZRtargetpart = 0;
     ZRScriptHandlerList* savedList = ctxt.GetHandlerList();
     ZRScriptHandler* savedHandler = ctxt.GetHandler();
+    ZRScriptHandlerSlots* savedFrame = ctxt.GetFrame();
     ctxt.SetHandlerList(&list);
     ctxt.SetHandler(handler);
     bool savedLock = std::exchange(ZRlockerrordialogs, true);
@@ -235,6 +236,7 @@ bool ZRObject::EvalText(ZRExecContext& ctxt, ZRStringRef text, ZRValueRef* out)
     EndHandler();
     ZRlockerrordialogs = savedLock;
     ctxt.SetHandler(savedHandler);
+    ctxt.SetFrame(savedFrame);
     ctxt.SetHandlerList(savedList);
     ZRtarget = savedTarget;
     ZRtargetpart = savedPart;

@@ -289,7 +289,6 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
 
     // The outer call of this handler, if any, is set aside and comes back on return.
     ZRScriptHandlerSlots* const savedFrame = m_frame;
-    const uint32_t savedPassed = m_passedCount;
     const uint32_t savedLocals = uint32_t(m_locals.size());
     const uint32_t savedConstants = uint32_t(m_constants.size());
     // Locals are made at their first use (most calls never touch their "it"): the slots start
@@ -306,7 +305,8 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
         return kZRExecStatusError;
     }
     m_frame = frame;
-    m_passedCount = passed;
+    frame->passed = passed;
+    ctxt.SetFrame(frame);
 
     ++m_activeCalls;
     ZRExecContextClearResult(&ctxt);
@@ -320,7 +320,6 @@ bool ZRScriptHandler::Bind(ZRExecContext& ctxt, ZRScriptHandlerFrame& frame, ZRP
     if (m_constants.size() > savedConstants)
         DropConstantsAfter(savedConstants);
     m_frame = savedFrame;
-    m_passedCount = savedPassed;
     return status;
 }
 

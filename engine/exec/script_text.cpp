@@ -33,6 +33,29 @@ bool InitReader(ZRScriptPoint& sp, ZRExecContext& ctxt, ZRStringRef text)
     return true;
 }
 
+// For the life of a text read and run in a context: the handler's statements reach the context's
+// own call, also when the handler has called itself since ("do ... in caller" in a handler that
+// recursed) and its latest call would be found otherwise.
+class OwnCall {
+public:
+    explicit OwnCall(ZRExecContext& ctxt)
+        : m_handler(ctxt.GetFrame() != nullptr ? ctxt.GetHandler() : nullptr),
+          m_latest(m_handler != nullptr ? m_handler->ExchangeFrame(ctxt.GetFrame()) : nullptr)
+    {
+    }
+    ~OwnCall()
+    {
+        if (m_handler != nullptr)
+            m_handler->ExchangeFrame(m_latest);
+    }
+    OwnCall(const OwnCall&) = delete;
+    OwnCall& operator=(const OwnCall&) = delete;
+
+private:
+    ZRScriptHandler* m_handler;
+    ZRScriptHandlerSlots* m_latest;
+};
+
 // Parses one expression that must be the whole text. Null when it is not: the status is then 0,
 // and only a failed parse has recorded an error (in the parse error list).
 ZRExpression* ParseWholeExpression(ZRExecContext& ctxt, ZRStringRef text)
@@ -147,6 +170,7 @@ bool ZRExecContext::EvalExpressionText(ZRStringRef text, ZRValueRef* out)
 {
     if (RecursionLimitReached(*this, 0, 0))
         return false;
+    OwnCall call(*this);
     ZRExpression* expression = ParseWholeExpression(*this, text);
     if (expression == nullptr)
         return false;
@@ -159,6 +183,7 @@ bool ZRExecContext::EvalExpressionTextAsExecValue(ZRStringRef text, ZRExecValue&
 {
     if (RecursionLimitReached(*this, 0, 0))
         return false;
+    OwnCall call(*this);
     ZRExpression* expression = ParseWholeExpression(*this, text);
     if (expression == nullptr)
         return false;
@@ -171,6 +196,7 @@ void ZRExecContext::DoScriptText(ZRStringRef text, uint16_t line, uint16_t colum
 {
     if (RecursionLimitReached(*this, 0, 0))
         return;
+    OwnCall call(*this);
     ZRStatement* statements;
     if (!ParseStatements(*this, text, line, column, &statements)) {
         m_status = kZRExecStatusError;

@@ -27,6 +27,7 @@ class ZRObject;
 class ZRParameter;
 class ZRScriptHandler;
 class ZRScriptHandlerList;
+struct ZRScriptHandlerSlots;
 class ZRStatement;
 class ZRTextChunkIterator;
 class ZRVarRef;
@@ -110,7 +111,16 @@ public:
     ZRScriptHandlerList* GetHandlerList() const { return m_handlerList; }
     void SetHandlerList(ZRScriptHandlerList* list) { m_handlerList = list; }
     ZRScriptHandler* GetHandler() const { return m_handler; }
-    void SetHandler(ZRScriptHandler* handler) { m_handler = handler; }
+    // A handler set apart from a call has no call of its own yet.
+    void SetHandler(ZRScriptHandler* handler)
+    {
+        m_handler = handler;
+        m_frame = nullptr;
+    }
+    // The handler call this context runs (set as the call starts), which a script run in this
+    // context reaches even while a later call of the same handler is in progress.
+    ZRScriptHandlerSlots* GetFrame() const { return m_frame; }
+    void SetFrame(ZRScriptHandlerSlots* frame) { m_frame = frame; }
 
     // --- Where the current statement stands.
     uint16_t GetLine() const { return m_line; }
@@ -453,6 +463,7 @@ private:
     ZRParentScriptUse* m_behaviorUse = nullptr;
     ZRScriptHandlerList* m_handlerList = nullptr;
     ZRScriptHandler* m_handler = nullptr;
+    ZRScriptHandlerSlots* m_frame = nullptr;
     ZRStringRef m_itemDelimiter;
     ZRStringRef m_columnDelimiter;
     ZRStringRef m_lineDelimiter;

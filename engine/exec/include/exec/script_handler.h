@@ -11,6 +11,7 @@
 // call.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/types.h"
@@ -33,6 +34,7 @@ struct ZRScriptHandlerFrame;
 struct ZRScriptHandlerSlots {
     std::vector<ZRVariable*> locals;
     std::vector<ZRContainer*> parameters;
+    uint32_t passed = 0;  // the number of actual parameters the call was given
 };
 
 enum ZRExecStatus : uint32_t;
@@ -152,7 +154,11 @@ public:
     // --- The running call.
 
     // The number of actual parameters the call in progress was given ("paramcount").
-    uint32_t GetParameterCount() const { return m_passedCount; }
+    uint32_t GetParameterCount() const { return m_frame != nullptr ? m_frame->passed : 0; }
+    // The call whose variables the handler's statements reach, which becomes `frame`: a script
+    // run in the context of an outer call of a handler that called itself sets that call's frame
+    // for its run and puts the one it got back afterwards.
+    ZRScriptHandlerSlots* ExchangeFrame(ZRScriptHandlerSlots* frame) { return std::exchange(m_frame, frame); }
     // Parameter index of the call in progress, borrowed: 0 the handler's name, past the bound
     // ones the empty string.
     ZRValueRef GetParameter(uint32_t index) const;
@@ -261,7 +267,6 @@ private:
     std::vector<ZRVariable*> m_globals;  // borrowed from the globals list
     ZRScriptHandlerSlots* m_frame = nullptr;  // the call in progress (a ZRScriptHandlerFrame)
     ZRVarRef* m_itReference = nullptr;        // owned
-    uint32_t m_passedCount = 0;
     int16_t m_activeCalls = 0;
     uint32_t m_itIndex = kNoIt;
     bool m_itIsParameter = false;
