@@ -3,6 +3,8 @@
 #include "exec/script_handler.h"
 
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "exec/handler_list.h"
 #include "exec/var_ref.h"
@@ -32,10 +34,24 @@ bool CopyNames(const Entries& entries, Name name, ZRProperListRef* out)
 
 }  // namespace
 
+struct ZRScriptHandlerNameIndex {
+    std::unordered_map<uintptr_t, ZRScriptHandlerNameSlots> slots;
+
+    // The first local and the first formal of a name are the ones found.
+    void Add(ZRNameRef name, uint32_t index, bool isParameter)
+    {
+        ZRScriptHandlerNameSlots& entry = slots[ZRNameGetCaselessSearchKey(name)];
+        uint32_t& slot = isParameter ? entry.formal : entry.local;
+        if (slot == 0)
+            slot = index + 1;
+    }
+};
+
 ZRScriptHandler::ZRScriptHandler(ZRScriptHandlerType type, bool isPrivate) : m_isPrivate(isPrivate), m_type(type) {}
 
 ZRScriptHandler::~ZRScriptHandler()
 {
+    delete std::exchange(m_nameIndex, nullptr);
     ZRStatementListDelete(m_statements);
     for (ZRScriptHandlerParameterInfo& parameter : m_parameters)
         ZRValueRelease(parameter.name);
@@ -43,6 +59,74 @@ ZRScriptHandler::~ZRScriptHandler()
     DropConstantsAfter(0);
     delete m_itReference;
     ZRValueRelease(m_name);
+}
+
+bool ZRScriptHandler::FindDeclared(ZRNameRef name, uint32_t* index, bool* isParameter) const
+{
+    if (const ZRScriptHandlerNameSlots* slots = LookUpIndexed(name)) {
+        *isParameter = slots->local == 0;
+        *index = (*isParameter ? slots->formal : slots->local) - 1;
+        return slots->local != 0 || slots->formal != 0;
+    }
+    for (uint32_t local = 0; local < m_locals.size(); ++local)
+        if (ZRNameIsEqualToCaseless(m_locals[local].name, name)) {
+            *index = local;
+            *isParameter = false;
+            return true;
+        }
+    *isParameter = true;
+    return FindFormal(name, index);
+}
+
+bool ZRScriptHandler::FindFormal(ZRNameRef name, uint32_t* index) const
+{
+    if (const ZRScriptHandlerNameSlots* slots = LookUpIndexed(name)) {
+        *index = slots->formal - 1;
+        return slots->formal != 0;
+    }
+    for (uint32_t formal = 0; formal < m_parameters.size(); ++formal)
+        if (ZRNameIsEqualToCaseless(m_parameters[formal].name, name)) {
+            *index = formal;
+            return true;
+        }
+    return false;
+}
+
+const ZRScriptHandlerNameSlots* ZRScriptHandler::LookUpIndexed(ZRNameRef name) const
+{
+    if (m_nameIndex == nullptr) {
+        if (m_locals.size() + m_parameters.size() < kIndexedFrom)
+            return nullptr;
+        // Made once the handler has this many declarations; without memory for it the scan serves.
+        auto* index = new (std::nothrow) ZRScriptHandlerNameIndex;
+        if (index == nullptr)
+            return nullptr;
+        try {
+            for (uint32_t formal = 0; formal < m_parameters.size(); ++formal)
+                index->Add(m_parameters[formal].name, formal, true);
+            for (uint32_t local = 0; local < m_locals.size(); ++local)
+                index->Add(m_locals[local].name, local, false);
+        } catch (const std::bad_alloc&) {
+            delete index;
+            return nullptr;
+        }
+        m_nameIndex = index;
+    }
+    static constexpr ZRScriptHandlerNameSlots kNone{};
+    const auto entry = m_nameIndex->slots.find(ZRNameGetCaselessSearchKey(name));
+    return entry != m_nameIndex->slots.end() ? &entry->second : &kNone;
+}
+
+void ZRScriptHandler::IndexDeclared(ZRNameRef name, uint32_t index, bool isParameter) const
+{
+    if (m_nameIndex == nullptr)
+        return;
+    try {
+        m_nameIndex->Add(name, index, isParameter);
+    } catch (const std::bad_alloc&) {
+        // The scan serves until the next lookup makes the index again.
+        delete std::exchange(m_nameIndex, nullptr);
+    }
 }
 
 void ZRScriptHandler::SetName(ZRNameRef name)
@@ -74,6 +158,12 @@ void ZRScriptHandler::DropConstantsAfter(uint32_t count)
 void ZRScriptHandler::DropLocalsAfter(uint32_t count)
 {
     for (size_t index = count; index < m_locals.size(); ++index) {
+        // An entry names the first local of its name, so no earlier one takes the place.
+        if (m_nameIndex != nullptr) {
+            const auto entry = m_nameIndex->slots.find(ZRNameGetCaselessSearchKey(m_locals[index].name));
+            if (entry != m_nameIndex->slots.end() && entry->second.local == index + 1)
+                entry->second.local = 0;
+        }
         ZRValueRelease(m_locals[index].name);
         ZRValueRelease(m_locals[index].initialValue);
     }
@@ -82,15 +172,16 @@ void ZRScriptHandler::DropLocalsAfter(uint32_t count)
 
 bool ZRScriptHandler::AddParameter(ZRNameRef name, uint8_t flags)
 {
-    for (const ZRScriptHandlerParameterInfo& parameter : m_parameters)
-        if (ZRNameIsEqualToCaseless(parameter.name, name))
-            return false;
+    uint32_t found;
+    if (FindFormal(name, &found))
+        return false;
     try {
         m_parameters.push_back(ZRScriptHandlerParameterInfo{ZRRetain(name), flags});
     } catch (const std::bad_alloc&) {
         ZRValueRelease(name);
         return ZRErrorThrowOutOfMemory();
     }
+    IndexDeclared(name, uint32_t(m_parameters.size() - 1), true);
     return true;
 }
 

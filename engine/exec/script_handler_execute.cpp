@@ -198,6 +198,7 @@ bool ZRScriptHandler::DeclareLocal(ZRNameRef name, ZRValueRef initialValue, uint
     }
     m_locals.back() = ZRScriptHandlerLocalInfo{ZRRetain(name), initialValue != nullptr ? ZRRetain(initialValue) : nullptr};
     *index = uint32_t(m_locals.size() - 1);
+    IndexDeclared(name, *index, false);
     // A declaration run while the handler runs (through "do") has its variable at once.
     if (m_frame != nullptr) {
         ZRVariable* variable;

@@ -73,9 +73,9 @@ ZRParseStatus ZRScriptHandler::NewParameter(ZRScriptPoint& sp)
     ZRAutoRef<ZRNameRef> name;
     if (!ZRNameCreateWithChars(chars, length, name.Out()))
         return kZRParseError;
-    for (const ZRScriptHandlerParameterInfo& parameter : m_parameters)
-        if (ZRNameIsEqualToCaseless(parameter.name, name.Get()))
-            return ZRScriptPointThrowParseError(sp, kErrorDuplicateParameter);
+    uint32_t index;
+    if (FindFormal(name.Get(), &index))
+        return ZRScriptPointThrowParseError(sp, kErrorDuplicateParameter);
     return AddParameter(name.Get(), flags) ? kZRParseNormal : kZRParseError;
 }
 

@@ -44,12 +44,10 @@ ZRParseStatus ZRScriptHandler::NewVariable(ZRNameRef name, ZRValueRef initialVal
 
 ZRParseStatus ZRScriptHandler::FindVariable(ZRNameRef name, ZRVarRef** out)
 {
-    for (uint32_t index = 0; index < m_locals.size(); ++index)
-        if (ZRNameIsEqualToCaseless(m_locals[index].name, name))
-            return ZRVarRefCreate(out, this, index, false);
-    for (uint32_t index = 0; index < m_parameters.size(); ++index)
-        if (ZRNameIsEqualToCaseless(m_parameters[index].name, name))
-            return ZRVarRefCreate(out, this, index, true);
+    uint32_t index;
+    bool isParameter;
+    if (FindDeclared(name, &index, &isParameter))
+        return ZRVarRefCreate(out, this, index, isParameter);
     for (ZRVariable* global : m_globals)
         if (ZRNameIsEqualToCaseless(global->GetName(), name))
             return ZRVarRefCreate(out, global);

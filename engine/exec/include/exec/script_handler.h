@@ -28,6 +28,13 @@ class ZRStatement;
 class ZRVarRef;
 class ZRVariable;
 struct ZRScriptHandlerFrame;
+struct ZRScriptHandlerNameIndex;
+
+// A name's declarations in a handler, each as its index plus one (0: none).
+struct ZRScriptHandlerNameSlots {
+    uint32_t local = 0;
+    uint32_t formal = 0;
+};
 
 // The variables of a running call, read inline on every variable access: its locals by
 // declaration index and its parameter slots. The frame that makes them extends this.
@@ -248,6 +255,19 @@ private:
     ZRVariable* MakeRunningLocal(uint32_t index) const;
     static constexpr uint32_t kNoIt = UINT32_MAX;
 
+    // The declaration a name finds among the locals (first) and formals: by a scan while there
+    // are few, else through an index made then and kept as declarations are added (a handler of
+    // tens of thousands compiles in linear time).
+    bool FindDeclared(ZRNameRef name, uint32_t* index, bool* isParameter) const;
+    // The formal of that name alone.
+    bool FindFormal(ZRNameRef name, uint32_t* index) const;
+    // Keeps the index, when there is one, in step with a declaration just added.
+    void IndexDeclared(ZRNameRef name, uint32_t index, bool isParameter) const;
+    // The name's entry in the index (made here once there are kIndexedFrom declarations; an
+    // entry of no slots when the name is not declared), or null while the scan serves.
+    const ZRScriptHandlerNameSlots* LookUpIndexed(ZRNameRef name) const;
+    static constexpr size_t kIndexedFrom = 32;
+
     // Binds the actual parameters from actual on to slots parameter slots of the frame. False when
     // a by-reference formal has no container or a value cannot be had (with out-of-memory
     // pending when memory ran out).
@@ -267,6 +287,7 @@ private:
     std::vector<ZRVariable*> m_globals;  // borrowed from the globals list
     ZRScriptHandlerSlots* m_frame = nullptr;  // the call in progress (a ZRScriptHandlerFrame)
     ZRVarRef* m_itReference = nullptr;        // owned
+    mutable ZRScriptHandlerNameIndex* m_nameIndex = nullptr;  // owned; see FindDeclared
     int16_t m_activeCalls = 0;
     uint32_t m_itIndex = kNoIt;
     bool m_itIsParameter = false;
