@@ -78,15 +78,7 @@ bool HandlerDeclares(ZRScriptHandler* handler, ZRNameRef name, bool asConstant)
         }
         return false;
     }
-    for (uint32_t index = 0; index < handler->GetFormalParameterCount(); index++) {
-        if (ZRNameIsEqualToCaseless(handler->GetFormalParameter(index).name, name))
-            return true;
-    }
-    for (uint32_t index = 0; index < handler->GetLocalCount(); index++) {
-        if (ZRNameIsEqualToCaseless(handler->GetLocal(index).name, name))
-            return true;
-    }
-    return false;
+    return handler->DeclaresVariable(name);
 }
 
 // A script local: one given a value is set to it on every parse; one without keeps its variable,

@@ -239,6 +239,13 @@ public:
     uint32_t GetFormalParameterCount() const { return uint32_t(m_parameters.size()); }
     const ZRScriptHandlerParameterInfo& GetFormalParameter(uint32_t index) const { return m_parameters[index]; }
     uint32_t GetLocalCount() const { return uint32_t(m_locals.size()); }
+    // Whether a formal or a local of the handler has that name.
+    bool DeclaresVariable(ZRNameRef name) const
+    {
+        uint32_t index;
+        bool isParameter;
+        return FindDeclared(name, &index, &isParameter);
+    }
     const ZRScriptHandlerLocalInfo& GetLocal(uint32_t index) const { return m_locals[index]; }
     uint32_t GetConstantCount() const { return uint32_t(m_constants.size()); }
     const ZRScriptConstantInfo& GetConstant(uint32_t index) const { return m_constants[index]; }
