@@ -691,8 +691,9 @@ void SetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef)
     ctxt.ThrowError(kErrorNeedsKey);
 }
 
-// --- "colordialogcolors": the lines scripts set.
-std::vector<ZRStringRef> s_dialogColors;
+// --- "colordialogcolors": the lines scripts set. The list is never destroyed: a vector torn down
+// at exit would drop the only pointers to the lines it holds, which the other slots keep reachable.
+std::vector<ZRStringRef>& s_dialogColors = *new std::vector<ZRStringRef>;
 void GetDialogColors(ZRExecContext& ctxt, Target, uint32_t& count, ZRStringRef*& lines)
 {
     count = 0;
