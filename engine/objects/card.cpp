@@ -180,7 +180,7 @@ bool ZRCard::CanDelete()
 bool ZRCard::CanDelete(bool enforceCantDelete)
 {
     ZRStack* stack = StackOf(this);
-    bool allowed = stack != nullptr && GetRunningHandlers() == 0 &&
+    bool allowed = stack != nullptr && GetRunningHandlers() == 0 && !GetState(kZRCardStateLeavingStack) &&
                    !(enforceCantDelete && GetFlag(kZRCardFlagCantDelete)) && !stack->IsEditingGroup();
     if (!allowed) {
         ZRAutoRef<ZRStringRef> longName;
@@ -221,9 +221,9 @@ bool ZRCard::Delete(bool enforceCantDelete)
     ZRStack* stack = StackOf(this);
     if (!self.IsValid() || stack == nullptr)
         return true;
-    SetState(true, kZRObjectStateInternal);
+    SetState(true, kZRObjectStateInternal | kZRCardStateLeavingStack);
     stack->RemoveCard(this);
-    SetState(false, kZRObjectStateInternal);
+    SetState(false, kZRObjectStateInternal | kZRCardStateLeavingStack);
     while (m_objects != nullptr) {
         ZRObjectPointer* reference = m_objects->RemoveFrom(m_objects);
         ZRControl* control = reference->GetObject();

@@ -22,6 +22,11 @@ constexpr uint32_t kZRCardFlagCantDelete = 0x4000;
 constexpr uint32_t kZRCardFlagMarked = 0x8000;
 constexpr uint32_t kZRCardFlagDontSearch = 0x10000;
 
+// Card state bits.
+// Set while the card's stack takes it out of its ring: leaving the card opens another, whose
+// handlers must not delete this one a second time.
+constexpr uint32_t kZRCardStateLeavingStack = 1u << 24;
+
 class ZRCard : public ZRObject {
 public:
     // A card without border, controls or owner.
