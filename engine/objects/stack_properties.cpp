@@ -596,7 +596,7 @@ void GetOwner(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRe
 {
     ZRStack* stack = StackOf(target);
     ZRObject* parent = stack->GetParent();
-    if (parent == nullptr || parent->GetType() != kZRObjectTypeStack) {
+    if (parent == nullptr || parent->GetType() != kZRObjectTypeStack || stack->IsMainStack()) {
         value = nullptr;
         return;
     }
