@@ -296,10 +296,15 @@ void ZRStack::RemoveReferences()
         if (ZRstacks != nullptr)
             ZRstacks->Restack(nullptr);
     }
+    // Without a top stack (no window open) the default falls back to the home stack, as with no
+    // default stack at all no stack could be found by name.
+    ZRObjectHandle fallback = ZRtopstack;
+    if (!fallback.IsValid() && ZRdispatcher != nullptr && ZRdispatcher->GetStacks() != this)
+        fallback.Assign(ZRdispatcher->GetStacks());
     if (ZRstaticdefaultstack.Refers(this))
-        ZRstaticdefaultstack = ZRtopstack;
+        ZRstaticdefaultstack = fallback;
     if (ZRdefaultstack.Refers(this))
-        ZRdefaultstack = ZRtopstack;
+        ZRdefaultstack = fallback;
     // Last first, each button that shows this stack as its menu forgets it.
     while (!m_menuButtons.empty()) {
         ZRObject* button = m_menuButtons.back();

@@ -181,7 +181,8 @@ TEST_F(StackLife, DeletingAStackSendsDeleteStackAndLeavesEveryList)
     EXPECT_FALSE(ZRdispatcher->IsMainStack(other));
     EXPECT_TRUE(ZRstacksinuse.empty());
     EXPECT_FALSE(handle.IsValid());  // its references are removed
-    EXPECT_EQ(ZRdefaultstack.Get(), nullptr);
+    // No window is open, so there is no top stack: the default stack falls back to the home stack.
+    EXPECT_EQ(ZRdefaultstack.Get(), main);
     other->DetachPool(false);
     ZRDeletionPoolsFlush();
     EXPECT_EQ(ZRrecentcards->GetCount(), 1);
