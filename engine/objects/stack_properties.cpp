@@ -217,7 +217,8 @@ void GetNumber(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& valu
     ZRStack* stack = StackOf(target);
     ZRObject* parent = stack->GetParent();
     value = 0;
-    if (parent != nullptr && parent->GetType() == kZRObjectTypeStack)
+    // A main stack is owned by the home stack without being one of its substacks.
+    if (parent != nullptr && parent->GetType() == kZRObjectTypeStack && !stack->IsMainStack())
         static_cast<ZRStack*>(parent)->CountChildren(kZRObjectTypeStack, stack, &value);
 }
 
