@@ -8,6 +8,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/stack.h"
 #include "syntax/property_code.h"
@@ -36,6 +37,14 @@ bool QuotedName(const std::string& word, ZRNameRef name, ZRStringRef* out)
 bool IsEmptyName(ZRNameRef name)
 {
     return name == nullptr || ZRNameIsEmpty(name);
+}
+
+// One the dispatcher holds directly; its owner is the home stack, yet it is named on its own.
+bool IsMainStack(const ZRObject* object)
+{
+    return ZRdispatcher != nullptr &&
+           !ZRRingForEach(ZRdispatcher->GetStacks(),
+                          [object](ZRStack* stack) { return static_cast<const ZRObject*>(stack) != object; });
 }
 
 }  // namespace
@@ -77,9 +86,7 @@ bool ZRObject::GetNameProperty(uint32_t kind, uint32_t part, ZRStringRef* out)
         ZRStringRef file = GetFileName();
         if (kind != kZRObjectNameLongByStackName && file != nullptr && !ZRStringIsEmpty(file))
             return ZRStringFormat(out, "stack \"%@\"", file);
-        // A main stack's owner is the home stack, yet it is named on its own.
-        bool isSubstack = parent != nullptr && parent->GetType() == kZRObjectTypeStack &&
-                          !static_cast<const ZRStack*>(this)->IsMainStack();
+        bool isSubstack = parent != nullptr && parent->GetType() == kZRObjectTypeStack && !IsMainStack(this);
         if (IsEmptyName(name)) {
             *out = ZRRetain(kZREmptyString);
             return true;
