@@ -143,4 +143,57 @@ TEST(ListNode, DestructorUnlinks)
     a.RemoveFrom(head);
 }
 
+// A walk whose callback takes the node it was given out of the ring, or moves it to another ring,
+// goes on with the node that followed it and ends after the tail.
+TEST(ListNode, RingWalkOutlivesTheCallbackTakingItsNodeOut)
+{
+    struct Case {
+        const char* name;
+        char taken;     // the node the callback takes out when it meets it
+        bool moved;     // moved into another ring rather than left alone
+        const char* visited;
+        const char* left;
+    };
+    static constexpr Case kCases[] = {
+        {"middle", 'b', false, "abcd", "acd/dca"},
+        {"middle moved", 'b', true, "abcd", "acd/dca"},
+        {"head", 'a', false, "abcd", "bcd/dcb"},
+        {"head moved", 'a', true, "abcd", "bcd/dcb"},
+        {"tail", 'd', false, "abcd", "abc/cba"},
+        {"tail moved", 'd', true, "abcd", "abc/cba"},
+        {"every one", '*', false, "abcd", ""},
+        {"every one moved", '*', true, "abcd", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Item a('a'), b('b'), cc('c'), d('d'), x('x'), y('y');
+        Item* head = nullptr;
+        for (Item* item : {&a, &b, &cc, &d})
+            item->AppendTo(head);
+        Item* other = nullptr;
+        x.AppendTo(other);
+        y.AppendTo(other);
+        std::string visited;
+        int calls = 0;
+        bool finished = ZRRingForEach(head, [&](Item* item) {
+            visited += item->name;
+            if (++calls > 16)
+                return false;  // a walk that never ends
+            if (c.taken == '*' || item->name == c.taken) {
+                item->RemoveFrom(head);
+                if (c.moved)
+                    item->AppendTo(other);
+            }
+            return true;
+        });
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(visited, c.visited);
+        EXPECT_EQ(Walk(head), c.left);
+        while (other != nullptr)
+            other->RemoveFrom(other);
+        while (head != nullptr)
+            head->RemoveFrom(head);
+    }
+}
+
 }  // namespace

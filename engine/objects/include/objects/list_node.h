@@ -83,3 +83,34 @@ private:
     ZRListNode* m_next;
     ZRListNode* m_previous;
 };
+
+// Walks a ring given by its head: calls f on each node, stopping when f answers false. f may take
+// the node it is given out of the ring (into no ring or another one): the walk goes on with the
+// node that followed it. f must not delete nodes, nor take out others; nodes it puts in behind
+// the one it is given are walked too, unless the ring had that one node only.
+template <typename T, typename F>
+bool ZRRingForEach(T* head, F f)
+{
+    if (head == nullptr)
+        return true;
+    T* node = head;
+    for (;;) {
+        T* previous = node->template Previous<T>();
+        T* next = node->template Next<T>();
+        if (!f(node))
+            return false;
+        if (next == node)
+            return true;  // a ring of one
+        if (previous->template Next<T>() == node) {
+            next = node->template Next<T>();
+        } else if (node == head) {
+            // The walk began at the node taken out: it now ends when it comes back to the next.
+            head = next;
+            node = next;
+            continue;
+        }
+        if (next == head)
+            return true;
+        node = next;
+    }
+}

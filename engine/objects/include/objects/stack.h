@@ -667,18 +667,3 @@ inline bool ZRObjectContentAccessible(ZRObject* object)
 // The stack's property table.
 extern const ZRPropertyTable kZRStackPropertyTable;
 
-// Walks a ring given by its head: calls f on each node, stopping when f answers false. f may not
-// unlink the node it is given.
-template <typename T, typename F>
-bool ZRRingForEach(T* head, F f)
-{
-    if (head == nullptr)
-        return true;
-    T* node = head;
-    do {
-        if (!f(node))
-            return false;
-        node = node->template Next<T>();
-    } while (node != head);
-    return true;
-}
