@@ -231,6 +231,8 @@ uint32_t ZRDispatcher::ReadStack(ZRStringRef path, ZRIOHandle* stream, ZRObject*
         *outError = kZRStackFileErrorCorrupted;
         return 2;
     }
+    stack->RaiseIdCounterToIdsInUse();
+    ZRRingForEach(stack->GetSubstacks(), [](ZRStack* substack) { return substack->RaiseIdCounterToIdsInUse(), true; });
     if (path != nullptr)
         stack->MarkReadFromDisk();
     *out = stack;

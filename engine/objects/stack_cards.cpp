@@ -2,6 +2,7 @@
 // filters, and the card, background and clip lookups by ordinal, id, number and name. Lookups see
 // the real rings: while a group is edited in place, the saved ones. A card the filter rejects is
 // never answered.
+#include <algorithm>
 #include <new>
 
 #include "controls/control.h"
@@ -12,6 +13,7 @@
 #include "objects/card_history.h"
 #include "objects/number_format.h"
 #include "objects/object_name_match.h"
+#include "objects/object_visitor.h"
 #include "objects/random.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
@@ -486,6 +488,23 @@ uint32_t ZRStack::NewId()
         return LowestFreeId();
     SetId(GetId() + 1);
     return GetId();
+}
+
+void ZRStack::RaiseIdCounterToIdsInUse()
+{
+    struct Highest : ZRObjectVisitor {
+        uint32_t id = 0;
+        bool OnObject(ZRObject* object) override
+        {
+            id = std::max(id, object->GetId());
+            return true;
+        }
+    } highest;
+    Traverse(kZRObjectTraverseChildren, 0, highest);
+    for (ZRObject* clips : {m_audioClips, m_videoClips})
+        ZRRingForEach(clips, [&](ZRObject* clip) { return highest.OnObject(clip); });
+    if (highest.id > GetId())
+        SetId(highest.id);
 }
 
 uint32_t ZRStack::LowestFreeId()

@@ -307,6 +307,36 @@ TEST_F(StackFilesTest, BinaryFilesSaveLoadAndSaveToTheSameBytes)
     }
 }
 
+// A file whose id counter lags behind the ids its cards hold (written by a faulty tool, or edited)
+// must not make new objects share those ids.
+TEST_F(StackFilesTest, ReadingRaisesAnIdCounterBelowTheIdsInUse)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Counter", 3);
+    ZRStack* substack = NewSubstack(stack, "Sub");
+    AppendCard(substack, "s1");
+    AppendCard(substack, "s2");
+    stack->SetId(1);
+    substack->SetId(2);
+    ZRAutoRef<ZRStringRef> path = Utf8(folder / "counter.wex");
+    ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, path.Get(), 8100), 0u) << ResultText();
+    ZRStack* loaded = nullptr;
+    const char* error = nullptr;
+    ASSERT_EQ(ReadFileStack(folder / "counter.wex", &loaded, &error), 0u) << (error != nullptr ? error : "");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetSubstacks(), nullptr);
+    for (ZRStack* family : {loaded, loaded->GetSubstacks()}) {
+        SCOPED_TRACE(ToUtf8(ZRNameGetString(family->GetName())));
+        uint32_t highest = 0;
+        ZRRingForEach(family->GetCards(), [&](ZRCard* card) { return highest = std::max(highest, card->GetId()), true; });
+        ASSERT_GT(highest, 2u);
+        uint32_t fresh = family->NewId();
+        EXPECT_GT(fresh, highest);
+        EXPECT_EQ(family->FindCardById(fresh), nullptr);
+    }
+    ZRdispatcher->DestroyStack(loaded, true);
+}
+
 TEST_F(StackFilesTest, ASaveRequestKeptByAHandlerSavesNothingElseTheMainStackIsSaved)
 {
     ScratchFolder folder;

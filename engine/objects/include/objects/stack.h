@@ -483,6 +483,9 @@ public:
     // Hands out the next id of the stack; once the counter stands at the last id, the lowest id no
     // card, control or clip of the stack holds (the counter then stays).
     uint32_t NewId();
+    // Moves the counter up to the highest id a card, control or clip of the stack holds, so that
+    // a counter read from a file that lags behind its objects hands out no id twice.
+    void RaiseIdCounterToIdsInUse();
     // The id cache: entering, removing, finding (null when none), freeing; the cache itself for
     // inspection (null until the first entry).
     void CacheObjectId(ZRObject* object);
