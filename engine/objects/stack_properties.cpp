@@ -939,7 +939,12 @@ void SendMainStackChanged(ZRStack* stack, ZRStack* before, ZRStack* after)
 void SetMainStackName(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
     ZRStack* stack = StackOf(target);
+    // Finding the main stack may read a stack file, and the handlers that runs may delete this
+    // stack: one that is gone must not be linked into another stack's family.
+    ZRObjectHandle kept(stack);
     ZRStack* main = ZRdispatcher != nullptr ? ZRdispatcher->FindStack(value) : nullptr;
+    if (!kept.IsValid())
+        return;
     if (main == nullptr) {
         ctxt.ThrowError(kErrorNoSuchMainStack);
         return;
