@@ -5,6 +5,8 @@
 // file in one rename, with a "~" backup link to the old file while it happens.
 #include "objects/dispatcher.h"
 
+#include <sys/stat.h>
+
 #include "exec/error_list.h"
 #include "exec/parameter.h"
 #include "exec/variable.h"
@@ -74,6 +76,21 @@ bool NativePath(ZRStringRef path, ZRAutoRef<ZRDataRef>* out)
     if (!ZRStringCreateWithStringsAndSeparator(terminated.Out(), 0, path, kZREmptyString))
         return false;
     return ZRStringEncode(terminated.Get(), kZRStringEncodingUTF8, false, out->Out());
+}
+
+// Stacks are read from plain files only: a device or a pipe that a lookup names could be read
+// for ever, or keep the engine waiting for a writer.
+bool IsPlainFile(ZRStringRef path)
+{
+    char* native;
+    if (!ZRSFilePathCopyNativeBytes(path, &native)) {
+        ZRErrorReset();
+        return false;
+    }
+    struct stat info;
+    bool plain = ::stat(native, &info) == 0 && S_ISREG(info.st_mode);
+    ZRMemoryDeallocate(native);
+    return plain;
 }
 
 // The whole rest of a handle as bytes (foundation memory, the caller's).
@@ -383,7 +400,7 @@ uint32_t ZRDispatcher::LocateStackFile(ZRStringRef name, ZRStack** out)
     ZRStringRef found = nullptr;
     ZRIOHandle* stream = nullptr;
     auto tryPath = [&](ZRStringRef candidate) {
-        if (stream != nullptr || candidate == nullptr)
+        if (stream != nullptr || candidate == nullptr || !IsPlainFile(candidate))
             return;
         stream = ZRFileOpen(candidate, kZRPlatformFileOpenRead, false, false, 0);
         if (stream != nullptr)
