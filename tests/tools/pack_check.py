@@ -196,6 +196,66 @@ def check(tool, folder):
         expect(result.stderr.count("\n") == 1 and folder in result.stderr, "%s writes %r" % (arguments, result.stderr))
         expect(not os.path.exists(path("x")), "%s wrote an output" % arguments)
 
+    # An output that is one of the inputs (by any name) is refused before anything is written, and
+    # the input stays as it was.
+    engine_copy = path("engine-copy")
+    with open(tool, "rb") as f, open(engine_copy, "wb") as g:
+        g.write(f.read())
+    os.chmod(engine_copy, 0o755)
+    os.symlink("main.wexm", path("main-symlink"))
+    for output, arguments in ((path("main.wexm"), ["--stack", path("main.wexm")]),
+                              (path("main.wexm"), ["--stack", path("main-symlink")]),
+                              (os.path.join(folder, ".", "helper.wexmscript"),
+                               ["--stack", path("main.wexm"), "--stack", path("helper.wexmscript")]),
+                              (path("startup.txt"), ["--stack", path("main.wexm"), "--startup-script", path("startup.txt")]),
+                              (path("payload.zip"), ["--stack", path("main.wexm"), "--payload", path("payload.zip")]),
+                              (path("sixteen"), ["--stored", path("sixteen")]),
+                              (path("sixteen"), ["--bare", "--section", "5=" + path("sixteen")]),
+                              (engine_copy, ["--stack", path("main.wexm")]),
+                              (path("main"), ["--stack", path("main.dat"), "--data-file"]),
+                              (path("main"), ["--stack", path("main.new")])):
+        for name in ("main.dat", "main.new"):
+            with open(path(name), "wb") as f:
+                f.write(stack)
+        inputs = {}
+        for name in os.listdir(folder):
+            if os.path.isfile(path(name)):
+                with open(path(name), "rb") as f:
+                    inputs[name] = f.read()
+        result = subprocess.run([tool, "--engine", engine_copy, "--output", output] + arguments,
+                                capture_output=True, text=True)
+        expect(result.returncode == 1, "output %s over %s exits %d" % (output, arguments, result.returncode))
+        expect(result.stderr.count("\n") == 1, "output %s over %s writes %r" % (output, arguments, result.stderr))
+        for name, data in inputs.items():
+            with open(path(name), "rb") as f:
+                expect(f.read() == data, "output %s over %s changed %s" % (output, arguments, name))
+        expect(sorted(os.listdir(folder)) == sorted(inputs), "output %s over %s left %s" % (output, arguments,
+                                                                                             os.listdir(folder)))
+
+    # Another name of an input's file is a name of its own: the program takes that name, and the
+    # input stays as it was.
+    os.link(path("main.wexm"), path("main-link"))
+    for output in (path("main-link"), path("main-symlink")):
+        result = subprocess.run([tool, "--engine", engine_copy, "--output", output, "--stack", path("main.wexm")],
+                                capture_output=True, text=True)
+        expect(result.returncode == 0, "output %s: exit %d, %s" % (output, result.returncode, result.stderr))
+        expect(".project" in sections_of(output), "output %s holds no .project" % output)
+        with open(path("main.wexm"), "rb") as f:
+            expect(f.read() == stack, "output %s changed the stack it names" % output)
+    for name in ("main-link", "main-symlink", "main.dat", "main.new"):
+        os.unlink(path(name))
+
+    # A folder named as the output is refused before anything is written beside it.
+    os.mkdir(path("folder-output"))
+    before = sorted(os.listdir(folder))
+    for extra in ([], ["--data-file"], ["--payload", path("payload.zip")]):
+        result = subprocess.run([tool, "--engine", tool, "--output", path("folder-output"), "--stack",
+                                 path("main.wexm")] + extra, capture_output=True, text=True)
+        expect(result.returncode == 1, "a folder output with %s exits %d" % (extra, result.returncode))
+        expect(result.stderr.count("\n") == 1, "a folder output with %s writes %r" % (extra, result.stderr))
+        expect(sorted(os.listdir(folder)) == before and not os.listdir(path("folder-output")),
+               "a folder output with %s left %s" % (extra, os.listdir(folder)))
+
     # File names that look like options are file names: the output is written where it is named,
     # and the engine it was copied from stays as it was.
     engine = path("-engine")

@@ -15,6 +15,7 @@
 // word.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -264,6 +266,52 @@ bool Run(const std::vector<std::string>& arguments)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// True when both names lead to one existing file (links and other spellings included).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// True when the name itself, not what a link there leads to, is the input's own entry: a rename
+// onto the name then takes the input's place.
+bool SameEntry(const std::string& input, const std::string& name)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(input, error);
+    if (error)
+        return false;
+    std::filesystem::path path = std::filesystem::absolute(name, error);
+    if (error || !path.has_filename())
+        return false;
+    std::filesystem::path folder = std::filesystem::weakly_canonical(path.parent_path(), error);
+    return !error && folder / path.filename() == resolved;
+}
+
+// An input the run would lose: one whose own entry is a name the run renames onto or removes, or
+// whose file a temporary is written into.
+std::optional<std::string> InputOverwritten(const Options& options, const std::vector<std::string>& renamed,
+                                            const std::vector<std::string>& written)
+{
+    std::vector<std::string> inputs = {options.engine};
+    for (const Item& item : options.items)
+        if (item.type != Item::kDigest)
+            inputs.push_back(item.path);
+    for (const std::optional<std::string>& input : {options.stored, options.startupScript, options.payload})
+        if (input)
+            inputs.push_back(*input);
+    for (const std::string& input : inputs) {
+        for (const std::string& name : renamed)
+            if (SameEntry(input, name))
+                return input;
+        for (const std::string& file : written)
+            if (SameEntry(input, file) || SameFile(input, file))
+                return input;
+    }
+    return std::nullopt;
+}
+
 int Pack(const Options& options)
 {
     if (!std::ifstream(options.engine, std::ios::binary))
@@ -299,6 +347,19 @@ int Pack(const Options& options)
     std::string newProgram = options.output + ".new";
     std::string sideFile = options.output + ".dat";
     std::string newSideFile = sideFile + ".new";
+    // A folder cannot be replaced by the program, and finding that out only at the last rename
+    // would leave the side file already placed beside it.
+    struct stat status;
+    if (stat(options.output.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return Fail("the output " + options.output + " is a folder");
+    // The program and the side file are renamed onto their names; the temporaries are written
+    // through whatever their names lead to, then removed.
+    std::vector<std::string> renamed = {options.output};
+    if (options.dataFile)
+        renamed.push_back(sideFile);
+    if (std::optional<std::string> input =
+            InputOverwritten(options, renamed, {projectFile, payloadFile, newProgram, newSideFile}))
+        return Fail("the output would overwrite the input " + *input);
     std::vector<std::string> objcopy = {"objcopy", "--remove-section=.project", "--remove-section=.payload",
                                         "--add-section", ".project=" + projectFile,
                                         "--set-section-flags", ".project=contents,readonly"};
