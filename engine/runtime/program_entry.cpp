@@ -118,6 +118,9 @@ ZRPlatformFiber CreateMainLoopFiber()
         if (ZRstacklimit < kFiberSizeStep)
             ExitFailed();
         ZRstacklimit -= kFiberSizeStep;
+        // A step can land below the smallest stack, where the recursion limit below would wrap.
+        if (ZRstacklimit < kMinimumFiberSize)
+            ZRstacklimit = kMinimumFiberSize;
     }
     ZReffectivestacklimit = ZRstacklimit;
     if (ZRrecursionlimit > ZRstacklimit - kMinimumFiberSize)

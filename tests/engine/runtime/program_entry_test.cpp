@@ -421,6 +421,9 @@ TEST(ProgramEntry, TheMainLoopFiberTakesTheRequestedSizeOrTheNextThatCanBeMade)
         {1000, 0, 400000, 65536, 0},
         {2u << 20, 0, 400000, 2u << 20, 400000},
         {3584u << 10, 3u << 20, 100000000, 2560u << 10, (2560u << 10) - 65536},
+        // A step down that lands below the smallest size takes the smallest size, not a fiber of a
+        // few bytes with the recursion limit left above it.
+        {(1u << 20) + 1000, 1u << 20, 400000, 65536, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.requested);
