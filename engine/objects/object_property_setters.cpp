@@ -232,6 +232,7 @@ void ZRObject::SetPixelSlotProperty(ZRExecContext&, uint32_t, uint32_t slot, con
     ZRColor color = {uint16_t(((*pixel >> 16) & 0xFF) * 257), uint16_t(((*pixel >> 8) & 0xFF) * 257),
                      uint16_t((*pixel & 0xFF) * 257)};
     SetColor(slot, color, nullptr);
+    RemovePattern(slot);
     Redraw();
 }
 

@@ -204,6 +204,12 @@ TEST_F(ObjectPropertyRows, ColorSettersKeepOneOfColorOrPatternPerSlot)
     ASSERT_TRUE(Set(m_button, kZRPropertyBackgroundColor, "blue"));
     EXPECT_FALSE(m_button->GetPattern(1, &id));
     EXPECT_EQ(Get(m_button, kZRPropertyBackgroundColor), "blue");
+    // A pixel is a colour as well.
+    ASSERT_TRUE(Set(m_button, kZRPropertyBackgroundPattern, "12"));
+    ASSERT_TRUE(Set(m_button, kZRPropertyBackgroundPixel, "255"));
+    EXPECT_FALSE(m_button->GetPattern(1, &id));
+    EXPECT_EQ(Get(m_button, kZRPropertyBackgroundPattern), "");
+    EXPECT_EQ(Get(m_button, kZRPropertyBackgroundColor), "0,0,255");
 
     // Components out of range clamp.
     ASSERT_TRUE(Set(m_button, kZRPropertyForegroundColor, "300,0,-5"));
