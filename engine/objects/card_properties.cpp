@@ -179,6 +179,11 @@ void GetCorner(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRPoint& value
     const ZRRectangle& r = CardOf(target)->GetRect();
     value = {int16_t(Right ? r.x + r.width : r.x), int16_t(Bottom ? r.y + r.height : r.y)};
 }
+void GetCentre(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRPoint& value)
+{
+    const ZRRectangle& r = CardOf(target)->GetRect();
+    value = {int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)};
+}
 
 constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
                              ZRPropertySetter setter = {}, ZRPropertyDescriptor descriptor = {})
@@ -251,6 +256,9 @@ constinit const ZRPropertyInfo kRows[] = {
     Geometry(kZRPropertyTopRight, kEffective, kZRPropertyTypePoint, GetCorner<true, false>),
     Geometry(kZRPropertyBottomLeft, kEffective, kZRPropertyTypePoint, GetCorner<false, true>),
     Geometry(kZRPropertyBottomRight, kEffective, kZRPropertyTypePoint, GetCorner<true, true>),
+    // The centre too: moving it would move the card off the stack it fills.
+    Geometry(kZRPropertyLocation, kPlain, kZRPropertyTypePoint, GetCentre),
+    Geometry(kZRPropertyLocation, kEffective, kZRPropertyTypePoint, GetCentre),
 };
 
 }  // namespace

@@ -97,6 +97,9 @@ TEST_F(TableTest, CardRowsReadFlagsAndHideObjectProperties)
         {kZRPropertyVisible, "true", "error 361,0,0", "error 348,0,0"},
         {kZRPropertyRect, "1,2,3,4", "error 361,0,0", "0,0,0,0"},
         {kZRPropertyWidth, "4", "error 361,0,0", "0"},
+        {kZRPropertyLocation, "5,5", "error 361,0,0", "0,0"},
+        {kZRPropertyTopLeft, "5,5", "error 361,0,0", "0,0"},
+        {kZRPropertyRight, "5", "error 361,0,0", "0"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "property " << c.code);
