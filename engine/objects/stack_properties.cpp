@@ -77,6 +77,8 @@ constexpr DecorationName kDecorationNames[] = {
     {"title", 1, 1},    {"menu", 3, 2},         {"minimize", 5, 4},        {"maximize", 9, 8},
     {"close", 17, 16},  {"metal", 64, 64},      {"system", 256, 256},      {"noshadow", 128, 128},
     {"forcetaskbar", 1024, 1024},
+    // Not a window box, but a bit of the same word that a read must not lose.
+    {"liveresizing", 512, 512},
 };
 
 bool EqualsCaseless(ZRStringRef text, uint32_t start, uint32_t length, const char* word)
@@ -100,8 +102,9 @@ void ParseDecorations(ZRExecContext& ctxt, ZRStringRef text, void* value)
         *out = {true, uint16_t(number | 0x8000)};
         return;
     }
+    // No word at all: every decoration taken away, as such a word reads.
     uint16_t word = 0;
-    for (uint32_t start = 0; start <= length;) {
+    for (uint32_t start = 0; length != 0 && start <= length;) {
         while (start < length && (ZRStringGetCharAtIndex(text, start) == u' ' ||
                                   ZRStringGetCharAtIndex(text, start) == u'\t'))
             ++start;
