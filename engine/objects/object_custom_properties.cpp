@@ -287,11 +287,16 @@ void ZRObjectSetCustomPropertySets(ZRExecContext& context, ZRRowTarget target, u
     auto* keys = static_cast<ZRNameRef*>(block);
     uint32_t made = 0;
     bool ok = true;
-    for (; made < count && ok; ++made)
-        ok = ZRNameCreate(names[made], &keys[made]);
-    if (!ok)
-        --made;
-    ok = ok && target.GetObject()->SetPropertySetNames(count, keys);
+    // The default set is never listed and always stays: an empty line (a final line feed among
+    // them) does not name it, or it would be taken out and a fresh, empty one put first.
+    for (uint32_t i = 0; i < count && ok; ++i) {
+        if (ZRStringIsEmpty(names[i]))
+            continue;
+        ok = ZRNameCreate(names[i], &keys[made]);
+        if (ok)
+            ++made;
+    }
+    ok = ok && target.GetObject()->SetPropertySetNames(made, keys);
     for (uint32_t i = 0; i < made; ++i)
         ZRValueRelease(keys[i]);
     ZRMemoryDeallocate(block);

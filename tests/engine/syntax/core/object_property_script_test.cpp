@@ -135,6 +135,32 @@ TEST(ObjectPropertyScript, CustomPropertySetsAndKeys)
     EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
 }
 
+TEST(ObjectPropertyScript, EmptyLinesOfCustomPropertySetsLeaveTheDefaultSet)
+{
+    // The list never shows the default set; an empty line must not stand for it and replace it.
+    struct Case {
+        const char* list;
+        const char* sets;
+    };
+    const Case cases[] = {
+        {"\"p\" & return & return & \"q\"", "p\nq"},
+        {"\"p\" & return", "p"},
+        {"return", ""},
+        {"the customPropertySets of me & return", "p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ScriptHarness harness;
+        std::vector<std::string> probed =
+            RunTest(harness, std::string("set the a of me to 1\nset the customPropertySet of me to \"p\"\n"
+                                         "set the customPropertySets of me to ") +
+                                 c.list + "\nset the customPropertySet of me to empty\n" +
+                                 "probe the a of me, the customKeys of me, the customPropertySets of me");
+        EXPECT_EQ(probed, (std::vector<std::string>{"1", "a", c.sets}));
+        EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+    }
+}
+
 TEST(ObjectPropertyScript, CustomPropertySetsListedTwiceMakeOneSet)
 {
     struct Case {
