@@ -27,7 +27,9 @@ void ZRInterfaceSetIdleRate(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t
 
 void ZRInterfaceGetIdleTicks(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t& value)
 {
-    value = uint32_t(uint64_t(ZRidlerate) * 60 / 1000);
+    // Rounded: a tick is not a whole number of milliseconds, and a truncated read of what was
+    // set (1 tick stores 16 ms) would give one tick less.
+    value = uint32_t((uint64_t(ZRidlerate) * 60 + 500) / 1000);
 }
 
 void ZRInterfaceSetIdleTicks(ZRExecContext&, const ZRKeyedObjectTarget&, uint32_t value)
