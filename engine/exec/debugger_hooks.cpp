@@ -218,7 +218,8 @@ void ZRExecContext::DebugAtLine(uint16_t line, uint16_t column)
         const ZRBreakpoint& breakpoint = ZRbreakpoints[index];
         if (breakpoint.line != line || !breakpoint.object.Refers(m_object))
             continue;
-        ZRAutoRef<ZRStringRef> condition(ZRRetain(breakpoint.condition));
+        // A breakpoint set without a condition has none.
+        ZRAutoRef<ZRStringRef> condition(breakpoint.condition != nullptr ? ZRRetain(breakpoint.condition) : nullptr);
         ZRDebugSendTraceMessage(this, ZREngineName<"traceBreak">(), line, column, 0, condition.Get());
     }
 }
