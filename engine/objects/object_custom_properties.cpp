@@ -324,7 +324,7 @@ void ZRObjectSetCustomKeys(ZRExecContext& context, ZRRowTarget target, ZRStringR
     }
     ZRObjectPropertySet* set;
     if (!target.GetObject()->EnsurePropertySet(target.key != nullptr ? target.key : kZREmptyName, true, &set) ||
-        !set->SetKeys(keys))
+        !set->SetKeys(context, keys))
         ZRObjectPropertyFailMemory(context);
 }
 

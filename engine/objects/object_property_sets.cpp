@@ -91,8 +91,10 @@ bool ZRObjectPropertySet::ListKeys(ZRStringRef* out) const
     return ZRStringCopy(keys.Get(), out);
 }
 
-bool ZRObjectPropertySet::SetKeys(ZRStringRef text)
+bool ZRObjectPropertySet::SetKeys(ZRExecContext& context, ZRStringRef text)
 {
+    // As stored: keys that differ in case alone are two keys while the script tells case apart.
+    bool caseSensitive = context.GetKeysCaseSensitive();
     ZRAutoRef<ZRArrayRef> fresh;
     if (!ZRArrayCreateMutable(fresh.Out()))
         return false;
@@ -110,9 +112,9 @@ bool ZRObjectPropertySet::SetKeys(ZRStringRef text)
         if (!made)
             break;
         ZRValueRef value;
-        if (properties == nullptr || !ZRArrayFetchValue(properties, false, key.Get(), &value))
+        if (properties == nullptr || !ZRArrayFetchValue(properties, caseSensitive, key.Get(), &value))
             value = kZREmptyString;
-        made = ZRArrayStoreValue(fresh.Get(), false, key.Get(), value);
+        made = ZRArrayStoreValue(fresh.Get(), caseSensitive, key.Get(), value);
     }
     ZRMemoryDeallocate(lines);
     if (!made)

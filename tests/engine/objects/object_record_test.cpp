@@ -320,7 +320,7 @@ TEST_F(StackFileRecordTest, PropertySetsServeScripts)
     context.SetCaseSensitive(false);
     ASSERT_TRUE(set->StoreProperty(context, Name("a").Get(), Text("kept").Get()));
     ASSERT_TRUE(set->StoreProperty(context, Name("c").Get(), Text("dropped").Get()));
-    ASSERT_TRUE(set->SetKeys(Text("a\nb").Get()));
+    ASSERT_TRUE(set->SetKeys(context, Text("a\nb").Get()));
     EXPECT_EQ(ZRArrayGetCount(set->properties), 2u);
     ZRAutoRef<ZRValueRef> a, b;
     ASSERT_TRUE(set->FetchProperty(context, Name("a").Get(), a.Out()));

@@ -25,8 +25,8 @@ struct ZRObjectPropertySet {
     // The keys of the array joined with line feeds (*out a new string).
     bool ListKeys(ZRStringRef* out) const;
     // Keeps exactly the keys the text lists, one per line: a listed key keeps its value, a new
-    // one gets the empty string.
-    bool SetKeys(ZRStringRef text);
+    // one gets the empty string. Keys compare as the context's case sensitivity says.
+    bool SetKeys(ZRExecContext& context, ZRStringRef text);
     // A key's value (*out a new reference; the empty string when absent), keys compared as the
     // context's case sensitivity says.
     bool FetchProperty(ZRExecContext& context, ZRNameRef key, ZRValueRef* out) const;

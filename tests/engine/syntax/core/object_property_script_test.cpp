@@ -161,6 +161,30 @@ TEST(ObjectPropertyScript, EmptyLinesOfCustomPropertySetsLeaveTheDefaultSet)
     }
 }
 
+TEST(ObjectPropertyScript, CustomKeysSetBackKeepEveryKeyAndValue)
+{
+    // Keys told apart by case while caseSensitive is true stay apart when listed again.
+    struct Case {
+        const char* caseSensitive;
+        std::vector<std::string> probed;
+    };
+    const Case cases[] = {
+        {"true", {"A\na", "1", "2"}},
+        {"false", {"A", "2", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caseSensitive);
+        ScriptHarness harness;
+        std::vector<std::string> probed = RunTest(
+            harness, std::string("set the caseSensitive to ") + c.caseSensitive +
+                         "\nset the cp[\"A\"] of me to 1\nset the cp[\"a\"] of me to 2\n"
+                         "set the customKeys[\"cp\"] of me to the customKeys[\"cp\"] of me\n"
+                         "probe the customKeys[\"cp\"] of me, the cp[\"A\"] of me, the cp[\"a\"] of me");
+        EXPECT_EQ(probed, c.probed);
+        EXPECT_EQ(harness.ExecErrorCodes(), std::vector<int>{});
+    }
+}
+
 TEST(ObjectPropertyScript, CustomPropertySetsListedTwiceMakeOneSet)
 {
     struct Case {
