@@ -109,7 +109,8 @@ void ZRFilesExecDeleteFile(ZRExecContext& ctxt, ZRStringRef path)
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
         return;
     bool deleted = false;
-    if (ZRSystemFileExists(path, true)) {
+    // An alias goes as a file does, whether it points at a folder or at nothing at all.
+    if (ZRSystemFileExists(path, true) || ZRSystemIsAlias(path)) {
         ZRAutoRef<ZRNameRef> name;
         if (ZRNameCreate(path, name.Out()))
             ZROpenFilesClose(name.Get());

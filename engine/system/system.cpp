@@ -468,11 +468,18 @@ bool ZRSystemDeleteFile(ZRStringRef path)
     NativePath native;
     if (!native.Set(path))
         return false;
-    if (ZRPlatformFileIsReadOnly(native.Get())) {
+    // An alias is a name of its own: whether its target may be written does not matter.
+    if (!ZRPlatformFileIsLink(native.Get()) && ZRPlatformFileIsReadOnly(native.Get())) {
         s_errno = EACCES;
         return false;
     }
     return Outcome(ZRPlatformFileRemove(native.Get()));
+}
+
+bool ZRSystemIsAlias(ZRStringRef path)
+{
+    NativePath native;
+    return native.Set(path) && ZRPlatformFileIsLink(native.Get());
 }
 
 bool ZRSystemCreateFolder(ZRStringRef path)

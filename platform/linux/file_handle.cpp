@@ -382,6 +382,12 @@ bool ZRPlatformFileIsReadOnly(const char* path)
     return stat(path, &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool ZRPlatformFileIsLink(const char* path)
+{
+    struct stat status;
+    return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 bool ZRPlatformFileLink(const char* existing, const char* newPath)
 {
     return link(existing, newPath) == 0;

@@ -51,6 +51,8 @@ bool ZRPlatformFileExists(const char* path);
 bool ZRPlatformFileIsFolder(const char* path);
 // True for an existing file whose mode lets no one write it.
 bool ZRPlatformFileIsReadOnly(const char* path);
+// True for a symbolic link, whatever it points at (or when it points at nothing).
+bool ZRPlatformFileIsLink(const char* path);
 // Gives the existing file a second name (a hard link).
 bool ZRPlatformFileLink(const char* existing, const char* newPath);
 // Removes one name of a file (never a folder).

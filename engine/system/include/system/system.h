@@ -47,8 +47,10 @@ bool ZRSystemFileExists(ZRStringRef path, bool isFile);
 // True for a folder, or a file whose mode lets no one write it.
 bool ZRSystemIsNotWritable(ZRStringRef path);
 bool ZRSystemRenameFile(ZRStringRef from, ZRStringRef to);
-// Deletes a file (never a folder, never a read-only file).
+// Deletes a file or an alias (never a folder, never a read-only file).
 bool ZRSystemDeleteFile(ZRStringRef path);
+// True for an alias (a symbolic link), even one whose target is gone.
+bool ZRSystemIsAlias(ZRStringRef path);
 bool ZRSystemCreateFolder(ZRStringRef path);
 // Deletes an empty folder.
 bool ZRSystemDeleteFolder(ZRStringRef path);
