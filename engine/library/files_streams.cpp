@@ -928,7 +928,9 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
     ZROpenFilesClose(name);
     ZRAutoRef<ZRStringRef> path;
     if (!ZRSystemResolvePath(ZRNameGetString(name), path.Out())) {
-        ctxt.SetStatus(kZRExecStatusError);
+        // A relative name whose current folder has gone names no file.
+        ZRErrorReset();
+        ZRExecContextSetResultToCString(&ctxt, "can't open that file");
         return;
     }
     uint32_t markLength = 0;
