@@ -987,8 +987,12 @@ void OpenProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t en
         return;
     uint16_t index;
     if (ZROpenProcessesFind(name, &index)) {
-        ZRExecContextSetResultToCString(&ctxt, "process is already open");
-        return;
+        if (!ZRSystemProcessIsSpent(index)) {
+            ZRExecContextSetResultToCString(&ctxt, "process is already open");
+            return;
+        }
+        ZRSystemCloseProcess(index);
+        ZROpenProcessesReap();
     }
     bool started = false;
     if (!ZRSystemStartProcess(name, nullptr, mode, elevated, &started)) {
@@ -1036,6 +1040,8 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
         status = ReadBytesUntil(reader, ZRSTR(""), 1, false, reinterpret_cast<ZRDataRef*>(value.Out()));
     else
         status = until ? ReadUntil(reader, terminator, value.Out()) : ReadForCount(reader, count, unit, value.Out());
+    if (index < ZRnopenprocesses && ZRopenprocesses[index].readHandle == reader.handle && status != kReadTimedOut)
+        ZRopenprocesses[index].endDue = status == kReadDone;
     FinishRead(ctxt, value.Get(), status, reader.encoding != kZRTextEncodingBinary);
 }
 

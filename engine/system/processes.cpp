@@ -231,7 +231,7 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
         ZRExecContextSetResultToCString(nullptr, error == EACCES ? "access denied" : "not opened");
         return true;
     }
-    ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0, {}};
+    ZRProcessInfo entry{ZRRetain(name), mode, 0, nullptr, nullptr, child.pid, 0, {}, false};
     if (reads && writes)
         ZRPlatformPipePairCreate(child.inputFd, child.outputFd, &entry.writeHandle, &entry.readHandle);
     else if (reads)
@@ -274,6 +274,11 @@ void ZRSystemCloseProcess(uint16_t index)
         return;
     CloseHandles(ZRopenprocesses[index]);
     ZRopenprocesses[index].mode = kZRProcessOpenModeNeither;
+}
+
+bool ZRSystemProcessIsSpent(uint16_t index)
+{
+    return index < ZRnopenprocesses && ZRopenprocesses[index].pid == 0 && !HasUnreadOutput(ZRopenprocesses[index]);
 }
 
 void ZRSystemKillProcess(int32_t pid, int signal)
@@ -330,7 +335,8 @@ uint16_t ZROpenProcessesReap()
 {
     ZRSystemCheckProcesses();
     for (uint16_t index = 0; index < ZRnopenprocesses;) {
-        if (ZRopenprocesses[index].pid == 0 && !HasUnreadOutput(ZRopenprocesses[index]))
+        const ZRProcessInfo& entry = ZRopenprocesses[index];
+        if (entry.pid == 0 && !HasUnreadOutput(entry) && !(entry.endDue && entry.readHandle != nullptr))
             RemoveAt(index);
         else
             index++;

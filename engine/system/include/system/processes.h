@@ -38,6 +38,9 @@ struct ZRProcessInfo {
     int32_t pid;              // 0 once ended
     int32_t exitCode;         // valid once pid is 0
     ZRStreamCarry carry;      // what the last read of the output left to the next
+    // The last read took output and did not reach its end: the entry stays after the child has
+    // ended until a read tells of the end, so that a script reading to "eof" gets there.
+    bool endDue;
 };
 
 extern ZRProcessInfo* ZRopenprocesses;
@@ -55,6 +58,9 @@ bool ZRSystemStartProcess(ZRNameRef name, ZRStringRef document, uint32_t mode, b
 void ZRSystemCheckProcesses();
 // Closes the entry's streams and makes its mode neither; the entry stays until reaped.
 void ZRSystemCloseProcess(uint16_t index);
+// True when the entry's child has ended and all its output has been read: only the report of
+// its end is left, and opening the same command again replaces the entry.
+bool ZRSystemProcessIsSpent(uint16_t index);
 // Sends signal to the entry with that process id; its id becomes 0 once the child has ended and
 // been reaped. An id outside the table gets nothing.
 void ZRSystemKillProcess(int32_t pid, int signal);

@@ -422,7 +422,7 @@ TEST_F(FileStatements, Processes)
     // A CR LF cut in two by the pipe is still one line end.
     Run("put \"sh -c \" & quote & \"printf 'a\\r'; sleep 0.6; printf '\\nb\\n'\" & quote into p\n"
         "open process p for read\nread from process p for 1 line in 5 seconds\nput it into a\n"
-        "read from process p for 1 line in 5 seconds\nput a & it into it");
+        "read from process p for 1 line in 5 seconds\nput a & it into it\nclose process p");
     EXPECT_EQ(It(), "a\nb\n");
 
     Run("open process \"sleep 5\" for read\nread from process \"sleep 5\" for 1 in 0 seconds");
