@@ -271,7 +271,11 @@ time.sleep(1)
                                      name + "\" until return\n  put it & \"|\" & the result after gOut\n  close socket \"" +
                                      name + "\"\nend test\n"));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
-    EXPECT_EQ(m_harness->Global("gOut"), "error: invalid key (SSL error: bad decrypt)|hello\n|");
+    // Which reason the key's decoders queue first varies from run to run (bad decrypt, or
+    // unsupported when another decoder was tried first); the connection is what this is about.
+    const std::string out = m_harness->Global("gOut");
+    EXPECT_EQ(out.rfind("error: invalid key (SSL error: ", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.find(")|") + 1), "|hello\n|") << out;
 }
 
 TEST_F(SocketSSL, APeerThatClosesWithoutNoticeEndsTheReadWithItsBytes)
