@@ -39,8 +39,6 @@ constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
 constexpr uint32_t kEndRecordSize = 22;
 constexpr uint32_t kDirectoryRecordSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
-// The smallest space a directory record is taken to need when the end record is checked.
-constexpr uint32_t kDirectoryRecordMinimum = 48;
 constexpr uint32_t kInflateBufferSize = 65536;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflate = 8;
@@ -109,7 +107,7 @@ bool FindEndRecord(const uint8_t* bytes, uint32_t size, EndRecord* out)
         // A directory may end right at the end record: an archive of no entries is that record alone.
         if (uint64_t(p) + kEndRecordSize + commentLength <= size && record.directoryOffset <= p &&
             record.directorySize < size && record.entriesHere <= record.totalEntries &&
-            uint64_t(record.entriesHere) * kDirectoryRecordMinimum <= record.directorySize) {
+            uint64_t(record.entriesHere) * kDirectoryRecordSize <= record.directorySize) {
             *out = record;
             return true;
         }

@@ -376,6 +376,36 @@ TEST(ZipArchive, AnArchiveWithoutEntriesOpens)
     EXPECT_TRUE(Names(archive.Get()).empty());
 }
 
+TEST(ZipArchive, EntriesWithTheShortestNamesOpen)
+{
+    // A directory record is 46 bytes before its name: one- and no-character names leave the
+    // directory smaller than two bytes more per record would be.
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"one entry named by one character", {"a"}},
+        {"two entries named by one character", {"a", "b"}},
+        {"an entry without a name", {""}},
+        {"a short name beside a long one", {"x", "a longer name.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> entries;
+        for (const std::string& name : c.names)
+            entries.push_back({name, Of("data of " + name), 0});
+        Archive archive(Build(entries));
+        ASSERT_TRUE(archive.Opened());
+        EXPECT_EQ(Names(archive.Get()), c.names);
+        for (const std::string& name : c.names) {
+            Delivery delivery;
+            ASSERT_TRUE(Extract(archive.Get(), name, &delivery));
+            EXPECT_EQ(delivery.bytes, Of("data of " + name));
+        }
+    }
+}
+
 TEST(ZipArchive, AllocationFailuresLeaveNothingBehind)
 {
     Bytes bytes = Build({{"one.txt", Of("first"), 0}, {"two.txt", Noise(1000), 8}, {"three.txt", {}, 0}});
