@@ -1,7 +1,12 @@
 // Fuzz target over encoded arrays: the bytes go to arrayDecode as they come, and what decodes is
-// encoded again in both formats.
+// encoded again in both formats. What each format wrote must decode; once the first pass has
+// turned what a format cannot hold into what it can (a null element reads back as empty text),
+// a further pass must write the same bytes again (compared as a collection: keys are written in
+// the order of the array's slots, which depends on the order they were stored in).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
@@ -9,6 +14,43 @@
 #include "foundation/string.h"
 #include "library/arrays.h"
 #include "support/fuzz_input.h"
+
+namespace {
+
+std::vector<uint32_t> ByteCounts(ZRDataRef data)
+{
+    std::vector<uint32_t> counts(256);
+    const uint8_t* bytes = ZRDataGetBytePtr(data);
+    for (uint32_t i = 0; i < ZRDataGetLength(data); ++i)
+        ++counts[bytes[i]];
+    return counts;
+}
+
+// Encodes the array in the version's format and decodes it, three times over: every encoding must
+// decode, and the last two encodings must hold the same bytes.
+void RoundTrip(ZRArrayRef array, ZRStringRef version)
+{
+    ZRExecContext ctxt;
+    ZRAutoRef<ZRArrayRef> current(ZRRetain(array));
+    std::vector<uint32_t> previous;
+    for (int pass = 0; pass < 3; ++pass) {
+        ZRAutoRef<ZRDataRef> encoded;
+        ZRAutoRef<ZRArrayRef> decoded;
+        ZRArraysEvalArrayEncode(ctxt, current.Get(), version, encoded.Out());
+        if (ctxt.GetStatus() != kZRExecStatusNormal)
+            return;
+        ZRArraysEvalArrayDecode(ctxt, encoded.Get(), decoded.Out());
+        if (ctxt.GetStatus() != kZRExecStatusNormal)
+            std::abort();  // the encoder's own data was refused
+        std::vector<uint32_t> counts = ByteCounts(encoded.Get());
+        if (pass == 2 && counts != previous)
+            std::abort();  // something decoded did not survive an encoding
+        previous = counts;
+        current.Reset(decoded.Take());
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -30,9 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (ctxt.GetStatus() == kZRExecStatusNormal) {
         ZRAutoRef<ZRStringRef> legacy;
         ZRStringCreateWithCString("2.7", legacy.Out());
-        ZRAutoRef<ZRDataRef> again;
-        ZRArraysEvalArrayEncode(ctxt, array.Get(), nullptr, again.Out());
-        ZRArraysEvalArrayEncode(ctxt, array.Get(), legacy.Get(), again.Out());
+        RoundTrip(array.Get(), nullptr);
+        RoundTrip(array.Get(), legacy.Get());
     }
     fuzz::Forget();
     return 0;

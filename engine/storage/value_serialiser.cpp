@@ -15,6 +15,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/string_search.h"
 #include "foundation/value.h"
 #include "io_counted.h"
 #include "storage/io_primitives.h"
@@ -284,9 +285,13 @@ uint32_t KeyLength(ZRNameRef key)
 
 uint64_t MeasureElements(ZRArrayRef array, bool nestedArraysOnly, uint32_t depth);
 
-// The bytes one element takes, or 0 when its value cannot be written.
+// The bytes one element takes, or 0 when it cannot be written: keys are written up to a zero
+// byte, so a key holding one would read back cut short and misread the rest of the stream.
 uint64_t MeasureElement(ZRNameRef key, ZRValueRef value, uint32_t depth)
 {
+    uint32_t zero;
+    if (ZRStringFirstIndexOfChar(ZRNameGetString(key), 0, 0, kZRStringOptionExact, &zero))
+        return 0;
     uint64_t k = KeyLength(key);
     switch (ZRValueGetTypeCode(value)) {
     case kZRValueTypeCodeNull: return k + 6;

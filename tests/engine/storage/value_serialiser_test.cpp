@@ -257,6 +257,34 @@ TEST_F(ValueSerialiser, ObjectStreamArraysAndTheirMeasures)
     EXPECT_EQ(ZRArrayMeasureForObjectStream(flat.Get(), true), 0u);
 }
 
+TEST_F(ValueSerialiser, ObjectStreamArraysRefuseKeysWithAZeroCharacter)
+{
+    // Keys go to the stream up to a zero byte: one inside a key would cut it short and the rest of
+    // the stream would be misread, so such an array is not written at all.
+    auto text = Text("v");
+    struct Case {
+        const char* what;
+        std::string key;
+        bool nested;
+    };
+    const Case cases[] = {
+        {"a zero in the middle", std::string("a\0b", 3), false},
+        {"a zero first", std::string("\0k", 2), false},
+        {"a zero alone", std::string(1, '\0'), false},
+        {"a zero in a nested array's key", std::string("in\0ner", 7), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto inner = Array({{c.key, text.Get()}});
+        auto array = c.nested ? Array({{"plain", text.Get()}, {"deep", inner.Get()}})
+                              : Array({{"plain", text.Get()}, {c.key, text.Get()}});
+        EXPECT_EQ(ZRArrayMeasureForObjectStream(array.Get(), false), 0u);
+        Handle writer = Writer();
+        ZRObjectOutputStream stream(writer.Get());
+        EXPECT_EQ(ZRArraySaveToObjectStream(array.Get(), false, &stream), kZRIOStatusError);
+    }
+}
+
 TEST(ValueUtilities, IntegerKeysAndSequences)
 {
     struct KeyCase {
