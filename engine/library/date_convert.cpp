@@ -167,9 +167,12 @@ bool ZRDateTimeConvert(ZRExecContext& ctxt, ZRStringRef value, int32_t from, int
 }
 
 bool ZRDateTimeExecConvertText(ZRExecContext& ctxt, ZRStringRef text, int32_t from, int32_t secondFrom, int32_t to,
-                               int32_t secondTo, ZRStringRef* out)
+                               int32_t secondTo, ZRStringRef* out, bool* converted)
 {
-    if (ZRDateTimeConvert(ctxt, text, from, secondFrom, to, secondTo, out)) {
+    const bool isDate = ZRDateTimeConvert(ctxt, text, from, secondFrom, to, secondTo, out);
+    if (converted != nullptr)
+        *converted = isDate;
+    if (isDate) {
         ZRExecContextClearResult(&ctxt);
         return true;
     }

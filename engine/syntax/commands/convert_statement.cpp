@@ -126,32 +126,28 @@ void ZRConvertStatement::Exec(ZRExecContext& ctxt)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
     ZRAutoRef<ZRStringRef> text;
-    // A text chunk of a variable is marked once, so that its terms and keys run once and the
-    // converted text goes back where it was read.
-    ZRVariableChunkTarget chunk;
-    const bool variableText = m_container != nullptr && m_container->IsVariableTextChunk();
-    if (variableText) {
-        ZRAutoRef<ZRValueRef> value;
-        if (!ZRVariableChunkRead(ctxt, *m_container, chunk, value.Out()) ||
-            !ctxt.ConvertToString(value.Get(), text.Out())) {
-            ctxt.ThrowError(kErrorConvertText);
-            return;
-        }
-    } else if (!ctxt.EvalExprAsString(m_container != nullptr ? static_cast<ZRExpression*>(m_container) : m_value,
-                                      kErrorConvertText, text.Out())) {
+    if (m_container == nullptr) {
+        if (ctxt.EvalExprAsString(m_value, kErrorConvertText, text.Out()))
+            ZRDateTimeExecConvert(ctxt, text.Get(), m_from, m_secondFrom, m_to, m_secondTo);
         return;
     }
-    if (m_container == nullptr) {
-        ZRDateTimeExecConvert(ctxt, text.Get(), m_from, m_secondFrom, m_to, m_secondTo);
+    // The container is found once, so that its terms and keys run once and the converted text
+    // goes back where it was read.
+    ZRStatementContainer container(m_container);
+    ZRAutoRef<ZRValueRef> value;
+    if (!container.Read(ctxt, kErrorConvertText, value.Out()))
+        return;
+    if (!ctxt.ConvertToString(value.Get(), text.Out())) {
+        ctxt.ThrowError(kErrorConvertText);
         return;
     }
     ZRAutoRef<ZRStringRef> converted;
-    if (!ZRDateTimeExecConvertText(ctxt, text.Get(), m_from, m_secondFrom, m_to, m_secondTo, converted.Out()))
+    bool isDate = false;
+    if (!ZRDateTimeExecConvertText(ctxt, text.Get(), m_from, m_secondFrom, m_to, m_secondTo, converted.Out(),
+                                   &isDate))
         return;
-    const bool stored = variableText
-                            ? ZRVariableChunkPut(ctxt, chunk, converted.Get(), kZRChunkPrepositionInto) &&
-                                  !ctxt.HasError()
-                            : m_container->Put(ctxt, kZRChunkPrepositionInto, converted.Get(), false);
-    if (!stored)
+    // A container that holds no date keeps its value: storing back the text it was read as would
+    // turn an array into empty and a number into its formatted text.
+    if (isDate && !container.Store(ctxt, converted.Get()))
         ctxt.ThrowError(kErrorConvertStore, converted.Get());
 }

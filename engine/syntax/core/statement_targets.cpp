@@ -5,7 +5,10 @@
 
 #include "exec/chunk.h"
 #include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "exec/var_ref.h"
 #include "foundation/error.h"
+#include "foundation/value.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
 
@@ -99,4 +102,34 @@ ZRParseStatus ZRStatementParseContainerOrExpression(ZRScriptPoint& sp, ZRChunk**
     if (sp.ParseExpression(singleFactor, allowComma, expression) != kZRParseNormal)
         return ZRScriptPointFail(sp, error);
     return kZRParseNormal;
+}
+
+bool ZRStatementContainer::Read(ZRExecContext& ctxt, ZRScriptErrorCode code, ZRValueRef* out)
+{
+    if (m_chunk->IsVariableTextChunk()) {
+        m_kind = Kind::kVariableText;
+        return ZRVariableChunkRead(ctxt, *m_chunk, m_text, out) || ctxt.ThrowError(code);
+    }
+    if (m_chunk->IsVariableChunk()) {
+        m_kind = Kind::kVariable;
+        return (m_chunk->GetVariableReference()->EvalContainer(ctxt, m_whole) && m_whole.Eval(ctxt, out)) ||
+               ctxt.ThrowError(code);
+    }
+    m_kind = Kind::kOther;
+    return ctxt.EvalExprAsValue(m_chunk, code, out);
+}
+
+bool ZRStatementContainer::Store(ZRExecContext& ctxt, ZRValueRef value)
+{
+    switch (m_kind) {
+    case Kind::kVariable:
+        // As a put does: a variable that read as its own name holds the value from now on.
+        m_chunk->GetVariableReference()->ClearUnsetMarker();
+        return m_whole.Set(ctxt, value, kZRPutInto) && !ctxt.HasError();
+    case Kind::kVariableText:
+        return ZRVariableChunkPut(ctxt, m_text, value, kZRChunkPrepositionInto) && !ctxt.HasError();
+    case Kind::kOther:
+        break;
+    }
+    return m_chunk->Put(ctxt, kZRChunkPrepositionInto, value, false);
 }

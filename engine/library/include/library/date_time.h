@@ -213,9 +213,10 @@ bool ZRDateTimeEvalDateFormat(ZRExecContext& ctxt, int32_t form, ZRStringRef* ou
 bool ZRDateTimeConvert(ZRExecContext& ctxt, ZRStringRef value, int32_t from, int32_t secondFrom, int32_t to,
                        int32_t secondTo, ZRStringRef* out);
 // Convert's reactions: success gives the new text and clears the result; failure gives text back
-// unchanged with the result "invalid date". false only with the error status set.
+// unchanged with the result "invalid date" and *converted false (when asked). false only with the
+// error status set.
 bool ZRDateTimeExecConvertText(ZRExecContext& ctxt, ZRStringRef text, int32_t from, int32_t secondFrom,
-                               int32_t to, int32_t secondTo, ZRStringRef* out);
+                               int32_t to, int32_t secondTo, ZRStringRef* out, bool* converted = nullptr);
 // As ZRDateTimeExecConvertText, leaving the text in "it".
 void ZRDateTimeExecConvert(ZRExecContext& ctxt, ZRStringRef text, int32_t from, int32_t secondFrom, int32_t to,
                            int32_t secondTo);

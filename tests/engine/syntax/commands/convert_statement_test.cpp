@@ -92,7 +92,42 @@ TEST(ConvertStatement, ResultSaysWhetherItWasADate)
         {"convert \"nonsense\" to long date\n  put \"3/14/17\" into r\n  convert r to seconds\n"
          "  put \"|\" & the result after r",
          "1489446000|"},
+        // A container that holds no date keeps what it held, not the text it was read as.
+        {"put 1 into a[\"x\"]\n  convert a to seconds\n  put (a is an array) && a[\"x\"] && the result into r",
+         "true 1 invalid date"},
+        {"put -1/3 into x\n  convert x to long date\n  put (x = -1/3) && the result into r", "true invalid date"},
+        {"put \"a,-2,c\" into r\n  convert item 2 of r to seconds\n"
+         "  put \"|\" & the result after r",
+         "a,-2,c|invalid date"},
     });
+}
+
+// A container's keys and chunk expressions run once: the date goes back where it was read from.
+TEST(ConvertStatement, ContainerExpressionsRunOnce)
+{
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    setenv("LC_ALL", "C", 1);
+    ZRDateTimeReadZone();
+    const ScriptCase cases[] = {
+        {"put \"10,20,30\" into v\n  convert item nextIndex() of v to seconds", "10,20,30 1"},
+        {"put \"3/14/17,x\" into v\n  convert item nextIndex() of v to seconds", "1489446000,x 1"},
+        {"put \"3/14/17\" into a[1]\n  convert a[nextIndex()] to seconds\n  put a[1] & \"/\" & a[2] into v",
+         "1489446000/ 1"},
+        {"put \"3/14/17\" into a[1][2]\n  convert a[1][nextIndex() + 1] to seconds\n  put a[1][2] into v",
+         "1489446000 1"},
+        {"put \"x\" & return & \"3/14/17\" into v\n  convert word 1 of line nextIndex() + 1 of v to seconds",
+         "x\n1489446000 1"},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("local sCount\nfunction nextIndex\n  add 1 to sCount\n"
+                                                  "  return sCount\nend nextIndex\non test\n  ") +
+                                      c.body + "\n  probe v && sCount\nend test"))
+            << testing::PrintToString(harness.ParseErrorCodes());
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrorCodes());
+        EXPECT_EQ(harness.Probe().parameters.at(0), c.r);
+    }
 }
 
 TEST(ConvertStatement, SettingsOfTheHandler)
