@@ -154,6 +154,7 @@ void ZRReplaceStatement::Exec(ZRExecContext& ctxt)
     // text goes back where it was read.
     ZRAutoRef<ZRStringRef> text;
     ZRVariableChunkTarget chunk;
+    ZRContainer whole;
     ZRChunk& container = *m_container;
     const bool variableText = container.GetVariableReference() != nullptr && container.GetSource() == nullptr &&
                               container.GetElementTerms() == nullptr && container.HasTextChunkTerms();
@@ -170,16 +171,34 @@ void ZRReplaceStatement::Exec(ZRExecContext& ctxt)
             ctxt.ThrowError(kErrorReplaceContainer);
             return;
         }
+    } else if (container.IsVariableChunk()) {
+        // So is an element of an array: its keys run once.
+        ZRAutoRef<ZRValueRef> value;
+        ZRAutoRef<ZRStringRef> read;
+        if (!container.GetVariableReference()->EvalContainer(ctxt, whole) || !whole.Eval(ctxt, value.Out()) ||
+            !ctxt.ConvertToString(value.Get(), read.Out())) {
+            ctxt.ThrowError(kErrorReplaceContainer);
+            return;
+        }
+        if (!ZRStringMutableCopy(read.Get(), text.Out())) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorReplaceContainer);
+            return;
+        }
     } else if (!ctxt.EvalExprAsMutableString(m_container, kErrorReplaceContainer, text.Out())) {
         return;
     }
     ZRStringsExecReplace(ctxt, pattern.Get(), replacement.Get(), text.Get());
     if (ctxt.HasError())
         return;
-    if (variableText)
+    if (variableText) {
         ZRVariableChunkPut(ctxt, chunk, text.Get(), kZRChunkPrepositionInto);
-    else
+    } else if (whole.GetVariable() != nullptr) {
+        container.GetVariableReference()->ClearUnsetMarker();
+        whole.Set(ctxt, text.Get(), kZRPutInto);
+    } else {
         m_container->Put(ctxt, kZRChunkPrepositionInto, text.Get(), false);
+    }
 }
 
 // --- filter.
@@ -243,11 +262,11 @@ ZRParseStatus ZRFilterStatement::Parse(ZRScriptPoint& sp)
     return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
 }
 
-void ZRFilterStatement::Store(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk)
+void ZRFilterStatement::Store(ZRExecContext& ctxt, ZRValueRef result, ZRStatementContainer* inPlace)
 {
     bool stored;
-    if (chunk != nullptr)
-        stored = ZRVariableChunkPut(ctxt, *chunk, result, kZRChunkPrepositionInto);
+    if (inPlace != nullptr)
+        stored = inPlace->Store(ctxt, result);
     else if (m_destination != nullptr)
         stored = m_destination->Put(ctxt, kZRChunkPrepositionInto, result, false);
     else if (m_container != nullptr)
@@ -262,17 +281,15 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
 {
     ctxt.SetLineAndColumn(m_line, m_column);
     ZRAutoRef<ZRValueRef> value;
-    // A text chunk of a variable filtered in place is marked once, so that its terms and keys run
-    // once and the result goes back where it was read.
-    ZRVariableChunkTarget marked;
-    ZRVariableChunkTarget* chunk = nullptr;
-    if (m_destination == nullptr && m_container != nullptr && m_unit != kUnitKeys && m_unit != kUnitElements &&
-        m_container->IsVariableTextChunk()) {
-        if (!ZRVariableChunkRead(ctxt, *m_container, marked, value.Out())) {
-            ctxt.ThrowError(kErrorFilterSource);
+    // A variable, an element or a text chunk of one filtered in place is found once, so that its
+    // terms and keys run once and the result goes back where it was read.
+    ZRStatementContainer source(m_container);
+    ZRStatementContainer* inPlace = nullptr;
+    const bool arrayUnit = m_unit == kUnitKeys || m_unit == kUnitElements;
+    if (m_destination == nullptr && m_container != nullptr && !(arrayUnit && m_container->IsVariableTextChunk())) {
+        if (!source.Read(ctxt, kErrorFilterSource, value.Out()))
             return;
-        }
-        chunk = &marked;
+        inPlace = &source;
     } else if (!ctxt.EvalExprAsValue(m_container != nullptr ? static_cast<ZRExpression*>(m_container) : m_source,
                                      kErrorFilterSource, value.Out())) {
         return;
@@ -293,7 +310,7 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
             ZRArraysExecFilterExpression(ctxt, array.Get(), m_pattern, m_excluding, keys, result.Out());
         else
             ZRArraysExecFilterWildcard(ctxt, array.Get(), pattern.Get(), m_excluding, keys, result.Out());
-        return StoreResult(ctxt, result.Get(), chunk);
+        return StoreResult(ctxt, result.Get(), inPlace);
     }
     ZRAutoRef<ZRStringRef> text;
     if (!ctxt.ConvertToString(value.Get(), text.Out())) {
@@ -308,16 +325,16 @@ void ZRFilterStatement::Exec(ZRExecContext& ctxt)
         ZRStringsExecFilterExpression(ctxt, text.Get(), m_excluding, items, m_pattern, result.Out());
     else
         ZRStringsExecFilterWildcard(ctxt, text.Get(), m_excluding, items, pattern.Get(), result.Out());
-    StoreResult(ctxt, result.Get(), chunk);
+    StoreResult(ctxt, result.Get(), inPlace);
 }
 
-void ZRFilterStatement::StoreResult(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk)
+void ZRFilterStatement::StoreResult(ZRExecContext& ctxt, ZRValueRef result, ZRStatementContainer* inPlace)
 {
     if (ctxt.HasError()) {
         ctxt.ThrowError(kErrorFilterStore);
         return;
     }
-    Store(ctxt, result, chunk);
+    Store(ctxt, result, inPlace);
     if (ctxt.HasError())
         ctxt.ThrowError(kErrorFilterStore);
 }
@@ -421,15 +438,15 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
         ctxt.ThrowError(kErrorSortTarget);
         return;
     }
-    // A text chunk of a variable is marked once, so that its terms and keys run once and the
-    // sorted text goes back where it was read.
+    // A variable, an element or a text chunk of one is found once, so that its terms and keys run
+    // once and the sorted text goes back where it was read.
     ZRAutoRef<ZRStringRef> text;
-    ZRVariableChunkTarget chunk;
-    const bool variableText = object == nullptr && m_container->IsVariableTextChunk();
-    if (variableText) {
+    ZRStatementContainer container(m_container);
+    if (object == nullptr) {
         ZRAutoRef<ZRValueRef> value;
-        if (!ZRVariableChunkRead(ctxt, *m_container, chunk, value.Out()) ||
-            !ctxt.ConvertToString(value.Get(), text.Out())) {
+        if (!container.Read(ctxt, kErrorSortText, value.Out()))
+            return;
+        if (!ctxt.ConvertToString(value.Get(), text.Out())) {
             ctxt.ThrowError(kErrorSortText);
             return;
         }
@@ -443,8 +460,8 @@ void ZRSortStatement::Exec(ZRExecContext& ctxt)
     }
     if (ZRStringIsEqualTo(sorted.Get(), text.Get(), kZRStringOptionExact))
         return;
-    if (variableText)
-        ZRVariableChunkPut(ctxt, chunk, sorted.Get(), kZRChunkPrepositionInto);
+    if (object == nullptr)
+        container.Store(ctxt, sorted.Get());
     else
         m_container->Put(ctxt, kZRChunkPrepositionInto, sorted.Get(), false);
 }

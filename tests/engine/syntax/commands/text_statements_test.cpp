@@ -118,6 +118,39 @@ TEST(TextStatements, Sort)
     });
 }
 
+// The keys of a container run once: the result goes back into the element it was read from.
+TEST(TextStatements, ContainerKeysRunOnce)
+{
+    const ScriptCase cases[] = {
+        {"put \"b\" & return & \"a\" into x[1]\n  put \"d\" & return & \"c\" into x[2]\n"
+         "  sort lines of x[nextIndex()]\n  put x[1] & \"|\" & x[2] into r",
+         "a\nb|d\nc 1"},
+        {"put \"b,a\" into x[1][1]\n  sort items of x[1][nextIndex()]\n  put x[1][1] into r", "a,b 1"},
+        {"put \"b,a;d,c\" into x[1]\n  set the itemDelimiter to \";\"\n"
+         "  sort items of x[nextIndex()] descending\n  put x[1] into r",
+         "d,c;b,a 1"},
+        {"put \"a\" & return & \"b\" into x[1]\n  put \"c\" & return & \"d\" into x[2]\n"
+         "  filter x[nextIndex()] with \"a\"\n  put x[1] & \"|\" & x[2] into r",
+         "a|c\nd 1"},
+        {"put \"ab\" into x[1]\n  put \"cd\" into x[2]\n  replace \"a\" with \"z\" in x[nextIndex()]\n"
+         "  put x[1] & \"|\" & x[2] into r",
+         "zb|cd 1"},
+        {"put \"ab\" into x[1]\n  replace \"a\" with \"z\" in item 1 of x[nextIndex()]\n  put x[1] into r", "zb 1"},
+        {"put 1 into x[1][\"k\"]\n  put 2 into x[1][\"j\"]\n  filter keys of x[nextIndex()] with \"k\"\n"
+         "  put the keys of x[1] into r",
+         "k 1"},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("local sCount\nfunction nextIndex\n  add 1 to sCount\n"
+                                                  "  return sCount\nend nextIndex\non test\n  ") +
+                                      c.body + "\n  probe r && sCount\nend test"));
+        ASSERT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrorCodes());
+        EXPECT_EQ(harness.Probe().parameters.at(0), c.r);
+    }
+}
+
 TEST(TextStatements, ParseErrors)
 {
     struct Case { const char* statement; int error; };

@@ -10,7 +10,8 @@
 
 class ZRChunk;
 class ZRExpression;
-struct ZRVariableChunkTarget;
+class ZRStatementContainer;
+class ZRStatementContainer;
 
 class ZRReplaceStatement : public ZRStatement {
 public:
@@ -35,11 +36,11 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
 private:
-    // Puts the result where it goes: the destination, else the source container (the chunk it
-    // was read from when one was marked), else "it".
-    void Store(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk);
+    // Puts the result where it goes: the destination, else the source container (as it was found
+    // when read), else "it".
+    void Store(ZRExecContext& ctxt, ZRValueRef result, ZRStatementContainer* inPlace);
     // Stores the body's result, or raises 208 after a body that failed or a store that did.
-    void StoreResult(ZRExecContext& ctxt, ZRValueRef result, ZRVariableChunkTarget* chunk);
+    void StoreResult(ZRExecContext& ctxt, ZRValueRef result, ZRStatementContainer* inPlace);
 
     uint32_t m_unit = 61;  // 61 lines, 64 items, 74 keys, 72 elements
     ZRChunk* m_container = nullptr;
