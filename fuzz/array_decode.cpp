@@ -17,15 +17,6 @@
 
 namespace {
 
-std::vector<uint32_t> ByteCounts(ZRDataRef data)
-{
-    std::vector<uint32_t> counts(256);
-    const uint8_t* bytes = ZRDataGetBytePtr(data);
-    for (uint32_t i = 0; i < ZRDataGetLength(data); ++i)
-        ++counts[bytes[i]];
-    return counts;
-}
-
 // Encodes the array in the version's format and decodes it, three times over: every encoding must
 // decode, and the last two encodings must hold the same bytes.
 void RoundTrip(ZRArrayRef array, ZRStringRef version)
@@ -42,7 +33,7 @@ void RoundTrip(ZRArrayRef array, ZRStringRef version)
         ZRArraysEvalArrayDecode(ctxt, encoded.Get(), decoded.Out());
         if (ctxt.GetStatus() != kZRExecStatusNormal)
             std::abort();  // the encoder's own data was refused
-        std::vector<uint32_t> counts = ByteCounts(encoded.Get());
+        std::vector<uint32_t> counts = fuzz::ByteCounts(encoded.Get());
         if (pass == 2 && counts != previous)
             std::abort();  // something decoded did not survive an encoding
         previous = counts;

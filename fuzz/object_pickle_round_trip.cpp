@@ -22,15 +22,6 @@ namespace {
 
 ZRStack* s_target = nullptr;
 
-std::vector<uint32_t> ByteCounts(ZRDataRef data)
-{
-    std::vector<uint32_t> counts(256);
-    const uint8_t* bytes = ZRDataGetBytePtr(data);
-    for (uint32_t i = 0; i < ZRDataGetLength(data); ++i)
-        ++counts[bytes[i]];
-    return counts;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -55,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (pasted == nullptr)
                 std::abort();  // the writer's own copy was refused
             ZRObjectPickleCreate(pasted, 0, second.Out());
-            if (second.Get() != nullptr && ByteCounts(first.Get()) != ByteCounts(second.Get()))
+            if (second.Get() != nullptr && fuzz::ByteCounts(first.Get()) != fuzz::ByteCounts(second.Get()))
                 std::abort();  // something pasted did not survive a copy
             ZRObjectPickleDeleteObjects(pasted);
         }

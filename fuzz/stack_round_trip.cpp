@@ -30,15 +30,6 @@ struct Saved {
     ~Saved() { ZRMemoryDeallocate(bytes); }
 };
 
-// How often each byte value occurs in the saved file.
-std::vector<uint32_t> ByteCounts(const Saved& saved)
-{
-    std::vector<uint32_t> counts(256);
-    for (uint32_t i = 0; i < saved.length; ++i)
-        ++counts[static_cast<const uint8_t*>(saved.bytes)[i]];
-    return counts;
-}
-
 // Reads a stack from bytes; null when they hold none or it is refused.
 ZRStack* Read(const void* bytes, size_t length)
 {
@@ -85,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ZRStack* again = Read(first.bytes, first.length);
             if (again == nullptr)
                 std::abort();  // the writer's own file was refused
-            if (SaveAndDestroy(again, &second) && ByteCounts(first) != ByteCounts(second))
+            if (SaveAndDestroy(again, &second) &&
+                fuzz::ByteCounts(first.bytes, first.length) != fuzz::ByteCounts(second.bytes, second.length))
                 std::abort();  // something read did not survive a save
         }
     }

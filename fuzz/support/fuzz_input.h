@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "exec/error_list.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/foundation.h"
 #include "foundation/system.h"
@@ -15,6 +17,21 @@ namespace fuzz {
 inline int StartFoundation()
 {
     return ZRFoundationInitialize() && ZRSInitialize() ? 0 : 1;
+}
+
+// How often each byte value occurs: writers that store an array's keys in the order of its slots
+// write the same contents in another order, so two writings are compared as collections of bytes.
+inline std::vector<uint32_t> ByteCounts(const void* bytes, size_t length)
+{
+    std::vector<uint32_t> counts(256);
+    for (size_t i = 0; i < length; ++i)
+        ++counts[static_cast<const uint8_t*>(bytes)[i]];
+    return counts;
+}
+
+inline std::vector<uint32_t> ByteCounts(ZRDataRef data)
+{
+    return ByteCounts(ZRDataGetBytePtr(data), ZRDataGetLength(data));
 }
 
 // Forgets what an input left behind: the pending error and the script error lists, which would
