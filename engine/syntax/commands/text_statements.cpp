@@ -150,55 +150,25 @@ void ZRReplaceStatement::Exec(ZRExecContext& ctxt)
         ctxt.ThrowError(kErrorReplaceNotField);
         return;
     }
-    // A text chunk of a variable is marked once, so that its terms and keys run once and the
-    // text goes back where it was read.
-    ZRAutoRef<ZRStringRef> text;
-    ZRVariableChunkTarget chunk;
-    ZRContainer whole;
-    ZRChunk& container = *m_container;
-    const bool variableText = container.GetVariableReference() != nullptr && container.GetSource() == nullptr &&
-                              container.GetElementTerms() == nullptr && container.HasTextChunkTerms();
-    if (variableText) {
-        container.GetVariableReference()->ClearUnsetMarker();
-        ZRAutoRef<ZRStringRef> part;
-        if (!container.EvalVariableChunk(ctxt, false, true, chunk) ||
-            !ZRMarkedTextCopySubstring(ctxt, chunk.text, part.Out())) {
-            ctxt.ThrowError(kErrorReplaceContainer);
-            return;
-        }
-        if (!ZRStringMutableCopy(part.Get(), text.Out())) {
-            ZRErrorReset();
-            ctxt.ThrowError(kErrorReplaceContainer);
-            return;
-        }
-    } else if (container.IsVariableChunk()) {
-        // So is an element of an array: its keys run once.
-        ZRAutoRef<ZRValueRef> value;
-        ZRAutoRef<ZRStringRef> read;
-        if (!container.GetVariableReference()->EvalContainer(ctxt, whole) || !whole.Eval(ctxt, value.Out()) ||
-            !ctxt.ConvertToString(value.Get(), read.Out())) {
-            ctxt.ThrowError(kErrorReplaceContainer);
-            return;
-        }
-        if (!ZRStringMutableCopy(read.Get(), text.Out())) {
-            ZRErrorReset();
-            ctxt.ThrowError(kErrorReplaceContainer);
-            return;
-        }
-    } else if (!ctxt.EvalExprAsMutableString(m_container, kErrorReplaceContainer, text.Out())) {
+    // A variable, an element or a text chunk of one is found once, so that its terms and keys run
+    // once and the text goes back where it was read.
+    ZRStatementContainer container(m_container);
+    ZRAutoRef<ZRValueRef> value;
+    ZRAutoRef<ZRStringRef> read, text;
+    if (!container.Read(ctxt, kErrorReplaceContainer, value.Out()))
+        return;
+    if (!ctxt.ConvertToString(value.Get(), read.Out())) {
+        ctxt.ThrowError(kErrorReplaceContainer);
+        return;
+    }
+    if (!ZRStringMutableCopy(read.Get(), text.Out())) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorReplaceContainer);
         return;
     }
     ZRStringsExecReplace(ctxt, pattern.Get(), replacement.Get(), text.Get());
-    if (ctxt.HasError())
-        return;
-    if (variableText) {
-        ZRVariableChunkPut(ctxt, chunk, text.Get(), kZRChunkPrepositionInto);
-    } else if (whole.GetVariable() != nullptr) {
-        container.GetVariableReference()->ClearUnsetMarker();
-        whole.Set(ctxt, text.Get(), kZRPutInto);
-    } else {
-        m_container->Put(ctxt, kZRChunkPrepositionInto, text.Get(), false);
-    }
+    if (!ctxt.HasError())
+        container.Store(ctxt, text.Get());
 }
 
 // --- filter.
