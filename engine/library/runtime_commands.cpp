@@ -233,6 +233,12 @@ void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject*
         ZRErrorReset();  // the message is queued all the same
 }
 
+void ZRRuntimeExecCancel(ZRExecContext&, int32_t id)
+{
+    if (id != 0 && ZRscreen != nullptr)
+        ZRscreen->CancelMessageById(uint32_t(id));
+}
+
 void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRNameRef message, ZRObject* target,
                            ZRParameter* parameters)
 {

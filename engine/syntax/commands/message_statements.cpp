@@ -40,6 +40,8 @@ constexpr ZRScriptErrorCode kErrorContainers = 1;
 constexpr uint16_t kErrorEventClass = 370;
 constexpr uint16_t kErrorSendScriptExtra = 582;
 constexpr ZRScriptErrorCode kErrorSendProgram = 531;
+constexpr uint16_t kErrorCancel = 30;
+constexpr ZRScriptErrorCode kErrorCancelId = 58;
 
 // Words: "script" (a property word), "program"/"application"/"process" (an answer kind),
 // "without" (an option), "reply" (a command word), "waiting" (a wait word).
@@ -50,6 +52,7 @@ constexpr uint32_t kWaitWaiting = 2;
 constexpr uint32_t kCommandReplyWord = 96;
 
 constexpr uint32_t kRepeatWith = 7;
+constexpr uint32_t kResetPrinting = 3;
 
 // "to", or "of" and "on" (one word kind).
 bool SkipTargetWord(ZRScriptPoint& sp)
@@ -259,4 +262,35 @@ void ZRDispatchStatement::Exec(ZRExecContext& ctxt)
         }
     }
     ZRParameterListClearValues(m_parameters);
+}
+
+// --- cancel
+
+ZRCancelStatement::~ZRCancelStatement()
+{
+    delete m_id;
+}
+
+ZRParseStatus ZRCancelStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableReset, kZRTokenTypeOption, kResetPrinting))
+        return kZRParseNormal;
+    if (ZRErrorIsPending())
+        return kZRParseError;
+    if (sp.ParseExpression(false, true, &m_id) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorCancel);
+    return kZRParseNormal;
+}
+
+void ZRCancelStatement::Exec(ZRExecContext& ctxt)
+{
+    if (m_id == nullptr) {
+        // Nothing is ever printing: the engine has no print jobs to stop.
+        return;
+    }
+    int32_t id;
+    if (!ctxt.EvalExprAsInt(m_id, kErrorCancelId, &id))
+        return;
+    ZRRuntimeExecCancel(ctxt, id);
 }

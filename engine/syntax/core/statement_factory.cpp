@@ -38,7 +38,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 4:  // ZRAskStatement
     case 6:  // ZRBeepStatement
     case 8:  // ZRBreakpointStatement
-    case 10:  // ZRCancelStatement
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
@@ -191,6 +190,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCallStatement>(false);
     case 29:
         return New<ZRDispatchStatement>();
+    case 10:
+        return New<ZRCancelStatement>();
     case 45:
         return New<ZRGetStatement>();
     case 110:

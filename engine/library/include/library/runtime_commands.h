@@ -58,6 +58,9 @@ void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef message, ZRStri
 // seconds or ticks when none); 807 with the name when it cannot be queued.
 void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target, double delay,
                              uint32_t unit);
+// Takes the message sent in time with that id out of the pending messages; 0, or an id no
+// pending message has, does nothing.
+void ZRRuntimeExecCancel(ZRExecContext& ctxt, int32_t id);
 // "dispatch": sends the message with the parameters (borrowed) as a handler of kind (command or
 // function) to target, or to the context's object; "it" becomes "handled" (1 or 4), "passed"
 // (8), "unhandled" (10, 11) or empty.

@@ -1,4 +1,5 @@
-// Statements that send messages: "send" and "call" (one class) and "dispatch". A message goes to
+// Statements that send messages: "send" and "call" (one class) and "dispatch", and "cancel" of a
+// message sent in time. A message goes to
 // the running object, or to the object a target chunk names after "to", "of" or "on".
 #pragma once
 #include <cstdint>
@@ -43,4 +44,14 @@ public:
     ZRParameter* m_parameters = nullptr;
     uint32_t m_containerCount = 0;  // parameters that are variable references
     bool m_isFunction = false;
+};
+
+// cancel ("printing" | message id).
+class ZRCancelStatement : public ZRStatement {
+public:
+    ~ZRCancelStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_id = nullptr;  // none for "cancel printing"
 };
