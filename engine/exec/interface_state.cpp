@@ -4,6 +4,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
+#include "exec/visual_effects.h"
 #include "objects/card_history.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -16,6 +17,8 @@ bool ZRhidehandles = false;
 bool ZRinterrupt = false;
 uint16_t ZRdragspeed = 0;
 bool ZRscriptcursor = false;
+bool ZRlockcolormap = false;
+uint16_t ZRclipboardlocks = 0;
 
 void ZRInterfaceState::Save()
 {
@@ -84,7 +87,27 @@ void ZRResetInterfaceState(bool endOfRun)
     ZRdragspeed = 0;
     ZRdynamiccard.Clear();
     ZRdynamicpath = false;
+    ZRclipboardlocks = 0;
     ZRexittotop = false;
+}
+
+void ZRRedrawLockScreen()
+{
+    if (ZRlockscreen < UINT16_MAX)
+        ++ZRlockscreen;
+}
+
+void ZRRedrawUnlockScreen()
+{
+    if (ZRlockscreen > 0)
+        --ZRlockscreen;
+}
+
+void ZRRedrawUnlockScreenWithEffects()
+{
+    ZRRedrawUnlockScreen();
+    if (ZRlockscreen == 0)
+        ZRVisualEffectQueueClear();
 }
 
 void ZRSetBusyCursor()

@@ -913,7 +913,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyHideConsoleWindows, kZRPropertyTypeBool, ZRFilesGetHideConsoleWindows, ZRFilesSetHideConsoleWindows),
     Row(kZRPropertyRandomSeed, kZRPropertyTypeInt32, ZRNumericGetRandomSeed, ZRNumericSetRandomSeed),
     Row(kZRPropertyLockCursor, kZRPropertyTypeBool, GetFlag<&ZRlockcursor>, SetFlag<&ZRlockcursor>),
-    Row(kZRPropertyLockErrorDialogs, kZRPropertyTypeBool, GetFlag<&ZRlockerrordialogs>, SetFlag<&ZRlockerrordialogs>),
+    Row(kZRPropertyLockErrorDialogs, kZRPropertyTypeBool, GetFlag<&ZRlockerrordialogs>, ZRInterfaceSetLockErrorDialogs),
     Row(kZRPropertyLockMenus, kZRPropertyTypeBool, GetFlag<&ZRlockmenus>, SetFlag<&ZRlockmenus>),
     Row(kZRPropertyLockMessages, kZRPropertyTypeBool, GetFlag<&ZRlockmessages>, SetFlag<&ZRlockmessages>),
     Row(kZRPropertyLockMoves, kZRPropertyTypeBool, ZRInterfaceGetLockMoves, ZRInterfaceSetLockMoves),

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "exec/exec_context.h"
 #include "exec/interface_state.h"
+#include "exec/message_path.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -72,4 +74,10 @@ void ZRInterfaceSetLockScreen(ZRExecContext&, const ZRKeyedObjectTarget&, bool v
     } else if (ZRlockscreen > 0) {
         --ZRlockscreen;
     }
+}
+
+void ZRInterfaceSetLockErrorDialogs(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool value)
+{
+    ZRerrorlockowner.Assign(ctxt.GetObject());
+    ZRlockerrordialogs = value;
 }

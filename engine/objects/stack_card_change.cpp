@@ -11,6 +11,7 @@
 #include "exec/message_path.h"
 #include "exec/parameter.h"
 #include "exec/script_error.h"
+#include "exec/visual_effects.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/object_handle.h"
@@ -121,6 +122,8 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     card->Open();
     if (old != nullptr)
         old->Close();
+    // The change is where queued visual effects play; with no window to play them in, they go.
+    ZRVisualEffectQueueClear();
 
     // Pre-opening the new card.
     std::vector<ZRObjectHandle> entering;

@@ -11,6 +11,7 @@
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
+#include "exec/visual_effects.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -236,6 +237,7 @@ int32_t ZREngineClose()
     ZRExecVariablesFinalize();
     ZRRegexCacheClear();
     ZRStringsClearOffsetMark();
+    ZRVisualEffectQueueClear();
     // The raw clipboards go here.
     ZREngineReleaseGlobal(ZRvideoclipplayer);
     ZREngineReleaseGlobal(ZRfiletype);

@@ -20,6 +20,17 @@ extern bool ZRinterrupt;    // the user asked to interrupt the running script
 extern uint16_t ZRdragspeed;
 // Whether a script set the cursor ("cursor"); the end of a run clears it unless lockcursor.
 extern bool ZRscriptcursor;
+extern bool ZRlockcolormap;  // "lock colormap": the colour table is not changed
+// The clipboard locks a run still holds; the end of a run lets them all go.
+extern uint16_t ZRclipboardlocks;
+
+// The screen lock: a lock counts once more (never past 65535), an unlock once less (never below
+// 0); redrawing waits while the count is above 0.
+void ZRRedrawLockScreen();
+void ZRRedrawUnlockScreen();
+// As ZRRedrawUnlockScreen; reaching 0 plays the queued visual effects (with no window to play
+// them in, they are dropped).
+void ZRRedrawUnlockScreenWithEffects();
 
 class ZRInterfaceState {
 public:
@@ -47,7 +58,7 @@ private:
 };
 
 // The reset between runs. Always: errors recorded again, the lock flags, interrupt, drag speed,
-// dynamic path, error lock owner and exit-to-top cleared. At the end of a run besides: the busy
+// dynamic path, error lock owner, clipboard locks and exit-to-top cleared. At the end of a run besides: the busy
 // and script-set cursors go (the script cursor stays with lockcursor), the screen lock and the
 // menu and handle locks are lifted.
 void ZRResetInterfaceState(bool endOfRun);

@@ -23,3 +23,5 @@ void ZRInterfaceSetJPEGQuality(ZRExecContext& ctxt, const ZRKeyedObjectTarget& t
 // the count is above 0.
 void ZRInterfaceGetLockScreen(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool& value);
 void ZRInterfaceSetLockScreen(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
+// The flag, and the context's object as the one that receives "errorDialog" while it lasts.
+void ZRInterfaceSetLockErrorDialogs(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
