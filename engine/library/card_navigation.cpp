@@ -3,11 +3,13 @@
 
 #include <cmath>
 
+#include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
+#include "foundation/string.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "objects/card.h"
@@ -15,6 +17,7 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -77,6 +80,49 @@ void ZRInterfaceExecGoRecentCard(ZRExecContext& ctxt)
     (void)ctxt;
     if (ZRrecentcards != nullptr)
         ZRrecentcards->Move(-1);
+}
+
+void ZRInterfaceExecPushCard(ZRExecContext& ctxt, ZRCard* card)
+{
+    constexpr ZRScriptErrorCode kErrorOutOfMemory = 1;
+    if (card != nullptr && ZRpushedcards != nullptr && !ZRpushedcards->Push(card))
+        ctxt.ThrowError(kErrorOutOfMemory);
+}
+
+void ZRInterfaceExecPushCurrentCard(ZRExecContext& ctxt)
+{
+    ZRStack* stack = DefaultStack();
+    ZRInterfaceExecPushCard(ctxt, stack != nullptr ? stack->GetCurrentCard() : nullptr);
+}
+
+void ZRInterfaceExecPushRecentCard(ZRExecContext& ctxt)
+{
+    ZRInterfaceExecPushCard(ctxt, ZRrecentcards != nullptr ? ZRrecentcards->GetRelative(-1) : nullptr);
+}
+
+void ZRInterfaceExecPopCard(ZRExecContext& ctxt)
+{
+    ZRCard* card = ZRpushedcards != nullptr ? ZRpushedcards->Pop() : nullptr;
+    ZRStack* stack = card != nullptr ? StackOf(card) : nullptr;
+    if (stack == nullptr)
+        return;
+    ZRdefaultstack.Assign(stack);
+    // Going back is not a step to trace.
+    const bool tracing = ZRtrace;
+    ZRtrace = false;
+    const bool changed = stack->SetCurrentCard(card, true, true);
+    ZRtrace = tracing;
+    if (!changed)
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+bool ZRInterfaceExecPopCardInto(ZRExecContext& ctxt, ZRStringRef* out)
+{
+    (void)ctxt;
+    ZRCard* card = ZRpushedcards != nullptr ? ZRpushedcards->Pop() : nullptr;
+    if (card == nullptr)
+        return ZRStringCopy(kZREmptyString, out);
+    return card->GetNameProperty(kZRPropertyLongId, 0, out);
 }
 
 void ZRInterfaceExecGoBackOrForth(ZRExecContext& ctxt, bool forth, double count)

@@ -51,6 +51,10 @@ constexpr uint16_t kParseErrorMarkFinding = 233;
 constexpr uint16_t kParseErrorMarkFindNothing = 234;
 constexpr uint16_t kParseErrorMarkAfterCards = 235;
 constexpr uint16_t kParseErrorMarkCard = 236;
+constexpr uint16_t kParseErrorPopDestination = 279;
+constexpr uint16_t kParseErrorPopPreposition = 280;
+constexpr uint16_t kParseErrorPopCard = 281;
+constexpr uint16_t kParseErrorPushCard = 299;
 
 // Execution errors.
 constexpr ZRScriptErrorCode kErrorSubstack = 72;
@@ -63,8 +67,13 @@ constexpr ZRScriptErrorCode kErrorGoWidget = 879;
 constexpr ZRScriptErrorCode kErrorFindText = 209;
 constexpr ZRScriptErrorCode kErrorMarkTarget = 297;
 constexpr ZRScriptErrorCode kErrorMarkFindText = 298;
+constexpr ZRScriptErrorCode kErrorPop = 397;
+constexpr ZRScriptErrorCode kErrorPushNotCard = 463;
+constexpr ZRScriptErrorCode kErrorPushCard = 464;
 
 // Term forms and codes.
+constexpr uint32_t kChunkRecent = 9;
+constexpr uint32_t kChunkCard = 46;
 constexpr uint32_t kFormStart = 1;
 constexpr uint32_t kFormBack = 2;
 constexpr uint32_t kFormForth = 3;
@@ -721,4 +730,104 @@ void ZRMarkStatement::Exec(ZRExecContext& ctxt)
         ZRInterfaceExecMarkAllCards(ctxt, m_mark);
     }
     ctxt.SetStatus(kZRExecStatusNormal);
+}
+
+// --- push, pop
+
+ZRPushStatement::~ZRPushStatement()
+{
+    delete m_card;
+}
+
+ZRParseStatus ZRPushStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkRecent)) {
+        m_recent = true;
+        ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkCard);
+        return Done(sp);
+    }
+    const ZRScriptPoint start(sp);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkCard)) {
+        ZRScriptSymbol symbol;
+        const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+        if (read == kZRParseError)
+            return kZRParseError;
+        if (read != kZRParseNormal)
+            return kZRParseNormal;  // "push card": the current card
+        sp.Assign(start);
+    }
+    if (ZRErrorIsPending())
+        return kZRParseError;
+    if ((m_card = ParseChunk(sp)) == nullptr)
+        return ZRScriptPointFail(sp, kParseErrorPushCard);
+    return kZRParseNormal;
+}
+
+void ZRPushStatement::Exec(ZRExecContext& ctxt)
+{
+    if (m_card == nullptr) {
+        if (m_recent)
+            ZRInterfaceExecPushRecentCard(ctxt);
+        else
+            ZRInterfaceExecPushCurrentCard(ctxt);
+        return;
+    }
+    ZRObject* object = nullptr;
+    uint32_t part = 0;
+    if (!m_card->GetObject(ctxt, &object, &part, true) || object == nullptr) {
+        ctxt.ThrowError(kErrorPushCard);
+        return;
+    }
+    if (object->GetType() != kZRObjectTypeCard) {
+        ctxt.ThrowError(kErrorPushNotCard);
+        return;
+    }
+    ZRInterfaceExecPushCard(ctxt, static_cast<ZRCard*>(object));
+}
+
+ZRPopStatement::~ZRPopStatement()
+{
+    delete m_destination;
+}
+
+ZRParseStatus ZRPopStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, 0))
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorPopCard);
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return kZRParseNormal;
+    const ZRKeywordRow* row;
+    if (!IsWordOf(sp, kZRKeywordTableFactors, &row) || row->type != kZRTokenTypePreposition) {
+        ZRScriptPointBackup(sp);  // the next statement's
+        return kZRParseNormal;
+    }
+    if (row->code != kZRChunkPrepositionAfter && row->code != kZRChunkPrepositionBefore &&
+        row->code != kZRChunkPrepositionInto)
+        return ZRScriptPointFail(sp, kParseErrorPopPreposition);
+    m_preposition = row->code;
+    m_destination = new (std::nothrow) ZRChunk(true);
+    if (m_destination == nullptr || m_destination->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorPopDestination);
+    return kZRParseNormal;
+}
+
+void ZRPopStatement::Exec(ZRExecContext& ctxt)
+{
+    if (m_destination == nullptr) {
+        ZRInterfaceExecPopCard(ctxt);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> card;
+    if (!ZRInterfaceExecPopCardInto(ctxt, card.Out())) {
+        ctxt.ThrowError(kErrorPop);
+        return;
+    }
+    if (!m_destination->Put(ctxt, ZRChunkPreposition(m_preposition), card.Get(), false))
+        ctxt.ThrowError(kErrorPop);
 }

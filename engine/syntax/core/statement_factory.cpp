@@ -12,6 +12,7 @@
 #include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
+#include "syntax/lock_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
@@ -20,6 +21,7 @@
 #include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
 #include "syntax/url_statements.h"
+#include "syntax/visual_statement.h"
 
 namespace {
 
@@ -80,7 +82,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 59:
         return New<ZRLaunchStatement>();
     case 60:  // ZRLibraryStatement
-    case 63:  // ZRLockStatement
     case 64:  // ZRLogStatement
         return New<ZRUnbuiltStatement>(code);
     case 65:
@@ -93,12 +94,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 75:  // ZRPasteStatement
     case 76:  // ZRPlaceStatement
     case 77:  // ZRPlayStatement
-    case 78:  // ZRPopStatement
     case 79:  // ZRSubwindowStatement
     case 81:  // ZRPlayStatement
     case 82:  // ZRPrintStatement
     case 83:  // ZRSubwindowStatement
-    case 84:  // ZRPushStatement
     case 88:  // ZRRecordStatement
     case 89:  // ZRRedoStatement
     case 90:  // ZRRelayerStatement
@@ -132,12 +131,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 127:  // ZRUndoStatement
     case 128:  // ZRUngroupStatement
     case 129:  // ZRDisableStatement
-    case 132:  // ZRUnlockStatement
         return New<ZRUnbuiltStatement>(code);
     case 133:
         return New<ZRMarkStatement>(false);
-    case 134:  // ZRVisualStatement
-        return New<ZRUnbuiltStatement>(code);
     case 136:
         return New<ZRWriteStatement>();
     case 62:
@@ -192,6 +188,16 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRDispatchStatement>();
     case 10:
         return New<ZRCancelStatement>();
+    case 63:
+        return New<ZRLockStatement>();
+    case 78:
+        return New<ZRPopStatement>();
+    case 84:
+        return New<ZRPushStatement>();
+    case 132:
+        return New<ZRUnlockStatement>();
+    case 134:
+        return New<ZRVisualStatement>();
     case 45:
         return New<ZRGetStatement>();
     case 110:

@@ -26,6 +26,16 @@ void ZRInterfaceExecGoHome(ZRExecContext& ctxt, ZRCard* card);
 // Along the recent cards: the previous one, count steps back or forth (truncated), the first or
 // the newest.
 void ZRInterfaceExecGoRecentCard(ZRExecContext& ctxt);
+// "push card": the card goes on the pushed cards; the current card of the default stack, or the
+// card one step back in the recent cards. Nothing to push does nothing.
+void ZRInterfaceExecPushCard(ZRExecContext& ctxt, ZRCard* card);
+void ZRInterfaceExecPushCurrentCard(ZRExecContext& ctxt);
+void ZRInterfaceExecPushRecentCard(ZRExecContext& ctxt);
+// "pop card": takes the last card pushed (with none, the current card of the first main stack)
+// and goes there, its stack becoming the default stack; or, into a container, answers the card's
+// long id without going there (empty when there is none).
+void ZRInterfaceExecPopCard(ZRExecContext& ctxt);
+bool ZRInterfaceExecPopCardInto(ZRExecContext& ctxt, ZRStringRef* out);
 void ZRInterfaceExecGoBackOrForth(ZRExecContext& ctxt, bool forth, double count);
 void ZRInterfaceExecGoStartOrFinish(ZRExecContext& ctxt, bool start);
 

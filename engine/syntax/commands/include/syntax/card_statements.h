@@ -1,6 +1,6 @@
 // The card commands: "go" (to a card of this or another stack, or along the recent cards),
-// "find" (text on the cards of the default stack) and "mark"/"unmark" (one card, all cards, the
-// cards where a condition holds, or those on which find succeeds).
+// "find" (text on the cards of the default stack), "mark"/"unmark" (one card, all cards, the
+// cards where a condition holds, or those on which find succeeds), and "push"/"pop" of cards.
 #pragma once
 #include <cstdint>
 
@@ -85,4 +85,28 @@ private:
     ZRChunk* m_card = nullptr;
     uint32_t m_mode = 1;
     bool m_mark;
+};
+
+// push ("recent" ["card"] | "card" | card).
+class ZRPushStatement : public ZRStatement {
+public:
+    ~ZRPushStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRChunk* m_card = nullptr;  // none: the current (or the recent) card
+    bool m_recent = false;
+};
+
+// pop "card" [("after" | "before" | "into" | "onto") container].
+class ZRPopStatement : public ZRStatement {
+public:
+    ~ZRPopStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    uint32_t m_preposition = 0;
+    ZRChunk* m_destination = nullptr;  // none: go to the card
 };

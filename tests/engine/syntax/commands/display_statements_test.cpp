@@ -1,0 +1,56 @@
+// lock, unlock, visual, push, pop and cancel from script: the forms that parse and the parse
+// errors of the rest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/script_harness.h"
+
+TEST(DisplayStatements, ParseErrors)
+{
+    struct Case { const char* statement; int error; };
+    for (const Case& c : {Case{"lock", 222}, Case{"lock the", 222}, Case{"lock windows", 223},
+                          Case{"lock \"screen\"", 223}, Case{"lock screen for nothing", 223},
+                          Case{"lock screen for visual", 223}, Case{"lock screen for visual effect in", 518},
+                          Case{"lock screen for visual effect in rect", 517}, Case{"unlock", 435},
+                          Case{"unlock doors", 436}, Case{"unlock screen with", 434},
+                          Case{"unlock screen with visual effect", 434}, Case{"visual", 448},
+                          Case{"visual wipe sideways", 448}, Case{"visual wipe left right", 444},
+                          Case{"visual wipe with sound", 448},
+                          Case{"push", 299}, Case{"push card of", 299}, Case{"pop", 281}, Case{"pop x", 281},
+                          Case{"pop card at x", 280}, Case{"pop card into", 279}, Case{"cancel", 30}}) {
+        SCOPED_TRACE(c.statement);
+        ScriptHarness harness;
+        EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
+        const std::vector<int> codes = harness.ParseErrorCodes();
+        EXPECT_NE(std::find(codes.begin(), codes.end(), c.error), codes.end()) << testing::PrintToString(codes);
+    }
+}
+
+// A parameter without a name is reported, and reading goes on.
+TEST(DisplayStatements, VisualParameterWithoutName)
+{
+    ScriptHarness harness;
+    harness.SetScript("on test\n  visual wipe with sound \"s\" and\nend test");
+    EXPECT_EQ(harness.ParseErrorCodes(), std::vector<int>{471});
+}
+
+TEST(DisplayStatements, FormsThatParse)
+{
+    for (const char* statement :
+         {"lock screen", "lock the screen", "lock messages", "lock error dialogs", "lock dialogs", "lock recent",
+          "lock moves", "lock cursor", "lock menus", "lock colormap", "lock clipboard",
+          "lock screen for visual effect", "lock screen for visual effect in rect \"0,0,1,1\"", "unlock screen",
+          "unlock the messages", "unlock error dialogs", "unlock screen with visual effect dissolve",
+          "unlock screen with wipe left fast to black", "visual effect dissolve very fast", "visual x",
+          "visual effect iris open to card with sound \"s\" and level id 3 and size 2", "push card",
+          "push recent card", "push recent", "push card 2", "push this card", "pop card",
+          "pop card into x", "pop card after x", "pop card before x", "cancel printing", "cancel 3",
+          "cancel x + 1"}) {
+        SCOPED_TRACE(statement);
+        ScriptHarness harness;
+        EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
+            << testing::PrintToString(harness.ParseErrorCodes());
+    }
+}
