@@ -1,4 +1,5 @@
-// Going to cards, finding and marking, over the stacks' own card operations.
+// Going to cards, finding and marking, pushing and popping cards, and saving stacks, over the
+// stacks' own operations.
 #include "library/card_navigation.h"
 
 #include <cmath>
@@ -11,12 +12,15 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "exec/variable.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
+#include "library/interface_values.h"
 #include "objects/stack.h"
+#include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -32,6 +36,26 @@ ZRStack* StackOf(ZRCard* card)
     ZRObject* parent = card->GetParent();
     return parent != nullptr && parent->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(parent) : nullptr;
 }
+
+void SaveStack(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path, int32_t version)
+{
+    ZRExecContextClearResult(&ctxt);
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt))
+        stack->SaveStackFile(path, version);
+}
+
+// The version a format text names; false with 632 raised when it names none.
+bool FormatVersion(ZRExecContext& ctxt, ZRStringRef format, int32_t* out)
+{
+    uint32_t version = 0;
+    kZRPropertyCustomStackFileVersion.parse(ctxt, format, &version);
+    if (ctxt.GetStatus() == kZRExecStatusError)
+        return false;
+    *out = int32_t(version);
+    return true;
+}
+
+constexpr int32_t kNewestVersion = -1;
 
 }  // namespace
 
@@ -208,4 +232,38 @@ void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* s
     ZRAutoRef<ZRStringRef> id;
     if (!card->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
         ZRErrorReset();
+}
+
+void ZRInterfaceExecSaveStack(ZRExecContext& ctxt, ZRStack* stack)
+{
+    SaveStack(ctxt, stack, nullptr, int32_t(ZRstackfileversion));
+}
+
+void ZRInterfaceExecSaveStackWithVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef format)
+{
+    int32_t version;
+    if (FormatVersion(ctxt, format, &version))
+        SaveStack(ctxt, stack, nullptr, version);
+}
+
+void ZRInterfaceExecSaveStackWithNewestVersion(ZRExecContext& ctxt, ZRStack* stack)
+{
+    SaveStack(ctxt, stack, nullptr, kNewestVersion);
+}
+
+void ZRInterfaceExecSaveStackAs(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path)
+{
+    SaveStack(ctxt, stack, path, int32_t(ZRstackfileversion));
+}
+
+void ZRInterfaceExecSaveStackAsWithVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path, ZRStringRef format)
+{
+    int32_t version;
+    if (FormatVersion(ctxt, format, &version))
+        SaveStack(ctxt, stack, path, version);
+}
+
+void ZRInterfaceExecSaveStackAsWithNewestVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path)
+{
+    SaveStack(ctxt, stack, path, kNewestVersion);
 }

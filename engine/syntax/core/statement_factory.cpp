@@ -14,6 +14,7 @@
 #include "syntax/data_statements.h"
 #include "syntax/lock_statements.h"
 #include "syntax/message_statements.h"
+#include "syntax/save_statement.h"
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
 #include "syntax/socket_statements.h"
@@ -113,7 +114,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 100:  // ZRResolveStatement
     case 102:  // ZRRevertStatement
     case 104:  // ZRRotateStatement
-    case 105:  // ZRSaveStatement
         return New<ZRUnbuiltStatement>(code);
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
@@ -194,6 +194,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRPopStatement>();
     case 84:
         return New<ZRPushStatement>();
+    case 105:
+        return New<ZRSaveStatement>();
     case 132:
         return New<ZRUnlockStatement>();
     case 134:

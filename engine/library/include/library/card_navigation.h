@@ -54,3 +54,13 @@ void ZRInterfaceExecMarkCardsFinding(ZRExecContext& ctxt, ZRFindMode mode, ZRStr
 // card named name (none: unnamed), made current; "it" is its long id. A stack that cannot be
 // modified gives 134.
 void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* stack, bool invisible);
+
+// "save": the family's main stack of the stack goes to its file, or to path, in the stack-file
+// version of the "stackFileVersion" setting, of the format text (632 when it names none), or
+// the newest; the result says why a save failed.
+void ZRInterfaceExecSaveStack(ZRExecContext& ctxt, ZRStack* stack);
+void ZRInterfaceExecSaveStackWithVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef format);
+void ZRInterfaceExecSaveStackWithNewestVersion(ZRExecContext& ctxt, ZRStack* stack);
+void ZRInterfaceExecSaveStackAs(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path);
+void ZRInterfaceExecSaveStackAsWithVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path, ZRStringRef format);
+void ZRInterfaceExecSaveStackAsWithNewestVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path);

@@ -1,4 +1,4 @@
-// lock, unlock, visual, push, pop and cancel from script: the forms that parse and the parse
+// lock, unlock, visual, push, pop, save and cancel from script: the forms that parse and the parse
 // errors of the rest.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,9 @@ TEST(DisplayStatements, ParseErrors)
                           Case{"visual wipe sideways", 448}, Case{"visual wipe left right", 444},
                           Case{"visual wipe with sound", 448},
                           Case{"push", 299}, Case{"push card of", 299}, Case{"pop", 281}, Case{"pop x", 281},
-                          Case{"pop card at x", 280}, Case{"pop card into", 279}, Case{"cancel", 30}}) {
+                          Case{"pop card at x", 280}, Case{"pop card into", 279}, Case{"cancel", 30}, Case{"save", 355},
+                          Case{"save this stack as", 356}, Case{"save this stack with", 569},
+                          Case{"save this stack with newest", 569}, Case{"save this stack with format", 569}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -47,7 +49,8 @@ TEST(DisplayStatements, FormsThatParse)
           "visual effect iris open to card with sound \"s\" and level id 3 and size 2", "push card",
           "push recent card", "push recent", "push card 2", "push this card", "pop card",
           "pop card into x", "pop card after x", "pop card before x", "cancel printing", "cancel 3",
-          "cancel x + 1"}) {
+          "cancel x + 1", "save this stack", "save stack \"s\" as \"f.wex\"",
+          "save this stack with newest format", "save this stack as x with format \"7.0\""}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))

@@ -1,0 +1,20 @@
+// save stack ["as" file] ["with" ("newest" "format" | "format" version)].
+#pragma once
+
+#include "syntax/statement.h"
+
+class ZRChunk;
+class ZRExpression;
+
+class ZRSaveStatement : public ZRStatement {
+public:
+    ~ZRSaveStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRChunk* m_stack = nullptr;
+    ZRExpression* m_file = nullptr;
+    ZRExpression* m_format = nullptr;
+    bool m_newest = false;
+};

@@ -1,0 +1,98 @@
+// The parse and run halves of save.
+#include "syntax/save_statement.h"
+
+#include <new>
+
+#include "exec/chunk.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "library/card_navigation.h"
+#include "objects/object_target.h"
+#include "objects/stack.h"
+#include "syntax/expression.h"
+#include "syntax/keyword_table.h"
+#include "syntax/script_point.h"
+
+namespace {
+
+constexpr uint16_t kErrorStack = 355;
+constexpr uint16_t kErrorFile = 356;
+constexpr uint16_t kErrorWith = 569;
+constexpr ZRScriptErrorCode kErrorFileName = 517;
+constexpr ZRScriptErrorCode kErrorObject = 519;
+constexpr ZRScriptErrorCode kErrorNotStack = 520;
+constexpr ZRScriptErrorCode kErrorFormat = 883;
+
+constexpr uint32_t kPrepositionAs = 2;
+constexpr uint32_t kPrepositionNewest = 21;
+constexpr uint32_t kRepeatWith = 7;
+constexpr uint32_t kFunctionFormat = 78;
+
+bool SkipFormatWord(ZRScriptPoint& sp)
+{
+    return ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFunction, kFunctionFormat);
+}
+
+}  // namespace
+
+ZRSaveStatement::~ZRSaveStatement()
+{
+    delete m_stack;
+    delete m_file;
+    delete m_format;
+}
+
+ZRParseStatus ZRSaveStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    m_stack = new (std::nothrow) ZRChunk(false);
+    if (m_stack == nullptr || m_stack->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorStack);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs) &&
+        sp.ParseExpression(false, true, &m_file) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorFile);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith))
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionNewest)) {
+        if (!SkipFormatWord(sp))
+            return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kErrorWith);
+        m_newest = true;
+        return kZRParseNormal;
+    }
+    if (!SkipFormatWord(sp))
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kErrorWith);
+    if (sp.ParseExpression(false, true, &m_format) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorWith);
+    return kZRParseNormal;
+}
+
+void ZRSaveStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRObjectTarget target;
+    if (!m_stack->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorObject);
+        return;
+    }
+    if (target.GetObject()->GetType() != kZRObjectTypeStack) {
+        ctxt.ThrowError(kErrorNotStack);
+        return;
+    }
+    auto* stack = static_cast<ZRStack*>(target.GetObject());
+    ZRAutoRef<ZRStringRef> file, format;
+    if ((m_file != nullptr && !ctxt.EvalExprAsString(m_file, kErrorFileName, file.Out())) ||
+        (m_format != nullptr && !ctxt.EvalExprAsString(m_format, kErrorFormat, format.Out())))
+        return;
+    if (file && format)
+        ZRInterfaceExecSaveStackAsWithVersion(ctxt, stack, file.Get(), format.Get());
+    else if (file && m_newest)
+        ZRInterfaceExecSaveStackAsWithNewestVersion(ctxt, stack, file.Get());
+    else if (file)
+        ZRInterfaceExecSaveStackAs(ctxt, stack, file.Get());
+    else if (format)
+        ZRInterfaceExecSaveStackWithVersion(ctxt, stack, format.Get());
+    else if (m_newest)
+        ZRInterfaceExecSaveStackWithNewestVersion(ctxt, stack);
+    else
+        ZRInterfaceExecSaveStack(ctxt, stack);
+}
