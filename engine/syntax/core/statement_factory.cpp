@@ -12,7 +12,7 @@
 #include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
-#include "syntax/lock_statements.h"
+#include "syntax/display_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/save_statement.h"
 #include "syntax/script_control_statements.h"
@@ -74,7 +74,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRGoStatement>();
     case 48:  // ZRGrabStatement
     case 49:  // ZRGroupStatement
-    case 50:  // ZRHideStatement
     case 51:  // ZRDisableStatement
     case 53:  // ZRImportStatement
     case 55:  // ZRInsertStatement
@@ -119,7 +118,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCommandStatement>();
     case 109:  // ZRSelectStatement
     case 112:  // ZRSubwindowStatement
-    case 113:  // ZRShowStatement
         return New<ZRUnbuiltStatement>(code);
     case 114:
         return New<ZRSortStatement>();
@@ -188,6 +186,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRDispatchStatement>();
     case 10:
         return New<ZRCancelStatement>();
+    case 50:
+        return New<ZRHideStatement>();
+    case 113:
+        return New<ZRShowStatement>();
     case 63:
         return New<ZRLockStatement>();
     case 78:

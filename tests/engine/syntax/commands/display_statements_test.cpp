@@ -1,4 +1,4 @@
-// lock, unlock, visual, push, pop, save and cancel from script: the forms that parse and the parse
+// hide, show, lock, unlock, visual, push, pop, save and cancel from script: the forms that parse and the parse
 // errors of the rest.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 TEST(DisplayStatements, ParseErrors)
 {
     struct Case { const char* statement; int error; };
-    for (const Case& c : {Case{"lock", 222}, Case{"lock the", 222}, Case{"lock windows", 223},
+    for (const Case& c : {Case{"hide", 179}, Case{"hide +", 179}, Case{"hide button 1 with", 178},
+                          Case{"show", 381},
+                          Case{"show all", 381}, Case{"show marked things", 381}, Case{"show button 1 at", 380},
+                          Case{"show msg at", 380}, Case{"show button 1 with visual", 379}, Case{"lock", 222}, Case{"lock the", 222}, Case{"lock windows", 223},
                           Case{"lock \"screen\"", 223}, Case{"lock screen for nothing", 223},
                           Case{"lock screen for visual", 223}, Case{"lock screen for visual effect in", 518},
                           Case{"lock screen for visual effect in rect", 517}, Case{"unlock", 435},
@@ -41,7 +44,12 @@ TEST(DisplayStatements, VisualParameterWithoutName)
 TEST(DisplayStatements, FormsThatParse)
 {
     for (const char* statement :
-         {"lock screen", "lock the screen", "lock messages", "lock error dialogs", "lock dialogs", "lock recent",
+         {"hide button 1", "hide this stack with visual effect dissolve", "hide button 1 with wipe left",
+          "hide message box", "hide msg", "hide groups", "hide menubar", "hide taskbar", "hide card picture",
+          "hide background window", "hide picture of card 1", "hide window \"w\"", "show button 1 at 10,10",
+          "show button 1 at 1,2 with visual effect iris", "show all cards", "show marked cds", "show 3 cards",
+          "show x + 1 cards", "show message box at 10,10", "show titlebar", "show card 2",
+          "lock screen", "lock the screen", "lock messages", "lock error dialogs", "lock dialogs", "lock recent",
           "lock moves", "lock cursor", "lock menus", "lock colormap", "lock clipboard",
           "lock screen for visual effect", "lock screen for visual effect in rect \"0,0,1,1\"", "unlock screen",
           "unlock the messages", "unlock error dialogs", "unlock screen with visual effect dissolve",

@@ -1,0 +1,298 @@
+// What scripts hide and show, and the locks they set with "lock" and lift with "unlock".
+#include "library/interface_display.h"
+
+#include <algorithm>
+
+#include "exec/exec_context.h"
+#include "exec/interface_state.h"
+#include "exec/message_path.h"
+#include "exec/visual_effects.h"
+#include "foundation/string.h"
+#include "objects/card.h"
+#include "objects/card_history.h"
+#include "objects/default_stack.h"
+#include "objects/object_target.h"
+#include "objects/rectangle.h"
+#include "objects/stack.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "syntax/property_code.h"
+#include "syntax/visual_statement.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorUnlockEffect = 613;
+constexpr ZRScriptErrorCode kErrorHideEffect = 245;
+constexpr ZRScriptErrorCode kErrorShowEffect = 543;
+
+ZRStack* DefaultStack()
+{
+    return dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+}
+
+// Moves the object to the point; false when the context reports an error.
+bool SetLocation(ZRExecContext& ctxt, const ZRObjectTarget& target, const ZRPoint& point)
+{
+    ZRObject* object = target.GetObject();
+    return object == nullptr || object->SetPointProp(ctxt, target.part, kZRPropertyLocation, false, point);
+}
+
+void SetVisible(ZRExecContext& ctxt, const ZRObjectTarget& target, bool visible)
+{
+    if (ZRObject* object = target.GetObject())
+        object->SetBooleanProp(ctxt, target.part, kZRPropertyVisible, false, visible);
+}
+
+void ChangeVisibilityWithEffect(ZRExecContext& ctxt, const ZRObjectTarget& target, bool visible,
+                                const ZRPoint* point, ZRVisualStatement* effect, ZRScriptErrorCode effectError)
+{
+    if (point != nullptr && !SetLocation(ctxt, target, *point))
+        return;
+    if (ZRlockscreen != 0) {
+        SetVisible(ctxt, target, visible);
+        return;
+    }
+    effect->Exec(ctxt);
+    if (ctxt.GetStatus() != kZRExecStatusNormal) {
+        ctxt.ThrowError(effectError);
+        return;
+    }
+    ZRRedrawLockScreen();
+    SetVisible(ctxt, target, visible);
+    ZRRedrawUnlockScreen();
+    // The effects play where the object is; with no window to play them in, they go.
+    ZRVisualEffectQueueClear();
+}
+
+// The stack named "Message Box" as seen from the context's stack.
+ZRStack* MessageBox(ZRExecContext& ctxt)
+{
+    ZRObject* object = ctxt.GetObject();
+    ZRObjectHandle home = object != nullptr ? object->GetStack() : ZRObjectHandle();
+    auto* stack = dynamic_cast<ZRStack*>(home.Get());
+    if (stack == nullptr)
+        stack = DefaultStack();
+    ZRAutoRef<ZRStringRef> name;
+    if (stack == nullptr || !ZRStringCreateWithCString("Message Box", name.Out()))
+        return nullptr;
+    return stack->FindStackByName(name.Get());
+}
+
+// Steps through the default stack's cards, count of them (all that pass the filters when
+// counting), with the marked filter on when asked.
+void StepCards(bool marked, const uint32_t* count)
+{
+    ZRStack* stack = DefaultStack();
+    if (stack == nullptr)
+        return;
+    ZRObjectHandle kept(stack);
+    if (marked)
+        stack->SetMarkedFilter();
+    uint32_t steps = 0;
+    if (count != nullptr)
+        steps = *count;
+    else if (!stack->CountChildren(kZRObjectTypeCard, nullptr, &steps))
+        steps = 0;
+    stack->StepCards(uint16_t(std::min<uint32_t>(steps, UINT16_MAX)));
+    if (marked && kept.IsValid())
+        stack->ClearMarkedFilter();
+}
+
+}  // namespace
+
+void ZRInterfaceExecHideObject(ZRExecContext& ctxt, const ZRObjectTarget& object)
+{
+    SetVisible(ctxt, object, false);
+}
+
+void ZRInterfaceExecShowObject(ZRExecContext& ctxt, const ZRObjectTarget& object, const ZRPoint* point)
+{
+    if (point == nullptr || SetLocation(ctxt, object, *point))
+        SetVisible(ctxt, object, true);
+}
+
+void ZRInterfaceExecHideObjectWithEffect(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRVisualStatement* effect)
+{
+    ChangeVisibilityWithEffect(ctxt, object, false, nullptr, effect, kErrorHideEffect);
+}
+
+void ZRInterfaceExecShowObjectWithEffect(ZRExecContext& ctxt, const ZRObjectTarget& object, const ZRPoint* point,
+                                         ZRVisualStatement* effect)
+{
+    ChangeVisibilityWithEffect(ctxt, object, true, point, effect, kErrorShowEffect);
+}
+
+void ZRInterfaceExecShowAllCards(ZRExecContext&)
+{
+    StepCards(false, nullptr);
+}
+
+void ZRInterfaceExecShowMarkedCards(ZRExecContext&)
+{
+    StepCards(true, nullptr);
+}
+
+void ZRInterfaceExecShowCards(ZRExecContext&, uint32_t count)
+{
+    StepCards(false, &count);
+}
+
+void ZRInterfaceExecHideGroups(ZRExecContext&)
+{
+    ZRunderlinelinks = false;
+}
+
+void ZRInterfaceExecShowGroups(ZRExecContext&)
+{
+    ZRunderlinelinks = true;
+}
+
+void ZRInterfaceExecHideMenubar(ZRExecContext&) {}
+
+void ZRInterfaceExecShowMenubar(ZRExecContext&) {}
+
+void ZRInterfaceExecHideTaskbar(ZRExecContext&)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->HideTaskbar();
+}
+
+void ZRInterfaceExecShowTaskbar(ZRExecContext&)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->ShowTaskbar();
+}
+
+void ZRInterfaceExecHideMessageBox(ZRExecContext& ctxt)
+{
+    if (ZRStack* stack = MessageBox(ctxt))
+        stack->Close();
+}
+
+void ZRInterfaceExecShowMessageBox(ZRExecContext&)
+{
+    // Opening it as a palette needs windows; headless no stack opens in a window mode.
+}
+
+ZRRectangle ZReffectarea = {0, 0, 0, 0};
+
+void ZRInterfaceExecLockColormap(ZRExecContext&)
+{
+    ZRlockcolormap = true;
+}
+
+void ZRInterfaceExecUnlockColormap(ZRExecContext&)
+{
+    ZRlockcolormap = false;
+}
+
+void ZRInterfaceExecLockCursor(ZRExecContext&)
+{
+    ZRlockcursor = true;
+}
+
+void ZRInterfaceExecUnlockCursor(ZRExecContext&)
+{
+    ZRlockcursor = false;
+}
+
+void ZRInterfaceExecLockMenus(ZRExecContext&)
+{
+    ZRlockmenus = true;
+}
+
+void ZRInterfaceExecUnlockMenus(ZRExecContext&)
+{
+    ZRlockmenus = false;
+    if (ZRscreen != nullptr)
+        ZRscreen->UpdateMenubar();
+}
+
+void ZRInterfaceExecLockMoves(ZRExecContext&)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->SetLockMoves(true);
+}
+
+void ZRInterfaceExecUnlockMoves(ZRExecContext&)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->SetLockMoves(false);
+}
+
+void ZRInterfaceExecLockRecent(ZRExecContext&)
+{
+    ZRlockrecent = true;
+}
+
+void ZRInterfaceExecUnlockRecent(ZRExecContext&)
+{
+    ZRlockrecent = false;
+}
+
+void ZRInterfaceExecLockScreen(ZRExecContext&)
+{
+    ZRRedrawLockScreen();
+}
+
+void ZRInterfaceExecUnlockScreen(ZRExecContext&)
+{
+    ZRRedrawUnlockScreenWithEffects();
+}
+
+void ZRInterfaceExecLockScreenForEffect(ZRExecContext&, const ZRRectangle* area)
+{
+    if (ZRlockscreen == 0) {
+        if (area != nullptr) {
+            ZReffectarea = *area;
+        } else {
+            auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+            ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+            ZReffectarea = card != nullptr ? card->GetRect() : ZRRectangle{0, 0, 0, 0};
+        }
+    }
+    ZRRedrawLockScreen();
+}
+
+void ZRInterfaceExecUnlockScreenWithEffect(ZRExecContext& ctxt, ZRVisualStatement* effect)
+{
+    effect->Exec(ctxt);
+    if (ctxt.GetStatus() != kZRExecStatusNormal) {
+        ctxt.ThrowError(kErrorUnlockEffect);
+        return;
+    }
+    ZRRedrawUnlockScreenWithEffects();
+}
+
+void ZRRuntimeExecLockErrorDialogs(ZRExecContext& ctxt)
+{
+    ZRlockerrordialogs = true;
+    ZRerrorlockowner.Assign(ctxt.GetObject());
+}
+
+void ZRRuntimeExecUnlockErrorDialogs(ZRExecContext&)
+{
+    ZRlockerrordialogs = false;
+}
+
+void ZRRuntimeExecLockMessages(ZRExecContext&)
+{
+    ZRlockmessages = true;
+}
+
+void ZRRuntimeExecUnlockMessages(ZRExecContext&)
+{
+    ZRlockmessages = false;
+}
+
+void ZRPasteboardExecLockClipboard(ZRExecContext&)
+{
+    if (ZRclipboardlocks < UINT16_MAX)
+        ++ZRclipboardlocks;
+}
+
+void ZRPasteboardExecUnlockClipboard(ZRExecContext&)
+{
+    if (ZRclipboardlocks > 0)
+        --ZRclipboardlocks;
+}
