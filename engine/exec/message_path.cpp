@@ -263,15 +263,47 @@ bool ZRRecursionLimitExceeded()
     return RecursionLimitReached();
 }
 
+std::vector<ZRObjectHandle> ZRScriptRingObjects(const std::vector<ZRScriptRingEntry>& ring)
+{
+    std::vector<ZRObjectHandle> objects;
+    objects.reserve(ring.size());
+    for (const ZRScriptRingEntry& entry : ring)
+        if (!entry.removed && entry.object.IsValid())
+            objects.push_back(entry.object);
+    return objects;
+}
+
+bool ZRScriptRingHolds(const std::vector<ZRScriptRingEntry>& ring, const ZRObject* object)
+{
+    for (const ZRScriptRingEntry& entry : ring)
+        if (!entry.removed && entry.object.Get() == object)
+            return true;
+    return false;
+}
+
+bool ZRScriptRingRemove(std::vector<ZRScriptRingEntry>& ring, const ZRObject* object)
+{
+    for (ZRScriptRingEntry& entry : ring) {
+        if (!entry.removed && entry.object.Get() == object) {
+            entry.removed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZRScriptRingsPurge()
+{
+    for (std::vector<ZRScriptRingEntry>* ring : {&ZRfrontscripts, &ZRbackscripts})
+        std::erase_if(*ring, [](const ZRScriptRingEntry& entry) { return entry.removed || !entry.object.IsValid(); });
+}
+
 ZRExecStatus ZRSendToFrontScripts(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     ZRExecStatus answer = kZRExecStatusNotHandled;
-    // Indexes, not iterators: a handler may add front scripts meanwhile.
-    for (size_t index = 0; index < ZRfrontscripts.size(); ++index) {
-        if (ZRfrontscripts[index].removed)
-            continue;
-        ZRObject* object = ZRfrontscripts[index].object.Get();
-        if (object == nullptr)
+    for (const ZRObjectHandle& handle : ZRScriptRingObjects(ZRfrontscripts)) {
+        ZRObject* object = handle.Get();
+        if (object == nullptr || !ZRScriptRingHolds(ZRfrontscripts, object))
             continue;
         bool savedPath = ZRdynamicpath;
         ZRdynamicpath = ZRdynamiccard.IsValid();

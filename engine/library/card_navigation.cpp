@@ -14,6 +14,7 @@
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
+#include "controls/group.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
@@ -266,4 +267,15 @@ void ZRInterfaceExecSaveStackAsWithVersion(ZRExecContext& ctxt, ZRStack* stack, 
 void ZRInterfaceExecSaveStackAsWithNewestVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path)
 {
     SaveStack(ctxt, stack, path, kNewestVersion);
+}
+
+void ZRInterfaceExecRemoveGroup(ZRExecContext& ctxt, ZRGroup* group, ZRCard* card)
+{
+    constexpr ZRScriptErrorCode kErrorNestedGroup = 721;
+    ZRObject* owner = group->GetParent();
+    if (owner != nullptr && owner->GetType() == kZRObjectTypeGroup) {
+        ctxt.ThrowError(kErrorNestedGroup);
+        return;
+    }
+    card->RemoveObject(group);
 }

@@ -23,7 +23,10 @@
 #include "library/hooks.h"
 #include "library/message_box.h"
 #include "library/runtime_messages.h"
+#include "exec/message_path.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -37,6 +40,7 @@ namespace {
 constexpr ZRScriptErrorCode kErrorOutput = 467;
 constexpr ZRScriptErrorCode kErrorValue = 618;
 constexpr ZRScriptErrorCode kErrorSendInTime = 807;
+constexpr ZRScriptErrorCode kErrorNoSuchStack = 568;
 constexpr ZRScriptErrorCode kErrorSendTarget = 532;
 constexpr ZRScriptErrorCode kErrorWaitAborted = 624;
 constexpr ZRScriptErrorCode kErrorWaitCondition = 625;
@@ -82,6 +86,13 @@ void WaitForCondition(ZRExecContext& ctxt, ZRExpression* condition, bool message
         if (!Wait(ctxt, kConditionPollSeconds, messages, true))
             return;
     }
+}
+
+// The stack a name finds from the default stack, or null.
+ZRStack* FindStackFromDefault(ZRStringRef name)
+{
+    auto* from = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+    return from != nullptr ? from->FindStackByString(name) : nullptr;
 }
 
 }  // namespace
@@ -231,6 +242,69 @@ void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject*
         ZRExecContextSetResult(&ctxt, text.Get());
     else
         ZRErrorReset();  // the message is queued all the same
+}
+
+void ZRRuntimeExecInsert(ZRExecContext& ctxt, ZRObject* object, bool front)
+{
+    constexpr ZRScriptErrorCode kErrorInsertScript = 265;
+    if (!object->ParseScript(true, false)) {
+        ctxt.ThrowError(kErrorInsertScript);
+        return;
+    }
+    std::vector<ZRScriptRingEntry>& ring = front ? ZRfrontscripts : ZRbackscripts;
+    ZRScriptRingRemove(ring, object);
+    ring.insert(ring.begin(), ZRScriptRingEntry{ZRObjectHandle(object), false});
+}
+
+void ZRRuntimeExecRemoveScript(ZRExecContext&, ZRObject* object, bool front)
+{
+    ZRScriptRingRemove(front ? ZRfrontscripts : ZRbackscripts, object);
+}
+
+void ZRRuntimeExecRemoveAllScripts(ZRExecContext&, bool front)
+{
+    for (ZRScriptRingEntry& entry : front ? ZRfrontscripts : ZRbackscripts)
+        entry.removed = true;
+}
+
+void ZRRuntimeExecStartUsingStack(ZRExecContext& ctxt, ZRStack* stack)
+{
+    std::erase(ZRstacksinuse, stack);
+    ZRstacksinuse.push_back(stack);
+    if (stack->SendMessage(ZREngineName<"libraryStack">()) == kZRExecStatusError)
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+void ZRRuntimeExecStartUsingStackByName(ZRExecContext& ctxt, ZRStringRef name)
+{
+    constexpr ZRScriptErrorCode kErrorCompile = 845;
+    ZRStack* stack = FindStackFromDefault(name);
+    if (stack == nullptr) {
+        ctxt.ThrowError(kErrorNoSuchStack, name);
+        return;
+    }
+    if (!stack->ParseScript(true, false)) {
+        ctxt.ThrowError(kErrorCompile, name);
+        return;
+    }
+    ZRRuntimeExecStartUsingStack(ctxt, stack);
+}
+
+void ZRRuntimeExecStopUsingStack(ZRExecContext& ctxt, ZRStack* stack)
+{
+    std::erase(ZRstacksinuse, stack);
+    if (stack->SendMessage(ZREngineName<"releaseStack">()) == kZRExecStatusError)
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+void ZRRuntimeExecStopUsingStackByName(ZRExecContext& ctxt, ZRStringRef name)
+{
+    ZRStack* stack = FindStackFromDefault(name);
+    if (stack == nullptr) {
+        ctxt.ThrowError(kErrorNoSuchStack, name);
+        return;
+    }
+    ZRRuntimeExecStopUsingStack(ctxt, stack);
 }
 
 void ZRRuntimeExecCancel(ZRExecContext&, int32_t id)

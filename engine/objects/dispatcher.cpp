@@ -180,10 +180,12 @@ ZRExecStatus ZRDispatcher::HandleMessage(ZRScriptHandlerType kind, ZRNameRef mes
         auto at = std::find(ZRstacksinuse.begin(), ZRstacksinuse.end(), stack);
         i = at != ZRstacksinuse.end() ? size_t(at - ZRstacksinuse.begin()) : std::min(i - 1, ZRstacksinuse.size());
     }
-    for (size_t i = 0; i < ZRbackscripts.size(); ++i) {
-        ZRObject* object = ZRbackscripts[i].removed ? nullptr : ZRbackscripts[i].object.Get();
-        if (object != nullptr && !offer(object))
-            return status;
+    if (!ZRbackscripts.empty()) {
+        for (const ZRObjectHandle& handle : ZRScriptRingObjects(ZRbackscripts)) {
+            ZRObject* object = handle.Get();
+            if (object != nullptr && ZRScriptRingHolds(ZRbackscripts, object) && !offer(object))
+                return status;
+        }
     }
     // Module extensions are offered the message here once the module room is built.
     ZRObject* target = ZRtarget.Get();

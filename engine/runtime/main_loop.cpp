@@ -5,6 +5,7 @@
 
 #include "exec/debugger.h"
 #include "exec/interface_state.h"
+#include "exec/message_path.h"
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/object.h"
@@ -58,8 +59,8 @@ bool ZREngineRunLoopIteration()
     }
     if (ZRtodestroy != nullptr && !ZRtodestroy->IsEmpty())
         ZRtodestroy->DestroyPending();
-    // The removed back scripts (issue 19) are dealt with here. No signal is ever raised on this
-    // platform, so none is delivered.
+    ZRScriptRingsPurge();
+    // No signal is ever raised on this platform, so none is delivered.
 
     if (!(ZRdefaultstack == ZRstaticdefaultstack))
         ZRdefaultstack = ZRstaticdefaultstack;

@@ -14,7 +14,10 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "library/card_navigation.h"
 #include "library/runtime_commands.h"
+#include "controls/group.h"
+#include "objects/card.h"
 #include "objects/object_target.h"
 #include "syntax/expression.h"
 #include "syntax/interpreter.h"
@@ -41,6 +44,17 @@ constexpr uint16_t kErrorEventClass = 370;
 constexpr uint16_t kErrorSendScriptExtra = 582;
 constexpr ZRScriptErrorCode kErrorSendProgram = 531;
 constexpr uint16_t kErrorCancel = 30;
+constexpr uint16_t kErrorInsertChunk = 198;
+constexpr uint16_t kErrorInsertInto = 199;
+constexpr uint16_t kErrorInsertSide = 200;
+constexpr uint16_t kErrorInsertScript = 201;
+constexpr uint16_t kErrorRemoveChunk = 315;
+constexpr uint16_t kErrorRemoveFrom = 316;
+constexpr uint16_t kErrorRemoveSide = 317;
+constexpr ZRScriptErrorCode kErrorInsertObject = 265;
+constexpr ZRScriptErrorCode kErrorRemoveObject = 483;
+constexpr ZRScriptErrorCode kErrorRemoveNotGroup = 484;
+constexpr ZRScriptErrorCode kErrorRemoveNotCard = 485;
 constexpr ZRScriptErrorCode kErrorCancelId = 58;
 
 // Words: "script" (a property word), "program"/"application"/"process" (an answer kind),
@@ -53,6 +67,9 @@ constexpr uint32_t kCommandReplyWord = 96;
 
 constexpr uint32_t kRepeatWith = 7;
 constexpr uint32_t kResetPrinting = 3;
+constexpr uint32_t kPrepositionInto = 7;
+constexpr uint32_t kMarkAll = 1;
+constexpr uint32_t kSideFront = 1;
 
 // "to", or "of" and "on" (one word kind).
 bool SkipTargetWord(ZRScriptPoint& sp)
@@ -77,6 +94,21 @@ ZRObject* ResolveTarget(ZRExecContext& ctxt, ZRChunk* target, ZRScriptErrorCode 
         return nullptr;
     }
     return object.GetObject();
+}
+
+// "back" or "front" into *front; the parse error for neither.
+ZRParseStatus ParseSide(ZRScriptPoint& sp, bool* front, uint16_t error)
+{
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    const ZRKeywordRow* row;
+    if (read != kZRParseNormal || symbol == kZRScriptSymbolQuote ||
+        sp.LookupKeyword(kZRKeywordTableScriptPosition, &row) != kZRParseNormal)
+        return ZRScriptPointFail(sp, error);
+    *front = row->code == kSideFront;
+    return kZRParseNormal;
 }
 
 }  // namespace
@@ -293,4 +325,105 @@ void ZRCancelStatement::Exec(ZRExecContext& ctxt)
     if (!ctxt.EvalExprAsInt(m_id, kErrorCancelId, &id))
         return;
     ZRRuntimeExecCancel(ctxt, id);
+}
+
+// --- insert, remove
+
+ZRInsertStatement::~ZRInsertStatement()
+{
+    delete m_object;
+}
+
+ZRParseStatus ZRInsertStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0) == kZRParseError)
+        return kZRParseError;
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyScript) ||
+        !ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0))
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kErrorInsertScript);
+    if (!ParseTarget(sp, &m_object))
+        return ZRScriptPointFail(sp, kErrorInsertChunk);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionInto))
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kErrorInsertInto);
+    return ParseSide(sp, &m_front, kErrorInsertSide);
+}
+
+void ZRInsertStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRObject* object = nullptr;
+    uint32_t part = 0;
+    if (!m_object->GetObject(ctxt, &object, &part, true) || object == nullptr) {
+        ctxt.ThrowError(kErrorInsertObject);
+        return;
+    }
+    ZRRuntimeExecInsert(ctxt, object, m_front);
+}
+
+ZRRemoveStatement::~ZRRemoveStatement()
+{
+    delete m_object;
+    delete m_card;
+}
+
+ZRParseStatus ZRRemoveStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0) == kZRParseError)
+        return kZRParseError;
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableMark, kZRTokenTypeOption, kMarkAll)) {
+        // The word after "all" (normally "scripts") is not checked.
+        ZRScriptSymbol symbol;
+        if (ZRScriptPointNext(sp, &symbol) == kZRParseError)
+            return kZRParseError;
+        m_all = true;
+    } else if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kPropertyScript)) {
+        m_script = true;
+        if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) == kZRParseError)
+            return kZRParseError;
+        if (!ParseTarget(sp, &m_object))
+            return ZRScriptPointFail(sp, kErrorRemoveChunk);
+    } else {
+        if (ZRErrorIsPending())
+            return kZRParseError;
+        if (!ParseTarget(sp, &m_object))
+            return ZRScriptPointFail(sp, kErrorRemoveChunk);
+        // A shared group from a card: any number of "from" words before the card.
+        while (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0)) {
+        }
+        if (!ParseTarget(sp, &m_card))
+            return ZRScriptPointFail(sp, kErrorRemoveChunk);
+        return kZRParseNormal;
+    }
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0))
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kErrorRemoveFrom);
+    return ParseSide(sp, &m_front, kErrorRemoveSide);
+}
+
+void ZRRemoveStatement::Exec(ZRExecContext& ctxt)
+{
+    if (m_all) {
+        ZRRuntimeExecRemoveAllScripts(ctxt, m_front);
+        return;
+    }
+    ZRObject* object = ResolveTarget(ctxt, m_object, kErrorRemoveObject);
+    if (object == nullptr)
+        return;
+    if (m_script) {
+        ZRRuntimeExecRemoveScript(ctxt, object, m_front);
+        return;
+    }
+    if (object->GetType() != kZRObjectTypeGroup) {
+        ctxt.ThrowError(kErrorRemoveNotGroup);
+        return;
+    }
+    ZRObjectHandle group(object);
+    ZRObject* card = nullptr;
+    uint32_t part = 0;
+    if (!m_card->GetObject(ctxt, &card, &part, true) || card == nullptr || card->GetType() != kZRObjectTypeCard ||
+        !group.IsValid()) {
+        ctxt.ThrowError(kErrorRemoveNotCard);
+        return;
+    }
+    ZRInterfaceExecRemoveGroup(ctxt, static_cast<ZRGroup*>(object), static_cast<ZRCard*>(card));
 }

@@ -12,6 +12,7 @@
 #include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
+#include "syntax/library_statements.h"
 #include "syntax/display_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/save_statement.h"
@@ -76,12 +77,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 49:  // ZRGroupStatement
     case 51:  // ZRDisableStatement
     case 53:  // ZRImportStatement
-    case 55:  // ZRInsertStatement
     case 56:  // ZRInternalStatement
         return New<ZRUnbuiltStatement>(code);
     case 59:
         return New<ZRLaunchStatement>();
-    case 60:  // ZRLibraryStatement
     case 64:  // ZRLogStatement
         return New<ZRUnbuiltStatement>(code);
     case 65:
@@ -101,7 +100,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 88:  // ZRRecordStatement
     case 89:  // ZRRedoStatement
     case 90:  // ZRRelayerStatement
-    case 92:  // ZRRemoveStatement
         return New<ZRUnbuiltStatement>(code);
     case 95:
         return New<ZRReplaceStatement>();
@@ -121,8 +119,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 114:
         return New<ZRSortStatement>();
-    case 116:  // ZRLibraryStatement
-    case 117:  // ZRReleaseStatement
     case 122:  // ZRSubwindowStatement
     case 125:  // ZRTypeStatement
     case 126:  // ZRDefineStatement
@@ -186,6 +182,16 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRDispatchStatement>();
     case 10:
         return New<ZRCancelStatement>();
+    case 55:
+        return New<ZRInsertStatement>();
+    case 60:
+        return New<ZRLibraryStatement>(true);
+    case 116:
+        return New<ZRLibraryStatement>(false);
+    case 117:
+        return New<ZRReleaseStatement>();
+    case 92:
+        return New<ZRRemoveStatement>();
     case 50:
         return New<ZRHideStatement>();
     case 113:

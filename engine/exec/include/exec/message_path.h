@@ -36,14 +36,24 @@ constexpr uint16_t kZRErrorScriptParse = 1;
 constexpr uint16_t kZRErrorHandlerFailed = 353;
 constexpr uint16_t kZRErrorExtensionHandlerFailed = 728;
 
-// An entry of the front- or back-script ring; a removed entry stays until the ring is next
-// rebuilt and is skipped.
+// An entry of the front- or back-script ring, the head (offered first) at index 0; a removed
+// entry stays, skipped, until the main loop next purges the rings.
 struct ZRScriptRingEntry {
     ZRObjectHandle object;
     bool removed;
 };
 extern std::vector<ZRScriptRingEntry> ZRfrontscripts;
 extern std::vector<ZRScriptRingEntry> ZRbackscripts;
+
+// The objects of a ring as a walk starts: the handlers it runs may insert and remove scripts,
+// and each object is offered once, unless its entry is removed meanwhile (ZRScriptRingHolds).
+std::vector<ZRObjectHandle> ZRScriptRingObjects(const std::vector<ZRScriptRingEntry>& ring);
+// Whether the ring has an entry of the object that is not removed.
+bool ZRScriptRingHolds(const std::vector<ZRScriptRingEntry>& ring, const ZRObject* object);
+// Marks the object's entry removed; false when it had none.
+bool ZRScriptRingRemove(std::vector<ZRScriptRingEntry>& ring, const ZRObject* object);
+// Drops the removed entries and those whose object went; only where no walk can be running.
+void ZRScriptRingsPurge();
 
 // Offers the message to each front script in order (its object's HandleMessage without a sender).
 // The first status other than pass and not handled is the answer; else pass when one passed it,

@@ -7,6 +7,7 @@
 #include "foundation/types.h"
 
 class ZRCard;
+class ZRGroup;
 class ZRChunk;
 class ZRExecContext;
 class ZRExpression;
@@ -64,3 +65,6 @@ void ZRInterfaceExecSaveStackWithNewestVersion(ZRExecContext& ctxt, ZRStack* sta
 void ZRInterfaceExecSaveStackAs(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path);
 void ZRInterfaceExecSaveStackAsWithVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path, ZRStringRef format);
 void ZRInterfaceExecSaveStackAsWithNewestVersion(ZRExecContext& ctxt, ZRStack* stack, ZRStringRef path);
+
+// "remove group from card": the shared group leaves the card (721 for a group inside a group).
+void ZRInterfaceExecRemoveGroup(ZRExecContext& ctxt, ZRGroup* group, ZRCard* card);

@@ -10,6 +10,7 @@
 class ZRExecContext;
 class ZRExpression;
 class ZRObject;
+class ZRStack;
 class ZRParameter;
 struct ZRExecValue;
 enum ZRScriptHandlerType : uint8_t;
@@ -58,6 +59,21 @@ void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef message, ZRStri
 // seconds or ticks when none); 807 with the name when it cannot be queued.
 void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject* target, double delay,
                              uint32_t unit);
+// "insert script": the object's script is compiled (265 when it does not compile) and the
+// object goes to the head of the front or back scripts, once.
+void ZRRuntimeExecInsert(ZRExecContext& ctxt, ZRObject* object, bool front);
+// "remove script": the object leaves the front or back scripts; "remove all": every one does.
+void ZRRuntimeExecRemoveScript(ZRExecContext& ctxt, ZRObject* object, bool front);
+void ZRRuntimeExecRemoveAllScripts(ZRExecContext& ctxt, bool front);
+// "start using": the stack becomes the last of the stacks in use (moved there when it already is
+// one) and is sent "libraryStack"; a failed send fails the command. By name: the stack found from
+// the default stack (568 when none) whose script compiles (845 when it does not).
+void ZRRuntimeExecStartUsingStack(ZRExecContext& ctxt, ZRStack* stack);
+void ZRRuntimeExecStartUsingStackByName(ZRExecContext& ctxt, ZRStringRef name);
+// "stop using": the stack leaves the stacks in use and is sent "releaseStack". By name: 568 when
+// no stack has the name.
+void ZRRuntimeExecStopUsingStack(ZRExecContext& ctxt, ZRStack* stack);
+void ZRRuntimeExecStopUsingStackByName(ZRExecContext& ctxt, ZRStringRef name);
 // Takes the message sent in time with that id out of the pending messages; 0, or an id no
 // pending message has, does nothing.
 void ZRRuntimeExecCancel(ZRExecContext& ctxt, int32_t id);

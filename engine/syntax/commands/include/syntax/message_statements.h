@@ -1,5 +1,6 @@
-// Statements that send messages: "send" and "call" (one class) and "dispatch", and "cancel" of a
-// message sent in time. A message goes to
+// Statements that send messages: "send" and "call" (one class) and "dispatch"; "cancel" of a
+// message sent in time; "insert" and "remove" of front and back scripts (and "remove" of a
+// shared group from a card). A message goes to
 // the running object, or to the object a target chunk names after "to", "of" or "on".
 #pragma once
 #include <cstdint>
@@ -54,4 +55,30 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
     ZRExpression* m_id = nullptr;  // none for "cancel printing"
+};
+
+// insert ["the"] "script" "of" object "into" ("back" | "front").
+class ZRInsertStatement : public ZRStatement {
+public:
+    ~ZRInsertStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRChunk* m_object = nullptr;
+    bool m_front = false;
+};
+
+// remove ["the"] "script" ["of"] object "from" ("back" | "front") | remove ["the"] "all" word
+// "from" ("back" | "front") | remove ["the"] group "from" card.
+class ZRRemoveStatement : public ZRStatement {
+public:
+    ~ZRRemoveStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRChunk* m_object = nullptr;
+    ZRChunk* m_card = nullptr;
+    bool m_script = false;
+    bool m_all = false;
+    bool m_front = false;
 };

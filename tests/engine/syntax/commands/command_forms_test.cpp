@@ -1,5 +1,5 @@
-// hide, show, lock, unlock, visual, push, pop, save and cancel from script: the forms that parse and the parse
-// errors of the rest.
+// hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop and
+// release from script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 
 #include "support/script_harness.h"
 
-TEST(DisplayStatements, ParseErrors)
+TEST(CommandForms, ParseErrors)
 {
     struct Case { const char* statement; int error; };
     for (const Case& c : {Case{"hide", 179}, Case{"hide +", 179}, Case{"hide button 1 with", 178},
@@ -24,7 +24,16 @@ TEST(DisplayStatements, ParseErrors)
                           Case{"push", 299}, Case{"push card of", 299}, Case{"pop", 281}, Case{"pop x", 281},
                           Case{"pop card at x", 280}, Case{"pop card into", 279}, Case{"cancel", 30}, Case{"save", 355},
                           Case{"save this stack as", 356}, Case{"save this stack with", 569},
-                          Case{"save this stack with newest", 569}, Case{"save this stack with format", 569}}) {
+                          Case{"save this stack with newest", 569}, Case{"save this stack with format", 569},
+                          Case{"insert", 201}, Case{"insert the script", 201}, Case{"insert script of", 198},
+                          Case{"insert script of me", 199}, Case{"insert script of me into", 200},
+                          Case{"insert script of me into middle", 200}, Case{"remove", 315},
+                          Case{"remove script of me", 316}, Case{"remove script of me from", 317},
+                          Case{"remove all scripts", 316}, Case{"remove all scripts from side", 317},
+                          Case{"remove group 1", 315}, Case{"start", 390}, Case{"start walking", 389},
+                          Case{"start editing", 388}, Case{"start using font", 388},
+                          Case{"start using font file", 388}, Case{"stop", 403}, Case{"stop stack", 402},
+                          Case{"stop moving", 401}, Case{"release using font", 388}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -34,14 +43,14 @@ TEST(DisplayStatements, ParseErrors)
 }
 
 // A parameter without a name is reported, and reading goes on.
-TEST(DisplayStatements, VisualParameterWithoutName)
+TEST(CommandForms, VisualParameterWithoutName)
 {
     ScriptHarness harness;
     harness.SetScript("on test\n  visual wipe with sound \"s\" and\nend test");
     EXPECT_EQ(harness.ParseErrorCodes(), std::vector<int>{471});
 }
 
-TEST(DisplayStatements, FormsThatParse)
+TEST(CommandForms, FormsThatParse)
 {
     for (const char* statement :
          {"hide button 1", "hide this stack with visual effect dissolve", "hide button 1 with wipe left",
@@ -58,7 +67,15 @@ TEST(DisplayStatements, FormsThatParse)
           "push recent card", "push recent", "push card 2", "push this card", "pop card",
           "pop card into x", "pop card after x", "pop card before x", "cancel printing", "cancel 3",
           "cancel x + 1", "save this stack", "save stack \"s\" as \"f.wex\"",
-          "save this stack with newest format", "save this stack as x with format \"7.0\""}) {
+          "save this stack with newest format", "save this stack as x with format \"7.0\"",
+          "insert the script of me into front", "insert script of button 1 into back",
+          "remove the script of me from front", "remove script me from back", "remove all scripts from front",
+          "remove the all x from back", "remove group 1 from card 2", "remove group 1 from from card 2",
+          "start using stack \"s\"", "start using this stack", "start using \"s\"", "library stack \"s\"",
+          "start using font file \"f\" globally", "start editing group 1", "start player 1", "start me",
+          "start session", "stop using stack \"s\"", "release library \"s\"", "stop using font file \"f\"",
+          "stop editing", "stop editing group 1", "stop moving button 1", "stop playing", "stop recording",
+          "stop session", "stop player 1"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
