@@ -92,6 +92,12 @@ void ZRDebuggingExecAssert(ZRExecContext& ctxt, uint32_t kind, bool evaluated, b
     ctxt.SetStatus(kZRExecStatusNormal);
 }
 
+void ZRDebuggingExecBreakpoint(ZRExecContext& ctxt, uint16_t line, uint16_t column)
+{
+    if (ZRObjectContentAccessible(ctxt.GetObject()))
+        ctxt.DebugBreak(line, column);
+}
+
 void ZRDebuggingExecDebugDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column)
 {
     bool pushed = false;

@@ -100,6 +100,14 @@ void StepCards(bool marked, const uint32_t* count)
 
 }  // namespace
 
+void ZRInterfaceExecBeep(ZRExecContext&, uint32_t count)
+{
+    if (ZRscreen == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        ZRscreen->Beep();
+}
+
 void ZRInterfaceExecHideObject(ZRExecContext& ctxt, const ZRObjectTarget& object)
 {
     SetVisible(ctxt, object, false);

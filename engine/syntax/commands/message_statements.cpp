@@ -13,11 +13,15 @@
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/card_navigation.h"
+#include "library/debugging.h"
+#include "library/interface_display.h"
 #include "library/runtime_commands.h"
 #include "controls/group.h"
 #include "objects/card.h"
+#include "runtime/globals.h"
 #include "objects/object_target.h"
 #include "syntax/expression.h"
 #include "syntax/interpreter.h"
@@ -55,6 +59,7 @@ constexpr ZRScriptErrorCode kErrorInsertObject = 265;
 constexpr ZRScriptErrorCode kErrorRemoveObject = 483;
 constexpr ZRScriptErrorCode kErrorRemoveNotGroup = 484;
 constexpr ZRScriptErrorCode kErrorRemoveNotCard = 485;
+constexpr ZRScriptErrorCode kErrorBeepCount = 44;
 constexpr ZRScriptErrorCode kErrorCancelId = 58;
 
 // Words: "script" (a property word), "program"/"application"/"process" (an answer kind),
@@ -426,4 +431,61 @@ void ZRRemoveStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     ZRInterfaceExecRemoveGroup(ctxt, static_cast<ZRGroup*>(object), static_cast<ZRCard*>(card));
+}
+
+// --- log, beep, breakpoint
+
+ZRLogStatement::ZRLogStatement() : ZRCommandCall(kZREmptyName) {}
+
+void ZRLogStatement::Exec(ZRExecContext& ctxt)
+{
+    if (ZRlogmessage == nullptr || ZRNameIsEmpty(ZRlogmessage))
+        return;
+    if (m_call.m_name != ZRlogmessage) {
+        // The setting changed since the last run: what was found for the old name goes.
+        ZRValueRelease(m_call.m_name);
+        m_call.m_name = ZRRetain(ZRlogmessage);
+        m_call.m_handler = nullptr;
+        m_call.m_ownHandler = nullptr;
+        m_call.m_ownList = nullptr;
+        m_call.m_flags = 0;
+        m_call.NoteParameters();
+    }
+    ZRCommandCall::Exec(ctxt);
+}
+
+ZRBeepStatement::~ZRBeepStatement()
+{
+    delete m_count;
+}
+
+ZRParseStatus ZRBeepStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    // A count that does not read is dropped.
+    const ZRScriptPoint start(sp);
+    ZRParseStatus read;
+    {
+        ZRErrorSuppression quiet;
+        read = sp.ParseExpression(false, true, &m_count);
+    }
+    if (read != kZRParseNormal) {
+        delete m_count;
+        m_count = nullptr;
+        ZRErrorReset();
+        sp.Assign(start);
+    }
+    return kZRParseNormal;
+}
+
+void ZRBeepStatement::Exec(ZRExecContext& ctxt)
+{
+    uint32_t count = 1;
+    if (ctxt.EvalOptionalExprAsUInt(m_count, 1, kErrorBeepCount, &count))
+        ZRInterfaceExecBeep(ctxt, count);
+}
+
+void ZRBreakpointStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRDebuggingExecBreakpoint(ctxt, m_line, m_column);
 }

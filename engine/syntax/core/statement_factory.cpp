@@ -40,8 +40,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     switch (code) {
     case 3:  // ZRAnswerStatement
     case 4:  // ZRAskStatement
-    case 6:  // ZRBeepStatement
-    case 8:  // ZRBreakpointStatement
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
@@ -81,8 +79,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 59:
         return New<ZRLaunchStatement>();
-    case 64:  // ZRLogStatement
-        return New<ZRUnbuiltStatement>(code);
     case 65:
         return New<ZRMarkStatement>(true);
     case 66:  // ZRSubwindowStatement
@@ -182,6 +178,12 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRDispatchStatement>();
     case 10:
         return New<ZRCancelStatement>();
+    case 6:
+        return New<ZRBeepStatement>();
+    case 8:
+        return New<ZRBreakpointStatement>();
+    case 64:
+        return New<ZRLogStatement>();
     case 55:
         return New<ZRInsertStatement>();
     case 60:

@@ -23,6 +23,9 @@ void ZRDebuggingExecAssert(ZRExecContext& ctxt, uint32_t kind, bool evaluated, b
 // "debugdo": runs the script in the context the debugger selected (the innermost when none or out
 // of range), with the calling context on the context stack while there is room.
 void ZRDebuggingExecDebugDo(ZRExecContext& ctxt, ZRStringRef script, uint16_t line, uint16_t column);
+// "breakpoint": the debugger is told "traceBreak" at the position, unless the running object's
+// stack keeps its contents from it (a password-protected stack).
+void ZRDebuggingExecBreakpoint(ZRExecContext& ctxt, uint16_t line, uint16_t column);
 
 struct ZRKeyedObjectTarget;
 

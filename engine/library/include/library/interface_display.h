@@ -12,6 +12,8 @@ class ZRExecContext;
 class ZRObject;
 class ZRVisualStatement;
 
+// Beeps count times.
+void ZRInterfaceExecBeep(ZRExecContext& ctxt, uint32_t count);
 // The object's visible property; show first moves it to the point when one is given.
 void ZRInterfaceExecHideObject(ZRExecContext& ctxt, const ZRObjectTarget& object);
 void ZRInterfaceExecShowObject(ZRExecContext& ctxt, const ZRObjectTarget& object, const ZRPoint* point);

@@ -1,5 +1,5 @@
-// hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop and
-// release from script: the forms that parse and the parse errors of the rest.
+// hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop, release,
+// log, beep and breakpoint from script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ TEST(CommandForms, ParseErrors)
                           Case{"remove group 1", 315}, Case{"start", 390}, Case{"start walking", 389},
                           Case{"start editing", 388}, Case{"start using font", 388},
                           Case{"start using font file", 388}, Case{"stop", 403}, Case{"stop stack", 402},
-                          Case{"stop moving", 401}, Case{"release using font", 388}}) {
+                          Case{"stop moving", 401}, Case{"release using font", 388}, Case{"log (", 395}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -75,7 +75,8 @@ TEST(CommandForms, FormsThatParse)
           "start using font file \"f\" globally", "start editing group 1", "start player 1", "start me",
           "start session", "stop using stack \"s\"", "release library \"s\"", "stop using font file \"f\"",
           "stop editing", "stop editing group 1", "stop moving button 1", "stop playing", "stop recording",
-          "stop session", "stop player 1"}) {
+          "stop session", "stop player 1", "log", "log a, b", "beep", "beep 3", "beep x + 1",
+          "breakpoint"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))

@@ -1,10 +1,12 @@
-// Statements that send messages: "send" and "call" (one class) and "dispatch"; "cancel" of a
+// Statements that send messages: "send" and "call" (one class), "dispatch" and "log"; "beep" and
+// "breakpoint"; "cancel" of a
 // message sent in time; "insert" and "remove" of front and back scripts (and "remove" of a
 // shared group from a card). A message goes to
 // the running object, or to the object a target chunk names after "to", "of" or "on".
 #pragma once
 #include <cstdint>
 
+#include "syntax/handler_call.h"
 #include "syntax/statement.h"
 
 class ZRChunk;
@@ -81,4 +83,28 @@ public:
     bool m_script = false;
     bool m_all = false;
     bool m_front = false;
+};
+
+// log parameters: a call of the command the "logMessage" setting names, with the parameters;
+// nothing while the setting is empty.
+class ZRLogStatement : public ZRCommandCall {
+public:
+    ZRLogStatement();
+    void Exec(ZRExecContext& ctxt) override;
+};
+
+// beep [count].
+class ZRBeepStatement : public ZRStatement {
+public:
+    ~ZRBeepStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_count = nullptr;
+};
+
+// breakpoint: the debugger stops here.
+class ZRBreakpointStatement : public ZRStatement {
+public:
+    void Exec(ZRExecContext& ctxt) override;
 };
