@@ -235,6 +235,11 @@ void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* s
         ZRErrorReset();
 }
 
+void ZRInterfaceExecCompact(ZRExecContext&, ZRStack* stack)
+{
+    stack->NotifyControlsRecursive();
+}
+
 void ZRInterfaceExecSaveStack(ZRExecContext& ctxt, ZRStack* stack)
 {
     SaveStack(ctxt, stack, nullptr, int32_t(ZRstackfileversion));

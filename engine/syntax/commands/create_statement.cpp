@@ -218,3 +218,31 @@ void ZRLaunchStatement::Exec(ZRExecContext& ctxt)
         ZRFilesExecLaunchDocument(ctxt, document.Get());
     }
 }
+
+// --- define, undefine
+
+ZRDefineStatement::~ZRDefineStatement()
+{
+    delete m_object;
+}
+
+ZRParseStatus ZRDefineStatement::Parse(ZRScriptPoint& sp)
+{
+    constexpr uint16_t kParseErrorDefineName = 76;
+    constexpr uint16_t kParseErrorDefineObject = 75;
+    SetPosition(sp);
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    const ZRKeywordRow* row;
+    if (read != kZRParseNormal || symbol != kZRScriptSymbolIdentifier ||
+        sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorDefineName);
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) == kZRParseError)
+        return kZRParseError;
+    m_object = new (std::nothrow) ZRChunk(false);
+    if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorDefineObject);
+    return kZRParseNormal;
+}

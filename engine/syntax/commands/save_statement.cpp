@@ -1,4 +1,4 @@
-// The parse and run halves of save.
+// The parse and run halves of save and compact.
 #include "syntax/save_statement.h"
 
 #include <new>
@@ -23,6 +23,9 @@ constexpr ZRScriptErrorCode kErrorFileName = 517;
 constexpr ZRScriptErrorCode kErrorObject = 519;
 constexpr ZRScriptErrorCode kErrorNotStack = 520;
 constexpr ZRScriptErrorCode kErrorFormat = 883;
+constexpr uint16_t kErrorCompactStack = 53;
+constexpr ZRScriptErrorCode kErrorCompactObject = 110;
+constexpr ZRScriptErrorCode kErrorCompactNotStack = 111;
 
 constexpr uint32_t kPrepositionAs = 2;
 constexpr uint32_t kPrepositionNewest = 21;
@@ -95,4 +98,32 @@ void ZRSaveStatement::Exec(ZRExecContext& ctxt)
         ZRInterfaceExecSaveStackWithNewestVersion(ctxt, stack);
     else
         ZRInterfaceExecSaveStack(ctxt, stack);
+}
+
+ZRCompactStatement::~ZRCompactStatement()
+{
+    delete m_stack;
+}
+
+ZRParseStatus ZRCompactStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    m_stack = new (std::nothrow) ZRChunk(false);
+    if (m_stack == nullptr || m_stack->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorCompactStack);
+    return kZRParseNormal;
+}
+
+void ZRCompactStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRObjectTarget target;
+    if (!m_stack->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorCompactObject);
+        return;
+    }
+    if (target.GetObject()->GetType() != kZRObjectTypeStack) {
+        ctxt.ThrowError(kErrorCompactNotStack);
+        return;
+    }
+    ZRInterfaceExecCompact(ctxt, static_cast<ZRStack*>(target.GetObject()));
 }

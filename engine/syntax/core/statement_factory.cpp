@@ -43,7 +43,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
     case 13:  // ZRCloneStatement
-    case 16:  // ZRCompactStatement
         return New<ZRUnbuiltStatement>(code);
     case 18:
         return New<ZRConvertStatement>();
@@ -53,7 +52,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCreateStatement>();
     case 21:  // ZRCropStatement
     case 22:  // ZRCutStatement
-    case 25:  // ZRDefineStatement
     case 28:  // ZRDisableStatement
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
@@ -117,7 +115,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSortStatement>();
     case 122:  // ZRSubwindowStatement
     case 125:  // ZRTypeStatement
-    case 126:  // ZRDefineStatement
     case 127:  // ZRUndoStatement
     case 128:  // ZRUngroupStatement
     case 129:  // ZRDisableStatement
@@ -206,6 +203,11 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRPushStatement>();
     case 105:
         return New<ZRSaveStatement>();
+    case 16:
+        return New<ZRCompactStatement>();
+    case 25:
+    case 126:
+        return New<ZRDefineStatement>();
     case 132:
         return New<ZRUnlockStatement>();
     case 134:

@@ -56,6 +56,8 @@ void ZRInterfaceExecMarkCardsFinding(ZRExecContext& ctxt, ZRFindMode mode, ZRStr
 // modified gives 134.
 void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* stack, bool invisible);
 
+// "compact": every control of the stack and of its substacks is told to compact itself.
+void ZRInterfaceExecCompact(ZRExecContext& ctxt, ZRStack* stack);
 // "save": the family's main stack of the stack goes to its file, or to path, in the stack-file
 // version of the "stackFileVersion" setting, of the format text (632 when it names none), or
 // the newest; the result says why a save failed.

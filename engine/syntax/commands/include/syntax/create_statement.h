@@ -1,6 +1,6 @@
 // "create" and "new": a card of a stack, a folder, or an alias of a file. Stacks, controls and
-// widgets are not made here yet: naming one is a parse failure, as for an unbuilt command. And
-// "launch": a document, a URL or an application.
+// widgets are not made here yet: naming one is a parse failure, as for an unbuilt command.
+// "launch": a document, a URL or an application. "define" and "undefine", read and ignored.
 #pragma once
 #include <cstdint>
 
@@ -39,4 +39,15 @@ private:
     ZRExpression* m_application = nullptr;
     ZRChunk* m_widget = nullptr;
     bool m_url = false;
+};
+
+// define | undefine name [("of" | "on")] object: read and then ignored.
+class ZRDefineStatement : public ZRStatement {
+public:
+    ~ZRDefineStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext&) override {}
+
+private:
+    ZRChunk* m_object = nullptr;
 };

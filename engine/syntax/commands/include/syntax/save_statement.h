@@ -1,4 +1,4 @@
-// save stack ["as" file] ["with" ("newest" "format" | "format" version)].
+// save stack ["as" file] ["with" ("newest" "format" | "format" version)], and compact stack.
 #pragma once
 
 #include "syntax/statement.h"
@@ -17,4 +17,14 @@ private:
     ZRExpression* m_file = nullptr;
     ZRExpression* m_format = nullptr;
     bool m_newest = false;
+};
+
+class ZRCompactStatement : public ZRStatement {
+public:
+    ~ZRCompactStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRChunk* m_stack = nullptr;
 };
