@@ -21,6 +21,7 @@
 #include "objects/dispatcher.h"
 #include "library/interface_values.h"
 #include "objects/stack.h"
+#include "objects/stack_list.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -233,6 +234,35 @@ void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* s
     ZRAutoRef<ZRStringRef> id;
     if (!card->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
         ZRErrorReset();
+}
+
+void ZRInterfaceExecRevert(ZRExecContext& ctxt)
+{
+    ZRInterfaceExecRevertStack(ctxt, dynamic_cast<ZRStack*>(ZRtopstack.Get()));
+}
+
+void ZRInterfaceExecRevertStack(ZRExecContext& ctxt, ZRStack* stack)
+{
+    constexpr ZRScriptErrorCode kErrorRevertHome = 512;
+    if (stack == nullptr || (stack = stack->GetMainStack()) == nullptr)
+        return;
+    if (ZRhomestack.Refers(stack)) {
+        ctxt.ThrowError(kErrorRevertHome);
+        return;
+    }
+    // Dropping a stack that has no file would lose it: there is nothing to read back.
+    if (stack->GetFileName() == nullptr || ZRStringIsEmpty(stack->GetFileName()))
+        return;
+    const ZRAutoRef<ZRStringRef> path = ZRAutoRetain(stack->GetFileName());
+    if (!stack->Delete(false)) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (ZRtodestroy != nullptr)
+        ZRtodestroy->Remove(stack);
+    stack->DetachPool(false);
+    if (ZRdispatcher != nullptr)
+        ZRdispatcher->FindStack(path.Get());
 }
 
 void ZRInterfaceExecCompact(ZRExecContext&, ZRStack* stack)

@@ -1,4 +1,4 @@
-// The parse and run halves of save and compact.
+// The parse and run halves of save, compact and revert.
 #include "syntax/save_statement.h"
 
 #include <new>
@@ -26,6 +26,8 @@ constexpr ZRScriptErrorCode kErrorFormat = 883;
 constexpr uint16_t kErrorCompactStack = 53;
 constexpr ZRScriptErrorCode kErrorCompactObject = 110;
 constexpr ZRScriptErrorCode kErrorCompactNotStack = 111;
+constexpr uint16_t kErrorRevertStack = 571;
+constexpr ZRScriptErrorCode kErrorRevertNotStack = 888;
 
 constexpr uint32_t kPrepositionAs = 2;
 constexpr uint32_t kPrepositionNewest = 21;
@@ -126,4 +128,43 @@ void ZRCompactStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     ZRInterfaceExecCompact(ctxt, static_cast<ZRStack*>(target.GetObject()));
+}
+
+ZRRevertStatement::~ZRRevertStatement()
+{
+    delete m_stack;
+}
+
+ZRParseStatus ZRRevertStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return kZRParseNormal;
+    ZRScriptPointBackup(sp);
+    m_stack = new (std::nothrow) ZRChunk(false);
+    if (m_stack == nullptr || m_stack->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorRevertStack);
+    return kZRParseNormal;
+}
+
+void ZRRevertStatement::Exec(ZRExecContext& ctxt)
+{
+    if (m_stack == nullptr) {
+        ZRInterfaceExecRevert(ctxt);
+        return;
+    }
+    ZRObjectTarget target;
+    if (!m_stack->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorObject);
+        return;
+    }
+    if (target.GetObject()->GetType() != kZRObjectTypeStack) {
+        ctxt.ThrowError(kErrorRevertNotStack);
+        return;
+    }
+    ZRInterfaceExecRevertStack(ctxt, static_cast<ZRStack*>(target.GetObject()));
 }

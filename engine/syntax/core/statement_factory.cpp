@@ -103,7 +103,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 99:
         return New<ZRResetStatement>();
     case 100:  // ZRResolveStatement
-    case 102:  // ZRRevertStatement
     case 104:  // ZRRotateStatement
         return New<ZRUnbuiltStatement>(code);
     case kZRStatementCodeHandlerWord:
@@ -205,6 +204,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSaveStatement>();
     case 16:
         return New<ZRCompactStatement>();
+    case 102:
+        return New<ZRRevertStatement>();
     case 25:
     case 126:
         return New<ZRDefineStatement>();

@@ -56,6 +56,11 @@ void ZRInterfaceExecMarkCardsFinding(ZRExecContext& ctxt, ZRFindMode mode, ZRStr
 // modified gives 134.
 void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* stack, bool invisible);
 
+// "revert": the stack's main stack is dropped and read again from its file (512 for the project's
+// own stack). Without a window it is not opened again. A stack that was never saved has no file
+// to go back to and stays as it is. ZRInterfaceExecRevert reverts the top stack, when there is one.
+void ZRInterfaceExecRevert(ZRExecContext& ctxt);
+void ZRInterfaceExecRevertStack(ZRExecContext& ctxt, ZRStack* stack);
 // "compact": every control of the stack and of its substacks is told to compact itself.
 void ZRInterfaceExecCompact(ZRExecContext& ctxt, ZRStack* stack);
 // "save": the family's main stack of the stack goes to its file, or to path, in the stack-file

@@ -1,4 +1,5 @@
-// save stack ["as" file] ["with" ("newest" "format" | "format" version)], and compact stack.
+// save stack ["as" file] ["with" ("newest" "format" | "format" version)], compact stack and
+// revert [stack].
 #pragma once
 
 #include "syntax/statement.h"
@@ -27,4 +28,14 @@ public:
 
 private:
     ZRChunk* m_stack = nullptr;
+};
+
+class ZRRevertStatement : public ZRStatement {
+public:
+    ~ZRRevertStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRChunk* m_stack = nullptr;  // none: the top stack
 };
