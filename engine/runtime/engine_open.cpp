@@ -22,6 +22,7 @@
 #include "foundation/value.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
+#include "mode/installer_commands.h"
 #include "mode/installer_startup.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
@@ -227,6 +228,7 @@ int32_t ZREngineClose()
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
     ZROpenFilesCloseAll();
+    ZRPayloadClose();
     ZRSystemFinalize();
     ReleaseStackLists();
     if (ZRscreen != nullptr)

@@ -7,7 +7,8 @@
 #
 # A case folder holds main.script (the main stack, a script-only stack file), expected.out, and
 # optionally expected.err (absent: nothing may be written there), expected.code (absent: 0),
-# further *.script files (auxiliary stacks, in name order) and startup.txt (a start-up script).
+# further *.script files (auxiliary stacks, in name order), startup.txt (a start-up script) and
+# payload.zip (the installer payload).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
 set -uo pipefail
 program=$(realpath "$1")
@@ -33,6 +34,7 @@ while IFS= read -r -d '' stack; do
     arguments+=(--stack "$stack")
 done < <(find "$case_folder" -maxdepth 1 -name '*.script' ! -name main.script -print0 | sort -z)
 [[ -f $case_folder/startup.txt ]] && arguments+=(--startup-script "$case_folder/startup.txt")
+[[ -f $case_folder/payload.zip ]] && arguments+=(--payload "$case_folder/payload.zip")
 "$pack" "${arguments[@]}" || fail "the packing tool failed"
 
 (cd "$work" && timeout --kill-after=5 "$time_limit" ./installer -ui >"$work/out" 2>"$work/err.raw")

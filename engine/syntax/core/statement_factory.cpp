@@ -12,6 +12,7 @@
 #include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
+#include "syntax/internal_statement.h"
 #include "syntax/library_statements.h"
 #include "syntax/display_statements.h"
 #include "syntax/message_statements.h"
@@ -73,7 +74,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 49:  // ZRGroupStatement
     case 51:  // ZRDisableStatement
     case 53:  // ZRImportStatement
-    case 56:  // ZRInternalStatement
         return New<ZRUnbuiltStatement>(code);
     case 59:
         return New<ZRLaunchStatement>();
@@ -204,6 +204,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSaveStatement>();
     case 16:
         return New<ZRCompactStatement>();
+    case 56:
+        return New<ZRInternalStatement>();
     case 102:
         return New<ZRRevertStatement>();
     case 25:

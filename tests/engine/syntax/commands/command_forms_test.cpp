@@ -1,5 +1,5 @@
 // hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop, release,
-// log, beep, breakpoint, compact, revert, define and undefine from script: the forms that parse and the parse errors of the rest.
+// log, beep, breakpoint, compact, revert, define, undefine and _internal from script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,7 +35,10 @@ TEST(CommandForms, ParseErrors)
                           Case{"start using font file", 388}, Case{"stop", 403}, Case{"stop stack", 402},
                           Case{"stop moving", 401}, Case{"release using font", 388}, Case{"log (", 395}, Case{"compact", 53},
                           Case{"define", 76}, Case{"define 12 of button 1", 76}, Case{"define card of me", 76},
-                          Case{"undefine x of", 75}, Case{"revert +", 571}}) {
+                          Case{"undefine x of", 75}, Case{"revert +", 571}, Case{"_internal", 494},
+                          Case{"_internal 3", 494}, Case{"_internal Payload open", 494},
+                          Case{"_internal payload", 494}, Case{"_internal vectorpath getbbox p", 494},
+                          Case{"_internal payload close now", 496}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -79,7 +82,9 @@ TEST(CommandForms, FormsThatParse)
           "stop editing", "stop editing group 1", "stop moving button 1", "stop playing", "stop recording",
           "stop session", "stop player 1", "log", "log a, b", "beep", "beep 3", "beep x + 1",
           "breakpoint", "compact this stack", "define foo of button 1", "undefine foo on me",
-          "define foo me", "revert", "revert this stack", "revert stack \"s\""}) {
+          "define foo me", "revert", "revert this stack", "revert stack \"s\"",
+          "_internal payload open", "_internal payload extract \"a\" to \"b\"", "_internal canDeleteFile \"x\"",
+          "_internal bounce"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
