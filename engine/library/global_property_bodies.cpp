@@ -15,6 +15,7 @@
 #include "foundation/string.h"
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
+#include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
@@ -29,6 +30,7 @@ constexpr ZRScriptErrorCode kErrorMapping = 907;
 constexpr ZRScriptErrorCode kErrorNoStack = 454;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
 constexpr uint32_t kResetTemplateCard = 6;
+constexpr uint32_t kResetTemplateStack = 14;
 
 ZRArrayRef s_mapping = nullptr;
 
@@ -419,14 +421,21 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // The card is the one kind with a template object so far; the others have no class yet.
-    if (code != kResetTemplateCard)
-        return;
-    ZRCard* fresh = new (std::nothrow) ZRCard();
-    if (fresh == nullptr)
-        return FailQuietly(ctxt);
-    delete ZRtemplatecard;
-    ZRtemplatecard = fresh;
+    // The card and the stack are the kinds with template objects so far; the others have no
+    // class yet.
+    if (code == kResetTemplateCard) {
+        ZRCard* fresh = new (std::nothrow) ZRCard();
+        if (fresh == nullptr)
+            return FailQuietly(ctxt);
+        delete ZRtemplatecard;
+        ZRtemplatecard = fresh;
+    } else if (code == kResetTemplateStack) {
+        ZRStack* fresh;
+        if (!ZRModeCreateStack(&fresh))
+            return FailQuietly(ctxt);
+        delete ZRtemplatestack;
+        ZRtemplatestack = fresh;
+    }
 }
 
 bool ZRInterfaceFormatScreenRects(bool working, bool everyDisplay, ZRStringRef* out)

@@ -13,6 +13,11 @@
 #include "foundation/string.h"
 #include "foundation/string_mutation.h"
 #include "library/object_resolvers.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "mode/stack_factory.h"
+#include "runtime/engine_names.h"
 #include "objects/object.h"
 #include "syntax/property_code.h"
 #include "objects/stack.h"
@@ -101,4 +106,164 @@ void ZRInterfaceExecDeleteSelection(ZRExecContext&)
 {
     if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get()))
         field->DeleteSelection(false);
+}
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorCreateContainer = 131;
+constexpr ZRScriptErrorCode kErrorCloneObject = 104;
+constexpr ZRScriptErrorCode kErrorCloneCantModify = 105;
+
+// Names the new object when a name was given and puts its long id into "it".
+void FinishCreated(ZRExecContext& ctxt, ZRObject* object, ZRStringRef name)
+{
+    if (name != nullptr && !object->SetStringProp(ctxt, 0, kZRPropertyName, false, name))
+        return;
+    ZRAutoRef<ZRStringRef> id;
+    if (!object->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
+        ZRErrorReset();
+}
+
+// The default stack again, when it still exists.
+class KeepDefaultStack {
+public:
+    KeepDefaultStack() : m_stack(ZRdefaultstack) {}
+    ~KeepDefaultStack()
+    {
+        if (m_stack.IsValid())
+            ZRdefaultstack = m_stack;
+    }
+
+private:
+    ZRObjectHandle m_stack;
+};
+
+}  // namespace
+
+void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStringRef name, bool invisible)
+{
+    if (ZRtemplatestack == nullptr)
+        return;
+    KeepDefaultStack kept;
+    ZRAutoRef<ZRStringRef> mainName;
+    if (mainStack != nullptr && !mainStack->GetNameProperty(kZRPropertyName, 0, mainName.Out())) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    const bool templateVisible = ZRtemplatestack->GetFlag(kZRObjectFlagVisible);
+    if (invisible)
+        ZRtemplatestack->SetFlag(false, kZRObjectFlagVisible);
+    ZRStack* stack = ZRtemplatestack->Clone();
+    ZRtemplatestack->SetFlag(templateVisible, kZRObjectFlagVisible);
+    if (stack == nullptr) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRObjectHandle made(stack);
+    if (!stack->EnsureCard())
+        ZRErrorReset();
+    ZRdefaultstack = made;
+    stack->Open();
+    if (!made.IsValid())
+        return;  // its own messages deleted it
+    if (mainName && !stack->SetStringProp(ctxt, 0, kZRPropertyMainStack, false, mainName.Get())) {
+        if (made.IsValid() && stack->Delete(false)) {
+            if (ZRtodestroy != nullptr)
+                ZRtodestroy->Remove(stack);
+            stack->DetachPool(false);
+        }
+        ctxt.ThrowError(kErrorCreateContainer);
+        return;
+    }
+    if (made.IsValid())
+        FinishCreated(ctxt, stack, name);
+}
+
+void ZRInterfaceExecCreateScriptOnlyStack(ZRExecContext& ctxt, ZRStringRef name)
+{
+    ZRStack* stack;
+    if (ZRdispatcher == nullptr || !ZRModeCreateStack(&stack)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRStack* home = ZRdispatcher->GetStacks();
+    stack->SetParent(home != nullptr ? static_cast<ZRObject*>(home) : ZRdispatcher);
+    ZRdispatcher->AddMainStack(stack);
+    ZRObjectHandle made(stack);
+    stack->SendMessage(ZREngineName<"newStack">());
+    if (!made.IsValid())
+        return;
+    stack->SetFlag(false, kZRObjectFlagVisible);
+    if (!stack->SetScriptFromText(kZREmptyString))
+        ZRErrorReset();
+    if (name != nullptr && !stack->SetStringProp(ctxt, 0, kZRPropertyName, false, name))
+        return;
+    stack->Open();
+    if (made.IsValid())
+        FinishCreated(ctxt, stack, nullptr);
+}
+
+void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef name, bool invisible)
+{
+    KeepDefaultStack kept;
+    ZRObject* copy = nullptr;
+    ZRAutoRef<ZRStringRef> copyName;
+    if (object->GetType() == kZRObjectTypeStack) {
+        auto* source = static_cast<ZRStack*>(object);
+        ZRStack* stack = source->Clone();
+        if (stack == nullptr) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRObjectHandle made(stack);
+        if (name == nullptr) {
+            ZRAutoRef<ZRStringRef> shortName;
+            if (!source->GetNameProperty(kZRPropertyShortName, 0, shortName.Out()) ||
+                !ZRStringFormat(copyName.Out(), "Copy of %@", shortName.Get())) {
+                ZRErrorReset();
+                ctxt.SetStatus(kZRExecStatusError);
+                return;
+            }
+            name = copyName.Get();
+        }
+        if (!stack->EnsureCard())
+            ZRErrorReset();
+        ZRdefaultstack = made;
+        if (invisible)
+            stack->SetFlag(false, kZRObjectFlagVisible);
+        stack->Open();
+        if (!made.IsValid())
+            return;
+        copy = stack;
+    } else if (object->GetType() == kZRObjectTypeCard) {
+        auto* card = static_cast<ZRCard*>(object);
+        auto* from = dynamic_cast<ZRStack*>(card->GetParent());
+        auto* into = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+        if (from == nullptr || into == nullptr) {
+            ctxt.ThrowError(kErrorCloneObject);
+            return;
+        }
+        if ((from == into && from->IsCantModify()) || (from != into && into->IsCantModify())) {
+            ctxt.ThrowError(kErrorCloneCantModify);
+            return;
+        }
+        if (from != into && (!from->IsContentAccessible() || !into->IsContentAccessible())) {
+            ctxt.ThrowError(kErrorCloneObject);
+            return;
+        }
+        from->StopEditingGroup();
+        copy = card->Clone(true, true, into);
+        if (copy == nullptr) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+    } else {
+        ctxt.ThrowError(kErrorCloneObject);
+        return;
+    }
+    FinishCreated(ctxt, copy, name);
 }

@@ -47,6 +47,7 @@ namespace {
 constexpr uint32_t kParentKindBackground = 45;
 constexpr uint32_t kParentKindCard = 46;
 constexpr uint32_t kOriginTemplateCard = 8;
+constexpr uint32_t kOriginTemplateStack = 18;
 constexpr uint32_t kSelectorRecent = 9;
 
 bool Fail(ZRExecContext& ctxt, ZRObjectTarget& io, uint16_t code)
@@ -365,6 +366,8 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
 {
     if (origin == kOriginTemplateCard && ZRtemplatecard != nullptr)
         return Found(out, ZRtemplatecard, 0);
+    if (origin == kOriginTemplateStack && ZRtemplatestack != nullptr)
+        return Found(out, ZRtemplatestack, 0);
     return Fail(ctxt, out, kZRErrorNoSuchObject);
 }
 

@@ -152,6 +152,8 @@ ZRStack::ZRStack(const ZRStack& source)
     SetFlag(!m_stackFiles.empty(), kZRStackFlagHasStackFiles);
 }
 
+ZRStack* ZRtemplatestack = nullptr;
+
 ZRStack::~ZRStack()
 {
     SetFlag(false, kZRStackFlagDestroyStack);

@@ -24,6 +24,7 @@
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
 #include "mode/installer_startup.h"
+#include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/deletion_pool.h"
@@ -133,11 +134,13 @@ bool CreateEngineStrings()
            ZRStringCreateWithCString("baud=9600 parity=N data=8 stop=1", &ZRserialcontrolsettings);
 }
 
-// The card every new card copies, the window list, the stacks awaiting deletion and the two card
+// The card and the stack every new card and stack copies, the window list, the stacks awaiting deletion and the two card
 // histories; at close also the groups that ungrouping kept for reuse.
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
+    if (!ZRModeCreateStack(&ZRtemplatestack))
+        return false;
     ZRstacks = new (std::nothrow) ZRStackList(true);
     ZRtodestroy = new (std::nothrow) ZRStackList(false);
     ZRrecentcards = new (std::nothrow) ZRCardHistory();
@@ -150,6 +153,9 @@ bool CreateStackLists()
 
 void ReleaseStackLists()
 {
+    // First: a stack going leaves the lists and histories below.
+    delete ZRtemplatestack;
+    ZRtemplatestack = nullptr;
     while (ZRsavedgroups != nullptr)
         delete ZRsavedgroups->RemoveFrom(ZRsavedgroups);
     delete ZRrecentcards;

@@ -11,6 +11,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "library/card_navigation.h"
+#include "library/object_commands.h"
 #include "library/files.h"
 #include "objects/object_target.h"
 #include "objects/stack.h"
@@ -39,7 +40,15 @@ constexpr ZRScriptErrorCode kErrorCreateAliasName = 133;
 constexpr ZRScriptErrorCode kErrorLaunch = 280;
 constexpr ZRScriptErrorCode kErrorLaunchWidget = 880;
 
+constexpr uint32_t kKindStack = 41;
 constexpr uint32_t kKindCard = 46;
+constexpr uint32_t kOptionOnly = 32;
+constexpr uint32_t kRepeatWith = 7;
+constexpr uint16_t kParseErrorClone = 48;
+constexpr uint16_t kParseErrorCloneName = 49;
+constexpr uint32_t kPrepositionAs = 2;
+constexpr ZRScriptErrorCode kErrorCloneObject = 106;
+constexpr ZRScriptErrorCode kErrorCloneName = 103;
 
 }  // namespace
 
@@ -68,14 +77,18 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
     if (row->type == kZRTokenTypeChunk) {
         if (sp.TokenIs("alias"))
             m_alias = true;
-        else if (row->code == kKindCard)
-            m_kind = kKindCard;
+        else if (row->code == kKindCard || row->code == kKindStack)
+            m_kind = row->code;
         else
-            return kZRParseError;  // stacks, backgrounds, controls and widgets are not made yet
+            return kZRParseError;  // backgrounds, controls and widgets are not made yet
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {
         m_folder = true;
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyScript) {
-        return kZRParseError;  // nor are script-only stacks
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionOnly) ||
+            !ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kKindStack))
+            return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorCreateKind);
+        m_kind = kKindStack;
+        m_scriptOnly = true;
     }
 
     // The name is optional but for folders and aliases.
@@ -111,7 +124,10 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
     }
     if (m_folder)
         return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
-    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0)) {
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0) ||
+        (m_kind == kKindStack && ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith))) {
+        if (m_scriptOnly)
+            return ZRScriptPointFail(sp, kParseErrorCreateKind);
         m_container = new (std::nothrow) ZRChunk(false);
         if (m_container == nullptr || m_container->Parse(sp, false) != kZRParseNormal)
             return ZRScriptPointFail(sp, kParseErrorCreateContainer);
@@ -140,8 +156,14 @@ void ZRCreateStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> name;
     if (!ctxt.EvalOptionalExprAsNullableString(m_name, kErrorCreateName, name.Out()))
         return;
+    if (m_scriptOnly) {
+        ZRInterfaceExecCreateScriptOnlyStack(ctxt, name.Get());
+        return;
+    }
     ZRStack* stack = nullptr;
     if (m_container != nullptr) {
+        // A stack made around a copy of a group needs controls to be copied between stacks,
+        // which is not built: a group is refused as any other container that is no stack.
         ZRObjectTarget target;
         ZRObject* object = m_container->GetObjectAndPart(ctxt, target, true) ? target.GetObject() : nullptr;
         if (object == nullptr || object->GetType() != kZRObjectTypeStack) {
@@ -150,7 +172,10 @@ void ZRCreateStatement::Exec(ZRExecContext& ctxt)
         }
         stack = static_cast<ZRStack*>(object);
     }
-    ZRInterfaceExecCreateCard(ctxt, name.Get(), stack, !m_visible);
+    if (m_kind == kKindStack)
+        ZRInterfaceExecCreateStack(ctxt, stack, name.Get(), !m_visible);
+    else
+        ZRInterfaceExecCreateCard(ctxt, name.Get(), stack, !m_visible);
 }
 
 // --- launch
@@ -245,4 +270,44 @@ ZRParseStatus ZRDefineStatement::Parse(ZRScriptPoint& sp)
     if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
         return ZRScriptPointFail(sp, kParseErrorDefineObject);
     return kZRParseNormal;
+}
+
+// --- clone
+
+ZRCloneStatement::~ZRCloneStatement()
+{
+    delete m_object;
+    delete m_name;
+}
+
+ZRParseStatus ZRCloneStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kZRPropertyInvisible))
+        m_visible = false;
+    m_object = new (std::nothrow) ZRChunk(false);
+    if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorClone);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs) &&
+        sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kParseErrorCloneName);
+    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
+void ZRCloneStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRObjectTarget target;
+    if (!m_object->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorCloneObject);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> name;
+    if (!ctxt.EvalOptionalExprAsNullableString(m_name, kErrorCloneName, name.Out()))
+        return;
+    // Evaluating the name may have deleted the object.
+    if (target.GetObject() == nullptr) {
+        ctxt.ThrowError(kErrorCloneObject);
+        return;
+    }
+    ZRInterfaceExecClone(ctxt, target.GetObject(), name.Get(), !m_visible);
 }

@@ -43,7 +43,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 4:  // ZRAskStatement
     case 11:  // ZRChooseStatement
     case 12:  // ZRClickStatement
-    case 13:  // ZRCloneStatement
         return New<ZRUnbuiltStatement>(code);
     case 18:
         return New<ZRConvertStatement>();
@@ -204,6 +203,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSaveStatement>();
     case 16:
         return New<ZRCompactStatement>();
+    case 13:
+        return New<ZRCloneStatement>();
     case 56:
         return New<ZRInternalStatement>();
     case 102:

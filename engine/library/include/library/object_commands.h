@@ -2,9 +2,11 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
 #include "objects/object_target.h"
 
 class ZRExecContext;
+class ZRStack;
 struct ZRObjectChunkTarget;
 
 // Execution error of an object that cannot be deleted.
@@ -24,3 +26,16 @@ void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget*
 // "delete" with no target: the selected text of the active field, if it has one. Nothing else
 // can be selected without windows.
 void ZRInterfaceExecDeleteSelection(ZRExecContext& ctxt);
+
+// "create stack": a copy of the template stack joins the main stacks (told "newStack"), becomes
+// the default stack and opens, then the stack that was the default one is again; with a main
+// stack given it becomes that stack's substack (131 when it cannot). Named when a name is given;
+// its long id goes into "it".
+void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStringRef name, bool invisible);
+// "create script only stack": an empty, invisible main stack without a window.
+void ZRInterfaceExecCreateScriptOnlyStack(ZRExecContext& ctxt, ZRStringRef name);
+// "clone": a copy of a stack (named "Copy of ..." unless a name is given, then the default stack,
+// opened) or of a card (into the default stack; 105 when a stack that changes cannot be modified,
+// 104 when a protected stack's card would cross into another stack); the copy's long id goes into
+// "it". Controls cannot be copied onto cards yet: 104, as for anything else.
+void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef name, bool invisible);

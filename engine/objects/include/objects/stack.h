@@ -661,6 +661,10 @@ bool ZRStackIsValidTileSize(uint32_t n);
 
 // Whether scripts and the debugger may look into the object (its scripts, handlers and their
 // variables): not while its stack is a locked protected stack. An object of no stack is open.
+// The stack every new stack copies ("the templateStack"); engine open makes it, and it belongs to
+// no ring.
+extern ZRStack* ZRtemplatestack;
+
 inline bool ZRObjectContentAccessible(ZRObject* object)
 {
     auto* stack = object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;

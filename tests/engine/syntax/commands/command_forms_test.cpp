@@ -1,5 +1,6 @@
 // hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop, release,
-// log, beep, breakpoint, compact, revert, define, undefine and _internal from script: the forms that parse and the parse errors of the rest.
+// log, beep, breakpoint, compact, revert, define, undefine, _internal, create stack and clone from
+// script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,9 @@ TEST(CommandForms, ParseErrors)
                           Case{"undefine x of", 75}, Case{"revert +", 571}, Case{"_internal", 494},
                           Case{"_internal 3", 494}, Case{"_internal Payload open", 494},
                           Case{"_internal payload", 494}, Case{"_internal vectorpath getbbox p", 494},
-                          Case{"_internal payload close now", 496}}) {
+                          Case{"_internal payload close now", 496}, Case{"create script stack", 67},
+                          Case{"create script only", 67}, Case{"create script only stack \"l\" in stack 1", 67},
+                          Case{"clone", 48}, Case{"clone me as", 49}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -84,7 +87,9 @@ TEST(CommandForms, FormsThatParse)
           "breakpoint", "compact this stack", "define foo of button 1", "undefine foo on me",
           "define foo me", "revert", "revert this stack", "revert stack \"s\"",
           "_internal payload open", "_internal payload extract \"a\" to \"b\"", "_internal canDeleteFile \"x\"",
-          "_internal bounce"}) {
+          "_internal bounce", "create stack", "create stack \"s\" in stack \"m\"",
+          "create stack \"s\" with group 1", "new script only stack \"l\"", "create invisible stack",
+          "clone this card", "clone invisible stack 1 as \"x\""}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))

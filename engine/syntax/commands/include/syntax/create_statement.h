@@ -1,5 +1,6 @@
-// "create" and "new": a card of a stack, a folder, or an alias of a file. Stacks, controls and
-// widgets are not made here yet: naming one is a parse failure, as for an unbuilt command.
+// "create" and "new": a stack, a script-only stack, a card of a stack, a folder, or an alias of a
+// file; "clone" of a stack or a card. Backgrounds, controls and widgets are not made here yet:
+// naming one is a parse failure, as for an unbuilt command.
 // "launch": a document, a URL or an application. "define" and "undefine", read and ignored.
 #pragma once
 #include <cstdint>
@@ -24,6 +25,20 @@ private:
     ZRChunk* m_container = nullptr;
     bool m_folder = false;
     bool m_alias = false;
+    bool m_visible = true;
+    bool m_scriptOnly = false;
+};
+
+// clone ["invisible"] object ["as" name].
+class ZRCloneStatement : public ZRStatement {
+public:
+    ~ZRCloneStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+private:
+    ZRChunk* m_object = nullptr;
+    ZRExpression* m_name = nullptr;
     bool m_visible = true;
 };
 
