@@ -25,6 +25,7 @@
 #include "objects/stack.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -773,17 +774,9 @@ void ZRPushStatement::Exec(ZRExecContext& ctxt)
             ZRInterfaceExecPushCurrentCard(ctxt);
         return;
     }
-    ZRObject* object = nullptr;
-    uint32_t part = 0;
-    if (!m_card->GetObject(ctxt, &object, &part, true) || object == nullptr) {
-        ctxt.ThrowError(kErrorPushCard);
-        return;
-    }
-    if (object->GetType() != kZRObjectTypeCard) {
-        ctxt.ThrowError(kErrorPushNotCard);
-        return;
-    }
-    ZRInterfaceExecPushCard(ctxt, static_cast<ZRCard*>(object));
+    if (ZRObject* card =
+            ZRStatementResolveObjectOfType(ctxt, m_card, kZRObjectTypeCard, kErrorPushCard, kErrorPushNotCard))
+        ZRInterfaceExecPushCard(ctxt, static_cast<ZRCard*>(card));
 }
 
 ZRPopStatement::~ZRPopStatement()

@@ -12,6 +12,7 @@
 #include "objects/rectangle.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
 #include "syntax/visual_statement.h"
 
@@ -37,7 +38,6 @@ constexpr ZRScriptErrorCode kErrorShowObject = 547;
 constexpr uint32_t kPrepositionAt = 3;
 
 constexpr uint32_t kRepeatFor = 2;
-constexpr uint32_t kRepeatWith = 7;
 constexpr uint32_t kCommandVisual = 134;
 constexpr uint32_t kEffectWord = 1;
 constexpr uint32_t kPropertyRectangle = 264;
@@ -46,22 +46,55 @@ constexpr uint32_t kPropertyRectangle = 264;
 // for another word.
 ZRParseStatus ParseForm(ZRScriptPoint& sp, uint32_t* form, uint16_t nothingError, uint16_t whatError)
 {
-    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0) == kZRParseError)
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0) == kZRParseError ||
+        ZRStatementParseTableWord(sp, kZRKeywordTableLock, form, nothingError, whatError) != kZRParseNormal)
         return kZRParseError;
-    ZRScriptSymbol symbol;
-    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
-    if (read == kZRParseError)
-        return kZRParseError;
-    if (read != kZRParseNormal)
-        return ZRScriptPointFail(sp, nothingError);
-    const ZRKeywordRow* row;
-    if (symbol == kZRScriptSymbolQuote || sp.LookupKeyword(kZRKeywordTableLock, &row) != kZRParseNormal)
-        return ZRScriptPointFail(sp, whatError);
-    *form = row->code;
     // "error dialogs": the second word says nothing more.
     if (*form == kZRLockErrorDialogs)
         ZRScriptPointSkipToken(sp, kZRKeywordTableLock, kZRTokenTypeOption, 0);
     return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
+// A visual effect clause: "with" (or another word of the repeat forms) ["visual"] and the effect,
+// when one follows; parse error `error` when the effect does not read.
+ZRParseStatus ParseEffectClause(ZRScriptPoint& sp, ZRVisualStatement** effect, uint16_t error)
+{
+    if (ZRScriptPointSkipToken(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, 0) != kZRParseNormal)
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    ZRScriptPointSkipWord(sp, kZRKeywordTableCommands, kZRTokenTypeCommand, kCommandVisual);
+    *effect = new (std::nothrow) ZRVisualStatement();
+    if (*effect == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return kZRParseError;
+    }
+    if ((*effect)->Parse(sp) != kZRParseNormal)
+        return ZRScriptPointFail(sp, error);
+    return kZRParseNormal;
+}
+
+// The bodies of lock and unlock by form; the screen's forms with an effect are not here.
+struct LockBodies {
+    void (*lock)(ZRExecContext& ctxt);
+    void (*unlock)(ZRExecContext& ctxt);
+};
+
+constexpr LockBodies kLockBodies[] = {
+    {nullptr, nullptr},
+    {ZRInterfaceExecLockColormap, ZRInterfaceExecUnlockColormap},
+    {ZRInterfaceExecLockCursor, ZRInterfaceExecUnlockCursor},
+    {ZRRuntimeExecLockErrorDialogs, ZRRuntimeExecUnlockErrorDialogs},
+    {ZRInterfaceExecLockMenus, ZRInterfaceExecUnlockMenus},
+    {ZRRuntimeExecLockMessages, ZRRuntimeExecUnlockMessages},
+    {ZRInterfaceExecLockMoves, ZRInterfaceExecUnlockMoves},
+    {ZRInterfaceExecLockRecent, ZRInterfaceExecUnlockRecent},
+    {ZRInterfaceExecLockScreen, ZRInterfaceExecUnlockScreen},
+    {nullptr, nullptr},
+    {ZRPasteboardExecLockClipboard, ZRPasteboardExecUnlockClipboard},
+};
+
+const LockBodies* BodiesOf(uint32_t form)
+{
+    return form < sizeof kLockBodies / sizeof kLockBodies[0] ? &kLockBodies[form] : nullptr;
 }
 
 bool SkipShowWord(ZRScriptPoint& sp, uint32_t code)
@@ -196,17 +229,7 @@ ZRParseStatus ZRShowHideStatement::ParseObject(ZRScriptPoint& sp)
 
 ZRParseStatus ZRShowHideStatement::ParseEffect(ZRScriptPoint& sp)
 {
-    if (ZRScriptPointSkipToken(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, 0) != kZRParseNormal)
-        return Done();
-    ZRScriptPointSkipWord(sp, kZRKeywordTableCommands, kZRTokenTypeCommand, kCommandVisual);
-    m_effect = new (std::nothrow) ZRVisualStatement();
-    if (m_effect == nullptr) {
-        ZRErrorThrowOutOfMemory();
-        return kZRParseError;
-    }
-    if (m_effect->Parse(sp) != kZRParseNormal)
-        return ZRScriptPointFail(sp, m_show ? kErrorShowEffect : kErrorHideEffect);
-    return kZRParseNormal;
+    return ParseEffectClause(sp, &m_effect, m_show ? kErrorShowEffect : kErrorHideEffect);
 }
 
 void ZRShowHideStatement::Exec(ZRExecContext& ctxt)
@@ -297,45 +320,15 @@ ZRParseStatus ZRLockStatement::Parse(ZRScriptPoint& sp)
 
 void ZRLockStatement::Exec(ZRExecContext& ctxt)
 {
-    switch (m_form) {
-    case kZRLockColormap:
-        ZRInterfaceExecLockColormap(ctxt);
-        break;
-    case kZRLockCursor:
-        ZRInterfaceExecLockCursor(ctxt);
-        break;
-    case kZRLockErrorDialogs:
-        ZRRuntimeExecLockErrorDialogs(ctxt);
-        break;
-    case kZRLockMenus:
-        ZRInterfaceExecLockMenus(ctxt);
-        break;
-    case kZRLockMessages:
-        ZRRuntimeExecLockMessages(ctxt);
-        break;
-    case kZRLockMoves:
-        ZRInterfaceExecLockMoves(ctxt);
-        break;
-    case kZRLockRecent:
-        ZRInterfaceExecLockRecent(ctxt);
-        break;
-    case kZRLockScreen:
-        ZRInterfaceExecLockScreen(ctxt);
-        break;
-    case kZRLockScreenForEffect: {
+    if (m_form == kZRLockScreenForEffect) {
         ZRRectangle given;
         ZRRectangle* area = &given;  // null when none is given
-        if (!ctxt.EvalOptionalExprAsRectangle(m_rectangle, nullptr, kErrorLockArea, &area))
-            return;
-        ZRInterfaceExecLockScreenForEffect(ctxt, area);
-        break;
+        if (ctxt.EvalOptionalExprAsRectangle(m_rectangle, nullptr, kErrorLockArea, &area))
+            ZRInterfaceExecLockScreenForEffect(ctxt, area);
+        return;
     }
-    case kZRLockClipboard:
-        ZRPasteboardExecLockClipboard(ctxt);
-        break;
-    default:
-        break;
-    }
+    if (const LockBodies* bodies = BodiesOf(m_form); bodies != nullptr && bodies->lock != nullptr)
+        bodies->lock(ctxt);
 }
 
 // --- unlock
@@ -350,54 +343,17 @@ ZRParseStatus ZRUnlockStatement::Parse(ZRScriptPoint& sp)
     SetPosition(sp);
     if (ParseForm(sp, &m_form, kErrorUnlockNothing, kErrorUnlockWhat) != kZRParseNormal)
         return kZRParseError;
-    if (m_form != kZRLockScreen ||
-        !ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith))
-        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
-    ZRScriptPointSkipWord(sp, kZRKeywordTableCommands, kZRTokenTypeCommand, kCommandVisual);
-    m_effect = new (std::nothrow) ZRVisualStatement();
-    if (m_effect == nullptr) {
-        ZRErrorThrowOutOfMemory();
-        return kZRParseError;
-    }
-    if (m_effect->Parse(sp) != kZRParseNormal)
-        return ZRScriptPointFail(sp, kErrorUnlockEffect);
-    return kZRParseNormal;
+    if (m_form != kZRLockScreen)
+        return kZRParseNormal;
+    return ParseEffectClause(sp, &m_effect, kErrorUnlockEffect);
 }
 
 void ZRUnlockStatement::Exec(ZRExecContext& ctxt)
 {
-    switch (m_form) {
-    case kZRLockColormap:
-        ZRInterfaceExecUnlockColormap(ctxt);
-        break;
-    case kZRLockCursor:
-        ZRInterfaceExecUnlockCursor(ctxt);
-        break;
-    case kZRLockErrorDialogs:
-        ZRRuntimeExecUnlockErrorDialogs(ctxt);
-        break;
-    case kZRLockMenus:
-        ZRInterfaceExecUnlockMenus(ctxt);
-        break;
-    case kZRLockMessages:
-        ZRRuntimeExecUnlockMessages(ctxt);
-        break;
-    case kZRLockMoves:
-        ZRInterfaceExecUnlockMoves(ctxt);
-        break;
-    case kZRLockRecent:
-        ZRInterfaceExecUnlockRecent(ctxt);
-        break;
-    case kZRLockScreen:
-        if (m_effect != nullptr)
-            ZRInterfaceExecUnlockScreenWithEffect(ctxt, m_effect);
-        else
-            ZRInterfaceExecUnlockScreen(ctxt);
-        break;
-    case kZRLockClipboard:
-        ZRPasteboardExecUnlockClipboard(ctxt);
-        break;
-    default:
-        break;
+    if (m_effect != nullptr) {
+        ZRInterfaceExecUnlockScreenWithEffect(ctxt, m_effect);
+        return;
     }
+    if (const LockBodies* bodies = BodiesOf(m_form); bodies != nullptr && bodies->unlock != nullptr)
+        bodies->unlock(ctxt);
 }

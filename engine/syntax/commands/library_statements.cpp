@@ -17,6 +17,7 @@
 #include "runtime/ui_context.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -41,22 +42,6 @@ constexpr uint32_t kChunkStack = 41;
 constexpr uint32_t kOptionFont = 25;
 constexpr uint32_t kOptionGlobally = 26;
 constexpr uint32_t kOptionFile = 27;
-
-// The kind word into *kind; the parse errors for no word and for another word.
-ZRParseStatus ParseKind(ZRScriptPoint& sp, uint32_t* kind, uint16_t nothingError, uint16_t kindError)
-{
-    ZRScriptSymbol symbol;
-    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
-    if (read == kZRParseError)
-        return kZRParseError;
-    if (read != kZRParseNormal)
-        return ZRScriptPointFail(sp, nothingError);
-    const ZRKeywordRow* row;
-    if (symbol == kZRScriptSymbolQuote || sp.LookupKeyword(kZRKeywordTableStartStop, &row) != kZRParseNormal)
-        return ZRScriptPointFail(sp, kindError);
-    *kind = row->code;
-    return kZRParseNormal;
-}
 
 ZRChunk* ParseChunk(ZRScriptPoint& sp)
 {
@@ -99,14 +84,7 @@ ZRParseStatus ParseUsing(ZRScriptPoint& sp, ZRChunk** stack, ZRExpression** font
 // The stack a chunk names; null with the error raised when it names something else or nothing.
 ZRStack* ResolveStack(ZRExecContext& ctxt, ZRChunk* chunk, ZRScriptErrorCode error)
 {
-    ZRObject* object = nullptr;
-    uint32_t part = 0;
-    if (!chunk->GetObject(ctxt, &object, &part, true) || object == nullptr ||
-        object->GetType() != kZRObjectTypeStack) {
-        ctxt.ThrowError(error);
-        return nullptr;
-    }
-    return static_cast<ZRStack*>(object);
+    return static_cast<ZRStack*>(ZRStatementResolveObjectOfType(ctxt, chunk, kZRObjectTypeStack, error, error));
 }
 
 // The stack an object belongs to.
@@ -130,7 +108,7 @@ ZRLibraryStatement::~ZRLibraryStatement()
 ZRParseStatus ZRLibraryStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    if (m_kind == 0 && ParseKind(sp, &m_kind, kErrorStartNothing, kErrorStartKind) != kZRParseNormal)
+    if (m_kind == 0 && ZRStatementParseTableWord(sp, kZRKeywordTableStartStop, &m_kind, kErrorStartNothing, kErrorStartKind) != kZRParseNormal)
         return kZRParseError;
     switch (m_kind) {
     case kZRStartUsing:
@@ -209,7 +187,7 @@ ZRReleaseStatement::~ZRReleaseStatement()
 ZRParseStatus ZRReleaseStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    if (ParseKind(sp, &m_kind, kErrorStopNothing, kErrorStopKind) != kZRParseNormal)
+    if (ZRStatementParseTableWord(sp, kZRKeywordTableStartStop, &m_kind, kErrorStopNothing, kErrorStopKind) != kZRParseNormal)
         return kZRParseError;
     switch (m_kind) {
     case kZRStartUsing:

@@ -423,11 +423,13 @@ void ZRRemoveStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     ZRObjectHandle group(object);
-    ZRObject* card = nullptr;
-    uint32_t part = 0;
-    if (!m_card->GetObject(ctxt, &card, &part, true) || card == nullptr || card->GetType() != kZRObjectTypeCard ||
-        !group.IsValid()) {
-        ctxt.ThrowError(kErrorRemoveNotCard);
+    ZRObject* card =
+        ZRStatementResolveObjectOfType(ctxt, m_card, kZRObjectTypeCard, kErrorRemoveNotCard, kErrorRemoveNotCard);
+    if (card == nullptr)
+        return;
+    // Resolving the card may have run a handler that deleted the group.
+    if (!group.IsValid()) {
+        ctxt.ThrowError(kErrorRemoveObject);
         return;
     }
     ZRInterfaceExecRemoveGroup(ctxt, static_cast<ZRGroup*>(object), static_cast<ZRCard*>(card));

@@ -12,6 +12,7 @@
 #include "objects/stack.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
 
 namespace {
@@ -74,16 +75,10 @@ ZRParseStatus ZRSaveStatement::Parse(ZRScriptPoint& sp)
 
 void ZRSaveStatement::Exec(ZRExecContext& ctxt)
 {
-    ZRObjectTarget target;
-    if (!m_stack->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
-        ctxt.ThrowError(kErrorObject);
+    auto* stack = static_cast<ZRStack*>(
+        ZRStatementResolveObjectOfType(ctxt, m_stack, kZRObjectTypeStack, kErrorObject, kErrorNotStack));
+    if (stack == nullptr)
         return;
-    }
-    if (target.GetObject()->GetType() != kZRObjectTypeStack) {
-        ctxt.ThrowError(kErrorNotStack);
-        return;
-    }
-    auto* stack = static_cast<ZRStack*>(target.GetObject());
     ZRAutoRef<ZRStringRef> file, format;
     if ((m_file != nullptr && !ctxt.EvalExprAsString(m_file, kErrorFileName, file.Out())) ||
         (m_format != nullptr && !ctxt.EvalExprAsString(m_format, kErrorFormat, format.Out())))
@@ -118,16 +113,9 @@ ZRParseStatus ZRCompactStatement::Parse(ZRScriptPoint& sp)
 
 void ZRCompactStatement::Exec(ZRExecContext& ctxt)
 {
-    ZRObjectTarget target;
-    if (!m_stack->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
-        ctxt.ThrowError(kErrorCompactObject);
-        return;
-    }
-    if (target.GetObject()->GetType() != kZRObjectTypeStack) {
-        ctxt.ThrowError(kErrorCompactNotStack);
-        return;
-    }
-    ZRInterfaceExecCompact(ctxt, static_cast<ZRStack*>(target.GetObject()));
+    if (ZRObject* stack = ZRStatementResolveObjectOfType(ctxt, m_stack, kZRObjectTypeStack, kErrorCompactObject,
+                                                         kErrorCompactNotStack))
+        ZRInterfaceExecCompact(ctxt, static_cast<ZRStack*>(stack));
 }
 
 ZRRevertStatement::~ZRRevertStatement()
@@ -157,14 +145,7 @@ void ZRRevertStatement::Exec(ZRExecContext& ctxt)
         ZRInterfaceExecRevert(ctxt);
         return;
     }
-    ZRObjectTarget target;
-    if (!m_stack->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
-        ctxt.ThrowError(kErrorObject);
-        return;
-    }
-    if (target.GetObject()->GetType() != kZRObjectTypeStack) {
-        ctxt.ThrowError(kErrorRevertNotStack);
-        return;
-    }
-    ZRInterfaceExecRevertStack(ctxt, static_cast<ZRStack*>(target.GetObject()));
+    if (ZRObject* stack =
+            ZRStatementResolveObjectOfType(ctxt, m_stack, kZRObjectTypeStack, kErrorObject, kErrorRevertNotStack))
+        ZRInterfaceExecRevertStack(ctxt, static_cast<ZRStack*>(stack));
 }

@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "exec/chunk.h"
+#include "exec/exec_context.h"
+#include "objects/object.h"
+#include "objects/object_target.h"
 #include "exec/parameter.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -407,4 +410,35 @@ ZRParseStatus ZRStatementParseTimeDelay(ZRScriptPoint& sp, ZRExpression** delay,
     else
         ZRScriptPointBackup(sp);
     return kZRParseNormal;
+}
+
+ZRParseStatus ZRStatementParseTableWord(ZRScriptPoint& sp, ZRKeywordTableId table, uint32_t* code,
+                                        uint16_t nothingError, uint16_t wordError)
+{
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    if (read != kZRParseNormal)
+        return ZRScriptPointFail(sp, nothingError);
+    const ZRKeywordRow* row;
+    if (symbol == kZRScriptSymbolQuote || sp.LookupKeyword(table, &row) != kZRParseNormal)
+        return ZRScriptPointFail(sp, wordError);
+    *code = row->code;
+    return kZRParseNormal;
+}
+
+ZRObject* ZRStatementResolveObjectOfType(ZRExecContext& ctxt, ZRChunk* chunk, ZRObjectType type,
+                                         ZRScriptErrorCode missingError, ZRScriptErrorCode typeError)
+{
+    ZRObjectTarget target;
+    if (!chunk->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
+        ctxt.ThrowError(missingError);
+        return nullptr;
+    }
+    if (target.GetObject()->GetType() != type) {
+        ctxt.ThrowError(typeError);
+        return nullptr;
+    }
+    return target.GetObject();
 }

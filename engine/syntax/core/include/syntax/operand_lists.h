@@ -4,9 +4,15 @@
 #pragma once
 #include <cstdint>
 
+#include "exec/script_error.h"
+#include "objects/object_type.h"
+#include "syntax/keyword_table.h"
 #include "syntax/parse_status.h"
 
+class ZRChunk;
+class ZRExecContext;
 class ZRExpression;
+class ZRObject;
 class ZRParameter;
 class ZRScriptPoint;
 
@@ -33,3 +39,12 @@ ZRParseStatus ZRStatementParseModifierKeys(ZRScriptPoint& sp, uint8_t* keys);
 // as the function code of milliseconds, seconds or ticks (ticks when none is given). Without "in"
 // nothing is read and *delay stays null.
 ZRParseStatus ZRStatementParseTimeDelay(ZRScriptPoint& sp, ZRExpression** delay, int16_t* unit);
+// A word of the table (not a quoted string): its code into *code. Parse error nothingError at the
+// end of the line, wordError for any other token.
+ZRParseStatus ZRStatementParseTableWord(ZRScriptPoint& sp, ZRKeywordTableId table, uint32_t* code,
+                                        uint16_t nothingError, uint16_t wordError);
+
+// The object the chunk names, when it is of the type; null with missingError raised when it names
+// none, typeError when it names another kind.
+ZRObject* ZRStatementResolveObjectOfType(ZRExecContext& ctxt, ZRChunk* chunk, ZRObjectType type,
+                                         ZRScriptErrorCode missingError, ZRScriptErrorCode typeError);
