@@ -137,17 +137,6 @@ bool SkipAnyOf(ZRScriptPoint& sp, std::initializer_list<const char*> words)
     return false;
 }
 
-ZRChunk* ParseChunk(ZRScriptPoint& sp)
-{
-    auto* chunk = new (std::nothrow) ZRChunk(false);
-    if (chunk == nullptr)
-        return nullptr;
-    if (chunk->Parse(sp, false) != kZRParseNormal) {
-        delete chunk;
-        return nullptr;
-    }
-    return chunk;
-}
 
 // An optional find-mode word, the text, and an optional "in" with a field chunk.
 ZRParseStatus ParseFindOperands(ZRScriptPoint& sp, uint32_t* mode, ZRExpression** text, ZRChunk** field,
@@ -162,7 +151,7 @@ ZRParseStatus ParseFindOperands(ZRScriptPoint& sp, uint32_t* mode, ZRExpression*
         ZRScriptPointBackup(sp);
     if (sp.ParseExpression(false, true, text) != kZRParseNormal)
         return ZRScriptPointFail(sp, textError);
-    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0) && (*field = ParseChunk(sp)) == nullptr)
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0) && (*field = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, fieldError);
     return Done(sp);
 }
@@ -345,7 +334,7 @@ ZRParseStatus ZRGoStatement::Parse(ZRScriptPoint& sp)
                 }
                 if (code == kFormBack || code == kFormForth) {
                     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0)) {
-                        if ((m_widget = ParseChunk(sp)) == nullptr)
+                        if ((m_widget = ZRStatementParseObjectChunk(sp)) == nullptr)
                             return ZRScriptPointFail(sp, kParseErrorGoWidget);
                         m_widgetDirection = code;
                         return Done(sp);
@@ -682,7 +671,7 @@ ZRParseStatus ZRMarkStatement::Parse(ZRScriptPoint& sp)
         if (IsWordOf(sp, kZRKeywordTableMark, &row))
             return ZRScriptPointFail(sp, kParseErrorMarkAll);
         ZRScriptPointBackup(sp);
-        if ((m_card = ParseChunk(sp)) == nullptr)
+        if ((m_card = ZRStatementParseObjectChunk(sp)) == nullptr)
             return ZRScriptPointFail(sp, kParseErrorMarkCard);
         return Done(sp);
     }
@@ -760,7 +749,7 @@ ZRParseStatus ZRPushStatement::Parse(ZRScriptPoint& sp)
     }
     if (ZRErrorIsPending())
         return kZRParseError;
-    if ((m_card = ParseChunk(sp)) == nullptr)
+    if ((m_card = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kParseErrorPushCard);
     return kZRParseNormal;
 }

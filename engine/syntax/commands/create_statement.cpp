@@ -17,6 +17,7 @@
 #include "objects/stack.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/property_code.h"
 #include "syntax/script_point.h"
 
@@ -266,8 +267,7 @@ ZRParseStatus ZRDefineStatement::Parse(ZRScriptPoint& sp)
         return ZRScriptPointFail(sp, kParseErrorDefineName);
     if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) == kZRParseError)
         return kZRParseError;
-    m_object = new (std::nothrow) ZRChunk(false);
-    if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
+    if ((m_object = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kParseErrorDefineObject);
     return kZRParseNormal;
 }
@@ -285,8 +285,7 @@ ZRParseStatus ZRCloneStatement::Parse(ZRScriptPoint& sp)
     SetPosition(sp);
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeProperty, kZRPropertyInvisible))
         m_visible = false;
-    m_object = new (std::nothrow) ZRChunk(false);
-    if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
+    if ((m_object = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kParseErrorClone);
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs) &&
         sp.ParseExpression(false, true, &m_name) != kZRParseNormal)

@@ -163,8 +163,7 @@ ZRParseStatus ZRShowHideStatement::ParseWord(ZRScriptPoint& sp, uint32_t code, c
         if (ZRScriptPointSkipToken(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0) == kZRParseError)
             return kZRParseError;
         m_form = kZRShowPicture;
-        m_object = new (std::nothrow) ZRChunk(false);
-        if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
+        if ((m_object = ZRStatementParseObjectChunk(sp)) == nullptr)
             return ZRScriptPointFail(sp, m_show ? kErrorShowNothing : kErrorHideNothing);
         return Done();
     case kZRShowAll:
@@ -218,8 +217,7 @@ ZRParseStatus ZRShowHideStatement::ParseObject(ZRScriptPoint& sp)
         delete count;
         sp.Assign(start);
     }
-    m_object = new (std::nothrow) ZRChunk(false);
-    if (m_object == nullptr || m_object->Parse(sp, false) != kZRParseNormal)
+    if ((m_object = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, nothing);
     m_form = kZRShowObject;
     if (m_show && ParsePosition(sp) != kZRParseNormal)

@@ -43,16 +43,6 @@ constexpr uint32_t kOptionFont = 25;
 constexpr uint32_t kOptionGlobally = 26;
 constexpr uint32_t kOptionFile = 27;
 
-ZRChunk* ParseChunk(ZRScriptPoint& sp)
-{
-    auto* chunk = new (std::nothrow) ZRChunk(false);
-    if (chunk != nullptr && chunk->Parse(sp, false) != kZRParseNormal) {
-        delete chunk;
-        return nullptr;
-    }
-    return chunk;
-}
-
 // After "using": a stack chunk, "font" "file" and a path (then "globally" when allowed), or a
 // stack name.
 ZRParseStatus ParseUsing(ZRScriptPoint& sp, ZRChunk** stack, ZRExpression** fontFile, ZRExpression** stackName,
@@ -70,7 +60,7 @@ ZRParseStatus ParseUsing(ZRScriptPoint& sp, ZRChunk** stack, ZRExpression** font
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkStack) ||
         ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkThis)) {
         sp.Assign(start);
-        if ((*stack = ParseChunk(sp)) == nullptr)
+        if ((*stack = ZRStatementParseObjectChunk(sp)) == nullptr)
             return ZRScriptPointFail(sp, kErrorStartChunk);
         return kZRParseNormal;
     }
@@ -121,7 +111,7 @@ ZRParseStatus ZRLibraryStatement::Parse(ZRScriptPoint& sp)
     default:
         break;
     }
-    if ((m_object = ParseChunk(sp)) == nullptr)
+    if ((m_object = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kErrorStartChunk);
     return kZRParseNormal;
 }
@@ -204,7 +194,7 @@ ZRParseStatus ZRReleaseStatement::Parse(ZRScriptPoint& sp)
     const ZRScriptPoint start(sp);
     {
         ZRErrorSuppression quiet;
-        m_object = ParseChunk(sp);
+        m_object = ZRStatementParseObjectChunk(sp);
     }
     if (m_object != nullptr)
         return kZRParseNormal;

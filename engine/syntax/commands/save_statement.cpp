@@ -52,8 +52,7 @@ ZRSaveStatement::~ZRSaveStatement()
 ZRParseStatus ZRSaveStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    m_stack = new (std::nothrow) ZRChunk(false);
-    if (m_stack == nullptr || m_stack->Parse(sp, false) != kZRParseNormal)
+    if ((m_stack = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kErrorStack);
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs) &&
         sp.ParseExpression(false, true, &m_file) != kZRParseNormal)
@@ -105,8 +104,7 @@ ZRCompactStatement::~ZRCompactStatement()
 ZRParseStatus ZRCompactStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    m_stack = new (std::nothrow) ZRChunk(false);
-    if (m_stack == nullptr || m_stack->Parse(sp, false) != kZRParseNormal)
+    if ((m_stack = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kErrorCompactStack);
     return kZRParseNormal;
 }
@@ -133,8 +131,7 @@ ZRParseStatus ZRRevertStatement::Parse(ZRScriptPoint& sp)
     if (read != kZRParseNormal)
         return kZRParseNormal;
     ZRScriptPointBackup(sp);
-    m_stack = new (std::nothrow) ZRChunk(false);
-    if (m_stack == nullptr || m_stack->Parse(sp, false) != kZRParseNormal)
+    if ((m_stack = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kErrorRevertStack);
     return kZRParseNormal;
 }

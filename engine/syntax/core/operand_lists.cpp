@@ -3,6 +3,7 @@
 // parsed, so its outputs are null after an error.
 #include "syntax/operand_lists.h"
 
+#include <new>
 #include <utility>
 
 #include "exec/chunk.h"
@@ -426,6 +427,20 @@ ZRParseStatus ZRStatementParseTableWord(ZRScriptPoint& sp, ZRKeywordTableId tabl
         return ZRScriptPointFail(sp, wordError);
     *code = row->code;
     return kZRParseNormal;
+}
+
+ZRChunk* ZRStatementParseObjectChunk(ZRScriptPoint& sp)
+{
+    auto* chunk = new (std::nothrow) ZRChunk(false);
+    if (chunk == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    if (chunk->Parse(sp, false) != kZRParseNormal) {
+        delete chunk;
+        return nullptr;
+    }
+    return chunk;
 }
 
 ZRObject* ZRStatementResolveObjectOfType(ZRExecContext& ctxt, ZRChunk* chunk, ZRObjectType type,

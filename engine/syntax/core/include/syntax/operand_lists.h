@@ -44,6 +44,10 @@ ZRParseStatus ZRStatementParseTimeDelay(ZRScriptPoint& sp, ZRExpression** delay,
 ZRParseStatus ZRStatementParseTableWord(ZRScriptPoint& sp, ZRKeywordTableId table, uint32_t* code,
                                         uint16_t nothingError, uint16_t wordError);
 
+// An object chunk (not a destination); null when it does not parse (its errors are in the parse
+// error list) or memory runs out (pending).
+ZRChunk* ZRStatementParseObjectChunk(ZRScriptPoint& sp);
+
 // The object the chunk names, when it is of the type; null with missingError raised when it names
 // none, typeError when it names another kind.
 ZRObject* ZRStatementResolveObjectOfType(ZRExecContext& ctxt, ZRChunk* chunk, ZRObjectType type,
