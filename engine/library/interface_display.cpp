@@ -7,7 +7,10 @@
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
 #include "exec/visual_effects.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
+#include "library/runtime_commands.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
@@ -15,6 +18,7 @@
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
+#include "runtime/object_move.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
 #include "syntax/visual_statement.h"
@@ -98,7 +102,62 @@ void StepCards(bool marked, const uint32_t* count)
         stack->ClearMarkedFilter();
 }
 
+// Starts the move, and waits for its end when asked.
+void MoveObject(ZRExecContext& ctxt, ZRObject* object, const ZRPoint* points, uint32_t count, double duration,
+                uint32_t unit, bool wait, bool messages)
+{
+    constexpr ZRScriptErrorCode kErrorMoveAborted = 324;
+    if (count < 2)
+        return;
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(size_t(count) * sizeof(ZRPoint), &block)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    auto* path = static_cast<ZRPoint*>(block);
+    std::copy(points, points + count, path);
+    double seconds = ZRRuntimeDurationToSeconds(duration, unit);
+    ZRObjectHandle moving(object);
+    if (!ZRObjectMoveStart(object, path, count, &seconds, !messages)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (!wait || ZRscreen == nullptr)
+        return;
+    if (ZRscreen->Wait(seconds, messages, false)) {
+        ctxt.ThrowError(kErrorMoveAborted);
+        return;
+    }
+    if (ZRObject* still = moving.Get())
+        ZRscreen->StopMove(still, true);
+}
+
 }  // namespace
+
+void ZRInterfaceExecMoveObjectBetween(ZRExecContext& ctxt, ZRObject* object, ZRPoint from, ZRPoint to, double duration,
+                                      uint32_t unit, bool wait, bool messages)
+{
+    const ZRPoint points[2] = {from, to};
+    MoveObject(ctxt, object, points, 2, duration, unit, wait, messages);
+}
+
+void ZRInterfaceExecMoveObjectToPoints(ZRExecContext& ctxt, ZRObject* object, const ZRPoint* points, uint32_t count,
+                                       bool relative, double duration, uint32_t unit, bool wait, bool messages)
+{
+    if (count != 1) {
+        MoveObject(ctxt, object, points, count, duration, unit, wait, messages);
+        return;
+    }
+    const ZRRectangle& rect = object->GetRect();
+    const ZRPoint centre{int16_t(rect.x + rect.width / 2), int16_t(rect.y + rect.height / 2)};
+    ZRPoint to = points[0];
+    if (relative)
+        to = ZRPoint{int16_t(centre.x + to.x), int16_t(centre.y + to.y)};
+    const ZRPoint path[2] = {centre, to};
+    MoveObject(ctxt, object, path, 2, duration, unit, wait, messages);
+}
 
 void ZRInterfaceExecBeep(ZRExecContext&, uint32_t count)
 {

@@ -49,18 +49,6 @@ constexpr ZRScriptErrorCode kErrorNoCaller = 778;
 // How often "wait until" and "wait while" look at their condition.
 constexpr double kConditionPollSeconds = 0.25;
 
-double ToSeconds(double duration, uint32_t unit)
-{
-    switch (unit) {
-    case kZRFunctionMilliseconds:
-        return duration / 1000;
-    case kZRFunctionTicks:
-        return duration / 60;
-    default:
-        return duration;
-    }
-}
-
 // One wait of the screen; false when it was interrupted (624 raised) or the engine is quitting.
 bool Wait(ZRExecContext& ctxt, double seconds, bool dispatch, bool anyEvent)
 {
@@ -96,6 +84,18 @@ ZRStack* FindStackFromDefault(ZRStringRef name)
 }
 
 }  // namespace
+
+double ZRRuntimeDurationToSeconds(double duration, uint32_t unit)
+{
+    switch (unit) {
+    case kZRFunctionMilliseconds:
+        return duration / 1000;
+    case kZRFunctionTicks:
+        return duration / 60;
+    default:
+        return duration;
+    }
+}
 
 void ZRRuntimeExecGet(ZRExecContext& ctxt, ZRExecValue& value)
 {
@@ -228,8 +228,9 @@ void ZRRuntimeExecSendInTime(ZRExecContext& ctxt, ZRStringRef message, ZRObject*
     if (target == nullptr)
         target = ctxt.GetObject();
     uint32_t id;
+    const double due = ZRRunloopGetTime() + ZRRuntimeDurationToSeconds(delay, unit);
     if (!made || ZRscreen == nullptr || target == nullptr ||
-        !ZRscreen->AddMessageFromThread(target, name.Get(), ZRRunloopGetTime() + ToSeconds(delay, unit), list, &id)) {
+        !ZRscreen->AddMessageFromThread(target, name.Get(), due, list, &id)) {
         if (made && (ZRscreen == nullptr || target == nullptr))
             ZRMessageParameters::Destroy(list);
         ZRErrorReset();
@@ -348,7 +349,7 @@ void ZRRuntimeExecDispatch(ZRExecContext& ctxt, ZRScriptHandlerType kind, ZRName
 void ZRRuntimeExecWaitFor(ZRExecContext& ctxt, double duration, uint32_t unit, bool messages)
 {
     // Without a unit this is the wait for messages, which ends at the first event.
-    Wait(ctxt, ToSeconds(duration, unit), messages, unit == 0 && messages);
+    Wait(ctxt, ZRRuntimeDurationToSeconds(duration, unit), messages, unit == 0 && messages);
 }
 
 void ZRRuntimeExecWaitUntil(ZRExecContext& ctxt, ZRExpression* condition, bool messages)

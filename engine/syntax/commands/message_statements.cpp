@@ -13,6 +13,7 @@
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/card_navigation.h"
@@ -21,6 +22,7 @@
 #include "library/runtime_commands.h"
 #include "controls/group.h"
 #include "objects/card.h"
+#include "objects/number_format.h"
 #include "runtime/globals.h"
 #include "objects/object_target.h"
 #include "syntax/expression.h"
@@ -60,6 +62,16 @@ constexpr ZRScriptErrorCode kErrorRemoveObject = 483;
 constexpr ZRScriptErrorCode kErrorRemoveNotGroup = 484;
 constexpr ZRScriptErrorCode kErrorRemoveNotCard = 485;
 constexpr ZRScriptErrorCode kErrorBeepCount = 44;
+constexpr uint16_t kErrorMoveObject = 247;
+constexpr uint16_t kErrorMoveDestination = 248;
+constexpr uint16_t kErrorMoveFrom = 249;
+constexpr uint16_t kErrorMoveWithout = 250;
+constexpr uint16_t kErrorMoveTo = 251;
+constexpr ZRScriptErrorCode kErrorMoveTarget = 325;
+constexpr ZRScriptErrorCode kErrorMovePoints = 326;
+constexpr ZRScriptErrorCode kErrorMoveDuration = 327;
+constexpr ZRScriptErrorCode kErrorMovePointList = 329;
+constexpr ZRScriptErrorCode kErrorMoveStart = 330;
 constexpr ZRScriptErrorCode kErrorCancelId = 58;
 
 // Words: "script" (a property word), "program"/"application"/"process" (an answer kind),
@@ -75,6 +87,8 @@ constexpr uint32_t kResetPrinting = 3;
 constexpr uint32_t kPrepositionInto = 7;
 constexpr uint32_t kMarkAll = 1;
 constexpr uint32_t kSideFront = 1;
+constexpr uint32_t kToRelative = 10;
+constexpr uint32_t kWaitMessages = 1;
 
 // "to", or "of" and "on" (one word kind).
 bool SkipTargetWord(ZRScriptPoint& sp)
@@ -490,4 +504,90 @@ void ZRBeepStatement::Exec(ZRExecContext& ctxt)
 void ZRBreakpointStatement::Exec(ZRExecContext& ctxt)
 {
     ZRDebuggingExecBreakpoint(ctxt, m_line, m_column);
+}
+
+// --- move
+
+ZRMoveStatement::~ZRMoveStatement()
+{
+    delete m_object;
+    delete m_from;
+    delete m_destination;
+    delete m_duration;
+}
+
+ZRParseStatus ZRMoveStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if ((m_object = ZRStatementParseObjectChunk(sp)) == nullptr)
+        return ZRScriptPointFail(sp, kErrorMoveObject);
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0) &&
+        sp.ParseExpression(false, true, &m_from) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorMoveFrom);
+    ZRScriptSymbol symbol;
+    const ZRParseStatus read = ZRScriptPointNext(sp, &symbol);
+    if (read == kZRParseError)
+        return kZRParseError;
+    const ZRKeywordRow* row;
+    if (read != kZRParseNormal || symbol == kZRScriptSymbolQuote ||
+        sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal || row->type != kZRTokenTypeTo)
+        return ZRScriptPointFail(sp, kErrorMoveTo);
+    m_relative = row->code == kToRelative;
+    if (sp.ParseExpression(false, true, &m_destination) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorMoveDestination);
+    if (ZRStatementParseTimeDelay(sp, &m_duration, &m_unit) != kZRParseNormal)
+        return kZRParseError;
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypePreposition, kOptionWithout))
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    uint32_t what = 0;
+    if (ZRStatementParseTableWord(sp, kZRKeywordTableWait, &what, kErrorMoveWithout, kErrorMoveWithout) !=
+        kZRParseNormal)
+        return kZRParseError;
+    if (what == kWaitMessages)
+        m_messages = false;
+    else
+        m_waiting = false;
+    return kZRParseNormal;
+}
+
+void ZRMoveStatement::Exec(ZRExecContext& ctxt)
+{
+    ZRObject* object = ResolveTarget(ctxt, m_object, kErrorMoveTarget);
+    if (object == nullptr)
+        return;
+    ZRObjectHandle moving(object);
+    double duration = 0;
+    if (!ctxt.EvalOptionalExprAsDouble(m_duration, 0, kErrorMoveDuration, &duration))
+        return;
+    if (m_from != nullptr) {
+        ZRPoint to, from;
+        if (!ctxt.EvalExprAsPoint(m_destination, kErrorMovePoints, &to) ||
+            !ctxt.EvalExprAsPoint(m_from, kErrorMoveStart, &from))
+            return;
+        if (!moving.IsValid()) {
+            ctxt.ThrowError(kErrorMoveTarget);
+            return;
+        }
+        ZRInterfaceExecMoveObjectBetween(ctxt, object, from, to, duration, uint32_t(m_unit), m_waiting, m_messages);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> text;
+    if (!ctxt.EvalExprAsString(m_destination, kErrorMovePoints, text.Out()))
+        return;
+    ZRPoint* points = nullptr;
+    uint32_t count = 0;
+    if (!ZRStringToPointList(text.Get(), &points, &count) || count == 0) {
+        ZRErrorReset();
+        ZRMemoryDeallocate(points);
+        ctxt.ThrowError(kErrorMovePointList);
+        return;
+    }
+    if (!moving.IsValid()) {
+        ZRMemoryDeallocate(points);
+        ctxt.ThrowError(kErrorMoveTarget);
+        return;
+    }
+    ZRInterfaceExecMoveObjectToPoints(ctxt, object, points, count, m_relative, duration, uint32_t(m_unit), m_waiting,
+                                      m_messages);
+    ZRMemoryDeallocate(points);
 }

@@ -80,7 +80,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRMarkStatement>(true);
     case 66:  // ZRSubwindowStatement
     case 67:  // ZRSubwindowStatement
-    case 68:  // ZRMoveStatement
     case 72:  // ZRSubwindowStatement
     case 73:  // ZRSubwindowStatement
     case 75:  // ZRPasteStatement
@@ -175,6 +174,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCancelStatement>();
     case 6:
         return New<ZRBeepStatement>();
+    case 68:
+        return New<ZRMoveStatement>();
     case 8:
         return New<ZRBreakpointStatement>();
     case 64:

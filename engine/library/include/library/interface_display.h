@@ -12,6 +12,15 @@ class ZRExecContext;
 class ZRObject;
 class ZRVisualStatement;
 
+// "move": the object travels along the points (two or more) in the duration (in the unit: a
+// function code, seconds for any other; 0 moves at "moveSpeed"), with "moveStopped" at the end
+// unless without messages. Waiting, the command returns when the move ends, dispatching
+// messages when asked (324 when the wait is interrupted). To one point the path starts at the
+// object's centre, and relative takes the point from the centre.
+void ZRInterfaceExecMoveObjectBetween(ZRExecContext& ctxt, ZRObject* object, ZRPoint from, ZRPoint to, double duration,
+                                      uint32_t unit, bool wait, bool messages);
+void ZRInterfaceExecMoveObjectToPoints(ZRExecContext& ctxt, ZRObject* object, const ZRPoint* points, uint32_t count,
+                                       bool relative, double duration, uint32_t unit, bool wait, bool messages);
 // Beeps count times.
 void ZRInterfaceExecBeep(ZRExecContext& ctxt, uint32_t count);
 // The object's visible property; show first moves it to the point when one is given.

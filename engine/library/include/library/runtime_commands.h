@@ -54,6 +54,9 @@ void ZRRuntimeExecSendScript(ZRExecContext& ctxt, ZRStringRef script, ZRObject* 
 // allowed (681); there is no application-event service here, so the result is "not supported".
 void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef message, ZRStringRef program,
                                 ZRStringRef eventClass, bool reply);
+// A duration in seconds: the unit is the function code of milliseconds or ticks, or seconds for
+// any other.
+double ZRRuntimeDurationToSeconds(double duration, uint32_t unit);
 // "send ... in": queues the message text's message with its parameters for target (the
 // context's object when null), due after delay in the unit (a function code: milliseconds,
 // seconds or ticks when none); 807 with the name when it cannot be queued.

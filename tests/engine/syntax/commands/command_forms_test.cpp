@@ -1,6 +1,6 @@
 // hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop, release,
-// log, beep, breakpoint, compact, revert, define, undefine, _internal, create stack and clone from
-// script: the forms that parse and the parse errors of the rest.
+// log, beep, breakpoint, compact, revert, define, undefine, _internal, create stack, clone and move
+// from script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +41,9 @@ TEST(CommandForms, ParseErrors)
                           Case{"_internal payload", 494}, Case{"_internal vectorpath getbbox p", 494},
                           Case{"_internal payload close now", 496}, Case{"create script stack", 67},
                           Case{"create script only", 67}, Case{"create script only stack \"l\" in stack 1", 67},
-                          Case{"clone", 48}, Case{"clone me as", 49}}) {
+                          Case{"clone", 48}, Case{"clone me as", 49}, Case{"move", 247}, Case{"move me", 251},
+                          Case{"move me to", 248}, Case{"move me from", 249}, Case{"move me to 1,1 without", 250},
+                          Case{"move me to 1,1 without doubt", 250}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -89,7 +91,8 @@ TEST(CommandForms, FormsThatParse)
           "_internal payload open", "_internal payload extract \"a\" to \"b\"", "_internal canDeleteFile \"x\"",
           "_internal bounce", "create stack", "create stack \"s\" in stack \"m\"",
           "create stack \"s\" with group 1", "new script only stack \"l\"", "create invisible stack",
-          "clone this card", "clone invisible stack 1 as \"x\""}) {
+          "clone this card", "clone invisible stack 1 as \"x\"", "move me to 1,1", "move me rel 1,0 in 2 seconds",
+          "move me from 0,0 to 9,9 without waiting", "move me to p in 3 ticks without messages"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))

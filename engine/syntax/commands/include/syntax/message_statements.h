@@ -1,5 +1,5 @@
-// Statements that send messages: "send" and "call" (one class), "dispatch" and "log"; "beep" and
-// "breakpoint"; "cancel" of a
+// Statements that send messages: "send" and "call" (one class), "dispatch" and "log"; "beep",
+// "breakpoint" and "move"; "cancel" of a
 // message sent in time; "insert" and "remove" of front and back scripts (and "remove" of a
 // shared group from a card). A message goes to
 // the running object, or to the object a target chunk names after "to", "of" or "on".
@@ -107,4 +107,22 @@ public:
 class ZRBreakpointStatement : public ZRStatement {
 public:
     void Exec(ZRExecContext& ctxt) override;
+};
+
+// move object ["from" point] ("to" | "relative") points [in duration [unit]] ["without"
+// ("messages" | "waiting")].
+class ZRMoveStatement : public ZRStatement {
+public:
+    ~ZRMoveStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRChunk* m_object = nullptr;
+    ZRExpression* m_from = nullptr;
+    ZRExpression* m_destination = nullptr;
+    ZRExpression* m_duration = nullptr;
+    int16_t m_unit = 0;
+    bool m_relative = false;
+    bool m_messages = true;
+    bool m_waiting = true;
 };
