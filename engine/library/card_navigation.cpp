@@ -11,6 +11,8 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/system_file.h"
+#include "foundation/data.h"
 #include "exec/result.h"
 #include "exec/secure_mode.h"
 #include "exec/variable.h"
@@ -20,6 +22,7 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "library/interface_values.h"
+#include "storage/io_handle.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "runtime/globals.h"
@@ -58,6 +61,32 @@ bool FormatVersion(ZRExecContext& ctxt, ZRStringRef format, int32_t* out)
 }
 
 constexpr int32_t kNewestVersion = -1;
+
+// Whether the file at path reads as a stack, binary or script-only (read into a stack that is
+// then dropped).
+bool FileHoldsStack(ZRStringRef path)
+{
+    ZRAutoRef<ZRDataRef> bytes;
+    if (ZRdispatcher == nullptr || !ZRSFileGetContents(path, bytes.Out())) {
+        ZRErrorReset();
+        return false;
+    }
+    const uint8_t* start = ZRDataGetBytePtr(bytes.Get());
+    const uint32_t length = ZRDataGetLength(bytes.Get());
+    ZRStack* read = nullptr;
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(start, length);
+    const char* error = nullptr;
+    if (stream != nullptr && ZRdispatcher->ReadStack(nullptr, stream, ZRdispatcher, &read, &error) != 0)
+        read = nullptr;
+    ZRIOHandleRelease(&stream);
+    if (read == nullptr && !ZRdispatcher->ParseScriptOnlyStack(start, length, &read))
+        read = nullptr;
+    ZRErrorReset();
+    if (read == nullptr)
+        return false;
+    ZRdispatcher->DestroyStack(read, true);
+    return true;
+}
 
 }  // namespace
 
@@ -250,10 +279,15 @@ void ZRInterfaceExecRevertStack(ZRExecContext& ctxt, ZRStack* stack)
         ctxt.ThrowError(kErrorRevertHome);
         return;
     }
-    // Dropping a stack that has no file would lose it: there is nothing to read back.
+    // Dropping a stack that has no file, or whose file no longer reads as a stack, would lose
+    // it: there is nothing to read back.
     if (stack->GetFileName() == nullptr || ZRStringIsEmpty(stack->GetFileName()))
         return;
     const ZRAutoRef<ZRStringRef> path = ZRAutoRetain(stack->GetFileName());
+    if (!FileHoldsStack(path.Get())) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
     if (!stack->Delete(false)) {
         ctxt.SetStatus(kZRExecStatusError);
         return;
