@@ -1,5 +1,5 @@
 // The text chunk iterators. A step moves the current chunk and never allocates; only the sentence
-// and true-word iterator allocates, once, for the segments it finds when it is prepared. Native
+// and true-word iterator allocates, once, for the break iterator and its copy of the text. Native
 // text is walked byte by byte: a one-byte delimiter without case is found with memchr, and white
 // space is a table lookup. The iterators read their text, delimiter and options afresh at every
 // step, so the engine may change the delimiter or the options between two steps.
@@ -253,21 +253,6 @@ private:
     bool m_needed;
 };
 
-// A growing array of ranges in the foundation's memory.
-bool AppendRange(ZRRange** ranges, uint32_t* count, uint32_t* capacity, ZRRange range)
-{
-    if (*count == *capacity) {
-        uint32_t grown = *capacity == 0 ? 16 : *capacity * 2;
-        void* block;
-        if (!ZRMemoryReallocate(*ranges, size_t(grown) * sizeof(ZRRange), &block))
-            return false;
-        *ranges = static_cast<ZRRange*>(block);
-        *capacity = grown;
-    }
-    (*ranges)[(*count)++] = range;
-    return true;
-}
-
 }  // namespace
 
 // --- The base iterator.
@@ -497,52 +482,47 @@ ZRBreakTextChunkIterator::ZRBreakTextChunkIterator(ZRStringRef string, const ZRR
 
 ZRBreakTextChunkIterator::~ZRBreakTextChunkIterator()
 {
-    ZRMemoryDeallocate(m_ranges);
+    ZRBreakIteratorDestroy(m_breaks);
 }
 
 bool ZRBreakTextChunkIterator::Prepare()
 {
     if (m_exhausted)
         return true;
-    ZRBreakIteratorRef breaks;
     ZRBreakIteratorKind kind = m_type == kZRChunkTypeSentence ? kZRBreakIteratorSentence : kZRBreakIteratorWord;
-    if (!ZRLocaleCreateBreakIterator(kZRDefaultLocale, kind, &breaks))
+    if (!ZRLocaleCreateBreakIterator(kZRDefaultLocale, kind, &m_breaks))
         return false;
-    const uint32_t start = m_chunk.offset;
-    const ZRStringText text = ZRStringTextSlice(ZRStringGetText(m_text), {start, m_end - start});
-    bool ready;
-    if (!text.m_native) {
-        ready = ZRBreakIteratorSetChars(breaks, text.Units(), text.m_length);
-    } else {
-        void* block;
-        ready = ZRMemoryAllocate(size_t(text.m_length) * sizeof(char16_t), &block);
-        if (ready) {
-            ZRNativeCharsToUnicode(text.Native(), text.m_length, static_cast<char16_t*>(block));
-            ready = ZRBreakIteratorSetChars(breaks, static_cast<const char16_t*>(block), text.m_length);
-            ZRMemoryDeallocate(block);
-        }
-    }
-    uint32_t capacity = 0;
-    if (ready && m_type == kZRChunkTypeSentence) {
-        int32_t previous = 0;
-        for (int32_t boundary; ready && (boundary = ZRBreakIteratorNext(breaks)) != -1; previous = boundary)
-            ready = AppendRange(&m_ranges, &m_count, &capacity,
-                                {start + uint32_t(previous), uint32_t(boundary - previous)});
-    } else if (ready) {
-        ZRRange word = {0, 0};
-        while (ready && ZRBreakIteratorNextWord(breaks, &word))
-            ready = AppendRange(&m_ranges, &m_count, &capacity, {start + word.offset, word.length});
-    }
-    ZRBreakIteratorDestroy(breaks);
+    m_base = m_chunk.offset;
+    const ZRStringText text = ZRStringTextSlice(ZRStringGetText(m_text), {m_base, m_end - m_base});
+    if (!text.m_native)
+        return ZRBreakIteratorSetChars(m_breaks, text.Units(), text.m_length);
+    void* block;
+    if (!ZRMemoryAllocate(size_t(text.m_length) * sizeof(char16_t), &block))
+        return false;
+    ZRNativeCharsToUnicode(text.Native(), text.m_length, static_cast<char16_t*>(block));
+    bool ready = ZRBreakIteratorSetChars(m_breaks, static_cast<const char16_t*>(block), text.m_length);
+    ZRMemoryDeallocate(block);
     return ready;
 }
 
 bool ZRBreakTextChunkIterator::Next()
 {
-    if (m_next >= m_count)
+    if (m_exhausted || m_breaks == nullptr)
         return false;
-    m_chunk = m_ranges[m_next++];
-    m_exhausted = m_next == m_count;
+    if (m_type == kZRChunkTypeSentence) {
+        const uint32_t previous = m_segment.offset + m_segment.length;
+        const int32_t boundary = ZRBreakIteratorNext(m_breaks);
+        if (boundary < 0 || uint32_t(boundary) <= previous) {
+            m_exhausted = true;
+            return false;
+        }
+        m_segment = {previous, uint32_t(boundary) - previous};
+    } else if (!ZRBreakIteratorNextWord(m_breaks, &m_segment)) {
+        m_exhausted = true;
+        return false;
+    }
+    m_chunk = {m_base + m_segment.offset, m_segment.length};
+    m_exhausted = m_chunk.offset + m_chunk.length >= m_end;
     return true;
 }
 

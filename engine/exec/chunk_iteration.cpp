@@ -68,6 +68,7 @@ bool ZRScriptTokenChunkIterator::Next()
     if (m_exhausted)
         return false;
     ZRScriptSymbol symbol;
+    m_readStart = m_point.GetOffset();
     ++ZRsuppresserrors;
     const ZRParseStatus read = ZRScriptPointNextNonEmptyToken(m_point, &symbol);
     --ZRsuppresserrors;

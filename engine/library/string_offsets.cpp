@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "exec/chunk_marking.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/chunk_iterator.h"
@@ -33,13 +34,13 @@ void FailSilently(ZRExecContext& ctxt)
     ctxt.SetStatus(kZRExecStatusError);
 }
 
-// Where the last line or item search of a text found its chunk: chunk number `chunk` (counted
-// from 0) starts at unit `start`. A script stepping through a text with a growing skip goes on
+// Where the last offset search of a text found its chunk: chunk number `chunk` (counted from 0)
+// starts at unit `start`. A script stepping through a text with a growing skip goes on
 // from there instead of counting every chunk before the skip again. The text is held as an
 // immutable copy, so it can neither change nor give its address to another text; the engine's
 // close lets it go.
 struct ChunkMark {
-    uint32_t kind = 0;  // kKindWord, or 0 for lines and items
+    uint32_t kind = 0;  // the iterator's kind, or 0 for lines and items
     ZRStringRef text = nullptr;
     ZRStringRef delimiter = nullptr;
     ZRStringOptions options = kZRStringOptionExact;
@@ -125,22 +126,35 @@ uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef give
     return 0;
 }
 
+// The iterators read a skip with every bit set as "test the current chunk first".
+constexpr uint32_t kTestCurrentFirst = UINT32_MAX;
+
+// Where reading the iterator's current chunk began, in units of the text.
+uint32_t ChunkReadStart(const ZRTextChunkIterator& iterator, uint32_t kind, uint32_t rangeStart)
+{
+    // Tokens are read from a copy of the range, and a quoted one starts before its text.
+    if (kind == kKindToken)
+        return rangeStart + static_cast<const ZRScriptTokenChunkIterator&>(iterator).GetReadStart();
+    return iterator.GetChunk().offset;
+}
+
 uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZRStringRef given, uint32_t skip)
 {
-    // The iterators read a skip with every bit set as "test the current chunk first"; no text has
-    // that many chunks, so nothing is left after such a skip.
-    if (skip == UINT32_MAX)
+    // No text has that many chunks, so nothing is left after such a skip.
+    if (skip == kTestCurrentFirst)
         return 0;
     ZRAutoRef<ZRStringRef> whole;
     if (!ZRStringCopy(given, whole.Out())) {
         FailSilently(ctxt);
         return 0;
     }
-    // Words begin where the last search's word began just as well as at the text's start, so a
-    // search of the same text goes on from there; the other kinds read context before a chunk.
+    // A chunk that a search of the same text reached begins a walk as well as the text's start
+    // does, so a search with a skip at least as large goes on from there. Code units (and the
+    // code points of text without surrogates) are skipped without a walk.
     const ZRStringOptions options = ctxt.GetStringOptions();
+    const bool resumes = kind != kKindCodeunit && (kind != kKindCodepoint || !ZRStringIsBasic(whole.Get()));
     uint32_t passed = 0, start = 0;
-    if (kind == kKindWord)
+    if (resumes)
         ChunkStart(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip, &passed, &start);
     ZRTextChunkIterator* made;
     const uint32_t length = ZRStringGetLength(whole.Get());
@@ -149,11 +163,14 @@ uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZR
         return 0;
     }
     std::unique_ptr<ZRTextChunkIterator> iterator(made);
-    const uint32_t found = iterator->ChunkOffset(part, skip - passed, ctxt.GetWholeMatches());
-    if (found != 0 && kind == kKindWord)
-        SetChunkMark(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip + found - 1,
-                     iterator->GetChunk().offset);
-    return found;
+    if (!resumes)
+        return iterator->ChunkOffset(part, skip, ctxt.GetWholeMatches());
+    for (uint32_t k = passed; k <= skip; ++k)
+        if (!iterator->Next())
+            return 0;
+    SetChunkMark(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip,
+                 ChunkReadStart(*iterator, kind, start));
+    return iterator->ChunkOffset(part, kTestCurrentFirst, ctxt.GetWholeMatches());
 }
 
 }  // namespace

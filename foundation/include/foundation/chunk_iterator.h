@@ -14,6 +14,7 @@
 #include <new>
 
 #include "foundation/chunk.h"
+#include "foundation/locale.h"
 #include "foundation/types.h"
 
 class ZRTextChunkIterator {
@@ -115,21 +116,22 @@ private:
     ZRStringRef m_lineDelimiter;
 };
 
-// Sentences and true words: the segments of the default locale's break iterators, all found when
-// the iterator is prepared.
+// Sentences and true words: the segments of the default locale's break iterators, found one step
+// at a time, so that a search that stops early reads no further.
 class ZRBreakTextChunkIterator final : public ZRTextChunkIterator {
 public:
     ZRBreakTextChunkIterator(ZRStringRef string, const ZRRange* range, ZRChunkType type);
     ~ZRBreakTextChunkIterator() override;
 
-    // Finds the segments. False, with an error pending, when memory or the break iterator fails.
+    // Hands the text to a break iterator. False, with an error pending, when memory or the break
+    // iterator fails.
     bool Prepare();
     bool Next() override;
 
 private:
-    ZRRange* m_ranges = nullptr;
-    uint32_t m_count = 0;
-    uint32_t m_next = 0;
+    ZRBreakIteratorRef m_breaks = nullptr;
+    uint32_t m_base = 0;        // where the break iterator's text starts
+    ZRRange m_segment = {0, 0};  // the last segment, relative to m_base
 };
 
 // Characters (grapheme clusters).

@@ -79,7 +79,11 @@ public:
     // pending.
     bool Init(ZRStringRef string, const ZRRange* range);
     bool Next() override;
+    // Where reading the current token began (past the token before it), in units of the iterated
+    // text: reading a text from there on gives the same tokens again.
+    uint32_t GetReadStart() const { return m_readStart; }
 
 private:
     ZRScriptPoint m_point;
+    uint32_t m_readStart = 0;
 };

@@ -10,7 +10,7 @@
 
 class ZRExecContext;
 
-// Lets go of the text that line and item searches remember between calls (at the engine's close).
+// Lets go of the text that offset searches remember between calls (at the engine's close).
 void ZRStringsClearOffsetMark();
 // Characters (grapheme clusters).
 void ZRStringsEvalOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef whole, uint32_t skip, uint32_t& r);
