@@ -1,7 +1,7 @@
 // The four Unicode normalisation forms of UTF-16 runs, through ICU's shared normaliser instances.
 // Results are new blocks of the foundation's allocator, so their failures become the pending
-// out-of-memory error like any other allocation; the one exception is the fixed-buffer NFC form
-// that text filters use segment by segment, which allocates nothing and so raises nothing.
+// out-of-memory error like any other allocation; the exceptions are the fixed-buffer forms
+// that text filters use segment by segment, which allocate nothing and so raise nothing.
 #include <unicode/unorm2.h>
 
 #include "foundation/unicode.h"
@@ -59,13 +59,15 @@ bool ZRUnicodeHasNFCBoundaryBefore(char32_t codepoint)
     return U_FAILURE(status) || unorm2_hasBoundaryBefore(normaliser, UChar32(codepoint));
 }
 
-bool ZRUnicodeNormaliseNFCIntoBuffer(const char16_t* units, uint32_t count, char16_t* buffer, uint32_t capacity,
-                                     uint32_t* outCount)
+namespace {
+
+bool NormaliseIntoBuffer(const UNormalizer2* (*instance)(UErrorCode*), const char16_t* units, uint32_t count,
+                         char16_t* buffer, uint32_t capacity, uint32_t* outCount)
 {
     if (count > uint32_t(INT32_MAX) || capacity > uint32_t(INT32_MAX))
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* normaliser = unorm2_getNFCInstance(&status);
+    const UNormalizer2* normaliser = instance(&status);
     if (U_FAILURE(status))
         return false;
     int32_t length = unorm2_normalize(normaliser, units, int32_t(count), buffer, int32_t(capacity), &status);
@@ -74,4 +76,18 @@ bool ZRUnicodeNormaliseNFCIntoBuffer(const char16_t* units, uint32_t count, char
         return false;
     *outCount = uint32_t(length);
     return true;
+}
+
+}  // namespace
+
+bool ZRUnicodeNormaliseNFCIntoBuffer(const char16_t* units, uint32_t count, char16_t* buffer, uint32_t capacity,
+                                     uint32_t* outCount)
+{
+    return NormaliseIntoBuffer(unorm2_getNFCInstance, units, count, buffer, capacity, outCount);
+}
+
+bool ZRUnicodeNormaliseNFDIntoBuffer(const char16_t* units, uint32_t count, char16_t* buffer, uint32_t capacity,
+                                     uint32_t* outCount)
+{
+    return NormaliseIntoBuffer(unorm2_getNFDInstance, units, count, buffer, capacity, outCount);
 }

@@ -12,6 +12,54 @@ namespace {
 // Below this code point nothing decomposes, composes or has a normalisation boundary missing.
 constexpr char32_t kFirstNormalizing = 0x300;
 
+// Code points below U+0300 fold to code points of one unit.
+char16_t FoldPlain(char32_t codepoint, bool fold)
+{
+    return char16_t(fold ? ZRUnicodeSimpleFold(codepoint) : codepoint);
+}
+
+// Whether folding the segment needs its decomposition first: only the iota subscript (U+0345,
+// alone or inside the Greek Extended letters) folds to a character of another combining class.
+bool FoldsApartFromDecomposition(const char16_t* units, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (units[i] == 0x345 || (units[i] >= 0x1F80 && units[i] <= 0x1FFF))
+            return true;
+    return false;
+}
+
+// The segment's NFC form, written into buffer; when folding, of its canonical decomposition
+// folded, so that canonically equivalent segments fold alike. A segment that ICU cannot
+// normalise into the room there is is delivered as it stands (folded), rather than lost.
+uint32_t NormaliseSegment(const char16_t* units, uint32_t count, bool fold, char16_t* buffer, uint32_t capacity)
+{
+    constexpr uint32_t kRoom = 4 * ZRNormalizedTextFilter::kSegmentCapacity;
+    char16_t decomposed[kRoom], folded[2 * kRoom];
+    const char16_t* source = units;
+    uint32_t length = count, written;
+    if (fold) {
+        if (FoldsApartFromDecomposition(units, count) &&
+            ZRUnicodeNormaliseNFDIntoBuffer(units, count, decomposed, kRoom, &written)) {
+            source = decomposed;
+            length = written;
+        }
+        uint32_t foldedLength = 0;
+        for (uint32_t i = 0, width; i < length; i += width)
+            foldedLength += ZRStringCodepointToSurrogates(
+                ZRUnicodeSimpleFold(ZRUnicodeCodepointAt(source, length, i, &width)), folded + foldedLength);
+        source = folded;
+        length = foldedLength;
+    }
+    if (ZRUnicodeNormaliseNFCIntoBuffer(source, length, buffer, capacity, &written))
+        return written;
+    length = 0;
+    for (uint32_t i = 0, width; i < count; i += width) {
+        const char32_t codepoint = ZRUnicodeCodepointAt(units, count, i, &width);
+        length += ZRStringCodepointToSurrogates(fold ? ZRUnicodeSimpleFold(codepoint) : codepoint, buffer + length);
+    }
+    return length;
+}
+
 }  // namespace
 
 char32_t ZRUnicodeSimpleFoldSlow(char32_t codepoint)
@@ -93,6 +141,7 @@ void ZRNormalizedTextFilter::CopyFrom(const ZRNormalizedTextFilter& other)
     m_start = other.m_start;
     m_end = other.m_end;
     m_backward = other.m_backward;
+    m_folds = other.m_folds;
 }
 
 // Takes a plain run, then, when the upstream goes on with a code point that joins the run's last
@@ -105,7 +154,7 @@ void ZRNormalizedTextFilter::RefillForward()
         char32_t codepoint = m_upstream->GetNextCodepoint();
         if (codepoint >= kFirstNormalizing)
             break;
-        input[count++] = char16_t(codepoint);
+        input[count++] = FoldPlain(codepoint, m_folds);
         m_upstream->AdvanceCursor();
     }
     uint32_t plain = count, segment = count;
@@ -126,15 +175,9 @@ void ZRNormalizedTextFilter::RefillForward()
         }
     }
     std::memcpy(m_buffer, input, size_t(plain) * sizeof(char16_t));
-    uint32_t normalized = 0;
-    // If ICU cannot normalise, the segment is delivered as it stands rather than lost.
-    if (!ZRUnicodeNormaliseNFCIntoBuffer(input + segment, count - segment, m_buffer + plain, kBufferCapacity - plain,
-                                         &normalized)) {
-        std::memcpy(m_buffer + plain, input + segment, size_t(count - segment) * sizeof(char16_t));
-        normalized = count - segment;
-    }
     m_plain = plain;
-    m_count = plain + normalized;
+    m_count = plain + NormaliseSegment(input + segment, count - segment, m_folds, m_buffer + plain,
+                                       kBufferCapacity - plain);
 }
 
 // Reading backwards a segment's base comes last, so every plain code point read ends a segment
@@ -148,7 +191,7 @@ void ZRNormalizedTextFilter::RefillBackward()
         char32_t codepoint = m_upstream->GetNextCodepoint();
         if (codepoint >= kFirstNormalizing)
             break;
-        input[--begin] = char16_t(codepoint);
+        input[--begin] = FoldPlain(codepoint, m_folds);
         m_upstream->AdvanceCursor();
     }
     if (begin < end) {
@@ -168,10 +211,7 @@ void ZRNormalizedTextFilter::RefillBackward()
             break;
     }
     m_plain = 0;
-    if (!ZRUnicodeNormaliseNFCIntoBuffer(input + begin, end - begin, m_buffer, kBufferCapacity, &m_count)) {
-        std::memcpy(m_buffer, input + begin, size_t(end - begin) * sizeof(char16_t));
-        m_count = end - begin;
-    }
+    m_count = NormaliseSegment(input + begin, end - begin, m_folds, m_buffer, kBufferCapacity);
 }
 
 void ZRNormalizedTextFilter::Refill()
@@ -260,7 +300,8 @@ ZRTextFilterChain& ZRTextFilterChain::operator=(const ZRTextFilterChain& other)
 void ZRTextFilterChain::Link()
 {
     ZRTextFilter* last = m_isNative ? static_cast<ZRTextFilter*>(&m_native) : &m_utf16;
-    if (m_folds) {
+    m_normalized.SetFolds(m_folds && m_normalizes);
+    if (m_folds && !m_normalizes) {
         m_fold.PlaceAfter(last);
         last = &m_fold;
     }

@@ -155,6 +155,9 @@ public:
 class ZRNormalizedTextFilter final : public ZRTextFilter {
 public:
     explicit ZRNormalizedTextFilter(bool backward = false) : m_backward(backward) {}
+    // Folds case as well, after decomposing each segment: folding first would miss that a
+    // precomposed character and its decomposition fold alike (U+1FB3 and alpha with U+0345).
+    void SetFolds(bool folds) { m_folds = folds; }
     ZRNormalizedTextFilter(const ZRNormalizedTextFilter& other);
     ZRNormalizedTextFilter& operator=(const ZRNormalizedTextFilter& other);
 
@@ -189,12 +192,14 @@ private:
     uint32_t m_start = 0;                // source positions of the buffer's two ends
     uint32_t m_end = 0;
     bool m_backward;
+    bool m_folds = false;
 };
 
 // A chain over one text for a comparison option: the source, then a fold stage for the caseless
 // options, then, for UTF-16 text under the normalising options, a normalising stage (native text
-// is always in NFC). Chains live on the stack; a copy reads on from where the original stood. The
-// chain's own operations reach the stages without virtual calls unless it normalises.
+// is always in NFC) that then folds in place of the fold stage. Chains live on the stack; a copy
+// reads on from where the original stood. The chain's own operations reach the stages without
+// virtual calls unless it normalises.
 class ZRTextFilterChain {
 public:
     ZRTextFilterChain(const ZRStringText& text, ZRStringOptions options, bool backward = false);

@@ -65,6 +65,10 @@ TEST(TextFilter, ChainsDeliverFilteredCodePoints)
         {u"\xD800x\xDC00", kZRStringOptionNormalized, u"\xD800x\xDC00"},  // lone surrogates pass
         {u"\u1100\u1161\u11A8", kZRStringOptionNormalized, u"\uAC01"},    // jamo compose across bases
         {u"a\u0323\u0302b", kZRStringOptionNormalized, u"\u1EADb"},
+        // Folding follows decomposition: the iota subscript folds to iota wherever it stands.
+        {u"\u1FB3", kZRStringOptionFolded, u"\u03B1\u03B9"},
+        {u"\u03B1\u0345\u0301", kZRStringOptionFolded, u"\u03AC\u03B9"},
+        {u"\u00B5\u1FB3", kZRStringOptionCaseless, u"\u03BC\u1FB3"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.text.size() << " units");
@@ -203,6 +207,11 @@ TEST(TextFilter, ComparisonFollowsTheOptions)
         {u"abc", u"ab", kZRStringOptionExact, 1},
         {u"", u"", kZRStringOptionFolded, 0},
         {u"\U00010400", u"\U00010428", kZRStringOptionCaseless, 0},  // Deseret, beyond the BMP
+        {u"\u1FB3", u"\u03B1\u0345", kZRStringOptionFolded, 0},
+        {u"\u1FBC", u"\u03B1\u0345", kZRStringOptionFolded, 0},
+        {u"\u1FB4", u"\u03B1\u0345\u0301", kZRStringOptionFolded, 0},  // marks in another order
+        {u"\u1FB3", u"\u03B1\u0345", kZRStringOptionNormalized, 0},
+        {u"\u1FB3", u"\u03B1\u0345", kZRStringOptionCaseless, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "options " << c.options << ", expected sign " << c.sign);

@@ -130,6 +130,9 @@ bool ZRUnicodeHasNFCBoundaryBefore(char32_t codepoint);
 // always fits.
 bool ZRUnicodeNormaliseNFCIntoBuffer(const char16_t* units, uint32_t count, char16_t* buffer, uint32_t capacity,
                                      uint32_t* outCount);
+// The NFD form the same way; four times the input's length always fits.
+bool ZRUnicodeNormaliseNFDIntoBuffer(const char16_t* units, uint32_t count, char16_t* buffer, uint32_t capacity,
+                                     uint32_t* outCount);
 // Full case mapping by the locale's rules (ß uppercases to SS; Turkish and Lithuanian rules apply
 // to their locales). *out is a new array with a NUL terminator that *outCount excludes.
 bool ZRUnicodeLowercase(ZRLocaleRef locale, const char16_t* units, uint32_t count, char16_t** out,
