@@ -116,6 +116,16 @@ int32_t ZRUnicodeCompare(ZRStringText a, ZRStringText b, ZRStringOptions options
     return chainA.HasData() ? 1 : chainB.HasData() ? -1 : 0;
 }
 
+uint32_t ZRUnicodeFilteredCodepoints(ZRStringText text, ZRStringOptions options, char32_t* buffer,
+                                     uint32_t capacity)
+{
+    uint32_t count = 0;
+    for (ZRTextFilterChain chain(text, options); chain.HasData(); chain.AdvanceCursor(), ++count)
+        if (count < capacity)
+            buffer[count] = chain.GetNextCodepoint();
+    return count;
+}
+
 void ZRUnicodeSharedPrefix(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLengthA,
                            uint32_t* outLengthB)
 {

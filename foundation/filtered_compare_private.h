@@ -11,6 +11,10 @@
 // The first differing filtered code points' difference (a's minus b's); else 1, -1 or 0 by which
 // text has code points left.
 int32_t ZRUnicodeCompare(ZRStringText a, ZRStringText b, ZRStringOptions options);
+// The filtered code points of the text, the first capacity of them into buffer; returns the count
+// of all.
+uint32_t ZRUnicodeFilteredCodepoints(ZRStringText text, ZRStringOptions options, char32_t* buffer,
+                                     uint32_t capacity);
 // How many units of a and of b the longest common leading run covers (0 and 0 when either is
 // empty).
 void ZRUnicodeSharedPrefix(ZRStringText a, ZRStringText b, ZRStringOptions options, uint32_t* outLengthA,

@@ -193,6 +193,12 @@ int32_t ZRStringCompareTo(ZRStringRef string, ZRStringRef other, ZRStringOptions
     return int32_t(int64_t(a.m_length) - int64_t(b.m_length));
 }
 
+uint32_t ZRStringGetComparisonCodepoints(ZRStringRef string, ZRStringOptions options, char32_t* buffer,
+                                         uint32_t capacity)
+{
+    return ZRUnicodeFilteredCodepoints(ZRStringGetText(string), options, buffer, capacity);
+}
+
 bool ZRStringBeginsWith(ZRStringRef string, ZRStringRef prefix, ZRStringOptions options, uint32_t* outLength)
 {
     ZRStringText a = ZRStringGetText(string);

@@ -141,53 +141,26 @@ double DateKey(ZRExecContext& ctxt, ZRValueRef value)
     return ZRDateTimeSortKey(ctxt, value, &seconds) ? seconds : kFailureNumber;
 }
 
-// The units of a value's text as the options compare it: normalised to NFC (native text already
-// is), then each code point replaced by its simple lowercase mapping when caseless. A value
-// without text gives the empty key.
-bool FoldedText(ZRExecContext& ctxt, ZRValueRef value, ZRStringOptions options, std::u16string* out)
+// The code points of a value's text as the comparison operators read them under the options
+// (folded and normalised as they say), so that a sort orders texts as "<" does. A value without
+// text gives the empty key.
+void ComparisonKey(ZRExecContext& ctxt, ZRValueRef value, ZRStringOptions options, std::u32string* out)
 {
     out->clear();
     const ZRExecStatus status = ctxt.GetStatus();
     ZRAutoRef<ZRStringRef> text;
     if (value == nullptr || !ctxt.ConvertToString(value, text.Out())) {
         ctxt.SetStatus(status);
-        return true;
+        return;
     }
-    if ((options & kZRStringOptionNormalized) != 0 && !ZRStringIsNative(text.Get())) {
-        ZRStringRef normalised;
-        if (!ZRStringNormalizedCopyNFC(text.Get(), &normalised))
-            return false;
-        text.Reset(normalised);
+    // Code points are at most the units, unless normalisation lengthens the text.
+    out->resize(ZRStringGetLength(text.Get()));
+    const uint32_t count = ZRStringGetComparisonCodepoints(text.Get(), options, out->data(), uint32_t(out->size()));
+    if (count > out->size()) {
+        out->resize(count);
+        ZRStringGetComparisonCodepoints(text.Get(), options, out->data(), count);
     }
-    const uint32_t length = ZRStringGetLength(text.Get());
-    out->resize(length);
-    ZRStringGetChars(text.Get(), ZRRange{0, length}, out->data());
-    if ((options & kZRStringOptionCaseless) == 0)
-        return true;
-    std::u16string folded;
-    folded.reserve(length);
-    for (uint32_t i = 0; i < length;) {
-        char32_t codepoint = (*out)[i];
-        uint32_t width = 1;
-        if (codepoint >= 0xD800 && codepoint < 0xDC00 && i + 1 < length && (*out)[i + 1] >= 0xDC00 &&
-            (*out)[i + 1] < 0xE000) {
-            codepoint = ZRStringSurrogatesToCodepoint((*out)[i], (*out)[i + 1]);
-            width = 2;
-        }
-        if (codepoint < 0x80) {
-            folded.push_back(char16_t(codepoint >= 'A' && codepoint <= 'Z' ? codepoint | 0x20 : codepoint));
-        } else {
-            const char32_t lower =
-                ZRUnicodeGetCodepointMappingProperty(codepoint, kZRUnicodePropertySimpleLowercaseMapping);
-            char16_t units[2];
-            const uint32_t count = ZRStringCodepointToSurrogates(lower == kZRUnicodeNoMapping ? codepoint : lower,
-                                                                 units);
-            folded.append(units, count);
-        }
-        i += width;
-    }
-    out->swap(folded);
-    return true;
+    out->resize(count);
 }
 
 bool DataKey(ZRExecContext& ctxt, ZRValueRef value, ZRDataRef* out)
@@ -257,12 +230,11 @@ bool ZRStringsSortValues(ZRExecContext& ctxt, const ZRValueRef* values, uint32_t
         break;
     }
     case kZRSortText: {
-        std::vector<std::u16string> texts(count);
-        for (uint32_t i = 0; i < count && ok; ++i)
-            ok = FoldedText(ctxt, keys[i], options, &texts[i]);
-        if (ok)
-            SortDirected(order.data(), count, direction,
-                         [&](uint32_t a, uint32_t b) { return texts[a].compare(texts[b]); });
+        std::vector<std::u32string> texts(count);
+        for (uint32_t i = 0; i < count; ++i)
+            ComparisonKey(ctxt, keys[i], options, &texts[i]);
+        SortDirected(order.data(), count, direction,
+                     [&](uint32_t a, uint32_t b) { return texts[a].compare(texts[b]); });
         break;
     }
     case kZRSortBinary: {

@@ -158,6 +158,12 @@ bool ZRStringSubstringIsEqualToSubstring(ZRStringRef string, ZRRange range, ZRSt
 // Negative, zero or positive: by code point (after folding for the caseless options), then by
 // length, whichever storage either text has.
 int32_t ZRStringCompareTo(ZRStringRef string, ZRStringRef other, ZRStringOptions options);
+// The code points ZRStringCompareTo reads from the string under the options (folded and
+// normalised as they say): the first capacity of them go into buffer, and the count of all is
+// returned, so that a caller short of room can ask again. Two such sequences compared code point
+// by code point, a prefix first, order their strings as ZRStringCompareTo does.
+uint32_t ZRStringGetComparisonCodepoints(ZRStringRef string, ZRStringOptions options, char32_t* buffer,
+                                         uint32_t capacity);
 // True only when no native text can equal the string under the options. Only exact comparison is
 // decided so (under folding or normalisation a character without a native form may become one);
 // UTF-16 text is scanned once for it.

@@ -79,6 +79,41 @@ TEST(Sorting, KeyTypesAndFailureKeys)
     EXPECT_FALSE(ZRStringsSortValues(exact, nullptr, 0, nullptr, 99, kZRSortAscending, none));
 }
 
+// A text sort orders its lines as "<" compares them, under every comparison option: code points
+// beyond U+FFFF after U+E000..U+FFFF, final sigma with sigma caselessly, a precomposed letter
+// with its decomposition when folded and normalised.
+TEST(Sorting, TextOrderAgreesWithComparison)
+{
+    const std::vector<std::string> pool = {
+        "\xF0\x9F\x98\x80", "\xEF\xBC\xA1", "\xEE\x80\x80", "a", "B", "\xCF\x82" "b", "\xCF\x83" "a",
+        "\xE1\xBE\xB3", "\xCE\xB1\xCD\x85" "x", "e\xCC\x81", "\xC3\xA9", "\xC3\x89", "\xC2\xB5", "\xCE\xBC",
+        "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "", "\xE1\xBE\xBC",
+    };
+    std::mt19937 random(5);
+    for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless,
+                                    kZRStringOptionFolded}) {
+        SCOPED_TRACE(testing::Message() << "options " << options);
+        std::vector<ZRAutoRef<ZRStringRef>> strings;
+        std::vector<ZRValueRef> values;
+        for (int i = 0; i < 200; ++i) {
+            strings.push_back(Utf8(pool[random() % pool.size()] + pool[random() % pool.size()]));
+            values.push_back(strings.back().Get());
+        }
+        ZRExecContext ctxt;
+        ctxt.SetStringOptions(options);
+        std::vector<ZRValueRef> out(values.size());
+        ASSERT_TRUE(ZRStringsSortValues(ctxt, values.data(), uint32_t(values.size()), nullptr, kZRSortText,
+                                        kZRSortAscending, out.data()));
+        for (size_t i = 1; i < out.size(); ++i)
+            EXPECT_LE(ZRStringCompareTo(reinterpret_cast<ZRStringRef>(out[i - 1]),
+                                        reinterpret_cast<ZRStringRef>(out[i]), options),
+                      0)
+                << i;
+        for (ZRValueRef value : out)
+            ZRValueRelease(value);
+    }
+}
+
 TEST(Sorting, StableInBothDirectionsAgainstStdStableSort)
 {
     std::mt19937 random(11);
