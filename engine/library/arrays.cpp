@@ -834,12 +834,15 @@ void FilterArray(ZRExecContext& ctxt, ZRArrayRef source, bool without, bool keys
     ZRValueRef value;
     // The source stays as it is while the copy loses entries; keys come from the source, so they
     // are removed exactly as they are written.
-    while (ZRArrayIterate(source, &position, &key, &value))
+    while (ZRArrayIterate(source, &position, &key, &value)) {
         if (matcher.MatchElement(ctxt, key, keys) == without && !ZRArrayRemoveValue(kept.Get(), true, key)) {
             ZRErrorReset();
             ctxt.ThrowError(kErrorOutOfMemory);
             return;
         }
+        if (ctxt.HasError())
+            return;
+    }
     ZRArrayRef edited = kept.Take();
     if (!ZRArrayCopyAndRelease(edited, out)) {
         ZRValueRelease(edited);

@@ -21,6 +21,10 @@
 
 namespace {
 
+// A regular expression that cannot be run to an answer fails the filter as one that does not
+// compile does.
+constexpr ZRScriptErrorCode kErrorPattern = 301;
+
 // A retained copy of a value that may be null.
 template <typename T>
 ZRAutoRef<T> RetainOrNull(T value)
@@ -239,26 +243,35 @@ bool ZRRegexPatternMatcher::Compile()
     return m_match != nullptr;
 }
 
-bool ZRRegexPatternMatcher::MatchWhole(ZRStringRef subject)
+bool ZRRegexPatternMatcher::Run(ZRExecContext& ctxt, ZRStringRef subject, ZRRange range)
+{
+    if (ZRRegexExecute(m_match, subject, range))
+        return true;
+    if (m_match->failed)
+        ctxt.ThrowError(kErrorPattern);
+    return false;
+}
+
+bool ZRRegexPatternMatcher::MatchWhole(ZRExecContext& ctxt, ZRStringRef subject)
 {
     ZRAutoRef<ZRStringRef> normalised;
     if (!ZRStringNormalizedCopyNFC(subject, normalised.Out())) {
         ZRErrorReset();
         return false;
     }
-    return ZRRegexExecute(m_match, normalised.Get(), ZRRange{0, ZRStringGetLength(normalised.Get())});
+    return Run(ctxt, normalised.Get(), ZRRange{0, ZRStringGetLength(normalised.Get())});
 }
 
-bool ZRRegexPatternMatcher::MatchRange(ZRExecContext&, ZRRange range)
+bool ZRRegexPatternMatcher::MatchRange(ZRExecContext& ctxt, ZRRange range)
 {
     if ((m_options & kZRStringOptionNormalized) == 0)
-        return ZRRegexExecute(m_match, m_sourceText.Get(), range);
+        return Run(ctxt, m_sourceText.Get(), range);
     ZRAutoRef<ZRStringRef> piece;
     if (!ZRStringCopySubstring(m_sourceText.Get(), range, piece.Out())) {
         ZRErrorReset();
         return false;
     }
-    return MatchWhole(piece.Get());
+    return MatchWhole(ctxt, piece.Get());
 }
 
 bool ZRRegexPatternMatcher::MatchElement(ZRExecContext& ctxt, ZRNameRef key, bool keyMode)
@@ -266,7 +279,7 @@ bool ZRRegexPatternMatcher::MatchElement(ZRExecContext& ctxt, ZRNameRef key, boo
     ZRAutoRef<ZRStringRef> subject;
     if (!ElementText(ctxt, key, keyMode, subject.Out()))
         return false;
-    return MatchWhole(subject.Get());
+    return MatchWhole(ctxt, subject.Get());
 }
 
 // --- "where" expressions.

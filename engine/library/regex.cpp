@@ -170,6 +170,7 @@ ZRRegexMatch* ZRRegexCompile(ZRStringRef pattern, bool caseSensitive)
         return nullptr;
     }
     match->entry = entry;
+    match->failed = false;
     for (ZRRegexMatch::Range& range : match->ranges)
         range = {-1, -1};
     return match;
@@ -192,10 +193,12 @@ bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range)
 
 bool ZRRegexExecuteFrom(ZRRegexMatch* match, ZRStringRef subject, ZRRange range, uint32_t from)
 {
+    match->failed = false;
     const char16_t* units = ZRStringGetCharPtr(subject);
     if (units == nullptr) {
         ZRErrorReset();
         SetLastError(kErrorNoMemory);
+        match->failed = true;
         return false;
     }
     const uint32_t length = ZRStringGetLength(subject);
@@ -207,9 +210,10 @@ bool ZRRegexExecuteFrom(ZRRegexMatch* match, ZRStringRef subject, ZRRange range,
     const int rc = pcre2_match(entry->code, reinterpret_cast<PCRE2_SPTR16>(units + start), count, from, 0,
                                entry->matchData, nullptr);
     if (rc < 0) {
-        switch (rc) {
-        case PCRE2_ERROR_NOMATCH:
+        if (rc == PCRE2_ERROR_NOMATCH)
             return false;
+        match->failed = true;
+        switch (rc) {
         case PCRE2_ERROR_NOMEMORY:
             SetLastError(kErrorNoMemory);
             return false;

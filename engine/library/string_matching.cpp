@@ -48,14 +48,16 @@ void ReleaseResults(ZRValueRef* results, uint32_t count)
     }
 }
 
-// Compiles and runs the pattern over the whole text. False with the status 0 when the pattern
-// does not compile (301 raised) or memory runs out; *matched says whether it matched.
+// Compiles and runs the pattern over the whole text. False with 301 raised when the pattern does
+// not compile or cannot be run to an answer; *matched says whether it matched.
 bool MatchWhole(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef pattern, MatchPtr& match, bool* matched)
 {
     match.reset(ZRRegexCompile(pattern, true));
     if (!match)
         return ctxt.ThrowError(kErrorMatchPattern);
     *matched = ZRRegexExecute(match.get(), text, ZRRange{0, ZRStringGetLength(text)});
+    if (match->failed)
+        return ctxt.ThrowError(kErrorMatchPattern);
     return true;
 }
 
@@ -189,8 +191,13 @@ void ZRStringsEvalReplaceText(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef
     uint32_t position = 0;
     while (position < length) {
         // The whole text is the subject, so what was already replaced still counts as context.
-        if (!ZRRegexExecuteFrom(match.get(), text, ZRRange{0, length}, position))
+        if (!ZRRegexExecuteFrom(match.get(), text, ZRRange{0, length}, position)) {
+            if (match->failed) {
+                ctxt.ThrowError(kErrorReplacePattern);
+                return;
+            }
             break;
+        }
         const ZRRegexMatch::Range whole = match->ranges[0];
         if (whole.start == whole.end)
             break;

@@ -135,3 +135,20 @@ TEST_F(Regex, TheTwentyFirstPatternEvictsOneEntryAndTakesSlotZero)
         evicted += ZRRegexCacheSlotOf(patterns[i].Get(), true) < 0;
     EXPECT_EQ(evicted, 1);
 }
+
+// A pattern that backtracks without end stops at the library's limit and reports it: the run
+// fails, and the failure is not read as a miss.
+TEST_F(Regex, ARunOutOfBacktrackingIsAFailureNotAMiss)
+{
+    ZRAutoRef<ZRStringRef> pattern = Text("(a+)+$");
+    ZRAutoRef<ZRStringRef> runaway = Text(std::string(40, 'a') + "!");
+    ZRAutoRef<ZRStringRef> plain = Text("b!");
+    ZRRegexMatch* match = ZRRegexCompile(pattern.Get(), true);
+    ASSERT_NE(match, nullptr);
+    EXPECT_FALSE(ZRRegexExecute(match, runaway.Get(), ZRRange{0, 41}));
+    EXPECT_TRUE(match->failed);
+    EXPECT_EQ(LastError(), "internal error");
+    EXPECT_FALSE(ZRRegexExecute(match, plain.Get(), ZRRange{0, 2}));
+    EXPECT_FALSE(match->failed);
+    ZRRegexMatchDestroy(match);
+}

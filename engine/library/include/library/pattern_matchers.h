@@ -63,7 +63,9 @@ public:
 
 private:
     void NormalisePattern();
-    bool MatchWhole(ZRStringRef subject);
+    bool MatchWhole(ZRExecContext& ctxt, ZRStringRef subject);
+    // Runs the pattern over range of subject; a run that cannot reach an answer raises 301.
+    bool Run(ZRExecContext& ctxt, ZRStringRef subject, ZRRange range);
 
     ZRRegexMatch* m_match = nullptr;  // owned
 };

@@ -23,6 +23,9 @@ struct ZRRegexMatch {
     };
     ZRRegexEntry* entry;  // borrowed from the cache
     Range ranges[kZRRegexRangeCount];
+    // Whether the last run failed otherwise than by missing: a limit of the regular-expression
+    // library (a pattern that backtracks without end) or memory; the last error says which.
+    bool failed;
 };
 
 // A new match record bound to the cached or newly compiled pattern; null when the pattern does
@@ -30,7 +33,7 @@ struct ZRRegexMatch {
 ZRRegexMatch* ZRRegexCompile(ZRStringRef pattern, bool caseSensitive);
 void ZRRegexMatchDestroy(ZRRegexMatch* match);
 // Whether the pattern matches within range of subject; fills the ranges. A missed match leaves the
-// last error alone; every other failure replaces it.
+// last error alone; every other failure replaces it and sets match->failed.
 bool ZRRegexExecute(ZRRegexMatch* match, ZRStringRef subject, ZRRange range);
 // The same, with the search starting from code unit `from` of the range: anchors, word
 // boundaries and lookbehinds still see the range before it. Ranges stay relative to the range.
