@@ -5,6 +5,7 @@
 #include "library/sorting.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,9 +109,11 @@ double NumericKey(ZRExecContext& ctxt, ZRValueRef value)
     }
     if (ZRStringIsEmpty(text.Get()))
         return kFailureNumber;
+    // Not-a-number orders against nothing, which would leave numbers out of order around it;
+    // it sorts with the values that are no number.
     double number;
     if (ctxt.ConvertToReal(value, &number))
-        return number;
+        return std::isnan(number) ? kFailureNumber : number;
     ctxt.SetStatus(status);
     const uint32_t length = ZRStringGetLength(text.Get());
     uint32_t start = 0;
@@ -131,7 +134,7 @@ double NumericKey(ZRExecContext& ctxt, ZRValueRef value)
         ctxt.SetStatus(status);
         return kFailureNumber;
     }
-    return number;
+    return std::isnan(number) ? kFailureNumber : number;
 }
 
 // A date key: the seconds of the date the value reads as.

@@ -62,6 +62,9 @@ TEST(Sorting, KeyTypesAndFailureKeys)
         {{"10", "9", "abc", ""}, kZRSortNumeric, kZRSortAscending, "abc||9|10|"},
         {{"10", "9", "abc", ""}, kZRSortNumeric, kZRSortDescending, "10|9|abc||"},
         {{"12 apples", " 3 pears", "-1"}, kZRSortNumeric, kZRSortAscending, "-1| 3 pears|12 apples|"},
+        // Not-a-number is no number to order by; it sorts with the failures.
+        {{"3", "nan", "1", "2", "x"}, kZRSortNumeric, kZRSortAscending, "nan|x|1|2|3|"},
+        {{"3", "NAN", "1", "2", "x"}, kZRSortNumeric, kZRSortDescending, "3|2|1|NAN|x|"},
         {{"b", "B", "a", "A"}, kZRSortText, kZRSortAscending, "a|A|b|B|"},
         {{"b", "a", "C"}, kZRSortBinary, kZRSortAscending, "C|a|b|"},
         {{"\xC3\xA9", "e", "f"}, kZRSortInternational, kZRSortAscending, "e|\xC3\xA9|f|"},
