@@ -3,11 +3,13 @@
 // Ideographic, which scripts cannot ask for).
 #include "library/string_encodings.h"
 
+#include <bit>
 #include <string>
 
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/code_page.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
@@ -156,6 +158,69 @@ constexpr PropertyName kPropertyNames[] = {
     {"Uppercase Mapping", 94, PropertyKind::kText},
 };
 
+// Whether the decoder keeps every byte: it drops ill-formed UTF-8 (stray, truncated, overlong,
+// encoded surrogates, past U+10FFFF), UTF-32 units past U+10FFFF and a partial last unit, which
+// for a script asking for text is a failed conversion, not text with pieces missing.
+bool DecodesWhole(ZRDataRef data, ZRStringEncoding encoding)
+{
+    const uint8_t* bytes = ZRDataGetBytePtr(data);
+    const uint32_t count = ZRDataGetLength(data);
+    switch (encoding) {
+    case kZRStringEncodingUTF8:
+        for (uint32_t i = 0; i < count;) {
+            const uint8_t lead = bytes[i];
+            uint32_t length;
+            uint8_t low = 0x80, high = 0xBF;
+            if (lead < 0x80) {
+                ++i;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                length = 2;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                length = 3;
+                low = lead == 0xE0 ? 0xA0 : 0x80;
+                high = lead == 0xED ? 0x9F : 0xBF;
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                length = 4;
+                low = lead == 0xF0 ? 0x90 : 0x80;
+                high = lead == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return false;
+            }
+            if (count - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+                return false;
+            for (uint32_t k = 2; k < length; ++k)
+                if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                    return false;
+            i += length;
+        }
+        return true;
+    case kZRStringEncodingUTF16:
+    case kZRStringEncodingUTF16LE:
+    case kZRStringEncodingUTF16BE:
+        return count % 2 == 0;
+    case kZRStringEncodingUTF32:
+    case kZRStringEncodingUTF32LE:
+    case kZRStringEncodingUTF32BE: {
+        if (count % 4 != 0)
+            return false;
+        const bool big = encoding == kZRStringEncodingUTF32BE ||
+                         (encoding == kZRStringEncodingUTF32 && std::endian::native == std::endian::big);
+        for (uint32_t i = 0; i < count; i += 4) {
+            uint32_t value = 0;
+            for (uint32_t k = 0; k < 4; ++k)
+                value = value << 8 | bytes[i + (big ? k : 3 - k)];
+            if (value > 0x10FFFF)
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
 bool FailSilently(ZRExecContext& ctxt)
 {
     ZRErrorReset();
@@ -244,6 +309,10 @@ void ZRStringsEvalTextDecode(ZRExecContext& ctxt, ZRStringRef encoding, ZRDataRe
     ZRStringEncoding found;
     if (!ZRStringsLookupTextEncoding(encoding, &found)) {
         ctxt.ThrowError(kErrorDecodeEncoding);
+        return;
+    }
+    if (!DecodesWhole(data, found)) {
+        ctxt.ThrowError(kErrorDecodeFailed);
         return;
     }
     if (!ZRStringsDecodeText(data, found, out)) {

@@ -313,7 +313,6 @@ TEST_F(TextBodies, TextEncodeAndDecode)
     ZRStringsEvalTextEncode(ctxt, Text("utf-16be").Get(), Utf16(u"\U0001F600").Get(), data.Out());
     EXPECT_EQ(Bytes(data.Get()), (std::vector<uint8_t>{0xD8, 0x3D, 0xDE, 0x00}));
     ZRAutoRef<ZRStringRef> text;
-    ZRStringsEvalTextDecode(ctxt, Text("utf8").Get(), data.Get(), text.Out());
     ZRStringsEvalTextDecode(ctxt, Text("UTF-16BE").Get(), data.Get(), text.Out());
     EXPECT_EQ(ZRStringGetCodepointAtIndex(text.Get(), 0), 0x1F600u);
     ASSERT_FALSE(ctxt.HasError());
@@ -352,6 +351,46 @@ TEST_F(TextBodies, TextEncodeAndDecode)
             ZRStringsEvalTextDecode(failing, Text(f.name).Get(), data.Get(), decoded.Out());
         EXPECT_TRUE(failing.HasError());
         EXPECT_EQ(FirstErrorCode(), f.code);
+    }
+}
+
+// Bytes the decoder would drop (ill-formed UTF-8, a partial last unit, UTF-32 past U+10FFFF)
+// make the conversion fail; lone surrogates in UTF-16 and UTF-32 are kept and decode.
+TEST_F(TextBodies, TextDecodeFailsRatherThanDropBytes)
+{
+    struct Case { const char* name; std::vector<uint8_t> bytes; size_t units; };
+    constexpr size_t kFails = SIZE_MAX;
+    const Case kCases[] = {
+        {"UTF-8", {0xC3, 0xFF}, kFails},
+        {"UTF-8", {0x41, 0xC3}, kFails},
+        {"UTF-8", {0xC0, 0x80}, kFails},
+        {"UTF-8", {0xE0, 0x80, 0x80}, kFails},
+        {"UTF-8", {0xED, 0xA0, 0x80}, kFails},
+        {"UTF-8", {0xF4, 0x90, 0x80, 0x80}, kFails},
+        {"UTF-8", {0xF8, 0x88, 0x80, 0x80, 0x80}, kFails},
+        {"UTF-8", {0xD8, 0x3D, 0xDE, 0x00}, kFails},
+        {"UTF-8", {0x41, 0x00, 0x42}, 3},
+        {"UTF-8", {0xEF, 0xBF, 0xBF, 0xF4, 0x8F, 0xBF, 0xBF, 0xED, 0x9F, 0xBF}, 4},
+        {"UTF-16LE", {0x41, 0x00, 0x42}, kFails},
+        {"UTF-16BE", {0xD8, 0x00}, 1},
+        {"UTF-32LE", {0x00, 0x00, 0x11, 0x00}, kFails},
+        {"UTF-32BE", {0x00, 0x00, 0x00, 0x41, 0x00}, kFails},
+        {"UTF-32BE", {0x00, 0x00, 0xD8, 0x00, 0x00, 0x10, 0xFF, 0xFF}, 3},
+        {"native", {0x81, 0x00}, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.bytes.size() << " bytes");
+        ZRErrorListClear(&ZRexecerrors);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRDataRef> data;
+        ASSERT_TRUE(ZRDataCreateWithBytes(c.bytes.data(), uint32_t(c.bytes.size()), data.Out()));
+        ZRAutoRef<ZRStringRef> decoded;
+        ZRStringsEvalTextDecode(ctxt, Text(c.name).Get(), data.Get(), decoded.Out());
+        EXPECT_EQ(ctxt.HasError(), c.units == kFails);
+        if (c.units == kFails)
+            EXPECT_EQ(FirstErrorCode(), 834);
+        else
+            EXPECT_EQ(ZRStringGetLength(decoded.Get()), c.units);
     }
 }
 
