@@ -50,12 +50,22 @@ void ZRStringsEvalConcatenateData(ZRExecContext& ctxt, ZRDataRef left, ZRDataRef
 
 void ZRStringsEvalContains(ZRExecContext& ctxt, ZRStringRef whole, ZRStringRef part, bool& r)
 {
-    // Only the first occurrence is tested, and it must start and end between characters.
+    // The occurrence must start and end between characters; one that ends inside a character
+    // does not hide a whole one further on.
+    r = false;
+    if (ZRStringIsEmpty(part))
+        return;
+    const ZRStringOptions options = ctxt.GetStringOptions();
+    const uint32_t length = ZRStringGetLength(whole);
     ZRRange found;
-    r = !ZRStringIsEmpty(part) &&
-        ZRStringFind(whole, ZRRange{0, ZRStringGetLength(whole)}, part, ctxt.GetStringOptions(), &found) &&
-        ZRStringIsGraphemeClusterBoundary(whole, found.offset) &&
-        ZRStringIsGraphemeClusterBoundary(whole, found.offset + found.length);
+    for (uint32_t from = 0; from < length && ZRStringFind(whole, ZRRange{from, length - from}, part, options, &found);
+         from = found.offset + 1) {
+        if (ZRStringIsGraphemeClusterBoundary(whole, found.offset) &&
+            ZRStringIsGraphemeClusterBoundary(whole, found.offset + found.length)) {
+            r = true;
+            return;
+        }
+    }
 }
 
 void ZRStringsEvalDoesNotContain(ZRExecContext& ctxt, ZRStringRef whole, ZRStringRef part, bool& r)

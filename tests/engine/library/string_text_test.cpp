@@ -442,6 +442,10 @@ TEST_F(TextBodies, StringOperatorsRespectCharacterBoundaries)
         {u"Hello", u"hE", kZRStringOptionCaseless, true, true, false},
         {u"Hello", u"hE", kZRStringOptionExact, false, false, false},
         {u"abc", u"bc", kZRStringOptionExact, true, false, true},
+        // A whole character after an occurrence that ends inside one still counts.
+        {u"e\u0301 e", u"e", kZRStringOptionExact, true, false, true},
+        {u"e\u0301e\u0301\U0001F600e\u0301", u"e", kZRStringOptionExact, false, false, false},
+        {u"ae\u0301ae", u"ae", kZRStringOptionCaseless, true, false, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "options " << c.options << " part length " << c.part.size());
