@@ -221,6 +221,24 @@ bool DecodesWhole(ZRDataRef data, ZRStringEncoding encoding)
     }
 }
 
+// Whether the text holds a surrogate that is not half of a pair: UTF-8 and UTF-32 have no form
+// for it (the UTF-8 coder would write the surrogate's own three bytes, which no decoder reads).
+bool HasLoneSurrogate(ZRStringRef text)
+{
+    if (ZRStringIsNative(text))
+        return false;
+    const char16_t* units = ZRStringGetCharPtr(text);
+    const uint32_t length = ZRStringGetLength(text);
+    for (uint32_t i = 0; units != nullptr && i < length; ++i) {
+        if (units[i] < 0xD800 || units[i] > 0xDFFF)
+            continue;
+        if (units[i] > 0xDBFF || i + 1 == length || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 bool FailSilently(ZRExecContext& ctxt)
 {
     ZRErrorReset();
@@ -326,6 +344,10 @@ void ZRStringsEvalTextEncode(ZRExecContext& ctxt, ZRStringRef encoding, ZRString
     ZRStringEncoding found;
     if (!ZRStringsLookupTextEncoding(encoding, &found)) {
         ctxt.ThrowError(kErrorEncodeEncoding);
+        return;
+    }
+    if (found == kZRStringEncodingUTF8 && HasLoneSurrogate(text)) {
+        ctxt.ThrowError(kErrorEncodeFailed);
         return;
     }
     if (!ZRStringsEncodeText(text, found, out)) {

@@ -338,7 +338,7 @@ TEST_F(TextBodies, TextEncodeAndDecode)
 
     struct Failure { bool encode; const char* name; int code; };
     for (const Failure& f : {Failure{true, "latin-1", 836}, Failure{false, "latin-1", 833},
-                             Failure{true, "UTF-32", 837}}) {
+                             Failure{true, "UTF-32", 837}, Failure{true, "UTF-8", 837}}) {
         SCOPED_TRACE(f.name);
         ZRErrorListClear(&ZRexecerrors);
         ZRExecContext failing;
