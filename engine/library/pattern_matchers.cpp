@@ -89,12 +89,6 @@ bool ZRNativeWildcardMatch(const char* text, uint32_t textLength, const char* pa
 {
     const auto* t = reinterpret_cast<const uint8_t*>(text);
     const auto* p = reinterpret_cast<const uint8_t*>(pattern);
-    // A NUL ends the pattern, as it does for the general matcher.
-    for (uint32_t k = 0; k < patternLength; ++k)
-        if (p[k] == 0) {
-            patternLength = k;
-            break;
-        }
     const std::array<uint8_t, 256>& fold = NativeFoldTable();
     uint32_t i = 0, j = 0;
     // Where to resume after the last '*': the pattern after it, and the text position it took.
@@ -114,7 +108,11 @@ bool ZRNativeWildcardMatch(const char* text, uint32_t textLength, const char* pa
                 starText = i;
                 continue;
             }
-            if (c == '?') {
+            if (c == 0) {
+                // A NUL ends the pattern: what is left of the text must be empty or begin with one.
+                if (t[i] == 0)
+                    return true;
+            } else if (c == '?') {
                 stepped = true;
                 ++j;
             } else if (c == '[') {
@@ -142,7 +140,7 @@ bool ZRNativeWildcardMatch(const char* text, uint32_t textLength, const char* pa
     }
     while (j < patternLength && p[j] == '*')
         ++j;
-    return j == patternLength;
+    return j == patternLength || p[j] == 0;
 }
 
 // --- The base.

@@ -87,8 +87,9 @@ TEST(NativeWildcard, ManyStarsOnALongTextNeitherRecurseNorOverrun)
 TEST(NativeWildcard, AgreesWithTheGeneralMatcher)
 {
     std::mt19937 random(7);
-    const char alphabet[] = "abAB*?[]!-";
-    const char textAlphabet[] = "abAB-]";
+    // A NUL ends a pattern, and text may hold one.
+    const char alphabet[] = "abAB*?[]!-\0";
+    const char textAlphabet[] = "abAB-]\0";
     for (int round = 0; round < 20000; ++round) {
         std::string pattern, text;
         for (int i = int(random() % 7); i > 0; --i)
