@@ -229,10 +229,16 @@ void ZRRegexPatternMatcher::NormalisePattern()
     if ((m_options & kZRStringOptionNormalized) == 0)
         return;
     ZRStringRef normalised;
-    if (ZRStringNormalizedCopyNFC(m_pattern.Get(), &normalised))
-        m_pattern.Reset(normalised);
-    else
+    if (!ZRStringNormalizedCopyNFC(m_pattern.Get(), &normalised)) {
         ZRErrorReset();  // the pattern is used as it was given
+        return;
+    }
+    // Patterns are cached by their value, so one that normalising leaves as it was stays the
+    // value it is, and a filter run in a loop finds it compiled.
+    if (ZRStringIsEqualTo(normalised, m_pattern.Get(), kZRStringOptionExact))
+        ZRValueRelease(normalised);
+    else
+        m_pattern.Reset(normalised);
 }
 
 bool ZRRegexPatternMatcher::Compile()

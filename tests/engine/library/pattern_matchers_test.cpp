@@ -159,3 +159,24 @@ TEST(PatternMatchers, ARegexThatDoesNotCompileTellsWhy)
     EXPECT_STREQ(ZRStringGetCString(error.Get()), "unbalanced ()");
     ZRRegexCacheClear();
 }
+
+// A filter that runs again and again with one pattern compiles it once under every option, also
+// when normalising leaves the pattern as it was (native or already composed text).
+TEST(PatternMatchers, ARegexFilterInALoopCompilesItsPatternOnce)
+{
+    ZRAutoRef<ZRStringRef> source = Text("abc");
+    for (const ZRAutoRef<ZRStringRef>& pattern : {Text("b+"), Utf16(u"\u00E9|b")}) {
+        for (ZRStringOptions options : {kZRStringOptionExact, kZRStringOptionNormalized, kZRStringOptionCaseless,
+                                        kZRStringOptionFolded}) {
+            SCOPED_TRACE(options);
+            ZRRegexCacheClear();
+            const uint32_t before = ZRRegexCompileCount();
+            for (int round = 0; round < 3; ++round) {
+                ZRRegexPatternMatcher matcher(pattern.Get(), source.Get(), options);
+                ASSERT_TRUE(matcher.Compile());
+            }
+            EXPECT_EQ(ZRRegexCompileCount(), before + 1);
+        }
+    }
+    ZRRegexCacheClear();
+}
