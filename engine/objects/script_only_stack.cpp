@@ -79,12 +79,13 @@ bool ReadHeaderLine(ZRStringRef text, ZRScriptOnlyStackText* out, bool* outFaile
     return true;
 }
 
+// A quote or a line end would end the name early, and a zero ends the script reader's text.
 bool HasUnwritableChar(ZRStringRef name)
 {
     uint32_t length = ZRStringGetLength(name);
     for (uint32_t i = 0; i < length; ++i) {
         char16_t c = ZRStringGetCharAtIndex(name, i);
-        if (c == '"' || c == '\r' || c == '\n')
+        if (c == '"' || c == '\r' || c == '\n' || c == 0)
             return true;
     }
     return false;

@@ -134,12 +134,27 @@ TEST(ScriptOnlyStack, RoundTripKeepsLineEndingsAndBehavior)
 
 TEST(ScriptOnlyStack, NamesThatWouldNotReadBackAreUnwritable)
 {
-    struct Case { const char* name; bool writable; };
-    static constexpr Case kCases[] = {
-        {"Main", true}, {"", true}, {"it's", true}, {"a\"b", false}, {"a\rb", false}, {"a\nb", false},
+    struct Case { std::string name; bool writable; };
+    const Case kCases[] = {
+        {"Main", true},   {"", true},        {"it's", true},  {"a\tb", true},
+        {"a\"b", false}, {"a\rb", false},  {"a\nb", false}, {std::string("a\0b", 3), false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ZRScriptOnlyStackNameIsWritable(FromUtf8(c.name).Get()), c.writable);
+        ZRAutoRef<ZRStringRef> name = FromUtf8(c.name);
+        EXPECT_EQ(ZRScriptOnlyStackNameIsWritable(name.Get()), c.writable);
+        if (!c.writable)
+            continue;
+        // What counts as writable must come back the same, as the stack's name and as a behavior.
+        ZRAutoRef<ZRDataRef> saved;
+        ASSERT_TRUE(ZRScriptOnlyStackFormat(name.Get(), name.Get(), kZREmptyString, kZRLineEndingStyleLineFeed,
+                                            saved.Out()));
+        ZRScriptOnlyStackText parsed;
+        bool isStack = false;
+        ASSERT_TRUE(ZRScriptOnlyStackParseBytes(ZRDataGetBytePtr(saved.Get()), ZRDataGetLength(saved.Get()), &parsed,
+                                                &isStack));
+        ASSERT_TRUE(isStack);
+        EXPECT_EQ(Utf8(parsed.name), c.name);
+        EXPECT_EQ(Utf8(parsed.behavior), c.name);
     }
 }

@@ -30,7 +30,7 @@ bool ZRScriptOnlyStackParseBytes(const uint8_t* bytes, uint64_t length, ZRScript
 // As above over decoded text (line endings of any style).
 bool ZRScriptOnlyStackParseText(ZRStringRef text, ZRScriptOnlyStackText* out, bool* outIsStack);
 
-// True when the name can stand in the header line (no `"`, CR or LF).
+// True when the name can stand in the header line (no `"`, CR, LF or zero character).
 bool ZRScriptOnlyStackNameIsWritable(ZRStringRef name);
 // The bytes of a script-only file: the UTF-8 mark, the header line for the name and behavior
 // (null for none) and the script, every line feed in the given style. *out is the caller's.
