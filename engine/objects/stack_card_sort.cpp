@@ -84,8 +84,10 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
     }
     entries.resize(kept);
     count = kept;
+    // A key that deleted the old default stack leaves the fallback its deletion chose.
     if (!self.IsValid()) {
-        ZRdefaultstack = oldDefault;
+        if (oldDefault.IsValid())
+            ZRdefaultstack = oldDefault;
         ctxt.SetStatus(kZRExecStatusNormal);
         return true;
     }
@@ -106,7 +108,8 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
         SetCurrentCard(m_cards, true, false);
     SetState(true, kZRStackStateTitleDirty);
 
-    ZRdefaultstack = oldDefault;
+    if (oldDefault.IsValid())
+        ZRdefaultstack = oldDefault;
     ctxt.SetStatus(kZRExecStatusNormal);
     return true;
 }
