@@ -12,6 +12,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
+#include "foundation/native_charset.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_search.h"
@@ -422,12 +423,37 @@ bool ZRInterfaceIsStackText(ZRStringRef text)
     return next == kZRParseEndOfLine || next == kZRParseEndOfScript;
 }
 
+namespace {
+
+// True when every character of the text has a native form.
+bool FitsNative(ZRStringRef text)
+{
+    if (ZRStringIsNative(text))
+        return true;
+    uint32_t length = ZRStringGetLength(text);
+    uint8_t byte;
+    for (uint32_t i = 0; i < length; ++i)
+        if (!ZRUnicodeCharMapToNative(ZRStringGetCharAtIndex(text, i), &byte))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 ZRStack* ZRInterfaceBuildStackFromText(ZRStringRef text)
 {
     if (ZRdispatcher == nullptr || text == nullptr)
         return nullptr;
-    ZRAutoRef<ZRDataRef> bytes;
-    if (!ZRStringEncode(text, kZRStringEncodingNative, false, bytes.Out())) {
+    // A binary stack's bytes read as text are native characters, taken back byte for byte. Text
+    // with characters the native set lacks can only be a script-only stack: it goes as UTF-8
+    // behind a byte-order mark, so that none of them becomes "?".
+    static constexpr uint8_t kUTF8Mark[3] = {0xEF, 0xBB, 0xBF};
+    ZRAutoRef<ZRDataRef> bytes, encoded, mark;
+    bool made = FitsNative(text) ? ZRStringEncode(text, kZRStringEncodingNative, false, bytes.Out())
+                                 : ZRStringEncode(text, kZRStringEncodingUTF8, false, encoded.Out()) &&
+                                       ZRDataCreateWithBytes(kUTF8Mark, sizeof kUTF8Mark, mark.Out()) &&
+                                       ZRDataCreateWithData(bytes.Out(), mark.Get(), encoded.Get());
+    if (!made) {
         ZRErrorReset();
         return nullptr;
     }
