@@ -418,7 +418,16 @@ bool ZRInterfaceIsStackText(ZRStringRef text)
         return false;
     if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || symbol != kZRScriptSymbolQuote)
         return false;
-    const ZRParseStatus next = ZRScriptPointNext(sp, &symbol);
+    ZRParseStatus next = ZRScriptPointNext(sp, &symbol);
+    // The header may go on to name the stack's behavior, as the script-only reader accepts.
+    if (next == kZRParseNormal && symbol != kZRScriptSymbolQuote && sp.TokenIs("with")) {
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || !sp.TokenIs("behavior") ||
+            ZRScriptPointNext(sp, &symbol) != kZRParseNormal || symbol != kZRScriptSymbolQuote) {
+            ZRErrorReset();
+            return false;
+        }
+        next = ZRScriptPointNext(sp, &symbol);
+    }
     ZRErrorReset();
     return next == kZRParseEndOfLine || next == kZRParseEndOfScript;
 }
