@@ -6,6 +6,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/string_search.h"
 #include "storage/object_stream.h"
 
 ZRObjectOutputStream::ZRObjectOutputStream(ZRIOHandle* handle) : m_handle(handle)
@@ -114,6 +115,11 @@ ZRIOStatus ZRObjectOutputStream::WriteString(ZRStringRef string, bool unicode)
     size_t count;
     if (string == nullptr)
         return WriteUInt32(0);
+    // Native text ends at its zero byte: text holding one would read back cut short, and the rest
+    // would be misread as the fields after it.
+    uint32_t zero;
+    if (!unicode && ZRStringFirstIndexOfChar(string, 0, 0, kZRStringOptionExact, &zero))
+        return kZRIOStatusError;
     if (!ZRStringConvertToBytes(string, unicode ? kZRStringEncodingUTF8 : kZRStringEncodingNative, false, &bytes,
                                 &count))
         return kZRIOStatusError;

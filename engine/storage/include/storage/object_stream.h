@@ -104,6 +104,8 @@ public:
     ZRIOStatus WriteUInt64(uint64_t value);
     ZRIOStatus WriteFloat32(float value);
     ZRIOStatus WriteFloat64(double value);
+    // Unicode text goes with its length; native text with a closing zero, so native text that
+    // holds a zero character is refused.
     ZRIOStatus WriteString(ZRStringRef string, bool unicode);
     ZRIOStatus WriteName(ZRNameRef name, bool unicode);
     ZRIOStatus WriteColor(const ZRColor& color);
