@@ -555,15 +555,21 @@ private:
     ZRStringRef m_outer;
 };
 
-// The path itself, else the stack's file name; false when neither is there.
-bool TargetPath(ZRStack* stack, ZRStringRef path, ZRStringRef* out)
+// The path itself, else the stack's file name; false when neither is there. A relative path is
+// taken from the current folder and held whole, as the stack's file name becomes it: a later save
+// after the folder changed must reach the same file.
+bool TargetPath(ZRStack* stack, ZRStringRef path, ZRAutoRef<ZRStringRef>* out)
 {
-    if (path != nullptr && !ZRStringIsEmpty(path)) {
-        *out = path;
+    ZRStringRef given = path != nullptr && !ZRStringIsEmpty(path) ? path : stack->GetFileName();
+    if (given == nullptr || ZRStringIsEmpty(given))
+        return false;
+    ZRAutoRef<ZRStringRef> current;
+    if (ZRStringGetCharAtIndex(given, 0) != '/' && ZRSFileGetCurrentDirectory(current.Out()) &&
+        ZRStringFormat(out->Out(), "%@/%@", current.Get(), given))
         return true;
-    }
-    *out = stack->GetFileName();
-    return *out != nullptr && !ZRStringIsEmpty(*out);
+    ZRErrorReset();  // without the current folder the path stays as given
+    *out = ZRAutoRetain(given);
+    return true;
 }
 
 }  // namespace
@@ -584,12 +590,11 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
 {
     if (ZRModeCanSaveStack(stack) != kZRIOStatusNormal)
         return 2;
-    ZRStringRef target;
-    if (!TargetPath(stack, path, &target)) {
+    ZRAutoRef<ZRStringRef> targetPath;
+    if (!TargetPath(stack, path, &targetPath)) {
         SetResultText(kErrorNoFileName);
         return 2;
     }
-    ZRAutoRef<ZRStringRef> targetPath(ZRRetain(target));
     if (PathRefusesWrite(targetPath.Get())) {
         SetResultText(kErrorNoPermission);
         return 2;
@@ -664,12 +669,11 @@ uint32_t ZRDispatcher::SaveScriptOnlyStack(ZRStack* stack, ZRStringRef path)
 {
     if (ZRModeCanSaveStack(stack) != kZRIOStatusNormal)
         return 2;
-    ZRStringRef target;
-    if (!TargetPath(stack, path, &target)) {
+    ZRAutoRef<ZRStringRef> targetPath;
+    if (!TargetPath(stack, path, &targetPath)) {
         SetResultText(kErrorNoFileName);
         return 2;
     }
-    ZRAutoRef<ZRStringRef> targetPath(ZRRetain(target));
     ZRAutoRef<ZRDataRef> native;
     if (!NativePath(targetPath.Get(), &native)) {
         ZRErrorReset();
