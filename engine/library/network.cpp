@@ -88,9 +88,15 @@ void ZRNetworkExecOpenSocket(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef from
 {
     if (!ZRSecurityEnsureCanUseNetwork(&ctxt))
         return;
-    if (ZRSocketFind(ZRNameGetString(name)) != nullptr) {
-        ZRExecContextSetResultToCString(nullptr, "socket is already open");
-        return;
+    if (ZRSocket* listed = ZRSocketFind(ZRNameGetString(name))) {
+        // A connection that already ended (the peer closed it, or it failed) is listed only until
+        // the next sweep; the name is free for a new one, as after the script's own close, so a
+        // handler of its socketClosed or socketError can open it again.
+        if (listed->handle >= 0 || listed->busy) {
+            ZRExecContextSetResultToCString(nullptr, "socket is already open");
+            return;
+        }
+        listed->Close();
     }
     ZRExecContextClearResult(nullptr);
     ZRSocketOpen(ZRNameGetString(name), from != nullptr ? ZRNameGetString(from) : nullptr, datagram, ctxt.GetObject(),

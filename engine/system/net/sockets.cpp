@@ -321,7 +321,8 @@ void ZRSocket::ProcessReadQueue()
         Post(request->owner, request->message, {&name, &data});
         delete request;
         activity = true;
-        if (Buffered() == 0 && handle < 0) {
+        // The close was told already unless this delivery took the last bytes held past it.
+        if (length > 0 && Buffered() == 0 && handle < 0) {
             std::string copy = name;
             Post(owner, ZREngineName<"socketClosed">(), {&copy});
         }
