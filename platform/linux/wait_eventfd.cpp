@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <new>
 
+#include "foundation/error.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "host_error.h"
@@ -25,17 +28,24 @@ bool DrainWake(int descriptor)
     return read(descriptor, &count, sizeof count) == ssize_t(sizeof count);
 }
 
-// The most descriptors one wait watches besides the wake-up signal.
-constexpr uint32_t kMaxWatched = 256;
+// The most descriptors one wait watches from a table on the stack; more take one from the heap.
+constexpr uint32_t kStackWatched = 256;
 
 // One ppoll on the wake descriptor (if any) and the watched descriptors for at most timeout
 // (null: no limit). Answers the readiness of the wake descriptor and sets each watched entry's;
-// false from the host call itself leaves an error pending.
+// false from the host call itself (or no memory for a long table) leaves an error pending.
 bool PollOnce(int descriptor, ZRPlatformWaitDescriptor* watched, uint32_t count, const timespec* timeout, bool* ready,
               bool* anyWatched)
 {
-    pollfd entries[kMaxWatched + 1];
-    count = count > kMaxWatched ? kMaxWatched : count;
+    pollfd local[kStackWatched + 1];
+    std::unique_ptr<pollfd[]> heap;
+    pollfd* entries = local;
+    if (count > kStackWatched) [[unlikely]] {
+        heap.reset(new (std::nothrow) pollfd[size_t(count) + 1]);
+        if (heap == nullptr)
+            return ZRErrorThrowOutOfMemory();
+        entries = heap.get();
+    }
     entries[0] = pollfd{descriptor, POLLIN, 0};  // a negative descriptor is skipped by ppoll
     for (uint32_t index = 0; index < count; index++) {
         short events = short((watched[index].wantRead ? POLLIN : 0) | (watched[index].wantWrite ? POLLOUT : 0));

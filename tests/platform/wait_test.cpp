@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "foundation/error.h"
 #include "platform/clock.h"
@@ -108,6 +109,29 @@ TEST_F(PlatformWait, WatchedDescriptorsEndTheWaitWithTheirReadiness)
     EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kReady);
     EXPECT_TRUE(watched[0].broken);
     close(ends[0]);
+}
+
+TEST_F(PlatformWait, EveryDescriptorOfALongListIsWatched)
+{
+    // More descriptors than fit the wait's table on the stack: only the last one is ready, and
+    // the wait must see it.
+    constexpr int kPipes = 300;
+    std::vector<int> ends(2 * kPipes);
+    std::vector<ZRPlatformWaitDescriptor> watched;
+    for (int index = 0; index < kPipes; index++) {
+        ASSERT_EQ(pipe(&ends[2 * index]), 0);
+        watched.push_back({ends[2 * index], true, false, false, false, false});
+    }
+    ASSERT_EQ(write(ends[2 * kPipes - 1], "x", 1), 1);
+    TestClock clock(1000);
+    ZRPlatformWaitOutcome outcome{};
+    ASSERT_TRUE(ZRPlatformWaitWithDescriptors(5000000, watched.data(), kPipes, &outcome));
+    EXPECT_EQ(outcome, ZRPlatformWaitOutcome::kReady);
+    EXPECT_EQ(clock.Micros(), 1000u);
+    EXPECT_TRUE(watched.back().readable);
+    EXPECT_FALSE(watched.front().readable);
+    for (int end : ends)
+        close(end);
 }
 
 TEST(PlatformWaitWithoutSignal, OnlyTheDeadlineCounts)
