@@ -133,7 +133,11 @@ void Work(Lookup* lookup)
 bool Start(Lookup* lookup)
 {
     bool answered = false;
-    if (!lookup->reverse && ZRPlatformSocketParseAddress(lookup->host.c_str(), &lookup->addresses[0])) {
+    if (!lookup->reverse && lookup->host.find('\0') != std::string::npos) {
+        // The resolver would read the name only up to its zero byte, a name other than the one
+        // asked about: no such host.
+        answered = true;
+    } else if (!lookup->reverse && ZRPlatformSocketParseAddress(lookup->host.c_str(), &lookup->addresses[0])) {
         // A dotted address needs no resolver.
         lookup->success = true;
         lookup->count = 1;

@@ -607,6 +607,34 @@ end answered
     EXPECT_EQ(m_harness->Global("gOut"), "127.0.0.1||127.0.0.1||invalid host address|||peer.test=127.0.0.1");
 }
 
+TEST_F(Sockets, ANameWithAZeroByteIsNoName)
+{
+    // The system's resolver takes a name up to its first zero byte: what follows must not be
+    // dropped so that the name asked about becomes another one that does resolve.
+    ZRHostLookupSetResolvers(TestResolver, TestReverseResolver);
+    ASSERT_TRUE(Script(R"(
+on test
+  global gOut
+  put "peer.test" & numToChar(0) & ".elsewhere" into tName
+  put hostNameToAddress(tName) & "|" & the result & "|" after gOut
+  put hostAddressToName(tName) & "|" & the result & "|" after gOut
+  open socket to tName & ":80"
+  put the result & "|" after gOut
+  put hostNameToAddress(tName, "answered") & "|" & the result & "|" after gOut
+  waitForDone
+end test
+on answered pName, pAddresses
+  global gDone, gOut
+  put "[" & pAddresses & "]" after gOut
+  put true into gDone
+end answered
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    ZRHostLookupSetResolvers(nullptr, nullptr);
+    EXPECT_EQ(m_harness->Global("gOut"),
+              "|invalid host address||invalid host address|can't resolve hostname|||[]");
+}
+
 int s_lookups = 0;
 
 int CountingResolver(const char* host, uint32_t* addresses, uint32_t capacity, uint32_t* count)
