@@ -5,13 +5,14 @@
 #include "system/host_lookup.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <thread>
 
 #include "exec/result.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "objects/object_handle.h"
 #include "platform/clock.h"
@@ -287,10 +288,15 @@ bool ZRSplitHostAndPort(const std::string& text, std::string* host, bool* hasPor
     if (!*hasPort)
         return true;
     std::string portText = text.substr(colon + 1);
-    const char* start = portText.c_str();
-    char* end = nullptr;
-    double value = portText.empty() ? NAN : strtod(start, &end);
-    if (portText.empty() || end == start || *end != 0) {
+    // A number as scripts read one: white space around it is taken, hexadecimal reals are not.
+    double value = NAN;
+    ZRAutoRef<ZRStringRef> portString;
+    if (!ZRStringCreateWithNativeChars(portText.data(), uint32_t(portText.size()), portString.Out())) {
+        ZRErrorReset();
+        ZRExecContextSetResultToCString(nullptr, "can't set port");
+        return false;
+    }
+    if (portText.empty() || !ZRTypeConvertStringToReal(portString.Get(), &value, false)) {
         for (const ZRServiceName& row : ZRServiceNames) {
             if (portText == row.name) {
                 *port = row.port;

@@ -753,7 +753,8 @@ TEST_F(Sockets, HostAndPortSplitsAndChecksThePort)
         {"h:8080", true, "h", 8080},              {":21", true, "", 21},      {"h:0", true, "h", 0},
         {"h:65535", true, "h", 65535},            {"h:foo", false, "", 0},    {"h:70000", false, "", 0},
         {"h:-1", false, "", 0},                   {"h:8.5", false, "", 0},    {"h:HTTP", false, "", 0},
-        {"h:", false, "", 0},
+        {"h:", false, "", 0},                     {"h:80 ", true, "h", 80},   {"h: 443", true, "h", 443},
+        {"h:0x1p3", false, "", 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
