@@ -45,6 +45,9 @@ constexpr size_t kBufferSlack = 4096;
 // The most one plain receive takes: a count read takes no more than it lacks, and other reads no
 // more than this, so bytes nobody asked for yet stay with the system.
 constexpr size_t kReceiveLimit = 1u << 20;
+// How long a listener whose accept failed for want of descriptors or memory is not watched: the
+// waiting connection keeps it readable, and looking again at once would only spin.
+constexpr double kAcceptRetryDelay = 0.1;
 
 double Now()
 {
@@ -491,8 +494,11 @@ void ZRSocket::AcceptConnection()
     int made = -1;
     uint32_t address = 0;
     uint16_t port = 0;
-    if (ZRPlatformSocketAccept(handle, &made, &address, &port) != 0)
+    if (int code = ZRPlatformSocketAccept(handle, &made, &address, &port); code != 0) {
+        if (code != kZRPlatformSocketWouldBlock && code != kZRPlatformSocketInterrupted)
+            acceptRetry = Now() + kAcceptRetryDelay;
         return;
+    }
     if (!owner.IsValid()) {
         ZRPlatformSocketClose(made);
         return;
@@ -956,6 +962,7 @@ bool ZRSocketsPoll(double timeout, bool* activity)
 
     std::vector<ZRPlatformWaitDescriptor> watched;
     std::vector<ZRSocket*> owners;
+    const double now = Now();
     for (ZRSocket* socket : ZRsockets) {
         if (socket->activity) {
             *activity = true;
@@ -970,9 +977,13 @@ bool ZRSocketsPoll(double timeout, bool* activity)
         // for writability.
         const bool writeWaits = socket->secure && (socket->sslFlags & kZRSocketSSLWriteWaits) != 0;
         const bool readWaits = socket->secure && (socket->sslFlags & kZRSocketSSLReadWaits) != 0;
+        // A listener that could not accept for want of descriptors looks again after a pause.
+        const bool acceptWaits = socket->accepting && !socket->datagram && now < socket->acceptRetry;
+        if (acceptWaits)
+            timeout = std::min(timeout, socket->acceptRetry - now);
         bool wantRead = (socket->connected && !socket->closing &&
                          (!socket->reads.empty() || socket->Buffered() == 0 || socket->datagram || writeWaits)) ||
-                        socket->accepting;
+                        (socket->accepting && !acceptWaits);
         bool wantWrite = ((!socket->connected || !socket->writes.empty()) && !writeWaits) || readWaits;
         watched.push_back(ZRPlatformWaitDescriptor{socket->handle, wantRead, wantWrite, false, false, false});
         owners.push_back(socket);
@@ -980,8 +991,8 @@ bool ZRSocketsPoll(double timeout, bool* activity)
     if (*activity)
         timeout = 0;
     double micros = std::ceil(std::max(timeout, 0.0) * 1e6);
-    uint64_t now = ZRPlatformClockNow();
-    uint64_t deadline = micros >= 1.8e19 || !std::isfinite(micros) ? kZRPlatformWaitForever : now + uint64_t(micros);
+    uint64_t clock = ZRPlatformClockNow();
+    uint64_t deadline = micros >= 1.8e19 || !std::isfinite(micros) ? kZRPlatformWaitForever : clock + uint64_t(micros);
     ZRPlatformWaitOutcome outcome;
     if (!ZRPlatformWaitWithDescriptors(deadline, watched.data(), uint32_t(watched.size()), &outcome))
         return false;

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "exec/secure_mode.h"
 #include "objects/object.h"
 #include "platform/clock.h"
+#include "runtime/runloop_services.h"
 #include "system/host_lookup.h"
 #include "system/sockets.h"
 
@@ -273,6 +276,93 @@ TEST(SocketBuffer, KeepsBytesInOrderWhileItGrowsAndCloses)
     }
     ZRSocketBuffer buffer;
     EXPECT_THROW(buffer.Room(SIZE_MAX - 10), std::bad_alloc);
+}
+
+int s_polls = 0;
+
+bool CountingPoll(double timeout, bool* activity)
+{
+    s_polls++;
+    return ZRSocketsPoll(timeout, activity);
+}
+
+TEST_F(Sockets, AListenerOutOfDescriptorsWaitsForOne)
+{
+    // Connections wait to be accepted while the process has no descriptor left: the listener
+    // stays readable, so looking at it again at once would spin. It is looked at again after a
+    // pause, and accepts once descriptors are free.
+    ASSERT_TRUE(Script(R"(
+on testListen
+  global gPort, gAccepted
+  put 0 into gAccepted
+  accept connections on port 0 with message "testAccepted"
+  put it into gPort
+end testListen
+on testAccepted pName
+  global gAccepted
+  add 1 to gAccepted
+end testAccepted
+on testFill pCount, pPort
+  global gPort, gClients
+  put gPort into tPort
+  if pPort is not empty then put pPort into tPort
+  repeat with i = 1 to pCount
+    put "127.0.0.1:" & tPort & "|" & i into tName
+    open socket to tName
+    if the result is not empty then return the result
+    put tName & return after gClients
+  end repeat
+end testFill
+on testRelease
+  global gClients
+  repeat for each line tName in gClients
+    close socket tName
+  end repeat
+  put empty into gClients
+end testRelease
+on testPause
+  wait 300 milliseconds with messages
+end testPause
+)"));
+    EXPECT_EQ(m_harness->Send("testListen"), kZRExecStatusNormal);
+    // Every path the script takes runs once before descriptors run out: the sanitizers' checks
+    // need descriptors of their own the first time they see a path.
+    EXPECT_EQ(m_harness->Send("testFill", {"1", ""}), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Send("testFill", {"1", "99999"}), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Send("testPause"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Send("testRelease"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Send("testPause"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gAccepted"), "1");
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    size_t open = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        open++;
+    rlimit lowered = saved;
+    lowered.rlim_cur = open + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const ZRExecStatus filled = m_harness->Send("testFill", {"1000", ""});
+    const ZRRunloopServices services = ZRrunloopservices;
+    ZRrunloopservices.poll = CountingPoll;
+    s_polls = 0;
+    const ZRExecStatus paused = m_harness->Send("testPause");
+    const int polls = s_polls;
+    ZRrunloopservices = services;
+    const std::string acceptedWhileFull = m_harness->Global("gAccepted");
+    // Descriptors free again: the waiting connections are accepted.
+    const ZRExecStatus released = m_harness->Send("testRelease");
+    const ZRExecStatus pausedAgain = m_harness->Send("testPause");
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(filled, kZRExecStatusNormal);
+    EXPECT_EQ(paused, kZRExecStatusNormal);
+    EXPECT_EQ(released, kZRExecStatusNormal);
+    EXPECT_EQ(pausedAgain, kZRExecStatusNormal);
+    EXPECT_EQ(acceptedWhileFull, "1");
+    EXPECT_LT(polls, 50);
+    EXPECT_NE(m_harness->Global("gAccepted"), "1");
+    for (ZRSocket* socket : ZRsockets)
+        socket->Close();
 }
 
 TEST_F(Sockets, AClosedNameOpensAgainAtOnce)

@@ -139,6 +139,8 @@ public:
     bool hasErrorText = false;
     std::string errorText;
     double connectDeadline = 0;
+    // A listener whose last accept failed (no descriptor left) is not watched before this time.
+    double acceptRetry = 0;
     int handle = -1;
     std::string verifyName;
     std::string localAddress;
