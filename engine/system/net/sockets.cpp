@@ -686,6 +686,12 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
         }
         return;
     }
+    if (handle < 0) {
+        // The connection ended already and nothing would ever send this: the writer hears so now,
+        // with or without a message.
+        SetResult(hasErrorText ? errorText : std::string("socket closed"));
+        return;
+    }
     ZRSocketWriteRequest* request = new (std::nothrow) ZRSocketWriteRequest;
     if (request == nullptr)
         return;
