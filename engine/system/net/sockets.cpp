@@ -324,8 +324,9 @@ void ZRSocket::ProcessReadQueue()
         Post(request->owner, request->message, {&name, &data});
         delete request;
         activity = true;
-        // The close was told already unless this delivery took the last bytes held past it.
-        if (length > 0 && Buffered() == 0 && handle < 0) {
+        // The close was told already (by "socketError", or by "socketClosed" when nothing was
+        // held) unless this delivery took the last bytes held past a clean close.
+        if (length > 0 && !hasErrorText && Buffered() == 0 && handle < 0) {
             std::string copy = name;
             Post(owner, ZREngineName<"socketClosed">(), {&copy});
         }

@@ -435,6 +435,42 @@ TEST_F(Sockets, AReadThatEndedUnfinishedLeavesItsBytesWholeForTheNext)
     EXPECT_EQ(m_harness->Global("gOut"), "|timeout|X||=abc;|");
 }
 
+TEST_F(Sockets, AConnectionThatEndsInAnErrorIsToldOnce)
+{
+    // The peer's bytes wait in the engine when its connection is reset: the owner hears of the
+    // error, and a read still gets the bytes, but no "socketClosed" follows the "socketError".
+    Peer peer(Server("import struct\nc.sendall(b'abc')\ntime.sleep(0.3)\n"
+                     "c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\nc.close()\n"
+                     "time.sleep(30)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut, gDone\n  open socket to \"" + name + "\"\n" + R"(
+  repeat 100 times
+    wait 20 milliseconds with messages
+    if gOut is not empty then exit repeat
+  end repeat
+  read from socket the openSockets for 3 with message "got"
+  put true into gDone
+  repeat 10 times
+    wait 20 milliseconds with messages
+  end repeat
+end test
+on got pName, pData
+  global gOut
+  put "got " & pData & "|" after gOut
+end got
+on socketError pName, pError
+  global gOut
+  put "error " & pError & "|" after gOut
+end socketError
+on socketClosed pName
+  global gOut
+  put "closed|" after gOut
+end socketClosed
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "error Error 10054 reading socket|got abc|");
+}
+
 TEST_F(Sockets, QueuedWritesGoOutAfterTheCloseSilently)
 {
     Peer peer(Server("n = 0\nwhile True:\n  b = c.recv(65536)\n  if not b: break\n  n += len(b)\nprint(n, flush=True)\n"));
