@@ -11,6 +11,7 @@ namespace wexnet {
 // The library's constants the engine uses.
 constexpr int kSSLErrorWantRead = 2;
 constexpr int kSSLErrorWantWrite = 3;
+constexpr int kSSLErrorSyscall = 5;
 constexpr int kSSLVerifyNone = 0;
 constexpr int kSSLVerifyPeer = 1;
 constexpr int kSSLCtrlSetHostName = 55;

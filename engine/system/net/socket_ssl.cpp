@@ -6,6 +6,7 @@
 // host given as an address against the addresses the certificate names.
 #include "system/socket_ssl.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -240,10 +241,17 @@ long ZRSocketSSLRead(ZRSocket* socket, char* bytes, size_t size, int* error)
     if (connection == nullptr)
         return 0;
     wexnet::ClearErrors();
+    errno = 0;
     int count = ssl.SSL_read(connection, bytes, size > 0x7FFFFFFF ? 0x7FFFFFFF : int(size));
+    const int hostError = errno;
     if (count >= 0)
         return count;
     int code = ssl.SSL_get_error(connection, count);
+    if (code == wexnet::kSSLErrorSyscall && hostError != 0 && hostError != kZRPlatformSocketWouldBlock) {
+        // The connection itself failed (a reset): that is the error, as on a plain socket, and
+        // not the end of the data the library would otherwise report it as.
+        SetPending("Error " + std::to_string(ZRSocketErrorNumber(hostError)) + " reading socket");
+    }
     if (code == wexnet::kSSLErrorWantRead || code == wexnet::kSSLErrorWantWrite) {
         // A read that must first send goes on once the descriptor is writable.
         if (code == wexnet::kSSLErrorWantWrite)

@@ -301,6 +301,31 @@ t.close()
     EXPECT_EQ(m_harness->Global("gOut"), "hello\nworld|eof");
 }
 
+TEST_F(SocketSSL, APeerThatResetsTheConnectionEndsTheReadWithAnError)
+{
+    // A reset is no close: what came before it may be cut short, so the read reports the error as
+    // it does on a plain socket, rather than the end of the data.
+    PythonTLSServer server(std::string(kPythonTLSPrelude) + R"(
+import struct
+t = ctx.wrap_socket(c, server_side=True)
+t.recv(100)
+t.sendall(b"hello\n")
+time.sleep(0.3)
+t.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+t.close()
+)",
+                           PathOf("self.pem"), PathOf("self.key"));
+    ASSERT_FALSE(server.Port().empty());
+    std::string name = "127.0.0.1:" + server.Port();
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" +
+                                     name + "\" without verification\n  write \"go\" & return to socket \"" + name +
+                                     "\"\n  read from socket \"" + name +
+                                     "\" until numToChar(4)\n  put it & \"|\" & the result into gOut\n  close socket \"" +
+                                     name + "\"\nend test\n"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "|Error 10054 reading socket");
+}
+
 // A handshake can fail at its very first step, on bytes that were already waiting (a server that
 // speaks first, not in TLS): a read that started it must end with the error, not wait for more.
 TEST_F(SocketSSL, AHandshakeThatFailsAtTheFirstReadEndsTheRead)
