@@ -274,12 +274,16 @@ long ZRSocketSSLWrite(ZRSocket* socket, const char* bytes, size_t size, int* err
     if (connection == nullptr)
         return 0;
     wexnet::ClearErrors();
+    errno = 0;
     int count = ssl.SSL_write(connection, bytes, size > 0x7FFFFFFF ? 0x7FFFFFFF : int(size));
+    const int hostError = errno;
     if (count >= 0) {
         socket->sslFlags &= uint16_t(~kZRSocketSSLWriteWaits);
         return count;
     }
     int code = ssl.SSL_get_error(connection, count);
+    if (code == wexnet::kSSLErrorSyscall && hostError != 0 && hostError != kZRPlatformSocketWouldBlock)
+        SetPending("Error " + std::to_string(ZRSocketErrorNumber(hostError)) + " on socket");
     if (code == wexnet::kSSLErrorWantRead || code == wexnet::kSSLErrorWantWrite) {
         if (code == wexnet::kSSLErrorWantRead)
             socket->sslFlags |= kZRSocketSSLWriteWaits;

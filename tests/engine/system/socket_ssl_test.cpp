@@ -324,6 +324,41 @@ t.close()
                                      name + "\"\nend test\n"));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     EXPECT_EQ(m_harness->Global("gOut"), "|Error 10054 reading socket");
+
+    // Writes that meet the reset fail with the socket's error too, not as a peer that closed.
+    PythonTLSServer writes(std::string(kPythonTLSPrelude) + R"(
+import struct
+t = ctx.wrap_socket(c, server_side=True)
+t.recv(100)
+t.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+t.close()
+)",
+                           PathOf("self.pem"), PathOf("self.key"));
+    ASSERT_FALSE(writes.Port().empty());
+    name = "127.0.0.1:" + writes.Port();
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  put \"" + name + "\" into tName\n" + R"(
+  open socket to tName
+  secure socket tName without verification
+  write "go" & return to socket tName
+  put "x" into tBlock
+  repeat 16 times
+    put tBlock after tBlock
+  end repeat
+  put empty into gOut
+  repeat 200 times
+    write tBlock to socket tName
+    if the result is not empty then
+      put the result into gOut
+      exit repeat
+    end if
+  end repeat
+  close socket tName
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    const std::string out = m_harness->Global("gOut");
+    // The reset may reach the connection's reading side first.
+    EXPECT_EQ(out.rfind("Error 100", 0), 0u) << out;
 }
 
 // A handshake can fail at its very first step, on bytes that were already waiting (a server that
