@@ -41,6 +41,12 @@ void SetPending(const std::string& text)
     s_hasPendingError = true;
 }
 
+// The text of a failure of the connection under the library (a reset), as a plain socket gives.
+std::string HostErrorText(int hostError, const char* where)
+{
+    return "Error " + std::to_string(ZRSocketErrorNumber(hostError)) + where;
+}
+
 std::string Lower(const std::string& text)
 {
     std::string lower = text;
@@ -189,7 +195,9 @@ bool StartConnect(ZRSocket* socket, int* error)
         ssl.SSL_ctrl(state->connection, wexnet::kSSLCtrlSetHostName, wexnet::kNameTypeHostName, host.data());
     }
     wexnet::ClearErrors();
+    errno = 0;
     int done = ssl.SSL_connect(state->connection);
+    const int hostError = errno;
     if (done == 1) {
         if (socket->verify) {
             long check = CheckHostName(state->connection, ExpectedHost(socket));
@@ -206,6 +214,8 @@ bool StartConnect(ZRSocket* socket, int* error)
     }
     int code = ssl.SSL_get_error(state->connection, done);
     if (code != wexnet::kSSLErrorWantRead && code != wexnet::kSSLErrorWantWrite) {
+        if (code == wexnet::kSSLErrorSyscall && hostError != 0 && hostError != kZRPlatformSocketWouldBlock)
+            SetPending(HostErrorText(hostError, " on socket"));
         *error = code;
         return false;
     }
@@ -250,7 +260,7 @@ long ZRSocketSSLRead(ZRSocket* socket, char* bytes, size_t size, int* error)
     if (code == wexnet::kSSLErrorSyscall && hostError != 0 && hostError != kZRPlatformSocketWouldBlock) {
         // The connection itself failed (a reset): that is the error, as on a plain socket, and
         // not the end of the data the library would otherwise report it as.
-        SetPending("Error " + std::to_string(ZRSocketErrorNumber(hostError)) + " reading socket");
+        SetPending(HostErrorText(hostError, " reading socket"));
     }
     if (code == wexnet::kSSLErrorWantRead || code == wexnet::kSSLErrorWantWrite) {
         // A read that must first send goes on once the descriptor is writable.
@@ -283,7 +293,7 @@ long ZRSocketSSLWrite(ZRSocket* socket, const char* bytes, size_t size, int* err
     }
     int code = ssl.SSL_get_error(connection, count);
     if (code == wexnet::kSSLErrorSyscall && hostError != 0 && hostError != kZRPlatformSocketWouldBlock)
-        SetPending("Error " + std::to_string(ZRSocketErrorNumber(hostError)) + " on socket");
+        SetPending(HostErrorText(hostError, " on socket"));
     if (code == wexnet::kSSLErrorWantRead || code == wexnet::kSSLErrorWantWrite) {
         if (code == wexnet::kSSLErrorWantRead)
             socket->sslFlags |= kZRSocketSSLWriteWaits;

@@ -359,6 +359,33 @@ end test
     const std::string out = m_harness->Global("gOut");
     // The reset may reach the connection's reading side first.
     EXPECT_EQ(out.rfind("Error 100", 0), 0u) << out;
+
+    // A reset in the middle of the handshake fails it with the socket's error too.
+    PythonTLSServer handshake(std::string(kPythonTLSPrelude) + R"(
+import struct
+c.recv(5)
+c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+c.close()
+time.sleep(2)
+)",
+                              PathOf("self.pem"), PathOf("self.key"));
+    ASSERT_FALSE(handshake.Port().empty());
+    name = "127.0.0.1:" + handshake.Port();
+    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  put \"" + name + "\" into tName\n" + R"(
+  open socket to tName
+  secure socket tName without verification
+  write "go" & return to socket tName
+  put the result into gOut
+  if gOut is empty then
+    read from socket tName until return
+    put the result into gOut
+  end if
+  close socket tName
+end test
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    const std::string failed = m_harness->Global("gOut");
+    EXPECT_EQ(failed.rfind("Error 100", 0), 0u) << failed;
 }
 
 // A handshake can fail at its very first step, on bytes that were already waiting (a server that
