@@ -621,19 +621,19 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
 
     busy = true;
     HandleReadable(true);
-    const char* outcome = nullptr;
-    bool complete = false;
+    std::string outcome;  // the result's text; none for a read that completed while open
+    bool hasOutcome = true;
     for (;;) {
         size_t length;
         if (reads.front() == request && IsReadComplete(request, &length)) {
-            if (handle < 0)
+            hasOutcome = handle < 0;
+            if (hasOutcome)
                 outcome = "eof";
             *data = TakeBytes(length);
-            complete = true;
             break;
         }
         if (hasErrorText) {
-            SetResult(errorText);
+            outcome = errorText;
             break;
         }
         if (handle < 0) {
@@ -649,15 +649,18 @@ bool ZRSocket::Read(ZRExecContext& ctxt, uint32_t count, const std::string* term
             break;
         }
     }
-    if (outcome != nullptr)
-        SetResult(outcome);
-    else if (complete)
-        ZRExecContextClearResult(nullptr);
     reads.erase(std::find(reads.begin(), reads.end(), request));
     delete request;
     // How far the search got held for this request's terminator; the next one looks afresh.
     searched = 0;
     busy = false;
+    // Reads with messages that bytes completed meanwhile were held back, and nothing else would
+    // set them off unless more bytes came. Their "eof" is not this read's result.
+    ProcessReadQueue();
+    if (hasOutcome)
+        SetResult(outcome);
+    else
+        ZRExecContextClearResult(nullptr);
     return true;
 }
 
@@ -717,18 +720,21 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
     busy = true;
     if (connected)
         HandleWritable();
-    const char* outcome = nullptr;
+    std::string outcome;  // the result's text; none when all was sent
+    bool hasOutcome = true;
     for (;;) {
         if (hasErrorText) {
-            SetResult(errorText);
+            outcome = errorText;
             break;
         }
         if (handle < 0) {
             outcome = "socket closed";
             break;
         }
-        if (!writes.empty() && writes.front() == request && request->written >= request->bytes.size())
+        if (!writes.empty() && writes.front() == request && request->written >= request->bytes.size()) {
+            hasOutcome = false;
             break;
+        }
         if (Now() >= request->deadline) {
             outcome = "timeout";
             break;
@@ -738,14 +744,16 @@ void ZRSocket::Write(ZRObject* writer, ZRNameRef writeMessage, const std::string
             break;
         }
     }
-    if (outcome != nullptr)
-        SetResult(outcome);
     auto at = std::find(writes.begin(), writes.end(), request);
     if (at != writes.end()) {
         writes.erase(at);
         delete request;
     }
     busy = false;
+    // Reads with messages that bytes completed meanwhile were held back.
+    ProcessReadQueue();
+    if (hasOutcome)
+        SetResult(outcome);
 }
 
 void ZRSocket::Close()

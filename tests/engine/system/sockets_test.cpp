@@ -471,6 +471,34 @@ end socketClosed
     EXPECT_EQ(m_harness->Global("gOut"), "error Error 10054 reading socket|got abc|");
 }
 
+TEST_F(Sockets, AReadWithAMessageThatCompletedDuringABlockingOneIsDelivered)
+{
+    // The blocking read waits behind the one with a message, which its bytes complete while no
+    // message may be posted; once the blocking read gives up, the other is delivered, though no
+    // more bytes come to set it off.
+    Peer peer(Server("time.sleep(0.2)\nc.sendall(b'12345678')\ntime.sleep(30)\n"));
+    const std::string name = "127.0.0.1:" + peer.First();
+    ASSERT_TRUE(Script("on test\n  global gOut\n  put \"" + name + "\" into tName\n" + R"(
+  set the socketTimeoutInterval to 600
+  open socket to tName
+  read from socket tName for 5 with message "got"
+  read from socket tName for 3
+  put it & "|" & the result & "|" after gOut
+  repeat 25 times
+    wait 20 milliseconds with messages
+    if gOut contains "got" then exit repeat
+  end repeat
+  close socket tName
+end test
+on got pName, pData
+  global gOut
+  put "got " & pData after gOut
+end got
+)"));
+    EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gOut"), "|timeout|got 12345");
+}
+
 TEST_F(Sockets, QueuedWritesGoOutAfterTheCloseSilently)
 {
     Peer peer(Server("n = 0\nwhile True:\n  b = c.recv(65536)\n  if not b: break\n  n += len(b)\nprint(n, flush=True)\n"));
