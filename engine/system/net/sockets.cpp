@@ -554,6 +554,9 @@ bool ZRSocket::ConnectTo(uint32_t address, uint16_t port)
         return true;
     const char* failure = nullptr;
     if (!localAddress.empty() || !ZRdefaultnetworkinterface.empty()) {
+        // A local host given by name is looked up in a wait whose poll must leave this socket
+        // alone: not yet connecting, it reads as hung up, which would pass for its connect's end.
+        resolveState = kZRSocketResolving;
         std::string host;
         bool hasPort = false;
         uint16_t localPort = 0;
@@ -572,6 +575,7 @@ bool ZRSocket::ConnectTo(uint32_t address, uint16_t port)
             else if (ZRPlatformSocketBind(handle, localHost, localPort) != 0)
                 failure = "can't bind to local host and port";
         }
+        resolveState = kZRSocketConnecting;
     }
     if (failure == nullptr) {
         int code = ZRPlatformSocketConnect(handle, address, port);
