@@ -161,7 +161,7 @@ const char* HandlerKindWord(const ZRScriptHandler* handler)
     if (ZRresult != nullptr && !ZRresult->CopyValueRef(result.Out()))
         ZRErrorReset();
     ZRmessagemessages = false;
-    object->SendMessage(ZREngineName<"messageHandled">(), parameters, true, false, false);
+    object->SendNotice(ZREngineName<"messageHandled">(), parameters);
     ZRmessagemessages = true;
     ZRParameterListDelete(parameters);
     if (result.Get() != nullptr && !ZRresult->StoreAtPath(ZRKeyPath(), false, result.Get()))
@@ -616,6 +616,15 @@ ZRExecStatus ZRObject::SendMessage(ZRNameRef message, ZRParameter* parameters, b
     if (changeDefault && sent && ZRfrontscripts.empty())
         return SendScriptMessage(this, message, parameters);
     return SendAnyMessage(this, message, parameters, changeDefault, sent, force);
+}
+
+ZRExecStatus ZRObject::SendNotice(ZRNameRef message, ZRParameter* parameters, bool changeDefault)
+{
+    ZRErrorStateSnapshot before;
+    ZRExecStatus status = SendMessage(message, parameters, changeDefault, false, false);
+    if (status == kZRExecStatusError)
+        before.Restore();
+    return status;
 }
 
 ZRExecStatus ZRObject::SendMessageIfHandled(uint8_t mask, ZRNameRef message)

@@ -123,7 +123,7 @@ bool ZRObject::ParseScript(bool report, bool force)
                 if (!ZRParameterListCreateWithValues(values, &parameters))
                     ZRErrorReset();
             }
-            ZRExecStatus status = SendMessage(ZREngineName<"scriptParsingError">(), parameters);
+            ZRExecStatus status = SendNotice(ZREngineName<"scriptParsingError">(), parameters);
             ZRParameterListDelete(parameters);
             // Without a user interface nobody would ever see a script that does not compile.
             if (ZRnoui && (status == kZRExecStatusPass || status == kZRExecStatusNotHandled))

@@ -389,14 +389,14 @@ void ZRRuntimeExecQuit(ZRExecContext&, int32_t exitCode)
     ZRObject* stack = ZRdefaultstack.Get();
     ZRObject* card = stack != nullptr ? stack->GetCard(0) : nullptr;
     if (card != nullptr) {
-        ZRExecStatus status = card->SendMessage(ZREngineName<"shutDownRequest">());
+        ZRExecStatus status = card->SendNotice(ZREngineName<"shutDownRequest">());
         if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled)
             return;
         // The stack or its card may have gone with the request's handler.
         stack = ZRdefaultstack.Get();
         card = stack != nullptr ? stack->GetCard(0) : nullptr;
         if (card != nullptr)
-            card->SendMessage(ZREngineName<"shutDown">());
+            card->SendNotice(ZREngineName<"shutDown">());
     }
     ZRexitcode = exitCode;
     ZRquit = true;

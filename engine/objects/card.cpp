@@ -8,6 +8,7 @@
 
 #include "controls/group.h"
 #include "exec/error_list.h"
+#include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "objects/default_stack.h"
@@ -212,12 +213,15 @@ bool ZRCard::Delete(bool enforceCantDelete)
         return true;
     });
     for (auto group = cardGroups.rbegin(); group != cardGroups.rend() && self.IsValid(); ++group)
-        if (auto* control = static_cast<ZRGroup*>(group->Get()); control != nullptr && FindObjectPointer(control))
-            control->SendCloseControl();
+        if (auto* control = static_cast<ZRGroup*>(group->Get()); control != nullptr && FindObjectPointer(control)) {
+            ZRErrorStateSnapshot before;
+            if (control->SendCloseControl() == kZRExecStatusError)
+                before.Restore();
+        }
     if (self.IsValid())
-        SendMessage(ZREngineName<"closeCard">());
+        SendNotice(ZREngineName<"closeCard">());
     if (self.IsValid())
-        SendMessage(ZREngineName<"deleteCard">());
+        SendNotice(ZREngineName<"deleteCard">());
     ZRStack* stack = StackOf(this);
     if (!self.IsValid() || stack == nullptr)
         return true;

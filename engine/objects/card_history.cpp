@@ -156,7 +156,7 @@ void ZRCardHistory::GoTo(Entry* entry)
     // Opening the stack at that card is the window room's; here the card becomes current with
     // its messages, and is not recorded again.
     ZRdefaultstack.Assign(stack);
-    (void)stack->SetCurrentCard(card, false, false);  // a failing handler reports itself
+    stack->ShowCard(card, false);
 }
 
 void ZRCardHistory::Move(int32_t n)

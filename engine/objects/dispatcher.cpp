@@ -85,7 +85,7 @@ void AnnounceNotHandled(ZRObject* target, ZRScriptHandlerType kind, ZRNameRef me
     if (ZRresult != nullptr && !ZRresult->CopyValueRef(savedResult.Out()))
         ZRErrorReset();
     ZRmessagemessages = false;
-    target->SendMessage(ZREngineName<"messageNotHandled">(), first, false, false, false);
+    target->SendNotice(ZREngineName<"messageNotHandled">(), first, false);
     ZRmessagemessages = true;
     if (ZRresult != nullptr && savedResult.Get() != nullptr && !ZRVariableSetValue(ZRresult, savedResult.Get()))
         ZRErrorReset();

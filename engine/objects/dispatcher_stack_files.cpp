@@ -368,7 +368,7 @@ uint32_t ZRDispatcher::RegisterLoadedStack(ZRStringRef path, ZRStack** stack)
             first->SetValue(ZRNameGetString(name.Get()));
             second->SetValue(given);
             first->m_next = second;
-            card->SendMessage(ZRNAME("reloadStack"), first);
+            card->SendNotice(ZRNAME("reloadStack"), first);
             ZRParameterListDelete(first);
         } else {
             delete first;

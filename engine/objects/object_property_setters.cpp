@@ -70,7 +70,7 @@ void SendChange(ZRObject* object, const char* message, ZRValueRef before, ZRValu
         ZRErrorReset();
         return;
     }
-    object->SendMessage(name, parameters);
+    object->SendNotice(name, parameters);
     ZRParameterListDelete(parameters);
 }
 

@@ -270,7 +270,7 @@ bool ZRStack::Delete(bool enforceCantDelete)
     }
     ZRObjectHandle self(this);
     if (ZRCard* card = m_currentCard != nullptr ? m_currentCard : m_cards)
-        card->SendMessage(ZREngineName<"deleteStack">());
+        card->SendNotice(ZREngineName<"deleteStack">());
     if (!self.IsValid())
         return true;
     NotifyAttachments(kZRStackAttachmentDeleted);

@@ -174,6 +174,15 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     return true;
 }
 
+void ZRStack::ShowCard(ZRCard* card, bool addToHistory)
+{
+    ZRErrorStateSnapshot before;
+    // Restored either way: a change abandoned because a handler went elsewhere still answers
+    // true after a failed handler.
+    SetCurrentCard(card, addToHistory, false);
+    before.Restore();
+}
+
 void ZRStack::StepCards(uint16_t count)
 {
     if (count == 0 || EnsureCurrentCard() == nullptr)

@@ -111,7 +111,7 @@ void ZRStack::FindText(ZRExecContext& ctxt, ZRFindMode mode, ZRStringRef text, Z
                 ZRObjectHandle found = ZRfoundfield;
                 m_currentCard = LiveCard(startHandle);  // none when the search deleted it
                 ZRfoundfield.Clear();
-                SetCurrentCard(card, true, false);
+                ShowCard(card, true);
                 ZRfoundfield = found;
             }
             ctxt.SetResultToCString("");

@@ -105,7 +105,7 @@ bool ZRStack::SortCards(ZRExecContext& ctxt, uint32_t direction, uint32_t type, 
         static_cast<ZRCard*>(entry.payload)->AppendTo(m_cards);
     RestoreCurrentCard(currentHandle);
     if (m_cards != nullptr)
-        SetCurrentCard(m_cards, true, false);
+        ShowCard(m_cards, true);
     SetState(true, kZRStackStateTitleDirty);
 
     if (oldDefault.IsValid())

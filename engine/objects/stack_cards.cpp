@@ -117,7 +117,7 @@ void ZRStack::RestoreCurrentCard(const ZRObjectHandle& card)
         return;
     }
     if (m_currentCard == nullptr)
-        SetCurrentCard(m_cards, false, false);
+        ShowCard(m_cards, false);
 }
 
 uint32_t ZRStack::CountPassingCards() const
@@ -399,9 +399,9 @@ void ZRStack::AddCard(ZRCard* card)
     } else {
         ZRCard* current = m_currentCard != nullptr ? m_currentCard : m_cards;
         card->InsertBefore(current->Next());
-        SetCurrentCard(card, true, false);
+        ShowCard(card, true);
     }
-    card->SendMessage(ZREngineName<"newCard">());
+    card->SendNotice(ZREngineName<"newCard">());
 }
 
 void ZRStack::RemoveCard(ZRCard* card)
@@ -415,7 +415,7 @@ void ZRStack::RemoveCard(ZRCard* card)
             ZRErrorReset();  // a stack left without its card gets one at the next lookup
     } else {
         if (m_currentCard == card && !card->IsAlone())
-            SetCurrentCard(card->Next<ZRCard>(), true, false);
+            ShowCard(card->Next<ZRCard>(), true);
         if (m_currentCard == card && card->IsAlone()) {
             // The only card: a fresh one takes its place before it goes.
             ZRCard* fresh = ZRtemplatecard != nullptr ? new (std::nothrow) ZRCard(*ZRtemplatecard)
@@ -424,7 +424,7 @@ void ZRStack::RemoveCard(ZRCard* card)
                 fresh->SetId(NewId());
                 fresh->SetParent(this);
                 fresh->AppendTo(m_cards);
-                SetCurrentCard(fresh, true, false);
+                ShowCard(fresh, true);
             }
         }
         if (m_currentCard == card) {
@@ -457,12 +457,12 @@ void ZRStack::AddAudioClip(ZRObject* clip)
     clip->AppendTo(m_audioClips);
     clip->SetId(NewId());
     clip->SetParent(this);
-    clip->SendMessage(ZREngineName<"newAudioclip">());
+    clip->SendNotice(ZREngineName<"newAudioclip">());
 }
 
 void ZRStack::RemoveAudioClip(ZRObject* clip)
 {
-    clip->SendMessage(ZREngineName<"deleteAudioclip">());
+    clip->SendNotice(ZREngineName<"deleteAudioclip">());
     clip->RemoveFrom(m_audioClips);
 }
 
@@ -471,12 +471,12 @@ void ZRStack::AddVideoClip(ZRObject* clip)
     clip->AppendTo(m_videoClips);
     clip->SetId(NewId());
     clip->SetParent(this);
-    clip->SendMessage(ZREngineName<"newVideoclip">());
+    clip->SendNotice(ZREngineName<"newVideoclip">());
 }
 
 void ZRStack::RemoveVideoClip(ZRObject* clip)
 {
-    clip->SendMessage(ZREngineName<"deleteVideoclip">());
+    clip->SendNotice(ZREngineName<"deleteVideoclip">());
     clip->RemoveFrom(m_videoClips);
 }
 

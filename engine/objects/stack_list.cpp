@@ -307,7 +307,7 @@ bool ZRStackList::HandleAccelerator(uint32_t key)
             ZRParameter* empty = new (std::nothrow) ZRParameter;
             if (empty != nullptr)
                 empty->SetValue(kZREmptyString);
-            menubar->SendMessage(ZREngineName<"mouseDown">(), empty);
+            menubar->SendNotice(ZREngineName<"mouseDown">(), empty);
             ZRParameterListDelete(empty);
             button = kept.IsValid() ? menubarRow() : nullptr;
         }

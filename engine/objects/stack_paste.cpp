@@ -81,6 +81,6 @@ ZRStack* ZRStack::Clone()
     rect.x = int16_t(rect.x + 32);
     rect.y = int16_t(rect.y + 32);
     copy->SetRect(rect);
-    copy->SendMessage(ZREngineName<"newStack">());
+    copy->SendNotice(ZREngineName<"newStack">());
     return copy;
 }

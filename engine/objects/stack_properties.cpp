@@ -412,7 +412,7 @@ void SetCurrentCard(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringR
     if (value == nullptr)
         return;
     if (ZRCard* card = stack->GetChildCard(kZRSelectorByExpression, value, kZRObjectTypeCard))
-        stack->SetCurrentCard(card, false, false);
+        stack->ShowCard(card, false);
 }
 
 // --- Size limits ---
@@ -933,7 +933,7 @@ void SendMainStackChanged(ZRStack* stack, ZRStack* before, ZRStack* after)
         ZRErrorReset();
         return;
     }
-    stack->SendMessage(ZRNAME("mainStackChanged"), parameters);
+    stack->SendNotice(ZRNAME("mainStackChanged"), parameters);
     ZRParameterListDelete(parameters);
 }
 
@@ -1254,7 +1254,7 @@ void ZRStack::SetIdProperty(ZRExecContext& context, uint32_t, uint32_t id)
         ZRErrorReset();
         return;
     }
-    SendMessage(ZRNAME("idChanged"), parameters);
+    SendNotice(ZRNAME("idChanged"), parameters);
     ZRParameterListDelete(parameters);
 }
 

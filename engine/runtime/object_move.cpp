@@ -76,7 +76,7 @@ void SendMoveStopped(ZRObject* object)
         if (!ZRscreen->PostPendingMessage(object, message, nullptr, nullptr))
             ZRErrorReset();  // a lost notice is all that running out of memory costs here
     } else {
-        object->SendMessage(message);
+        object->SendNotice(message);
     }
 }
 

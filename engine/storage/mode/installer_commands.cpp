@@ -589,7 +589,7 @@ bool ZRPayloadProgressCallback(void* context, const uint8_t* bytes, uint32_t cou
     ZRValueRef values[] = {extract->entryName, done.Get(), all.Get()};
     if (!ZRParameterListCreateWithValues(values, &parameters))
         return false;
-    target->SendMessage(message.Get(), parameters);
+    target->SendNotice(message.Get(), parameters);
     ZRParameterListDelete(parameters);
     // What the handler did does not stop the extraction; an error it left is its own.
     return true;

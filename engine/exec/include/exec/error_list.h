@@ -108,6 +108,24 @@ private:
     bool m_taken = false;
 };
 
+// ZRexecerrors and ZRerrorobject as they were when this was made, put back by Restore: for engine
+// code that runs handlers whose failure it does not pass on (the notices it sends, such as
+// newCard or deleteStack), so that a failed handler's errors do not stay behind for a later error
+// of the running script to read as its own.
+class ZRErrorStateSnapshot {
+public:
+    ZRErrorStateSnapshot() : m_object(ZRerrorobject) {}
+    void Restore()
+    {
+        m_list.Restore();
+        ZRerrorobject = m_object;
+    }
+
+private:
+    ZRErrorListSnapshot m_list;
+    ZRObjectHandle m_object;
+};
+
 // Empties the list: no text, count and first position 0, not frozen. Clearing ZRexecerrors also
 // forgets ZRerrorobject. The engine clears both lists when it closes.
 void ZRErrorListClear(ZRErrorList* list);

@@ -326,6 +326,9 @@ public:
     {
         return SendMessage(message, parameters, true, false, false);
     }
+    // SendMessage for a message the engine sends whose failure the caller does not pass on: a
+    // failed handler's errors (reported already, or left for nobody inside a try) go with it.
+    ZRExecStatus SendNotice(ZRNameRef message, ZRParameter* parameters = nullptr, bool changeDefault = true);
     // Sends the message without parameters only when the object or its behaviors have handlers
     // for the handler-flag bits of mask (compiling scripts on the way); 1 otherwise.
     ZRExecStatus SendMessageIfHandled(uint8_t mask, ZRNameRef message);

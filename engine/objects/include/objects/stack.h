@@ -369,6 +369,9 @@ public:
     // card of that step. addToHistory pushes the card onto the recent cards (window modes 1 and
     // 2); rememberDynamicPath makes it the dynamic-path card when the stack uses dynamic paths.
     bool SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynamicPath);
+    // The same for a caller that goes on whatever the handlers did (creating, deleting, sorting
+    // cards): a failed handler's errors go with it.
+    void ShowCard(ZRCard* card, bool addToHistory);
     // Goes count cards forward, each card that passes the filters becoming current in turn with
     // its messages. Stops after a circuit in which no card passed, and on the abort key (error
     // 488).
