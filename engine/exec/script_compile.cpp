@@ -1,6 +1,7 @@
 // Compiling an object's script into its handler list, the handler flags a compiled script gives,
 // running text as a handler of the object, and timed messages. A script that does not compile is
 // marked and not compiled again until it changes, so its errors are reported once.
+#include <optional>
 #include <utility>
 
 #include "exec/error_list.h"
@@ -311,6 +312,12 @@ void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
         return;
     }
 
+    // A report that fails has nowhere to be reported: its errors go, so that they do not stay for a
+    // later error of whatever runs next to read as its own.
+    const bool isReport = ZRNameIsEqualToCaseless(message, ZREngineName<"errorDialog">());
+    std::optional<ZRErrorStateSnapshot> beforeReport;
+    if (isReport)
+        beforeReport.emplace();
     ZRmessagepassed = false;
     ZRParameter* values = nullptr;
     if (parameters != nullptr && !ZRParameterListCreateWithValues(parameters->GetValues(), &values)) {
@@ -330,6 +337,8 @@ void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
                 ZRErrorReset();
         }
     }
-    if (status == kZRExecStatusError && !ZRNameIsEqualToCaseless(message, ZREngineName<"errorDialog">()))
+    if (status == kZRExecStatusError && isReport)
+        beforeReport->Restore();
+    else if (status == kZRExecStatusError)
         ReportScriptError();
 }
