@@ -286,7 +286,8 @@ void ZRExecContext::NotifyMessageChanged(ZRStringRef text)
         lineParameter.SetValue(line.Get());
         name.m_next = &lineParameter;
         const bool lockMessages = std::exchange(ZRlockmessages, false);
-        const bool pushed = m_object != nullptr && ZRExecContextStackPush(this);
+        uint32_t savedSender = 0;
+        const bool pushed = m_object != nullptr && ZRExecContextStackPushSender(this, &savedSender);
         // A failed handler's errors are its own: the put goes on, and a later error of this
         // script must not read as that one.
         ZRErrorListSnapshot before;
@@ -297,7 +298,7 @@ void ZRExecContext::NotifyMessageChanged(ZRStringRef text)
             ZRerrorobject = errorObject;
         }
         if (pushed)
-            ZRExecContextStackPop();
+            ZRExecContextStackPopSender(savedSender);
         name.m_next = nullptr;
         ZRlockmessages = lockMessages;
         if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled)

@@ -4,6 +4,23 @@
 ZRExecContext* ZRexeccontexts[kZRExecContextStackCapacity];
 uint32_t ZRexeccontextdepth;
 int32_t ZRexeccontextselected = -1;
+uint32_t ZRexeccontextfloor;
+uint32_t ZRexeccontextsender;
+
+bool ZRExecContextStackPushSender(ZRExecContext* context, uint32_t* saved)
+{
+    *saved = ZRexeccontextsender;
+    if (!ZRExecContextStackPush(context))
+        return false;
+    ZRexeccontextsender = ZRexeccontextdepth;
+    return true;
+}
+
+void ZRExecContextStackPopSender(uint32_t saved)
+{
+    ZRExecContextStackPop();
+    ZRexeccontextsender = saved;
+}
 
 uint32_t ZRExecContextStackGetDepth()
 {

@@ -11,6 +11,7 @@
 #include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
@@ -516,6 +517,8 @@ namespace {
         stack = ZRdefaultstack;
 
     bool beganMessage = object->BeginMessage();
+    // The engine's own message has no caller among the handlers running further out.
+    const uint32_t savedFloor = sent ? ZRexeccontextfloor : ZRExecContextStackRaiseFloor();
     // What the message changes is moved aside rather than copied.
     ZRObjectHandle savedDefault;
     ZRObjectHandle savedTarget;
@@ -557,6 +560,7 @@ namespace {
     ZRtarget = std::move(savedTarget);
     ZRtargetpart = savedPart;
     ZRdynamicpath = savedPath;
+    ZRExecContextStackRestoreFloor(savedFloor);
     object->EndMessage(beganMessage);  // a deleted object is still queued on the outer pool: valid here
     FinishSend(object, status, sent);
     return status;

@@ -6,6 +6,7 @@
 
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parameter.h"
@@ -299,6 +300,11 @@ bool ZRMessageCreateCommandLine(ZRNameRef message, ZRValueRef firstParameter, ZR
 
 void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 {
+    // A pending message has no caller among the handlers that wait for it.
+    struct Floor {
+        uint32_t saved = ZRExecContextStackRaiseFloor();
+        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
+    } floor;
     ZRNameRef idle = ZREngineName<"idle">();
     if (ZRNameIsEqualToCaseless(message, idle)) {
         uint32_t tool = ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this)

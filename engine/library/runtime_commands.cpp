@@ -140,7 +140,7 @@ void ZRRuntimeExecDoInCaller(ZRExecContext& ctxt, ZRStringRef script, uint16_t l
         return;
     }
     const uint32_t depth = ZRExecContextStackGetDepth();
-    if (depth < 2) {
+    if (depth < 2 || depth - 2 < ZRexeccontextfloor) {
         ZRExecContextStackPop();
         ctxt.ThrowError(kErrorNoCaller);
         return;

@@ -34,6 +34,33 @@ inline void ZRExecContextStackPop()
     if (ZRexeccontextselected >= int32_t(ZRexeccontextdepth))
         ZRexeccontextselected = -1;
 }
+// "do ... in caller" runs only in an entry at or above this index. A message the engine sends in
+// the middle of a statement, or a pending message, raises it to the depth at that moment: the
+// entries below belong to handlers further out, none of which called that message's handlers. A
+// statement that pushes its own context for such a message (ZRExecContextStackPushSender) stays
+// their caller.
+extern uint32_t ZRexeccontextfloor;
+// The depth right after a sender's push, while that entry is on top; 0 for none.
+extern uint32_t ZRexeccontextsender;
+
+// Raises the floor for a message about to be sent from outside any script call; returns the
+// floor to give back to ZRExecContextStackRestoreFloor when the message returns.
+inline uint32_t ZRExecContextStackRaiseFloor()
+{
+    const uint32_t saved = ZRexeccontextfloor;
+    const bool senderOnTop = ZRexeccontextsender != 0 && ZRexeccontextsender == ZRexeccontextdepth;
+    ZRexeccontextfloor = senderOnTop ? ZRexeccontextdepth - 1 : ZRexeccontextdepth;
+    return saved;
+}
+inline void ZRExecContextStackRestoreFloor(uint32_t saved)
+{
+    ZRexeccontextfloor = saved;
+}
+// Pushes the context of a statement that makes the engine send a message, as the caller of that
+// message's handlers; false, with nothing pushed, when the stack is full. Undone by
+// ZRExecContextStackPopSender. The previous sender mark is returned through *saved.
+bool ZRExecContextStackPushSender(ZRExecContext* context, uint32_t* saved);
+void ZRExecContextStackPopSender(uint32_t saved);
 // The number of contexts on the stack.
 uint32_t ZRExecContextStackGetDepth();
 // The context at index (0 the outermost); index must be below the depth.
