@@ -47,6 +47,7 @@ ZRObjectHandle ZRerrorlockowner;
 ZRObjectHandle ZRdynamiccard;
 bool ZRdynamicpath;
 bool ZRrecursionguard = true;
+uint32_t ZRrecursionguardtrips;
 bool ZRmessagemessages;
 uint16_t ZRdebugcontextindex = 0xFFFF;
 std::vector<ZRScriptRingEntry> ZRfrontscripts;
@@ -183,6 +184,7 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
                                                       ZRParentScriptUse* use, bool counted = false)
 {
     if (RecursionLimitReached()) [[unlikely]] {
+        ++ZRrecursionguardtrips;
         ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
         ZRerrorobject.Assign(object);
         return kZRExecStatusError;
@@ -261,7 +263,10 @@ uint32_t ZRRecursionGuardLimit()
 
 bool ZRRecursionLimitExceeded()
 {
-    return RecursionLimitReached();
+    if (!RecursionLimitReached())
+        return false;
+    ++ZRrecursionguardtrips;
+    return true;
 }
 
 std::vector<ZRObjectHandle> ZRScriptRingObjects(const std::vector<ZRScriptRingEntry>& ring)

@@ -111,8 +111,10 @@ bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
     ZRParameter** tail = &out.parameters;
     uint32_t index = 0;
     uint32_t start = nameEnd + 1;
+    const uint32_t trips = ZRrecursionguardtrips;
     ++ZRsuppresserrors;
     bool made = true;
+    bool outOfStack = false;
     for (;;) {
         uint32_t end = start;
         bool quoted = false;
@@ -140,6 +142,10 @@ bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
                 made = false;
                 break;
             }
+        } else if (ZRrecursionguardtrips != trips) {
+            // Out of stack, not a text that is no expression: it must not pass as written.
+            outOfStack = true;
+            break;
         } else {
             ZRParameterSetValueRef(parameter, piece.Get());
         }
@@ -150,6 +156,11 @@ bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
         start = end + 1;
     }
     --ZRsuppresserrors;
+    if (outOfStack) {
+        ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
+        ctxt.SetStatus(kZRExecStatusError);
+        return false;
+    }
     if (!made) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);

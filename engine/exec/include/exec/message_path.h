@@ -67,6 +67,9 @@ const char* ZRScriptHandlerTypeWord(ZRScriptHandlerType type);
 // standard error: how an error nobody handled is reported when there is no user interface.
 void ZRWriteHeadlessScriptError(ZRObject* object, const char* kind, uint16_t line, uint16_t column);
 
+// How many times the recursion guard has stopped a run. An attempt whose errors are suppressed
+// compares it before and after, so as not to take running out of stack for a failure of its own.
+extern uint32_t ZRrecursionguardtrips;
 // The recursion guard's limit in bytes: the smaller of recursionLimit and the machine stack the
 // engine runs on less 64 KiB, so that a raised recursionLimit still stops before the stack ends.
 uint32_t ZRRecursionGuardLimit();
