@@ -112,50 +112,52 @@ bool Parse(ZRExecContext& ctxt, ZRStringRef text, ParsedMessage& out)
     uint32_t index = 0;
     uint32_t start = nameEnd + 1;
     const uint32_t trips = ZRrecursionguardtrips;
-    ++ZRsuppresserrors;
     bool made = true;
     bool outOfStack = false;
-    for (;;) {
-        uint32_t end = start;
-        bool quoted = false;
-        while (end < length) {
-            char16_t unit = ZRStringGetCharAtIndex(text, end);
-            if (unit == u'"')
-                quoted = !quoted;
-            else if (unit == u',' && !quoted)
-                break;
-            end++;
-        }
-        ZRAutoRef<ZRStringRef> piece;
-        ZRParameter* parameter = new (std::nothrow) ZRParameter();
-        if (parameter == nullptr || !ZRStringCopySubstring(text, ZRRange{start, end - start}, piece.Out())) {
-            delete parameter;
-            made = false;
-            break;
-        }
-        *tail = parameter;
-        tail = &parameter->m_next;
-        ZRExecValue value;
-        if (ctxt.EvalExpressionTextAsExecValue(piece.Get(), value)) {
-            parameter->SetExecValue(value);
-            if (!out.SetEvaluated(index)) {
+    {
+        // A piece that throws must not leave its text frozen in the list either.
+        ZRErrorSuppression suppressed;
+        for (;;) {
+            uint32_t end = start;
+            bool quoted = false;
+            while (end < length) {
+                char16_t unit = ZRStringGetCharAtIndex(text, end);
+                if (unit == u'"')
+                    quoted = !quoted;
+                else if (unit == u',' && !quoted)
+                    break;
+                end++;
+            }
+            ZRAutoRef<ZRStringRef> piece;
+            ZRParameter* parameter = new (std::nothrow) ZRParameter();
+            if (parameter == nullptr || !ZRStringCopySubstring(text, ZRRange{start, end - start}, piece.Out())) {
+                delete parameter;
                 made = false;
                 break;
             }
-        } else if (ZRrecursionguardtrips != trips) {
-            // Out of stack, not a text that is no expression: it must not pass as written.
-            outOfStack = true;
-            break;
-        } else {
-            ZRParameterSetValueRef(parameter, piece.Get());
+            *tail = parameter;
+            tail = &parameter->m_next;
+            ZRExecValue value;
+            if (ctxt.EvalExpressionTextAsExecValue(piece.Get(), value)) {
+                parameter->SetExecValue(value);
+                if (!out.SetEvaluated(index)) {
+                    made = false;
+                    break;
+                }
+            } else if (ZRrecursionguardtrips != trips) {
+                // Out of stack, not a text that is no expression: it must not pass as written.
+                outOfStack = true;
+                break;
+            } else {
+                ZRParameterSetValueRef(parameter, piece.Get());
+            }
+            ctxt.SetStatus(kZRExecStatusNormal);
+            index++;
+            if (end >= length)
+                break;
+            start = end + 1;
         }
-        ctxt.SetStatus(kZRExecStatusNormal);
-        index++;
-        if (end >= length)
-            break;
-        start = end + 1;
     }
-    --ZRsuppresserrors;
     if (outOfStack) {
         ZRexecerrors.AddAtPosition(kZRErrorRecursionLimit, 0, 0);
         ctxt.SetStatus(kZRExecStatusError);
