@@ -264,11 +264,13 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
             FailWithVariable(ctxt);
             return;
         }
+        // Asked as "not before the end", so that a bound, step or counter that is NaN ends the
+        // loop instead of never reaching its end.
         if (stepLost) [[unlikely]] {
             stepLost = false;
-            if (step > 0 ? value > end : value < end)
+            if (step > 0 ? !(value <= end) : !(value >= end))
                 break;
-        } else if (step > 0 ? value >= end : value <= end) {
+        } else if (step > 0 ? !(value < end) : !(value > end)) {
             break;
         }
         ZRExecValueSetDouble(counter, value + step);
