@@ -100,6 +100,7 @@ bool ZRExecContext::ThrowErrorWithNumber(ZRScriptErrorCode code, uint32_t number
 bool ZRExecContext::ThrowUserError(ZRStringRef text)
 {
     ZRexecerrors.SetText(text, true);
+    ZRexecerrors.NotePosition(m_line, m_column);
     m_status = kZRExecStatusError;
     return false;
 }

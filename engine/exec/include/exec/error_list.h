@@ -32,6 +32,15 @@ public:
     // Replaces the whole text by a copy of text and sets or clears the frozen flag; the count and
     // the first position stay.
     void SetText(ZRStringRef text, bool frozen);
+    // Records the position as the first one when none with a non-zero line is recorded: a text
+    // set wholesale (a script's throw) is placed where it was set.
+    void NotePosition(uint16_t line, uint16_t column)
+    {
+        if (m_firstLine == 0) {
+            m_firstLine = line;
+            m_firstColumn = column;
+        }
+    }
     // The text as an immutable string the caller releases. False with out-of-memory pending.
     bool CopyText(ZRStringRef* out) const;
     // The first position recorded with a non-zero line; 0, 0 when there is none.
