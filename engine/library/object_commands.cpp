@@ -192,7 +192,7 @@ void ZRInterfaceExecCreateScriptOnlyStack(ZRExecContext& ctxt, ZRStringRef name)
     stack->SetParent(home != nullptr ? static_cast<ZRObject*>(home) : ZRdispatcher);
     ZRdispatcher->AddMainStack(stack);
     ZRObjectHandle made(stack);
-    stack->SendMessage(ZREngineName<"newStack">());
+    stack->SendNotice(ZREngineName<"newStack">());
     if (!made.IsValid())
         return;
     stack->SetFlag(false, kZRObjectFlagVisible);
