@@ -168,6 +168,8 @@ void ZRFilesExecKill(ZRExecContext& ctxt, ZRStringRef name, ZRStringRef signalTe
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
+    // Only a child that outlives the kill is reported; a result an earlier command left is not.
+    ZRExecContextClearResult(&ctxt);
     uint16_t index;
     if (!ZROpenProcessesFind(key.Get(), &index)) {
         // Not ours: a process id, never the engine's own.

@@ -302,6 +302,9 @@ void ZRSystemKillProcess(int32_t pid, int signal)
 
 bool ZRSystemProcessIsAlive(int32_t pid)
 {
+    // 0 marks every entry whose child has ended.
+    if (pid == 0)
+        return false;
     ZRSystemCheckProcesses();
     for (uint16_t index = 0; index < ZRnopenprocesses; index++)
         if (ZRopenprocesses[index].pid == pid)
