@@ -1004,17 +1004,25 @@ void OpenProcess(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t en
         ZRopenprocesses[index].encoding = encoding == 0 ? kZRTextEncodingNative : encoding;
 }
 
+// A read that could not begin: "it" is emptied as after any read, so that a loop reading until
+// "it" is empty never takes an earlier read's text for new.
+void NothingRead(ZRExecContext& ctxt, const char* why)
+{
+    ZRExecContextSetResultToCString(&ctxt, why);
+    ctxt.SetItToEmpty();
+}
+
 void ReadFromFile(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* position, bool until, uint32_t count,
                   uint32_t unit, ZRStringRef terminator, double seconds)
 {
     uint16_t index;
     if (!ZROpenFilesFind(name, &index) || !CanRead(ZRopenfiles[index].mode) || ZRopenfiles[index].readHandle == nullptr) {
-        ZRExecContextSetResultToCString(&ctxt, "file is not open for read");
+        NothingRead(ctxt, "file is not open for read");
         return;
     }
     Reader reader{ctxt, ZRopenfiles[index].readHandle, ZRopenfiles[index].encoding, seconds};
     if (!Place(reader.handle, position)) {
-        ZRExecContextSetResultToCString(&ctxt, "error seeking in file");
+        NothingRead(ctxt, "error seeking in file");
         return;
     }
     ZRAutoRef<ZRValueRef> value;
@@ -1028,7 +1036,7 @@ void ReadFromProcess(ZRExecContext& ctxt, ZRNameRef name, bool until, uint32_t c
     uint16_t index;
     if (!ZROpenProcessesFind(name, &index) || ZRopenprocesses[index].readHandle == nullptr ||
         (ZRopenprocesses[index].mode != kZRProcessOpenModeUpdate && ZRopenprocesses[index].mode != kZRProcessOpenModeRead)) {
-        ZRExecContextSetResultToCString(&ctxt, "process is not open for read");
+        NothingRead(ctxt, "process is not open for read");
         return;
     }
     Reader reader{ctxt, ZRopenprocesses[index].readHandle, ZRopenprocesses[index].encoding, seconds, index, false,
@@ -1235,6 +1243,8 @@ void ZRFilesExecSeekTo(ZRExecContext& ctxt, ZRNameRef name, double position)
     ZRFilePosition where{false, position};
     if (!Place(handle, &where))
         ctxt.ThrowError(kErrorSeek, name);
+    else
+        ZRExecContextClearResult(&ctxt);
 }
 
 void ZRFilesExecSeekRelative(ZRExecContext& ctxt, ZRNameRef name, double offset)
@@ -1245,6 +1255,8 @@ void ZRFilesExecSeekRelative(ZRExecContext& ctxt, ZRNameRef name, double offset)
     int64_t whole;
     if (!WholeOffset(offset, &whole) || ZRIOSeekRelative(handle, whole) != kZRIOStatusNormal)
         ctxt.ThrowError(kErrorSeek, name);
+    else
+        ZRExecContextClearResult(&ctxt);
 }
 
 void ZRFilesExecSeekToEnd(ZRExecContext& ctxt, ZRNameRef name)
@@ -1254,4 +1266,6 @@ void ZRFilesExecSeekToEnd(ZRExecContext& ctxt, ZRNameRef name)
         return;
     if (ZRIOSeekFromEnd(handle, 0) != kZRIOStatusNormal)
         ctxt.ThrowError(kErrorSeek, name);
+    else
+        ZRExecContextClearResult(&ctxt);
 }

@@ -490,6 +490,7 @@ void ZRReadStatement::Exec(ZRExecContext& ctxt)
             return;
         if (!PositionFromText(text.Get(), &position)) {
             ZRExecContextSetResultToCString(&ctxt, "error seeking in file");
+            ctxt.SetItToEmpty();
             return;
         }
         hasPosition = true;

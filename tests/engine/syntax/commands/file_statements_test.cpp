@@ -384,6 +384,10 @@ TEST_F(FileStatements, OpenCloseAndSeek)
         {"seek back past any file", "open file \"f\" for read\nread from file \"f\" for 1\n"
          "seek relative -9223372036854775808 in file \"f\"", "", {522}},
         {"close process not open", "close process \"nothing\"", "process is not open", {}},
+        {"seek clears an earlier result", "open file \"f\"\nclose file \"nothing\"\nseek to 2 in file \"f\"", "", {}},
+        {"relative seek clears it too", "open file \"f\"\nclose file \"nothing\"\nseek relative 1 in file \"f\"", "",
+         {}},
+        {"seek to the end clears it too", "open file \"f\"\nclose file \"nothing\"\nseek to eof in file \"f\"", "", {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -402,6 +406,27 @@ TEST_F(FileStatements, OpenCloseAndSeek)
     Run("open file \"f\" for read\nseek to 3 in file \"f\"\nread from file \"f\" for 1\nput it into a\n"
         "seek relative -2 in file \"f\"\nread from file \"f\" for 1\nput a & it into it");
     EXPECT_EQ(It(), "cb");
+}
+
+TEST_F(FileStatements, ReadsThatCannotBeginEmptyIt)
+{
+    struct Case { const char* name; const char* statements; const char* result; };
+    const Case kCases[] = {
+        {"file not open", "read from file \"nothing\" for 1 line", "file is not open for read"},
+        {"file open for write", "open file \"f\" for write\nread from file \"f\" for 1 line", "file is not open for read"},
+        {"position before the start", "open file \"f\" for read\nread from file \"f\" at -10 for 1", "error seeking in file"},
+        {"position that is no number", "open file \"f\" for read\nread from file \"f\" at \"x\" for 1",
+         "error seeking in file"},
+        {"process not open", "read from process \"nothing\" until empty", "process is not open for read"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Write("f", "abc");
+        Run(std::string("put \"earlier\" into it\n") + c.statements);
+        EXPECT_EQ(m_harness.Result(), c.result);
+        EXPECT_EQ(It(), "");
+        ZROpenFilesCloseAll();
+    }
 }
 
 TEST_F(FileStatements, Processes)
