@@ -19,6 +19,11 @@
 
 namespace {
 
+// How much of a child's output writes gather while the child takes none of their input and the
+// reader has not taken it all. A child that writes without reading would otherwise fill the
+// memory; past this a write fails.
+constexpr size_t kGatherWithoutProgress = size_t(64) << 20;
+
 // What a paired writer took from the child's output and the reader has not yet had, shared by the
 // two handles and freed by the one closed last.
 struct Backlog {
@@ -26,6 +31,7 @@ struct Backlog {
     int outputFd;  // -1 once the reader is closed: nobody wants what the child writes
     uint8_t* bytes = nullptr;
     size_t start = 0, end = 0, capacity = 0;
+    size_t stalled = 0;  // gathered since the child last took input or the reader took everything
 
     explicit Backlog(int fd) : outputFd(fd) {}
     ~Backlog() { std::free(bytes); }
@@ -37,7 +43,7 @@ struct Backlog {
             std::memcpy(into, bytes + start, taken);
         start += taken;
         if (start == end)
-            start = end = 0;
+            start = end = stalled = 0;
         return taken;
     }
 
@@ -68,6 +74,7 @@ struct Backlog {
         if (got < 0)
             return errno == EINTR || errno == EAGAIN;
         end += size_t(got);
+        stalled += size_t(got);
         return got != 0;
     }
 };
@@ -208,6 +215,7 @@ public:
 private:
     // A paired writer's write (its descriptor does not block): while the child's input is full,
     // what the child writes is gathered, since a child that echoes waits for its output to drain.
+    // A child that keeps writing while it takes none of the input never will: the write fails.
     bool WriteGathering(const uint8_t* bytes, uint64_t count)
     {
         bool gathering = m_backlog->outputFd >= 0;
@@ -216,8 +224,11 @@ private:
             if (put >= 0) {
                 bytes += put;
                 count -= uint64_t(put);
+                m_backlog->stalled = 0;
                 continue;
             }
+            if (m_backlog->stalled >= kGatherWithoutProgress)
+                return false;
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN)

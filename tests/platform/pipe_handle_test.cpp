@@ -1,7 +1,9 @@
 // Pipe handles: reads take only what waits and never block; the writer's end shows as exhausted.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -87,4 +89,35 @@ TEST(PipeHandle, PairedWriteGathersAnEchoAndTheReaderGivesItFirst)
     EXPECT_TRUE(received == sent + "!");
     reader->Close();
     echo.join();
+}
+
+// A child that writes without end and never reads its input: the write must give up rather than
+// gather the child's output for ever.
+TEST(PipeHandle, PairedWriteGivesUpOnAChildThatNeverReads)
+{
+    signal(SIGPIPE, SIG_IGN);
+    int input[2], output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    // Stops at the limit only so that a write that never gives up ends the test.
+    constexpr size_t kLimit = size_t(256) << 20;
+    std::atomic<size_t> written{0};
+    std::thread chatter([in = input[0], out = output[1], &written] {
+        std::string chunk(0x10000, 'y');
+        ssize_t put;
+        while (written < kLimit && (put = write(out, chunk.data(), chunk.size())) > 0)
+            written += size_t(put);
+        close(out);
+        close(in);
+    });
+    ZRIOHandle* writer = nullptr;
+    ZRIOHandle* reader = nullptr;
+    ASSERT_TRUE(ZRPlatformPipePairCreate(input[1], output[0], &writer, &reader));
+    std::string sent(1 << 20, 'x');
+    EXPECT_FALSE(writer->Write(sent.data(), sent.size()));
+    EXPECT_FALSE(writer->Write(sent.data(), sent.size())) << "the next write gives up at once";
+    reader->Close();  // the chatter's next write fails, and it stops
+    writer->Close();
+    chatter.join();
+    EXPECT_LT(written.load(), size_t(96) << 20);
 }

@@ -11,8 +11,9 @@ class ZRIOHandle;
 ZRIOHandle* ZRPlatformPipeHandleCreate(int fd);
 // A child's input pipe (inputFd, written) and output pipe (outputFd, read) as two handles: a write
 // that finds the input full gathers what the child writes meanwhile, which the read handle then gives
-// first, so a child that echoes what it reads cannot leave both sides waiting. Each handle closes its
-// descriptor; the input's is made non-blocking. False when memory runs out (both are then closed).
+// first, so a child that echoes what it reads cannot leave both sides waiting. A write fails once
+// 64 MiB were gathered while the child took none of the input and the reader left some of it.
+// Each handle closes its descriptor; the input's is made non-blocking. False when memory runs out (both are then closed).
 bool ZRPlatformPipePairCreate(int inputFd, int outputFd, ZRIOHandle** outWrite, ZRIOHandle** outRead);
 // A handle over the standard stream fd (0, 1 or 2), which Close leaves open; null when the
 // descriptor is not open or memory runs out. Writes to standard input succeed without effect.
