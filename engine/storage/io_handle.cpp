@@ -69,7 +69,8 @@ ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, u
     ZRMemoryDeallocate(native);
     if (handle == nullptr)
         return nullptr;
-    bool placed = kind == kZRPlatformFileOpenAppend ? handle->Seek(0, kZRIOSeekFromEnd)
+    // A stream that cannot seek at all (a pipe, a terminal) is always at its end.
+    bool placed = kind == kZRPlatformFileOpenAppend ? handle->Seek(0, kZRIOSeekFromEnd) || !handle->Sync()
                   : offset != 0                     ? handle->Seek(int64_t(offset), kZRIOSeekFromStart)
                                                     : true;
     if (!placed) {

@@ -289,33 +289,45 @@ TEST_F(FileStatements, NamesThatAreNotUTF8)
 // the text at once: looking for a byte-order mark does not wait for a writer that never comes.
 TEST_F(FileStatements, NamedPipeForWriting)
 {
-    ASSERT_EQ(mkfifo("pipe", 0600), 0);
-    pid_t reader = fork();
-    if (reader == 0) {
-        execlp("sh", "sh", "-c", "cat pipe > got", static_cast<char*>(nullptr));
-        _exit(127);
+    // Appending to a pipe is writing to it: it has no end to seek to.
+    for (const char* mode : {"write", "append"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove("pipe");
+        std::filesystem::remove("got");
+        ASSERT_EQ(mkfifo("pipe", 0600), 0);
+        pid_t reader = fork();
+        if (reader == 0) {
+            execlp("sh", "sh", "-c", "cat pipe > got", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Should the open wait for a writer, one comes after three seconds (and stays until the
+        // end), so that the test fails by its time rather than hang.
+        std::atomic<bool> done{false};
+        std::thread rescue([&done] {
+            for (int step = 0; step < 30 && !done; step++)
+                usleep(100000);
+            int fd = done ? -1 : open("pipe", O_WRONLY | O_NONBLOCK);
+            while (fd >= 0 && !done)
+                usleep(10000);
+            if (fd >= 0)
+                close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Run(std::string("open file \"pipe\" for ") + mode + "\nput the result into r\n" +
+            "write \"hi\" to file \"pipe\"\nclose file \"pipe\"\nput r into it");
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        // A reader that got no writer is let go by one that writes nothing.
+        int unblock = open("pipe", O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0)
+            close(unblock);
+        rescue.join();
+        int status = 0;
+        waitpid(reader, &status, 0);
+        EXPECT_EQ(It(), "");
+        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_EQ(Read("got"), "hi");
     }
-    // Should the open wait for a writer, one comes after three seconds (and stays until the end),
-    // so that the test fails by its time rather than hang.
-    std::atomic<bool> done{false};
-    std::thread rescue([&done] {
-        for (int step = 0; step < 30 && !done; step++)
-            usleep(100000);
-        int fd = done ? -1 : open("pipe", O_WRONLY | O_NONBLOCK);
-        while (fd >= 0 && !done)
-            usleep(10000);
-        if (fd >= 0)
-            close(fd);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    Run("open file \"pipe\" for write\nwrite \"hi\" to file \"pipe\"\nclose file \"pipe\"");
-    const auto took = std::chrono::steady_clock::now() - start;
-    done = true;
-    rescue.join();
-    int status = 0;
-    waitpid(reader, &status, 0);
-    EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_EQ(Read("got"), "hi");
 }
 
 TEST_F(FileStatements, Writes)
