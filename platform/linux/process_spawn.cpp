@@ -42,7 +42,7 @@ bool ZRPlatformProcessStart(const char* const* argv, bool keepInput, bool keepOu
 {
     int input[2] = {-1, -1};
     int output[2] = {-1, -1};
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+    if (::pipe2(input, O_CLOEXEC) != 0 || (keepOutput && ::pipe2(output, O_CLOEXEC) != 0)) {
         *outError = errno;
         CloseIfOpen(input[0]);
         CloseIfOpen(input[1]);
@@ -53,8 +53,15 @@ bool ZRPlatformProcessStart(const char* const* argv, bool keepInput, bool keepOu
     int error = posix_spawn_file_actions_init(&actions);
     if (error == 0) {
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        if (keepOutput) {
+            posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+            posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+        } else {
+            // Output nobody reads goes nowhere: a pipe without a reader would end the child the
+            // first time it printed anything.
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
         error = posix_spawnattr_init(&attributes);
         if (error == 0) {
             // The child starts with default signal dispositions, whatever the engine ignores.
@@ -75,19 +82,17 @@ bool ZRPlatformProcessStart(const char* const* argv, bool keepInput, bool keepOu
         posix_spawn_file_actions_destroy(&actions);
     }
     ::close(input[0]);
-    ::close(output[1]);
+    CloseIfOpen(output[1]);
     if (error != 0) {
         ::close(input[1]);
-        ::close(output[0]);
+        CloseIfOpen(output[0]);
         *outError = error;
         return false;
     }
     out->inputFd = keepInput ? input[1] : -1;
-    out->outputFd = keepOutput ? output[0] : -1;
+    out->outputFd = output[0];
     if (!keepInput)
         ::close(input[1]);
-    if (!keepOutput)
-        ::close(output[0]);
     return true;
 }
 

@@ -13,9 +13,10 @@ struct ZRPlatformChild {
 };
 
 // Starts argv[0] (looked up on PATH when it holds no "/") with the arguments argv (null-ended),
-// the engine's environment and current folder. The child's standard input and output are pipes;
-// the engine keeps the ends asked for and closes the others, so a child whose input is not kept
-// reads end of file at once. False, with *outError the errno value, when the pipes or the child
+// the engine's environment and current folder. The child's standard input is a pipe, and so are
+// its output and error when the output is kept; otherwise they go to /dev/null. The engine keeps
+// the ends asked for and closes the others, so a child whose input is not kept reads end of file
+// at once. False, with *outError the errno value, when the pipes or the child
 // cannot be made (a program that does not exist or cannot run counts as not started).
 bool ZRPlatformProcessStart(const char* const* argv, bool keepInput, bool keepOutput, ZRPlatformChild* out,
                             int* outError);

@@ -120,6 +120,31 @@ TEST_F(SystemTest, ProcessModesAndEcho)
     EXPECT_EQ(ZRnopenprocesses, 0);
 }
 
+// A child whose output nobody reads (launched, or opened for writing only) may still print: what
+// it writes goes nowhere rather than end it with a broken pipe.
+TEST_F(SystemTest, ChildWhoseOutputIsNotReadCanStillWrite)
+{
+    ZRAutoRef<ZRNameRef> shell(Name("sh -c"));
+    for (uint32_t mode : {kZRProcessOpenModeNeither, kZRProcessOpenModeWrite, kZRProcessOpenModeAppend}) {
+        SCOPED_TRACE(mode);
+        unlink("marker");
+        bool started = false;
+        ASSERT_TRUE(ZRSystemStartProcess(shell.Get(), Str("sleep 0.2; echo out; echo err >&2; touch marker"), mode,
+                                         false, &started));
+        ASSERT_TRUE(started);
+        const int32_t pid = ZRopenprocesses[ZRnopenprocesses - 1].pid;
+        for (int wait = 0; wait < 300 && ZRSystemProcessIsAlive(pid); wait++)
+            usleep(10000);
+        ASSERT_EQ(ZRnopenprocesses, 1);
+        EXPECT_EQ(ZRopenprocesses[0].pid, 0);
+        EXPECT_EQ(ZRopenprocesses[0].exitCode, 0);
+        EXPECT_EQ(ReadBytes("marker"), "");
+        EXPECT_EQ(access("marker", F_OK), 0);
+        ZRSystemCloseProcess(0);
+        EXPECT_EQ(ZROpenProcessesReap(), 0);
+    }
+}
+
 TEST_F(SystemTest, EndedProcessStaysUntilItsOutputIsRead)
 {
     bool started = false;
