@@ -547,7 +547,8 @@ ReadStatus ReadBytesUntil(Reader& reader, ZRStringRef terminator, uint32_t count
             length += got;
             if (got < 512) {
                 status = io == kZRIOStatusError ? kReadError : kReadEnd;
-                if (reader.process >= 0 && io == kZRIOStatusNormal) {
+                // A short read that is not the end: a pipe whose writer may bring more.
+                if (io == kZRIOStatusNormal) {
                     status = WaitStep(reader, kReadDone);
                     if (status == kReadDone)
                         continue;
@@ -799,9 +800,10 @@ ReadStatus ReadForCount(Reader& reader, uint32_t count, uint32_t unit, ZRValueRe
 ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
 {
     const bool binary = reader.encoding == kZRTextEncodingBinary;
-    // A file's end is read in one step; a process's output ends when the process does.
+    // A file's end is read in one step; a process's output, or a named pipe's, ends when the
+    // writer does.
     if (reader.process < 0 && terminator != nullptr && ZRStringGetLength(terminator) == 1 &&
-        ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission) {
+        ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission && reader.handle->Sync()) {
         ZRAutoRef<ZRDataRef> rest;
         if (ZRIOReadRemaining(reader.handle, rest.Out()) != kZRIOStatusNormal)
             return kReadError;
@@ -830,6 +832,8 @@ ReadStatus ReadUntil(Reader& reader, ZRStringRef terminator, ZRValueRef* out)
     }
     if (terminator == nullptr)
         terminator = ZRSTR("end");
+    if (binary && ZRStringGetLength(terminator) == 1 && ZRStringGetCharAtIndex(terminator, 0) == kEndOfTransmission)
+        terminator = ZRSTR("");
     return binary ? ReadBytesUntil(reader, terminator, 1, false, reinterpret_cast<ZRDataRef*>(out))
                   : ReadTextUntil(reader, terminator, 1, false, reinterpret_cast<ZRStringRef*>(out));
 }
@@ -900,7 +904,7 @@ bool WholeOffset(double value, int64_t* out)
 bool Place(ZRIOHandle* handle, const ZRFilePosition* position)
 {
     if (position == nullptr)
-        return handle->Sync() || true;
+        return true;
     if (position->atEnd)
         return ZRIOSeekFromEnd(handle, 0) == kZRIOStatusNormal;
     int64_t where;
@@ -956,7 +960,7 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
     }
     const char* problem = nullptr;
     ZRIOHandle* handle = device ? ZRSystemOpenDevice(ZRNameGetString(name), kind, &problem)
-                                : ZRFileOpen(path.Get(), kind, false, false, 0);
+                                : ZRFileOpen(path.Get(), kind | kZRPlatformFileOpenPipesTakeWhatWaits, false, false, 0);
     if (handle == nullptr) {
         ZRExecContextSetResultToCString(&ctxt, problem != nullptr ? problem : "can't open that file");
         return;
@@ -1021,6 +1025,9 @@ void ReadFromFile(ZRExecContext& ctxt, ZRNameRef name, const ZRFilePosition* pos
         return;
     }
     Reader reader{ctxt, ZRopenfiles[index].readHandle, ZRopenfiles[index].encoding, seconds};
+    // A stream that cannot step back (a named pipe) keeps what a read leaves in the entry.
+    if (!reader.handle->Sync())
+        reader.carry = &ZRopenfiles[index].carry;
     if (!Place(reader.handle, position)) {
         NothingRead(ctxt, "error seeking in file");
         return;

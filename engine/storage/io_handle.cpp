@@ -62,7 +62,8 @@ ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, u
         return nullptr;
     }
     ZRIOHandle* handle = nullptr;
-    if (!device && map && ZRmmapfiles && kind == kZRPlatformFileOpenRead)
+    const uint32_t plainKind = kind & ~uint32_t(kZRPlatformFileOpenPipesTakeWhatWaits);
+    if (!device && map && ZRmmapfiles && plainKind == kZRPlatformFileOpenRead)
         handle = OpenMapped(native);
     if (handle == nullptr)
         handle = ZRPlatformFileHandleOpen(native, ZRPlatformFileOpenKind(kind));
@@ -70,7 +71,7 @@ ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, u
     if (handle == nullptr)
         return nullptr;
     // A stream that cannot seek at all (a pipe, a terminal) is always at its end.
-    bool placed = kind == kZRPlatformFileOpenAppend ? handle->Seek(0, kZRIOSeekFromEnd) || !handle->Sync()
+    bool placed = plainKind == kZRPlatformFileOpenAppend ? handle->Seek(0, kZRIOSeekFromEnd) || !handle->Sync()
                   : offset != 0                     ? handle->Seek(int64_t(offset), kZRIOSeekFromStart)
                                                     : true;
     if (!placed) {

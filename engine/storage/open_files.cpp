@@ -33,12 +33,12 @@ bool ZROpenFilesAdd(ZRNameRef name, uint32_t mode, uint32_t encoding, ZRIOHandle
     void* grown;
     if (ZRnopenfiles == UINT16_MAX ||
         !ZRMemoryReallocate(ZRopenfiles, (size_t(ZRnopenfiles) + 1) * sizeof(ZROpenFileInfo), &grown)) {
-        ZROpenFileInfo dropped{ZRRetain(name), mode, encoding, readHandle, writeHandle};
+        ZROpenFileInfo dropped{ZRRetain(name), mode, encoding, readHandle, writeHandle, {}};
         CloseEntry(dropped);
         return ZRErrorThrowOutOfMemory();
     }
     ZRopenfiles = static_cast<ZROpenFileInfo*>(grown);
-    ZRopenfiles[ZRnopenfiles++] = ZROpenFileInfo{ZRRetain(name), mode, encoding, readHandle, writeHandle};
+    ZRopenfiles[ZRnopenfiles++] = ZROpenFileInfo{ZRRetain(name), mode, encoding, readHandle, writeHandle, {}};
     return true;
 }
 

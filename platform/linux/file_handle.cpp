@@ -16,6 +16,7 @@
 #include "foundation/memory.h"
 #include "platform/file_handle.h"
 #include "platform/io_handle.h"
+#include "platform/pipe_handle.h"
 #include "descriptor_write.h"
 
 namespace {
@@ -195,8 +196,10 @@ bool KindWrites(ZRPlatformFileOpenKind kind)
 
 }  // namespace
 
-ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind kind)
+ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind kindAndFlags)
 {
+    const bool pipesTakeWhatWaits = (kindAndFlags & kZRPlatformFileOpenPipesTakeWhatWaits) != 0;
+    const auto kind = ZRPlatformFileOpenKind(kindAndFlags & ~kZRPlatformFileOpenPipesTakeWhatWaits);
     int flags = O_CLOEXEC;
     switch (kind) {
     case kZRPlatformFileOpenRead: flags |= O_RDONLY; break;
@@ -222,6 +225,10 @@ ZRIOHandle* ZRPlatformFileHandleOpen(const char* path, ZRPlatformFileOpenKind ki
     bool truncates = kind == kZRPlatformFileOpenWrite || kind == kZRPlatformFileOpenReadWriteNew;
     if (!refused && truncates && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
         refused = true;
+    // Scripts' reads wait in steps of their own: a blocking read would hold the engine until a
+    // writer came, or for ever when the engine is itself one of the writers.
+    if (!refused && pipesTakeWhatWaits && S_ISFIFO(info.st_mode))
+        return ZRPlatformPipeHandleCreate(fd);
     void* readAhead = nullptr;
     if (!refused && kind == kZRPlatformFileOpenRead && !ZRMemoryAllocate(kReadAhead, &readAhead)) {
         ZRErrorReset();

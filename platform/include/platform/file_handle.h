@@ -15,6 +15,9 @@ enum ZRPlatformFileOpenKind : uint32_t {
     kZRPlatformFileOpenUpdate = 2,         // read and write, created when missing
     kZRPlatformFileOpenAppend = 3,         // write, created when missing, not truncated
     kZRPlatformFileOpenReadWriteNew = 4,   // read and write, created or truncated
+    // Or'ed with a kind: a named pipe reads as a pipe handle does (platform/pipe_handle.h), taking
+    // only what waits, rather than blocking until the bytes asked for or the writers' end come.
+    kZRPlatformFileOpenPipesTakeWhatWaits = 0x10,
 };
 
 // A handle over the opened file (new files get 0666 less the umask), or null. Folders are refused.

@@ -35,7 +35,7 @@ ZRIOHandle* ZRIOHandleCreateMemoryWriter();
 ZRIOHandle* ZRIOHandleCreateCustom(const ZRCustomIOCallbacks* callbacks, void* context);
 
 // Opens the file at path: kind is a ZRPlatformFileOpenKind (0 read, 1 write, 2 update, 3 append,
-// 4 read and write anew). A read may be memory-mapped when map is set and ZRmmapfiles is on.
+// 4 read and write anew), with its flags. A read may be memory-mapped when map is set and ZRmmapfiles is on.
 // Append stands at the end; otherwise a non-zero offset is sought from the start. Null when the
 // file cannot be opened or the seek fails.
 ZRIOHandle* ZRFileOpen(ZRStringRef path, uint32_t kind, bool map, bool device, uint64_t offset);

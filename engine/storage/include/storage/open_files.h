@@ -17,12 +17,22 @@ enum ZROpenMode : uint32_t {
     kZROpenModeUpdate = 5,
 };
 
+// What a read of a pipe took but leaves to the next read: the bytes of a character or number that a
+// time limit cut short (delivered first, in order), and whether a line ended at a CR before the
+// byte after it had come (a line feed then coming first belongs to that line end).
+struct ZRStreamCarry {
+    uint8_t bytes[16];
+    uint8_t count;
+    bool lineFeedPending;
+};
+
 struct ZROpenFileInfo {
     ZRNameRef name;
     uint32_t mode;
     uint32_t encoding;  // a ZRTextEncoding; 9 binary
     ZRIOHandle* readHandle;
     ZRIOHandle* writeHandle;
+    ZRStreamCarry carry;  // for a named pipe, which cannot step back
 };
 
 extern ZROpenFileInfo* ZRopenfiles;

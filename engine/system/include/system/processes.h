@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/types.h"
+#include "storage/open_files.h"
 
 class ZRIOHandle;
 
@@ -18,15 +19,6 @@ enum ZRProcessOpenMode : uint32_t {
     kZRProcessOpenModeRead = 3,
     kZRProcessOpenModeWrite = 4,
     kZRProcessOpenModeUpdate = 5,
-};
-
-// What a read of a pipe took but leaves to the next read: the bytes of a character or number that a
-// time limit cut short (delivered first, in order), and whether a line ended at a CR before the
-// byte after it had come (a line feed then coming first belongs to that line end).
-struct ZRStreamCarry {
-    uint8_t bytes[16];
-    uint8_t count;
-    bool lineFeedPending;
 };
 
 struct ZRProcessInfo {

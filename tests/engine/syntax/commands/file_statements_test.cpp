@@ -330,6 +330,80 @@ TEST_F(FileStatements, NamedPipeForWriting)
     }
 }
 
+// A named pipe read while its writer is idle: the read takes what came and keeps to its time.
+TEST_F(FileStatements, NamedPipeForReading)
+{
+    for (const char* mode : {"read", "update"}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove("pipe");
+        ASSERT_EQ(mkfifo("pipe", 0600), 0);
+        // The writer writes a little, then idles; it leaves after four seconds, so that a read
+        // that waits for more fails by its time rather than hang.
+        std::atomic<bool> done{false};
+        std::thread writer([&done] {
+            int fd = open("pipe", O_WRONLY);
+            if (fd < 0)
+                return;
+            if (write(fd, "ab", 2) != 2)
+                ADD_FAILURE() << "the writer could not write";
+            for (int step = 0; step < 40 && !done; step++)
+                usleep(100000);
+            close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        Run(std::string("open file \"pipe\" for binary ") + mode +
+            "\nread from file \"pipe\" for 10 in 1 second\nput it & \"|\" & the result into it\nclose file \"pipe\"");
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        // A writer still waiting for a reader is let go by one that reads nothing.
+        int unblock = open("pipe", O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (unblock >= 0)
+            close(unblock);
+        EXPECT_EQ(It(), "ab|timed out");
+        EXPECT_LT(took, std::chrono::seconds(3));
+    }
+}
+
+// A character that a read's time cut short in a named pipe is read whole by the next read.
+TEST_F(FileStatements, NamedPipeKeepsWhatTimeCutShort)
+{
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    int fd = open("pipe", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "a\xC3", 2), 2);
+    std::thread writer([fd] {
+        usleep(1200000);
+        if (write(fd, "\xA9" "b", 2) != 2)
+            ADD_FAILURE() << "the writer could not write";
+        close(fd);
+    });
+    Run("open file \"pipe\" for utf8 text read\nread from file \"pipe\" for 2 chars in 0.5 seconds\n"
+        "put it & \"|\" & the result into a\nread from file \"pipe\" for 2 chars in 5 seconds\n"
+        "put textEncode(a & \"|\" & it & \"|\" & the result, \"UTF-8\") into it\nclose file \"pipe\"");
+    writer.join();
+    EXPECT_EQ(It(), "a|timed out|\xC3\xA9" "b|");
+}
+
+// A URL load takes the whole of what a named pipe brings, however slowly it comes.
+TEST_F(FileStatements, URLOfANamedPipe)
+{
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    // Open for reading and writing, so that the writer is there before the load begins.
+    int fd = open("pipe", O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "one", 3), 3);
+    std::thread writer([fd] {
+        usleep(300000);
+        if (write(fd, "two", 3) != 3)
+            ADD_FAILURE() << "the writer could not write";
+        close(fd);
+    });
+    Run("get url \"binfile:pipe\"");
+    writer.join();
+    EXPECT_EQ(It(), "onetwo");
+}
+
 TEST_F(FileStatements, Writes)
 {
     struct Case { const char* name; std::string before; const char* statements; std::string after; const char* result; };
