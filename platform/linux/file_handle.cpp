@@ -318,10 +318,15 @@ ZRIOHandle* ZRPlatformDeviceOpen(const char* path, ZRPlatformFileOpenKind kind, 
     case kZRPlatformFileOpenReadWriteNew: flags |= O_RDWR; break;
     default: return nullptr;
     }
-    int fd = ::open(path, flags);
+    // The open does not wait: a serial line without carrier would hold it until a modem
+    // answered, and a named pipe read until a writer came. Reads and writes then wait as usual.
+    struct stat info;
+    const bool atOnce = kind == kZRPlatformFileOpenRead || (::stat(path, &info) == 0 && S_ISCHR(info.st_mode));
+    int fd = ::open(path, flags | (atOnce ? O_NONBLOCK : 0));
     if (fd < 0)
         return nullptr;
-    struct stat info;
+    if (atOnce)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd);
         return nullptr;

@@ -330,6 +330,29 @@ TEST_F(FileStatements, NamedPipeForWriting)
     }
 }
 
+// Opening a driver does not wait for the other side: a named pipe without a writer, like a serial
+// line without carrier, opens at once.
+TEST_F(FileStatements, DriverOpensWithoutWaitingForTheOtherSide)
+{
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    // Should the open wait, a writer comes after three seconds, so that the test fails by its time.
+    std::atomic<bool> done{false};
+    std::thread rescue([&done] {
+        for (int step = 0; step < 30 && !done; step++)
+            usleep(100000);
+        int fd = done ? -1 : open("pipe", O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Run("open driver \"pipe\" for read\nput the result into it\nclose driver \"pipe\"");
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    rescue.join();
+    EXPECT_EQ(It(), "");
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 // A named pipe read while its writer is idle: the read takes what came and keeps to its time.
 TEST_F(FileStatements, NamedPipeForReading)
 {
