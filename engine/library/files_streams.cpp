@@ -941,7 +941,9 @@ void OpenFile(ZRExecContext& ctxt, ZRNameRef name, uint32_t mode, uint32_t encod
     uint8_t mark[4];
     if (encoding == 0) {
         encoding = kZRTextEncodingNative;
-        if (!device) {
+        // Only a plain file is looked at first: opening a named pipe to look would let its writer
+        // go on and write into a pipe that nobody reads once the look is over.
+        if (!device && ZRSystemIsRegularFile(path.Get())) {
             if (ZRIOHandle* probe = ZRFileOpen(path.Get(), kZRPlatformFileOpenRead, false, false, 0)) {
                 encoding = ZRIOHandleDetectEncoding(probe, &markLength);
                 if (markLength != 0 && ZRIOReadBytes(mark, markLength, probe) != kZRIOStatusNormal)

@@ -457,6 +457,13 @@ bool ZRSystemIsNotWritable(ZRStringRef path)
     return native.Set(path) && ZRPlatformFileGetInfo(native.Get(), &info) && (info.isFolder || (info.mode & 0222) == 0);
 }
 
+bool ZRSystemIsRegularFile(ZRStringRef path)
+{
+    NativePath native;
+    ZRPlatformFileInfo info;
+    return native.Set(path) && ZRPlatformFileGetInfo(native.Get(), &info) && info.isRegular;
+}
+
 bool ZRSystemRenameFile(ZRStringRef from, ZRStringRef to)
 {
     NativePath source, target;

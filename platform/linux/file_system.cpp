@@ -44,6 +44,7 @@ bool ZRPlatformFileGetInfo(const char* path, ZRPlatformFileInfo* out)
     if (::statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
         return false;
     out->isFolder = S_ISDIR(info.stx_mode);
+    out->isRegular = S_ISREG(info.stx_mode);
     out->size = info.stx_size;
     out->creationTime = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec;
     out->modificationTime = info.stx_mtime.tv_sec;

@@ -9,6 +9,7 @@
 // What ZRPlatformFileGetInfo tells of an entry; times are seconds since 1970 UTC.
 struct ZRPlatformFileInfo {
     bool isFolder;
+    bool isRegular;  // a plain file: not a folder, pipe, device or socket
     uint64_t size;
     int64_t creationTime;  // the birth time where the file system keeps one, else the change time
     int64_t modificationTime;

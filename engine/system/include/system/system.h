@@ -46,6 +46,8 @@ bool ZRSystemSetCurrentFolder(ZRStringRef path);
 bool ZRSystemFileExists(ZRStringRef path, bool isFile);
 // True for a folder, or a file whose mode lets no one write it.
 bool ZRSystemIsNotWritable(ZRStringRef path);
+// True for a plain file: not a folder, named pipe, device or socket.
+bool ZRSystemIsRegularFile(ZRStringRef path);
 bool ZRSystemRenameFile(ZRStringRef from, ZRStringRef to);
 // Deletes a file or an alias (never a folder, never a read-only file).
 bool ZRSystemDeleteFile(ZRStringRef path);

@@ -388,6 +388,33 @@ TEST_F(FileStatements, NamedPipeForReading)
     }
 }
 
+// A writer waiting for a reader writes as soon as one comes: opening a named pipe for text must
+// not look at it first, or the writer may write while nobody reads and lose what it wrote.
+TEST_F(FileStatements, NamedPipeOpenedForTextLosesNothing)
+{
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove("pipe");
+        ASSERT_EQ(mkfifo("pipe", 0600), 0);
+        std::thread writer([] {
+            int fd = open("pipe", O_WRONLY);
+            if (fd < 0)
+                return;
+            if (write(fd, "hello", 5) != 5)
+                ADD_FAILURE() << "the writer found no reader";
+            close(fd);
+        });
+        usleep(20000);
+        Run("open file \"pipe\" for text read\nread from file \"pipe\" until eof in 2 seconds\nclose file \"pipe\"");
+        // A writer still waiting for a reader is let go by one that reads nothing.
+        int unblock = open("pipe", O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (unblock >= 0)
+            close(unblock);
+        EXPECT_EQ(It(), "hello");
+    }
+}
+
 // A character that a read's time cut short in a named pipe is read whole by the next read.
 TEST_F(FileStatements, NamedPipeKeepsWhatTimeCutShort)
 {
