@@ -309,15 +309,20 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
         written += size;
         i += units;
     }
+    // The rest of the field is checked before it is padded, which may be gigabytes.
+    if (m_bytes.size() + (field - written) >= UINT32_MAX)
+        return FailSilently();
     if (item.letter == u'U') {
         ZRAutoRef<ZRDataRef> space;
         if (!ZRStringsEncodeText(ZRSTR(" "), encoding, space.Out()))
             return FailSilently();
         const uint32_t size = ZRDataGetLength(space.Get());
-        while (size > 0 && written + size <= field) {
-            Append(ZRDataGetBytePtr(space.Get()), size);
-            written += size;
-        }
+        const uint64_t spaces = size > 0 ? (field - written) / size : 0;
+        const size_t start = m_bytes.size();
+        m_bytes.resize(start + size_t(spaces * size));
+        for (uint64_t k = 0; k < spaces; ++k)
+            std::memcpy(m_bytes.data() + start + size_t(k * size), ZRDataGetBytePtr(space.Get()), size);
+        written += spaces * size;
     }
     return Fill(0, field - written);
 }

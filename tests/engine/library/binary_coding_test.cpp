@@ -178,6 +178,48 @@ TEST_F(BinaryCoding, BadDigitsFailBeforeTheFieldIsMade)
     }
 }
 
+// A "U" field that no data value can hold fails at once, as the "a", "A" and "x" fields do,
+// instead of being filled space by space first. The fields that fit are padded with whole
+// encoded spaces and then zeros.
+TEST_F(BinaryCoding, PaddedTextFieldsAreSizedBeforeTheyAreFilled)
+{
+    struct Case {
+        const char* format;
+        const char* expected;  // hexadecimal, "<fails>" when the call fails
+    };
+    const Case cases[] = {
+        {"U4294967295", "<fails>"},
+        {"U{utf-16}4294967295", "<fails>"},
+        {"U{utf-32}4294967295", "<fails>"},
+        {"U5", "6120202020"},
+        {"U{utf-16}7", "61002000200000"},
+        {"U{utf-32}10", "61000000200000000000"},
+        {"U{utf-8}1", "61"},
+        {"U{utf-16}1", "00"},
+    };
+    ScriptHarness harness;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        harness.ClearErrors();
+        struct rusage before, after;
+        ZRAutoRef<ZRStringRef> text = Native("a");
+        ZRValueRef values[] = {text.Get()};
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+        ZRExecContext ctxt;
+        ZRAutoRef<ZRDataRef> data;
+        ZRFiltersEvalBinaryEncode(ctxt, Native(c.format).Get(), values, 1, data.Out());
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
+        if (std::strcmp(c.expected, "<fails>") == 0) {
+            EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
+            EXPECT_TRUE(harness.ExecErrorCodes().empty());
+            continue;
+        }
+        ASSERT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+        EXPECT_EQ(Hex(ZRDataGetBytePtr(data.Get()), ZRDataGetLength(data.Get())), c.expected);
+    }
+}
+
 TEST_F(BinaryCoding, DecodingNeverReadsPastTheData)
 {
     struct Case {
