@@ -211,8 +211,10 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
         if (!NextInteger(&given))
             return false;
         if (given < 0) {
-            // A negative width taken from an argument left-justifies, as printf does.
+            // A negative width taken from an argument left-justifies, as printf does, where a
+            // "0" flag pads nothing.
             leftJustify = true;
+            zeroFill = false;
             given = -given;
             if (std::memchr(spec + 1, '-', length - 1) == nullptr)
                 spec[length++] = '-';
