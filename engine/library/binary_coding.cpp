@@ -1,6 +1,8 @@
 // Binary packing. Numbers are reduced modulo 2 to the field's width through fmod, so no value a
 // script gives reaches an undefined conversion (NaN and infinities are refused). Every size is
-// computed in 64 bits and compared with the bytes left before anything is read.
+// computed in 64 bits and compared with the bytes left before anything is read; a field of a size
+// the format asks for is checked against a data value's limit and the host's memory before it is
+// made.
 #include "library/binary_coding.h"
 
 #include <cfloat>
@@ -16,6 +18,7 @@
 #include "foundation/number.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/system.h"
 #include "library/string_encodings.h"
 
 namespace {
@@ -155,9 +158,25 @@ private:
         m_bytes.insert(m_bytes.end(), b, b + count);
         return true;
     }
+    // Whether count more bytes fit a data value and the host's memory: the bytes are held twice
+    // at the end, here and in the data value made from them. The host is asked again only after
+    // the buffer has grown by a step, so many small fields do not each read its figures.
+    bool Room(uint64_t count)
+    {
+        constexpr uint64_t kStep = uint64_t(16) << 20;
+        const uint64_t total = m_bytes.size() + count;
+        if (total >= UINT32_MAX)
+            return false;
+        if (total > m_approved + kStep) {
+            if (!ZRSMemoryCanProvide(2 * total))
+                return false;
+            m_approved = total;
+        }
+        return true;
+    }
     bool Fill(uint8_t byte, uint64_t count)
     {
-        if (m_bytes.size() + count >= UINT32_MAX)
+        if (!Room(count))
             return FailSilently();
         m_bytes.insert(m_bytes.end(), size_t(count), byte);
         return true;
@@ -172,6 +191,7 @@ private:
     uint32_t m_count;
     uint32_t m_next = 0;
     std::vector<uint8_t> m_bytes;
+    uint64_t m_approved = 0;  // the size the host was last asked for
 };
 
 bool Encoder::Run(ZRStringRef format, ZRDataRef* out)
@@ -265,7 +285,7 @@ bool Encoder::Digits(const Item& item, ZRValueRef value)
         if (digitValue(ZRStringGetCharAtIndex(text.Get(), uint32_t(k))) < 0)
             return Fail(kErrorEncodeValue, value);
     const uint64_t bytes = (digits + perByte - 1) / perByte;
-    if (m_bytes.size() + bytes >= UINT32_MAX)
+    if (!Room(bytes))
         return FailSilently();
     const size_t start = m_bytes.size();
     m_bytes.resize(start + size_t(bytes), 0);
@@ -310,7 +330,7 @@ bool Encoder::Encoded(const Item& item, ZRValueRef value)
         i += units;
     }
     // The rest of the field is checked before it is padded, which may be gigabytes.
-    if (m_bytes.size() + (field - written) >= UINT32_MAX)
+    if (!Room(field - written))
         return FailSilently();
     if (item.letter == u'U') {
         ZRAutoRef<ZRDataRef> space;

@@ -38,6 +38,8 @@ bool FillRandom(void* buffer, size_t count)
 
 bool ZRSRandomData(uint32_t count, ZRDataRef* out)
 {
+    if (!ZRSMemoryCanProvide(count))
+        return ZRErrorThrowOutOfMemory();
     void* bytes;
     if (!ZRMemoryAllocate(count, &bytes))
         return false;

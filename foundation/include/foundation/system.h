@@ -41,7 +41,14 @@ bool ZRSCommandLineGetFilename(ZRStringRef* out);
 // The processor architecture's name, "x86_64".
 bool ZRSInfoGetArchitecture(ZRStringRef* out);
 
-// An immutable data value of exactly count random bytes from the system's generator.
+// Whether count more bytes can be had from the host without running it out of memory: no more
+// than the kernel reports available, within the process's memory control group. Callers filling
+// a block whose size a script chose ask first, since the kernel grants more than it has and ends
+// the process when the pages are touched. Requests under 64 MiB are always true.
+bool ZRSMemoryCanProvide(uint64_t count);
+
+// An immutable data value of exactly count random bytes from the system's generator; false with
+// out-of-memory pending when the host cannot provide count bytes.
 bool ZRSRandomData(uint32_t count, ZRDataRef* out);
 // A uniformly distributed double in [0, 1); NaN, with an error pending, when the generator fails.
 double ZRSRandomReal();

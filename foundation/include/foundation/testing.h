@@ -10,6 +10,10 @@ void ZRTestingFailAllocation(uint64_t nth);
 // True while an injected failure has not happened yet.
 bool ZRTestingAllocationFailurePending();
 
+// Makes the host appear to have only bytes of memory left for ZRSMemoryCanProvide; 0 turns
+// this off.
+void ZRTestingSetHostMemoryRoom(uint64_t bytes);
+
 // The uniquing table's live entries and slot count.
 uint32_t ZRValueUniquingTableCount();
 uint32_t ZRValueUniquingTableCapacity();

@@ -220,6 +220,50 @@ TEST_F(BinaryCoding, PaddedTextFieldsAreSizedBeforeTheyAreFilled)
     }
 }
 
+// Fields whose size a script chose fail the call (status error, no number) when the host has not
+// the memory to hold them, before anything is taken; the same fields are made on a host that has.
+TEST_F(BinaryCoding, FieldsBeyondTheHostsMemoryFail)
+{
+    struct Case {
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"x100000000", ""},
+        {"a100000000", "ab"},
+        {"A100000000", "ab"},
+        {"H200000000", "1f"},
+        {"b800000000", "1"},
+        {"U100000000", "ab"},
+        {"u{utf-16}100000000", "ab"},
+    };
+    ScriptHarness harness;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ZRAutoRef<ZRStringRef> text = Native(c.text);
+        ZRValueRef values[] = {text.Get()};
+        for (uint64_t room : {uint64_t(64) << 20, uint64_t(0)}) {
+            SCOPED_TRACE(room);
+            harness.ClearErrors();
+            system_test::ScopedHostMemoryRoom scoped(room);
+            struct rusage before, after;
+            ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+            ZRExecContext ctxt;
+            ZRAutoRef<ZRDataRef> data;
+            ZRFiltersEvalBinaryEncode(ctxt, Native(c.format).Get(), values, 1, data.Out());
+            ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+            EXPECT_TRUE(harness.ExecErrorCodes().empty());
+            if (room != 0) {
+                EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusError);
+                EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16L * 1024);  // kilobytes
+            } else {
+                ASSERT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+                EXPECT_EQ(ZRDataGetLength(data.Get()), 100000000u);
+            }
+        }
+    }
+}
+
 TEST_F(BinaryCoding, DecodingNeverReadsPastTheData)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/system/system_fixture.h"
+#include "foundation/testing.h"
 #include "system/crypto.h"
 
 namespace {
@@ -265,6 +266,24 @@ end test
 )"));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     EXPECT_EQ(m_harness->Global("gResults"), "true|hello|invalid keystring for specified keysize|16|0|true|false");
+}
+
+// A count the host cannot hold is the function's failure (its result text and empty data), not
+// a block granted by the kernel and the engine ended when it is filled.
+TEST_F(Crypto, RandomBytesBeyondTheHostsMemoryFail)
+{
+    ASSERT_TRUE(m_harness->SetScript(R"(
+on test
+  global gResults
+  put the number of bytes of randomBytes(1e30) & "|" & the result & "|" after gResults
+  put the number of bytes of randomBytes(16) & "|" & the result after gResults
+end test
+)"));
+    ZRTestingSetHostMemoryRoom(uint64_t(64) << 20);
+    const ZRExecStatus status = m_harness->Send("test");
+    ZRTestingSetHostMemoryRoom(0);
+    EXPECT_EQ(status, kZRExecStatusNormal);
+    EXPECT_EQ(m_harness->Global("gResults"), "0|error: could not get random bytes|16|");
 }
 
 TEST_F(Crypto, KeySizesBeyondTheLimitsStopTheStatement)

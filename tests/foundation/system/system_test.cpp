@@ -1,4 +1,5 @@
 // The command-line store, the last system error, the architecture and random data.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/proper_list.h"
 #include "foundation/system.h"
 #include "system/system_private.h"
@@ -194,6 +196,33 @@ TEST(SystemRandom, DataOfAnyLength)
         ZRAutoRef<ZRDataRef> data;
         return ZRSRandomData(1000, data.Out());
     });
+}
+
+// A request beyond what the host has left fails with out-of-memory before anything is taken, so
+// a script asking for gigabytes gets its function's failure instead of the process being ended
+// when the pages are touched. The host's own figures refuse what no machine has.
+TEST(SystemRandom, RequestsBeyondTheHostsMemoryFail)
+{
+    EXPECT_TRUE(ZRSMemoryCanProvide(4096));
+    EXPECT_FALSE(ZRSMemoryCanProvide(uint64_t(1) << 62));
+
+    ScopedHostMemoryRoom scoped(uint64_t(128) << 20);
+    EXPECT_TRUE(ZRSMemoryCanProvide(uint64_t(128) << 20));
+    EXPECT_FALSE(ZRSMemoryCanProvide((uint64_t(128) << 20) + 1));
+    struct rusage before, after;
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    ZRAutoRef<ZRDataRef> large, small;
+    const bool made = ZRSRandomData(uint32_t(200) << 20, large.Out());
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    ZRAutoRef<ZRErrorRef> pending;
+    const bool caught = ZRErrorCatch(pending.Out());
+    EXPECT_TRUE(ZRSRandomData(1000, small.Out()));
+
+    EXPECT_FALSE(made);
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(ZRValueGetTypeInfo(pending.Get()), kZROutOfMemoryErrorTypeInfo);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024);  // kilobytes
+    EXPECT_EQ(ZRDataGetLength(small.Get()), 1000u);
 }
 
 }  // namespace

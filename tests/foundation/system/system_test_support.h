@@ -153,6 +153,15 @@ private:
     ZRAutoRef<ZRErrorRef> m_error;
 };
 
+// Makes the host appear to have only bytes of memory left while it lives (0: the host's own).
+class ScopedHostMemoryRoom {
+public:
+    explicit ScopedHostMemoryRoom(uint64_t bytes) { ZRTestingSetHostMemoryRoom(bytes); }
+    ~ScopedHostMemoryRoom() { ZRTestingSetHostMemoryRoom(0); }
+    ScopedHostMemoryRoom(const ScopedHostMemoryRoom&) = delete;
+    ScopedHostMemoryRoom& operator=(const ScopedHostMemoryRoom&) = delete;
+};
+
 // Runs call with the nth allocation failing for n = 1, 2, ... until it succeeds; each failure
 // must leave out-of-memory pending. Checks of leaks are left to the sanitizer.
 template <typename Call>
