@@ -268,6 +268,21 @@ bool Formatter::Conversion(const char16_t* units, uint32_t count, uint32_t* at)
 
     const char16_t letter = peek();
     *at = ++i;
+    // What the C library leaves undefined is not passed on: "#" belongs to o, x, X and the real
+    // conversions, and c takes neither "0", a precision nor "h". It would print them the same.
+    auto drop = [&](char flag) {
+        if (char* found = static_cast<char*>(std::memchr(spec + 1, flag, length - 1))) {
+            std::memmove(found, found + 1, size_t(spec + length - found - 1));
+            --length;
+        }
+    };
+    if (std::memchr("oxXeEfgG", char(letter), 8) == nullptr || letter > 0x7F)
+        drop('#');
+    if (letter == u'c') {
+        drop('0');
+        hasPrecision = false;
+        half = false;
+    }
     if (hasWidth)
         length += size_t(std::snprintf(spec + length, sizeof spec - length, "%u", width));
     if (hasPrecision)
