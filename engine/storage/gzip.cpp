@@ -1,6 +1,7 @@
 // gzip members over zlib's raw deflate streams. Inflation starts with a buffer sized from the
 // compressed input (the trailer's length, which a damaged or hostile member can set to anything,
-// can only make it smaller) and doubles it as the stream needs; output past 4 GiB is refused.
+// can only make it smaller) and doubles it as the stream needs; output past 4 GiB, or past what
+// the host has the memory for, is refused.
 // Members that follow one another decompress to their contents in order, as a gzip file's do.
 #include "storage/gzip.h"
 
@@ -14,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/system.h"
 #include "foundation/value.h"
 
 namespace {
@@ -225,6 +227,12 @@ bool ZRGzipDecompress(ZRDataRef data, ZRDataRef* out)
                 break;
             }
             const uint64_t grown = capacity * 2 < kMaxOutput ? capacity * 2 : kMaxOutput;
+            // A small member may inflate to gigabytes: what the host cannot hold is refused
+            // before it is taken.
+            if (!ZRSMemoryCanProvide(grown)) {
+                ZRMemoryDeallocate(buffer);
+                return ZRErrorThrowOutOfMemory();
+            }
             void* block;
             if (!ZRMemoryReallocate(buffer, size_t(grown), &block)) {
                 ZRMemoryDeallocate(buffer);

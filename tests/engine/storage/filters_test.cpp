@@ -1,6 +1,8 @@
 // The byte filters: base64 against the standard vectors and the system's base64 program, gzip
 // members (single and in series) both ways through the system's gzip and against damaged members,
 // and URL form coding.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -271,6 +273,33 @@ TEST(Gzip, MembersInSeriesGiveTheirContentsInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Decompress(c.members), c.bytes);
+    }
+}
+
+// A member of a few hundred kilobytes may inflate to gigabytes; output the host has not the memory
+// for fails the decompression before it is taken, and the same member inflates on a host that has.
+TEST(Gzip, OutputBeyondTheHostsMemoryFails)
+{
+    const std::string member = CommandOutput("head -c 200000000 /dev/zero | gzip -c -n");
+    ASSERT_LT(member.size(), 1000000u);
+    for (uint64_t room : {uint64_t(64) << 20, uint64_t(0)}) {
+        SCOPED_TRACE(room);
+        system_test::ScopedHostMemoryRoom scoped(room);
+        struct rusage before, after;
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+        ZRAutoRef<ZRDataRef> data;
+        const bool inflated = ZRGzipDecompress(Data(member).Get(), data.Out());
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+        EXPECT_EQ(ZRErrorIsPending(), !inflated);
+        ZRErrorReset();
+        if (room != 0) {
+            EXPECT_FALSE(inflated);
+            // Growing up to the room may copy it once; the 200 MB are never taken.
+            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 150L * 1024);  // kilobytes
+        } else {
+            ASSERT_TRUE(inflated);
+            EXPECT_EQ(ZRDataGetLength(data.Get()), 200000000u);
+        }
     }
 }
 
