@@ -14,7 +14,6 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
-#include "foundation/string_mutation.h"
 
 namespace {
 
@@ -47,30 +46,28 @@ uint32_t FindStatementsEnd(ZRStringRef text, uint32_t from, uint32_t count)
 
 // Where the constructs of a template close. A search that succeeds is passed over by the merge,
 // so searching costs linear time until a marker is found that never closes; after that, a text
-// full of such markers must not be scanned again for each one. Everything after the merge's
-// position is still the template's own text, so what is learnt is kept as distances from its end.
+// full of such markers must not be scanned again for each one.
 class Closers {
 public:
     explicit Closers(ZRStringRef text) : m_text(text), m_count(ZRStringGetLength(text)) {}
 
-    // The index in the merged text m (of length count) of the "]]" or "?>" that closes a construct
-    // whose inner text starts at from; count when there is none. False with out-of-memory pending.
-    bool Find(ZRStringRef m, bool statements, uint32_t from, uint32_t count, uint32_t* end)
+    // The index of the "]]" or "?>" that closes a construct whose inner text starts at from; the
+    // template's length when there is none. False with out-of-memory pending.
+    bool Find(bool statements, uint32_t from, uint32_t* end)
     {
-        const uint32_t rest = count - from;
         if (statements) {
-            // No "?>" in the last m_openStatements units: none closes a later "<?" either.
-            *end = rest <= m_openStatements ? count : FindStatementsEnd(m, from, count);
-            if (*end == count && rest > m_openStatements)
-                m_openStatements = rest;
+            // No "?>" at or after m_openStatements: none closes a later "<?" either.
+            *end = from >= m_openStatements ? m_count : FindStatementsEnd(m_text, from, m_count);
+            if (*end == m_count && from < m_openStatements)
+                m_openStatements = from;
             return true;
         }
         if (m_expression.empty()) {
-            *end = FindExpressionEnd(m, from, count);
-            return *end < count || MakeExpressionTable();
+            *end = FindExpressionEnd(m_text, from, m_count);
+            return *end < m_count || MakeExpressionTable();
         }
-        const uint32_t closer = m_expression[m_count - rest];
-        *end = closer == kNone ? count : count - (m_count - closer);
+        const uint32_t closer = m_expression[from];
+        *end = closer == kNone ? m_count : closer;
         return true;
     }
 
@@ -115,7 +112,7 @@ private:
 
     ZRStringRef m_text;
     uint32_t m_count;
-    uint32_t m_openStatements = 0;
+    uint32_t m_openStatements = UINT32_MAX;
     std::vector<uint32_t> m_expression;
 };
 
@@ -146,47 +143,56 @@ bool EvalConstruct(ZRExecContext& ctxt, ZRStringRef inner, bool statements, ZRSt
 
 void ZRStringsEvalMerge(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef* out)
 {
+    // The merged text is built as the template is scanned: the text between constructs and each
+    // replacement are appended, so a construct costs its own length however long the rest is.
+    const uint32_t count = ZRStringGetLength(text);
     ZRAutoRef<ZRStringRef> merged;
-    if (!ZRStringMutableCopy(text, merged.Out())) {
+    if (!ZRStringCreateMutable(count, merged.Out())) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
     ZRStringRef m = merged.Get();
     Closers closers(text);
-    for (uint32_t i = 0; i + 1 < ZRStringGetLength(m);) {
-        const uint32_t count = ZRStringGetLength(m);
-        const char16_t first = ZRStringGetCharAtIndex(m, i), second = ZRStringGetCharAtIndex(m, i + 1);
+    uint32_t copied = 0;  // the template is in m up to here
+    bool ok = true;
+    for (uint32_t i = 0; ok && i + 1 < count;) {
+        const char16_t first = ZRStringGetCharAtIndex(text, i), second = ZRStringGetCharAtIndex(text, i + 1);
         const bool statements = first == u'<' && second == u'?';
         if (!statements && !(first == u'[' && second == u'[')) {
             ++i;
             continue;
         }
         uint32_t end;
-        if (!closers.Find(m, statements, i + 2, count, &end))
+        if (!closers.Find(statements, i + 2, &end)) {
+            ok = false;
             break;
+        }
         if (end >= count) {
             ++i;
             continue;
         }
         ZRAutoRef<ZRStringRef> replacement;
-        if (end == i + 2) {
-            replacement.Reset(ZRRetain(kZREmptyString));
-        } else {
+        if (end > i + 2) {
             ZRAutoRef<ZRStringRef> inner;
-            if (!ZRStringCopySubstring(m, {i + 2, end - i - 2}, inner.Out()))
+            if (!ZRStringCopySubstring(text, {i + 2, end - i - 2}, inner.Out())) {
+                ok = false;
                 break;
+            }
             if (!EvalConstruct(ctxt, inner.Get(), statements, replacement.Out())) {
                 i = end + 2;  // the construct stays
                 continue;
             }
         }
-        if (!ZRStringReplace(m, {i, end + 2 - i}, replacement.Get()))
-            break;
-        i += ZRStringGetLength(replacement.Get());
+        ok = ZRStringAppendSubstring(m, text, {copied, i - copied}) &&
+             (!replacement || ZRStringAppend(m, replacement.Get()));
+        copied = i = end + 2;
     }
-    if (ZRErrorIsPending() || !ZRStringCopy(m, out)) {
+    ok = ok && ZRStringAppendSubstring(m, text, {copied, count - copied});
+    if (!ok || ZRErrorIsPending() || !ZRStringCopyAndRelease(m, out)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
+        return;
     }
+    (void)merged.Take();  // the copy took the reference
 }

@@ -254,6 +254,23 @@ TEST(CodecScripts, MergeFindsEachClosingMarkerAsTheBracketsNest)
     EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"true", "199999", "[[1"}));
 }
 
+// Each construct's replacement is put in while the merged text is built, not by moving the rest of
+// the template along: a template with many constructs took quadratic time (seconds for a few
+// hundred kilobytes, minutes for a megabyte).
+TEST(CodecScripts, MergeOfManyConstructsTakesOnePass)
+{
+    ScriptHarness harness;
+    ASSERT_TRUE(harness.SetScript("on test\n"
+                                  "  repeat 150000 times\n    put \"ab[[]]<?\?>\" after t\n  end repeat\n"
+                                  "  put \"[[1+1]]c<?return 3?>\" after t\n"
+                                  "  get merge(t)\n"
+                                  "  probe the number of chars of it, char 1 to 4 of it, char -6 to -1 of it\n"
+                                  "end test"));
+    EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal);
+    ASSERT_EQ(harness.Probes().size(), 1u);
+    EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{"300003", "abab", "bab2c3"}));
+}
+
 TEST(CodecScripts, BinaryDecodeStoresIntoVariables)
 {
     ScriptHarness harness;
