@@ -404,8 +404,12 @@ bool ZRGetChunkExtents(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, u
     const uint32_t e = range.offset;
     *outAdded = 0;
     if (count == 0 && kind != kZRChunkTermCharacter && kind != kZRChunkTermWord) {
-        // No chunk at all: an empty selection where the range starts.
-        *outStart = *outEnd = std::min(e, ZRStringGetLength(string));
+        // No chunk at all ("item 3 to 2"): an empty selection where the first chunk would begin,
+        // so that a put lands where the range points. Nothing is filled for it.
+        uint32_t s, t, missing;
+        if (!ZRGetChunkExtents(ctxt, string, range, kind, first, 1, false, true, &s, &t, &missing))
+            return false;
+        *outStart = *outEnd = s;
         return true;
     }
     const uint32_t length = ZRStringGetLength(string);
@@ -770,11 +774,12 @@ bool ZRChunk::MarkTextTermsForEval(ZRExecContext& ctxt, ZRMarkedText& text)
         }
         if ((kind == kZRChunkTermLine || kind == kZRChunkTermItem) && first >= 0 && last >= 0) {
             // The common case: one forward search from the marked start.
-            const uint32_t from = first == 0 ? 0 : uint32_t(first - 1);
-            // In 64 bits: "line 0 to 2147483647" counts one more line than an int holds.
-            const uint32_t count = last < first ? 0 : uint32_t(int64_t(last) - first + 1);
+            // A first of 0 counts as 1, for the count too: "line 0 to 1" is one line, as a put
+            // into it and "char 0 to 1" take one.
+            const int32_t from = std::max(first, 1) - 1;
+            const uint32_t count = last <= from ? 0 : uint32_t(last - from);
             ZRRange region = ForwardRegion(ctxt, static_cast<ZRStringRef>(text.text),
-                                           ZRRange{text.start, text.GetLength()}, kind, from, count);
+                                           ZRRange{text.start, text.GetLength()}, kind, uint32_t(from), count);
             if (count == 0)
                 region = ZRRange{text.start, 0};
             text.start = region.offset;

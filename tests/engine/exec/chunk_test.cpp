@@ -343,7 +343,7 @@ TEST_F(ChunkTest, MarksTextByKind)
         {"a\nb\n", kZRChunkTermLine, 4, 4, false, "", 4, 1},
         {"a\nb\nc", kZRChunkTermLine, -1, -1, false, "c", 4, 0},
         {"a\nb\nc", kZRChunkTermLine, 2, -1, false, "b\nc", 2, 0},
-        {"a\nb\nc", kZRChunkTermLine, 3, 1, false, "", 0, 0},
+        {"a\nb\nc", kZRChunkTermLine, 3, 1, false, "", 4, 0},  // no line, where line 3 begins
         {"a\nb\nc", kZRChunkTermLine, 3, 3, true, "\nc", 3, 0},  // the last line takes the delimiter before it
         {"a\nb\nc", kZRChunkTermLine, 2, 2, true, "b\n", 2, 0},  // others the one after
         {"a\nb\nc", kZRChunkTermLine, 1, 1, true, "a\n", 0, 0},
@@ -475,7 +475,11 @@ TEST_F(ChunkTest, EvaluatesChunksOfValues)
         {"the second item of \"a,b,c\"", "b"},
         {"item 2 of line 2 of \"x|p,q,r|z\"", "q"},
         {"line 2 to 3 of \"a|b|c|d\"", "b|c"},
-        {"line 0 of \"a|b\"", "a"},
+        // A first of 0 counts as 1 for lines and items as for every other kind.
+        {"line 0 of \"a|b\"", ""},
+        {"line 0 to 1 of \"a|b|c\"", "a"},
+        {"item 0 to 2 of \"a,b,c\"", "a,b"},
+        {"item 0 of \"a,b\"", ""},
         {"line 5 of \"a|b\"", ""},
         {"char 1 of word 2 of line 1 of \"ab cd\"", "c"},
         {"byte 2 of \"abc\"", "b"},
@@ -546,6 +550,16 @@ TEST_F(ChunkTest, PutsIntoChunksOfVariables)
         {"char 2 to 3000000000 of v", "abc", kZRChunkPrepositionInto, "Q", "aQ"},
         {"char -3000000000 of v", "abc", kZRChunkPrepositionInto, "Q", "Qabc"},
         {"char 0.49999999999999994 of v", "abc", kZRChunkPrepositionInto, "Q", "Qabc"},
+        // A range of no chunks is empty where its first chunk would begin.
+        {"item 3 to 2 of v", "1,2,3", kZRChunkPrepositionInto, "X", "1,2,X3"},
+        {"line 2 to 1 of v", "a\nb", kZRChunkPrepositionInto, "X", "a\nXb"},
+        {"paragraph 2 to 1 of v", "a\nb", kZRChunkPrepositionInto, "X", "a\nXb"},
+        {"codeunit 3 to 2 of v", "abc", kZRChunkPrepositionInto, "X", "abXc"},
+        {"token 2 to 1 of v", "put 1", kZRChunkPrepositionInto, "X", "put X1"},
+        {"item 3 to 2 of line 2 of v", "x\n1,2,3", kZRChunkPrepositionInto, "X", "x\n1,2,X3"},
+        {"item 4 to 3 of v", "1,2", kZRChunkPrepositionInto, "X", "1,2X"},
+        {"item -5 of v", "1,2,3", kZRChunkPrepositionInto, "X", "X1,2,3"},
+        {"item 0 to 1 of v", "a,b,c", kZRChunkPrepositionInto, "X", "X,b,c"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.destination);
@@ -571,6 +585,8 @@ TEST_F(ChunkTest, WholeChunkTargetsTakeTheirDelimiter)
         {"word 1 of v", "one two three", "two three"},
         {"char 2 of v", "abc", "ac"},
         {"word 1 of line 2 of v", "a\nb c", "a\nc"},
+        {"item 3 to 2 of v", "a,b,c", "a,b,c"},  // no chunk, no delimiter
+        {"line 2 to 1 of v", "a\nb", "a\nb"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.destination);
