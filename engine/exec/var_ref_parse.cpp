@@ -18,7 +18,8 @@ ZRParseStatus ZRVarRef::ParseKeys(ZRScriptPoint& sp)
             return kZRParseNormal;
         }
         ZRExpression* key = nullptr;
-        if (m_keyCount == kZRMaxVarRefKeys || sp.ParseExpression(false, false, &key) != kZRParseNormal ||
+        // Commas join inside the brackets: m[1,2] has the one key "1,2".
+        if (m_keyCount == kZRMaxVarRefKeys || sp.ParseExpression(false, true, &key) != kZRParseNormal ||
             key == nullptr) {
             delete key;
             return ZRScriptPointThrowParseError(sp, kZRScriptErrorKeyExpected);

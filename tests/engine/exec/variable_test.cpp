@@ -449,6 +449,7 @@ TEST_F(VariableTest, ParsingKeys)
         many += "[1]";
     const Case kCases[] = {
         {"[1][\"b\"] + 2", kZRParseNormal, 2, nullptr},
+        {"[1, 2][3]", kZRParseNormal, 2, nullptr},
         {"", kZRParseNormal, 0, nullptr},
         {"[1", kZRParseError, 0, "443,"},
         {"[]", kZRParseError, 0, "442,"},
