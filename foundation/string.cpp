@@ -397,7 +397,7 @@ bool ZRStringMutableCopyAndRelease(ZRStringRef string, ZRStringRef* out)
     ZRStringRecord* record = ZRStringRecordOf(string);
     if (record->m_refCount == 1 && (record->m_flags & kZRValueFlagInterned) == 0) {
         if (!ZRStringHasFlag(record, kZRStringFlagMutable)) {
-            record->m_flags = (record->m_flags | kZRStringFlagMutable) & ~kZRStringFlagHasNumber;
+            record->m_flags = (record->m_flags | kZRStringFlagMutable) & ~(kZRStringFlagHasNumber | kZRStringFlagWatched);
             record->m_capacity = record->m_length + 1;
         }
         *out = string;

@@ -57,6 +57,16 @@ bool ZRStringCanBeNative(ZRStringRef string)
     return ZRStringRecordIsNative(record) || ZRStringHasFlag(record, kZRStringFlagCanBeNative);
 }
 
+void ZRStringWatch(ZRStringRef string)
+{
+    ZRStringRecordOf(string)->m_flags |= kZRStringFlagWatched;
+}
+
+bool ZRStringIsUnchangedSinceWatch(ZRStringRef string)
+{
+    return ZRStringHasFlag(ZRStringRecordOf(string), kZRStringFlagWatched);
+}
+
 bool ZRStringIsBasic(ZRStringRef string)
 {
     ZRStringCheck(string);

@@ -43,7 +43,7 @@ bool MapCase(ZRStringRef string, NativeMapping native, UnicodeMapping unicode, Z
     if (ZRStringRecordIsNative(record)) {
         if (native != ZRNativeCharsUppercase || !NeedsUnicodeUppercase(record->m_native, record->m_length)) {
             native(record->m_native, record->m_length);
-            record->m_flags = (record->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
+            record->m_flags = (record->m_flags & ~(kZRStringFlagScanned | kZRStringFlagWatched)) | kZRStringClaims;
             return true;
         }
         if (!ZRStringWidenInPlace(record))
@@ -58,7 +58,7 @@ bool MapCase(ZRStringRef string, NativeMapping native, UnicodeMapping unicode, Z
         return ZRErrorThrowOutOfMemory();
     }
     ZRStringAdoptBuffer(record, units, count, count + 1, true);
-    record->m_flags &= ~(kZRStringFlagScanned | kZRStringClaims);
+    record->m_flags &= ~(kZRStringFlagScanned | kZRStringFlagWatched | kZRStringClaims);
     return true;
 }
 

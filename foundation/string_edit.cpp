@@ -55,7 +55,7 @@ void ZRStringWriteText(ZRStringRecord* string, uint32_t index, const ZRStringTex
 
 void ZRStringDidWrite(ZRStringRecord* string, const ZRStringWriteClaims& claims)
 {
-    string->m_flags &= ~kZRStringFlagScanned;
+    string->m_flags &= ~(kZRStringFlagScanned | kZRStringFlagWatched);
     if (ZRStringRecordIsNative(string) || (claims.m_newNative && claims.m_couldBeNative))
         string->m_flags |= kZRStringClaims;
     else
@@ -64,7 +64,7 @@ void ZRStringDidWrite(ZRStringRecord* string, const ZRStringWriteClaims& claims)
 
 void ZRStringDidRemove(ZRStringRecord* string)
 {
-    string->m_flags &= ~(kZRStringFlagScanned | kZRStringClaims);
+    string->m_flags &= ~(kZRStringFlagScanned | kZRStringFlagWatched | kZRStringClaims);
     if (ZRStringRecordIsNative(string))
         string->m_flags |= kZRStringClaims;
 }

@@ -97,7 +97,7 @@ bool ZRStringInsertChars(ZRStringRecord* string, uint32_t index, const char16_t*
                 if (!ZRStringMakeRoom(string, index, count))
                     return false;
                 ZRUnicodeCharsToNative(units, count, string->m_native + index, '?');
-                string->m_flags = (string->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
+                string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagWatched)) | kZRStringClaims;
                 return true;
             }
             if (!ZRStringWidenInPlace(string))
@@ -107,7 +107,7 @@ bool ZRStringInsertChars(ZRStringRecord* string, uint32_t index, const char16_t*
         if (!ZRStringMakeRoom(string, index, count))
             return false;
         std::memcpy(string->m_units + index, units, size_t(count) * sizeof(char16_t));
-        string->m_flags &= ~(kZRStringFlagScanned | kZRStringClaims);
+        string->m_flags &= ~(kZRStringFlagScanned | kZRStringFlagWatched | kZRStringClaims);
         if (claims)
             string->m_flags |= kZRStringClaims;
         return true;
@@ -127,7 +127,7 @@ bool ZRStringInsertNativeChars(ZRStringRecord* string, uint32_t index, const cha
         } else {
             ZRNativeCharsToUnicode(native, count, string->m_units + index);
         }
-        string->m_flags &= ~kZRStringFlagScanned;
+        string->m_flags &= ~(kZRStringFlagScanned | kZRStringFlagWatched);
         return true;
     });
 }
@@ -146,7 +146,8 @@ bool ZRStringAppend(ZRStringRef string, ZRStringRef other)
             record->m_native[length] = 0;
             record->m_length = uint32_t(length);
             if (text.m_length != 0)
-                record->m_flags = (record->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber)) | kZRStringClaims;
+                record->m_flags = (record->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber | kZRStringFlagWatched)) |
+                                 kZRStringClaims;
             return true;
         }
     }

@@ -27,6 +27,7 @@ enum ZRStringFlags : uint32_t {
     kZRStringFlagHasNumber = 1u << 6,   // m_number holds a cached number
     kZRStringFlagCanBeNative = 1u << 7, // claim: every unit has a native form
     kZRStringFlagHasMark = 1u << 8,     // m_mark holds a character boundary (valid while scanned)
+    kZRStringFlagWatched = 1u << 9,     // unchanged since ZRStringWatch: every change clears it
 };
 
 constexpr uint32_t kZRStringClaims = kZRStringFlagBasic | kZRStringFlagTrivial | kZRStringFlagCanBeNative;

@@ -28,7 +28,7 @@ bool NativeByteReplace(ZRStringRecord* string, uint8_t pattern, uint8_t replacem
         if (byte == pattern || (caseless && ZRNativeCharLowercase(byte) == folded))
             string->m_native[i] = char(replacement);
     }
-    string->m_flags = (string->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
+    string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagWatched)) | kZRStringClaims;
     return true;
 }
 
@@ -62,7 +62,7 @@ bool NativeReplace(ZRStringRecord* string, const ZRStringText& text, const ZRStr
     }
     *write = 0;
     ZRStringAdoptBuffer(string, out, uint32_t(length), capacity, false);
-    string->m_flags = (string->m_flags & ~kZRStringFlagScanned) | kZRStringClaims;
+    string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagWatched)) | kZRStringClaims;
     return true;
 }
 

@@ -207,7 +207,7 @@ bool ZRStringWillChange(ZRStringRecord* string)
     if (!ZRStringResolveIndirect(string))
         return false;
     DropNativeCopy(string);
-    string->m_flags &= ~(kZRStringFlagHasNumber | kZRStringFlagHasMark);
+    string->m_flags &= ~(kZRStringFlagHasNumber | kZRStringFlagHasMark | kZRStringFlagWatched);
     return true;
 }
 
@@ -262,7 +262,7 @@ void ZRStringAdoptBuffer(ZRStringRecord* string, void* buffer, uint32_t length, 
     } else {
         ZRStringFreeStorage(string);
     }
-    string->m_flags &= ~kZRStringFlagHasNumber;
+    string->m_flags &= ~(kZRStringFlagHasNumber | kZRStringFlagWatched);
     string->m_native = static_cast<char*>(buffer);
     string->m_length = length;
     string->m_capacity = capacity;
@@ -290,7 +290,7 @@ bool ZRStringWidenInPlace(ZRStringRecord* string)
         string->m_units = units;
         string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? length + 1 : 0;
     }
-    string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber)) |
+    string->m_flags = (string->m_flags & ~(kZRStringFlagScanned | kZRStringFlagHasNumber | kZRStringFlagWatched)) |
                       kZRStringFlagUnicode | kZRStringClaims;
     return true;
 }
@@ -319,7 +319,8 @@ bool ZRStringNarrowInPlace(ZRStringRecord* string, bool* narrowed)
         string->m_native = chars;
         string->m_capacity = ZRStringHasFlag(string, kZRStringFlagMutable) ? length + 1 : 0;
     }
-    string->m_flags = (string->m_flags & ~(kZRStringFlagUnicode | kZRStringFlagScanned | kZRStringFlagHasNumber)) |
+    string->m_flags = (string->m_flags & ~(kZRStringFlagUnicode | kZRStringFlagScanned | kZRStringFlagHasNumber |
+                                          kZRStringFlagWatched)) |
                       kZRStringClaims;
     return true;
 }

@@ -1,8 +1,9 @@
 // Marking text chunks inside a value: the extents of each kind, index, range and ordinal
 // selection, delimiter inclusion for whole chunks, filling, and counting. Lines and items are
-// found by searching forward from the marked start, never from the start of the text, and text
-// whose characters are all single code units is indexed directly. Nothing here allocates on the
-// common paths (lines, items, words, characters, code units of native or plain UTF-16 text).
+// found by searching forward from the marked start, never from the start of the text, or from
+// where the last search of the same unchanged text stopped; text whose characters are all single
+// code units is indexed directly. Nothing here allocates on the common paths (lines, items,
+// words, characters, code units of native or plain UTF-16 text).
 #include "exec/chunk_marking.h"
 
 #include <algorithm>
@@ -149,6 +150,48 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
     return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
 }
 
+// Where the last direct search for delimiters stopped: `passed` delimiters of the text lie in
+// [rangeStart, at). A script reading "line i" with a growing i goes on from there instead of
+// passing every earlier delimiter again. Neither string is held: each is compared by address and
+// watched, and the watch ends with any change of its text, so a string freed and another made at
+// the same address, or a text changed in place, never meets a mark it does not own.
+struct DelimiterMark {
+    ZRStringRef text = nullptr;  // compared, never followed
+    ZRStringRef delimiter = nullptr;
+    ZRStringOptions options = kZRStringOptionExact;
+    uint32_t rangeStart = 0, limit = 0;
+    uint32_t passed = 0, at = 0;
+};
+
+DelimiterMark s_delimiterMark;
+
+// Passes up to first delimiters of [e, limit) from e, or from the mark when it was left by the
+// same search of the same unchanged text; answers the number passed and where the last one ends.
+uint32_t PassDelimiters(const ByteSearch& search, ZRStringRef string, uint32_t e, uint32_t limit,
+                        ZRStringRef delimiter, ZRStringOptions options, uint32_t first, uint32_t* at)
+{
+    DelimiterMark& mark = s_delimiterMark;
+    uint32_t i = 0, p = e;
+    const bool resumed = first != 0 && mark.text == string && mark.delimiter == delimiter &&
+                         mark.options == options && mark.rangeStart == e && mark.limit == limit &&
+                         mark.passed <= first && ZRStringIsUnchangedSinceWatch(string) &&
+                         ZRStringIsUnchangedSinceWatch(delimiter);
+    if (resumed) {
+        i = mark.passed;
+        p = mark.at;
+    }
+    ZRRange found;
+    for (; i < first && FindDelimiter(search, string, p, limit, delimiter, options, &found); ++i)
+        p = found.offset + found.length;
+    if (resumed ? i > mark.passed : i != 0) {
+        mark = DelimiterMark{string, delimiter, options, e, limit, i, p};
+        ZRStringWatch(string);
+        ZRStringWatch(delimiter);
+    }
+    *at = p;
+    return i;
+}
+
 // The region of count chunks after first delimiters in range: the text up to the delimiter that
 // ends the last one, {range end, 0} when too few delimiters.
 ZRRange ForwardRegion(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, uint32_t kind, uint32_t first,
@@ -163,13 +206,10 @@ ZRRange ForwardRegion(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, ui
         return region;
     }
     const uint32_t limit = std::min(range.offset + range.length, ZRStringGetLength(string));
-    uint32_t p = std::min(range.offset, limit);
+    uint32_t p;
+    if (PassDelimiters(search, string, std::min(range.offset, limit), limit, delimiter, options, first, &p) < first)
+        return ZRRange{limit, 0};
     ZRRange found;
-    for (uint32_t i = 0; i < first; ++i) {
-        if (!FindDelimiter(search, string, p, limit, delimiter, options, &found))
-            return ZRRange{limit, 0};
-        p = found.offset + 1;
-    }
     uint32_t stop = limit;
     for (uint32_t j = 0, from = p; j < count; ++j) {
         if (!FindDelimiter(search, string, from, limit, delimiter, options, &found)) {
@@ -205,23 +245,22 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
     const ZRStringOptions options = ctxt.GetStringOptions();
     const ByteSearch search = ByteSearchFor(string, delimiter, options);
     uint32_t p = e;
-    for (uint32_t i = 0; i < first; ++i) {
-        ZRRange found;
-        uint32_t at = 0;
-        bool hit;
-        if (paragraph) {
-            hit = p < limit && ZRStringFirstIndexOfCharInRange(string, kLineFeed, ZRRange{p, limit - p},
-                                                               kZRStringOptionExact, &at);
-            found = ZRRange{at, 1};
-        } else {
-            hit = FindDelimiter(search, string, p, limit, delimiter, options, &found);
+    if (!paragraph) {
+        const uint32_t passed = PassDelimiters(search, string, e, limit, delimiter, options, first, &p);
+        if (passed < first) {
+            *added = first - passed;
+            p = limit;
         }
-        if (!hit) {
+    }
+    for (uint32_t i = 0; paragraph && i < first; ++i) {
+        uint32_t at = 0;
+        if (p >= limit ||
+            !ZRStringFirstIndexOfCharInRange(string, kLineFeed, ZRRange{p, limit - p}, kZRStringOptionExact, &at)) {
             *added = first - i;
             p = limit;
             break;
         }
-        p = found.offset + found.length;
+        p = at + 1;
     }
     *s = p;
     *t = limit;

@@ -355,6 +355,50 @@ TEST(StringMutation, CaseChanges)
     EXPECT_EQ(BytesOf(text.Get()), "ABC");
 }
 
+TEST(StringMutation, EveryChangeEndsAWatch)
+{
+    struct Case {
+        const char* change;
+        bool (*apply)(ZRStringRef);
+    };
+    static constexpr Case kCases[] = {
+        {"append", [](ZRStringRef s) { return ZRStringAppend(s, ZRSTR("x")); }},
+        {"append chars", [](ZRStringRef s) { return ZRStringAppendChars(s, u"\u03a9", 1); }},
+        {"prepend", [](ZRStringRef s) { return ZRStringPrependNativeChar(s, 'x'); }},
+        {"insert", [](ZRStringRef s) { return ZRStringInsertCodepoint(s, 1, 0x1F600); }},
+        {"remove", [](ZRStringRef s) { return ZRStringRemove(s, ZRRange{0, 1}); }},
+        {"substring", [](ZRStringRef s) { return ZRStringSubstring(s, ZRRange{1, 2}); }},
+        {"replace", [](ZRStringRef s) { return ZRStringReplace(s, ZRRange{0, 1}, ZRSTR("y")); }},
+        {"pad", [](ZRStringRef s) { return ZRStringPad(s, 1, 2, ZRSTR(",")); }},
+        {"find and replace",
+         [](ZRStringRef s) { return ZRStringFindAndReplace(s, ZRSTR("b"), ZRSTR("zz"), kZRStringOptionExact); }},
+        {"find and replace char",
+         [](ZRStringRef s) { return ZRStringFindAndReplaceChar(s, 'b', 'q', kZRStringOptionExact); }},
+        {"uppercase", [](ZRStringRef s) { return ZRStringUppercase(s, nullptr); }},
+        {"fold", [](ZRStringRef s) { return ZRStringFold(s, kZRStringOptionCaseless); }},
+    };
+    for (bool wide : {false, true}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.change << (wide ? " of UTF-16 text" : ""));
+            ZRAutoRef<ZRStringRef> text = wide ? MutableUnits(u"ab\u03b1c") : MutableString("abc");
+            ZRStringWatch(text.Get());
+            // Scanning, and lending the text to an immutable copy, change nothing.
+            ZRAutoRef<ZRStringRef> copy;
+            ASSERT_TRUE(ZRStringCopy(text.Get(), copy.Out()));
+            ZRStringIsTrivial(text.Get());
+            EXPECT_TRUE(ZRStringIsUnchangedSinceWatch(text.Get()));
+            ASSERT_TRUE(c.apply(text.Get()));
+            EXPECT_FALSE(ZRStringIsUnchangedSinceWatch(text.Get()));
+        }
+    }
+    // A new string is never watched, even in the record of a watched one just freed.
+    ZRStringRef freed;
+    ASSERT_TRUE(ZRStringCreateWithNativeChars("abc", 3, &freed));
+    ZRStringWatch(freed);
+    ZRValueRelease(freed);
+    EXPECT_FALSE(ZRStringIsUnchangedSinceWatch(NativeString("abd").Get()));
+}
+
 TEST(StringMutation, ReversedCopies)
 {
     struct Case {

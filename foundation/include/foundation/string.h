@@ -98,6 +98,11 @@ bool ZRStringIsBasic(ZRStringRef string);
 bool ZRStringIsTrivial(ZRStringRef string);
 // True for an optional '-' and decimal digits without a leading zero ("0" and "-0" included).
 bool ZRStringIsInteger(ZRStringRef string);
+// Starts a watch on the string's text: ZRStringIsUnchangedSinceWatch answers true until the text
+// changes. One watch per string, so a second watcher would restart the first one's: the delimited
+// chunk search of the engine is the only watcher.
+void ZRStringWatch(ZRStringRef string);
+bool ZRStringIsUnchangedSinceWatch(ZRStringRef string);
 uint32_t ZRStringGetLength(ZRStringRef string);
 // The UTF-16 units, zero-terminated; native text is widened in place first (the text keeps its
 // meaning). Null, with out-of-memory pending, only when that widening runs out of memory.

@@ -21,6 +21,7 @@
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/string_mutation.h"
 #include "foundation/testing.h"
 #include "syntax/expression_parser.h"
 #include "syntax/script_point.h"
@@ -597,6 +598,56 @@ TEST_F(ChunkTest, WholeChunkTargetsTakeTheirDelimiter)
         EXPECT_TRUE(ZRVariableChunkPut(m_ctxt, target, kZREmptyString, kZRChunkPrepositionInto));
         EXPECT_EQ(VariableText(chunk), c.result);
     }
+}
+
+TEST_F(ChunkTest, SteppingThroughLinesSeesEveryChange)
+{
+    // A line read goes on from where the last one stopped while its text is unchanged; each change
+    // below moves the lines under that position, and the next read must find them anew.
+    m_ctxt.SetLineDelimiter(ZRSTR("\n"));
+    const std::string text = "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n";
+    struct Case {
+        const char* change;
+        bool (*apply)(ZRStringRef);
+    };
+    static constexpr Case kCases[] = {
+        {"insert", [](ZRStringRef s) { return ZRStringInsertNativeChars(s, 0, "p\n", 2); }},
+        {"remove", [](ZRStringRef s) { return ZRStringRemove(s, ZRRange{0, 3}); }},
+        {"pad", [](ZRStringRef s) { return ZRStringPad(s, 0, 2, ZRSTR("\n")); }},
+        {"prepend", [](ZRStringRef s) { return ZRStringPrepend(s, ZRSTR("q\n")); }},
+        {"substring", [](ZRStringRef s) { return ZRStringSubstring(s, ZRRange{6, 18}); }},
+        {"find and replace",
+         [](ZRStringRef s) { return ZRStringFindAndReplace(s, ZRSTR("l"), ZRSTR("\nl"), kZRStringOptionExact); }},
+        // The same length: only the lines have moved.
+        {"replace", [](ZRStringRef s) { return ZRStringReplace(s, ZRRange{0, 2}, ZRSTR("\n\n")); }},
+        {"replace chars",
+         [](ZRStringRef s) { return ZRStringFindAndReplaceChar(s, 'l', '\n', kZRStringOptionExact); }},
+        {"remove and append",
+         [](ZRStringRef s) { return ZRStringRemove(s, ZRRange{0, 3}) && ZRStringAppend(s, ZRSTR("l9\n")); }},
+        {"widen", [](ZRStringRef s) { return ZRStringInsertChars(s, 2, u"\u03b1", 1) && ZRStringRemove(s, ZRRange{3, 1}); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.change);
+        ZRAutoRef<ZRStringRef> changing;
+        ASSERT_TRUE(ZRStringMutableCopy(Native(text).Get(), changing.Out()));
+        EXPECT_EQ(MarkRange(m_ctxt, changing.Get(), kZRChunkTermLine, 5, 5, false, false).text, "l5");
+        ASSERT_TRUE(c.apply(changing.Get()));
+        ZRAutoRef<ZRStringRef> fresh;
+        ASSERT_TRUE(ZRStringCopySubstring(changing.Get(), ZRRange{0, ZRStringGetLength(changing.Get())}, fresh.Out()));
+        for (int32_t line : {5, 6}) {
+            const Mark got = MarkRange(m_ctxt, changing.Get(), kZRChunkTermLine, line, line, false, false);
+            const Mark want = MarkRange(m_ctxt, fresh.Get(), kZRChunkTermLine, line, line, false, false);
+            EXPECT_EQ(got.text, want.text) << "line " << line;
+            EXPECT_EQ(got.start, want.start) << "line " << line;
+        }
+    }
+    // A text freed after a read and another of the same length made in its place (most likely in
+    // the same record) share nothing.
+    ZRStringRef first = Native("a\nb\nc\nd\ne\n").Take();
+    EXPECT_EQ(MarkRange(m_ctxt, first, kZRChunkTermLine, 4, 4, false, false).text, "d");
+    ZRValueRelease(first);
+    ZRAutoRef<ZRStringRef> second = Native("\n\n\n\nw\nx\nyz");
+    EXPECT_EQ(MarkRange(m_ctxt, second.Get(), kZRChunkTermLine, 5, 5, false, false).text, "w");
 }
 
 TEST_F(ChunkTest, CountsChunksOfWhatTheChunkNames)
