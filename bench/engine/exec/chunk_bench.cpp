@@ -1,7 +1,8 @@
 // Text chunks over 1 MiB and 10 MiB of lines, each beside a plain C++ loop (memchr, std::string)
 // doing the same work on the same text: a walk over every line with each line copied out (what
 // "repeat for each line" does), 1,000 reads of and puts into random lines through chunk nodes
-// ("line k of v"), and a line offset that skips half the lines. One run gives both the ratio to
+// ("line k of v"), every line read in order through such nodes (a loop reading "line i"), and a
+// line offset that skips half the lines. One run gives both the ratio to
 // the baseline and how the walk grows from 1 MiB to 10 MiB.
 #include <benchmark/benchmark.h>
 
@@ -172,6 +173,47 @@ void BM_RandomLineReads_Baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRandomLines);
 }
 
+void BM_LinesInOrder_Ours(benchmark::State& state)
+{
+    ZRExecVariablesInitialize();
+    uint32_t lineCount;
+    ZRAutoRef<ZRStringRef> text = NativeString(MakeText(size_t(state.range(0)), &lineCount));
+    {
+        std::vector<uint32_t> order(lineCount);
+        for (uint32_t i = 0; i < lineCount; ++i)
+            order[i] = i + 1;
+        LineChunks lines(order);
+        ZRExecContext ctxt;
+        lines.variable->Set(ctxt, text.Get(), kZRPutInto);
+        for (auto _ : state) {
+            for (const auto& chunk : lines.chunks) {
+                ZRExecValue value;
+                chunk->Eval(ctxt, value);
+                benchmark::DoNotOptimize(value.m_valueRef);
+                ZRExecValueRelease(value);
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * lineCount);
+    }
+    ZRExecVariablesFinalize();
+}
+
+void BM_LinesInOrder_Baseline(benchmark::State& state)
+{
+    uint32_t lineCount;
+    const std::string text = MakeText(size_t(state.range(0)), &lineCount);
+    for (auto _ : state) {
+        size_t start = 0;
+        for (uint32_t line = 0; line < lineCount; ++line) {
+            const size_t end = LineEnd(text, start);
+            std::string copy = text.substr(start, end - start);
+            benchmark::DoNotOptimize(copy.data());
+            start = end + 1;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * lineCount);
+}
+
 void BM_RandomLinePuts_Ours(benchmark::State& state)
 {
     ZRExecVariablesInitialize();
@@ -255,6 +297,8 @@ BENCHMARK(BM_EachLine_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMilli
 BENCHMARK(BM_EachLine_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomLineReads_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomLineReads_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesInOrder_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesInOrder_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomLinePuts_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomLinePuts_Baseline)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineOffset_Ours)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
