@@ -150,11 +150,12 @@ bool FindDelimiter(const ByteSearch& search, ZRStringRef string, uint32_t p, uin
     return ZRStringFind(string, ZRRange{p, limit - p}, delimiter, options, found);
 }
 
-// Where the last direct search for delimiters stopped: `passed` delimiters of the text lie in
-// [rangeStart, at). A script reading "line i" with a growing i goes on from there instead of
-// passing every earlier delimiter again. Neither string is held: each is compared by address and
-// watched, and the watch ends with any change of its text, so a string freed and another made at
-// the same address, or a text changed in place, never meets a mark it does not own.
+// Where the last search for line or item delimiters stopped: `passed` delimiters of the text lie
+// in [rangeStart, at). A script reading "line i" with a growing i goes on from there instead of
+// passing every earlier delimiter again; lines and items keep one each, so "item 2 of line i"
+// goes on with both. Neither string is held: each is compared by address and watched, and the
+// watch ends with any change of its text, so a string freed and another made at the same
+// address, or a text changed in place, never meets a mark it does not own.
 struct DelimiterMark {
     ZRStringRef text = nullptr;  // compared, never followed
     ZRStringRef delimiter = nullptr;
@@ -163,14 +164,27 @@ struct DelimiterMark {
     uint32_t passed = 0, at = 0;
 };
 
-DelimiterMark s_delimiterMark;
+DelimiterMark s_delimiterMarks[2];  // lines, items
+
+// Starts the watch of a string a mark uses. The marks share the string's one watch: one that
+// changed since it was last watched is watched anew here, which would hide that change from the
+// other mark, so the other mark lets the string go first.
+void WatchFor(const DelimiterMark& mark, ZRStringRef string)
+{
+    if (!ZRStringIsUnchangedSinceWatch(string)) {
+        for (DelimiterMark& other : s_delimiterMarks)
+            if (&other != &mark && (other.text == string || other.delimiter == string))
+                other = DelimiterMark{};
+    }
+    ZRStringWatch(string);
+}
 
 // Passes up to first delimiters of [e, limit) from e, or from the mark when it was left by the
 // same search of the same unchanged text; answers the number passed and where the last one ends.
-uint32_t PassDelimiters(const ByteSearch& search, ZRStringRef string, uint32_t e, uint32_t limit,
+uint32_t PassDelimiters(uint32_t kind, const ByteSearch& search, ZRStringRef string, uint32_t e, uint32_t limit,
                         ZRStringRef delimiter, ZRStringOptions options, uint32_t first, uint32_t* at)
 {
-    DelimiterMark& mark = s_delimiterMark;
+    DelimiterMark& mark = s_delimiterMarks[kind == kZRChunkTermItem ? 1 : 0];
     uint32_t i = 0, p = e;
     const bool resumed = first != 0 && mark.text == string && mark.delimiter == delimiter &&
                          mark.options == options && mark.rangeStart == e && mark.limit == limit &&
@@ -185,8 +199,8 @@ uint32_t PassDelimiters(const ByteSearch& search, ZRStringRef string, uint32_t e
         p = found.offset + found.length;
     if (resumed ? i > mark.passed : i != 0) {
         mark = DelimiterMark{string, delimiter, options, e, limit, i, p};
-        ZRStringWatch(string);
-        ZRStringWatch(delimiter);
+        WatchFor(mark, string);
+        WatchFor(mark, delimiter);
     }
     *at = p;
     return i;
@@ -207,7 +221,8 @@ ZRRange ForwardRegion(ZRExecContext& ctxt, ZRStringRef string, ZRRange range, ui
     }
     const uint32_t limit = std::min(range.offset + range.length, ZRStringGetLength(string));
     uint32_t p;
-    if (PassDelimiters(search, string, std::min(range.offset, limit), limit, delimiter, options, first, &p) < first)
+    if (PassDelimiters(kind, search, string, std::min(range.offset, limit), limit, delimiter, options, first, &p) <
+        first)
         return ZRRange{limit, 0};
     ZRRange found;
     uint32_t stop = limit;
@@ -246,7 +261,7 @@ void DelimitedExtents(ZRExecContext& ctxt, ZRStringRef string, uint32_t e, uint3
     const ByteSearch search = ByteSearchFor(string, delimiter, options);
     uint32_t p = e;
     if (!paragraph) {
-        const uint32_t passed = PassDelimiters(search, string, e, limit, delimiter, options, first, &p);
+        const uint32_t passed = PassDelimiters(kind, search, string, e, limit, delimiter, options, first, &p);
         if (passed < first) {
             *added = first - passed;
             p = limit;

@@ -641,6 +641,14 @@ TEST_F(ChunkTest, SteppingThroughLinesSeesEveryChange)
             EXPECT_EQ(got.start, want.start) << "line " << line;
         }
     }
+    // Items keep a position of their own in the same text: an item read after a change must not
+    // hide the change from the next line read.
+    ZRAutoRef<ZRStringRef> both;
+    ASSERT_TRUE(ZRStringMutableCopy(Native("a\nb\nc,d\ne\nf\n").Get(), both.Out()));
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermLine, 3, 3, false, false).text, "c,d");
+    ASSERT_TRUE(ZRStringReplace(both.Get(), ZRRange{0, 1}, ZRSTR("\n")));
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermItem, 2, 2, false, false).text, "d\ne\nf\n");
+    EXPECT_EQ(MarkRange(m_ctxt, both.Get(), kZRChunkTermLine, 4, 4, false, false).text, "c,d");
     // A text freed after a read and another of the same length made in its place (most likely in
     // the same record) share nothing.
     ZRStringRef first = Native("a\nb\nc\nd\ne\n").Take();
