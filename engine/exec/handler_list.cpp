@@ -28,6 +28,28 @@ size_t IndexHome(uintptr_t key, size_t mask)
     return size_t(mixed ^ (mixed >> 32)) & mask;
 }
 
+template <typename Slots>
+bool IndexHolds(const Slots& slots, ZRScriptHandlerType type, uintptr_t key)
+{
+    if (slots.empty())
+        return false;
+    const size_t mask = slots.size() - 1;
+    for (size_t slot = IndexHome(key, mask); slots[slot].key != 0; slot = (slot + 1) & mask)
+        if (slots[slot].key == key && slots[slot].handler->GetType() == type)
+            return true;
+    return false;
+}
+
+template <typename Slots>
+void IndexInsert(Slots& slots, uintptr_t key, ZRScriptHandler* handler)
+{
+    const size_t mask = slots.size() - 1;
+    size_t slot = IndexHome(key, mask);
+    while (slots[slot].key != 0)
+        slot = (slot + 1) & mask;
+    slots[slot] = typename Slots::value_type{key, handler};
+}
+
 }  // namespace
 
 ZRScriptHandlerList::~ZRScriptHandlerList()
@@ -52,6 +74,8 @@ void ZRScriptHandlerList::Clear()
         m_handlers[type].clear();
         m_index[type].clear();
     }
+    std::vector<IndexSlot>().swap(m_added);
+    m_addedCount = 0;
     for (ZRScriptConstantInfo& constant : m_constants) {
         ZRValueRelease(constant.name);
         ZRValueRelease(constant.value);
@@ -91,28 +115,41 @@ void ZRScriptHandlerList::LookUpInIndex(ZRScriptHandlerType type, ZRNameRef name
 
 bool ZRScriptHandlerList::HasHandler(ZRScriptHandlerType type, ZRNameRef name) const
 {
-    for (ZRScriptHandler* handler : m_handlers[type - 1])
-        if (ZRNameIsEqualToCaseless(handler->GetName(), name))
-            return true;
-    return false;
+    const uintptr_t key = ZRNameGetCaselessSearchKey(name);
+    return IndexHolds(m_index[type - 1], type, key) || IndexHolds(m_added, type, key);
 }
 
 bool ZRScriptHandlerList::AddHandler(ZRScriptHandler* handler)
 {
-    if (HasHandler(handler->GetType(), handler->GetName()))
+    const ZRScriptHandlerType type = handler->GetType();
+    const uintptr_t key = handler->GetSearchKey();
+    if (IndexHolds(m_index[type - 1], type, key) || IndexHolds(m_added, type, key))
         return false;
     ForgetLastLookup();
+    std::vector<ZRScriptHandler*>& handlers = m_handlers[type - 1];
     try {
-        m_handlers[handler->GetType() - 1].push_back(handler);
+        handlers.push_back(handler);
+        if ((m_addedCount + 1) * 2 > m_added.size()) {
+            std::vector<IndexSlot> grown(m_added.empty() ? 16 : m_added.size() * 2, IndexSlot{0, nullptr});
+            for (const IndexSlot& slot : m_added)
+                if (slot.key != 0)
+                    IndexInsert(grown, slot.key, slot.handler);
+            m_added.swap(grown);
+        }
     } catch (const std::bad_alloc&) {
+        if (!handlers.empty() && handlers.back() == handler)
+            handlers.pop_back();
         return ZRErrorThrowOutOfMemory();
     }
+    IndexInsert(m_added, key, handler);
+    ++m_addedCount;
     return true;
 }
 
 void ZRScriptHandlerList::SortHandlers()
 {
     ForgetLastLookup();
+    bool indexed = true;
     for (uint32_t type = 0; type < kZRScriptHandlerTypeCount; ++type) {
         std::vector<ZRScriptHandler*>& handlers = m_handlers[type];
         std::sort(handlers.begin(), handlers.end(), [](const ZRScriptHandler* a, const ZRScriptHandler* b) {
@@ -129,14 +166,16 @@ void ZRScriptHandlerList::SortHandlers()
         try {
             slots.assign(size, IndexSlot{0, nullptr});
         } catch (const std::bad_alloc&) {
+            indexed = false;
             continue;
         }
-        for (ZRScriptHandler* handler : handlers) {
-            size_t slot = IndexHome(handler->GetSearchKey(), size - 1);
-            while (slots[slot].key != 0)
-                slot = (slot + 1) & (size - 1);
-            slots[slot] = IndexSlot{handler->GetSearchKey(), handler};
-        }
+        for (ZRScriptHandler* handler : handlers)
+            IndexInsert(slots, handler->GetSearchKey(), handler);
+    }
+    // The kinds' own indexes hold every handler now.
+    if (indexed) {
+        std::vector<IndexSlot>().swap(m_added);
+        m_addedCount = 0;
     }
 }
 

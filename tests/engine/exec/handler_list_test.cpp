@@ -2,6 +2,7 @@
 // name finds, and the listing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -186,6 +187,26 @@ TEST_F(HandlerListTest, ManyHandlersAreFoundByBinarySearch)
     ZRScriptHandler* handler = nullptr;
     EXPECT_EQ(m_list.FindHandler(kZRScriptHandlerTypeCommand, Name("h200").Get(), &handler), kZRExecStatusNoHandler);
     EXPECT_EQ(handler, nullptr);
+}
+
+TEST_F(HandlerListTest, ScriptsOfTensOfThousandsOfHandlersParseInLinearTime)
+{
+    // Each handler is checked against those before it for a second one of its name; a scan of
+    // them all made a script of 100,000 handlers take minutes.
+    constexpr int kCount = 100000;
+    std::string script;
+    for (int index = 0; index < kCount; ++index)
+        script += "function f" + std::to_string(index) + "\n  return " + std::to_string(index) + "\nend f" +
+                  std::to_string(index) + "\n";
+    script += "function F7\n  return 0\nend F7\non f7\nend f7\n";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Parse(script), kZRParseNormal);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(m_list.GetHandlerCount(kZRScriptHandlerTypeFunction), uint32_t(kCount));
+    ZRScriptHandler* first = Find(kZRScriptHandlerTypeFunction, "f7");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetFirstLine(), 7 * 3 + 1);
+    EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "F7"), nullptr);
 }
 
 TEST_F(HandlerListTest, ListingHidesPrivateHandlersUnlessAsked)

@@ -47,7 +47,8 @@ public:
             LookUpInIndex(type, name);
         return m_lastHandler;
     }
-    // The same by a linear, caseless scan; usable while parsing, before the arrays are sorted.
+    // Whether the list holds a handler of the kind and name (caseless); usable while parsing,
+    // before the arrays are sorted.
     bool HasHandler(ZRScriptHandlerType type, ZRNameRef name) const;
     // Appends a handler to the array of its kind unless one of that name is there already; true
     // when the list took it (and owns it now). False leaves the handler to the caller; with memory
@@ -124,6 +125,10 @@ private:
         ZRScriptHandler* handler;
     };
     std::vector<IndexSlot> m_index[kZRScriptHandlerTypeCount];
+    // The handlers of every kind added since the last sort, indexed the same way, so that refusing
+    // a second handler of a name costs the same for the ten-thousandth handler as for the first.
+    std::vector<IndexSlot> m_added;
+    size_t m_addedCount = 0;
     // The answer of the last lookup (a null handler for none) by kind and name, the name retained
     // so that its address cannot come back as another name's: a message sent again and again
     // along one path is answered without the index. Adding or sorting handlers forgets it.
