@@ -449,10 +449,12 @@ ExpressionParser::Step ExpressionParser::Word(ZRScriptSymbol symbol)
         ZRFunctionCall* call = ZRFunctionCallCreate(name.Get());
         if (call == nullptr || Attach(call) == kFail)
             return kFail;
-        // Without "(" the call has no parameters and the errors of looking for them stay in the
-        // list; a parameter list that starts and then fails fails the expression.
-        if (call->Parse(m_sp, false) != kZRParseNormal &&
-            (ZRErrorIsPending() || (peek == kZRParseNormal && next == kZRScriptSymbolOpenParenthesis)))
+        // Without "(" the call has no parameters, and there is no list to look for: the errors of
+        // looking would stay in the list before any real error and be reported in its place. A
+        // parameter list that starts and then fails fails the expression.
+        if (peek != kZRParseNormal || next != kZRScriptSymbolOpenParenthesis)
+            call->SetPosition(m_sp);
+        else if (call->Parse(m_sp, false) != kZRParseNormal)
             return kFail;
         m_expectOperand = m_afterThe = false;
         return kContinue;

@@ -139,6 +139,17 @@ TEST_F(HandlerListTest, TextOutsideHandlersIsIgnored)
     EXPECT_TRUE(ZRparseerrors.IsEmpty());
 }
 
+TEST_F(HandlerListTest, AScriptThatCompilesLeavesNoParseErrors)
+{
+    // A user function called in the "the" form has no parameter list; looking for one records
+    // errors that the accepted call does not need. Setting a script reports the list, so a script
+    // that compiles must not leave them there.
+    ASSERT_EQ(Parse("on a\n  get the foo\n  put the foo + 1 into x\nend a\nfunction foo\n  return 7\nend foo\n"),
+              kZRParseNormal);
+    EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "a"), nullptr);
+    EXPECT_EQ(ErrorText(ZRparseerrors), "");
+}
+
 TEST_F(HandlerListTest, HeadersDeclareFormalsAndIt)
 {
     ASSERT_EQ(Parse("on a x, @y z\nend a\non b x, it\nend b\ngetprop p [k] v\nend p\nsetprop q v\nend q\n"),

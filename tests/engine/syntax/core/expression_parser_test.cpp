@@ -202,7 +202,7 @@ TEST_F(ExpressionParser, LookingAheadReadsWhatFollows)
         {"x \"a", kZRParseError, "_", {268}, ""},
         {"x \\\n(1)", kZRParseNormal, "(call x)", {}, ""},
         {"the foo /* c */ (2)", kZRParseNormal, "(call foo)", {}, ""},
-        {"the foo - (2)", kZRParseNormal, "(- (call foo) (group 2))", {124, 143}, ""},
+        {"the foo - (2)", kZRParseNormal, "(- (call foo) (group 2))", {}, ""},
         {"a is not b", kZRParseNormal, "(is a b)", {}, ""},
         {"a is not in b", kZRParseNormal, "(is a b)", {}, ""},
         {"a is in b", kZRParseNormal, "(is a b)", {}, ""},
@@ -293,7 +293,8 @@ TEST_F(ExpressionParser, TheFormOfAnUnknownWordCallsAUserFunction)
     Parsed parsed = Parse("the foo + 1");
     EXPECT_EQ(parsed.status, kZRParseNormal);
     EXPECT_EQ(parsed.tree, "(+ (call foo) 1)");
-    EXPECT_EQ(ParseErrorCodes(), (std::vector<int>{124, 143}));
+    // Without "(" there is no parameter list to look for, and so no error.
+    EXPECT_EQ(ParseErrorCodes(), (std::vector<int>{}));
 }
 
 TEST_F(ExpressionParser, UserFunctionCalls)
