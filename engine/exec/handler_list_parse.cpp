@@ -66,8 +66,9 @@ ZRParseStatus ZRScriptHandlerList::Parse(ZRObject* object, ZRDataRef script)
         }
         const ZRKeywordRow* row;
         if (sp.LookupKeyword(kZRKeywordTableHandlerTypes, &row) != kZRParseNormal) {
-            // Text outside handlers is ignored.
-            if (sp.SkipToEndOfLine() != kZRParseNormal)
+            // Text outside handlers is ignored, and so are the comments in it: a handler
+            // inside a block comment opened on such a line is no handler.
+            if (sp.SkipRestOfLine() != kZRParseNormal)
                 break;
             continue;
         }

@@ -176,7 +176,8 @@ ZRParseStatus ZRScriptHandler::ParseBody(ZRScriptPoint& sp)
                 if (!ZRNameIsEqualToCaseless(name, m_name))
                     return ZRScriptPointThrowParseError(sp, kErrorEndNamesOther);
                 m_lastLine = uint16_t(sp.GetLine());
-                sp.SkipToEndOfLine();
+                // A comment may follow the name; what it holds is no script.
+                sp.SkipRestOfLine();
                 return kZRParseNormal;
             }
             if (row->type != kZRTokenTypeCommand)

@@ -232,8 +232,9 @@ public:
     }
 
     // From the "/" of "/*" to after the closing "*/"; the "*" of the opener may close it ("/*/").
-    // Without a close the point goes back to the opener and error 267 is added there.
-    static bool SkipBlockComment(ZRScriptPoint& p)
+    // Without a close the point goes back to the opener and, when reporting, error 267 is added
+    // there.
+    static bool SkipBlockComment(ZRScriptPoint& p, bool report = true)
     {
         const char16_t* opener = p.m_position;
         uint16_t line = p.m_line, column = p.m_column;
@@ -244,8 +245,10 @@ public:
                 p.m_line = line;
                 p.m_column = column;
                 Decode(p);
-                p.m_tokenText = opener;
-                ZRScriptPointThrowParseErrorAt(p, 267, line, std::max<uint16_t>(column, 1));
+                if (report) {
+                    p.m_tokenText = opener;
+                    ZRScriptPointThrowParseErrorAt(p, 267, line, std::max<uint16_t>(column, 1));
+                }
                 return false;
             }
             if (p.m_codepoint == '*' && PeekNext(p) == '/') {
@@ -427,7 +430,7 @@ public:
         Decode(p);
     }
 
-    static ZRParseStatus SkipToEndOfLine(ZRScriptPoint& p)
+    static ZRParseStatus SkipToEndOfLine(ZRScriptPoint& p, bool comments = false)
     {
         bool inString = false;
         for (;;) {
@@ -438,6 +441,23 @@ public:
                 ConsumeLineEnd(p);
                 p.m_tokenStart = p.m_position;
                 return kZRParseNormal;
+            }
+            if (comments && !inString) {
+                const char32_t next = PeekNext(p);
+                const ZRScriptSymbol symbol = ClassOf(c);
+                if (symbol == kZRScriptSymbolComment || (symbol == kZRScriptSymbolMinus && ClassOf(next) == symbol) ||
+                    (c == '/' && next == '/')) {
+                    ZRScriptSymbol ignored;
+                    SkipLineComment(p, &ignored);
+                    continue;
+                }
+                // A "/*" that never closes is text here, so that no such line stops a script.
+                if (c == '/' && next == '*' &&
+                    (p.m_unclosedComment == nullptr || p.m_position < p.m_unclosedComment)) {
+                    if (SkipBlockComment(p, false))
+                        continue;
+                    p.m_unclosedComment = p.m_position;
+                }
             }
             Advance(p);
             if (c == '"')
@@ -500,6 +520,7 @@ public:
         ZRValueRelease(p.m_script);
         p.ForgetTokenName();
         p.m_factorText = nullptr;
+        p.m_unclosedComment = nullptr;
         p.m_script = script;
         p.m_length = script == nullptr ? 0 : ZRDataGetLength(script) / 2 - 1;
         const char16_t* start = p.Start();
@@ -589,6 +610,7 @@ ZRScriptPoint::ZRScriptPoint(const ZRScriptPoint& other)
       m_factorText(other.m_factorText),
       m_factorLength(other.m_factorLength),
       m_factorRow(other.m_factorRow),
+      m_unclosedComment(other.m_unclosedComment),
       m_line(other.m_line),
       m_column(other.m_column),
       m_escapes(other.m_escapes),
@@ -663,6 +685,7 @@ void ZRScriptPoint::Assign(const ZRScriptPoint& other)
         m_factorText = other.m_factorText;
         m_factorLength = other.m_factorLength;
         m_factorRow = other.m_factorRow;
+        m_unclosedComment = other.m_unclosedComment;
     }
     m_script = other.m_script;
     m_length = other.m_length;
@@ -700,6 +723,11 @@ void ZRScriptPoint::ReleaseTokenName()
 ZRParseStatus ZRScriptPoint::SkipToEndOfLine()
 {
     return ZRScriptReader::SkipToEndOfLine(*this);
+}
+
+ZRParseStatus ZRScriptPoint::SkipRestOfLine()
+{
+    return ZRScriptReader::SkipToEndOfLine(*this, true);
 }
 
 uint16_t ZRScriptPoint::GetTokenStartColumn() const

@@ -125,7 +125,7 @@ uint32_t ZRTryStatement::LineCount()
 ZRParseStatus ZRTryStatement::Parse(ZRScriptPoint& sp)
 {
     SetPosition(sp);
-    if (sp.SkipToEndOfLine() != kZRParseNormal)
+    if (sp.SkipRestOfLine() != kZRParseNormal)
         return Fail(sp, kErrorTryEnd);
     ZRStatementListBuilder tryList{&m_try};
     ZRStatementListBuilder catchList{&m_catch};

@@ -137,6 +137,16 @@ TEST_F(HandlerListTest, TextOutsideHandlersIsIgnored)
     ASSERT_EQ(Parse("this is \"not\" a handler ( [\n-- a comment\non a\nend a\nmore text\n"), kZRParseNormal);
     EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "a"), nullptr);
     EXPECT_TRUE(ZRparseerrors.IsEmpty());
+    // Nor are the comments on such a line: neither a ";" in one nor the lines a block comment spans.
+    ASSERT_EQ(Parse("notes -- see below; on b\nend b\nold /* switched off:\non c\nend c\n*/\non d\nend d\n"),
+              kZRParseNormal);
+    EXPECT_EQ(Find(kZRScriptHandlerTypeCommand, "b"), nullptr);
+    EXPECT_EQ(Find(kZRScriptHandlerTypeCommand, "c"), nullptr);
+    EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "d"), nullptr);
+    // A "/*" that never closes is text like the rest.
+    ASSERT_EQ(Parse("see the files in dir/* for more\non e\nend e\n"), kZRParseNormal);
+    EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "e"), nullptr);
+    EXPECT_TRUE(ZRparseerrors.IsEmpty());
 }
 
 TEST_F(HandlerListTest, AScriptThatCompilesLeavesNoParseErrors)
@@ -218,6 +228,20 @@ TEST_F(HandlerListTest, ScriptsOfTensOfThousandsOfHandlersParseInLinearTime)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetFirstLine(), 7 * 3 + 1);
     EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "F7"), nullptr);
+}
+
+TEST_F(HandlerListTest, UnclosedCommentsOnTextLinesDoNotSlowTheParse)
+{
+    // Each text line's "/*" is looked for a close in the rest of the script; once none was found
+    // the later ones are text at once, or a script of such lines takes quadratic time.
+    std::string script;
+    for (int index = 0; index < 20000; ++index)
+        script += "notes /* " + std::to_string(index) + "\n";
+    script += "on a\nend a\n";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Parse(script), kZRParseNormal);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_NE(Find(kZRScriptHandlerTypeCommand, "a"), nullptr);
 }
 
 TEST_F(HandlerListTest, ListingHidesPrivateHandlersUnlessAsked)

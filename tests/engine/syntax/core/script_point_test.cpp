@@ -177,6 +177,43 @@ TEST(ScriptPoint, SkipsToTheEndOfALine)
     EXPECT_EQ(point.GetLine(), 4);
 }
 
+TEST(ScriptPoint, TheRestOfALineSkipsItsComments)
+{
+    // After "try" or the name that ends a handler: a ";" or a quote in a comment is part of the
+    // comment, and a block comment ends where it closes, lines later, not at the first line end.
+    struct Case {
+        const char16_t* text;
+        ZRParseStatus status;
+        const char16_t* next;  // the read after the skip
+        uint16_t line;
+        const char* errors;
+    };
+    const Case kCases[] = {
+        {u"try -- see notes; twice\nx", kZRParseNormal, u"x", 2, ""},
+        {u"try # it's; here\nx", kZRParseNormal, u"x", 2, ""},
+        {u"try // a; b\r\nx", kZRParseNormal, u"x", 2, ""},
+        {u"try /* a; b */\nx", kZRParseNormal, u"x", 2, ""},
+        {u"try /* a\n on hidden\r\n end \"hidden */ -- c\nx", kZRParseNormal, u"x", 4, ""},
+        {u"try /*/ closed; open", kZRParseNormal, u"open", 1, ""},  // as Next reads "/*/"
+        {u"try \"a -- b; c\" ; y", kZRParseNormal, u"y", 1, ""},
+        {u"try x - y; z", kZRParseNormal, u"z", 1, ""},
+        {u"try -- the last line", kZRParseEndOfScript, u"<end>", 1, ""},
+        {u"try /* never closed; x\ny", kZRParseNormal, u"x", 1, ""},  // as before: text
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(Narrow(c.text));
+        ZRErrorListClear(&ZRparseerrors);
+        ZRScriptPoint point;
+        Open(point, c.text);
+        ASSERT_EQ(ReadOne(point), u"try");
+        EXPECT_EQ(point.SkipRestOfLine(), c.status);
+        EXPECT_EQ(ReadOne(point), c.next);
+        EXPECT_EQ(point.GetLine(), c.line);
+        EXPECT_EQ(ParseErrors(), c.errors);
+    }
+    ZRErrorListClear(&ZRparseerrors);
+}
+
 TEST(ScriptPoint, ContinuationJoinsLines)
 {
     ZRScriptPoint point;

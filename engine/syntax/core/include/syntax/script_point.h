@@ -91,6 +91,11 @@ public:
     // Consumes the rest of the line with its line end (CR LF as one), or up to and including the
     // next ";" outside a string literal. kZRParseNormal, or kZRParseEndOfScript at the end.
     ZRParseStatus SkipToEndOfLine();
+    // The same for the rest of a line that no statement reads (after "try", after the name that
+    // ends a handler, text outside handlers), where a comment may stand: a ";" or a quote inside
+    // a comment counts for nothing, and a block comment is skipped whole, over the lines it
+    // spans. A "/*" that never closes is text like the rest.
+    ZRParseStatus SkipRestOfLine();
 
     // Looks the current token up in a keyword table: kZRParseNormal with the row, or
     // kZRParseNoMatch (string literals, empty tokens, tokens longer than any keyword and tokens
@@ -205,6 +210,9 @@ private:
     mutable uint32_t m_factorLength = 0;
     mutable const ZRKeywordRow* m_factorRow = nullptr;
     KeptNames* m_keptNames = nullptr;  // this point's own (copies keep none); made at need
+    // A "/*" at or after this place closes nowhere (null: not known): a rest of a line skipped
+    // there reads it as text without searching the rest of the script again.
+    const char16_t* m_unclosedComment = nullptr;
     uint16_t m_line = 0;
     uint16_t m_column = 0;
     bool m_escapes = false;
