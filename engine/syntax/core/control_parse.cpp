@@ -273,7 +273,8 @@ ZRParseStatus ZRRepeatStatement::Parse(ZRScriptPoint& sp)
     ZRParseStatus status = ParseHeader(sp);
     if (status != kZRParseNormal)
         return status;
-    if (sp.SkipToEndOfLine() != kZRParseNormal)
+    // What the header leaves on its line ("times", a comment) is no statement of the body.
+    if (sp.SkipRestOfLine() != kZRParseNormal)
         return Fail(sp, kErrorRepeatEndOfScript);
 
     ZRStatementListBuilder body{&m_body};

@@ -91,8 +91,8 @@ public:
     // Consumes the rest of the line with its line end (CR LF as one), or up to and including the
     // next ";" outside a string literal. kZRParseNormal, or kZRParseEndOfScript at the end.
     ZRParseStatus SkipToEndOfLine();
-    // The same for the rest of a line that no statement reads (after "try", after the name that
-    // ends a handler, text outside handlers), where a comment may stand: a ";" or a quote inside
+    // The same for the rest of a line that no statement reads (after "try" or a repeat's header,
+    // after the name that ends a handler, text outside handlers), where a comment may stand: a ";" or a quote inside
     // a comment counts for nothing, and a block comment is skipped whole, over the lines it
     // spans. A "/*" that never closes is text like the rest.
     ZRParseStatus SkipRestOfLine();
