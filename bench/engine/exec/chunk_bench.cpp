@@ -117,6 +117,21 @@ void BM_EachLine_Baseline(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// Puts the text into the chunks' variable, then reads every chunk in turn, each timed pass.
+void ReadEveryChunk(benchmark::State& state, LineChunks& lines, ZRStringRef text)
+{
+    ZRExecContext ctxt;
+    lines.variable->Set(ctxt, text, kZRPutInto);
+    for (auto _ : state) {
+        for (const auto& chunk : lines.chunks) {
+            ZRExecValue value;
+            chunk->Eval(ctxt, value);
+            benchmark::DoNotOptimize(value.m_valueRef);
+            ZRExecValueRelease(value);
+        }
+    }
+}
+
 void BM_RandomLineReads_Ours(benchmark::State& state)
 {
     ZRExecVariablesInitialize();
@@ -124,16 +139,7 @@ void BM_RandomLineReads_Ours(benchmark::State& state)
     ZRAutoRef<ZRStringRef> text = NativeString(MakeText(size_t(state.range(0)), &lineCount));
     {
         LineChunks lines(RandomLines(lineCount));
-        ZRExecContext ctxt;
-        lines.variable->Set(ctxt, text.Get(), kZRPutInto);
-        for (auto _ : state) {
-            for (const auto& chunk : lines.chunks) {
-                ZRExecValue value;
-                chunk->Eval(ctxt, value);
-                benchmark::DoNotOptimize(value.m_valueRef);
-                ZRExecValueRelease(value);
-            }
-        }
+        ReadEveryChunk(state, lines, text.Get());
     }
     ZRExecVariablesFinalize();
     state.SetItemsProcessed(state.iterations() * kRandomLines);
@@ -183,16 +189,7 @@ void BM_LinesInOrder_Ours(benchmark::State& state)
         for (uint32_t i = 0; i < lineCount; ++i)
             order[i] = i + 1;
         LineChunks lines(order);
-        ZRExecContext ctxt;
-        lines.variable->Set(ctxt, text.Get(), kZRPutInto);
-        for (auto _ : state) {
-            for (const auto& chunk : lines.chunks) {
-                ZRExecValue value;
-                chunk->Eval(ctxt, value);
-                benchmark::DoNotOptimize(value.m_valueRef);
-                ZRExecValueRelease(value);
-            }
-        }
+        ReadEveryChunk(state, lines, text.Get());
         state.SetItemsProcessed(state.iterations() * lineCount);
     }
     ZRExecVariablesFinalize();

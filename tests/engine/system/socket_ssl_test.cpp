@@ -113,6 +113,16 @@ print(s.getsockname()[1], flush=True)
 c, _ = s.accept()
 )";
 
+// A handler that opens a secure socket to name unverified, writes "go", reads until the end of
+// the data and keeps what came and the result in gOut, then closes the socket.
+std::string ReadToTheEndScript(const std::string& name)
+{
+    return "on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" + name +
+           "\" without verification\n  write \"go\" & return to socket \"" + name + "\"\n  read from socket \"" +
+           name + "\" until numToChar(4)\n  put it & \"|\" & the result into gOut\n  close socket \"" + name +
+           "\"\nend test\n";
+}
+
 class SocketSSL : public SystemTest {
 protected:
     void SetUp() override
@@ -292,11 +302,7 @@ t.close()
                            PathOf("self.pem"), PathOf("self.key"));
     ASSERT_FALSE(server.Port().empty());
     std::string name = "127.0.0.1:" + server.Port();
-    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" +
-                                     name + "\" without verification\n  write \"go\" & return to socket \"" + name +
-                                     "\"\n  read from socket \"" + name +
-                                     "\" until numToChar(4)\n  put it & \"|\" & the result into gOut\n  close socket \"" +
-                                     name + "\"\nend test\n"));
+    ASSERT_TRUE(m_harness->SetScript(ReadToTheEndScript(name)));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     EXPECT_EQ(m_harness->Global("gOut"), "hello\nworld|eof");
 }
@@ -317,11 +323,7 @@ t.close()
                            PathOf("self.pem"), PathOf("self.key"));
     ASSERT_FALSE(server.Port().empty());
     std::string name = "127.0.0.1:" + server.Port();
-    ASSERT_TRUE(m_harness->SetScript("on test\n  global gOut\n  open socket to \"" + name + "\"\n  secure socket \"" +
-                                     name + "\" without verification\n  write \"go\" & return to socket \"" + name +
-                                     "\"\n  read from socket \"" + name +
-                                     "\" until numToChar(4)\n  put it & \"|\" & the result into gOut\n  close socket \"" +
-                                     name + "\"\nend test\n"));
+    ASSERT_TRUE(m_harness->SetScript(ReadToTheEndScript(name)));
     EXPECT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
     EXPECT_EQ(m_harness->Global("gOut"), "|Error 10054 reading socket");
 
