@@ -6,6 +6,7 @@
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/message_path_collector.h"
+#include "exec/parameter.h"
 #include "exec/parent_script.h"
 #include "exec/result.h"
 #include "exec/script_handler.h"
@@ -19,7 +20,10 @@
 #include "library/object_resolvers.h"
 #include "object_property_rows_private.h"
 #include "objects/object.h"
+#include "objects/card.h"
 #include "objects/stack.h"
+#include "runtime/engine_names.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -356,4 +360,22 @@ void ZRObjectSetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef
         return;
     }
     ZRObjectSetBehaviorObject(context, object, named.GetObject());
+}
+
+ZRExecStatus ZRObject::EditScript(ZRStringRef position)
+{
+    auto* stack = static_cast<ZRStack*>(GetStack().Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    ZRAutoRef<ZRStringRef> longId;
+    if (card == nullptr || !GetName(kZRPropertyLongId, longId.Out()))
+        return ZRErrorIsPending() ? kZRExecStatusError : kZRExecStatusNotHandled;
+    ZRParameter parameters[2];
+    parameters[0].SetValue(longId.Get());
+    if (position != nullptr) {
+        parameters[1].SetValue(position);
+        parameters[0].m_next = &parameters[1];
+    }
+    ZRExecStatus status = card->SendMessage(ZREngineName<"editScript">(), &parameters[0]);
+    parameters[0].m_next = nullptr;
+    return status;
 }

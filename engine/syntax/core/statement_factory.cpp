@@ -15,6 +15,7 @@
 #include "syntax/internal_statement.h"
 #include "syntax/library_statements.h"
 #include "syntax/display_statements.h"
+#include "syntax/edit_resolve_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/save_statement.h"
 #include "syntax/script_control_statements.h"
@@ -56,7 +57,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
     case 34:  // ZRSubwindowStatement
-    case 36:  // ZREditStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 36:
+        return New<ZREditStatement>();
     case 37:  // ZRDisableStatement
     case 40:  // ZRExportStatement
         return New<ZRUnbuiltStatement>(code);
@@ -100,7 +103,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 99:
         return New<ZRResetStatement>();
-    case 100:  // ZRResolveStatement
+    case 100:
+        return New<ZRResolveStatement>();
     case 104:  // ZRRotateStatement
         return New<ZRUnbuiltStatement>(code);
     case kZRStatementCodeHandlerWord:

@@ -438,6 +438,18 @@ public:
     // Gives the object a behavior use (null for none); the one held before is released.
     void SetParentScript(ZRParentScriptUse* use);
 
+    // --- Images the object's icons and patterns name (objects/object_image_lookup.cpp) ---
+
+    // The image of that id or name as the object sees it: the stacks of the behavior chains of
+    // the object and of each owner up to its stack first, then its own stack. Null when none.
+    ZRObject* ResolveImageById(uint32_t id);
+    ZRObject* ResolveImageByName(ZRStringRef name);
+
+    // Asks for the script to be opened for editing: "editScript" goes to the current card of the
+    // object's stack with the long id, and the position (may be null) as a second parameter.
+    // The message's status (error when its handler failed).
+    ZRExecStatus EditScript(ZRStringRef position);
+
     // --- Custom property sets (objects/object_property_sets.cpp) ---
 
     // The set list; its first set is the current one (null when the object has none).

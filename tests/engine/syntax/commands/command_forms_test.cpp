@@ -43,7 +43,12 @@ TEST(CommandForms, ParseErrors)
                           Case{"create script only", 67}, Case{"create script only stack \"l\" in stack 1", 67},
                           Case{"clone", 48}, Case{"clone me as", 49}, Case{"move", 247}, Case{"move me", 251},
                           Case{"move me to", 248}, Case{"move me from", 249}, Case{"move me to 1,1 without", 250},
-                          Case{"move me to 1,1 without doubt", 250}}) {
+                          Case{"move me to 1,1 without doubt", 250}, Case{"edit", 94}, Case{"edit the", 94},
+                          Case{"edit \"script\" of me", 94}, Case{"edit script me", 93},
+                          Case{"edit script of", 95}, Case{"edit script of me at", 536}, Case{"resolve", 534},
+                          Case{"resolve button 1", 534}, Case{"resolve image", 534},
+                          Case{"resolve image \"x\"", 535}, Case{"resolve image \"x\" relative me", 535},
+                          Case{"resolve image id 3 relative to", 166}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -78,6 +83,8 @@ TEST(CommandForms, FormsThatParse)
           "pop card into x", "pop card after x", "pop card before x", "cancel printing", "cancel 3",
           "cancel x + 1", "save this stack", "save stack \"s\" as \"f.wex\"",
           "save this stack with newest format", "save this stack as x with format \"7.0\"",
+          "edit the script of me", "edit script of this card at \"3,4\"", "edit the name of me",
+          "resolve image \"logo\" relative to me", "resolve image id 3 + 4 relative to this stack",
           "insert the script of me into front", "insert script of button 1 into back",
           "remove the script of me from front", "remove script me from back", "remove all scripts from front",
           "remove the all x from back", "remove group 1 from card 2", "remove group 1 from from card 2",
