@@ -107,6 +107,8 @@ ZRExecStatus ZRObject::SendSetPropMessage(ZRExecContext& context, ZRNameRef setN
 
 bool ZRObject::GetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRExecValue& out)
 {
+    // The set's name may be lent by the set itself, which a handler can delete.
+    ZRAutoRef<ZRNameRef> heldSet(ZRRetain(setName));
     ZRValueRef value = nullptr;
     switch (SendGetPropMessage(context, setName, propName, &value)) {
     case kZRExecStatusNormal:
@@ -128,6 +130,7 @@ bool ZRObject::GetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNa
 
 bool ZRObject::SetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRExecValue& value)
 {
+    ZRAutoRef<ZRNameRef> heldSet(ZRRetain(setName));
     ZRAutoRef<ZRValueRef> boxed;
     if (!context.ExecValueToValueRef(value, boxed.Out()))
         return false;
