@@ -354,13 +354,17 @@ bool ZRRuntimeEvalOwner(ZRExecContext& ctxt, const ZRObjectTarget& object, ZRStr
     return o->GetStringProp(ctxt, object.part, kZRPropertyOwner, false, out);
 }
 
-bool ZRInterfaceResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out)
+namespace {
+
+bool ResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, bool whole, ZRObjectTarget& out)
 {
     out.Clear();
     ++ZRsuppresserrors;
     ZRScriptPoint sp;
     ZRChunk chunk(false);
-    if (ZRScriptPointInitWithText(sp, text) && chunk.Parse(sp, false) == kZRParseNormal) {
+    ZRScriptSymbol symbol;
+    if (ZRScriptPointInitWithText(sp, text) && chunk.Parse(sp, false) == kZRParseNormal &&
+        (!whole || ZRScriptPointNextNonEmptyToken(sp, &symbol) == kZRParseEndOfScript)) {
         const ZRExecStatus status = ctxt.GetStatus();
         chunk.GetObjectAndPart(ctxt, out, true);
         ctxt.SetStatus(status);
@@ -368,4 +372,16 @@ bool ZRInterfaceResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, ZRO
     --ZRsuppresserrors;
     ZRErrorReset();
     return out.GetObject() != nullptr;
+}
+
+}  // namespace
+
+bool ZRInterfaceResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out)
+{
+    return ResolveObjectFromText(ctxt, text, false, out);
+}
+
+bool ZRInterfaceResolveObjectFromWholeText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out)
+{
+    return ResolveObjectFromText(ctxt, text, true, out);
 }

@@ -355,7 +355,7 @@ void ZRObjectSetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef
         return;
     }
     ZRObjectTarget named;
-    if (!ZRInterfaceResolveObjectFromText(context, text, named) || named.GetObject() == nullptr) {
+    if (!ZRInterfaceResolveObjectFromWholeText(context, text, named) || named.GetObject() == nullptr) {
         context.ThrowError(ChainRunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
         return;
     }

@@ -156,6 +156,8 @@ bool ZRInterfaceResolveControlOfGroupByName(ZRExecContext& ctxt, ZRObjectTarget&
 // The object a text names, read as a chunk expression and resolved with errors suppressed; false,
 // with nothing raised, when it names none.
 bool ZRInterfaceResolveObjectFromText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out);
+// As ZRInterfaceResolveObjectFromText, naming none when anything but line ends follows the reference.
+bool ZRInterfaceResolveObjectFromWholeText(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out);
 
 // --- Text sources.
 // A field's or button's text with the range of its whole text; other objects the empty text.
