@@ -354,8 +354,14 @@ void ZRObjectSetBehavior(ZRExecContext& context, ZRRowTarget target, ZRStringRef
         ZRObjectSetBehaviorObject(context, object, nullptr);
         return;
     }
+    // The reference is read as an expression, which may send getProp to a handler that deletes the
+    // object and waits: as during a message to it, the object then outlasts this setter and its
+    // caller, which still marks it changed.
     ZRObjectTarget named;
-    if (!ZRInterfaceResolveObjectFromWholeText(context, text, named) || named.GetObject() == nullptr) {
+    const bool began = object->BeginMessage();
+    const bool found = ZRInterfaceResolveObjectFromWholeText(context, text, named);
+    object->EndMessage(began);
+    if (!found || named.GetObject() == nullptr) {
         context.ThrowError(ChainRunsHandler(CurrentBehavior(object)) ? kErrorBehaviorRunning : kErrorBehaviorNotObject);
         return;
     }
