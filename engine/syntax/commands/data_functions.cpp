@@ -56,16 +56,21 @@ ZRParseStatus ZRKeysFunction::Parse(ZRScriptPoint& sp, bool afterThe)
     else if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeOf, 0))
         return ZRScriptPointFail(sp, kZRParseErrorOfExpected);
 
+    // "the" and a word other than a pasteboard's start the array operand, as in
+    // keys(the customProperties of me).
+    ZRScriptPoint beforeThe(sp);
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeThe, 0)) {
         ZRScriptSymbol symbol;
-        const ZRKeywordRow* row;
-        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal ||
-            sp.LookupKeyword(kZRKeywordTableFactors, &row) != kZRParseNormal || !IsPasteboardWord(*row))
+        const ZRKeywordRow* row = nullptr;
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || symbol != kZRScriptSymbolIdentifier)
             return ZRScriptPointFail(sp, kErrorKeys);
-        m_pasteboardWord = row->code;
-    } else if (sp.ParseExpression(!parenthesised, false, &m_array) != kZRParseNormal) {
-        return ZRScriptPointFail(sp, kErrorKeys);
+        if (sp.LookupKeyword(kZRKeywordTableFactors, &row) == kZRParseNormal && IsPasteboardWord(*row))
+            m_pasteboardWord = row->code;
+        else
+            sp.Assign(beforeThe);
     }
+    if (m_pasteboardWord == 0 && sp.ParseExpression(!parenthesised, false, &m_array) != kZRParseNormal)
+        return ZRScriptPointFail(sp, kErrorKeys);
     if (parenthesised && !ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeCloseParenthesis, 0))
         return ZRScriptPointFail(sp, kZRParseErrorBadSeparator);
     return kZRParseNormal;

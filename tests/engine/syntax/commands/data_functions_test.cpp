@@ -23,24 +23,33 @@ TEST(OwnGrammarScripts, KeysAndArrayEncode)
                                   "  put 3 into tThree[\"c\"]\n"
                                   "  probe keys(tOne), the keys of tOne, keys of tOne, keys(\"some text\"), keys(empty)\n"
                                   "  probe the number of lines of keys(tThree), \"b\" is among the lines of the keys of tThree\n"
+                                  "  set the customProperties of this stack to tThree\n"
+                                  "  put keys(the customProperties of this stack) into tKeys\n"
+                                  "  sort lines of tKeys\n"
+                                  "  put the keys of the customProperties of this stack into tOther\n"
+                                  "  sort lines of tOther\n"
+                                  "  probe tKeys, tOther, \"c\" is among the keys of the customProperties of this stack\n"
                                   "  probe arrayDecode(arrayEncode(tThree)) = tThree, "
                                   "arrayDecode(arrayEncode(tThree, \"6.0\")) = tThree\n"
                                   "  probe arrayEncode(tThree, \"6.0\") = arrayEncode(tThree), arrayEncode(tThree) is empty\n"
                                   "end t\n"));
     EXPECT_EQ(harness.Send("t"), kZRExecStatusNormal);
     EXPECT_TRUE(harness.ExecErrors().empty());
-    ASSERT_EQ(harness.Probes().size(), 4u);
+    ASSERT_EQ(harness.Probes().size(), 5u);
     using Texts = std::vector<std::string>;
     EXPECT_EQ(harness.Probes()[0].parameters, (Texts{"k", "k", "k", "", ""}));
     EXPECT_EQ(harness.Probes()[1].parameters, (Texts{"3", "true"}));
-    EXPECT_EQ(harness.Probes()[2].parameters, (Texts{"true", "true"}));
-    EXPECT_EQ(harness.Probes()[3].parameters, (Texts{"false", "false"}));
+    EXPECT_EQ(harness.Probes()[2].parameters, (Texts{"a\nb\nc", "a\nb\nc", "true"}));
+    EXPECT_EQ(harness.Probes()[3].parameters, (Texts{"true", "true"}));
+    EXPECT_EQ(harness.Probes()[4].parameters, (Texts{"false", "false"}));
 }
 
 TEST_F(OwnGrammarFunctions, KeysAndArrayEncodeParse)
 {
     ExpectParseErrors({
-        {"the keys of the name", {209}},
+        // "the" starts the operand unless a pasteboard word follows; a bare "the" is no operand.
+        {"keys(the)", {209}},
+        {"the keys of the", {209}},
         {"the keys", {123}},
         {"keys(x", {125}},
         {"arrayEncode()", {477}},
