@@ -15,6 +15,12 @@
 namespace {
 
 constexpr uint32_t kChunkCapacity = 128;
+constexpr uint32_t kMinimumIdBuckets = 64;
+
+uint32_t IdBucket(uint32_t id, uint32_t bucketCount)
+{
+    return (id * 2654435761u) >> 7 & (bucketCount - 1);
+}
 
 }  // namespace
 
@@ -78,6 +84,7 @@ ZRPendingMessageList::~ZRPendingMessageList()
     ZRMemoryDeallocate(m_chunks);
     ZRMemoryDeallocate(m_lastDue);
     ZRMemoryDeallocate(m_spareChunk);
+    ZRMemoryDeallocate(m_idBuckets);
 }
 
 bool ZRPendingMessageList::Add(double dueTime, ZRPendingMessage message)
@@ -90,6 +97,7 @@ bool ZRPendingMessageList::Add(double dueTime, ZRPendingMessage message)
         std::lock_guard guard(m_lock);
         if (Reserve()) {
             InsertReserved(dueTime, record);
+            LinkId(record);
             return true;
         }
     }
@@ -108,16 +116,14 @@ uint32_t ZRPendingMessageList::TakeNextId()
 void ZRPendingMessageList::TakeFirstWithId(uint32_t id, Removed& removed)
 {
     std::lock_guard guard(m_lock);
+    Record* record = FindId(id);
     Position position;
-    for (bool found = First(&position); found; found = Next(&position)) {
-        Record* record = At(position).record;
-        if (record->message.id == id) {
-            RemoveAt(position);
-            record->next = removed.m_first;
-            removed.m_first = record;
-            return;
-        }
-    }
+    if (record == nullptr || !Locate(record, &position))
+        return;
+    RemoveAt(position);
+    UnlinkId(record);
+    record->next = removed.m_first;
+    removed.m_first = record;
 }
 
 void ZRPendingMessageList::TakeAll(Removed& removed)
@@ -147,6 +153,26 @@ uint32_t ZRPendingMessageList::GetCount()
 
 bool ZRPendingMessageList::Reserve()
 {
+    if (m_idCount >= m_idBucketCount) {
+        // At most one record per bucket on average; the table grows before it would need more.
+        uint32_t count = std::max(kMinimumIdBuckets, m_idBucketCount * 2);
+        void* block;
+        if (!ZRMemoryAllocate(size_t(count) * sizeof(Record*), &block))
+            return false;
+        Record** buckets = static_cast<Record**>(block);
+        std::fill(buckets, buckets + count, nullptr);
+        for (uint32_t index = 0; index < m_idBucketCount; ++index) {
+            while (Record* record = m_idBuckets[index]) {
+                m_idBuckets[index] = record->idNext;
+                Record*& head = buckets[IdBucket(record->message.id, count)];
+                record->idNext = head;
+                head = record;
+            }
+        }
+        ZRMemoryDeallocate(m_idBuckets);
+        m_idBuckets = buckets;
+        m_idBucketCount = count;
+    }
     if (m_spareChunk == nullptr) {
         void* block;
         if (!ZRMemoryAllocate(sizeof(Chunk), &block))
@@ -170,6 +196,8 @@ bool ZRPendingMessageList::Reserve()
 
 void ZRPendingMessageList::InsertReserved(double dueTime, Record* record)
 {
+    record->dueTime = dueTime;
+    record->order = m_nextOrder++;
     Entry entry{dueTime, record};
     ++m_count;
     if (m_chunkCount == 0) {
@@ -251,6 +279,76 @@ void ZRPendingMessageList::RemoveAt(Position position)
     m_lastDue[position.chunk] = chunk->entries[chunk->end - 1].dueTime;
 }
 
+void ZRPendingMessageList::LinkId(Record* record)
+{
+    if (record->message.id == 0)
+        return;
+    Record*& head = m_idBuckets[IdBucket(record->message.id, m_idBucketCount)];
+    record->idNext = head;
+    head = record;
+    ++m_idCount;
+}
+
+void ZRPendingMessageList::UnlinkId(Record* record)
+{
+    if (record->message.id == 0)
+        return;
+    for (Record** link = &m_idBuckets[IdBucket(record->message.id, m_idBucketCount)]; *link != nullptr;
+         link = &(*link)->idNext) {
+        if (*link == record) {
+            *link = record->idNext;
+            record->idNext = nullptr;
+            --m_idCount;
+            return;
+        }
+    }
+}
+
+ZRPendingMessageList::Record* ZRPendingMessageList::FindId(uint32_t id) const
+{
+    if (id == 0 || m_idCount == 0)
+        return nullptr;
+    // Two records share an id only when posts from two threads crossed a wrap of the count.
+    Record* first = nullptr;
+    for (Record* record = m_idBuckets[IdBucket(id, m_idBucketCount)]; record != nullptr; record = record->idNext) {
+        if (record->message.id == id &&
+            (first == nullptr || record->dueTime < first->dueTime ||
+             (record->dueTime == first->dueTime && record->order < first->order)))
+            first = record;
+    }
+    return first;
+}
+
+bool ZRPendingMessageList::Locate(const Record* record, Position* position) const
+{
+    auto before = [record](const Entry& entry) {
+        return entry.dueTime < record->dueTime ||
+               (entry.dueTime == record->dueTime && entry.record->order < record->order);
+    };
+    uint32_t low = 0, high = m_chunkCount;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        const Chunk* chunk = m_chunks[middle];
+        if (before(chunk->entries[chunk->end - 1]))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < m_chunkCount) {
+        const Chunk* chunk = m_chunks[low];
+        const Entry* at = std::partition_point(chunk->entries + chunk->begin, chunk->entries + chunk->end, before);
+        if (at != chunk->entries + chunk->end && at->record == record) {
+            *position = {low, uint32_t(at - chunk->entries)};
+            return true;
+        }
+    }
+    // Only a due time that is no number breaks the order; such a list is searched in full.
+    for (bool found = First(position); found; found = Next(position))
+        if (At(*position).record == record)
+            return true;
+    return false;
+}
+
 bool ZRPendingMessageList::First(Position* position) const
 {
     if (m_chunkCount == 0)
@@ -311,6 +409,7 @@ void ZRPendingMessageList::FilterWith(Removed& removed, bool (*keep)(const ZRPen
             if (keep(record->message, context)) {
                 chunk->entries[write++] = chunk->entries[read];
             } else {
+                UnlinkId(record);
                 record->next = removed.m_first;
                 removed.m_first = record;
                 --m_count;

@@ -378,3 +378,47 @@ TEST(PendingMessageList, OneWalkLooksAtEachDueMessageOnce)
     EXPECT_TRUE(std::is_sorted(dues.begin(), dues.end()));
     EXPECT_EQ(std::count(dues.begin(), dues.end(), 2.2), ptrdiff_t(kIdles));
 }
+
+// Cancelling by id finds each message among many due at the same time, also after engine messages
+// between them were pushed back, and takes out exactly that one.
+TEST(PendingMessageList, CancellingByIdTakesOutThatMessageAmongEqualDueTimes)
+{
+    ZRPendingMessageList list;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 1500; ++i) {
+        uint32_t id = i % 5 == 0 ? 0 : list.TakeNextId();
+        ASSERT_TRUE(list.Add(1.0, ZRPendingMessage(ZRObjectHandle(), nullptr, nullptr, id)));
+        if (id != 0)
+            ids.push_back(id);
+    }
+    auto decide = [](const ZRPendingMessage& message) {
+        return message.id == 0 ? ZRPendingMessageList::Skip::kReschedule : ZRPendingMessageList::Skip::kSkip;
+    };
+    ZRPendingMessage taken;
+    double due = 0;
+    EXPECT_FALSE(list.TakeDue(1.0, decide, [](double) { return 1.0 + 1e-9; }, &taken, &due));
+
+    uint32_t seed = 7;
+    std::vector<uint32_t> left = ids;
+    while (!left.empty()) {
+        seed = seed * 1103515245 + 12345;
+        size_t at = (seed >> 8) % left.size();
+        uint32_t id = left[at];
+        left.erase(left.begin() + ptrdiff_t(at));
+        {
+            ZRPendingMessageList::Removed removed;
+            list.TakeFirstWithId(id, removed);
+        }
+        if (left.size() % 97 == 0) {
+            std::vector<uint32_t> listed;
+            list.Visit([&listed](double, const ZRPendingMessage& message) {
+                if (message.id != 0)
+                    listed.push_back(message.id);
+            });
+            std::vector<uint32_t> expected = left;
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(listed, expected);
+        }
+    }
+    EXPECT_EQ(list.GetCount(), 300u);
+}

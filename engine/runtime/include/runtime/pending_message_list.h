@@ -3,7 +3,9 @@
 // {due time, message} entries, with the last due time of each chunk in an array of its own: adding
 // is a binary search over those and a short shift inside one chunk, taking the first is O(1), and
 // walking in due order is a scan. So a burst of many messages never turns quadratic, and the
-// entries stay close together in memory. Every block comes from the foundation's memory functions.
+// entries stay close together in memory. Script messages are also found by id through a small hash
+// table chained through the records, so cancelling by id never walks the list. Every block comes
+// from the foundation's memory functions.
 // One lock guards the list, so that other threads may add; it is never held while a message is
 // delivered or a value is released.
 #pragma once
@@ -106,6 +108,13 @@ private:
     // Inserts behind every entry due no later; needs a successful Reserve first.
     void InsertReserved(double dueTime, Record* record);
     void RemoveAt(Position position);
+    // Enters a script message in the id table, or takes it out; engine messages are not in it.
+    void LinkId(Record* record);
+    void UnlinkId(Record* record);
+    // The first script message in due order with that id, or null.
+    Record* FindId(uint32_t id) const;
+    // Where record is in due order; false when it is not in the list.
+    bool Locate(const Record* record, Position* position) const;
     bool First(Position* position) const;
     bool Next(Position* position) const;
     const Entry& At(Position position) const;
@@ -127,11 +136,18 @@ private:
     Chunk* m_spareChunk = nullptr;  // kept for reuse, so a list that empties and fills again does not churn
     uint32_t m_count = 0;
     uint32_t m_lastId = 0;
+    uint64_t m_nextOrder = 0;  // entries are in (due time, order) order: equal due times keep the order added
+    Record** m_idBuckets = nullptr;  // a power of two of them, or none yet
+    uint32_t m_idBucketCount = 0;
+    uint32_t m_idCount = 0;
 };
 
 struct ZRPendingMessageList::Record {
     ZRPendingMessage message;
-    Record* next = nullptr;  // in a Removed chain
+    double dueTime = 0;
+    uint64_t order = 0;
+    Record* next = nullptr;    // in a Removed chain
+    Record* idNext = nullptr;  // in an id bucket
 };
 
 template <typename Match>
@@ -167,6 +183,7 @@ bool ZRPendingMessageList::TakeDue(double now, Decide decide, Reschedule resched
         Entry entry = At(position);
         if (skip == Skip::kDeliver) {
             RemoveAt(position);
+            UnlinkId(entry.record);
             *dueTime = entry.dueTime;
             *out = std::move(entry.record->message);
             FreeRecord(entry.record);  // emptied: nothing is released under the lock
