@@ -102,13 +102,20 @@ void Answer(Lookup* lookup)
         lookup->callback(lookup->context, lookup->success, lookup->addresses, lookup->count);
 }
 
-// On the engine thread: the answer is back.
-void Complete(void* context)
+// On the engine thread: the answer is back, or the engine is closing with the answer still queued.
+// A closing engine answers that the lookup failed, so that the asker still frees what it handed
+// over with the lookup.
+void Complete(void* context, bool cancelled)
 {
     Lookup* lookup = static_cast<Lookup*>(context);
     if (lookup->abandoned) {
         delete lookup;
         return;
+    }
+    if (cancelled) {
+        lookup->success = false;
+        lookup->count = 0;
+        lookup->name.clear();
     }
     Answer(lookup);
     if (lookup->blocking)
@@ -127,7 +134,7 @@ void Work(Lookup* lookup)
         lookup->success = lookup->forward(lookup->host.c_str(), lookup->addresses, kMaxAddresses, &lookup->count) == 0 &&
                           lookup->count > 0;
     }
-    if (!ZRNotifyPush(Complete, lookup, kZRNotifyOptionNone))
+    if (!ZRNotifyPushWithFlag(Complete, lookup, kZRNotifyOptionNone))
         delete lookup;
 }
 
@@ -150,7 +157,7 @@ bool Start(Lookup* lookup)
         return true;
     }
     if (answered) {
-        if (ZRNotifyPush(Complete, lookup, kZRNotifyOptionNone))
+        if (ZRNotifyPushWithFlag(Complete, lookup, kZRNotifyOptionNone))
             return true;
         delete lookup;
         return false;
