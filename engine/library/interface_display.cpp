@@ -127,7 +127,11 @@ void MoveObject(ZRExecContext& ctxt, ZRObject* object, const ZRPoint* points, ui
     if (!wait || ZRscreen == nullptr)
         return;
     if (ZRscreen->Wait(seconds, messages, false)) {
-        ctxt.ThrowError(kErrorMoveAborted);
+        // A quit asked for while the move ran is no failure: the handlers stop as after quit itself.
+        if (ZRquit && !ZRabortall)
+            ZRexittotop = true;
+        else
+            ctxt.ThrowError(kErrorMoveAborted);
         return;
     }
     if (ZRObject* still = moving.Get())
