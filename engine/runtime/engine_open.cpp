@@ -37,6 +37,7 @@
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
+#include "syntax/script_point.h"
 #include "system/system.h"
 
 ZRArrayRef ZRenvironment = nullptr;
@@ -75,6 +76,20 @@ uint32_t FindEquals(ZRStringRef entry)
     return at;
 }
 
+// Whether the key reads as one script identifier: only then do "$" and the key name a global
+// that scripts can write, and only then may the name stand as one item of the globals' list.
+bool IsIdentifier(ZRStringRef key)
+{
+    uint32_t length = ZRStringGetLength(key);
+    for (uint32_t at = 0; at < length;) {
+        uint32_t codepoint = ZRStringGetCodepointAtIndex(key, at);
+        if (!ZRScriptPointIsIdentifierChar(codepoint, at == 0))
+            return false;
+        at += codepoint > 0xFFFF ? 2 : 1;
+    }
+    return length > 0;
+}
+
 // The environment as an array keyed by variable name: an entry splits at its first '='; entries
 // without one become keys with the empty value after all the others.
 bool CreateEnvironment(const ZRStringRef* envp)
@@ -94,7 +109,7 @@ bool CreateEnvironment(const ZRStringRef* envp)
             return false;
         // The global "$<key>" mirrors the variable; "$" with a digit or "#" is a script argument.
         const char16_t first = ZRStringGetCharAtIndex(*entry, 0);
-        if (first != u'#' && !(first >= u'0' && first <= u'9')) {
+        if (first != u'#' && !(first >= u'0' && first <= u'9') && IsIdentifier(ZRNameGetString(key.Get()))) {
             ZRAutoRef<ZRStringRef> globalName;
             ZRAutoRef<ZRNameRef> global;
             ZRVariable* variable;

@@ -163,7 +163,10 @@ TEST(ProgramEntry, ScriptsSeeTheArgumentsAndTheEnvironmentAsDollarGlobals)
     EngineRun run;
     std::string seen;
     run.atStartup = [&seen] {
-        for (const char* name : {"$0", "$1", "$2", "$3", "$#", "$HOME_X", "$1x", "$#x", "$EMPTY"}) {
+        // Names that are not one identifier make no global: the globals' list would show a
+        // name no script can write, or split one at its comma.
+        for (const char* name : {"$0", "$1", "$2", "$3", "$#", "$HOME_X", "$1x", "$#x", "$EMPTY", "$A B", "$A,B",
+                                 "$x[1]", "$"}) {
             ZRVariable* variable = ZRVariableFindGlobalByCString(name);
             if (variable == nullptr)
                 continue;
@@ -181,7 +184,8 @@ TEST(ProgramEntry, ScriptsSeeTheArgumentsAndTheEnvironmentAsDollarGlobals)
             seen += Text(static_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(list.Get(), i))) + "|";
     };
     setenv("HOME_X", "/home/x", 1);
-    int exitCode = RunEngine(run, {"-u", "x", "-n", "y"}, {"HOME_X=/home/x", "1x=3", "#x=4", "EMPTY="});
+    int exitCode = RunEngine(run, {"-u", "x", "-n", "y"},
+                             {"HOME_X=/home/x", "1x=3", "#x=4", "EMPTY=", "A B=1", "A,B=2", "x[1]=3", "=4"});
     unsetenv("HOME_X");
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(seen, "$0=" + run.arguments[0] + ";$1=x;$2=y;$#=3;$HOME_X=/home/x;$EMPTY=;arguments=x|y|");
