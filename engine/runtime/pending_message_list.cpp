@@ -22,6 +22,23 @@ uint32_t IdBucket(uint32_t id, uint32_t bucketCount)
     return (id * 2654435761u) >> 7 & (bucketCount - 1);
 }
 
+uint32_t TargetHash(const void* target, uint32_t bucketCount)
+{
+    return uint32_t((uint64_t(uintptr_t(target)) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (bucketCount - 1);
+}
+
+// A table of count empty buckets; false with out-of-memory pending.
+template <typename Record>
+bool AllocateBuckets(uint32_t count, Record*** out)
+{
+    void* block;
+    if (!ZRMemoryAllocate(size_t(count) * sizeof(Record*), &block))
+        return false;
+    *out = static_cast<Record**>(block);
+    std::fill(*out, *out + count, nullptr);
+    return true;
+}
+
 }  // namespace
 
 struct ZRPendingMessageList::Chunk {
@@ -85,6 +102,7 @@ ZRPendingMessageList::~ZRPendingMessageList()
     ZRMemoryDeallocate(m_lastDue);
     ZRMemoryDeallocate(m_spareChunk);
     ZRMemoryDeallocate(m_idBuckets);
+    ZRMemoryDeallocate(m_targetBuckets);
 }
 
 bool ZRPendingMessageList::Add(double dueTime, ZRPendingMessage message)
@@ -98,6 +116,7 @@ bool ZRPendingMessageList::Add(double dueTime, ZRPendingMessage message)
         if (Reserve()) {
             InsertReserved(dueTime, record);
             LinkId(record);
+            LinkTarget(record);
             return true;
         }
     }
@@ -116,14 +135,8 @@ uint32_t ZRPendingMessageList::TakeNextId()
 void ZRPendingMessageList::TakeFirstWithId(uint32_t id, Removed& removed)
 {
     std::lock_guard guard(m_lock);
-    Record* record = FindId(id);
-    Position position;
-    if (record == nullptr || !Locate(record, &position))
-        return;
-    RemoveAt(position);
-    UnlinkId(record);
-    record->next = removed.m_first;
-    removed.m_first = record;
+    if (Record* record = FindId(id))
+        TakeOut(record, removed);
 }
 
 void ZRPendingMessageList::TakeAll(Removed& removed)
@@ -153,14 +166,13 @@ uint32_t ZRPendingMessageList::GetCount()
 
 bool ZRPendingMessageList::Reserve()
 {
+    // Both tables hold at most one record per bucket on average: they grow before they would hold
+    // more.
     if (m_idCount >= m_idBucketCount) {
-        // At most one record per bucket on average; the table grows before it would need more.
         uint32_t count = std::max(kMinimumIdBuckets, m_idBucketCount * 2);
-        void* block;
-        if (!ZRMemoryAllocate(size_t(count) * sizeof(Record*), &block))
+        Record** buckets;
+        if (!AllocateBuckets(count, &buckets))
             return false;
-        Record** buckets = static_cast<Record**>(block);
-        std::fill(buckets, buckets + count, nullptr);
         for (uint32_t index = 0; index < m_idBucketCount; ++index) {
             while (Record* record = m_idBuckets[index]) {
                 m_idBuckets[index] = record->idNext;
@@ -172,6 +184,26 @@ bool ZRPendingMessageList::Reserve()
         ZRMemoryDeallocate(m_idBuckets);
         m_idBuckets = buckets;
         m_idBucketCount = count;
+    }
+    if (m_count >= m_targetBucketCount) {
+        uint32_t count = std::max(kMinimumIdBuckets, m_targetBucketCount * 2);
+        Record** buckets;
+        if (!AllocateBuckets(count, &buckets))
+            return false;
+        Record** old = std::exchange(m_targetBuckets, buckets);
+        uint32_t oldCount = std::exchange(m_targetBucketCount, count);
+        for (uint32_t index = 0; index < oldCount; ++index) {
+            while (Record* record = old[index]) {
+                old[index] = record->targetNext;
+                Record** head = TargetBucket(record->targetKey);
+                record->targetNext = *head;
+                record->targetLink = head;
+                if (*head != nullptr)
+                    (*head)->targetLink = &record->targetNext;
+                *head = record;
+            }
+        }
+        ZRMemoryDeallocate(old);
     }
     if (m_spareChunk == nullptr) {
         void* block;
@@ -304,6 +336,52 @@ void ZRPendingMessageList::UnlinkId(Record* record)
     }
 }
 
+ZRPendingMessageList::Record** ZRPendingMessageList::TargetBucket(const ZRObject* target) const
+{
+    return &m_targetBuckets[TargetHash(target, m_targetBucketCount)];
+}
+
+void ZRPendingMessageList::LinkTarget(Record* record)
+{
+    record->targetKey = record->message.target.Get();
+    Record** head = TargetBucket(record->targetKey);
+    record->targetNext = *head;
+    record->targetLink = head;
+    if (*head != nullptr)
+        (*head)->targetLink = &record->targetNext;
+    *head = record;
+}
+
+void ZRPendingMessageList::UnlinkTarget(Record* record)
+{
+    if (record->targetLink == nullptr)
+        return;
+    *record->targetLink = record->targetNext;
+    if (record->targetNext != nullptr)
+        record->targetNext->targetLink = record->targetLink;
+    record->targetNext = nullptr;
+    record->targetLink = nullptr;
+}
+
+void ZRPendingMessageList::TakeOut(Record* record, Removed& removed)
+{
+    Position position;
+    if (Locate(record, &position))
+        RemoveAt(position);
+    UnlinkId(record);
+    UnlinkTarget(record);
+    record->next = removed.m_first;
+    removed.m_first = record;
+}
+
+void ZRPendingMessageList::TakeGoneNowAndThen(Removed& removed)
+{
+    if (++m_callsSinceGoneTaken < m_count)
+        return;
+    m_callsSinceGoneTaken = 0;
+    FilterWith(removed, [](const ZRPendingMessage& message, void*) { return message.target.IsValid(); }, nullptr);
+}
+
 ZRPendingMessageList::Record* ZRPendingMessageList::FindId(uint32_t id) const
 {
     if (id == 0 || m_idCount == 0)
@@ -410,6 +488,7 @@ void ZRPendingMessageList::FilterWith(Removed& removed, bool (*keep)(const ZRPen
                 chunk->entries[write++] = chunk->entries[read];
             } else {
                 UnlinkId(record);
+                UnlinkTarget(record);
                 record->next = removed.m_first;
                 removed.m_first = record;
                 --m_count;

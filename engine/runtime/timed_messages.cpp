@@ -83,7 +83,7 @@ bool ZRUIContext::DelayMessageWithArgument(ZRObject* target, ZRValueRef argument
 void ZRUIContext::CancelMessage(ZRObject* target, ZRNameRef message, ZRValueRef argument)
 {
     ZRPendingMessageList::Removed removed;
-    m_pending.TakeGoneAndMatching(removed, [&](const ZRPendingMessage& pending) {
+    m_pending.TakeOfTargetMatching(target, removed, [&](const ZRPendingMessage& pending) {
         if (target == nullptr || pending.target.Get() != target)
             return false;
         if (message != nullptr && !ZRNameIsEqualToCaseless(pending.message, message))

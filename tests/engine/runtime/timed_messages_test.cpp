@@ -422,3 +422,47 @@ TEST(PendingMessageList, CancellingByIdTakesOutThatMessageAmongEqualDueTimes)
     }
     EXPECT_EQ(list.GetCount(), 300u);
 }
+
+// An object's messages are found without looking at any other object's: cancelling them for each
+// of many objects, among many messages of another, stays linear. Messages of an object that went
+// are taken out once enough cancels have paid for a walk of the whole list.
+TEST_F(TimedMessages, CancellingAnObjectsMessagesLooksOnlyAtThem)
+{
+    ZRPendingMessageList list;
+    auto add = [&list](LoggingObject* target, uint32_t id) {
+        ASSERT_TRUE(list.Add(1.0, ZRPendingMessage(ZRObjectHandle(target), nullptr, nullptr, id)));
+    };
+    LoggingObject* busy = NewObject("busy");
+    for (uint32_t i = 0; i < 3000; ++i)
+        add(busy, 0);
+    std::vector<LoggingObject*> others;
+    for (uint32_t i = 0; i < 200; ++i) {
+        others.push_back(NewObject("other"));
+        add(others.back(), list.TakeNextId());
+        add(others.back(), 0);
+    }
+    LoggingObject* gone = NewObject("gone");
+    add(gone, list.TakeNextId());
+    DeleteObject(gone);
+    EXPECT_EQ(list.GetCount(), 3401u);
+
+    uint64_t looked = 0;
+    auto cancel = [&list, &looked](LoggingObject* target) {
+        ZRPendingMessageList::Removed removed;
+        list.TakeOfTargetMatching(target, removed, [&looked, target](const ZRPendingMessage& message) {
+            ++looked;
+            return message.target.Get() == target;
+        });
+    };
+    for (LoggingObject* other : others)
+        cancel(other);
+    EXPECT_EQ(looked, 400u);
+    // Fewer cancels than messages so far: the gone object's message is still there.
+    EXPECT_EQ(list.GetCount(), 3001u);
+    for (uint32_t i = 0; i < 3001; ++i)
+        cancel(nullptr);
+    EXPECT_EQ(list.GetCount(), 3000u);
+    cancel(busy);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(looked, 3400u);
+}

@@ -3,9 +3,10 @@
 // {due time, message} entries, with the last due time of each chunk in an array of its own: adding
 // is a binary search over those and a short shift inside one chunk, taking the first is O(1), and
 // walking in due order is a scan. So a burst of many messages never turns quadratic, and the
-// entries stay close together in memory. Script messages are also found by id through a small hash
-// table chained through the records, so cancelling by id never walks the list. Every block comes
-// from the foundation's memory functions.
+// entries stay close together in memory. Two hash tables chained through the records find script
+// messages by id and every message by the object it was added for, so that cancelling by id, or an
+// object's messages, never walks the others. Every block comes from the foundation's memory
+// functions.
 // One lock guards the list, so that other threads may add; it is never held while a message is
 // delivered or a value is released.
 #pragma once
@@ -65,9 +66,12 @@ public:
     // The next script message id: 1, 2, 3 ... and never 0, which marks engine messages.
     uint32_t TakeNextId();
 
-    // Takes out every message whose object is gone and every message that matches.
+    // Takes out the messages added for target that match, and those of them whose object is gone
+    // (another object once at the same address). Every so many calls (as many as there are
+    // messages) it also takes out every message whose object is gone, so that such messages do
+    // not stay until they are due while no call walks the whole list more than once per message.
     template <typename Match>
-    void TakeGoneAndMatching(Removed& removed, Match matches);
+    void TakeOfTargetMatching(const ZRObject* target, Removed& removed, Match matches);
     // Takes out the first message (in due order) with that id.
     void TakeFirstWithId(uint32_t id, Removed& removed);
     // Takes out every message.
@@ -111,6 +115,14 @@ private:
     // Enters a script message in the id table, or takes it out; engine messages are not in it.
     void LinkId(Record* record);
     void UnlinkId(Record* record);
+    // Enters a message in the target table, or takes it out.
+    void LinkTarget(Record* record);
+    void UnlinkTarget(Record* record);
+    // Takes out a message found through a table: from the due order and both tables.
+    void TakeOut(Record* record, Removed& removed);
+    Record** TargetBucket(const ZRObject* target) const;
+    // Takes out every message whose object is gone, once enough calls have paid for the walk.
+    void TakeGoneNowAndThen(Removed& removed);
     // The first script message in due order with that id, or null.
     Record* FindId(uint32_t id) const;
     // Where record is in due order; false when it is not in the list.
@@ -140,6 +152,9 @@ private:
     Record** m_idBuckets = nullptr;  // a power of two of them, or none yet
     uint32_t m_idBucketCount = 0;
     uint32_t m_idCount = 0;
+    Record** m_targetBuckets = nullptr;  // a power of two of them, or none yet
+    uint32_t m_targetBucketCount = 0;
+    uint32_t m_callsSinceGoneTaken = 0;
 };
 
 struct ZRPendingMessageList::Record {
@@ -148,18 +163,26 @@ struct ZRPendingMessageList::Record {
     uint64_t order = 0;
     Record* next = nullptr;    // in a Removed chain
     Record* idNext = nullptr;  // in an id bucket
+    // The object the message was added for, as a key only: it may be gone.
+    const ZRObject* targetKey = nullptr;
+    Record* targetNext = nullptr;   // in a target bucket
+    Record** targetLink = nullptr;  // what points at this record in its bucket
 };
 
 template <typename Match>
-void ZRPendingMessageList::TakeGoneAndMatching(Removed& removed, Match matches)
+void ZRPendingMessageList::TakeOfTargetMatching(const ZRObject* target, Removed& removed, Match matches)
 {
     std::lock_guard guard(m_lock);
-    FilterWith(
-        removed,
-        [](const ZRPendingMessage& message, void* context) {
-            return message.target.IsValid() && !(*static_cast<Match*>(context))(message);
-        },
-        &matches);
+    if (m_targetBuckets != nullptr) {
+        Record** link = TargetBucket(target);
+        while (Record* record = *link) {
+            if (record->targetKey == target && (!record->message.target.IsValid() || matches(record->message)))
+                TakeOut(record, removed);  // *link now holds the next record
+            else
+                link = &record->targetNext;
+        }
+    }
+    TakeGoneNowAndThen(removed);
 }
 
 template <typename Decide, typename Reschedule>
@@ -184,6 +207,7 @@ bool ZRPendingMessageList::TakeDue(double now, Decide decide, Reschedule resched
         if (skip == Skip::kDeliver) {
             RemoveAt(position);
             UnlinkId(entry.record);
+            UnlinkTarget(entry.record);
             *dueTime = entry.dueTime;
             *out = std::move(entry.record->message);
             FreeRecord(entry.record);  // emptied: nothing is released under the lock
