@@ -27,6 +27,7 @@
 #include "objects/native_layer.h"
 #include "objects/object_services.h"
 #include "objects/object_visitor.h"
+#include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
@@ -213,8 +214,8 @@ void ZRObject::Close()
     if (GetState(kZRObjectStateMenuOpen))
         CloseMenu(false, true);
     ReleasePatterns();
-    if (GetState(kZRObjectStateSelected) && ZRobjectservices.leaveSelection != nullptr)
-        ZRobjectservices.leaveSelection(this);
+    if (GetState(kZRObjectStateSelected))
+        ZRselected.Remove(this, true);
     if (ZRobjectservices.forgetDragObject != nullptr)
         ZRobjectservices.forgetDragObject(this);
 }

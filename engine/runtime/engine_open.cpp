@@ -30,7 +30,9 @@
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
 #include "objects/random.h"
+#include "objects/selected_list.h"
 #include "objects/stack_list.h"
+#include "objects/undo_list.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
@@ -206,8 +208,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return false;
     if (!ZRDeletionPoolsInitialize())
         return false;
-    // The templates of the other object kinds, the tooltip stack, the three clipboards, the undo
-    // list and the selection join here as their rooms arrive.
+    // The templates of the other object kinds, the tooltip stack and the three clipboards join here
+    // as their rooms arrive; the undo list and the selection start empty.
     if (!CreateStackLists())
         return false;
     if (!CreateEngineStrings())
@@ -244,8 +246,10 @@ int32_t ZREngineClose()
         ZRstacks->CloseAll();
     if (ZRscreen != nullptr)
         ZRscreen->RunRunloopActions();
-    // The extensions, selection, undo list, audio clip, processes, clipboards, tooltip, colour
-    // names, files, sockets and engine-made stacks are released here as their rooms arrive.
+    ZRselected.Clear(false);
+    ZRundos.Clear();
+    // The extensions, audio clip, processes, clipboards, tooltip, colour names, files, sockets and
+    // engine-made stacks are released here as their rooms arrive.
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
     ZROpenFilesCloseAll();

@@ -22,6 +22,7 @@
 #include "objects/stack.h"
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
+#include "objects/selected_list.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -55,7 +56,6 @@ void InstallLoggingServices()
     ZRobjectservices.releasePattern = [](ZRImagePattern* pattern) {
         s_log += "release pattern " + std::to_string(reinterpret_cast<uintptr_t>(pattern) - 0x1000) + ";";
     };
-    ZRobjectservices.leaveSelection = [](ZRObject* object) { Log("leave selection", object); };
     ZRobjectservices.forgetDragObject = [](ZRObject* object) { Log("forget drag", object); };
     ZRobjectservices.forgetDestroyedObject = [](ZRObject* object) { Log("destroyed", object); };
     ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
@@ -313,13 +313,16 @@ TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
     EXPECT_EQ(stack.GetId(), 1003u);
     EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
     EXPECT_EQ(button->Open(), 2u);
-    button->Select();
+    ASSERT_TRUE(ZRselected.Add(button, false));
     button->Close();
     EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
     EXPECT_EQ(s_log, "");
     button->Close();
     EXPECT_EQ(button->GetCachedPattern(1), nullptr);
-    EXPECT_EQ(s_log, "release pattern 200;leave selection 1003;forget drag 1003;");
+    EXPECT_EQ(s_log, "release pattern 200;forget drag 1003;");
+    // The last close takes a selected object out of the selection.
+    EXPECT_EQ(ZRselected.Count(), 0u);
+    EXPECT_FALSE(button->GetState(kZRObjectStateSelected));
     s_log.clear();
     button->Close();
     EXPECT_EQ(button->GetOpenCount(), 0u);

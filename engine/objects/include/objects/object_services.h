@@ -18,9 +18,6 @@ struct ZRObjectServices {
     // objects hold no cached patterns.
     ZRImagePattern* (*acquirePattern)(uint32_t imageId, ZRObject* object);
     void (*releasePattern)(ZRImagePattern* pattern);
-    // A selected object that closes leaves the selection, with the deselect message. Absent:
-    // nothing (there is no selection).
-    void (*leaveSelection)(ZRObject* object);
     // A closing object stops being the drop target and drag source of a running drag-and-drop.
     // Absent: nothing.
     void (*forgetDragObject)(ZRObject* object);

@@ -1,0 +1,55 @@
+// The undo list: the records of the last undoable change. Every new change clears it first, so it
+// never mixes two changes.
+#include "objects/undo_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/error.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/object.h"
+#include "objects/stack.h"
+#include "runtime/engine_names.h"
+
+ZRUndoList ZRundos;
+
+bool ZRUndoList::Add(ZRObject* object, const ZRUndoRecord& record)
+{
+    try {
+        m_entries.push_back(Entry{ZRObjectHandle(object), record});
+    } catch (const std::bad_alloc&) {
+        ZRErrorThrowOutOfMemory();
+        return false;
+    }
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
+        if (ZRCard* card = stack->GetCurrentCard())
+            card->SendNotice(ZREngineName<"undoChanged">());
+    return true;
+}
+
+void ZRUndoList::Clear()
+{
+    std::vector<Entry> entries;
+    entries.swap(m_entries);
+    for (Entry& entry : entries)
+        if (ZRObject* object = entry.object.Get())
+            object->FreeUndo(&entry.record);
+}
+
+bool ZRUndoList::Undo()
+{
+    std::erase_if(m_entries, [](const Entry& entry) { return !entry.object.IsValid(); });
+    if (m_entries.empty())
+        return false;
+    // Taken off first: an object's Undo may record a new change.
+    std::vector<Entry> entries;
+    entries.swap(m_entries);
+    for (Entry& entry : entries)
+        if (ZRObject* object = entry.object.Get())
+            object->Undo(&entry.record);
+    std::reverse(entries.begin(), entries.end());
+    Clear();
+    m_entries.swap(entries);
+    return true;
+}
