@@ -33,11 +33,13 @@
 #include "library/object_resolvers.h"
 #include "library/runtime_info.h"
 #include "library/runtime_settings.h"
+#include "library/tools.h"
 #include "library/global_property_bodies.h"
 #include "exec/debugger.h"
 #include "objects/card_history.h"
 #include "objects/object.h"
 #include "objects/property_vocabularies.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "syntax/property.h"
 
@@ -509,16 +511,9 @@ void SetDashes(ZRExecContext& ctxt, Target, uint32_t count, const int32_t* value
     }
 }
 
-// The tool is named by its index.
-constexpr const char* kToolNames[] = {
-    "undefined", "browse",  "brush",   "bucket",  "button",          "curve",           "dropper",
-    "eraser",    "field",   "graphic", "help",    "image",           "lasso",           "line",
-    "oval",      "pencil",  "pointer", "polygon", "rectangle",       "regular polygon", "rounded rectangle",
-    "scrollbar", "player",  "browser", "select",  "spray",           "text"};
 void GetTool(ZRExecContext& ctxt, Target, ZRStringRef& value)
 {
-    const uint32_t tool = ZRtool < std::size(kToolNames) ? ZRtool : 0;
-    if (!ZRStringFormat(&value, "%s tool", kToolNames[tool])) {
+    if (!ZRStringFormat(&value, "%s tool", ZRInterfaceToolName(ZRtool))) {
         ZRErrorReset();
         value = nullptr;
         ctxt.SetStatus(kZRExecStatusError);
@@ -528,14 +523,15 @@ void GetTool(ZRExecContext& ctxt, Target, ZRStringRef& value)
 void SetTool(ZRExecContext& ctxt, Target, ZRStringRef value)
 {
     constexpr ZRScriptErrorCode kErrorTool = 444;
-    for (uint32_t index = 1; index < std::size(kToolNames); index++) {
+    for (uint32_t index = 1; index < kZRToolCount; index++) {
         ZRAutoRef<ZRStringRef> withWord;
-        if (!ZRStringFormat(withWord.Out(), "%s tool", kToolNames[index])) {
+        const char* name = ZRInterfaceToolName(index);
+        if (!ZRStringFormat(withWord.Out(), "%s tool", name)) {
             ZRErrorReset();
             ctxt.SetStatus(kZRExecStatusError);
             return;
         }
-        if (ZRStringIsEqualToCString(value, kToolNames[index], kZRStringOptionCaseless) ||
+        if (ZRStringIsEqualToCString(value, name, kZRStringOptionCaseless) ||
             ZRStringIsEqualTo(value, withWord.Get(), kZRStringOptionCaseless)) {
             ZRtool = index;
             return;
@@ -1155,6 +1151,31 @@ bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key)
     ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
     ZRValueRef stored;
     return board != nullptr && ZRArrayFetchValue(board, false, key, &stored);
+}
+
+ZRDataRef ZRPasteboardPeekObjects()
+{
+    ZRValueRef stored;
+    if (s_boards[kClipboard] == nullptr ||
+        !ZRArrayFetchValue(s_boards[kClipboard], false, ZREngineName<"objects">(), &stored) ||
+        ZRValueGetTypeCode(stored) != kZRValueTypeCodeData)
+        return nullptr;
+    return static_cast<ZRDataRef>(stored);
+}
+
+bool ZRPasteboardStoreObjects(ZRDataRef pickle)
+{
+    ZRArrayRef board;
+    if (!ZRArrayCreateMutable(&board))
+        return false;
+    if (!ZRArrayStoreValue(board, false, ZREngineName<"objects">(), pickle)) {
+        ZRValueRelease(board);
+        return false;
+    }
+    if (s_boards[kClipboard] != nullptr)
+        ZRValueRelease(s_boards[kClipboard]);
+    s_boards[kClipboard] = board;
+    return true;
 }
 
 void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r)

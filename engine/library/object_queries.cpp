@@ -15,6 +15,7 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
+#include "objects/selected_list.h"
 #include "objects/object_pointer.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
@@ -124,9 +125,9 @@ bool ZRInterfaceEvalFocusedObject(ZRExecContext& ctxt, ZRStringRef* out)
     return NameOf(ctxt, card, kZRPropertyLongId, out);
 }
 
-bool ZRInterfaceEvalSelectedGraphic(ZRExecContext&, ZRStringRef* out)
+bool ZRInterfaceEvalSelectedGraphic(ZRExecContext& ctxt, ZRStringRef* out)
 {
-    return SetEmpty(out);
+    return ZRselected.GetNames(out) || Failed(ctxt);
 }
 
 bool ZRInterfaceEvalMainStacks(ZRExecContext& ctxt, ZRStringRef* out)

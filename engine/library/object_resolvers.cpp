@@ -26,6 +26,7 @@
 #include "objects/number_format.h"
 #include "objects/object_name_match.h"
 #include "objects/object.h"
+#include "objects/selected_list.h"
 #include "objects/random.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
@@ -330,7 +331,8 @@ bool ZRInterfaceResolveSelectedImage(ZRExecContext& ctxt, ZRObjectTarget& out)
 
 bool ZRInterfaceResolveSelectedObject(ZRExecContext& ctxt, ZRObjectTarget& out)
 {
-    return Fail(ctxt, out, kZRErrorNoSuchObject);
+    ZRObject* object = ZRselected.GetFirst();
+    return object != nullptr ? Found(out, object, 0) : Fail(ctxt, out, kZRErrorNoSuchObject);
 }
 
 bool ZRInterfaceResolveMouseControl(ZRExecContext& ctxt, ZRObjectTarget& out)

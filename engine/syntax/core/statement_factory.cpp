@@ -7,6 +7,7 @@
 #include "syntax/array_statements.h"
 #include "syntax/card_statements.h"
 #include "syntax/clear_statement.h"
+#include "syntax/clipboard_statements.h"
 #include "syntax/control_structures.h"
 #include "syntax/convert_statement.h"
 #include "syntax/create_statement.h"
@@ -42,17 +43,21 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     switch (code) {
     case 3:  // ZRAnswerStatement
     case 4:  // ZRAskStatement
-    case 11:  // ZRChooseStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 11:
+        return New<ZRChooseStatement>();
     case 12:  // ZRClickStatement
         return New<ZRUnbuiltStatement>(code);
     case 18:
         return New<ZRConvertStatement>();
-    case 19:  // ZRCopyStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 19:
+        return New<ZRCopyStatement>();
     case 20:
         return New<ZRCreateStatement>();
     case 21:  // ZRCropStatement
-    case 22:  // ZRCutStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 22:
+        return New<ZRCutStatement>();
     case 28:  // ZRDisableStatement
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
@@ -85,7 +90,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 67:  // ZRSubwindowStatement
     case 72:  // ZRSubwindowStatement
     case 73:  // ZRSubwindowStatement
-    case 75:  // ZRPasteStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 75:
+        return New<ZRPasteStatement>();
     case 76:  // ZRPlaceStatement
     case 77:  // ZRPlayStatement
     case 79:  // ZRSubwindowStatement
@@ -93,7 +100,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 82:  // ZRPrintStatement
     case 83:  // ZRSubwindowStatement
     case 88:  // ZRRecordStatement
-    case 89:  // ZRRedoStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 89:
+        return New<ZRRedoStatement>();
     case 90:  // ZRRelayerStatement
         return New<ZRUnbuiltStatement>(code);
     case 95:
@@ -109,14 +118,17 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
-    case 109:  // ZRSelectStatement
+    case 109:
+        return New<ZRSelectStatement>();
     case 112:  // ZRSubwindowStatement
         return New<ZRUnbuiltStatement>(code);
     case 114:
         return New<ZRSortStatement>();
     case 122:  // ZRSubwindowStatement
     case 125:  // ZRTypeStatement
-    case 127:  // ZRUndoStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 127:
+        return New<ZRUndoStatement>();
     case 128:  // ZRUngroupStatement
     case 129:  // ZRDisableStatement
         return New<ZRUnbuiltStatement>(code);

@@ -31,7 +31,7 @@ bool ZRInterfaceEvalTopStack(ZRExecContext& ctxt, ZRStringRef* out);
 // The n-th open stack window (1-based, window order); empty past the end.
 bool ZRInterfaceEvalTopStackOf(ZRExecContext& ctxt, uint32_t n, ZRStringRef* out);
 bool ZRInterfaceEvalFocusedObject(ZRExecContext& ctxt, ZRStringRef* out);
-// The selected objects' long ids; nothing is selected while no selection list exists.
+// The selected objects' long ids, one a line, the primary selection first.
 bool ZRInterfaceEvalSelectedGraphic(ZRExecContext& ctxt, ZRStringRef* out);
 bool ZRInterfaceEvalMainStacks(ZRExecContext& ctxt, ZRStringRef* out);
 bool ZRInterfaceEvalOpenStacks(ZRExecContext& ctxt, ZRStringRef* out);

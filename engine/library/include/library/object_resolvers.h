@@ -50,7 +50,7 @@ bool ZRInterfaceResolveClickField(ZRExecContext& ctxt, ZRObjectTarget& out);
 bool ZRInterfaceResolveFoundField(ZRExecContext& ctxt, ZRObjectTarget& out);
 bool ZRInterfaceResolveSelectedField(ZRExecContext& ctxt, ZRObjectTarget& out);
 bool ZRInterfaceResolveSelectedImage(ZRExecContext& ctxt, ZRObjectTarget& out);
-// Nothing is selected while no selection list exists: always 92 for now.
+// The primary selected object; 92 when nothing is selected.
 bool ZRInterfaceResolveSelectedObject(ZRExecContext& ctxt, ZRObjectTarget& out);
 // The control under the mouse on the mouse stack's current card, else that card; 92 only
 // without a mouse stack.

@@ -70,6 +70,9 @@ public:
     // the backgrounds of that stack's current card. References to controls that are gone are
     // dropped. Null when memory runs out (out-of-memory pending).
     ZRCard* Clone(bool newId, bool copyObjects, ZRStack* stack);
+    // A card read back from the clipboard joins the default stack with a new id (after its
+    // current card, made current, "newCard" sent), unless that stack cannot be modified.
+    void Paste() override;
 
     // The card's id match: its id or its altId equals id (0 matches no card).
     bool MatchesId(uint32_t id) const { return id != 0 && (GetId() == id || GetAltId() == id); }

@@ -101,6 +101,13 @@ public:
     void SetStartFolder(ZRStringRef folder);
     void SetEngineFolder(ZRStringRef folder);
 
+    // --- Clipboard (engine/objects/dispatcher_paste.cpp) ---
+    // Makes the objects on the clipboard anew for the default stack (force: whatever the tool,
+    // else only with the pointer tool) and lets each place itself; an object that finds no place
+    // is deleted. The selection is cleared first and may take the new objects. True when objects
+    // were made; *pasted is then the last one placed, or null.
+    bool Paste(ZRObject** pasted, bool force);
+
     // --- Start-up ---
     // Sends "startUp" to the default stack's current card (the stack marked as starting up
     // meanwhile) and answers the default stack, or null when there is none.

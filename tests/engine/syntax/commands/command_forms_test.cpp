@@ -1,5 +1,6 @@
 // hide, show, lock, unlock, visual, push, pop, save, cancel, insert, remove, start, stop, release,
-// log, beep, breakpoint, compact, revert, define, undefine, _internal, create stack, clone and move
+// log, beep, breakpoint, compact, revert, define, undefine, _internal, create stack, clone, move,
+// select, choose, copy, cut, paste, undo and redo
 // from script: the forms that parse and the parse errors of the rest.
 #include <gtest/gtest.h>
 
@@ -48,7 +49,10 @@ TEST(CommandForms, ParseErrors)
                           Case{"edit script of", 95}, Case{"edit script of me at", 536}, Case{"resolve", 534},
                           Case{"resolve button 1", 534}, Case{"resolve image", 534},
                           Case{"resolve image \"x\"", 535}, Case{"resolve image \"x\" relative me", 535},
-                          Case{"resolve image id 3 relative to", 166}}) {
+                          Case{"resolve image id 3 relative to", 166}, Case{"select", 364}, Case{"select the", 364},
+                          Case{"select text of", 366}, Case{"select before", 366}, Case{"select button 1 and", 366},
+                          Case{"choose", 33}, Case{"choose the", 33}, Case{"choose (", 32}, Case{"copy to", 63},
+                          Case{"cut card 1 to", 63}, Case{"copy card 1 to +", 63}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -99,7 +103,14 @@ TEST(CommandForms, FormsThatParse)
           "_internal bounce", "create stack", "create stack \"s\" in stack \"m\"",
           "create stack \"s\" with group 1", "new script only stack \"l\"", "create invisible stack",
           "clone this card", "clone invisible stack 1 as \"x\"", "move me to 1,1", "move me rel 1,0 in 2 seconds",
-          "move me from 0,0 to 9,9 without waiting", "move me to p in 3 ticks without messages"}) {
+          "move me from 0,0 to 9,9 without waiting", "move me to p in 3 ticks without messages", "select empty",
+          "select the empty", "select button 1", "select button 1 and card 2", "select text of field 1",
+          "select text field 1", "select before text of field 1", "select after line 2 of field 1",
+          "select line 2 of field 1", "select the selectedObject", "choose browse tool", "choose the pointer tool",
+          "choose round rect tool", "choose regular polygon", "choose \"browser\"", "choose x & \"tool\"",
+          "choose t tool",
+          "copy", "cut", "copy card 1", "copy card 1 and card 2 to stack \"s\"", "cut char 1 to 3 of field 1",
+          "paste", "undo", "redo"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))

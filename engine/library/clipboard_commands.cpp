@@ -1,0 +1,223 @@
+// Copying, cutting and pasting objects. The clipboard is the engine's own (there is no system
+// clipboard without a screen), so locking it cannot fail and what is stored is there at once;
+// what can fail is making the pickle, which is error 1.
+#include "library/clipboard_commands.h"
+
+#include <new>
+#include <vector>
+
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "library/global_properties.h"
+#include "library/object_commands.h"
+#include "mode/object_pickle.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/object.h"
+#include "objects/object_target.h"
+#include "objects/selected_list.h"
+#include "objects/stack.h"
+#include "runtime/engine_names.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorNoPickle = 1;
+constexpr ZRScriptErrorCode kErrorWrongContainer = 124;
+constexpr ZRScriptErrorCode kErrorCannotCopy = 126;
+
+// Puts one pickle of the objects on the clipboard. False with the context in error when no pickle
+// could be made, or the result set when it could not be stored.
+bool StoreObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count)
+{
+    ZRObjectPickle* pickle = ZRObjectPickleBegin(true);
+    if (pickle == nullptr) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorNoPickle);
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        if (ZRObject* object = objects[i].GetObject())
+            ZRObjectPickleAppend(pickle, object, objects[i].part);
+    ZRAutoRef<ZRDataRef> data;
+    ZRObjectPickleEnd(pickle, data.Out());
+    if (!data || ZRDataGetLength(data.Get()) == 0) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorNoPickle);
+        return false;
+    }
+    if (!ZRPasteboardStoreObjects(data.Get())) {
+        ZRErrorReset();
+        ctxt.SetResultToCString("unable to write to clipboard");
+        return false;
+    }
+    return true;
+}
+
+void CopyObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count, bool cut)
+{
+    if (StoreObjects(ctxt, objects, count) && cut)
+        ZRInterfaceExecDeleteObjects(ctxt, objects, count);
+}
+
+void CopySelection(ZRExecContext& ctxt, bool cut)
+{
+    std::vector<ZRObjectTarget> objects;
+    ZRObjectHandle primaryStack;
+    try {
+        for (const ZRObjectHandle& handle : ZRselected.GetObjects()) {
+            ZRObject* object = handle.Get();
+            auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
+            if (!primaryStack.IsValid())
+                primaryStack.Assign(stack);
+            if (stack != nullptr && !stack->IsContentAccessible()) {
+                ctxt.SetResultToCString("can't cut object (stack is password protected)");
+                continue;
+            }
+            ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+            objects.emplace_back(object, card != nullptr ? card->GetId() : 0);
+        }
+    } catch (const std::bad_alloc&) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (objects.empty())
+        return;
+    if (!StoreObjects(ctxt, objects.data(), uint32_t(objects.size())))
+        return;
+    if (!cut)
+        return;
+    ZRInterfaceExecDeleteObjects(ctxt, objects.data(), uint32_t(objects.size()));
+    ZRselected.Clear(false);
+    if (ZRObject* stack = primaryStack.Get())
+        stack->SendNotice(ZREngineName<"selectedObjectChanged">());
+}
+
+// Whether the object may go into the destination.
+bool FitsInto(const ZRObject* object, const ZRObject* destination)
+{
+    const ZRObjectType into = destination->GetType();
+    if (object->GetType() > kZRObjectTypeCard)
+        return into == kZRObjectTypeStack || into == kZRObjectTypeCard || into == kZRObjectTypeGroup;
+    return into == kZRObjectTypeStack;
+}
+
+// A copy of the card in the stack, made while the stack is the default stack; null with the
+// context in error.
+ZRCard* CopyCardInto(ZRExecContext& ctxt, ZRCard* card, ZRStack* stack)
+{
+    ZRObjectHandle kept(ZRdefaultstack);
+    ZRdefaultstack.Assign(stack);
+    stack->StopEditingGroup();
+    ZRCard* copy = card->Clone(true, true, stack);
+    if (kept.IsValid())
+        ZRdefaultstack = kept;
+    if (copy == nullptr) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+    return copy;
+}
+
+void CopyObjectsInto(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count, ZRObject* destination,
+                     bool cut)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        ZRObject* object = objects[i].GetObject();
+        if (object != nullptr && !FitsInto(object, destination)) {
+            ctxt.ThrowError(kErrorWrongContainer);
+            return;
+        }
+    }
+    ZRObjectHandle into(destination);
+    ZRObjectHandle last;
+    for (uint32_t i = 0; i < count; ++i) {
+        ZRObject* object = objects[i].GetObject();
+        // A copy's "newCard" handler may delete what is still to come, or the destination.
+        if (object == nullptr)
+            continue;
+        if (!into.IsValid()) {
+            ctxt.ThrowError(kErrorCannotCopy);
+            return;
+        }
+        if (!ZRObjectContentAccessible(object)) {
+            ctxt.SetResultToCString("can't cut object (stack is password protected)");
+            continue;
+        }
+        if (object->GetType() != kZRObjectTypeCard) {
+            ctxt.ThrowError(kErrorCannotCopy);
+            return;
+        }
+        auto* stack = dynamic_cast<ZRStack*>(into.Get());
+        if (stack == nullptr) {
+            ctxt.ThrowError(kErrorCannotCopy);
+            return;
+        }
+        ZRCard* copy = CopyCardInto(ctxt, static_cast<ZRCard*>(object), stack);
+        if (copy == nullptr)
+            return;
+        last.Assign(copy);
+        if (cut) {
+            ZRInterfaceExecDeleteObjects(ctxt, &objects[i], 1);
+            if (ctxt.GetStatus() == kZRExecStatusError)
+                return;
+        }
+    }
+    ZRAutoRef<ZRStringRef> id;
+    if (ZRObject* copy = last.Get(); copy != nullptr && (!copy->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+}  // namespace
+
+void ZRInterfaceExecCopyObjectsToContainer(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count,
+                                           ZRObject* destination)
+{
+    CopyObjectsInto(ctxt, objects, count, destination, false);
+}
+
+void ZRInterfaceExecCutObjectsToContainer(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count,
+                                          ZRObject* destination)
+{
+    CopyObjectsInto(ctxt, objects, count, destination, true);
+}
+
+void ZRPasteboardExecCopySelection(ZRExecContext& ctxt)
+{
+    CopySelection(ctxt, false);
+}
+
+void ZRPasteboardExecCutSelection(ZRExecContext& ctxt)
+{
+    CopySelection(ctxt, true);
+}
+
+void ZRPasteboardExecCopyObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count)
+{
+    CopyObjects(ctxt, objects, count, false);
+}
+
+void ZRPasteboardExecCutObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count)
+{
+    CopyObjects(ctxt, objects, count, true);
+}
+
+void ZRPasteboardExecPaste(ZRExecContext& ctxt)
+{
+    ZRObject* pasted = nullptr;
+    if (ZRdispatcher == nullptr || !ZRdispatcher->Paste(&pasted, true)) {
+        ctxt.SetResultToCString("can't paste (empty clipboard or locked destination)");
+        return;
+    }
+    if (pasted == nullptr)
+        return;
+    ZRAutoRef<ZRStringRef> id;
+    if (!pasted->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get())) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
