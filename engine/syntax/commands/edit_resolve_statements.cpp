@@ -31,18 +31,33 @@ constexpr uint32_t kPropertyId = 221;
 constexpr uint32_t kRelative = 10;
 constexpr uint32_t kTo = 11;
 
-// The object the chunk names, or null with the status set to error.
-ZRObject* ResolveObject(ZRExecContext& ctxt, ZRChunk* chunk, ZRScriptErrorCode error)
+// Fails the statement for want of its object: with error, or with the status alone.
+void FailNoObject(ZRExecContext& ctxt, ZRScriptErrorCode error)
 {
-    ZRObjectTarget target;
+    if (error != 0)
+        ctxt.ThrowError(error);
+    else
+        ctxt.SetStatus(kZRExecStatusError);
+}
+
+// The object the chunk names, held by its handle: the operand read after it may run a handler
+// that deletes it. False with the statement failed when there is none.
+bool ResolveObject(ZRExecContext& ctxt, ZRChunk* chunk, ZRScriptErrorCode error, ZRObjectTarget& target)
+{
     if (!chunk->GetObjectAndPart(ctxt, target, true) || target.GetObject() == nullptr) {
-        if (error != 0)
-            ctxt.ThrowError(error);
-        else
-            ctxt.SetStatus(kZRExecStatusError);
-        return nullptr;
+        FailNoObject(ctxt, error);
+        return false;
     }
-    return target.GetObject();
+    return true;
+}
+
+// The object once the operand is read, or null with the statement failed when it went meanwhile.
+ZRObject* ObjectStill(ZRExecContext& ctxt, const ZRObjectTarget& target, ZRScriptErrorCode error)
+{
+    ZRObject* object = target.GetObject();
+    if (object == nullptr)
+        FailNoObject(ctxt, error);
+    return object;
 }
 
 }  // namespace
@@ -75,13 +90,14 @@ ZRParseStatus ZREditStatement::Parse(ZRScriptPoint& sp)
 
 void ZREditStatement::Exec(ZRExecContext& ctxt)
 {
-    ZRObject* object = ResolveObject(ctxt, m_object, kErrorEditNoObject);
-    if (object == nullptr)
+    ZRObjectTarget target;
+    if (!ResolveObject(ctxt, m_object, kErrorEditNoObject, target))
         return;
     ZRAutoRef<ZRStringRef> position;
     if (m_position != nullptr && !ctxt.EvalExprAsString(m_position, kErrorEditBadPosition, position.Out()))
         return;
-    ZRInterfaceExecEdit(ctxt, object, position.Get());
+    if (ZRObject* object = ObjectStill(ctxt, target, kErrorEditNoObject))
+        ZRInterfaceExecEdit(ctxt, object, position.Get());
 }
 
 ZRResolveStatement::~ZRResolveStatement()
@@ -108,16 +124,20 @@ ZRParseStatus ZRResolveStatement::Parse(ZRScriptPoint& sp)
 
 void ZRResolveStatement::Exec(ZRExecContext& ctxt)
 {
-    ZRObject* object = ResolveObject(ctxt, m_object, 0);
-    if (object == nullptr)
+    ZRObjectTarget target;
+    if (!ResolveObject(ctxt, m_object, 0, target))
         return;
     if (m_byId) {
         uint32_t id = 0;
-        if (ctxt.EvalExprAsUInt(m_image, kErrorResolveName, &id))
+        if (!ctxt.EvalExprAsUInt(m_image, kErrorResolveName, &id))
+            return;
+        if (ZRObject* object = ObjectStill(ctxt, target, 0))
             ZRInterfaceResolveImageById(ctxt, object, id);
         return;
     }
     ZRAutoRef<ZRStringRef> name;
-    if (ctxt.EvalExprAsString(m_image, kErrorResolveName, name.Out()))
+    if (!ctxt.EvalExprAsString(m_image, kErrorResolveName, name.Out()))
+        return;
+    if (ZRObject* object = ObjectStill(ctxt, target, 0))
         ZRInterfaceResolveImageByName(ctxt, object, name.Get());
 }
