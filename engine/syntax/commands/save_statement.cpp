@@ -78,10 +78,16 @@ void ZRSaveStatement::Exec(ZRExecContext& ctxt)
         ZRStatementResolveObjectOfType(ctxt, m_stack, kZRObjectTypeStack, kErrorObject, kErrorNotStack));
     if (stack == nullptr)
         return;
+    // The file and format are read after the stack: a handler they run may delete it.
+    ZRObjectHandle held(stack);
     ZRAutoRef<ZRStringRef> file, format;
     if ((m_file != nullptr && !ctxt.EvalExprAsString(m_file, kErrorFileName, file.Out())) ||
         (m_format != nullptr && !ctxt.EvalExprAsString(m_format, kErrorFormat, format.Out())))
         return;
+    if (!held.IsValid()) {
+        ctxt.ThrowError(kErrorObject);
+        return;
+    }
     if (file && format)
         ZRInterfaceExecSaveStackAsWithVersion(ctxt, stack, file.Get(), format.Get());
     else if (file && m_newest)
