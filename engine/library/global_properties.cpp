@@ -519,25 +519,10 @@ void GetTool(ZRExecContext& ctxt, Target, ZRStringRef& value)
         ctxt.SetStatus(kZRExecStatusError);
     }
 }
-// A tool's name, with or without the word "tool" after it.
+// Setting the tool chooses it as "choose" does with a name.
 void SetTool(ZRExecContext& ctxt, Target, ZRStringRef value)
 {
-    constexpr ZRScriptErrorCode kErrorTool = 444;
-    for (uint32_t index = 1; index < kZRToolCount; index++) {
-        ZRAutoRef<ZRStringRef> withWord;
-        const char* name = ZRInterfaceToolName(index);
-        if (!ZRStringFormat(withWord.Out(), "%s tool", name)) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
-            return;
-        }
-        if (ZRStringIsEqualToCString(value, name, kZRStringOptionCaseless) ||
-            ZRStringIsEqualTo(value, withWord.Get(), kZRStringOptionCaseless)) {
-            ZRtool = index;
-            return;
-        }
-    }
-    ctxt.ThrowError(kErrorTool, value);
+    ZRInterfaceChooseTool(ctxt, value, 0);
 }
 
 // --- Interface values.

@@ -1,5 +1,5 @@
-// select, choose, copy and cut when run: the tool each form of choose names, and the errors of
-// targets these commands cannot find or mix.
+// select, choose, copy and cut when run: the tool each form of choose (and setting the tool) names,
+// and the errors of targets these commands cannot find or mix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +34,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ClipboardStatementTest, ChooseNamesTheTool)
+TEST_F(ClipboardStatementTest, ChooseAndSettingTheToolNameIt)
 {
     struct Case { const char* statement; const char* tool; int error; };
     static constexpr Case kCases[] = {
@@ -50,6 +50,10 @@ TEST_F(ClipboardStatementTest, ChooseNamesTheTool)
         {"choose \"po\"", "browse tool", 61},
         {"choose \"zzz\"", "browse tool", 61},
         {"choose can tool", "browse tool", 61},
+        // Setting the tool chooses it by name.
+        {"set the tool to \"pencil tool\"", "pencil tool", 0},
+        {"set the tool to \"reg\"", "regular polygon tool", 0},
+        {"set the tool to \"nothing\"", "browse tool", 61},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.statement);
