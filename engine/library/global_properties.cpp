@@ -174,7 +174,6 @@ template <ZRPropertyCode Code>
 struct OptionalSlot {
     static inline bool set = false;
     static inline uint32_t value = 0;
-    static inline ZRPoint point = {0, 0};
 };
 template <ZRPropertyCode Code>
 void GetStoredOptionalNumber(ZRExecContext&, Target, uint32_t*& value)
@@ -189,20 +188,6 @@ void SetStoredOptionalNumber(ZRExecContext&, Target, const uint32_t* value)
 {
     OptionalSlot<Code>::set = value != nullptr;
     OptionalSlot<Code>::value = value != nullptr ? *value : 0;
-}
-template <ZRPropertyCode Code>
-void GetStoredOptionalPoint(ZRExecContext&, Target, ZRPoint*& value)
-{
-    if (OptionalSlot<Code>::set)
-        *value = OptionalSlot<Code>::point;
-    else
-        value = nullptr;
-}
-template <ZRPropertyCode Code>
-void SetStoredOptionalPoint(ZRExecContext&, Target, const ZRPoint* value)
-{
-    OptionalSlot<Code>::set = value != nullptr;
-    OptionalSlot<Code>::point = value != nullptr ? *value : ZRPoint{0, 0};
 }
 template <ZRPropertyCode Code>
 struct PointSlot {
@@ -660,6 +645,31 @@ void SetBoardData(ZRExecContext& ctxt, Target target, ZRValueRef value)
     if (!done)
         FailQuietly(ctxt);
 }
+// The drop is accepted while the drag action is not "none"; accepting it asks for a copy.
+using DragActionSlot = Slot<kZRPropertyDragAction, uint32_t, 0>;
+constexpr uint32_t kDragActionCopy = 2;
+void GetAcceptDrop(ZRExecContext&, Target, bool& value)
+{
+    value = DragActionSlot::value != 0;
+}
+void SetAcceptDrop(ZRExecContext&, Target, bool value)
+{
+    DragActionSlot::value = value ? kDragActionCopy : 0;
+}
+// The offset counts only while there is a drag image; setting no offset keeps the one there is.
+ZRPoint s_dragImageOffset = {0, 0};
+void GetDragImageOffset(ZRExecContext&, Target, ZRPoint*& value)
+{
+    if (Slot<kZRPropertyDragImage, uint32_t, 0>::value != 0)
+        *value = s_dragImageOffset;
+    else
+        value = nullptr;
+}
+void SetDragImageOffset(ZRExecContext&, Target, const ZRPoint* value)
+{
+    if (value != nullptr)
+        s_dragImageOffset = *value;
+}
 void GetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef& value)
 {
     constexpr ZRScriptErrorCode kErrorNeedsKey = 874;
@@ -816,9 +826,9 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyRecordCompression, kZRPropertyTypeString, GetFourCharacters<ZRrecordcompression>, SetFourCharacters<ZRrecordcompression>),
     Row(kZRPropertyRecordInput, kZRPropertyTypeString, GetFourCharacters<ZRrecordinput>, SetFourCharacters<ZRrecordinput>),
     Row(kZRPropertyDragAction, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyDragAction, 0>, SetStoredNumber<kZRPropertyDragAction, 0>, &kZRVocabularyDragAction),
-    Row(kZRPropertyAcceptDrop, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyAcceptDrop, false>, SetStoredFlag<kZRPropertyAcceptDrop, false>),
+    Row(kZRPropertyAcceptDrop, kZRPropertyTypeBool, GetAcceptDrop, SetAcceptDrop),
     Row(kZRPropertyDragImage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyDragImage, 0>, SetStoredNumber<kZRPropertyDragImage, 0>),
-    Row(kZRPropertyDragImageOffset, kZRPropertyTypeOptionalPoint, GetStoredOptionalPoint<kZRPropertyDragImageOffset>, SetStoredOptionalPoint<kZRPropertyDragImageOffset>),
+    Row(kZRPropertyDragImageOffset, kZRPropertyTypeOptionalPoint, GetDragImageOffset, SetDragImageOffset),
     Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetStoredNumber<kZRPropertyAllowableDragActions, 1>, SetStoredNumber<kZRPropertyAllowableDragActions, 1>, &kZRVocabularyAllowableDragActions),
     Row(kZRPropertyAllowInlineInput, kZRPropertyTypeBool, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),
     Row(kZRPropertyDragDelta, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragdelta>, SetNumber<uint16_t, &ZRdragdelta>),
