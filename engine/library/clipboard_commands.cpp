@@ -10,6 +10,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "library/global_properties.h"
 #include "library/object_commands.h"
 #include "mode/object_pickle.h"
@@ -204,6 +205,11 @@ void ZRPasteboardExecCopyObjects(ZRExecContext& ctxt, const ZRObjectTarget* obje
 void ZRPasteboardExecCutObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count)
 {
     CopyObjects(ctxt, objects, count, true);
+}
+
+void ZRPasteboardEvalNoDragAndDrop(ZRExecContext&, ZRStringRef& r)
+{
+    r = ZRRetain(kZREmptyString);
 }
 
 void ZRPasteboardExecPaste(ZRExecContext& ctxt)

@@ -12,6 +12,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/arrays.h"
+#include "library/clipboard_commands.h"
 #include "library/crypto.h"
 #include "library/digests.h"
 #include "library/files.h"
@@ -75,9 +76,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {51, ZRFunctionResult::kString, {}},  // dateformat
     {55, ZRFunctionResult::kDouble, {ZRFilesEvalDiskSpace}},  // diskspace
     {56, ZRFunctionResult::kString, {ZRNetworkEvalDNSServers}},  // dnsservers
-    {57, ZRFunctionResult::kString, {}},  // dragdestination
-    {58, ZRFunctionResult::kString, {}},  // dragsource
-    {61, ZRFunctionResult::kString, {}},  // dropchunk
+    {57, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dragdestination
+    {58, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dragsource
+    {61, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dropchunk
     {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
     {73, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFocusedObject>}},  // focusedobject
     {79, ZRFunctionResult::kString, {}},  // foundchunk

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
+
 class ZRExecContext;
 class ZRObject;
 struct ZRObjectTarget;
@@ -23,6 +25,10 @@ void ZRPasteboardExecCutObjects(ZRExecContext& ctxt, const ZRObjectTarget* objec
 // the last one that found a place. Nothing to paste leaves "can't paste (empty clipboard or
 // locked destination)" in the result.
 void ZRPasteboardExecPaste(ZRExecContext& ctxt);
+
+// dragSource, dragDestination and dropChunk: what a running drag-and-drop operation drags, where
+// to and where its text would land. Without a screen no such operation runs, so each is empty.
+void ZRPasteboardEvalNoDragAndDrop(ZRExecContext& ctxt, ZRStringRef& r);
 
 // "copy" and "cut" "to" a container: a card goes into a stack (after that stack's current card),
 // and cut then deletes the original as "delete" does. Every object is checked against the
