@@ -1,7 +1,37 @@
-// The control base's lookups by name, id and number, and its count.
+// The control base's lookups by name, id and number, and its count; copying a control to join
+// an owner and placing it there with its "new" message.
 #include "controls/control.h"
 
+#include <cstdio>
+
+#include "controls/group.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "objects/card.h"
 #include "objects/object_name_match.h"
+#include "objects/stack.h"
+#include "runtime/engine_names.h"
+
+namespace {
+
+// Calls f with each member when the control is a group.
+template <typename F>
+void VisitOwnControls(ZRControl* control, F f)
+{
+    if (control->GetType() == kZRObjectTypeGroup)
+        ZRRingForEach(static_cast<ZRGroup*>(control)->GetControls(), [&](ZRControl* member) { return f(member), true; });
+}
+
+// Ids from the stack for the control and every control it holds that has none, depth first.
+void GiveIds(ZRControl* control, ZRStack& stack)
+{
+    if (control->GetId() == 0)
+        control->SetId(stack.NewId());
+    VisitOwnControls(control, [&stack](ZRControl* member) { GiveIds(member, stack); });
+}
+
+}  // namespace
 
 ZRControl* ZRControl::MatchName(ZRObjectType kind, ZRStringRef name)
 {
@@ -33,4 +63,107 @@ bool ZRControl::CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* c
     if (IsOfKind(kind))
         ++*count;
     return upTo == this;
+}
+
+void ZRControl::ClearIds()
+{
+    SetId(0);
+    VisitOwnControls(this, [](ZRControl* control) { control->ClearIds(); });
+}
+
+ZRControl* ZRControl::CloneAndAttach(ZRControlPlacement placement, bool hidden) const
+{
+    ZRControl* copy = Clone();
+    if (copy == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    copy->ClearIds();
+    copy->SetParent(GetParent());
+    copy->AttachToOwner(placement, hidden);
+    return copy;
+}
+
+void ZRControl::AttachToOwner(ZRControlPlacement placement, bool hidden)
+{
+    ZRObject* owner = GetParent();
+    auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+    ZRCard* card = owner != nullptr && owner->GetType() == kZRObjectTypeCard ? static_cast<ZRCard*>(owner) : nullptr;
+    if (card == nullptr && stack != nullptr && (owner == nullptr || owner->GetType() != kZRObjectTypeGroup))
+        card = stack->GetCurrentCard();
+    const ZRRectangle& rect = GetRect();
+    if (placement == kZRControlPlaceCentred && rect.x == -1 && rect.y == -1 && card != nullptr) {
+        // Without a window a card has no size of its own: it is as large as its stack.
+        ZRRectangle area = card->GetRect();
+        if ((area.width == 0 || area.height == 0) && stack != nullptr)
+            area = ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
+        PositionRelativeTo(area, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically);
+    } else if (placement == kZRControlPlaceOffset) {
+        SetGeometry(ZRRectangle{int16_t(rect.x + kZRControlDuplicateOffset), int16_t(rect.y + kZRControlDuplicateOffset),
+                                rect.width, rect.height});
+    }
+    if (stack != nullptr)
+        GiveIds(this, *stack);
+    if (hidden)
+        SetFlag(false, kZRObjectFlagVisible);
+    if (owner != nullptr && owner->GetType() == kZRObjectTypeGroup) {
+        static_cast<ZRGroup*>(owner)->AddControl(this);
+    } else if (card != nullptr && stack != nullptr) {
+        stack->AddControl(this);
+        card->AddObject(this);
+    }
+    SendNewMessage();
+}
+
+void ZRControl::SendNewMessage()
+{
+    ZRObjectHandle self(this);
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "new%s", GetTypeName());
+    ZRAutoRef<ZRNameRef> message;
+    if (length <= 0 || !ZRNameCreateWithNativeChars(text, uint32_t(length), message.Out())) {
+        ZRErrorReset();
+        return;
+    }
+    SendNotice(message.Get());
+    if (self.IsValid() && GetType() == kZRObjectTypeGroup)
+        SendNotice(ZREngineName<"newBackground">());
+}
+
+bool ZRControl::Delete(bool)
+{
+    if (!CanDelete())
+        return false;
+    ZRObjectHandle self(this);
+    switch (GetType()) {
+    case kZRObjectTypeGroup:
+        SendNotice(ZREngineName<"deleteGroup">());
+        if (self.IsValid())
+            SendNotice(ZREngineName<"deleteBackground">());
+        break;
+    case kZRObjectTypeButton:
+        SendNotice(ZREngineName<"deleteButton">());
+        break;
+    case kZRObjectTypeField:
+        SendNotice(ZREngineName<"deleteField">());
+        break;
+    default:
+        break;
+    }
+    // A handler of the message may have deleted the control already.
+    if (!self.IsValid())
+        return false;
+    ZRObject* owner = GetParent();
+    auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+    if (owner != nullptr && owner->GetType() == kZRObjectTypeGroup) {
+        static_cast<ZRGroup*>(owner)->RemoveControl(this);
+        RemoveReferences();
+        return true;
+    }
+    if (owner != nullptr && owner->GetType() == kZRObjectTypeCard && !static_cast<ZRCard*>(owner)->RemoveObject(this))
+        return false;
+    RemoveReferences();
+    if (stack != nullptr)
+        stack->RemoveControl(this);
+    return true;
 }

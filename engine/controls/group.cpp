@@ -96,6 +96,51 @@ void ZRGroup::SetControls(ZRControl* controls)
     ComputeBounds();
 }
 
+void ZRGroup::AddControl(ZRControl* control)
+{
+    InsertChild(control, nullptr);
+}
+
+void ZRGroup::RemoveControl(ZRControl* control)
+{
+    control->RemoveFrom(m_controls);
+    ComputeBounds();
+}
+
+void ZRGroup::RelayerChild(ZRObject* control, ZRObject* before)
+{
+    auto* member = static_cast<ZRControl*>(control);
+    if (member == before)
+        return;
+    member->RemoveFrom(m_controls);
+    if (before == nullptr) {
+        member->AppendTo(m_controls);
+    } else {
+        member->InsertBefore(before);
+        if (m_controls == before)
+            m_controls = member;
+    }
+}
+
+void ZRGroup::RemoveChild(ZRObject* control)
+{
+    RemoveControl(static_cast<ZRControl*>(control));
+}
+
+void ZRGroup::InsertChild(ZRObject* control, ZRObject* before)
+{
+    auto* member = static_cast<ZRControl*>(control);
+    if (before == nullptr) {
+        member->AppendTo(m_controls);
+    } else {
+        member->InsertBefore(before);
+        if (m_controls == before)
+            m_controls = member;
+    }
+    member->SetParent(this);
+    ComputeBounds();
+}
+
 bool ZRGroup::ComputeBounds()
 {
     if (m_controls == nullptr)

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "controls/control.h"
+#include "controls/control_templates.h"
 #include "exec/exec_context.h"
 #include "exec/secure_mode.h"
 #include "foundation/array.h"
@@ -29,7 +31,10 @@ namespace {
 constexpr ZRScriptErrorCode kErrorMapping = 907;
 constexpr ZRScriptErrorCode kErrorNoStack = 454;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
+constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
+constexpr uint32_t kResetTemplateField = 8;
+constexpr uint32_t kResetTemplateGroup = 10;
 constexpr uint32_t kResetTemplateStack = 14;
 
 ZRArrayRef s_mapping = nullptr;
@@ -421,9 +426,19 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // The card and the stack are the kinds with template objects so far; the others have no
-    // class yet.
-    if (code == kResetTemplateCard) {
+    // Images, graphics, players, scrollbars, EPS and clips have no class yet, so no template.
+    const ZRObjectType control = code == kResetTemplateButton  ? kZRObjectTypeButton
+                                 : code == kResetTemplateField ? kZRObjectTypeField
+                                 : code == kResetTemplateGroup ? kZRObjectTypeGroup
+                                                               : kZRObjectTypeNone;
+    if (control != kZRObjectTypeNone) {
+        ZRControl* fresh = ZRControlTemplateCreate(control);
+        if (fresh == nullptr)
+            return FailQuietly(ctxt);
+        ZRControl** slot = ZRControlTemplateSlot(control);
+        delete *slot;
+        *slot = fresh;
+    } else if (code == kResetTemplateCard) {
         ZRCard* fresh = new (std::nothrow) ZRCard();
         if (fresh == nullptr)
             return FailQuietly(ctxt);

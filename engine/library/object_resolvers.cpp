@@ -4,6 +4,7 @@
 #include "library/object_resolvers.h"
 
 #include "controls/control.h"
+#include "controls/control_templates.h"
 #include "controls/field.h"
 #include "controls/group.h"
 #include "exec/chunk_marking.h"
@@ -48,7 +49,10 @@ namespace {
 
 constexpr uint32_t kParentKindBackground = 45;
 constexpr uint32_t kParentKindCard = 46;
+constexpr uint32_t kOriginTemplateButton = 7;
 constexpr uint32_t kOriginTemplateCard = 8;
+constexpr uint32_t kOriginTemplateField = 9;
+constexpr uint32_t kOriginTemplateGroup = 10;
 constexpr uint32_t kOriginTemplateStack = 18;
 constexpr uint32_t kSelectorRecent = 9;
 
@@ -371,6 +375,12 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
         return Found(out, ZRtemplatecard, 0);
     if (origin == kOriginTemplateStack && ZRtemplatestack != nullptr)
         return Found(out, ZRtemplatestack, 0);
+    ZRControl* control = origin == kOriginTemplateButton  ? ZRtemplatebutton
+                         : origin == kOriginTemplateField ? ZRtemplatefield
+                         : origin == kOriginTemplateGroup ? ZRtemplategroup
+                                                          : nullptr;
+    if (control != nullptr)
+        return Found(out, control, 0);
     return Fail(ctxt, out, kZRErrorNoSuchObject);
 }
 

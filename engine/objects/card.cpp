@@ -393,6 +393,40 @@ ZRObjectPointer* ZRCard::AddObject(ZRControl* control)
     return reference;
 }
 
+void ZRCard::RelayerChild(ZRObject* control, ZRObject* before)
+{
+    ZRObjectPointer* moved = FindObjectPointer(static_cast<ZRControl*>(control));
+    ZRObjectPointer* target = before != nullptr ? FindObjectPointer(static_cast<ZRControl*>(before)) : nullptr;
+    if (moved == nullptr || moved == target)
+        return;
+    moved->RemoveFrom(m_objects);
+    if (target == nullptr) {
+        moved->AppendTo(m_objects);
+    } else {
+        moved->InsertBefore(target);
+        if (m_objects == target)
+            m_objects = moved;
+    }
+}
+
+void ZRCard::RemoveChild(ZRObject* control)
+{
+    auto* child = static_cast<ZRControl*>(control);
+    if (!RemoveObject(child))
+        return;
+    if (ZRStack* stack = StackOf(this))
+        stack->RemoveControl(child);
+}
+
+void ZRCard::InsertChild(ZRObject* control, ZRObject* before)
+{
+    auto* child = static_cast<ZRControl*>(control);
+    if (ZRStack* stack = StackOf(this))
+        stack->AddControl(child);
+    if (AddObject(child) != nullptr && before != nullptr)
+        RelayerChild(child, before);
+}
+
 bool ZRCard::RemoveObject(ZRControl* control)
 {
     ZRObjectPointer* reference = FindObjectPointer(control);

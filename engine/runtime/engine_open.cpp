@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine_private.h"
+#include "controls/control_templates.h"
 #include "controls/group.h"
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
@@ -151,12 +152,12 @@ bool CreateEngineStrings()
            ZRStringCreateWithCString("baud=9600 parity=N data=8 stop=1", &ZRserialcontrolsettings);
 }
 
-// The card and the stack every new card and stack copies, the window list, the stacks awaiting deletion and the two card
+// The card, stack and controls every new one of its kind copies, the window list, the stacks awaiting deletion and the two card
 // histories; at close also the groups that ungrouping kept for reuse.
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
-    if (!ZRModeCreateStack(&ZRtemplatestack))
+    if (!ZRModeCreateStack(&ZRtemplatestack) || !ZRControlTemplatesCreate())
         return false;
     ZRstacks = new (std::nothrow) ZRStackList(true);
     ZRtodestroy = new (std::nothrow) ZRStackList(false);
@@ -173,6 +174,7 @@ void ReleaseStackLists()
     // First: a stack going leaves the lists and histories below.
     delete ZRtemplatestack;
     ZRtemplatestack = nullptr;
+    ZRControlTemplatesRelease();
     while (ZRsavedgroups != nullptr)
         delete ZRsavedgroups->RemoveFrom(ZRsavedgroups);
     delete ZRrecentcards;

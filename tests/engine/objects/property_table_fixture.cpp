@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "controls/button.h"
 #include "objects/card.h"
 #include "objects/dispatcher.h"
 #include "objects/property_vocabularies.h"
@@ -78,7 +79,7 @@ constinit const ZRPropertyTable kTestDerivedTable = {&kTestBaseTable, uint32_t(s
 
 std::vector<const ZRPropertyTable*> AllPropertyTables()
 {
-    return {&kZRObjectPropertyTable, &kZRCardPropertyTable, &kZRStackPropertyTable, &kZRDispatcherPropertyTable,
+    return {&kZRObjectPropertyTable, &kZRButtonPropertyTable, &kZRCardPropertyTable, &kZRStackPropertyTable, &kZRDispatcherPropertyTable,
             &kTestBaseTable, &kTestDerivedTable};
 }
 

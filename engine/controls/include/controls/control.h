@@ -9,6 +9,17 @@
 
 class ZRStack;
 
+// How AttachToOwner places a control: as it is (pasted or already placed), centred on its card
+// when it has no place yet (made by a create command), or moved by the duplicate offset (cloned).
+enum ZRControlPlacement : uint32_t {
+    kZRControlPlaceAsIs = 0,
+    kZRControlPlaceCentred = 3,
+    kZRControlPlaceOffset = 11,
+};
+
+// How far right and down a clone lands from the control it copies.
+constexpr int16_t kZRControlDuplicateOffset = 32;
+
 class ZRControl : public ZRObject {
 public:
     ZRControl() = default;
@@ -39,6 +50,27 @@ public:
     virtual void WithdrawAccelerator(ZRStack*) {}
     // The compact command's work on the control; most controls have none.
     virtual void Compact() {}
+
+    // Refused when CanDelete refuses (error 347 recorded). Otherwise the kind's deletion message
+    // ("deleteButton" ...; a group "deleteGroup" then "deleteBackground") goes first; then the
+    // control leaves its owner (a card and the stack's ring, or a group) and every engine-wide
+    // reference. The caller queues it for deletion (DetachPool).
+    bool Delete(bool enforceCantDelete) override;
+
+    // A copy of the control made to join its owner: Clone without the ids (the control and what
+    // it holds get new ones from the owner's stack), given its place by AttachToOwner. The owner
+    // is the source's parent. Null when memory runs out (out-of-memory pending).
+    ZRControl* CloneAndAttach(ZRControlPlacement placement, bool hidden) const;
+    // Places a new, cloned or pasted control whose parent names its owner: a group takes it as its
+    // top member; a card (a stack: its current card) puts it on top and the stack's ring holds it.
+    // A control without an id gets one, and so does anything it holds. Then the "new" message of
+    // its kind is sent.
+    void AttachToOwner(ZRControlPlacement placement, bool hidden);
+    // Sends "new" followed by the kind's name ("newButton" ...); a group is also sent
+    // "newBackground".
+    void SendNewMessage();
+    // Clears the ids of the control and of every control it holds.
+    void ClearIds();
 
     // True when a control of this type is of the kind asked (49 takes every control).
     bool IsOfKind(ZRObjectType kind) const

@@ -1,5 +1,6 @@
 // The field control as cards and stacks see it: searching its text for the find command and the
-// found field that the last search hilited. The field kind itself completes it.
+// found field that the last search hilited. A plain field is the record alone; the field kind
+// itself completes it.
 #pragma once
 #include <cstdint>
 
@@ -25,12 +26,16 @@ public:
 
     ZRObjectType GetType() const override { return kZRObjectTypeField; }
     const char* GetTypeName() const override { return "field"; }
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    // A field of the same record, keeping the id.
+    ZRControl* Clone() const override;
 
     // Searches the field's text on the card with the id (0: the current card) for text under the
     // context's case rule; continueFind starts after the field's last hit, firstWord marks the
-    // first word of a search. A hit makes the field the found field and answers true.
+    // first word of a search. A hit makes the field the found field and answers true. A plain
+    // field holds no text and finds nothing.
     virtual bool Find(ZRExecContext& context, uint32_t cardId, ZRFindMode mode, ZRStringRef text, bool continueFind,
-                      bool firstWord) = 0;
+                      bool firstWord);
     // Removes the found-text hilite of the field and forgets the found field.
     virtual void ClearFound();
     // Deletes the selected text and ends the selection; false when the field has no insertion

@@ -42,6 +42,16 @@ public:
     // Makes the ring the members (the group owns them and becomes their parent) and fits the
     // group's rectangle around them.
     void SetControls(ZRControl* controls);
+    // Appends the control as the top member, the group its parent; the rectangle fits around the
+    // members again.
+    void AddControl(ZRControl* control);
+    // Takes the member out; the rectangle fits around the members left.
+    void RemoveControl(ZRControl* control);
+    // Moves a member to just below before (on top when before is null).
+    void RelayerChild(ZRObject* control, ZRObject* before) override;
+    void RemoveChild(ZRObject* control) override;
+    // Puts the control in as a member just below before (on top when before is null).
+    void InsertChild(ZRObject* control, ZRObject* before) override;
     // Fits the rectangle around the members; true when it changed. A group without members keeps
     // its rectangle.
     bool ComputeBounds();

@@ -91,6 +91,14 @@ public:
     // Takes the control off the card: its reference goes, and on an open card the control is
     // closed and given back to the stack. False when the card does not hold it.
     bool RemoveObject(ZRControl* control);
+    // Moves the control's reference to just below the reference of before (on top when before is
+    // null or not on the card).
+    void RelayerChild(ZRObject* control, ZRObject* before) override;
+    // Takes the control off the card and out of its stack's control ring.
+    void RemoveChild(ZRObject* control) override;
+    // Puts the control into its stack's control ring and on the card just below before (on top
+    // when before is null or not on the card), opened when the card is open.
+    void InsertChild(ZRObject* control, ZRObject* before) override;
     // The reference that resolves to the control, or null.
     ZRObjectPointer* FindObjectPointer(const ZRControl* control);
     // The first reference holding oldId gets newId.

@@ -1,0 +1,63 @@
+// The template button, field and group, made fresh at engine open and by "reset".
+#include "controls/control_templates.h"
+
+#include <new>
+
+#include "controls/button.h"
+#include "controls/field.h"
+#include "controls/group.h"
+#include "foundation/error.h"
+
+ZRControl* ZRtemplatebutton = nullptr;
+ZRControl* ZRtemplatefield = nullptr;
+ZRControl* ZRtemplategroup = nullptr;
+
+ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
+{
+    ZRControl* made = nullptr;
+    if (kind == kZRObjectTypeButton)
+        made = new (std::nothrow) ZRButton();
+    else if (kind == kZRObjectTypeField)
+        made = new (std::nothrow) ZRField();
+    else if (kind == kZRObjectTypeGroup)
+        made = new (std::nothrow) ZRGroup();
+    if (made == nullptr)
+        return nullptr;
+    made->SetRect(ZRRectangle{-1, -1, 128, 32});
+    if (kind == kZRObjectTypeGroup)
+        made->SetFlag(true, kZRGroupFlagCardGroup);
+    return made;
+}
+
+ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
+{
+    switch (kind) {
+    case kZRObjectTypeButton:
+        return &ZRtemplatebutton;
+    case kZRObjectTypeField:
+        return &ZRtemplatefield;
+    case kZRObjectTypeGroup:
+        return &ZRtemplategroup;
+    default:
+        return nullptr;
+    }
+}
+
+bool ZRControlTemplatesCreate()
+{
+    for (ZRObjectType kind : {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup}) {
+        ZRControl** slot = ZRControlTemplateSlot(kind);
+        if (*slot == nullptr && (*slot = ZRControlTemplateCreate(kind)) == nullptr)
+            return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+void ZRControlTemplatesRelease()
+{
+    for (ZRObjectType kind : {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup}) {
+        ZRControl** slot = ZRControlTemplateSlot(kind);
+        delete *slot;
+        *slot = nullptr;
+    }
+}
