@@ -1,11 +1,15 @@
-// Commands on objects: deleting them, ranges of their text, and the selection.
+// Commands on objects: creating and cloning them, deleting them, ranges of their text, and the
+// selection.
 #include "library/object_commands.h"
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
+#include "controls/control.h"
+#include "controls/control_templates.h"
 #include "controls/field.h"
+#include "controls/group.h"
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
@@ -28,9 +32,9 @@ void ZRInterfaceExecDeleteObjects(ZRExecContext& ctxt, const ZRObjectTarget* obj
     for (uint32_t i = 0; i < count; ++i) {
         ZRObject* object = objects[i].GetObject();
         const ZRObjectType type = object != nullptr ? object->GetType() : kZRObjectTypeNone;
-        // A control's Delete does not take it out of its stack yet: queueing it would free it
-        // while the stack still holds it.
-        if ((type != kZRObjectTypeStack && type != kZRObjectTypeCard) || !object->Delete(true)) {
+        const bool deletable = type == kZRObjectTypeStack || type == kZRObjectTypeCard ||
+                               (type >= kZRObjectTypeGroup && type != kZRObjectTypeMenu);
+        if (!deletable || !object->Delete(true)) {
             ctxt.ThrowError(kZRErrorCannotDeleteObject);
             return;
         }
@@ -113,6 +117,16 @@ namespace {
 constexpr ZRScriptErrorCode kErrorCreateContainer = 131;
 constexpr ZRScriptErrorCode kErrorCloneObject = 104;
 constexpr ZRScriptErrorCode kErrorCloneCantModify = 105;
+constexpr ZRScriptErrorCode kErrorCreateCantModify = 134;
+
+// Kinds of "create" (chunk-term codes).
+constexpr uint32_t kKindBackground = 45;
+constexpr uint32_t kKindGroup = 48;
+constexpr uint32_t kKindButton = 50;
+constexpr uint32_t kKindMenu = 51;
+constexpr uint32_t kKindField = 60;
+// The flags a new menu button starts with.
+constexpr uint32_t kMenuButtonFlags = 0x20142947;
 
 // Names the new object when a name was given and puts its long id into "it".
 void FinishCreated(ZRExecContext& ctxt, ZRObject* object, ZRStringRef name)
@@ -140,16 +154,22 @@ private:
 
 }  // namespace
 
-void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStringRef name, bool invisible)
+namespace {
+
+// A copy of the template stack, as "create stack" makes it: a substack of mainStack when one is
+// given, or holding a copy of group on its card.
+void CreateStackFromTemplate(ZRExecContext& ctxt, ZRStack* mainStack, ZRGroup* group, ZRStringRef name,
+                             bool invisible)
 {
     if (ZRtemplatestack == nullptr)
         return;
     KeepDefaultStack kept;
     ZRAutoRef<ZRStringRef> mainName;
-    if (mainStack != nullptr && !mainStack->GetNameProperty(kZRPropertyName, 0, mainName.Out())) {
+    if (group == nullptr && mainStack != nullptr && !mainStack->GetNameProperty(kZRPropertyName, 0, mainName.Out())) {
         ctxt.SetStatus(kZRExecStatusError);
         return;
     }
+    ZRObjectHandle groupHandle(group);
     const bool templateVisible = ZRtemplatestack->GetFlag(kZRObjectFlagVisible);
     if (invisible)
         ZRtemplatestack->SetFlag(false, kZRObjectFlagVisible);
@@ -167,7 +187,23 @@ void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStrin
     stack->Open();
     if (!made.IsValid())
         return;  // its own messages deleted it
-    if (mainName && !stack->SetStringProp(ctxt, 0, kZRPropertyMainStack, false, mainName.Get())) {
+    if (group != nullptr) {
+        if (!groupHandle.IsValid())
+            return;  // the new stack's messages deleted it
+        if (ZRObject* from = group->GetStack().Get())
+            stack->SetRect(from->GetRect());
+        ZRControl* copy = group->Clone();
+        if (copy == nullptr) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        copy->ClearIds();
+        copy->SetParent(stack);
+        copy->AttachToOwner(kZRControlPlaceAsIs, false);
+        if (!made.IsValid())
+            return;
+    } else if (mainName && !stack->SetStringProp(ctxt, 0, kZRPropertyMainStack, false, mainName.Get())) {
         if (made.IsValid() && stack->Delete(false)) {
             if (ZRtodestroy != nullptr)
                 ZRtodestroy->Remove(stack);
@@ -178,6 +214,18 @@ void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStrin
     }
     if (made.IsValid())
         FinishCreated(ctxt, stack, name);
+}
+
+}  // namespace
+
+void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStringRef name, bool invisible)
+{
+    CreateStackFromTemplate(ctxt, mainStack, nullptr, name, invisible);
+}
+
+void ZRInterfaceExecCreateStackWithGroup(ZRExecContext& ctxt, ZRGroup* group, ZRStringRef name, bool invisible)
+{
+    CreateStackFromTemplate(ctxt, nullptr, group, name, invisible);
 }
 
 void ZRInterfaceExecCreateScriptOnlyStack(ZRExecContext& ctxt, ZRStringRef name)
@@ -261,9 +309,104 @@ void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef nam
             ctxt.SetStatus(kZRExecStatusError);
             return;
         }
+    } else if (object->GetType() >= kZRObjectTypeGroup && object->GetType() != kZRObjectTypeMenu) {
+        auto* control = static_cast<ZRControl*>(object);
+        auto* stack = dynamic_cast<ZRStack*>(control->GetStack().Get());
+        if (stack != nullptr && stack->GetEditedGroup() == control) {
+            ctxt.ThrowError(kErrorCloneObject);
+            return;
+        }
+        if (stack == nullptr || stack->IsCantModify()) {
+            ctxt.ThrowError(kErrorCloneCantModify);
+            return;
+        }
+        copy = control->CloneAndAttach(kZRControlPlaceOffset, invisible);
+        if (copy == nullptr) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return;
+        }
+        ZRObjectHandle made(copy);
+        if (!made.IsValid())
+            return;  // its "new" message deleted it
     } else {
         ctxt.ThrowError(kErrorCloneObject);
         return;
     }
     FinishCreated(ctxt, copy, name);
+}
+
+ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext&, uint32_t kind, ZRObject** owner)
+{
+    switch (kind) {
+    case kKindBackground:
+    case kKindGroup:
+        return ZRtemplategroup;
+    case kKindButton:
+        return ZRtemplatebutton;
+    case kKindMenu:
+        if (ZRObject* bar = ZRmenubar.Get())
+            *owner = bar;
+        else if (ZRObject* fallback = ZRdefaultmenubar.Get())
+            *owner = fallback;
+        return ZRtemplatebutton;
+    case kKindField:
+        return ZRtemplatefield;
+    default:
+        return nullptr;
+    }
+}
+
+namespace {
+
+// The stack of the owner, else the default stack, unless it cannot be modified (134).
+ZRStack* ModifiableStack(ZRExecContext& ctxt, ZRObject* owner)
+{
+    ZRObject* object = owner != nullptr ? owner->GetStack().Get() : ZRdefaultstack.Get();
+    auto* stack = dynamic_cast<ZRStack*>(object);
+    if (stack == nullptr || stack->IsCantModify()) {
+        ctxt.ThrowError(kErrorCreateCantModify);
+        return nullptr;
+    }
+    return stack;
+}
+
+}  // namespace
+
+void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_t kind, ZRObject* owner,
+                                  bool invisible)
+{
+    ZRStack* stack = ModifiableStack(ctxt, owner);
+    if (stack == nullptr)
+        return;
+    ZRControl* control = ZRInterfaceGetTemplateForKind(ctxt, kind, &owner);
+    if (control == nullptr)
+        return;
+    if (owner == nullptr && (owner = stack->EnsureCurrentCard()) == nullptr) {
+        ctxt.ThrowError(kErrorCreateCantModify);
+        return;
+    }
+    // The template lends its owner to the copy for the length of the command.
+    control->SetParent(owner);
+    ZRControl* copy = control->CloneAndAttach(kZRControlPlaceCentred, invisible);
+    // The copy's "new" message may have reset the template.
+    if (ZRInterfaceGetTemplateForKind(ctxt, kind, &owner) == control)
+        control->SetParent(nullptr);
+    if (copy == nullptr) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRObjectHandle made(copy);
+    if (!made.IsValid())
+        return;
+    if (kind == kKindMenu)
+        copy->ChangeFlag(true, kMenuButtonFlags);
+    FinishCreated(ctxt, copy, name);
+}
+
+void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef, ZRNameRef, ZRObject* owner, bool)
+{
+    if (ModifiableStack(ctxt, owner) != nullptr)
+        ctxt.SetStatus(kZRExecStatusError);
 }

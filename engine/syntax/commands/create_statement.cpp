@@ -1,5 +1,5 @@
-// The "create" command: cards through the card bodies, folders and aliases through the file
-// bodies; the "launch" command through the file bodies.
+// The "create" command: stacks, cards and controls through the object bodies, folders and aliases
+// through the file bodies; the "launch" command through the file bodies.
 #include "syntax/create_statement.h"
 
 #include <new>
@@ -14,6 +14,7 @@
 #include "library/object_commands.h"
 #include "library/files.h"
 #include "objects/object_target.h"
+#include "controls/group.h"
 #include "objects/stack.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
@@ -42,7 +43,15 @@ constexpr ZRScriptErrorCode kErrorLaunch = 280;
 constexpr ZRScriptErrorCode kErrorLaunchWidget = 880;
 
 constexpr uint32_t kKindStack = 41;
+constexpr uint32_t kKindBackground = 45;
 constexpr uint32_t kKindCard = 46;
+constexpr uint32_t kKindGroup = 48;
+constexpr uint32_t kKindButton = 50;
+constexpr uint32_t kKindMenu = 51;
+constexpr uint32_t kKindScrollbar = 52;
+constexpr uint32_t kKindEps = 56;
+constexpr uint32_t kKindWidget = 59;
+constexpr uint32_t kKindField = 60;
 constexpr uint32_t kOptionOnly = 32;
 constexpr uint32_t kRepeatWith = 7;
 constexpr uint16_t kParseErrorClone = 48;
@@ -51,12 +60,26 @@ constexpr uint32_t kPrepositionAs = 2;
 constexpr ZRScriptErrorCode kErrorCloneObject = 106;
 constexpr ZRScriptErrorCode kErrorCloneName = 103;
 
+// The kinds "create" makes.
+bool IsMadeKind(uint32_t kind)
+{
+    return kind == kKindStack || kind == kKindCard || kind == kKindBackground || kind == kKindGroup ||
+           kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget;
+}
+
+// Creatable kinds whose controls have no class yet.
+bool IsUnbuiltKind(uint32_t kind)
+{
+    return kind >= kKindScrollbar && kind <= kKindEps;
+}
+
 }  // namespace
 
 ZRCreateStatement::~ZRCreateStatement()
 {
     delete m_name;
     delete m_target;
+    delete m_widgetKind;
     delete m_container;
 }
 
@@ -78,10 +101,12 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
     if (row->type == kZRTokenTypeChunk) {
         if (sp.TokenIs("alias"))
             m_alias = true;
-        else if (row->code == kKindCard || row->code == kKindStack)
+        else if (IsMadeKind(row->code))
             m_kind = row->code;
+        else if (IsUnbuiltKind(row->code))
+            return kZRParseError;  // images, graphics, scrollbars, players and EPS have no class yet
         else
-            return kZRParseError;  // backgrounds, controls and widgets are not made yet
+            return ZRScriptPointFail(sp, kParseErrorCreateKind);
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {
         m_folder = true;
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyScript) {
@@ -125,6 +150,11 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
     }
     if (m_folder)
         return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    if (m_kind == kKindWidget) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, kPrepositionAs) ||
+            sp.ParseExpression(false, true, &m_widgetKind) != kZRParseNormal)
+            return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorCreateKind);
+    }
     if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeIn, 0) ||
         (m_kind == kKindStack && ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kRepeatWith))) {
         if (m_scriptOnly)
@@ -161,22 +191,32 @@ void ZRCreateStatement::Exec(ZRExecContext& ctxt)
         ZRInterfaceExecCreateScriptOnlyStack(ctxt, name.Get());
         return;
     }
-    ZRStack* stack = nullptr;
+    ZRAutoRef<ZRNameRef> widgetKind;
+    if (m_kind == kKindWidget && !ctxt.EvalExprAsName(m_widgetKind, kErrorCreateName, widgetKind.Out()))
+        return;
+    ZRObjectTarget target;
+    ZRObject* container = nullptr;
     if (m_container != nullptr) {
-        // A stack made around a copy of a group needs controls to be copied between stacks,
-        // which is not built: a group is refused as any other container that is no stack.
-        ZRObjectTarget target;
-        ZRObject* object = m_container->GetObjectAndPart(ctxt, target, true) ? target.GetObject() : nullptr;
-        if (object == nullptr || object->GetType() != kZRObjectTypeStack) {
+        container = m_container->GetObjectAndPart(ctxt, target, true) ? target.GetObject() : nullptr;
+        const ZRObjectType type = container != nullptr ? container->GetType() : kZRObjectTypeNone;
+        const bool fits = m_kind == kKindStack  ? type == kZRObjectTypeStack || type == kZRObjectTypeGroup
+                          : m_kind == kKindCard ? type == kZRObjectTypeStack
+                                                : type == kZRObjectTypeGroup || type == kZRObjectTypeCard;
+        if (!fits) {
             ctxt.ThrowError(kErrorCreateContainer);
             return;
         }
-        stack = static_cast<ZRStack*>(object);
     }
-    if (m_kind == kKindStack)
-        ZRInterfaceExecCreateStack(ctxt, stack, name.Get(), !m_visible);
+    if (m_kind == kKindStack && container != nullptr && container->GetType() == kZRObjectTypeGroup)
+        ZRInterfaceExecCreateStackWithGroup(ctxt, static_cast<ZRGroup*>(container), name.Get(), !m_visible);
+    else if (m_kind == kKindStack)
+        ZRInterfaceExecCreateStack(ctxt, static_cast<ZRStack*>(container), name.Get(), !m_visible);
+    else if (m_kind == kKindCard)
+        ZRInterfaceExecCreateCard(ctxt, name.Get(), static_cast<ZRStack*>(container), !m_visible);
+    else if (m_kind == kKindWidget)
+        ZRInterfaceExecCreateWidget(ctxt, name.Get(), widgetKind.Get(), container, !m_visible);
     else
-        ZRInterfaceExecCreateCard(ctxt, name.Get(), stack, !m_visible);
+        ZRInterfaceExecCreateControl(ctxt, name.Get(), m_kind, container, !m_visible);
 }
 
 // --- launch

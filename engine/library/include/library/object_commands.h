@@ -5,7 +5,9 @@
 #include "foundation/types.h"
 #include "objects/object_target.h"
 
+class ZRControl;
 class ZRExecContext;
+class ZRGroup;
 class ZRStack;
 struct ZRObjectChunkTarget;
 
@@ -13,8 +15,8 @@ struct ZRObjectChunkTarget;
 constexpr uint16_t kZRErrorCannotDeleteObject = 76;
 
 // "delete" of objects, in order: each must agree to go (its Delete), else error 76 and the rest
-// stay; a deleted object is then queued for deletion. Only stacks and cards leave their owners
-// when deleted; any other kind is refused with 76 until it can.
+// stay; a deleted object is then queued for deletion. Stacks, cards and controls leave their
+// owners when deleted; clips are refused with 76 until they can.
 void ZRInterfaceExecDeleteObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count);
 
 // "delete" of ranges of text of objects, as marked (the whole-chunk form): each range leaves its
@@ -34,8 +36,27 @@ void ZRInterfaceExecDeleteSelection(ZRExecContext& ctxt);
 void ZRInterfaceExecCreateStack(ZRExecContext& ctxt, ZRStack* mainStack, ZRStringRef name, bool invisible);
 // "create script only stack": an empty, invisible main stack without a window.
 void ZRInterfaceExecCreateScriptOnlyStack(ZRExecContext& ctxt, ZRStringRef name);
+// "create stack with group": a new stack as above, of the size of the group's stack, holding a copy
+// of the group (with new ids) on its card.
+void ZRInterfaceExecCreateStackWithGroup(ZRExecContext& ctxt, ZRGroup* group, ZRStringRef name, bool invisible);
 // "clone": a copy of a stack (named "Copy of ..." unless a name is given, then the default stack,
-// opened) or of a card (into the default stack; 105 when a stack that changes cannot be modified,
-// 104 when a protected stack's card would cross into another stack); the copy's long id goes into
-// "it". Controls cannot be copied onto cards yet: 104, as for anything else.
+// opened), of a card (into the default stack; 105 when a stack that changes cannot be modified,
+// 104 when a protected stack's card would cross into another stack) or of a control (beside it,
+// 32 right and down, with new ids; 105 in a stack that cannot be modified, 104 for the group
+// edited in place); the copy's long id goes into "it". Anything else is 104.
 void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef name, bool invisible);
+
+// The template of a kind of "create" (a chunk-term code: 45 and 48 the group, 50 and 51 the
+// button, 60 the field), or null for kinds without one. For a menu (51) *owner becomes the menu
+// bar group, when there is one.
+ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext& ctxt, uint32_t kind, ZRObject** owner);
+// "create" of a control: a copy of the kind's template on the owner (a group or card; none: the
+// default stack's current card), centred on the card when the template has no place, told its
+// "new" message; named when a name is given; its long id goes into "it". 134 in a stack that
+// cannot be modified; a kind without a template makes nothing.
+void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_t kind, ZRObject* owner,
+                                  bool invisible);
+// "create widget": widgets need the module runtime, which is not built, so after the stack check
+// (134) the command fails.
+void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef name, ZRNameRef kind, ZRObject* owner,
+                                 bool invisible);

@@ -1,6 +1,7 @@
-// "create" and "new": a stack, a script-only stack, a card of a stack, a folder, or an alias of a
-// file; "clone" of a stack or a card. Backgrounds, controls and widgets are not made here yet:
-// naming one is a parse failure, as for an unbuilt command.
+// "create" and "new": a stack, a script-only stack, a card of a stack, a control (button, menu,
+// field, group or background), a widget of a kind, a folder, or an alias of a file; "clone" of an
+// object. Images, graphics, scrollbars, players and EPS have no class yet: naming one is a parse
+// failure, as for an unbuilt command.
 // "launch": a document, a URL or an application. "define" and "undefine", read and ignored.
 #pragma once
 #include <cstdint>
@@ -13,8 +14,9 @@ class ZRExpression;
 class ZRCreateStatement : public ZRStatement {
 public:
     ~ZRCreateStatement() override;
-    // ["invisible"] kind [name] ["in" container] | "folder" name | "alias" name "to" ["file" |
-    // "folder"] target.
+    // ["invisible"] kind [name] ["in" container | "with" group (stacks)] | ["invisible"] "widget"
+    // [name] "as" kind ["in" container] | "folder" name | "alias" name "to" ["file" | "folder"]
+    // target.
     ZRParseStatus Parse(ZRScriptPoint& sp) override;
     void Exec(ZRExecContext& ctxt) override;
 
@@ -22,6 +24,7 @@ private:
     uint32_t m_kind = 0;  // a chunk-term code; 0 none
     ZRExpression* m_name = nullptr;
     ZRExpression* m_target = nullptr;  // the alias's
+    ZRExpression* m_widgetKind = nullptr;
     ZRChunk* m_container = nullptr;
     bool m_folder = false;
     bool m_alias = false;
