@@ -18,6 +18,7 @@
 #include "syntax/display_statements.h"
 #include "syntax/edit_resolve_statements.h"
 #include "syntax/message_statements.h"
+#include "syntax/object_statements.h"
 #include "syntax/save_statement.h"
 #include "syntax/script_control_statements.h"
 #include "syntax/set_statement.h"
@@ -58,14 +59,16 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 22:
         return New<ZRCutStatement>();
-    case 28:  // ZRDisableStatement
+    case 28:
+        return New<ZRDisableStatement>(kZRPropertyDisabled, true);
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
     case 34:  // ZRSubwindowStatement
         return New<ZRUnbuiltStatement>(code);
     case 36:
         return New<ZREditStatement>();
-    case 37:  // ZRDisableStatement
+    case 37:
+        return New<ZRDisableStatement>(kZRPropertyDisabled, false);
     case 40:  // ZRExportStatement
         return New<ZRUnbuiltStatement>(code);
     case 41:
@@ -78,8 +81,11 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 47:
         return New<ZRGoStatement>();
     case 48:  // ZRGrabStatement
-    case 49:  // ZRGroupStatement
-    case 51:  // ZRDisableStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 49:
+        return New<ZRGroupStatement>();
+    case 51:
+        return New<ZRDisableStatement>(kZRPropertyHighlight, true);
     case 53:  // ZRImportStatement
         return New<ZRUnbuiltStatement>(code);
     case 59:
@@ -93,7 +99,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 75:
         return New<ZRPasteStatement>();
-    case 76:  // ZRPlaceStatement
+    case 76:
+        return New<ZRPlaceStatement>();
     case 77:  // ZRPlayStatement
     case 79:  // ZRSubwindowStatement
     case 81:  // ZRPlayStatement
@@ -103,8 +110,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 89:
         return New<ZRRedoStatement>();
-    case 90:  // ZRRelayerStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 90:
+        return New<ZRRelayerStatement>();
     case 95:
         return New<ZRReplaceStatement>();
     case 96:  // ZRReplyStatement
@@ -129,9 +136,10 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 127:
         return New<ZRUndoStatement>();
-    case 128:  // ZRUngroupStatement
-    case 129:  // ZRDisableStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 128:
+        return New<ZRUngroupStatement>();
+    case 129:
+        return New<ZRDisableStatement>(kZRPropertyHighlight, false);
     case 133:
         return New<ZRMarkStatement>(false);
     case 136:

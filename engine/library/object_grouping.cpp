@@ -1,0 +1,124 @@
+// Grouping, ungrouping and placing groups. A group made from controls reuses the group that
+// ungrouping last kept, so that "group" right after "ungroup" gives back the same object.
+#include "library/object_grouping.h"
+
+#include <vector>
+
+#include "controls/control.h"
+#include "controls/control_templates.h"
+#include "controls/group.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "objects/card.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+
+namespace {
+
+// The group to gather controls into: the newest kept by ungrouping, else a copy of the template.
+// A kept group of another stack brings no id along, as its id may be taken here.
+ZRGroup* TakeGroup(ZRStack& stack)
+{
+    if (ZRsavedgroups != nullptr) {
+        auto* group = static_cast<ZRGroup*>(ZRsavedgroups->RemoveFrom(ZRsavedgroups));
+        if (group->GetStack().Get() != &stack)
+            group->SetId(0);
+        return group;
+    }
+    ZRControl* copy = ZRtemplategroup != nullptr ? ZRtemplategroup->Clone() : nullptr;
+    if (copy == nullptr)
+        return nullptr;
+    copy->ClearIds();
+    return static_cast<ZRGroup*>(copy);
+}
+
+}  // namespace
+
+void ZRInterfaceExecGroupControls(ZRExecContext& ctxt, const ZRObjectTarget* controls, uint32_t count)
+{
+    ZRCard* card = nullptr;
+    std::vector<ZRControl*> members;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* control = static_cast<ZRControl*>(controls[i].GetObject());
+        ZRObject* owner = control != nullptr ? control->GetParent() : nullptr;
+        if (owner == nullptr || owner->GetType() != kZRObjectTypeCard) {
+            ctxt.ThrowError(kZRErrorGroupOwner);
+            return;
+        }
+        if (control->GetType() == kZRObjectTypeGroup && control->GetFlag(kZRGroupFlagShared)) {
+            ctxt.ThrowError(kZRErrorGroupShared);
+            return;
+        }
+        if (card != nullptr && owner != card) {
+            ctxt.ThrowError(kZRErrorGroupCards);
+            return;
+        }
+        card = static_cast<ZRCard*>(owner);
+        members.push_back(control);
+    }
+    auto* stack = card != nullptr ? dynamic_cast<ZRStack*>(card->GetParent()) : nullptr;
+    if (stack == nullptr)
+        return;
+    ZRGroup* group = TakeGroup(*stack);
+    if (group == nullptr) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRControl* ring = nullptr;
+    for (ZRControl* control : members) {
+        // A control named twice goes in once.
+        if (control->GetParent() != card)
+            continue;
+        card->RemoveObject(control);
+        stack->RemoveControl(control);
+        control->AppendTo(ring);
+    }
+    group->SetControls(ring);
+    group->SetParent(card);
+    ZRObjectHandle made(group);
+    group->AttachToOwner(kZRControlPlaceAsIs, false);
+    if (!made.IsValid())
+        return;  // its "new" message deleted it
+    ZRAutoRef<ZRStringRef> id;
+    if (!group->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
+        ZRErrorReset();
+}
+
+void ZRInterfaceExecGroupSelection(ZRExecContext& ctxt)
+{
+    if (!ctxt.SetIt(kZREmptyString))
+        ZRErrorReset();
+}
+
+void ZRInterfaceExecUngroupObject(ZRExecContext&, ZRGroup* group)
+{
+    if (auto* stack = dynamic_cast<ZRStack*>(group->GetStack().Get()))
+        stack->UngroupObject(group);
+}
+
+void ZRInterfaceExecUngroupSelection(ZRExecContext& ctxt)
+{
+    if (ZRtopstack.Get() == nullptr)
+        return;
+    ctxt.ThrowError(kZRErrorUngroupNothing);
+}
+
+void ZRInterfaceExecPlace(ZRExecContext& ctxt, ZRGroup* group, ZRCard* card)
+{
+    ZRObject* owner = group->GetParent();
+    if (owner == nullptr || (owner->GetType() != kZRObjectTypeCard && owner->GetType() != kZRObjectTypeStack)) {
+        ctxt.ThrowError(kZRErrorPlaceGroupOwner);
+        return;
+    }
+    if (card->GetParent() != group->GetStack().Get() || card->HoldsGroup(group->GetId())) {
+        ctxt.ThrowError(kZRErrorPlaceCard);
+        return;
+    }
+    if (!group->GetFlag(kZRGroupFlagShared))
+        group->SetFlag(false, kZRGroupFlagCardGroup);
+    group->SetFlag(true, kZRGroupFlagShared);
+    card->AddObject(group);
+}
