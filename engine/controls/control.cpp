@@ -20,7 +20,8 @@ template <typename F>
 void VisitOwnControls(ZRControl* control, F f)
 {
     if (control->GetType() == kZRObjectTypeGroup)
-        ZRRingForEach(static_cast<ZRGroup*>(control)->GetControls(), [&](ZRControl* member) { return f(member), true; });
+        ZRRingForEach(static_cast<ZRGroup*>(control)->GetControls(),
+                      [&](ZRControl* member) { return f(member), true; });
 }
 
 // Ids from the stack for the control and every control it holds that has none, depth first.
@@ -80,8 +81,9 @@ ZRControl* ZRControl::CloneAndAttach(ZRControlPlacement placement, bool hidden) 
     }
     copy->ClearIds();
     copy->SetParent(GetParent());
+    ZRObjectHandle made(copy);
     copy->AttachToOwner(placement, hidden);
-    return copy;
+    return made.IsValid() ? copy : nullptr;
 }
 
 void ZRControl::AttachToOwner(ZRControlPlacement placement, bool hidden)
@@ -99,8 +101,8 @@ void ZRControl::AttachToOwner(ZRControlPlacement placement, bool hidden)
             area = ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
         PositionRelativeTo(area, kZRObjectPlaceCenterHorizontally, kZRObjectPlaceCenterVertically);
     } else if (placement == kZRControlPlaceOffset) {
-        SetGeometry(ZRRectangle{int16_t(rect.x + kZRControlDuplicateOffset), int16_t(rect.y + kZRControlDuplicateOffset),
-                                rect.width, rect.height});
+        SetGeometry(ZRRectangle{int16_t(rect.x + kZRControlDuplicateOffset),
+                                int16_t(rect.y + kZRControlDuplicateOffset), rect.width, rect.height});
     }
     if (stack != nullptr)
         GiveIds(this, *stack);

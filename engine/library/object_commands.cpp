@@ -128,6 +128,15 @@ constexpr uint32_t kKindField = 60;
 // The flags a new menu button starts with.
 constexpr uint32_t kMenuButtonFlags = 0x20142947;
 
+// A copy that failed: out of memory stops the command with an error.
+void FailIfOutOfMemory(ZRExecContext& ctxt)
+{
+    if (!ZRErrorIsPending())
+        return;
+    ZRErrorReset();
+    ctxt.SetStatus(kZRExecStatusError);
+}
+
 // Names the new object when a name was given and puts its long id into "it".
 void FinishCreated(ZRExecContext& ctxt, ZRObject* object, ZRStringRef name)
 {
@@ -322,13 +331,9 @@ void ZRInterfaceExecClone(ZRExecContext& ctxt, ZRObject* object, ZRStringRef nam
         }
         copy = control->CloneAndAttach(kZRControlPlaceOffset, invisible);
         if (copy == nullptr) {
-            ZRErrorReset();
-            ctxt.SetStatus(kZRExecStatusError);
+            FailIfOutOfMemory(ctxt);  // else its "new" message deleted it
             return;
         }
-        ZRObjectHandle made(copy);
-        if (!made.IsValid())
-            return;  // its "new" message deleted it
     } else {
         ctxt.ThrowError(kErrorCloneObject);
         return;
@@ -393,13 +398,9 @@ void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_
     if (ZRInterfaceGetTemplateForKind(ctxt, kind, &owner) == control)
         control->SetParent(nullptr);
     if (copy == nullptr) {
-        ZRErrorReset();
-        ctxt.SetStatus(kZRExecStatusError);
+        FailIfOutOfMemory(ctxt);  // else its "new" message deleted it
         return;
     }
-    ZRObjectHandle made(copy);
-    if (!made.IsValid())
-        return;
     if (kind == kKindMenu)
         copy->ChangeFlag(true, kMenuButtonFlags);
     FinishCreated(ctxt, copy, name);

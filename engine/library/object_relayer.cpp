@@ -153,5 +153,6 @@ void ZRInterfaceExecRelayerRelativeToOwner(ZRExecContext& ctxt, ZRRelayerRelatio
                                            const ZRObjectTarget& control)
 {
     ZRObject* object = control.GetObject();
-    Relayer(ctxt, relation, control, ZRObjectTarget(object != nullptr ? object->GetParent() : nullptr, control.GetPart()));
+    ZRObject* owner = object != nullptr ? object->GetParent() : nullptr;
+    Relayer(ctxt, relation, control, ZRObjectTarget(owner, control.GetPart()));
 }

@@ -79,7 +79,8 @@ constinit const ZRPropertyTable kTestDerivedTable = {&kTestBaseTable, uint32_t(s
 
 std::vector<const ZRPropertyTable*> AllPropertyTables()
 {
-    return {&kZRObjectPropertyTable, &kZRButtonPropertyTable, &kZRCardPropertyTable, &kZRStackPropertyTable, &kZRDispatcherPropertyTable,
+    return {&kZRObjectPropertyTable, &kZRButtonPropertyTable,
+            &kZRCardPropertyTable, &kZRStackPropertyTable, &kZRDispatcherPropertyTable,
             &kTestBaseTable, &kTestDerivedTable};
 }
 

@@ -59,7 +59,8 @@ public:
 
     // A copy of the control made to join its owner: Clone without the ids (the control and what
     // it holds get new ones from the owner's stack), given its place by AttachToOwner. The owner
-    // is the source's parent. Null when memory runs out (out-of-memory pending).
+    // is the source's parent. Null when memory runs out (out-of-memory pending), or with nothing
+    // pending when the copy's "new" message deleted it.
     ZRControl* CloneAndAttach(ZRControlPlacement placement, bool hidden) const;
     // Places a new, cloned or pasted control whose parent names its owner: a group takes it as its
     // top member; a card (a stack: its current card) puts it on top and the stack's ring holds it.
