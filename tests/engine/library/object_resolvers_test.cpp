@@ -1098,7 +1098,7 @@ TEST_F(ObjectResolveTest, MeAndOwner)
     EXPECT_FALSE(ZRRuntimeEvalOwner(ctxt, ZRObjectTarget(), owner.Out()));
 }
 
-TEST_F(ObjectResolveTest, DeletesStacksAndCardsButNotYetControls)
+TEST_F(ObjectResolveTest, DeletesStacksCardsAndControls)
 {
     ZRExecContext ctxt;
     const ZRObjectTarget cards[] = {ZRObjectTarget(m_card2, 0)};
@@ -1107,13 +1107,14 @@ TEST_F(ObjectResolveTest, DeletesStacksAndCardsButNotYetControls)
     uint32_t count = 0;
     m_main->CountChildren(kZRObjectTypeCard, nullptr, &count);
     EXPECT_EQ(count, 2u);
-    // A control would stay in its stack's ring once freed: it is refused and stays.
+    // A control leaves its card and its stack's ring, so nothing finds it afterwards.
     ZRErrorListClear(&ZRexecerrors);
     const ZRObjectTarget controls[] = {ZRObjectTarget(m_ok, 0), ZRObjectTarget(m_other, 0)};
     ZRInterfaceExecDeleteObjects(ctxt, controls, 2);
-    EXPECT_EQ(ExecErrorCodes(), std::vector<int>{76});
-    EXPECT_EQ(Resolve("button \"OK\"").object, m_ok);
-    EXPECT_EQ(Resolve("stack \"Other\"").object, m_other);
+    EXPECT_TRUE(ExecErrorCodes().empty());
+    ZRErrorListClear(&ZRexecerrors);
+    EXPECT_EQ(Resolve("button \"OK\"").object, nullptr);
+    EXPECT_EQ(Resolve("stack \"Other\"").object, nullptr);
 }
 
 }  // namespace
