@@ -158,8 +158,10 @@ ZRStack::~ZRStack()
 {
     SetFlag(false, kZRStackFlagDestroyStack);
     SetState(true, kZRStackStateBeingDeleted);
+    // Nothing is told any more: the stack is only counted closed.
+    SetMode(kZRStackModeClosed);
     while (GetOpenCount() > 0)
-        Close();
+        ZRObject::Close();
     DestroyRing(m_substacks);
     m_ownerStack.Clear();
     FreeIdCache();

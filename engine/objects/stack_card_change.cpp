@@ -19,15 +19,16 @@
 #include "foundation/error.h"
 #include "runtime/engine_names.h"
 #include "runtime/ui_context.h"
+#include "stack_private.h"
 
 namespace {
 
 // Script error: the user aborted a walk through the cards.
 constexpr ZRScriptErrorCode kZRErrorStepAborted = 488;
 
-// The groups on the card, backgrounds or card groups, that exist in the stack; by handle, as a
-// handler may delete any of them.
-std::vector<ZRObjectHandle> CardGroups(ZRStack* stack, const ZRCard* card, bool backgrounds)
+}  // namespace
+
+std::vector<ZRObjectHandle> ZRStackCardGroups(ZRStack* stack, const ZRCard* card, bool backgrounds)
 {
     std::vector<ZRObjectHandle> groups;
     if (card == nullptr)
@@ -42,6 +43,8 @@ std::vector<ZRObjectHandle> CardGroups(ZRStack* stack, const ZRCard* card, bool 
     }
     return groups;
 }
+
+namespace {
 
 ZRGroup* AsGroup(const ZRObjectHandle& handle)
 {
@@ -92,12 +95,12 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
 
     // Closing the old card.
     std::vector<ZRObjectHandle> leaving;
-    for (ZRObjectHandle& group : CardGroups(this, old, true)) {
+    for (ZRObjectHandle& group : ZRStackCardGroups(this, old, true)) {
         if (!card->HoldsGroup(AsGroup(group)->GetId()))
             leaving.push_back(group);
     }
     if (old != nullptr) {
-        for (const ZRObjectHandle& handle : CardGroups(this, old, false)) {
+        for (const ZRObjectHandle& handle : ZRStackCardGroups(this, old, false)) {
             ZRGroup* group = AsGroup(handle);
             bool failed = group != nullptr && Failed(group->SendCloseControl());
             if (failed || !stillValid(old))
@@ -127,7 +130,7 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
 
     // Pre-opening the new card.
     std::vector<ZRObjectHandle> entering;
-    for (ZRObjectHandle& group : CardGroups(this, card, true)) {
+    for (ZRObjectHandle& group : ZRStackCardGroups(this, card, true)) {
         if (old == nullptr || !old->HoldsGroup(AsGroup(group)->GetId()))
             entering.push_back(group);
     }
@@ -142,7 +145,7 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     bool failed = Failed(card->SendMessage(ZREngineName<"preOpenCard">()));
     if (failed || !stillValid(card))
         return abandon(failed, card);
-    for (const ZRObjectHandle& handle : CardGroups(this, card, false)) {
+    for (const ZRObjectHandle& handle : ZRStackCardGroups(this, card, false)) {
         failed = AsGroup(handle) != nullptr && Failed(AsGroup(handle)->SendOpenControl(true));
         if (failed || !stillValid(card))
             return abandon(failed, card);
@@ -166,7 +169,7 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     failed = Failed(card->SendMessage(ZREngineName<"openCard">()));
     if (failed || !stillValid(card))
         return abandon(failed, card);
-    for (const ZRObjectHandle& handle : CardGroups(this, card, false)) {
+    for (const ZRObjectHandle& handle : ZRStackCardGroups(this, card, false)) {
         failed = AsGroup(handle) != nullptr && Failed(AsGroup(handle)->SendOpenControl(false));
         if (failed || !stillValid(card))
             return abandon(failed, card);

@@ -18,6 +18,14 @@
 
 ZRUIContext* ZRscreen = nullptr;
 
+// A window of the screen without a window system: its id and the state a desktop would show.
+struct ZRHeadlessWindow {
+    uint32_t id;
+    ZRRectangle rect = {0, 0, 0, 0};
+    bool visible = false;
+    ZRStringRef title = nullptr;
+};
+
 namespace {
 
 constexpr ZRColor kNavy{0, 0, 32896};
@@ -28,11 +36,6 @@ void CancelMessagesOfObject(ZRObject* object)
     if (ZRscreen != nullptr)
         ZRscreen->CancelMessage(object, nullptr, nullptr);
 }
-
-// A window of the screen without a window system: its id.
-struct HeadlessWindow {
-    uint32_t id;
-};
 
 // The placeholder the screen without windows answers for every window and platform handle.
 ZRWindowRef PlaceholderWindow()
@@ -89,8 +92,10 @@ ZRUIContext::~ZRUIContext()
         RemoveRunloopAction(m_runloopActions);
     FreeDisplayCache();
     DeleteMoves();
-    for (ZRWindowRef window : m_windows)
-        delete reinterpret_cast<HeadlessWindow*>(window);
+    for (ZRWindowRef window : m_windows) {
+        ZRValueRelease(reinterpret_cast<ZRHeadlessWindow*>(window)->title);
+        delete reinterpret_cast<ZRHeadlessWindow*>(window);
+    }
 }
 
 bool ZRUIContext::SetBeepSound(ZRStringRef sound)
@@ -232,7 +237,7 @@ ZRRectangle ZRUIContext::GetDisplayRect(const ZRDisplayInfo& display)
 
 bool ZRUIContext::CreateWindow(ZRWindowRef* window)
 {
-    auto* made = new (std::nothrow) HeadlessWindow{m_lastWindowId + 1};
+    auto* made = new (std::nothrow) ZRHeadlessWindow{m_lastWindowId + 1};
     if (made == nullptr)
         return ZRErrorThrowOutOfMemory();
     try {
@@ -251,18 +256,62 @@ uint32_t ZRUIContext::GetWindowId(ZRWindowRef window)
     // Only a window found among the screen's own is read: any other is not the engine's.
     for (ZRWindowRef own : m_windows)
         if (own == window)
-            return reinterpret_cast<HeadlessWindow*>(own)->id;
+            return reinterpret_cast<ZRHeadlessWindow*>(own)->id;
     return 0;
 }
 
-void ZRUIContext::OpenWindow(ZRWindowRef, bool) {}
-void ZRUIContext::CloseWindow(ZRWindowRef) {}
+ZRHeadlessWindow* ZRUIContext::FindHeadlessWindow(ZRWindowRef window)
+{
+    auto at = std::find(m_windows.begin(), m_windows.end(), window);
+    return at != m_windows.end() ? reinterpret_cast<ZRHeadlessWindow*>(*at) : nullptr;
+}
+
+void ZRUIContext::OpenWindow(ZRWindowRef window, bool)
+{
+    if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
+        own->visible = true;
+}
+
+void ZRUIContext::CloseWindow(ZRWindowRef window)
+{
+    if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
+        own->visible = false;
+}
+
+bool ZRUIContext::IsWindowVisible(ZRWindowRef window)
+{
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    return own != nullptr && own->visible;
+}
+
+bool ZRUIContext::GetWindowRect(ZRWindowRef window, ZRRectangle* rect)
+{
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    if (own == nullptr)
+        return false;
+    *rect = own->rect;
+    return true;
+}
+
+void ZRUIContext::SetWindowRect(ZRWindowRef window, const ZRRectangle& rect)
+{
+    if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
+        own->rect = rect;
+}
+
+ZRStringRef ZRUIContext::GetWindowTitle(ZRWindowRef window)
+{
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    return own != nullptr ? own->title : nullptr;
+}
 
 void ZRUIContext::DestroyWindow(ZRWindowRef* window)
 {
     auto at = std::find(m_windows.begin(), m_windows.end(), *window);
     if (at != m_windows.end()) {
-        delete reinterpret_cast<HeadlessWindow*>(*at);
+        auto* own = reinterpret_cast<ZRHeadlessWindow*>(*at);
+        ZRValueRelease(own->title);
+        delete own;
         m_windows.erase(at);
     }
     *window = nullptr;
@@ -270,7 +319,15 @@ void ZRUIContext::DestroyWindow(ZRWindowRef* window)
 void ZRUIContext::RaiseWindow(ZRWindowRef) {}
 void ZRUIContext::IconifyWindow(ZRWindowRef) {}
 void ZRUIContext::UniconifyWindow(ZRWindowRef) {}
-void ZRUIContext::SetWindowTitle(ZRWindowRef, ZRStringRef) {}
+void ZRUIContext::SetWindowTitle(ZRWindowRef window, ZRStringRef title)
+{
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    if (own == nullptr)
+        return;
+    ZRStringRef old = own->title;
+    own->title = title != nullptr ? ZRRetain(title) : nullptr;
+    ZRValueRelease(old);
+}
 void ZRUIContext::Sync() {}
 void ZRUIContext::Beep() {}
 void ZRUIContext::SetInputFocus(ZRWindowRef) {}

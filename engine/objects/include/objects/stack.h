@@ -54,6 +54,8 @@ constexpr uint32_t kZRStackStateWindowBorrowed = 1u << 21;
 constexpr uint32_t kZRStackStateClosing = 1u << 22;
 constexpr uint32_t kZRStackStateBeingDeleted = 1u << 24;
 constexpr uint32_t kZRStackStateTitleDirty = 1u << 26;
+constexpr uint32_t kZRStackStateOpening = 1u << 23;
+constexpr uint32_t kZRStackStateMovedByUser = 1u << 25;
 
 // Bits of the stack's second flag word.
 constexpr uint32_t kZRStackSecondFlagIgnoreMouseEvents = 1u << 17;
@@ -93,6 +95,24 @@ enum ZRStackWindowMode : uint32_t {
     kZRStackModeDrawer = 13,
     kZRStackModeTooltip = 14,
     kZRStackModeCentered = 15,
+    // Asked for only: the mode of an open stack, else the mode of its style.
+    kZRStackModeOwn = 16,
+};
+
+// Where a sheet or drawer sits against its parent window, and how it is aligned there.
+enum ZRStackWindowPosition : uint32_t {
+    kZRWindowPositionDefault = 0,
+    kZRWindowPositionRight = 5,
+    kZRWindowPositionLeft = 6,
+    kZRWindowPositionTop = 7,
+    kZRWindowPositionBottom = 8,
+};
+enum ZRStackWindowAlignment : uint32_t {
+    kZRWindowAlignLeft = 1,
+    kZRWindowAlignCenter = 3,
+    kZRWindowAlignRight = 5,
+    kZRWindowAlignTop = 6,
+    kZRWindowAlignBottom = 10,
 };
 
 // Selector codes of the card, background and clip lookups: the ordinals, then by id and by
@@ -239,9 +259,18 @@ public:
     bool IsIconified() const { return GetState(kZRStackStateIconified); }
     bool IsEditingGroup() const { return m_editedGroup != nullptr; }
     int32_t GetScroll() const { return m_scroll; }
-    ZRStackWindowMode GetMode() const { return m_mode; }
+    // The window mode: 0 while the stack is not open in a window, 12 while it is iconified.
+    ZRStackWindowMode GetMode() const
+    {
+        return m_mode != kZRStackModeClosed && IsIconified() ? kZRStackModeIconified : m_mode;
+    }
     // The window mode as opening and closing set it.
     void SetMode(ZRStackWindowMode mode) { m_mode = mode; }
+    // The mode a closed stack opens in when no mode is asked for: 1 for the toplevel style,
+    // modeless, palette, modal and sheet for styles 1 to 4.
+    ZRStackWindowMode GetModeOfStyle() const;
+    uint32_t GetWindowPosition() const { return m_windowPosition; }
+    uint32_t GetWindowAlignment() const { return m_windowAlignment; }
     uint16_t GetDecorations() const { return m_decorations; }
     void SetDecorations(uint16_t decorations) { m_decorations = decorations; }
     uint16_t GetMinWidth() const { return m_minWidth; }
@@ -321,6 +350,36 @@ public:
     void SetCompositorCacheLimit(uint32_t limit) { m_compositorCacheLimit = limit; }
     uint32_t GetCompositorTileSize() const { return m_compositorTileSize; }
     void SetCompositorTileSize(uint32_t size) { m_compositorTileSize = size; }
+
+    // --- Opening and closing the window (objects/stack_window.cpp) ---
+    // Opens the stack in a window of the mode (16: its own; a toplevel request becomes mode 2
+    // when the stack may not be edited), placed by mode against rect (the stack's own rectangle
+    // for documents, the parent's for dialogs, the button's for menus), with the parent window of
+    // a sheet or drawer and that one's position and alignment. Sends "preOpenStack", the
+    // backgrounds' and card groups' pre-open messages and "preOpenCard", then the same open
+    // messages; a handler that goes to another card has the rest go to that card. An open stack in
+    // the same mode is only raised; in another mode it closes quietly first. Modal dialogs and
+    // sheets return only once they close (the screen's wait runs meanwhile); a dialog still open
+    // when the engine aborts is closed with 624 added to the execution errors. False when an open
+    // message failed with the card unchanged (the stack stays open) or the dialog was aborted.
+    bool OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* parent, uint32_t position,
+                      uint32_t alignment);
+    // A stack open in a window closes it: "closeControl" to the card groups, "closeCard", the
+    // leaving backgrounds' messages and "closeStack" (their results ignored), then the window is
+    // hidden (and destroyed with destroyWindow) and the stack leaves the open stacks. A close asked
+    // for during those messages only ends the closing. A stack opened without a window is only
+    // counted closed.
+    void Close() override;
+    // Whether the stack is open in a window.
+    bool IsOpenInWindow() const { return m_mode != kZRStackModeClosed && GetOpenCount() > 0; }
+    // Queues the family's main stack for deletion when it is closed with destroyStack set, none of
+    // its substacks is open, and it is not the project's first main stack.
+    void ScheduleDestroyIfUnused();
+    // Hands the screen the window title, when it changed: the label, else the name, with " *" and
+    // the card number for an editable toplevel stack, or the card number in mode 2.
+    void UpdateWindowTitle();
+    // The title UpdateWindowTitle gives now (a new string in *out); false when memory runs out.
+    bool CopyWindowTitle(ZRStringRef* out);
 
     // --- Window ---
     ZRWindowRecord* GetWindow() const { return m_window; }
@@ -590,6 +649,11 @@ private:
     };
 
     bool RenameForPaste();
+    // Keeps an opened menu on its display, 8 pixels from the edges, shortening one taller than the
+    // display and placing a shortened one against its button.
+    void KeepMenuOnDisplay(const ZRRectangle& button, uint32_t mode);
+    // Gives the window the stack's rectangle.
+    void SyncWindowRect();
     // NewId past the last id: the lowest id no object of the stack holds.
     uint32_t LowestFreeId();
     // The card ring and control ring the lookups use: the real ones while a group is edited.
@@ -611,6 +675,10 @@ private:
     void DestroyContents();
 
     ZRWindowRecord* m_window = nullptr;
+    uint32_t m_windowPosition = 0;
+    uint32_t m_windowAlignment = 0;
+    // The height a menu stack had before it was first opened and clipped to its display.
+    uint16_t m_menuFullHeight = 0;
     ZRStack* m_substacks = nullptr;
     ZRCard* m_cards = nullptr;
     ZRCard* m_currentCard = nullptr;

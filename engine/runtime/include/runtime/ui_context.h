@@ -24,6 +24,7 @@ struct ZRDrawable;
 struct ZRImageBitmap;
 struct ZRPattern;
 struct ZRWindowRecord;
+struct ZRHeadlessWindow;
 
 // The platform window of a stack, owned by the screen.
 using ZRWindowRef = ZRWindowRecord*;
@@ -112,8 +113,18 @@ public:
     virtual bool CreateWindow(ZRWindowRef* window);
     // The screen's id of one of its windows; 0 for a window that is not the engine's.
     virtual uint32_t GetWindowId(ZRWindowRef window);
+    // Shows a window (activating it unless told not to) and hides it. Without a window system the
+    // window only records whether it is shown.
     virtual void OpenWindow(ZRWindowRef window, bool activate);
     virtual void CloseWindow(ZRWindowRef window);
+    // Whether the window is shown.
+    virtual bool IsWindowVisible(ZRWindowRef window);
+    // The window's rectangle in screen coordinates, and a new one. Without a window system the
+    // window keeps what it is given; false for a window that is not the engine's.
+    virtual bool GetWindowRect(ZRWindowRef window, ZRRectangle* rect);
+    virtual void SetWindowRect(ZRWindowRef window, const ZRRectangle& rect);
+    // The window's title (borrowed; null before one was set).
+    virtual ZRStringRef GetWindowTitle(ZRWindowRef window);
     // Destroys a window and clears the caller's reference.
     virtual void DestroyWindow(ZRWindowRef* window);
     virtual void RaiseWindow(ZRWindowRef window);
@@ -341,6 +352,8 @@ private:
 
     void FreeDisplayCache();
     void DeleteMoves();
+    // The screen's own record of a window made without a window system, or null.
+    ZRHeadlessWindow* FindHeadlessWindow(ZRWindowRef window);
 
     bool m_hasAbortKey = false;
     bool m_modalClosed = false;
