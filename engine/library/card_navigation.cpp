@@ -25,6 +25,12 @@
 #include "storage/io_handle.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "exec/interface_state.h"
+#include "exec/message_path.h"
+#include "exec/parameter.h"
+#include "library/stack_windows.h"
+#include "runtime/engine_names.h"
+#include "runtime/ui_context.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -93,23 +99,115 @@ bool FileHoldsStack(ZRStringRef path)
 void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t mode, bool thisWindow,
                        uint32_t visibility)
 {
-    (void)window;
-    (void)mode;
-    (void)thisWindow;
+    constexpr ZRScriptErrorCode kErrorGoWindow = 229;
+    constexpr ZRScriptErrorCode kErrorGoMenu = 230;
     ZRStack* stack = card != nullptr ? StackOf(card) : nullptr;
     if (stack == nullptr) {
         if (ZRresult != nullptr && ZRresult->IsClear())
             ZRExecContextSetResultToCString(&ctxt, "No such card");
         return;
     }
-    if (visibility != 0)
-        stack->SetFlag(visibility == 1, kZRObjectFlagVisible);
     // The stack is kept alive by its owner; the card may go in a handler of the change.
     ZRObjectHandle kept(stack);
-    bool changed = stack->SetCurrentCard(card, true, true);
-    if (kept.IsValid())
+    ZRStack* parent = nullptr;
+    ZRRectangle rect;
+    ZRObject* handlerObject = ctxt.GetObject();
+    if (mode >= kZRStackModePulldown && mode <= kZRStackModeOption) {
+        if (handlerObject == nullptr || handlerObject->GetType() != kZRObjectTypeButton) {
+            ctxt.ThrowError(kErrorGoMenu);
+            return;
+        }
+        rect = handlerObject->GetRect();
+        ZRObjectHandle buttonStack = handlerObject->GetStack();
+        if (ZRObject* owner = buttonStack.Get())
+            rect = ZRRectangleOffset(rect, owner->GetRect().x, owner->GetRect().y);
+    } else {
+        ZRObjectHandle handlerStack = handlerObject != nullptr ? handlerObject->GetStack() : ZRObjectHandle();
+        auto* own = dynamic_cast<ZRStack*>(handlerStack.Get());
+        parent = own != nullptr && own->IsOpenInWindow() ? own : ZRInterfaceGetModeParentStack(stack);
+        rect = parent->GetRect();
+    }
+    if (mode == kZRStackModeOwn && stack->GetStyle() != 0 && window == nullptr && !thisWindow)
+        mode = stack->GetStyle() + 2;
+
+    const ZRRectangle before = stack->GetRect();
+    ZRStack* replaced = nullptr;
+    if (window != nullptr || thisWindow) {
+        ZRStack* old = nullptr;
+        if (thisWindow) {
+            old = DefaultStack();
+        } else {
+            ZRObjectHandle handlerStack = handlerObject != nullptr ? handlerObject->GetStack() : ZRObjectHandle();
+            auto* from = dynamic_cast<ZRStack*>(handlerStack.Get());
+            if (from == nullptr)
+                from = DefaultStack();
+            old = from != nullptr ? from->FindStackByString(window) : nullptr;
+        }
+        if (old == nullptr || !old->IsOpenInWindow()) {
+            ctxt.ThrowError(kErrorGoWindow);
+            return;
+        }
+        if (old != stack) {
+            // The stack takes over the other's window: its place, size and mode.
+            if (old->GetMode() == kZRStackModeModal || old->GetMode() == kZRStackModeSheet) {
+                ctxt.ThrowError(kErrorGoWindow);
+                return;
+            }
+            mode = old->GetMode();
+            rect = old->GetRect();
+            stack->SetRect(rect);
+            replaced = old;
+        }
+    } else if (mode >= kZRStackModeModeless && mode != kZRStackModeOwn) {
+        ZRlockscreen = 0;
+    }
+    if (stack == parent && (mode == kZRStackModeSheet || mode == kZRStackModeDrawer)) {
+        ctxt.ThrowError(kErrorGoWindow);
+        return;
+    }
+
+    const bool tracing = ZRtrace;
+    ZRtrace = false;
+    if (visibility != 0) {
+        if (stack->GetWindow() != nullptr && ZRscreen != nullptr)
+            ZRscreen->CloseWindow(stack->GetWindow());
+        stack->SetFlag(visibility == 1, kZRObjectFlagVisible);
+    }
+    ZRObjectHandle oldHandle(replaced);
+    if (replaced != nullptr) {
+        // The window goes over to the new stack: the old one closes without telling its scripts.
+        const bool locked = ZRlockmessages;
+        ZRlockmessages = true;
+        replaced->Close();
+        ZRlockmessages = locked;
+    }
+    bool opened = stack->SetCurrentCard(card, true, true);
+    if (opened && kept.IsValid()) {
+        ZRStack* windowParent = mode == kZRStackModeSheet || mode == kZRStackModeDrawer ? parent : nullptr;
+        opened = stack->OpenWithMode(rect, mode, windowParent, 0, 0);
+    }
+    if (replaced != nullptr && kept.IsValid() && stack->GetCurrentCard() != nullptr &&
+        (before.width != stack->GetRect().width || before.height != stack->GetRect().height)) {
+        ZRParameter width, height, oldWidth, oldHeight;
+        width.SetReal(stack->GetRect().width);
+        height.SetReal(stack->GetRect().height);
+        oldWidth.SetReal(before.width);
+        oldHeight.SetReal(before.height);
+        width.m_next = &height;
+        height.m_next = &oldWidth;
+        oldWidth.m_next = &oldHeight;
+        stack->GetCurrentCard()->SendMessage(ZREngineName<"resizeStack">(), &width);
+        width.m_next = height.m_next = oldWidth.m_next = nullptr;
+    }
+    ZRtrace = tracing;
+    if (kept.IsValid() &&
+        (stack->GetMode() == kZRStackModeToplevelEditable || stack->GetMode() == kZRStackModeToplevel))
         ZRdefaultstack.Assign(stack);
-    if (!changed)
+    if (ZRquit && !ZRabortall) {
+        ZRexittotop = true;
+        return;
+    }
+    if (!opened || ZRabortall)
         ctxt.SetStatus(kZRExecStatusError);
 }
 
@@ -127,6 +225,10 @@ void ZRInterfaceExecGoCardInWindow(ZRExecContext& ctxt, ZRCard* card, ZRStringRe
 
 void ZRInterfaceExecGoHome(ZRExecContext& ctxt, ZRCard* card)
 {
+    ZRStack* home = card != nullptr ? StackOf(card) : nullptr;
+    ZRStack* current = DefaultStack();
+    if (home != nullptr && current != nullptr && current != home)
+        ZRInterfaceExecCloseStack(ctxt, current);
     ZRInterfaceGoCard(ctxt, card, nullptr, 0, false, 0);
 }
 
@@ -165,7 +267,10 @@ void ZRInterfaceExecPopCard(ZRExecContext& ctxt)
     // Going back is not a step to trace.
     const bool tracing = ZRtrace;
     ZRtrace = false;
-    const bool changed = stack->SetCurrentCard(card, true, true);
+    ZRObjectHandle kept(stack);
+    bool changed = stack->SetCurrentCard(card, true, true);
+    if (changed && kept.IsValid())
+        changed = stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0);
     ZRtrace = tracing;
     if (!changed)
         ctxt.SetStatus(kZRExecStatusError);
@@ -273,7 +378,11 @@ void ZRInterfaceExecRevert(ZRExecContext& ctxt)
 void ZRInterfaceExecRevertStack(ZRExecContext& ctxt, ZRStack* stack)
 {
     constexpr ZRScriptErrorCode kErrorRevertHome = 512;
-    if (stack == nullptr || (stack = stack->GetMainStack()) == nullptr)
+    if (stack == nullptr)
+        return;
+    const uint32_t mode = stack->IsIconified() ? kZRStackModeOwn : stack->GetMode();
+    const ZRRectangle rect = stack->GetRect();
+    if ((stack = stack->GetMainStack()) == nullptr)
         return;
     if (ZRhomestack.Refers(stack)) {
         ctxt.ThrowError(kErrorRevertHome);
@@ -295,8 +404,13 @@ void ZRInterfaceExecRevertStack(ZRExecContext& ctxt, ZRStack* stack)
     if (ZRtodestroy != nullptr)
         ZRtodestroy->Remove(stack);
     stack->DetachPool(false);
-    if (ZRdispatcher != nullptr)
-        ZRdispatcher->FindStack(path.Get());
+    if (ZRdispatcher == nullptr)
+        return;
+    // The stack read again opens as the old one was: in its window mode, in its place.
+    ZRObject* found = ZRdispatcher->FindStack(path.Get());
+    if (auto* reread = dynamic_cast<ZRStack*>(found); reread != nullptr && mode != kZRStackModeClosed &&
+                                                        !reread->OpenWithMode(rect, mode, nullptr, 0, 0))
+        ctxt.SetStatus(kZRExecStatusError);
 }
 
 void ZRInterfaceExecCompact(ZRExecContext&, ZRStack* stack)

@@ -26,11 +26,12 @@ void Send(ZRObject* target, ZRNameRef message)
         target->SendMessage(message);
 }
 
-// Nothing could ever produce work again.
+// Nothing could ever produce work again. Without a user interface nobody can act in a window, so
+// open windows keep nothing running there.
 bool NothingLeftToDo()
 {
     return ZRiconifiedstackcount == 0 && ZRscreen->GetPendingMessageCount() == 0 &&
-           (ZRstacks == nullptr || ZRstacks->IsEmpty()) && !ZRSocketsAnyOpen();
+           (ZRnoui || ZRstacks == nullptr || ZRstacks->IsEmpty()) && !ZRSocketsAnyOpen();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "objects/default_stack.h"
 #include "objects/deletion_pool.h"
 #include "objects/stack.h"
+#include "objects/stack_list.h"
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
@@ -73,6 +74,30 @@ TEST_F(MainLoop, APendingMessageOrAnIconifiedStackKeepsItGoing)
     ZRiconifiedstackcount = 0;
     EXPECT_FALSE(ZREngineRunLoopIteration());
     EXPECT_EQ(m_log, "card:send shutDown;");
+}
+
+TEST_F(MainLoop, AnOpenStackKeepsItGoingOnlyWithAUserInterface)
+{
+    struct Case {
+        bool noUserInterface;
+        bool goesOn;
+    };
+    static constexpr Case kCases[] = {{false, true}, {true, false}};
+    ZRStackList open(true);
+    ZRStackList* saved = ZRstacks;
+    ZRstacks = &open;
+    open.Add(m_stack);
+    ZRmaxwait = 1;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "noui " << c.noUserInterface);
+        ZRnoui = c.noUserInterface;
+        ZRquit = false;
+        EXPECT_EQ(ZREngineRunLoopIteration(), c.goesOn);
+        EXPECT_EQ(ZRquit, !c.goesOn);
+    }
+    open.Remove(m_stack);
+    ZRstacks = saved;
+    ZRnoui = false;
 }
 
 TEST_F(MainLoop, AfterTheWaitTheStepTellsTheTracerAndRestoresTheDefaultStack)

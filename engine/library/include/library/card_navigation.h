@@ -1,6 +1,6 @@
-// The bodies of going to cards, finding text on cards and marking cards. Without windows a stack
-// is not opened in a mode or a window: going to a card makes it its stack's current card, with
-// the card-change messages, and the stack the default stack.
+// The bodies of going to cards, finding text on cards and marking cards. Going to a card makes it
+// its stack's current card, with the card-change messages, and opens the stack in its window mode
+// (see ZRStack::OpenWithMode); a toplevel stack becomes the default stack.
 #pragma once
 #include <cstdint>
 
@@ -14,15 +14,19 @@ class ZRExpression;
 class ZRStack;
 enum ZRFindMode : uint32_t;
 
-// Goes to the card: none leaves "No such card" in the result when the result is clear. The mode,
-// visibility and this-window flag only choose windows.
+// Goes to the card and opens its stack in the mode (16: the stack's own; a closed stack of a
+// dialog style opens as that dialog), placed by the handler's open stack or the mode parent. A
+// window name (or thisWindow: the default stack's window) has the stack take over that open
+// stack's window, place and mode (229 when there is none, or it is a modal dialog or sheet);
+// visibility 1 shows the stack, 2 hides it. Menu modes need a button as the handler's object
+// (230). None leaves "No such card" in the result when the result is clear.
 void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t mode, bool thisWindow,
                        uint32_t visibility);
 void ZRInterfaceExecGoCardAsMode(ZRExecContext& ctxt, ZRCard* card, uint32_t mode, uint32_t visibility,
                                  bool thisWindow);
 void ZRInterfaceExecGoCardInWindow(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, uint32_t visibility,
                                    bool thisWindow);
-// The home stack's card: the default stack is left for it.
+// The home stack's card: the default stack, when it is another, is closed for it.
 void ZRInterfaceExecGoHome(ZRExecContext& ctxt, ZRCard* card);
 // Along the recent cards: the previous one, count steps back or forth (truncated), the first or
 // the newest.
@@ -57,7 +61,7 @@ void ZRInterfaceExecMarkCardsFinding(ZRExecContext& ctxt, ZRFindMode mode, ZRStr
 void ZRInterfaceExecCreateCard(ZRExecContext& ctxt, ZRStringRef name, ZRStack* stack, bool invisible);
 
 // "revert": the stack's main stack is dropped and read again from its file (512 for the project's
-// own stack). Without a window it is not opened again. A stack that was never saved has no file
+// own stack) and opened again in the mode and place it had. A stack that was never saved has no file
 // to go back to and stays as it is. ZRInterfaceExecRevert reverts the top stack, when there is one.
 void ZRInterfaceExecRevert(ZRExecContext& ctxt);
 void ZRInterfaceExecRevertStack(ZRExecContext& ctxt, ZRStack* stack);

@@ -14,9 +14,10 @@ constexpr uint32_t kZRDeferredWorkAll = UINT32_MAX;
 extern uint16_t ZRiconifiedstackcount;
 
 // Ends the program when nothing could ever produce work again (no iconified stack, no pending
-// timed message, no open stack, no open socket): sends "shutDown" to the default stack's current
-// card, sets ZRquit and answers false. Otherwise waits up to ZRmaxwait seconds for the first
-// event, does the book-keeping between two runs and answers true.
+// timed message, no open stack while there is a user interface, no open socket): sends
+// "shutDown" to the default stack's current card, sets ZRquit and answers false. Otherwise waits
+// up to ZRmaxwait seconds for the first event, does the book-keeping between two runs and
+// answers true.
 bool ZREngineRunLoopIteration();
 
 // Serves the deferred work of the bits in mask that are set in ZRdeferredwork on entry: 4 deletes
