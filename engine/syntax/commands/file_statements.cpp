@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -15,6 +16,8 @@
 #include "foundation/text_to_number.h"
 #include "library/files.h"
 #include "library/network.h"
+#include "library/stack_windows.h"
+#include "objects/stack.h"
 #include "syntax/card_statements.h"
 #include "syntax/expression.h"
 #include "syntax/keyword_table.h"
@@ -47,6 +50,9 @@ constexpr uint16_t kErrorCloseObject = 50;
 constexpr uint16_t kErrorCloseBadName = 51;
 constexpr uint16_t kErrorCloseNothing = 52;
 constexpr ZRScriptErrorCode kErrorCloseName = 107;
+constexpr ZRScriptErrorCode kErrorCloseNotStack = 108;
+// The close of a stack's window: the default stack's, or the one the chunk names.
+constexpr uint32_t kCloseDefaultStack = 4;
 // read
 constexpr uint16_t kErrorReadBadPosition = 305;
 constexpr uint16_t kErrorReadBadAmount = 306;
@@ -362,6 +368,7 @@ void ZROpenStatement::Exec(ZRExecContext& ctxt)
 ZRCloseStatement::~ZRCloseStatement()
 {
     delete m_name;
+    delete m_stack;
 }
 
 ZRParseStatus ZRCloseStatement::Parse(ZRScriptPoint& sp)
@@ -370,17 +377,42 @@ ZRParseStatus ZRCloseStatement::Parse(ZRScriptPoint& sp)
     if (Next(sp) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorCloseNothing);
     const ZRKeywordRow* row;
-    // Stacks, windows and printing close with the objects that own them.
-    if (!IsKind(sp, &row) || row->code == kZRStreamKindPrinting)
-        return ZRScriptPointThrowParseError(sp, kErrorCloseObject);
-    m_kind = row->code;
-    if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
-        return ZRScriptPointThrowParseError(sp, kErrorCloseBadName);
+    if (IsKind(sp, &row)) {
+        // Printing closes with the print job, which is not made here.
+        if (row->code == kZRStreamKindPrinting)
+            return ZRScriptPointThrowParseError(sp, kErrorCloseObject);
+        m_kind = row->code;
+        if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
+            return ZRScriptPointThrowParseError(sp, kErrorCloseBadName);
+        return kZRParseNormal;
+    }
+    if (sp.LookupKeyword(kZRKeywordTableVisualEffects, &row) == kZRParseNormal) {
+        // The default stack's window.
+        m_kind = kCloseDefaultStack;
+        ZRScriptSymbol symbol;
+        if (ZRScriptPointNext(sp, &symbol) == kZRParseNormal && !sp.TokenIs("window"))
+            ZRScriptPointBackup(sp);
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    }
+    ZRScriptPointBackup(sp);
+    m_kind = kCloseDefaultStack;
+    if ((m_stack = ZRStatementParseObjectChunk(sp)) == nullptr)
+        return ZRScriptPointFail(sp, kErrorCloseObject);
     return kZRParseNormal;
 }
 
 void ZRCloseStatement::Exec(ZRExecContext& ctxt)
 {
+    if (m_kind == kCloseDefaultStack) {
+        if (m_stack == nullptr) {
+            ZRInterfaceExecCloseDefaultStack(ctxt);
+            return;
+        }
+        if (auto* stack = dynamic_cast<ZRStack*>(ZRStatementResolveObjectOfType(
+                ctxt, m_stack, kZRObjectTypeStack, kErrorCloseNotStack, kErrorCloseNotStack)))
+            ZRInterfaceExecCloseStack(ctxt, stack);
+        return;
+    }
     ZRAutoRef<ZRNameRef> name;
     if (!ctxt.EvalExprAsName(m_name, kErrorCloseName, name.Out()))
         return;

@@ -3,6 +3,8 @@
 // class on its own line.
 #include "syntax/statement_factory.h"
 
+#include "objects/stack.h"
+
 #include "syntax/arithmetic_statements.h"
 #include "syntax/array_statements.h"
 #include "syntax/card_statements.h"
@@ -24,6 +26,7 @@
 #include "syntax/set_statement.h"
 #include "syntax/socket_statements.h"
 #include "syntax/stream_statements.h"
+#include "syntax/subwindow_statement.h"
 #include "syntax/text_statements.h"
 #include "syntax/try_statements.h"
 #include "syntax/url_statements.h"
@@ -63,8 +66,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRDisableStatement>(kZRPropertyDisabled, true);
     case 32:  // ZRDoMenuStatement
     case 33:  // ZRDragStatement
-    case 34:  // ZRSubwindowStatement
         return New<ZRUnbuiltStatement>(code);
+    case 34:
+        return New<ZRSubwindowStatement>(kZRStackModeDrawer);
     case 36:
         return New<ZREditStatement>();
     case 37:
@@ -92,20 +96,27 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRLaunchStatement>();
     case 65:
         return New<ZRMarkStatement>(true);
-    case 66:  // ZRSubwindowStatement
-    case 67:  // ZRSubwindowStatement
-    case 72:  // ZRSubwindowStatement
-    case 73:  // ZRSubwindowStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 66:
+        return New<ZRSubwindowStatement>(kZRStackModeModal);
+    case 67:
+        return New<ZRSubwindowStatement>(kZRStackModeModeless);
+    case 72:
+        return New<ZRSubwindowStatement>(kZRStackModeOption);
+    case 73:
+        return New<ZRSubwindowStatement>(kZRStackModePalette);
     case 75:
         return New<ZRPasteStatement>();
     case 76:
         return New<ZRPlaceStatement>();
     case 77:  // ZRPlayStatement
-    case 79:  // ZRSubwindowStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 79:
+        return New<ZRSubwindowStatement>(kZRStackModePopup);
     case 81:  // ZRPlayStatement
     case 82:  // ZRPrintStatement
-    case 83:  // ZRSubwindowStatement
+        return New<ZRUnbuiltStatement>(code);
+    case 83:
+        return New<ZRSubwindowStatement>(kZRStackModePulldown);
     case 88:  // ZRRecordStatement
         return New<ZRUnbuiltStatement>(code);
     case 89:
@@ -127,11 +138,12 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCommandStatement>();
     case 109:
         return New<ZRSelectStatement>();
-    case 112:  // ZRSubwindowStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 112:
+        return New<ZRSubwindowStatement>(kZRStackModeSheet);
     case 114:
         return New<ZRSortStatement>();
-    case 122:  // ZRSubwindowStatement
+    case 122:
+        return New<ZRSubwindowStatement>(kZRStackModeToplevelEditable);
     case 125:  // ZRTypeStatement
         return New<ZRUnbuiltStatement>(code);
     case 127:

@@ -7,6 +7,7 @@
 
 #include "syntax/statement.h"
 
+class ZRChunk;
 class ZRExpression;
 
 // The stream kinds of the stream-kinds keyword table.
@@ -63,7 +64,7 @@ public:
     bool m_verify = true;
 };
 
-// close kind name
+// close kind name; close [effect word ["window"]] closes the default stack; close stack.
 class ZRCloseStatement : public ZRStatement {
 public:
     ~ZRCloseStatement() override;
@@ -71,6 +72,7 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
     ZRExpression* m_name = nullptr;
+    ZRChunk* m_stack = nullptr;  // the stack to close (kind 4); none: the default stack
     uint32_t m_kind = 0;
 };
 
