@@ -580,7 +580,22 @@ void GetIconic(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
 }
 void SetIconic(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
 {
-    StackOf(target)->SetState(value, kZRStackStateIconified);
+    ZRStack* stack = StackOf(target);
+    if (!stack->IsOpenInWindow()) {
+        stack->SetState(value, kZRStackStateIconified);
+        return;
+    }
+    // The screen is asked, and the stack follows as when the window system reports the change.
+    if (stack->GetWindow() != nullptr && ZRscreen != nullptr) {
+        if (value)
+            ZRscreen->IconifyWindow(stack->GetWindow());
+        else
+            ZRscreen->UniconifyWindow(stack->GetWindow());
+    }
+    if (value)
+        stack->Iconify();
+    else
+        stack->Uniconify();
 }
 
 void GetIcon(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& value)

@@ -563,6 +563,34 @@ void ZRStack::Close()
     ZRRedrawUnlockScreen();
 }
 
+void ZRStack::Iconify()
+{
+    if (IsIconified() || !IsOpenInWindow())
+        return;
+    SetState(true, kZRStackStateIconified);
+    ++ZRiconifiedstackcount;
+    if (ZRstacks != nullptr)
+        ZRstacks->Restack(nullptr);
+    if (m_currentCard != nullptr)
+        m_currentCard->SendMessage(ZREngineName<"iconifyStack">());
+}
+
+void ZRStack::Uniconify()
+{
+    if (!IsIconified())
+        return;
+    SetState(false, kZRStackStateIconified);
+    if (ZRiconifiedstackcount > 0)
+        --ZRiconifiedstackcount;
+    if (ZRstacks != nullptr)
+        ZRstacks->Restack(this);
+    ZRObjectHandle self(this);
+    if (m_currentCard != nullptr)
+        m_currentCard->SendMessage(ZREngineName<"uniconifyStack">());
+    if (self.IsValid())
+        UpdateWindowTitle();
+}
+
 void ZRStack::ScheduleDestroyIfUnused()
 {
     ZRStack* main = this;

@@ -13,6 +13,7 @@
 #include "objects/stack_list.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
+#include "runtime/main_loop.h"
 #include "runtime/ui_context.h"
 #include "stack_fixture.h"
 
@@ -38,6 +39,7 @@ protected:
         ZREventQueueFinalize();
         ZRquit = false;
         ZRabortall = false;
+        ZRiconifiedstackcount = 0;
         StackTest::TearDown();
     }
 
@@ -321,4 +323,33 @@ TEST_F(StackWindow, TheTitleFollowsLabelModeAndCard)
         EXPECT_EQ(Title(stack), c.expected);
         stack->Close();
     }
+}
+
+TEST_F(StackWindow, IconifyingCountsOnceAndTellsTheCard)
+{
+    ZRStack* stack = NewLoggedStack("Main", 1);
+    for (const char* message : {"iconifyStack", "uniconifyStack"})
+        AddHandler(stack->GetCards(), kZRScriptHandlerTypeCommand, message,
+                   [this, message](ZRExecContext&) { m_log += std::string(message) + ";"; });
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeModeless, nullptr, 0, 0));
+    m_log.clear();
+
+    stack->Iconify();
+    stack->Iconify();
+    EXPECT_EQ(ZRiconifiedstackcount, 1u);
+    EXPECT_EQ(stack->GetMode(), kZRStackModeIconified);
+    // Asking for the mode it was opened in restores it without opening it again.
+    EXPECT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeModeless, nullptr, 0, 0));
+    EXPECT_EQ(stack->GetMode(), kZRStackModeModeless);
+    EXPECT_EQ(ZRiconifiedstackcount, 0u);
+    stack->Iconify();
+    stack->Uniconify();
+    stack->Uniconify();
+    EXPECT_EQ(m_log, "iconifyStack;iconifyStack;uniconifyStack;");
+    EXPECT_EQ(ZRiconifiedstackcount, 0u);
+
+    stack->Iconify();
+    stack->Close();
+    EXPECT_EQ(ZRiconifiedstackcount, 0u);
+    EXPECT_FALSE(stack->IsIconified());
 }

@@ -372,6 +372,11 @@ public:
     void Close() override;
     // Whether the stack is open in a window.
     bool IsOpenInWindow() const { return m_mode != kZRStackModeClosed && GetOpenCount() > 0; }
+    // An open stack is iconified: counted among the iconified stacks, restacked, and its current
+    // card told "iconifyStack"; Uniconify undoes it with "uniconifyStack". Each is ignored when
+    // the stack already is in that state.
+    void Iconify();
+    void Uniconify();
     // Queues the family's main stack for deletion when it is closed with destroyStack set, none of
     // its substacks is open, and it is not the project's first main stack.
     void ScheduleDestroyIfUnused();
