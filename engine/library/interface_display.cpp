@@ -68,14 +68,19 @@ void ChangeVisibilityWithEffect(ZRExecContext& ctxt, const ZRObjectTarget& targe
     ZRVisualEffectQueueClear();
 }
 
-// The stack named "Message Box" as seen from the context's stack.
-ZRStack* MessageBox(ZRExecContext& ctxt)
+// The context's stack: the running object's, else the default stack.
+ZRStack* ContextStack(ZRExecContext& ctxt)
 {
     ZRObject* object = ctxt.GetObject();
     ZRObjectHandle home = object != nullptr ? object->GetStack() : ZRObjectHandle();
     auto* stack = dynamic_cast<ZRStack*>(home.Get());
-    if (stack == nullptr)
-        stack = DefaultStack();
+    return stack != nullptr ? stack : DefaultStack();
+}
+
+// The stack named "Message Box" as seen from the context's stack.
+ZRStack* MessageBox(ZRExecContext& ctxt)
+{
+    ZRStack* stack = ContextStack(ctxt);
     ZRAutoRef<ZRStringRef> name;
     if (stack == nullptr || !ZRStringCreateWithCString("Message Box", name.Out()))
         return nullptr;
@@ -240,9 +245,14 @@ void ZRInterfaceExecHideMessageBox(ZRExecContext& ctxt)
         stack->Close();
 }
 
-void ZRInterfaceExecShowMessageBox(ZRExecContext&)
+void ZRInterfaceExecShowMessageBox(ZRExecContext& ctxt)
 {
-    // Opening it as a palette needs windows; headless no stack opens in a window mode.
+    ZRStack* box = MessageBox(ctxt);
+    if (box == nullptr)
+        return;
+    // Placed against the context's stack; with no parent window, showing it again only raises it.
+    ZRStack* home = ContextStack(ctxt);
+    box->OpenWithMode(home != nullptr ? home->GetRect() : box->GetRect(), kZRStackModePalette, nullptr, 0, 0);
 }
 
 ZRRectangle ZReffectarea = {0, 0, 0, 0};
