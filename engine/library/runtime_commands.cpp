@@ -386,17 +386,28 @@ void ZRNetworkExecReturnWithUrlResult(ZRExecContext& ctxt, ZRValueRef value, ZRV
 
 void ZRRuntimeExecQuit(ZRExecContext&, int32_t exitCode)
 {
+    // A quit from a handler of the quit's own messages only sets the exit code: sending them again
+    // would run that handler again, and its quit again, without end.
+    static bool s_sendingMessages = false;
     ZRObject* stack = ZRdefaultstack.Get();
     ZRObject* card = stack != nullptr ? stack->GetCard(0) : nullptr;
-    if (card != nullptr) {
+    if (card != nullptr && !s_sendingMessages) {
+        const bool quitting = ZRquit;
+        s_sendingMessages = true;
         ZRExecStatus status = card->SendNotice(ZREngineName<"shutDownRequest">());
-        if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled)
+        if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled && !(ZRquit && !quitting)) {
+            s_sendingMessages = false;
             return;
+        }
         // The stack or its card may have gone with the request's handler.
         stack = ZRdefaultstack.Get();
         card = stack != nullptr ? stack->GetCard(0) : nullptr;
         if (card != nullptr)
             card->SendNotice(ZREngineName<"shutDown">());
+        s_sendingMessages = false;
+        // A quit from one of the handlers chose the exit code.
+        if (ZRquit && !quitting)
+            return;
     }
     ZRexitcode = exitCode;
     ZRquit = true;
