@@ -30,6 +30,7 @@
 #include "objects/object.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/main_loop.h"
 #include "runtime/message_parameters.h"
 #include "runtime/ui_context.h"
 #include "syntax/function_factory.h"
@@ -386,17 +387,16 @@ void ZRNetworkExecReturnWithUrlResult(ZRExecContext& ctxt, ZRValueRef value, ZRV
 
 void ZRRuntimeExecQuit(ZRExecContext&, int32_t exitCode)
 {
-    // A quit from a handler of the quit's own messages only sets the exit code: sending them again
+    // A quit from a handler of the ending's messages only sets the exit code: sending them again
     // would run that handler again, and its quit again, without end.
-    static bool s_sendingMessages = false;
     ZRObject* stack = ZRdefaultstack.Get();
     ZRObject* card = stack != nullptr ? stack->GetCard(0) : nullptr;
-    if (card != nullptr && !s_sendingMessages) {
+    if (card != nullptr && !ZRsendingshutdown) {
         const bool quitting = ZRquit;
-        s_sendingMessages = true;
+        ZRsendingshutdown = true;
         ZRExecStatus status = card->SendNotice(ZREngineName<"shutDownRequest">());
         if (status != kZRExecStatusPass && status != kZRExecStatusNotHandled && !(ZRquit && !quitting)) {
-            s_sendingMessages = false;
+            ZRsendingshutdown = false;
             return;
         }
         // The stack or its card may have gone with the request's handler.
@@ -404,7 +404,7 @@ void ZRRuntimeExecQuit(ZRExecContext&, int32_t exitCode)
         card = stack != nullptr ? stack->GetCard(0) : nullptr;
         if (card != nullptr)
             card->SendNotice(ZREngineName<"shutDown">());
-        s_sendingMessages = false;
+        ZRsendingshutdown = false;
         // A quit from one of the handlers chose the exit code.
         if (ZRquit && !quitting)
             return;

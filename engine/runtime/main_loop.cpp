@@ -17,6 +17,7 @@
 #include "system/system.h"
 
 uint16_t ZRiconifiedstackcount = 0;
+bool ZRsendingshutdown = false;
 
 namespace {
 
@@ -42,7 +43,9 @@ bool ZREngineRunLoopIteration()
 
     if (NothingLeftToDo()) {
         ZRObject* stack = ZRdefaultstack.Get();
+        ZRsendingshutdown = true;
         Send(stack != nullptr ? stack->GetCard(0) : nullptr, ZREngineName<"shutDown">());
+        ZRsendingshutdown = false;
         ZRquit = true;
         return false;
     }

@@ -13,6 +13,11 @@ constexpr uint32_t kZRDeferredWorkAll = UINT32_MAX;
 // the engine running.
 extern uint16_t ZRiconifiedstackcount;
 
+// Set while the messages of the engine's ending ("shutDownRequest", "shutDown") are being sent,
+// by a quit or by the step that finds nothing left to do: a quit made by their handlers then only
+// sets the exit code, instead of sending them again.
+extern bool ZRsendingshutdown;
+
 // Ends the program when nothing could ever produce work again (no iconified stack, no pending
 // timed message, no open stack while there is a user interface, no open socket): sends
 // "shutDown" to the default stack's current card, sets ZRquit and answers false. Otherwise waits
