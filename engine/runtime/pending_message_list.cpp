@@ -148,6 +148,8 @@ void ZRPendingMessageList::TakeAll(Removed& removed)
 bool ZRPendingMessageList::PeekFirstDue(bool engineOnly, double* dueTime)
 {
     std::lock_guard guard(m_lock);
+    if (engineOnly && m_count == m_idCount)
+        return false;  // only script messages, however many: nothing to walk
     Position position;
     for (bool found = First(&position); found; found = Next(&position)) {
         if (!engineOnly || At(position).record->message.id == 0) {
@@ -162,6 +164,12 @@ uint32_t ZRPendingMessageList::GetCount()
 {
     std::lock_guard guard(m_lock);
     return m_count;
+}
+
+bool ZRPendingMessageList::HasEngineMessages()
+{
+    std::lock_guard guard(m_lock);
+    return m_count != m_idCount;
 }
 
 bool ZRPendingMessageList::Reserve()

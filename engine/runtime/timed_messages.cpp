@@ -192,7 +192,10 @@ bool ZRUIContext::HandlePendingMessages(double* now, double* next, bool dispatch
     {
         ZRPendingMessage message;
         double dueTime;
-        delivered = m_pending.TakeDue(*now, decide, reschedule, &message, &dueTime);
+        // Without dispatching only engine messages are delivered: with none pending, the script
+        // messages (there may be tens of thousands) are not walked at all.
+        delivered = (dispatch || m_pending.HasEngineMessages()) &&
+                    m_pending.TakeDue(*now, decide, reschedule, &message, &dueTime);
         if (delivered) {
             ZRObject* target = message.target.Get();
             // The message runs with settings of its own; the interrupted run gets its own back.

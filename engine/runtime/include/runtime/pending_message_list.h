@@ -87,6 +87,8 @@ public:
     // there is none.
     bool PeekFirstDue(bool engineOnly, double* dueTime);
     uint32_t GetCount();
+    // Whether any engine message (id 0) is pending.
+    bool HasEngineMessages();
     // Calls visit(dueTime, message) for each message in due order, under the lock: visit must not
     // touch the list.
     template <typename Visitor>
