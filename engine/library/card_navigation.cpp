@@ -173,14 +173,9 @@ void ZRInterfaceGoCard(ZRExecContext& ctxt, ZRCard* card, ZRStringRef window, ui
             ZRscreen->CloseWindow(stack->GetWindow());
         stack->SetFlag(visibility == 1, kZRObjectFlagVisible);
     }
-    ZRObjectHandle oldHandle(replaced);
-    if (replaced != nullptr) {
-        // The window goes over to the new stack: the old one closes without telling its scripts.
-        const bool locked = ZRlockmessages;
-        ZRlockmessages = true;
+    // The window goes over to the new stack: the old one is told it closes.
+    if (replaced != nullptr)
         replaced->Close();
-        ZRlockmessages = locked;
-    }
     bool opened = stack->SetCurrentCard(card, true, true);
     if (opened && kept.IsValid()) {
         ZRStack* windowParent = mode == kZRStackModeSheet || mode == kZRStackModeDrawer ? parent : nullptr;
