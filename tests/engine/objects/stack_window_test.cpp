@@ -8,6 +8,7 @@
 
 #include "exec/error_list.h"
 #include "foundation/auto_ref.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/stack_list.h"
@@ -22,13 +23,29 @@ namespace {
 constexpr const char* kCardMessages[] = {"preOpenStack", "preOpenCard", "openStack", "openCard",
                                          "closeCard",    "closeStack"};
 
+// A screen without windows that lists one display of 800 by 600.
+class OneDisplayScreen : public ZRUIContext {
+public:
+    bool IsDisplayCacheValid() override { return true; }
+    bool ListDisplays(bool, ZRDisplayInfo** out, uint32_t* count) override
+    {
+        const ZRDisplayInfo display{0, ZRRectangleSet(0, 0, 800, 600), ZRRectangleSet(0, 0, 800, 600), 1};
+        void* block;
+        if (!ZRMemoryAllocateCopy(&display, sizeof display, &block))
+            return false;
+        *out = static_cast<ZRDisplayInfo*>(block);
+        *count = 1;
+        return true;
+    }
+};
+
 class StackWindow : public StackTest {
 protected:
     void SetUp() override
     {
         StackTest::SetUp();
         ZREventQueueInitialize();
-        m_screen = std::make_unique<ZRUIContext>();
+        m_screen = std::make_unique<OneDisplayScreen>();
         ZRscreen = m_screen.get();
     }
     void TearDown() override
@@ -352,4 +369,37 @@ TEST_F(StackWindow, IconifyingCountsOnceAndTellsTheCard)
     stack->Close();
     EXPECT_EQ(ZRiconifiedstackcount, 0u);
     EXPECT_FALSE(stack->IsIconified());
+}
+
+TEST_F(StackWindow, MenusStayOnTheirDisplay)
+{
+    const ZRRectangle button = ZRRectangleSet(100, 500, 80, 20);
+    struct Case {
+        const char* what;
+        ZRStackWindowMode mode;
+        ZRRectangle menu;  // its size, and its place for a popup at a given rectangle
+        ZRRectangle expected;
+    };
+    static constexpr Case kCases[] = {
+        {"a pulldown with room below", kZRStackModePulldown, ZRRectangleSet(0, 0, 120, 60),
+         ZRRectangleSet(100, 520, 120, 60)},
+        {"a pulldown without room below opens above", kZRStackModePulldown, ZRRectangleSet(0, 0, 120, 200),
+         ZRRectangleSet(100, 300, 120, 200)},
+        {"a popup taller than the display", kZRStackModePopup, ZRRectangleSet(30, 40, 120, 1000),
+         ZRRectangleSet(30, 8, 120, 584)},
+        {"a popup past the right edge", kZRStackModePopup, ZRRectangleSet(750, 40, 120, 100),
+         ZRRectangleSet(672, 40, 120, 100)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRStack* stack = NewLoggedStack("Menu", 1);
+        stack->SetRect(c.menu);
+        // A popup at a given rectangle (position 1) takes it as it is.
+        const ZRRectangle at = c.mode == kZRStackModePopup ? c.menu : button;
+        ASSERT_TRUE(stack->OpenWithMode(at, c.mode, nullptr, c.mode == kZRStackModePopup ? 1 : 0, 0));
+        EXPECT_EQ(stack->GetRect(), c.expected);
+        stack->Close();
+        // A shortened menu has its whole height back once closed.
+        EXPECT_EQ(stack->GetRect().height, c.menu.height);
+    }
 }
