@@ -122,6 +122,12 @@ void ZRStackList::DestroyPending()
     ZRlockmessages = savedLock;
 }
 
+void ZRStackList::ApplyPendingUpdates()
+{
+    for (ZRStack* stack : m_stacks)
+        stack->ApplyPendingUpdates();
+}
+
 void ZRStackList::Restack(ZRStack* stack)
 {
     if (!m_restack || m_stacks.empty())

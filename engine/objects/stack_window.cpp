@@ -409,6 +409,8 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
             ZRResetInterfaceState(true);
             if (ZRdeferredwork != 0)
                 ZRProcessDeferredWork(kZRDeferredWorkAll);
+            if (ZRstacks != nullptr)
+                ZRstacks->ApplyPendingUpdates();
             if (ZRscreen == nullptr)
                 break;
             ZRscreen->Wait(kModalWaitSeconds, true, true);
@@ -646,6 +648,12 @@ bool ZRStack::CopyWindowTitle(ZRStringRef* out)
     if (m_mode == kZRStackModeToplevel && cards > 1)
         return ZRStringFormat(out, "%@ (%d)", base, int(number));
     return ZRStringCopy(name.Get(), out);
+}
+
+void ZRStack::ApplyPendingUpdates()
+{
+    if (GetState(kZRStackStateTitleDirty))
+        UpdateWindowTitle();
 }
 
 void ZRStack::UpdateWindowTitle()

@@ -53,6 +53,8 @@ bool ZREngineRunLoopIteration()
     ZRscreen->Wait(ZRmaxwait, true, true);
 
     ZRResetInterfaceState(true);
+    if (ZRstacks != nullptr)
+        ZRstacks->ApplyPendingUpdates();
     if (ZRdeferredwork & kZRDeferredWorkRedraw)
         ZRProcessDeferredWork(kZRDeferredWorkRedraw);
     ZRabortall = false;

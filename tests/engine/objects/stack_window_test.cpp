@@ -342,6 +342,18 @@ TEST_F(StackWindow, TheTitleFollowsLabelModeAndCard)
     }
 }
 
+TEST_F(StackWindow, TheTitleFollowsTheCardOnceTheDeferredUpdateRuns)
+{
+    ZRStack* stack = NewLoggedStack("Main", 3);
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0));
+    ZRCard* last = stack->GetCards()->Previous<ZRCard>();
+    ASSERT_TRUE(stack->SetCurrentCard(last, true, false));
+    EXPECT_EQ(Title(stack), "Main (1) *");
+    ZRstacks->ApplyPendingUpdates();
+    EXPECT_EQ(Title(stack), "Main (3) *");
+    EXPECT_FALSE(stack->GetState(kZRStackStateTitleDirty));
+}
+
 TEST_F(StackWindow, IconifyingCountsOnceAndTellsTheCard)
 {
     ZRStack* stack = NewLoggedStack("Main", 1);

@@ -383,6 +383,8 @@ public:
     // Hands the screen the window title, when it changed: the label, else the name, with " *" and
     // the card number for an editable toplevel stack, or the card number in mode 2.
     void UpdateWindowTitle();
+    // The deferred update the engine runs between events: the title, when a change marked it.
+    void ApplyPendingUpdates();
     // The title UpdateWindowTitle gives now (a new string in *out); false when memory runs out.
     bool CopyWindowTitle(ZRStringRef* out);
 

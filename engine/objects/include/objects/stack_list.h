@@ -43,6 +43,9 @@ public:
     // a new one is due after "idlerate" milliseconds.
     void RescheduleIdle();
 
+    // Runs each listed stack's deferred update (its window title).
+    void ApplyPendingUpdates();
+
     // Moves the stack behind the floating windows above it (or to the front) and recomputes
     // ZRtopstack; without a stack only the top stack is recomputed. Nothing without restacking.
     void Restack(ZRStack* stack);
