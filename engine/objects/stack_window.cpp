@@ -532,6 +532,7 @@ void ZRStack::Close()
     if (!self.IsValid())
         return;
 
+    SetState(false, kZRStackStateSuspended);
     if (m_currentCard != nullptr)
         m_currentCard->Close();
     if (IsIconified()) {
@@ -563,6 +564,47 @@ void ZRStack::Close()
     ZRObject::Close();
     SetState(false, kZRStackStateClosing | kZRStackStateActivated);
     ZRRedrawUnlockScreen();
+}
+
+void ZRStack::FocusIn()
+{
+    if (!IsOpenInWindow() || GetState(kZRStackStateClosing))
+        return;
+    if (ZRstacks != nullptr)
+        ZRstacks->Restack(this);
+    ZRfocusedstack.Assign(this);
+    if ((m_mode == kZRStackModeToplevelEditable || m_mode == kZRStackModeToplevel) && !IsEditingGroup() &&
+        m_currentCard != nullptr && ZRrecentcards != nullptr && !ZRrecentcards->AddRecent(m_currentCard))
+        ZRErrorReset();
+    if (GetState(kZRStackStateSuspended)) {
+        ZRObjectHandle self(this);
+        if (m_currentCard != nullptr)
+            m_currentCard->SendMessage(ZREngineName<"resumeStack">());
+        // A handler that gave the focus to another stack has the last word.
+        if (!self.IsValid() || !ZRfocusedstack.Refers(this))
+            return;
+        SetState(false, kZRStackStateSuspended);
+    }
+    if (GetState(kZRStackStateActivated))
+        return;
+    SetState(true, kZRStackStateActivated);
+    UpdateMenubar();
+}
+
+void ZRStack::FocusOut()
+{
+    if (!GetState(kZRStackStateActivated))
+        return;
+    if (ZRfocusedstack.Refers(this))
+        ZRfocusedstack.Clear();
+    SetState(false, kZRStackStateActivated);
+    if (!IsOpenInWindow())
+        return;
+    ZRObjectHandle self(this);
+    if (m_currentCard != nullptr)
+        m_currentCard->SendMessage(ZREngineName<"suspendStack">());
+    if (self.IsValid() && !ZRfocusedstack.Refers(this))
+        SetState(true, kZRStackStateSuspended);
 }
 
 void ZRStack::Iconify()

@@ -11,6 +11,7 @@
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "library/object_resolvers.h"
 #include "objects/stack_list.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -414,4 +415,33 @@ TEST_F(StackWindow, MenusStayOnTheirDisplay)
         // A shortened menu has its whole height back once closed.
         EXPECT_EQ(stack->GetRect().height, c.menu.height);
     }
+}
+
+TEST_F(StackWindow, LosingAndRegainingTheFocusSuspendsAndResumes)
+{
+    ZRStack* stack = NewLoggedStack("Main", 1);
+    for (const char* message : {"suspendStack", "resumeStack"})
+        AddHandler(stack->GetCards(), kZRScriptHandlerTypeCommand, message,
+                   [this, message](ZRExecContext&) { m_log += std::string(message) + ";"; });
+    // A closed stack takes no focus.
+    stack->FocusIn();
+    EXPECT_FALSE(stack->GetState(kZRStackStateActivated));
+
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeModeless, nullptr, 0, 0));
+    m_log.clear();
+    stack->FocusIn();
+    EXPECT_TRUE(ZRfocusedstack.Refers(stack));
+    stack->FocusOut();
+    stack->FocusOut();
+    EXPECT_TRUE(stack->GetState(kZRStackStateSuspended));
+    EXPECT_FALSE(ZRfocusedstack.IsValid());
+    stack->FocusIn();
+    stack->FocusIn();
+    EXPECT_EQ(m_log, "suspendStack;resumeStack;");
+    EXPECT_TRUE(stack->GetState(kZRStackStateActivated));
+    EXPECT_FALSE(stack->GetState(kZRStackStateSuspended));
+
+    stack->Close();
+    EXPECT_FALSE(stack->GetState(kZRStackStateActivated));
+    EXPECT_FALSE(ZRfocusedstack.IsValid());
 }

@@ -56,6 +56,7 @@ constexpr uint32_t kZRStackStateBeingDeleted = 1u << 24;
 constexpr uint32_t kZRStackStateTitleDirty = 1u << 26;
 constexpr uint32_t kZRStackStateOpening = 1u << 23;
 constexpr uint32_t kZRStackStateMovedByUser = 1u << 25;
+constexpr uint32_t kZRStackStateSuspended = 1u << 29;
 
 // Bits of the stack's second flag word.
 constexpr uint32_t kZRStackSecondFlagIgnoreMouseEvents = 1u << 17;
@@ -372,6 +373,13 @@ public:
     void Close() override;
     // Whether the stack is open in a window.
     bool IsOpenInWindow() const { return m_mode != kZRStackModeClosed && GetOpenCount() > 0; }
+    // The window gained the keyboard focus: the stack becomes the focused stack, and its current
+    // card is told "resumeStack" when the stack was suspended; a toplevel stack's card joins the
+    // recent cards. Ignored unless the stack is open in a window and not closing.
+    void FocusIn() override;
+    // The window lost the focus: an activated stack's card is told "suspendStack", and the stack
+    // stays suspended unless a handler gave it the focus back.
+    void FocusOut() override;
     // An open stack is iconified: counted among the iconified stacks, restacked, and its current
     // card told "iconifyStack"; Uniconify undoes it with "uniconifyStack". Each is ignored when
     // the stack already is in that state.
