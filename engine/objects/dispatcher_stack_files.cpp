@@ -646,11 +646,14 @@ uint32_t ZRDispatcher::SaveStackFile(ZRStack* stack, ZRStringRef path, uint32_t 
     ZRPlatformFileRemove(backupBytes);
     bool linked = false;
     if (ZRPlatformFileExists(targetBytes)) {
-        if (!ZRPlatformFileLink(targetBytes, backupBytes)) {
+        // Without second names the save goes on with no backup: the new file is complete on the
+        // disk before it is renamed over the old one, so the old one is never lost on the way.
+        ZRPlatformLinkResult link = ZRPlatformFileLink(targetBytes, backupBytes);
+        if (link == kZRPlatformLinkFailed) {
             SetResultText(kErrorBackup);
             return 2;
         }
-        linked = true;
+        linked = link == kZRPlatformLinkMade;
     }
     bool written = ZRSFileSetContents(targetPath.Get(), data.Get());
     if (linked)

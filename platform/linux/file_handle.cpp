@@ -400,9 +400,28 @@ bool ZRPlatformFileIsLink(const char* path)
     return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-bool ZRPlatformFileLink(const char* existing, const char* newPath)
+namespace {
+
+int s_linkErrorForTesting = 0;
+
+}  // namespace
+
+ZRPlatformLinkResult ZRPlatformFileLink(const char* existing, const char* newPath)
 {
-    return link(existing, newPath) == 0;
+    int error = s_linkErrorForTesting;
+    if (error == 0 && link(existing, newPath) == 0)
+        return kZRPlatformLinkMade;
+    if (error == 0)
+        error = errno;
+    // FAT and many network file systems answer EPERM for any hard link.
+    if (error == EPERM || error == EXDEV || error == EOPNOTSUPP || error == ENOTSUP)
+        return kZRPlatformLinkUnsupported;
+    return kZRPlatformLinkFailed;
+}
+
+void ZRPlatformFileSetLinkErrorForTesting(int error)
+{
+    s_linkErrorForTesting = error;
 }
 
 bool ZRPlatformFileRemove(const char* path)

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,9 +56,10 @@ TEST(PlatformFileNames, LinksAndRemovesNames)
 {
     Folder folder;
     std::ofstream(folder / "file") << "contents";
-    ASSERT_TRUE(ZRPlatformFileLink((folder / "file").c_str(), (folder / "file~").c_str()));
-    EXPECT_FALSE(ZRPlatformFileLink((folder / "file").c_str(), (folder / "file~").c_str()));  // taken
-    EXPECT_FALSE(ZRPlatformFileLink((folder / "missing").c_str(), (folder / "other").c_str()));
+    ASSERT_EQ(ZRPlatformFileLink((folder / "file").c_str(), (folder / "file~").c_str()), kZRPlatformLinkMade);
+    EXPECT_EQ(ZRPlatformFileLink((folder / "file").c_str(), (folder / "file~").c_str()),
+              kZRPlatformLinkFailed);  // taken
+    EXPECT_EQ(ZRPlatformFileLink((folder / "missing").c_str(), (folder / "other").c_str()), kZRPlatformLinkFailed);
     ASSERT_TRUE(ZRPlatformFileRemove((folder / "file").c_str()));
     std::ifstream kept(folder / "file~");
     std::string text;
@@ -67,4 +69,28 @@ TEST(PlatformFileNames, LinksAndRemovesNames)
     std::filesystem::create_directory(folder / "sub");
     EXPECT_FALSE(ZRPlatformFileRemove((folder / "sub").c_str()));
     EXPECT_TRUE(ZRPlatformFileIsFolder((folder / "sub").c_str()));
+}
+
+TEST(PlatformFileNames, LinksRefusedByTheFileSystemAreToldFromFailures)
+{
+    Folder folder;
+    std::ofstream(folder / "file") << "contents";
+    struct Case {
+        int error;
+        ZRPlatformLinkResult result;
+    };
+    static constexpr Case kCases[] = {
+        {EPERM, kZRPlatformLinkUnsupported},  {EXDEV, kZRPlatformLinkUnsupported},
+        {EOPNOTSUPP, kZRPlatformLinkUnsupported}, {ENOTSUP, kZRPlatformLinkUnsupported},
+        {EACCES, kZRPlatformLinkFailed},      {ENOSPC, kZRPlatformLinkFailed},
+        {EROFS, kZRPlatformLinkFailed},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.error);
+        ZRPlatformFileSetLinkErrorForTesting(c.error);
+        EXPECT_EQ(ZRPlatformFileLink((folder / "file").c_str(), (folder / "file~").c_str()), c.result);
+        EXPECT_FALSE(std::filesystem::exists(folder / "file~"));
+    }
+    ZRPlatformFileSetLinkErrorForTesting(0);
+    EXPECT_EQ(ZRPlatformFileLink((folder / "file").c_str(), (folder / "file~").c_str()), kZRPlatformLinkMade);
 }

@@ -56,7 +56,16 @@ bool ZRPlatformFileIsFolder(const char* path);
 bool ZRPlatformFileIsReadOnly(const char* path);
 // True for a symbolic link, whatever it points at (or when it points at nothing).
 bool ZRPlatformFileIsLink(const char* path);
+// What giving a file a second name came to.
+enum ZRPlatformLinkResult : uint32_t {
+    kZRPlatformLinkMade = 0,
+    kZRPlatformLinkUnsupported = 1,  // the file system keeps no second names (or not for this file)
+    kZRPlatformLinkFailed = 2,
+};
 // Gives the existing file a second name (a hard link).
-bool ZRPlatformFileLink(const char* existing, const char* newPath);
+ZRPlatformLinkResult ZRPlatformFileLink(const char* existing, const char* newPath);
+// Tests: while error is not 0, every link fails with that errno, as a file system that refuses
+// links would.
+void ZRPlatformFileSetLinkErrorForTesting(int error);
 // Removes one name of a file (never a folder).
 bool ZRPlatformFileRemove(const char* path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "objects/deletion_pool.h"
 #include "objects/link_attributes.h"
 #include "objects/property_set.h"
+#include "platform/file_handle.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
 #include "stack_fixture.h"
@@ -482,6 +484,50 @@ TEST_F(StackFilesTest, AReadOnlyFileInTheBackupsPlaceIsKept)
     EXPECT_EQ(ResultText(), "can't open stack backup file");
     EXPECT_EQ(ReadFile(folder / "stack~"), "kept by the user");
     EXPECT_EQ(ReadFile(folder / "stack"), "old bytes");
+}
+
+TEST_F(StackFilesTest, AFileSystemWithoutSecondNamesSavesWithoutTheBackup)
+{
+    // A file system that keeps no hard links still saves (the new file replaces the old one
+    // whole); any other refusal of the backup name leaves the old file.
+    struct Case {
+        int error;
+        bool saves;
+    };
+    static constexpr Case kCases[] = {
+        {EPERM, true}, {EXDEV, true}, {EOPNOTSUPP, true}, {EACCES, false}, {ENOSPC, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.error);
+        ScratchFolder folder;
+        ZRStack* stack = NewMainStack("NoLinks", 2);
+        WriteFile(folder / "stack", "old bytes");
+        WriteFile(folder / "stack~", "an old backup");
+        chmod((folder / "stack").c_str(), 0640);
+        ZRAutoRef<ZRStringRef> path = Utf8(folder / "stack");
+        ZRPlatformFileSetLinkErrorForTesting(c.error);
+        uint32_t status = ZRdispatcher->SaveStackFile(stack, path.Get(), 8100);
+        ZRPlatformFileSetLinkErrorForTesting(0);
+        if (c.saves) {
+            EXPECT_EQ(status, 0u) << ResultText();
+            EXPECT_EQ(ReadFile(folder / "stack").substr(0, 8), "WEXM8100");
+            struct stat info;
+            ASSERT_EQ(stat((folder / "stack").c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0640u);
+            ZRStack* loaded = nullptr;
+            ZRdispatcher->DestroyStack(stack, true);
+            ASSERT_EQ(LoadFile(folder / "stack", &loaded), 0u) << ResultText();
+            EXPECT_EQ(ToUtf8(ZRNameGetString(loaded->GetName())), "NoLinks");
+            ZRdispatcher->DestroyStack(loaded, true);
+        } else {
+            EXPECT_EQ(status, 2u);
+            EXPECT_EQ(ResultText(), "can't open stack backup file");
+            EXPECT_EQ(ReadFile(folder / "stack"), "old bytes");
+            ZRdispatcher->DestroyStack(stack, true);
+        }
+        // The old backup goes either way, and no temporary file stays.
+        EXPECT_EQ(folder.Names(), (std::vector<std::string>{"stack"}));
+    }
 }
 
 TEST_F(StackFilesTest, NameClashesKeepTheLoadedStack)
