@@ -3,16 +3,23 @@
 // the signature's bytes does not mislead it. Sizes and CRC-32 come from the central directory,
 // which is why archives with trailing data descriptors read correctly; the local header is read
 // only for its signature and the two lengths that place the data.
+//
+// An archive in a file is read, not mapped: another process may cut the file short at any time,
+// and a mapping would then fault on the pages past its new end. Reads that come up short fail
+// as damaged data.
 #include "storage/zip_archive.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "platform/io_handle.h"
 
 struct ZRZipEntry {
     ZRStringRef name;
@@ -25,7 +32,8 @@ struct ZRZipEntry {
 };
 
 struct ZRZipArchive {
-    const uint8_t* bytes;
+    const uint8_t* bytes;  // null for an archive read through its handle
+    ZRIOHandle* handle;
     uint32_t size;
     uint32_t entryCount;
     ZRZipEntry* entries;
@@ -40,6 +48,8 @@ constexpr uint32_t kEndRecordSize = 22;
 constexpr uint32_t kDirectoryRecordSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kInflateBufferSize = 65536;
+// What one read of a file archive takes: a directory record with the longest name fits.
+constexpr uint32_t kWindowSize = 65536 + kDirectoryRecordSize;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflate = 8;
 constexpr uint8_t kHostUnix = 3;
@@ -61,6 +71,57 @@ bool FailOutOfMemory()
         ZRErrorThrowOutOfMemory();
     return false;
 }
+
+bool ReadAt(ZRIOHandle* handle, uint64_t offset, uint8_t* into, uint32_t count)
+{
+    uint64_t got = 0;
+    return handle->Seek(int64_t(offset), kZRIOSeekFromStart) && handle->Read(into, count, &got) && got == count;
+}
+
+// Bytes of the archive at an offset: straight from memory, or read from the file into a buffer
+// that holds a stretch of it, so that a scan reads each stretch once. Every caller has its own,
+// as a progress handler may read the archive while an extraction is reading it.
+class Window {
+public:
+    Window(const uint8_t* bytes, ZRIOHandle* handle, uint32_t size) : m_bytes(bytes), m_handle(handle), m_size(size) {}
+    ~Window() { ZRMemoryDeallocate(m_buffer); }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // False, with out-of-memory pending, when a file archive's buffer cannot be had.
+    bool Prepare()
+    {
+        if (m_handle == nullptr || m_buffer != nullptr)
+            return true;
+        return ZRMemoryAllocate(kWindowSize, reinterpret_cast<void**>(&m_buffer));
+    }
+
+    // The count bytes at offset, which lie inside the archive's size (count at most kWindowSize);
+    // null when the file no longer holds them. A backward scan keeps the bytes before them.
+    const uint8_t* Get(uint64_t offset, uint32_t count, bool backward = false)
+    {
+        if (m_handle == nullptr)
+            return m_bytes + offset;
+        if (offset >= m_base && offset + count <= m_base + m_length)
+            return m_buffer + (offset - m_base);
+        uint64_t base = backward && offset + count > kWindowSize ? offset + count - kWindowSize : backward ? 0 : offset;
+        uint32_t length = uint32_t(std::min<uint64_t>(kWindowSize, m_size - base));
+        m_length = 0;
+        if (!ReadAt(m_handle, base, m_buffer, length))
+            return nullptr;
+        m_base = base;
+        m_length = length;
+        return m_buffer + (offset - base);
+    }
+
+private:
+    const uint8_t* m_bytes;
+    ZRIOHandle* m_handle;
+    uint32_t m_size;
+    uint8_t* m_buffer = nullptr;
+    uint64_t m_base = 0;
+    uint32_t m_length = 0;
+};
 
 uint16_t Read16(const uint8_t* at)
 {
@@ -96,10 +157,12 @@ struct EndRecord {
     uint32_t directoryOffset;
 };
 
-bool FindEndRecord(const uint8_t* bytes, uint32_t size, EndRecord* out)
+bool FindEndRecord(Window& window, uint32_t size, EndRecord* out)
 {
     for (int64_t p = int64_t(size) - kEndRecordSize; p >= 0; --p) {
-        const uint8_t* at = bytes + p;
+        const uint8_t* at = window.Get(uint64_t(p), kEndRecordSize, true);
+        if (at == nullptr)
+            return false;
         if (Read32(at) != kEndRecordSignature)
             continue;
         EndRecord record{uint32_t(p), Read16(at + 8), Read16(at + 10), Read32(at + 12), Read32(at + 16)};
@@ -115,20 +178,24 @@ bool FindEndRecord(const uint8_t* bytes, uint32_t size, EndRecord* out)
     return false;
 }
 
-bool ReadDirectory(ZRZipArchive* archive, const EndRecord& end)
+bool ReadDirectory(ZRZipArchive* archive, Window& window, const EndRecord& end)
 {
-    const uint8_t* bytes = archive->bytes;
     uint64_t offset = end.directoryOffset;
     for (uint32_t i = 0; i < end.entriesHere; ++i) {
         if (offset + kDirectoryRecordSize > end.position)
             return Fail(kZRZipErrorRecordPastEnd);
-        const uint8_t* at = bytes + offset;
+        const uint8_t* at = window.Get(offset, kDirectoryRecordSize);
+        if (at == nullptr)
+            return Fail(kZRZipErrorRecordPastEnd);
         if (Read32(at) != kDirectoryRecordSignature)
             return Fail(kZRZipErrorRecordSignature);
         uint32_t nameLength = Read16(at + 28);
         uint64_t recordEnd = offset + kDirectoryRecordSize + nameLength + Read16(at + 30) + Read16(at + 32);
         if (recordEnd > end.position)
             return Fail(kZRZipErrorRecordFieldsPastEnd);
+        // The record with its name, in one piece.
+        if ((at = window.Get(offset, kDirectoryRecordSize + nameLength)) == nullptr)
+            return Fail(kZRZipErrorRecordPastEnd);
         ZRZipEntry& entry = archive->entries[archive->entryCount];
         entry.method = Read16(at + 10);
         entry.crc32 = Read32(at + 16);
@@ -158,61 +225,116 @@ const ZRZipEntry* FindEntry(ZRZipArchive* archive, ZRStringRef name)
     return nullptr;
 }
 
-// The entry's data in the archive, once its local header and bounds have been checked.
-bool LocateData(ZRZipArchive* archive, const ZRZipEntry& entry, const uint8_t** outData)
+// The offset of the entry's data in the archive, once its local header and bounds have been
+// checked.
+bool LocateData(ZRZipArchive* archive, const ZRZipEntry& entry, uint64_t* outData)
 {
     if (entry.unsafe)
         return Fail(kZRZipErrorUnsafeName);
     uint64_t header = entry.localHeaderOffset;
-    if (header + kLocalHeaderSize > archive->size ||
-        Read32(archive->bytes + header) != kLocalHeaderSignature)
+    if (header + kLocalHeaderSize > archive->size)
         return Fail(kZRZipErrorLocalSignature);
-    const uint8_t* at = archive->bytes + header;
+    uint8_t read[kLocalHeaderSize];
+    const uint8_t* at = archive->bytes != nullptr ? archive->bytes + header : read;
+    if (archive->bytes == nullptr && !ReadAt(archive->handle, header, read, kLocalHeaderSize))
+        return Fail(kZRZipErrorDataPastEnd);
+    if (Read32(at) != kLocalHeaderSignature)
+        return Fail(kZRZipErrorLocalSignature);
     uint64_t data = header + kLocalHeaderSize + Read16(at + 26) + Read16(at + 28);
     if (data + entry.compressedSize > archive->size ||
         (entry.method == kMethodStored && data + entry.uncompressedSize > archive->size))
         return Fail(kZRZipErrorDataPastEnd);
     if (entry.method != kMethodStored && entry.method != kMethodDeflate)
         return Fail(kZRZipErrorUnsupportedMethod);
-    *outData = archive->bytes + data;
+    *outData = data;
     return true;
 }
 
-bool ExtractStored(const ZRZipEntry& entry, const uint8_t* data, ZRZipChunkCallback callback, void* context)
+// A stored entry in memory goes out in one chunk; from a file, in chunks as it is read.
+bool ExtractStored(ZRZipArchive* archive, const ZRZipEntry& entry, uint64_t data, ZRZipChunkCallback callback,
+                   void* context)
 {
-    bool matches = uint32_t(crc32(0, data, entry.uncompressedSize)) == entry.crc32;
-    if (!callback(context, data, entry.uncompressedSize, 0, entry.uncompressedSize))
-        return false;
-    return matches || Fail(kZRZipErrorChecksum);
+    const uint32_t total = entry.uncompressedSize;
+    if (archive->bytes != nullptr) {
+        const uint8_t* bytes = archive->bytes + data;
+        bool matches = uint32_t(crc32(0, bytes, total)) == entry.crc32;
+        if (!callback(context, bytes, total, 0, total))
+            return false;
+        return matches || Fail(kZRZipErrorChecksum);
+    }
+    uint8_t* buffer;
+    if (!ZRMemoryAllocate(std::min(total, kInflateBufferSize), reinterpret_cast<void**>(&buffer)))
+        return FailOutOfMemory();
+    uLong crc = crc32(0, nullptr, 0);
+    uint32_t delivered = 0;
+    bool ok = true;
+    // An empty entry is still delivered once.
+    do {
+        uint32_t count = std::min(total - delivered, kInflateBufferSize);
+        if (count > 0 && !ReadAt(archive->handle, data + delivered, buffer, count)) {
+            ok = Fail(kZRZipErrorDataPastEnd);
+            break;
+        }
+        crc = crc32(crc, buffer, count);
+        if (!callback(context, buffer, count, delivered, total)) {
+            ok = false;
+            break;
+        }
+        delivered += count;
+    } while (delivered < total);
+    ZRMemoryDeallocate(buffer);
+    return ok && (uint32_t(crc) == entry.crc32 || Fail(kZRZipErrorChecksum));
 }
 
-bool ExtractDeflated(const ZRZipEntry& entry, const uint8_t* data, ZRZipChunkCallback callback, void* context)
+bool ExtractDeflated(ZRZipArchive* archive, const ZRZipEntry& entry, uint64_t data, ZRZipChunkCallback callback,
+                     void* context)
 {
     struct Inflation {
         z_stream stream{};
         uint8_t* buffer = nullptr;
+        uint8_t* input = nullptr;
         bool started = false;
         ~Inflation()
         {
             if (started)
                 inflateEnd(&stream);
             ZRMemoryDeallocate(buffer);
+            ZRMemoryDeallocate(input);
         }
     } inflation;
-    if (!ZRMemoryAllocate(kInflateBufferSize, reinterpret_cast<void**>(&inflation.buffer)))
+    if (!ZRMemoryAllocate(kInflateBufferSize, reinterpret_cast<void**>(&inflation.buffer)) ||
+        (archive->bytes == nullptr &&
+         !ZRMemoryAllocate(kInflateBufferSize, reinterpret_cast<void**>(&inflation.input))))
         return FailOutOfMemory();
     z_stream& stream = inflation.stream;
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return Fail(kZRZipErrorInflater);
     inflation.started = true;
-    stream.next_in = const_cast<uint8_t*>(data);
-    stream.avail_in = entry.compressedSize;
+    // From a file the input is read as the inflater takes it.
+    uint32_t unread = entry.compressedSize;
+    if (archive->bytes != nullptr) {
+        stream.next_in = const_cast<uint8_t*>(archive->bytes + data);
+        stream.avail_in = unread;
+        unread = 0;
+    }
     uint32_t delivered = 0;
     uLong crc = crc32(0, nullptr, 0);
     for (;;) {
         stream.next_out = inflation.buffer;
         stream.avail_out = kInflateBufferSize;
-        int status = inflate(&stream, Z_SYNC_FLUSH);
+        // A pass fills the buffer whatever the input came in, so the chunks are cut the same.
+        int status;
+        do {
+            if (stream.avail_in == 0 && unread > 0) {
+                uint32_t count = std::min(unread, kInflateBufferSize);
+                if (!ReadAt(archive->handle, data + entry.compressedSize - unread, inflation.input, count))
+                    return Fail(kZRZipErrorDataPastEnd);
+                stream.next_in = inflation.input;
+                stream.avail_in = count;
+                unread -= count;
+            }
+            status = inflate(&stream, Z_SYNC_FLUSH);
+        } while (status == Z_OK && stream.avail_out > 0 && stream.avail_in == 0 && unread > 0);
         if (status != Z_OK && status != Z_STREAM_END)
             return Fail(kZRZipErrorInflater);
         uint32_t produced = kInflateBufferSize - stream.avail_out;
@@ -259,28 +381,62 @@ ZRZipError ZRZipGetLastError()
     return s_lastError;
 }
 
-bool ZRZipOpen(const uint8_t* bytes, uint32_t size, ZRZipArchive** out)
+namespace {
+
+// Opens the archive over bytes, or over the handle when bytes is null; the handle is the
+// archive's from the start, closed with it.
+bool Open(const uint8_t* bytes, ZRIOHandle* handle, uint32_t size, ZRZipArchive** out)
 {
+    struct HandleUntilTaken {
+        ZRIOHandle* handle;
+        ~HandleUntilTaken()
+        {
+            if (handle != nullptr)
+                handle->Close();
+        }
+    } owned{handle};
     if (size == 0)
         return Fail(kZRZipErrorEmptyArchive);
+    Window window(bytes, handle, size);
+    if (!window.Prepare())
+        return FailOutOfMemory();
     EndRecord end;
-    if (size < kEndRecordSize || !FindEndRecord(bytes, size, &end))
+    if (size < kEndRecordSize || !FindEndRecord(window, size, &end))
         return Fail(kZRZipErrorNoEndRecord);
     ZRZipArchive* archive;
     if (!ZRMemoryNew(&archive))
         return FailOutOfMemory();
     archive->bytes = bytes;
+    archive->handle = std::exchange(owned.handle, nullptr);
     archive->size = size;
     if (!ZRMemoryNew(sizeof(ZRZipEntry) * end.totalEntries, reinterpret_cast<void**>(&archive->entries))) {
         ZRZipClose(archive);
         return FailOutOfMemory();
     }
-    if (!ReadDirectory(archive, end)) {
+    if (!ReadDirectory(archive, window, end)) {
         ZRZipClose(archive);
         return false;
     }
     *out = archive;
     return true;
+}
+
+}  // namespace
+
+bool ZRZipOpen(const uint8_t* bytes, uint32_t size, ZRZipArchive** out)
+{
+    return Open(bytes, nullptr, size, out);
+}
+
+bool ZRZipOpenHandle(ZRIOHandle* handle, ZRZipArchive** out)
+{
+    uint64_t size = handle->GetFileSize();
+    // A size cut to 32 bits would send the reader to the wrong place for the directory.
+    if (size > UINT32_MAX) {
+        handle->Close();
+        return Fail(kZRZipErrorNoEndRecord);
+    }
+    return Open(nullptr, handle, uint32_t(size), out);
 }
 
 void ZRZipClose(ZRZipArchive* archive)
@@ -290,6 +446,8 @@ void ZRZipClose(ZRZipArchive* archive)
     for (uint32_t i = 0; i < archive->entryCount; ++i)
         ZRValueRelease(archive->entries[i].name);
     ZRMemoryDelete(archive->entries);
+    if (archive->handle != nullptr)
+        archive->handle->Close();
     ZRMemoryDelete(archive);
 }
 
@@ -314,25 +472,25 @@ bool ZRZipDescribeEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipEntryInfo*
 bool ZRZipCheckEntry(ZRZipArchive* archive, ZRStringRef name)
 {
     const ZRZipEntry* entry = FindEntry(archive, name);
-    const uint8_t* data;
+    uint64_t data;
     return entry != nullptr && LocateData(archive, *entry, &data);
 }
 
 bool ZRZipExtractEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipChunkCallback callback, void* context)
 {
     const ZRZipEntry* entry = FindEntry(archive, name);
-    const uint8_t* data;
+    uint64_t data;
     if (entry == nullptr || !LocateData(archive, *entry, &data))
         return false;
     if (entry->method == kMethodStored)
-        return ExtractStored(*entry, data, callback, context);
-    return ExtractDeflated(*entry, data, callback, context);
+        return ExtractStored(archive, *entry, data, callback, context);
+    return ExtractDeflated(archive, *entry, data, callback, context);
 }
 
 bool ZRZipReadEntry(ZRZipArchive* archive, ZRStringRef name, uint8_t** outBytes, uint32_t* outSize)
 {
     const ZRZipEntry* entry = FindEntry(archive, name);
-    const uint8_t* data;
+    uint64_t data;
     if (entry == nullptr || !LocateData(archive, *entry, &data))
         return false;
     if (entry->method == kMethodDeflate &&
@@ -341,8 +499,8 @@ bool ZRZipReadEntry(ZRZipArchive* archive, ZRStringRef name, uint8_t** outBytes,
     ReadBlock block{nullptr, entry->uncompressedSize};
     if (!ZRMemoryAllocate(block.size, reinterpret_cast<void**>(&block.bytes)))
         return FailOutOfMemory();
-    bool read = entry->method == kMethodStored ? ExtractStored(*entry, data, CopyChunk, &block)
-                                               : ExtractDeflated(*entry, data, CopyChunk, &block);
+    bool read = entry->method == kMethodStored ? ExtractStored(archive, *entry, data, CopyChunk, &block)
+                                               : ExtractDeflated(archive, *entry, data, CopyChunk, &block);
     if (!read) {
         ZRMemoryDeallocate(block.bytes);
         return false;

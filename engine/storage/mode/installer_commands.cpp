@@ -8,7 +8,7 @@
 // released when the last extraction reading it returns. An entry is checked before its output file
 // is opened, and the output is a safe write that replaces the file only once the whole entry
 // arrived intact, so a failed extraction or patch leaves the file as it was; the replaced file may
-// also be the mapped payload itself, whose bytes stay in place while the archive is open.
+// also be the payload file itself, whose old bytes the open archive goes on reading.
 #include "mode/installer_commands.h"
 
 #include <cstring>
@@ -31,6 +31,7 @@
 #include "mode/installer_queries.h"
 #include "objects/object.h"
 #include "platform/file_handle.h"
+#include "platform/io_handle.h"
 #include "storage/binary_patch.h"
 #include "storage/zip_archive.h"
 #include "syntax/expression.h"
@@ -96,8 +97,6 @@ bool AtEndOfStatement(ZRScriptPoint& sp)
 void Release(const ZRPayloadArchiveState& payload)
 {
     ZRZipClose(payload.archive);
-    if (payload.mapping != nullptr)
-        ZRPlatformFileUnmap(payload.mapping, payload.mappingLength);
 }
 
 void ReleaseArchive()
@@ -183,33 +182,33 @@ public:
             return;
         if (ZRpayloadarchive.archive != nullptr)
             return;
-        const uint8_t* bytes;
-        uint32_t size;
+        bool opened;
         if (m_operands[0] != nullptr) {
             char* native;
             if (!ZRSFilePathCopyNativeBytes(file.Get(), &native)) {
                 ZRErrorReset();
                 return Report(ctxt, "could not load paylod from file");
             }
-            bool mapped = ZRPayloadMapFile(native, &bytes, &size);
+            ZRIOHandle* handle = ZRPayloadOpenFile(native);
             ZRMemoryDeallocate(native);
-            if (!mapped)
+            if (handle == nullptr)
                 return Report(ctxt, "could not load paylod from file");
+            opened = ZRZipOpenHandle(handle, &ZRpayloadarchive.archive);
         } else {
             uint64_t sectionLength;
             const uint8_t* section = ZRFindImageSection(".payload", &sectionLength);
             if (section == nullptr || sectionLength < 4)
                 return Report(ctxt, "could not find payload");
-            size = uint32_t(section[0]) | (uint32_t(section[1]) << 8) | (uint32_t(section[2]) << 16) |
-                   (uint32_t(section[3]) << 24);
+            uint32_t size = uint32_t(section[0]) | (uint32_t(section[1]) << 8) | (uint32_t(section[2]) << 16) |
+                            (uint32_t(section[3]) << 24);
             if (size < kPayloadMinimumLength)
                 return Report(ctxt, "could not find payload");
             // A length word larger than the section must not send the reader past it.
             if (size > sectionLength - 4)
                 return Report(ctxt, "could not open payload");
-            bytes = section + 4;
+            opened = ZRZipOpen(section + 4, size, &ZRpayloadarchive.archive);
         }
-        if (!ZRZipOpen(bytes, size, &ZRpayloadarchive.archive)) {
+        if (!opened) {
             bool outOfMemory = ZRErrorIsPending();
             ReleaseArchive();
             if (outOfMemory)
@@ -534,24 +533,18 @@ ZRParseStatus ZRInstallerVerbParse(ZRScriptPoint& sp, ZRStatement** out)
     return kZRParseNoMatch;
 }
 
-bool ZRPayloadMapFile(const char* path, const uint8_t** outBytes, uint32_t* outSize)
+ZRIOHandle* ZRPayloadOpenFile(const char* path)
 {
-    ZRpayloadarchive.mapping = nullptr;
-    ZRpayloadarchive.mappingLength = 0;
-    const void* bytes;
-    uint64_t length;
-    if (!ZRPlatformFileMap(path, &bytes, &length))
-        return false;
+    ZRIOHandle* handle = ZRPlatformFileHandleOpen(path, kZRPlatformFileOpenRead);
+    if (handle == nullptr)
+        return nullptr;
     // A size cut to 32 bits would make the reader look for the directory in the wrong place.
-    if (length > UINT32_MAX) {
-        ZRPlatformFileUnmap(bytes, length);
-        return false;
+    uint64_t size = handle->GetFileSize();
+    if (size == 0 || size > UINT32_MAX) {
+        handle->Close();
+        return nullptr;
     }
-    ZRpayloadarchive.mapping = bytes;
-    ZRpayloadarchive.mappingLength = length;
-    *outBytes = static_cast<const uint8_t*>(bytes);
-    *outSize = uint32_t(length);
-    return true;
+    return handle;
 }
 
 void ZRPayloadClose()

@@ -1,8 +1,9 @@
-// The payload archive reader over archives written field by field: listing, describing, the
-// chunks entries arrive in, every failure code, the names that are never extracted, and the
-// allocation failures of opening.
+// The payload archive reader over archives written field by field, held in memory and read from
+// files: listing, describing, the chunks entries arrive in, every failure code, the names that are
+// never extracted, files cut short under an open archive, and the allocation failures of opening.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,12 +14,17 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/system/system_test_support.h"
+#include "foundation/testing.h"
+#include "platform/file_handle.h"
+#include "platform/io_handle.h"
 #include "storage/zip_archive.h"
 #include "engine/storage/zip_builder.h"
 
 namespace {
 
 using system_test::ForEachAllocationFailure;
+using system_test::ScratchFolder;
+using system_test::WriteWithStdio;
 using system_test::Text;
 using system_test::Utf8;
 using zip_test::Build;
@@ -32,19 +38,43 @@ Bytes Of(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-// An archive open over bytes the holder keeps.
+// Where an archive's bytes are: in memory, or in a file the archive reads.
+enum class Source { kMemory, kFile };
+constexpr Source kSources[] = {Source::kMemory, Source::kFile};
+
+const char* SourceName(Source source)
+{
+    return source == Source::kMemory ? "in memory" : "from a file";
+}
+
+// A handle reading the file, or null.
+ZRIOHandle* OpenFile(const std::string& path)
+{
+    return ZRPlatformFileHandleOpen(path.c_str(), kZRPlatformFileOpenRead);
+}
+
+// An archive open over bytes the holder keeps, or over a file holding them.
 class Archive {
 public:
-    explicit Archive(Bytes bytes) : m_bytes(std::move(bytes))
+    explicit Archive(Bytes bytes, Source source = Source::kMemory) : m_bytes(std::move(bytes))
     {
-        m_opened = ZRZipOpen(m_bytes.data(), uint32_t(m_bytes.size()), &m_archive);
+        if (source == Source::kMemory) {
+            m_opened = ZRZipOpen(m_bytes.data(), uint32_t(m_bytes.size()), &m_archive);
+            return;
+        }
+        WriteWithStdio(Path(), std::string(m_bytes.begin(), m_bytes.end()));
+        ZRIOHandle* handle = OpenFile(Path());
+        EXPECT_NE(handle, nullptr);
+        m_opened = handle != nullptr && ZRZipOpenHandle(handle, &m_archive);
     }
     ~Archive() { ZRZipClose(m_archive); }
     bool Opened() const { return m_opened; }
     ZRZipArchive* Get() const { return m_archive; }
+    std::string Path() const { return m_folder / "archive.zip"; }
 
 private:
     Bytes m_bytes;
+    ScratchFolder m_folder;
     ZRZipArchive* m_archive = nullptr;
     bool m_opened = false;
 };
@@ -100,64 +130,80 @@ TEST(ZipArchive, EntriesListDescribeAndExtract)
         {"empty-stored", {}, 0},
         {"empty-deflated", {}, 8},
     };
-    Archive archive(Build(entries, "an archive comment"));
-    ASSERT_TRUE(archive.Opened());
-    EXPECT_EQ(Names(archive.Get()),
-              (std::vector<std::string>{"stored.txt", "deflated.txt", "dir/noise.bin", "empty-stored", "empty-deflated"}));
-    for (const Entry& entry : entries) {
-        SCOPED_TRACE(entry.name);
-        ZRZipEntryInfo info;
-        ASSERT_TRUE(ZRZipDescribeEntry(archive.Get(), Text(entry.name).Get(), &info));
-        EXPECT_EQ(info.crc32, zip_test::Crc32(entry.data));
-        EXPECT_EQ(info.uncompressedSize, entry.data.size());
-        EXPECT_EQ(info.compressedSize,
-                  entry.method == 8 ? zip_test::RawDeflate(entry.data).size() : entry.data.size());
-        EXPECT_EQ(info.reserved, 0u);
-        Delivery delivery;
-        ASSERT_TRUE(Extract(archive.Get(), entry.name, &delivery));
-        EXPECT_EQ(delivery.bytes, entry.data);
-        uint8_t* bytes = nullptr;
-        uint32_t size = 0;
-        ASSERT_TRUE(ZRZipReadEntry(archive.Get(), Text(entry.name).Get(), &bytes, &size));
-        EXPECT_EQ(Bytes(bytes, bytes + size), entry.data);
-        ZRMemoryDeallocate(bytes);
+    for (Source source : kSources) {
+        SCOPED_TRACE(SourceName(source));
+        Archive archive(Build(entries, "an archive comment"), source);
+        ASSERT_TRUE(archive.Opened());
+        EXPECT_EQ(Names(archive.Get()), (std::vector<std::string>{"stored.txt", "deflated.txt", "dir/noise.bin",
+                                                                  "empty-stored", "empty-deflated"}));
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(entry.name);
+            ZRZipEntryInfo info;
+            ASSERT_TRUE(ZRZipDescribeEntry(archive.Get(), Text(entry.name).Get(), &info));
+            EXPECT_EQ(info.crc32, zip_test::Crc32(entry.data));
+            EXPECT_EQ(info.uncompressedSize, entry.data.size());
+            EXPECT_EQ(info.compressedSize,
+                      entry.method == 8 ? zip_test::RawDeflate(entry.data).size() : entry.data.size());
+            EXPECT_EQ(info.reserved, 0u);
+            Delivery delivery;
+            ASSERT_TRUE(Extract(archive.Get(), entry.name, &delivery));
+            EXPECT_EQ(delivery.bytes, entry.data);
+            uint8_t* bytes = nullptr;
+            uint32_t size = 0;
+            ASSERT_TRUE(ZRZipReadEntry(archive.Get(), Text(entry.name).Get(), &bytes, &size));
+            EXPECT_EQ(Bytes(bytes, bytes + size), entry.data);
+            ZRMemoryDeallocate(bytes);
+        }
     }
 }
 
 TEST(ZipArchive, ChunksFollowTheMethod)
 {
+    const std::vector<Chunk> deflatedChunks = {
+        {65536, 0, 200000}, {65536, 65536, 200000}, {65536, 131072, 200000}, {3392, 196608, 200000}};
     struct Case {
         const char* what;
+        Source source;
         Entry entry;
         std::vector<Chunk> chunks;
     };
     const Case cases[] = {
-        {"a deflated entry fills the buffer on each pass",
-         {"big.bin", Noise(200000), 8},
-         {{65536, 0, 200000}, {65536, 65536, 200000}, {65536, 131072, 200000}, {3392, 196608, 200000}}},
-        {"a stored entry comes in one chunk however large", {"big.bin", Noise(300000), 0}, {{300000, 0, 300000}}},
-        {"an empty stored entry is one empty chunk", {"empty.bin", {}, 0}, {{0, 0, 0}}},
-        {"an empty deflated entry gives none", {"empty.bin", {}, 8}, {}},
+        {"a deflated entry fills the buffer on each pass", Source::kMemory, {"big.bin", Noise(200000), 8},
+         deflatedChunks},
+        {"a deflated entry read from a file is cut the same", Source::kFile, {"big.bin", Noise(200000), 8},
+         deflatedChunks},
+        {"a stored entry in memory comes in one chunk however large", Source::kMemory, {"big.bin", Noise(300000), 0},
+         {{300000, 0, 300000}}},
+        {"a stored entry read from a file comes as it is read", Source::kFile, {"big.bin", Noise(140000), 0},
+         {{65536, 0, 140000}, {65536, 65536, 140000}, {8928, 131072, 140000}}},
+        {"an empty stored entry is one empty chunk", Source::kMemory, {"empty.bin", {}, 0}, {{0, 0, 0}}},
+        {"an empty stored entry read from a file too", Source::kFile, {"empty.bin", {}, 0}, {{0, 0, 0}}},
+        {"an empty deflated entry gives none", Source::kMemory, {"empty.bin", {}, 8}, {}},
+        {"an empty deflated entry read from a file neither", Source::kFile, {"empty.bin", {}, 8}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Archive archive(Build({c.entry}));
+        Archive archive(Build({c.entry}), c.source);
         ASSERT_TRUE(archive.Opened());
         Delivery delivery;
         ASSERT_TRUE(Extract(archive.Get(), c.entry.name, &delivery));
         EXPECT_EQ(delivery.chunks, c.chunks);
+        EXPECT_EQ(delivery.bytes, c.entry.data);
     }
 }
 
 TEST(ZipArchive, LookupIsCaselessAndTheFirstWins)
 {
-    Archive archive(Build({{"Readme.txt", Of("first"), 0}, {"README.TXT", Of("second"), 8}}));
-    ASSERT_TRUE(archive.Opened());
-    for (const char* name : {"readme.txt", "README.TXT", "Readme.txt"}) {
-        SCOPED_TRACE(name);
-        Delivery delivery;
-        ASSERT_TRUE(Extract(archive.Get(), name, &delivery));
-        EXPECT_EQ(delivery.bytes, Of("first"));
+    for (Source source : kSources) {
+        SCOPED_TRACE(SourceName(source));
+        Archive archive(Build({{"Readme.txt", Of("first"), 0}, {"README.TXT", Of("second"), 8}}), source);
+        ASSERT_TRUE(archive.Opened());
+        for (const char* name : {"readme.txt", "README.TXT", "Readme.txt"}) {
+            SCOPED_TRACE(name);
+            Delivery delivery;
+            ASSERT_TRUE(Extract(archive.Get(), name, &delivery));
+            EXPECT_EQ(delivery.bytes, Of("first"));
+        }
     }
 }
 
@@ -170,9 +216,86 @@ TEST(ZipArchive, TheLastConsistentEndRecordIsTaken)
     fake.insert(fake.end(), {0, 0, 0, 0, 9, 0, 9, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0});
     std::string comment(fake.begin(), fake.end());
     comment += "PK\x05\x06";
-    Archive archive(Build({{"only.txt", Of("data"), 0}}, comment));
-    ASSERT_TRUE(archive.Opened());
-    EXPECT_EQ(Names(archive.Get()), std::vector<std::string>{"only.txt"});
+    for (Source source : kSources) {
+        SCOPED_TRACE(SourceName(source));
+        Archive archive(Build({{"only.txt", Of("data"), 0}}, comment), source);
+        ASSERT_TRUE(archive.Opened());
+        EXPECT_EQ(Names(archive.Get()), std::vector<std::string>{"only.txt"});
+    }
+}
+
+TEST(ZipArchive, AnEndRecordFarFromTheEndIsFoundInAFile)
+{
+    // A file is scanned a stretch at a time: the end record lies several stretches back from
+    // the file's end, behind the longest comment or trailing bytes, and on a stretch's edge.
+    struct Case {
+        const char* what;
+        std::string comment;
+        size_t trailing;
+    };
+    const Case cases[] = {
+        {"the longest comment", std::string(0xFFFF, 'c'), 0},
+        {"trailing bytes after the comment", "short", 300000},
+        {"a record across a stretch's edge", "", 65536 + 46 - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = Build({{"far.txt", Of("far away"), 0}}, c.comment);
+        bytes.insert(bytes.end(), c.trailing, 0);
+        for (Source source : kSources) {
+            SCOPED_TRACE(SourceName(source));
+            Archive archive(bytes, source);
+            ASSERT_TRUE(archive.Opened()) << ZRZipGetLastError();
+            Delivery delivery;
+            ASSERT_TRUE(Extract(archive.Get(), "far.txt", &delivery));
+            EXPECT_EQ(delivery.bytes, Of("far away"));
+        }
+    }
+}
+
+// A file another program cuts short under an open archive: reads of bytes that are gone fail as
+// data past the end, never a fault.
+TEST(ZipArchive, AFileCutShortUnderTheArchiveFailsItsReads)
+{
+    Layout layout;
+    Bytes bytes = Build({{"stored.bin", Noise(150000, 7), 0}, {"deflated.bin", Noise(150000, 9), 8},
+                         {"tail.txt", Of("last"), 0}},
+                        "", &layout);
+    struct Case {
+        const char* what;
+        size_t keep;  // bytes left in the file
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"an empty file, stored", 0, "stored.bin"},
+        {"inside a stored entry", layout.localHeaders[0] + 30 + 10 + 70000, "stored.bin"},
+        {"inside a deflated entry", layout.localHeaders[1] + 30 + 12 + 70000, "deflated.bin"},
+        {"inside a local header", layout.localHeaders[2] + 10, "tail.txt"},
+        {"an empty file, deflated", 0, "deflated.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive archive(bytes, Source::kFile);
+        ASSERT_TRUE(archive.Opened());
+        std::filesystem::resize_file(archive.Path(), c.keep);
+        Delivery delivery;
+        EXPECT_FALSE(Extract(archive.Get(), c.entry, &delivery));
+        EXPECT_EQ(ZRZipGetLastError(), kZRZipErrorDataPastEnd);
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        EXPECT_FALSE(ZRZipReadEntry(archive.Get(), Text(c.entry).Get(), &block, &size));
+        EXPECT_EQ(ZRZipGetLastError(), kZRZipErrorDataPastEnd);
+        EXPECT_FALSE(ZRErrorIsPending());
+    }
+    // Cut before the directory is read, the archive does not open.
+    ScratchFolder folder;
+    WriteWithStdio(folder / "cut.zip", std::string(bytes.begin(), bytes.end()));
+    ZRIOHandle* handle = OpenFile(folder / "cut.zip");
+    ASSERT_NE(handle, nullptr);
+    std::filesystem::resize_file(folder / "cut.zip", layout.directory + 10);
+    ZRZipArchive* archive = nullptr;
+    EXPECT_FALSE(ZRZipOpenHandle(handle, &archive));
+    EXPECT_FALSE(ZRErrorIsPending());
 }
 
 TEST(ZipArchive, DamagedArchivesFailWithTheirCode)
@@ -230,27 +353,30 @@ TEST(ZipArchive, DamagedArchivesFailWithTheirCode)
          kZRZipErrorUnsupportedMethod, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Layout layout;
-        Bytes bytes = Build({{"stored.txt", Of("stored bytes"), 0}, {"second.txt", Of("more"), 0}}, "", &layout);
-        c.damage(bytes, layout);
-        Archive archive(bytes);
-        if (c.atOpen) {
-            EXPECT_FALSE(archive.Opened());
+        for (Source source : kSources) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(SourceName(source));
+            Layout layout;
+            Bytes bytes = Build({{"stored.txt", Of("stored bytes"), 0}, {"second.txt", Of("more"), 0}}, "", &layout);
+            c.damage(bytes, layout);
+            Archive archive(bytes, source);
+            if (c.atOpen) {
+                EXPECT_FALSE(archive.Opened());
+                EXPECT_EQ(ZRZipGetLastError(), c.code);
+                continue;
+            }
+            ASSERT_TRUE(archive.Opened());
+            // Damage the data itself shows only once it is read.
+            EXPECT_EQ(ZRZipCheckEntry(archive.Get(), Text("stored.txt").Get()), c.code == kZRZipErrorChecksum);
+            Delivery delivery;
+            EXPECT_FALSE(Extract(archive.Get(), "stored.txt", &delivery));
             EXPECT_EQ(ZRZipGetLastError(), c.code);
-            continue;
+            uint8_t* block = nullptr;
+            uint32_t size = 0;
+            EXPECT_FALSE(ZRZipReadEntry(archive.Get(), Text("stored.txt").Get(), &block, &size));
+            EXPECT_EQ(ZRZipGetLastError(), c.code);
+            EXPECT_FALSE(ZRErrorIsPending());
         }
-        ASSERT_TRUE(archive.Opened());
-        // Damage the data itself shows only once it is read.
-        EXPECT_EQ(ZRZipCheckEntry(archive.Get(), Text("stored.txt").Get()), c.code == kZRZipErrorChecksum);
-        Delivery delivery;
-        EXPECT_FALSE(Extract(archive.Get(), "stored.txt", &delivery));
-        EXPECT_EQ(ZRZipGetLastError(), c.code);
-        uint8_t* block = nullptr;
-        uint32_t size = 0;
-        EXPECT_FALSE(ZRZipReadEntry(archive.Get(), Text("stored.txt").Get(), &block, &size));
-        EXPECT_EQ(ZRZipGetLastError(), c.code);
-        EXPECT_FALSE(ZRErrorIsPending());
     }
 }
 
@@ -274,18 +400,21 @@ TEST(ZipArchive, DeflatedDataMustMatchItsRecord)
          kZRZipErrorInflater},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Layout layout;
-        Bytes bytes = Build({{"data.bin", data, 8}}, "", &layout);
-        c.damage(bytes, layout);
-        Archive archive(bytes);
-        ASSERT_TRUE(archive.Opened());
-        Delivery delivery;
-        EXPECT_FALSE(Extract(archive.Get(), "data.bin", &delivery));
-        EXPECT_EQ(ZRZipGetLastError(), c.code);
-        ZRZipEntryInfo info;
-        ASSERT_TRUE(ZRZipDescribeEntry(archive.Get(), Text("data.bin").Get(), &info));
-        EXPECT_LE(delivery.bytes.size(), info.uncompressedSize);
+        for (Source source : kSources) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(SourceName(source));
+            Layout layout;
+            Bytes bytes = Build({{"data.bin", data, 8}}, "", &layout);
+            c.damage(bytes, layout);
+            Archive archive(bytes, source);
+            ASSERT_TRUE(archive.Opened());
+            Delivery delivery;
+            EXPECT_FALSE(Extract(archive.Get(), "data.bin", &delivery));
+            EXPECT_EQ(ZRZipGetLastError(), c.code);
+            ZRZipEntryInfo info;
+            ASSERT_TRUE(ZRZipDescribeEntry(archive.Get(), Text("data.bin").Get(), &info));
+            EXPECT_LE(delivery.bytes.size(), info.uncompressedSize);
+        }
     }
 }
 
@@ -418,17 +547,43 @@ TEST(ZipArchive, AllocationFailuresLeaveNothingBehind)
         ZRZipClose(archive);
         return true;
     });
-    Archive archive(bytes);
-    ASSERT_TRUE(archive.Opened());
-    ZRAutoRef<ZRStringRef> name = Text("two.txt");
-    ForEachAllocationFailure([&] {
-        uint8_t* block = nullptr;
-        uint32_t size = 0;
-        if (!ZRZipReadEntry(archive.Get(), name.Get(), &block, &size))
-            return false;
-        ZRMemoryDeallocate(block);
-        return true;
-    });
+    for (Source source : kSources) {
+        SCOPED_TRACE(SourceName(source));
+        Archive archive(bytes, source);
+        ASSERT_TRUE(archive.Opened());
+        for (const char* entry : {"one.txt", "two.txt"}) {
+            SCOPED_TRACE(entry);
+            ZRAutoRef<ZRStringRef> name = Text(entry);
+            ForEachAllocationFailure([&] {
+                uint8_t* block = nullptr;
+                uint32_t size = 0;
+                if (!ZRZipReadEntry(archive.Get(), name.Get(), &block, &size))
+                    return false;
+                ZRMemoryDeallocate(block);
+                return true;
+            });
+        }
+    }
+    // Opening from a file: the handle is opened before the failures, and goes with a failed open.
+    ScratchFolder folder;
+    WriteWithStdio(folder / "a.zip", std::string(bytes.begin(), bytes.end()));
+    for (uint64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        ZRIOHandle* handle = OpenFile(folder / "a.zip");
+        ASSERT_NE(handle, nullptr);
+        ZRZipArchive* archive = nullptr;
+        ZRTestingFailAllocation(nth);
+        bool opened = ZRZipOpenHandle(handle, &archive);
+        ZRTestingFailAllocation(0);
+        if (opened) {
+            ZRZipClose(archive);
+            break;
+        }
+        EXPECT_EQ(ZRZipGetLastError(), kZRZipErrorOutOfMemory);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+        ASSERT_LT(nth, 100u);
+    }
 }
 
 }  // namespace

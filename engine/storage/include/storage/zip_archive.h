@@ -1,7 +1,8 @@
-// A reader of ZIP archives held in memory: the installer's payload. The central directory is read
-// once when the archive opens; entries are then listed, described and streamed to a chunk
-// callback. Only the stored and deflate methods are read; there is no ZIP64, encryption or
-// multi-disk support. The archive never copies the caller's bytes, which must outlive it.
+// A reader of ZIP archives, the installer's payload: held in memory (the program's own section)
+// or read from a file. The central directory is read once when the archive opens; entries are
+// then listed, described and streamed to a chunk callback. Only the stored and deflate methods
+// are read; there is no ZIP64, encryption or multi-disk support. The archive never copies the
+// caller's bytes, which must outlive it.
 //
 // Nothing in the archive is trusted: every offset and size is checked in 64 bits against the bytes
 // there are, and an entry never delivers more bytes than its directory record declares. Entries
@@ -12,6 +13,7 @@
 
 #include "foundation/types.h"
 
+class ZRIOHandle;
 struct ZRZipArchive;
 
 // Why the last failing archive operation failed (engine-wide, set on each failure).
@@ -56,6 +58,11 @@ ZRZipError ZRZipGetLastError();
 
 // Reads the directory of the size bytes at bytes; *out is the caller's, closed with ZRZipClose.
 bool ZRZipOpen(const uint8_t* bytes, uint32_t size, ZRZipArchive** out);
+// Reads the directory of the archive that is the whole file the handle reads (under 4 GiB); the
+// archive reads its entries through the handle as they are asked for. The handle is the
+// archive's, closed with it, and closed at once when the open fails. Bytes the file no longer
+// holds when they are read fail as data past the end.
+bool ZRZipOpenHandle(ZRIOHandle* handle, ZRZipArchive** out);
 // Releases the archive's names and records; null is ignored. The bytes are not touched.
 void ZRZipClose(ZRZipArchive* archive);
 // Each entry name in directory order; false as soon as the callback answers false.
@@ -65,9 +72,9 @@ bool ZRZipDescribeEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipEntryInfo*
 // Whether the entry would extract: it is there, its name is safe, its local header and data lie in
 // the archive and its method is known. Nothing is inflated, so a damaged stream still passes.
 bool ZRZipCheckEntry(ZRZipArchive* archive, ZRStringRef name);
-// Streams the entry to the callback: a stored entry in one chunk straight from the archive, a
-// deflated one in chunks of at most 64 KiB. Fails (after the delivery) when the CRC-32 or the
-// length differs from the record.
+// Streams the entry to the callback: a stored entry in memory in one chunk straight from the
+// archive (from a file, in chunks of at most 64 KiB as it is read), a deflated one in chunks of at
+// most 64 KiB. Fails (after the delivery) when the CRC-32 or the length differs from the record.
 bool ZRZipExtractEntry(ZRZipArchive* archive, ZRStringRef name, ZRZipChunkCallback callback, void* context);
 // The whole uncompressed entry in a new block (ZRMemoryDeallocate) of *outSize bytes.
 bool ZRZipReadEntry(ZRZipArchive* archive, ZRStringRef name, uint8_t** outBytes, uint32_t* outSize);

@@ -413,6 +413,30 @@ TEST_F(InstallerCommands, ThePayloadFileCanBeReplacedWhileOpen)
     TakeLog();
 }
 
+// Another program may cut the payload file short while it is open: what is still there reads, what
+// is gone fails the extraction (a mapped file would fault on the missing pages).
+TEST_F(InstallerCommands, APayloadFileCutShortFailsWhatIsGone)
+{
+    zip_test::Layout layout;
+    ASSERT_EQ(OpenArchive(Build({{"a.txt", Of("hello"), 0}, {"stored.bin", kBig, 0}, {"big.bin", kBig, 8}}, "",
+                                &layout)),
+              "");
+    std::filesystem::resize_file(m_folder / "payload.zip", layout.localHeaders[1] + 1000);
+    Run("payload list");
+    EXPECT_EQ(It(), "a.txt\x04" "stored.bin\x04" "big.bin");
+    for (const char* entry : {"stored.bin", "big.bin"}) {
+        SCOPED_TRACE(entry);
+        const std::string out = m_folder / "out.bin";
+        Run(std::string("payload extract ") + Quoted(entry) + " to " + Quoted(out));
+        EXPECT_EQ(Result(), "extract failed");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    Run("payload extract \"a.txt\"");
+    EXPECT_EQ(Result(), "");
+    EXPECT_EQ(It(), "hello");
+    TakeLog();
+}
+
 // For the script a close from a "payloadProgress" handler takes effect at once, so the handler
 // may open another payload, which stays open; the running extraction still reads its own archive.
 TEST_F(InstallerCommands, AHandlerMayCloseAndOpenAnotherPayload)

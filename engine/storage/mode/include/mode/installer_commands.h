@@ -15,6 +15,7 @@
 
 class ZRContainer;
 class ZRExecContext;
+class ZRIOHandle;
 class ZRScriptPoint;
 class ZRStatement;
 struct ZRSFileReplacement;
@@ -35,19 +36,18 @@ extern const ZRInstallerVerb ZRInstallerVerbTable[12];
 // the node, the caller's, whenever one was made.
 ZRParseStatus ZRInstallerVerbParse(ZRScriptPoint& sp, ZRStatement** out);
 
-// The open payload: the archive over the program's ".payload" section or over a mapped file.
+// The open payload: the archive over the program's ".payload" section or reading a file.
 struct ZRPayloadArchiveState {
     ZRZipArchive* archive = nullptr;
-    const void* mapping = nullptr;  // the mapped file's bytes, when the archive came from a file
-    uint64_t mappingLength = 0;
 };
 extern ZRPayloadArchiveState ZRpayloadarchive;
 
-// Maps the file at path (native bytes) read-only into the payload state; false when it is missing,
-// empty, no regular file, or 4 GiB or larger.
-bool ZRPayloadMapFile(const char* path, const uint8_t** outBytes, uint32_t* outSize);
-// Closes the payload (tests, engine shutdown) as the close statement does: the archive and any
-// mapping are released, at once unless an extraction is reading them.
+// Opens the file at path (native bytes) for the payload archive to read; null when it is missing,
+// empty, no regular file, or 4 GiB or larger. The file is read rather than mapped: a mapping
+// faults when another process cuts the file short.
+ZRIOHandle* ZRPayloadOpenFile(const char* path);
+// Closes the payload (tests, engine shutdown) as the close statement does: the archive and its
+// file are released, at once unless an extraction is reading them.
 void ZRPayloadClose();
 
 // What the extract statement hands the progress callback.
