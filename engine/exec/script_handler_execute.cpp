@@ -222,6 +222,16 @@ ZRVariable* ZRScriptHandler::MakeRunningLocal(uint32_t index) const
     return variable;
 }
 
+ZRVariable* ZRScriptHandler::MakeLateRunningLocal(uint32_t index) const
+{
+    // A declaration run through "do" in another call of this handler ("do ... in caller" from a
+    // deeper call, or a deeper call meeting what its caller declared) left this call without
+    // its slot: the call gets the variable as a declaration run in it would have made it.
+    if (index >= m_locals.size() || !Resize(m_frame->locals, m_locals.size()))
+        return nullptr;
+    return MakeRunningLocal(index);
+}
+
 ZRValueRef ZRScriptHandler::GetParameter(uint32_t index) const
 {
     if (index == 0)

@@ -51,6 +51,46 @@ TEST(HandlerScripts, RecursiveCallsHaveTheirOwnLocals)
     EXPECT_EQ(ProbeParameters(harness), expected);
 }
 
+// A local declared through "do" while another call of the same handler runs: each call that uses
+// it has a variable of its own, and the declaration ends with the call that ran it.
+TEST(HandlerScripts, DeclarationsRunInAnotherCallOfTheHandler)
+{
+    struct Case {
+        const char* what;
+        const char* inner;  // run by the deeper call
+        const char* outer;  // run by the outer call once the deeper one returned
+        std::vector<std::vector<std::string>> probes;
+    };
+    const Case cases[] = {
+        {"declared in the caller, read by both",
+         "  do \"local v = 7\" in caller\n"
+         "  do \"probe v\" in caller\n"
+         "  do \"put v + 1 into v\"\n"
+         "  do \"probe v\"\n"
+         "  do \"probe v\" in caller\n",
+         "  do \"probe v\"\n",
+         {{"7"}, {"8"}, {"7"}, {"v"}}},
+        {"declared in the deeper call, read from it in the caller",
+         "  do \"local w = 3\"\n"
+         "  do \"probe w\" in caller\n"
+         "  do \"probe w\"\n",
+         "  do \"local later = 5\"\n"
+         "  do \"probe later, w\"\n",
+         {{"3"}, {"3"}, {"5", "w"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on test\n  nest 2\nend test\n"
+                                                  "on nest n\n"
+                                                  "  if n > 1 then\n    nest n - 1\n") +
+                                      c.outer + "  else\n" + c.inner + "  end if\nend nest\n"))
+            << testing::PrintToString(harness.ParseErrors());
+        EXPECT_EQ(harness.Send("test"), kZRExecStatusNormal) << testing::PrintToString(harness.ExecErrors());
+        EXPECT_EQ(ProbeParameters(harness), c.probes);
+    }
+}
+
 TEST(HandlerScripts, UndeclaredWordsReadAsThemselves)
 {
     ScriptHarness harness;

@@ -173,8 +173,10 @@ public:
     // when no call runs); the container of that formal (null with isParameter clear).
     ZRVariable* GetRunningLocal(uint32_t index, bool isParameter) const
     {
-        if (isParameter || m_frame == nullptr || index >= m_frame->locals.size())
+        if (isParameter || m_frame == nullptr)
             return nullptr;
+        if (index >= m_frame->locals.size()) [[unlikely]]
+            return MakeLateRunningLocal(index);
         ZRVariable* variable = m_frame->locals[index];
         return variable != nullptr ? variable : MakeRunningLocal(index);
     }
@@ -260,6 +262,9 @@ private:
     // Makes the local of that index for the call in progress, at its first use; null with
     // out-of-memory pending.
     ZRVariable* MakeRunningLocal(uint32_t index) const;
+    // The same for a local declared after the call in progress sized its slots; null when the
+    // index names no declaration, or with out-of-memory pending.
+    ZRVariable* MakeLateRunningLocal(uint32_t index) const;
     static constexpr uint32_t kNoIt = UINT32_MAX;
 
     // The declaration a name finds among the locals (first) and formals: by a scan while there
