@@ -497,28 +497,6 @@ bool ZRInterfaceResolveStackFromData(ZRExecContext& ctxt, ZRStringRef data, ZROb
     return stack != nullptr ? Found(out, stack, 0) : Fail(ctxt, out, kZRErrorNoSuchStack);
 }
 
-bool ZRInterfaceResolveStack(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out)
-{
-    if (ZRInterfaceIsStackText(text))
-        return ZRInterfaceResolveStackFromData(ctxt, text, out);
-    ZRStack* from = AsStack(ZRdefaultstack.Get());
-    int32_t id;
-    ZRStack* stack = nullptr;
-    if (from != nullptr && ZRStringToInteger(text, &id))
-        stack = from->FindStackById(uint32_t(id));
-    else if (from != nullptr)
-        stack = from->FindStackByName(text);
-    else if (ZRdispatcher != nullptr)
-        stack = ZRdispatcher->FindStack(text);
-    if (stack != nullptr)
-        return Found(out, stack, 0);
-    ZRObjectTarget named;
-    if (ZRInterfaceResolveObjectFromText(ctxt, text, named) && AsStack(named.GetObject()) != nullptr)
-        return Found(out, named.GetObject(), 0);
-    out.Clear();
-    return ctxt.ThrowError(69, text);
-}
-
 bool ZRInterfaceResolveStackByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name)
 {
     ZRStack* from = ContainerStack(io);

@@ -40,8 +40,6 @@ constexpr uint32_t kStateCharset = 1u << 28;
 constexpr uint32_t kFlagsBefore2300 = 0xF7FFFE9F;
 constexpr uint16_t kDecorationsAsNumber = 0x8000;
 constexpr uint16_t kDecorationWindowShape = 0x20;
-// Substacks inside substacks are not written by any writer; a file nesting deeper is damaged.
-constexpr uint32_t kSubstackDepthLimit = 1;
 
 ZRIOStatus WriteText(ZRStringRef text, ZRIOHandle* handle, uint32_t version)
 {

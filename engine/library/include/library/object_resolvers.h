@@ -73,9 +73,6 @@ bool ZRInterfaceIsStackText(ZRStringRef text);
 // A stack loaded from the text (no file name, no path); null when it does not load.
 ZRStack* ZRInterfaceBuildStackFromText(ZRStringRef text);
 bool ZRInterfaceResolveStackFromData(ZRExecContext& ctxt, ZRStringRef data, ZRObjectTarget& out);
-// Stack text builds a stack; a whole integer is a stack id, from the default stack; else a
-// stack name; else the text read as an object reference naming a stack (69 when it names none).
-bool ZRInterfaceResolveStack(ZRExecContext& ctxt, ZRStringRef text, ZRObjectTarget& out);
 bool ZRInterfaceResolveStackByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name);
 bool ZRInterfaceResolveStackById(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t id);
 bool ZRInterfaceResolveSubstackByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name);
