@@ -101,6 +101,15 @@ std::string Abbreviated(std::string format)
 }
 
 // The locale scripts' dates follow: LC_ALL, LC_TIME, then LANG, without encoding or modifier.
+// The picture after its mark. Appending the picture to the mark, rather than putting the mark
+// before it, keeps GCC 12's overlap check quiet in optimised builds.
+std::string Marked(char mark, const std::string& picture)
+{
+    std::string marked(1, mark);
+    marked += picture;
+    return marked;
+}
+
 std::string UserLocaleName()
 {
     for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
@@ -209,11 +218,12 @@ bool ZRDateTimeBuildLocale(const char* localeName, ZRDateTimeLocaleTexts* out)
     for (uint32_t i = 0; i < kZRLocaleDateShortPicture; ++i)
         texts[i] = UTF8Of(symbols[i]);
     const std::string full = ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateFullPicture]));
-    texts[kZRDateTimeShortDate] = "^" + ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateShortPicture]));
+    texts[kZRDateTimeShortDate] = Marked('^', ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateShortPicture])));
     texts[kZRDateTimeAbbreviatedDate] = Abbreviated(full);
     texts[kZRDateTimeLongDate] = full;
-    texts[kZRDateTimeShortTime12] = "!" + ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateShortTimePicture]));
-    const std::string longTime = "!" + ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateMediumTimePicture]));
+    texts[kZRDateTimeShortTime12] =
+        Marked('!', ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateShortTimePicture])));
+    const std::string longTime = Marked('!', ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateMediumTimePicture])));
     texts[kZRDateTimeLongTime12] = texts[kZRDateTimeShortTime24] = texts[kZRDateTimeLongTime24] = longTime;
     texts[kZRDateTimeBeforeNoon] = UTF8Of(symbols[kZRLocaleDateBeforeNoon]);
     texts[kZRDateTimeAfterNoon] = UTF8Of(symbols[kZRLocaleDateAfterNoon]);

@@ -58,6 +58,16 @@ int32_t Fetch(ZRArrayRef array, const std::string& key, bool caseSensitive = tru
     return ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(value));
 }
 
+// A name made of a prefix and a number. Appending the number to the prefix, rather than putting
+// the prefix before it, keeps GCC 12's overlap check quiet in optimised builds.
+template <typename Number>
+std::string Numbered(const char* prefix, Number number)
+{
+    std::string name(prefix);
+    name += std::to_string(number);
+    return name;
+}
+
 std::string Describe(ZRValueRef value)
 {
     ZRAutoRef<ZRStringRef> description;
@@ -94,12 +104,12 @@ TEST(Array, GrowsThroughTheSizeTable)
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.count);
         for (; stored < step.count; ++stored)
-            Store(array.Get(), "k" + std::to_string(stored), int32_t(stored));
+            Store(array.Get(), Numbered("k", stored), int32_t(stored));
         EXPECT_EQ(ZRArrayGetCount(array.Get()), step.count);
         EXPECT_EQ(ZRArrayGetCapacity(array.Get()), step.capacity);
     }
     for (uint32_t i = 0; i < stored; ++i)
-        ASSERT_EQ(Fetch(array.Get(), "k" + std::to_string(i)), int32_t(i));
+        ASSERT_EQ(Fetch(array.Get(), Numbered("k", i)), int32_t(i));
     EXPECT_EQ(ZRValueHash(array.Get()), stored);
 }
 
@@ -191,7 +201,7 @@ TEST(Array, NativeKeysThroughGrowth)
     // Keys stored by text are found by name and the other way round, across every rebuild.
     ZRAutoRef<ZRArrayRef> array = Mutable();
     for (int32_t i = 0; i < 2000; ++i) {
-        const std::string key = "k" + std::to_string(i);
+        const std::string key = Numbered("k", i);
         if (i % 2 == 0)
             ASSERT_TRUE(ZRArrayStoreValueForNativeKey(array.Get(), false, key.data(), uint32_t(key.size()),
                                                       Num(i).Get()));
@@ -200,12 +210,12 @@ TEST(Array, NativeKeysThroughGrowth)
     }
     EXPECT_EQ(ZRArrayGetCount(array.Get()), 2000u);
     for (int32_t i = 0; i < 2000; ++i) {
-        const std::string key = "K" + std::to_string(i);
+        const std::string key = Numbered("K", i);
         SCOPED_TRACE(key);
         ZRValueRef value = nullptr;
         ASSERT_TRUE(ZRArrayFetchValueForNativeKey(array.Get(), false, key.data(), uint32_t(key.size()), &value));
         EXPECT_EQ(ZRNumberFetchAsInteger(static_cast<ZRNumberRef>(value)), i);
-        EXPECT_EQ(Fetch(array.Get(), "k" + std::to_string(i)), i);
+        EXPECT_EQ(Fetch(array.Get(), Numbered("k", i)), i);
     }
 
     // A fetch of a key that is not there makes no name.
@@ -460,7 +470,7 @@ TEST(Array, RemovalAndShrinking)
 {
     ZRAutoRef<ZRArrayRef> array = Mutable();
     for (int32_t i = 0; i < 19; ++i)
-        Store(array.Get(), "r" + std::to_string(i), i);
+        Store(array.Get(), Numbered("r", i), i);
     EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 23u);
     EXPECT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("absent").Get()));
     EXPECT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("R0").Get()));
@@ -470,15 +480,15 @@ TEST(Array, RemovalAndShrinking)
     // Row 4 shrinks once fewer elements remain than row 2 is chosen for (6).
     int32_t next = 1;
     for (; ZRArrayGetCount(array.Get()) > 6; ++next)
-        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("r" + std::to_string(next)).Get()));
+        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key(Numbered("r", next)).Get()));
     EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 23u);
-    ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("r" + std::to_string(next++)).Get()));
+    ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key(Numbered("r", next++)).Get()));
     EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 7u);
     for (int32_t i = next; i < 19; ++i)
-        ASSERT_EQ(Fetch(array.Get(), "r" + std::to_string(i)), i);
+        ASSERT_EQ(Fetch(array.Get(), Numbered("r", i)), i);
     // Row 2 and below never shrink.
     while (!ZRArrayIsEmpty(array.Get()))
-        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key("r" + std::to_string(next++)).Get()));
+        ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key(Numbered("r", next++)).Get()));
     EXPECT_EQ(ZRArrayGetCapacity(array.Get()), 7u);
     EXPECT_EQ(Describe(array.Get()), "{}");
 }
@@ -490,7 +500,7 @@ TEST(Array, ChurnDoesNotWearOutTheTable)
     ZRAutoRef<ZRArrayRef> array = Mutable();
     Store(array.Get(), "kept", 1);
     for (int32_t i = 0; i < 2000; ++i) {
-        std::string key = "churn" + std::to_string(i);
+        std::string key = Numbered("churn", i);
         Store(array.Get(), key, i);
         ASSERT_TRUE(ZRArrayRemoveValue(array.Get(), true, Key(key).Get()));
     }
@@ -521,7 +531,7 @@ TEST(Array, IterationFollowsSlotOrder)
     std::vector<ZRAutoRef<ZRNameRef>> keys;
     std::vector<bool> taken(kCapacity);
     for (int32_t i = 0; keys.size() < 40; ++i) {
-        ZRAutoRef<ZRNameRef> key = Key("item" + std::to_string(i));
+        ZRAutoRef<ZRNameRef> key = Key(Numbered("item", i));
         uint32_t home = ZRValueHash(key.Get()) % kCapacity;
         if (taken[home])
             continue;
@@ -619,7 +629,7 @@ TEST(Array, ApplyWhoseCallbackChangesTheArray)
         SCOPED_TRACE(c.name);
         ZRAutoRef<ZRArrayRef> array = Mutable();
         for (int32_t i = 0; i < kCount; ++i)
-            Store(array.Get(), ("k" + std::to_string(i)).c_str(), i);
+            Store(array.Get(), Numbered("k", i).c_str(), i);
         ZRAutoRef<ZRArrayRef> kept;
         if (c.shared) {
             ASSERT_TRUE(ZRArrayCopy(array.Get(), kept.Out()));
@@ -748,7 +758,7 @@ TEST(Array, OutOfMemoryStoresNothing)
     auto held = DrainPool(kZRValueTypeCodeArray, [] { return Mutable().Take(); });
     ZRAutoRef<ZRArrayRef> array = Mutable();
     for (int32_t i = 0; i < 3; ++i)
-        Store(array.Get(), "m" + std::to_string(i), i);
+        Store(array.Get(), Numbered("m", i), i);
     ZRAutoRef<ZRNameRef> key = Key("m3");
     ZRAutoRef<ZRNumberRef> value = Num(3);
     // The fourth element needs a larger slot array.
@@ -785,7 +795,7 @@ TEST(Array, OutOfMemoryStoresNothing)
     // leaves the array as it was.
     ZRAutoRef<ZRArrayRef> full = Mutable();
     for (int32_t i = 0; i < 6; ++i)
-        Store(full.Get(), "f" + std::to_string(i), i);
+        Store(full.Get(), Numbered("f", i), i);
     ExpectCleanAllocationFailures(
         [&] { return ZRArrayStoreValueForNativeKey(full.Get(), true, "fresh text key", 14, value.Get()); },
         [&] {
