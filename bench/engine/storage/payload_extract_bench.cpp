@@ -1,6 +1,8 @@
-// Extracting every entry of a 50 MB deflated ZIP archive to files: the payload reader over the
-// mapped archive, writing through the engine's file handles, beside the system's `unzip -q -o`
-// writing the same files. One run each, timed by the wall clock (unzip is another process).
+// Extracting every entry of a 50 MB deflated ZIP archive to files: the payload reader reading the
+// archive file as the installer does (and over the archive mapped into memory, as the program's own
+// payload section is read), writing through the engine's file handles, beside the system's
+// `unzip -q -o` writing the same files. One run each, timed by the wall clock (unzip is another
+// process).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -74,17 +76,20 @@ bool WriteChunk(void* context, const uint8_t* bytes, uint32_t count, uint32_t, u
     return ZRIOWriteBytes(bytes, count, static_cast<ZRIOHandle*>(context)) == kZRIOStatusNormal;
 }
 
-void BM_ExtractAll_Ours(benchmark::State& state)
+void ExtractAll(benchmark::State& state, bool mapped)
 {
     const Payload& payload = ThePayload();
     std::string out = (payload.folder / "ours").string();
     for (auto _ : state) {
         std::filesystem::create_directories(out);
-        const void* bytes;
-        uint64_t length;
+        const void* bytes = nullptr;
+        uint64_t length = 0;
         ZRZipArchive* archive;
-        if (!ZRPlatformFileMap(payload.archive.c_str(), &bytes, &length) ||
-            !ZRZipOpen(static_cast<const uint8_t*>(bytes), uint32_t(length), &archive))
+        ZRIOHandle* handle =
+            mapped ? nullptr : ZRPlatformFileHandleOpen(payload.archive.c_str(), kZRPlatformFileOpenRead);
+        if (mapped ? !ZRPlatformFileMap(payload.archive.c_str(), &bytes, &length) ||
+                         !ZRZipOpen(static_cast<const uint8_t*>(bytes), uint32_t(length), &archive)
+                   : handle == nullptr || !ZRZipOpenHandle(handle, &archive))
             std::abort();
         Names names;
         ZRZipForEachEntry(archive, Collect, &names);
@@ -98,9 +103,20 @@ void BM_ExtractAll_Ours(benchmark::State& state)
             ZRValueRelease(name);
         }
         ZRZipClose(archive);
-        ZRPlatformFileUnmap(bytes, length);
+        if (mapped)
+            ZRPlatformFileUnmap(bytes, length);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * payload.bytes));
+}
+
+void BM_ExtractAll_Ours(benchmark::State& state)
+{
+    ExtractAll(state, false);
+}
+
+void BM_ExtractAll_OursMapped(benchmark::State& state)
+{
+    ExtractAll(state, true);
 }
 
 void BM_ExtractAll_Unzip(benchmark::State& state)
@@ -115,6 +131,7 @@ void BM_ExtractAll_Unzip(benchmark::State& state)
 }
 
 BENCHMARK(BM_ExtractAll_Ours)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractAll_OursMapped)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractAll_Unzip)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
