@@ -265,8 +265,10 @@ void CollectCipherName(const wexnet::ObjectName* name, void* context)
     if (!list->empty())
         *list += '\n';
     *list += name->name;
-    if (cipher != nullptr)
-        *list += "," + std::to_string(ssl.EVP_CIPHER_key_length(cipher) * 8);
+    if (cipher != nullptr) {
+        *list += ',';
+        *list += std::to_string(ssl.EVP_CIPHER_key_length(cipher) * 8);
+    }
 }
 
 // Whether a file name ends in ".pem", in any case.
