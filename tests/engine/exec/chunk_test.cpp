@@ -126,7 +126,7 @@ protected:
             while (ZRScriptPointNext(sp, &symbol) == kZRParseNormal) {
                 ZRStringRef token;
                 ZRScriptPointGetTokenString(sp, &token);
-                *rest += (rest->empty() ? "" : " ") + TextOf(token);
+                rest->append(rest->empty() ? "" : " ").append(TextOf(token));
             }
         }
         return chunk;

@@ -64,12 +64,12 @@ bool Call(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters, int32
     if (word == "note") {
         std::string line;
         for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next)
-            line += (parameter == parameters ? "" : ",") + ParameterText(ctxt, parameter);
+            line.append(parameter == parameters ? "" : ",").append(ParameterText(ctxt, parameter));
         gNotes.push_back(line);
     } else if (word == "probe") {
         std::string line = std::to_string(handler->GetParameterCount());
         for (uint32_t index = 0; index <= 3; ++index)
-            line += "|" + Text(ctxt, handler->GetParameter(index));
+            line.append("|").append(Text(ctxt, handler->GetParameter(index)));
         gNotes.push_back(line);
     } else if (word == "setvar") {
         ZRAutoRef<ZRValueRef> given;

@@ -37,13 +37,14 @@ TEST(HandlerListSearch, EveryHandlerIsFoundAfterSorting)
 {
     ZRScriptHandlerList list;
     for (int index = 0; index < 300; ++index)
-        ASSERT_TRUE(list.AddHandler(NewHandler(kZRScriptHandlerTypeFunction, "f" + std::to_string(index), int16_t(index))));
+        ASSERT_TRUE(list.AddHandler(
+            NewHandler(kZRScriptHandlerTypeFunction, std::string("f").append(std::to_string(index)), int16_t(index))));
     list.SortHandlers();
     for (int index = 0; index < 300; ++index) {
         SCOPED_TRACE(index);
         ZRScriptHandler* handler = nullptr;
-        ASSERT_EQ(list.FindHandler(kZRScriptHandlerTypeFunction, Name("F" + std::to_string(index)).Get(), &handler),
-                  kZRExecStatusNormal);
+        const std::string name = std::string("F").append(std::to_string(index));
+        ASSERT_EQ(list.FindHandler(kZRScriptHandlerTypeFunction, Name(name).Get(), &handler), kZRExecStatusNormal);
         EXPECT_EQ(handler->GetFirstLine(), index);
     }
     ZRScriptHandler* handler = nullptr;

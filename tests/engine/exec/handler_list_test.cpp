@@ -200,7 +200,7 @@ TEST_F(HandlerListTest, ManyHandlersAreFoundByBinarySearch)
         script += "on h" + std::to_string(index) + "\nend h" + std::to_string(index) + "\n";
     ASSERT_EQ(Parse(script), kZRParseNormal);
     for (int index = 0; index < 200; ++index) {
-        std::string name = "H" + std::to_string(index);
+        std::string name = std::string("H").append(std::to_string(index));
         ZRScriptHandler* handler = Find(kZRScriptHandlerTypeCommand, name.c_str());
         ASSERT_NE(handler, nullptr) << name;
         EXPECT_EQ(handler->GetFirstLine(), 2 * index + 1);

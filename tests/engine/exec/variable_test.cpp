@@ -92,10 +92,10 @@ TEST_F(VariableTest, GlobalsAreFoundByNameWithoutRegardToCase)
     // Many globals, as a long command line makes, each found again under another case.
     std::vector<ZRVariable*> made;
     for (int i = 0; i < 5000; ++i)
-        made.push_back(Global(("g" + std::to_string(i)).c_str()));
+        made.push_back(Global(std::string("g").append(std::to_string(i)).c_str()));
     for (int i = 0; i < 5000; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(ZRVariableFindGlobal(ZRNAME(("G" + std::to_string(i)).c_str())), made[size_t(i)]);
+        EXPECT_EQ(ZRVariableFindGlobal(ZRNAME(std::string("G").append(std::to_string(i)).c_str())), made[size_t(i)]);
     }
     EXPECT_EQ(Global("G17"), made[17]);
     EXPECT_EQ(ZRVariableFindGlobal(ZRNAME("g5000")), nullptr);
@@ -466,7 +466,7 @@ TEST_F(VariableTest, ParsingKeys)
             EXPECT_EQ(reference.GetKeyCount(), c.keys);
         }
         if (c.error != nullptr) {
-            const std::string errors = "\n" + ParseErrors();
+            const std::string errors = std::string("\n").append(ParseErrors());
             EXPECT_NE(errors.find(std::string("\n") + c.error), std::string::npos) << errors;
         }
         ZRErrorListClear(&ZRparseerrors);

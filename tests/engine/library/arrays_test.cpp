@@ -80,7 +80,8 @@ std::string Show(ZRValueRef value)
     ZRValueRef element;
     while (ZRArrayIterate(static_cast<ZRArrayRef>(value), &iterator, &key, &element)) {
         const bool nested = ZRValueGetTypeCode(element) == kZRValueTypeCodeArray;
-        pairs.push_back(Text(ZRNameGetString(key)) + "=" + (nested ? "{" + Show(element) + "}" : Show(element)));
+        const std::string shown = nested ? std::string("{").append(Show(element)) + "}" : Show(element);
+        pairs.push_back(Text(ZRNameGetString(key)) + "=" + shown);
     }
     std::sort(pairs.begin(), pairs.end());
     std::string joined;

@@ -528,7 +528,7 @@ TEST_F(DateReader, AgreesWithGnuDate)
         seconds.push_back(moments(random));
     std::string input;
     for (int64_t s : seconds)
-        input += "@" + std::to_string(s) + "\n";
+        input.append("@").append(std::to_string(s)).append("\n");
     for (const char* zone : {kCentralEurope, "EST5EDT,M3.2.0,M11.1.0"}) {
         SCOPED_TRACE(zone);
         const std::string command = std::string("TZ='") + zone +

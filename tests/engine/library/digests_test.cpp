@@ -141,7 +141,7 @@ TEST_F(Codecs, NameBasedUuidsMatchPython)
     std::string arguments;
     for (const char* space : spaces)
         for (const char* name : names)
-            arguments += " " + ShellQuote(space) + " " + ShellQuote(name);
+            arguments.append(" ").append(ShellQuote(space)).append(" ").append(ShellQuote(name));
     std::istringstream expected(CommandOutput(
         "python3 -c 'import uuid,sys\na=sys.argv[1:]\nfor i in range(0,len(a),2):\n s=uuid.UUID(a[i]); "
         "print(uuid.uuid3(s,a[i+1])); print(uuid.uuid5(s,a[i+1]))'" +

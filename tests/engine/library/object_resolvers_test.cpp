@@ -116,7 +116,7 @@ void GetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef&
 }
 void SetTextFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
-    LogRange("set text", target, " " + TextOf(value));
+    LogRange("set text", target, std::string(" ").append(TextOf(value)));
 }
 void GetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& out)
 {
@@ -125,7 +125,7 @@ void GetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStrin
 }
 void SetParagraphFont(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
-    LogRange("set paragraph", target, " " + TextOf(value));
+    LogRange("set paragraph", target, std::string(" ").append(TextOf(value)));
 }
 void GetTextSize(ZRExecContext&, const ZRKeyedObjectTarget& target, uint32_t& out)
 {

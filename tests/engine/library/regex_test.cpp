@@ -123,7 +123,7 @@ TEST_F(Regex, TheTwentyFirstPatternEvictsOneEntryAndTakesSlotZero)
 {
     std::vector<ZRAutoRef<ZRStringRef>> patterns;
     for (int i = 0; i < 21; ++i)
-        patterns.push_back(Text("p" + std::to_string(i)));
+        patterns.push_back(Text(std::string("p").append(std::to_string(i))));
     for (int i = 0; i < 20; ++i)
         ZRRegexMatchDestroy(ZRRegexCompile(patterns[i].Get(), true));
     for (int i = 0; i < 20; ++i)

@@ -170,7 +170,7 @@ TEST(Sorting, EntriesMoveWithTheirPayloads)
         ZRStringsSortEntries(entries, count, c.direction, c.type, c.options);
         std::string order;
         for (uint32_t i = 0; i < count; ++i) {
-            order += (i ? " " : "") + std::string(static_cast<const char*>(entries[i].payload));
+            order.append(i ? " " : "").append(static_cast<const char*>(entries[i].payload));
             ZRValueRelease(entries[i].key);
         }
         EXPECT_EQ(order, c.order);

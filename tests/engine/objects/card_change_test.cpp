@@ -166,7 +166,7 @@ TEST_F(CardChange, StepsVisitEachPassingCardWithItsMessages)
     for (int i = 0; i < 5; ++i, card = card->Next<ZRCard>()) {
         cards[i] = card;
         AddHandler(card, kZRScriptHandlerTypeCommand, "openCard",
-                   [this, i](ZRExecContext&) { m_log += "c" + std::to_string(i + 1) + ";"; });
+                   [this, i](ZRExecContext&) { m_log.append("c").append(std::to_string(i + 1)).append(";"); });
     }
 
     // Marked filter: c3 and c5 are marked, stepping 2 from c1 visits both and keeps the filter.

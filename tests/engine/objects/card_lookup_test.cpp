@@ -194,7 +194,7 @@ TEST_F(CardLookup, OrdinalsCountTheControlsOfTheKind)
         ZRCard* card = AppendCard(m_stack, "fresh");
         Place(Plain(kZRObjectTypeField, "f"), card);  // never counted as a button
         for (uint32_t i = 1; i <= c.buttons; ++i)
-            Place(Plain(kZRObjectTypeButton, ("b" + std::to_string(i)).c_str()), card);
+            Place(Plain(kZRObjectTypeButton, std::string("b").append(std::to_string(i)).c_str()), card);
         EXPECT_EQ(NameOf(card->GetChildByOrdinal(c.ordinal, kZRObjectTypeButton, kZRObjectTypeNone)), c.expected);
     }
     for (const char* name : {"b1", "b2", "b3"})

@@ -238,9 +238,9 @@ TEST(NumberFormat, RealScanningMatchesTheCLibraryInTheCLocale)
         std::string text = (random() & 1) ? "-" : "";
         text += std::to_string(random() % 100000000);
         if (random() & 1)
-            text += "." + std::to_string(random() % 1000000000);
+            text.append(".").append(std::to_string(random() % 1000000000));
         if (random() % 3 == 0)
-            text += "e" + std::to_string(int(random() % 80) - 40);
+            text.append("e").append(std::to_string(int(random() % 80) - 40));
         SCOPED_TRACE(text);
         double value;
         ASSERT_TRUE(ScanNumber(text, false, &value));

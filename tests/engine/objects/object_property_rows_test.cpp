@@ -132,7 +132,7 @@ public:
         ZRAutoRef<ZRStringRef> text;
         EXPECT_TRUE(context.ExecValueToValueRef(value, boxed.Out()));
         EXPECT_TRUE(context.ConvertToString(boxed.Get(), text.Out()));
-        fileNames += "[" + Text(text.Get()) + "]";
+        fileNames.append("[").append(Text(text.Get())).append("]");
         return true;
     }
 

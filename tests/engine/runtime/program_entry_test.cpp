@@ -335,7 +335,7 @@ TEST(ProgramEntry, TheEnvironmentKeepsFirstValuesAndBareNames)
     bare.atStartup = [&value] {
         ZRValueRef found;
         if (ZRArrayFetchValue(ZRenvironment, true, ZRNAME("ONLY"), &found))
-            value = "[" + Text(static_cast<ZRStringRef>(found)) + "]";
+            value = std::string("[").append(Text(static_cast<ZRStringRef>(found))) + "]";
     };
     EXPECT_EQ(RunEngine(bare, {}, {"ONLY"}), 0);
     EXPECT_EQ(value, "[]");

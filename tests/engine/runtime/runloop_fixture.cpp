@@ -202,7 +202,7 @@ void RunloopTest::Deliver(ZRObject* target, ZRNameRef message, const ZRMessagePa
     if (parameters != nullptr) {
         what += "(";
         for (uint32_t i = 0; i < parameters->GetCount(); ++i)
-            what += (i > 0 ? "," : "") + Describe(parameters->GetValue(i));
+            what.append(i > 0 ? "," : "").append(Describe(parameters->GetValue(i)));
         what += ")";
     }
     static_cast<LoggingObject*>(target)->Log(what);

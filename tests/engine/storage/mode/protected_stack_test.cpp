@@ -109,7 +109,7 @@ protected:
         stack->SetParent(ZRdispatcher);
         ZRdispatcher->AddMainStack(stack);
         for (uint32_t i = 1; i <= cards; ++i)
-            AppendCard(stack, ("c" + std::to_string(i)).c_str());
+            AppendCard(stack, std::string("c").append(std::to_string(i)).c_str());
         return static_cast<ZRProtectedStack*>(stack);
     }
 

@@ -134,7 +134,7 @@ std::string ArrayText(ZRArrayRef array)
         ZRAutoRef<ZRStringRef> text;
         std::string shown = "?";
         if (ZRValueGetTypeCode(value) == kZRValueTypeCodeArray)
-            shown = "{" + ArrayText(static_cast<ZRArrayRef>(value)) + "}";
+            shown = std::string("{").append(ArrayText(static_cast<ZRArrayRef>(value))) + "}";
         else if (ctxt.ConvertToString(value, text.Out()))
             shown = Text(text.Get());
         pairs.push_back(Text(ZRNameGetString(key)) + "=" + shown);

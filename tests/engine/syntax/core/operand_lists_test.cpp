@@ -23,7 +23,7 @@ std::string Operands(const ListNode& node)
     std::string text;
     for (const ZRExpression* operand : node.m_operands) {
         if (operand != nullptr)
-            text += "|" + TreeText(operand);
+            text.append("|").append(TreeText(operand));
     }
     return text;
 }
@@ -32,7 +32,7 @@ std::string Parameters(const ZRParameter* parameter)
 {
     std::string text;
     for (; parameter != nullptr; parameter = parameter->m_next)
-        text += "[" + TreeText(parameter->m_expression) + "]";
+        text.append("[").append(TreeText(parameter->m_expression)).append("]");
     return text;
 }
 

@@ -102,7 +102,7 @@ std::string TreeText(const ZRExpression* node)
                                                    : owner->GetLocal(variable->GetIndex()).name;
         std::string text = "(var " + Text(ZRNameGetString(name));
         if (variable->GetKeyCount() > 0)
-            text += " " + std::to_string(variable->GetKeyCount());
+            text.append(" ").append(std::to_string(variable->GetKeyCount()));
         return text + ")";
     }
     if (const auto* call = dynamic_cast<const ZRFunctionCall*>(node))
@@ -120,7 +120,7 @@ std::string TreeText(const ZRExpression* node)
             continue;
         std::string text = std::string("(") + entry.symbol;
         if (node->m_left != nullptr)
-            text += " " + TreeText(node->m_left);
+            text.append(" ").append(TreeText(node->m_left));
         return text + " " + TreeText(node->m_right) + ")";
     }
     return "?";
