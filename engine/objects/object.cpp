@@ -235,16 +235,6 @@ bool ZRObject::CanFocusPrevious(bool)
     return ZRObject::CanFocusNext(false);
 }
 
-bool ZRObject::KeyDown(ZRStringRef, uint32_t)
-{
-    return false;
-}
-
-bool ZRObject::KeyUp(ZRStringRef, uint32_t)
-{
-    return false;
-}
-
 bool ZRObject::MouseMove(int16_t, int16_t)
 {
     return false;

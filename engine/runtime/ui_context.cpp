@@ -11,6 +11,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "objects/object.h"
 #include "objects/object_services.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
@@ -214,8 +215,14 @@ void ZRUIContext::ConstrainWindowRect(ZRRectangle*, bool, uint32_t) {}
 
 void ZRUIContext::QueryMouse(int16_t* x, int16_t* y)
 {
+    // Without a pointer of its own, the screen's pointer is where the last input put it: the mouse
+    // position over the mouse stack, whose rectangle is its place on the screen.
     *x = 0;
     *y = 0;
+    if (ZRObject* stack = ZRmousestack.Get()) {
+        *x = int16_t(stack->GetRect().x + ZRmousex);
+        *y = int16_t(stack->GetRect().y + ZRmousey);
+    }
 }
 
 void ZRUIContext::SetMouse(int16_t, int16_t) {}
@@ -409,7 +416,7 @@ bool ZRUIContext::AbortKey()
 
 uint16_t ZRUIContext::QueryModifiers()
 {
-    return 0;
+    return m_simulatedInput ? ZRmodifierstate : 0;
 }
 
 bool ZRUIContext::GetMouseButtonState(uint16_t, bool* abort)

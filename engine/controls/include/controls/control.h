@@ -6,6 +6,7 @@
 
 #include "foundation/types.h"
 #include "objects/object.h"
+#include "objects/object_handle.h"
 
 class ZRStack;
 
@@ -19,6 +20,17 @@ enum ZRControlPlacement : uint32_t {
 
 // How far right and down a clone lands from the control it copies.
 constexpr int16_t kZRControlDuplicateOffset = 32;
+
+// The control under the mouse (at most one), and the mouse's offset from the left and top of the
+// grabbed control.
+extern ZRObjectHandle ZRmousecontrol;
+extern int16_t ZRgraboffsetx;
+extern int16_t ZRgraboffsety;
+
+// Control state bits: a mouse button went down in the control and is not released yet; the
+// control follows the mouse ("grab").
+constexpr uint32_t kZRControlStatePressed = 0x20;
+constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
 
 class ZRControl : public ZRObject {
 public:
@@ -73,9 +85,44 @@ public:
     // Clears the ids of the control and of every control it holds.
     void ClearIds();
 
+    // --- Keyboard and mouse (controls/control_events.cpp). Messages go to the control itself.
+    // "focusIn" / "focusOut" as the focus arrives (only with traversalOn) and leaves.
+    void FocusIn() override;
+    void FocusOut() override;
+    // The object's key messages; an unused space, return or enter is a click ("mouseUp" 1).
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
+    // Whether the point (stack coordinates) counts as in the control; a grabbed control moves to
+    // follow it. Sends "mouseMove" while it is the mouse control or pressed.
+    bool MouseMove(int16_t x, int16_t y) override;
+    // The mouse left the control: a pressed one is released ("mouseRelease"), else it stops
+    // being the mouse control ("mouseLeave").
+    void MouseLeave() override;
+    // The press and release of the browse tool: "mouseDown" and "mouseUp" (or "mouseRelease"
+    // when released outside) with the button number; a grab ends with the release.
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    // Makes the control the mouse control ("mouseEnter"), after the previous one left.
+    void SetMouseControl();
+    // Ends the mouse control, if any ("mouseLeave").
+    static void LeaveMouseControl();
+    // While the mouse is down in the control, it follows the mouse until the release.
+    void StartGrab();
+    // The last mouse position that reached the control (stack coordinates).
+    ZRPoint GetMousePosition() const { return m_mouse; }
+
     // True when a control of this type is of the kind asked (49 takes every control).
     bool IsOfKind(ZRObjectType kind) const
     {
         return kind == GetType() || (kind == kZRObjectTypeAnyControl && GetType() > kZRObjectTypeCard);
     }
+
+private:
+    // The effective tool of the control's stack.
+    uint32_t EffectiveTool();
+    // Ends a grab: "mouseUp" with the button.
+    void EndGrab(uint16_t button);
+
+    ZRPoint m_mouse{0, 0};
 };

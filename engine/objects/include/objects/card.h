@@ -114,6 +114,31 @@ public:
     // Forgets the cached handle of every reference.
     void ClearObjectHandles();
 
+    // --- Keyboard, mouse and focus (objects/card_events.cpp). Keys go to the focused control,
+    // mouse events to the control under the mouse, or, while a button is down, to the one that
+    // took the press; without such a control the card sends the message itself.
+    void FocusIn() override;
+    void FocusOut() override;
+    // Forward focus traversal: the next control that takes the focus gets it; without one the
+    // card sends "focusIn" to itself. True unless the card is closed or holds nothing.
+    bool CanFocusNext(bool fromTop) override;
+    // The mirror image, walking backwards, and without "focusIn" when nothing takes the focus.
+    bool CanFocusPrevious(bool fromBottom) override;
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
+    bool KeyUp(ZRStringRef text, uint32_t key) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    void MouseLeave() override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    // Moves the keyboard focus to the control (one on the card), taking it from the one that had
+    // it; null takes the focus from every control.
+    void SetFocus(ZRObject* object);
+    // The control under the mouse, or that took the press; and the focused control; null for none.
+    ZRControl* GetMouseControl() const;
+    ZRControl* GetFocusedControl() const;
+
     // The button acting as the card's default (the one Return activates), set by a button with
     // its default flag as it opens or takes the focus; opening the card records it as the opening
     // default button, closing forgets both.
@@ -202,6 +227,14 @@ private:
     uint32_t m_referenceIdBound = 0;
     ZRObjectHandle m_actingDefaultButton;
     ZRObjectHandle m_openingDefaultButton;
+    // Input routing: the focused control and the one that had the focus before; the control under
+    // the mouse; whether a mouse button went down on the card and is not released yet; whether
+    // the mouse is inside the card (or holds a press there).
+    ZRObjectHandle m_focused;
+    ZRObjectHandle m_previousFocus;
+    ZRObjectHandle m_mouse;
+    bool m_mouseDown = false;
+    bool m_mouseInside = false;
 };
 
 // The ids, or the short names, of the cards of a ring in order: *count items in a new array the

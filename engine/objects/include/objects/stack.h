@@ -396,6 +396,23 @@ public:
     // The title UpdateWindowTitle gives now (a new string in *out); false when memory runs out.
     bool CopyWindowTitle(ZRStringRef* out);
 
+    // --- Keyboard and mouse (objects/stack_events.cpp). An open stack passes events to its current
+    // card; a closed or closing one ignores them. Focus in makes the stack the focused stack and
+    // gives the card the focus; focus out takes it back.
+    void FocusIn() override;
+    void FocusOut() override;
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
+    bool KeyUp(ZRStringRef text, uint32_t key) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    void MouseLeave() override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    // Gives the object (a control of the current card), or nothing, the keyboard focus; only for
+    // an open stack.
+    void SetFocus(ZRObject* object);
+
     // --- Window ---
     ZRWindowRecord* GetWindow() const { return m_window; }
     // Gives the stack its window and runs OnWindowAttached; DetachWindow runs OnWindowDetached

@@ -1,0 +1,243 @@
+// What the control base does with the keyboard and mouse events its card hands it, and the
+// messages it sends to itself. At most one control is the mouse control (ZRmousecontrol): the one
+// that was sent "mouseEnter" and will be sent "mouseLeave". A handler may delete the control it
+// runs for, so every message after the first is sent only while the control's handle holds.
+#include "controls/control.h"
+
+#include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "objects/object_services.h"
+#include "objects/rectangle.h"
+#include "runtime/engine_names.h"
+
+ZRObjectHandle ZRmousecontrol;
+int16_t ZRgraboffsetx = 0;
+int16_t ZRgraboffsety = 0;
+
+namespace {
+
+constexpr uint32_t kToolBrowse = 1;
+constexpr uint32_t kToolHelp = 10;
+constexpr uint32_t kToolPointer = 16;
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+
+// The tools that make controls act as the pointer tool towards existing ones.
+bool IsCreationTool(uint32_t tool)
+{
+    return tool == 4 || tool == 8 || tool == 9 || tool == 11 || tool == 21 || tool == 22;
+}
+
+ZRExecStatus SendNumber(ZRObject* object, ZRNameRef message, double number)
+{
+    ZRParameter parameter;
+    parameter.SetReal(number);
+    return object->SendMessage(message, &parameter);
+}
+
+ZRExecStatus SendPoint(ZRObject* object, ZRNameRef message, int16_t x, int16_t y)
+{
+    ZRParameter first, second;
+    first.SetReal(x);
+    second.SetReal(y);
+    first.m_next = &second;
+    const ZRExecStatus status = object->SendMessage(message, &first);
+    first.m_next = nullptr;
+    return status;
+}
+
+// "mouseUp", or "mouseRelease" when the release happened outside the control, with the button.
+void SendRelease(ZRControl* control, uint16_t button, bool outside)
+{
+    SendNumber(control, outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
+}
+
+}  // namespace
+
+uint32_t ZRControl::EffectiveTool()
+{
+    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kToolBrowse;
+}
+
+void ZRControl::FocusIn()
+{
+    if (!GetFlag(kZRObjectFlagTraversalOn))
+        return;
+    SetState(true, kZRObjectStateFocused);
+    SendMessage(ZREngineName<"focusIn">());
+}
+
+void ZRControl::FocusOut()
+{
+    if (!GetState(kZRObjectStateFocused))
+        return;
+    SetState(false, kZRObjectStateFocused);
+    SendMessage(ZREngineName<"focusOut">());
+}
+
+bool ZRControl::KeyDown(ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    if (ZRObject::KeyDown(text, key))
+        return true;
+    if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter)
+        return false;
+    // A key that nothing took works the control as a click would.
+    if (self.IsValid())
+        SendNumber(this, ZREngineName<"mouseUp">(), 1);
+    return true;
+}
+
+bool ZRControl::MouseMove(int16_t x, int16_t y)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRObject::MouseMove(x, y);
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    const uint32_t tool = EffectiveTool();
+    if (GetFlag(kZRObjectFlagDisabled) && tool == kToolBrowse)
+        return false;
+    if (GetState(kZRControlStateGrabbed)) {
+        m_mouse = ZRPoint{x, y};
+        ZRRectangle rect = GetRect();
+        const int16_t left = int16_t(x - ZRgraboffsetx), top = int16_t(y - ZRgraboffsety);
+        if (left != rect.x || top != rect.y) {
+            rect.x = left;
+            rect.y = top;
+            SetRect(rect);
+        }
+        SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+        return true;
+    }
+    m_mouse = ZRPoint{x, y};
+    const bool inside = ZRRectangleContainsPoint(GetRect(), x, y);
+    const bool pressed = GetState(kZRControlStatePressed);
+    if ((inside || pressed) && (ZRmousecontrol.Get() == this || tool == kToolPointer))
+        SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+    if (tool == kToolBrowse || tool == kToolHelp || tool == kToolPointer)
+        return pressed || inside;
+    if (IsCreationTool(tool))
+        return pressed || (inside && GetState(kZRObjectStateSelected));
+    return false;
+}
+
+void ZRControl::MouseLeave()
+{
+    const ZRObjectHandle self(this);
+    if (ZRmousecontrol.Get() == this) {
+        if (GetState(kZRControlStatePressed)) {
+            MouseMove(m_mouse.x, m_mouse.y);
+            if (!self.IsValid())
+                return;
+            SetState(false, kZRControlStateGrabbed | kZRControlStatePressed);
+            SendMessage(ZREngineName<"mouseRelease">());
+        } else {
+            LeaveMouseControl();
+        }
+    }
+    if (self.IsValid()) {
+        // Just outside the control, so that it no longer counts the mouse as inside.
+        m_mouse = ZRPoint{int16_t(GetRect().x - 1), int16_t(GetRect().y - 1)};
+    }
+}
+
+void ZRControl::SetMouseControl()
+{
+    ZRObject* current = ZRmousecontrol.Get();
+    if (current != nullptr && current != this)
+        LeaveMouseControl();
+    const ZRObjectHandle self(this);
+    SendMessage(ZREngineName<"mouseEnter">());
+    if (self.IsValid())
+        ZRmousecontrol.Assign(this);
+}
+
+void ZRControl::LeaveMouseControl()
+{
+    const ZRObjectHandle held(ZRmousecontrol);
+    ZRmousecontrol.Clear();
+    if (ZRObject* control = held.Get())
+        control->SendMessage(ZREngineName<"mouseLeave">());
+}
+
+bool ZRControl::MouseDown(uint16_t button)
+{
+    if (GetState(kZRControlStatePressed))
+        return false;
+    SetState(true, kZRControlStatePressed);
+    if (button == 1) {
+        const uint32_t tool = EffectiveTool();
+        if (tool == kToolHelp)
+            return true;
+        // Selecting and dragging under the pointer tool are not built: the press is announced.
+        if (tool != kToolBrowse && tool != kToolPointer)
+            return false;
+    }
+    SendNumber(this, ZREngineName<"mouseDown">(), button);
+    return true;
+}
+
+bool ZRControl::MouseUp(uint16_t button, bool release)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRObject::MouseUp(button, release);
+    if (GetState(kZRControlStateGrabbed)) {
+        SetState(false, kZRControlStatePressed);
+        EndGrab(button);
+        return true;
+    }
+    if (!GetState(kZRControlStatePressed))
+        return false;
+    SetState(false, kZRControlStatePressed);
+    if (button == 1) {
+        const uint32_t tool = EffectiveTool();
+        if (tool == kToolHelp)
+            return true;
+        if (tool != kToolBrowse && tool != kToolPointer)
+            return false;
+    }
+    SendRelease(this, button, release || !ZRRectangleContainsPoint(GetRect(), m_mouse.x, m_mouse.y));
+    return true;
+}
+
+bool ZRControl::MouseDoubleDown(uint16_t button)
+{
+    if (button == 1) {
+        const uint32_t tool = EffectiveTool();
+        if (tool != kToolBrowse && tool != kToolPointer && !IsCreationTool(tool))
+            return false;
+    } else if (button != 2 && button != 3) {
+        return true;
+    }
+    SendNumber(this, ZREngineName<"mouseDoubleDown">(), button);
+    return true;
+}
+
+bool ZRControl::MouseDoubleUp(uint16_t button)
+{
+    if (button == 1) {
+        const uint32_t tool = EffectiveTool();
+        if (tool != kToolBrowse && tool != kToolPointer && !IsCreationTool(tool))
+            return false;
+    } else if (button != 2 && button != 3) {
+        return true;
+    }
+    SendNumber(this, ZREngineName<"mouseDoubleUp">(), button);
+    return true;
+}
+
+void ZRControl::StartGrab()
+{
+    if (!GetState(kZRControlStatePressed))
+        return;
+    SetState(true, kZRControlStateGrabbed);
+    ZRgraboffsetx = int16_t(m_mouse.x - GetRect().x);
+    ZRgraboffsety = int16_t(m_mouse.y - GetRect().y);
+}
+
+void ZRControl::EndGrab(uint16_t button)
+{
+    SetState(false, kZRControlStateGrabbed);
+    SendNumber(this, ZREngineName<"mouseUp">(), button);
+}

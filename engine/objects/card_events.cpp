@@ -1,0 +1,421 @@
+// The card's routing of keyboard, mouse and focus events to its controls. Keys go to the focused
+// control; a mouse move goes to the controls from the top layer down until one counts the point as
+// its own, which becomes the card's mouse control; a press and its release go to that control.
+// Without a control the card sends the message to itself. Controls are held by weak handles and
+// looked at again after every message, since a handler may delete any of them (or the card).
+#include "objects/card.h"
+
+#include <vector>
+
+#include "controls/control.h"
+#include "controls/button.h"
+#include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "library/object_resolvers.h"
+#include "objects/list_node.h"
+#include "objects/object_pointer.h"
+#include "objects/object_services.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint32_t kToolBrowse = 1;
+constexpr uint32_t kToolHelp = 10;
+constexpr uint32_t kToolPointer = 16;
+
+uint32_t ToolFor(ZRObject* object)
+{
+    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kToolBrowse;
+}
+
+ZRExecStatus SendNumber(ZRObject* object, ZRNameRef message, double number)
+{
+    ZRParameter parameter;
+    parameter.SetReal(number);
+    return object->SendMessage(message, &parameter);
+}
+
+ZRExecStatus SendPoint(ZRObject* object, ZRNameRef message, int16_t x, int16_t y)
+{
+    ZRParameter first, second;
+    first.SetReal(x);
+    second.SetReal(y);
+    first.m_next = &second;
+    const ZRExecStatus status = object->SendMessage(message, &first);
+    first.m_next = nullptr;
+    return status;
+}
+
+ZRControl* AsControl(const ZRObjectHandle& handle)
+{
+    return static_cast<ZRControl*>(handle.Get());
+}
+
+// The card's area: its rectangle, or, while it has none of its own, the size of its stack's window.
+ZRRectangle CardArea(const ZRCard* card)
+{
+    ZRRectangle area = card->GetRect();
+    if (ZRRectangleIsEmpty(area)) {
+        if (const ZRObject* stack = card->GetParent())
+            area = ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
+    }
+    return area;
+}
+
+bool ButtonIsDown(uint16_t button)
+{
+    return button >= 1 && button <= 32 && (ZRbuttonstate & (1u << (button - 1))) != 0;
+}
+
+// Runs a release with messages locked: the button went up while the press was handled.
+class MessagesLocked {
+public:
+    MessagesLocked() : m_saved(ZRlockmessages) { ZRlockmessages = true; }
+    ~MessagesLocked() { ZRlockmessages = m_saved; }
+    MessagesLocked(const MessagesLocked&) = delete;
+    MessagesLocked& operator=(const MessagesLocked&) = delete;
+
+private:
+    bool m_saved;
+};
+
+// The card's controls as handles, bottom layer first.
+std::vector<ZRObjectHandle> ControlHandles(ZRObjectPointer* references)
+{
+    std::vector<ZRObjectHandle> handles;
+    ZRRingForEach(references, [&](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            handles.emplace_back(control);
+        return true;
+    });
+    return handles;
+}
+
+}  // namespace
+
+ZRControl* ZRCard::GetMouseControl() const
+{
+    return AsControl(m_mouse);
+}
+
+ZRControl* ZRCard::GetFocusedControl() const
+{
+    return AsControl(m_focused);
+}
+
+// --- Focus
+
+void ZRCard::FocusIn()
+{
+    if (!m_focused.IsValid() && m_previousFocus.IsValid()) {
+        m_focused = m_previousFocus;
+        AsControl(m_focused)->FocusIn();
+    }
+    if (!m_focused.IsValid())
+        CanFocusNext(true);
+}
+
+void ZRCard::FocusOut()
+{
+    if (ZRControl* focused = AsControl(m_focused)) {
+        m_previousFocus = m_focused;
+        m_focused.Clear();
+        focused->FocusOut();
+        return;
+    }
+    m_previousFocus.Clear();
+    SendMessage(ZREngineName<"focusOut">());
+}
+
+namespace {
+
+// Both traversals: the controls are asked in turn from the start, wrapping around, whether they
+// take the focus; the first that does gets it from the one that had it.
+bool MoveFocus(ZRCard* card, ZRObjectHandle& focused, ZRObjectHandle& previous, bool fromEnd, bool forwards)
+{
+    if (card->GetOpenCount() == 0)
+        return false;
+    std::vector<ZRObjectHandle> controls = ControlHandles(card->GetObjectPointers());
+    if (controls.empty()) {
+        focused.Clear();
+        previous.Clear();
+        return false;
+    }
+    const size_t count = controls.size();
+    size_t start = forwards ? 0 : count - 1;
+    if (!fromEnd && focused.IsValid()) {
+        for (size_t i = 0; i < count; ++i)
+            if (controls[i] == focused)
+                start = i;
+    }
+    for (size_t step = 0; step < count; ++step) {
+        const size_t index = forwards ? (start + step) % count : (start + count - step) % count;
+        ZRControl* control = AsControl(controls[index]);
+        if (control == nullptr)
+            continue;
+        if (!(forwards ? control->CanFocusNext(fromEnd) : control->CanFocusPrevious(fromEnd)))
+            continue;
+        const ZRObjectHandle taker(control);
+        if (focused != taker) {
+            ZRControl* old = AsControl(focused);
+            previous = focused;
+            focused.Clear();
+            if (old != nullptr) {
+                old->FocusOut();
+                // Its handler took the focus elsewhere.
+                if (!previous.IsValid())
+                    return false;
+            }
+            if (!focused.IsValid())
+                focused = taker;
+        }
+        if (ZRControl* now = AsControl(focused))
+            now->FocusIn();
+        return true;
+    }
+    ZRControl* current = AsControl(focused);
+    if (current == nullptr || !(forwards ? current->CanFocusNext(true) : current->CanFocusPrevious(true))) {
+        if (forwards)
+            card->SendMessage(ZREngineName<"focusIn">());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZRCard::CanFocusNext(bool fromTop)
+{
+    return MoveFocus(this, m_focused, m_previousFocus, fromTop, true);
+}
+
+bool ZRCard::CanFocusPrevious(bool fromBottom)
+{
+    return MoveFocus(this, m_focused, m_previousFocus, fromBottom, false);
+}
+
+void ZRCard::SetFocus(ZRObject* object)
+{
+    if (m_objects == nullptr)
+        return;
+    if (ZRControl* focused = AsControl(m_focused)) {
+        if (focused == object)
+            return;
+        m_focused.Clear();
+        focused->FocusOut();
+    }
+    m_actingDefaultButton.Clear();
+    ZRControl* taker = nullptr;
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        if (reference->GetObject() == object)
+            taker = reference->GetObject();
+        return taker == nullptr;
+    });
+    if (taker == nullptr)
+        return;
+    m_focused.Assign(taker);
+    taker->FocusIn();
+}
+
+// --- Keys
+
+bool ZRCard::KeyDown(ZRStringRef text, uint32_t key)
+{
+    if (ZRControl* focused = AsControl(m_focused); focused != nullptr && ToolFor(this) == kToolBrowse)
+        return focused->KeyDown(text, key);
+    return ZRObject::KeyDown(text, key);
+}
+
+bool ZRCard::KeyUp(ZRStringRef text, uint32_t key)
+{
+    if (ZRControl* focused = AsControl(m_focused); focused != nullptr && ToolFor(this) == kToolBrowse)
+        return focused->KeyUp(text, key);
+    return ZRObject::KeyUp(text, key);
+}
+
+// --- Mouse
+
+bool ZRCard::MouseMove(int16_t x, int16_t y)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRObject::MouseMove(x, y);
+    const ZRObjectHandle self(this);
+    m_mouseInside = m_mouseDown || ZRRectangleContainsPoint(CardArea(this), x, y);
+    if (m_objects == nullptr) {
+        m_mouse.Clear();
+        SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+        return false;
+    }
+    if (m_mouseDown) {
+        if (ZRControl* holder = AsControl(m_mouse)) {
+            if (holder->MouseMove(x, y))
+                return true;
+            // Refused: given once more, as the pointer may have left it meanwhile.
+            if (ZRControl* again = AsControl(m_mouse))
+                again->MouseMove(x, y);
+        } else {
+            SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+            return true;
+        }
+    }
+    if (!self.IsValid())
+        return false;
+    m_mouseDown = false;
+
+    // The control under the point, from the top layer down; the mouse control refusing lets go.
+    std::vector<ZRObjectHandle> controls = ControlHandles(m_objects);
+    ZRControl* found = nullptr;
+    for (size_t i = controls.size(); i-- > 0 && found == nullptr;) {
+        ZRControl* control = AsControl(controls[i]);
+        if (control == nullptr)
+            continue;
+        if (control->MouseMove(x, y)) {
+            found = AsControl(controls[i]);
+        } else if (controls[i].IsValid() && controls[i] == m_mouse) {
+            m_mouse.Clear();
+            control->MouseLeave();
+        }
+        if (!self.IsValid())
+            return false;
+    }
+    if (found != nullptr) {
+        if (m_mouse.Get() == found)
+            return true;
+        const ZRObjectHandle old(m_mouse);
+        const ZRObjectHandle held(found);
+        m_mouse = held;
+        if (ZRObject* leaving = old.Get())
+            leaving->MouseLeave();
+        if (held.IsValid() && found->GetType() != kZRObjectTypeGroup) {
+            found->SetMouseControl();
+            if (held.IsValid())
+                found->MouseMove(x, y);
+        }
+        return true;
+    }
+    SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+    return false;
+}
+
+void ZRCard::MouseLeave()
+{
+    m_mouseInside = false;
+    if (!m_mouse.IsValid() || m_mouseDown) {
+        SendMessage(ZREngineName<"mouseLeave">());
+        return;
+    }
+    ZRControl* control = AsControl(m_mouse);
+    m_mouse.Clear();
+    control->MouseLeave();
+}
+
+bool ZRCard::MouseDown(uint16_t button)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRObject::MouseDown(button);
+    const ZRObjectHandle self(this);
+    ZRclickfield.Clear();
+    m_mouseDown = true;
+    const uint32_t tool = ToolFor(this);
+    if (ZRControl* control = AsControl(m_mouse)) {
+        const ZRObjectHandle held(control);
+        if (!control->MouseDown(button) && tool == kToolBrowse && self.IsValid())
+            SendNumber(this, ZREngineName<"mouseDown">(), 1);
+        if (!ButtonIsDown(button) && self.IsValid()) {
+            const MessagesLocked locked;
+            if (!MouseUp(button, false) && held.IsValid())
+                static_cast<ZRControl*>(held.Get())->MouseUp(button, false);
+        }
+        return true;
+    }
+    if (button != 1) {
+        SendNumber(this, ZREngineName<"mouseDown">(), button);
+        return false;
+    }
+    switch (tool) {
+    case kToolBrowse:
+        FocusOut();
+        if (!self.IsValid())
+            return true;
+        SendNumber(this, ZREngineName<"mouseDown">(), 1);
+        if (!ButtonIsDown(1) && self.IsValid()) {
+            const MessagesLocked locked;
+            MouseUp(1, false);
+        }
+        return true;
+    case kToolHelp:
+        return true;
+    case kToolPointer:
+        // The marquee selection is not built: the press is announced only.
+        SendNumber(this, ZREngineName<"mouseDown">(), 1);
+        return true;
+    default:
+        // Making controls and images with the creation and paint tools is not built.
+        return false;
+    }
+}
+
+bool ZRCard::MouseUp(uint16_t button, bool release)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRObject::MouseUp(button, release);
+    if (ZRControl* control = AsControl(m_mouse)) {
+        m_mouseDown = false;
+        return control->MouseUp(button, release);
+    }
+    m_mouseDown = false;
+    if (!m_mouseInside)
+        return false;
+    ZRNameRef message = release ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">();
+    if (button == 1) {
+        const uint32_t tool = ToolFor(this);
+        if (tool == kToolBrowse || tool == kToolPointer)
+            SendNumber(this, message, 1);
+    } else {
+        SendNumber(this, message, button);
+    }
+    return true;
+}
+
+bool ZRCard::MouseDoubleDown(uint16_t button)
+{
+    const ZRObjectHandle self(this);
+    const uint32_t tool = ToolFor(this);
+    if (ZRControl* control = AsControl(m_mouse)) {
+        const ZRObjectHandle held(control);
+        m_mouseDown = true;
+        if (!control->MouseDoubleDown(button) && tool == kToolBrowse && self.IsValid())
+            SendNumber(this, ZREngineName<"mouseDoubleDown">(), 1);
+        if (!ButtonIsDown(button) && self.IsValid()) {
+            const MessagesLocked locked;
+            if (!MouseDoubleUp(button) && held.IsValid())
+                static_cast<ZRControl*>(held.Get())->MouseDoubleUp(button);
+        }
+        return true;
+    }
+    if (button != 1) {
+        SendNumber(this, ZREngineName<"mouseDoubleDown">(), button);
+        return true;
+    }
+    if (tool != kToolBrowse && tool != kToolPointer)
+        return false;
+    SendNumber(this, ZREngineName<"mouseDoubleDown">(), 1);
+    return true;
+}
+
+bool ZRCard::MouseDoubleUp(uint16_t button)
+{
+    if (ZRControl* control = AsControl(m_mouse)) {
+        m_mouseDown = false;
+        return control->MouseDoubleUp(button);
+    }
+    if (button != 1) {
+        SendNumber(this, ZREngineName<"mouseDoubleUp">(), button);
+        return true;
+    }
+    const uint32_t tool = ToolFor(this);
+    if (tool != kToolBrowse && tool != kToolPointer)
+        return false;
+    SendNumber(this, ZREngineName<"mouseDoubleUp">(), 1);
+    return true;
+}

@@ -1,0 +1,178 @@
+// The object's default key handling: a key press becomes "rawKeyDown", then the message of the
+// key's kind ("returnKey", "arrowKey", "functionKey" ...) or "keyDown" with its text; a release
+// becomes "rawKeyUp" and "keyUp". A message counts as used only when a handler took it without
+// passing it. Key codes are keysym-style: printable characters are their codes, named keys
+// 0xFF00 and up.
+#include "objects/object.h"
+
+#include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "objects/card.h"
+#include "objects/stack.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint32_t kKeyBackspace = 0xFF08;
+constexpr uint32_t kKeyTab = 0xFF09;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEscape = 0xFF1B;
+constexpr uint32_t kKeyLeft = 0xFF51;
+constexpr uint32_t kKeyDown = 0xFF54;
+constexpr uint32_t kKeyInsert = 0xFF63;
+constexpr uint32_t kKeyKeypadFirst = 0xFF80;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint32_t kKeyKeypadLast = 0xFFBD;
+constexpr uint32_t kKeyF1 = 0xFFBE;
+constexpr uint32_t kKeyF35 = 0xFFE0;
+constexpr uint32_t kKeyDelete = 0xFFFF;
+constexpr uint32_t kKeyVendorCopy = 0x1004FF02;
+constexpr uint32_t kKeyVendorCut = 0x1004FF03;
+constexpr uint32_t kKeyVendorPaste = 0x1004FF04;
+constexpr uint32_t kKeyVendorUndo = 0x1004FF65;
+constexpr uint32_t kKeyVendorHelp = 0x1004FF6A;
+
+constexpr uint16_t kShift = 1;
+constexpr uint16_t kControl = 2;
+constexpr uint16_t kAlt = 4;
+
+constexpr const char* kArrowNames[] = {"left", "up", "right", "down"};
+
+bool Handled(ZRExecStatus status)
+{
+    return status == kZRExecStatusNormal;
+}
+
+bool Send(ZRObject* object, ZRNameRef message)
+{
+    return Handled(object->SendMessage(message));
+}
+
+bool SendNumber(ZRObject* object, ZRNameRef message, double number)
+{
+    ZRParameter parameter;
+    parameter.SetReal(number);
+    return Handled(object->SendMessage(message, &parameter));
+}
+
+bool SendText(ZRObject* object, ZRNameRef message, ZRStringRef text)
+{
+    ZRParameter parameter;
+    parameter.SetValue(text);
+    return Handled(object->SendMessage(message, &parameter));
+}
+
+bool SendCString(ZRObject* object, ZRNameRef message, const char* text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    if (!ZRStringCreateWithCString(text, string.Out())) {
+        ZRErrorReset();  // without memory the key goes unused
+        return false;
+    }
+    return SendText(object, message, string.Get());
+}
+
+// Tab moves the focus on the card of the object's stack: backwards with shift.
+void MoveFocus(ZRObject* object)
+{
+    ZRObjectHandle handle = object->GetStack();
+    auto* stack = dynamic_cast<ZRStack*>(handle.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        return;
+    if ((ZRmodifierstate & kShift) != 0)
+        card->CanFocusPrevious(false);
+    else
+        card->CanFocusNext(false);
+}
+
+// The message of a key without a kind of its own, and whether it was used.
+bool SendCharacterKey(ZRObject* object, ZRStringRef text, uint32_t key)
+{
+    ZRNameRef message = (ZRmodifierstate & kControl) != 0 ? ZREngineName<"commandKeyDown">()
+                        : (ZRmodifierstate & kAlt) != 0   ? ZREngineName<"optionKeyDown">()
+                                                          : ZREngineName<"keyDown">();
+    const bool keypad = key >= kKeyKeypadFirst && key <= kKeyKeypadLast;
+    if (key >= 256 && key < 0x1000000 && !keypad)
+        return SendNumber(object, message, key);
+    if ((ZRmodifierstate & kControl) != 0) {
+        const char character[2] = {char(key & 0xFF), 0};
+        return SendCString(object, message, character);
+    }
+    if (ZRStringGetLength(text) == 0)
+        return false;
+    return SendText(object, message, text);
+}
+
+}  // namespace
+
+bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    if (SendNumber(this, ZREngineName<"rawKeyDown">(), key) || !self.IsValid())
+        return true;
+    if (key >= kKeyF1 && key <= kKeyF35) {
+        if (SendNumber(this, ZREngineName<"functionKey">(), key - kKeyF1 + 1) || !self.IsValid())
+            return true;
+        if (key == kKeyF1 && SendText(this, ZREngineName<"help">(), text))
+            return true;
+        return false;
+    }
+    const bool alt = (ZRmodifierstate & kAlt) != 0;
+    const bool shift = (ZRmodifierstate & kShift) != 0;
+    switch (key) {
+    case kKeyBackspace:
+        return Send(this, alt ? ZREngineName<"undoKey">() : ZREngineName<"backspaceKey">());
+    case kKeyTab:
+        if (Send(this, ZREngineName<"tabKey">()))
+            return true;
+        if (self.IsValid())
+            MoveFocus(this);
+        return false;
+    case kKeyReturn:
+        return Send(this, ZREngineName<"returnKey">());
+    case kKeyEscape:
+        return Send(this, ZREngineName<"escapeKey">());
+    case kKeyEnter:
+        return Send(this, ZREngineName<"enterKey">());
+    case kKeyDelete:
+        return Send(this, shift ? ZREngineName<"cutKey">() : ZREngineName<"deleteKey">());
+    case kKeyInsert:
+        if ((ZRmodifierstate & kControl) != 0)
+            return Send(this, ZREngineName<"copyKey">());
+        return shift && Send(this, ZREngineName<"pasteKey">());
+    case kKeyVendorCopy:
+        return Send(this, ZREngineName<"copyKey">());
+    case kKeyVendorCut:
+        return Send(this, ZREngineName<"cutKey">());
+    case kKeyVendorPaste:
+        return Send(this, ZREngineName<"pasteKey">());
+    case kKeyVendorUndo:
+        return Send(this, ZREngineName<"undoKey">());
+    case kKeyVendorHelp:
+        return Send(this, ZREngineName<"help">());
+    default:
+        if (key >= kKeyLeft && key <= kKeyDown)
+            return SendCString(this, ZREngineName<"arrowKey">(), kArrowNames[key - kKeyLeft]);
+        return SendCharacterKey(this, text, key);
+    }
+}
+
+bool ZRObject::KeyUp(ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    if (SendNumber(this, ZREngineName<"rawKeyUp">(), key) || !self.IsValid())
+        return true;
+    if (ZRStringGetLength(text) > 0) {
+        const char16_t first = ZRStringGetCharAtIndex(text, 0);
+        if (first < 32 || first == 127)
+            return false;
+    }
+    if (key >= kKeyLeft && key <= kKeyDown)
+        return false;
+    return SendText(this, ZREngineName<"keyUp">(), text);
+}

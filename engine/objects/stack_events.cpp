@@ -1,0 +1,141 @@
+// The stack's part in keyboard, mouse and focus events: an open stack hands them to its current
+// card and keeps what belongs to the window as a whole (Return for the card's default button,
+// hovering after a release, the focused stack). A stack that is closed, or closing, ignores them.
+#include "objects/stack.h"
+
+#include "controls/button.h"
+#include "library/object_resolvers.h"
+#include "objects/card.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+
+namespace {
+
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint16_t kControlOrAlt = 2 | 4;
+
+// The current card of an open stack that is not closing; null otherwise.
+ZRCard* RoutedCard(const ZRStack* stack)
+{
+    if (stack->GetOpenCount() == 0 || stack->GetState(kZRStackStateClosing))
+        return nullptr;
+    return stack->GetCurrentCard();
+}
+
+}  // namespace
+
+void ZRStack::FocusIn()
+{
+    if (GetOpenCount() == 0 || GetState(kZRStackStateClosing))
+        return;
+    ZRfocusedstack.Assign(this);
+    if (GetState(kZRStackStateActivated))
+        return;
+    SetState(true, kZRStackStateActivated);
+    if (ZRCard* card = GetCurrentCard(); card != nullptr && ZRtool == kZRToolBrowse)
+        card->FocusIn();
+}
+
+void ZRStack::FocusOut()
+{
+    if (!GetState(kZRStackStateActivated))
+        return;
+    if (ZRfocusedstack.Get() == this)
+        ZRfocusedstack.Clear();
+    SetState(false, kZRStackStateActivated);
+    ZRCard* card = RoutedCard(this);
+    if (card == nullptr)
+        return;
+    const ZRObjectHandle held(card);
+    card->SendMessage(ZREngineName<"suspendStack">());
+    // Unless the stack took the focus back meanwhile, its card gives the focus up.
+    if (held.IsValid() && ZRfocusedstack.Get() != this)
+        card->FocusOut();
+}
+
+bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
+{
+    ZRCard* card = RoutedCard(this);
+    if (card == nullptr)
+        return false;
+    const ZRObjectHandle self(this);
+    if (card->KeyDown(text, key) || !self.IsValid())
+        return true;
+    if ((key == kKeyReturn || key == kKeyEnter) && (ZRmodifierstate & kControlOrAlt) == 0) {
+        card = RoutedCard(this);
+        ZRObject* button = card != nullptr ? card->GetDefaultButton() : nullptr;
+        if (button != nullptr && button->GetType() == kZRObjectTypeButton) {
+            static_cast<ZRButton*>(button)->HandleMenuKey(false, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZRStack::KeyUp(ZRStringRef text, uint32_t key)
+{
+    ZRCard* card = RoutedCard(this);
+    return card != nullptr && card->KeyUp(text, key);
+}
+
+bool ZRStack::MouseMove(int16_t x, int16_t y)
+{
+    ZRCard* card = RoutedCard(this);
+    return card != nullptr && card->MouseMove(x, y);
+}
+
+void ZRStack::MouseLeave()
+{
+    if (ZRmousestack.Get() == this)
+        ZRmousestack.Clear();
+    if (ZRCard* card = GetCurrentCard())
+        card->MouseLeave();
+}
+
+bool ZRStack::MouseDown(uint16_t button)
+{
+    ZRCard* card = RoutedCard(this);
+    return card != nullptr && card->MouseDown(button);
+}
+
+bool ZRStack::MouseUp(uint16_t button, bool release)
+{
+    ZRCard* card = RoutedCard(this);
+    if (card == nullptr)
+        return false;
+    const ZRObjectHandle self(this);
+    const bool used = card->MouseUp(button, release);
+    // The pointer may now be over another control: hovering follows it.
+    if (self.IsValid() && ZRmousestack.Get() == this && GetMode() < kZRStackModePulldown) {
+        if (ZRCard* now = RoutedCard(this))
+            now->MouseMove(ZRmousex, ZRmousey);
+    }
+    return used;
+}
+
+bool ZRStack::MouseDoubleDown(uint16_t button)
+{
+    ZRCard* card = RoutedCard(this);
+    return card != nullptr && card->MouseDoubleDown(button);
+}
+
+bool ZRStack::MouseDoubleUp(uint16_t button)
+{
+    ZRCard* card = RoutedCard(this);
+    return card != nullptr && card->MouseDoubleUp(button);
+}
+
+void ZRStack::SetFocus(ZRObject* object)
+{
+    if (GetOpenCount() == 0)
+        return;
+    if (IsVisible(false) && !GetState(kZRStackStateClosing | kZRStackStateIconified | kZRStackStateActivated) &&
+        ZRscreen != nullptr && GetWindow() != nullptr)
+        ZRscreen->SetInputFocus(GetWindow());
+    if (object != nullptr) {
+        if (ZRCard* card = GetCurrentCard())
+            card->SetFocus(object);
+    }
+}
