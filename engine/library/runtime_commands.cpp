@@ -448,3 +448,35 @@ void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef, ZRStringRef, Z
     // No application-event service on this system.
     ZRExecContextSetResultToCString(&ctxt, "not supported");
 }
+
+namespace {
+
+// What every application-event operation answers here.
+void NoEventService(ZRExecContext& ctxt, bool emptyIt)
+{
+    if (emptyIt && !ctxt.SetItToEmpty())
+        return;
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+}
+
+}  // namespace
+
+void ZRRuntimeExecReplyError(ZRExecContext& ctxt, ZRStringRef)
+{
+    NoEventService(ctxt, false);
+}
+
+void ZRRuntimeExecReply(ZRExecContext& ctxt, ZRStringRef, ZRStringRef)
+{
+    NoEventService(ctxt, false);
+}
+
+void ZRRuntimeExecRequestAppleEvent(ZRExecContext& ctxt, uint32_t, ZRStringRef)
+{
+    NoEventService(ctxt, true);
+}
+
+void ZRRuntimeExecRequestFromProgram(ZRExecContext& ctxt, ZRStringRef, ZRStringRef)
+{
+    NoEventService(ctxt, true);
+}

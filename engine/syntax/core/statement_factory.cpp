@@ -15,6 +15,7 @@
 #include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
+#include "syntax/input_statements.h"
 #include "syntax/internal_statement.h"
 #include "syntax/library_statements.h"
 #include "syntax/display_statements.h"
@@ -50,8 +51,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 11:
         return New<ZRChooseStatement>();
-    case 12:  // ZRClickStatement
-        return New<ZRUnbuiltStatement>(code);
     case 18:
         return New<ZRConvertStatement>();
     case 19:
@@ -64,9 +63,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCutStatement>();
     case 28:
         return New<ZRDisableStatement>(kZRPropertyDisabled, true);
-    case 32:  // ZRDoMenuStatement
-    case 33:  // ZRDragStatement
-        return New<ZRUnbuiltStatement>(code);
     case 34:
         return New<ZRSubwindowStatement>(kZRStackModeDrawer);
     case 36:
@@ -80,12 +76,9 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
     case 42:
         return New<ZRFindStatement>();
     case 43:  // ZRFlipStatement
-    case 44:  // ZRFocusStatement
         return New<ZRUnbuiltStatement>(code);
     case 47:
         return New<ZRGoStatement>();
-    case 48:  // ZRGrabStatement
-        return New<ZRUnbuiltStatement>(code);
     case 49:
         return New<ZRGroupStatement>();
     case 51:
@@ -125,9 +118,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRRelayerStatement>();
     case 95:
         return New<ZRReplaceStatement>();
-    case 96:  // ZRReplyStatement
-    case 97:  // ZRRequestStatement
-        return New<ZRUnbuiltStatement>(code);
     case 99:
         return New<ZRResetStatement>();
     case 100:
@@ -144,8 +134,6 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSortStatement>();
     case 122:
         return New<ZRSubwindowStatement>(kZRStackModeToplevelEditable);
-    case 125:  // ZRTypeStatement
-        return New<ZRUnbuiltStatement>(code);
     case 127:
         return New<ZRUndoStatement>();
     case 128:
@@ -210,6 +198,22 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCancelStatement>();
     case 6:
         return New<ZRBeepStatement>();
+    case 12:
+        return New<ZRClickStatement>();
+    case 32:
+        return New<ZRDoMenuStatement>();
+    case 33:
+        return New<ZRDragStatement>();
+    case 44:
+        return New<ZRFocusStatement>();
+    case 48:
+        return New<ZRGrabStatement>();
+    case 96:
+        return New<ZRReplyStatement>();
+    case 97:
+        return New<ZRRequestStatement>();
+    case 125:
+        return New<ZRTypeStatement>();
     case 68:
         return New<ZRMoveStatement>();
     case 8:

@@ -54,6 +54,12 @@ void ZRRuntimeExecSendScript(ZRExecContext& ctxt, ZRStringRef script, ZRObject* 
 // allowed (681); there is no application-event service here, so the result is "not supported".
 void ZRRuntimeExecSendToProgram(ZRExecContext& ctxt, ZRStringRef message, ZRStringRef program,
                                 ZRStringRef eventClass, bool reply);
+// "reply" and "request": there is no application-event service here, so a reply only leaves the
+// result "not supported", and a request also empties "it", as no answer came.
+void ZRRuntimeExecReplyError(ZRExecContext& ctxt, ZRStringRef text);
+void ZRRuntimeExecReply(ZRExecContext& ctxt, ZRStringRef text, ZRStringRef keyword);
+void ZRRuntimeExecRequestAppleEvent(ZRExecContext& ctxt, uint32_t part, ZRStringRef keyword);
+void ZRRuntimeExecRequestFromProgram(ZRExecContext& ctxt, ZRStringRef expression, ZRStringRef program);
 // A duration in seconds: the unit is the function code of milliseconds or ticks, or seconds for
 // any other.
 double ZRRuntimeDurationToSeconds(double duration, uint32_t unit);
