@@ -33,7 +33,8 @@ std::string LoggingScript()
     for (const char* message :
          {"mouseDown", "mouseUp", "mouseRelease", "mouseMove", "mouseEnter", "mouseLeave", "mouseDoubleDown",
           "mouseDoubleUp", "focusIn", "focusOut", "rawKeyDown", "rawKeyUp", "keyDown", "keyUp", "returnKey",
-          "suspendStack"}) {
+          "suspendStack", "functionKey", "help", "arrowKey", "tabKey", "backspaceKey", "undoKey", "deleteKey",
+          "cutKey", "copyKey", "pasteKey", "escapeKey", "enterKey", "commandKeyDown", "optionKeyDown"}) {
         script += std::string("on ") + message + " a, b\n  global gLog\n  put \"" + message +
                   "\" && word 1 of the target && a && b & \";\" after gLog\n  pass " + message + "\nend " +
                   message + "\n";
@@ -252,6 +253,59 @@ TEST_F(SimulatedInput, KeyCodesOfTypedCharacters)
         bool hasText;
         EXPECT_EQ(ZRInterfaceKeyCodeForCharacter(c.codepoint, &hasText), c.key);
         EXPECT_EQ(hasText, c.text);
+    }
+}
+
+// Which messages a key press sends when nothing handles them, by key code and modifiers.
+TEST_F(SimulatedInput, KeyMessages)
+{
+    struct Case { uint32_t key; const char* text; uint16_t modifiers; const char* log; };
+    static constexpr Case kCases[] = {
+        {'a', "a", 0, "rawKeyDown card 97 ;keyDown card a ;"},
+        {'a', "a", 2, "rawKeyDown card 97 ;commandKeyDown card a ;"},
+        {'a', "a", 4, "rawKeyDown card 97 ;optionKeyDown card a ;"},
+        {0xE9, "\xE9", 0, "rawKeyDown card 233 ;keyDown card \xE9 ;"},
+        {0x300, "x", 0, "rawKeyDown card 768 ;keyDown card 768 ;"},
+        {0xFFBE, "", 0, "rawKeyDown card 65470 ;functionKey card 1 ;help card  ;"},
+        {0xFFC9, "", 0, "rawKeyDown card 65481 ;functionKey card 12 ;"},
+        {0xFF08, "", 0, "rawKeyDown card 65288 ;backspaceKey card  ;"},
+        {0xFF08, "", 4, "rawKeyDown card 65288 ;undoKey card  ;"},
+        {0xFF09, "", 0, "rawKeyDown card 65289 ;tabKey card  ;"},
+        {0xFF1B, "", 0, "rawKeyDown card 65307 ;escapeKey card  ;"},
+        {0xFF8D, "", 0, "rawKeyDown card 65421 ;enterKey card  ;"},
+        {0xFFFF, "", 0, "rawKeyDown card 65535 ;deleteKey card  ;"},
+        {0xFFFF, "", 1, "rawKeyDown card 65535 ;cutKey card  ;"},
+        {0xFF51, "", 0, "rawKeyDown card 65361 ;arrowKey card left ;"},
+        {0xFF54, "", 0, "rawKeyDown card 65364 ;arrowKey card down ;"},
+        {0xFF63, "", 2, "rawKeyDown card 65379 ;copyKey card  ;"},
+        {0xFF63, "", 1, "rawKeyDown card 65379 ;pasteKey card  ;"},
+        {0xFF63, "", 0, "rawKeyDown card 65379 ;"},
+        {0x1004FF04, "", 0, "rawKeyDown card 268762884 ;pasteKey card  ;"},
+        {'q', "", 0, "rawKeyDown card 113 ;"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.log);
+        ZRmodifierstate = c.modifiers;
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, text.Out()));
+        EXPECT_FALSE(m_card->KeyDown(text.Get(), c.key));
+        EXPECT_EQ(TakeLog(), c.log);
+    }
+    ZRmodifierstate = 0;
+    // A release sends keyUp only for text that is not a control character, and never for arrows.
+    struct Release { uint32_t key; const char* text; const char* log; };
+    static constexpr Release kReleases[] = {
+        {'a', "a", "rawKeyUp card 97 ;keyUp card a ;"},
+        {0xFF52, "", "rawKeyUp card 65362 ;"},
+        {8, "\b", "rawKeyUp card 8 ;"},
+        {0x7F, "\x7F", "rawKeyUp card 127 ;"},
+    };
+    for (const Release& c : kReleases) {
+        SCOPED_TRACE(c.log);
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, text.Out()));
+        EXPECT_FALSE(m_card->KeyUp(text.Get(), c.key));
+        EXPECT_EQ(TakeLog(), c.log);
     }
 }
 
