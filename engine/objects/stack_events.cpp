@@ -6,6 +6,7 @@
 #include "controls/button.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
+#include "objects/object_services.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -34,7 +35,9 @@ void ZRStack::FocusIn()
     if (GetState(kZRStackStateActivated))
         return;
     SetState(true, kZRStackStateActivated);
-    if (ZRCard* card = GetCurrentCard(); card != nullptr && ZRtool == kZRToolBrowse)
+    const uint32_t tool =
+        ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kZRToolBrowse;
+    if (ZRCard* card = GetCurrentCard(); card != nullptr && tool == kZRToolBrowse)
         card->FocusIn();
 }
 
