@@ -344,6 +344,31 @@ TEST_F(SimulatedInput, FocusAndTyping)
                          "keyUp control   ;");
 }
 
+// Tab that no handler takes moves the focus to the next control that takes it, shift-tab to the
+// previous one; with none to take it the card hears "focusIn" going forwards, and nothing backwards.
+TEST_F(SimulatedInput, TabMovesTheFocus)
+{
+    TestControl* first = Button("first", ZRRectangle{0, 0, 10, 10});
+    Button("plain", ZRRectangle{0, 20, 10, 10});
+    TestControl* third = Button("third", ZRRectangle{0, 40, 10, 10});
+    first->SetFlag(true, kZRObjectFlagTraversalOn);
+    third->SetFlag(true, kZRObjectFlagTraversalOn);
+    EXPECT_EQ(Run([&](ZRExecContext& ctxt) { ZRInterfaceExecFocusOnObject(ctxt, first); }), 0);
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, ZRSTR("\t"), 0); }), 0);
+    EXPECT_EQ(m_card->GetFocusedControl(), third);
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, ZRSTR("\t"), 1); }), 0);
+    EXPECT_EQ(m_card->GetFocusedControl(), first);
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecFocusOnNothing(ctxt); }), 0);
+    first->SetFlag(false, kZRObjectFlagTraversalOn);
+    third->SetFlag(false, kZRObjectFlagTraversalOn);
+    TakeLog();
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, ZRSTR("\t"), 0); }), 0);
+    EXPECT_EQ(m_card->GetFocusedControl(), nullptr);
+    EXPECT_NE(TakeLog().find("tabKey card  ;focusIn card  ;"), std::string::npos);
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, ZRSTR("\t"), 1); }), 0);
+    EXPECT_EQ(TakeLog().find("focusIn"), std::string::npos);
+}
+
 // A control grabbed in its mouseDown handler follows a drag, and hears the release as "mouseUp".
 TEST_F(SimulatedInput, GrabFollowsTheDrag)
 {
