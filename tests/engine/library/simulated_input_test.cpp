@@ -369,6 +369,19 @@ TEST_F(SimulatedInput, TabMovesTheFocus)
     EXPECT_EQ(TakeLog().find("focusIn"), std::string::npos);
 }
 
+// The control that took a press keeps the mouse while the button is down, and a release outside it
+// is "mouseRelease"; after the release the control under the pointer changes.
+TEST_F(SimulatedInput, DragOutOfAControl)
+{
+    Button("b", ZRRectangle{10, 10, 50, 20});
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecDrag(ctxt, 1, ZRPoint{20, 15}, ZRPoint{200, 200}, 0); }),
+              0);
+    EXPECT_EQ(TakeLog(), "mouseEnter control  ;mouseMove control 20 15;mouseDown control 1 ;"
+                         "mouseMove control 200 200;mouseRelease control 1 ;");
+    EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecClick(ctxt, 1, ZRPoint{300, 250}, 0); }), 0);
+    EXPECT_EQ(TakeLog().substr(0, 40), "mouseLeave control  ;mouseMove card 300 ");
+}
+
 // A control grabbed in its mouseDown handler follows a drag, and hears the release as "mouseUp".
 TEST_F(SimulatedInput, GrabFollowsTheDrag)
 {
