@@ -141,6 +141,14 @@ uint32_t ZRCard::Open()
         return true;
     });
     m_openingDefaultButton = m_actingDefaultButton;
+    if (count == 1) {
+        // The focus and the mouse start afresh each time the card opens.
+        m_focused.Clear();
+        m_previousFocus.Clear();
+        m_mouse.Clear();
+        m_mouseDown = false;
+        m_mouseInside = false;
+    }
     return count;
 }
 

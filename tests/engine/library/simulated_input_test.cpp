@@ -367,6 +367,12 @@ TEST_F(SimulatedInput, TabMovesTheFocus)
     EXPECT_NE(TakeLog().find("tabKey card  ;focusIn card  ;"), std::string::npos);
     EXPECT_EQ(Run([](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, ZRSTR("\t"), 1); }), 0);
     EXPECT_EQ(TakeLog().find("focusIn"), std::string::npos);
+    // A card that opens again starts without focus.
+    first->SetFlag(true, kZRObjectFlagTraversalOn);
+    EXPECT_EQ(Run([&](ZRExecContext& ctxt) { ZRInterfaceExecFocusOnObject(ctxt, first); }), 0);
+    m_card->Close();
+    m_card->Open();
+    EXPECT_EQ(m_card->GetFocusedControl(), nullptr);
 }
 
 // The control that took a press keeps the mouse while the button is down, and a release outside it
