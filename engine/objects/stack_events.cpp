@@ -27,37 +27,6 @@ ZRCard* RoutedCard(const ZRStack* stack)
 
 }  // namespace
 
-void ZRStack::FocusIn()
-{
-    if (GetOpenCount() == 0 || GetState(kZRStackStateClosing))
-        return;
-    ZRfocusedstack.Assign(this);
-    if (GetState(kZRStackStateActivated))
-        return;
-    SetState(true, kZRStackStateActivated);
-    const uint32_t tool =
-        ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kZRToolBrowse;
-    if (ZRCard* card = GetCurrentCard(); card != nullptr && tool == kZRToolBrowse)
-        card->FocusIn();
-}
-
-void ZRStack::FocusOut()
-{
-    if (!GetState(kZRStackStateActivated))
-        return;
-    if (ZRfocusedstack.Get() == this)
-        ZRfocusedstack.Clear();
-    SetState(false, kZRStackStateActivated);
-    ZRCard* card = RoutedCard(this);
-    if (card == nullptr)
-        return;
-    const ZRObjectHandle held(card);
-    card->SendMessage(ZREngineName<"suspendStack">());
-    // Unless the stack took the focus back meanwhile, its card gives the focus up.
-    if (held.IsValid() && ZRfocusedstack.Get() != this)
-        card->FocusOut();
-}
-
 bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
 {
     ZRCard* card = RoutedCard(this);

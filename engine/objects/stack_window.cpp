@@ -20,6 +20,7 @@
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
+#include "objects/object_services.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "runtime/engine_names.h"
@@ -568,7 +569,7 @@ void ZRStack::Close()
 
 void ZRStack::FocusIn()
 {
-    if (!IsOpenInWindow() || GetState(kZRStackStateClosing))
+    if (GetOpenCount() == 0 || GetState(kZRStackStateClosing))
         return;
     if (ZRstacks != nullptr)
         ZRstacks->Restack(this);
@@ -589,6 +590,10 @@ void ZRStack::FocusIn()
         return;
     SetState(true, kZRStackStateActivated);
     UpdateMenubar();
+    const uint32_t tool =
+        ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kZRToolBrowse;
+    if (m_currentCard != nullptr && tool == kZRToolBrowse)
+        m_currentCard->FocusIn();
 }
 
 void ZRStack::FocusOut()
@@ -598,13 +603,19 @@ void ZRStack::FocusOut()
     if (ZRfocusedstack.Refers(this))
         ZRfocusedstack.Clear();
     SetState(false, kZRStackStateActivated);
-    if (!IsOpenInWindow())
+    if (GetOpenCount() == 0 || GetState(kZRStackStateClosing))
         return;
     ZRObjectHandle self(this);
-    if (m_currentCard != nullptr)
-        m_currentCard->SendMessage(ZREngineName<"suspendStack">());
-    if (self.IsValid() && !ZRfocusedstack.Refers(this))
-        SetState(true, kZRStackStateSuspended);
+    ZRCard* card = m_currentCard;
+    const ZRObjectHandle heldCard(card);
+    if (card != nullptr)
+        card->SendMessage(ZREngineName<"suspendStack">());
+    if (!self.IsValid() || ZRfocusedstack.Refers(this))
+        return;
+    SetState(true, kZRStackStateSuspended);
+    // Unless the stack took the focus back meanwhile, its card gives the focus up.
+    if (heldCard.IsValid() && card == m_currentCard)
+        card->FocusOut();
 }
 
 void ZRStack::Iconify()

@@ -375,10 +375,11 @@ public:
     bool IsOpenInWindow() const { return m_mode != kZRStackModeClosed && GetOpenCount() > 0; }
     // The window gained the keyboard focus: the stack becomes the focused stack, and its current
     // card is told "resumeStack" when the stack was suspended; a toplevel stack's card joins the
-    // recent cards. Ignored unless the stack is open in a window and not closing.
+    // recent cards, and under the browse tool the card takes the focus. Ignored unless the stack
+    // is open and not closing.
     void FocusIn() override;
-    // The window lost the focus: an activated stack's card is told "suspendStack", and the stack
-    // stays suspended unless a handler gave it the focus back.
+    // The window lost the focus: an activated stack's card is told "suspendStack", and unless a
+    // handler gave the stack the focus back it stays suspended and its card gives the focus up.
     void FocusOut() override;
     // An open stack is iconified: counted among the iconified stacks, restacked, and its current
     // card told "iconifyStack"; Uniconify undoes it with "uniconifyStack". Each is ignored when
@@ -397,10 +398,7 @@ public:
     bool CopyWindowTitle(ZRStringRef* out);
 
     // --- Keyboard and mouse (objects/stack_events.cpp). An open stack passes events to its current
-    // card; a closed or closing one ignores them. Focus in makes the stack the focused stack and
-    // gives the card the focus; focus out takes it back.
-    void FocusIn() override;
-    void FocusOut() override;
+    // card; a closed or closing one ignores them.
     bool KeyDown(ZRStringRef text, uint32_t key) override;
     bool KeyUp(ZRStringRef text, uint32_t key) override;
     bool MouseMove(int16_t x, int16_t y) override;
