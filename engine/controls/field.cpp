@@ -7,6 +7,17 @@
 
 ZRObjectHandle ZRfoundfield;
 
+namespace {
+
+constexpr int16_t kFieldMargin = 8;
+
+}  // namespace
+
+ZRField::ZRField()
+{
+    SetMargins(ZRControlMargins{kFieldMargin, kFieldMargin, kFieldMargin, kFieldMargin});
+}
+
 void ZRField::ClearFound()
 {
     if (ZRfoundfield.Refers(this))

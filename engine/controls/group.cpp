@@ -11,7 +11,10 @@
 
 ZRControl* ZRsavedgroups = nullptr;
 
-ZRGroup::ZRGroup(const ZRGroup& source) : ZRControl(source)
+ZRGroup::ZRGroup(const ZRGroup& source)
+    : ZRControl(source), m_label(source.m_label.Get() != nullptr ? ZRRetain(source.m_label.Get()) : nullptr),
+      m_boundsRect(source.m_boundsRect),
+      m_clipsToRect(source.m_clipsToRect)
 {
     ZRRingForEach(source.m_controls, [this](ZRControl* control) {
         ZRControl* copy = control->Clone();

@@ -1,7 +1,8 @@
 // A stack's record in stack files: the common record, four reserved bytes, the stack's fields
 // (title, decorations, size limits, externals, font table, stack files, menu bar, link colours),
 // its custom property sets, then the records of its cards, controls and clips; substacks follow
-// a main stack's record. A reader never trusts a tag it does not know: it ends the list.
+// a main stack's record. A reader never trusts a tag it does not know: it ends the list, and a
+// record of a control kind that cannot be read yet fails the load.
 #include <new>
 
 #include <algorithm>
@@ -316,26 +317,37 @@ ZRIOStatus ZRStack::LoadStackRecord(ZRIOHandle* handle, uint32_t version)
         uint8_t tag;
         if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
             return status;
-        if (tag != kZRObjectRecordCard) {
-            // Controls and clips have no classes to read them yet: their records are refused
-            // rather than misread. Any other tag ends the list for the caller.
-            bool control = tag == kZRObjectRecordGroup || tag == kZRObjectRecordButton ||
-                           tag == kZRObjectRecordField || (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordVideoClip) ||
-                           tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget;
-            if (control)
-                return kZRIOStatusError;
-            m_preFullscreenRect = GetRect();
-            return ZRIOSeekRelative(handle, -1);
+        if (tag == kZRObjectRecordCard) {
+            ZRCard* card = new ZRCard;
+            card->SetParent(this);
+            if ((status = card->Load(handle, version)) != kZRIOStatusNormal) {
+                delete card;
+                return status;
+            }
+            card->AppendTo(m_cards);
+            if (m_currentCard == nullptr)
+                m_currentCard = card;
+            continue;
         }
-        ZRCard* card = new ZRCard;
-        card->SetParent(this);
-        if ((status = card->Load(handle, version)) != kZRIOStatusNormal) {
-            delete card;
-            return status;
+        if (ZRControl* control = ZRControlCreateForRecord(tag)) {
+            control->SetParent(this);
+            if ((status = control->Load(handle, version)) != kZRIOStatusNormal) {
+                delete control;
+                return status;
+            }
+            control->AppendTo(m_controls);
+            continue;
         }
-        card->AppendTo(m_cards);
-        if (m_currentCard == nullptr)
-            m_currentCard = card;
+        // Controls and clips of kinds without a class are refused rather than misread (and a
+        // button, field or group that could not be made is a failure too). Any other tag ends
+        // the list for the caller.
+        bool control = tag == kZRObjectRecordGroup || tag == kZRObjectRecordButton || tag == kZRObjectRecordField ||
+                       (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordVideoClip) ||
+                       tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget;
+        if (control)
+            return kZRIOStatusError;
+        m_preFullscreenRect = GetRect();
+        return ZRIOSeekRelative(handle, -1);
     }
 }
 

@@ -20,6 +20,20 @@ enum ZRControlPlacement : uint32_t {
 
 // How far right and down a clone lands from the control it copies.
 constexpr int16_t kZRControlDuplicateOffset = 32;
+// The margins a new control has on each side.
+constexpr int16_t kZRControlDefaultMargin = 4;
+
+// A control's margins around its content, in the order stack files keep them.
+struct ZRControlMargins {
+    int16_t left = kZRControlDefaultMargin;
+    int16_t right = kZRControlDefaultMargin;
+    int16_t top = kZRControlDefaultMargin;
+    int16_t bottom = kZRControlDefaultMargin;
+
+    bool operator==(const ZRControlMargins&) const = default;
+    // True when every side has the default margin.
+    bool AreDefault() const { return *this == ZRControlMargins{}; }
+};
 
 // The control under the mouse (at most one), and the mouse's offset from the left and top of the
 // grabbed control.
@@ -35,7 +49,7 @@ constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
 class ZRControl : public ZRObject {
 public:
     ZRControl() = default;
-    ZRControl(const ZRControl& source) : ZRObject(source) {}
+    ZRControl(const ZRControl& source) : ZRObject(source), m_margins(source.m_margins) {}
 
     // A copy of the control with its kind and its id, owned by nobody yet; null when memory runs
     // out. Each kind copies itself.
@@ -118,6 +132,14 @@ public:
         return kind == GetType() || (kind == kZRObjectTypeAnyControl && GetType() > kZRObjectTypeCard);
     }
 
+    const ZRControlMargins& GetMargins() const { return m_margins; }
+    void SetMargins(const ZRControlMargins& margins) { m_margins = margins; }
+
+protected:
+    // The four margins as stack files write them (left, right, top, bottom).
+    ZRIOStatus SaveMargins(ZRIOHandle* handle) const;
+    ZRIOStatus LoadMargins(ZRIOHandle* handle);
+
 private:
     // The effective tool of the control's stack.
     uint32_t EffectiveTool();
@@ -125,4 +147,10 @@ private:
     void EndGrab(uint16_t button);
 
     ZRPoint m_mouse{0, 0};
+    ZRControlMargins m_margins;
 };
+
+// A new, empty control of the kind a stack-file record tag names (button, field or group), owned
+// by the caller; null for a tag no control class reads yet, or when memory runs out (nothing is
+// pending in either case).
+ZRControl* ZRControlCreateForRecord(uint8_t tag);

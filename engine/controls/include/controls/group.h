@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "controls/control.h"
+#include "foundation/auto_ref.h"
 
 // Set on a group that belongs to its card alone; a group without it is a background.
 constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
@@ -12,6 +13,9 @@ constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
 constexpr uint32_t kZRGroupFlagDontSearch = 0x20000;
 // Set on a group that several cards show: copying a card within its stack keeps sharing it.
 constexpr uint32_t kZRGroupFlagShared = 1u << 30;
+// How deep groups may nest in a stack file; a deeper file is damaged, and a deeper group is
+// not written.
+constexpr uint32_t kZRGroupNestingLimit = 64;
 
 enum ZRExecStatus : uint32_t;
 
@@ -28,6 +32,15 @@ public:
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
     bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
     ZRControl* Clone() const override;
+    // Tag 5, the common record, the label, margins and locked bounds its flags announce, its
+    // custom property sets, every member's record bottom first, then tag 6. Fails when groups
+    // nest deeper than kZRGroupNestingLimit.
+    ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
+    ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
+    // Reads what Save wrote after its tag, its members up to tag 6 (or up to a tag that is no
+    // member's, left for the caller). A member of a kind that cannot be read fails the load.
+    ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
+    ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
     // The group itself, else the first member found depth first.
     ZRControl* FindObjectById(ZRObjectType kind, uint32_t id) override;
     // The group itself, then its members in layer order, depth first.
@@ -66,6 +79,11 @@ public:
 
 private:
     ZRControl* m_controls = nullptr;
+    // What the record keeps for the group kind: its label, the bounds it keeps when they are
+    // locked, and whether it clips its members to its rectangle.
+    ZRAutoRef<ZRStringRef> m_label;
+    ZRRectangle m_boundsRect{};
+    bool m_clipsToRect = false;
 };
 
 // The groups that ungrouping took apart, newest first, kept to be reused by the next grouping.

@@ -1,0 +1,46 @@
+// What the records of every control kind share in stack files: the four
+// margins, and the new control a record tag asks for. Tags of kinds without a
+// class here make nothing, so that their records are refused rather than
+// misread.
+#include <new>
+
+#include "controls/button.h"
+#include "controls/control.h"
+#include "controls/field.h"
+#include "controls/group.h"
+#include "storage/io_primitives.h"
+#include "storage/stack_file.h"
+
+ZRIOStatus ZRControl::SaveMargins(ZRIOHandle *handle) const {
+  ZRIOStatus status = kZRIOStatusNormal;
+  for (int16_t margin :
+       {m_margins.left, m_margins.right, m_margins.top, m_margins.bottom})
+    if (status == kZRIOStatusNormal)
+      status = ZRIOWriteInt16(margin, handle);
+  return status;
+}
+
+ZRIOStatus ZRControl::LoadMargins(ZRIOHandle *handle) {
+  ZRControlMargins margins;
+  ZRIOStatus status = kZRIOStatusNormal;
+  for (int16_t *margin :
+       {&margins.left, &margins.right, &margins.top, &margins.bottom})
+    if (status == kZRIOStatusNormal)
+      status = ZRIOReadInt16(margin, handle);
+  if (status == kZRIOStatusNormal)
+    m_margins = margins;
+  return status;
+}
+
+ZRControl *ZRControlCreateForRecord(uint8_t tag) {
+  switch (tag) {
+  case kZRObjectRecordButton:
+    return new (std::nothrow) ZRButton();
+  case kZRObjectRecordField:
+    return new (std::nothrow) ZRField();
+  case kZRObjectRecordGroup:
+    return new (std::nothrow) ZRGroup();
+  default:
+    return nullptr;
+  }
+}
