@@ -152,23 +152,6 @@ void SetStoredText(ZRExecContext& ctxt, Target, ZRStringRef value)
         ZRValueRelease(TextSlot<Code>::value);
     TextSlot<Code>::value = copy;
 }
-template <ZRPropertyCode Code>
-struct ValueSlot {
-    static inline ZRValueRef value = nullptr;
-};
-template <ZRPropertyCode Code>
-void GetStoredValue(ZRExecContext&, Target, ZRValueRef& value)
-{
-    value = ValueSlot<Code>::value != nullptr ? ZRValueRetain(ValueSlot<Code>::value) : nullptr;
-}
-template <ZRPropertyCode Code>
-void SetStoredValue(ZRExecContext&, Target, ZRValueRef value)
-{
-    ZRValueRetain(value);
-    if (ValueSlot<Code>::value != nullptr)
-        ZRValueRelease(ValueSlot<Code>::value);
-    ValueSlot<Code>::value = value;
-}
 // Optional numbers: none at start.
 template <ZRPropertyCode Code>
 struct OptionalSlot {
@@ -806,7 +789,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyHCImportStat, kZRPropertyTypeString, GetStoredText<kZRPropertyHCImportStat>, SetStoredText<kZRPropertyHCImportStat>),
     Row(kZRPropertyScriptTextFont, kZRPropertyTypeString, GetStoredText<kZRPropertyScriptTextFont>, SetStoredText<kZRPropertyScriptTextFont>),
     Row(kZRPropertyScriptTextSize, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyScriptTextSize, 0>, SetStoredNumber<kZRPropertyScriptTextSize, 0>),
-    Row(kZRPropertyDialogData, kZRPropertyTypeAny, GetStoredValue<kZRPropertyDialogData>, SetStoredValue<kZRPropertyDialogData>),
+    Row(kZRPropertyDialogData, kZRPropertyTypeAny, ZRInterfaceGetDialogData, ZRInterfaceSetDialogData),
     Row(kZRPropertyLookAndFeel, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRlookandfeel>, SetNumber<uint16_t, &ZRlookandfeel>, &kZRVocabularyLookAndFeel),
     Row(kZRPropertyScreenMouseLoc, kZRPropertyTypePoint, GetStoredPoint<kZRPropertyScreenMouseLoc>, SetStoredPoint<kZRPropertyScreenMouseLoc>),
     Row(kZRPropertyBackdrop, kZRPropertyTypeCustom, GetBackdrop, SetBackdrop, &kZRPropertyCustomBackdrop),

@@ -6,6 +6,9 @@
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
+#include "exec/result.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -80,4 +83,21 @@ void ZRInterfaceSetLockErrorDialogs(ZRExecContext& ctxt, const ZRKeyedObjectTarg
 {
     ZRerrorlockowner.Assign(ctxt.GetObject());
     ZRlockerrordialogs = value;
+}
+
+void ZRInterfaceGetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRValueRef& value)
+{
+    value = nullptr;
+    if (ZRdialogdata != nullptr && !ZRdialogdata->CopyValueRef(&value)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+void ZRInterfaceSetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, ZRValueRef value)
+{
+    if (ZRdialogdata != nullptr && !ZRVariableSetValue(ZRdialogdata, value != nullptr ? value : kZREmptyString)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/types.h"
+
 class ZRExecContext;
 struct ZRKeyedObjectTarget;
 
@@ -25,3 +27,7 @@ void ZRInterfaceGetLockScreen(ZRExecContext& ctxt, const ZRKeyedObjectTarget& ta
 void ZRInterfaceSetLockScreen(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
 // The flag, and the context's object as the one that receives "errorDialog" while it lasts.
 void ZRInterfaceSetLockErrorDialogs(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, bool value);
+// "dialogdata": the value of the engine variable through which dialog stacks get their requests
+// and leave their answers.
+void ZRInterfaceGetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef& value);
+void ZRInterfaceSetDialogData(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRValueRef value);
