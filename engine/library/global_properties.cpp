@@ -23,6 +23,7 @@
 #include "library/arrays.h"
 #include "library/crypto.h"
 #include "library/debugging.h"
+#include "library/dialogs.h"
 #include "library/files.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
@@ -665,41 +666,6 @@ void SetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef)
     ctxt.ThrowError(kErrorNeedsKey);
 }
 
-// --- "colordialogcolors": the lines scripts set. The list is never destroyed: a vector torn down
-// at exit would drop the only pointers to the lines it holds, which the other slots keep reachable.
-std::vector<ZRStringRef>& s_dialogColors = *new std::vector<ZRStringRef>;
-void GetDialogColors(ZRExecContext& ctxt, Target, uint32_t& count, ZRStringRef*& lines)
-{
-    count = 0;
-    lines = nullptr;
-    if (s_dialogColors.empty())
-        return;
-    void* block = nullptr;
-    if (!ZRMemoryAllocate(s_dialogColors.size() * sizeof(ZRStringRef), &block)) {
-        ZRErrorReset();
-        ctxt.SetStatus(kZRExecStatusError);
-        return;
-    }
-    lines = static_cast<ZRStringRef*>(block);
-    for (ZRStringRef line : s_dialogColors)
-        lines[count++] = static_cast<ZRStringRef>(ZRValueRetain(line));
-}
-void SetDialogColors(ZRExecContext& ctxt, Target, uint32_t count, const ZRStringRef* lines)
-{
-    std::vector<ZRStringRef> kept;
-    try {
-        kept.reserve(count);
-    } catch (const std::bad_alloc&) {
-        ctxt.SetStatus(kZRExecStatusError);
-        return;
-    }
-    for (uint32_t index = 0; index < count; index++)
-        kept.push_back(static_cast<ZRStringRef>(ZRValueRetain(lines[index])));
-    for (ZRStringRef line : s_dialogColors)
-        ZRValueRelease(line);
-    s_dialogColors.swap(kept);
-}
-
 // --- Debugging settings.
 void GetTraceUntil(ZRExecContext&, Target, uint32_t& value)
 {
@@ -993,7 +959,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
     Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
     Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
-    Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, GetDialogColors, SetDialogColors),
+    Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, ZRDialogsGetColorDialogColors, ZRDialogsSetColorDialogColors),
     Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1>, SetPixelScale),
     Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
     Row(kZRPropertyMoveSpeed, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRmovespeed>, SetNumber<uint32_t, &ZRmovespeed>),

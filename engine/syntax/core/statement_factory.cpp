@@ -15,6 +15,7 @@
 #include "syntax/create_statement.h"
 #include "syntax/crypto_statements.h"
 #include "syntax/data_statements.h"
+#include "syntax/dialog_statements.h"
 #include "syntax/input_statements.h"
 #include "syntax/internal_statement.h"
 #include "syntax/library_statements.h"
@@ -46,9 +47,10 @@ ZRStatement* New(Arguments... arguments)
 ZRStatement* ZRStatementCreateWithCode(int16_t code)
 {
     switch (code) {
-    case 3:  // ZRAnswerStatement
-    case 4:  // ZRAskStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 3:
+        return New<ZRAnswerStatement>();
+    case 4:
+        return New<ZRAskStatement>();
     case 11:
         return New<ZRChooseStatement>();
     case 18:
