@@ -66,23 +66,14 @@ ZRStack* FindDialogStack(ZRExecContext& ctxt, const char* name)
     return ZRdispatcher != nullptr ? ZRdispatcher->FindStack(text.Get()) : nullptr;
 }
 
-// The stack a sheet hangs from: the default stack while it is open, else the front window.
-ZRStack* SheetParent()
+// The stack the dialog is placed against and a sheet hangs from: the default stack while it is
+// open, else the front window.
+ZRStack* PlacingStack()
 {
     auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
-    if (stack != nullptr && stack->GetMode() != kZRStackModeClosed)
+    if (stack != nullptr && stack->IsOpenInWindow())
         return stack;
     return ZRstacks != nullptr && !ZRstacks->IsEmpty() ? ZRstacks->GetAt(0) : nullptr;
-}
-
-// Opens the dialog stack modally, or as a sheet of parent, and returns once it has closed again.
-// False when an open message failed or the wait was abandoned.
-bool OpenDialogStack(ZRStack* dialog, ZRStack* parent, bool sheet)
-{
-    (void)dialog;
-    (void)parent;
-    (void)sheet;
-    return false;
 }
 
 // Runs the dialog on the request and gives the text it left in "dialogdata".
@@ -101,9 +92,12 @@ bool RunDialog(ZRExecContext& ctxt, const char* verb, const char* stackName, con
     // The debugger must not step through the dialog's own scripts.
     const bool trace = ZRtrace;
     ZRtrace = false;
-    ZRStack* parent = sheet ? SheetParent() : nullptr;
+    ZRStack* placing = PlacingStack();
+    const ZRRectangle rect = (placing != nullptr ? placing : dialog)->GetRect();
     const bool pushed = ZRExecContextStackPush(&ctxt);
-    const bool opened = OpenDialogStack(dialog, parent, sheet);
+    // Returns once the dialog has closed again.
+    const bool opened = dialog->OpenWithMode(rect, sheet ? kZRStackModeSheet : kZRStackModeModal,
+                                             sheet ? placing : nullptr, 0, 0);
     if (pushed)
         ZRExecContextStackPop();
     ZRtrace = trace;
