@@ -29,28 +29,10 @@ bool IsCreationTool(uint32_t tool)
     return tool == 4 || tool == 8 || tool == 9 || tool == 11 || tool == 21 || tool == 22;
 }
 
-ZRExecStatus SendNumber(ZRObject* object, ZRNameRef message, double number)
-{
-    ZRParameter parameter;
-    parameter.SetReal(number);
-    return object->SendMessage(message, &parameter);
-}
-
-ZRExecStatus SendPoint(ZRObject* object, ZRNameRef message, int16_t x, int16_t y)
-{
-    ZRParameter first, second;
-    first.SetReal(x);
-    second.SetReal(y);
-    first.m_next = &second;
-    const ZRExecStatus status = object->SendMessage(message, &first);
-    first.m_next = nullptr;
-    return status;
-}
-
 // "mouseUp", or "mouseRelease" when the release happened outside the control, with the button.
 void SendRelease(ZRControl* control, uint16_t button, bool outside)
 {
-    SendNumber(control, outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
+    control->SendNumberMessage(outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
 }
 
 }  // namespace
@@ -85,7 +67,7 @@ bool ZRControl::KeyDown(ZRStringRef text, uint32_t key)
         return false;
     // A key that nothing took works the control as a click would.
     if (self.IsValid())
-        SendNumber(this, ZREngineName<"mouseUp">(), 1);
+        SendNumberMessage(ZREngineName<"mouseUp">(), 1);
     return true;
 }
 
@@ -107,14 +89,14 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
             rect.y = top;
             SetRect(rect);
         }
-        SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
         return true;
     }
     m_mouse = ZRPoint{x, y};
     const bool inside = ZRRectangleContainsPoint(GetRect(), x, y);
     const bool pressed = GetState(kZRControlStatePressed);
     if ((inside || pressed) && (ZRmousecontrol.Get() == this || tool == kToolPointer))
-        SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
     if (tool == kToolBrowse || tool == kToolHelp || tool == kToolPointer)
         return pressed || inside;
     if (IsCreationTool(tool))
@@ -174,7 +156,7 @@ bool ZRControl::MouseDown(uint16_t button)
         if (tool != kToolBrowse && tool != kToolPointer)
             return false;
     }
-    SendNumber(this, ZREngineName<"mouseDown">(), button);
+    SendNumberMessage(ZREngineName<"mouseDown">(), button);
     return true;
 }
 
@@ -201,7 +183,7 @@ bool ZRControl::MouseUp(uint16_t button, bool release)
     return true;
 }
 
-bool ZRControl::MouseDoubleDown(uint16_t button)
+bool ZRControl::SendDoubleClick(ZRNameRef message, uint16_t button)
 {
     if (button == 1) {
         const uint32_t tool = EffectiveTool();
@@ -210,21 +192,18 @@ bool ZRControl::MouseDoubleDown(uint16_t button)
     } else if (button != 2 && button != 3) {
         return true;
     }
-    SendNumber(this, ZREngineName<"mouseDoubleDown">(), button);
+    SendNumberMessage(message, button);
     return true;
+}
+
+bool ZRControl::MouseDoubleDown(uint16_t button)
+{
+    return SendDoubleClick(ZREngineName<"mouseDoubleDown">(), button);
 }
 
 bool ZRControl::MouseDoubleUp(uint16_t button)
 {
-    if (button == 1) {
-        const uint32_t tool = EffectiveTool();
-        if (tool != kToolBrowse && tool != kToolPointer && !IsCreationTool(tool))
-            return false;
-    } else if (button != 2 && button != 3) {
-        return true;
-    }
-    SendNumber(this, ZREngineName<"mouseDoubleUp">(), button);
-    return true;
+    return SendDoubleClick(ZREngineName<"mouseDoubleUp">(), button);
 }
 
 void ZRControl::StartGrab()
@@ -239,5 +218,5 @@ void ZRControl::StartGrab()
 void ZRControl::EndGrab(uint16_t button)
 {
     SetState(false, kZRControlStateGrabbed);
-    SendNumber(this, ZREngineName<"mouseUp">(), button);
+    SendNumberMessage(ZREngineName<"mouseUp">(), button);
 }

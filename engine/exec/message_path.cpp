@@ -726,6 +726,24 @@ ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef messa
     return status;
 }
 
+ZRExecStatus ZRObject::SendNumberMessage(ZRNameRef message, double number)
+{
+    ZRParameter parameter;
+    parameter.SetReal(number);
+    return SendMessage(message, &parameter);
+}
+
+ZRExecStatus ZRObject::SendPointMessage(ZRNameRef message, int16_t x, int16_t y)
+{
+    ZRParameter first, second;
+    first.SetReal(x);
+    second.SetReal(y);
+    first.m_next = &second;
+    const ZRExecStatus status = SendMessage(message, &first);
+    first.m_next = nullptr;
+    return status;
+}
+
 ZRExecStatus ZRObject::RunBehaviors(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)
 {
     ZRExecStatus status = kZRExecStatusNotHandled;

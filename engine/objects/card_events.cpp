@@ -29,24 +29,6 @@ uint32_t ToolFor(ZRObject* object)
     return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kToolBrowse;
 }
 
-ZRExecStatus SendNumber(ZRObject* object, ZRNameRef message, double number)
-{
-    ZRParameter parameter;
-    parameter.SetReal(number);
-    return object->SendMessage(message, &parameter);
-}
-
-ZRExecStatus SendPoint(ZRObject* object, ZRNameRef message, int16_t x, int16_t y)
-{
-    ZRParameter first, second;
-    first.SetReal(x);
-    second.SetReal(y);
-    first.m_next = &second;
-    const ZRExecStatus status = object->SendMessage(message, &first);
-    first.m_next = nullptr;
-    return status;
-}
-
 ZRControl* AsControl(const ZRObjectHandle& handle)
 {
     return static_cast<ZRControl*>(handle.Get());
@@ -243,7 +225,7 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
     m_mouseInside = m_mouseDown || ZRRectangleContainsPoint(CardArea(this), x, y);
     if (m_objects == nullptr) {
         m_mouse.Clear();
-        SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
         return false;
     }
     if (m_mouseDown) {
@@ -254,7 +236,7 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
             if (ZRControl* again = AsControl(m_mouse))
                 again->MouseMove(x, y);
         } else {
-            SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+            SendPointMessage(ZREngineName<"mouseMove">(), x, y);
             return true;
         }
     }
@@ -293,7 +275,7 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
         }
         return true;
     }
-    SendPoint(this, ZREngineName<"mouseMove">(), x, y);
+    SendPointMessage(ZREngineName<"mouseMove">(), x, y);
     return false;
 }
 
@@ -320,7 +302,7 @@ bool ZRCard::MouseDown(uint16_t button)
     if (ZRControl* control = AsControl(m_mouse)) {
         const ZRObjectHandle held(control);
         if (!control->MouseDown(button) && tool == kToolBrowse && self.IsValid())
-            SendNumber(this, ZREngineName<"mouseDown">(), 1);
+            SendNumberMessage(ZREngineName<"mouseDown">(), 1);
         if (!ButtonIsDown(button) && self.IsValid()) {
             const MessagesLocked locked;
             if (!MouseUp(button, false) && held.IsValid())
@@ -329,7 +311,7 @@ bool ZRCard::MouseDown(uint16_t button)
         return true;
     }
     if (button != 1) {
-        SendNumber(this, ZREngineName<"mouseDown">(), button);
+        SendNumberMessage(ZREngineName<"mouseDown">(), button);
         return false;
     }
     switch (tool) {
@@ -337,7 +319,7 @@ bool ZRCard::MouseDown(uint16_t button)
         FocusOut();
         if (!self.IsValid())
             return true;
-        SendNumber(this, ZREngineName<"mouseDown">(), 1);
+        SendNumberMessage(ZREngineName<"mouseDown">(), 1);
         if (!ButtonIsDown(1) && self.IsValid()) {
             const MessagesLocked locked;
             MouseUp(1, false);
@@ -347,7 +329,7 @@ bool ZRCard::MouseDown(uint16_t button)
         return true;
     case kToolPointer:
         // The marquee selection is not built: the press is announced only.
-        SendNumber(this, ZREngineName<"mouseDown">(), 1);
+        SendNumberMessage(ZREngineName<"mouseDown">(), 1);
         return true;
     default:
         // Making controls and images with the creation and paint tools is not built.
@@ -370,9 +352,9 @@ bool ZRCard::MouseUp(uint16_t button, bool release)
     if (button == 1) {
         const uint32_t tool = ToolFor(this);
         if (tool == kToolBrowse || tool == kToolPointer)
-            SendNumber(this, message, 1);
+            SendNumberMessage(message, 1);
     } else {
-        SendNumber(this, message, button);
+        SendNumberMessage(message, button);
     }
     return true;
 }
@@ -385,7 +367,7 @@ bool ZRCard::MouseDoubleDown(uint16_t button)
         const ZRObjectHandle held(control);
         m_mouseDown = true;
         if (!control->MouseDoubleDown(button) && tool == kToolBrowse && self.IsValid())
-            SendNumber(this, ZREngineName<"mouseDoubleDown">(), 1);
+            SendNumberMessage(ZREngineName<"mouseDoubleDown">(), 1);
         if (!ButtonIsDown(button) && self.IsValid()) {
             const MessagesLocked locked;
             if (!MouseDoubleUp(button) && held.IsValid())
@@ -394,12 +376,12 @@ bool ZRCard::MouseDoubleDown(uint16_t button)
         return true;
     }
     if (button != 1) {
-        SendNumber(this, ZREngineName<"mouseDoubleDown">(), button);
+        SendNumberMessage(ZREngineName<"mouseDoubleDown">(), button);
         return true;
     }
     if (tool != kToolBrowse && tool != kToolPointer)
         return false;
-    SendNumber(this, ZREngineName<"mouseDoubleDown">(), 1);
+    SendNumberMessage(ZREngineName<"mouseDoubleDown">(), 1);
     return true;
 }
 
@@ -410,12 +392,12 @@ bool ZRCard::MouseDoubleUp(uint16_t button)
         return control->MouseDoubleUp(button);
     }
     if (button != 1) {
-        SendNumber(this, ZREngineName<"mouseDoubleUp">(), button);
+        SendNumberMessage(ZREngineName<"mouseDoubleUp">(), button);
         return true;
     }
     const uint32_t tool = ToolFor(this);
     if (tool != kToolBrowse && tool != kToolPointer)
         return false;
-    SendNumber(this, ZREngineName<"mouseDoubleUp">(), 1);
+    SendNumberMessage(ZREngineName<"mouseDoubleUp">(), 1);
     return true;
 }

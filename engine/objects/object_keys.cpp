@@ -54,9 +54,7 @@ bool Send(ZRObject* object, ZRNameRef message)
 
 bool SendNumber(ZRObject* object, ZRNameRef message, double number)
 {
-    ZRParameter parameter;
-    parameter.SetReal(number);
-    return Handled(object->SendMessage(message, &parameter));
+    return Handled(object->SendNumberMessage(message, number));
 }
 
 bool SendText(ZRObject* object, ZRNameRef message, ZRStringRef text)

@@ -145,6 +145,9 @@ private:
     uint32_t EffectiveTool();
     // Ends a grab: "mouseUp" with the button.
     void EndGrab(uint16_t button);
+    // A double press or release of the button under a tool that takes it: the message with the
+    // button; false when the tool leaves the click to the card.
+    bool SendDoubleClick(ZRNameRef message, uint16_t button);
 
     ZRPoint m_mouse{0, 0};
     ZRControlMargins m_margins;

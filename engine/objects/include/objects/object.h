@@ -326,6 +326,9 @@ public:
     {
         return SendMessage(message, parameters, true, false, false);
     }
+    // SendMessage with one number, or with the two coordinates of a point, as parameters.
+    ZRExecStatus SendNumberMessage(ZRNameRef message, double number);
+    ZRExecStatus SendPointMessage(ZRNameRef message, int16_t x, int16_t y);
     // SendMessage for a message the engine sends whose failure the caller does not pass on: a
     // failed handler's errors (reported already, or left for nobody inside a try) go with it.
     ZRExecStatus SendNotice(ZRNameRef message, ZRParameter* parameters = nullptr, bool changeDefault = true);
