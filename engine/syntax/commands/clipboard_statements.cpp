@@ -38,6 +38,27 @@ constexpr ZRScriptErrorCode kErrorCopyTextTarget = 641;
 // "text" among the sort words.
 constexpr uint32_t kSortWordText = 7;
 
+// The objects of a list of chunks, in order; false with the error raised (missingError for a
+// chunk naming no object) or the status set when memory runs out.
+bool ResolveTargets(ZRExecContext& ctxt, ZRChunk* targets, ZRScriptErrorCode missingError,
+                    std::vector<ZRObjectTarget>& objects)
+{
+    for (ZRChunk* target = targets; target != nullptr; target = target->GetNext()) {
+        ZRObjectTarget object;
+        if (!target->GetObjectAndPart(ctxt, object, true) || object.GetObject() == nullptr) {
+            ctxt.ThrowError(missingError);
+            return false;
+        }
+        try {
+            objects.push_back(std::move(object));
+        } catch (const std::bad_alloc&) {
+            ctxt.SetStatus(kZRExecStatusError);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool AtEndOfLine(ZRScriptPoint& sp)
 {
     ZRScriptPoint start(sp);
@@ -115,19 +136,8 @@ void ZRSelectStatement::Exec(ZRExecContext& ctxt)
     }
     if (!m_text && m_targets->GetNext() != nullptr) {
         std::vector<ZRObjectTarget> objects;
-        for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
-            ZRObjectTarget object;
-            if (!target->GetObjectAndPart(ctxt, object, true) || object.GetObject() == nullptr) {
-                ctxt.ThrowError(kErrorSelectTarget);
-                return;
-            }
-            try {
-                objects.push_back(std::move(object));
-            } catch (const std::bad_alloc&) {
-                ctxt.SetStatus(kZRExecStatusError);
-                return;
-            }
-        }
+        if (!ResolveTargets(ctxt, m_targets, kErrorSelectTarget, objects))
+            return;
         ZRInterfaceExecSelectObjects(ctxt, objects.data(), uint32_t(objects.size()));
         return;
     }
@@ -252,19 +262,8 @@ void ZRCopyStatement::CopyObjects(ZRExecContext& ctxt)
         }
     }
     std::vector<ZRObjectTarget> objects;
-    for (ZRChunk* target = m_targets; target != nullptr; target = target->GetNext()) {
-        ZRObjectTarget object;
-        if (!target->GetObjectAndPart(ctxt, object, true) || object.GetObject() == nullptr) {
-            ctxt.ThrowError(kErrorCopyTarget);
-            return;
-        }
-        try {
-            objects.push_back(std::move(object));
-        } catch (const std::bad_alloc&) {
-            ctxt.SetStatus(kZRExecStatusError);
-            return;
-        }
-    }
+    if (!ResolveTargets(ctxt, m_targets, kErrorCopyTarget, objects))
+        return;
     const uint32_t count = uint32_t(objects.size());
     if (m_destination == nullptr) {
         if (IsCut())
