@@ -27,156 +27,144 @@ uint32_t g_depth = 0;
 
 class Nesting {
 public:
-  Nesting() { ++g_depth; }
-  ~Nesting() { --g_depth; }
-  Nesting(const Nesting &) = delete;
-  Nesting &operator=(const Nesting &) = delete;
-  bool TooDeep() const { return g_depth > kZRGroupNestingLimit; }
+    Nesting() { ++g_depth; }
+    ~Nesting() { --g_depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    bool TooDeep() const { return g_depth > kZRGroupNestingLimit; }
 };
 
-bool IsUnicodeText(const ZRObject &object) {
-  return (object.GetFontFlags() & kZRObjectFontUnicode) != 0;
+bool IsUnicodeText(const ZRObject& object)
+{
+    return (object.GetFontFlags() & kZRObjectFontUnicode) != 0;
 }
 
-} // namespace
+}  // namespace
 
-ZRIOStatus ZRGroup::Save(ZRIOHandle *handle, uint32_t part, bool forceExtended,
-                         uint32_t version) {
-  Nesting nesting;
-  if (nesting.TooDeep())
-    return kZRIOStatusError;
-  ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordGroup, handle);
-  if (status != kZRIOStatusNormal)
-    return status;
-  SetFlag(!ZRStringIsEmpty(m_label.Get()), kFlagHasLabel);
-  SetFlag(!GetMargins().AreDefault(), kFlagMarginsSet);
-  if ((status = ZRControl::Save(handle, part, forceExtended || m_clipsToRect,
-                                version)) != kZRIOStatusNormal)
-    return status;
-  if (GetFlag(kFlagHasLabel))
-    status = version >= kVersionUnicode
-                 ? ZRIOWriteString(m_label.Get(), handle, true, 2)
-                 : ZRIOWriteLegacyString(m_label.Get(), handle,
-                                         IsUnicodeText(*this), 2);
-  if (status == kZRIOStatusNormal && GetFlag(kFlagMarginsSet))
-    status = SaveMargins(handle);
-  if (status == kZRIOStatusNormal && GetFlag(kFlagBoundsLocked)) {
-    status = ZRIOWriteInt16(m_boundsRect.x, handle);
-    if (status == kZRIOStatusNormal)
-      status = ZRIOWriteInt16(m_boundsRect.y, handle);
-    if (status == kZRIOStatusNormal)
-      status = ZRIOWriteUInt16(m_boundsRect.width, handle);
-    if (status == kZRIOStatusNormal)
-      status = ZRIOWriteUInt16(m_boundsRect.height, handle);
-  }
-  if (status == kZRIOStatusNormal)
-    status = SaveCustomPropertySets(handle, version);
-  if (status != kZRIOStatusNormal)
-    return status;
-  ZRRingForEach(m_controls, [&](ZRControl *control) {
-    return (status = control->Save(handle, part, forceExtended, version)) ==
-           kZRIOStatusNormal;
-  });
-  return status == kZRIOStatusNormal
-             ? ZRIOWriteUInt8(kZRObjectRecordGroupEnd, handle)
-             : status;
-}
-
-ZRIOStatus ZRGroup::SaveExtended(ZRObjectOutputStream &stream, uint32_t part,
-                                 uint32_t version) {
-  ZRIOStatus status = stream.WriteTag(m_clipsToRect ? kPartClipsToRect : 0, 0);
-  return status == kZRIOStatusNormal
-             ? ZRObject::SaveExtended(stream, part, version)
-             : status;
-}
-
-ZRIOStatus ZRGroup::Load(ZRIOHandle *handle, uint32_t version) {
-  Nesting nesting;
-  if (nesting.TooDeep())
-    return kZRIOStatusError;
-  ZRIOStatus status = ZRControl::Load(handle, version);
-  if (status != kZRIOStatusNormal)
-    return status;
-  if (!GetFlag(kZRGroupFlagCardGroup))
-    SetFlag(true, kZRGroupFlagShared);
-  if (GetFontFlags() & kZRObjectFontFromUnicodeEntry)
-    SetFontFlags(GetFontFlags() | kZRObjectFontUnicode);
-  if (GetFlag(kFlagHasLabel)) {
-    ZRStringRef label;
-    status =
-        version >= kVersionUnicode
-            ? ZRIOReadString(&label, handle, true, 2)
-            : ZRIOReadLegacyString(&label, handle, IsUnicodeText(*this), 2);
+ZRIOStatus ZRGroup::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version)
+{
+    Nesting nesting;
+    if (nesting.TooDeep())
+        return kZRIOStatusError;
+    ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordGroup, handle);
     if (status != kZRIOStatusNormal)
-      return status;
-    m_label.Reset(label);
-  }
-  if (GetFlag(kFlagMarginsSet)) {
-    if ((status = LoadMargins(handle)) != kZRIOStatusNormal)
-      return status;
+        return status;
+    SetFlag(!ZRStringIsEmpty(m_label.Get()), kFlagHasLabel);
     SetFlag(!GetMargins().AreDefault(), kFlagMarginsSet);
-  }
-  if (GetFlag(kFlagBoundsLocked)) {
-    uint16_t width, height;
-    if ((status = ZRIOReadInt16(&m_boundsRect.x, handle)) !=
-            kZRIOStatusNormal ||
-        (status = ZRIOReadInt16(&m_boundsRect.y, handle)) !=
-            kZRIOStatusNormal ||
-        (status = ZRIOReadUInt16(&width, handle)) != kZRIOStatusNormal ||
-        (status = ZRIOReadUInt16(&height, handle)) != kZRIOStatusNormal)
-      return status;
-    m_boundsRect.width = width;
-    m_boundsRect.height = height;
-  }
-  if ((status = LoadCustomPropertySets(handle, version)) != kZRIOStatusNormal)
-    return status;
-
-  for (;;) {
-    uint8_t tag;
-    if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
-      return status;
-    if (tag == kZRObjectRecordGroupEnd)
-      return kZRIOStatusNormal;
-    ZRControl *member = ZRControlCreateForRecord(tag);
-    if (member == nullptr) {
-      // Members of kinds that have no class yet are refused rather than
-      // skipped.
-      bool unreadable =
-          (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordEPS) ||
-          tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget ||
-          tag == kZRObjectRecordButton || tag == kZRObjectRecordField ||
-          tag == kZRObjectRecordGroup;
-      return unreadable ? kZRIOStatusError : ZRIOSeekRelative(handle, -1);
+    if ((status = ZRControl::Save(handle, part, forceExtended || m_clipsToRect, version)) != kZRIOStatusNormal)
+        return status;
+    if (GetFlag(kFlagHasLabel))
+        status = version >= kVersionUnicode ? ZRIOWriteString(m_label.Get(), handle, true, 2)
+                                            : ZRIOWriteLegacyString(m_label.Get(), handle, IsUnicodeText(*this), 2);
+    if (status == kZRIOStatusNormal && GetFlag(kFlagMarginsSet))
+        status = SaveMargins(handle);
+    if (status == kZRIOStatusNormal && GetFlag(kFlagBoundsLocked)) {
+        status = ZRIOWriteInt16(m_boundsRect.x, handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteInt16(m_boundsRect.y, handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteUInt16(m_boundsRect.width, handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteUInt16(m_boundsRect.height, handle);
     }
-    member->SetParent(this);
-    if ((status = member->Load(handle, version)) != kZRIOStatusNormal) {
-      delete member;
-      return status;
-    }
-    if (tag == kZRObjectRecordGroup) {
-      // A group inside a group is never a background.
-      member->SetFlag(false, kZRGroupFlagShared);
-      member->SetFlag(true, kZRGroupFlagCardGroup);
-    }
-    member->AppendTo(m_controls);
-  }
+    if (status == kZRIOStatusNormal)
+        status = SaveCustomPropertySets(handle, version);
+    if (status != kZRIOStatusNormal)
+        return status;
+    ZRRingForEach(m_controls, [&](ZRControl* control) {
+        return (status = control->Save(handle, part, forceExtended, version)) == kZRIOStatusNormal;
+    });
+    return status == kZRIOStatusNormal ? ZRIOWriteUInt8(kZRObjectRecordGroupEnd, handle) : status;
 }
 
-ZRIOStatus ZRGroup::LoadExtended(ZRObjectInputStream &stream, uint32_t version,
-                                 uint32_t length) {
-  if (length == 0)
-    return kZRIOStatusNormal;
-  uint32_t type, recordLength, headerSize;
-  ZRIOStatus status = stream.ReadTag(&type, &recordLength, &headerSize);
-  if (status == kZRIOStatusNormal)
-    status = stream.Mark();
-  if (status == kZRIOStatusNormal)
-    status = stream.Skip(recordLength);
-  if (status != kZRIOStatusNormal)
-    return status;
-  if (uint64_t(headerSize) + recordLength > length)
-    return kZRIOStatusError;
-  m_clipsToRect = (type & kPartClipsToRect) != 0;
-  return ZRObject::LoadExtended(stream, version,
-                                length - headerSize - recordLength);
+ZRIOStatus ZRGroup::SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version)
+{
+    ZRIOStatus status = stream.WriteTag(m_clipsToRect ? kPartClipsToRect : 0, 0);
+    return status == kZRIOStatusNormal ? ZRObject::SaveExtended(stream, part, version) : status;
+}
+
+ZRIOStatus ZRGroup::Load(ZRIOHandle* handle, uint32_t version)
+{
+    Nesting nesting;
+    if (nesting.TooDeep())
+        return kZRIOStatusError;
+    ZRIOStatus status = ZRControl::Load(handle, version);
+    if (status != kZRIOStatusNormal)
+        return status;
+    if (!GetFlag(kZRGroupFlagCardGroup))
+        SetFlag(true, kZRGroupFlagShared);
+    if (GetFontFlags() & kZRObjectFontFromUnicodeEntry)
+        SetFontFlags(GetFontFlags() | kZRObjectFontUnicode);
+    if (GetFlag(kFlagHasLabel)) {
+        ZRStringRef label;
+        status = version >= kVersionUnicode ? ZRIOReadString(&label, handle, true, 2)
+                                            : ZRIOReadLegacyString(&label, handle, IsUnicodeText(*this), 2);
+        if (status != kZRIOStatusNormal)
+            return status;
+        m_label.Reset(label);
+    }
+    if (GetFlag(kFlagMarginsSet)) {
+        if ((status = LoadMargins(handle)) != kZRIOStatusNormal)
+            return status;
+        SetFlag(!GetMargins().AreDefault(), kFlagMarginsSet);
+    }
+    if (GetFlag(kFlagBoundsLocked)) {
+        uint16_t width, height;
+        if ((status = ZRIOReadInt16(&m_boundsRect.x, handle)) != kZRIOStatusNormal ||
+            (status = ZRIOReadInt16(&m_boundsRect.y, handle)) != kZRIOStatusNormal ||
+            (status = ZRIOReadUInt16(&width, handle)) != kZRIOStatusNormal ||
+            (status = ZRIOReadUInt16(&height, handle)) != kZRIOStatusNormal)
+            return status;
+        m_boundsRect.width = width;
+        m_boundsRect.height = height;
+    }
+    if ((status = LoadCustomPropertySets(handle, version)) != kZRIOStatusNormal)
+        return status;
+
+    for (;;) {
+        uint8_t tag;
+        if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
+            return status;
+        if (tag == kZRObjectRecordGroupEnd)
+            return kZRIOStatusNormal;
+        ZRControl* member = ZRControlCreateForRecord(tag);
+        if (member == nullptr) {
+            // Members of kinds that have no class yet are refused rather than
+            // skipped.
+            bool unreadable = (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordEPS) ||
+                              tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget ||
+                              tag == kZRObjectRecordButton || tag == kZRObjectRecordField ||
+                              tag == kZRObjectRecordGroup;
+            return unreadable ? kZRIOStatusError : ZRIOSeekRelative(handle, -1);
+        }
+        member->SetParent(this);
+        if ((status = member->Load(handle, version)) != kZRIOStatusNormal) {
+            delete member;
+            return status;
+        }
+        if (tag == kZRObjectRecordGroup) {
+            // A group inside a group is never a background.
+            member->SetFlag(false, kZRGroupFlagShared);
+            member->SetFlag(true, kZRGroupFlagCardGroup);
+        }
+        member->AppendTo(m_controls);
+    }
+}
+
+ZRIOStatus ZRGroup::LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length)
+{
+    if (length == 0)
+        return kZRIOStatusNormal;
+    uint32_t type, recordLength, headerSize;
+    ZRIOStatus status = stream.ReadTag(&type, &recordLength, &headerSize);
+    if (status == kZRIOStatusNormal)
+        status = stream.Mark();
+    if (status == kZRIOStatusNormal)
+        status = stream.Skip(recordLength);
+    if (status != kZRIOStatusNormal)
+        return status;
+    if (uint64_t(headerSize) + recordLength > length)
+        return kZRIOStatusError;
+    m_clipsToRect = (type & kPartClipsToRect) != 0;
+    return ZRObject::LoadExtended(stream, version, length - headerSize - recordLength);
 }
