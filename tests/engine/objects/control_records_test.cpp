@@ -30,7 +30,7 @@
 #include "objects/property_set.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
-#include "stack_fixture.h"
+#include "stack_file_fixture.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
@@ -38,40 +38,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wexmoral-controls-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
-{
-    ZRAutoRef<ZRStringRef> string;
-    EXPECT_TRUE(ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()));
-    return string;
-}
-
-std::string ToUtf8(ZRStringRef string)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRStringEncode(string != nullptr ? string : kZREmptyString, kZRStringEncodingUTF8, false, data.Out()));
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
-}
 
 std::string NameOf(const ZRObject* object)
 {
@@ -139,25 +105,8 @@ std::vector<uint32_t> MemberIds(ZRGroup* group)
     return ids;
 }
 
-class ControlRecordsTest : public StackTest {
+class ControlRecordsTest : public StackFileTest {
 protected:
-    void SetUp() override
-    {
-        StackTest::SetUp();
-        if (ZRresult == nullptr) {
-            ASSERT_TRUE(ZRExecVariablesInitialize());
-            m_ownVariables = true;
-        }
-        m_swap = ZRswapbytes;
-        ZRswapbytes = true;
-    }
-    void TearDown() override
-    {
-        ZRswapbytes = m_swap;
-        StackTest::TearDown();
-        if (m_ownVariables)
-            ZRExecVariablesFinalize();
-    }
 
     template <typename Control> Control* Make(ZRStack* stack, const char* name, ZRRectangle rect)
     {
@@ -178,9 +127,6 @@ protected:
         ZRIOHandleRelease(&handle);
         return status;
     }
-
-    bool m_swap = false;
-    bool m_ownVariables = false;
 };
 
 }  // namespace

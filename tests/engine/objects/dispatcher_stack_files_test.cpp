@@ -32,58 +32,15 @@
 #include "platform/file_handle.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
-#include "stack_fixture.h"
+#include "stack_file_fixture.h"
 #include "storage/io_handle.h"
 #include "storage/value_utilities.h"
 
 namespace {
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wexmoral-stackfiles-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    // The names in the folder, sorted.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
-{
-    ZRAutoRef<ZRStringRef> string;
-    EXPECT_TRUE(ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()));
-    return string;
-}
-
-std::string ToUtf8(ZRStringRef string)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRStringEncode(string, kZRStringEncodingUTF8, false, data.Out()));
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
 }
 
 std::string ResultText()
@@ -97,25 +54,8 @@ std::string ResultText()
     return ToUtf8(text.Get());
 }
 
-class StackFilesTest : public StackTest {
+class StackFilesTest : public StackFileTest {
 protected:
-    void SetUp() override
-    {
-        StackTest::SetUp();
-        if (ZRresult == nullptr) {
-            ASSERT_TRUE(ZRExecVariablesInitialize());
-            m_ownVariables = true;
-        }
-        m_swap = ZRswapbytes;
-        ZRswapbytes = true;
-    }
-    void TearDown() override
-    {
-        ZRswapbytes = m_swap;
-        StackTest::TearDown();
-        if (m_ownVariables)
-            ZRExecVariablesFinalize();
-    }
 
     // Opens path and loads it as the dispatcher does; the status.
     uint32_t LoadFile(const std::string& path, ZRStack** stack)
@@ -145,9 +85,6 @@ protected:
         ZRRingForEach(ZRdispatcher->GetStacks(), [&](ZRStack*) { return ++count, true; });
         return count;
     }
-
-    bool m_swap = false;
-    bool m_ownVariables = false;
 };
 
 }  // namespace

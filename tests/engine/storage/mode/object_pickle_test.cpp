@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/field.h"
-#include "engine/objects/stack_fixture.h"
+#include "engine/objects/stack_file_fixture.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -29,20 +29,6 @@ namespace {
 
 using system_test::Data;
 using system_test::Bytes;
-
-ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
-{
-    ZRAutoRef<ZRStringRef> string;
-    EXPECT_TRUE(ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()));
-    return string;
-}
-
-std::string ToUtf8(ZRStringRef string)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRStringEncode(string, kZRStringEncodingUTF8, false, data.Out()));
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
-}
 
 // The groups of a pickle: each header and payload.
 std::vector<std::pair<std::string, std::string>> Groups(const std::string& bytes)

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/objects/stack_fixture.h"
+#include "engine/objects/stack_file_fixture.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -37,26 +37,6 @@
 namespace {
 
 constexpr size_t kTagOffset = 12;
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-ZRAutoRef<ZRStringRef> Utf8(const std::string& text)
-{
-    ZRAutoRef<ZRStringRef> string;
-    EXPECT_TRUE(ZRStringCreateWithBytes(text.data(), text.size(), kZRStringEncodingUTF8, false, string.Out()));
-    return string;
-}
-
-std::string ToUtf8(ZRStringRef string)
-{
-    ZRAutoRef<ZRDataRef> data;
-    EXPECT_TRUE(ZRStringEncode(string, kZRStringEncodingUTF8, false, data.Out()));
-    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
-}
 
 // An object's script text, through the readers that undo the hidden form.
 std::string ScriptText(const ZRObject* object)
