@@ -11,36 +11,44 @@
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
 
-ZRIOStatus ZRControl::SaveMargins(ZRIOHandle *handle) const {
-  ZRIOStatus status = kZRIOStatusNormal;
-  for (int16_t margin :
-       {m_margins.left, m_margins.right, m_margins.top, m_margins.bottom})
-    if (status == kZRIOStatusNormal)
-      status = ZRIOWriteInt16(margin, handle);
-  return status;
+ZRIOStatus ZRControl::SaveMargins(ZRIOHandle* handle) const
+{
+    ZRIOStatus status = kZRIOStatusNormal;
+    for (int16_t margin : {m_margins.left, m_margins.right, m_margins.top, m_margins.bottom})
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteInt16(margin, handle);
+    return status;
 }
 
-ZRIOStatus ZRControl::LoadMargins(ZRIOHandle *handle) {
-  ZRControlMargins margins;
-  ZRIOStatus status = kZRIOStatusNormal;
-  for (int16_t *margin :
-       {&margins.left, &margins.right, &margins.top, &margins.bottom})
+ZRIOStatus ZRControl::LoadMargins(ZRIOHandle* handle)
+{
+    ZRControlMargins margins;
+    ZRIOStatus status = kZRIOStatusNormal;
+    for (int16_t* margin : {&margins.left, &margins.right, &margins.top, &margins.bottom})
+        if (status == kZRIOStatusNormal)
+            status = ZRIOReadInt16(margin, handle);
     if (status == kZRIOStatusNormal)
-      status = ZRIOReadInt16(margin, handle);
-  if (status == kZRIOStatusNormal)
-    m_margins = margins;
-  return status;
+        m_margins = margins;
+    return status;
 }
 
-ZRControl *ZRControlCreateForRecord(uint8_t tag) {
-  switch (tag) {
-  case kZRObjectRecordButton:
-    return new (std::nothrow) ZRButton();
-  case kZRObjectRecordField:
-    return new (std::nothrow) ZRField();
-  case kZRObjectRecordGroup:
-    return new (std::nothrow) ZRGroup();
-  default:
-    return nullptr;
-  }
+ZRControl* ZRControlCreateForRecord(uint8_t tag)
+{
+    switch (tag) {
+    case kZRObjectRecordButton:
+        return new (std::nothrow) ZRButton();
+    case kZRObjectRecordField:
+        return new (std::nothrow) ZRField();
+    case kZRObjectRecordGroup:
+        return new (std::nothrow) ZRGroup();
+    default:
+        return nullptr;
+    }
+}
+
+bool ZRControlRecordTag(uint8_t tag)
+{
+    return tag == kZRObjectRecordButton || tag == kZRObjectRecordField || tag == kZRObjectRecordGroup ||
+           (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordEPS) || tag == kZRObjectRecordPlayer ||
+           tag == kZRObjectRecordWidget;
 }

@@ -131,11 +131,7 @@ ZRIOStatus ZRGroup::Load(ZRIOHandle* handle, uint32_t version)
         if (member == nullptr) {
             // Members of kinds that have no class yet are refused rather than
             // skipped.
-            bool unreadable = (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordEPS) ||
-                              tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget ||
-                              tag == kZRObjectRecordButton || tag == kZRObjectRecordField ||
-                              tag == kZRObjectRecordGroup;
-            return unreadable ? kZRIOStatusError : ZRIOSeekRelative(handle, -1);
+            return ZRControlRecordTag(tag) ? kZRIOStatusError : ZRIOSeekRelative(handle, -1);
         }
         member->SetParent(this);
         if ((status = member->Load(handle, version)) != kZRIOStatusNormal) {

@@ -341,10 +341,7 @@ ZRIOStatus ZRStack::LoadStackRecord(ZRIOHandle* handle, uint32_t version)
         // Controls and clips of kinds without a class are refused rather than misread (and a
         // button, field or group that could not be made is a failure too). Any other tag ends
         // the list for the caller.
-        bool control = tag == kZRObjectRecordGroup || tag == kZRObjectRecordButton || tag == kZRObjectRecordField ||
-                       (tag >= kZRObjectRecordImage && tag <= kZRObjectRecordVideoClip) ||
-                       tag == kZRObjectRecordPlayer || tag == kZRObjectRecordWidget;
-        if (control)
+        if (ZRControlRecordTag(tag) || tag == kZRObjectRecordAudioClip || tag == kZRObjectRecordVideoClip)
             return kZRIOStatusError;
         m_preFullscreenRect = GetRect();
         return ZRIOSeekRelative(handle, -1);

@@ -157,3 +157,5 @@ private:
 // by the caller; null for a tag no control class reads yet, or when memory runs out (nothing is
 // pending in either case).
 ZRControl* ZRControlCreateForRecord(uint8_t tag);
+// Whether a stack-file record tag is one of a control of any kind, with a class or not.
+bool ZRControlRecordTag(uint8_t tag);
