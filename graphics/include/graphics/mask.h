@@ -1,0 +1,41 @@
+// Coverage masks: one byte a pixel (alpha 8) or one bit a pixel (most significant bit first, each
+// row starting on a byte), placed at device-pixel bounds. A mask owns its pixels, which come from
+// the foundation's ZRMemoryAllocate, so that whoever fills a mask's pixels hands them over to it.
+#pragma once
+#include <cstdint>
+
+#include "graphics/geometry.h"
+
+extern "C" {
+
+enum ZRGMaskFormat : uint8_t {
+    kZRGMaskFormatOneBit = 0,
+    kZRGMaskFormatAlpha8 = 1,
+};
+
+struct ZRGMask {
+    uint8_t* pixels;  // null for a mask that has bounds only
+    ZRGDeviceRect bounds;
+    uint32_t rowBytes;
+    ZRGMaskFormat format;
+};
+
+// What ZRGMaskCreate copies from: width x height pixels in rows of the format's natural length.
+struct ZRGMaskDescriptor {
+    ZRGMaskFormat format;
+    int32_t x;
+    int32_t y;
+    uint32_t width;
+    uint32_t height;
+    const uint8_t* pixels;
+};
+
+// A new mask holding a copy of the descriptor's pixels (none when they are null), with rows of
+// width bytes (alpha 8) or (width + 7) / 8 bytes (one bit). The caller releases it with
+// ZRGMaskRelease. False, with out-of-memory pending, when memory runs out.
+bool ZRGMaskCreate(const ZRGMaskDescriptor* descriptor, ZRGMask** out);
+// Frees the pixels and the record; null is ignored.
+void ZRGMaskRelease(ZRGMask* mask);
+// The bounds as {left, top, right - left, bottom - top}; {0, 0, 0, 0} for no mask.
+ZRGRectangle ZRGMaskGetBounds(const ZRGMask* mask);
+}
