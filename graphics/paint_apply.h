@@ -1,0 +1,24 @@
+// Paints and blend modes as Cairo sees them: a paint becomes the cairo_t's source, a blend mode its
+// operator. Gradient kinds Cairo lacks are rendered by our own shaders into a device-space surface
+// over the area being drawn, which then serves as the source.
+#pragma once
+#include <cairo.h>
+
+#include "graphics/paint.h"
+
+// The area a draw touches, in device pixels, and the transform from user space onto it (the one
+// the cairo_t holds when the paint is applied).
+struct ZRGPaintTarget {
+    ZRGAffineTransform deviceTransform;
+    ZRGDeviceRect bounds;
+};
+
+// Sets the paint as cr's source. False when the source cannot be made (a singular gradient or
+// pattern transform, memory short, a gradient kind with no renderer); as everywhere the context
+// draws, failure is reported by the context's validity latch, so no error is left pending.
+bool ZRGPaintApply(ZRGPaintRef paint, cairo_t* cr, const ZRGPaintTarget& target);
+
+cairo_operator_t ZRGBlendModeToDeviceBlendMode(ZRGBlendMode mode);
+// Cairo's IN, OUT, DEST_IN and DEST_ATOP clear the destination outside the shape; the layer's modes
+// leave it alone there, so drawing with these goes through a coverage mask.
+bool ZRGBlendModeIsUnbounded(ZRGBlendMode mode);
