@@ -49,9 +49,11 @@ float ZRGContextMeasurePlatformText(ZRGContextRef context, const char16_t* text,
     if (s_measures == nullptr || byteLength > kLongestCachedText)
         return ZRGPlatformMeasureTextWidth(context, text, byteLength, font);
 
+    // A label's key is built on the stack: a hit then allocates nothing.
     const uint32_t keyLength = byteLength + 14;
-    void* block = nullptr;
-    if (!ZRMemoryAllocate(keyLength, &block)) {
+    uint8_t local[256];
+    void* block = local;
+    if (keyLength > sizeof local && !ZRMemoryAllocate(keyLength, &block)) {
         ZRErrorReset();
         return ZRGPlatformMeasureTextWidth(context, text, byteLength, font);
     }
@@ -65,12 +67,18 @@ float ZRGContextMeasurePlatformText(ZRGContextRef context, const char16_t* text,
     std::memcpy(key + byteLength + 12, &sizeWord, 2);
 
     if (const void* value = ZRGTextMeasureCacheGet(s_measures, key, keyLength)) {
-        ZRMemoryDeallocate(key);
+        if (block != local)
+            ZRMemoryDeallocate(block);
         float width;
         std::memcpy(&width, value, sizeof width);
         return width;
     }
+    // The table keeps a key of its own.
+    if (block == local && !ZRMemoryAllocateCopy(local, keyLength, &block)) {
+        ZRErrorReset();
+        return ZRGPlatformMeasureTextWidth(context, text, byteLength, font);
+    }
     const float width = ZRGPlatformMeasureTextWidth(context, text, byteLength, font);
-    ZRGTextMeasureCachePut(s_measures, key, keyLength, &width, sizeof width);
+    ZRGTextMeasureCachePut(s_measures, block, keyLength, &width, sizeof width);
     return width;
 }
