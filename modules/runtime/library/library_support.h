@@ -80,6 +80,52 @@ inline constexpr bool ZRLibraryAllowsAfter(ZRLibraryIndexKind kind)
     return kind == ZRLibraryIndexKind::kBefore;
 }
 
+// The foundation's strict resolvers of one kind of chunk (bytes, chars, code units, elements).
+template <typename Container>
+using ZRLibraryRangeResolver = bool (*)(Container, const ZRRange*, int32_t, int32_t, bool, bool, bool, uint32_t*,
+                                        uint32_t*);
+template <typename Container>
+using ZRLibraryIndexResolver = bool (*)(Container, const ZRRange*, int32_t, bool, bool, bool, uint32_t*, uint32_t*);
+
+// Chunks first to last of the container as a zero-based extent: 1 to n, negative from the end, a
+// backward range empty. A refused range raises "chunk index out of range".
+template <typename Container>
+bool ZRLibraryResolveRange(ZRLibraryRangeResolver<Container> resolve, Container container, int32_t first,
+                           int32_t last, ZRRange* out)
+{
+    uint32_t start, count;
+    if (!resolve(container, nullptr, first, last, true, false, false, &start, &count))
+        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
+    *out = {start, count};
+    return true;
+}
+
+// One index of the kind as {position, 1}, or {0, 0} for the position before the first chunk. A
+// refused index raises "chunk index out of range".
+template <typename Container>
+bool ZRLibraryResolveIndex(ZRLibraryIndexResolver<Container> resolve, Container container, int32_t index,
+                           ZRLibraryIndexKind kind, ZRRange* out)
+{
+    uint32_t start, count;
+    if (!resolve(container, nullptr, index, true, ZRLibraryAllowsBefore(kind), ZRLibraryAllowsAfter(kind), &start,
+                 &count))
+        return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
+    *out = {start, count};
+    return true;
+}
+
+// The part of a container of length n that a search after an index covers (from the chunk after
+// it to the end), and the part a search before an index covers (from the start up to the chunk).
+inline ZRRange ZRLibraryRangeAfter(ZRRange resolved, uint32_t length)
+{
+    uint32_t from = resolved.offset + resolved.length;
+    return {from, length - from};
+}
+inline ZRRange ZRLibraryRangeBefore(ZRRange resolved)
+{
+    return {0, resolved.offset};
+}
+
 // The mutable-copy operations of each kind of inout target.
 template <typename T>
 struct ZRLibraryMutableKind;

@@ -93,4 +93,109 @@ void ZRArithmeticEvalStringParsedAsNumber(ZRStringRef target, ZRValueRef* outVal
 ZRValueRef ZRArithmeticExecParseListOfStringAsListOfNumber(ZRProperListRef target);
 void ZRArithmeticEvalListOfStringParsedAsListOfNumber(ZRProperListRef target, ZRValueRef* outValue);
 
+// --- Logic. Booleans are one byte, 0 or 1.
+
+void ZRLogicEvalNot(bool operand, bool* outValue);
+void ZRLogicEvalIsEqualTo(bool left, bool right, bool* outValue);
+void ZRLogicEvalIsNotEqualTo(bool left, bool right, bool* outValue);
+// The shared "true" or "false" string, retained.
+ZRStringRef ZRLogicExecFormatBoolAsString(bool target);
+void ZRLogicEvalBoolFormattedAsString(bool target, ZRStringRef* outValue);
+// True or false for "true" or "false" in any case (white space is not skipped); the null value
+// for any other text.
+ZRValueRef ZRLogicExecParseStringAsBool(ZRStringRef target);
+void ZRLogicEvalStringParsedAsBool(ZRStringRef target, ZRValueRef* outValue);
+
+// --- Bitwise operations on 32-bit two's complement integers.
+
+void ZRBitwiseEvalBitwiseAnd(int32_t left, int32_t right, int32_t* outValue);
+void ZRBitwiseEvalBitwiseOr(int32_t left, int32_t right, int32_t* outValue);
+void ZRBitwiseEvalBitwiseXor(int32_t left, int32_t right, int32_t* outValue);
+void ZRBitwiseEvalBitwiseNot(int32_t operand, int32_t* outValue);
+// Shift counts of 31 and above act as 31. A left shift that loses a significant bit or changes
+// the sign raises "overflow in bitwise operation"; the right shift copies the sign bit.
+void ZRBitwiseEvalBitwiseShiftLeft(int32_t target, uint32_t shift, int32_t* outValue);
+void ZRBitwiseEvalBitwiseShiftRight(int32_t target, uint32_t shift, int32_t* outValue);
+
+// --- Type tests. Empty: an empty string, name, data, array or proper list; every other value,
+// the null value included, is not. Nothing is a null parameter (or the null value itself).
+
+void ZRTypeEvalIsEmpty(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsNotEmpty(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsDefined(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsNotDefined(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsABoolean(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsANumber(ZRValueRef target, bool* outValue);
+// A name is not a string.
+void ZRTypeEvalIsAString(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsAData(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsAnArray(ZRValueRef target, bool* outValue);
+void ZRTypeEvalIsAList(ZRValueRef target, bool* outValue);
+// Comparisons with nothing; a parameter of the undefined type is not looked at.
+void ZRNothingEvalIsEqualToNothing(ZRValueRef left, ZRValueRef right, bool* outValue);
+void ZRNothingEvalIsNothingEqualTo(ZRValueRef left, ZRValueRef right, bool* outValue);
+void ZRNothingEvalIsNotEqualToNothing(ZRValueRef left, ZRValueRef right, bool* outValue);
+void ZRNothingEvalIsNothingNotEqualTo(ZRValueRef left, ZRValueRef right, bool* outValue);
+void ZRNothingEvalIsNothingEqualToNothing(ZRValueRef left, ZRValueRef right, bool* outValue);
+void ZRNothingEvalIsNothingNotEqualToNothing(ZRValueRef left, ZRValueRef right, bool* outValue);
+
+// --- Binary: data values as wholes. Ordering is bytewise, unsigned, a proper prefix first.
+
+void ZRBinaryEvalConcatenateBytes(ZRDataRef left, ZRDataRef right, ZRDataRef* outResult);
+// Target := Source then Target, and Target then Source; a target holding nothing counts as empty.
+void ZRBinaryExecPutBytesBefore(ZRDataRef source, ZRDataRef* target);
+void ZRBinaryExecPutBytesAfter(ZRDataRef source, ZRDataRef* target);
+void ZRBinaryEvalIsEqualTo(ZRDataRef left, ZRDataRef right, bool* outValue);
+void ZRBinaryEvalIsNotEqualTo(ZRDataRef left, ZRDataRef right, bool* outValue);
+void ZRBinaryEvalIsLessThan(ZRDataRef left, ZRDataRef right, bool* outValue);
+void ZRBinaryEvalIsGreaterThan(ZRDataRef left, ZRDataRef right, bool* outValue);
+void ZRDataEvalEmpty(ZRDataRef* outValue);
+
+// --- Bytes of a data value. A byte is a data value of length 1. Fetches, stores and deletes
+// take indices 1 to n (or negative from the end) and raise "chunk index out of range" otherwise;
+// a store replaces the chunk by all of Value's bytes.
+
+void ZRByteEvalNumberOfBytesIn(ZRDataRef target, uint32_t* outCount);
+// The 1-based position of the first (last) occurrence of needle, 0 when absent or empty.
+void ZRByteEvalOffsetOfBytes(bool isLast, ZRDataRef needle, ZRDataRef target, uint32_t* outOffset);
+// The same over the bytes after index (0 to n), and over the bytes before index (1 to n + 1; 0
+// means the whole data). Before an index the search runs from its end unless isLast is set, so
+// that by default the occurrence nearest to the index is found.
+void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, ZRDataRef target,
+                                  uint32_t* outOffset);
+void ZRByteEvalOffsetOfBytesBefore(bool isLast, ZRDataRef needle, int32_t before, ZRDataRef target,
+                                   uint32_t* outOffset);
+// The search the three above are built on: within range (zero-based), answered from the start of
+// the whole data.
+void ZRByteEvalOffsetOfBytesInRange(bool isLast, ZRDataRef needle, ZRDataRef haystack, ZRRange range,
+                                    uint32_t* outOffset);
+void ZRByteEvalContainsBytes(ZRDataRef target, ZRDataRef needle, bool* outValue);
+void ZRByteEvalBeginsWithBytes(ZRDataRef target, ZRDataRef needle, bool* outValue);
+void ZRByteEvalEndsWithBytes(ZRDataRef target, ZRDataRef needle, bool* outValue);
+// Whether the one-byte needle occurs in the haystack, negated when isNot is set; any other needle
+// raises "needle must be a single byte".
+void ZRByteEvalIsAmongTheBytesOf(ZRDataRef needle, ZRDataRef haystack, bool isNot, bool* outValue);
+void ZRByteFetchByteOf(int32_t index, ZRDataRef target, ZRDataRef* outValue);
+void ZRByteStoreByteOf(ZRDataRef value, int32_t index, ZRDataRef* target);
+void ZRByteFetchByteRangeOf(int32_t start, int32_t finish, ZRDataRef target, ZRDataRef* outValue);
+void ZRByteStoreByteRangeOf(ZRDataRef value, int32_t start, int32_t finish, ZRDataRef* target);
+void ZRByteFetchFirstByteOf(ZRDataRef target, ZRDataRef* outValue);
+void ZRByteFetchLastByteOf(ZRDataRef target, ZRDataRef* outValue);
+void ZRByteStoreFirstByteOf(ZRDataRef value, ZRDataRef* target);
+void ZRByteStoreLastByteOf(ZRDataRef value, ZRDataRef* target);
+void ZRByteExecDeleteByteOf(int32_t index, ZRDataRef* target);
+void ZRByteExecDeleteByteRangeOf(int32_t start, int32_t finish, ZRDataRef* target);
+void ZRByteExecDeleteFirstByteOf(ZRDataRef* target);
+void ZRByteExecDeleteLastByteOf(ZRDataRef* target);
+// One step of a repeat over the bytes: *iterator (0 at the start) is the next byte's index. True
+// with the byte in *outIterand; false at the end.
+bool ZRByteRepeatForEachByte(uintptr_t* iterator, ZRDataRef* outIterand, ZRDataRef container);
+// count bytes of the system's cryptographic random source.
+void ZRDataExecRandomBytes(uint32_t count, ZRDataRef* outValue);
+void ZRDataExecReverseBytesOf(ZRDataRef* target);
+// Codes 0 to 255; a larger one raises "overflow in byte operation".
+void ZRByteEvalByteWithCode(uint32_t code, ZRDataRef* outValue);
+// The code of a one-byte value; any other length raises "not a single byte".
+void ZRByteEvalCodeOfByte(ZRDataRef target, uint32_t* outCode);
+
 }  // extern "C"
