@@ -198,4 +198,80 @@ void ZRByteEvalByteWithCode(uint32_t code, ZRDataRef* outValue);
 // The code of a one-byte value; any other length raises "not a single byte".
 void ZRByteEvalCodeOfByte(ZRDataRef target, uint32_t* outCode);
 
+// --- Math. Number variants take doubles and give real numbers unless said otherwise. Power,
+// both logarithms, arc sine and arc cosine raise "com.quorvane.math.DomainError" when the result
+// is NaN while no operand is; every other function gives the IEEE result silently.
+
+// The math module's error type, made by its initialiser and released by its finaliser.
+extern ZRTypeInfoRef kZRMathDomainErrorTypeInfo;
+bool ZRMathModuleInitialize();
+void ZRMathModuleFinalize();
+
+void ZRMathEvalRealToPowerOfReal(double left, double right, double* outValue);
+void ZRMathEvalNumberToPowerOfNumber(ZRNumberRef left, ZRNumberRef right, ZRNumberRef* outValue);
+void ZRMathEvalBase10LogReal(double operand, double* outValue);
+void ZRMathEvalBase10LogNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalNaturalLogReal(double operand, double* outValue);
+void ZRMathEvalNaturalLogNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalExpReal(double operand, double* outValue);
+void ZRMathEvalExpNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalSinReal(double operand, double* outValue);
+void ZRMathEvalSinNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalCosReal(double operand, double* outValue);
+void ZRMathEvalCosNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalTanReal(double operand, double* outValue);
+void ZRMathEvalTanNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalAsinReal(double operand, double* outValue);
+void ZRMathEvalAsinNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalAcosReal(double operand, double* outValue);
+void ZRMathEvalAcosNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+void ZRMathEvalAtanReal(double operand, double* outValue);
+void ZRMathEvalAtanNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+// The arc tangent of left (y) over right (x).
+void ZRMathEvalAtan2Real(double left, double right, double* outValue);
+void ZRMathEvalAtan2Number(ZRNumberRef left, ZRNumberRef right, ZRNumberRef* outValue);
+void ZRMathEvalSqrtReal(double operand, double* outValue);
+void ZRMathEvalSqrtNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+// The magnitude. -2147483648 has none in 32 bits: the Integer variant raises "integer overflow"
+// and the Number variant gives the real 2147483648. An integer number stays an integer.
+void ZRMathEvalAbsInteger(int32_t operand, int32_t* outValue);
+void ZRMathEvalAbsReal(double operand, double* outValue);
+void ZRMathEvalAbsNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+// Rounding toward zero; an integer number is returned as it is.
+void ZRMathEvalTruncInteger(int32_t operand, int32_t* outValue);
+void ZRMathEvalTruncReal(double operand, double* outValue);
+void ZRMathEvalTruncNumber(ZRNumberRef operand, ZRNumberRef* outValue);
+// Left when it is strictly smaller (larger), else right: a NaN operand gives right.
+void ZRMathEvalMinInteger(int32_t left, int32_t right, int32_t* outValue);
+void ZRMathEvalMinReal(double left, double right, double* outValue);
+void ZRMathEvalMinNumber(ZRNumberRef left, ZRNumberRef right, ZRNumberRef* outValue);
+void ZRMathEvalMaxInteger(int32_t left, int32_t right, int32_t* outValue);
+void ZRMathEvalMaxReal(double left, double right, double* outValue);
+void ZRMathEvalMaxNumber(ZRNumberRef left, ZRNumberRef right, ZRNumberRef* outValue);
+// The smallest (largest) element, the earliest of equal ones; NaN never replaces. An empty list
+// raises "list must be non-empty", one with a non-number "list must be numeric".
+void ZRMathEvalMinList(ZRProperListRef valueList, ZRNumberRef* outValue);
+void ZRMathEvalMaxList(ZRProperListRef valueList, ZRNumberRef* outValue);
+// A double in [0, 1) from the system's cryptographic generator.
+void ZRMathEvalRandomReal(double* outValue);
+// Bases run from 2 to 32; digits are 0-9 then letters in either case, with an optional sign.
+// Text that is empty, holds another character or a digit not below the base, or exceeds 32 bits
+// raises "integer overflow, or invalid character in source".
+void ZRMathEvalConvertToBase10(ZRStringRef operand, int32_t source, int32_t* outValue);
+void ZRMathEvalConvertFromBase10(int32_t operand, int32_t target, ZRStringRef* outValue);
+void ZRMathEvalConvertBase(ZRStringRef operand, int32_t source, int32_t target, ZRStringRef* outValue);
+
+// --- Math foundation: rounding (halves away from zero), floor, ceiling and pi. Number variants
+// give real numbers.
+
+void ZRMathFoundationExecRoundRealToNearest(double* target);
+void ZRMathFoundationExecRoundNumberToNearest(ZRNumberRef* target);
+void ZRMathFoundationEvalRoundedRealToNearest(double target, double* outValue);
+void ZRMathFoundationEvalRoundedNumberToNearest(ZRNumberRef target, ZRNumberRef* outValue);
+void ZRMathFoundationEvalFloorReal(double target, double* outValue);
+void ZRMathFoundationEvalFloorNumber(ZRNumberRef target, ZRNumberRef* outValue);
+void ZRMathFoundationEvalCeilingReal(double target, double* outValue);
+void ZRMathFoundationEvalCeilingNumber(ZRNumberRef target, ZRNumberRef* outValue);
+void ZRMathFoundationEvalPi(double* outValue);
+
 }  // extern "C"
