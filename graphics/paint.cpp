@@ -466,13 +466,19 @@ bool ZRGFocalGradientPaintCreate(ZRGPoint centre, float radius, ZRGPoint focalPo
     return true;
 }
 
+bool ZRGPaintIsSolid(ZRGPaintRef paint)
+{
+    return paint->kind == PaintKind::kSolid;
+}
+
 bool ZRGPaintApply(ZRGPaintRef paint, cairo_t* cr, const ZRGPaintTarget& target)
 {
     switch (paint->kind) {
     case PaintKind::kSolid: {
         uint32_t c = paint->colour;
+        double alpha = std::floor(static_cast<float>(ZRGPixelAlpha(c)) * target.opacity);
         cairo_set_source_rgba(cr, ZRGPixelRed(c) / 255.0, ZRGPixelGreen(c) / 255.0, ZRGPixelBlue(c) / 255.0,
-                              ZRGPixelAlpha(c) / 255.0);
+                              alpha / 255.0);
         return true;
     }
     case PaintKind::kPattern: {

@@ -7,11 +7,15 @@
 #include "graphics/paint.h"
 
 // The area a draw touches, in device pixels, and the transform from user space onto it (the one
-// the cairo_t holds when the paint is applied).
+// the cairo_t holds when the paint is applied). A solid colour takes the opacity into its alpha
+// (the integer part of alpha x opacity); other paints leave it to the caller.
 struct ZRGPaintTarget {
     ZRGAffineTransform deviceTransform;
     ZRGDeviceRect bounds;
+    float opacity;
 };
+
+bool ZRGPaintIsSolid(ZRGPaintRef paint);
 
 // Sets the paint as cr's source. False when the source cannot be made (a singular gradient or
 // pattern transform, memory short, a gradient kind with no renderer); as everywhere the context

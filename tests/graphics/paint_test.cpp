@@ -38,7 +38,7 @@ struct Canvas {
 
 ZRGPaintTarget Target(int size = 20)
 {
-    return ZRGPaintTarget{ZRGAffineTransformMakeIdentity(), {0, 0, size, size}};
+    return ZRGPaintTarget{ZRGAffineTransformMakeIdentity(), {0, 0, size, size}, 1};
 }
 
 struct Stop {
@@ -204,7 +204,7 @@ TEST(Paint, SweepTurnsClockwiseFromTheRight)
                                            ZRGAffineTransformMakeTranslation(10, 10), kZRGImageFilterNone, &sweep));
     Canvas canvas;
     // Rendered over part of the surface only.
-    ZRGPaintTarget target = {ZRGAffineTransformMakeIdentity(), {2, 2, 20, 20}};
+    ZRGPaintTarget target = {ZRGAffineTransformMakeIdentity(), {2, 2, 20, 20}, 1};
     ASSERT_TRUE(ZRGPaintApply(sweep, canvas.cr, target));
     cairo_paint(canvas.cr);
     struct Case {
@@ -249,7 +249,7 @@ TEST(Paint, FilteredAndGeneralizedGradientsUseTheRenderer)
     ASSERT_TRUE(ZRGPaintCreateWithGradient(kZRGGradientTypeRadial, offsets, colours, 2, false, false, 1,
                                            ZRGAffineTransformMakeIdentity(), kZRGImageFilterLow, &filtered));
     Canvas canvas;
-    ZRGPaintTarget target = {ZRGAffineTransformMakeIdentity(), {4, 5, 8, 9}};
+    ZRGPaintTarget target = {ZRGAffineTransformMakeIdentity(), {4, 5, 8, 9}, 1};
     ZRGSetGeneralizedGradientRenderer(nullptr);
     EXPECT_FALSE(ZRGPaintApply(filtered, canvas.cr, target));
     ZRGSetGeneralizedGradientRenderer(FakeRenderer);

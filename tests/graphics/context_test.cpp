@@ -1,0 +1,475 @@
+// Contexts, checked by the pixels they draw on small surfaces: exact where no edge is
+// antialiased, with a tolerance where Cairo's coverage decides. Covers the state stack and its
+// latch, transforms, clips, fills and strokes with every blend path (direct, through coverage,
+// unbounded operators), dashes, hairlines, stipples, and images with their filtering rule.
+#include "graphics/context.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/error.h"
+#include "graphics/region.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kClear = 0;
+
+struct ContextHolder {
+    ZRGContextRef context = nullptr;
+    explicit ContextHolder(uint32_t size = 16, bool alpha = true)
+    {
+        EXPECT_TRUE(ZRGContextCreate(size, size, alpha, &context));
+    }
+    ~ContextHolder() { ZRGContextRelease(context); }
+    uint32_t Pixel(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* pixels = static_cast<const uint8_t*>(ZRGContextGetPixels(context));
+        return reinterpret_cast<const uint32_t*>(pixels + y * ZRGContextGetWidth(context) * 4)[x];
+    }
+    // The pixels inside a rectangle that are not the given colour.
+    int CountOther(int x0, int y0, int x1, int y1, uint32_t colour) const
+    {
+        int count = 0;
+        for (int y = y0; y < y1; y++) {
+            for (int x = x0; x < x1; x++)
+                count += Pixel(x, y) != colour;
+        }
+        return count;
+    }
+    // The sum of all alphas, in whole pixels.
+    double Coverage() const
+    {
+        double sum = 0;
+        for (uint32_t y = 0; y < ZRGContextGetHeight(context); y++) {
+            for (uint32_t x = 0; x < ZRGContextGetWidth(context); x++)
+                sum += (Pixel(x, y) >> 24) / 255.0;
+        }
+        return sum;
+    }
+    int CountColour(uint32_t colour) const
+    {
+        int size = static_cast<int>(ZRGContextGetWidth(context));
+        return size * size - CountOther(0, 0, size, size, colour);
+    }
+};
+
+void FillRect(ZRGContextRef context, float x, float y, float w, float h)
+{
+    ZRGContextAddRectangle(context, {{x, y}, {w, h}});
+    ZRGContextFill(context);
+}
+
+TEST(Context, StateStackAndLatch)
+{
+    ContextHolder c;
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    EXPECT_FALSE(ZRGContextIsOpaque(c.context));
+    ZRGContextSetFillRGBAColor(c.context, 1, 0, 0, 1);
+    ZRGContextSave(c.context);
+    ZRGContextSetFillRGBAColor(c.context, 0, 0, 1, 1);
+    ZRGContextTranslateCTM(c.context, 8, 0);
+    ZRGContextClipToRect(c.context, {{0, 0}, {4, 4}});
+    ZRGContextSetBlendMode(c.context, kZRGBlendModeClear);
+    ZRGContextRestore(c.context);
+    // Paint, transform, clip and blend mode are back: a red square at the origin.
+    FillRect(c.context, 0, 0, 16, 16);
+    EXPECT_EQ(c.CountColour(kRed), 256);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+
+    // Restoring the first state clears the latch for good; later calls do nothing.
+    ZRGContextRestore(c.context);
+    EXPECT_FALSE(ZRGContextIsValid(c.context));
+    ZRGContextSetFillRGBAColor(c.context, 0, 0, 1, 1);
+    FillRect(c.context, 0, 0, 16, 16);
+    EXPECT_EQ(c.CountColour(kRed), 256);
+
+    // A paint set on an invalid context is not kept (ASan's leak check sees a kept reference).
+    ZRGPaintRef paint;
+    ASSERT_TRUE(ZRGPaintCreateWithSolidColor(0, 1, 0, 1, &paint));
+    ZRGContextSetStrokePaint(c.context, paint);
+    ZRGPaintRelease(paint);
+
+    ContextHolder opaque(4, false);
+    EXPECT_TRUE(ZRGContextIsOpaque(opaque.context));
+    EXPECT_EQ(ZRGContextGetWidth(opaque.context), 4u);
+}
+
+TEST(Context, OpacitiesAreClamped)
+{
+    struct Case {
+        float opacity;
+        uint32_t alpha;
+    };
+    const Case kCases[] = {{1.5f, 255}, {-0.2f, 0}, {0.5f, 127}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.opacity);
+        ContextHolder h(4);
+        ZRGContextSetFillOpacity(h.context, c.opacity);
+        FillRect(h.context, 0, 0, 4, 4);
+        EXPECT_EQ(h.Pixel(1, 1) >> 24, c.alpha);
+    }
+}
+
+TEST(Context, Transforms)
+{
+    // Scale 2, then a translation of 10 applied first: drawing moves by 20 device pixels.
+    ContextHolder c(32);
+    ZRGContextScaleCTM(c.context, 2, 2);
+    ZRGContextConcatCTM(c.context, ZRGAffineTransformMakeTranslation(10, 0));
+    ZRGAffineTransform device = ZRGContextGetDeviceTransform(c.context);
+    EXPECT_FLOAT_EQ(device.tx, 20);
+    FillRect(c.context, 0, 0, 1, 1);
+    EXPECT_EQ(c.Pixel(20, 0), 0xFF000000u);
+    EXPECT_EQ(c.Pixel(21, 1), 0xFF000000u);
+    EXPECT_EQ(c.Pixel(19, 0), kClear);
+    EXPECT_EQ(c.Pixel(22, 0), kClear);
+
+    // After a save, the identity user transform (or a reset) gives the transform of the save.
+    ZRGContextSave(c.context);
+    ZRGContextRotateCTM(c.context, 30);
+    ZRGContextSetTransform(c.context, ZRGAffineTransformMakeIdentity());
+    EXPECT_FLOAT_EQ(ZRGContextGetDeviceTransform(c.context).tx, 20);
+    ZRGContextTranslateCTM(c.context, 1, 1);
+    ZRGContextResetCTM(c.context);
+    EXPECT_FLOAT_EQ(ZRGContextGetDeviceTransform(c.context).ty, 0);
+    ZRGContextRestore(c.context);
+
+    // A transform that scales to nothing draws nothing and leaves everything usable.
+    ZRGContextScaleCTM(c.context, 0, 1);
+    ZRGRectangle bounds = {{1, 1}, {1, 1}};
+    ZRGContextGetClipBounds(c.context, &bounds);
+    EXPECT_EQ(bounds.size.width, 0);
+    EXPECT_EQ(bounds.origin.x, 0);
+    ZRGContextSetFillRGBAColor(c.context, 1, 0, 0, 1);
+    FillRect(c.context, 0, 0, 100, 100);
+    ZRGContextClipToRect(c.context, {{0, 0}, {5, 5}});
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    EXPECT_EQ(c.CountColour(kRed), 0);
+}
+
+TEST(Context, Clips)
+{
+    ContextHolder c;
+    ZRGContextScaleCTM(c.context, 2, 2);
+    ZRGContextClipToRect(c.context, {{1, 1}, {3, 2}});
+    ZRGIntegerRectangle device;
+    ZRGContextGetDeviceClipBounds(c.context, &device);
+    EXPECT_EQ(device.x, 2);
+    EXPECT_EQ(device.y, 2);
+    EXPECT_EQ(device.width, 6u);
+    EXPECT_EQ(device.height, 4u);
+    ZRGRectangle user;
+    ZRGContextGetClipBounds(c.context, &user);
+    EXPECT_FLOAT_EQ(user.origin.x, 1);
+    EXPECT_FLOAT_EQ(user.size.width, 3);
+
+    // A replacing clip ignores what was clipped before.
+    ZRGContextSetClipToRect(c.context, {{0, 0}, {1, 1}});
+    ZRGContextGetDeviceClipBounds(c.context, &device);
+    EXPECT_EQ(device.x, 0);
+    EXPECT_EQ(device.width, 2u);
+
+    // A user-space region is transformed; a device region is not.
+    ZRGRegionRef region;
+    ASSERT_TRUE(ZRGRegionCreate(&region));
+    ASSERT_TRUE(ZRGRegionSetRect(region, {0, 0, 3, 3}));
+    ContextHolder d;
+    ZRGContextSetFillRGBAColor(d.context, 1, 0, 0, 1);
+    ZRGContextScaleCTM(d.context, 2, 2);
+    ZRGContextSave(d.context);
+    ZRGContextClipToRegion(d.context, region);
+    FillRect(d.context, 0, 0, 16, 16);
+    ZRGContextRestore(d.context);
+    EXPECT_EQ(d.CountColour(kRed), 36);
+    ZRGContextIntersectClipWithDeviceRegion(d.context, region);
+    ZRGContextSetFillRGBAColor(d.context, 0, 0, 1, 1);
+    FillRect(d.context, 0, 0, 16, 16);
+    EXPECT_EQ(d.CountColour(kBlue), 9);
+    ZRGContextReplaceClipWithDeviceRegion(d.context, region);
+    ZRGRegionDestroy(region);
+
+    // Clipping to the current path under the even-odd rule leaves a hole.
+    ContextHolder e;
+    ZRGContextSetFillRule(e.context, kZRGFillRuleEvenOdd);
+    ZRGContextAddRectangle(e.context, {{0, 0}, {8, 8}});
+    ZRGContextAddRectangle(e.context, {{2, 2}, {4, 4}});
+    ZRGContextClipToCurrentPath(e.context);
+    ZRGContextSetFillRule(e.context, kZRGFillRuleNonZero);
+    FillRect(e.context, 0, 0, 16, 16);
+    EXPECT_EQ(e.CountColour(0xFF000000), 64 - 16);
+    EXPECT_EQ(e.Pixel(3, 3), kClear);
+}
+
+TEST(Context, CurrentPath)
+{
+    ContextHolder c;
+    // Nothing to fill: the call does nothing.
+    ZRGContextFill(c.context);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+
+    ZRGContextAddDot(c.context, {3, 4});
+    ZRGPathRef copy = nullptr;
+    ZRGContextCopyPath(c.context, &copy);
+    ZRGRectangle box;
+    ASSERT_TRUE(ZRGPathGetBoundingBox(copy, &box));
+    EXPECT_FLOAT_EQ(box.origin.x, 3);
+    EXPECT_FLOAT_EQ(box.origin.y, 4);
+    EXPECT_FLOAT_EQ(box.size.width, 0.25f);
+    EXPECT_FALSE(ZRGPathIsMutable(copy));
+    ZRGPathRelease(copy);
+
+    // Filling with no paint consumes the path and draws nothing.
+    ZRGContextSetFillNone(c.context);
+    ZRGContextFill(c.context);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    ZRGContextBeginPath(c.context);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    ZRGContextBeginPath(c.context);  // the first one was never consumed
+    EXPECT_FALSE(ZRGContextIsValid(c.context));
+
+    // With no current path, a copy is null and clears the latch.
+    ContextHolder d;
+    ZRGPathRef none = reinterpret_cast<ZRGPathRef>(1);
+    ZRGContextCopyPath(d.context, &none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(ZRGContextIsValid(d.context));
+
+    // Curves fill as expected: a quadratic bulge and a circle.
+    ContextHolder e(32);
+    ZRGContextMoveTo(e.context, {0, 16});
+    ZRGContextQuadraticTo(e.context, {16, -16}, {32, 16});
+    ZRGContextCloseSubpath(e.context);
+    ZRGContextFill(e.context);
+    EXPECT_EQ(e.Pixel(16, 2), 0xFF000000u);  // the apex is at y = 0
+    EXPECT_EQ(e.Pixel(2, 2), kClear);
+    ZRGContextAddEllipse(e.context, {16, 24}, {4, 4}, 0);
+    ZRGContextFill(e.context);
+    EXPECT_EQ(e.Pixel(16, 24), 0xFF000000u);
+    EXPECT_EQ(e.Pixel(12, 20), kClear);
+}
+
+TEST(Context, BlendModesOutsideTheShape)
+{
+    // The unbounded operators must not touch pixels outside the shape, as others don't.
+    struct Case {
+        ZRGBlendMode mode;
+        uint32_t inside;
+    };
+    const Case kCases[] = {
+        {kZRGBlendModeSourceIn, kBlue},        {kZRGBlendModeSourceOut, kClear}, {kZRGBlendModeDestinationIn, kRed},
+        {kZRGBlendModeDestinationAtop, kRed},  {kZRGBlendModeCopy, kBlue},       {kZRGBlendModeClear, kClear},
+        {kZRGBlendModeDestinationOut, kClear},
+    };
+    for (bool stroke : {false, true}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.mode << (stroke ? " stroke" : " fill"));
+            ContextHolder h;
+            ZRGContextSetFillRGBAColor(h.context, 1, 0, 0, 1);
+            FillRect(h.context, 0, 0, 16, 16);
+            ZRGContextSetBlendMode(h.context, c.mode);
+            ZRGContextSetFillRGBAColor(h.context, 0, 0, 1, 1);
+            ZRGContextSetStrokeRGBAColor(h.context, 0, 0, 1, 1);
+            if (stroke) {
+                ZRGContextSetStrokeWidth(h.context, 4);
+                ZRGContextAddLine(h.context, {4, 8}, {12, 8});
+                ZRGContextStroke(h.context);
+            } else {
+                FillRect(h.context, 4, 6, 8, 4);
+            }
+            EXPECT_TRUE(ZRGContextIsValid(h.context));
+            EXPECT_EQ(h.CountOther(4, 6, 12, 10, c.inside), 0);
+            EXPECT_EQ(h.CountColour(kRed) + h.CountOther(4, 6, 12, 10, kRed), 256);
+        }
+    }
+}
+
+TEST(Context, OpacityOfPatternsAndStipples)
+{
+    // A non-solid paint at half opacity, and a stippled fill keeping pixels whose x + y is odd.
+    uint32_t pixel = kBlue;
+    ZRGRaster raster = {kZRGRasterFormatPremultiplied, 1, 1, 4, &pixel};
+    ZRGImageRef image;
+    ASSERT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
+    ContextHolder c;
+    ZRGContextSetFillPattern(c.context, image, ZRGAffineTransformMakeIdentity(), kZRGImageFilterNone);
+    ZRGImageRelease(image);
+    ZRGContextSetFillOpacity(c.context, 0.5f);
+    FillRect(c.context, 0, 0, 4, 4);
+    EXPECT_EQ(c.Pixel(2, 2), 0x7F00007Fu);
+
+    ContextHolder s;
+    ZRGContextSetFillPaintStyle(s.context, kZRGPaintStyleStippled);
+    FillRect(s.context, 2, 2, 4, 4);
+    for (uint32_t y = 2; y < 6; y++) {
+        for (uint32_t x = 2; x < 6; x++)
+            EXPECT_EQ(s.Pixel(x, y), (x + y) % 2 == 1 ? 0xFF000000u : kClear) << x << "," << y;
+    }
+    EXPECT_EQ(s.CountColour(0xFF000000), 8);
+}
+
+TEST(Context, StrokesDashesAndHairlines)
+{
+    // Width 0 is a one-pixel line whatever the scale.
+    ContextHolder c;
+    ZRGContextSetStrokeRGBAColor(c.context, 1, 0, 0, 1);
+    ZRGContextScaleCTM(c.context, 4, 4);
+    ZRGContextAddLine(c.context, {0, 1.125f}, {4, 1.125f});
+    ZRGContextStroke(c.context);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    EXPECT_EQ(c.CountColour(kRed), 16);
+    EXPECT_EQ(c.CountOther(0, 4, 16, 5, kRed), 0);
+
+    // Dash lists: an odd list repeats, an empty one is solid, all zeros cannot dash. Measured as
+    // antialiased coverage, in pixels.
+    struct Case {
+        std::vector<float> lengths;
+        bool valid;
+        int red;
+    };
+    const Case kCases[] = {
+        {{4}, true, 8},        // on 4, off 4, on 4, off 4
+        {{4, 2, 1}, true, 9},  // 4 on, 2 off, 1 on, 4 off, 2 on, 1 off, 2 on
+        {{}, true, 16},       {{0, 0}, false, 0}, {{-1, 4}, false, 0},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.lengths.size());
+        ContextHolder h;
+        ZRGContextSetStrokeRGBAColor(h.context, 1, 0, 0, 1);
+        ZRGContextSetStrokeDashes(h.context, 0, k.lengths.data(), static_cast<uint32_t>(k.lengths.size()));
+        ZRGContextSetStrokeWidth(h.context, 1);
+        ZRGContextSetShouldAntialias(h.context, true);
+        ZRGContextAddLine(h.context, {0, 4.5f}, {16, 4.5f});
+        ZRGContextStroke(h.context);
+        EXPECT_EQ(ZRGContextIsValid(h.context), k.valid);
+        EXPECT_NEAR(h.Coverage(), k.red, 0.1);
+    }
+
+    // A phase on a state without dashes makes an empty pattern: the stroke stays solid.
+    ContextHolder p;
+    ZRGContextSetStrokeRGBAColor(p.context, 1, 0, 0, 1);
+    ZRGContextSetStrokeDashPhase(p.context, 3);
+    ZRGContextSetStrokeWidth(p.context, 1);
+    ZRGContextAddLine(p.context, {0, 4.5f}, {16, 4.5f});
+    ZRGContextStroke(p.context);
+    EXPECT_EQ(p.CountColour(kRed), 16);
+
+    // Miter joins for 2 and above; bevel cuts the corner.
+    for (uint32_t join : {0u, 2u, 7u}) {
+        SCOPED_TRACE(join);
+        ContextHolder j;
+        ZRGContextSetStrokeRGBAColor(j.context, 1, 0, 0, 1);
+        ZRGContextSetStrokeWidth(j.context, 4);
+        ZRGContextSetStrokeMiterLimit(j.context, 10);
+        ZRGContextSetStrokeJoinStyle(j.context, static_cast<ZRGJoinStyle>(join));
+        const ZRGPoint corner[3] = {{4, 12}, {4, 4}, {12, 4}};
+        ZRGContextAddPolyline(j.context, corner, 3);
+        ZRGContextStroke(j.context);
+        EXPECT_EQ(j.Pixel(2, 2), join == 0 ? kClear : kRed);
+    }
+}
+
+TEST(Context, ImageFilteringRule)
+{
+    // A 2 x 2 checkerboard image; filtering shows as mixed colours between its pixels.
+    uint32_t pixels[4] = {kRed, kBlue, kBlue, kRed};
+    ZRGRaster raster = {kZRGRasterFormatPremultiplied, 2, 2, 8, pixels};
+    ZRGImageRef image;
+    ASSERT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
+    auto mixed = [](const ContextHolder& h) {
+        int count = 0;
+        for (uint32_t y = 0; y < 16; y++) {
+            for (uint32_t x = 0; x < 16; x++) {
+                uint32_t p = h.Pixel(x, y);
+                count += p != kRed && p != kBlue && p != kClear;
+            }
+        }
+        return count;
+    };
+    struct Case {
+        ZRGRectangle destination;
+        ZRGImageFilter filter;
+        bool filtered;
+    };
+    const Case kCases[] = {
+        {{{5.4f, 5}, {2, 2}}, kZRGImageFilterHigh, false},  // only moved: never filtered
+        {{{4, 4}, {8, 8}}, kZRGImageFilterNone, false},
+        {{{4, 4}, {8, 8}}, kZRGImageFilterHigh, true},
+        {{{4, 4}, {8, 8}}, kZRGImageFilterLow, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.destination.origin.x << " filter " << c.filter);
+        ContextHolder h;
+        ZRGContextTranslateCTM(h.context, 0.5f, 0);
+        ZRGContextDrawImage(h.context, image, c.destination, c.filter);
+        EXPECT_TRUE(ZRGContextIsValid(h.context));
+        EXPECT_EQ(mixed(h) > 0, c.filtered);
+        EXPECT_EQ(h.CountColour(kRed) > 0, true);
+    }
+
+    // Half the state's opacity, and a rectangle of the image.
+    ContextHolder o;
+    ZRGContextSetOpacity(o.context, 0.5f);
+    ZRGContextDrawRectOfImage(o.context, image, {{1, 0}, {1, 1}}, {{0, 0}, {4, 4}}, kZRGImageFilterHigh);
+    EXPECT_EQ(o.CountOther(0, 0, 4, 4, 0x7F00007F), 0);  // the blue pixel only, never its neighbours
+    EXPECT_EQ(o.Pixel(4, 0), kClear);
+
+    // Nine parts: corners keep their pixels, the middle stretches.
+    ContextHolder n;
+    ZRGContextDrawImageWithCenter(n.context, image, {{0.5f, 0.5f}, {1, 1}}, {{0, 0}, {16, 16}}, kZRGImageFilterNone);
+    EXPECT_EQ(n.Pixel(0, 0), kRed);
+    EXPECT_EQ(n.Pixel(15, 0), kBlue);
+    EXPECT_EQ(n.Pixel(0, 15), kBlue);
+    EXPECT_EQ(n.Pixel(15, 15), kRed);
+
+    // On an invalid context nothing is drawn.
+    ContextHolder invalid;
+    ZRGContextRestore(invalid.context);
+    ZRGContextDrawImage(invalid.context, image, {{0, 0}, {16, 16}}, kZRGImageFilterNone);
+    EXPECT_EQ(invalid.CountColour(kClear), 256);
+    ZRGImageRelease(image);
+}
+
+TEST(Context, AlphaImagesDrawInTheFillPaint)
+{
+    uint8_t alphas[4] = {255, 0, 0, 255};
+    ZRGRaster raster = {kZRGRasterFormatAlpha, 2, 2, 2, alphas};
+    ContextHolder c;
+    ZRGContextSetFillRGBAColor(c.context, 1, 0, 0, 1);
+    ZRGContextDrawPixels(c.context, &raster, {{0, 0}, {2, 2}}, kZRGImageFilterNone);
+    EXPECT_EQ(c.Pixel(0, 0), kRed);
+    EXPECT_EQ(c.Pixel(1, 0), kClear);
+    EXPECT_EQ(c.Pixel(1, 1), kRed);
+
+    // Without a fill paint a mask draws nothing and succeeds.
+    ZRGContextSetFillNone(c.context);
+    ZRGContextDrawPixels(c.context, &raster, {{4, 4}, {2, 2}}, kZRGImageFilterNone);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    EXPECT_EQ(c.Pixel(4, 4), kClear);
+}
+
+TEST(Context, DrawingIntoCallersPixels)
+{
+    std::vector<uint32_t> pixels(4 * 3, 0);
+    ZRGRaster raster = {kZRGRasterFormatPremultiplied, 3, 3, 16, pixels.data()};
+    ZRGContextRef context;
+    ASSERT_TRUE(ZRGContextCreateWithRaster(&raster, &context));
+    ZRGContextAddRectangle(context, {{1, 1}, {1, 1}});
+    ZRGContextFill(context);
+    EXPECT_EQ(ZRGContextGetPixels(context), pixels.data());
+    ZRGImageRef copy;
+    ASSERT_TRUE(ZRGContextCopyImage(context, &copy));
+    ZRGContextRelease(context);
+    EXPECT_EQ(pixels[4 + 1], 0xFF000000u);
+    uint32_t pixel = 0;
+    ASSERT_TRUE(ZRGImageGetPixel(copy, 1, 1, &pixel));
+    EXPECT_EQ(pixel, 0xFF000000u);
+    ZRGImageRelease(copy);
+
+    ZRGContextRef bad;
+    EXPECT_FALSE(ZRGContextCreateWithPixels(3, 3, 6, pixels.data(), true, &bad));
+    ZRErrorReset();
+}
+
+}  // namespace

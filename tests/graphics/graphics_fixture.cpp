@@ -1,0 +1,16 @@
+// The graphics layer is up for the whole test program, as it is in the engine.
+#include <gtest/gtest.h>
+
+#include "graphics/graphics.h"
+
+namespace {
+
+class GraphicsEnvironment : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(ZRGInitialize()); }
+    void TearDown() override { ZRGFinalize(); }
+};
+
+[[maybe_unused]] testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
+
+}  // namespace
