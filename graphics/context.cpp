@@ -314,6 +314,7 @@ void ZRGContextRelease(ZRGContextRef context)
         context->layer = below;
     }
     ZRGPathRelease(context->path);
+    ZRGPathRelease(context->sparePath);
     ZRGImageRelease(context->rasterImage);
     DeleteRecord(context);
 }

@@ -98,12 +98,13 @@ void StrokeGeometry(cairo_t* cr, const ZRGContextState* state, const std::vector
     std::vector<double> device(intervals);
     for (double& length : device)
         length *= scale;
-    cairo_save(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
     cairo_identity_matrix(cr);
     cairo_set_line_width(cr, 1);
     cairo_set_dash(cr, device.data(), static_cast<int>(device.size()), phase * scale);
     cairo_stroke(cr);
-    cairo_restore(cr);
+    cairo_set_matrix(cr, &matrix);
 }
 
 // A 2 x 2 pattern in device pixels keeping the pixels whose x + y is odd.
@@ -165,13 +166,13 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke)
     }
     float opacity = stroke ? state->strokeOpacity : state->fillOpacity;
     ZRGPaintStyle style = stroke ? state->strokePaintStyle : state->fillPaintStyle;
-    ZRGPaintTarget target = {ZRGContextStateDeviceTransform(state), DrawArea(context, stroke), opacity};
-    cairo_save(cr);
+    // Only the paints we render ourselves need to know the area they cover.
+    ZRGDeviceRect area = ZRGPaintIsSolid(paint) ? ZRGDeviceRect{0, 0, 0, 0} : DrawArea(context, stroke);
+    ZRGPaintTarget target = {ZRGContextStateDeviceTransform(state), area, opacity};
     cairo_set_antialias(cr, Antialias(state));
     cairo_set_fill_rule(cr,
                         state->fillRule == kZRGFillRuleEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     if (!ZRGPaintApply(paint, cr, target)) {
-        cairo_restore(cr);
         cairo_new_path(cr);
         return false;
     }
@@ -185,7 +186,6 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke)
             StrokeGeometry(cr, state, intervals);
         else
             cairo_fill(cr);
-        cairo_restore(cr);
         return true;
     }
     cairo_pattern_t* source = cairo_pattern_reference(cairo_get_source(cr));
@@ -231,8 +231,23 @@ bool DrawCurrentShape(ZRGContextRef context, bool stroke)
     }
     cairo_pattern_destroy(coverage);
     cairo_pattern_destroy(source);
-    cairo_restore(cr);
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+// Makes the current path, from the spare one when there is one; false (latch cleared) when memory
+// runs out.
+bool StartPath(ZRGContextRef context)
+{
+    if (context->sparePath != nullptr) {
+        context->path = context->sparePath;
+        context->sparePath = nullptr;
+        return true;
+    }
+    if (ZRGPathCreateMutable(&context->path))
+        return true;
+    ZRErrorReset();
+    context->valid = false;
+    return false;
 }
 
 template <typename Change>
@@ -240,18 +255,18 @@ void ChangePath(ZRGContextRef context, Change change)
 {
     if (!ZRGContextIsUsable(context))
         return;
-    if (context->path == nullptr && !ZRGPathCreateMutable(&context->path)) {
-        ZRErrorReset();
-        context->valid = false;
+    if (context->path == nullptr && !StartPath(context))
         return;
-    }
     change(context->path);
     context->valid = ZRGPathIsValid(context->path);
 }
 
 void ConsumePath(ZRGContextRef context)
 {
-    ZRGPathRelease(context->path);
+    if (context->sparePath == nullptr && ZRGPathReset(context->path))
+        context->sparePath = context->path;
+    else
+        ZRGPathRelease(context->path);
     context->path = nullptr;
 }
 
@@ -579,10 +594,7 @@ void ZRGContextBeginPath(ZRGContextRef context)
         context->valid = false;
         return;
     }
-    if (!ZRGPathCreateMutable(&context->path)) {
-        ZRErrorReset();
-        context->valid = false;
-    }
+    StartPath(context);
 }
 
 void ZRGContextCopyPath(ZRGContextRef context, ZRGPathRef* out)

@@ -48,6 +48,7 @@ struct ZRGContextRecord {
     ZRGContextState* state = nullptr;
     ZRGLayer* layer = nullptr;
     ZRGPathRef path = nullptr;
+    ZRGPathRef sparePath = nullptr;     // an emptied earlier path, so that each shape does not allocate one
     ZRGImageRef rasterImage = nullptr;  // keeps a raster's premultiplied copy alive
 };
 

@@ -412,6 +412,17 @@ ZRGPathElements ZRGPathPeekElements(ZRGPathRef path)
     return ZRGPathElements{path->verbs, path->verbCount, path->points, path->pointCount};
 }
 
+bool ZRGPathReset(ZRGPathRef path)
+{
+    if (!IsUsable(path) || !path->isMutable || path->count != 1)
+        return false;
+    path->verbCount = 0;
+    path->pointCount = 0;
+    path->needsMove = true;
+    path->lastMove = {0, 0};
+    return true;
+}
+
 bool ZRGPathCreateMutable(ZRGPathRef* out)
 {
     void* block;

@@ -15,6 +15,10 @@ struct ZRGPathElements {
 
 ZRGPathElements ZRGPathPeekElements(ZRGPathRef path);
 
+// Empties a valid mutable path that nobody else holds, keeping its storage for reuse; false (path
+// untouched) for any other path.
+bool ZRGPathReset(ZRGPathRef path);
+
 // The number of points an element of the command carries.
 constexpr uint32_t ZRGPathCommandPointCount(ZRGPathCommand command)
 {
