@@ -61,12 +61,9 @@ void SetCairoMatrix(cairo_t* cr, ZRGAffineTransform t)
     cairo_set_matrix(cr, &matrix);
 }
 
-// Puts the state's device transform on the top cairo_t when Cairo can take it.
 void UpdateDeviceMatrix(ZRGContextRef context)
 {
-    ZRGAffineTransform device = ZRGContextStateDeviceTransform(context->state);
-    if (IsInvertible(device))
-        SetCairoMatrix(context->layer->cr, device);
+    ZRGContextUpdateDeviceMatrix(context);
 }
 
 void SetUserTransform(ZRGContextRef context, ZRGAffineTransform user)
@@ -308,9 +305,7 @@ void ZRGContextRelease(ZRGContextRef context)
     }
     while (context->layer != nullptr) {
         ZRGLayer* below = context->layer->below;
-        cairo_destroy(context->layer->cr);
-        cairo_surface_destroy(context->layer->surface);
-        DeleteRecord(context->layer);
+        ZRGLayerDestroy(context->layer);
         context->layer = below;
     }
     ZRGPathRelease(context->path);
@@ -358,15 +353,13 @@ bool ZRGContextIsOpaque(ZRGContextRef context)
     return cairo_image_surface_get_format(context->layer->surface) == CAIRO_FORMAT_RGB24;
 }
 
-void ZRGContextSave(ZRGContextRef context)
+bool ZRGContextPushState(ZRGContextRef context)
 {
-    if (!ZRGContextIsUsable(context))
-        return;
     ZRGContextState* copy;
     if (!NewRecord(&copy)) {
         ZRErrorReset();
         context->valid = false;
-        return;
+        return false;
     }
     const ZRGContextState* current = context->state;
     *copy = *current;
@@ -378,7 +371,36 @@ void ZRGContextSave(ZRGContextRef context)
     copy->layerMark = false;
     copy->below = context->state;
     context->state = copy;
+    return true;
+}
+
+void ZRGContextPopState(ZRGContextRef context)
+{
+    ZRGContextState* below = context->state->below;
+    FreeState(context->state);
+    context->state = below;
+}
+
+void ZRGContextUpdateDeviceMatrix(ZRGContextRef context)
+{
+    ZRGAffineTransform device = ZRGContextStateDeviceTransform(context->state);
+    if (IsInvertible(device))
+        SetCairoMatrix(context->layer->cr, device);
+}
+
+void ZRGLayerDestroy(ZRGLayer* layer)
+{
+    cairo_destroy(layer->cr);
+    cairo_surface_destroy(layer->surface);
+    DeleteRecord(layer);
+}
+
+void ZRGContextSave(ZRGContextRef context)
+{
+    if (!ZRGContextIsUsable(context) || !ZRGContextPushState(context))
+        return;
     cairo_save(context->layer->cr);
+    context->layer->saveDepth++;
 }
 
 void ZRGContextRestore(ZRGContextRef context)
@@ -390,11 +412,14 @@ void ZRGContextRestore(ZRGContextRef context)
         context->valid = false;
         return;
     }
-    if (!below->layerMark) {
-        FreeState(context->state);
-        context->state = below;
+    // A layer's first state stays until the layer ends; only the layer's cairo_t restores.
+    if (!below->layerMark)
+        ZRGContextPopState(context);
+    ZRGLayer* layer = context->layer;
+    if (layer->saveDepth != 0) {
+        cairo_restore(layer->cr);
+        layer->saveDepth--;
     }
-    cairo_restore(context->layer->cr);
     UpdateDeviceMatrix(context);
 }
 

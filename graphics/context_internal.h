@@ -39,6 +39,12 @@ struct ZRGContextState {
 struct ZRGLayer {
     cairo_t* cr = nullptr;
     cairo_surface_t* surface = nullptr;
+    uint32_t saveDepth = 0;  // cairo_save calls not yet restored: Cairo must never restore past them
+    uint32_t nesting = 0;    // Begin calls answered without a layer while this one is on top
+    int32_t originX = 0;     // where the layer lies in the pixels of the layer below
+    int32_t originY = 0;
+    bool hasEffects = false;
+    ZRGLayerEffects effects = {};
     ZRGLayer* below = nullptr;
 };
 
@@ -59,5 +65,13 @@ inline bool ZRGContextIsUsable(ZRGContextRef context)
 
 // The current state's base x user.
 ZRGAffineTransform ZRGContextStateDeviceTransform(const ZRGContextState* state);
+// Frees a layer that is not (or no longer) on the stack.
+void ZRGLayerDestroy(ZRGLayer* layer);
+// Pushes a copy of the current state (paints and dashes retained, user transform identity) whose
+// base is the device transform in force; false (latch cleared) when memory runs out.
+bool ZRGContextPushState(ZRGContextRef context);
+void ZRGContextPopState(ZRGContextRef context);
+// Puts the current state's device transform on the top cairo_t when Cairo can take it.
+void ZRGContextUpdateDeviceMatrix(ZRGContextRef context);
 // Whether the device transform can be drawn under (a singular one draws nothing).
 bool ZRGContextHasDrawableTransform(ZRGContextRef context);

@@ -182,6 +182,50 @@ bool ZRGContextDrawImageWithCenter(ZRGContextRef context, ZRGImageRef image, ZRG
                                    ZRGRectangle destination, ZRGImageFilter filter);
 void ZRGContextDrawRectOfImage(ZRGContextRef context, ZRGImageRef image, ZRGRectangle source, ZRGRectangle destination,
                                ZRGImageFilter filter);
+// Layers: drawing between Begin and End is composited onto what lies below as one image, with the
+// opacity and blend mode in force at Begin, optionally with effects drawn from the layer's alpha.
+// Every Begin, whether or not it made a layer, is answered by one End.
+
+struct ZRGLayerEffects {
+    uint32_t overlayColor;  // 0xAARRGGBB
+    ZRGBlendMode overlayBlendMode;
+    uint32_t innerGlowColor;
+    ZRGBlendMode innerGlowBlendMode;
+    float innerGlowSize;
+    float innerGlowSpread;  // 0..1
+    bool innerGlowSourceIsEdge;
+    uint32_t innerShadowColor;
+    ZRGBlendMode innerShadowBlendMode;
+    float innerShadowSize;
+    float innerShadowSpread;
+    float innerShadowOffsetX;
+    float innerShadowOffsetY;
+    uint32_t outerGlowColor;
+    ZRGBlendMode outerGlowBlendMode;
+    float outerGlowSize;
+    float outerGlowSpread;
+    uint32_t dropShadowColor;
+    ZRGBlendMode dropShadowBlendMode;
+    float dropShadowSize;
+    float dropShadowSpread;
+    float dropShadowOffsetX;
+    float dropShadowOffsetY;
+    bool dropShadowKnockout;
+    bool hasOverlay;
+    bool hasInnerGlow;
+    bool hasInnerShadow;
+    bool hasOuterGlow;
+    bool hasDropShadow;
+};
+
+// Opens a layer over the clip when force is set or the opacity or blend mode needs one. A layer
+// that cannot be made clears the latch.
+void ZRGContextBegin(ZRGContextRef context, bool force);
+// Opens a layer covering what the effects of the shape (user space) can reach inside the clip.
+void ZRGContextBeginWithEffects(ZRGContextRef context, ZRGRectangle shape, const ZRGLayerEffects* effects);
+// Closes the top layer: composites it (with its effects) and drops the states saved inside it.
+void ZRGContextEnd(ZRGContextRef context);
+
 // An image sharing the pixels of the layer being drawn. False for an invalid context, and with
 // out-of-memory pending when memory runs out; the latch is not touched.
 bool ZRGContextCopyImage(ZRGContextRef context, ZRGImageRef* out);

@@ -1,0 +1,181 @@
+// Layers: when Begin makes one, how End composites it (opacity, blend, states saved inside), and
+// the effects, drawn here with a stand-in blur that copies the shape so their placement and byte
+// arithmetic show exactly.
+#include "graphics/context.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/memory.h"
+#include "mask_blur_seam.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000, kClear = 0;
+
+struct ContextHolder {
+    ZRGContextRef context = nullptr;
+    ContextHolder() { EXPECT_TRUE(ZRGContextCreate(24, 24, true, &context)); }
+    ~ContextHolder() { ZRGContextRelease(context); }
+    uint32_t Pixel(uint32_t x, uint32_t y) const
+    {
+        return static_cast<const uint32_t*>(ZRGContextGetPixels(context))[y * 24 + x];
+    }
+};
+
+void FillRect(ZRGContextRef context, float x, float y, float w, float h)
+{
+    ZRGContextAddRectangle(context, {{x, y}, {w, h}});
+    ZRGContextFill(context);
+}
+
+// Copies the shape unblurred, as a blur of size 0 would.
+bool CopyBlur(const ZRGMask* source, float, float, float, ZRGMask* out)
+{
+    size_t size = size_t{source->rowBytes} * (source->bounds.bottom - source->bounds.top);
+    void* pixels;
+    if (!ZRMemoryAllocateCopy(source->pixels, size, &pixels))
+        return false;
+    *out = ZRGMask{static_cast<uint8_t*>(pixels), source->bounds, source->rowBytes, kZRGMaskFormatAlpha8};
+    return true;
+}
+
+TEST(ContextLayer, PlainLayers)
+{
+    // Defaults need no layer: drawing lands directly.
+    ContextHolder c;
+    void* pixels = ZRGContextGetPixels(c.context);
+    ZRGContextBegin(c.context, false);
+    ZRGContextSetFillRGBAColor(c.context, 1, 0, 0, 1);
+    FillRect(c.context, 0, 0, 4, 4);
+    EXPECT_EQ(c.Pixel(1, 1), kRed);
+    ZRGContextEnd(c.context);
+    EXPECT_EQ(ZRGContextGetPixels(c.context), pixels);
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+
+    // Half opacity before Begin: the layer is composited at 127, whatever is set inside it.
+    ContextHolder h;
+    ZRGContextSetOpacity(h.context, 0.5f);
+    void* target = ZRGContextGetPixels(h.context);
+    ZRGContextBegin(h.context, false);
+    EXPECT_FALSE(ZRGContextIsOpaque(h.context));
+    EXPECT_EQ(ZRGContextGetPixels(h.context), target);  // still the target's, inside the layer
+    ZRGContextSetOpacity(h.context, 1);
+    ZRGContextSetFillRGBAColor(h.context, 1, 0, 0, 1);
+    FillRect(h.context, 2, 2, 4, 4);
+    EXPECT_EQ(h.Pixel(3, 3), kClear);  // not composited yet
+    ZRGContextEnd(h.context);
+    EXPECT_EQ(h.Pixel(3, 3), 0x7F7F0000u);
+    EXPECT_EQ(h.Pixel(7, 7), kClear);
+
+    // A forced layer under an empty clip is not made; its End only balances the Begin.
+    ContextHolder e;
+    ZRGContextClipToRect(e.context, {{0, 0}, {0, 0}});
+    ZRGContextBegin(e.context, true);
+    ZRGContextEnd(e.context);
+    ZRGContextEnd(e.context);  // no layer left: nothing happens
+    EXPECT_TRUE(ZRGContextIsValid(e.context));
+}
+
+TEST(ContextLayer, StatesInsideALayer)
+{
+    ContextHolder c;
+    ZRGContextTranslateCTM(c.context, 2, 0);
+    ZRGContextClipToRect(c.context, {{0, 0}, {10, 10}});
+    ZRGContextBegin(c.context, true);
+    // Drawing inside stays aligned with the pixels below, and the clip still applies.
+    ZRGContextSetFillRGBAColor(c.context, 1, 0, 0, 1);
+    FillRect(c.context, 0, 0, 20, 1);
+    // Saved and transformed inside, never restored: End drops it.
+    ZRGContextSave(c.context);
+    ZRGContextTranslateCTM(c.context, 5, 5);
+    ZRGContextRestore(c.context);
+    ZRGContextRestore(c.context);  // the layer's first state stays
+    EXPECT_TRUE(ZRGContextIsValid(c.context));
+    ZRGContextSave(c.context);
+    ZRGContextScaleCTM(c.context, 3, 3);
+    ZRGContextEnd(c.context);
+    EXPECT_EQ(c.Pixel(1, 0), kClear);
+    EXPECT_EQ(c.Pixel(2, 0), kRed);
+    EXPECT_EQ(c.Pixel(11, 0), kRed);
+    EXPECT_EQ(c.Pixel(12, 0), kClear);
+    EXPECT_FLOAT_EQ(ZRGContextGetDeviceTransform(c.context).a, 1);
+    EXPECT_FLOAT_EQ(ZRGContextGetDeviceTransform(c.context).tx, 2);
+}
+
+ZRGLayerEffects NoEffects()
+{
+    ZRGLayerEffects effects = {};
+    effects.dropShadowBlendMode = effects.overlayBlendMode = kZRGBlendModeSourceOver;
+    return effects;
+}
+
+// Draws a 6 x 6 square at (4, 4) in the colour, inside an effect layer.
+void DrawWithEffects(ZRGContextRef context, const ZRGLayerEffects& effects, float alpha = 1)
+{
+    ZRGContextBeginWithEffects(context, {{4, 4}, {6, 6}}, &effects);
+    ZRGContextSetFillRGBAColor(context, 1, 0, 0, alpha);
+    FillRect(context, 4, 4, 6, 6);
+    ZRGContextEnd(context);
+}
+
+TEST(ContextLayer, Effects)
+{
+    ZRGSetMaskSpreadAndBlur(CopyBlur);
+    constexpr uint32_t kBlue = 0xFF0000FF;
+
+    // A shadow offset by 3.5 lands 3 pixels right (truncated), under the shape and past it.
+    ZRGLayerEffects shadow = NoEffects();
+    shadow.hasDropShadow = true;
+    shadow.dropShadowColor = kBlue;
+    shadow.dropShadowOffsetX = 3.5f;
+    ContextHolder a;
+    DrawWithEffects(a.context, shadow);
+    EXPECT_TRUE(ZRGContextIsValid(a.context));
+    EXPECT_EQ(a.Pixel(5, 5), kRed);
+    EXPECT_EQ(a.Pixel(12, 5), kBlue);
+    EXPECT_EQ(a.Pixel(13, 5), kClear);
+    EXPECT_EQ(a.Pixel(6, 3), kClear);
+
+    // Under a half-transparent shape, the knockout shadow is about half as strong.
+    ContextHolder full, knocked;
+    DrawWithEffects(full.context, shadow, 0.5f);
+    shadow.dropShadowKnockout = true;
+    DrawWithEffects(knocked.context, shadow, 0.5f);
+    uint32_t under = full.Pixel(8, 5) & 0xFF, halved = knocked.Pixel(8, 5) & 0xFF;
+    EXPECT_NEAR(double(halved), under / 2.0, 40);
+    EXPECT_LT(halved, under);
+    EXPECT_EQ(knocked.Pixel(12, 5), full.Pixel(12, 5));  // past the shape, knockout changes nothing
+
+    // A shape wholly outside the clip still casts the part of its shadow that falls inside.
+    ContextHolder clipped;
+    ZRGContextClipToRect(clipped.context, {{12, 0}, {12, 24}});
+    shadow.dropShadowKnockout = false;
+    DrawWithEffects(clipped.context, shadow);
+    EXPECT_EQ(clipped.Pixel(12, 5), kBlue);
+    EXPECT_EQ(clipped.Pixel(9, 5), kClear);
+
+    // An opaque overlay covers the shape; a transparent one changes nothing.
+    struct Case {
+        uint32_t colour, shape;
+    };
+    const Case kCases[] = {{0xFF00FF00, 0xFF00FF00}, {0x0000FF00, kRed}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.colour);
+        ZRGLayerEffects overlay = NoEffects();
+        overlay.hasOverlay = true;
+        overlay.overlayColor = c.colour;
+        ContextHolder h;
+        DrawWithEffects(h.context, overlay);
+        EXPECT_EQ(h.Pixel(5, 5), c.shape);
+        EXPECT_EQ(h.Pixel(11, 5), kClear);
+    }
+
+    // Without a blur the shadows are skipped and the shape still drawn.
+    ZRGSetMaskSpreadAndBlur(nullptr);
+    ContextHolder skipped;
+    DrawWithEffects(skipped.context, shadow);
+    EXPECT_EQ(skipped.Pixel(5, 5), kRed);
+    EXPECT_EQ(skipped.Pixel(12, 5), kClear);
+}
+
+}  // namespace
