@@ -3,6 +3,8 @@
 // arithmetic show exactly.
 #include "graphics/context.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "foundation/memory.h"
@@ -36,6 +38,34 @@ bool CopyBlur(const ZRGMask* source, float, float, float, ZRGMask* out)
     if (!ZRMemoryAllocateCopy(source->pixels, size, &pixels))
         return false;
     *out = ZRGMask{static_cast<uint8_t*>(pixels), source->bounds, source->rowBytes, kZRGMaskFormatAlpha8};
+    return true;
+}
+
+// A plain box blur of radius ceil(size), growing the bounds by it: enough to tell edges from middles.
+bool BoxBlur(const ZRGMask* source, float sizeX, float, float, ZRGMask* out)
+{
+    int32_t r = static_cast<int32_t>(std::ceil(sizeX));
+    ZRGDeviceRect bounds = ZRGDeviceRectOutset(source->bounds, r, r);
+    uint32_t width = static_cast<uint32_t>(bounds.right - bounds.left);
+    uint32_t height = static_cast<uint32_t>(bounds.bottom - bounds.top);
+    uint8_t* pixels;
+    if (!ZRMemoryAllocate(size_t{width} * height, reinterpret_cast<void**>(&pixels)))
+        return false;
+    for (int32_t y = bounds.top; y < bounds.bottom; y++) {
+        for (int32_t x = bounds.left; x < bounds.right; x++) {
+            uint32_t sum = 0;
+            for (int32_t v = y - r; v <= y + r; v++) {
+                for (int32_t u = x - r; u <= x + r; u++) {
+                    if (u >= source->bounds.left && u < source->bounds.right && v >= source->bounds.top &&
+                        v < source->bounds.bottom)
+                        sum += source->pixels[(v - source->bounds.top) * source->rowBytes + (u - source->bounds.left)];
+                }
+            }
+            pixels[(y - bounds.top) * width + (x - bounds.left)] =
+                static_cast<uint8_t>(sum / ((2 * r + 1) * (2 * r + 1)));
+        }
+    }
+    *out = ZRGMask{pixels, bounds, width, kZRGMaskFormatAlpha8};
     return true;
 }
 
@@ -168,6 +198,26 @@ TEST(ContextLayer, Effects)
         DrawWithEffects(h.context, overlay);
         EXPECT_EQ(h.Pixel(5, 5), c.shape);
         EXPECT_EQ(h.Pixel(11, 5), kClear);
+    }
+
+    // Inner glows: from the edge, strongest along it; from the centre, strongest in the middle.
+    ZRGSetMaskSpreadAndBlur(BoxBlur);
+    for (bool edge : {true, false}) {
+        SCOPED_TRACE(edge ? "edge" : "centre");
+        ZRGLayerEffects glow = NoEffects();
+        glow.hasInnerGlow = true;
+        glow.innerGlowColor = kBlue;
+        glow.innerGlowBlendMode = kZRGBlendModeSourceOver;
+        glow.innerGlowSize = 2;
+        glow.innerGlowSourceIsEdge = edge;
+        ContextHolder h;
+        DrawWithEffects(h.context, glow);
+        uint32_t rim = h.Pixel(4, 6) & 0xFF, middle = h.Pixel(6, 6) & 0xFF;
+        if (edge)
+            EXPECT_GT(rim, middle + 50);
+        else
+            EXPECT_GT(middle, rim + 50);
+        EXPECT_EQ(h.Pixel(3, 6), kClear);  // inner effects stay inside the shape
     }
 
     // Without a blur the shadows are skipped and the shape still drawn.
