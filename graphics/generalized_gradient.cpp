@@ -111,14 +111,30 @@ inline int32_t Fold(int32_t v)
     return v & 0x10000 ? 65535 - (v & 0xFFFF) : v & 0x1FFFF;
 }
 
+constexpr uint32_t kLanes = 0x00FF00FF;
+
+// (v + (v >> 8)) >> 8 in both 16-bit lanes of a word; every lane value is below 65280 + 256, so
+// the lanes never carry into each other.
+inline uint32_t RoundLanes(uint32_t v)
+{
+    return ((v + ((v >> 8) & kLanes)) >> 8) & kLanes;
+}
+
 inline uint32_t Premultiply(uint32_t colour)
 {
     uint32_t a = colour >> 24;
-    auto scale = [a](uint32_t c) {
-        uint32_t v = c * a + 128;
-        return (v + (v >> 8)) >> 8;
-    };
-    return (a << 24) | (scale((colour >> 16) & 0xFF) << 16) | (scale((colour >> 8) & 0xFF) << 8) | scale(colour & 0xFF);
+    uint32_t rb = RoundLanes((colour & kLanes) * a + 0x00800080);
+    uint32_t g = RoundLanes(((colour >> 8) & 0xFF) * a + 0x80);
+    return (a << 24) | rb | (g << 8);
+}
+
+// this × (255 − f) + next × f, rounded, for all four channels.
+inline uint32_t Mix(uint32_t from, uint32_t to, uint32_t f)
+{
+    uint32_t rest = 255 - f;
+    uint32_t rb = RoundLanes((to & kLanes) * f + (from & kLanes) * rest + 0x00800080);
+    uint32_t ag = RoundLanes(((to >> 8) & kLanes) * f + ((from >> 8) & kLanes) * rest + 0x00800080);
+    return rb | (ag << 8);
 }
 
 }  // namespace
@@ -168,12 +184,7 @@ struct ZRGGeneralizedGradientShader {
             ++i;
         *segment = i;
         uint32_t f = (static_cast<uint32_t>(t - stops[i].position) * stops[i].scale) >> 24;
-        uint32_t from = stops[i].colour, to = stops[i + 1].colour, mixed = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            uint32_t v = ((to >> shift) & 0xFF) * f + ((from >> shift) & 0xFF) * (255 - f) + 128;
-            mixed |= ((v + (v >> 8)) >> 8) << shift;
-        }
-        return mixed;
+        return Mix(stops[i].colour, stops[i + 1].colour, f);
     }
 
     template <ZRGGeneralizedGradientType Type>

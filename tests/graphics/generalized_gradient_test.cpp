@@ -163,11 +163,16 @@ TEST(GeneralizedGradient, StopsAtOnePositionSwitchAbruptlyAndSupersamplingSoften
     }
 }
 
-TEST(GeneralizedGradient, PixelsArePremultiplied)
+TEST(GeneralizedGradient, ColoursMixUnpremultipliedThenPremultiply)
 {
-    constexpr ZRGGeneralizedGradientStop kStops[] = {{0, 0x80FF8000}, {1, 0x80FF8000}};
-    std::vector<uint32_t> row = Shade(Gradient(kZRGGeneralizedGradientRadial, kIdentity, kStops, 2), 0, 0, 3);
+    constexpr ZRGGeneralizedGradientStop kFlat[] = {{0, 0x80FF8000}, {1, 0x80FF8000}};
+    std::vector<uint32_t> row = Shade(Gradient(kZRGGeneralizedGradientRadial, kIdentity, kFlat, 2), 0, 0, 3);
     EXPECT_EQ(row, std::vector<uint32_t>(3, 0x80804000));
+    // Half way (fraction 128 of 255) from transparent to 0xFFFF8040 mixes to 0x80804020, which
+    // premultiplies to 0x80402010.
+    constexpr ZRGGeneralizedGradientStop kFade[] = {{0, 0x00000000}, {1, 0xFFFF8040}};
+    row = Shade(Gradient(kZRGGeneralizedGradientLinear, {100, 0, 0, 100, 0, 0}, kFade, 2), 50, 0, 1);
+    EXPECT_EQ(row, std::vector<uint32_t>{0x80402010});
 }
 
 // Offsets out of order or outside the unit are held into order; no stops draw nothing.
