@@ -46,7 +46,7 @@ void Store(ZRDataRef value, int32_t first, int32_t last, ZRDataRef* target)
         return;
     ZRLibraryChangeTarget(target, [&](ZRDataRef changing) {
         return value != nullptr ? ZRDataReplace(changing, range, value) : ZRDataRemove(changing, range);
-    });
+    }, value);
 }
 
 }  // namespace

@@ -195,13 +195,16 @@ inline void ZRLibraryAssign(T* slot, T value)
 }
 
 // Applies change(mutable value) → bool to the value in the slot by the inout rule above. False,
-// with the error pending, leaves the slot as it was.
+// with the error pending, leaves the slot as it was. A change of several steps orders them so that
+// only the first can fail (insert, then remove), since an in-place change is not rolled back.
+// operand is a value the change reads or stores: when it is the target itself, the target is
+// copied, so that a list never comes to hold itself and a source never changes while it is read.
 template <typename T, typename Change>
-bool ZRLibraryChangeTarget(T* slot, Change&& change)
+bool ZRLibraryChangeTarget(T* slot, Change&& change, ZRValueRef operand = nullptr)
 {
     using Kind = ZRLibraryMutableKind<T>;
     T current = *slot;
-    if (Kind::kInPlace && ZRValueGetRetainCount(current) == 1 && !ZRValueIsUnique(current)) {
+    if (Kind::kInPlace && ZRValueGetRetainCount(current) == 1 && !ZRValueIsUnique(current) && operand != current) {
         // The slot's own reference is the only one: the value becomes mutable where it is, and
         // freezing it again gives back the same value, changed or not.
         T changing;

@@ -274,4 +274,86 @@ void ZRMathFoundationEvalCeilingReal(double target, double* outValue);
 void ZRMathFoundationEvalCeilingNumber(ZRNumberRef target, ZRNumberRef* outValue);
 void ZRMathFoundationEvalPi(double* outValue);
 
+// --- Lists. Elements are fetched, stored and deleted at indices 1 to n (negative from the end);
+// insertions take the position before an index (1 to n + 1) or after one (0 to n); a refused
+// index raises "chunk index out of range". Nothing stored into a list is stored as the null value.
+// Searches answer 1-based positions from the start of the whole list, 0 when not found; before an
+// index (0: the whole list) they find the occurrence nearest to it unless isLast is set.
+
+void ZRListEvalHeadOf(ZRProperListRef target, ZRValueRef* outValue);
+void ZRListEvalTailOf(ZRProperListRef target, ZRValueRef* outValue);
+void ZRListExecPushSingleElementOnto(ZRValueRef value, bool isFront, ZRProperListRef* target);
+// The element taken off the front or back; an empty list raises "pop from empty list".
+ZRValueRef ZRListExecPopElement(bool isFront, ZRProperListRef* source);
+void ZRListEvalNumberOfElementsIn(ZRProperListRef target, uint32_t* outCount);
+void ZRListEvalIsAmongTheElementsOf(ZRValueRef needle, ZRProperListRef target, bool* outResult);
+// Whether needle's elements occur as a contiguous run; an empty needle never does.
+void ZRListEvalContainsElements(ZRProperListRef target, ZRProperListRef needle, bool* outResult);
+// An empty needle begins and ends every list.
+void ZRListEvalBeginsWith(ZRProperListRef target, ZRProperListRef needle, bool* outResult);
+void ZRListEvalEndsWith(ZRProperListRef target, ZRProperListRef needle, bool* outResult);
+void ZRListEvalIsEqualTo(ZRProperListRef target, ZRProperListRef needle, bool* outResult);
+void ZRListEvalIsNotEqualTo(ZRProperListRef target, ZRProperListRef needle, bool* outResult);
+void ZRListFetchElementOf(int32_t index, ZRProperListRef target, ZRValueRef* outValue);
+void ZRListStoreElementOf(ZRValueRef value, int32_t index, ZRProperListRef* target);
+void ZRListFetchIndexOf(ZRProperListRef target, int32_t index, ZRValueRef* outValue);
+void ZRListStoreIndexOf(ZRValueRef value, ZRProperListRef* target, int32_t index);
+void ZRListFetchElementRangeOf(int32_t start, int32_t finish, ZRProperListRef target, ZRProperListRef* outValue);
+// The range replaced by the one value.
+void ZRListStoreElementRangeOf(ZRValueRef value, int32_t start, int32_t finish, ZRProperListRef* target);
+void ZRListFetchFirstElementOf(ZRProperListRef target, ZRValueRef* outValue);
+void ZRListFetchLastElementOf(ZRProperListRef target, ZRValueRef* outValue);
+void ZRListStoreFirstElementOf(ZRValueRef value, ZRProperListRef* target);
+void ZRListStoreLastElementOf(ZRValueRef value, ZRProperListRef* target);
+void ZRListStoreBeforeElementOf(ZRValueRef value, int32_t index, ZRProperListRef* target);
+void ZRListStoreAfterElementOf(ZRValueRef value, int32_t index, ZRProperListRef* target);
+// The range (or element) replaced by all of source's elements.
+void ZRListSpliceIntoElementRangeOf(ZRProperListRef source, int32_t start, int32_t finish, ZRProperListRef* target);
+void ZRListSpliceIntoElementOf(ZRProperListRef source, int32_t index, ZRProperListRef* target);
+void ZRListSpliceIntoFirstElementOf(ZRProperListRef source, ZRProperListRef* target);
+void ZRListSpliceIntoLastElementOf(ZRProperListRef source, ZRProperListRef* target);
+void ZRListSpliceBeforeElementOf(ZRProperListRef source, int32_t index, ZRProperListRef* target);
+void ZRListSpliceAfterElementOf(ZRProperListRef source, int32_t index, ZRProperListRef* target);
+void ZRListSpliceBefore(ZRProperListRef source, ZRProperListRef* target);
+void ZRListSpliceAfter(ZRProperListRef source, ZRProperListRef* target);
+void ZRListExecDeleteElementOf(int32_t index, ZRProperListRef* target);
+void ZRListExecDeleteElementRangeOf(int32_t start, int32_t finish, ZRProperListRef* target);
+void ZRListExecDeleteFirstElementOf(ZRProperListRef* target);
+void ZRListExecDeleteLastElementOf(ZRProperListRef* target);
+void ZRListEvalEmpty(ZRProperListRef* outValue);
+// One step of a repeat over the elements: *iterator (0 at the start) is the next element's index.
+bool ZRListRepeatForEachElement(uintptr_t* iterator, ZRValueRef* outIterand, ZRProperListRef container);
+void ZRListEvalIndexOfElement(bool isLast, ZRValueRef needle, ZRProperListRef haystack, uint32_t* outIndex);
+void ZRListEvalIndexOfElementAfter(bool isLast, ZRValueRef needle, int32_t after, ZRProperListRef haystack,
+                                   uint32_t* outIndex);
+void ZRListEvalIndexOfElementBefore(bool isLast, ZRValueRef needle, int32_t before, ZRProperListRef haystack,
+                                    uint32_t* outIndex);
+// The position of needle's elements as a contiguous run; an empty needle gives 0.
+void ZRListEvalOffsetOfList(bool isLast, ZRProperListRef needle, ZRProperListRef haystack, uint32_t* outIndex);
+void ZRListEvalOffsetOfListAfter(bool isLast, ZRProperListRef needle, int32_t after, ZRProperListRef haystack,
+                                 uint32_t* outIndex);
+void ZRListEvalOffsetOfListBefore(bool isLast, ZRProperListRef needle, int32_t before, ZRProperListRef haystack,
+                                  uint32_t* outIndex);
+void ZRListEvalConcatenate(ZRProperListRef left, ZRProperListRef right, ZRProperListRef* outResult);
+void ZRListExecReverseElementsOf(ZRProperListRef* target);
+
+// --- Arrays, keyed by strings compared without regard to case.
+
+// The keys as strings, and the values, in the array's own order.
+void ZRArrayEvalKeysOf(ZRArrayRef target, ZRProperListRef* outValue);
+void ZRArrayEvalElementsOf(ZRArrayRef target, ZRProperListRef* outValue);
+void ZRArrayEvalNumberOfElementsIn(ZRArrayRef target, uint32_t* outCount);
+void ZRArrayEvalIsAmongTheKeysOfCaseless(ZRStringRef needle, bool isNot, ZRArrayRef target, bool* outResult);
+void ZRArrayEvalIsAmongTheElementsOf(ZRValueRef needle, bool isNot, ZRArrayRef target, bool* outResult);
+// A missing key raises "array key does not exist".
+void ZRArrayFetchElementOfCaseless(ZRArrayRef target, ZRStringRef key, ZRValueRef* outValue);
+// Replaces the value of a caselessly equal key, or adds the key.
+void ZRArrayStoreElementOfCaseless(ZRValueRef value, ZRArrayRef* target, ZRStringRef key);
+// A missing key is no error and leaves the target alone.
+void ZRArrayDeleteElementOfCaseless(ZRArrayRef* target, ZRStringRef key);
+void ZRArrayEvalEmpty(ZRArrayRef* outValue);
+// Steps of a repeat over the values or the keys; *iterator is the array's own iterator.
+bool ZRArrayRepeatForEachElement(uintptr_t* iterator, ZRValueRef* outIterand, ZRArrayRef container);
+bool ZRArrayRepeatForEachKey(uintptr_t* iterator, ZRStringRef* outIterand, ZRArrayRef container);
+
 }  // extern "C"

@@ -115,7 +115,7 @@ TEST(Byte, StoresAndDeletesChangeOnlyTheTarget)
             const ByteList unchanged = {1, 2, 3};
             EXPECT_EQ(BytesOf(target), *c.error != '\0' ? unchanged : c.result);
             EXPECT_FALSE(ZRDataIsMutable(target));
-            if (*c.error != '\0') {
+            if (*c.error != '\0' || !shared) {
                 EXPECT_EQ(target, before);
             }
             if (shared) {
