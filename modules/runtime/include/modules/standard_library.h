@@ -356,4 +356,32 @@ void ZRArrayEvalEmpty(ZRArrayRef* outValue);
 bool ZRArrayRepeatForEachElement(uintptr_t* iterator, ZRValueRef* outIterand, ZRArrayRef container);
 bool ZRArrayRepeatForEachKey(uintptr_t* iterator, ZRStringRef* outIterand, ZRArrayRef container);
 
+// --- Sorts: stable, in place through the inout rule (a failure leaves the target as it was).
+// Elements that compare equal keep their order in both directions.
+
+// By the elements' one kind: numbers numerically, strings exactly as text, data bytewise. Mixed
+// kinds raise "list elements are not all of the same type"; another kind, or the empty list,
+// "list type does not have default comparison operator".
+void ZRSortExecSortList(ZRProperListRef* target, bool descending);
+// Every element must be of the sort's kind, else "list contains non-string element",
+// "list contains non-data element" or "list contains non-numeric element"; the empty list passes.
+void ZRSortExecSortListText(ZRProperListRef* target, bool descending);
+void ZRSortExecSortListBinary(ZRProperListRef* target, bool descending);
+// NaN compares equal to everything.
+void ZRSortExecSortListNumeric(ZRProperListRef* target, bool descending);
+void ZRSortExecSortListAscending(ZRProperListRef* target);
+void ZRSortExecSortListDescending(ZRProperListRef* target);
+void ZRSortExecSortListAscendingText(ZRProperListRef* target);
+void ZRSortExecSortListDescendingText(ZRProperListRef* target);
+void ZRSortExecSortListAscendingBinary(ZRProperListRef* target);
+void ZRSortExecSortListDescendingBinary(ZRProperListRef* target);
+void ZRSortExecSortListAscendingNumeric(ZRProperListRef* target);
+void ZRSortExecSortListDescendingNumeric(ZRProperListRef* target);
+// Dates and times have no order yet: every pair compares equal, so the list keeps its order.
+void ZRSortExecSortListAscendingDateTime(ZRProperListRef* target);
+void ZRSortExecSortListDescendingDateTime(ZRProperListRef* target);
+// Ascending by the handler's number for (left, right); a handler that fails or answers anything
+// but a number makes the pair equal, and its error is dropped.
+void ZRSortExecSortListUsingHandler(ZRProperListRef* target, ZRHandlerRef handler);
+
 }  // extern "C"
