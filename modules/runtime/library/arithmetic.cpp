@@ -104,7 +104,7 @@ void ExecNumbers(ZRNumberRef* target, ZRNumberRef value, Operation operation)
 template <typename Operation>
 void ExecIntegers(int32_t* target, int32_t value, Operation operation)
 {
-    int32_t result;
+    int32_t result = 0;
     if (operation(*target, value, &result))
         *target = result;
 }
@@ -112,7 +112,7 @@ void ExecIntegers(int32_t* target, int32_t value, Operation operation)
 template <typename Operation>
 void EvalIntegers(int32_t left, int32_t right, int32_t* out, Operation operation)
 {
-    int32_t result;
+    int32_t result = 0;
     if (operation(left, right, &result))
         *out = result;
 }

@@ -33,7 +33,7 @@ uint32_t OffsetInRange(bool isLast, ZRDataRef needle, ZRDataRef haystack, ZRRang
 
 void Fetch(ZRDataRef target, int32_t first, int32_t last, ZRDataRef* outValue)
 {
-    ZRRange range;
+    ZRRange range = {};
     if (ResolveRange(target, first, last, &range))
         ZRDataCopyRange(target, range, outValue);
 }
@@ -41,7 +41,7 @@ void Fetch(ZRDataRef target, int32_t first, int32_t last, ZRDataRef* outValue)
 // Replaces bytes first to last of the target by value's bytes (none: a delete).
 void Store(ZRDataRef value, int32_t first, int32_t last, ZRDataRef* target)
 {
-    ZRRange range;
+    ZRRange range = {};
     if (!ResolveRange(*target, first, last, &range))
         return;
     ZRLibraryChangeTarget(target, [&](ZRDataRef changing) {
@@ -70,7 +70,7 @@ void ZRByteEvalOffsetOfBytes(bool isLast, ZRDataRef needle, ZRDataRef target, ui
 void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, ZRDataRef target,
                                   uint32_t* outOffset)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (!ResolveIndex(target, after, ZRLibraryIndexKind::kAfter, &resolved))
         return;
     *outOffset = OffsetInRange(isLast, needle, target, ZRLibraryRangeAfter(resolved, ZRDataGetLength(target)));
@@ -81,7 +81,7 @@ void ZRByteEvalOffsetOfBytesBefore(bool isLast, ZRDataRef needle, int32_t before
 {
     ZRRange range = {0, ZRDataGetLength(target)};
     if (before != 0) {
-        ZRRange resolved;
+        ZRRange resolved = {};
         if (!ResolveIndex(target, before, ZRLibraryIndexKind::kBefore, &resolved))
             return;
         range = ZRLibraryRangeBefore(resolved);

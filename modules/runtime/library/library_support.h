@@ -93,7 +93,7 @@ template <typename Container>
 bool ZRLibraryResolveRange(ZRLibraryRangeResolver<Container> resolve, Container container, int32_t first,
                            int32_t last, ZRRange* out)
 {
-    uint32_t start, count;
+    uint32_t start = 0, count = 0;
     if (!resolve(container, nullptr, first, last, true, false, false, &start, &count))
         return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
     *out = {start, count};
@@ -106,7 +106,7 @@ template <typename Container>
 bool ZRLibraryResolveIndex(ZRLibraryIndexResolver<Container> resolve, Container container, int32_t index,
                            ZRLibraryIndexKind kind, ZRRange* out)
 {
-    uint32_t start, count;
+    uint32_t start = 0, count = 0;
     if (!resolve(container, nullptr, index, true, ZRLibraryAllowsBefore(kind), ZRLibraryAllowsAfter(kind), &start,
                  &count))
         return ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);

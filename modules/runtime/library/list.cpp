@@ -22,7 +22,7 @@ bool ResolveIndex(ZRProperListRef list, int32_t index, ZRLibraryIndexKind kind, 
 
 void Fetch(ZRProperListRef list, int32_t index, ZRValueRef* outValue)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (ResolveIndex(list, index, ZRLibraryIndexKind::kElement, &resolved))
         *outValue = ZRValueRetain(ZRProperListFetchElementAtIndex(list, resolved.offset));
 }
@@ -46,14 +46,14 @@ void Replace(ZRProperListRef* target, ZRRange extent, ZRValueRef value, ZRProper
 
 void StoreAtIndex(ZRValueRef value, int32_t index, ZRProperListRef* target)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (ResolveIndex(*target, index, ZRLibraryIndexKind::kElement, &resolved))
         Replace(target, resolved, value, nullptr);
 }
 
 void SpliceRange(ZRProperListRef source, int32_t first, int32_t last, ZRProperListRef* target)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (ResolveRange(*target, first, last, &resolved))
         Replace(target, resolved, nullptr, source);
 }
@@ -62,7 +62,7 @@ void SpliceRange(ZRProperListRef source, int32_t first, int32_t last, ZRProperLi
 void Insert(ZRValueRef value, ZRProperListRef source, int32_t index, ZRLibraryIndexKind kind,
             ZRProperListRef* target)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (!ResolveIndex(*target, index, kind, &resolved))
         return;
     uint32_t at = kind == ZRLibraryIndexKind::kAfter ? resolved.offset + resolved.length : resolved.offset;
@@ -83,7 +83,7 @@ void Search(bool isLast, ZRValueRef needle, bool run, SearchPart part, int32_t i
     }
     ZRRange range = {0, length};
     if (part == SearchPart::kAfter || (part == SearchPart::kBefore && index != 0)) {
-        ZRRange resolved;
+        ZRRange resolved = {};
         bool after = part == SearchPart::kAfter;
         if (!ResolveIndex(haystack, index, after ? ZRLibraryIndexKind::kAfter : ZRLibraryIndexKind::kBefore,
                           &resolved))
@@ -203,14 +203,14 @@ void ZRListStoreIndexOf(ZRValueRef value, ZRProperListRef* target, int32_t index
 
 void ZRListFetchElementRangeOf(int32_t start, int32_t finish, ZRProperListRef target, ZRProperListRef* outValue)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (ResolveRange(target, start, finish, &resolved))
         ZRProperListCopySublist(target, resolved, outValue);
 }
 
 void ZRListStoreElementRangeOf(ZRValueRef value, int32_t start, int32_t finish, ZRProperListRef* target)
 {
-    ZRRange resolved;
+    ZRRange resolved = {};
     if (ResolveRange(*target, start, finish, &resolved))
         Replace(target, resolved, value, nullptr);
 }
