@@ -1,0 +1,179 @@
+#include "images/image_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/data.h"
+#include "foundation/value.h"
+#include "image_test_support.h"
+
+using namespace image_test;
+
+TEST(ImageBitmap, TransparencyFlagsFollowThePixels)
+{
+    struct Case { std::vector<uint32_t> pixels; bool mask; bool alpha; };
+    const Case kCases[] = {
+        {{0xFF000000, 0xFFFFFFFF}, false, false},
+        {{0xFF000000, 0x00FFFFFF}, true, false},
+        {{0x00000000, 0x80FF0000}, true, true},
+        {{0x80FF0000, 0x00000000}, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pixels[0] << " " << c.pixels[1]);
+        Bitmap bitmap = MakeBitmap(2, 1, c.pixels);
+        EXPECT_EQ(bitmap->hasMask, c.mask);
+        EXPECT_EQ(bitmap->hasAlpha, c.alpha);
+    }
+}
+
+TEST(ImageBitmap, SetAlphaKeepsColoursAndSetsFlags)
+{
+    struct Case { uint8_t alpha; bool mask; bool partial; };
+    static constexpr Case kCases[] = {{255, false, false}, {0, true, false}, {128, true, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.alpha));
+        Bitmap bitmap = MakeBitmap(1, 1, {0x80123456});
+        ZRImageBitmapSetAlpha(bitmap.get(), c.alpha);
+        EXPECT_EQ(Pixels(bitmap.get())[0], uint32_t(c.alpha) << 24 | 0x123456);
+        EXPECT_EQ(bitmap->hasMask, c.mask);
+        EXPECT_EQ(bitmap->hasAlpha, c.partial);
+    }
+}
+
+TEST(ImageBitmap, PremultiplyRoundsAndDropsTransparentColour)
+{
+    struct Case { uint32_t pixel; uint32_t expected; };
+    static constexpr Case kCases[] = {
+        {0x80FF0000, 0x80800000}, {0x00FFFFFF, 0}, {0xFF123456, 0xFF123456}, {0x01FFFFFF, 0x01010101},
+        {0xFE808080, 0xFE7F7F7F}, {0x7F404040, 0x7F202020},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pixel);
+        EXPECT_EQ(ZRImagePixelPremultiply(c.pixel), c.expected);
+    }
+    // Against the exact rounded x * a / 255 for every channel value and alpha.
+    for (uint32_t a = 1; a < 255; ++a)
+        for (uint32_t v = 0; v < 256; ++v) {
+            const uint32_t p = ZRImagePixelPremultiply(a << 24 | v << 16 | v << 8 | v);
+            const uint32_t want = (v * a + 127) / 255;
+            ASSERT_EQ(p, a << 24 | want << 16 | want << 8 | want) << a << " " << v;
+        }
+}
+
+TEST(ImageBitmap, CopyRectRecomputesFlagsOfMaskedSources)
+{
+    Bitmap bitmap = MakeBitmap(3, 1, {0xFF000001, 0x80000002, 0x00000003});
+    ZRImageBitmap* copy;
+    ASSERT_TRUE(ZRImageBitmapCopyRect(bitmap.get(), 0, 0, 1, 1, &copy));
+    Bitmap owned(copy);
+    EXPECT_EQ(Pixels(copy), std::vector<uint32_t>{0xFF000001});
+    EXPECT_FALSE(copy->hasMask);
+    ASSERT_TRUE(ZRImageBitmapCopyRect(bitmap.get(), 1, 0, 2, 1, &copy));
+    owned.reset(copy);
+    EXPECT_EQ(Pixels(copy), (std::vector<uint32_t>{0x80000002, 0x00000003}));
+    EXPECT_TRUE(copy->hasAlpha);
+}
+
+namespace {
+
+std::vector<uint32_t> DistinctOpaque(uint32_t count)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < count; ++i)
+        pixels.push_back(0xFF000000 | i * 0x010203);
+    return pixels;
+}
+
+}  // namespace
+
+TEST(ImageBitmap, ExactConversionHoldsAtMost256Entries)
+{
+    struct Case { uint32_t colors; uint32_t transparent; bool converts; uint32_t entries; };
+    static constexpr Case kCases[] = {
+        {256, 0, true, 256}, {256, 1, false, 0}, {255, 3, true, 256}, {257, 0, false, 0}, {1, 0, true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.colors << " colours, " << c.transparent << " transparent");
+        std::vector<uint32_t> pixels = DistinctOpaque(c.colors);
+        for (uint32_t i = 0; i < c.transparent; ++i)
+            pixels.insert(pixels.begin() + 1, 0x00FFFFFF);
+        Bitmap bitmap = MakeBitmap(uint32_t(pixels.size()), 1, pixels);
+        ZRImageIndexedBitmap* indexed = nullptr;
+        EXPECT_EQ(ZRImageBitmapToIndexedExact(bitmap.get(), &indexed), c.converts);
+        EXPECT_FALSE(ZRErrorIsPending());
+        if (!c.converts)
+            continue;
+        Indexed owned(indexed);
+        EXPECT_EQ(indexed->paletteCount, c.entries);
+        // First appearance order: the transparent entry sits where the first transparent pixel was.
+        if (c.transparent > 0) {
+            EXPECT_EQ(indexed->transparentIndex, 1u);
+            EXPECT_EQ(indexed->palette[1].red, 65535);
+        }
+        ZRImageBitmap* back;
+        ASSERT_TRUE(ZRImageIndexedBitmapToBitmap(indexed, &back));
+        Bitmap backOwned(back);
+        std::vector<uint32_t> expected = pixels;
+        for (uint32_t& p : expected)
+            if ((p >> 24) == 0)
+                p = 0;
+        EXPECT_EQ(Pixels(back), expected);
+        EXPECT_EQ(back->hasMask, c.transparent > 0);
+    }
+}
+
+TEST(ImageBitmap, ExactConversionRefusesPartialAlpha)
+{
+    Bitmap bitmap = MakeBitmap(2, 1, {0xFF000000, 0x80FFFFFF});
+    ZRImageIndexedBitmap* indexed = nullptr;
+    EXPECT_FALSE(ZRImageBitmapToIndexedExact(bitmap.get(), &indexed));
+    EXPECT_FALSE(ZRErrorIsPending());
+}
+
+TEST(ImageBitmap, IndexedColoursTakeTheHighBytes)
+{
+    ZRImageIndexedBitmap* indexed;
+    ASSERT_TRUE(ZRImageIndexedBitmapCreate(1, 1, &indexed));
+    Indexed owned(indexed);
+    indexed->palette[0] = {0x12FF, 0x5601, 0x9A80};
+    indexed->paletteCount = 1;
+    ZRImageBitmap* bitmap;
+    ASSERT_TRUE(ZRImageIndexedBitmapToBitmap(indexed, &bitmap));
+    Bitmap bitmapOwned(bitmap);
+    EXPECT_EQ(Pixels(bitmap)[0], 0xFF12569Au);
+}
+
+TEST(ImageBitmap, ClipboardSniffersAreStrict)
+{
+    struct Case { Bytes bytes; bool jpeg, png, gif, bmp; };
+    const Case kCases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0, 0}, true, false, false, false},
+        {{0xFF, 0xD8, 0xFF, 0xDB, 0, 0, 0, 0, 0}, true, false, false, false},
+        {{0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 0, 0, 0}, false, false, false, false},
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}, false, false, false, false},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, false, true, false, false},
+        {{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0B}, false, false, false, false},
+        {BytesOf("GIF89a"), false, false, true, false},
+        {BytesOf("GIF88a"), false, false, false, false},
+        {BytesOf("GIF87"), false, false, false, false},
+        {BytesOf("BM"), false, false, false, true},
+        {BytesOf("B"), false, false, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.bytes.begin(), c.bytes.end()));
+        ZRDataRef data;
+        ASSERT_TRUE(ZRDataCreateWithBytes(c.bytes.data(), uint32_t(c.bytes.size()), &data));
+        EXPECT_EQ(ZRImageDataIsJPEG(data), c.jpeg);
+        EXPECT_EQ(ZRImageDataIsPNG(data), c.png);
+        EXPECT_EQ(ZRImageDataIsGIF(data), c.gif);
+        EXPECT_EQ(ZRImageDataIsBMP(data), c.bmp);
+        ZRValueRelease(data);
+    }
+}
+
+TEST(ImageBitmap, SizesBeyondTheBoundAreRefused)
+{
+    ZRImageBitmap* bitmap = nullptr;
+    EXPECT_FALSE(ZRImageBitmapCreate(65536, 65536, &bitmap));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+}

@@ -1,0 +1,285 @@
+// JPEG through libjpeg: files of the kinds our writer never makes are written with libjpeg itself,
+// and our writer's output is read back by libjpeg.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include "image_test_support.h"
+#include "images/image_codecs.h"
+#include "runtime/globals.h"
+
+using namespace image_test;
+
+namespace {
+
+struct LibjpegFile {
+    uint32_t width = 8, height = 8;
+    J_COLOR_SPACE space = JCS_RGB;
+    int components = 3;
+    bool adobe = true;
+    int densityUnit = 0;
+    uint16_t density = 1;
+    std::vector<Bytes> app1;
+    uint8_t value = 0x80;  // every sample
+};
+
+Bytes WriteWithLibjpeg(const LibjpegFile& file)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = file.width;
+    info.image_height = file.height;
+    info.input_components = file.components;
+    info.in_color_space = file.space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.write_Adobe_marker = file.adobe;
+    info.density_unit = uint8_t(file.densityUnit);
+    info.X_density = info.Y_density = file.density;
+    jpeg_start_compress(&info, TRUE);
+    for (const Bytes& marker : file.app1)
+        jpeg_write_marker(&info, JPEG_APP0 + 1, marker.data(), unsigned(marker.size()));
+    Bytes row(size_t(file.width) * file.components, file.value);
+    for (uint32_t y = 0; y < file.height; ++y) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    free(buffer);
+    return bytes;
+}
+
+struct JpegHeader {
+    uint32_t width = 0, height = 0;
+    int densityUnit = -1;
+    uint32_t xDensity = 0, yDensity = 0;
+    std::vector<uint32_t> pixels;  // as libjpeg decodes them, opaque words
+};
+
+JpegHeader ReadWithLibjpeg(const Bytes& bytes)
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), (unsigned long)bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    JpegHeader header;
+    header.width = info.output_width;
+    header.height = info.output_height;
+    header.densityUnit = info.density_unit;
+    header.xDensity = info.X_density;
+    header.yDensity = info.Y_density;
+    Bytes row(size_t(info.output_width) * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        for (uint32_t x = 0; x < info.output_width; ++x)
+            header.pixels.push_back(0xFF000000 | uint32_t(row[x * 3]) << 16 | uint32_t(row[x * 3 + 1]) << 8 |
+                                    row[x * 3 + 2]);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return header;
+}
+
+Bytes Exif(uint16_t orientation, bool little = true, uint32_t offset = 8)
+{
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+    const auto put16 = [&](uint32_t v) {
+        if (little)
+            exif.insert(exif.end(), {uint8_t(v), uint8_t(v >> 8)});
+        else
+            exif.insert(exif.end(), {uint8_t(v >> 8), uint8_t(v)});
+    };
+    const auto put32 = [&](uint32_t v) {
+        put16(little ? v & 0xFFFF : v >> 16);
+        put16(little ? v >> 16 : v & 0xFFFF);
+    };
+    const uint8_t order = little ? 'I' : 'M';
+    exif.insert(exif.end(), {order, order});
+    put16(42);
+    put32(offset);
+    put16(1);
+    put16(0x0112);
+    put16(3);
+    put32(1);
+    put16(orientation);
+    put16(0);
+    put32(0);
+    return exif;
+}
+
+// A width x height bitmap whose pixels are far apart in colour, with a bright corner top-left.
+Bitmap Quadrants(uint32_t width, uint32_t height)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            pixels.push_back(x < width / 2 ? (y < height / 2 ? 0xFFFFFFFF : 0xFF0000FF)
+                                           : (y < height / 2 ? 0xFFFF0000 : 0xFF000000));
+    return MakeBitmap(width, height, pixels);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(JPEGImage, RoundTripsThroughLibjpeg)
+{
+    Bitmap bitmap = Quadrants(32, 16);
+    const ZRImageMetadata metadata = {1, 72};
+    const Bytes bytes = Encode(
+        [&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), &metadata, s, n); });
+    const JpegHeader header = ReadWithLibjpeg(bytes);
+    EXPECT_EQ(header.width, 32u);
+    EXPECT_EQ(header.height, 16u);
+    EXPECT_EQ(header.densityUnit, 1);
+    EXPECT_EQ(header.xDensity, 72u);
+    EXPECT_EQ(header.yDensity, 72u);
+    const Decoded decoded = Decode(bytes);
+    ASSERT_TRUE(decoded.frames);
+    // Our reader agrees with libjpeg's own decoding exactly, and both stay near the original.
+    EXPECT_EQ(Pixels(decoded.bitmaps[0].get()), header.pixels);
+    const std::vector<uint32_t> original = Pixels(bitmap.get());
+    for (uint32_t i : {0u, 31u, 16u * 32 - 1, 15u * 32})
+        EXPECT_TRUE(Near(header.pixels[i], original[i], 8)) << std::hex << header.pixels[i] << " " << original[i];
+    EXPECT_EQ(decoded.metadata.flags, 1u);
+    EXPECT_EQ(decoded.metadata.density, 72);
+}
+
+TEST(JPEGImage, DensityUnitsAndLimits)
+{
+    struct Case { int unit; uint16_t x; uint32_t flags; double density; };
+    static constexpr Case kCases[] = {{2, 28, 1, 71}, {1, 300, 1, 300}, {0, 300, 0, 72}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.unit);
+        LibjpegFile file;
+        file.densityUnit = c.unit;
+        file.density = c.x;
+        const Decoded decoded = Decode(WriteWithLibjpeg(file));
+        EXPECT_EQ(decoded.metadata.flags, c.flags);
+        EXPECT_EQ(decoded.metadata.density, c.density);
+    }
+    Bitmap bitmap = Quadrants(8, 8);
+    const ZRImageMetadata tooDense = {1, 65536};
+    const Bytes bytes = Encode(
+        [&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), &tooDense, s, n); });
+    EXPECT_EQ(ReadWithLibjpeg(bytes).densityUnit, 0);
+}
+
+TEST(JPEGImage, ExifOrientationTurnsTheImage)
+{
+    struct Case { const char* label; std::vector<Bytes> app1; uint32_t width, height; };
+    const Bytes xmp = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0};
+    const Case kCases[] = {
+        {"orientation 6", {Exif(6)}, 16, 32},
+        {"orientation 6 big-endian", {Exif(6, false)}, 16, 32},
+        {"orientation 1", {Exif(1)}, 32, 16},
+        {"behind an XMP block", {xmp, Exif(6)}, 32, 16},
+        {"offset past the block", {Exif(6, true, 4000)}, 32, 16},
+        {"offset near the 32-bit end", {Exif(6, true, 0xFFFFFFF0)}, 32, 16},
+    };
+    Bitmap bitmap = Quadrants(32, 16);
+    const Bytes plain =
+        Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); });
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        // Our encoder's output with the APP1 markers put after its JFIF marker.
+        const size_t jfifEnd = 2 + 2 + (size_t(plain[4]) << 8 | plain[5]);
+        Bytes bytes(plain.begin(), plain.begin() + jfifEnd);
+        for (const Bytes& marker : c.app1) {
+            bytes.insert(bytes.end(), {0xFF, 0xE1, uint8_t((marker.size() + 2) >> 8), uint8_t(marker.size() + 2)});
+            bytes.insert(bytes.end(), marker.begin(), marker.end());
+        }
+        bytes.insert(bytes.end(), plain.begin() + jfifEnd, plain.end());
+        const Decoded decoded = Decode(bytes);
+        EXPECT_EQ(decoded.width, c.width);
+        EXPECT_EQ(decoded.height, c.height);
+        ASSERT_TRUE(decoded.frames);
+        const ZRImageBitmap* frame = decoded.bitmaps[0].get();
+        EXPECT_EQ(frame->width, c.width);
+        EXPECT_EQ(frame->height, c.height);
+        if (c.width == 16) {
+            // A quarter turn clockwise: the white corner moves to the top right, blue to the top left.
+            EXPECT_TRUE(Near(ZRImageBitmapGetPixel(*frame, 15, 0), 0xFFFFFFFF, 8));
+            EXPECT_TRUE(Near(ZRImageBitmapGetPixel(*frame, 0, 0), 0xFF0000FF, 8));
+        }
+    }
+}
+
+TEST(JPEGImage, GreyAndCMYK)
+{
+    struct Case { const char* label; LibjpegFile file; uint32_t pixel; };
+    LibjpegFile grey;
+    grey.space = JCS_GRAYSCALE;
+    grey.components = 1;
+    grey.value = 0x40;
+    LibjpegFile adobe;
+    adobe.space = JCS_CMYK;
+    adobe.components = 4;
+    adobe.value = 0x40;
+    LibjpegFile plainCmyk = adobe;
+    plainCmyk.adobe = false;
+    const Case kCases[] = {
+        {"grey", grey, 0xFF404040},
+        // With the Adobe marker the samples are stored inverted: 0x40 stands for 0xBF of ink.
+        {"Adobe CMYK", adobe, 0xFF101010},
+        {"plain CMYK", plainCmyk, 0xFF8F8F8F},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const Decoded decoded = Decode(WriteWithLibjpeg(c.file));
+        ASSERT_TRUE(decoded.frames);
+        EXPECT_TRUE(Near(Pixels(decoded.bitmaps[0].get())[0], c.pixel, 2))
+            << std::hex << Pixels(decoded.bitmaps[0].get())[0];
+    }
+}
+
+TEST(JPEGImage, TransparentPixelsAreWrittenOpaque)
+{
+    Bitmap bitmap = MakeBitmap(8, 8, std::vector<uint32_t>(64, 0x00FF0000));
+    const Bytes bytes =
+        Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); });
+    const Decoded decoded = Decode(bytes);
+    ASSERT_TRUE(decoded.frames);
+    EXPECT_TRUE(Near(Pixels(decoded.bitmaps[0].get())[0], 0xFFFF0000, 4)) << std::hex << Pixels(decoded.bitmaps[0].get())[0];
+}
+
+TEST(JPEGImage, DamagedFilesFailCleanly)
+{
+    Bitmap bitmap = Quadrants(64, 64);
+    const Bytes good =
+        Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); });
+    for (size_t cut : {size_t(2), size_t(20), size_t(200), good.size() / 2, good.size() - 2}) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(Decode(Bytes(good.begin(), good.begin() + cut)).frames);
+    }
+}
+
+TEST(JPEGImage, WriterReportsARefusingStream)
+{
+    Bitmap bitmap = Quadrants(128, 128);
+    ZRIOHandle* stream = RefusingStream::Create();
+    uint32_t count = 4;
+    EXPECT_FALSE(ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, stream, &count));
+    EXPECT_EQ(count, 4u);
+    ZRIOHandleRelease(&stream);
+}
