@@ -149,6 +149,9 @@ bool ZRControl::Delete(bool)
     case kZRObjectTypeField:
         SendNotice(ZREngineName<"deleteField">());
         break;
+    case kZRObjectTypeScrollbar:
+        SendNotice(ZREngineName<"deleteScrollbar">());
+        break;
     default:
         break;
     }

@@ -8,6 +8,7 @@
 #include "controls/control.h"
 #include "controls/field.h"
 #include "controls/group.h"
+#include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
 
@@ -41,6 +42,8 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRField();
     case kZRObjectRecordGroup:
         return new (std::nothrow) ZRGroup();
+    case kZRObjectRecordScrollbar:
+        return new (std::nothrow) ZRScrollbar();
     default:
         return nullptr;
     }

@@ -1,4 +1,4 @@
-// The template button, field and group, made fresh at engine open and by "reset".
+// The template button, field, group and scrollbar, made fresh at engine open and by "reset".
 #include "controls/control_templates.h"
 
 #include <new>
@@ -6,11 +6,20 @@
 #include "controls/button.h"
 #include "controls/field.h"
 #include "controls/group.h"
+#include "controls/scrollbar.h"
 #include "foundation/error.h"
 
 ZRControl* ZRtemplatebutton = nullptr;
 ZRControl* ZRtemplatefield = nullptr;
 ZRControl* ZRtemplategroup = nullptr;
+ZRControl* ZRtemplatescrollbar = nullptr;
+
+namespace {
+
+constexpr ZRObjectType kTemplateKinds[] = {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup,
+                                           kZRObjectTypeScrollbar};
+
+}  // namespace
 
 ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
 {
@@ -21,9 +30,13 @@ ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
         made = new (std::nothrow) ZRField();
     else if (kind == kZRObjectTypeGroup)
         made = new (std::nothrow) ZRGroup();
+    else if (kind == kZRObjectTypeScrollbar)
+        made = new (std::nothrow) ZRScrollbar();
     if (made == nullptr)
         return nullptr;
-    made->SetRect(ZRRectangle{-1, -1, 128, 32});
+    // A scrollbar keeps its own square size.
+    if (kind != kZRObjectTypeScrollbar)
+        made->SetRect(ZRRectangle{-1, -1, 128, 32});
     if (kind == kZRObjectTypeGroup)
         made->SetFlag(true, kZRGroupFlagCardGroup);
     return made;
@@ -38,6 +51,8 @@ ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
         return &ZRtemplatefield;
     case kZRObjectTypeGroup:
         return &ZRtemplategroup;
+    case kZRObjectTypeScrollbar:
+        return &ZRtemplatescrollbar;
     default:
         return nullptr;
     }
@@ -45,7 +60,7 @@ ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
 
 bool ZRControlTemplatesCreate()
 {
-    for (ZRObjectType kind : {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup}) {
+    for (ZRObjectType kind : kTemplateKinds) {
         ZRControl** slot = ZRControlTemplateSlot(kind);
         if (*slot == nullptr && (*slot = ZRControlTemplateCreate(kind)) == nullptr)
             return ZRErrorThrowOutOfMemory();
@@ -55,7 +70,7 @@ bool ZRControlTemplatesCreate()
 
 void ZRControlTemplatesRelease()
 {
-    for (ZRObjectType kind : {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup}) {
+    for (ZRObjectType kind : kTemplateKinds) {
         ZRControl** slot = ZRControlTemplateSlot(kind);
         delete *slot;
         *slot = nullptr;

@@ -35,6 +35,7 @@ constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
 constexpr uint32_t kResetTemplateField = 8;
 constexpr uint32_t kResetTemplateGroup = 10;
+constexpr uint32_t kResetTemplateScrollbar = 13;
 constexpr uint32_t kResetTemplateStack = 14;
 
 ZRArrayRef s_mapping = nullptr;
@@ -426,11 +427,12 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // Images, graphics, players, scrollbars, EPS and clips have no class yet, so no template.
-    const ZRObjectType control = code == kResetTemplateButton  ? kZRObjectTypeButton
-                                 : code == kResetTemplateField ? kZRObjectTypeField
-                                 : code == kResetTemplateGroup ? kZRObjectTypeGroup
-                                                               : kZRObjectTypeNone;
+    // Images, graphics, players, EPS and clips have no class yet, so no template.
+    const ZRObjectType control = code == kResetTemplateButton      ? kZRObjectTypeButton
+                                 : code == kResetTemplateField     ? kZRObjectTypeField
+                                 : code == kResetTemplateGroup     ? kZRObjectTypeGroup
+                                 : code == kResetTemplateScrollbar ? kZRObjectTypeScrollbar
+                                                                   : kZRObjectTypeNone;
     if (control != kZRObjectTypeNone) {
         ZRControl* fresh = ZRControlTemplateCreate(control);
         if (fresh == nullptr)

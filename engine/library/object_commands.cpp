@@ -124,6 +124,7 @@ constexpr uint32_t kKindBackground = 45;
 constexpr uint32_t kKindGroup = 48;
 constexpr uint32_t kKindButton = 50;
 constexpr uint32_t kKindMenu = 51;
+constexpr uint32_t kKindScrollbar = 52;
 constexpr uint32_t kKindField = 60;
 // The flags a new menu button starts with.
 constexpr uint32_t kMenuButtonFlags = 0x20142947;
@@ -357,6 +358,8 @@ ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext&, uint32_t kind, ZRObject
         return ZRtemplatebutton;
     case kKindField:
         return ZRtemplatefield;
+    case kKindScrollbar:
+        return ZRtemplatescrollbar;
     default:
         return nullptr;
     }

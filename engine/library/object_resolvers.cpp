@@ -53,6 +53,7 @@ constexpr uint32_t kOriginTemplateButton = 7;
 constexpr uint32_t kOriginTemplateCard = 8;
 constexpr uint32_t kOriginTemplateField = 9;
 constexpr uint32_t kOriginTemplateGroup = 10;
+constexpr uint32_t kOriginTemplateScrollbar = 14;
 constexpr uint32_t kOriginTemplateStack = 18;
 constexpr uint32_t kSelectorRecent = 9;
 
@@ -375,10 +376,11 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
         return Found(out, ZRtemplatecard, 0);
     if (origin == kOriginTemplateStack && ZRtemplatestack != nullptr)
         return Found(out, ZRtemplatestack, 0);
-    ZRControl* control = origin == kOriginTemplateButton  ? ZRtemplatebutton
-                         : origin == kOriginTemplateField ? ZRtemplatefield
-                         : origin == kOriginTemplateGroup ? ZRtemplategroup
-                                                          : nullptr;
+    ZRControl* control = origin == kOriginTemplateButton      ? ZRtemplatebutton
+                         : origin == kOriginTemplateField     ? ZRtemplatefield
+                         : origin == kOriginTemplateGroup     ? ZRtemplategroup
+                         : origin == kOriginTemplateScrollbar ? ZRtemplatescrollbar
+                                                              : nullptr;
     if (control != nullptr)
         return Found(out, control, 0);
     return Fail(ctxt, out, kZRErrorNoSuchObject);

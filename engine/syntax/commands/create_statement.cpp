@@ -64,13 +64,14 @@ constexpr ZRScriptErrorCode kErrorCloneName = 103;
 bool IsMadeKind(uint32_t kind)
 {
     return kind == kKindStack || kind == kKindCard || kind == kKindBackground || kind == kKindGroup ||
-           kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget;
+           kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget ||
+           kind == kKindScrollbar;
 }
 
 // Creatable kinds whose controls have no class yet.
 bool IsUnbuiltKind(uint32_t kind)
 {
-    return kind >= kKindScrollbar && kind <= kKindEps;
+    return kind > kKindScrollbar && kind <= kKindEps;
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
         else if (IsMadeKind(row->code))
             m_kind = row->code;
         else if (IsUnbuiltKind(row->code))
-            return kZRParseError;  // images, graphics, scrollbars, players and EPS have no class yet
+            return kZRParseError;  // images, graphics, players and EPS have no class yet
         else
             return ZRScriptPointFail(sp, kParseErrorCreateKind);
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {

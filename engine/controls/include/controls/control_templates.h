@@ -10,13 +10,16 @@ class ZRControl;
 extern ZRControl* ZRtemplatebutton;
 extern ZRControl* ZRtemplatefield;
 extern ZRControl* ZRtemplategroup;
+extern ZRControl* ZRtemplatescrollbar;
 
-// A new template of the kind (button, field or group: an unplaced control at -1,-1, 128 wide and
-// 32 high; a group belongs to its card alone); null for any other kind, or when memory runs out.
+// A new template of the kind (an unplaced control at -1,-1: a button, field or group 128 wide and
+// 32 high, a scrollbar 20 square; a group belongs to its card alone); null for any other kind, or
+// when memory runs out.
 ZRControl* ZRControlTemplateCreate(ZRObjectType kind);
 // Makes the templates at engine open; false when memory runs out (out-of-memory pending).
 bool ZRControlTemplatesCreate();
 // Destroys them at engine close.
 void ZRControlTemplatesRelease();
-// The place of the kind's template (button, field, group), or null for kinds without one.
+// The place of the kind's template (button, field, group, scrollbar), or null for kinds without
+// one.
 ZRControl** ZRControlTemplateSlot(ZRObjectType kind);

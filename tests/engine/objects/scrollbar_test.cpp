@@ -1,0 +1,260 @@
+// Scrollbars: where the thumb lies for a value in each style, how SetValue keeps values inside
+// ascending and descending ranges, the keys that move the thumb, and the record: values as 16-bit
+// fractions of a custom range, read back within one step and written again to the same bytes,
+// with ranges customised at one end or running downward kept.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "controls/scrollbar.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "runtime/globals.h"
+#include "stack_file_fixture.h"
+#include "storage/io_handle.h"
+#include "storage/stack_file.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Saved(ZRScrollbar& scrollbar, uint32_t version)
+{
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
+    EXPECT_EQ(scrollbar.Save(handle, 0, false, version), kZRIOStatusNormal);
+    void* buffer = nullptr;
+    uint64_t length = 0;
+    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
+    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
+    ZRMemoryDeallocate(buffer);
+    return bytes;
+}
+
+// Reads the record (after its tag) as a file holds it, with the next record's tag after it; the
+// reading must stop just before that tag.
+ZRIOStatus Loaded(ZRScrollbar& scrollbar, Bytes bytes, uint32_t version)
+{
+    bytes.push_back(kZRObjectRecordObjectPointer);
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
+    ZRIOStatus status = scrollbar.Load(handle, version);
+    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
+    ZRIOHandleRelease(&handle);
+    return status;
+}
+
+class ScrollbarTest : public StackFileTest {};
+
+}  // namespace
+
+TEST_F(ScrollbarTest, ANewScrollbarHasTheDefaults)
+{
+    ZRScrollbar bar;
+    EXPECT_EQ(bar.GetRect(), (ZRRectangle{-1, -1, 20, 20}));
+    EXPECT_TRUE(bar.GetFlag(kZRObjectFlagTraversalOn));
+    EXPECT_EQ(bar.GetFlags() & kZRScrollbarFlagOrientation, 1u);
+    EXPECT_EQ(bar.GetStyle(), kZRScrollbarStyleBar);
+    EXPECT_EQ(bar.GetStartValue(), 0);
+    EXPECT_EQ(bar.GetEndValue(), 65535);
+    EXPECT_EQ(bar.GetThumbSize(), 8192);
+    EXPECT_EQ(bar.GetLineIncrement(), 512);
+    EXPECT_EQ(bar.GetPageIncrement(), 8192);
+    EXPECT_EQ(bar.GetThumbPosition(), 0);
+}
+
+TEST_F(ScrollbarTest, SetValueKeepsTheThumbInsideTheRange)
+{
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* end;
+        double thumb;
+        bool scale;
+        double value;
+        double kept;
+    };
+    const Case cases[] = {
+        {"past the end", "0", "100", 10, false, 95, 90},
+        {"before the start", "0", "100", 10, false, -5, 0},
+        {"inside", "0", "100", 10, false, 42.5, 42.5},
+        {"descending, past the end", "100", "0", 10, false, 5, 10},
+        {"descending, before the start", "100", "0", 10, false, 150, 100},
+        {"a scale ignores the thumb", "0", "100", 10, true, 100, 100},
+        {"a thumb larger than the range", "0", "100", 500, false, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZRScrollbar bar;
+        ASSERT_TRUE(bar.SetRangeEndProperty(false, Utf8(c.start).Get()));
+        ASSERT_TRUE(bar.SetRangeEndProperty(true, Utf8(c.end).Get()));
+        if (c.scale)
+            bar.SetStyleProperty(kZRScrollbarStyleScale);
+        bar.SetThumbSizeProperty(c.thumb);
+        bar.SetValue(c.value, nullptr);
+        EXPECT_DOUBLE_EQ(bar.GetThumbPosition(), c.kept);
+    }
+}
+
+TEST_F(ScrollbarTest, PropertiesFollowTheirRules)
+{
+    ZRScrollbar bar;
+    bar.SetThumbSizeProperty(1000);
+    EXPECT_EQ(bar.GetPageIncrement(), 1000);
+    EXPECT_EQ(bar.GetLineIncrement(), 62.5);
+
+    // The default range again leaves nothing custom to keep.
+    ASSERT_TRUE(bar.SetRangeEndProperty(false, Utf8("0").Get()));
+    EXPECT_FALSE(bar.GetFlag(kZRScrollbarFlagCustomRange));
+    EXPECT_FALSE(bar.SetRangeEndProperty(true, Utf8("ten").Get()));
+    EXPECT_EQ(bar.GetEndValue(), 65535);
+
+    ASSERT_TRUE(bar.SetRangeEndProperty(false, Utf8("100").Get()));
+    ASSERT_TRUE(bar.SetRangeEndProperty(true, Utf8("0").Get()));
+    bar.SetIncrementProperty(false, 10);
+    EXPECT_EQ(bar.GetLineIncrement(), -10);
+    bar.SetIncrementProperty(true, -20);
+    EXPECT_EQ(bar.GetPageIncrement(), -20);
+
+    bar.SetThumbSizeProperty(10);
+    bar.SetNumberFormatProperty(Utf8("0.0").Get());
+    bar.SetValue(33.333, nullptr);
+    double shown = 0;
+    ASSERT_TRUE(bar.GetThumbPositionProperty(&shown));
+    EXPECT_DOUBLE_EQ(shown, 33.3);
+
+    bar.SetShowValueProperty(true);
+    EXPECT_FALSE(bar.GetFlag(kZRScrollbarFlagShowValue));
+    bar.SetStyleProperty(kZRScrollbarStyleScale);
+    bar.SetShowValueProperty(true);
+    EXPECT_TRUE(bar.GetFlag(kZRScrollbarFlagShowValue));
+    bar.SetStyleProperty(kZRScrollbarStyleProgress);
+    EXPECT_FALSE(bar.GetFlag(kZRScrollbarFlagShowValue));
+}
+
+TEST_F(ScrollbarTest, TheThumbLiesWhereTheValueSays)
+{
+    const bool proportional = ZRproportionalthumbs;
+    const uint16_t look = ZRlookandfeel;
+    ZRlookandfeel = 5;
+    struct Case {
+        const char* what;
+        ZRRectangle rect;
+        ZRScrollbarStyle style;
+        bool proportional;
+        double value;
+        ZRRectangle thumb;
+    };
+    // A vertical bar 16 wide and 200 high, border 2 (bar inside: 12 x 196), range 0 to 100,
+    // thumb size 10; a horizontal one the other way round.
+    const Case cases[] = {
+        {"top", {0, 0, 16, 200}, kZRScrollbarStyleBar, true, 0, {2, 14, 12, 17}},
+        {"middle", {0, 0, 16, 200}, kZRScrollbarStyleBar, true, 45, {2, 91, 12, 17}},
+        {"bottom", {0, 0, 16, 200}, kZRScrollbarStyleBar, true, 90, {2, 169, 12, 17}},
+        {"horizontal", {0, 0, 200, 16}, kZRScrollbarStyleBar, true, 45, {91, 2, 17, 12}},
+        {"fixed thumb", {0, 0, 16, 200}, kZRScrollbarStyleBar, false, 45, {2, 91, 12, 17}},
+        {"too short for a thumb", {0, 0, 16, 40}, kZRScrollbarStyleBar, true, 45, {2, 2, 12, 0}},
+        {"vertical scale", {0, 0, 16, 200}, kZRScrollbarStyleScale, true, 50, {2, 85, 12, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZRproportionalthumbs = c.proportional;
+        ZRScrollbar bar;
+        bar.SetBorderWidth(2);
+        bar.SetRect(c.rect);
+        ASSERT_TRUE(bar.SetRangeEndProperty(true, Utf8("100").Get()));
+        bar.SetThumbSizeProperty(10);
+        bar.SetStyleProperty(c.style);
+        EXPECT_EQ(bar.GetThumbRect(c.value), c.thumb);
+    }
+    ZRproportionalthumbs = proportional;
+    ZRlookandfeel = look;
+}
+
+TEST_F(ScrollbarTest, KeysMoveTheThumb)
+{
+    struct Case {
+        uint32_t key;
+        double value;
+    };
+    const Case cases[] = {{0xFF50, 0}, {0xFF51, 4900}, {0xFF52, 4900}, {0xFF53, 5100}, {0xFF54, 5100},
+                          {0xFF55, 4000}, {0xFF56, 6000}, {0xFF57, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ZRScrollbar bar;
+        ASSERT_TRUE(bar.SetRangeEndProperty(true, Utf8("10000").Get()));
+        bar.SetThumbSizeProperty(1000);
+        bar.SetIncrementProperty(false, 100);
+        bar.SetValue(5000, nullptr);
+        EXPECT_TRUE(bar.KeyDown(kZREmptyString, c.key));
+        EXPECT_DOUBLE_EQ(bar.GetThumbPosition(), c.value);
+    }
+    ZRScrollbar bar;
+    EXPECT_FALSE(bar.KeyDown(kZREmptyString, 'a'));
+}
+
+TEST_F(ScrollbarTest, RecordsKeepTheValuesOfTheRange)
+{
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* end;
+        double thumb;
+        double position;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"default range", nullptr, nullptr, 8192, 1000, nullptr},
+        {"custom range", "-50", "250", 30, 100.25, "0.00"},
+        {"descending range", "100", "0", 10, 60, nullptr},
+        {"custom start only", "100", nullptr, 1000, 5000, nullptr},
+        {"custom end only", nullptr, "10", 1, 3, nullptr},
+        {"an increment larger than the range", "0", "100", 10, 50, nullptr},
+    };
+    for (uint32_t version : {2400u, 5500u, 8100u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " in " << version);
+            ZRScrollbar bar;
+            bar.SetId(9);
+            if (c.start != nullptr) {
+                ASSERT_TRUE(bar.SetRangeEndProperty(false, Utf8(c.start).Get()));
+            }
+            if (c.end != nullptr) {
+                ASSERT_TRUE(bar.SetRangeEndProperty(true, Utf8(c.end).Get()));
+            }
+            if (c.format != nullptr)
+                bar.SetNumberFormatProperty(Utf8(c.format).Get());
+            bar.SetThumbSizeProperty(c.thumb);
+            if (std::string(c.what) == "an increment larger than the range")
+                bar.SetIncrementProperty(true, 5000);
+            bar.SetValue(c.position, nullptr);
+            Bytes first = Saved(bar, version);
+            ASSERT_FALSE(first.empty());
+            EXPECT_EQ(first[0], kZRObjectRecordScrollbar);
+
+            ZRScrollbar read;
+            ASSERT_EQ(Loaded(read, first, version), kZRIOStatusNormal);
+            const double step = std::abs(bar.GetEndValue() - bar.GetStartValue()) / 65535;
+            EXPECT_EQ(read.GetStartValue(), bar.GetStartValue());
+            EXPECT_EQ(read.GetEndValue(), bar.GetEndValue());
+            EXPECT_NEAR(read.GetThumbPosition(), bar.GetThumbPosition(), step);
+            EXPECT_NEAR(read.GetThumbSize(), bar.GetThumbSize(), step);
+            // Increments read back with the sign of the range.
+            EXPECT_NEAR(std::abs(read.GetLineIncrement()), std::abs(bar.GetLineIncrement()), step);
+            if (std::string(c.what) != "an increment larger than the range") {
+                EXPECT_NEAR(std::abs(read.GetPageIncrement()), std::abs(bar.GetPageIncrement()), step);
+            }
+            EXPECT_EQ(Saved(read, version), first);
+        }
+    }
+}
+
+TEST_F(ScrollbarTest, OldRecordsKeptTheFocusBorderInside)
+{
+    ZRScrollbar bar;
+    bar.SetRect(ZRRectangle{10, 10, 100, 20});
+    Bytes record = Saved(bar, 2000);
+    ZRScrollbar read;
+    ASSERT_EQ(Loaded(read, record, 2000), kZRIOStatusNormal);
+    EXPECT_EQ(read.GetRect(), (ZRRectangle{12, 12, 96, 16}));
+}
