@@ -1,0 +1,58 @@
+// Instances of modules and the engine's way into module code: instances hold a module's variables
+// and the handler values made from its handlers; the engine gets and sets properties, calls
+// handlers and reads a module's public interface through the functions here. Every run of module
+// code goes through the interpreter, ZRScriptExecuteHandler.
+#pragma once
+#include <cstdint>
+
+#include "modules/script_module.h"
+
+struct ZRScriptDefinition;
+
+extern "C" {
+
+// A usable module's instance: a plain module answers its one shared instance (one more reference),
+// a widget module a new one each time. False with no error pending when the module is not usable.
+bool ZRScriptCreateInstanceOfModule(ZRScriptModuleRef module, ZRScriptInstanceRef* out);
+ZRScriptInstanceRef ZRScriptRetainInstance(ZRScriptInstanceRef instance);
+// Null is ignored.
+void ZRScriptReleaseInstance(ZRScriptInstanceRef instance);
+uint32_t ZRScriptGetRetainCountOfInstance(ZRScriptInstanceRef instance);
+void ZRScriptSetInstanceHostPtr(ZRScriptInstanceRef instance, void* host);
+void* ZRScriptGetInstanceHostPtr(ZRScriptInstanceRef instance);
+// Borrowed.
+ZRScriptModuleRef ZRScriptGetModuleOfInstance(ZRScriptInstanceRef instance);
+
+// Runs a handler definition of the instance's module. The arguments hold one reference each; out and
+// inout arguments are replaced in the array on success. *outResult (when given) receives a reference.
+bool ZRScriptExecuteHandler(ZRScriptInstanceRef instance, ZRScriptDefinition* handler, ZRValueRef* arguments,
+                            uint32_t count, ZRValueRef* outResult);
+
+// Properties by exported name (caseless).
+bool ZRScriptGetPropertyOfInstance(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef* out);
+bool ZRScriptSetPropertyOfInstance(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef value);
+
+// Calls the exported handler of that name (caseless); "quorvane.lang.HandlerNotFoundError" when there
+// is none. The IfFound form answers the null value for a missing handler instead.
+bool ZRScriptCallHandlerOfInstance(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef* arguments,
+                                   uint32_t count, ZRValueRef* outResult);
+bool ZRScriptCallHandlerOfInstanceIfFound(ZRScriptInstanceRef instance, ZRNameRef name, ZRValueRef* arguments,
+                                          uint32_t count, ZRValueRef* outResult);
+
+// The handler value of a handler or foreign handler definition of the instance's module. The
+// instance caches it while it lives; the value holds a reference to the instance, and *out receives
+// a reference the caller releases.
+bool ZRScriptEvaluateHandlerOfInstance(ZRScriptInstanceRef instance, ZRScriptDefinition* definition,
+                                       ZRHandlerRef* out);
+// Whether the handler value was made by this runtime, and what it stands for (borrowed).
+bool ZRScriptHandlerIsInternal(ZRHandlerRef handler);
+bool ZRScriptInternalHandlerQuery(ZRHandlerRef handler, ZRScriptInstanceRef* outInstance,
+                                  ZRScriptDefinition** outDefinition);
+
+// The engine's calls around every run of a widget module's code.
+using ZRScriptWidgetBeforeCallback = void* (*)(ZRScriptInstanceRef instance, void* host, ZRValueRef* arguments,
+                                               uint32_t count);
+using ZRScriptWidgetAfterCallback = void (*)(ZRScriptInstanceRef instance, void* host, void* answer);
+void ZRScriptSetWidgetCallbacks(ZRScriptWidgetBeforeCallback before, ZRScriptWidgetAfterCallback after);
+
+}  // extern "C"
