@@ -153,8 +153,10 @@ bool ReadCondition(Context& context, const Frame* frame, uint32_t index, bool* o
         return true;
     }
     if (ZRValueGetTypeCode(value) == kZRValueTypeCodeForeignValue) {
-        ZRTypeInfoRef type = ZRValueGetTypeInfo(value);
-        if (type == kZRBoolTypeInfo || type == kZRCBoolTypeInfo) {
+        // The two C booleans, however they are named.
+        const ZRForeignTypeDescriptor* descriptor = ZRForeignTypeInfoGetDescriptor(ZRValueGetTypeInfo(value));
+        if (descriptor == ZRForeignTypeInfoGetDescriptor(kZRBoolTypeInfo) ||
+            descriptor == ZRForeignTypeInfoGetDescriptor(kZRCBoolTypeInfo)) {
             *out = *static_cast<const uint8_t*>(ZRForeignValueGetContentsPtr(reinterpret_cast<ZRForeignValueRef>(value))) != 0;
             return true;
         }

@@ -228,6 +228,7 @@ private:
     std::vector<std::tuple<uint32_t, uint32_t, std::string>> m_imports;
     std::vector<Definition> m_definitions;
     std::map<std::string, uint32_t> m_definitionIndex;
+    std::map<std::string, uint32_t> m_plannedIndex;  // every definition's index, known before the pass
     std::map<std::string, std::string> m_ctypes;  // local type name -> C type
     std::vector<uint8_t> m_bytecode;
     std::vector<std::string> m_sourceFiles;
@@ -748,8 +749,9 @@ bool ZRScriptModuleAssembly::ResolveDefinition(const std::string& text, uint32_t
         *out = uint32_t(std::stoul(text.substr(1)));
         return true;
     }
-    auto found = m_definitionIndex.find(Lower(text));
-    if (found == m_definitionIndex.end())
+    // Handlers may name definitions that come later in the text: their indices were planned.
+    auto found = m_plannedIndex.find(Lower(text));
+    if (found == m_plannedIndex.end())
         return Fail("unknown definition " + text);
     *out = found->second;
     return true;
@@ -1056,6 +1058,30 @@ bool ZRScriptModuleAssembly::Finish(std::vector<uint8_t>* container)
 
 bool ZRScriptModuleAssembly::Run(std::string_view text, std::vector<uint8_t>* container)
 {
+    // Definitions are numbered in the order they appear, outside handler bodies.
+    bool inHandler = false;
+    uint32_t planned = 0;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find('\n', start), text.size());
+        std::vector<Token> tokens;
+        std::string ignored;
+        if (Tokenize(text.substr(start, end - start), &tokens, &ignored) && !tokens.empty()) {
+            const std::string& head = tokens[0].text;
+            if (inHandler) {
+                inHandler = head != "end";
+            } else if (tokens.size() > 1 && (head == "type" || head == "constant" || head == "variable" ||
+                                             head == "handler" || head == "property" || head == "event" ||
+                                             head == "group")) {
+                m_plannedIndex.emplace(Lower(tokens[1].text), planned++);
+                inHandler = head == "handler";
+            } else if (head == "import" && tokens.size() > 2) {
+                m_plannedIndex.emplace(Lower(tokens[2].text), planned++);
+            } else if (head == "foreign" && tokens.size() > 2) {
+                m_plannedIndex.emplace(Lower(tokens[2].text), planned++);
+            }
+        }
+        start = end + 1;
+    }
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);

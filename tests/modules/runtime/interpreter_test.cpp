@@ -1,0 +1,298 @@
+// Running module handlers: typed stores, conditions, calls between handlers, groups, builtin loops
+// through their shims, and the positions an error collects on its way out.
+#include <gtest/gtest.h>
+
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/c_types.h"
+#include "foundation/error.h"
+#include "foundation/foreign.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "modules/runtime/module_fixture.h"
+#include "modules/script_instance.h"
+
+namespace {
+
+constexpr const char* kHeader = R"(
+use __builtin__
+import type any from __builtin__
+import type undefined from __builtin__
+import type number from __builtin__
+import type string from __builtin__
+import type boolean from __builtin__
+import type bool from __builtin__
+import type uint from __builtin__
+import handler RepeatCounted from __builtin__
+import handler Throw from __builtin__
+)";
+
+std::string Module(const char* name, const char* body)
+{
+    return std::string("module ") + name + "\n" + kHeader + body;
+}
+
+ZRNumberRef Number(int32_t value)
+{
+    ZRNumberRef number;
+    EXPECT_TRUE(ZRNumberCreateWithInteger(value, &number));
+    return number;
+}
+
+// Adds the list's count to first: a native the tests bind by name in the program itself.
+extern "C" [[gnu::used]] ZRValueRef wexmoral_test_count_plus(ZRValueRef items, ZRValueRef first)
+{
+    ZRNumberRef out;
+    uint32_t count = 0;
+    uint64_t iterator = 0;
+    ZRValueRef element;
+    while (ZRProperListIterate(reinterpret_cast<ZRProperListRef>(items), &iterator, &element))
+        ++count;
+    ZRNumberCreateWithReal(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(first)) + count - 1, &out);
+    return out;
+}
+
+TEST(Interpreter, LoopsAndForeignCalls)
+{
+    ScopedModule module(Module("test.run.sum", R"(
+handler Sum(in times as number) returns number public
+  local count as uint
+  local total as number
+  assign count, times
+  assignconst total, 0
+again:
+  invoke RepeatCounted, t0, count
+  jumpiffalse t0, done
+  list t1, total, total
+  invoke Count, total, t1, total
+  jump again
+done:
+  return total
+end handler
+foreign handler Count(in items as any, in first as number) returns any binds "c:wexmoral_test_count_plus"
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    for (int32_t times : {0, 1, 5}) {
+        SCOPED_TRACE(times);
+        ZRAutoRef<ZRNumberRef> argument(Number(times));
+        ZRAutoRef<ZRValueRef> result;
+        ASSERT_TRUE(CallHandler(instance, "sum", {argument.Get()}, result.Out())) << TakeErrorMessage();
+        EXPECT_EQ(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(result.Get())), double(times));
+    }
+}
+
+TEST(Interpreter, RuntimeErrors)
+{
+    ScopedModule module(Module("test.run.errors", R"(
+handler Unassigned() returns any public
+  return t0
+end handler
+handler Reset() returns any public
+  assignconst t0, 1
+  reset t0
+  return t0
+end handler
+handler NotBoolean() returns any public
+  assignconst t0, "text"
+  jumpiffalse t0, out
+out:
+  return
+end handler
+handler ArrayKey() returns any public
+  assignconst t0, 1
+  array t1, t0, t0
+  return t1
+end handler
+handler WrongType() returns string public
+  assignconst t0, 1
+  return t0
+end handler
+handler OutLeft(out result as number) returns any public
+  return
+end handler
+handler CallsOutLeft() returns any public
+  invoke OutLeft, t0, t1
+  return t0
+end handler
+handler Wrong(in a as number) returns any public
+  return a
+end handler
+handler CallsWrong() returns any public
+  invoke Wrong, t0
+  return t0
+end handler
+handler Thrown() returns any public
+  assignconst t0, "boom"
+  invoke Throw, t1, t0
+  return
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    struct Case {
+        const char* handler;
+        const char* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Unassigned", "quorvane.lang.VariableUsedBeforeAssignedError",
+         "Variables must be assigned before being used - variable  in test.run.errors.Unassigned"},
+        {"Reset", "quorvane.lang.VariableUsedBeforeAssignedError",
+         "Variables must be assigned before being used - variable  in test.run.errors.Reset"},
+        {"NotBoolean", "quorvane.lang.NotABooleanValueError", "Value is not a boolean"},
+        {"ArrayKey", "quorvane.lang.NotAStringValueError", "Value is not a string"},
+        {"WrongType", "quorvane.lang.ReturnValueTypeError", nullptr},
+        {"OutLeft", "quorvane.lang.VariableUsedBeforeAssignedError",
+         "Variables must be assigned before being used - variable result in test.run.errors.OutLeft"},
+        {"CallsOutLeft", "quorvane.lang.VariableUsedBeforeAssignedError",
+         "Variables must be assigned before being used - variable result in test.run.errors.OutLeft"},
+        {"CallsWrong", "quorvane.lang.WrongNumberOfArgumentsError",
+         "Wrong number of arguments passed to handler test.run.errors.Wrong"},
+        {"Thrown", "quorvane.lang.generic", "boom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        ZRAutoRef<ZRValueRef> result;
+        std::vector<ZRValueRef> arguments;
+        ZRValueRef out = nullptr;
+        if (std::string(c.handler) == "OutLeft")
+            arguments.push_back(kZRNull);
+        EXPECT_FALSE(CallHandler(instance, c.handler, arguments, result.Out()));
+        std::string message;
+        std::string type = TakeErrorTypeName(&message);
+        if (std::string(c.type) != "quorvane.lang.generic") {
+            EXPECT_EQ(type, c.type);
+        }
+        if (c.message != nullptr) {
+            EXPECT_EQ(message, c.message);
+        }
+        (void)out;
+    }
+}
+
+TEST(Interpreter, ValuesListsArraysAndOutParameters)
+{
+    ScopedModule module(Module("test.run.values", R"(
+handler Array() returns any public
+  assignconst t0, "A"
+  assignconst t1, "a"
+  assignconst t2, 1
+  assignconst t3, 2
+  array t4, t0, t2, t1, t3
+  return t4
+end handler
+handler Swap(inout a as any, out b as any) returns nothing public
+  assign b, a
+  assignconst a, "changed"
+  return
+end handler
+handler CallsSwap() returns any public
+  assignconst t0, 7
+  invoke Swap, t2, t0, t1
+  list t3, t0, t1
+  return t3
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+
+    ZRAutoRef<ZRValueRef> array;
+    ASSERT_TRUE(CallHandler(instance, "Array", {}, array.Out())) << TakeErrorMessage();
+    ASSERT_EQ(ZRValueGetTypeCode(array.Get()), kZRValueTypeCodeArray);
+    ZRValueRef value;
+    ASSERT_TRUE(ZRArrayFetchValue(reinterpret_cast<ZRArrayRef>(array.Get()), false, ZRNAME("a"), &value));
+    EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(value)), 2);
+
+    ZRAutoRef<ZRValueRef> swapped;
+    ASSERT_TRUE(CallHandler(instance, "CallsSwap", {}, swapped.Out())) << TakeErrorMessage();
+    auto list = reinterpret_cast<ZRProperListRef>(swapped.Get());
+    EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(ZRProperListFetchElementAtIndex(list, 0))), "changed");
+    EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(ZRProperListFetchElementAtIndex(list, 1))), 7);
+
+    // From outside, out and inout arguments are written back into the array.
+    ZRValueRef arguments[2] = {ZRValueRetain(kZRTrue), ZRValueRetain(kZRNull)};
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(ZRScriptCallHandlerOfInstance(instance, ZRNAME("swap"), arguments, 2, result.Out()))
+        << TakeErrorMessage();
+    EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(arguments[0])), "changed");
+    EXPECT_EQ(arguments[1], kZRTrue);
+    ZRValueRelease(arguments[0]);
+    ZRValueRelease(arguments[1]);
+}
+
+TEST(Interpreter, GroupsChooseTheClosestMember)
+{
+    ScopedModule module(Module("test.run.group", R"(
+handler TakesAny(in a as any) returns any
+  assignconst t0, "any"
+  return t0
+end handler
+handler TakesOptional(in a as optional number) returns any
+  assignconst t0, "optional"
+  return t0
+end handler
+handler TakesNumber(in a as number) returns any
+  assignconst t0, "number"
+  return t0
+end handler
+group Loose = TakesAny, TakesOptional
+group Exact = TakesAny, TakesOptional, TakesNumber
+handler CallLoose() returns any public
+  assignconst t0, 1
+  invoke Loose, t1, t0
+  return t1
+end handler
+handler CallExact() returns any public
+  assignconst t0, 1
+  invoke Exact, t1, t0
+  return t1
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRValueRef> result;
+    EXPECT_FALSE(CallHandler(instance, "CallLoose", {}, result.Out()));
+    std::string message;
+    EXPECT_EQ(TakeErrorTypeName(&message), "quorvane.lang.NoMatchingHandlerError");
+    EXPECT_NE(message.find("possible handlers (TakesAny,TakesOptional)"), std::string::npos) << message;
+    ASSERT_TRUE(CallHandler(instance, "CallExact", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(result.Get())), "number");
+}
+
+TEST(Interpreter, ErrorsCollectOnePositionPerFrame)
+{
+    ScopedModule module(Module("test.run.unwind", R"(
+file unwind.src
+handler Outer() returns any public
+  line 10
+  invoke Middle, t0
+  return t0
+end handler
+handler Middle() returns any
+  line 20
+  invoke Inner, t0
+  return t0
+end handler
+handler Inner() returns any
+  line 30
+  return t0
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRValueRef> result;
+    EXPECT_FALSE(CallHandler(instance, "Outer", {}, result.Out()));
+    ZRErrorRef error;
+    ASSERT_TRUE(ZRErrorCatch(&error));
+    ASSERT_EQ(ZRErrorGetDepth(error), 3u);
+    EXPECT_EQ(ZRErrorGetRowAtLevel(error, 0), 30u);
+    EXPECT_EQ(ZRErrorGetRowAtLevel(error, 1), 20u);
+    EXPECT_EQ(ZRErrorGetRowAtLevel(error, 2), 10u);
+    EXPECT_EQ(ZRErrorGetColumnAtLevel(error, 0), 1u);
+    ZRValueRelease(error);
+}
+
+}  // namespace
