@@ -92,6 +92,9 @@ bool ZRScriptForeignBindingParse(const char* text, size_t length, ZRScriptForeig
     std::string_view thread;
     if (language.empty() || language == "c") {
         out->kind = kZRScriptForeignBindingKindC;
+        // A library with nothing after its ">" names no function.
+        if (!rest.empty() && rest.back() == '>')
+            return ThrowReason("no function specified in binding string");
         out->library = SplitAt(rest, '>');
         out->function = SplitAt(rest, '!');
         std::string_view convention;

@@ -1,0 +1,199 @@
+// Foreign handlers: the binding-string grammar, binding by name in the program and in libraries, and
+// calls that marshal values into C and back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/foreign.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
+#include "modules/runtime/module_fixture.h"
+#include "modules/script_foreign.h"
+#include "modules/script_instance.h"
+
+namespace {
+
+TEST(ForeignBinding, ParsesTheGrammar)
+{
+    struct Case {
+        const char* text;
+        ZRScriptForeignBindingKind kind;
+        const char* library;
+        const char* function;
+        uint32_t thread;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"strlen", kZRScriptForeignBindingKindC, "", "strlen", 0, nullptr},
+        {"c:libc.so.6>strlen", kZRScriptForeignBindingKindC, "libc.so.6", "strlen", 0, nullptr},
+        {"c:libfoo>bar!pascal?ui", kZRScriptForeignBindingKindC, "libfoo", "bar", 1, nullptr},
+        {"msvcrt>exit", kZRScriptForeignBindingKindC, "msvcrt", "exit", 0, nullptr},
+        {"c:bar!CDECL", kZRScriptForeignBindingKindC, "", "bar", 0, nullptr},
+        {"c:bar!fancy", kZRScriptForeignBindingKindC, "", "", 0, "unknown calling convention"},
+        {"c:lib>", kZRScriptForeignBindingKindC, "", "", 0, "no function specified in binding string"},
+        {"c:bar?gui", kZRScriptForeignBindingKindC, "", "", 0,
+         "unknown thread affinity specified in binding string"},
+        {"<builtin>", kZRScriptForeignBindingKindBuiltin, "", "", 0, nullptr},
+        {"objc:Foundation>NSString.+string", kZRScriptForeignBindingKindObjC, "Foundation", "string", 0, nullptr},
+        {"java:java.lang.Math>get.PI!static", kZRScriptForeignBindingKindJava, "", "PI", 0, nullptr},
+        {"python:print", kZRScriptForeignBindingKindUnknown, "", "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZRScriptForeignBinding binding;
+        bool parsed = ZRScriptForeignBindingParse(c.text, std::strlen(c.text), &binding);
+        if (c.error != nullptr) {
+            EXPECT_FALSE(parsed);
+            EXPECT_EQ(TakeErrorMessage(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed) << TakeErrorMessage();
+        EXPECT_EQ(binding.kind, c.kind);
+        EXPECT_EQ(binding.library, c.library);
+        EXPECT_EQ(binding.function, c.function);
+        EXPECT_EQ(binding.thread, c.thread);
+    }
+    ZRScriptForeignBinding java;
+    ASSERT_TRUE(ZRScriptForeignBindingParse("java:java.lang.Math>get.PI!static", 33, &java));
+    EXPECT_EQ(java.javaCallType, 7u);
+}
+
+constexpr const char* kHeader = R"(
+use __builtin__
+import type any from __builtin__
+import type undefined from __builtin__
+import type number from __builtin__
+import type string from __builtin__
+import type pointer from __builtin__
+type csize = foreign "ZRForeignUIntSizeTypeInfo"
+type cint = foreign "ZRForeignCSIntTypeInfo"
+type cbool = foreign "ZRForeignCBoolTypeInfo"
+type zstring = foreign "ZRForeignPointerTypeInfo"
+)";
+
+std::string Module(const char* name, const char* body)
+{
+    return std::string("module ") + name + "\n" + kHeader + body;
+}
+
+}  // namespace
+
+// A C function of the program with a C boolean out parameter.
+extern "C" [[gnu::used]] void wexmoral_test_is_positive(double value, bool* out)
+{
+    *out = value > 0;
+}
+
+extern "C" [[gnu::used]] int32_t wexmoral_test_sum5(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
+{
+    return a + 10 * b + 100 * c + 1000 * d + 10000 * e;
+}
+
+namespace {
+
+TEST(ForeignCall, CallsCFunctions)
+{
+    ScopedModule module(Module("test.foreign.calls", R"(
+type cdouble = foreign "ZRForeignDoubleTypeInfo"
+foreign handler Positive(in value as cdouble, out result as cbool) returns nothing binds "c:wexmoral_test_is_positive"
+foreign handler Sum5(in a as cint, in b as cint, in c as cint, in d as cint, in e as cint) returns cint binds "wexmoral_test_sum5"
+foreign handler Abs(in value as cint) returns cint binds "c:libc.so.6>abs"
+foreign handler Missing() returns nothing binds "c:wexmoral_test_no_such_function"
+foreign handler NoLibrary() returns nothing binds "c:libwexmoral_none>f"
+foreign handler ObjC() returns nothing binds "objc:Foundation>NSString.+string"
+handler IsPositive(in value as number) returns any public
+  local result as any
+  invoke Positive, t0, value, result
+  jumpiffalse result, no
+  assignconst t1, "yes"
+  return t1
+no:
+  assignconst t1, "no"
+  return t1
+end handler
+handler CallSum5() returns any public
+  assignconst t0, 1
+  assignconst t1, 2
+  assignconst t2, 3
+  assignconst t3, 4
+  assignconst t4, 5
+  invoke Sum5, t5, t0, t1, t2, t3, t4
+  return t5
+end handler
+handler CallAbs(in value as number) returns any public
+  invoke Abs, t0, value
+  return t0
+end handler
+handler CallMissing() returns any public
+  invoke Missing, t0
+  return t0
+end handler
+handler FetchMissing() returns optional any public
+  fetch t0, Missing
+  return t0
+end handler
+handler CallNoLibrary() returns any public
+  invoke NoLibrary, t0
+  return t0
+end handler
+handler FetchObjC() returns optional any public
+  fetch t0, ObjC
+  return t0
+end handler
+handler CallObjC() returns any public
+  invoke ObjC, t0
+  return t0
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRValueRef> result;
+    for (int32_t value : {3, -3, 0}) {
+        SCOPED_TRACE(value);
+        ZRAutoRef<ZRNumberRef> number;
+        ASSERT_TRUE(ZRNumberCreateWithInteger(value, number.Out()));
+        ASSERT_TRUE(CallHandler(instance, "IsPositive", {number.Get()}, result.Out())) << TakeErrorMessage();
+        EXPECT_EQ(Utf8(reinterpret_cast<ZRStringRef>(result.Get())), value > 0 ? "yes" : "no");
+        ASSERT_TRUE(CallHandler(instance, "CallAbs", {number.Get()}, result.Out())) << TakeErrorMessage();
+        ASSERT_EQ(ZRValueGetTypeCode(result.Get()), kZRValueTypeCodeForeignValue);
+    }
+    ASSERT_TRUE(CallHandler(instance, "CallSum5", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(*static_cast<int32_t*>(ZRForeignValueGetContentsPtr(reinterpret_cast<ZRForeignValueRef>(result.Get()))),
+              54321);
+
+    EXPECT_FALSE(CallHandler(instance, "CallMissing", {}, result.Out()));
+    EXPECT_EQ(TakeErrorMessage(), "Unable to bind foreign handler test.foreign.calls.Missing");
+    ASSERT_TRUE(CallHandler(instance, "FetchMissing", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(result.Get(), kZRNull);
+    EXPECT_FALSE(CallHandler(instance, "CallNoLibrary", {}, result.Out()));
+    EXPECT_EQ(TakeErrorMessage(), "unable to load foreign library");
+    ASSERT_TRUE(CallHandler(instance, "FetchObjC", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(result.Get(), kZRNull);
+    EXPECT_FALSE(CallHandler(instance, "CallObjC", {}, result.Out()));
+    EXPECT_EQ(TakeErrorMessage(), "objc binding not supported on this platform");
+}
+
+TEST(ForeignCall, MarshallingLimits)
+{
+    // 33 parameters need a 33rd slot.
+    std::string parameters, arguments;
+    for (int i = 0; i < 33; ++i) {
+        parameters += std::string(i ? ", " : "") + "in p" + std::to_string(i) + " as cint";
+        arguments += ", t0";
+    }
+    std::string body = "foreign handler Wide(" + parameters + ") returns nothing binds \"c:abs\"\n" +
+                       "handler CallWide() returns any public\n  assignconst t0, 1\n  invoke Wide, t1" + arguments +
+                       "\n  return t1\nend handler\n";
+    ScopedModule module(Module("test.foreign.limits", body.c_str()));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRValueRef> result;
+    EXPECT_FALSE(CallHandler(instance, "CallWide", {}, result.Out()));
+    EXPECT_EQ(TakeErrorTypeName(), "quorvane.lang.OutOfMemoryError");
+}
+
+}  // namespace
