@@ -4,7 +4,8 @@
 //   nonames                           (the container carries no definition names)
 //   import KIND NAME from MODULE      (KIND: type constant variable handler property event)
 //   type NAME = TYPE [public]         TYPE: NAME, optional TYPE, foreign "binding", native SYMBOL CTYPE,
-//                                           record(f as TYPE, ...), handler(PARAMS) returns TYPE
+//                                           aggregate "layout", record(f as TYPE, ...),
+//                                           [foreign] handler(PARAMS) returns TYPE
 //   constant NAME = LITERAL [public]  variable NAME as TYPE [public]
 //   foreign handler NAME(PARAMS) returns TYPE (binds "binding" | native SYMBOL [CTYPE]) [public]
 //   handler NAME(PARAMS) returns TYPE [unsafe] [public] ... end handler
@@ -479,7 +480,11 @@ bool ZRScriptModuleAssembly::Line(std::vector<Token>& tokens)
             return Fail("type NAME = TYPE expected");
         Definition definition(kZRScriptDefinitionKindType, name, exported);
         std::string form = at < tokens.size() ? tokens[at].text : "";
-        if (form == "foreign" || form == "native" || form == "aggregate") {
+        if (form == "foreign" && at + 1 < tokens.size() && tokens[at + 1].text == "handler") {
+            at += 2;
+            if (!ParseSignature(tokens, &at, kZRScriptTypeKindForeignHandler, &definition.type, nullptr, nullptr))
+                return false;
+        } else if (form == "foreign" || form == "native" || form == "aggregate") {
             TypeEntry entry(kZRScriptTypeKindForeign);
             std::string value;
             ++at;

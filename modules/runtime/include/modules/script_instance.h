@@ -56,3 +56,26 @@ using ZRScriptWidgetAfterCallback = void (*)(ZRScriptInstanceRef instance, void*
 void ZRScriptSetWidgetCallbacks(ZRScriptWidgetBeforeCallback before, ZRScriptWidgetAfterCallback after);
 
 }  // extern "C"
+
+extern "C" {
+
+// Queries on a usable module's exports (names caseless). Each list is an immutable proper list of names
+// in export order (a reference the caller releases); each query answers false, with no error, when
+// nothing matches or the module is not usable. Types and values are borrowed.
+bool ZRScriptListHandlersOfModule(ZRScriptModuleRef module, ZRProperListRef* out);
+bool ZRScriptQueryHandlerSignatureOfModule(ZRScriptModuleRef module, ZRNameRef name, ZRTypeInfoRef* out);
+bool ZRScriptListHandlerParameterNamesOfModule(ZRScriptModuleRef module, ZRNameRef name, ZRProperListRef* out);
+bool ZRScriptListPropertyNamesOfModule(ZRScriptModuleRef module, ZRProperListRef* out);
+// Getter type: the variable's or the getter's return type; setter type: the variable's or the setter's
+// first parameter's. Null for a missing accessor.
+bool ZRScriptQueryPropertyOfModule(ZRScriptModuleRef module, ZRNameRef name, ZRTypeInfoRef* outGetter,
+                                   ZRTypeInfoRef* outSetter);
+bool ZRScriptListEventNamesOfModule(ZRScriptModuleRef module, ZRProperListRef* out);
+bool ZRScriptQueryEventOfModule(ZRScriptModuleRef module, ZRNameRef name, ZRTypeInfoRef* out);
+bool ZRScriptListConstantNamesOfModule(ZRScriptModuleRef module, ZRProperListRef* out);
+bool ZRScriptQueryConstantOfModule(ZRScriptModuleRef module, ZRNameRef name, ZRValueRef* out);
+bool ZRScriptListDependencyNamesOfModule(ZRScriptModuleRef module, ZRProperListRef* out);
+// Writes the module's public interface as UTF-8 text, one item a line, two spaces of indent per level.
+bool ZRScriptWriteInterfaceOfModule(ZRScriptModuleRef module, ZRStreamRef stream);
+
+}  // extern "C"
