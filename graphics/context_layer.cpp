@@ -1,8 +1,8 @@
 // Layers: each is a surface of its own, as large as the clip (plain layers) or as the part of the
 // shape its effects can show (effect layers), with a cairo_t whose matrix carries the layer's
 // offset. The clip of the layer below is not replayed into the layer: it applies when the layer is
-// composited, which gives the same pixels. Effects are masks made from the layer's alpha, blurred
-// by the registered spread-and-blur, combined with byte arithmetic and drawn in their colour.
+// composited, which gives the same pixels. Effects are masks made from the layer's alpha, spread
+// and blurred, combined with byte arithmetic and drawn in their colour.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,12 +11,20 @@
 #include "context_internal.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
-#include "mask_blur_seam.h"
+#include "graphics/mask.h"
 #include "paint_apply.h"
 
 namespace {
 
-ZRGMaskSpreadAndBlurFunction g_spreadAndBlur = nullptr;
+ZRGDeviceRect DeviceRect(ZRGMaskBounds b)
+{
+    return ZRGDeviceRect{b.left, b.top, b.right, b.bottom};
+}
+
+ZRGMaskBounds MaskBounds(ZRGDeviceRect r)
+{
+    return ZRGMaskBounds{r.left, r.top, r.right, r.bottom};
+}
 
 bool IsEmpty(ZRGDeviceRect r)
 {
@@ -130,18 +138,17 @@ uint8_t MaskAt(const ZRGMask& mask, int32_t x, int32_t y)
 void RenderEffect(ZRGContextRef context, cairo_t* cr, const ZRGMask& shape, float size, ZRGSize offset, float spread,
                   Combine combine, uint32_t colour, ZRGBlendMode blend)
 {
-    if (g_spreadAndBlur == nullptr)
-        return;
     ZRGSize d = DeviceSize(context, size);
     ZRGSize o = DeviceOffset(context, offset.width, offset.height);
     ZRGMask blurred = {};
-    if (!g_spreadAndBlur(&shape, d.width, d.height, spread, &blurred) || blurred.pixels == nullptr) {
+    if (!ZRGMaskSpreadAndBlur(shape, d.width, d.height, spread, &blurred) || blurred.pixels == nullptr) {
         ZRErrorReset();
-        ZRMemoryDeallocate(blurred.pixels);
+        ZRGMaskFreePixels(&blurred);
         return;
     }
-    blurred.bounds = ZRGDeviceRectOffset(blurred.bounds, static_cast<int32_t>(o.width), static_cast<int32_t>(o.height));
-    ZRGDeviceRect inside = ZRGDeviceRectIntersection(blurred.bounds, shape.bounds);
+    blurred.bounds = MaskBounds(
+        ZRGDeviceRectOffset(DeviceRect(blurred.bounds), static_cast<int32_t>(o.width), static_cast<int32_t>(o.height)));
+    ZRGDeviceRect inside = ZRGDeviceRectIntersection(DeviceRect(blurred.bounds), DeviceRect(shape.bounds));
     uint32_t a = (colour >> 24) + 1;
     ZRGMask result = blurred;
     uint8_t* owned = nullptr;
@@ -162,12 +169,12 @@ void RenderEffect(ZRGContextRef context, cairo_t* cr, const ZRGMask& shape, floa
         break;
     case Combine::kInside:
     case Combine::kShapeMinusBlur: {
-        ZRGDeviceRect bounds = combine == Combine::kInside ? inside : shape.bounds;
+        ZRGDeviceRect bounds = combine == Combine::kInside ? inside : DeviceRect(shape.bounds);
         if (IsEmpty(bounds) ||
             !ZRMemoryAllocate(static_cast<size_t>(bounds.right - bounds.left) * (bounds.bottom - bounds.top),
                               reinterpret_cast<void**>(&owned))) {
             ZRErrorReset();
-            ZRMemoryDeallocate(blurred.pixels);
+            ZRGMaskFreePixels(&blurred);
             return;
         }
         uint32_t rowBytes = static_cast<uint32_t>(bounds.right - bounds.left);
@@ -185,13 +192,13 @@ void RenderEffect(ZRGContextRef context, cairo_t* cr, const ZRGMask& shape, floa
                 owned[static_cast<size_t>(y - bounds.top) * rowBytes + (x - bounds.left)] = static_cast<uint8_t>(value);
             }
         }
-        result = ZRGMask{owned, bounds, rowBytes, kZRGMaskFormatAlpha8};
+        result = ZRGMask{owned, MaskBounds(bounds), rowBytes, kZRGMaskFormatA8};
         break;
     }
     }
     DrawMask(cr, result, colour, blend);
     ZRMemoryDeallocate(owned);
-    ZRMemoryDeallocate(blurred.pixels);
+    ZRGMaskFreePixels(&blurred);
 }
 
 void DrawLayerContent(cairo_t* cr, const ZRGLayer* layer, cairo_operator_t op, double alpha)
@@ -230,7 +237,7 @@ void ApplyEffects(ZRGContextRef context, cairo_t* cr, const ZRGLayer* layer)
     ZRGMask shape = {alphas,
                      {layer->originX, layer->originY, layer->originX + width, layer->originY + height},
                      static_cast<uint32_t>(width),
-                     kZRGMaskFormatAlpha8};
+                     kZRGMaskFormatA8};
     if (e.hasDropShadow)
         RenderEffect(context, cr, shape, e.dropShadowSize, {e.dropShadowOffsetX, e.dropShadowOffsetY},
                      e.dropShadowSpread, e.dropShadowKnockout ? Combine::kBlurMinusShape : Combine::kPlain,
@@ -256,11 +263,6 @@ void ApplyEffects(ZRGContextRef context, cairo_t* cr, const ZRGLayer* layer)
 }
 
 }  // namespace
-
-void ZRGSetMaskSpreadAndBlur(ZRGMaskSpreadAndBlurFunction blur)
-{
-    g_spreadAndBlur = blur;
-}
 
 void ZRGContextBegin(ZRGContextRef context, bool force)
 {

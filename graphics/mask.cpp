@@ -6,7 +6,7 @@
 
 bool ZRGMaskCreate(const ZRGMaskDescriptor* descriptor, ZRGMask** out)
 {
-    uint32_t rowBytes = descriptor->format == kZRGMaskFormatOneBit ? (descriptor->width + 7) / 8 : descriptor->width;
+    uint32_t rowBytes = descriptor->format == kZRGMaskFormatMono ? (descriptor->width + 7) / 8 : descriptor->width;
     uint8_t* pixels = nullptr;
     if (descriptor->pixels != nullptr &&
         !ZRMemoryAllocateCopy(descriptor->pixels, size_t{rowBytes} * descriptor->height,
@@ -19,7 +19,7 @@ bool ZRGMaskCreate(const ZRGMaskDescriptor* descriptor, ZRGMask** out)
     }
     mask->pixels = pixels;
     mask->bounds =
-        ZRGDeviceRect{descriptor->x, descriptor->y, static_cast<int32_t>(int64_t{descriptor->x} + descriptor->width),
+        ZRGMaskBounds{descriptor->x, descriptor->y, static_cast<int32_t>(int64_t{descriptor->x} + descriptor->width),
                       static_cast<int32_t>(int64_t{descriptor->y} + descriptor->height)};
     mask->rowBytes = rowBytes;
     mask->format = descriptor->format;
@@ -39,5 +39,6 @@ ZRGRectangle ZRGMaskGetBounds(const ZRGMask* mask)
 {
     if (mask == nullptr)
         return ZRGRectangle{{0, 0}, {0, 0}};
-    return ZRGDeviceRectToRectangle(mask->bounds);
+    const ZRGMaskBounds& b = mask->bounds;
+    return ZRGDeviceRectToRectangle(ZRGDeviceRect{b.left, b.top, b.right, b.bottom});
 }

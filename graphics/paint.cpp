@@ -1,6 +1,6 @@
 // Paint records, one struct for every kind (a tag says which fields count), and their application
 // as Cairo sources. Linear, radial and focal gradients are Cairo's; the sweep (the conical kind) is
-// our own angular shader, and the generalized kinds go through the registered renderer. Both of
+// our own angular shader, and the generalized kinds go through the generalized gradient shader. Both of
 // those are drawn into a device-space surface covering only the area being drawn.
 #include "graphics/paint.h"
 
@@ -11,7 +11,7 @@
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
-#include "generalized_gradient_seam.h"
+#include "graphics/generalized_gradient.h"
 #include "graphics/pixel.h"
 #include "image_surface.h"
 #include "paint_apply.h"
@@ -19,8 +19,6 @@
 namespace {
 
 enum class PaintKind : uint8_t { kSolid, kPattern, kRamp, kLinear, kRadial, kFocal, kSweep, kGeneralized };
-
-ZRGGeneralizedGradientRenderer g_generalizedRenderer = nullptr;
 
 }  // namespace
 
@@ -250,15 +248,51 @@ void RenderSweep(const ZRGPaintRecord* paint, ZRGAffineTransform deviceTransform
     }
 }
 
+ZRGGeneralizedGradientMatrix ShaderMatrix(ZRGAffineTransform t)
+{
+    return ZRGGeneralizedGradientMatrix{t.a, t.b, t.c, t.d, t.tx, t.ty};
+}
+
+// The generalized kinds, span by span through their shader. False when memory runs out.
+bool RenderGeneralized(const ZRGPaintRecord* paint, const ZRGPaintTarget& target, uint32_t width, uint32_t height,
+                       uint8_t* pixels, int stride)
+{
+    const ZRGPaintRecord* ramp = paint->ramp;
+    ZRGGeneralizedGradientStop* stops;
+    if (!ZRMemoryAllocate(sizeof(ZRGGeneralizedGradientStop) * ramp->stopCount, reinterpret_cast<void**>(&stops)))
+        return false;
+    for (uint32_t i = 0; i < ramp->stopCount; i++)
+        stops[i] = ZRGGeneralizedGradientStop{ramp->offsets[i], ramp->colours[i]};
+    ZRGGeneralizedGradient gradient = {static_cast<ZRGGeneralizedGradientType>(paint->type),
+                                       stops,
+                                       ramp->stopCount,
+                                       paint->mirror,
+                                       paint->wrap,
+                                       paint->repeatCount,
+                                       ShaderMatrix(paint->transform),
+                                       static_cast<uint8_t>(paint->filter)};
+    ZRGGeneralizedGradientShader* shader;
+    bool made = ZRGGeneralizedGradientShaderCreate(gradient, ShaderMatrix(target.deviceTransform), &shader);
+    ZRMemoryDeallocate(stops);
+    if (!made)
+        return false;
+    bool shaded = true;
+    for (uint32_t y = 0; y < height && shaded; y++)
+        shaded = ZRGGeneralizedGradientShaderShadeSpan(
+            shader, target.bounds.left, target.bounds.top + static_cast<int32_t>(y), width,
+            reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride));
+    ZRGGeneralizedGradientShaderDestroy(shader);
+    return shaded;
+}
+
 // Our own shaders: the area is rendered in device pixels and used as the source, placed so that
 // pattern pixel (0, 0) falls on device pixel (left, top) whatever the user transform.
 bool ApplyRendered(ZRGPaintRef paint, cairo_t* cr, const ZRGPaintTarget& target)
 {
-    ZRGAffineTransform gradientTransform = paint->transform;
-    float det = ZRGAffineTransformDeterminant(ZRGAffineTransformConcat(target.deviceTransform, gradientTransform));
-    if (det == 0 || !std::isfinite(det))
-        return false;
-    if (paint->kind == PaintKind::kGeneralized && g_generalizedRenderer == nullptr)
+    // The sweep needs to invert its placement; the generalized shader has its own answer for a
+    // singular one (the colour at the origin).
+    float det = ZRGAffineTransformDeterminant(ZRGAffineTransformConcat(target.deviceTransform, paint->transform));
+    if (paint->kind == PaintKind::kSweep && (det == 0 || !std::isfinite(det)))
         return false;
     int64_t width = std::max<int64_t>(0, int64_t{target.bounds.right} - target.bounds.left);
     int64_t height = std::max<int64_t>(0, int64_t{target.bounds.bottom} - target.bounds.top);
@@ -278,13 +312,8 @@ bool ApplyRendered(ZRGPaintRef paint, cairo_t* cr, const ZRGPaintTarget& target)
         RenderSweep(paint, target.deviceTransform, target.bounds.left, target.bounds.top, static_cast<int>(width),
                     static_cast<int>(height), pixels, stride);
     } else {
-        const ZRGPaintRecord* ramp = paint->ramp;
-        ZRGGeneralizedGradient gradient = {paint->type,        ramp->offsets,    ramp->colours,
-                                           ramp->stopCount,    paint->mirror,    paint->wrap,
-                                           paint->repeatCount, paint->transform, paint->filter};
-        rendered = g_generalizedRenderer(&gradient, target.deviceTransform, target.bounds.left, target.bounds.top,
-                                         static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                         reinterpret_cast<uint32_t*>(pixels), static_cast<uint32_t>(stride));
+        rendered = RenderGeneralized(paint, target, static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixels,
+                                     stride);
         ZRErrorReset();
     }
     cairo_surface_mark_dirty(surface);
@@ -304,11 +333,6 @@ bool ApplyRendered(ZRGPaintRef paint, cairo_t* cr, const ZRGPaintTarget& target)
 }
 
 }  // namespace
-
-void ZRGSetGeneralizedGradientRenderer(ZRGGeneralizedGradientRenderer renderer)
-{
-    g_generalizedRenderer = renderer;
-}
 
 bool ZRGPaintCreateWithNone(ZRGPaintRef* out)
 {

@@ -1,14 +1,9 @@
 // Layers: when Begin makes one, how End composites it (opacity, blend, states saved inside), and
-// the effects, drawn here with a stand-in blur that copies the shape so their placement and byte
-// arithmetic show exactly.
+// the effects; shadows of size 0 are not blurred, so their placement and byte arithmetic show
+// exactly.
 #include "graphics/context.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
-
-#include "foundation/memory.h"
-#include "mask_blur_seam.h"
 
 namespace {
 
@@ -28,45 +23,6 @@ void FillRect(ZRGContextRef context, float x, float y, float w, float h)
 {
     ZRGContextAddRectangle(context, {{x, y}, {w, h}});
     ZRGContextFill(context);
-}
-
-// Copies the shape unblurred, as a blur of size 0 would.
-bool CopyBlur(const ZRGMask* source, float, float, float, ZRGMask* out)
-{
-    size_t size = size_t{source->rowBytes} * (source->bounds.bottom - source->bounds.top);
-    void* pixels;
-    if (!ZRMemoryAllocateCopy(source->pixels, size, &pixels))
-        return false;
-    *out = ZRGMask{static_cast<uint8_t*>(pixels), source->bounds, source->rowBytes, kZRGMaskFormatAlpha8};
-    return true;
-}
-
-// A plain box blur of radius ceil(size), growing the bounds by it: enough to tell edges from middles.
-bool BoxBlur(const ZRGMask* source, float sizeX, float, float, ZRGMask* out)
-{
-    int32_t r = static_cast<int32_t>(std::ceil(sizeX));
-    ZRGDeviceRect bounds = ZRGDeviceRectOutset(source->bounds, r, r);
-    uint32_t width = static_cast<uint32_t>(bounds.right - bounds.left);
-    uint32_t height = static_cast<uint32_t>(bounds.bottom - bounds.top);
-    uint8_t* pixels;
-    if (!ZRMemoryAllocate(size_t{width} * height, reinterpret_cast<void**>(&pixels)))
-        return false;
-    for (int32_t y = bounds.top; y < bounds.bottom; y++) {
-        for (int32_t x = bounds.left; x < bounds.right; x++) {
-            uint32_t sum = 0;
-            for (int32_t v = y - r; v <= y + r; v++) {
-                for (int32_t u = x - r; u <= x + r; u++) {
-                    if (u >= source->bounds.left && u < source->bounds.right && v >= source->bounds.top &&
-                        v < source->bounds.bottom)
-                        sum += source->pixels[(v - source->bounds.top) * source->rowBytes + (u - source->bounds.left)];
-                }
-            }
-            pixels[(y - bounds.top) * width + (x - bounds.left)] =
-                static_cast<uint8_t>(sum / ((2 * r + 1) * (2 * r + 1)));
-        }
-    }
-    *out = ZRGMask{pixels, bounds, width, kZRGMaskFormatAlpha8};
-    return true;
 }
 
 TEST(ContextLayer, PlainLayers)
@@ -150,7 +106,6 @@ void DrawWithEffects(ZRGContextRef context, const ZRGLayerEffects& effects, floa
 
 TEST(ContextLayer, Effects)
 {
-    ZRGSetMaskSpreadAndBlur(CopyBlur);
     constexpr uint32_t kBlue = 0xFF0000FF;
 
     // A shadow offset by 3.5 lands 3 pixels right (truncated), under the shape and past it.
@@ -201,7 +156,6 @@ TEST(ContextLayer, Effects)
     }
 
     // Inner glows: from the edge, strongest along it; from the centre, strongest in the middle.
-    ZRGSetMaskSpreadAndBlur(BoxBlur);
     for (bool edge : {true, false}) {
         SCOPED_TRACE(edge ? "edge" : "centre");
         ZRGLayerEffects glow = NoEffects();
@@ -219,13 +173,6 @@ TEST(ContextLayer, Effects)
             EXPECT_GT(middle, rim + 50);
         EXPECT_EQ(h.Pixel(3, 6), kClear);  // inner effects stay inside the shape
     }
-
-    // Without a blur the shadows are skipped and the shape still drawn.
-    ZRGSetMaskSpreadAndBlur(nullptr);
-    ContextHolder skipped;
-    DrawWithEffects(skipped.context, shadow);
-    EXPECT_EQ(skipped.Pixel(5, 5), kRed);
-    EXPECT_EQ(skipped.Pixel(12, 5), kClear);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST(Geometry, DeviceMatrixRoundTrip)
 TEST(Geometry, MaskRecords)
 {
     const uint8_t bits[2] = {0xFF, 0x80};
-    ZRGMaskDescriptor oneBit = {kZRGMaskFormatOneBit, -3, 4, 9, 1, bits};
+    ZRGMaskDescriptor oneBit = {kZRGMaskFormatMono, -3, 4, 9, 1, bits};
     ZRGMask* mask = nullptr;
     ASSERT_TRUE(ZRGMaskCreate(&oneBit, &mask));
     EXPECT_EQ(mask->rowBytes, 2u);
@@ -241,7 +241,7 @@ TEST(Geometry, MaskRecords)
     ExpectRect(ZRGMaskGetBounds(mask), -3, 4, 9, 1);
     ZRGMaskRelease(mask);
 
-    ZRGMaskDescriptor boundsOnly = {kZRGMaskFormatAlpha8, 1, 2, 30, 40, nullptr};
+    ZRGMaskDescriptor boundsOnly = {kZRGMaskFormatA8, 1, 2, 30, 40, nullptr};
     ASSERT_TRUE(ZRGMaskCreate(&boundsOnly, &mask));
     EXPECT_EQ(mask->pixels, nullptr);
     EXPECT_EQ(mask->rowBytes, 30u);

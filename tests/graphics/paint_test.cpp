@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "generalized_gradient_seam.h"
 #include "paint_apply.h"
 
 namespace {
@@ -223,44 +222,30 @@ TEST(Paint, SweepTurnsClockwiseFromTheRight)
     ZRGPaintRelease(sweep);
 }
 
-int g_renderCalls;
-
-bool FakeRenderer(const ZRGGeneralizedGradient* gradient, ZRGAffineTransform, int32_t left, int32_t top, uint32_t width,
-                  uint32_t height, uint32_t* pixels, uint32_t stride)
+TEST(Paint, FilteredAndGeneralizedGradientsUseTheShader)
 {
-    g_renderCalls++;
-    EXPECT_EQ(gradient->type, kZRGGradientTypeRadial);
-    EXPECT_EQ(gradient->filter, kZRGImageFilterLow);
-    EXPECT_EQ(gradient->count, 2u);
-    EXPECT_EQ(left, 4);
-    EXPECT_EQ(top, 5);
-    for (uint32_t y = 0; y < height; y++) {
-        for (uint32_t x = 0; x < width; x++)
-            pixels[y * (stride / 4) + x] = 0xFF00FF00;
-    }
-    return true;
-}
-
-TEST(Paint, FilteredAndGeneralizedGradientsUseTheRenderer)
-{
+    // A filtered radial gradient and a diamond are drawn by our shader over the target area only:
+    // red at the centre, blue a radius away, nothing outside the area.
     const float offsets[2] = {0, 1};
     const uint32_t colours[2] = {kRed, kBlue};
-    ZRGPaintRef filtered;
-    ASSERT_TRUE(ZRGPaintCreateWithGradient(kZRGGradientTypeRadial, offsets, colours, 2, false, false, 1,
-                                           ZRGAffineTransformMakeIdentity(), kZRGImageFilterLow, &filtered));
-    Canvas canvas;
-    ZRGPaintTarget target = {ZRGAffineTransformMakeIdentity(), {4, 5, 8, 9}, 1};
-    ZRGSetGeneralizedGradientRenderer(nullptr);
-    EXPECT_FALSE(ZRGPaintApply(filtered, canvas.cr, target));
-    ZRGSetGeneralizedGradientRenderer(FakeRenderer);
-    g_renderCalls = 0;
-    ASSERT_TRUE(ZRGPaintApply(filtered, canvas.cr, target));
-    ZRGSetGeneralizedGradientRenderer(nullptr);
-    cairo_paint(canvas.cr);
-    EXPECT_EQ(g_renderCalls, 1);
-    EXPECT_EQ(canvas.Pixel(4, 5), 0xFF00FF00u);
-    EXPECT_EQ(canvas.Pixel(7, 8), 0xFF00FF00u);
-    ZRGPaintRelease(filtered);
+    const ZRGAffineTransform placed =
+        ZRGAffineTransformConcat(ZRGAffineTransformMakeTranslation(10, 10), ZRGAffineTransformMakeScale(8, 8));
+    for (ZRGGradientType type : {kZRGGradientTypeRadial, kZRGGradientTypeDiamond}) {
+        SCOPED_TRACE(type);
+        ZRGPaintRef paint;
+        ASSERT_TRUE(ZRGPaintCreateWithGradient(
+            type, offsets, colours, 2, false, false, 1, placed,
+            type == kZRGGradientTypeRadial ? kZRGImageFilterLow : kZRGImageFilterNone, &paint));
+        Canvas canvas;
+        ZRGPaintTarget target = {ZRGAffineTransformMakeIdentity(), {2, 2, 20, 20}, 1};
+        ASSERT_TRUE(ZRGPaintApply(paint, canvas.cr, target));
+        EXPECT_EQ(cairo_pattern_get_type(cairo_get_source(canvas.cr)), CAIRO_PATTERN_TYPE_SURFACE);
+        cairo_paint(canvas.cr);
+        EXPECT_GT((canvas.Pixel(10, 10) >> 16) & 0xFF, 200u);
+        EXPECT_GT(canvas.Pixel(10, 18) & 0xFF, 200u);
+        EXPECT_EQ(canvas.Pixel(1, 1), 0u);
+        ZRGPaintRelease(paint);
+    }
 }
 
 TEST(Paint, PatternsKeepTheirImage)

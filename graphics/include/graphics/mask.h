@@ -1,24 +1,14 @@
-// Coverage masks: one byte a pixel (alpha 8) or one bit a pixel (most significant bit first, each
-// row starting on a byte), placed at device-pixel bounds. A mask owns its pixels, which come from
-// the foundation's ZRMemoryAllocate, so that whoever fills a mask's pixels hands them over to it.
+// Mask records: coverage masks (the ZRGMask of the mask operations, one byte or one bit a pixel,
+// most significant bit first, each row starting on a byte) made from a caller's pixels and
+// released as a whole. A record owns its pixels, which come from the foundation's
+// ZRMemoryAllocate, like the pixels the mask operations make.
 #pragma once
 #include <cstdint>
 
 #include "graphics/geometry.h"
+#include "graphics/mask_blur.h"
 
 extern "C" {
-
-enum ZRGMaskFormat : uint8_t {
-    kZRGMaskFormatOneBit = 0,
-    kZRGMaskFormatAlpha8 = 1,
-};
-
-struct ZRGMask {
-    uint8_t* pixels;  // null for a mask that has bounds only
-    ZRGDeviceRect bounds;
-    uint32_t rowBytes;
-    ZRGMaskFormat format;
-};
 
 // What ZRGMaskCreate copies from: width x height pixels in rows of the format's natural length.
 struct ZRGMaskDescriptor {
