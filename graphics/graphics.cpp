@@ -1,8 +1,9 @@
-// The layer's process-wide state: the default fill paint, made at start-up and shared by every
-// context state (each state holds its own reference).
+// The layer's process-wide state: platform text, and the default fill paint, made at start-up and
+// shared by every context state (each state holds its own reference).
 #include "graphics/graphics.h"
 
 #include "default_paint.h"
+#include "graphics/platform_text.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ ZRGPaintRef ZRGPeekDefaultPaint()
 
 bool ZRGInitialize()
 {
+    ZRGPlatformTextInitialize();
+    ZRGTextMeasureCacheStartup();
     if (g_defaultPaint != nullptr)
         return true;
     return ZRGPaintCreateWithSolidColor(0, 0, 0, 1, &g_defaultPaint);
@@ -26,4 +29,11 @@ void ZRGFinalize()
 {
     ZRGPaintRelease(g_defaultPaint);
     g_defaultPaint = nullptr;
+    ZRGPlatformTextFinalize();
+    ZRGTextMeasureCacheShutdown();
+}
+
+void ZRGCacheCompact()
+{
+    ZRGTextMeasureCacheCompact();
 }
