@@ -131,6 +131,27 @@ TEST(SurfaceCombiners, OpacityZeroLeavesEveryInkUntouched)
     }
 }
 
+// Premultiplied pixels in give premultiplied pixels out: no ink leaves a colour channel above its
+// pixel's alpha, whatever the opacity (a carry between channels or a lost alpha shows up here).
+TEST(SurfaceCombiners, EveryInkKeepsPixelsPremultiplied)
+{
+    std::vector<uint32_t> source = PremultipliedPixels(4096, 41, false);
+    std::vector<uint32_t> original = PremultipliedPixels(4096, 42, false);
+    for (uint32_t ink = 0; ink < kZRInkCount; ++ink) {
+        for (uint8_t opacity : {255, 200, 128, 1}) {
+            SCOPED_TRACE(testing::Message() << "ink " << ink << " opacity " << int(opacity));
+            std::vector<uint32_t> destination = original;
+            ZRSurfaceCombiners[ink](destination.data(), 0, source.data(), 0, 4096, 1, opacity);
+            for (uint32_t i = 0; i < destination.size(); ++i) {
+                uint32_t alpha = destination[i] >> 24;
+                for (int shift : {16, 8, 0})
+                    ASSERT_LE(uint32_t(ChannelOf(destination[i], shift)), alpha)
+                        << std::hex << source[i] << " onto " << original[i] << " gave " << destination[i];
+            }
+        }
+    }
+}
+
 TEST(SurfaceCombiners, SourceCopyOfAnOpaqueTileIsExact)
 {
     std::vector<uint32_t> tile = PremultipliedPixels(64 * 64, 3, true);
