@@ -19,11 +19,17 @@ bool Collect(ZRArrayRef array, bool keys, ZRProperListRef* out)
     ZRProperListRef collected;
     if (!ZRProperListCreateMutable(&collected))
         return false;
-    struct Walk { ZRProperListRef list; bool keys; } walk = {collected, keys};
-    bool walked = ZRArrayApply(array, [](void* context, ZRArrayRef, ZRNameRef key, ZRValueRef value) {
-        Walk* walk = static_cast<Walk*>(context);
-        return ZRProperListPushElementOntoBack(walk->list, walk->keys ? ZRNameGetString(key) : value);
-    }, &walk);
+    struct Walk {
+        ZRProperListRef list;
+        bool keys;
+    } walk = {collected, keys};
+    bool walked = ZRArrayApply(
+        array,
+        [](void* context, ZRArrayRef, ZRNameRef key, ZRValueRef value) {
+            Walk* walk = static_cast<Walk*>(context);
+            return ZRProperListPushElementOntoBack(walk->list, walk->keys ? ZRNameGetString(key) : value);
+        },
+        &walk);
     if (!walked || !ZRProperListCopyAndRelease(collected, out)) {
         ZRValueRelease(collected);
         return false;
@@ -34,9 +40,12 @@ bool Collect(ZRArrayRef array, bool keys, ZRProperListRef* out)
 bool HasValue(ZRArrayRef array, ZRValueRef needle)
 {
     // Apply stops at the first callback that answers false: a match ends the walk.
-    return !ZRArrayApply(array, [](void* context, ZRArrayRef, ZRNameRef, ZRValueRef value) {
-        return !ZRValueIsEqualTo(value, static_cast<ZRValueRef>(context));
-    }, needle);
+    return !ZRArrayApply(
+        array,
+        [](void* context, ZRArrayRef, ZRNameRef, ZRValueRef value) {
+            return !ZRValueIsEqualTo(value, static_cast<ZRValueRef>(context));
+        },
+        needle);
 }
 
 }  // namespace
@@ -89,9 +98,9 @@ void ZRArrayStoreElementOfCaseless(ZRValueRef value, ZRArrayRef* target, ZRStrin
     if (!ZRNameCreate(key, name.Out()))
         return;
     ZRValueRef element = ZRLibraryValueOrNull(value);
-    ZRLibraryChangeTarget(target, [&](ZRArrayRef changing) {
-        return ZRArrayStoreValue(changing, kCaseSensitive, name.Get(), element);
-    }, element);
+    ZRLibraryChangeTarget(
+        target, [&](ZRArrayRef changing) { return ZRArrayStoreValue(changing, kCaseSensitive, name.Get(), element); },
+        element);
 }
 
 void ZRArrayDeleteElementOfCaseless(ZRArrayRef* target, ZRStringRef key)
@@ -102,9 +111,8 @@ void ZRArrayDeleteElementOfCaseless(ZRArrayRef* target, ZRStringRef key)
     ZRValueRef value;
     if (!ZRArrayFetchValue(*target, kCaseSensitive, name.Get(), &value))
         return;
-    ZRLibraryChangeTarget(target, [&](ZRArrayRef changing) {
-        return ZRArrayRemoveValue(changing, kCaseSensitive, name.Get());
-    });
+    ZRLibraryChangeTarget(
+        target, [&](ZRArrayRef changing) { return ZRArrayRemoveValue(changing, kCaseSensitive, name.Get()); });
 }
 
 void ZRArrayEvalEmpty(ZRArrayRef* outValue)

@@ -34,7 +34,8 @@ void ZRBinaryExecPutBytesAfter(ZRDataRef source, ZRDataRef* target)
     if (*target != nullptr && !ZRDataIsEmpty(source)) {
         // Appending to a target held only by the slot grows it in place, so a loop that builds
         // data byte by byte stays linear.
-        ZRLibraryChangeTarget(target, [&](ZRDataRef changing) { return ZRDataAppend(changing, source); }, source);
+        ZRLibraryChangeTarget(
+            target, [&](ZRDataRef changing) { return ZRDataAppend(changing, source); }, source);
         return;
     }
     PutBytes(target, source, false);

@@ -44,9 +44,12 @@ void Store(ZRDataRef value, int32_t first, int32_t last, ZRDataRef* target)
     ZRRange range = {};
     if (!ResolveRange(*target, first, last, &range))
         return;
-    ZRLibraryChangeTarget(target, [&](ZRDataRef changing) {
-        return value != nullptr ? ZRDataReplace(changing, range, value) : ZRDataRemove(changing, range);
-    }, value);
+    ZRLibraryChangeTarget(
+        target,
+        [&](ZRDataRef changing) {
+            return value != nullptr ? ZRDataReplace(changing, range, value) : ZRDataRemove(changing, range);
+        },
+        value);
 }
 
 }  // namespace
@@ -67,8 +70,7 @@ void ZRByteEvalOffsetOfBytes(bool isLast, ZRDataRef needle, ZRDataRef target, ui
     *outOffset = OffsetInRange(isLast, needle, target, {0, ZRDataGetLength(target)});
 }
 
-void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, ZRDataRef target,
-                                  uint32_t* outOffset)
+void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, ZRDataRef target, uint32_t* outOffset)
 {
     ZRRange resolved = {};
     if (!ResolveIndex(target, after, ZRLibraryIndexKind::kAfter, &resolved))
@@ -76,8 +78,7 @@ void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, 
     *outOffset = OffsetInRange(isLast, needle, target, ZRLibraryRangeAfter(resolved, ZRDataGetLength(target)));
 }
 
-void ZRByteEvalOffsetOfBytesBefore(bool isLast, ZRDataRef needle, int32_t before, ZRDataRef target,
-                                   uint32_t* outOffset)
+void ZRByteEvalOffsetOfBytesBefore(bool isLast, ZRDataRef needle, int32_t before, ZRDataRef target, uint32_t* outOffset)
 {
     ZRRange range = {0, ZRDataGetLength(target)};
     if (before != 0) {

@@ -37,6 +37,10 @@ enum class ZRLibraryError : uint8_t {
     kSortNonString,
     kSortNonData,
     kSortNonNumeric,
+    kNeedleNotASingleChar,
+    kNotASingleCodeCharacter,
+    kCodeOutOfRange,
+    kCombineNonString,
 };
 
 inline constexpr const char* kZRLibraryErrorTexts[] = {
@@ -60,8 +64,12 @@ inline constexpr const char* kZRLibraryErrorTexts[] = {
     "list contains non-string element",
     "list contains non-data element",
     "list contains non-numeric element",
+    "needle must be a single char",
+    "not a single code character",
+    "code out of range",
+    "cannot combine list with non-string elements",
 };
-static_assert(std::size(kZRLibraryErrorTexts) == size_t(ZRLibraryError::kSortNonNumeric) + 1);
+static_assert(std::size(kZRLibraryErrorTexts) == size_t(ZRLibraryError::kCombineNonString) + 1);
 
 // Makes the library's error pending and returns false. Every error of the library's own passes
 // here, so that the error types of the module runtime can take over from the generic one in one
@@ -90,8 +98,8 @@ using ZRLibraryIndexResolver = bool (*)(Container, const ZRRange*, int32_t, bool
 // Chunks first to last of the container as a zero-based extent: 1 to n, negative from the end, a
 // backward range empty. A refused range raises "chunk index out of range".
 template <typename Container>
-bool ZRLibraryResolveRange(ZRLibraryRangeResolver<Container> resolve, Container container, int32_t first,
-                           int32_t last, ZRRange* out)
+bool ZRLibraryResolveRange(ZRLibraryRangeResolver<Container> resolve, Container container, int32_t first, int32_t last,
+                           ZRRange* out)
 {
     uint32_t start = 0, count = 0;
     if (!resolve(container, nullptr, first, last, true, false, false, &start, &count))

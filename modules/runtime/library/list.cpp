@@ -31,17 +31,20 @@ void Fetch(ZRProperListRef list, int32_t index, ZRValueRef* outValue)
 // (an empty source: a delete).
 void Replace(ZRProperListRef* target, ZRRange extent, ZRValueRef value, ZRProperListRef source)
 {
-    ZRLibraryChangeTarget(target, [&](ZRProperListRef changing) {
-        uint32_t inserted = 1;
-        if (source != nullptr) {
-            inserted = ZRProperListGetLength(source);
-            if (inserted != 0 && !ZRProperListInsertList(changing, source, extent.offset))
+    ZRLibraryChangeTarget(
+        target,
+        [&](ZRProperListRef changing) {
+            uint32_t inserted = 1;
+            if (source != nullptr) {
+                inserted = ZRProperListGetLength(source);
+                if (inserted != 0 && !ZRProperListInsertList(changing, source, extent.offset))
+                    return false;
+            } else if (!ZRProperListInsertElement(changing, ZRLibraryValueOrNull(value), extent.offset)) {
                 return false;
-        } else if (!ZRProperListInsertElement(changing, ZRLibraryValueOrNull(value), extent.offset)) {
-            return false;
-        }
-        return extent.length == 0 || ZRProperListRemoveElements(changing, extent.offset + inserted, extent.length);
-    }, source != nullptr ? source : value);
+            }
+            return extent.length == 0 || ZRProperListRemoveElements(changing, extent.offset + inserted, extent.length);
+        },
+        source != nullptr ? source : value);
 }
 
 void StoreAtIndex(ZRValueRef value, int32_t index, ZRProperListRef* target)
@@ -59,8 +62,7 @@ void SpliceRange(ZRProperListRef source, int32_t first, int32_t last, ZRProperLi
 }
 
 // Inserts the value, or source's elements, before or after the indexed element.
-void Insert(ZRValueRef value, ZRProperListRef source, int32_t index, ZRLibraryIndexKind kind,
-            ZRProperListRef* target)
+void Insert(ZRValueRef value, ZRProperListRef source, int32_t index, ZRLibraryIndexKind kind, ZRProperListRef* target)
 {
     ZRRange resolved = {};
     if (!ResolveIndex(*target, index, kind, &resolved))
@@ -85,8 +87,7 @@ void Search(bool isLast, ZRValueRef needle, bool run, SearchPart part, int32_t i
     if (part == SearchPart::kAfter || (part == SearchPart::kBefore && index != 0)) {
         ZRRange resolved = {};
         bool after = part == SearchPart::kAfter;
-        if (!ResolveIndex(haystack, index, after ? ZRLibraryIndexKind::kAfter : ZRLibraryIndexKind::kBefore,
-                          &resolved))
+        if (!ResolveIndex(haystack, index, after ? ZRLibraryIndexKind::kAfter : ZRLibraryIndexKind::kBefore, &resolved))
             return;
         range = after ? ZRLibraryRangeAfter(resolved, length) : ZRLibraryRangeBefore(resolved);
     }
@@ -121,10 +122,13 @@ void ZRListEvalTailOf(ZRProperListRef target, ZRValueRef* outValue)
 void ZRListExecPushSingleElementOnto(ZRValueRef value, bool isFront, ZRProperListRef* target)
 {
     ZRValueRef element = ZRLibraryValueOrNull(value);
-    ZRLibraryChangeTarget(target, [&](ZRProperListRef changing) {
-        return isFront ? ZRProperListPushElementOntoFront(changing, element)
-                       : ZRProperListPushElementOntoBack(changing, element);
-    }, element);
+    ZRLibraryChangeTarget(
+        target,
+        [&](ZRProperListRef changing) {
+            return isFront ? ZRProperListPushElementOntoFront(changing, element)
+                           : ZRProperListPushElementOntoBack(changing, element);
+        },
+        element);
 }
 
 ZRValueRef ZRListExecPopElement(bool isFront, ZRProperListRef* source)

@@ -67,8 +67,7 @@ void Sort(ZRProperListRef* target, bool descending, Compare compare, void* conte
     });
 }
 
-void SortTyped(ZRProperListRef* target, bool descending, ZRValueTypeCode kind, ZRLibraryError error,
-               Compare compare)
+void SortTyped(ZRProperListRef* target, bool descending, ZRValueTypeCode kind, ZRLibraryError error, Compare compare)
 {
     if (!ZRProperListIsListOfType(*target, kind)) {
         ZRLibraryThrow(error);
@@ -157,13 +156,9 @@ void ZRSortExecSortListDescendingNumeric(ZRProperListRef* target)
     ZRSortExecSortListNumeric(target, true);
 }
 
-void ZRSortExecSortListAscendingDateTime(ZRProperListRef*)
-{
-}
+void ZRSortExecSortListAscendingDateTime(ZRProperListRef*) {}
 
-void ZRSortExecSortListDescendingDateTime(ZRProperListRef*)
-{
-}
+void ZRSortExecSortListDescendingDateTime(ZRProperListRef*) {}
 
 void ZRSortExecSortListUsingHandler(ZRProperListRef* target, ZRHandlerRef handler)
 {

@@ -161,8 +161,7 @@ void ZRByteEvalOffsetOfBytes(bool isLast, ZRDataRef needle, ZRDataRef target, ui
 // The same over the bytes after index (0 to n), and over the bytes before index (1 to n + 1; 0
 // means the whole data). Before an index the search runs from its end unless isLast is set, so
 // that by default the occurrence nearest to the index is found.
-void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, ZRDataRef target,
-                                  uint32_t* outOffset);
+void ZRByteEvalOffsetOfBytesAfter(bool isLast, ZRDataRef needle, int32_t after, ZRDataRef target, uint32_t* outOffset);
 void ZRByteEvalOffsetOfBytesBefore(bool isLast, ZRDataRef needle, int32_t before, ZRDataRef target,
                                    uint32_t* outOffset);
 // The search the three above are built on: within range (zero-based), answered from the start of
@@ -383,5 +382,108 @@ void ZRSortExecSortListDescendingDateTime(ZRProperListRef* target);
 // Ascending by the handler's number for (left, right); a handler that fails or answers anything
 // but a number makes the pair equal, and its error is dropped.
 void ZRSortExecSortListUsingHandler(ZRProperListRef* target, ZRHandlerRef handler);
+
+// --- Strings. Comparisons are exact: code unit by code unit, case-sensitive, not normalised.
+
+void ZRStringEvalConcatenate(ZRStringRef left, ZRStringRef right, ZRStringRef* outResult);
+void ZRStringEvalConcatenateWithSpace(ZRStringRef left, ZRStringRef right, ZRStringRef* outResult);
+// Target := Source then Target, and Target then Source; a target holding nothing counts as empty.
+void ZRStringExecPutStringBefore(ZRStringRef source, ZRStringRef* target);
+void ZRStringExecPutStringAfter(ZRStringRef source, ZRStringRef* target);
+// Every occurrence of pattern replaced, left to right; an empty pattern is never found.
+void ZRStringExecReplace(ZRStringRef pattern, ZRStringRef replacement, ZRStringRef* target);
+// Case mapped under the fixed locale "en_US", whatever the user's.
+void ZRStringEvalLowercaseOf(ZRStringRef source, ZRStringRef* outResult);
+void ZRStringEvalUppercaseOf(ZRStringRef source, ZRStringRef* outResult);
+void ZRStringEvalIsEqualTo(ZRStringRef left, ZRStringRef right, bool* outValue);
+void ZRStringEvalIsNotEqualTo(ZRStringRef left, ZRStringRef right, bool* outValue);
+void ZRStringEvalIsLessThan(ZRStringRef left, ZRStringRef right, bool* outValue);
+void ZRStringEvalIsGreaterThan(ZRStringRef left, ZRStringRef right, bool* outValue);
+void ZRStringEvalEmpty(ZRStringRef* outValue);
+
+// --- Chars: a string addressed by grapheme clusters (what a reader sees as one character).
+// Fetches, stores and deletes take indices 1 to n, negative from the end; a refused index raises
+// "chunk index out of range". Offsets are 1-based char positions from the start of the string, 0
+// when not found or for an empty needle; after an index the search starts with the next char
+// (index 0: at the start), before one it covers the chars before it (index 0 is refused) and finds
+// the nearest occurrence unless isLast is set.
+
+void ZRCharEvalNumberOfCharsIn(ZRStringRef target, int32_t* outCount);
+void ZRCharFetchCharOf(int32_t index, ZRStringRef target, ZRStringRef* outValue);
+void ZRCharStoreCharOf(ZRStringRef value, int32_t index, ZRStringRef* target);
+void ZRCharFetchCharRangeOf(int32_t start, int32_t finish, ZRStringRef target, ZRStringRef* outValue);
+void ZRCharStoreCharRangeOf(ZRStringRef value, int32_t start, int32_t finish, ZRStringRef* target);
+void ZRCharFetchFirstCharOf(ZRStringRef target, ZRStringRef* outValue);
+void ZRCharFetchLastCharOf(ZRStringRef target, ZRStringRef* outValue);
+void ZRCharStoreFirstCharOf(ZRStringRef value, ZRStringRef* target);
+void ZRCharStoreLastCharOf(ZRStringRef value, ZRStringRef* target);
+void ZRCharExecDeleteCharOf(int32_t index, ZRStringRef* target);
+void ZRCharExecDeleteCharRangeOf(int32_t start, int32_t finish, ZRStringRef* target);
+void ZRCharExecDeleteFirstCharOf(ZRStringRef* target);
+void ZRCharExecDeleteLastCharOf(ZRStringRef* target);
+// Whether the one-char needle equals a char of the string; any other needle raises "needle must
+// be a single char".
+void ZRCharEvalIsAmongTheCharsOf(ZRStringRef needle, ZRStringRef string, bool* outValue);
+void ZRCharEvalOffsetOfChars(bool isLast, ZRStringRef needle, ZRStringRef target, uint32_t* outOffset);
+void ZRCharEvalOffsetOfCharsAfter(bool isLast, ZRStringRef needle, int32_t after, ZRStringRef target,
+                                  uint32_t* outOffset);
+void ZRCharEvalOffsetOfCharsBefore(bool isLast, ZRStringRef needle, int32_t before, ZRStringRef target,
+                                   uint32_t* outOffset);
+// The search the three above are built on, within a range of chars (zero-based).
+void ZRCharEvalOffsetOfCharsInRange(bool isLast, ZRStringRef needle, ZRStringRef string, ZRRange range,
+                                    uint32_t* outOffset);
+void ZRCharEvalContains(ZRStringRef first, ZRStringRef second, bool* outValue);
+void ZRCharEvalBeginsWith(ZRStringRef first, ZRStringRef second, bool* outValue);
+void ZRCharEvalEndsWith(ZRStringRef first, ZRStringRef second, bool* outValue);
+// A new string of one line feed.
+void ZRCharEvalNewlineCharacter(ZRStringRef* outValue);
+// One step of a repeat over the chars: *iterator (0 at the start) is the code-unit offset of the
+// next char.
+bool ZRCharRepeatForEachChar(uintptr_t* iterator, ZRStringRef* outIterand, ZRStringRef container);
+// The chars in backward order; combining sequences and surrogate pairs keep their own order.
+void ZRStringExecReverseCharsOf(ZRStringRef* target);
+// The code of a one-code-unit string (a lone surrogate included) or of a surrogate pair; anything
+// else raises "not a single code character".
+void ZRStringEvalCodeOfChar(ZRStringRef character, uint32_t* outCode);
+// One code unit below 65536 (surrogates included), a surrogate pair up to 1114111; a larger code
+// raises "code out of range".
+void ZRStringEvalCharWithCode(uint32_t code, ZRStringRef* outCharacter);
+
+// --- Code units: the same over UTF-16 code units. Offsets count from the start of the searched
+// part: the whole string, the units before an index, or the units after one.
+
+void ZRCodeunitEvalNumberOfCodeunitsIn(ZRStringRef target, uint32_t* outCount);
+void ZRCodeunitFetchCodeunitOf(int32_t index, ZRStringRef target, ZRStringRef* outValue);
+void ZRCodeunitStoreCodeunitOf(ZRStringRef value, int32_t index, ZRStringRef* target);
+void ZRCodeunitFetchCodeunitRangeOf(int32_t start, int32_t finish, ZRStringRef target, ZRStringRef* outValue);
+void ZRCodeunitStoreCodeunitRangeOf(ZRStringRef value, int32_t start, int32_t finish, ZRStringRef* target);
+void ZRCodeunitFetchFirstCodeunitOf(ZRStringRef target, ZRStringRef* outValue);
+void ZRCodeunitFetchLastCodeunitOf(ZRStringRef target, ZRStringRef* outValue);
+void ZRCodeunitStoreFirstCodeunitOf(ZRStringRef value, ZRStringRef* target);
+void ZRCodeunitStoreLastCodeunitOf(ZRStringRef value, ZRStringRef* target);
+void ZRCodeunitExecDeleteCodeunitOf(int32_t index, ZRStringRef* target);
+void ZRCodeunitExecDeleteCodeunitRangeOf(int32_t start, int32_t finish, ZRStringRef* target);
+void ZRCodeunitExecDeleteFirstCodeunitOf(ZRStringRef* target);
+void ZRCodeunitExecDeleteLastCodeunitOf(ZRStringRef* target);
+void ZRCodeunitEvalOffsetOfCodeunits(bool isLast, ZRStringRef needle, ZRStringRef target, uint32_t* outOffset);
+void ZRCodeunitEvalOffsetOfCodeunitsAfter(bool isLast, ZRStringRef needle, int32_t after, ZRStringRef target,
+                                          uint32_t* outOffset);
+void ZRCodeunitEvalOffsetOfCodeunitsBefore(bool isLast, ZRStringRef needle, int32_t before, ZRStringRef target,
+                                           uint32_t* outOffset);
+// The search the three above are built on, within a range of code units, counted from its start.
+void ZRCodeunitEvalOffsetOfCodeunitsInRange(bool isLast, ZRStringRef needle, ZRStringRef string, ZRRange range,
+                                            uint32_t* outOffset);
+void ZRCodeunitEvalContains(ZRStringRef source, ZRStringRef needle, bool* outResult);
+void ZRCodeunitEvalBeginsWith(ZRStringRef source, ZRStringRef needle, bool* outResult);
+void ZRCodeunitEvalEndsWith(ZRStringRef source, ZRStringRef needle, bool* outResult);
+bool ZRCodeunitRepeatForEachCodeunit(uintptr_t* iterator, ZRStringRef* outIterand, ZRStringRef container);
+
+// --- Type conversion between strings and lists of strings.
+
+// The pieces between occurrences of the delimiter; the empty string gives the empty list.
+ZRProperListRef ZRTypeConvertExecSplitStringByDelimiter(ZRStringRef target, ZRStringRef delimiter);
+// The strings with the delimiter between them; an element that is not a string raises "cannot
+// combine list with non-string elements".
+ZRStringRef ZRTypeConvertExecCombineListWithDelimiter(ZRProperListRef target, ZRStringRef delimiter);
 
 }  // extern "C"

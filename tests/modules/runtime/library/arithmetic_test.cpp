@@ -16,7 +16,14 @@ using IntegerOperator = void (*)(int32_t, int32_t, int32_t*);
 
 TEST(Arithmetic, IntegerOperatorsAreExactOrRaise)
 {
-    struct Case { const char* name; IntegerOperator op; int32_t left; int32_t right; int32_t result; const char* error; };
+    struct Case {
+        const char* name;
+        IntegerOperator op;
+        int32_t left;
+        int32_t right;
+        int32_t result;
+        const char* error;
+    };
     static const Case kCases[] = {
         {"plus", ZRArithmeticEvalIntegerPlusInteger, 1, 2, 3, ""},
         {"plus", ZRArithmeticEvalIntegerPlusInteger, kMax, 1, 0, "integer overflow"},
@@ -97,7 +104,11 @@ TEST(Arithmetic, RealOperatorsFollowIeee)
     ZRArithmeticEvalRealModReal(-7, 3, &value);
     EXPECT_EQ(value, -1);
 
-    struct WrapCase { double left; double right; double result; };
+    struct WrapCase {
+        double left;
+        double right;
+        double result;
+    };
     static constexpr WrapCase kWraps[] = {
         {7, 3, 1}, {3, 3, 3}, {-1, 3, -1}, {0, 3, 0}, {0, 1, 1}, {5.5, 2, 1.5}, {-5.5, 2, -1.5}, {7, -3, 1},
     };
@@ -120,7 +131,12 @@ TEST(Arithmetic, RealOperatorsFollowIeee)
 TEST(Arithmetic, NumberOperatorsMakeReals)
 {
     using NumberOperator = void (*)(ZRNumberRef, ZRNumberRef, ZRNumberRef*);
-    struct Case { NumberOperator op; double left; double right; double result; };
+    struct Case {
+        NumberOperator op;
+        double left;
+        double right;
+        double result;
+    };
     static const Case kCases[] = {
         {ZRArithmeticEvalNumberPlusNumber, 1, 2, 3},
         {ZRArithmeticEvalNumberPlusNumber, 2147483647, 1, 2147483648.0},
@@ -197,7 +213,11 @@ TEST(Arithmetic, FormattedRealsParseBackExactly)
 
 TEST(Arithmetic, ParsingTextGivesNumbersOrNothing)
 {
-    struct Case { const char* text; bool isNumber; double value; };
+    struct Case {
+        const char* text;
+        bool isNumber;
+        double value;
+    };
     static constexpr Case kCases[] = {
         {"abc", false, 0}, {"12", true, 12}, {" 1.5 ", true, 1.5}, {"", false, 0}, {"1e3", true, 1000},
     };

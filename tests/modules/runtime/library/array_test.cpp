@@ -45,9 +45,15 @@ TEST(Array, KeysCompareWithoutCase)
     EXPECT_EQ(TakeError(), "array key does not exist");
     EXPECT_FALSE(value);
 
-    struct Case { ZRStringRef key; bool isNot; bool result; };
+    struct Case {
+        ZRStringRef key;
+        bool isNot;
+        bool result;
+    };
     const Case cases[] = {
-        {upper.Get(), false, true}, {upper.Get(), true, false}, {missing.Get(), false, false},
+        {upper.Get(), false, true},
+        {upper.Get(), true, false},
+        {missing.Get(), false, false},
         {missing.Get(), true, true},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,13 @@ TEST(Byte, OffsetsCountFromTheStartOfTheWholeData)
 {
     ZRAutoRef<ZRDataRef> data = Bytes({1, 2, 3, 1, 2}), needle = Bytes({1, 2});
     enum Kind { kWhole, kAfter, kBefore };
-    struct Case { Kind kind; bool isLast; int32_t index; uint32_t offset; const char* error; };
+    struct Case {
+        Kind kind;
+        bool isLast;
+        int32_t index;
+        uint32_t offset;
+        const char* error;
+    };
     static constexpr Case kCases[] = {
         {kWhole, false, 0, 1, ""},
         {kWhole, true, 0, 4, ""},
@@ -56,12 +62,23 @@ TEST(Byte, OffsetsCountFromTheStartOfTheWholeData)
 TEST(Byte, FetchesResolveElementsStrictly)
 {
     ZRAutoRef<ZRDataRef> data = Bytes({10, 20, 30});
-    struct Case { int32_t first; int32_t last; ByteList bytes; const char* error; };
+    struct Case {
+        int32_t first;
+        int32_t last;
+        ByteList bytes;
+        const char* error;
+    };
     const Case cases[] = {
-        {1, 1, {10}, ""},      {-1, -1, {30}, ""},   {0, 0, {}, "chunk index out of range"},
-        {4, 4, {}, "chunk index out of range"},      {-4, -4, {}, "chunk index out of range"},
-        {2, 3, {20, 30}, ""},  {3, 2, {}, "chunk index out of range"},  {3, 1, {}, ""},
-        {1, -1, {10, 20, 30}, ""},                   {2, 4, {}, "chunk index out of range"},
+        {1, 1, {10}, ""},
+        {-1, -1, {30}, ""},
+        {0, 0, {}, "chunk index out of range"},
+        {4, 4, {}, "chunk index out of range"},
+        {-4, -4, {}, "chunk index out of range"},
+        {2, 3, {20, 30}, ""},
+        {3, 2, {}, "chunk index out of range"},
+        {3, 1, {}, ""},
+        {1, -1, {10, 20, 30}, ""},
+        {2, 4, {}, "chunk index out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
@@ -87,19 +104,30 @@ TEST(Byte, FetchesResolveElementsStrictly)
 TEST(Byte, StoresAndDeletesChangeOnlyTheTarget)
 {
     ZRAutoRef<ZRDataRef> nines = Bytes({9, 9, 9});
-    using Change = void (*)(ZRDataRef value, ZRDataRef* target);
-    struct Case { const char* what; Change change; ByteList result; const char* error; };
+    using Change = void (*)(ZRDataRef value, ZRDataRef * target);
+    struct Case {
+        const char* what;
+        Change change;
+        ByteList result;
+        const char* error;
+    };
     static const Case kCases[] = {
         {"store into byte 2", [](ZRDataRef v, ZRDataRef* t) { ZRByteStoreByteOf(v, 2, t); }, {1, 9, 9, 9, 3}, ""},
         {"store into 2 to 3", [](ZRDataRef v, ZRDataRef* t) { ZRByteStoreByteRangeOf(v, 2, 3, t); }, {1, 9, 9, 9}, ""},
         {"store first", [](ZRDataRef v, ZRDataRef* t) { ZRByteStoreFirstByteOf(v, t); }, {9, 9, 9, 2, 3}, ""},
         {"store last", [](ZRDataRef v, ZRDataRef* t) { ZRByteStoreLastByteOf(v, t); }, {1, 2, 9, 9, 9}, ""},
-        {"store into byte 4", [](ZRDataRef v, ZRDataRef* t) { ZRByteStoreByteOf(v, 4, t); }, {}, "chunk index out of range"},
+        {"store into byte 4",
+         [](ZRDataRef v, ZRDataRef* t) { ZRByteStoreByteOf(v, 4, t); },
+         {},
+         "chunk index out of range"},
         {"delete byte 2", [](ZRDataRef, ZRDataRef* t) { ZRByteExecDeleteByteOf(2, t); }, {1, 3}, ""},
         {"delete 1 to 2", [](ZRDataRef, ZRDataRef* t) { ZRByteExecDeleteByteRangeOf(1, 2, t); }, {3}, ""},
         {"delete first", [](ZRDataRef, ZRDataRef* t) { ZRByteExecDeleteFirstByteOf(t); }, {2, 3}, ""},
         {"delete last", [](ZRDataRef, ZRDataRef* t) { ZRByteExecDeleteLastByteOf(t); }, {1, 2}, ""},
-        {"delete byte 0", [](ZRDataRef, ZRDataRef* t) { ZRByteExecDeleteByteOf(0, t); }, {}, "chunk index out of range"},
+        {"delete byte 0",
+         [](ZRDataRef, ZRDataRef* t) { ZRByteExecDeleteByteOf(0, t); },
+         {},
+         "chunk index out of range"},
         {"reverse", [](ZRDataRef, ZRDataRef* t) { ZRDataExecReverseBytesOf(t); }, {3, 2, 1}, ""},
     };
     for (const Case& c : kCases) {
@@ -152,8 +180,14 @@ TEST(Byte, CodesAndSingleBytes)
     EXPECT_EQ(TakeError(), "overflow in byte operation");
     EXPECT_FALSE(byte);
 
-    struct Case { ZRAutoRef<ZRDataRef> data; uint32_t code; const char* error; };
-    Case cases[] = {{Bytes({0}), 0, ""}, {Bytes({200}), 200, ""}, {Bytes({}), kUntouched, "not a single byte"},
+    struct Case {
+        ZRAutoRef<ZRDataRef> data;
+        uint32_t code;
+        const char* error;
+    };
+    Case cases[] = {{Bytes({0}), 0, ""},
+                    {Bytes({200}), 200, ""},
+                    {Bytes({}), kUntouched, "not a single byte"},
                     {Bytes({1, 2}), kUntouched, "not a single byte"}};
     for (Case& c : cases) {
         uint32_t code = kUntouched;
@@ -185,13 +219,18 @@ TEST(Byte, RandomBytesHaveTheCount)
 
 TEST(Binary, OrderingIsBytewiseWithPrefixesFirst)
 {
-    ZRAutoRef<ZRDataRef> one = Bytes({1}), oneTwo = Bytes({1, 2}), oneTwoZero = Bytes({1, 2, 0}),
-                         high = Bytes({200});
-    struct Case { ZRDataRef left; ZRDataRef right; bool less; bool greater; bool equal; };
+    ZRAutoRef<ZRDataRef> one = Bytes({1}), oneTwo = Bytes({1, 2}), oneTwoZero = Bytes({1, 2, 0}), high = Bytes({200});
+    struct Case {
+        ZRDataRef left;
+        ZRDataRef right;
+        bool less;
+        bool greater;
+        bool equal;
+    };
     const Case cases[] = {
-        {kZREmptyData, one.Get(), true, false, false},       {oneTwo.Get(), oneTwoZero.Get(), true, false, false},
-        {oneTwo.Get(), one.Get(), false, true, false},       {high.Get(), oneTwo.Get(), false, true, false},
-        {oneTwo.Get(), oneTwo.Get(), false, false, true},    {kZREmptyData, kZREmptyData, false, false, true},
+        {kZREmptyData, one.Get(), true, false, false},    {oneTwo.Get(), oneTwoZero.Get(), true, false, false},
+        {oneTwo.Get(), one.Get(), false, true, false},    {high.Get(), oneTwo.Get(), false, true, false},
+        {oneTwo.Get(), oneTwo.Get(), false, false, true}, {kZREmptyData, kZREmptyData, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.left) + " / " + Describe(c.right));

@@ -43,7 +43,10 @@ std::string LetterOf(ZRValueRef value)
 TEST(List, FetchesResolveIndicesStrictly)
 {
     ZRAutoRef<ZRProperListRef> abc = Letters("abc");
-    struct Case { int32_t index; const char* element; };
+    struct Case {
+        int32_t index;
+        const char* element;
+    };
     static constexpr Case kCases[] = {{1, "a"}, {3, "c"}, {-1, "c"}, {-3, "a"}, {0, ""}, {4, ""}, {-4, ""}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.index);
@@ -55,10 +58,15 @@ TEST(List, FetchesResolveIndicesStrictly)
         EXPECT_EQ(LetterOf(element.Get()), *c.element != '\0' ? c.element : "<none>");
         EXPECT_EQ(element.Get(), indexed.Get());
     }
-    struct RangeCase { int32_t first; int32_t last; const char* letters; bool refused; };
+    struct RangeCase {
+        int32_t first;
+        int32_t last;
+        const char* letters;
+        bool refused;
+    };
     static constexpr RangeCase kRanges[] = {
-        {1, 2, "ab", false}, {2, -1, "bc", false}, {3, 1, "", false}, {3, 2, "", true}, {0, 1, "", true},
-        {2, 4, "", true},
+        {1, 2, "ab", false}, {2, -1, "bc", false}, {3, 1, "", false},
+        {3, 2, "", true},    {0, 1, "", true},     {2, 4, "", true},
     };
     for (const RangeCase& c : kRanges) {
         SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
@@ -78,8 +86,13 @@ TEST(List, ChangesFollowTheInoutRule)
 {
     ZRAutoRef<ZRStringRef> x = Text("x");
     ZRAutoRef<ZRProperListRef> xy = Letters("xy");
-    using Change = std::function<void(ZRProperListRef* target)>;
-    struct Case { const char* what; const char* start; Change change; const char* result; };
+    using Change = std::function<void(ZRProperListRef * target)>;
+    struct Case {
+        const char* what;
+        const char* start;
+        Change change;
+        const char* result;
+    };
     const Case cases[] = {
         {"store x before 4", "abc", [&](ZRProperListRef* t) { ZRListStoreBeforeElementOf(x.Get(), 4, t); }, "abcx"},
         {"store x before 1", "abc", [&](ZRProperListRef* t) { ZRListStoreBeforeElementOf(x.Get(), 1, t); }, "xabc"},
@@ -96,11 +109,13 @@ TEST(List, ChangesFollowTheInoutRule)
         {"store x into 4", "abc", [&](ZRProperListRef* t) { ZRListStoreElementOf(x.Get(), 4, t); }, nullptr},
         {"store x into 1 to 2", "abc", [&](ZRProperListRef* t) { ZRListStoreElementRangeOf(x.Get(), 1, 2, t); }, "xc"},
         {"splice xy into 2", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoElementOf(xy.Get(), 2, t); }, "axyc"},
-        {"splice xy into 1 to 3", "abc",
-         [&](ZRProperListRef* t) { ZRListSpliceIntoElementRangeOf(xy.Get(), 1, 3, t); }, "xy"},
-        {"splice xy into first", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoFirstElementOf(xy.Get(), t); }, "xybc"},
+        {"splice xy into 1 to 3", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoElementRangeOf(xy.Get(), 1, 3, t); },
+         "xy"},
+        {"splice xy into first", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoFirstElementOf(xy.Get(), t); },
+         "xybc"},
         {"splice xy into last", "abc", [&](ZRProperListRef* t) { ZRListSpliceIntoLastElementOf(xy.Get(), t); }, "abxy"},
-        {"splice xy before 2", "abc", [&](ZRProperListRef* t) { ZRListSpliceBeforeElementOf(xy.Get(), 2, t); }, "axybc"},
+        {"splice xy before 2", "abc", [&](ZRProperListRef* t) { ZRListSpliceBeforeElementOf(xy.Get(), 2, t); },
+         "axybc"},
         {"splice xy after 2", "abc", [&](ZRProperListRef* t) { ZRListSpliceAfterElementOf(xy.Get(), 2, t); }, "abxyc"},
         {"splice xy after 9", "abc", [&](ZRProperListRef* t) { ZRListSpliceAfterElementOf(xy.Get(), 9, t); }, nullptr},
         {"splice xy before all", "", [&](ZRProperListRef* t) { ZRListSpliceBefore(xy.Get(), t); }, "xy"},
@@ -112,8 +127,8 @@ TEST(List, ChangesFollowTheInoutRule)
         {"delete last", "abc", [&](ZRProperListRef* t) { ZRListExecDeleteLastElementOf(t); }, "ab"},
         {"delete last of none", "", [&](ZRProperListRef* t) { ZRListExecDeleteLastElementOf(t); }, nullptr},
         {"delete 0", "abc", [&](ZRProperListRef* t) { ZRListExecDeleteElementOf(0, t); }, nullptr},
-        {"push x onto front", "ab",
-         [&](ZRProperListRef* t) { ZRListExecPushSingleElementOnto(x.Get(), true, t); }, "xab"},
+        {"push x onto front", "ab", [&](ZRProperListRef* t) { ZRListExecPushSingleElementOnto(x.Get(), true, t); },
+         "xab"},
         {"push nothing onto back", "ab",
          [&](ZRProperListRef* t) { ZRListExecPushSingleElementOnto(nullptr, false, t); }, "ab_"},
         {"reverse", "abc", [&](ZRProperListRef* t) { ZRListExecReverseElementsOf(t); }, "cba"},
@@ -179,24 +194,24 @@ TEST(List, SearchesCountFromTheWholeList)
     ZRAutoRef<ZRProperListRef> abab = Letters("abab"), ab = Letters("ab");
     ZRAutoRef<ZRStringRef> a = Text("a"), b = Text("b");
     enum Part { kWhole, kAfter, kBefore };
-    struct Case { Part part; bool run; bool isLast; ZRValueRef needle; int32_t index; uint32_t result; bool refused; };
+    struct Case {
+        Part part;
+        bool run;
+        bool isLast;
+        ZRValueRef needle;
+        int32_t index;
+        uint32_t result;
+        bool refused;
+    };
     const Case cases[] = {
-        {kWhole, false, false, a.Get(), 0, 1, false},
-        {kWhole, false, true, a.Get(), 0, 3, false},
-        {kAfter, false, false, a.Get(), 1, 3, false},
-        {kAfter, false, false, a.Get(), 0, 1, false},
-        {kAfter, false, false, a.Get(), 4, 0, false},
-        {kAfter, false, false, a.Get(), 5, kUntouched, true},
-        {kBefore, false, false, b.Get(), 4, 2, false},
-        {kBefore, false, false, a.Get(), 0, 3, false},
-        {kBefore, false, true, a.Get(), 0, 1, false},
-        {kBefore, false, false, b.Get(), 5, 4, false},
-        {kBefore, false, false, b.Get(), 6, kUntouched, true},
-        {kWhole, true, false, ab.Get(), 0, 1, false},
-        {kWhole, true, true, ab.Get(), 0, 3, false},
-        {kAfter, true, false, ab.Get(), 1, 3, false},
-        {kBefore, true, false, ab.Get(), 4, 1, false},
-        {kWhole, true, false, kZREmptyProperList, 0, 0, false},
+        {kWhole, false, false, a.Get(), 0, 1, false},          {kWhole, false, true, a.Get(), 0, 3, false},
+        {kAfter, false, false, a.Get(), 1, 3, false},          {kAfter, false, false, a.Get(), 0, 1, false},
+        {kAfter, false, false, a.Get(), 4, 0, false},          {kAfter, false, false, a.Get(), 5, kUntouched, true},
+        {kBefore, false, false, b.Get(), 4, 2, false},         {kBefore, false, false, a.Get(), 0, 3, false},
+        {kBefore, false, true, a.Get(), 0, 1, false},          {kBefore, false, false, b.Get(), 5, 4, false},
+        {kBefore, false, false, b.Get(), 6, kUntouched, true}, {kWhole, true, false, ab.Get(), 0, 1, false},
+        {kWhole, true, true, ab.Get(), 0, 3, false},           {kAfter, true, false, ab.Get(), 1, 3, false},
+        {kBefore, true, false, ab.Get(), 4, 1, false},         {kWhole, true, false, kZREmptyProperList, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "part " << c.part << " run " << c.run << " last " << c.isLast << " index "
@@ -226,7 +241,11 @@ TEST(List, ComparisonsAndMembership)
 {
     ZRAutoRef<ZRProperListRef> abc = Letters("abc"), ab = Letters("ab"), bc = Letters("bc"), ac = Letters("ac");
     ZRAutoRef<ZRStringRef> b = Text("b"), upperB = Text("B");
-    struct Case { const char* what; bool answer; bool expected; };
+    struct Case {
+        const char* what;
+        bool answer;
+        bool expected;
+    };
     bool answers[12];
     ZRListEvalContainsElements(abc.Get(), bc.Get(), &answers[0]);
     ZRListEvalContainsElements(abc.Get(), ac.Get(), &answers[1]);
@@ -241,12 +260,10 @@ TEST(List, ComparisonsAndMembership)
     ZRListEvalIsAmongTheElementsOf(upperB.Get(), abc.Get(), &answers[10]);
     ZRListEvalIsAmongTheElementsOf(nullptr, abc.Get(), &answers[11]);
     const Case cases[] = {
-        {"contains bc", answers[0], true},    {"contains ac", answers[1], false},
-        {"contains ()", answers[2], false},   {"begins with ()", answers[3], true},
-        {"ends with ()", answers[4], true},   {"begins with ab", answers[5], true},
-        {"ends with ab", answers[6], false},  {"is abc", answers[7], true},
-        {"is not ab", answers[8], true},      {"b among", answers[9], true},
-        {"B among", answers[10], false},      {"nothing among", answers[11], false},
+        {"contains bc", answers[0], true},    {"contains ac", answers[1], false}, {"contains ()", answers[2], false},
+        {"begins with ()", answers[3], true}, {"ends with ()", answers[4], true}, {"begins with ab", answers[5], true},
+        {"ends with ab", answers[6], false},  {"is abc", answers[7], true},       {"is not ab", answers[8], true},
+        {"b among", answers[9], true},        {"B among", answers[10], false},    {"nothing among", answers[11], false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.answer, c.expected) << c.what;

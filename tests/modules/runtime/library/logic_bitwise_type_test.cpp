@@ -14,10 +14,13 @@ constexpr int32_t kUntouched = 777;
 
 TEST(Logic, ParsingTakesTrueAndFalseInAnyCaseOnly)
 {
-    struct Case { const char* text; ZRValueRef parsed; };
+    struct Case {
+        const char* text;
+        ZRValueRef parsed;
+    };
     const Case cases[] = {
-        {"true", kZRTrue}, {"TRUE", kZRTrue}, {"True", kZRTrue}, {"fAlSe", kZRFalse},
-        {"yes", kZRNull},  {"true ", kZRNull}, {" false", kZRNull}, {"", kZRNull}, {"1", kZRNull},
+        {"true", kZRTrue},  {"TRUE", kZRTrue},   {"True", kZRTrue}, {"fAlSe", kZRFalse}, {"yes", kZRNull},
+        {"true ", kZRNull}, {" false", kZRNull}, {"", kZRNull},     {"1", kZRNull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -35,7 +38,14 @@ TEST(Logic, ParsingTakesTrueAndFalseInAnyCaseOnly)
 TEST(Bitwise, ShiftsClampTheCountAndCatchLostBits)
 {
     using Shift = void (*)(int32_t, uint32_t, int32_t*);
-    struct Case { const char* name; Shift shift; int32_t target; uint32_t count; int32_t result; bool overflows; };
+    struct Case {
+        const char* name;
+        Shift shift;
+        int32_t target;
+        uint32_t count;
+        int32_t result;
+        bool overflows;
+    };
     static const Case kCases[] = {
         {"left", ZRBitwiseEvalBitwiseShiftLeft, 1, 30, 1073741824, false},
         {"left", ZRBitwiseEvalBitwiseShiftLeft, 1, 31, 0, true},
@@ -72,7 +82,12 @@ TEST(Type, EmptinessAndKinds)
     ZRAutoRef<ZRNumberRef> zero = Integer(0);
     ZRAutoRef<ZRDataRef> oneByte = Bytes({1});
     ZRAutoRef<ZRProperListRef> list = ListOf({zero.Get()});
-    struct Case { const char* what; ZRValueRef value; bool empty; ZRValueTypeCode kind; };
+    struct Case {
+        const char* what;
+        ZRValueRef value;
+        bool empty;
+        ZRValueTypeCode kind;
+    };
     const Case cases[] = {
         {"empty string", emptyText.Get(), true, kZRValueTypeCodeString},
         {"string", text.Get(), false, kZRValueTypeCodeString},
@@ -88,7 +103,10 @@ TEST(Type, EmptinessAndKinds)
         {"null", kZRNull, false, kZRValueTypeCodeNull},
     };
     using Test = void (*)(ZRValueRef, bool*);
-    struct KindTest { Test test; ZRValueTypeCode kind; };
+    struct KindTest {
+        Test test;
+        ZRValueTypeCode kind;
+    };
     static const KindTest kKindTests[] = {
         {ZRTypeEvalIsABoolean, kZRValueTypeCodeBoolean}, {ZRTypeEvalIsANumber, kZRValueTypeCodeNumber},
         {ZRTypeEvalIsAString, kZRValueTypeCodeString},   {ZRTypeEvalIsAData, kZRValueTypeCodeData},
@@ -112,7 +130,10 @@ TEST(Type, EmptinessAndKinds)
 TEST(Type, NothingIsTheAbsentParameter)
 {
     ZRAutoRef<ZRNumberRef> zero = Integer(0);
-    struct Case { ZRValueRef value; bool nothing; };
+    struct Case {
+        ZRValueRef value;
+        bool nothing;
+    };
     const Case cases[] = {{nullptr, true}, {kZRNull, true}, {zero.Get(), false}, {kZRFalse, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.value));

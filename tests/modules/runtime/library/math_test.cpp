@@ -29,7 +29,10 @@ using RealBinary = void (*)(double, double, double*);
 
 RealUnary UnaryNamed(const std::string& name)
 {
-    static const struct { const char* name; RealUnary function; } kFunctions[] = {
+    static const struct {
+        const char* name;
+        RealUnary function;
+    } kFunctions[] = {
         {"log10", ZRMathEvalBase10LogReal}, {"log", ZRMathEvalNaturalLogReal}, {"asin", ZRMathEvalAsinReal},
         {"acos", ZRMathEvalAcosReal},       {"exp", ZRMathEvalExpReal},        {"sin", ZRMathEvalSinReal},
         {"cos", ZRMathEvalCosReal},         {"tan", ZRMathEvalTanReal},        {"atan", ZRMathEvalAtanReal},
@@ -62,7 +65,14 @@ TEST_F(Math, FunctionsAgreeWithPython)
 
 TEST_F(Math, DomainErrorsAndIeeeResults)
 {
-    struct Case { const char* what; RealBinary function; double left; double right; double value; bool error; };
+    struct Case {
+        const char* what;
+        RealBinary function;
+        double left;
+        double right;
+        double value;
+        bool error;
+    };
     static const Case kCases[] = {
         {"0 ^ -1", ZRMathEvalRealToPowerOfReal, 0, -1, kInfinity, false},
         {"-8 ^ 1/3", ZRMathEvalRealToPowerOfReal, -8, 1.0 / 3, 0, true},
@@ -128,7 +138,13 @@ TEST_F(Math, BaseConversionsAgreeWithPython)
 
 TEST_F(Math, BaseConversionEdges)
 {
-    struct Case { const char* text; int32_t source; int32_t target; const char* converted; const char* error; };
+    struct Case {
+        const char* text;
+        int32_t source;
+        int32_t target;
+        const char* converted;
+        const char* error;
+    };
     static constexpr Case kCases[] = {
         {"ff", 16, 10, "255", ""},
         {"FF", 16, 10, "255", ""},
@@ -198,7 +214,12 @@ TEST_F(Math, MagnitudesExtremesAndTruncation)
 
     ZRAutoRef<ZRNumberRef> one = Integer(1), two = Integer(2), three = Integer(3), nan = Real(kNaN);
     ZRAutoRef<ZRStringRef> text = Text("1");
-    struct Case { ZRAutoRef<ZRProperListRef> list; double min; double max; const char* error; };
+    struct Case {
+        ZRAutoRef<ZRProperListRef> list;
+        double min;
+        double max;
+        const char* error;
+    };
     Case cases[] = {
         {ListOf({three.Get(), one.Get(), one.Get(), two.Get()}), 1, 3, ""},
         {ListOf({nan.Get(), one.Get()}), kNaN, kNaN, ""},
@@ -237,9 +258,14 @@ TEST_F(Math, RandomNumbersLieInTheUnitInterval)
 
 TEST(MathFoundation, RoundingHalvesAwayFromZero)
 {
-    struct Case { double value; double rounded; double floor; double ceiling; };
+    struct Case {
+        double value;
+        double rounded;
+        double floor;
+        double ceiling;
+    };
     static constexpr Case kCases[] = {
-        {2.5, 3, 2, 3}, {-2.5, -3, -3, -2}, {0.4, 0, 0, 1}, {-0.4, -0.0, -1, -0.0}, {-2.7, -3, -3, -2},
+        {2.5, 3, 2, 3},     {-2.5, -3, -3, -2},           {0.4, 0, 0, 1}, {-0.4, -0.0, -1, -0.0}, {-2.7, -3, -3, -2},
         {-2.2, -2, -3, -2}, {1e300, 1e300, 1e300, 1e300},
     };
     for (const Case& c : kCases) {

@@ -35,9 +35,7 @@ bool Invoke(void* context, ZRValueRef* arguments, uint32_t count, ZRValueRef* ou
     return false;
 }
 
-void Release(void*)
-{
-}
+void Release(void*) {}
 
 constexpr ZRHandlerCallbacks kCallbacks = {sizeof(Answer), Release, Invoke, nullptr};
 
@@ -94,7 +92,12 @@ std::string Written(ZRProperListRef list)
 TEST(Sort, NumbersAreStableInBothDirections)
 {
     using Sorter = void (*)(ZRProperListRef*);
-    struct Case { const char* what; Sorter sort; std::vector<std::string> list; const char* sorted; };
+    struct Case {
+        const char* what;
+        Sorter sort;
+        std::vector<std::string> list;
+        const char* sorted;
+    };
     const Case cases[] = {
         {"by kind ascending", ZRSortExecSortListAscending, {"3", "1", "2"}, "1 2 3"},
         {"by kind descending", ZRSortExecSortListDescending, {"3", "1", "2"}, "3 2 1"},
@@ -121,7 +124,13 @@ TEST(Sort, KindsAreCheckedBeforeSorting)
     ZRAutoRef<ZRStringRef> oneText = Text("1"), b = Text("b"), upperB = Text("B"), a = Text("a"), upperA = Text("A");
     ZRAutoRef<ZRDataRef> two = Bytes({2}), oneTwo = Bytes({1, 2}), oneByte = Bytes({1});
     using Sorter = void (*)(ZRProperListRef*);
-    struct Case { const char* what; Sorter sort; ZRAutoRef<ZRProperListRef> list; const char* sorted; const char* error; };
+    struct Case {
+        const char* what;
+        Sorter sort;
+        ZRAutoRef<ZRProperListRef> list;
+        const char* sorted;
+        const char* error;
+    };
     Case cases[] = {
         {"mixed by kind", ZRSortExecSortListAscending, ListOf({one.Get(), oneText.Get()}), "",
          "list elements are not all of the same type"},
@@ -166,13 +175,13 @@ TEST(Sort, KindsAreCheckedBeforeSorting)
 
 TEST(Sort, HandlerAnswersOrderThePairs)
 {
-    struct Case { Answer answer; const char* sorted; };
+    struct Case {
+        Answer answer;
+        const char* sorted;
+    };
     static constexpr Case kCases[] = {
-        {Answer::kDifference, "1 2 2.0 3"},
-        {Answer::kScaledDifference, "1 2 2.0 3"},
-        {Answer::kNothing, "3 2 1 2.0"},
-        {Answer::kText, "3 2 1 2.0"},
-        {Answer::kFailure, "3 2 1 2.0"},
+        {Answer::kDifference, "1 2 2.0 3"}, {Answer::kScaledDifference, "1 2 2.0 3"}, {Answer::kNothing, "3 2 1 2.0"},
+        {Answer::kText, "3 2 1 2.0"},       {Answer::kFailure, "3 2 1 2.0"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(int(c.answer));
