@@ -25,6 +25,55 @@ uint32_t CountChars(ZRStringRef string)
     return chars.length;
 }
 
+// Where the chars of the last string fetched by index lie. Fetching char i next to the char fetched
+// before walks one char instead of the string, so a loop over the chars of a long string stays
+// linear. The string is held, so the cursor can never describe another string at its address.
+struct CharCursor {
+    ZRStringRef string = nullptr;
+    uint32_t count = 0;     // chars in the string
+    uint32_t position = 0;  // a char ...
+    uint32_t offset = 0;    // ... and the code unit where it starts
+};
+CharCursor s_cursor;
+
+// Char index of an immutable UTF-16 string through the cursor, with the strict element rule.
+void FetchCharByCursor(ZRStringRef string, int32_t index, ZRStringRef* outValue)
+{
+    if (s_cursor.string != string) {
+        ZRValueRelease(s_cursor.string);
+        s_cursor = {ZRRetain(string), CountChars(string), 0, 0};
+    }
+    uint32_t count = s_cursor.count;
+    int64_t position = index > 0 ? int64_t(index) - 1 : int64_t(count) + index;
+    if (index == 0 || position < 0 || position >= int64_t(count)) {
+        ZRLibraryThrow(ZRLibraryError::kChunkIndexOutOfRange);
+        return;
+    }
+    const char16_t* units = ZRStringGetCharPtr(string);
+    uint32_t length = ZRStringGetLength(string);
+    uint32_t target = uint32_t(position);
+    // Walk from the nearest of the start, the cursor and the end.
+    uint32_t fromCursor = target > s_cursor.position ? target - s_cursor.position : s_cursor.position - target;
+    uint32_t fromEnd = count - target;
+    if (target < fromCursor && target <= fromEnd) {
+        s_cursor.position = 0;
+        s_cursor.offset = 0;
+    } else if (fromEnd < fromCursor) {
+        s_cursor.position = count;
+        s_cursor.offset = length;
+    }
+    while (s_cursor.position < target) {
+        s_cursor.offset = ZRUnicodeNextGraphemeBoundary(units, length, s_cursor.offset);
+        ++s_cursor.position;
+    }
+    while (s_cursor.position > target) {
+        s_cursor.offset = ZRUnicodePreviousGraphemeBoundary(units, s_cursor.offset);
+        --s_cursor.position;
+    }
+    uint32_t end = ZRUnicodeNextGraphemeBoundary(units, length, s_cursor.offset);
+    ZRStringCopySubstring(string, {s_cursor.offset, end - s_cursor.offset}, outValue);
+}
+
 }  // namespace
 
 void ZRCharEvalNumberOfCharsIn(ZRStringRef target, int32_t* outCount)
@@ -34,7 +83,12 @@ void ZRCharEvalNumberOfCharsIn(ZRStringRef target, int32_t* outCount)
 
 void ZRCharFetchCharOf(int32_t index, ZRStringRef target, ZRStringRef* outValue)
 {
-    ZRLibraryFetchText(target, kChar, index, index, outValue);
+    // Native text is one code unit per char and needs no walk.
+    if (ZRStringIsNative(target) || ZRStringIsMutable(target)) {
+        ZRLibraryFetchText(target, kChar, index, index, outValue);
+        return;
+    }
+    FetchCharByCursor(target, index, outValue);
 }
 
 void ZRCharStoreCharOf(ZRStringRef value, int32_t index, ZRStringRef* target)

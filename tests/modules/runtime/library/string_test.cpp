@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "library_test_support.h"
 #include "modules/standard_library.h"
@@ -332,6 +335,46 @@ TEST(TypeConvert, SplittingAndCombining)
     combined.Reset(ZRTypeConvertExecCombineListWithDelimiter(mixed.Get(), comma.Get()));
     EXPECT_FALSE(combined);
     EXPECT_EQ(TakeError(), "cannot combine list with non-string elements");
+}
+
+}  // namespace
+
+namespace {
+
+// Fetching single chars in any order agrees with fetching the same one-char ranges, which map
+// the string afresh every time: for text of combining marks, surrogate pairs, CR LF and emoji.
+TEST(Char, SingleFetchesAgreeWithRanges)
+{
+    static const std::u16string kPieces[] = {
+        u"a",      u"e\x0301",      u"\xD83D\xDE00", u"\r\n", u"\r", u"\x0301", u"\xD83D\xDC69\x200D\xD83D\xDCBB",
+        u"\xD800", u"z\x0308\x0301"};
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 20; ++round) {
+        std::u16string units;
+        size_t pieces = random() % 40;
+        for (size_t i = 0; i < pieces; ++i)
+            units += kPieces[random() % std::size(kPieces)];
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateUnicodeWithChars(units.data(), uint32_t(units.size()), text.Out()));
+        int32_t count = 0;
+        ZRCharEvalNumberOfCharsIn(text.Get(), &count);
+        std::vector<int32_t> indices;
+        for (int32_t i = -count - 2; i <= count + 2; ++i)
+            indices.push_back(i);
+        std::shuffle(indices.begin(), indices.end(), random);
+        for (int32_t index : indices) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " index " << index << " of " << count);
+            ZRAutoRef<ZRStringRef> single, range;
+            ZRCharFetchCharOf(index, text.Get(), single.Out());
+            std::string singleError = TakeError();
+            ZRCharFetchCharRangeOf(index, index, text.Get(), range.Out());
+            EXPECT_EQ(singleError, TakeError());
+            ASSERT_EQ(bool(single), bool(range));
+            if (single) {
+                EXPECT_TRUE(ZRStringIsEqualTo(single.Get(), range.Get(), kZRStringOptionExact));
+            }
+        }
+    }
 }
 
 }  // namespace
