@@ -486,4 +486,17 @@ ZRProperListRef ZRTypeConvertExecSplitStringByDelimiter(ZRStringRef target, ZRSt
 // combine list with non-string elements".
 ZRStringRef ZRTypeConvertExecCombineListWithDelimiter(ZRProperListRef target, ZRStringRef delimiter);
 
+// --- Foreign module: the three nul-terminated string types through which a foreign handler
+// passes a string to or from C as a pointer to a zero-terminated buffer (native 8-bit, UTF-16 and
+// UTF-8 text), made by the module's initialiser and released by its finaliser. A string holding
+// U+0000 cannot be exported to any of them: it raises "com.quorvane.foreign.NullInZStringError".
+
+extern ZRTypeInfoRef kZRForeignNullInZStringErrorTypeInfo;
+bool ZRForeignModuleInitialize();
+void ZRForeignModuleFinalize();
+// The type infos (borrowed).
+ZRTypeInfoRef ZRNativeCStringTypeInfo();
+ZRTypeInfoRef ZRWStringTypeInfo();
+ZRTypeInfoRef ZRUTF8StringTypeInfo();
+
 }  // extern "C"
