@@ -342,7 +342,8 @@ TEST(TypeConvert, SplittingAndCombining)
 namespace {
 
 // Fetching single chars in any order agrees with fetching the same one-char ranges, which map
-// the string afresh every time: for text of combining marks, surrogate pairs, CR LF and emoji.
+// the string afresh every time, and a repeat over the chars steps as many times as the string
+// counts chars: for text of combining marks, surrogate pairs, CR LF and emoji.
 TEST(Char, SingleFetchesAgreeWithRanges)
 {
     static const std::u16string kPieces[] = {
@@ -358,6 +359,11 @@ TEST(Char, SingleFetchesAgreeWithRanges)
         ASSERT_TRUE(ZRStringCreateUnicodeWithChars(units.data(), uint32_t(units.size()), text.Out()));
         int32_t count = 0;
         ZRCharEvalNumberOfCharsIn(text.Get(), &count);
+        int32_t repeated = 0;
+        uintptr_t iterator = 0;
+        for (ZRStringRef piece; ZRCharRepeatForEachChar(&iterator, &piece, text.Get()); ++repeated)
+            ZRValueRelease(piece);
+        EXPECT_EQ(repeated, count);
         std::vector<int32_t> indices;
         for (int32_t i = -count - 2; i <= count + 2; ++i)
             indices.push_back(i);
