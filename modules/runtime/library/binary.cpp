@@ -6,11 +6,17 @@
 
 namespace {
 
+// Whether an optional target holds nothing: no value, or the null value a register holds for it.
+bool HoldsNothing(ZRDataRef target)
+{
+    return target == nullptr || static_cast<ZRValueRef>(target) == kZRNull;
+}
+
 // Target := first then second, where one of them is the target's current value (nothing counts
 // as the empty data).
 void PutBytes(ZRDataRef* target, ZRDataRef source, bool before)
 {
-    ZRDataRef current = *target != nullptr ? *target : kZREmptyData;
+    ZRDataRef current = HoldsNothing(*target) ? kZREmptyData : *target;
     ZRDataRef joined;
     if (!ZRDataCreateWithData(&joined, before ? source : current, before ? current : source))
         return;
@@ -31,7 +37,7 @@ void ZRBinaryExecPutBytesBefore(ZRDataRef source, ZRDataRef* target)
 
 void ZRBinaryExecPutBytesAfter(ZRDataRef source, ZRDataRef* target)
 {
-    if (*target != nullptr && !ZRDataIsEmpty(source)) {
+    if (!HoldsNothing(*target) && !ZRDataIsEmpty(source)) {
         // Appending to a target held only by the slot grows it in place, so a loop that builds
         // data byte by byte stays linear.
         ZRLibraryChangeTarget(

@@ -11,7 +11,9 @@ namespace {
 // Target := first then second, one of them the target's current value (nothing: empty).
 void PutString(ZRStringRef* target, ZRStringRef source, bool before)
 {
-    ZRStringRef current = *target != nullptr ? *target : kZREmptyString;
+    // Nothing is no value, or the null value a register holds for it.
+    bool nothing = *target == nullptr || static_cast<ZRValueRef>(*target) == kZRNull;
+    ZRStringRef current = nothing ? kZREmptyString : *target;
     ZRStringRef joined;
     if (!ZRStringCreateWithStrings(&joined, before ? source : current, before ? current : source))
         return;

@@ -262,6 +262,15 @@ TEST(Binary, PuttingBytesTreatsNothingAsEmpty)
     EXPECT_EQ(BytesOf(target), ByteList{'c'});
     ZRValueRelease(target);
 
+    // A register holds nothing as the null value.
+    for (bool after : {true, false}) {
+        target = reinterpret_cast<ZRDataRef>(ZRValueRetain(kZRNull));
+        after ? ZRBinaryExecPutBytesAfter(ab.Get(), &target) : ZRBinaryExecPutBytesBefore(ab.Get(), &target);
+        ASSERT_EQ(ZRValueGetTypeCode(target), kZRValueTypeCodeData);
+        EXPECT_EQ(BytesOf(target), (ByteList{'a', 'b'}));
+        ZRValueRelease(target);
+    }
+
     ZRAutoRef<ZRDataRef> joined;
     ZRBinaryEvalConcatenateBytes(ab.Get(), c.Get(), joined.Out());
     EXPECT_EQ(BytesOf(joined.Get()), (ByteList{'a', 'b', 'c'}));

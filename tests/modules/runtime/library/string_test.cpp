@@ -278,6 +278,13 @@ TEST(String, JoiningReplacingAndCase)
     ZRStringExecPutStringAfter(right.Get(), &target);
     EXPECT_EQ(Utf8Of(target), "i");
     ZRValueRelease(target);
+
+    // A register holds nothing as the null value.
+    target = reinterpret_cast<ZRStringRef>(ZRValueRetain(kZRNull));
+    ZRStringExecPutStringBefore(right.Get(), &target);
+    ASSERT_EQ(ZRValueGetTypeCode(target), kZRValueTypeCodeString);
+    EXPECT_EQ(Utf8Of(target), "i");
+    ZRValueRelease(target);
 }
 
 TEST(String, ComparisonsAreExact)
