@@ -1,0 +1,96 @@
+// The library's natives called from module code through the interpreter's foreign calls, bound by
+// name: in parameters by value, out and inout parameters through the addresses of their storages,
+// results as new references, and failures as the module's errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/foreign.h"
+#include "library_test_support.h"
+#include "modules/runtime/module_fixture.h"
+#include "modules/standard_library.h"
+
+namespace {
+
+constexpr const char* kModule = R"(module test.library.calls
+use __builtin__
+import type any from __builtin__
+import type undefined from __builtin__
+import type number from __builtin__
+import type string from __builtin__
+import type data from __builtin__
+import type list from __builtin__
+type cbool = foreign "ZRForeignCBoolTypeInfo"
+type sint = foreign "ZRForeignSIntTypeInfo"
+foreign handler Plus(in left as number, in right as number, out value as number) returns nothing binds "c:ZRArithmeticEvalNumberPlusNumber"
+foreign handler AddInteger(in value as sint, inout target as sint) returns nothing binds "c:ZRArithmeticExecAddIntegerToInteger"
+foreign handler Push(in value as optional any, in isFront as cbool, inout target as list) returns nothing binds "c:ZRListExecPushSingleElementOnto"
+foreign handler Pop(in isFront as cbool, inout source as list) returns optional any binds "c:ZRListExecPopElement"
+foreign handler PutBytesAfter(in source as data, inout target as optional data) returns nothing binds "c:ZRBinaryExecPutBytesAfter"
+handler Sum(in left as number, in right as number) returns any public
+  invoke Plus, t0, left, right, t1
+  return t1
+end handler
+handler AddIntegers(in left as number, in right as number) returns any public
+  local total as sint
+  assign total, right
+  invoke AddInteger, t0, left, total
+  return total
+end handler
+handler PushTwiceAndPop(in first as any, in second as any) returns any public
+  local items as list
+  list items
+  assignconst t0, false
+  invoke Push, t1, first, t0, items
+  invoke Push, t1, second, t0, items
+  invoke Pop, t2, t0, items
+  list t3, t2, items
+  return t3
+end handler
+handler PopEmpty() returns any public
+  local items as list
+  list items
+  assignconst t0, true
+  invoke Pop, t1, t0, items
+  return t1
+end handler
+handler Join(in first as data, in second as data) returns any public
+  local joined as optional data
+  assignconst joined, null
+  invoke PutBytesAfter, t0, first, joined
+  invoke PutBytesAfter, t0, second, joined
+  return joined
+end handler
+)";
+
+TEST(LibraryThroughInterpreter, NativesTakeAndGiveValues)
+{
+    ScopedModule module(kModule);
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRValueRef> result;
+
+    ZRAutoRef<ZRNumberRef> one = Integer(1), two = Integer(2), most = Integer(2147483647);
+    ASSERT_TRUE(CallHandler(instance, "Sum", {one.Get(), two.Get()}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(result.Get())), 3);
+
+    ASSERT_TRUE(CallHandler(instance, "AddIntegers", {one.Get(), two.Get()}, result.Out())) << TakeErrorMessage();
+    ASSERT_EQ(ZRValueGetTypeCode(result.Get()), kZRValueTypeCodeForeignValue);
+    EXPECT_EQ(*static_cast<int32_t*>(ZRForeignValueGetContentsPtr(reinterpret_cast<ZRForeignValueRef>(result.Get()))),
+              3);
+    EXPECT_FALSE(CallHandler(instance, "AddIntegers", {one.Get(), most.Get()}, result.Out()));
+    EXPECT_EQ(TakeErrorMessage(), "integer overflow");
+
+    ZRAutoRef<ZRStringRef> a = Text("a"), b = Text("b");
+    ASSERT_TRUE(CallHandler(instance, "PushTwiceAndPop", {a.Get(), b.Get()}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Describe(result.Get()), "[\"b\", [\"a\"]]");
+    EXPECT_FALSE(CallHandler(instance, "PopEmpty", {}, result.Out()));
+    EXPECT_EQ(TakeErrorMessage(), "pop from empty list");
+
+    ZRAutoRef<ZRDataRef> first = Bytes({1, 2}), second = Bytes({3});
+    ASSERT_TRUE(CallHandler(instance, "Join", {first.Get(), second.Get()}, result.Out())) << TakeErrorMessage();
+    ASSERT_EQ(ZRValueGetTypeCode(result.Get()), kZRValueTypeCodeData);
+    EXPECT_EQ(BytesOf(reinterpret_cast<ZRDataRef>(result.Get())), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+}  // namespace
