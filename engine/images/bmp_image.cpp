@@ -150,10 +150,21 @@ bool BMPLoader::LoadHeader(Header* header)
     }
     // Depths the decoders below cannot read are refused here rather than misread.
     const uint32_t bits = m_bits;
-    const bool readable = m_compression == kNone   ? bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24 || bits == 32
-                          : m_compression == kRunLength8 ? bits == 8
-                          : m_compression == kRunLength4 ? bits == 4
-                                                         : bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    bool readable;
+    switch (m_compression) {
+    case kNone:
+        readable = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+        break;
+    case kRunLength8:
+        readable = bits == 8;
+        break;
+    case kRunLength4:
+        readable = bits == 4;
+        break;
+    default:
+        readable = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        break;
+    }
     if (!readable)
         return false;
     header->width = m_width;

@@ -166,8 +166,8 @@ bool ZRImageBitmapCompress(const ZRImageBitmap* bitmap, bool dither, ZRImageComp
     if (!bitmap->hasAlpha && ZRpaintcompression == 6)
         return ZRImageBitmapCompressRLE(bitmap, outRecord);
     uint32_t compression;
-    uint8_t* bytes;
-    uint32_t length;
+    uint8_t* bytes = nullptr;
+    uint32_t length = 0;
     bool encoded;
     switch (ZRpaintcompression) {
     case 4:
@@ -204,8 +204,8 @@ bool ZRImageBitmapCompress(const ZRImageBitmap* bitmap, bool dither, ZRImageComp
 
 bool ZRImageBitmapEncodePNG(const ZRImageBitmap* bitmap, ZRDataRef* outData)
 {
-    uint8_t* bytes;
-    uint32_t length;
+    uint8_t* bytes = nullptr;
+    uint32_t length = 0;
     if (!EncodeToMemory([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsPNG(bitmap, nullptr, s, n); },
                         &bytes, &length))
         return false;

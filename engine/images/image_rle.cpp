@@ -31,7 +31,7 @@ bool Allocate(uint64_t size, uint8_t** out)
 // Trims a finished buffer to its length (keeping it when the trim fails: it is only smaller).
 uint8_t* Trim(uint8_t* buffer, uint32_t length)
 {
-    void* trimmed;
+    void* trimmed = nullptr;
     return ZRMemoryReallocate(buffer, length == 0 ? 1 : length, &trimmed) ? static_cast<uint8_t*>(trimmed) : buffer;
 }
 
@@ -76,7 +76,7 @@ uint32_t Opaque(const ZRImagePaletteEntry& entry)
 
 bool ZRImageRLEEncodeBytes(const uint8_t* input, uint32_t length, uint8_t** outBytes, uint32_t* outLength)
 {
-    uint8_t* out;
+    uint8_t* out = nullptr;
     if (!Allocate(uint64_t(length) + length / kMaxCount + 2, &out))
         return false;
     uint32_t at = 0, used = 0;
@@ -106,7 +106,7 @@ bool ZRImageRLEEncodeBytes(const uint8_t* input, uint32_t length, uint8_t** outB
 
 bool ZRImageRLEEncodeWords(const uint32_t* input, uint32_t count, uint8_t** outBytes, uint32_t* outLength)
 {
-    uint8_t* out;
+    uint8_t* out = nullptr;
     if (!Allocate(uint64_t(count) * 4 + count / kMaxCount + 2, &out))
         return false;
     uint32_t at = 0, used = 0;

@@ -68,23 +68,26 @@ void ScaleBilinear(const ZRImageBitmap* source, ZRImageBitmap* target)
     }
 }
 
-// The cubic spline through n samples: its derivatives by the tridiagonal system of a natural-end
-// spline with the end conditions 2 D0 + D1 = 3 (s1 - s0) and D(n-2) + 2 D(n-1) = 3 (s(n-1) - s(n-2)).
-void SplineDerivatives(const double* s, uint32_t n, double* d, double* work)
+// The inverted pivots of the spline's tridiagonal system for n samples (the Thomas algorithm's
+// eliminations depend on n alone, so every line of that length shares them).
+void SplinePivots(uint32_t n, double* inverse)
 {
-    // Thomas algorithm; work holds the modified upper diagonal.
-    double diagonal = 2;
-    work[0] = 1 / diagonal;
-    d[0] = 3 * (s[1] - s[0]) / diagonal;
+    inverse[0] = 0.5;
+    for (uint32_t i = 1; i < n; ++i)
+        inverse[i] = 1 / ((i == n - 1 ? 2.0 : 4.0) - inverse[i - 1]);
+}
+
+// The derivatives of the cubic spline through n samples: 2 D0 + D1 = 3 (s1 - s0),
+// D(i-1) + 4 D(i) + D(i+1) = 3 (s(i+1) - s(i-1)), D(n-2) + 2 D(n-1) = 3 (s(n-1) - s(n-2)).
+void SplineDerivatives(const double* s, uint32_t n, const double* inverse, double* d)
+{
+    d[0] = 3 * (s[1] - s[0]) * inverse[0];
     for (uint32_t i = 1; i < n; ++i) {
-        const double main = i == n - 1 ? 2 : 4;
         const double rhs = i == n - 1 ? 3 * (s[n - 1] - s[n - 2]) : 3 * (s[i + 1] - s[i - 1]);
-        const double m = main - work[i - 1];
-        work[i] = 1 / m;
-        d[i] = (rhs - d[i - 1]) / m;
+        d[i] = (rhs - d[i - 1]) * inverse[i];
     }
     for (uint32_t i = n - 1; i-- > 0;)
-        d[i] -= work[i] * d[i + 1];
+        d[i] -= inverse[i] * d[i + 1];
 }
 
 // The spline at position p (0 to n - 1) and its integral from 0 to p.
@@ -140,8 +143,9 @@ struct Spline {
     }
 };
 
-// Resamples n samples into m outputs; d and work hold n doubles each.
-void ResampleLine(const double* s, uint32_t n, double* out, uint32_t m, double* d, double* work)
+// Resamples n samples into m outputs; inverse holds SplinePivots of n, d and work n doubles each.
+void ResampleLine(const double* s, uint32_t n, double* out, uint32_t m, const double* inverse, double* d,
+                  double* work)
 {
     if (n == m) {
         std::memcpy(out, s, n * sizeof(double));
@@ -163,15 +167,15 @@ void ResampleLine(const double* s, uint32_t n, double* out, uint32_t m, double* 
             out[k] = s[0] + k * (s[1] - s[0]) / (m - 1);
         return;
     }
-    SplineDerivatives(s, n, d, work);
+    SplineDerivatives(s, n, inverse, d);
     const Spline spline = {s, d, n};
     if (n < m) {
         for (uint32_t k = 0; k < m; ++k)
             out[k] = spline.At(double(k) * (n - 1) / m);
         return;
     }
-    // Running integrals: each span starts where the last ended. The solver's work array is free
-    // again and holds the integrals of whole segments.
+    // Running integrals: each span starts where the last ended; work holds the integrals of whole
+    // segments.
     double* prefix = work;
     prefix[0] = 0;
     for (uint32_t i = 1; i < n; ++i)
@@ -194,11 +198,15 @@ bool ScaleSpline(const ZRImageBitmap* source, ZRImageBitmap* target)
 {
     const uint32_t sw = source->width, sh = source->height, tw = target->width, th = target->height;
     const uint32_t longest = std::max({sw, sh, tw, th});
-    ZRImageScratch<double> line, out, d, work;
+    ZRImageScratch<double> line, out, d, work, rowPivots, columnPivots;
     ZRImageScratch<uint32_t> middle;  // tw x sh pixels after the rows are done
+    ZRImageScratch<uint32_t> columnIn, columnOut;
     if (!line.Allocate(longest) || !out.Allocate(longest) || !d.Allocate(longest) || !work.Allocate(longest) ||
-        !middle.Allocate(uint64_t(tw) * sh))
+        !middle.Allocate(uint64_t(tw) * sh) || !columnIn.Allocate(sh) || !columnOut.Allocate(th) ||
+        !rowPivots.Allocate(sw) || !columnPivots.Allocate(sh))
         return false;
+    SplinePivots(sw, rowPivots.Get());
+    SplinePivots(sh, columnPivots.Get());
     static constexpr int kShifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
     for (uint32_t y = 0; y < sh; ++y) {
         const uint32_t* in = ZRImageBitmapRow(source, y);
@@ -207,21 +215,25 @@ bool ScaleSpline(const ZRImageBitmap* source, ZRImageBitmap* target)
         for (int shift : kShifts) {
             for (uint32_t x = 0; x < sw; ++x)
                 line[x] = ((in[x] >> shift) & 0xFF) / 255.0;
-            ResampleLine(line.Get(), sw, out.Get(), tw, d.Get(), work.Get());
+            ResampleLine(line.Get(), sw, out.Get(), tw, rowPivots.Get(), d.Get(), work.Get());
             for (uint32_t x = 0; x < tw; ++x)
                 mid[x] |= ToChannel(out[x]) << shift;
         }
     }
+    // Each column is gathered once and scattered once; the channels work on the gathered copy.
     for (uint32_t x = 0; x < tw; ++x) {
-        for (uint32_t y = 0; y < th; ++y)
-            ZRImageBitmapRow(target, y)[x] = 0;
+        for (uint32_t y = 0; y < sh; ++y)
+            columnIn[y] = middle[size_t(y) * tw + x];
+        std::fill(columnOut.Get(), columnOut.Get() + th, 0u);
         for (int shift : kShifts) {
             for (uint32_t y = 0; y < sh; ++y)
-                line[y] = ((middle[size_t(y) * tw + x] >> shift) & 0xFF) / 255.0;
-            ResampleLine(line.Get(), sh, out.Get(), th, d.Get(), work.Get());
+                line[y] = ((columnIn[y] >> shift) & 0xFF) / 255.0;
+            ResampleLine(line.Get(), sh, out.Get(), th, columnPivots.Get(), d.Get(), work.Get());
             for (uint32_t y = 0; y < th; ++y)
-                ZRImageBitmapRow(target, y)[x] |= ToChannel(out[y]) << shift;
+                columnOut[y] |= ToChannel(out[y]) << shift;
         }
+        for (uint32_t y = 0; y < th; ++y)
+            ZRImageBitmapRow(target, y)[x] = columnOut[y];
     }
     return true;
 }
@@ -265,7 +277,9 @@ bool ZRImageBitmapScale(const ZRImageBitmap* bitmap, uint32_t width, uint32_t he
     if (!ZRImageBitmapCreate(width, height, &scaled))
         return false;
     scaled->hasMask = bitmap->hasMask;
-    scaled->hasAlpha = kind == kZRImageScaleBilinear || kind == kZRImageScaleSpline ? bitmap->hasMask : bitmap->hasAlpha;
+    // Filtering makes partial alpha at the edges of transparent areas.
+    const bool filtered = kind == kZRImageScaleBilinear || kind == kZRImageScaleSpline;
+    scaled->hasAlpha = filtered ? bitmap->hasMask : bitmap->hasAlpha;
     bool done = true;
     if (width != 0 && height != 0 && bitmap->width != 0 && bitmap->height != 0) {
         if (kind == kZRImageScaleBilinear)
@@ -352,8 +366,8 @@ bool ZRImageBitmapRotate(const ZRImageBitmap* bitmap, double angle, bool smooth,
         int64_t y = int64_t(h) * 128 - halfW * s + dy * c;
         for (uint32_t column = 0; column < width; ++column, x += c, y += s) {
             if (!smooth) {
-                out[column] = x < 0 || y < 0 || (x >> 8) >= w || (y >> 8) >= h ? background
-                                                                            : ZRImageBitmapRow(source, uint32_t(y >> 8))[x >> 8];
+                const bool outside = x < 0 || y < 0 || (x >> 8) >= w || (y >> 8) >= h;
+                out[column] = outside ? background : ZRImageBitmapRow(source, uint32_t(y >> 8))[x >> 8];
                 continue;
             }
             if (x < -256 || y < -256 || (x >> 8) >= w || (y >> 8) >= h) {

@@ -258,7 +258,7 @@ bool ZRNetPBMImageLoaderCreate(ZRIOHandle* stream, ZRImageLoader** outLoader)
 
 bool ZRImageDecodeMaskStream(ZRIOHandle* stream, ZRImageBitmap** outBitmap)
 {
-    ZRImageLoader* loader;
+    ZRImageLoader* loader = nullptr;
     if (!ZRNetPBMImageLoaderCreate(stream, &loader))
         return false;
     ZRImageFrame* frames = nullptr;

@@ -50,7 +50,8 @@ bool ParseColorValue(const char* text, uint32_t length, uint32_t* outColor)
             return false;
         ZRColor color;
         if (ZRscreen->LookupColorName(name.Get(), &color)) {
-            *outColor = 0xFF000000 | uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
+            *outColor =
+                0xFF000000 | uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
             return true;
         }
     }

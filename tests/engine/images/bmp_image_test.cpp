@@ -68,7 +68,8 @@ TEST(BMPImage, ReadsTheUsualLayouts)
         {"the data offset is honoured", {1, 1, 8, 0, 1, 0, 0, {0x0000FF}, {}, 3, {0, 0, 0, 0}}, {0xFF0000FF}},
         {"run-length 8", {3, 2, 8, 1, 2, 0, 0, {0xFF0000, 0x00FF00}, {}, 0, {3, 1, 0, 0, 0, 3, 0, 1, 1, 0, 0, 1}},
          {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00}},
-        {"run-length 4 with a delta", {4, 1, 4, 2, 2, 0, 0, {0xFF0000, 0x00FF00}, {}, 0, {1, 0x10, 0, 2, 2, 0, 1, 0x10, 0, 1}},
+        {"run-length 4 with a delta",
+         {4, 1, 4, 2, 2, 0, 0, {0xFF0000, 0x00FF00}, {}, 0, {1, 0x10, 0, 2, 2, 0, 1, 0x10, 0, 1}},
          {0xFF00FF00, 0, 0, 0xFF00FF00}},
     };
     for (const Case& c : kCases) {

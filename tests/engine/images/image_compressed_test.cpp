@@ -97,7 +97,13 @@ TEST(ImageRLE, DamagedStreamsAreRefused)
 
 TEST(ImageRLE, LayoutsByColourCount)
 {
-    struct Case { const char* label; uint32_t colours; bool transparent; uint32_t depth; bool planes; bool data; bool mask; };
+    struct Case {
+        const char* label;
+        uint32_t colours;
+        bool transparent;
+        uint32_t depth;
+        bool planes, data, mask;
+    };
     const Case kCases[] = {
         {"two colours as planes", 2, false, 8, true, false, false},
         {"two colours and transparency", 2, true, 8, true, false, true},

@@ -260,7 +260,8 @@ TEST(JPEGImage, TransparentPixelsAreWrittenOpaque)
         Encode([&](ZRIOHandle* s, uint32_t* n) { return ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, s, n); });
     const Decoded decoded = Decode(bytes);
     ASSERT_TRUE(decoded.frames);
-    EXPECT_TRUE(Near(Pixels(decoded.bitmaps[0].get())[0], 0xFFFF0000, 4)) << std::hex << Pixels(decoded.bitmaps[0].get())[0];
+    const uint32_t pixel = Pixels(decoded.bitmaps[0].get())[0];
+    EXPECT_TRUE(Near(pixel, 0xFFFF0000, 4)) << std::hex << pixel;
 }
 
 TEST(JPEGImage, DamagedFilesFailCleanly)

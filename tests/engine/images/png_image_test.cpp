@@ -118,7 +118,8 @@ TEST(PNGImage, ReadsTheKindsLibpngWrites)
     const Case kCases[] = {
         {"grey 1 bit", {3, 1, PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, {{0xA0}}, {}, {}, -1, 0},
          {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}, false, false},
-        {"palette with tRNS", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, {{0, 1}}, {{255, 0, 0}, {0, 0, 255}},
+        {"palette with tRNS",
+         {2, 1, PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, {{0, 1}}, {{255, 0, 0}, {0, 0, 255}},
          {128}, -1, 0},
          {0x80FF0000, 0xFF0000FF}, true, false},
         {"grey with alpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, {{0x40, 0xFF}}, {}, {}, -1, 0},
