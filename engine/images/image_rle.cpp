@@ -28,11 +28,15 @@ bool Allocate(uint64_t size, uint8_t** out)
     return true;
 }
 
-// Trims a finished buffer to its length (keeping it when the trim fails: it is only smaller).
+// Trims a finished buffer to its length. A failed trim keeps the larger buffer, which holds the
+// same bytes, and is no error.
 uint8_t* Trim(uint8_t* buffer, uint32_t length)
 {
     void* trimmed = nullptr;
-    return ZRMemoryReallocate(buffer, length == 0 ? 1 : length, &trimmed) ? static_cast<uint8_t*>(trimmed) : buffer;
+    if (ZRMemoryReallocate(buffer, length == 0 ? 1 : length, &trimmed))
+        return static_cast<uint8_t*>(trimmed);
+    ZRErrorReset();
+    return buffer;
 }
 
 void PutWord(uint8_t* out, uint32_t word)
