@@ -4,7 +4,16 @@
 
 #include <cstring>
 
+#include "exec/exec_context.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/string.h"
+#include "foundation/string_mutation.h"
+#include "foundation/string_search.h"
+#include "images/image_loader.h"
+#include "objects/color.h"
+#include "runtime/ui_context.h"
 #include "image_loader_private.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
@@ -234,4 +243,49 @@ bool ZRImageBitmapExport(const ZRImageBitmap* bitmap, uint32_t format, const ZRI
     if (written && maskStream != nullptr)
         written = ZRImageBitmapEncodeAsPBM(bitmap, maskStream, &count);
     return written;
+}
+
+bool ZRImageMetadataFromArray(ZRExecContext& context, ZRArrayRef array, ZRImageMetadata* outMetadata)
+{
+    ZRValueRef value;
+    bool converted = false;
+    double density = 0;
+    if (ZRArrayFetchValueForNativeKey(array, false, "density", 7, &value))
+        context.TryToConvertToReal(value, &converted, &density);
+    *outMetadata = converted ? ZRImageMetadata{1, density} : ZRImageMetadata{0, 72};
+    return true;
+}
+
+bool ZRImageParseColorList(ZRStringRef text, ZRImagePaletteEntry** outColors, uint32_t* outCount)
+{
+    if (ZRscreen == nullptr || ZRStringGetLength(text) == 0)
+        return false;
+    ZRImagePaletteEntry* colors = nullptr;
+    uint32_t count = 0;
+    ZRAutoRef<ZRStringRef> rest(static_cast<ZRStringRef>(ZRValueRetain(text)));
+    bool ok = true;
+    bool more = true;
+    while (ok && more) {
+        ZRAutoRef<ZRStringRef> line, tail;
+        ok = ZRStringDivideAtChar(rest.Get(), '\n', kZRStringOptionExact, line.Out(), tail.Out());
+        // The last line is the one that no line feed follows.
+        uint32_t at;
+        more = ok && ZRStringFirstIndexOfChar(rest.Get(), '\n', 0, kZRStringOptionExact, &at);
+        ZRColor color;
+        ok = ok && ZRscreen->LookupColor(line.Get(), &color);
+        void* grown;
+        ok = ok && ZRMemoryReallocate(colors, (size_t(count) + 1) * sizeof(ZRImagePaletteEntry), &grown);
+        if (ok) {
+            colors = static_cast<ZRImagePaletteEntry*>(grown);
+            colors[count++] = {color.red, color.green, color.blue};
+            rest = std::move(tail);
+        }
+    }
+    if (!ok) {
+        ZRMemoryDeallocate(colors);
+        return false;
+    }
+    *outColors = colors;
+    *outCount = count;
+    return true;
 }

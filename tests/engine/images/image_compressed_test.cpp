@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "exec/exec_context.h"
+#include "foundation/array.h"
 #include "foundation/data.h"
 #include "image_test_support.h"
 #include "images/image_codecs.h"
 #include "images/image_quantize.h"
+#include "runtime/ui_context.h"
 
 using namespace image_test;
 
@@ -264,4 +267,58 @@ TEST(ImageCompressed, PNGDataOfABitmap)
     ZRValueRelease(data);
     ASSERT_TRUE(decoded.frames);
     EXPECT_EQ(Pixels(decoded.bitmaps[0].get())[0], 0xFF123456u);
+}
+
+TEST(ImageCompressed, ColourListsOfGivenPalettes)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    struct Case { const char* text; bool parses; std::vector<uint32_t> reds; };
+    const Case kCases[] = {
+        {"255,0,0\n0,0,255", true, {255 * 257, 0}},
+        {"white", true, {65535}},
+        {"10,0,0\nnot a colour", false, {}},
+        {"", false, {}},
+        {"10,0,0\n", false, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        ZRStringRef text;
+        ASSERT_TRUE(ZRStringCreateWithCString(c.text, &text));
+        ZRImagePaletteEntry* colors = nullptr;
+        uint32_t count = 0;
+        EXPECT_EQ(ZRImageParseColorList(text, &colors, &count), c.parses);
+        EXPECT_FALSE(ZRErrorIsPending());
+        ZRValueRelease(text);
+        if (!c.parses)
+            continue;
+        ASSERT_EQ(count, c.reds.size());
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(colors[i].red, c.reds[i]);
+        ZRMemoryDeallocate(colors);
+    }
+    ZRscreen = nullptr;
+}
+
+TEST(ImageCompressed, MetadataFromAScriptArray)
+{
+    struct Case { const char* density; uint32_t flags; double value; };
+    const Case kCases[] = {{"300", 1, 300}, {"72.5", 1, 72.5}, {"dense", 0, 72}, {nullptr, 0, 72}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.density == nullptr ? "none" : c.density);
+        ZRArrayRef array;
+        ASSERT_TRUE(ZRArrayCreateMutable(&array));
+        if (c.density != nullptr) {
+            ZRStringRef value;
+            ASSERT_TRUE(ZRStringCreateWithCString(c.density, &value));
+            ASSERT_TRUE(ZRArrayStoreValueForNativeKey(array, false, "Density", 7, value));
+            ZRValueRelease(value);
+        }
+        ZRExecContext context;
+        ZRImageMetadata metadata = {9, 9};
+        EXPECT_TRUE(ZRImageMetadataFromArray(context, array, &metadata));
+        EXPECT_EQ(metadata.flags, c.flags);
+        EXPECT_EQ(metadata.density, c.value);
+        ZRValueRelease(array);
+    }
 }

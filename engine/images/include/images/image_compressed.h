@@ -8,6 +8,7 @@
 
 #include "foundation/types.h"
 
+class ZRExecContext;
 class ZRIOHandle;
 struct ZRImageBitmap;
 struct ZRImageFrame;
@@ -60,6 +61,13 @@ bool ZRImageBitmapExport(const ZRImageBitmap* bitmap, uint32_t format, const ZRI
                          const ZRImageMetadata* metadata, ZRIOHandle* stream, ZRIOHandle* maskStream);
 // Whether the export code writes raw pixels (17 to 21 and 26).
 bool ZRImageExportFormatIsRaw(uint32_t format);
+// The export's metadata from a script's array: the density when the array's "density" element is a
+// number, else no density. Always true.
+bool ZRImageMetadataFromArray(ZRExecContext& context, ZRArrayRef array, ZRImageMetadata* outMetadata);
+// The colours of the lines of text (names or "r,g,b"), as the screen reads colours. *outColors is
+// foundation memory the caller frees. False, nothing pending, for empty text or a line that is no
+// colour.
+bool ZRImageParseColorList(ZRStringRef text, ZRImagePaletteEntry** outColors, uint32_t* outCount);
 
 // --- Run-length planes
 
