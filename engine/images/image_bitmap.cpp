@@ -1,5 +1,5 @@
-// Bitmap records, their copies and flags, the indexed form with its exact conversion, one-bit masks
-// and the clipboard's data sniffers. The exact conversion numbers colours in order of first
+// Bitmap records, their copies and flags, the indexed form with its exact conversion and the
+// clipboard's data sniffers. The exact conversion numbers colours in order of first
 // appearance, through a small chained hash of 719 buckets on the conversion's stack.
 #include "images/image_bitmap.h"
 
@@ -314,31 +314,6 @@ bool ZRImageBitmapToIndexedExact(const ZRImageBitmap* bitmap, ZRImageIndexedBitm
     }
     *outIndexed = indexed;
     return true;
-}
-
-void ZRImageAlphaToMonoMask(const uint32_t* pixels, uint32_t pixelStride, uint8_t* mask, uint32_t maskStride,
-                            uint32_t width, uint32_t height, uint8_t threshold)
-{
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(pixels) +
-                                                                size_t(y) * pixelStride);
-        uint8_t* out = mask + size_t(y) * maskStride;
-        std::memset(out, 0, (width + 7) / 8);
-        for (uint32_t x = 0; x < width; ++x)
-            if ((row[x] >> 24) > threshold)
-                out[x >> 3] |= uint8_t(0x80 >> (x & 7));
-    }
-}
-
-void ZRImageApplyMonoMask(uint32_t* pixels, uint32_t pixelStride, const uint8_t* mask, uint32_t maskStride,
-                          uint32_t width, uint32_t height)
-{
-    for (uint32_t y = 0; y < height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + size_t(y) * pixelStride);
-        const uint8_t* bits = mask + size_t(y) * maskStride;
-        for (uint32_t x = 0; x < width; ++x)
-            row[x] = (bits[x >> 3] & (0x80 >> (x & 7))) != 0 ? (row[x] | 0xFF000000) : 0;
-    }
 }
 
 bool ZRImageDataIsJPEG(ZRDataRef data)

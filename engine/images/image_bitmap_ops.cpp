@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/pixel_masks.h"
 #include "images/image_bitmap.h"
 #include "objects/rectangle.h"
 

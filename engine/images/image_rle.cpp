@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "image_loader_private.h"
+#include "graphics/pixel_masks.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
 #include "images/image_compressed.h"
@@ -375,7 +376,7 @@ bool ZRImageCompressedBitmapDecodeRLE(const ZRImageCompressedBitmap* record, ZRI
         ZRImageScratch<uint8_t> mask;
         ok = DecodePlane(record->mask, record->maskSize, width, height, &mask);
         if (ok) {
-            ZRImageApplyMonoMask(bitmap->pixels, bitmap->stride, mask.Get(), planeRow, width, height);
+            ZRImageApplyMonoMask(bitmap->pixels, bitmap->stride, mask.Get(), planeRow, 0, width, height);
             ZRImageBitmapCheckTransparency(bitmap);
         }
     } else if (ok) {

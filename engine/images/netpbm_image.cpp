@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/pixel_masks.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
 #include "image_loader_private.h"
@@ -68,7 +69,7 @@ public:
         while (Ensure(length + 1)) {
             const uint8_t c = m_buffer[m_position + length];
             if (c == '#') {
-                CutComment(m_position + length);
+                CutComment(length);
                 continue;
             }
             if (IsSpace(c))
@@ -109,11 +110,13 @@ public:
 private:
     static constexpr uint32_t kCapacity = 256;
 
-    // Drops the bytes from at up to and including the first line end, reading on as needed; a
-    // comment longer than the buffer is dropped a buffer at a time.
-    void CutComment(uint32_t at)
+    // Drops the bytes from offset (counted from the read position) up to and including the first
+    // line end, reading on as needed; a comment longer than the buffer is dropped a buffer at a
+    // time. Reading on may move the buffered bytes, so positions are recomputed from the offset.
+    void CutComment(uint32_t offset)
     {
         for (;;) {
+            const uint32_t at = m_position + offset;
             for (uint32_t i = at; i < m_valid; ++i) {
                 if (m_buffer[i] == '\n' || m_buffer[i] == '\r') {
                     std::memmove(m_buffer + at, m_buffer + i + 1, m_valid - i - 1);
@@ -122,7 +125,7 @@ private:
                 }
             }
             m_valid = at;
-            if (!Ensure(at - m_position + 1))
+            if (!Ensure(offset + 1))
                 return;
         }
     }

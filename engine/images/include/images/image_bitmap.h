@@ -102,15 +102,6 @@ bool ZRImageIndexedBitmapToBitmap(const ZRImageIndexedBitmap* bitmap, ZRImageBit
 // pending when memory runs out.
 bool ZRImageBitmapToIndexedExact(const ZRImageBitmap* bitmap, ZRImageIndexedBitmap** outIndexed);
 
-// --- One-bit masks, rows most significant bit first
-
-// Sets the bits of the pixels whose alpha is above threshold; unused bits of each row are 0.
-void ZRImageAlphaToMonoMask(const uint32_t* pixels, uint32_t pixelStride, uint8_t* mask, uint32_t maskStride,
-                            uint32_t width, uint32_t height, uint8_t threshold);
-// A set bit makes the pixel's alpha 255, a clear bit makes the whole pixel 0.
-void ZRImageApplyMonoMask(uint32_t* pixels, uint32_t pixelStride, const uint8_t* mask, uint32_t maskStride,
-                          uint32_t width, uint32_t height);
-
 // --- Data sniffers of the clipboard (stricter than the loaders' sniffer)
 
 bool ZRImageDataIsJPEG(ZRDataRef data);
