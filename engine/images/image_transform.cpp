@@ -387,3 +387,15 @@ bool ZRImageBitmapRotate(const ZRImageBitmap* bitmap, double angle, bool smooth,
     *outBitmap = rotated;
     return true;
 }
+
+ZRGImageFilter ZRImageResizeQualityToFilter(uint32_t quality)
+{
+    switch (quality) {
+    case 1:
+        return kZRGImageFilterMedium;
+    case 2:
+        return kZRGImageFilterHigh;
+    default:
+        return kZRGImageFilterNone;
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "graphics/paint.h"
+
 struct ZRImageBitmap;
 struct ZRImageFrame;
 
@@ -26,5 +28,7 @@ void ZRImageBitmapFlip(ZRImageBitmap* bitmap, bool horizontally, bool vertically
 // picture does not cover take background.
 bool ZRImageBitmapRotate(const ZRImageBitmap* bitmap, double angle, bool smooth, uint32_t background,
                          ZRImageBitmap** outBitmap);
+// The graphics layer's filter for an image's resize quality ("normal" 0, "good" 1, "best" 2).
+ZRGImageFilter ZRImageResizeQualityToFilter(uint32_t quality);
 // The size of a width x height picture turned by whole degrees.
 void ZRImageRotatedSize(uint32_t width, uint32_t height, int32_t degrees, uint32_t* outWidth, uint32_t* outHeight);
