@@ -131,6 +131,39 @@ inline void DiffuseTo(int32_t* accumulator, int32_t error, int32_t weight)
     *accumulator += (error * weight + 8) / 16;
 }
 
+// The answers of the nearest-colour search for one palette, remembered by colour in a direct-mapped
+// table: pictures repeat their colours, and a remembered answer is the search's own answer.
+class ClosestCache {
+public:
+    static constexpr uint32_t kSlots = 4096;
+
+    ClosestCache(const ZRImagePaletteEntry* palette, uint32_t count) : m_palette(palette), m_count(count)
+    {
+        for (Slot& slot : m_slots)
+            slot.color = kEmpty;
+    }
+
+    uint32_t Closest(uint32_t rgb)
+    {
+        Slot& slot = m_slots[(rgb ^ (rgb >> 12)) & (kSlots - 1)];
+        if (slot.color != rgb) {
+            slot.color = rgb;
+            slot.index = ZRImagePaletteClosest(rgb, m_palette, m_count);
+        }
+        return slot.index;
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour has it
+    struct Slot {
+        uint32_t color;
+        uint32_t index;
+    };
+    const ZRImagePaletteEntry* m_palette;
+    uint32_t m_count;
+    Slot m_slots[kSlots];
+};
+
 }  // namespace
 
 uint32_t ZRImageWebPalette(ZRImagePaletteEntry* palette)
@@ -308,6 +341,12 @@ bool ZRImageBitmapQuantizeToPalette(const ZRImageBitmap* bitmap, const ZRImagePa
     count = std::min(count, 256u);
     std::memcpy(indexed->palette, palette, count * sizeof(ZRImagePaletteEntry));
     indexed->paletteCount = count;
+    ZRImageScratch<ClosestCache> cache;
+    if (!cache.Allocate(1)) {
+        ZRImageIndexedBitmapFree(indexed);
+        return false;
+    }
+    new (cache.Get()) ClosestCache(palette, count);
     int32_t* current = rows.Get();
     int32_t* next = dither ? rows.Get() + size_t(width) * 3 : nullptr;
     for (uint32_t y = 0; y < bitmap->height; ++y) {
@@ -327,15 +366,14 @@ bool ZRImageBitmapQuantizeToPalette(const ZRImageBitmap* bitmap, const ZRImagePa
                 continue;
             }
             if (!dither) {
-                out[x] = uint8_t(ZRImagePaletteClosest(pixel, palette, count));
+                out[x] = uint8_t(cache[0].Closest(pixel & 0x00FFFFFF));
                 continue;
             }
             int32_t value[3];
             for (int c = 0; c < 3; ++c)
                 value[c] = std::clamp(int32_t((pixel >> (16 - 8 * c)) & 0xFF) + current[x * 3 + c], 0, 255);
             const uint32_t index =
-                ZRImagePaletteClosest(uint32_t(value[0]) << 16 | uint32_t(value[1]) << 8 | uint32_t(value[2]),
-                                      palette, count);
+                cache[0].Closest(uint32_t(value[0]) << 16 | uint32_t(value[1]) << 8 | uint32_t(value[2]));
             out[x] = uint8_t(index);
             const uint16_t chosen[3] = {palette[index].red, palette[index].green, palette[index].blue};
             const int32_t step = forward ? 1 : -1;
