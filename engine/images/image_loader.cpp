@@ -149,11 +149,11 @@ bool ZRImageStreamIsDrawing(ZRIOHandle* stream, uint32_t* outWidth, uint32_t* ou
         return false;
     if (std::memcmp(bytes, "QVD\0", 4) != 0)
         return false;
-    // The two floats are stored big-endian, as the rest of the drawing.
+    // The two floats are stored little-endian, as every field of a drawing.
     float size[2];
     for (int i = 0; i < 2; ++i) {
         const uint8_t* b = bytes + 4 + i * 4;
-        const uint32_t word = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        const uint32_t word = uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
         std::memcpy(&size[i], &word, 4);
     }
     const auto whole = [](float value) {

@@ -16,7 +16,7 @@ TEST(ImageLoader, SniffingReadsEightBytesAndRewinds)
         {BytesOf("GIF88a.."), true, kZRImageFormatUnknown},
         {{0x89, 'P', 'N', 'G', 0, 0, 0, 0}, true, kZRImageFormatPNG},
         {{0xFF, 0xD8, 0, 0, 0, 0, 0, 0}, true, kZRImageFormatJPEG},
-        {{'Q', 'V', 'D', 0, 0x41, 0x20, 0, 0, 0x40, 0x00, 0, 0}, true, kZRImageFormatDrawing},
+        {{'Q', 'V', 'D', 0, 0, 0, 0x20, 0x41, 0, 0, 0, 0x40}, true, kZRImageFormatDrawing},
         {{'Q', 'V', 'D', 0, 0, 0, 0, 0}, true, kZRImageFormatUnknown},
         {BytesOf("BM......"), true, kZRImageFormatBMP},
         {BytesOf("#define x"), true, kZRImageFormatXBM},
@@ -44,7 +44,7 @@ TEST(ImageLoader, SniffingReadsEightBytesAndRewinds)
 
 TEST(ImageLoader, DrawingsGiveTheirSizeAndNoLoader)
 {
-    const Bytes bytes = {'Q', 'V', 'D', 0, 0x41, 0x20, 0, 0, 0x40, 0x01, 0, 0};
+    const Bytes bytes = {'Q', 'V', 'D', 0, 0, 0, 0x20, 0x41, 0, 0, 0x01, 0x40};
     ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
     uint32_t width = 0, height = 0;
     EXPECT_TRUE(ZRImageStreamIsDrawing(stream, &width, &height));
