@@ -120,7 +120,8 @@ bool BMPLoader::ReadBitmapHeader()
     } else {
         return false;
     }
-    if (planes != 1 || width < 0 || uint64_t(width) * uint64_t(height) > kZRImageMaxPixels)
+    // A bitmap without pixels is refused too: its rows would be walked for nothing.
+    if (planes != 1 || width <= 0 || height == 0 || uint64_t(width) * uint64_t(height) > kZRImageMaxPixels)
         return false;
     m_width = uint32_t(width);
     m_height = uint32_t(height);

@@ -52,8 +52,9 @@ bool XWDLoader::LoadHeader(Header* header)
     if (ZRIORead(name, nameLength, Stream()) != kZRIOStatusNormal)
         return false;
     name[nameLength] = '\0';
+    // A dump without pixels is refused too: its rows would be walked for nothing.
     const uint32_t width = m_fields[kPixmapWidth], height = m_fields[kPixmapHeight];
-    if (uint64_t(width) * height > kZRImageMaxPixels)
+    if (width == 0 || height == 0 || uint64_t(width) * height > kZRImageMaxPixels)
         return false;
     if (!ZRStringCreateWithCString(name, header->name.Out()))
         return false;

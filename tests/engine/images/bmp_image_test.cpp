@@ -118,6 +118,7 @@ TEST(BMPImage, DamagedFilesAreRefused)
         {"run-length without an end", {2, 1, 8, 1, 1, 0, 0, {0}, {}, 0, {2, 0}}, 0},
         {"unknown compression", {1, 1, 24, 4, 0, 0, 0, {}, {}, 0, {1, 2, 3, 0}}, 0},
         {"negative width", {-1, 1, 24, 0, 0, 0, 0, {}, {}, 0, {1, 2, 3, 0}}, 0},
+        {"rows without pixels", {0, INT32_MIN, 24, 0, 0, 0, 0, {}, {}, 0, {}}, 0},
         {"huge claimed size", {100000, 100000, 24, 0, 0, 0, 0, {}, {}, 0, {1, 2, 3, 0}}, 0},
         {"colour count beyond any table", {1, 1, 8, 0, 100000, 0, 0, {}, {}, 0, {0, 0, 0, 0}}, 0},
         {"truncated header", {1, 1, 24, 0, 0, 0, 0, {}, {}, 0, {1, 2, 3, 0}}, 30},

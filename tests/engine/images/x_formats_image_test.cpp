@@ -190,6 +190,7 @@ TEST(XWDImage, NamesAndRefusals)
         {"name of 257 bytes", WindowDump(1, 1, 8, 1, 0, std::string(257, 'n'), {}, {0})},
         {"257 colours", WindowDump(1, 1, 8, 1, 257, "", {}, {0})},
         {"huge claimed data", WindowDump(60000, 60000, 32, 240000, 0, "", {}, {0})},
+        {"rows without pixels", WindowDump(0, 0xFFFF0000, 8, 0, 0, "", {}, {})},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
