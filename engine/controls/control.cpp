@@ -152,6 +152,9 @@ bool ZRControl::Delete(bool)
     case kZRObjectTypeScrollbar:
         SendNotice(ZREngineName<"deleteScrollbar">());
         break;
+    case kZRObjectTypeGraphic:
+        SendNotice(ZREngineName<"deleteGraphic">());
+        break;
     default:
         break;
     }

@@ -7,6 +7,7 @@
 #include "controls/button.h"
 #include "controls/control.h"
 #include "controls/field.h"
+#include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
@@ -44,6 +45,8 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRGroup();
     case kZRObjectRecordScrollbar:
         return new (std::nothrow) ZRScrollbar();
+    case kZRObjectRecordGraphic:
+        return new (std::nothrow) ZRGraphic();
     default:
         return nullptr;
     }

@@ -1,10 +1,12 @@
-// The template button, field, group and scrollbar, made fresh at engine open and by "reset".
+// The template button, field, group, scrollbar and graphic, made fresh at engine open and by
+// "reset".
 #include "controls/control_templates.h"
 
 #include <new>
 
 #include "controls/button.h"
 #include "controls/field.h"
+#include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/scrollbar.h"
 #include "foundation/error.h"
@@ -13,11 +15,12 @@ ZRControl* ZRtemplatebutton = nullptr;
 ZRControl* ZRtemplatefield = nullptr;
 ZRControl* ZRtemplategroup = nullptr;
 ZRControl* ZRtemplatescrollbar = nullptr;
+ZRControl* ZRtemplategraphic = nullptr;
 
 namespace {
 
 constexpr ZRObjectType kTemplateKinds[] = {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup,
-                                           kZRObjectTypeScrollbar};
+                                           kZRObjectTypeScrollbar, kZRObjectTypeGraphic};
 
 }  // namespace
 
@@ -32,6 +35,8 @@ ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
         made = new (std::nothrow) ZRGroup();
     else if (kind == kZRObjectTypeScrollbar)
         made = new (std::nothrow) ZRScrollbar();
+    else if (kind == kZRObjectTypeGraphic)
+        made = new (std::nothrow) ZRGraphic();
     if (made == nullptr)
         return nullptr;
     // A scrollbar keeps its own square size.
@@ -53,6 +58,8 @@ ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
         return &ZRtemplategroup;
     case kZRObjectTypeScrollbar:
         return &ZRtemplatescrollbar;
+    case kZRObjectTypeGraphic:
+        return &ZRtemplategraphic;
     default:
         return nullptr;
     }

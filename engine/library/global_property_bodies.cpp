@@ -34,6 +34,7 @@ constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
 constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
 constexpr uint32_t kResetTemplateField = 8;
+constexpr uint32_t kResetTemplateGraphic = 9;
 constexpr uint32_t kResetTemplateGroup = 10;
 constexpr uint32_t kResetTemplateScrollbar = 13;
 constexpr uint32_t kResetTemplateStack = 14;
@@ -427,11 +428,12 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // Images, graphics, players, EPS and clips have no class yet, so no template.
+    // Images, players, EPS and clips have no class yet, so no template.
     const ZRObjectType control = code == kResetTemplateButton      ? kZRObjectTypeButton
                                  : code == kResetTemplateField     ? kZRObjectTypeField
                                  : code == kResetTemplateGroup     ? kZRObjectTypeGroup
                                  : code == kResetTemplateScrollbar ? kZRObjectTypeScrollbar
+                                 : code == kResetTemplateGraphic   ? kZRObjectTypeGraphic
                                                                    : kZRObjectTypeNone;
     if (control != kZRObjectTypeNone) {
         ZRControl* fresh = ZRControlTemplateCreate(control);

@@ -125,6 +125,7 @@ constexpr uint32_t kKindGroup = 48;
 constexpr uint32_t kKindButton = 50;
 constexpr uint32_t kKindMenu = 51;
 constexpr uint32_t kKindScrollbar = 52;
+constexpr uint32_t kKindGraphic = 55;
 constexpr uint32_t kKindField = 60;
 // The flags a new menu button starts with.
 constexpr uint32_t kMenuButtonFlags = 0x20142947;
@@ -360,6 +361,8 @@ ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext&, uint32_t kind, ZRObject
         return ZRtemplatefield;
     case kKindScrollbar:
         return ZRtemplatescrollbar;
+    case kKindGraphic:
+        return ZRtemplategraphic;
     default:
         return nullptr;
     }

@@ -53,6 +53,7 @@ constexpr uint32_t kOriginTemplateButton = 7;
 constexpr uint32_t kOriginTemplateCard = 8;
 constexpr uint32_t kOriginTemplateField = 9;
 constexpr uint32_t kOriginTemplateGroup = 10;
+constexpr uint32_t kOriginTemplateGraphic = 12;
 constexpr uint32_t kOriginTemplateScrollbar = 14;
 constexpr uint32_t kOriginTemplateStack = 18;
 constexpr uint32_t kSelectorRecent = 9;
@@ -380,6 +381,7 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
                          : origin == kOriginTemplateField     ? ZRtemplatefield
                          : origin == kOriginTemplateGroup     ? ZRtemplategroup
                          : origin == kOriginTemplateScrollbar ? ZRtemplatescrollbar
+                         : origin == kOriginTemplateGraphic   ? ZRtemplategraphic
                                                               : nullptr;
     if (control != nullptr)
         return Found(out, control, 0);

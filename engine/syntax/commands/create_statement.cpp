@@ -49,6 +49,9 @@ constexpr uint32_t kKindGroup = 48;
 constexpr uint32_t kKindButton = 50;
 constexpr uint32_t kKindMenu = 51;
 constexpr uint32_t kKindScrollbar = 52;
+constexpr uint32_t kKindPlayer = 53;
+constexpr uint32_t kKindImage = 54;
+constexpr uint32_t kKindGraphic = 55;
 constexpr uint32_t kKindEps = 56;
 constexpr uint32_t kKindWidget = 59;
 constexpr uint32_t kKindField = 60;
@@ -65,13 +68,13 @@ bool IsMadeKind(uint32_t kind)
 {
     return kind == kKindStack || kind == kKindCard || kind == kKindBackground || kind == kKindGroup ||
            kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget ||
-           kind == kKindScrollbar;
+           kind == kKindScrollbar || kind == kKindGraphic;
 }
 
 // Creatable kinds whose controls have no class yet.
 bool IsUnbuiltKind(uint32_t kind)
 {
-    return kind > kKindScrollbar && kind <= kKindEps;
+    return kind == kKindPlayer || kind == kKindImage || kind == kKindEps;
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
         else if (IsMadeKind(row->code))
             m_kind = row->code;
         else if (IsUnbuiltKind(row->code))
-            return kZRParseError;  // images, graphics, players and EPS have no class yet
+            return kZRParseError;  // players, images and EPS have no class yet
         else
             return ZRScriptPointFail(sp, kParseErrorCreateKind);
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {
