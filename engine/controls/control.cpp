@@ -155,6 +155,9 @@ bool ZRControl::Delete(bool)
     case kZRObjectTypeGraphic:
         SendNotice(ZREngineName<"deleteGraphic">());
         break;
+    case kZRObjectTypePlayer:
+        SendNotice(ZREngineName<"deletePlayer">());
+        break;
     default:
         break;
     }

@@ -9,6 +9,7 @@
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
+#include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
@@ -47,6 +48,8 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRScrollbar();
     case kZRObjectRecordGraphic:
         return new (std::nothrow) ZRGraphic();
+    case kZRObjectRecordPlayer:
+        return new (std::nothrow) ZRPlayer();
     default:
         return nullptr;
     }

@@ -1,5 +1,5 @@
-// The template button, field, group, scrollbar and graphic, made fresh at engine open and by
-// "reset".
+// The template button, field, group, scrollbar, graphic and player, made fresh at engine open and
+// by "reset".
 #include "controls/control_templates.h"
 
 #include <new>
@@ -8,6 +8,7 @@
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
+#include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "foundation/error.h"
 
@@ -16,11 +17,12 @@ ZRControl* ZRtemplatefield = nullptr;
 ZRControl* ZRtemplategroup = nullptr;
 ZRControl* ZRtemplatescrollbar = nullptr;
 ZRControl* ZRtemplategraphic = nullptr;
+ZRControl* ZRtemplateplayer = nullptr;
 
 namespace {
 
 constexpr ZRObjectType kTemplateKinds[] = {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup,
-                                           kZRObjectTypeScrollbar, kZRObjectTypeGraphic};
+                                           kZRObjectTypeScrollbar, kZRObjectTypeGraphic, kZRObjectTypePlayer};
 
 }  // namespace
 
@@ -37,10 +39,12 @@ ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
         made = new (std::nothrow) ZRScrollbar();
     else if (kind == kZRObjectTypeGraphic)
         made = new (std::nothrow) ZRGraphic();
+    else if (kind == kZRObjectTypePlayer)
+        made = new (std::nothrow) ZRPlayer();
     if (made == nullptr)
         return nullptr;
-    // A scrollbar keeps its own square size.
-    if (kind != kZRObjectTypeScrollbar)
+    // Scrollbars and players keep their own square sizes.
+    if (kind != kZRObjectTypeScrollbar && kind != kZRObjectTypePlayer)
         made->SetRect(ZRRectangle{-1, -1, 128, 32});
     if (kind == kZRObjectTypeGroup)
         made->SetFlag(true, kZRGroupFlagCardGroup);
@@ -60,6 +64,8 @@ ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
         return &ZRtemplatescrollbar;
     case kZRObjectTypeGraphic:
         return &ZRtemplategraphic;
+    case kZRObjectTypePlayer:
+        return &ZRtemplateplayer;
     default:
         return nullptr;
     }

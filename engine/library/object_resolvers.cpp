@@ -55,6 +55,7 @@ constexpr uint32_t kOriginTemplateField = 9;
 constexpr uint32_t kOriginTemplateGroup = 10;
 constexpr uint32_t kOriginTemplateGraphic = 12;
 constexpr uint32_t kOriginTemplateScrollbar = 14;
+constexpr uint32_t kOriginTemplatePlayer = 17;
 constexpr uint32_t kOriginTemplateStack = 18;
 constexpr uint32_t kSelectorRecent = 9;
 
@@ -382,6 +383,7 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
                          : origin == kOriginTemplateGroup     ? ZRtemplategroup
                          : origin == kOriginTemplateScrollbar ? ZRtemplatescrollbar
                          : origin == kOriginTemplateGraphic   ? ZRtemplategraphic
+                         : origin == kOriginTemplatePlayer    ? ZRtemplateplayer
                                                               : nullptr;
     if (control != nullptr)
         return Found(out, control, 0);

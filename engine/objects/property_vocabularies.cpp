@@ -320,7 +320,7 @@ constexpr ZRPropertyEnumElement kMediaTypes[] = {
     {"text", 2},
     {"qtvr", 3},
     {"sprite", 4},
-    {"flash", 4},
+    {"flash", 5},
 };
 constexpr ZRPropertyEnumElement kPlayerStatus[] = {
     {"", 0, true},

@@ -68,13 +68,13 @@ bool IsMadeKind(uint32_t kind)
 {
     return kind == kKindStack || kind == kKindCard || kind == kKindBackground || kind == kKindGroup ||
            kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget ||
-           kind == kKindScrollbar || kind == kKindGraphic;
+           kind == kKindScrollbar || kind == kKindPlayer || kind == kKindGraphic;
 }
 
 // Creatable kinds whose controls have no class yet.
 bool IsUnbuiltKind(uint32_t kind)
 {
-    return kind == kKindPlayer || kind == kKindImage || kind == kKindEps;
+    return kind == kKindImage || kind == kKindEps;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
         else if (IsMadeKind(row->code))
             m_kind = row->code;
         else if (IsUnbuiltKind(row->code))
-            return kZRParseError;  // players, images and EPS have no class yet
+            return kZRParseError;  // images and EPS have no class yet
         else
             return ZRScriptPointFail(sp, kParseErrorCreateKind);
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {

@@ -155,7 +155,7 @@ TEST(PropertyVocabularies, SelectedWords)
         {&kZRVocabularyImagePaintCompression, 3, "pict", 0x400000, false},
         {&kZRVocabularyOutputTextEncoding, 9, "native", 0, false},
         {&kZRVocabularyErrorMode, 4, "debugger", 4, true},
-        {&kZRVocabularyMediaTypes, 5, "flash", 4, false},
+        {&kZRVocabularyMediaTypes, 5, "flash", 5, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.vocabulary->name << " " << c.tag);

@@ -1,0 +1,124 @@
+// The player control: the settings of a movie or sound shown on a card (its file, selection,
+// rate, loudness, balance and the controller's flags) and their stack-file record. Every player
+// is on the engine-wide list ZRplayers, most recent first. This engine has no media layer: a
+// player never gets a platform player, so its movie queries answer 0 (or empty) and its movie
+// setters only keep their fields.
+#pragma once
+#include <cstdint>
+
+#include "controls/control.h"
+#include "foundation/auto_ref.h"
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+// Flag bits of a player.
+constexpr uint32_t kZRPlayerFlagAlwaysBuffer = 0x8000;
+constexpr uint32_t kZRPlayerFlagDontRefresh = 0x10000;
+constexpr uint32_t kZRPlayerFlagShowController = 0x20000;
+constexpr uint32_t kZRPlayerFlagShowBadge = 0x40000;
+constexpr uint32_t kZRPlayerFlagLooping = 0x80000;
+constexpr uint32_t kZRPlayerFlagPlaySelection = 0x100000;
+constexpr uint32_t kZRPlayerFlagShowSelection = 0x200000;
+constexpr uint32_t kZRPlayerFlagMirrored = 0x800000;
+
+// State bits: the platform player has the movie loaded; the movie is paused.
+constexpr uint32_t kZRPlayerStatePrepared = 0x2000;
+constexpr uint32_t kZRPlayerStatePaused = 0x8000;
+
+// The time of no selection.
+constexpr uint32_t kZRPlayerNoTime = 0xFFFFFFFF;
+// The size of a new player.
+constexpr uint16_t kZRPlayerDefaultSize = 128;
+
+// The most recently made player; each player's next handle leads to the one made before.
+extern ZRObjectHandle ZRplayers;
+
+class ZRPlayer : public ZRControl {
+public:
+    ZRPlayer();
+    // Copies the settings (not the temporary marks, the natural size or any movie) and joins the
+    // list at its head.
+    ZRPlayer(const ZRPlayer& source);
+    // Leaves the list; every other player stays reachable.
+    ~ZRPlayer() override;
+
+    ZRObjectType GetType() const override { return kZRObjectTypePlayer; }
+    const char* GetTypeName() const override { return "player"; }
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    // The player's 38 rows, chained to the object's.
+    const ZRPropertyTable* GetPropertyTable() const override;
+    ZRControl* Clone() const override;
+
+    // Tag 23, the common record, the file name, the selection, the rate (a tenth of it in 31-bit
+    // fixed point, clamped to -10..10), the callbacks and the custom property sets. A temporary
+    // player writes nothing.
+    ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
+    ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
+    ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
+    ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+
+    // The player after this one on the list, or null where the list ends (or a player is gone).
+    ZRPlayer* GetNextPlayer() const;
+
+    ZRStringRef GetMovieFileName() const { return m_fileName.Get(); }
+    double GetPlayRate() const { return m_playRate; }
+    uint32_t GetStartTime() const { return m_startTime; }
+    uint32_t GetEndTime() const { return m_endTime; }
+    ZRStringRef GetCallbacks() const { return m_callbacks.Get(); }
+    uint16_t GetLoudness() const { return m_loudness; }
+    double GetLeftBalance() const { return m_leftBalance; }
+    double GetRightBalance() const { return m_rightBalance; }
+    double GetAudioPan() const { return m_audioPan; }
+    bool GetDontUseQT() const { return m_dontUseQT; }
+    bool IsTemporary() const { return m_temporary; }
+    void SetTemporary(bool temporary) { m_temporary = temporary; }
+
+    // The bodies of the property rows (controls/player_properties.cpp).
+    // True when the name was taken; false when it is the name the player has and it cannot be
+    // resolved (the script's result then says so).
+    bool SetFileNameProperty(ZRStringRef name);
+    void SetPlayRateProperty(double rate);
+    // A selection end of null clears the selection.
+    void SetStartTimeProperty(const double* time);
+    void SetEndTimeProperty(const double* time);
+    void SetCallbacksProperty(ZRStringRef callbacks);
+    void SetLoudnessProperty(uint32_t loudness);
+    void SetBalanceProperty(bool right, double value);
+    void SetAudioPanProperty(double value);
+    void SetDontUseQTProperty(bool on) { m_dontUseQT = on; }
+    // Without a movie the selection's end can only be 0.
+    double GetDuration() const { return 0; }
+
+private:
+    // The movie of an unprepared player is stopped: setting a rate or pausing moves the paused
+    // state bit and tells the script ("playStarted", "playPaused").
+    void ApplyRate();
+    // Puts the player at the head of the list.
+    void Link();
+
+    ZRAutoRef<ZRStringRef> m_fileName;
+    ZRAutoRef<ZRStringRef> m_resolvedFileName;
+    bool m_temporary = false;
+    bool m_deleteFileWhenDone = false;
+    double m_playRate = 1.0;
+    uint32_t m_startTime = kZRPlayerNoTime;
+    uint32_t m_endTime = kZRPlayerNoTime;
+    ZRAutoRef<ZRStringRef> m_callbacks;
+    uint16_t m_naturalWidth = 0;
+    uint16_t m_naturalHeight = 0;
+    uint16_t m_loudness = 100;
+    uint64_t m_lastCurrentTime = 0;
+    bool m_dontUseQT;
+    double m_leftBalance = 100.0;
+    double m_rightBalance = 100.0;
+    double m_audioPan = 0.0;
+    ZRObjectHandle m_nextPlayer;
+};
+
+// The first player on the list whose name is the name (caselessly), or null.
+ZRPlayer* ZRPlayerFindByName(ZRStringRef name);
+// The first player on the list with the alternate id, or null.
+ZRPlayer* ZRPlayerFindByAltId(uint32_t altId);
+
+// The player's property table.
+extern const ZRPropertyTable kZRPlayerPropertyTable;

@@ -1,0 +1,363 @@
+// The player's property rows and their bodies. Without a movie (this engine has no media layer)
+// the movie's own measures read 0 or empty and their setters keep only what the player stores:
+// the selection cannot end past a duration of 0, the status is "paused", and a file name that
+// cannot be resolved is refused the second time it is given.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "controls/player.h"
+#include "exec/exec_context.h"
+#include "exec/result.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "objects/property_table.h"
+#include "objects/property_vocabularies.h"
+
+namespace {
+
+using Target = const ZRKeyedObjectTarget&;
+using Context = ZRExecContext&;
+
+constexpr uint32_t kStatusPaused = 3;
+
+ZRPlayer* Of(Target target)
+{
+    return static_cast<ZRPlayer*>(target.GetObject());
+}
+
+void Fail(Context context)
+{
+    ZRErrorReset();
+    context.SetStatus(kZRExecStatusError);
+}
+
+// A name the movie layer would take as it is: an absolute path or a URL.
+bool IsResolvable(ZRStringRef name)
+{
+    if (ZRStringIsEmpty(name))
+        return false;
+    if (ZRStringGetCharAtIndex(name, 0) == u'/' ||
+        (ZRStringGetLength(name) > 1 && ZRStringGetCharAtIndex(name, 1) == u':'))
+        return true;
+    for (const char* scheme : {"http://", "https://", "ftp://", "file://"}) {
+        const uint32_t length = uint32_t(std::char_traits<char>::length(scheme));
+        if (ZRStringGetLength(name) >= length &&
+            ZRStringSubstringIsEqualToNativeChars(name, ZRRange{0, length}, scheme, length, kZRStringOptionCaseless))
+            return true;
+    }
+    return false;
+}
+
+// A time as the selection keeps it: whole units, never the mark of no selection.
+uint32_t ToTime(double value)
+{
+    if (!(value > 0))
+        return 0;
+    return value >= double(kZRPlayerNoTime - 1) ? kZRPlayerNoTime - 1 : uint32_t(value);
+}
+
+template <uint32_t Flag>
+void GetFlag(Context, Target target, bool& out)
+{
+    out = Of(target)->GetFlag(Flag);
+}
+
+// A flag that only redraws the player when it changed.
+template <uint32_t Flag>
+void SetFlag(Context, Target target, bool value)
+{
+    if (Of(target)->ChangeFlag(value, Flag))
+        Of(target)->Redraw();
+}
+
+void SetShowBadge(Context context, Target target, bool value)
+{
+    if (!Of(target)->GetFlag(kZRPlayerFlagAlwaysBuffer))
+        SetFlag<kZRPlayerFlagShowBadge>(context, target, value);
+}
+
+void SetAlwaysBuffer(Context, Target target, bool value)
+{
+    ZRPlayer* player = Of(target);
+    if (player->ChangeFlag(value, kZRPlayerFlagAlwaysBuffer) || player->GetOpenCount() > 0)
+        player->Redraw();
+}
+
+void GetFileName(Context, Target target, ZRStringRef& out)
+{
+    out = ZRRetain(Of(target)->GetMovieFileName());
+}
+
+void SetFileName(Context, Target target, ZRStringRef value)
+{
+    Of(target)->SetFileNameProperty(value);
+}
+
+void GetZero(Context, Target, double& out)
+{
+    out = 0;
+}
+
+void GetZeroUnsigned(Context, Target, uint32_t& out)
+{
+    out = 0;
+}
+
+void GetZeroInteger(Context, Target, int32_t& out)
+{
+    out = 0;
+}
+
+void SetIgnoredInteger(Context, Target, int32_t) {}
+void SetIgnoredUnsigned(Context, Target, uint32_t) {}
+void SetIgnoredReal(Context, Target, double) {}
+
+void GetEmpty(Context, Target, ZRStringRef& out)
+{
+    out = ZRRetain(kZREmptyString);
+}
+
+// The current time: 0 without a movie, whatever is set.
+void SetCurrentTime(Context, Target, double) {}
+
+void GetPaused(Context, Target, bool& out)
+{
+    out = true;
+}
+
+void SetPaused(Context, Target, bool) {}
+
+void GetPlayRate(Context, Target target, double& out)
+{
+    out = Of(target)->GetPlayRate();
+}
+
+void SetPlayRate(Context, Target target, double value)
+{
+    Of(target)->SetPlayRateProperty(value);
+}
+
+template <bool End>
+void GetSelectionEnd(Context, Target target, double*& out)
+{
+    const uint32_t time = End ? Of(target)->GetEndTime() : Of(target)->GetStartTime();
+    if (time == kZRPlayerNoTime)
+        out = nullptr;
+    else
+        *out = time;
+}
+
+template <bool End>
+void SetSelectionEnd(Context, Target target, const double* value)
+{
+    End ? Of(target)->SetEndTimeProperty(value) : Of(target)->SetStartTimeProperty(value);
+}
+
+void GetCallbacks(Context, Target target, ZRStringRef& out)
+{
+    out = ZRRetain(Of(target)->GetCallbacks());
+}
+
+void SetCallbacks(Context, Target target, ZRStringRef value)
+{
+    Of(target)->SetCallbacksProperty(value);
+}
+
+void GetMediaTypes(Context, Target, uint32_t& out)
+{
+    out = 0;
+}
+
+void GetConstraints(Context context, Target, ZRStringRef& out)
+{
+    if (!ZRStringFormat(&out, "%f,%f\n%f,%f\n%f,%f", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0))
+        Fail(context);
+}
+
+void GetEnabledTracks(Context context, Target, uint32_t& count, int32_t*& out)
+{
+    void* block;
+    if (!ZRMemoryAllocate(0, &block)) {
+        Fail(context);
+        return;
+    }
+    out = static_cast<int32_t*>(block);
+    count = 0;
+}
+
+void SetEnabledTracks(Context, Target, uint32_t, const int32_t*) {}
+
+void GetLoudness(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetLoudness();
+}
+
+void SetLoudness(Context, Target target, uint32_t value)
+{
+    Of(target)->SetLoudnessProperty(value);
+}
+
+void GetDontUseQT(Context, Target target, bool& out)
+{
+    out = Of(target)->GetDontUseQT();
+}
+
+void SetDontUseQT(Context, Target target, bool value)
+{
+    Of(target)->SetDontUseQTProperty(value);
+}
+
+template <bool Right>
+void GetBalance(Context, Target target, double& out)
+{
+    out = Right ? Of(target)->GetRightBalance() : Of(target)->GetLeftBalance();
+}
+
+template <bool Right>
+void SetBalance(Context, Target target, double value)
+{
+    Of(target)->SetBalanceProperty(Right, value);
+}
+
+void GetAudioPan(Context, Target target, double& out)
+{
+    out = Of(target)->GetAudioPan();
+}
+
+void SetAudioPan(Context, Target target, double value)
+{
+    Of(target)->SetAudioPanProperty(value);
+}
+
+void GetStatus(Context, Target, uint32_t& out)
+{
+    out = kStatusPaused;
+}
+
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
+                             ZRPropertySetter setter, ZRPropertyDescriptor descriptor = {})
+{
+    return {code, false, type, descriptor, getter, setter};
+}
+
+constinit const ZRPropertyInfo kRows[] = {
+    Row(kZRPropertyFileName, kZRPropertyTypeString, GetFileName, SetFileName),
+    Row(kZRPropertyDontRefresh, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagDontRefresh>,
+        SetFlag<kZRPlayerFlagDontRefresh>),
+    Row(kZRPropertyCurrentTime, kZRPropertyTypeDouble, GetZero, SetCurrentTime),
+    Row(kZRPropertyLoadedTime, kZRPropertyTypeDouble, GetZero, {}),
+    Row(kZRPropertyDuration, kZRPropertyTypeDouble, GetZero, {}),
+    Row(kZRPropertyLooping, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagLooping>, SetFlag<kZRPlayerFlagLooping>),
+    Row(kZRPropertyPaused, kZRPropertyTypeBool, GetPaused, SetPaused),
+    Row(kZRPropertyAlwaysBuffer, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagAlwaysBuffer>, SetAlwaysBuffer),
+    Row(kZRPropertyPlayRate, kZRPropertyTypeDouble, GetPlayRate, SetPlayRate),
+    Row(kZRPropertyStartTime, kZRPropertyTypeOptionalDouble, GetSelectionEnd<false>, SetSelectionEnd<false>),
+    Row(kZRPropertyEndTime, kZRPropertyTypeOptionalDouble, GetSelectionEnd<true>, SetSelectionEnd<true>),
+    Row(kZRPropertyShowBadge, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowBadge>, SetShowBadge),
+    Row(kZRPropertyShowController, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowController>,
+        SetFlag<kZRPlayerFlagShowController>),
+    Row(kZRPropertyPlaySelection, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagPlaySelection>,
+        SetFlag<kZRPlayerFlagPlaySelection>),
+    Row(kZRPropertyShowSelection, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowSelection>,
+        SetFlag<kZRPlayerFlagShowSelection>),
+    Row(kZRPropertyCallbacks, kZRPropertyTypeString, GetCallbacks, SetCallbacks),
+    Row(kZRPropertyMovieControllerId, kZRPropertyTypeInt32, GetZeroInteger, SetIgnoredInteger),
+    Row(kZRPropertyMediaTypes, kZRPropertyTypeSet, GetMediaTypes, {}, &kZRVocabularyMediaTypes),
+    Row(kZRPropertyCurrentNode, kZRPropertyTypeUInt32, GetZeroUnsigned, SetIgnoredUnsigned),
+    Row(kZRPropertyPan, kZRPropertyTypeDouble, GetZero, SetIgnoredReal),
+    Row(kZRPropertyTilt, kZRPropertyTypeDouble, GetZero, SetIgnoredReal),
+    Row(kZRPropertyZoom, kZRPropertyTypeDouble, GetZero, SetIgnoredReal),
+    Row(kZRPropertyTracks, kZRPropertyTypeString, GetEmpty, {}),
+    Row(kZRPropertyTrackCount, kZRPropertyTypeUInt32, GetZeroUnsigned, {}),
+    Row(kZRPropertyNodes, kZRPropertyTypeString, GetEmpty, {}),
+    Row(kZRPropertyHotSpots, kZRPropertyTypeString, GetEmpty, {}),
+    Row(kZRPropertyConstraints, kZRPropertyTypeString, GetConstraints, {}),
+    Row(kZRPropertyEnabledTracks, kZRPropertyTypeLinesOfInt, GetEnabledTracks, SetEnabledTracks),
+    Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt32, GetLoudness, SetLoudness),
+    Row(kZRPropertyTimeScale, kZRPropertyTypeDouble, GetZero, {}),
+    Row(kZRPropertyFormattedHeight, kZRPropertyTypeInt32, GetZeroInteger, {}),
+    Row(kZRPropertyFormattedWidth, kZRPropertyTypeInt32, GetZeroInteger, {}),
+    Row(kZRPropertyDontUseQT, kZRPropertyTypeBool, GetDontUseQT, SetDontUseQT),
+    Row(kZRPropertyLeftBalance, kZRPropertyTypeDouble, GetBalance<false>, SetBalance<false>),
+    Row(kZRPropertyRightBalance, kZRPropertyTypeDouble, GetBalance<true>, SetBalance<true>),
+    Row(kZRPropertyAudioPan, kZRPropertyTypeDouble, GetAudioPan, SetAudioPan),
+    Row(kZRPropertyStatus, kZRPropertyTypeEnum, GetStatus, {}, &kZRVocabularyPlayerStatus),
+    Row(kZRPropertyMirrored, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagMirrored>, SetFlag<kZRPlayerFlagMirrored>),
+};
+
+}  // namespace
+
+constinit const ZRPropertyTable kZRPlayerPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+
+const ZRPropertyTable* ZRPlayer::GetPropertyTable() const
+{
+    return &kZRPlayerPropertyTable;
+}
+
+bool ZRPlayer::SetFileNameProperty(ZRStringRef name)
+{
+    const bool resolved = IsResolvable(name);
+    if (ZRStringIsEmpty(m_fileName.Get()) || ZRStringIsEmpty(name) ||
+        !ZRStringIsEqualTo(name, m_fileName.Get(), kZRStringOptionExact) || resolved) {
+        // No movie opens here: the player keeps the name and no selection.
+        m_startTime = m_endTime = kZRPlayerNoTime;
+        m_fileName.Reset(ZRRetain(name));
+        m_resolvedFileName.Reset(ZRRetain(resolved ? name : kZREmptyString));
+        Redraw();
+        return true;
+    }
+    ZRExecContextSetResultToCString(nullptr, "could not create movie reference");
+    return false;
+}
+
+void ZRPlayer::SetPlayRateProperty(double rate)
+{
+    m_playRate = rate;
+    ApplyRate();
+}
+
+void ZRPlayer::SetStartTimeProperty(const double* time)
+{
+    if (time == nullptr) {
+        m_startTime = m_endTime = kZRPlayerNoTime;
+        return;
+    }
+    m_startTime = ToTime(*time);
+    if (m_endTime == kZRPlayerNoTime)
+        m_endTime = ToTime(GetDuration());
+    else if (m_endTime < m_startTime)
+        m_endTime = m_startTime;
+}
+
+void ZRPlayer::SetEndTimeProperty(const double* time)
+{
+    if (time == nullptr) {
+        m_startTime = m_endTime = kZRPlayerNoTime;
+        return;
+    }
+    m_endTime = std::min(ToTime(*time), ToTime(GetDuration()));
+    if (m_startTime == kZRPlayerNoTime || m_startTime > m_endTime)
+        m_startTime = m_startTime == kZRPlayerNoTime ? 0 : m_endTime;
+}
+
+void ZRPlayer::SetCallbacksProperty(ZRStringRef callbacks)
+{
+    m_callbacks.Reset(ZRRetain(callbacks));
+}
+
+void ZRPlayer::SetLoudnessProperty(uint32_t loudness)
+{
+    m_loudness = uint16_t(std::min<uint32_t>(loudness, 100));
+}
+
+void ZRPlayer::SetBalanceProperty(bool right, double value)
+{
+    (right ? m_rightBalance : m_leftBalance) = value > 100 ? 100 : value;
+}
+
+void ZRPlayer::SetAudioPanProperty(double value)
+{
+    m_audioPan = std::clamp(value, -100.0, 100.0);
+}
