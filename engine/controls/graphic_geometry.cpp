@@ -410,3 +410,60 @@ void ZRGraphic::SetPointAt(uint32_t index, int16_t x, int16_t y, bool recompute)
                 gradient->ClearRelativePoints();
     Redraw(before);
 }
+
+bool ZRGraphic::IntersectsRect(const ZRRectangle& test)
+{
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    const ZRRectangle& rect = GetRect();
+    const int32_t left = std::max<int32_t>(test.x, rect.x), top = std::max<int32_t>(test.y, rect.y);
+    const int32_t right = std::min<int32_t>(test.x + test.width, rect.x + rect.width);
+    const int32_t bottom = std::min<int32_t>(test.y + test.height, rect.y + rect.height);
+    if (right <= left || bottom <= top)
+        return false;
+    if (GetState(kZRObjectStateSelected) || right - left > 2 || bottom - top > 2)
+        return true;
+    const int32_t x = test.x, y = test.y;
+    const bool filled = GetFlag(kZRGraphicFlagFilled);
+    switch (GetStyle()) {
+    case kZRGraphicStyleRectangle:
+    case kZRGraphicStyleRoundRect: {
+        if (filled)
+            return true;
+        const int32_t band = m_lineSize + (GetFlag(kZRObjectFlagShowBorder) ? GetBorderWidth() : 0);
+        return !(x >= rect.x + band && x < rect.x + int32_t(rect.width) - band && y >= rect.y + band &&
+                 y < rect.y + int32_t(rect.height) - band);
+    }
+    case kZRGraphicStylePolygon:
+    case kZRGraphicStyleCurve:
+        if (m_points.size() <= 1)
+            return true;
+        if (filled && ZRPointsContainPoint(m_points.data(), uint32_t(m_points.size()), x, y))
+            return true;
+        [[fallthrough]];
+    case kZRGraphicStyleLine:
+        return ZRPointsHitTest(m_points.data(), uint32_t(m_points.size()), x, y, m_lineSize);
+    case kZRGraphicStyleOval: {
+        if (rect.width <= 4 || rect.height <= 4)
+            return true;
+        const double rx = rect.width / 2 + 1, ry = rect.height / 2 + 1;
+        const double dx = std::fabs(x - (rect.x + rx)), dy = std::fabs(y - (rect.y + ry));
+        if ((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) > 1)
+            return false;
+        if (filled)
+            return true;
+        const double innerX = rx - 2 - m_lineSize, innerY = ry - 2 - m_lineSize;
+        if (innerX <= 0 || innerY <= 0)
+            return true;
+        return (dx / innerX) * (dx / innerX) + (dy / innerY) * (dy / innerY) > 1;
+    }
+    case kZRGraphicStyleRegular: {
+        const std::vector<ZRPoint> outline = ComputeRegularPoints();
+        if (ZRPointsHitTest(outline.data(), uint32_t(outline.size()), x, y, m_lineSize))
+            return true;
+        return filled && ZRPointsContainPoint(outline.data(), uint32_t(outline.size()), x, y);
+    }
+    default:
+        return false;
+    }
+}

@@ -220,6 +220,46 @@ TEST_F(GraphicTest, EffectivePointsOfTheShapes)
     EXPECT_EQ(points, (Points{{109, 45}, {60, 69}, {11, 45}, {60, 21}, {109, 45}}));
 }
 
+TEST_F(GraphicTest, HitsFollowTheShape)
+{
+    struct Case {
+        const char* what;
+        ZRGraphicStyle style;
+        uint16_t lineSize;
+        bool filled;
+        ZRRectangle test;
+        bool hit;
+    };
+    // A line from (10,50) to (110,50) and down to (110,90); a rectangle and an oval at
+    // 10,10,100,80 (stroke width as given).
+    const Case cases[] = {
+        {"3 beside a thin line", kZRGraphicStyleLine, 1, false, {60, 53, 1, 1}, true},
+        {"4 beside a thin line", kZRGraphicStyleLine, 1, false, {60, 54, 1, 1}, false},
+        {"5 beside a thick line", kZRGraphicStyleLine, 10, false, {60, 55, 1, 1}, true},
+        {"7 beside a thick line", kZRGraphicStyleLine, 10, false, {60, 57, 1, 1}, false},
+        {"a large test overlapping", kZRGraphicStyleLine, 1, false, {60, 47, 5, 5}, true},
+        {"inside an empty rectangle", kZRGraphicStyleRectangle, 1, false, {50, 40, 1, 1}, false},
+        {"on its edge", kZRGraphicStyleRectangle, 1, false, {10, 40, 1, 1}, true},
+        {"inside a filled rectangle", kZRGraphicStyleRectangle, 1, true, {50, 40, 1, 1}, true},
+        {"the middle of an empty oval", kZRGraphicStyleOval, 1, false, {60, 50, 1, 1}, false},
+        {"the ring of an oval", kZRGraphicStyleOval, 1, false, {12, 50, 1, 1}, true},
+        {"the middle of a filled oval", kZRGraphicStyleOval, 1, true, {60, 50, 1, 1}, true},
+        {"outside an oval's corner", kZRGraphicStyleOval, 1, true, {11, 11, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZRGraphic graphic;
+        graphic.SetStyleProperty(c.style);
+        graphic.SetLineSizeProperty(c.lineSize);
+        if (c.style == kZRGraphicStyleLine)
+            SetPoints(graphic, Points{{10, 50}, {110, 50}, {110, 90}});
+        else
+            graphic.SetRect(ZRRectangle{10, 10, 100, 80});
+        ASSERT_TRUE(graphic.SetFilledProperty(c.filled));
+        EXPECT_EQ(graphic.IntersectsRect(c.test), c.hit);
+    }
+}
+
 TEST_F(GraphicTest, RecordsReadBackAndWriteTheSameBytes)
 {
     // Labels that need Unicode travel with the stack's font table before 7000: whole files try them.
