@@ -243,12 +243,19 @@ void ZRScrollbar::SetValue(double value, ZRNameRef message)
     }
     const bool changed = value != m_thumbPosition;
     m_thumbPosition = value;
-    if (!changed)
+    if (changed)
+        MarkPropertyChanged(kZRPropertyThumbPosition);
+    // A held arrow goes on telling scripts at the end of the range.
+    const bool arrowHeld = GetState(kZRControlStatePressed) &&
+                           (ZRscrollbarpart == kZRScrollbarPartStartArrow || ZRscrollbarpart == kZRScrollbarPartEndArrow);
+    if (!changed && !arrowHeld)
         return;
-    MarkPropertyChanged(kZRPropertyThumbPosition);
     if (GetOpenCount() == 0 || (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles()))
         return;
-    Redraw();
+    if (changed)
+        Redraw();
+    if (message == nullptr)
+        return;
     ZRAutoRef<ZRStringRef> text;
     if (!FormatValue(value, text.Out())) {
         ZRErrorReset();

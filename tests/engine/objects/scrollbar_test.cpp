@@ -11,6 +11,7 @@
 #include "controls/scrollbar.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "stack_file_fixture.h"
 #include "storage/io_handle.h"
@@ -257,4 +258,142 @@ TEST_F(ScrollbarTest, OldRecordsKeptTheFocusBorderInside)
     ZRScrollbar read;
     ASSERT_EQ(Loaded(read, record, 2000), kZRIOStatusNormal);
     EXPECT_EQ(read.GetRect(), (ZRRectangle{12, 12, 96, 16}));
+}
+
+namespace {
+
+// A vertical bar 16 wide and 200 high with a border of 2, range 0 to 100, thumb 10, line 1,
+// page 10, its thumb at 50 (drawn at 100 to 117 down the bar), in the "Windows 95" look.
+class ScrollbarMouseTest : public ScrollbarTest {
+protected:
+    void SetUp() override
+    {
+        ScrollbarTest::SetUp();
+        m_look = ZRlookandfeel;
+        m_proportional = ZRproportionalthumbs;
+        m_buttons = ZRbuttonstate;
+        m_modifiers = ZRmodifierstate;
+        ZRlookandfeel = 5;
+        ZRproportionalthumbs = true;
+        ZRbuttonstate = 1;
+        ZRmodifierstate = 0;
+        m_bar = new ZRScrollbar();
+        Shape(*m_bar);
+    }
+    static void Shape(ZRScrollbar& bar)
+    {
+        bar.SetBorderWidth(2);
+        bar.SetRect(ZRRectangle{0, 0, 16, 200});
+        ASSERT_TRUE(bar.SetRangeEndProperty(true, Utf8("100").Get()));
+        bar.SetThumbSizeProperty(10);
+        bar.SetIncrementProperty(false, 1);
+        bar.SetValue(50, nullptr);
+    }
+    void TearDown() override
+    {
+        delete m_bar;
+        ZRscrollbarpart = 0;
+        ZRlookandfeel = m_look;
+        ZRproportionalthumbs = m_proportional;
+        ZRbuttonstate = m_buttons;
+        ZRmodifierstate = m_modifiers;
+        ScrollbarTest::TearDown();
+    }
+    static void Press(ZRScrollbar& bar, int16_t y)
+    {
+        bar.MouseMove(8, y);
+        ASSERT_TRUE(bar.MouseDown(1));
+    }
+    void Press(int16_t y) { Press(*m_bar, y); }
+
+    ZRScrollbar* m_bar = nullptr;
+    uint16_t m_look = 0;
+    bool m_proportional = true;
+    uint32_t m_buttons = 0;
+    uint16_t m_modifiers = 0;
+};
+
+}  // namespace
+
+TEST_F(ScrollbarMouseTest, APressStepsAndRepeatsByItsPart)
+{
+    struct Case {
+        const char* what;
+        int16_t y;
+        bool shift;
+        uint16_t part;
+        double first;
+        double second;  // after one repeat
+    };
+    const Case cases[] = {
+        {"the up arrow", 5, false, kZRScrollbarPartStartArrow, 49, 48},
+        {"the down arrow", 195, false, kZRScrollbarPartEndArrow, 51, 52},
+        {"shift and the up arrow", 5, true, kZRScrollbarPartShiftStartArrow, 0, 0},
+        {"shift and the down arrow", 195, true, kZRScrollbarPartShiftEndArrow, 90, 90},
+        // Pages overlap by a line: 10 - 1.
+        {"the trough below the thumb", 190 - 30, false, kZRScrollbarPartTroughAfter, 59, 68},
+        {"the trough above the thumb", 60, false, kZRScrollbarPartTroughBefore, 41, 32},
+        {"the thumb", 108, false, kZRScrollbarPartThumb, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZRScrollbar bar;
+        Shape(bar);
+        ZRmodifierstate = c.shift ? 1 : 0;
+        Press(bar, c.y);
+        EXPECT_EQ(ZRscrollbarpart, c.part);
+        EXPECT_DOUBLE_EQ(bar.GetThumbPosition(), c.first);
+        bar.Timer(ZREngineName<"internal2">(), nullptr);
+        EXPECT_DOUBLE_EQ(bar.GetThumbPosition(), c.second);
+        EXPECT_TRUE(bar.MouseUp(1, false));
+        EXPECT_EQ(ZRscrollbarpart, 0);
+        EXPECT_FALSE(bar.GetState(kZRControlStatePressed));
+    }
+}
+
+TEST_F(ScrollbarMouseTest, TroughPagesStopOnceTheThumbPassesThePress)
+{
+    Press(125);
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 59);
+    for (int i = 0; i < 10; ++i)
+        m_bar->Timer(ZREngineName<"internal2">(), nullptr);
+    // At 59 the thumb is drawn from 116, at 68 from 131: past the press at 125, so no more steps.
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 68);
+    EXPECT_EQ(ZRscrollbarpart, 0);
+}
+
+TEST_F(ScrollbarMouseTest, DraggingDependsOnlyOnTheDistanceFromThePress)
+{
+    Press(108);
+    ASSERT_TRUE(m_bar->GetState(kZRScrollbarStateDragging));
+    m_bar->MouseMove(8, 128);
+    const double direct = m_bar->GetThumbPosition();
+    EXPECT_GT(direct, 50);
+    m_bar->MouseMove(8, 60);
+    m_bar->MouseMove(8, 190);
+    m_bar->MouseMove(8, 128);
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), direct);
+    m_bar->MouseMove(8, 3000);
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 90);
+    m_bar->MouseMove(8, -3000);
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 0);
+    EXPECT_TRUE(m_bar->MouseUp(1, false));
+    EXPECT_FALSE(m_bar->GetState(kZRScrollbarStateDragging));
+}
+
+TEST_F(ScrollbarMouseTest, AReleaseTheScrollbarMissedEndsTheRepeat)
+{
+    Press(195);
+    ZRbuttonstate = 0;
+    m_bar->Timer(ZREngineName<"internal2">(), nullptr);
+    EXPECT_FALSE(m_bar->GetState(kZRControlStatePressed));
+    EXPECT_EQ(ZRscrollbarpart, 0);
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 51);
+
+    // A progress bar takes no press.
+    ZRbuttonstate = 1;
+    m_bar->SetStyleProperty(kZRScrollbarStyleProgress);
+    m_bar->MouseMove(8, 195);
+    EXPECT_FALSE(m_bar->MouseDown(1));
+    EXPECT_DOUBLE_EQ(m_bar->GetThumbPosition(), 51);
 }

@@ -18,6 +18,25 @@ constexpr uint32_t kZRScrollbarFlagCustomRange = 0x10000;
 constexpr uint32_t kZRScrollbarFlagShowValue = 0x20000;
 constexpr uint32_t kZRScrollbarFlagProgress = 0x40000;
 
+// State bit: the thumb is being dragged.
+constexpr uint32_t kZRScrollbarStateDragging = 0x2000;
+
+// The part of a scrollbar a press is on: the thumb (or nothing), the start and end arrows with
+// Shift held, the arrows, and the trough before and after the thumb.
+enum ZRScrollbarPart : uint16_t {
+    kZRScrollbarPartThumb = 0,
+    kZRScrollbarPartShiftStartArrow = 1,
+    kZRScrollbarPartShiftEndArrow = 2,
+    kZRScrollbarPartStartArrow = 3,
+    kZRScrollbarPartEndArrow = 4,
+    kZRScrollbarPartTroughBefore = 5,
+    kZRScrollbarPartTroughAfter = 6,
+};
+
+// The press in progress (one scrollbar at a time): its part, and the value where it began.
+extern uint16_t ZRscrollbarpart;
+extern double ZRscrollbardragvalue;
+
 // The styles, as the "style" property numbers them.
 enum ZRScrollbarStyle : uint32_t {
     kZRScrollbarStyleBar = 0,
@@ -47,6 +66,21 @@ public:
     // Home, the arrows, Page Up and Down and End move the value (with their scrollbar message,
     // then "mouseUp" 1) unless the key messages handled the key.
     bool KeyDown(ZRStringRef text, uint32_t key) override;
+
+    // The mouse under the browse tool (controls/scrollbar_mouse.cpp): a press on an arrow or in
+    // the trough steps at once and then repeats through timer messages until the release (or
+    // until the trough step has passed the press point); a press on the thumb drags it; the
+    // middle button moves the thumb under the pointer and drags. Other tools act as on any
+    // control.
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+    // The part of the bar at a point along the scrolling axis (no native theme); also sets
+    // ZRscrollbardragvalue to the value under it.
+    ZRScrollbarPart FindPart(int32_t along, bool shift);
 
     // Tag 15, the common record, the values as 16-bit fractions of the range (when saved), the
     // custom range and number format (when set), then the custom property sets.
@@ -97,6 +131,11 @@ public:
     bool FormatValue(double value, ZRStringRef* out) const;
 
 private:
+    // The tool the scrollbar answers to: browse when it is embedded in a group or field.
+    uint32_t Tool();
+    // One step of a held arrow or trough press.
+    void Step();
+
     // The cross size of the bar part (all of it unless the value text takes a share).
     void ComputeBarSize();
     // The common tail of every setter.
