@@ -101,7 +101,8 @@ ZRGradientFill* ZRGradientFillCreateDefault(const ZRRectangle& rect)
     if (gradient == nullptr)
         return nullptr;
     try {
-        gradient->stops = {ZRGradientStop{0, 0xFF000000, 0xFF000000, 0}, ZRGradientStop{65535, 0xFFFFFFFF, 0xFFFFFFFF, 0}};
+        gradient->stops = {ZRGradientStop{0, 0xFF000000, 0xFF000000, 0},
+                           ZRGradientStop{65535, 0xFFFFFFFF, 0xFFFFFFFF, 0}};
     } catch (const std::bad_alloc&) {
         delete gradient;
         return nullptr;
@@ -389,7 +390,9 @@ bool ZRGradientFillSetKeyValue(ZRExecContext& context, ZRGradientFill& gradient,
         ZRPoint point;
         if (!context.ConvertToPoint(value, &point))
             return false;
-        ZRPoint& field = key == kZRGradientKeyFrom ? gradient.from : key == kZRGradientKeyTo ? gradient.to : gradient.via;
+        ZRPoint& field = key == kZRGradientKeyFrom ? gradient.from
+                         : key == kZRGradientKeyTo ? gradient.to
+                                                   : gradient.via;
         field = point;
         gradient.ClearRelativePoints();
         *changed = true;

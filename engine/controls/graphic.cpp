@@ -11,16 +11,26 @@ ZRGraphic::ZRGraphic() : m_label(ZRRetain(kZREmptyString))
 {
     SetFlag(false, kZRObjectFlagShowBorder | kZRGraphicFlagFilled | kZRObjectFlagTraversalOn | 0x1 |
                        kZRGraphicFlagFillNonZero);
-    SetFlag(true, kZRGraphicFlagAntialiased | kZRGraphicFlagRoundCaps | kZRGraphicFlagLabelCentred |
-                      kZRGraphicFlagFillNone);
+    SetFlag(true,
+            kZRGraphicFlagAntialiased | kZRGraphicFlagRoundCaps | kZRGraphicFlagLabelCentred | kZRGraphicFlagFillNone);
 }
 
 ZRGraphic::ZRGraphic(const ZRGraphic& source)
-    : ZRControl(source), m_lineSize(source.m_lineSize), m_angle(source.m_angle), m_startAngle(source.m_startAngle),
-      m_arcAngle(source.m_arcAngle), m_roundRadius(source.m_roundRadius), m_arrowSize(source.m_arrowSize),
-      m_polySides(source.m_polySides), m_markerLineSize(source.m_markerLineSize), m_miterLimit(source.m_miterLimit),
-      m_dashes(source.m_dashes), m_points(source.m_points), m_markerPoints(source.m_markerPoints),
-      m_label(ZRRetain(source.m_label.Get())), m_fillGradient(ZRGradientFillCopy(source.m_fillGradient.get())),
+    : ZRControl(source),
+      m_lineSize(source.m_lineSize),
+      m_angle(source.m_angle),
+      m_startAngle(source.m_startAngle),
+      m_arcAngle(source.m_arcAngle),
+      m_roundRadius(source.m_roundRadius),
+      m_arrowSize(source.m_arrowSize),
+      m_polySides(source.m_polySides),
+      m_markerLineSize(source.m_markerLineSize),
+      m_miterLimit(source.m_miterLimit),
+      m_dashes(source.m_dashes),
+      m_points(source.m_points),
+      m_markerPoints(source.m_markerPoints),
+      m_label(ZRRetain(source.m_label.Get())),
+      m_fillGradient(ZRGradientFillCopy(source.m_fillGradient.get())),
       m_strokeGradient(ZRGradientFillCopy(source.m_strokeGradient.get()))
 {
 }
@@ -65,8 +75,7 @@ void ZRGraphic::SetColorSlotProperty(ZRExecContext& context, uint32_t partId, ui
     ZRControl::SetColorSlotProperty(context, partId, slot, color);
 }
 
-void ZRGraphic::SetPatternSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot,
-                                       const uint32_t* pattern)
+void ZRGraphic::SetPatternSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot, const uint32_t* pattern)
 {
     if (slot <= 1)
         GradientSlot(slot == 1).reset();

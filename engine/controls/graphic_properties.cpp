@@ -400,8 +400,8 @@ namespace {
 
 using P = ZRGraphicProperties;
 
-constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
-                             ZRPropertySetter setter, ZRPropertyDescriptor descriptor = {})
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter,
+                             ZRPropertyDescriptor descriptor = {})
 {
     return {code, false, type, descriptor, getter, setter};
 }
@@ -439,8 +439,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyArcAngle, kZRPropertyTypeInt32, P::GetNumber<P::kArcAngle>, P::SetArcAngle),
     Row(kZRPropertyRoundHeight, kZRPropertyTypeInt32, P::GetNumber<P::kRoundRadius>,
         P::SetNumber<P::kRoundRadius, false>),
-    Row(kZRPropertyArrowSize, kZRPropertyTypeInt32, P::GetNumber<P::kArrowSize>,
-        P::SetNumber<P::kArrowSize, true>),
+    Row(kZRPropertyArrowSize, kZRPropertyTypeInt32, P::GetNumber<P::kArrowSize>, P::SetNumber<P::kArrowSize, true>),
     Row(kZRPropertyStartArrow, kZRPropertyTypeBool, P::GetFlag<kZRGraphicFlagStartArrow>,
         P::SetFlag<kZRGraphicFlagStartArrow, true>),
     Row(kZRPropertyEndArrow, kZRPropertyTypeBool, P::GetFlag<kZRGraphicFlagEndArrow>,

@@ -13,8 +13,10 @@
 ZRObjectHandle ZRplayers;
 
 ZRPlayer::ZRPlayer()
-    : m_fileName(ZRRetain(kZREmptyString)), m_resolvedFileName(ZRRetain(kZREmptyString)),
-      m_callbacks(ZRRetain(kZREmptyString)), m_dontUseQT(ZRdontuseqt)
+    : m_fileName(ZRRetain(kZREmptyString)),
+      m_resolvedFileName(ZRRetain(kZREmptyString)),
+      m_callbacks(ZRRetain(kZREmptyString)),
+      m_dontUseQT(ZRdontuseqt)
 {
     SetFlag(true, kZRObjectFlagTraversalOn);
     SetRect(ZRRectangle{-1, -1, kZRPlayerDefaultSize, kZRPlayerDefaultSize});
@@ -22,11 +24,19 @@ ZRPlayer::ZRPlayer()
 }
 
 ZRPlayer::ZRPlayer(const ZRPlayer& source)
-    : ZRControl(source), m_fileName(ZRRetain(source.m_fileName.Get())),
-      m_resolvedFileName(ZRRetain(source.m_resolvedFileName.Get())), m_playRate(source.m_playRate),
-      m_startTime(source.m_startTime), m_endTime(source.m_endTime), m_callbacks(ZRRetain(source.m_callbacks.Get())),
-      m_loudness(source.m_loudness), m_lastCurrentTime(source.m_lastCurrentTime), m_dontUseQT(source.m_dontUseQT),
-      m_leftBalance(source.m_leftBalance), m_rightBalance(source.m_rightBalance), m_audioPan(source.m_audioPan)
+    : ZRControl(source),
+      m_fileName(ZRRetain(source.m_fileName.Get())),
+      m_resolvedFileName(ZRRetain(source.m_resolvedFileName.Get())),
+      m_playRate(source.m_playRate),
+      m_startTime(source.m_startTime),
+      m_endTime(source.m_endTime),
+      m_callbacks(ZRRetain(source.m_callbacks.Get())),
+      m_loudness(source.m_loudness),
+      m_lastCurrentTime(source.m_lastCurrentTime),
+      m_dontUseQT(source.m_dontUseQT),
+      m_leftBalance(source.m_leftBalance),
+      m_rightBalance(source.m_rightBalance),
+      m_audioPan(source.m_audioPan)
 {
     Link();
 }

@@ -236,8 +236,8 @@ void GetStatus(Context, Target, uint32_t& out)
     out = kStatusPaused;
 }
 
-constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
-                             ZRPropertySetter setter, ZRPropertyDescriptor descriptor = {})
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter,
+                             ZRPropertyDescriptor descriptor = {})
 {
     return {code, false, type, descriptor, getter, setter};
 }

@@ -68,12 +68,20 @@ ZRScrollbar::ZRScrollbar() : m_startText(ZRRetain(kZREmptyString)), m_endText(ZR
 }
 
 ZRScrollbar::ZRScrollbar(const ZRScrollbar& source)
-    : ZRControl(source), m_thumbPosition(source.m_thumbPosition), m_thumbSize(source.m_thumbSize),
-      m_lineIncrement(source.m_lineIncrement), m_pageIncrement(source.m_pageIncrement),
-      m_barSize(source.m_barSize), m_leadingWidth(source.m_leadingWidth), m_decimalPlaces(source.m_decimalPlaces),
-      m_optionalDigits(source.m_optionalDigits), m_startText(ZRRetain(source.m_startText.Get())),
-      m_endText(ZRRetain(source.m_endText.Get())), m_startValue(source.m_startValue),
-      m_endValue(source.m_endValue), m_openedOnce(source.m_openedOnce)
+    : ZRControl(source),
+      m_thumbPosition(source.m_thumbPosition),
+      m_thumbSize(source.m_thumbSize),
+      m_lineIncrement(source.m_lineIncrement),
+      m_pageIncrement(source.m_pageIncrement),
+      m_barSize(source.m_barSize),
+      m_leadingWidth(source.m_leadingWidth),
+      m_decimalPlaces(source.m_decimalPlaces),
+      m_optionalDigits(source.m_optionalDigits),
+      m_startText(ZRRetain(source.m_startText.Get())),
+      m_endText(ZRRetain(source.m_endText.Get())),
+      m_startValue(source.m_startValue),
+      m_endValue(source.m_endValue),
+      m_openedOnce(source.m_openedOnce)
 {
 }
 
@@ -153,8 +161,8 @@ ZRRectangle ZRScrollbar::GetThumbRect(double value) const
     ZRRectangle bar = GetBarRect();
     const bool horizontal = IsHorizontal();
     const ZRScrollbarStyle style = GetStyle();
-    if (GetFlag(kZRObjectFlagShowBorder) && !(ZRlookandfeel != kLookMotif && horizontal &&
-                                                style == kZRScrollbarStyleScale)) {
+    if (GetFlag(kZRObjectFlagShowBorder) &&
+        !(ZRlookandfeel != kLookMotif && horizontal && style == kZRScrollbarStyleScale)) {
         const int32_t inset = ZRlookandfeel == kLookMacintosh ? 1 : GetBorderWidth();
         bar.x = Int16(bar.x + inset);
         bar.y = Int16(bar.y + inset);
@@ -167,8 +175,7 @@ ZRRectangle ZRScrollbar::GetThumbRect(double value) const
     // at the end for a horizontal one.
     int32_t alongStart = horizontal ? bar.x : bar.y, alongLength = horizontal ? bar.width : bar.height;
     int32_t acrossStart = horizontal ? bar.y : bar.x, acrossLength = horizontal ? bar.height : bar.width;
-    int32_t thumbStart = alongStart, thumbLength = 0, thumbAcrossStart = acrossStart,
-            thumbAcross = acrossLength;
+    int32_t thumbStart = alongStart, thumbLength = 0, thumbAcrossStart = acrossStart, thumbAcross = acrossLength;
     const ZRRectangle& rect = GetRect();
 
     if (style == kZRScrollbarStyleScale) {
@@ -186,8 +193,7 @@ ZRRectangle ZRScrollbar::GetThumbRect(double value) const
             thumbLength = kScaleThumb;
             thumbStart = alongStart + (range != 0 ? Truncate((alongLength - kScaleThumb) * offset / range) : 0);
         }
-    } else if (m_thumbSize == 0 ||
-               (horizontal ? rect.width <= 3 * rect.height : rect.height <= 3 * rect.width)) {
+    } else if (m_thumbSize == 0 || (horizontal ? rect.width <= 3 * rect.height : rect.height <= 3 * rect.width)) {
         thumbLength = 0;
     } else if (ZRproportionalthumbs) {
         const int32_t arrows = acrossLength;
@@ -246,8 +252,8 @@ void ZRScrollbar::SetValue(double value, ZRNameRef message)
     if (changed)
         MarkPropertyChanged(kZRPropertyThumbPosition);
     // A held arrow goes on telling scripts at the end of the range.
-    const bool arrowHeld = GetState(kZRControlStatePressed) &&
-                           (ZRscrollbarpart == kZRScrollbarPartStartArrow || ZRscrollbarpart == kZRScrollbarPartEndArrow);
+    const bool arrowHeld = GetState(kZRControlStatePressed) && (ZRscrollbarpart == kZRScrollbarPartStartArrow ||
+                                                                ZRscrollbarpart == kZRScrollbarPartEndArrow);
     if (!changed && !arrowHeld)
         return;
     if (GetOpenCount() == 0 || (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles()))

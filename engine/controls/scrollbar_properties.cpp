@@ -109,8 +109,8 @@ void SetShowValue(Context, Target target, bool value)
     Of(target)->SetShowValueProperty(value);
 }
 
-constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
-                             ZRPropertySetter setter, ZRPropertyDescriptor descriptor = {})
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter,
+                             ZRPropertyDescriptor descriptor = {})
 {
     return {code, false, type, descriptor, getter, setter};
 }

@@ -178,8 +178,8 @@ TEST_F(ScrollbarTest, KeysMoveTheThumb)
         uint32_t key;
         double value;
     };
-    const Case cases[] = {{0xFF50, 0}, {0xFF51, 4900}, {0xFF52, 4900}, {0xFF53, 5100}, {0xFF54, 5100},
-                          {0xFF55, 4000}, {0xFF56, 6000}, {0xFF57, 9000}};
+    const Case cases[] = {{0xFF50, 0},    {0xFF51, 4900}, {0xFF52, 4900}, {0xFF53, 5100},
+                          {0xFF54, 5100}, {0xFF55, 4000}, {0xFF56, 6000}, {0xFF57, 9000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         ZRScrollbar bar;

@@ -161,7 +161,11 @@ private:
     // table, gathered before the records are written, knows the label needs Unicode.
     void MarkUnicodeLabel();
     // Drops the refit base.
-    void DropResizeBase() { m_resizeBase.clear(); m_hasResizeBase = false; }
+    void DropResizeBase()
+    {
+        m_resizeBase.clear();
+        m_hasResizeBase = false;
+    }
 
     uint16_t m_lineSize = 1;
     uint16_t m_angle = 0;
