@@ -188,6 +188,34 @@ TEST_F(GraphicTest, PointsFollowANewRectangleFromOneBase)
     EXPECT_EQ(line.GetPoints()[1].y, inner.y + inner.height);
 }
 
+TEST_F(GraphicTest, FlipsMirrorTheBaseAndMovedPointsDropIt)
+{
+    ZRGraphic polygon;
+    polygon.SetStyleProperty(kZRGraphicStylePolygon);
+    SetPoints(polygon, Points{{10, 10}, {50, 10}, {30, 40}});
+    const ZRRectangle rect = polygon.GetRect();
+    // Without a base a flip changes nothing.
+    polygon.FlipHorizontal();
+    polygon.SetRect(ZRRectangle{rect.x, rect.y, uint16_t(rect.width * 2), rect.height});
+    polygon.SetRect(rect);
+    EXPECT_EQ(polygon.GetPoints(), (Points{{10, 10}, {50, 10}, {30, 40}}));
+    // With one, the points come out mirrored at the next size change.
+    polygon.FlipHorizontal();
+    polygon.SetRect(ZRRectangle{rect.x, rect.y, uint16_t(rect.width * 2), rect.height});
+    polygon.SetRect(rect);
+    EXPECT_EQ(polygon.GetPoints(), (Points{{50, 10}, {10, 10}, {30, 40}}));
+    polygon.FlipVertical();
+    polygon.SetRect(ZRRectangle{rect.x, rect.y, rect.width, uint16_t(rect.height * 2)});
+    polygon.SetRect(rect);
+    EXPECT_EQ(polygon.GetPoints(), (Points{{50, 40}, {10, 40}, {30, 10}}));
+
+    // Moving one vertex refits the rectangle and starts a new base.
+    polygon.SetPointAt(2, 30, 70, true);
+    EXPECT_EQ(polygon.GetRect(), (ZRRectangle{9, 39, 42, 32}));
+    polygon.SetRect(ZRRectangle{9, 39, 84, 32});
+    EXPECT_EQ(polygon.GetPoints(), (Points{{92, 40}, {10, 40}, {51, 70}}));
+}
+
 TEST_F(GraphicTest, FilledPolygonsCloseTheirPolylines)
 {
     struct Case {
