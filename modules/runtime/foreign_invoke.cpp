@@ -229,7 +229,7 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
             if (own->promotedType != nullptr && own->promotedType != kZRNullTypeInfo)
                 size = std::max(size, ZRForeignTypeInfoGetDescriptor(own->promotedType)->size);
         }
-        Slot* slot;
+        Slot* slot = nullptr;
         if (!invocation.AddSlot(&slot) || !invocation.Carve(size, &slot->storage))
             return false;
         ZRValueRef value = mode == kZRHandlerTypeFieldModeOut ? nullptr : arguments[i];
@@ -249,7 +249,7 @@ bool ZRScriptCallForeignHandler(ZRScriptModuleRef module, ZRScriptForeignHandler
         if (mode == kZRHandlerTypeFieldModeIn) {
             invocation.m_arguments[i] = slot->storage;
         } else {
-            void* cell;
+            void* cell = nullptr;
             if (!invocation.Carve(sizeof(void*), &cell))
                 return false;
             *static_cast<void**>(cell) = slot->storage;

@@ -145,7 +145,7 @@ bool StoreRegister(Context& context, Frame* frame, uint32_t index, ZRValueRef va
 
 bool ReadCondition(Context& context, const Frame* frame, uint32_t index, bool* out)
 {
-    ZRValueRef value;
+    ZRValueRef value = nullptr;
     if (!ReadRegister(context, frame, index, &value))
         return false;
     if (value == kZRTrue || value == kZRFalse) {
@@ -267,7 +267,7 @@ bool PushFrame(Context& context, ZRScriptInstanceRef instance, ZRScriptModuleRef
         for (uint32_t i = 0; i < argumentCount && pushed; ++i) {
             if (ZRHandlerTypeInfoGetParameterMode(frame->typeInfo, i) == kZRHandlerTypeFieldModeOut)
                 continue;
-            ZRValueRef value;
+            ZRValueRef value = nullptr;
             pushed = ReadRegister(context, caller, arguments[i], &value) && StoreArgument(context, frame, i, value);
         }
         if (pushed && HasOutParameters(frame->typeInfo, argumentCount)) {
@@ -373,7 +373,7 @@ bool SelectFromGroup(Context& context, ZRScriptModuleRef module, const ZRScriptG
         for (uint32_t i = 0; i < count && fits; ++i) {
             if (ZRHandlerTypeInfoGetParameterMode(type, i) == kZRHandlerTypeFieldModeOut)
                 continue;
-            ZRValueRef value;
+            ZRValueRef value = nullptr;
             if (!ReadRegister(context, frame, arguments[i], &value))
                 return false;
             ZRTypeInfoRef parameter = ZRHandlerTypeInfoGetParameterType(type, i);
@@ -435,7 +435,7 @@ bool InvokeIndirect(Context& context)
     Frame* frame = context.frame;
     const uint32_t* operands = context.instruction.operands;
     uint32_t argumentCount = context.instruction.count - 2;
-    ZRValueRef value;
+    ZRValueRef value = nullptr;
     if (!ReadRegister(context, frame, operands[0], &value))
         return false;
     if (ZRValueGetTypeCode(value) != kZRValueTypeCodeHandler) {
@@ -455,7 +455,7 @@ bool InvokeIndirect(Context& context)
 
     ZRValueRef arguments[kZRScriptMaxOperands];
     for (uint32_t i = 0; i < argumentCount; ++i) {
-        ZRValueRef argument;
+        ZRValueRef argument = nullptr;
         if (!ReadRegister(context, frame, operands[2 + i], &argument)) {
             for (uint32_t j = 0; j < i; ++j)
                 ZRValueRelease(arguments[j]);
@@ -501,7 +501,7 @@ bool AssignList(Context& context)
     uint32_t made = 0;
     bool ok = true;
     for (; made < count && ok; ++made) {
-        ZRValueRef value;
+        ZRValueRef value = nullptr;
         ok = ReadRegister(context, frame, operands[1 + made], &value) && Unboxed(value, &elements[made]);
         if (!ok)
             break;
@@ -524,7 +524,7 @@ bool AssignArray(Context& context)
     if (!ZRArrayCreateMutable(array.Out()))
         return Fail(context);
     for (uint32_t i = 1; i + 1 < context.instruction.count; i += 2) {
-        ZRValueRef key, value;
+        ZRValueRef key = nullptr, value = nullptr;
         if (!ReadRegister(context, frame, operands[i], &key) || !ReadRegister(context, frame, operands[i + 1], &value))
             return false;
         if (ZRValueGetTypeCode(key) != kZRValueTypeCodeString) {
@@ -586,7 +586,7 @@ bool Store(Context& context)
 {
     Frame* frame = context.frame;
     const uint32_t* operands = context.instruction.operands;
-    ZRValueRef value;
+    ZRValueRef value = nullptr;
     if (!ReadRegister(context, frame, operands[0], &value))
         return false;
     ZRScriptModuleRef owner;
@@ -699,7 +699,7 @@ bool Step(Context& context)
     case kZRScriptBytecodeOpAssignConstant:
         return StoreRegister(context, frame, operands[0], record.values[operands[1]]);
     case kZRScriptBytecodeOpAssign: {
-        ZRValueRef value;
+        ZRValueRef value = nullptr;
         return ReadRegister(context, frame, operands[1], &value) && StoreRegister(context, frame, operands[0], value);
     }
     case kZRScriptBytecodeOpReturn:

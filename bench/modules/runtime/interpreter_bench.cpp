@@ -1,0 +1,176 @@
+// The interpreter's hot paths: a counted loop of module code (the builtin loop native through its
+// shim and a call between module handlers per turn), and calls from the engine into a module
+// handler by name. Each runs beside a plain C++ baseline doing the same work, in items/s.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "modules/script_assembler.h"
+#include "modules/script_instance.h"
+#include "modules/script_module.h"
+
+namespace {
+
+constexpr const char* kModule = R"(
+module bench.loop
+use __builtin__
+import type any from __builtin__
+import type undefined from __builtin__
+import type number from __builtin__
+import type uint from __builtin__
+import handler RepeatCounted from __builtin__
+handler Loop(in times as number) returns number public
+  local count as uint
+  local total as number
+  assign count, times
+  assignconst total, 0
+again:
+  invoke RepeatCounted, t0, count
+  jumpiffalse t0, done
+  invoke Next, total, total
+  jump again
+done:
+  return total
+end handler
+handler Next(in value as number) returns number
+  return value
+end handler
+handler Handler0() returns any public
+  return
+end handler
+handler Handler1() returns any public
+  return
+end handler
+handler Handler2() returns any public
+  return
+end handler
+handler Handler3() returns any public
+  return
+end handler
+handler Handler4() returns any public
+  return
+end handler
+handler Handler5() returns any public
+  return
+end handler
+handler Handler6() returns any public
+  return
+end handler
+handler Handler7() returns any public
+  return
+end handler
+handler Target(in value as any) returns any public
+  return value
+end handler
+)";
+
+// The runtime with the module read, linked and instantiated, for the length of one benchmark.
+class Runtime {
+public:
+    Runtime()
+    {
+        ZRScriptInitialize();
+        ZRScriptAssembler assembler(false);
+        std::vector<uint8_t> container;
+        std::string error;
+        assembler.Assemble(kModule, &container, &error);
+        ZRAutoRef<ZRDataRef> data;
+        ZRDataCreateWithBytes(container.data(), uint32_t(container.size()), data.Out());
+        ZRScriptCreateModuleFromData(data.Get(), &m_module);
+        ZRScriptEnsureModuleIsUsable(m_module);
+        ZRScriptCreateInstanceOfModule(m_module, &m_instance);
+    }
+    ~Runtime()
+    {
+        ZRScriptReleaseInstance(m_instance);
+        ZRScriptReleaseModule(m_module);
+        ZRScriptFinalize();
+    }
+    ZRScriptInstanceRef Instance() const { return m_instance; }
+
+private:
+    ZRScriptModuleRef m_module = nullptr;
+    ZRScriptInstanceRef m_instance = nullptr;
+};
+
+void BM_ModuleLoop_Ours(benchmark::State& state)
+{
+    Runtime runtime;
+    ZRAutoRef<ZRNumberRef> times;
+    ZRNumberCreateWithInteger(int32_t(state.range(0)), times.Out());
+    for (auto _ : state) {
+        ZRValueRef argument = ZRValueRetain(times.Get());
+        ZRValueRef result = nullptr;
+        if (!ZRScriptCallHandlerOfInstance(runtime.Instance(), ZRNAME("Loop"), &argument, 1, &result))
+            state.SkipWithError("the loop failed");
+        ZRValueRelease(result);
+        ZRValueRelease(argument);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+[[gnu::noinline]] ZRValueRef Next(ZRValueRef value)
+{
+    return ZRValueRetain(value);
+}
+
+void BM_ModuleLoop_Baseline(benchmark::State& state)
+{
+    std::function<ZRValueRef(ZRValueRef)> next = Next;
+    ZRAutoRef<ZRNumberRef> zero;
+    ZRNumberCreateWithInteger(0, zero.Out());
+    for (auto _ : state) {
+        ZRValueRef total = ZRValueRetain(zero.Get());
+        for (uint32_t count = uint32_t(state.range(0)); count != 0; --count) {
+            ZRValueRef made = next(total);
+            ZRValueRelease(total);
+            total = made;
+        }
+        benchmark::DoNotOptimize(total);
+        ZRValueRelease(total);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_HandlerCall_Ours(benchmark::State& state)
+{
+    Runtime runtime;
+    ZRNameRef name = ZRNAME("target");
+    for (auto _ : state) {
+        ZRValueRef argument = ZRValueRetain(kZRTrue);
+        ZRValueRef result = nullptr;
+        if (!ZRScriptCallHandlerOfInstance(runtime.Instance(), name, &argument, 1, &result))
+            state.SkipWithError("the call failed");
+        ZRValueRelease(result);
+        ZRValueRelease(argument);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_HandlerCall_Baseline(benchmark::State& state)
+{
+    std::unordered_map<std::string, std::function<ZRValueRef(ZRValueRef)>> handlers;
+    for (int i = 0; i < 8; ++i)
+        handlers["handler" + std::to_string(i)] = Next;
+    handlers["target"] = Next;
+    for (auto _ : state) {
+        ZRValueRef result = handlers.find("target")->second(kZRTrue);
+        benchmark::DoNotOptimize(result);
+        ZRValueRelease(result);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ModuleLoop_Ours)->Arg(1000000);
+BENCHMARK(BM_ModuleLoop_Baseline)->Arg(1000000);
+BENCHMARK(BM_HandlerCall_Ours)->Iterations(100000);
+BENCHMARK(BM_HandlerCall_Baseline)->Iterations(100000);
+
+}  // namespace
