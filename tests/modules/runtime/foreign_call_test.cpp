@@ -2,6 +2,7 @@
 // calls that marshal values into C and back.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "foundation/foreign.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "modules/runtime/module_fixture.h"
 #include "modules/script_foreign.h"
@@ -194,6 +196,48 @@ TEST(ForeignCall, MarshallingLimits)
     ZRAutoRef<ZRValueRef> result;
     EXPECT_FALSE(CallHandler(instance, "CallWide", {}, result.Out()));
     EXPECT_EQ(TakeErrorTypeName(), "quorvane.lang.OutOfMemoryError");
+}
+
+}  // namespace
+
+extern "C" [[gnu::used]] int32_t wexmoral_test_sum_ints(int32_t count, ...)
+{
+    va_list arguments;
+    va_start(arguments, count);
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += va_arg(arguments, int32_t);
+    va_end(arguments);
+    return sum;
+}
+
+namespace {
+
+TEST(ForeignCall, VariadicArguments)
+{
+    ScopedModule module(Module("test.foreign.variadic", R"(
+foreign handler SumInts(in count as cint, variadic rest as cint) returns cint binds "c:wexmoral_test_sum_ints"
+handler Sum() returns any public
+  local two as cint
+  local zero as cint
+  assignconst t0, 2
+  assign two, t0
+  assignconst t0, 0
+  assign zero, t0
+  invoke SumInts, t1, two, two, two
+  invoke SumInts, t2, zero
+  list t3, t1, t2
+  return t3
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "Sum", {}, result.Out())) << TakeErrorMessage();
+    // The list unboxes the C results into numbers.
+    auto list = reinterpret_cast<ZRProperListRef>(result.Get());
+    EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(ZRProperListFetchElementAtIndex(list, 0))), 4);
+    EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(ZRProperListFetchElementAtIndex(list, 1))), 0);
 }
 
 }  // namespace

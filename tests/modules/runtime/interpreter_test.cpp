@@ -296,3 +296,70 @@ end handler
 }
 
 }  // namespace
+
+namespace {
+
+int beforeCalls = 0;
+int afterCalls = 0;
+
+void* Before(ZRScriptInstanceRef, void* host, ZRValueRef*, uint32_t)
+{
+    ++beforeCalls;
+    return host;
+}
+
+void After(ZRScriptInstanceRef, void* host, void* answer)
+{
+    afterCalls += host == answer ? 1 : 100;
+}
+
+TEST(Interpreter, CallsAcrossModulesAndAroundWidgets)
+{
+    ScopedModule library(Module("test.run.library", R"(
+variable stored as number public
+handler Twice(in value as number) returns any public
+  list t0, value, value
+  return t0
+end handler
+handler Stored() returns any public
+  fetch t0, stored
+  return t0
+end handler
+)"));
+    ASSERT_TRUE(ZRScriptEnsureModuleIsUsable(library.Get())) << TakeErrorMessage();
+    std::string user = Module("test.run.user", R"(
+use test.run.library
+import handler Twice from test.run.library
+import variable stored from test.run.library
+handler Run(in value as number) returns any public
+  store value, stored
+  invoke Twice, t0, value
+  return t0
+end handler
+)");
+    user.replace(user.find("module test.run.user"), 20, "module test.run.user kind 3");
+    ScopedModule widget(user);
+    ZRScriptInstanceRef instance = widget.Instance();
+    ASSERT_NE(instance, nullptr);
+    int host = 0;
+    ZRScriptSetInstanceHostPtr(instance, &host);
+    ZRScriptSetWidgetCallbacks(Before, After);
+    ZRAutoRef<ZRNumberRef> five(Number(5));
+    ZRAutoRef<ZRValueRef> result;
+    bool ran = CallHandler(instance, "Run", {five.Get()}, result.Out());
+    ZRScriptSetWidgetCallbacks(nullptr, nullptr);
+    ASSERT_TRUE(ran) << TakeErrorMessage();
+    EXPECT_EQ(beforeCalls, 1);
+    EXPECT_EQ(afterCalls, 1);
+    ASSERT_EQ(ZRValueGetTypeCode(result.Get()), kZRValueTypeCodeProperList);
+
+    // The store reached the library's shared instance.
+    ZRScriptInstanceRef shared;
+    ASSERT_TRUE(ZRScriptCreateInstanceOfModule(library.Get(), &shared));
+    ZRAutoRef<ZRValueRef> stored;
+    ASSERT_TRUE(CallHandler(shared, "Stored", {}, stored.Out())) << TakeErrorMessage();
+    EXPECT_EQ(ZRNumberFetchAsInteger(reinterpret_cast<ZRNumberRef>(stored.Get())), 5);
+    ZRScriptReleaseInstance(shared);
+}
+
+}  // namespace
