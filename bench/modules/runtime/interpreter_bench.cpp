@@ -1,5 +1,5 @@
-// The interpreter's hot paths: a counted loop of module code (the builtin loop native through its
-// shim and a call between module handlers per turn), and calls from the engine into a module
+// The interpreter's hot paths: a counted loop of module code (the builtin loop native and the
+// arithmetic module's number add, both through their shims, per turn), and calls from the engine into a module
 // handler by name. Each runs beside a plain C++ baseline doing the same work, in items/s.
 #include <benchmark/benchmark.h>
 
@@ -26,21 +26,21 @@ import type undefined from __builtin__
 import type number from __builtin__
 import type uint from __builtin__
 import handler RepeatCounted from __builtin__
+use com.quorvane.arithmetic
+import handler ExecAddNumberToNumber from com.quorvane.arithmetic
 handler Loop(in times as number) returns number public
   local count as uint
   local total as number
   assign count, times
   assignconst total, 0
+  assignconst t1, 1
 again:
   invoke RepeatCounted, t0, count
   jumpiffalse t0, done
-  invoke Next, total, total
+  invoke ExecAddNumberToNumber, t2, t1, total
   jump again
 done:
   return total
-end handler
-handler Next(in value as number) returns number
-  return value
 end handler
 handler Handler0() returns any public
   return
@@ -118,7 +118,9 @@ void BM_ModuleLoop_Ours(benchmark::State& state)
 
 [[gnu::noinline]] ZRValueRef Next(ZRValueRef value)
 {
-    return ZRValueRetain(value);
+    ZRNumberRef sum;
+    ZRNumberCreateWithReal(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(value)) + 1, &sum);
+    return sum;
 }
 
 void BM_ModuleLoop_Baseline(benchmark::State& state)
@@ -154,12 +156,17 @@ void BM_HandlerCall_Ours(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+[[gnu::noinline]] ZRValueRef Same(ZRValueRef value)
+{
+    return ZRValueRetain(value);
+}
+
 void BM_HandlerCall_Baseline(benchmark::State& state)
 {
     std::unordered_map<std::string, std::function<ZRValueRef(ZRValueRef)>> handlers;
     for (int i = 0; i < 8; ++i)
-        handlers["handler" + std::to_string(i)] = Next;
-    handlers["target"] = Next;
+        handlers["handler" + std::to_string(i)] = Same;
+    handlers["target"] = Same;
     for (auto _ : state) {
         ZRValueRef result = handlers.find("target")->second(kZRTrue);
         benchmark::DoNotOptimize(result);

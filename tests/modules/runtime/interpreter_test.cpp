@@ -363,3 +363,41 @@ end handler
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interpreter, BuiltinArithmeticThroughItsShims)
+{
+    ScopedModule module(Module("test.run.arithmetic", R"(
+use com.quorvane.arithmetic
+use com.quorvane.foreign
+import type QVSInt from com.quorvane.foreign
+import handler EvalNumberPlusNumber from com.quorvane.arithmetic
+import handler ExecAddNumberToNumber from com.quorvane.arithmetic
+import handler EvalIntegerPlusInteger from com.quorvane.arithmetic
+handler Add(in left as number, in right as number) returns any public
+  invoke EvalNumberPlusNumber, t0, left, right, t1
+  invoke ExecAddNumberToNumber, t2, right, t1
+  return t1
+end handler
+handler Overflow() returns any public
+  local big as QVSInt
+  assignconst t0, 2147483647
+  assign big, t0
+  assignconst t0, 1
+  invoke EvalIntegerPlusInteger, t1, big, t0, t2
+  return t2
+end handler
+)"));
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr);
+    ZRAutoRef<ZRNumberRef> two(Number(2)), three(Number(3));
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "Add", {two.Get(), three.Get()}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(ZRNumberFetchAsReal(reinterpret_cast<ZRNumberRef>(result.Get())), 8.0);
+    // The native's own error comes back through the shim.
+    EXPECT_FALSE(CallHandler(instance, "Overflow", {}, result.Out()));
+    EXPECT_NE(TakeErrorMessage(), "");
+}
+
+}  // namespace
