@@ -294,7 +294,8 @@ bool CallForeign(Context& context, ZRScriptModuleRef module, ZRScriptForeignHand
 {
     Frame* frame = context.frame;
     ZRValueRef values[kZRScriptMaxOperands];
-    ZRValueRef outValues[kZRScriptMaxOperands] = {};
+    ZRValueRef outValues[kZRScriptMaxOperands];
+    std::fill_n(outValues, count, nullptr);
     ZRTypeInfoRef type = ZRScriptModuleGetTypeInfo(module, definition->type);
     uint32_t parameterCount = ZRHandlerTypeInfoGetParameterCount(type);
     for (uint32_t i = 0; i < count; ++i) {
