@@ -2,6 +2,7 @@
 //
 //   module NAME [kind N]              use MODULE                 file NAME (positions follow)
 //   nonames                           (the container carries no definition names)
+//   initializer SYMBOL                finalizer SYMBOL           (a builtin module's native start and end)
 //   import KIND NAME from MODULE      (KIND: type constant variable handler property event)
 //   type NAME = TYPE [public]         TYPE: NAME, optional TYPE, foreign "binding", native SYMBOL CTYPE,
 //                                           aggregate "layout", record(f as TYPE, ...),
@@ -222,6 +223,7 @@ private:
     uint32_t m_kind = 0;
     bool m_names = true;
     std::vector<std::string> m_dependencies;
+    ZRScriptAssemblerHooks m_hooks;
     std::vector<ZRValueRef> m_values;
     Holder m_holder;
     std::vector<TypeEntry> m_types;
@@ -445,6 +447,15 @@ bool ZRScriptModuleAssembly::Line(std::vector<Token>& tokens)
         if (!word(&name))
             return Fail("file name expected");
         m_sourceFiles.push_back(name);
+        return true;
+    }
+    if (head == "initializer" || head == "finalizer") {
+        std::string symbol;
+        if (!word(&symbol))
+            return Fail("symbol expected");
+        if (!m_owner.m_builtin)
+            return Fail("native hooks belong to builtin modules");
+        (head == "initializer" ? m_hooks.initializer : m_hooks.finalizer) = symbol;
         return true;
     }
     if (head == "nonames") {
@@ -1105,7 +1116,10 @@ bool ZRScriptModuleAssembly::Run(std::string_view text, std::vector<uint8_t>* co
         return Fail("handler without end");
     if (m_name.empty())
         return Fail("no module statement");
-    return Finish(container);
+    if (!Finish(container))
+        return false;
+    m_owner.m_hooks.push_back(m_hooks);
+    return true;
 }
 
 bool ZRScriptAssembler::Assemble(std::string_view text, std::vector<uint8_t>* container, std::string* error)

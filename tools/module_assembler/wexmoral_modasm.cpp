@@ -106,6 +106,12 @@ int main(int argc, char** argv)
         out << "extern \"C\" {\n";
         for (const ZRScriptAssemblerNative& native : natives)
             out << Declaration(native);
+        for (const ZRScriptAssemblerHooks& hooks : assembler.Hooks()) {
+            if (!hooks.initializer.empty())
+                out << "bool " << hooks.initializer << "();\n";
+            if (!hooks.finalizer.empty())
+                out << "void " << hooks.finalizer << "();\n";
+        }
         out << "}\n\nnamespace {\n\n";
         for (size_t i = 0; i < natives.size(); ++i)
             out << Shim(i, natives[i]);
@@ -115,9 +121,12 @@ int main(int argc, char** argv)
         out << "    nullptr,\n};\n\n";
         for (size_t m = 0; m < containers.size(); ++m)
             out << "const uint8_t kModule" << m << "[] = {\n    " << Bytes(containers[m]) << "\n};\n\n";
-        for (size_t m = 0; m < containers.size(); ++m)
+        for (size_t m = 0; m < containers.size(); ++m) {
+            const ZRScriptAssemblerHooks& hooks = assembler.Hooks()[m];
             out << "ZRScriptBuiltinModuleDescriptor descriptor" << m << " = {nullptr, nullptr, kModule" << m
-                << ", sizeof kModule" << m << ", nullptr, nullptr, kShims};\n";
+                << ", sizeof kModule" << m << ", " << (hooks.initializer.empty() ? "nullptr" : hooks.initializer)
+                << ", " << (hooks.finalizer.empty() ? "nullptr" : hooks.finalizer) << ", kShims};\n";
+        }
         out << "\nstruct Registrar {\n    Registrar()\n    {\n";
         for (size_t m = 0; m < containers.size(); ++m)
             out << "        ZRScriptRegisterBuiltinModule(&descriptor" << m << ");\n";

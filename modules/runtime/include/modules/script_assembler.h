@@ -20,6 +20,12 @@ struct ZRScriptAssemblerNative {
     std::vector<bool> byAddress;
 };
 
+// The native start and end of one builtin module ("initializer SYMBOL", "finalizer SYMBOL"); empty for none.
+struct ZRScriptAssemblerHooks {
+    std::string initializer;
+    std::string finalizer;
+};
+
 class ZRScriptAssembler {
 public:
     // With builtin set, "native" bindings become indices of the shim table; otherwise they are refused.
@@ -30,10 +36,13 @@ public:
     bool Assemble(std::string_view text, std::vector<uint8_t>* container, std::string* error);
 
     const std::vector<ZRScriptAssemblerNative>& Natives() const { return m_natives; }
+    // One entry per module assembled, in order.
+    const std::vector<ZRScriptAssemblerHooks>& Hooks() const { return m_hooks; }
 
 private:
     friend class ZRScriptModuleAssembly;
     bool m_builtin;
     std::vector<ZRScriptAssemblerNative> m_natives;
+    std::vector<ZRScriptAssemblerHooks> m_hooks;
     std::map<std::string, std::string> m_foreignCTypes;  // "module.type" -> C type, across modules
 };
