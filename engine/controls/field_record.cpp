@@ -1,9 +1,9 @@
 // A field's record in stack files: tag 10, the common record, five margins
 // (left, right, top, bottom, first indent), the tab stops when flag 26 says the
 // field has its own, its custom property sets, then its text records (tag 11)
-// and embedded scrollbars (tag 15). Text is not kept by the field yet: a text
-// record that carries paragraphs or legacy text, or a scrollbar record, fails
-// the load instead of being dropped.
+// and embedded scrollbars (tag 15). Embedded scrollbars are not kept yet: a
+// scrollbar record the field's flags announce fails the load instead of being
+// dropped.
 #include <new>
 
 #include "controls/field.h"
@@ -31,31 +31,7 @@ constexpr uint32_t kPartTabAligns = 0x2;
 constexpr uint32_t kPartKeyboardType = 0x4;
 constexpr uint32_t kPartReturnKeyType = 0x8;
 
-constexpr uint32_t kLegacyTextBit = 0x80000000;
 constexpr int16_t kFocusBorder = 2;
-
-ZRIOStatus WriteTextRecord(uint32_t cardId, ZRIOHandle* handle)
-{
-    ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordFieldCardData, handle);
-    return status == kZRIOStatusNormal ? ZRIOWriteUInt32(cardId, handle) : status;
-}
-
-// Reads a text record after its tag; its card id when it holds no text. Text
-// cannot be kept yet.
-ZRIOStatus ReadTextRecord(ZRIOHandle* handle, uint32_t* cardId)
-{
-    ZRIOStatus status = ZRIOReadUInt32(cardId, handle);
-    if (status != kZRIOStatusNormal)
-        return status;
-    if (*cardId & kLegacyTextBit)
-        return kZRIOStatusError;
-    uint8_t tag;
-    if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
-        return status;
-    if (tag == kZRObjectRecordParagraph || tag == kZRObjectRecordParagraphWithAttributes)
-        return kZRIOStatusError;
-    return ZRIOSeekRelative(handle, -1);
-}
 
 }  // namespace
 
@@ -85,17 +61,14 @@ ZRIOStatus ZRField::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, 
         return status;
 
     if (GetFlag(kFlagSharedText)) {
-        for (uint32_t cardId : m_textCardIds)
-            if (cardId == 0)
-                return WriteTextRecord(0, handle);
+        for (ZRCardData& data : m_cardData)
+            if (data.GetId() == 0)
+                return data.Save(handle, 0, this, version);
         return kZRIOStatusNormal;
     }
-    for (uint32_t cardId : m_textCardIds) {
-        if (part != 0 && cardId != part)
-            continue;
-        if ((status = WriteTextRecord(part != 0 ? 0 : cardId, handle)) != kZRIOStatusNormal)
+    for (ZRCardData& data : m_cardData)
+        if ((status = data.Save(handle, part, this, version)) != kZRIOStatusNormal)
             return status;
-    }
     return kZRIOStatusNormal;
 }
 
@@ -172,11 +145,11 @@ ZRIOStatus ZRField::Load(ZRIOHandle* handle, uint32_t version)
         if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
             return status;
         if (tag == kZRObjectRecordFieldCardData) {
-            uint32_t cardId;
-            if ((status = ReadTextRecord(handle, &cardId)) != kZRIOStatusNormal)
+            ZRCardData data;
+            if ((status = data.Load(handle, this, version)) != kZRIOStatusNormal)
                 return status;
             try {
-                m_textCardIds.push_back(cardId);
+                m_cardData.push_back(std::move(data));
             } catch (const std::bad_alloc&) {
                 return kZRIOStatusError;
             }

@@ -55,6 +55,15 @@ bool HasEditableText(const ZRObject* object)
 // Removes [start, finish) from the object's text on the part; a range past the text is cut short.
 bool DeleteTextRange(ZRExecContext& ctxt, ZRObject* object, uint32_t part, uint32_t start, uint32_t finish)
 {
+    if (auto* field = dynamic_cast<ZRField*>(object)) {
+        // In place, so that the rest of the text keeps its paragraphs and styles.
+        if (start < finish && !field->SetTextRange(part, start, finish, kZREmptyString)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return false;
+        }
+        return true;
+    }
     ZRAutoRef<ZRStringRef> text, edited;
     if (!object->GetStringProp(ctxt, part, kZRPropertyText, false, text.Out()))
         return false;

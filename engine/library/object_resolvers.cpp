@@ -895,6 +895,17 @@ bool ZRObjectPutText(ZRExecContext& ctxt, ZRObjectChunkTarget& target, ZRStringR
         range = ZRRange{marked.finish, 0};
     else if (preposition == kZRChunkPrepositionBefore)
         range.length = 0;
+    auto* field = dynamic_cast<ZRField*>(object);
+    if (field != nullptr && marked.added == 0) {
+        // A field replaces the range in place: the rest of its text keeps its paragraphs and styles.
+        marked.Release();
+        if (!field->SetTextRange(part, range.offset, range.offset + range.length, value)) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+            return false;
+        }
+        return true;
+    }
     ZRAutoRef<ZRStringRef> text;
     ZRStringRef current = marked.text != nullptr ? static_cast<ZRStringRef>(marked.text) : kZREmptyString;
     if (!ZRStringMutableCopy(current, text.Out()) || !ZRStringReplace(text.Get(), range, value)) {

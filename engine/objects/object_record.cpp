@@ -4,6 +4,7 @@
 // indices) is checked against the bytes left before anything is read or made for it.
 #include <cstring>
 
+#include "controls/field.h"
 #include "exec/parent_script.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -108,6 +109,12 @@ public:
         object->GetFontAttributes(&name, &size, &style);
         ZRLogicalFontTableAdd(name, style, size, (object->GetFontFlags() & kZRObjectFontUnicode) != 0, true);
         return true;
+    }
+    // A field's runs name their fonts by index too.
+    bool OnField(ZRObject* field) override
+    {
+        static_cast<ZRField*>(field)->AddFontsToTable();
+        return OnObject(field);
     }
 };
 

@@ -1,17 +1,21 @@
-// The field control as cards and stacks see it: searching its text for the find command and the
-// found field that the last search hilited. A plain field is its stack-file record alone (it
-// holds no text yet); the field kind itself completes it.
+// The field control as cards and stacks see it: its text, one for each card
+// that shows it or one that every card shares, read and replaced as plain text
+// or by ranges of code units; searching it for the find command and the found
+// field that the last search hilited. Without fonts there is no layout: the
+// text is kept and edited as paragraphs of styled runs alone.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "controls/control.h"
+#include "fields/card_data.h"
+#include "foundation/auto_ref.h"
 #include "objects/object_handle.h"
 
 class ZRExecContext;
 
-// How find matches its words (the script keywords "normal", "whole", "word", "characters",
-// "string").
+// How find matches its words (the script keywords "normal", "whole", "word",
+// "characters", "string").
 enum ZRFindMode : uint32_t {
     kZRFindModeNormal = 1,
     kZRFindModeWhole = 2,
@@ -20,10 +24,20 @@ enum ZRFindMode : uint32_t {
     kZRFindModeString = 5,
 };
 
+// Bits of the field's flags word.
+constexpr uint32_t kZRFieldFlagVGrid = 0x1;
+constexpr uint32_t kZRFieldFlagDontSearch = 0x8000;
+constexpr uint32_t kZRFieldFlagDontWrap = 0x10000;
+constexpr uint32_t kZRFieldFlagFixedLineHeight = 0x20000;
+constexpr uint32_t kZRFieldFlagLockText = 0x40000;
+constexpr uint32_t kZRFieldFlagSharedText = 0x100000;
+constexpr uint32_t kZRFieldFlagListBehavior = 0x200000;
+
 class ZRField : public ZRControl {
 public:
     ZRField();
-    ZRField(const ZRField& source) = default;
+    // A copy holds deep copies of every card's text, owned by the copy.
+    ZRField(const ZRField& source);
 
     ZRObjectType GetType() const override { return kZRObjectTypeField; }
     const char* GetTypeName() const override { return "field"; }
@@ -31,45 +45,110 @@ public:
     // A field of the same record, keeping the id.
     ZRControl* Clone() const override;
 
-    // Tag 10, the common record, the margins and first indent, the tab stops when the field has
-    // its own, its custom property sets and its text records (tag 11, card id, no paragraphs:
-    // the field holds no text).
+    // Tag 10, the common record, the margins and first indent, the tab stops when
+    // the field has its own, its custom property sets and its text records (tag
+    // 11 each: only the shared one with shared text, only the part's card, as
+    // card id 0, when a part is given).
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
-    // Reads what Save wrote after its tag. A text record that carries text, and a record of an
-    // embedded scrollbar, fail the load: neither can be kept yet.
+    // Reads what Save wrote after its tag. A record of an embedded scrollbar, and
+    // paragraph attributes, fail the load: neither can be kept yet.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+    // The oldest file version that holds the field with its text.
+    uint32_t GetMinimumFileVersion() const override;
+    // Adds the fonts of the runs that have font attributes of their own to the
+    // logical font table, so that their records find them there.
+    void AddFontsToTable();
+    // The field's rows ("text"), chained to the object's.
+    const ZRPropertyTable* GetPropertyTable() const override;
 
-    // Searches the field's text on the card with the id (0: the current card) for text under the
-    // context's case rule; continueFind starts after the field's last hit, firstWord marks the
-    // first word of a search. A hit makes the field the found field and answers true. A plain
-    // field holds no text and finds nothing.
+    // The id of the record that holds the text shown on the card with the id: 0
+    // for shared text; the current card of the field's stack for 0.
+    uint32_t GetTextCardId(uint32_t cardId);
+    // The paragraphs shown on the card with the id (see GetTextCardId), made (one
+    // empty paragraph) when the card has none; null when memory runs out
+    // (out-of-memory pending).
+    ZRParagraphList* GetParagraphs(uint32_t cardId);
+    // The card's text as plain text, the paragraphs joined by line feeds; *out is
+    // the caller's. False when memory runs out (out-of-memory pending).
+    bool CopyText(uint32_t cardId, ZRStringRef* out);
+    // Replaces the card's whole text with plain text, cut into paragraphs at line
+    // feeds (with unwrap, a single line feed becomes a space). Sends no message.
+    // False when memory runs out (out-of-memory pending; the text is unchanged).
+    bool SetText(uint32_t cardId, ZRStringRef text, bool unwrap = false);
+    // Replaces the code units [start, end) of the card's text (indices over the
+    // paragraphs, each counting its separator) with plain text; an end past the
+    // text means its end. Paragraphs and styles outside the range stay as they
+    // are. False when memory runs out.
+    bool SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef text);
+    // The length of the card's text with its separators: the plain text's length
+    // plus 1.
+    uint32_t CountTextLength(uint32_t cardId);
+    // Sets or clears sharedText. While the field is open the text on display
+    // stays on display: it moves to the shared record when the text becomes
+    // shared, to the current card's when not.
+    void SetSharedText(bool shared);
+    // The found range, in code units of the found card's text; false without a
+    // find hilite.
+    bool GetFoundRange(uint32_t* outStart, uint32_t* outEnd) const;
+    // The text selection kept for the select command: false when the field has
+    // none.
+    bool GetSelectedRange(uint32_t* outStart, uint32_t* outEnd) const;
+    void SetSelectedRange(uint32_t start, uint32_t end);
+    void ClearSelectedRange() { m_selectionStart = m_selectionEnd = UINT32_MAX; }
+
+    // Searches the field's text on the card with the id (0: the current card) for
+    // text under the context's case rule; continueFind starts after the field's
+    // last hit, firstWord marks the first word of a search. A hit on the first
+    // word makes the field the found field; later words need only be there. A
+    // field with dontSearch finds nothing.
     virtual bool Find(ZRExecContext& context, uint32_t cardId, ZRFindMode mode, ZRStringRef text, bool continueFind,
                       bool firstWord);
     // Removes the found-text hilite of the field and forgets the found field.
     virtual void ClearFound();
-    // Deletes the selected text and ends the selection; false when the field has no insertion
-    // point or (unless forced) nothing is selected. The field kind completes it.
+    // Deletes the selected text and ends the selection; false when the field has
+    // no insertion point or (unless forced) nothing is selected. The field kind
+    // completes it.
     virtual bool DeleteSelection(bool) { return false; }
-    // A pasted field's text kept for card id 0 moves to the card with the id, unless the text is
-    // shared; nothing when the field keeps none for card 0.
-    virtual void MovePastedCardData(uint32_t) {}
-    // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
-    virtual void RenameCardData(uint32_t, uint32_t) {}
+    // A pasted field's text kept for card id 0 moves to the card with the id,
+    // unless the text is shared; nothing when the field keeps none for card 0.
+    virtual void MovePastedCardData(uint32_t cardId);
+    // A card's id changed: the first entry of per-card data kept for the old id
+    // takes the new one.
+    virtual void RenameCardData(uint32_t oldId, uint32_t newId);
 
 private:
-    // What the record keeps for the field kind: the first-line indent, the tab stops and their
-    // alignments, the text direction (-1: automatic), the keyboard and return-key types, and the
-    // cards whose (empty) text records the field has.
+    ZRCardData* FindCardData(uint32_t id);
+    // The text changed: the cached plain text and the find hilite no longer hold.
+    void TextChanged();
+
+    // The text of each card (or the shared text, id 0), in the order the file
+    // keeps them.
+    std::vector<ZRCardData> m_cardData;
+    // The plain text last read, for the card it was read for (reading lines of a
+    // field one by one reads the whole text each time).
+    ZRAutoRef<ZRStringRef> m_cachedText;
+    uint32_t m_cachedCardId = 0;
+    // The find hilite (code units; length 0: none) and the selection of the
+    // select command.
+    uint32_t m_foundStart = 0;
+    uint32_t m_foundLength = 0;
+    uint32_t m_selectionStart = UINT32_MAX;
+    uint32_t m_selectionEnd = UINT32_MAX;
+    // What the record keeps for the field kind: the first-line indent, the tab
+    // stops and their alignments, the text direction (-1: automatic) and the
+    // keyboard and return-key types.
     std::vector<uint16_t> m_tabStops;
     std::vector<uint32_t> m_tabAligns;
-    std::vector<uint32_t> m_textCardIds;
     int32_t m_textDirection = -1;
     int16_t m_firstIndent = 0;
     uint8_t m_keyboardType = 0;
     uint8_t m_returnKeyType = 0;
 };
+
+// The field's property table.
+extern const ZRPropertyTable kZRFieldPropertyTable;
 
 // The field whose text the last find hilited; refers to nothing when none.
 extern ZRObjectHandle ZRfoundfield;
