@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
 #include "foundation/unicode.h"
 #include "objects/object_visitor.h"
@@ -326,6 +327,18 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
     } catch (const std::bad_alloc&) {
         return ZRErrorThrowOutOfMemory();
     }
+    // The plain text kept for reading is spliced the same way rather than made again.
+    const uint32_t id = GetTextCardId(cardId);
+    ZRAutoRef<ZRStringRef> spliced;
+    if (m_cachedText.Get() != nullptr && m_cachedCardId == id) {
+        const uint32_t length = ZRStringGetLength(m_cachedText.Get());
+        const uint32_t from = std::min(start, length), to = std::clamp(end, from, length);
+        if (!ZRStringMutableCopy(m_cachedText.Get(), spliced.Out()) ||
+            !ZRStringReplace(spliced.Get(), ZRRange{from, to - from}, text)) {
+            ZRErrorReset();
+            spliced.Reset();
+        }
+    }
     ZRParagraph& head = *paragraphs[first];
     if (last != first) {
         // The range crosses paragraphs: the last one's rest joins the first, the
@@ -355,6 +368,10 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
         }
     }
     TextChanged();
+    if (spliced.Get() != nullptr) {
+        m_cachedText.Reset(spliced.Take());
+        m_cachedCardId = id;
+    }
     return true;
 }
 

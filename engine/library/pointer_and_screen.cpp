@@ -3,6 +3,7 @@
 // default stack's origin.
 #include "library/pointer_and_screen.h"
 
+#include "controls/field.h"
 #include "exec/exec_context.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -242,9 +243,22 @@ void ZRInterfaceEvalLocalLoc(ZRExecContext&, ZRPoint point, ZRPoint& r)
     r = ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
 }
 
-void ZRInterfaceEvalSelection(ZRExecContext& ctxt, ZRSelectionPart, ZRStringRef* out)
+namespace {
+
+void FieldSelection(ZRExecContext& ctxt, ZRSelectionPart part, ZRObject* object, ZRStringRef* out)
 {
-    Text(ctxt, "", *out);
+    // The parts are in the order of the field's range parts.
+    if (!ZRFieldDescribeSelection(ctxt, ZRFieldRangePart(part), object, out)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+
+}  // namespace
+
+void ZRInterfaceEvalSelection(ZRExecContext& ctxt, ZRSelectionPart part, ZRStringRef* out)
+{
+    FieldSelection(ctxt, part, nullptr, out);
 }
 
 void ZRInterfaceEvalSelectionOf(ZRExecContext& ctxt, ZRSelectionPart part, ZRObject* object, ZRStringRef* out)
@@ -254,5 +268,5 @@ void ZRInterfaceEvalSelectionOf(ZRExecContext& ctxt, ZRSelectionPart part, ZRObj
         ctxt.ThrowError(kErrorSelectionObject);
         return;
     }
-    ZRInterfaceEvalSelection(ctxt, part, out);
+    FieldSelection(ctxt, part, object, out);
 }

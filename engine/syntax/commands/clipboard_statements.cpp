@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "controls/field.h"
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
@@ -131,7 +132,7 @@ void ZRSelectStatement::Exec(ZRExecContext& ctxt)
         return;
     }
     if (m_text && m_preposition == kNoPreposition) {
-        SelectText(ctxt);
+        SelectText(ctxt, nullptr);
         return;
     }
     if (!m_text && m_targets->GetNext() != nullptr) {
@@ -148,22 +149,41 @@ void ZRSelectStatement::Exec(ZRExecContext& ctxt)
     }
     if (target.kind != kZRChunkTermNone || m_preposition == kZRChunkPrepositionBefore ||
         m_preposition == kZRChunkPrepositionAfter) {
-        SelectText(ctxt);
+        SelectText(ctxt, &target);
         return;
     }
     ZRInterfaceExecSelectObjects(ctxt, &target.object, 1);
 }
 
-// The text forms. A field's or button's text cannot be selected without field text: 524 as for a
-// target the command cannot select; anything else is 65.
-void ZRSelectStatement::SelectText(ZRExecContext& ctxt)
+// The text forms: a range of a field's text is selected (a field that is not open takes none); a
+// button's text is its menu and has nothing to select. Anything else is 65. The target is
+// evaluated once: a chunk already marked is passed in.
+void ZRSelectStatement::SelectText(ZRExecContext& ctxt, ZRObjectChunkTarget* marked)
 {
-    ZRObjectTarget object;
-    if (!m_targets->GetObjectAndPart(ctxt, object, true) || object.GetObject() == nullptr) {
-        ctxt.ThrowError(kErrorSelectTarget);
+    ZRObjectChunkTarget evaluated;
+    if (marked == nullptr) {
+        if (!m_targets->EvalObjectChunk(ctxt, false, false, evaluated) || evaluated.object.GetObject() == nullptr) {
+            ctxt.ThrowError(kErrorSelectTarget);
+            return;
+        }
+        marked = &evaluated;
+    }
+    ZRObject* object = marked->object.GetObject();
+    if (!IsFieldOrButton(object)) {
+        ctxt.ThrowError(kErrorNotFieldOrButton);
         return;
     }
-    ctxt.ThrowError(IsFieldOrButton(object.GetObject()) ? kErrorSelectTarget : kErrorNotFieldOrButton);
+    auto* field = dynamic_cast<ZRField*>(object);
+    if (field == nullptr)
+        return;
+    uint32_t start = 0, end = field->CountTextLength(marked->object.part) - 1;
+    if (marked->kind != kZRChunkTermNone)
+        start = marked->text.start, end = marked->text.finish;
+    if (m_preposition == kZRChunkPrepositionBefore)
+        end = start;
+    else if (m_preposition == kZRChunkPrepositionAfter)
+        start = end;
+    field->SelectRange(start, end);
 }
 
 // --- choose

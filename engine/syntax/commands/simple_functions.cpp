@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <span>
 
+#include "controls/field.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -81,11 +82,11 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {61, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dropchunk
     {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
     {73, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFocusedObject>}},  // focusedobject
-    {79, ZRFunctionResult::kString, {}},  // foundchunk
+    {79, ZRFunctionResult::kString, {ZRFieldEvalFoundChunk}},  // foundchunk
     {80, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFoundField>}},  // foundfield
-    {81, ZRFunctionResult::kString, {}},  // foundline
-    {82, ZRFunctionResult::kString, {}},  // foundloc
-    {83, ZRFunctionResult::kString, {}},  // foundtext
+    {81, ZRFunctionResult::kString, {ZRFieldEvalFoundLine}},  // foundline
+    {82, ZRFunctionResult::kString, {ZRFieldEvalFoundLoc}},  // foundloc
+    {83, ZRFunctionResult::kString, {ZRFieldEvalFoundText}},  // foundtext
     {84, ZRFunctionResult::kString, {ZRRuntimeEvalFrontScripts}},  // frontscripts
     {85, ZRFunctionResult::kString, {ZRRuntimeEvalFunctionNames}},  // functionnames
     {90, ZRFunctionResult::kString, {ZRRuntimeEvalGlobalNames}},  // globalnames, globals

@@ -41,8 +41,13 @@ TEST_F(FieldTextTest, RangeReplacementMatchesSplicingThePlainText)
         const size_t start = std::min<size_t>(c.start, expected.size());
         const size_t end = std::min<size_t>(std::max(c.start, c.end), expected.size());
         expected.replace(start, end - start, c.text);
+        // The text read before the edit is kept and spliced; a copy of the field makes it anew
+        // from the paragraphs. Both must be the spliced plain text.
+        EXPECT_EQ(TextOf(field), original);
         ASSERT_TRUE(field.SetTextRange(0, c.start, c.end, ZRSTR(c.text)));
         EXPECT_EQ(TextOf(field), expected);
+        ZRField copy(field);
+        EXPECT_EQ(TextOf(copy), expected);
         EXPECT_EQ(field.CountTextLength(0), expected.size() + 1);
     }
 }

@@ -24,6 +24,15 @@ enum ZRFindMode : uint32_t {
     kZRFindModeString = 5,
 };
 
+// What a description of a range of a field's text gives: its char chunk, its line chunk, its
+// text, or the location of its first character.
+enum ZRFieldRangePart : uint32_t {
+    kZRFieldRangeText = 0,
+    kZRFieldRangeChunk = 1,
+    kZRFieldRangeLine = 2,
+    kZRFieldRangeLoc = 3,
+};
+
 // Bits of the field's flags word.
 constexpr uint32_t kZRFieldFlagVGrid = 0x1;
 constexpr uint32_t kZRFieldFlagDontSearch = 0x8000;
@@ -92,6 +101,15 @@ public:
     // The found range, in code units of the found card's text; false without a
     // find hilite.
     bool GetFoundRange(uint32_t* outStart, uint32_t* outEnd) const;
+    // Describes the code units [start, end) of the current card's text: a char chunk ("char 4 to
+    // 9 of field 2"; "card field" for a card's field of a stack with HyperCard addressing) or the
+    // lines it touches ("line 3 of field 2", "line 3 to 5 of field 2"). *out is the caller's.
+    bool DescribeChunk(ZRExecContext& context, bool line, uint32_t start, uint32_t end, ZRStringRef* out);
+    // The chunk, line, text or location (empty: there is no layout) of the range.
+    bool DescribeRange(ZRExecContext& context, ZRFieldRangePart part, uint32_t start, uint32_t end, ZRStringRef* out);
+    // Selects the range of the current card's text and makes the field the active field; nothing
+    // for a field that is not open or has traversalOn off.
+    void SelectRange(uint32_t start, uint32_t end);
     // The text selection kept for the select command: false when the field has
     // none.
     bool GetSelectedRange(uint32_t* outStart, uint32_t* outEnd) const;
@@ -155,3 +173,13 @@ extern ZRObjectHandle ZRfoundfield;
 
 // Clears the hilite of the found field, if there is one.
 void ZRFieldClearFound();
+
+// The foundChunk, foundLine, foundLoc and foundText functions: the found field's description of
+// its find hilite; empty without one.
+void ZRFieldEvalFoundChunk(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalFoundLine(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalFoundLoc(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalFoundText(ZRExecContext& context, ZRStringRef& r);
+// The selection's description in the object (a field) or, for null, in the active field; empty
+// when that field is not the active field or holds no selection. False when memory runs out.
+bool ZRFieldDescribeSelection(ZRExecContext& context, ZRFieldRangePart part, ZRObject* object, ZRStringRef* out);

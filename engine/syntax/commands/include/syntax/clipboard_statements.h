@@ -8,6 +8,7 @@
 
 class ZRChunk;
 class ZRExpression;
+struct ZRObjectChunkTarget;
 
 class ZRSelectStatement : public ZRStatement {
 public:
@@ -17,7 +18,7 @@ public:
     void Exec(ZRExecContext& ctxt) override;
 
 private:
-    void SelectText(ZRExecContext& ctxt);
+    void SelectText(ZRExecContext& ctxt, ZRObjectChunkTarget* marked);
 
     ZRChunk* m_targets = nullptr;  // none for "select empty"
     uint32_t m_preposition = kNoPreposition;
