@@ -1,8 +1,7 @@
-// The field: its text for each card (or shared by every card), read and
-// replaced as plain text or by ranges, the find command's search of it, and the
-// found field shared by every field. Indices count UTF-16 code units over the
-// paragraphs in order, each paragraph counting one more for the line feed after
-// it.
+// The field: its text for each card (or shared by every card), read and replaced as plain text or
+// by ranges, the find command's search of it, and the found field shared by every field. Indices
+// count UTF-16 code units over the paragraphs in order, each paragraph counting one more for the
+// line feed after it.
 #include "controls/field.h"
 
 #include <algorithm>
@@ -176,8 +175,7 @@ void ZRField::SetSharedText(bool shared)
 {
     if (GetFlag(kZRFieldFlagSharedText) == shared)
         return;
-    // The text on display stays on display: it moves to the record that now shows
-    // it.
+    // The text on display stays on display: it moves to the record that now shows it.
     const uint32_t shownId = GetTextCardId(0);
     SetFlag(shared, kZRFieldFlagSharedText);
     if (GetOpenCount() == 0)
@@ -241,8 +239,7 @@ bool ZRField::CopyText(uint32_t cardId, ZRStringRef* out)
 
 namespace {
 
-// The string's code units (a value handed in may be shared: it is read, never
-// widened in place).
+// The string's code units (a value handed in may be shared: it is read, never widened in place).
 bool UnitsOf(ZRStringRef text, std::u16string* out)
 {
     try {
@@ -298,8 +295,7 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
     std::u16string units;
     if (!UnitsOf(text, &units))
         return false;
-    // The paragraph holding an index, and the index inside it; past the text, the
-    // end of the last.
+    // The paragraph holding an index, and the index inside it; past the text, the end of the last.
     auto locate = [&](uint32_t index, size_t* outParagraph, int32_t* outOffset) {
         size_t i = 0;
         for (; i + 1 < paragraphs.size(); ++i) {
@@ -316,8 +312,8 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
     int32_t firstOffset, lastOffset;
     locate(start, &first, &firstOffset);
     locate(end, &last, &lastOffset);
-    // The pieces the inserted text makes, made before anything changes so that
-    // running out of memory leaves the text as it was.
+    // The pieces the inserted text makes, made before anything changes so that running out of
+    // memory leaves the text as it was.
     ZRParagraphList pieces;
     if (!ZRParagraphsFromText(units.data(), units.size(), false, this, &pieces))
         return false;
@@ -341,8 +337,7 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
     }
     ZRParagraph& head = *paragraphs[first];
     if (last != first) {
-        // The range crosses paragraphs: the last one's rest joins the first, the
-        // ones between go.
+        // The range crosses paragraphs: the last one's rest joins the first, the ones between go.
         paragraphs[last]->DeleteRange(0, lastOffset, kZRParagraphDeleteKeepNone);
         head.DeleteRange(firstOffset, head.GetLength(), kZRParagraphDeleteKeepNone);
         head.JoinNext(*paragraphs[last]);
@@ -351,8 +346,8 @@ bool ZRField::SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStri
         head.DeleteRange(firstOffset, lastOffset, kZRParagraphDeleteKeepNone);
     }
     if (!units.empty()) {
-        // The first piece goes in at the point; further pieces split the paragraph
-        // there and stand between its halves, the last one joined to the rest.
+        // The first piece goes in at the point; further pieces split the paragraph there and stand
+        // between its halves, the last one joined to the rest.
         const std::u16string& firstText = pieces.front()->GetText();
         if (pieces.size() == 1) {
             head.InsertChars(firstOffset, firstText.data(), firstText.size());
@@ -510,8 +505,7 @@ void GetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, Z
     }
 }
 
-// Sets decoded UTF-16 text; formatted text is unwrapped (a single line end
-// joins lines).
+// Sets decoded UTF-16 text; formatted text is unwrapped (a single line end joins lines).
 template <bool Unwrap> void SetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRDataRef value)
 {
     ZRAutoRef<ZRStringRef> text;
@@ -545,8 +539,8 @@ void SetSharedTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool va
     FieldOf(target)->SetSharedText(value);
 }
 
-// Without paragraph attributes (lists) or laid-out lines, the plain and
-// formatted forms of the text are the text itself.
+// Without paragraph attributes (lists) or laid-out lines, the plain and formatted forms of the text
+// are the text itself.
 constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyDontSearch,
      false,

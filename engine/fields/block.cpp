@@ -1,7 +1,6 @@
-// Runs: their attributes, style comparison and their stack-file record. A
-// stored record keeps the three font bits inverted behind a font-table index,
-// so that in the file a set bit means the attribute is inherited from the
-// field; index and size count UTF-16 bytes when the text is UTF-16.
+// Runs: their attributes, style comparison and their stack-file record. A stored record keeps the
+// three font bits inverted behind a font-table index, so that in the file a set bit means the
+// attribute is inherited from the field; index and size count UTF-16 bytes when the text is UTF-16.
 #include "fields/block.h"
 
 #include <new>
@@ -36,8 +35,7 @@ constexpr uint32_t kVersionUnicodeText = 7000;
 constexpr uint32_t kVersionWideRanges = 8100;
 constexpr uint32_t kVersionOldFonts = 1300;
 constexpr uint32_t kVersionOldBackColorName = 2000;
-// The bits two runs must share to have one style, and the ones export ignores
-// besides.
+// The bits two runs must share to have one style, and the ones export ignores besides.
 constexpr uint32_t kStyleMask = 0x3fa3c000;
 constexpr uint32_t kExportStyleMask = 0x2723c000;
 
@@ -376,8 +374,7 @@ uint32_t ZRBlock::GetMinimumFileVersion() const
 
 namespace {
 
-// Everything of a run record after the tag (and the extension size): flags to
-// the strings.
+// Everything of a run record after the tag (and the extension size): flags to the strings.
 ZRIOStatus WriteRunBody(ZRIOHandle* handle, uint32_t flags, const ZRBlock& block, uint32_t version,
                         const ZRParagraph& paragraph, bool extended)
 {

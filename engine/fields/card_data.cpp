@@ -1,6 +1,6 @@
-// Card-data records of fields: a card's paragraphs, their stack-file form, and
-// the conversion of the older files' native text lines. Empty lines and long
-// lines of such text are kept: dropping them would lose the text a file holds.
+// Card-data records of fields: a card's paragraphs, their stack-file form, and the conversion of
+// the older files' native text lines. Empty lines and long lines of such text are kept: dropping
+// them would lose the text a file holds.
 #include "fields/card_data.h"
 
 #include <algorithm>

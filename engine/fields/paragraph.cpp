@@ -1,7 +1,6 @@
-// Paragraph text and its runs: the run lookup, insertion, deletion, splitting,
-// joining, merging and the paragraph's stack-file record. Runs are kept in a
-// vector in text order: paragraphs hold few runs, and merging after edits and
-// before saving keeps them few.
+// Paragraph text and its runs: the run lookup, insertion, deletion, splitting, joining, merging and
+// the paragraph's stack-file record. Runs are kept in a vector in text order: paragraphs hold few
+// runs, and merging after edits and before saving keeps them few.
 #include "fields/paragraph.h"
 
 #include <algorithm>
@@ -95,8 +94,8 @@ size_t ZRParagraph::GetBlockAt(int32_t index, bool forInsertion)
     }
     if (m_blocks[found].GetImageSource() == nullptr)
         return found;
-    // Text never goes into an image's placeholder: a neighbour, or an empty run
-    // of its style without the image, takes it.
+    // Text never goes into an image's placeholder: a neighbour, or an empty run of its style
+    // without the image, takes it.
     const ZRBlock& image = m_blocks[found];
     const bool atStart = index <= image.GetIndex();
     if (atStart && found > 0)
@@ -132,8 +131,7 @@ void ZRParagraph::DeleteRange(int32_t start, int32_t end, ZRParagraphDeleteMode 
     const ZRBlock& held = m_blocks[from];
     if (mode == kZRParagraphDeletePlain) {
         if (start > held.GetIndex()) {
-            // The run is cut at the point, and the plain marker goes between its
-            // halves.
+            // The run is cut at the point, and the plain marker goes between its halves.
             ZRBlock tail(held);
             tail.SetRange(start, held.GetEnd() - start);
             m_blocks[from].SetRange(held.GetIndex(), start - held.GetIndex());
@@ -239,8 +237,7 @@ bool ZRParagraph::RemoveEmptyBlocks(size_t from)
     }
     if (kept == m_blocks.size())
         return false;
-    // A paragraph always keeps a run: the last empty one stays when nothing else
-    // would.
+    // A paragraph always keeps a run: the last empty one stays when nothing else would.
     if (kept == 0) {
         m_blocks[0] = std::move(m_blocks.back());
         kept = 1;
@@ -289,8 +286,7 @@ ZRIOStatus ZRParagraph::Save(ZRIOHandle* handle, uint32_t version)
         } catch (const std::bad_alloc&) {
             return kZRIOStatusError;
         }
-        // Older readers take a 2-byte length alone: a longer text cannot be written
-        // for them.
+        // Older readers take a 2-byte length alone: a longer text cannot be written for them.
         if (bytes.size() > kLegacyPrefixLimit)
             return kZRIOStatusError;
         status = ZRIOWriteCountedString(bytes.data(), uint32_t(bytes.size()), handle, 2, true);
@@ -302,8 +298,7 @@ ZRIOStatus ZRParagraph::Save(ZRIOHandle* handle, uint32_t version)
 
 ZRIOStatus ZRParagraph::Load(ZRIOHandle* handle, uint32_t version, bool hasAttributes)
 {
-    // The attribute record of a paragraph is not kept: refusing it keeps it from
-    // being lost.
+    // The attribute record of a paragraph is not kept: refusing it keeps it from being lost.
     if (hasAttributes)
         return kZRIOStatusError;
     m_text.clear();

@@ -1,6 +1,5 @@
-// Text records of fields: paragraphs and runs written for each file version
-// read back the same, old native lines keep every line, and damaged run ranges
-// fail the load.
+// Text records of fields: paragraphs and runs written for each file version read back the same, old
+// native lines keep every line, and damaged run ranges fail the load.
 #include "fields/card_data.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +20,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Files hold integers big-endian; the fonts of the runs saved here are in the
-// font table, as a stack's saver puts them there.
+// Files hold integers big-endian; the fonts of the runs saved here are in the font table, as a
+// stack's saver puts them there.
 class CardDataTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,8 +54,7 @@ Bytes Save(ZRCardData& data, uint32_t part, uint32_t version)
     return bytes;
 }
 
-// Reads a record back after its tag byte; a record ends at the end marker
-// appended here.
+// Reads a record back after its tag byte; a record ends at the end marker appended here.
 ZRIOStatus Load(Bytes bytes, uint32_t version, ZRCardData* out)
 {
     bytes.push_back(kZRObjectRecordEnd);
@@ -185,9 +183,8 @@ TEST_F(CardDataTest, DamagedRecordsFail)
 {
     ZRCardData data = Styled(7);
     const Bytes good = Save(data, 0, 8100);
-    // The last run's size field (last 4 bytes of the first paragraph's last run)
-    // is what the cases change; find the paragraph's end by the next paragraph
-    // tag.
+    // The last run's size field (last 4 bytes of the first paragraph's last run) is what the cases
+    // change; find the paragraph's end by the next paragraph tag.
     struct Case {
         const char* name;
         Bytes bytes;

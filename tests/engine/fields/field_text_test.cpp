@@ -1,5 +1,5 @@
-// A field's text replaced by ranges: every edit gives the same text as splicing
-// the plain text, and the runs of text outside the range keep their styles.
+// A field's text replaced by ranges: every edit gives the same text as splicing the plain text, and
+// the runs of text outside the range keep their styles.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,8 +41,8 @@ TEST_F(FieldTextTest, RangeReplacementMatchesSplicingThePlainText)
         const size_t start = std::min<size_t>(c.start, expected.size());
         const size_t end = std::min<size_t>(std::max(c.start, c.end), expected.size());
         expected.replace(start, end - start, c.text);
-        // The text read before the edit is kept and spliced; a copy of the field makes it anew
-        // from the paragraphs. Both must be the spliced plain text.
+        // The text read before the edit is kept and spliced; a copy of the field makes it anew from
+        // the paragraphs. Both must be the spliced plain text.
         EXPECT_EQ(TextOf(field), original);
         ASSERT_TRUE(field.SetTextRange(0, c.start, c.end, ZRSTR(c.text)));
         EXPECT_EQ(TextOf(field), expected);

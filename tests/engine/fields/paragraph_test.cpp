@@ -1,6 +1,5 @@
-// Paragraph edits keep the runs tiling the text and put typed text into the run
-// the boundary rules choose; splits, joins and merges keep styles with their
-// text.
+// Paragraph edits keep the runs tiling the text and put typed text into the run the boundary rules
+// choose; splits, joins and merges keep styles with their text.
 #include "fields/paragraph.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +48,7 @@ std::vector<Span> RunsOf(ZRParagraph& paragraph)
     return runs;
 }
 
-// Runs must tile the text: the first at 0, each where the last ended, the last
-// at the length.
+// Runs must tile the text: the first at 0, each where the last ended, the last at the length.
 void ExpectTiled(ZRParagraph& paragraph)
 {
     int32_t at = 0;
@@ -129,8 +127,7 @@ TEST(ParagraphTest, DeletionModesLeaveTheStyleForTypedText)
     const Case cases[] = {
         {"plain marker", kZRParagraphDeletePlain, 2, 4, {{0, 2, false}, {2, 0, false}, {2, 2, false}}},
         {"keep none", kZRParagraphDeleteKeepNone, 2, 4, {{0, 2, false}, {2, 2, false}}},
-        // The first deleted character was bold: an empty bold run stays at the
-        // point.
+        // The first deleted character was bold: an empty bold run stays at the point.
         {"keep first", kZRParagraphDeleteKeepFirst, 2, 4, {{0, 2, false}, {2, 0, true}, {2, 2, false}}},
         {"inside one run", kZRParagraphDeleteKeepNone, 0, 1, {{0, 1, false}, {1, 2, true}, {3, 2, false}}},
         {"everything", kZRParagraphDeleteKeepNone, 0, 6, {{0, 0, false}}},
@@ -159,8 +156,7 @@ TEST(ParagraphTest, SplitAndJoinKeepStyles)
     paragraph.MergeBlocks();
     EXPECT_EQ(RunsOf(paragraph), (std::vector<Span>{{0, 2, false}, {2, 2, true}}));
 
-    // Splitting at 0 leaves an empty paragraph whose run keeps the first run's
-    // style.
+    // Splitting at 0 leaves an empty paragraph whose run keeps the first run's style.
     ZRParagraph bold = Make({{u"xy", true}});
     auto rest = bold.Split(0);
     ASSERT_NE(rest, nullptr);

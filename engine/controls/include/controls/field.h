@@ -1,8 +1,7 @@
-// The field control as cards and stacks see it: its text, one for each card
-// that shows it or one that every card shares, read and replaced as plain text
-// or by ranges of code units; searching it for the find command and the found
-// field that the last search hilited. Without fonts there is no layout: the
-// text is kept and edited as paragraphs of styled runs alone.
+// The field control as cards and stacks see it: its text, one for each card that shows it or one
+// that every card shares, read and replaced as plain text or by ranges of code units; searching it
+// for the find command and the found field that the last search hilited. Without fonts there is no
+// layout: the text is kept and edited as paragraphs of styled runs alone.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,8 +13,8 @@
 
 class ZRExecContext;
 
-// How find matches its words (the script keywords "normal", "whole", "word",
-// "characters", "string").
+// How find matches its words (the script keywords "normal", "whole", "word", "characters",
+// "string").
 enum ZRFindMode : uint32_t {
     kZRFindModeNormal = 1,
     kZRFindModeWhole = 2,
@@ -24,8 +23,8 @@ enum ZRFindMode : uint32_t {
     kZRFindModeString = 5,
 };
 
-// What a description of a range of a field's text gives: its char chunk, its line chunk, its
-// text, or the location of its first character.
+// What a description of a range of a field's text gives: its char chunk, its line chunk, its text,
+// or the location of its first character.
 enum ZRFieldRangePart : uint32_t {
     kZRFieldRangeText = 0,
     kZRFieldRangeChunk = 1,
@@ -54,55 +53,49 @@ public:
     // A field of the same record, keeping the id.
     ZRControl* Clone() const override;
 
-    // Tag 10, the common record, the margins and first indent, the tab stops when
-    // the field has its own, its custom property sets and its text records (tag
-    // 11 each: only the shared one with shared text, only the part's card, as
-    // card id 0, when a part is given).
+    // Tag 10, the common record, the margins and first indent, the tab stops when the field has its
+    // own, its custom property sets and its text records (tag 11 each: only the shared one with
+    // shared text, only the part's card, as card id 0, when a part is given).
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
-    // Reads what Save wrote after its tag. A record of an embedded scrollbar, and
-    // paragraph attributes, fail the load: neither can be kept yet.
+    // Reads what Save wrote after its tag. A record of an embedded scrollbar, and paragraph
+    // attributes, fail the load: neither can be kept yet.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
     // The oldest file version that holds the field with its text.
     uint32_t GetMinimumFileVersion() const override;
-    // Adds the fonts of the runs that have font attributes of their own to the
-    // logical font table, so that their records find them there.
+    // Adds the fonts of the runs that have font attributes of their own to the logical font table,
+    // so that their records find them there.
     void AddFontsToTable();
     // The field's rows ("text"), chained to the object's.
     const ZRPropertyTable* GetPropertyTable() const override;
 
-    // The id of the record that holds the text shown on the card with the id: 0
-    // for shared text; the current card of the field's stack for 0.
+    // The id of the record that holds the text shown on the card with the id: 0 for shared text;
+    // the current card of the field's stack for 0.
     uint32_t GetTextCardId(uint32_t cardId);
-    // The paragraphs shown on the card with the id (see GetTextCardId), made (one
-    // empty paragraph) when the card has none; null when memory runs out
-    // (out-of-memory pending).
+    // The paragraphs shown on the card with the id (see GetTextCardId), made (one empty paragraph)
+    // when the card has none; null when memory runs out (out-of-memory pending).
     ZRParagraphList* GetParagraphs(uint32_t cardId);
-    // The card's text as plain text, the paragraphs joined by line feeds; *out is
-    // the caller's. False when memory runs out (out-of-memory pending).
+    // The card's text as plain text, the paragraphs joined by line feeds; *out is the caller's.
+    // False when memory runs out (out-of-memory pending).
     bool CopyText(uint32_t cardId, ZRStringRef* out);
-    // Replaces the card's whole text with plain text, cut into paragraphs at line
-    // feeds (with unwrap, a single line feed becomes a space). Sends no message.
-    // False when memory runs out (out-of-memory pending; the text is unchanged).
+    // Replaces the card's whole text with plain text, cut into paragraphs at line feeds (with
+    // unwrap, a single line feed becomes a space). Sends no message. False when memory runs out
+    // (out-of-memory pending; the text is unchanged).
     bool SetText(uint32_t cardId, ZRStringRef text, bool unwrap = false);
-    // Replaces the code units [start, end) of the card's text (indices over the
-    // paragraphs, each counting its separator) with plain text; an end past the
-    // text means its end. Paragraphs and styles outside the range stay as they
-    // are. False when memory runs out.
+    // Replaces the code units [start, end) of the card's text (indices over the paragraphs, each
+    // counting its separator) with plain text; an end past the text means its end. Paragraphs and
+    // styles outside the range stay as they are. False when memory runs out.
     bool SetTextRange(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef text);
-    // The length of the card's text with its separators: the plain text's length
-    // plus 1.
+    // The length of the card's text with its separators: the plain text's length plus 1.
     uint32_t CountTextLength(uint32_t cardId);
-    // Sets or clears sharedText. While the field is open the text on display
-    // stays on display: it moves to the shared record when the text becomes
-    // shared, to the current card's when not.
+    // Sets or clears sharedText. While the field is open the text on display stays on display: it
+    // moves to the shared record when the text becomes shared, to the current card's when not.
     void SetSharedText(bool shared);
-    // The found range, in code units of the found card's text; false without a
-    // find hilite.
+    // The found range, in code units of the found card's text; false without a find hilite.
     bool GetFoundRange(uint32_t* outStart, uint32_t* outEnd) const;
-    // Describes the code units [start, end) of the current card's text: a char chunk ("char 4 to
-    // 9 of field 2"; "card field" for a card's field of a stack with HyperCard addressing) or the
+    // Describes the code units [start, end) of the current card's text: a char chunk ("char 4 to 9
+    // of field 2"; "card field" for a card's field of a stack with HyperCard addressing) or the
     // lines it touches ("line 3 of field 2", "line 3 to 5 of field 2"). *out is the caller's.
     bool DescribeChunk(ZRExecContext& context, bool line, uint32_t start, uint32_t end, ZRStringRef* out);
     // The chunk, line, text or location (empty: there is no layout) of the range.
@@ -110,30 +103,26 @@ public:
     // Selects the range of the current card's text and makes the field the active field; nothing
     // for a field that is not open or has traversalOn off.
     void SelectRange(uint32_t start, uint32_t end);
-    // The text selection kept for the select command: false when the field has
-    // none.
+    // The text selection kept for the select command: false when the field has none.
     bool GetSelectedRange(uint32_t* outStart, uint32_t* outEnd) const;
     void SetSelectedRange(uint32_t start, uint32_t end);
     void ClearSelectedRange() { m_selectionStart = m_selectionEnd = UINT32_MAX; }
 
-    // Searches the field's text on the card with the id (0: the current card) for
-    // text under the context's case rule; continueFind starts after the field's
-    // last hit, firstWord marks the first word of a search. A hit on the first
-    // word makes the field the found field; later words need only be there. A
-    // field with dontSearch finds nothing.
+    // Searches the field's text on the card with the id (0: the current card) for text under the
+    // context's case rule; continueFind starts after the field's last hit, firstWord marks the
+    // first word of a search. A hit on the first word makes the field the found field; later words
+    // need only be there. A field with dontSearch finds nothing.
     virtual bool Find(ZRExecContext& context, uint32_t cardId, ZRFindMode mode, ZRStringRef text, bool continueFind,
                       bool firstWord);
     // Removes the found-text hilite of the field and forgets the found field.
     virtual void ClearFound();
-    // Deletes the selected text and ends the selection; false when the field has
-    // no insertion point or (unless forced) nothing is selected. The field kind
-    // completes it.
+    // Deletes the selected text and ends the selection; false when the field has no insertion point
+    // or (unless forced) nothing is selected. The field kind completes it.
     virtual bool DeleteSelection(bool) { return false; }
-    // A pasted field's text kept for card id 0 moves to the card with the id,
-    // unless the text is shared; nothing when the field keeps none for card 0.
+    // A pasted field's text kept for card id 0 moves to the card with the id, unless the text is
+    // shared; nothing when the field keeps none for card 0.
     virtual void MovePastedCardData(uint32_t cardId);
-    // A card's id changed: the first entry of per-card data kept for the old id
-    // takes the new one.
+    // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
     virtual void RenameCardData(uint32_t oldId, uint32_t newId);
 
 private:
@@ -141,22 +130,19 @@ private:
     // The text changed: the cached plain text and the find hilite no longer hold.
     void TextChanged();
 
-    // The text of each card (or the shared text, id 0), in the order the file
-    // keeps them.
+    // The text of each card (or the shared text, id 0), in the order the file keeps them.
     std::vector<ZRCardData> m_cardData;
-    // The plain text last read, for the card it was read for (reading lines of a
-    // field one by one reads the whole text each time).
+    // The plain text last read, for the card it was read for (reading lines of a field one by one
+    // reads the whole text each time).
     ZRAutoRef<ZRStringRef> m_cachedText;
     uint32_t m_cachedCardId = 0;
-    // The find hilite (code units; length 0: none) and the selection of the
-    // select command.
+    // The find hilite (code units; length 0: none) and the selection of the select command.
     uint32_t m_foundStart = 0;
     uint32_t m_foundLength = 0;
     uint32_t m_selectionStart = UINT32_MAX;
     uint32_t m_selectionEnd = UINT32_MAX;
-    // What the record keeps for the field kind: the first-line indent, the tab
-    // stops and their alignments, the text direction (-1: automatic) and the
-    // keyboard and return-key types.
+    // What the record keeps for the field kind: the first-line indent, the tab stops and their
+    // alignments, the text direction (-1: automatic) and the keyboard and return-key types.
     std::vector<uint16_t> m_tabStops;
     std::vector<uint32_t> m_tabAligns;
     int32_t m_textDirection = -1;
@@ -174,12 +160,12 @@ extern ZRObjectHandle ZRfoundfield;
 // Clears the hilite of the found field, if there is one.
 void ZRFieldClearFound();
 
-// The foundChunk, foundLine, foundLoc and foundText functions: the found field's description of
-// its find hilite; empty without one.
+// The foundChunk, foundLine, foundLoc and foundText functions: the found field's description of its
+// find hilite; empty without one.
 void ZRFieldEvalFoundChunk(ZRExecContext& context, ZRStringRef& r);
 void ZRFieldEvalFoundLine(ZRExecContext& context, ZRStringRef& r);
 void ZRFieldEvalFoundLoc(ZRExecContext& context, ZRStringRef& r);
 void ZRFieldEvalFoundText(ZRExecContext& context, ZRStringRef& r);
-// The selection's description in the object (a field) or, for null, in the active field; empty
-// when that field is not the active field or holds no selection. False when memory runs out.
+// The selection's description in the object (a field) or, for null, in the active field; empty when
+// that field is not the active field or holds no selection. False when memory runs out.
 bool ZRFieldDescribeSelection(ZRExecContext& context, ZRFieldRangePart part, ZRObject* object, ZRStringRef* out);

@@ -1,8 +1,7 @@
-// A run of a paragraph's text with one style. Runs cover their paragraph's text
-// exactly, in order; a run of size 0 marks a style at a position (text typed
-// there takes it). What a run does not set itself comes from its field. The
-// attribute record exists only while a presence bit is set, so a plain run
-// costs its range and flags alone.
+// A run of a paragraph's text with one style. Runs cover their paragraph's text exactly, in order;
+// a run of size 0 marks a style at a position (text typed there takes it). What a run does not set
+// itself comes from its field. The attribute record exists only while a presence bit is set, so a
+// plain run costs its range and flags alone.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -42,8 +41,7 @@ class ZRBlock {
 public:
     ZRBlock() = default;
     ZRBlock(int32_t index, int32_t size) : m_index(index), m_size(size) {}
-    // A copy carries the range, the flags, the level and a deep copy of the
-    // attributes.
+    // A copy carries the range, the flags, the level and a deep copy of the attributes.
     ZRBlock(const ZRBlock& source);
     ZRBlock& operator=(const ZRBlock& source);
     ZRBlock(ZRBlock&&) noexcept = default;
@@ -55,8 +53,8 @@ public:
     uint32_t GetFlags() const { return m_flags; }
     uint8_t GetLevel() const { return m_level; }
     void SetLevel(uint8_t level) { m_level = level; }
-    // Sets the range; an image run left with no text loses its attributes (the
-    // image goes with its placeholder character).
+    // Sets the range; an image run left with no text loses its attributes (the image goes with its
+    // placeholder character).
     void SetRange(int32_t index, int32_t size);
     void MoveRange(int32_t indexDelta, int32_t sizeDelta) { SetRange(m_index + indexDelta, m_size + sizeDelta); }
 
@@ -71,8 +69,7 @@ public:
     ZRStringRef GetLinkText() const;
     ZRStringRef GetImageSource() const;
     ZRStringRef GetMetadata() const;
-    // Setters; null (0 for the shift) clears. False when memory runs out
-    // (out-of-memory pending).
+    // Setters; null (0 for the shift) clears. False when memory runs out (out-of-memory pending).
     bool SetFontName(ZRNameRef name);
     bool SetTextSize(uint16_t size, bool set = true);
     bool SetTextStyle(uint16_t style, bool set = true);
@@ -86,22 +83,20 @@ public:
     // Drops every attribute and presence bit.
     void ClearAttributes();
 
-    // Same style: every presence bit and the flagged, link and unicode states,
-    // the attribute values and the level agree, and neither shows an image. The
-    // export form ignores the flagged and link states.
+    // Same style: every presence bit and the flagged, link and unicode states, the attribute values
+    // and the level agree, and neither shows an image. The export form ignores the flagged and link
+    // states.
     bool SameStyle(const ZRBlock& other, bool forExport = false) const;
 
-    // The oldest stack-file version that holds the run's range (UTF-16 byte
-    // offsets past 16 bits need 8100).
+    // The oldest stack-file version that holds the run's range (UTF-16 byte offsets past 16 bits
+    // need 8100).
     uint32_t GetMinimumFileVersion() const;
-    // Writes the run's record (tag 13, or 27 with metadata from 5500): the flags
-    // (font bits inverted behind a font-table index), colours, shift, strings,
-    // then index and size (doubled for UTF-16 text). The paragraph supplies
-    // whether its text is UTF-16 and whether it is laid out in several segments
-    // (versions before 7000).
+    // Writes the run's record (tag 13, or 27 with metadata from 5500): the flags (font bits
+    // inverted behind a font-table index), colours, shift, strings, then index and size (doubled
+    // for UTF-16 text). The paragraph supplies whether its text is UTF-16 and whether it is laid
+    // out in several segments (versions before 7000).
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t version, const ZRParagraph& paragraph) const;
-    // Reads a record after its tag (extended: tag 27). Index and size are left as
-    // stored.
+    // Reads a record after its tag (extended: tag 27). Index and size are left as stored.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version, bool extended);
 
 private:
