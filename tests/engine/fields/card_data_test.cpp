@@ -147,6 +147,33 @@ TEST_F(CardDataTest, MetadataMakesAnExtendedRunFrom5500)
     }
 }
 
+TEST_F(CardDataTest, ExtendedRunBytesThisReaderDoesNotKnowAreSkipped)
+{
+    ZRCardData data(0);
+    ZRParagraphList paragraphs;
+    paragraphs.push_back(std::make_unique<ZRParagraph>(u"tagged"));
+    paragraphs.back()->GetBlocks()[0].SetMetadata(ZRSTR("m1"));
+    data.SetParagraphs(std::move(paragraphs));
+    Bytes bytes = Save(data, 0, 8100);
+    // Tag, id, paragraph tag, the text (2-byte count and 6 bytes), then the run: tag 27 and its
+    // 2-byte extension size. Two more bytes go at the end of the extension.
+    constexpr size_t kRunTag = 1 + 4 + 1 + 2 + 6;
+    ASSERT_EQ(bytes[kRunTag], kZRObjectRecordBlockWithAttributes);
+    const size_t size = size_t(bytes[kRunTag + 1]) << 8 | bytes[kRunTag + 2];
+    bytes[kRunTag + 1] = uint8_t((size + 2) >> 8);
+    bytes[kRunTag + 2] = uint8_t(size + 2);
+    bytes.insert(bytes.begin() + ptrdiff_t(kRunTag + 3 + size), {0xAB, 0xCD});
+    ZRCardData loaded;
+    ASSERT_EQ(Load(bytes, 8100, &loaded), kZRIOStatusNormal);
+    ZRBlock& block = loaded.GetParagraphs(nullptr)[0]->GetBlocks()[0];
+    EXPECT_TRUE(ZRStringIsEqualToCString(block.GetMetadata(), "m1", kZRStringOptionExact));
+    EXPECT_EQ(block.GetSize(), 6);
+    // An extension size beyond the bytes there fails.
+    bytes[kRunTag + 1] = 0x3F;
+    ZRCardData damaged;
+    EXPECT_NE(Load(bytes, 8100, &damaged), kZRIOStatusNormal);
+}
+
 TEST_F(CardDataTest, PartSaveWritesTheCardAsIdZero)
 {
     ZRCardData data = Styled(1002);
