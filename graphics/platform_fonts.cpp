@@ -35,13 +35,34 @@ struct SharedFace {
 };
 
 struct TextState {
-    FcConfig* config = nullptr;
+    bool started = false;
+    bool failed = false;
+    FcConfig* config = nullptr;  // loaded on first use: a run that shows no text never reads the fonts
     ZRProperListRef files = nullptr;  // the application font files, in the order added
     uint32_t generation = 1;
     std::vector<SharedFace> faces;
 };
 
 TextState s_text;
+
+// The configuration, loaded on first use after start-up; null when there is none.
+FcConfig* Config()
+{
+    if (s_text.config != nullptr || !s_text.started || s_text.failed)
+        return s_text.config;
+    s_text.failed = true;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return nullptr;
+    if (!ZRProperListCreateMutable(&s_text.files)) {
+        ZRErrorReset();
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    s_text.failed = false;
+    s_text.config = config;
+    return config;
+}
 
 // Runs when any font file changes: formats are made again, and widths measured in the old fonts go.
 void FontsChanged()
@@ -217,17 +238,7 @@ struct ZRGPlatformFontRecord {
 
 void ZRGPlatformTextInitialize()
 {
-    if (s_text.config != nullptr)
-        return;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr)
-        return;
-    if (!ZRProperListCreateMutable(&s_text.files)) {
-        ZRErrorReset();
-        FcConfigDestroy(config);
-        return;
-    }
-    s_text.config = config;
+    s_text.started = true;
 }
 
 void ZRGPlatformTextFinalize()
@@ -240,12 +251,13 @@ void ZRGPlatformTextFinalize()
     if (s_text.config != nullptr)
         FcConfigDestroy(s_text.config);
     s_text.config = nullptr;
+    s_text.started = s_text.failed = false;
     FontsChanged();
 }
 
 bool ZRGPlatformFontAdd(ZRStringRef path)
 {
-    if (s_text.config == nullptr)
+    if (Config() == nullptr)
         return ZRErrorThrowGeneric(ZRSTR("the text layer has no fonts"));
     uint32_t index;
     if (ZRProperListFirstIndexOfElement(s_text.files, path, 0, &index))
@@ -257,7 +269,7 @@ bool ZRGPlatformFontAdd(ZRStringRef path)
 
 bool ZRGPlatformFontRemove(ZRStringRef path)
 {
-    if (s_text.config == nullptr)
+    if (Config() == nullptr)
         return true;
     uint32_t index;
     if (!ZRProperListFirstIndexOfElement(s_text.files, path, 0, &index))
@@ -272,7 +284,7 @@ bool ZRGPlatformFontListNames(ZRProperListRef* out)
     ZRAutoRef<ZRProperListRef> names;
     if (!ZRProperListCreateMutable(names.Out()))
         return false;
-    if (s_text.config != nullptr &&
+    if (Config() != nullptr &&
         (!AppendFamilies(FcConfigGetFonts(s_text.config, FcSetSystem), names.Get()) ||
          !AppendFamilies(FcConfigGetFonts(s_text.config, FcSetApplication), names.Get())))
         return false;
@@ -305,7 +317,7 @@ void ZRGPlatformFontDestroy(ZRGPlatformFontRef font)
 
 ZRGTextFormat* ZRGPlatformCreateTextFormat(ZRGPlatformFontRef font, uint16_t size)
 {
-    if (s_text.config == nullptr) {
+    if (Config() == nullptr) {
         ZRErrorThrowGeneric(ZRSTR("the text layer has no fonts"));
         return nullptr;
     }

@@ -191,6 +191,21 @@ TEST_F(PlatformText, WidthsAreWhatHarfBuzzGivesOverFreeType)
     }
     Font font("DejaVu Sans", 12);
     EXPECT_EQ(Width(font.font, u""), 0);
+    // Weight and slant choose the face's file.
+    struct Styled { const char* family; uint16_t weight; bool italic, oblique; const char* file; };
+    static constexpr Styled kStyled[] = {
+        {"DejaVu Sans", 700, false, false, "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"},
+        {"Liberation Serif", 400, true, false, "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"},
+        {"Liberation Serif", 400, false, true, "/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"},
+        {"Liberation Serif", 700, true, false,
+         "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf"},
+    };
+    const std::u16string sample = u"Which weight? Wavy italics";
+    for (const Styled& c : kStyled) {
+        SCOPED_TRACE(c.file);
+        Font styled(c.family, 20, c.weight, c.italic, c.oblique);
+        EXPECT_NEAR(Width(styled.font, sample), OracleWidth(c.file, sample, 20), 0.01 * double(sample.size()));
+    }
     // Twice the size, twice the width.
     Font twice("DejaVu Sans", 24);
     EXPECT_NEAR(Width(twice.font, u"Hello"), 2 * Width(font.font, u"Hello"), 0.01);

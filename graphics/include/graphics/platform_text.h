@@ -41,8 +41,9 @@ struct ZRGPlatformFontMetrics {
     float averageWidth;
 };
 
-// Starts the text layer: the system's font configuration and an empty list of font files. A
-// failure leaves the layer without fonts: fonts then resolve to nothing and measure 0.
+// Starts the text layer: the system's font configuration (read when fonts are first asked for)
+// and an empty list of font files. When the configuration cannot be read the layer has no fonts:
+// fonts then resolve to nothing and measure 0.
 void ZRGPlatformTextInitialize();
 // Forgets the font files and the fonts made from them. Platform fonts must be destroyed first.
 void ZRGPlatformTextFinalize();
