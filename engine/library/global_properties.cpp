@@ -25,6 +25,7 @@
 #include "library/debugging.h"
 #include "library/dialogs.h"
 #include "library/files.h"
+#include "library/font_queries.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
 #include "library/named_color.h"
@@ -280,11 +281,6 @@ void GetEmptyData(ZRExecContext&, Target, ZRDataRef& value)
 void GetNoInteger(ZRExecContext&, Target, int32_t*& value)
 {
     value = nullptr;  // no page is being printed
-}
-void GetNoLines(ZRExecContext&, Target, uint32_t& count, ZRStringRef*& lines)
-{
-    count = 0;
-    lines = nullptr;
 }
 void GetNoList(ZRExecContext&, Target, ZRProperListRef& value)
 {
@@ -912,7 +908,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyMultiSpace, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRmultispace>, SetNumber<uint16_t, &ZRmultispace>),
     Row(kZRPropertyAddress, kZRPropertyTypeString, ZRRuntimeGetAddress, {}),
     Row(kZRPropertyLibraries, kZRPropertyTypeString, ZRRuntimeGetLibraries, {}),
-    Row(kZRPropertyFontFilesInUse, kZRPropertyTypeLinesOfString, GetNoLines, {}),
+    Row(kZRPropertyFontFilesInUse, kZRPropertyTypeLinesOfString, ZRInterfaceGetFontFilesInUse, {}),
     Row(kZRPropertyShellCommand, kZRPropertyTypeString, ZRFilesGetShellCommand, ZRFilesSetShellCommand),
     Row(kZRPropertyDefaultFolder, kZRPropertyTypeString, ZRFilesGetDefaultFolder, ZRFilesSetDefaultFolder),
     Row(kZRPropertyEngine, kZRPropertyTypeString, ZRFilesGetEngineFolder, {}),

@@ -21,6 +21,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/platform_text.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -37,6 +38,8 @@
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
+#include "runtime/font.h"
+#include "runtime/font_files.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "storage/open_files.h"
@@ -203,6 +206,9 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return false;
     // Each run draws its own sequence until a script sets the seed.
     ZRRandomSeedFromSystem();
+    // Platform text and its measure table; without them text measures 0 and draws nothing.
+    ZRGPlatformTextInitialize();
+    ZRGTextMeasureCacheStartup();
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
@@ -258,6 +264,8 @@ int32_t ZREngineClose()
     ZRPayloadClose();
     ZRSystemFinalize();
     ReleaseStackLists();
+    // The font files scripts loaded are given back while the screen that loaded them is there.
+    ZRFontFinalize();
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();
@@ -278,6 +286,9 @@ int32_t ZREngineClose()
     // The standard cursors and the font cache are freed before the screen goes.
     delete ZRscreen;
     ZRscreen = nullptr;
+    ZRFontFreePlatformFonts();
+    ZRGTextMeasureCacheShutdown();
+    ZRGPlatformTextFinalize();
 
     for (uint32_t i = 0; i < ZRargumentstackcount; ++i)
         ZRValueRelease(ZRargumentstacks[i]);

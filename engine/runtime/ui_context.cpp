@@ -11,6 +11,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/platform_text.h"
 #include "objects/object.h"
 #include "objects/object_services.h"
 #include "runtime/globals.h"
@@ -476,14 +477,14 @@ ZRScriptEnvironment* ZRUIContext::CreateScriptEnvironment(ZRStringRef)
     return nullptr;
 }
 
-bool ZRUIContext::LoadFontFile(ZRStringRef, bool)
+bool ZRUIContext::LoadFontFile(ZRStringRef path, bool)
 {
-    return ZRErrorThrowUnimplemented(ZRSTR("font files need a window system"));
+    return ZRGPlatformFontAdd(path);
 }
 
-bool ZRUIContext::UnloadFontFile(ZRStringRef, bool)
+bool ZRUIContext::UnloadFontFile(ZRStringRef path, bool)
 {
-    return ZRErrorThrowUnimplemented(ZRSTR("font files need a window system"));
+    return ZRGPlatformFontRemove(path);
 }
 
 uint32_t ZRUIContext::GetSystemAppearance()

@@ -11,6 +11,7 @@
 #include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "library/font_queries.h"
 #include "library/runtime_commands.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
@@ -125,10 +126,8 @@ void ZRLibraryStatement::Exec(ZRExecContext& ctxt)
                 return;
             }
             ZRAutoRef<ZRStringRef> path;
-            if (!ctxt.EvalExprAsString(m_fontFile, kErrorFontFile, path.Out()))
-                return;
-            // Loading fonts belongs to the text layout, which is not built: the font is not loaded.
-            ZRExecContextSetResultToCString(&ctxt, "can't load font file");
+            if (ctxt.EvalExprAsString(m_fontFile, kErrorFontFile, path.Out()))
+                ZRInterfaceExecStartUsingFont(ctxt, path.Get(), m_globally);
             return;
         }
         if (m_object != nullptr) {
@@ -252,7 +251,7 @@ void ZRReleaseStatement::Exec(ZRExecContext& ctxt)
         if (m_fontFile != nullptr) {
             ZRAutoRef<ZRStringRef> path;
             if (ctxt.EvalExprAsString(m_fontFile, kErrorFontFile, path.Out()))
-                ZRExecContextSetResultToCString(&ctxt, "can't unload font file");
+                ZRInterfaceExecStopUsingFont(ctxt, path.Get());
             return;
         }
         if (m_object != nullptr) {

@@ -10,6 +10,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/platform_text.h"
 #include "runloop_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/runloop_services.h"
@@ -107,15 +108,19 @@ TEST_F(UIContext, AnswersNeutrallyWithoutAWindowSystem)
     ZRValueRelease(printers);
 }
 
-TEST_F(UIContext, FontFilesFailWithAnErrorWithoutAWindowSystem)
+TEST_F(UIContext, FontFilesNeedNoWindowSystem)
 {
-    for (bool load : {true, false}) {
-        SCOPED_TRACE(load);
-        ZRStringRef path = ZRSTR("a.ttf");
-        EXPECT_FALSE(load ? m_screen->LoadFontFile(path, false) : m_screen->UnloadFontFile(path, false));
-        EXPECT_TRUE(ZRErrorIsPending());
-        ZRErrorReset();
-    }
+    ZRGPlatformTextInitialize();
+    ZRStringRef font = ZRSTR("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    EXPECT_TRUE(m_screen->LoadFontFile(font, false));
+    EXPECT_TRUE(m_screen->UnloadFontFile(font, false));
+    // A file that is not there is no font; unloading it has nothing to do.
+    ZRStringRef missing = ZRSTR("a.ttf");
+    EXPECT_FALSE(m_screen->LoadFontFile(missing, false));
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    EXPECT_TRUE(m_screen->UnloadFontFile(missing, false));
+    ZRGPlatformTextFinalize();
 }
 
 TEST_F(UIContext, BeepSoundIsInternalOrSystem)

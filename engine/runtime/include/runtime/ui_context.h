@@ -202,8 +202,8 @@ public:
     // A host for scripts of another language, or null.
     virtual ZRScriptEnvironment* CreateScriptEnvironment(ZRStringRef language);
     // Makes a font file's fonts available (to this program, or to every program when globally), and
-    // takes them away again. False with an error pending; without a window system always false
-    // with an unimplemented error.
+    // takes them away again. False with an error pending. Fonts need no window system here: the
+    // file joins this program's fonts either way, as the system keeps no fonts for a session.
     virtual bool LoadFontFile(ZRStringRef path, bool globally);
     virtual bool UnloadFontFile(ZRStringRef path, bool globally);
     // The system's appearance: 0 light.

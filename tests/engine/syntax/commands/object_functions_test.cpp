@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/syntax/core/eval_fixture.h"
 #include "exec/secure_mode.h"
+#include "graphics/platform_text.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -105,6 +109,28 @@ TEST_F(ObjectFunctions, FontSizesAndStylesNeedAUserInterface)
         {"fontStyles(\"Arial\", 12)", "plain\nbold\nitalic\nbold-italic"},
     });
     ZRnoui = noui;
+}
+
+TEST_F(ObjectFunctions, FontNamesListThePlatformFamiliesSorted)
+{
+    const bool noui = ZRnoui;
+    ZRnoui = false;
+    ZRGPlatformTextInitialize();
+    const Evaluated names = EvalText("the fontNames");
+    ZRGPlatformTextFinalize();
+    ZRnoui = noui;
+    ASSERT_TRUE(names.ok);
+    std::vector<std::string> lines;
+    std::istringstream stream(names.text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "(Default)");
+    EXPECT_EQ(lines[6], "(System)");
+    const std::vector<std::string> families(lines.begin() + 7, lines.end());
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Mono"})
+        EXPECT_EQ(std::count(families.begin(), families.end(), family), 1) << family;
 }
 
 TEST_F(ObjectFunctions, FilesAndFoldersOfAFolder)
