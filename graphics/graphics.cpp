@@ -18,10 +18,10 @@ ZRGPaintRef ZRGPeekDefaultPaint()
 
 bool ZRGInitialize()
 {
-    ZRGPlatformTextInitialize();
-    ZRGTextMeasureCacheStartup();
     if (g_defaultPaint != nullptr)
         return true;
+    ZRGPlatformTextInitialize();
+    ZRGTextMeasureCacheStartup();
     return ZRGPaintCreateWithSolidColor(0, 0, 0, 1, &g_defaultPaint);
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "context_cairo.h"
 #include "text_format.h"
 
 namespace {
@@ -186,7 +187,7 @@ float ZRGPlatformMeasureTextWidth(ZRGContextRef, const char16_t* text, uint32_t 
 }
 
 bool ZRGContextMeasurePlatformTextImageBounds(ZRGContextRef, const char16_t* text, uint32_t byteLength,
-                                              const ZRGFont& font, ZRGTextBounds* out)
+                                              const ZRGFont& font, ZRGRectangle* out)
 {
     uint32_t count = byteLength / 2;
     if (std::any_of(text, text + count, IsLineBreak))
@@ -203,12 +204,12 @@ bool ZRGContextMeasurePlatformTextImageBounds(ZRGContextRef, const char16_t* tex
         ascent = std::max(ascent, glyph.face->ascender);
         below = std::max(below, glyph.face->descender + glyph.face->lineGap);
     }
-    *out = {0, -ascent, layout.width, ascent + below};
+    *out = {{0, -ascent}, {layout.width, ascent + below}};
     return true;
 }
 
-void ZRGPlatformTextDrawOnCairo(cairo_t* target, const char16_t* text, uint32_t byteLength, float x, float y,
-                                const ZRGFont& font, bool rightToLeft, bool opaqueTarget)
+void ZRGTextDrawOnCairo(cairo_t* target, const char16_t* text, uint32_t byteLength, float x, float y,
+                        const ZRGFont& font, bool rightToLeft, bool opaqueTarget)
 {
     ZRGTextLayout layout;
     if (!ZRGTextLayOut(font, text, byteLength / 2, rightToLeft, &layout)) {
@@ -243,4 +244,22 @@ void ZRGPlatformTextDrawOnCairo(cairo_t* target, const char16_t* text, uint32_t 
         cairo_show_glyphs(target, glyphs.data(), int(glyphs.size()));
     }
     cairo_restore(target);
+}
+
+void ZRGContextDrawPlatformText(ZRGContextRef context, const char16_t* text, uint32_t byteLength, ZRGPoint location,
+                                const ZRGFont& font, bool rightToLeft)
+{
+    if (!ZRGContextIsValid(context) || byteLength < 2)
+        return;
+    // The paint is set up over the device pixels the line can cover: its glyphs stay within an em
+    // of its advance box, which reaches an em above the baseline and an em below.
+    const float em = font.size, width = ZRGPlatformMeasureTextWidth(context, text, byteLength, font);
+    const ZRGRectangle box = {{location.x - em, location.y - 2 * em}, {width + 2 * em, 4 * em}};
+    const ZRGDeviceRect area = ZRGDeviceRectFromRectangle(
+        ZRGRectangleApplyAffineTransform(box, ZRGContextGetDeviceTransform(context)));
+    cairo_t* cr = ZRGContextPeekCairo(context);
+    cairo_save(cr);
+    if (ZRGContextApplyFillPaint(context, area))
+        ZRGTextDrawOnCairo(cr, text, byteLength, location.x, location.y, font, rightToLeft, ZRGContextIsOpaque(context));
+    cairo_restore(cr);
 }

@@ -10,6 +10,7 @@
 
 struct hb_font_t;
 using cairo_font_face_t = struct _cairo_font_face;
+using cairo_t = struct _cairo;
 
 // One face at one size: what shaping and drawing need of it.
 struct ZRGTextFace {
@@ -40,3 +41,7 @@ struct ZRGTextLayout {
 bool ZRGTextLayOut(const ZRGFont& font, const char16_t* text, uint32_t count, bool rightToLeft, ZRGTextLayout* out);
 // The resolved face of the font at its size, or null (with an error pending) when there is none.
 const ZRGTextFace* ZRGTextPrimaryFace(const ZRGFont& font);
+// Draws the text with its baseline starting at (x, y) in the target's current source; sub-pixel
+// coverage only on an opaque target. Failures draw nothing.
+void ZRGTextDrawOnCairo(cairo_t* target, const char16_t* text, uint32_t byteLength, float x, float y,
+                        const ZRGFont& font, bool rightToLeft, bool opaqueTarget);

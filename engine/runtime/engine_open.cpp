@@ -21,7 +21,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
-#include "graphics/platform_text.h"
+#include "graphics/graphics.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -206,9 +206,9 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return false;
     // Each run draws its own sequence until a script sets the seed.
     ZRRandomSeedFromSystem();
-    // Platform text and its measure table; without them text measures 0 and draws nothing.
-    ZRGPlatformTextInitialize();
-    ZRGTextMeasureCacheStartup();
+    // The graphics layer, with platform text and its measure table.
+    if (!ZRGInitialize())
+        return false;
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
@@ -287,8 +287,7 @@ int32_t ZREngineClose()
     delete ZRscreen;
     ZRscreen = nullptr;
     ZRFontFreePlatformFonts();
-    ZRGTextMeasureCacheShutdown();
-    ZRGPlatformTextFinalize();
+    ZRGFinalize();
 
     for (uint32_t i = 0; i < ZRargumentstackcount; ++i)
         ZRValueRelease(ZRargumentstacks[i]);

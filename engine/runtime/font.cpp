@@ -426,38 +426,33 @@ int32_t ZRFontMeasureText(ZRFont* font, ZRStringRef text)
     return int32_t(std::floor(ZRFontMeasureTextFloat(font, text)));
 }
 
-ZRGTextBounds ZRFontMeasureTextImageBounds(ZRFont* font, ZRStringRef text)
+ZRGRectangle ZRFontMeasureTextImageBounds(ZRFont* font, ZRStringRef text)
 {
-    ZRGTextBounds bounds{};
+    ZRGRectangle bounds{};
     if (!Usable(font))
         return bounds;
     const std::u16string units = Units(text, ZRRange{0, ZRStringGetLength(text)});
     const ZRGFont argument = PlatformArgument(font);
-    bool first = true;
     for (uint32_t start = 0; start < units.size();) {
         const uint32_t chunk = ZRFontChunkLength(units.data() + start, uint32_t(units.size()) - start, false);
-        ZRGTextBounds part;
+        ZRGRectangle part;
         if (!ZRGContextMeasurePlatformTextImageBounds(nullptr, units.data() + start, chunk * 2, argument, &part)) {
             ZRErrorReset();
             return {};
         }
         // Each chunk's box follows the boxes before it.
-        part.x += first ? 0 : bounds.width;
-        if (first) {
+        if (start == 0) {
             bounds = part;
-            first = false;
         } else {
-            const float left = std::min(bounds.x, part.x), top = std::min(bounds.y, part.y);
-            const float right = std::max(bounds.x + bounds.width, part.x + part.width);
-            const float bottom = std::max(bounds.y + bounds.height, part.y + part.height);
-            bounds = {left, top, right - left, bottom - top};
+            part.origin.x += bounds.size.width;
+            bounds = ZRGRectangleUnion(bounds, part);
         }
         start += chunk;
     }
     return bounds;
 }
 
-void ZRFontDrawTextSubstring(cairo_t* target, float x, float y, ZRStringRef text, ZRRange range, ZRFont* font,
+void ZRFontDrawTextSubstring(ZRGContextRef context, float x, float y, ZRStringRef text, ZRRange range, ZRFont* font,
                              bool rightToLeft, bool split)
 {
     if (!Usable(font) || range.length == 0)
@@ -465,16 +460,16 @@ void ZRFontDrawTextSubstring(cairo_t* target, float x, float y, ZRStringRef text
     const std::u16string units = Units(text, range);
     const ZRGFont argument = PlatformArgument(font);
     if (!split) {
-        ZRGPlatformTextDrawOnCairo(target, units.data(), uint32_t(units.size() * 2), x, y, argument, rightToLeft,
-                                   false);
+        ZRGContextDrawPlatformText(context, units.data(), uint32_t(units.size() * 2), ZRGPoint{x, y}, argument,
+                                   rightToLeft);
         return;
     }
     uint32_t start = 0, end = uint32_t(units.size());
     while (start < end) {
         const uint32_t chunk = ZRFontChunkLength(units.data() + start, end - start, rightToLeft);
         const char16_t* piece = rightToLeft ? units.data() + end - chunk : units.data() + start;
-        ZRGPlatformTextDrawOnCairo(target, piece, chunk * 2, x, y, argument, rightToLeft, false);
-        x += ZRGContextMeasurePlatformText(nullptr, piece, chunk * 2, argument);
+        ZRGContextDrawPlatformText(context, piece, chunk * 2, ZRGPoint{x, y}, argument, rightToLeft);
+        x += ZRGContextMeasurePlatformText(context, piece, chunk * 2, argument);
         if (rightToLeft)
             end -= chunk;
         else
@@ -482,9 +477,10 @@ void ZRFontDrawTextSubstring(cairo_t* target, float x, float y, ZRStringRef text
     }
 }
 
-void ZRFontDrawText(cairo_t* target, float x, float y, ZRStringRef text, ZRFont* font, bool rightToLeft, bool split)
+void ZRFontDrawText(ZRGContextRef context, float x, float y, ZRStringRef text, ZRFont* font, bool rightToLeft,
+                    bool split)
 {
-    ZRFontDrawTextSubstring(target, x, y, text, ZRRange{0, ZRStringGetLength(text)}, font, rightToLeft, split);
+    ZRFontDrawTextSubstring(context, x, y, text, ZRRange{0, ZRStringGetLength(text)}, font, rightToLeft, split);
 }
 
 void ZRFontReresolveAll()

@@ -23,6 +23,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "graphics/graphics.h"
 #include "graphics/text_measure_cache.h"
 #include "text_layout.h"
 #include "text_measure_shared.h"
@@ -134,16 +135,8 @@ const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 class PlatformText : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ZRGPlatformTextInitialize();
-        ZRGTextMeasureCacheStartup();
-    }
-    static void TearDownTestSuite()
-    {
-        ZRGTextMeasureCacheShutdown();
-        ZRGPlatformTextFinalize();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(ZRGInitialize()); }
+    static void TearDownTestSuite() { ZRGFinalize(); }
     void TearDown() override { EXPECT_FALSE(ZRErrorIsPending()); }
 };
 
@@ -268,7 +261,7 @@ TEST_F(PlatformText, BoundsAreOneLine)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         const std::u16string text = Utf16(c.text);
-        ZRGTextBounds bounds{};
+        ZRGRectangle bounds{};
         const bool ok = ZRGContextMeasurePlatformTextImageBounds(nullptr, text.data(), uint32_t(text.size() * 2),
                                                                  font.font, &bounds);
         EXPECT_EQ(ok, c.ok);
@@ -277,11 +270,11 @@ TEST_F(PlatformText, BoundsAreOneLine)
             ZRErrorReset();
             continue;
         }
-        EXPECT_EQ(bounds.x, 0);
-        EXPECT_NEAR(bounds.width, Width(font.font, Utf16(c.sameWidthAs)), 0.001);
+        EXPECT_EQ(bounds.origin.x, 0);
+        EXPECT_NEAR(bounds.size.width, Width(font.font, Utf16(c.sameWidthAs)), 0.001);
         const ZRGPlatformFontMetrics metrics = ZRGPlatformFontGetMetrics(font.handle);
-        EXPECT_EQ(bounds.y, -metrics.ascent);
-        EXPECT_EQ(bounds.height, metrics.ascent + metrics.descent + metrics.leading);
+        EXPECT_EQ(bounds.origin.y, -metrics.ascent);
+        EXPECT_EQ(bounds.size.height, metrics.ascent + metrics.descent + metrics.leading);
     }
 }
 
@@ -409,7 +402,7 @@ TEST_F(PlatformText, DrawnInkStaysInTheMeasuredBox)
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 0, 0, 0);
         const std::u16string text = Utf16(c.text);
-        ZRGPlatformTextDrawOnCairo(cr, text.data(), uint32_t(text.size() * 2), 20, 40, font.font, c.rightToLeft, false);
+        ZRGTextDrawOnCairo(cr, text.data(), uint32_t(text.size() * 2), 20, 40, font.font, c.rightToLeft, false);
         cairo_surface_flush(surface);
         const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
         const int stride = cairo_image_surface_get_stride(surface) / 4;
@@ -434,4 +427,47 @@ TEST_F(PlatformText, DrawnInkStaysInTheMeasuredBox)
         cairo_surface_destroy(surface);
     }
     EXPECT_EQ(drawn[0], drawn[1]);
+}
+
+TEST_F(PlatformText, ContextsDrawInTheirFillPaint)
+{
+    Font font("DejaVu Sans", 20);
+    const std::u16string text = u"Wexmoral";
+    struct Case { const char* name; bool fill; bool scaled; };
+    static constexpr Case kCases[] = {
+        {"black", true, false},
+        {"twice the size", true, true},
+        {"no fill paint", false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRGContextRef context = nullptr;
+        ASSERT_TRUE(ZRGContextCreate(240, 80, true, &context));
+        if (c.fill)
+            ZRGContextSetFillRGBAColor(context, 0, 0, 1, 1);
+        else
+            ZRGContextSetFillNone(context);
+        if (c.scaled)
+            ZRGContextScaleCTM(context, 2, 2);
+        ZRGContextDrawPlatformText(context, text.data(), uint32_t(text.size() * 2), ZRGPoint{5, 30}, font.font, false);
+        EXPECT_TRUE(ZRGContextIsValid(context));
+        const auto* pixels = static_cast<const uint32_t*>(ZRGContextGetPixels(context));
+        int right = -1;
+        uint32_t inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 240; ++x)
+                if (const uint32_t pixel = pixels[y * 240 + x]; pixel != 0) {
+                    EXPECT_EQ(pixel & 0x00FFFF00u, 0u) << "only blue is drawn";
+                    right = std::max(right, x);
+                    ++inked;
+                }
+        if (!c.fill) {
+            EXPECT_EQ(inked, 0u);
+        } else {
+            const float scale = c.scaled ? 2 : 1;
+            EXPECT_GT(inked, 100u);
+            EXPECT_NEAR(right, scale * (5 + Width(font.font, text)), 3 * scale);
+        }
+        ZRGContextRelease(context);
+    }
 }

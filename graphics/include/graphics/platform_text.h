@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "foundation/types.h"
+#include "graphics/context.h"
+#include "graphics/geometry.h"
 
-using ZRGContextRef = struct ZRGContextRecord*;
 using ZRGPlatformFontRef = struct ZRGPlatformFontRecord*;
-using cairo_t = struct _cairo;
 
 // The font argument of the text calls, as the engine's font cache fills it.
 struct ZRGFont {
@@ -22,14 +22,6 @@ struct ZRGFont {
     float descent;
     float leading;
     uint8_t flags;          // non-zero for a font resolved for a printer
-};
-
-// A rectangle of text, relative to the start of its baseline (y grows downwards).
-struct ZRGTextBounds {
-    float x;
-    float y;
-    float width;
-    float height;
 };
 
 // The metrics of a platform font at its pixel height, in pixels: ascent and descent (both
@@ -81,12 +73,13 @@ float ZRGContextMeasurePlatformText(ZRGContextRef context, const char16_t* text,
 // white space, from the line's ascent above to its descent and line gap below. False, with an
 // error pending, for text that holds a line break or when no face could be found.
 bool ZRGContextMeasurePlatformTextImageBounds(ZRGContextRef context, const char16_t* text, uint32_t byteLength,
-                                              const ZRGFont& font, ZRGTextBounds* out);
-// Draws the text with its baseline starting at (x, y) in the target's current source. With
-// rightToLeft the text reads from right to left: its first character ends at x plus the text's
-// width. Sub-pixel coverage is used only on an opaque target. Failures draw nothing.
-void ZRGPlatformTextDrawOnCairo(cairo_t* target, const char16_t* text, uint32_t byteLength, float x, float y,
-                                const ZRGFont& font, bool rightToLeft, bool opaqueTarget);
+                                              const ZRGFont& font, ZRGRectangle* out);
+// Draws the text with its baseline starting at the location, with the context's fill settings
+// (nothing without a fill paint, or on a context that is no longer valid). With rightToLeft the
+// text reads from right to left: its first character ends at the location plus the text's width.
+// Sub-pixel coverage is used only where the context's layer is opaque.
+void ZRGContextDrawPlatformText(ZRGContextRef context, const char16_t* text, uint32_t byteLength, ZRGPoint location,
+                                const ZRGFont& font, bool rightToLeft);
 
 // Makes the process's text-measure table (65535 slots, 32767 entries, 0xFFFF00 bytes). When it
 // cannot be made, measuring goes on without it.

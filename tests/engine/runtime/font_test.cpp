@@ -13,21 +13,17 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "graphics/graphics.h"
 
 namespace {
 
 class Fonts : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ZRGPlatformTextInitialize();
-        ZRGTextMeasureCacheStartup();
-    }
+    void SetUp() override { ASSERT_TRUE(ZRGInitialize()); }
     void TearDown() override
     {
         ZRFontFreePlatformFonts();
-        ZRGTextMeasureCacheShutdown();
-        ZRGPlatformTextFinalize();
+        ZRGFinalize();
         EXPECT_FALSE(ZRErrorIsPending());
     }
 
@@ -202,7 +198,7 @@ TEST_F(Fonts, MeasuresAddUpTheChunks)
               ZRFontMeasureTextFloat(font, Text(u"World").Get()));
     EXPECT_EQ(ZRFontMeasureTextSubstringFloat(font, text.Get(), ZRRange{6, 0}), 0);
     EXPECT_EQ(ZRFontMeasureTextSubstringFloat(font, text.Get(), ZRRange{60, 5}), 0);
-    const ZRGTextBounds bounds = ZRFontMeasureTextImageBounds(font, text.Get());
-    EXPECT_NEAR(bounds.width, ZRFontMeasureTextFloat(font, text.Get()), 0.01);
-    EXPECT_LT(bounds.y, 0);
+    const ZRGRectangle bounds = ZRFontMeasureTextImageBounds(font, text.Get());
+    EXPECT_NEAR(bounds.size.width, ZRFontMeasureTextFloat(font, text.Get()), 0.01);
+    EXPECT_LT(bounds.origin.y, 0);
 }

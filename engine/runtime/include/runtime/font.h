@@ -72,13 +72,13 @@ float ZRFontMeasureTextFloat(ZRFont* font, ZRStringRef text);
 int32_t ZRFontMeasureTextSubstring(ZRFont* font, ZRStringRef text, ZRRange range);
 int32_t ZRFontMeasureText(ZRFont* font, ZRStringRef text);
 // The box of the text relative to the start of its baseline; the empty box on failure.
-ZRGTextBounds ZRFontMeasureTextImageBounds(ZRFont* font, ZRStringRef text);
-// Draws a range of the string with its baseline starting at (x, y), in the target's current
-// source. With split the range goes in chunks, each where the one before ended (taken from the
+ZRGRectangle ZRFontMeasureTextImageBounds(ZRFont* font, ZRStringRef text);
+// Draws a range of the string with its baseline starting at (x, y), with the context's fill
+// settings. With split the range goes in chunks, each where the one before ended (taken from the
 // end when right to left).
-void ZRFontDrawTextSubstring(cairo_t* target, float x, float y, ZRStringRef text, ZRRange range, ZRFont* font,
+void ZRFontDrawTextSubstring(ZRGContextRef context, float x, float y, ZRStringRef text, ZRRange range, ZRFont* font,
                              bool rightToLeft, bool split);
-void ZRFontDrawText(cairo_t* target, float x, float y, ZRStringRef text, ZRFont* font, bool rightToLeft,
+void ZRFontDrawText(ZRGContextRef context, float x, float y, ZRStringRef text, ZRFont* font, bool rightToLeft,
                     bool split);
 
 // Gives every font a platform font made again for the font files now in use.
