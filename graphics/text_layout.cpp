@@ -253,7 +253,7 @@ void ZRGContextDrawPlatformText(ZRGContextRef context, const char16_t* text, uin
         return;
     // The paint is set up over the device pixels the line can cover: its glyphs stay within an em
     // of its advance box, which reaches an em above the baseline and an em below.
-    const float em = font.size, width = ZRGPlatformMeasureTextWidth(context, text, byteLength, font);
+    const float em = font.size, width = ZRGContextMeasurePlatformText(context, text, byteLength, font);
     const ZRGRectangle box = {{location.x - em, location.y - 2 * em}, {width + 2 * em, 4 * em}};
     const ZRGDeviceRect area = ZRGDeviceRectFromRectangle(
         ZRGRectangleApplyAffineTransform(box, ZRGContextGetDeviceTransform(context)));
