@@ -37,7 +37,7 @@ struct SharedFace {
 struct TextState {
     bool started = false;
     bool failed = false;
-    FcConfig* config = nullptr;  // loaded on first use: a run that shows no text never reads the fonts
+    FcConfig* config = nullptr;       // loaded on first use: a run that shows no text never reads the fonts
     ZRProperListRef files = nullptr;  // the application font files, in the order added
     uint32_t generation = 1;
     std::vector<SharedFace> faces;
@@ -212,10 +212,10 @@ std::unique_ptr<FaceRecord> MakeFace(FcPattern* font, uint16_t size)
 struct ZRGTextFormat {
     uint16_t size = 0;
     uint32_t generation = 0;
-    FcPattern* request = nullptr;           // the substituted request, for the fallbacks
+    FcPattern* request = nullptr;  // the substituted request, for the fallbacks
     std::unique_ptr<FaceRecord> primary;
     bool fallbacksSorted = false;
-    FcFontSet* sorted = nullptr;            // fontconfig's fallbacks, best first
+    FcFontSet* sorted = nullptr;                         // fontconfig's fallbacks, best first
     std::vector<std::unique_ptr<FaceRecord>> fallbacks;  // made on first use, parallel to sorted
 
     ~ZRGTextFormat()
@@ -263,8 +263,8 @@ bool ZRGPlatformFontAdd(ZRStringRef path)
     if (ZRProperListFirstIndexOfElement(s_text.files, path, 0, &index))
         return true;
     ZRAutoRef<ZRProperListRef> files;
-    return ZRProperListMutableCopy(s_text.files, files.Out()) &&
-           ZRProperListPushElementOntoBack(files.Get(), path) && Register(files.Get());
+    return ZRProperListMutableCopy(s_text.files, files.Out()) && ZRProperListPushElementOntoBack(files.Get(), path) &&
+           Register(files.Get());
 }
 
 bool ZRGPlatformFontRemove(ZRStringRef path)
@@ -284,9 +284,8 @@ bool ZRGPlatformFontListNames(ZRProperListRef* out)
     ZRAutoRef<ZRProperListRef> names;
     if (!ZRProperListCreateMutable(names.Out()))
         return false;
-    if (Config() != nullptr &&
-        (!AppendFamilies(FcConfigGetFonts(s_text.config, FcSetSystem), names.Get()) ||
-         !AppendFamilies(FcConfigGetFonts(s_text.config, FcSetApplication), names.Get())))
+    if (Config() != nullptr && (!AppendFamilies(FcConfigGetFonts(s_text.config, FcSetSystem), names.Get()) ||
+                                !AppendFamilies(FcConfigGetFonts(s_text.config, FcSetApplication), names.Get())))
         return false;
     *out = names.Take();
     return true;
@@ -340,7 +339,9 @@ ZRGTextFormat* ZRGPlatformCreateTextFormat(ZRGPlatformFontRef font, uint16_t siz
     FcPatternAddString(request, FC_FAMILY, reinterpret_cast<const FcChar8*>(font->face.c_str()));
     FcPatternAddDouble(request, FC_WEIGHT, FcWeightFromOpenTypeDouble(font->weight == 0 ? 400 : font->weight));
     FcPatternAddInteger(request, FC_SLANT,
-                        font->italic ? FC_SLANT_ITALIC : font->oblique ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+                        font->italic    ? FC_SLANT_ITALIC
+                        : font->oblique ? FC_SLANT_OBLIQUE
+                                        : FC_SLANT_ROMAN);
     FcPatternAddDouble(request, FC_PIXEL_SIZE, size);
     FcConfigSubstitute(s_text.config, request, FcMatchPattern);
     FcDefaultSubstitute(request);
@@ -379,8 +380,8 @@ const ZRGTextFace* ZRGTextFormatGetFaceFor(ZRGTextFormat* format, uint32_t codeP
             if (FcFontSet* set = FcConfigGetFonts(s_text.config, name))
                 sets[count++] = set;
         FcResult result = FcResultNoMatch;
-        format->sorted = count > 0 ? FcFontSetSort(s_text.config, sets, count, format->request, FcTrue, nullptr, &result)
-                                   : nullptr;
+        format->sorted =
+            count > 0 ? FcFontSetSort(s_text.config, sets, count, format->request, FcTrue, nullptr, &result) : nullptr;
         if (format->sorted != nullptr)
             format->fallbacks.resize(size_t(format->sorted->nfont));
     }

@@ -47,7 +47,8 @@ uint32_t CodePointAt(const char16_t* text, uint32_t count, uint32_t index, uint3
 // Characters that join the face of the one before them rather than choosing their own.
 bool FollowsPrevious(uint32_t codePoint)
 {
-    if (codePoint == 0x200D || (codePoint >= 0xFE00 && codePoint <= 0xFE0F) || (codePoint >= 0xE0100 && codePoint <= 0xE01EF))
+    if (codePoint == 0x200D || (codePoint >= 0xFE00 && codePoint <= 0xFE0F) ||
+        (codePoint >= 0xE0100 && codePoint <= 0xE01EF))
         return true;
     switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), codePoint)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
@@ -255,11 +256,12 @@ void ZRGContextDrawPlatformText(ZRGContextRef context, const char16_t* text, uin
     // of its advance box, which reaches an em above the baseline and an em below.
     const float em = font.size, width = ZRGContextMeasurePlatformText(context, text, byteLength, font);
     const ZRGRectangle box = {{location.x - em, location.y - 2 * em}, {width + 2 * em, 4 * em}};
-    const ZRGDeviceRect area = ZRGDeviceRectFromRectangle(
-        ZRGRectangleApplyAffineTransform(box, ZRGContextGetDeviceTransform(context)));
+    const ZRGDeviceRect area =
+        ZRGDeviceRectFromRectangle(ZRGRectangleApplyAffineTransform(box, ZRGContextGetDeviceTransform(context)));
     cairo_t* cr = ZRGContextPeekCairo(context);
     cairo_save(cr);
     if (ZRGContextApplyFillPaint(context, area))
-        ZRGTextDrawOnCairo(cr, text, byteLength, location.x, location.y, font, rightToLeft, ZRGContextIsOpaque(context));
+        ZRGTextDrawOnCairo(cr, text, byteLength, location.x, location.y, font, rightToLeft,
+                           ZRGContextIsOpaque(context));
     cairo_restore(cr);
 }

@@ -25,7 +25,7 @@ struct ZRGPlacedGlyph {
     uint32_t glyph;
     uint32_t cluster;  // index of the glyph's first code unit in the text
     float x;
-    float y;           // upwards, as fonts measure
+    float y;  // upwards, as fonts measure
     float advance;
     const ZRGTextFace* face;
 };

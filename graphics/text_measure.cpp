@@ -62,8 +62,8 @@ float ZRGContextMeasurePlatformText(ZRGContextRef context, const char16_t* text,
     std::memcpy(key + byteLength, &byteLength, 4);
     const uint64_t handle = reinterpret_cast<uintptr_t>(font.handle);
     std::memcpy(key + byteLength + 4, &handle, 8);
-    const uint16_t sizeWord = uint16_t((font.size & 0x3FFF) | (font.fixedAdvance != 0 ? 0x4000 : 0) |
-                                       (font.flags != 0 ? 0x8000 : 0));
+    const uint16_t sizeWord =
+        uint16_t((font.size & 0x3FFF) | (font.fixedAdvance != 0 ? 0x4000 : 0) | (font.flags != 0 ? 0x8000 : 0));
     std::memcpy(key + byteLength + 12, &sizeWord, 2);
 
     if (const void* value = ZRGTextMeasureCacheGet(s_measures, key, keyLength)) {

@@ -125,8 +125,7 @@ void ZRInterfaceExecStopUsingFont(ZRExecContext& ctxt, ZRStringRef path)
     ZRExecContextSetResultToCString(&ctxt, "can't unload font file");
 }
 
-void ZRInterfaceGetFontFilesInUse(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, uint32_t& count,
-                                  ZRStringRef*& lines)
+void ZRInterfaceGetFontFilesInUse(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, uint32_t& count, ZRStringRef*& lines)
 {
     if (!ZRFontListLoadedFiles(&lines, &count)) {
         ZRErrorReset();

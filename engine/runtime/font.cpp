@@ -185,8 +185,8 @@ ZRPlatformFont* FindOrCreatePlatformFont(ZRNameRef name, uint32_t size, ZRTextSt
 ZRGFont PlatformArgument(ZRFont* font)
 {
     const ZRPlatformFont& record = *font->platform;
-    return {record.handle,        uint16_t(record.size), uint16_t(font->fixedAdvance), record.ascent,
-            record.descent,       record.leading,        uint8_t(record.printer ? 1 : 0)};
+    return {record.handle,  uint16_t(record.size), uint16_t(font->fixedAdvance),   record.ascent,
+            record.descent, record.leading,        uint8_t(record.printer ? 1 : 0)};
 }
 
 float MeasureUnits(ZRFont* font, const char16_t* units, uint32_t count)

@@ -21,7 +21,7 @@ struct ZRGFont {
     float ascent;
     float descent;
     float leading;
-    uint8_t flags;          // non-zero for a font resolved for a printer
+    uint8_t flags;  // non-zero for a font resolved for a printer
 };
 
 // The metrics of a platform font at its pixel height, in pixels: ascent and descent (both
