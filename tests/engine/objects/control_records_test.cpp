@@ -44,20 +44,6 @@ std::string NameOf(const ZRObject* object)
     return object->GetName() != nullptr ? ToUtf8(ZRNameGetString(object->GetName())) : "";
 }
 
-// Runs write against a memory handle; the bytes written.
-template <typename Write> Bytes Written(Write write)
-{
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
-    EXPECT_NE(handle, nullptr);
-    EXPECT_EQ(write(handle), kZRIOStatusNormal);
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
-    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    ZRMemoryDeallocate(buffer);
-    return bytes;
-}
-
 // Loads the record (its tag already taken off) into control; the status and
 // where reading stopped.
 ZRIOStatus Read(ZRControl* control, const Bytes& bytes, uint32_t version, uint64_t* stoppedAt = nullptr)

@@ -25,29 +25,6 @@ using Points = std::vector<ZRPoint>;
 
 constexpr ZRPoint kGap{kZRPointSeparator, kZRPointSeparator};
 
-Bytes Saved(ZRGraphic& graphic, uint32_t version)
-{
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
-    EXPECT_EQ(graphic.Save(handle, 0, false, version), kZRIOStatusNormal);
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
-    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    ZRMemoryDeallocate(buffer);
-    return bytes;
-}
-
-// Reads the record (after its tag) with the next record's tag after it, where reading must stop.
-ZRIOStatus Loaded(ZRGraphic& graphic, Bytes bytes, uint32_t version)
-{
-    bytes.push_back(kZRObjectRecordObjectPointer);
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
-    ZRIOStatus status = graphic.Load(handle, version);
-    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
-    ZRIOHandleRelease(&handle);
-    return status;
-}
-
 void SetPoints(ZRGraphic& graphic, const Points& points)
 {
     ASSERT_TRUE(graphic.SetPoints(points.data(), uint32_t(points.size()), false));
@@ -378,11 +355,11 @@ TEST_F(GraphicTest, RecordsReadBackAndWriteTheSameBytes)
         for (ZRGraphic* source : sources) {
             SCOPED_TRACE(testing::Message() << "style " << source->GetStyle() << " in " << version);
             source->SetId(21);
-            Bytes first = Saved(*source, version);
+            Bytes first = SavedRecord(*source, version);
             ASSERT_FALSE(first.empty());
             EXPECT_EQ(first[0], kZRObjectRecordGraphic);
             ZRGraphic read;
-            ASSERT_EQ(Loaded(read, first, version), kZRIOStatusNormal);
+            ASSERT_EQ(LoadedRecord(read, first, version), kZRIOStatusNormal);
             EXPECT_EQ(read.GetStyle(), source->GetStyle());
             EXPECT_EQ(read.GetPoints(), source->GetPoints());
             EXPECT_EQ(read.GetMarkerPoints(), source->GetMarkerPoints());
@@ -405,7 +382,7 @@ TEST_F(GraphicTest, RecordsReadBackAndWriteTheSameBytes)
                     }
                 }
             }
-            EXPECT_EQ(Saved(read, version), first);
+            EXPECT_EQ(SavedRecord(read, version), first);
             delete source;
         }
     }
@@ -415,10 +392,10 @@ TEST_F(GraphicTest, ExtendedBlocksThatClaimMoreThanTheyHoldAreRefused)
 {
     ZRGraphic source;
     source.SetMiterLimitProperty(3);
-    Bytes record = Saved(source, 8100);
+    Bytes record = SavedRecord(source, 8100);
     // The graphic's header follows the extended block's length; a length past the block fails.
     ZRGraphic whole;
-    ASSERT_EQ(Loaded(whole, record, 8100), kZRIOStatusNormal);
+    ASSERT_EQ(LoadedRecord(whole, record, 8100), kZRIOStatusNormal);
     EXPECT_EQ(whole.GetMiterLimit(), 3.0f);
     for (size_t cut = 2; cut < record.size() - 1; ++cut) {
         SCOPED_TRACE(cut);

@@ -18,29 +18,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Saved(ZRPlayer& player, uint32_t version)
-{
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
-    EXPECT_EQ(player.Save(handle, 0, false, version), kZRIOStatusNormal);
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
-    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    ZRMemoryDeallocate(buffer);
-    return bytes;
-}
-
-// Reads the record (after its tag) with the next record's tag after it, where reading must stop.
-ZRIOStatus Loaded(ZRPlayer& player, Bytes bytes, uint32_t version)
-{
-    bytes.push_back(kZRObjectRecordObjectPointer);
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
-    ZRIOStatus status = player.Load(handle, version);
-    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
-    ZRIOHandleRelease(&handle);
-    return status;
-}
-
 // The stored rate: the 32-bit value after the file name and the selection, which a record with an
 // empty file name and empty callbacks keeps at a fixed distance from its end.
 int32_t StoredRate(const Bytes& record, size_t tail)
@@ -121,7 +98,7 @@ TEST_F(PlayerTest, SettingsAreClampedAndTheSelectionKeptInOrder)
     EXPECT_EQ(player.GetEndTime(), kZRPlayerNoTime);
 
     player.SetTemporary(true);
-    EXPECT_TRUE(Saved(player, 8100).empty());
+    EXPECT_TRUE(SavedRecord(player, 8100).empty());
 }
 
 TEST_F(PlayerTest, RecordsKeepTheSettings)
@@ -144,17 +121,17 @@ TEST_F(PlayerTest, RecordsKeepTheSettings)
         SCOPED_TRACE(c.what);
         ZRPlayer player;
         player.SetPlayRateProperty(c.rate);
-        Bytes record = Saved(player, 8100);
+        Bytes record = SavedRecord(player, 8100);
         ASSERT_FALSE(record.empty());
         EXPECT_EQ(record[0], kZRObjectRecordPlayer);
         // An empty callbacks text and the end of the custom property sets follow the rate.
         EXPECT_EQ(StoredRate(record, 2), c.stored);
         ZRPlayer read;
-        ASSERT_EQ(Loaded(read, record, 8100), kZRIOStatusNormal);
+        ASSERT_EQ(LoadedRecord(read, record, 8100), kZRIOStatusNormal);
         EXPECT_DOUBLE_EQ(read.GetPlayRate(), c.read);
         EXPECT_EQ(read.GetStartTime(), kZRPlayerNoTime);
         EXPECT_EQ(read.GetEndTime(), kZRPlayerNoTime);
-        EXPECT_EQ(Saved(read, 8100), record);
+        EXPECT_EQ(SavedRecord(read, 8100), record);
     }
 
     for (uint32_t version : {2400u, 5500u, 7000u, 8100u}) {
@@ -165,14 +142,14 @@ TEST_F(PlayerTest, RecordsKeepTheSettings)
         player.SetCallbacksProperty(Utf8("100,tick\n200,tock").Get());
         const double start = 3;
         player.SetStartTimeProperty(&start);
-        Bytes record = Saved(player, version);
+        Bytes record = SavedRecord(player, version);
         ZRPlayer read;
-        ASSERT_EQ(Loaded(read, record, version), kZRIOStatusNormal);
+        ASSERT_EQ(LoadedRecord(read, record, version), kZRIOStatusNormal);
         EXPECT_EQ(ToUtf8(read.GetMovieFileName()), ToUtf8(player.GetMovieFileName()));
         EXPECT_EQ(ToUtf8(read.GetCallbacks()), "100,tick\n200,tock");
         // Without a movie the selection ends at the duration, 0.
         EXPECT_EQ(read.GetStartTime(), 3u);
         EXPECT_EQ(read.GetEndTime(), 0u);
-        EXPECT_EQ(Saved(read, version), record);
+        EXPECT_EQ(SavedRecord(read, version), record);
     }
 }

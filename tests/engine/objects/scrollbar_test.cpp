@@ -21,30 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Saved(ZRScrollbar& scrollbar, uint32_t version)
-{
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
-    EXPECT_EQ(scrollbar.Save(handle, 0, false, version), kZRIOStatusNormal);
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
-    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    ZRMemoryDeallocate(buffer);
-    return bytes;
-}
-
-// Reads the record (after its tag) as a file holds it, with the next record's tag after it; the
-// reading must stop just before that tag.
-ZRIOStatus Loaded(ZRScrollbar& scrollbar, Bytes bytes, uint32_t version)
-{
-    bytes.push_back(kZRObjectRecordObjectPointer);
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
-    ZRIOStatus status = scrollbar.Load(handle, version);
-    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
-    ZRIOHandleRelease(&handle);
-    return status;
-}
-
 class ScrollbarTest : public StackFileTest {};
 
 }  // namespace
@@ -229,12 +205,12 @@ TEST_F(ScrollbarTest, RecordsKeepTheValuesOfTheRange)
             if (std::string(c.what) == "an increment larger than the range")
                 bar.SetIncrementProperty(true, 5000);
             bar.SetValue(c.position, nullptr);
-            Bytes first = Saved(bar, version);
+            Bytes first = SavedRecord(bar, version);
             ASSERT_FALSE(first.empty());
             EXPECT_EQ(first[0], kZRObjectRecordScrollbar);
 
             ZRScrollbar read;
-            ASSERT_EQ(Loaded(read, first, version), kZRIOStatusNormal);
+            ASSERT_EQ(LoadedRecord(read, first, version), kZRIOStatusNormal);
             const double step = std::abs(bar.GetEndValue() - bar.GetStartValue()) / 65535;
             EXPECT_EQ(read.GetStartValue(), bar.GetStartValue());
             EXPECT_EQ(read.GetEndValue(), bar.GetEndValue());
@@ -245,7 +221,7 @@ TEST_F(ScrollbarTest, RecordsKeepTheValuesOfTheRange)
             if (std::string(c.what) != "an increment larger than the range") {
                 EXPECT_NEAR(std::abs(read.GetPageIncrement()), std::abs(bar.GetPageIncrement()), step);
             }
-            EXPECT_EQ(Saved(read, version), first);
+            EXPECT_EQ(SavedRecord(read, version), first);
         }
     }
 }
@@ -254,9 +230,9 @@ TEST_F(ScrollbarTest, OldRecordsKeptTheFocusBorderInside)
 {
     ZRScrollbar bar;
     bar.SetRect(ZRRectangle{10, 10, 100, 20});
-    Bytes record = Saved(bar, 2000);
+    Bytes record = SavedRecord(bar, 2000);
     ZRScrollbar read;
-    ASSERT_EQ(Loaded(read, record, 2000), kZRIOStatusNormal);
+    ASSERT_EQ(LoadedRecord(read, record, 2000), kZRIOStatusNormal);
     EXPECT_EQ(read.GetRect(), (ZRRectangle{12, 12, 96, 16}));
 }
 

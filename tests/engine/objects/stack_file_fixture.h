@@ -1,5 +1,6 @@
 // Shared set-up of the tests that write and read stack files: a scratch folder, whole-file reads,
-// UTF-8 conversions, and a stack test that has the result variables and writes big-endian files.
+// UTF-8 conversions, object records written to and read from memory, and a stack test that has
+// the result variables and writes big-endian files.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,11 +16,15 @@
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "runtime/engine.h"
+#include "objects/object.h"
 #include "runtime/globals.h"
 #include "stack_fixture.h"
+#include "storage/io_handle.h"
+#include "storage/stack_file.h"
 
 // A new folder under the temporary folder, removed with everything in it at the end.
 class ScratchFolder {
@@ -64,6 +69,39 @@ inline std::string ToUtf8(ZRStringRef string)
     ZRAutoRef<ZRDataRef> data;
     EXPECT_TRUE(ZRStringEncode(string != nullptr ? string : kZREmptyString, kZRStringEncodingUTF8, false, data.Out()));
     return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
+}
+
+// Runs write against a memory handle; the bytes written.
+template <typename Write>
+std::vector<uint8_t> Written(Write write)
+{
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(write(handle), kZRIOStatusNormal);
+    void* buffer = nullptr;
+    uint64_t length = 0;
+    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
+    std::vector<uint8_t> bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
+    ZRMemoryDeallocate(buffer);
+    return bytes;
+}
+
+// The object's record as a stack file of the version holds it, its tag first.
+inline std::vector<uint8_t> SavedRecord(ZRObject& object, uint32_t version)
+{
+    return Written([&](ZRIOHandle* handle) { return object.Save(handle, 0, false, version); });
+}
+
+// Reads a record of SavedRecord (after its tag) followed by the next record's tag, where reading
+// must stop.
+inline ZRIOStatus LoadedRecord(ZRObject& object, std::vector<uint8_t> bytes, uint32_t version)
+{
+    bytes.push_back(kZRObjectRecordObjectPointer);
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
+    ZRIOStatus status = object.Load(handle, version);
+    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
+    ZRIOHandleRelease(&handle);
+    return status;
 }
 
 class StackFileTest : public StackTest {
