@@ -6,6 +6,7 @@
 #include "syntax/codec_functions.h"
 #include "syntax/data_functions.h"
 #include "syntax/date_functions.h"
+#include "syntax/measure_text_function.h"
 #include "syntax/network_functions.h"
 #include "syntax/object_functions.h"
 #include "syntax/registry_functions.h"
@@ -71,6 +72,8 @@ bool ZRFunctionCreateWithCode(int16_t code, ZRExpression** out)
         *out = ZRNetworkFunctionCreateWithCode(code);
     else if (ZRObjectFunctionHandlesCode(code))
         *out = ZRObjectFunctionCreateWithCode(code);
+    else if (ZRMeasureTextFunctionHandlesCode(code))
+        *out = ZRMeasureTextFunctionCreateWithCode(code);
     else
         return true;
     return *out != nullptr;

@@ -42,6 +42,8 @@ class ZRObjectOutputStream;
 enum ZRIOStatus : uint32_t;
 struct ZRInterfaceNamedColor;
 struct ZRShadowValue;
+struct ZRFont;
+struct ZRRectangle32;
 using ZRTextStyle = uint16_t;
 
 // Persistent flag bits the base class uses (the others belong to the subclasses).
@@ -522,6 +524,15 @@ public:
     // The effective text font, size and style: each from the nearest object up the chain that
     // sets it, else the defaults ("Helvetica", 14, 0). Answers the font-flag bits the chain sets.
     uint8_t GetFontAttributes(ZRNameRef* outName, uint16_t* outSize, uint16_t* outStyle) const;
+    // A reference to the font of the effective text font, size and style, resolved for the
+    // occasion (objects hold no font of their own yet); the caller releases it. False with
+    // out-of-memory pending.
+    bool CopyFont(ZRFont** out) const;
+    // The box of the text in the object's font relative to the start of its baseline: left 0,
+    // top -ascent, the width rounded down (0 for the empty text), height ascent + descent. With
+    // unicode the text's native characters are the bytes of UTF-16 in host order. False with
+    // out-of-memory pending.
+    bool MeasureText(ZRStringRef text, bool unicode, ZRRectangle32* out) const;
 
     // --- Properties (objects/object_properties.cpp) ---
 
