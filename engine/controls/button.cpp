@@ -128,8 +128,19 @@ void SetTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef v
     ButtonOf(target)->SetText(value);
 }
 
+void GetSharedHiliteRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+{
+    value = ButtonOf(target)->GetFlag(kZRButtonFlagSharedHilite);
+}
+
+void SetSharedHiliteRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ButtonOf(target)->SetFlag(value, kZRButtonFlagSharedHilite);
+}
+
 constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyHighlight, false, kZRPropertyTypeBool, {}, GetHiliteRow, SetHiliteRow},
+    {kZRPropertySharedHilite, false, kZRPropertyTypeBool, {}, GetSharedHiliteRow, SetSharedHiliteRow},
     {kZRPropertyText, false, kZRPropertyTypeString, {}, GetTextRow, SetTextRow},
 };
 

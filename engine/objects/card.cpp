@@ -248,6 +248,8 @@ bool ZRCard::Delete(bool enforceCantDelete)
             if (!(control->GetOpenCount() > 0 && parent != nullptr && parent != this &&
                   parent->GetType() == kZRObjectTypeCard))
                 control->SetParent(stack);
+            // Its members keep nothing for a card that is gone: a saved file would carry it.
+            control->PruneCardData();
             continue;
         }
         while (control->GetOpenCount() > 0)
@@ -279,20 +281,55 @@ ZRCard* ZRCard::Clone(bool newId, bool copyObjects, ZRStack* stack)
     if (target != nullptr)
         card->SetParent(target);
     if (target != nullptr && newId) {
-        if (copyObjects && source != nullptr) {
-            if (!card->CopyControls(*source, *target)) {
+        ZRCardShareList shares;
+        const bool copying = copyObjects && source != nullptr && m_objects != nullptr;
+        if (copying) {
+            // What the controls keep for this card goes to the copy, shared backgrounds included.
+            if (!TakeCardDataCopies(&shares) || !card->CopyControls(*source, *target)) {
                 delete card;
+                ZRErrorThrowOutOfMemory();
                 return nullptr;
             }
         } else if (!copyObjects) {
             card->ShareBackgroundsOf(*target);
         }
         card->SetId(target->NewId());
+        // Before the card is shown, so that its open and "newCard" handlers see its text.
+        if (copying)
+            card->SetCardData(&shares);
         target->AddCard(card);
+        if (copying && source != target)
+            card->MakeCardDataShared();
     }
     if (GetOpenCount() == 0)
         ClearObjectHandles();
     return card;
+}
+
+bool ZRCard::TakeCardDataCopies(ZRCardShareList* shares)
+{
+    return ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
+        return control == nullptr || control->TakeCardData(GetId(), true, shares);
+    });
+}
+
+void ZRCard::SetCardData(ZRCardShareList* shares)
+{
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            control->SetCardData(shares, GetId());
+        return true;
+    });
+}
+
+void ZRCard::MakeCardDataShared()
+{
+    ZRRingForEach(m_objects, [](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            control->MakeCardDataShared();
+        return true;
+    });
 }
 
 bool ZRCard::CopyControls(ZRStack& source, ZRStack& target)

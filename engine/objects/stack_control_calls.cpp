@@ -72,7 +72,7 @@ void ZRStack::NotifyControlsRecursive()
 {
     StopEditingGroup();
     ZRRingForEach(m_controls, [](ZRControl* control) {
-        control->Compact();
+        control->PruneCardData();
         return true;
     });
     ZRRingForEach(m_substacks, [](ZRStack* substack) {

@@ -19,7 +19,7 @@ public:
     CallLog(std::string* log, ZRStack** expectedStack) : m_log(log), m_expectedStack(expectedStack) {}
     void RegisterAccelerator(ZRStack* stack) override { Note("register", stack); }
     void WithdrawAccelerator(ZRStack* stack) override { Note("withdraw", stack); }
-    void Compact() override { Note("compact", nullptr); }
+    void PruneCardData() override { Note("compact", nullptr); }
 
 private:
     void Note(const char* what, ZRStack* stack)

@@ -66,6 +66,10 @@ public:
     virtual void MovePastedCardData(uint32_t cardId);
     // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
     virtual void RenameCardData(uint32_t oldId, uint32_t newId);
+    bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
+    void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
+    void PruneCardData() override;
+    void MakeCardDataShared() override;
 
 private:
     ZRButtonCardHilite* FindCardHilite(uint32_t cardId);

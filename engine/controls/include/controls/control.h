@@ -3,12 +3,23 @@
 // The control kinds fill in the rest of the control's operations.
 #pragma once
 #include <cstdint>
+#include <deque>
 
+#include "fields/card_data.h"
 #include "foundation/types.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 
 class ZRStack;
+
+// One control's share of one card on its way to another control while a card is copied: a field's
+// text record, or a button's hilite (the record then only names the card).
+struct ZRCardShare {
+    ZRCardData record;
+    bool hilite = false;
+};
+// The shares of a card's controls in layer order (a group's members in their order, depth first).
+using ZRCardShareList = std::deque<ZRCardShare>;
 
 // How AttachToOwner places a control: as it is (pasted or already placed), centred on its card
 // when it has no place yet (made by a create command), or moved by the duplicate offset (cloned).
@@ -74,8 +85,18 @@ public:
     // list's table; buttons have keys, other controls do nothing.
     virtual void RegisterAccelerator(ZRStack*) {}
     virtual void WithdrawAccelerator(ZRStack*) {}
-    // The compact command's work on the control; most controls have none.
-    virtual void Compact() {}
+    // What the control keeps for one card (fields: text, buttons: hilite; a group: its members'),
+    // and how cards move it between controls. Controls that keep nothing a card do nothing.
+    // TakeCardData appends the share for the card with the id: a copy with copy, else the
+    // control gives it up (a share every card uses stays; an empty one goes in its place).
+    virtual bool TakeCardData(uint32_t, bool, ZRCardShareList*) { return true; }
+    // Takes the front share of the list as the control's own for the card with the id.
+    virtual void SetCardData(ZRCardShareList*, uint32_t) {}
+    // Drops what the control keeps for cards that no longer show it (the compact command).
+    virtual void PruneCardData() {}
+    // Keeps only the share of the stack's current card (else the first), which then serves that
+    // card: a control copied from another stack holds no other card of its new one.
+    virtual void MakeCardDataShared() {}
 
     // Refused when CanDelete refuses (error 347 recorded). Otherwise the kind's deletion message
     // ("deleteButton" ...; a group "deleteGroup" then "deleteBackground") goes first; then the

@@ -119,11 +119,17 @@ public:
     // Deletes the selected text and ends the selection; false when the field has no insertion point
     // or (unless forced) nothing is selected. The field kind completes it.
     virtual bool DeleteSelection(bool) { return false; }
+    // The text records in the order the file keeps them (borrowed).
+    const std::vector<ZRCardData>& GetCardData() const { return m_cardData; }
     // A pasted field's text kept for card id 0 moves to the card with the id, unless the text is
     // shared; nothing when the field keeps none for card 0.
     virtual void MovePastedCardData(uint32_t cardId);
     // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
     virtual void RenameCardData(uint32_t oldId, uint32_t newId);
+    bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
+    void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
+    void PruneCardData() override;
+    void MakeCardDataShared() override;
 
 private:
     ZRCardData* FindCardData(uint32_t id);

@@ -47,6 +47,11 @@ public:
     ZRControl* MatchName(ZRObjectType kind, ZRStringRef name) override;
     ZRControl* FindByNumber(ZRObjectType kind, uint32_t* remaining) override;
     bool CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* count) override;
+    // The members' shares, in layer order.
+    bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
+    void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
+    void PruneCardData() override;
+    void MakeCardDataShared() override;
 
     // The head of the members' ring (borrowed), or null.
     ZRControl* GetControls() const { return m_controls; }

@@ -6,12 +6,15 @@
 // closing and deleting.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "foundation/types.h"
 #include "objects/object.h"
 
 class ZRControl;
+struct ZRCardShare;
+using ZRCardShareList = std::deque<ZRCardShare>;
 class ZRExecContext;
 class ZRObjectPointer;
 class ZRStack;
@@ -216,6 +219,11 @@ private:
     // Clone's parts: copies of the controls shown (false when memory runs out), and the
     // backgrounds of the stack's current card.
     bool CopyControls(ZRStack& source, ZRStack& target);
+    // What the card's controls keep for it, copied in layer order (false when memory runs out);
+    // the copy's controls take those shares for the copy, and, from another stack, keep no other.
+    bool TakeCardDataCopies(ZRCardShareList* shares);
+    void SetCardData(ZRCardShareList* shares);
+    void MakeCardDataShared();
     void ShareBackgroundsOf(ZRStack& stack);
     ZRObjectPointer* AppendReference(uint32_t id);
     void DeleteReferences();
