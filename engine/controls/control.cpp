@@ -158,6 +158,9 @@ bool ZRControl::Delete(bool)
     case kZRObjectTypePlayer:
         SendNotice(ZREngineName<"deletePlayer">());
         break;
+    case kZRObjectTypeImage:
+        SendNotice(ZREngineName<"deleteImage">());
+        break;
     default:
         break;
     }

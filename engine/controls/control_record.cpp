@@ -9,6 +9,7 @@
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
+#include "controls/image.h"
 #include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
@@ -50,6 +51,8 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRGraphic();
     case kZRObjectRecordPlayer:
         return new (std::nothrow) ZRPlayer();
+    case kZRObjectRecordImage:
+        return new (std::nothrow) ZRImage();
     default:
         return nullptr;
     }

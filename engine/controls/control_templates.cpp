@@ -1,4 +1,4 @@
-// The template button, field, group, scrollbar, graphic and player, made fresh at engine open and
+// The template button, field, group, scrollbar, graphic, player and image, made fresh at engine open and
 // by "reset".
 #include "controls/control_templates.h"
 
@@ -8,6 +8,7 @@
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
+#include "controls/image.h"
 #include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "foundation/error.h"
@@ -18,11 +19,13 @@ ZRControl* ZRtemplategroup = nullptr;
 ZRControl* ZRtemplatescrollbar = nullptr;
 ZRControl* ZRtemplategraphic = nullptr;
 ZRControl* ZRtemplateplayer = nullptr;
+ZRControl* ZRtemplateimage = nullptr;
 
 namespace {
 
 constexpr ZRObjectType kTemplateKinds[] = {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup,
-                                           kZRObjectTypeScrollbar, kZRObjectTypeGraphic, kZRObjectTypePlayer};
+                                           kZRObjectTypeScrollbar, kZRObjectTypeGraphic, kZRObjectTypePlayer,
+                                           kZRObjectTypeImage};
 
 }  // namespace
 
@@ -41,6 +44,8 @@ ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
         made = new (std::nothrow) ZRGraphic();
     else if (kind == kZRObjectTypePlayer)
         made = new (std::nothrow) ZRPlayer();
+    else if (kind == kZRObjectTypeImage)
+        made = new (std::nothrow) ZRImage();
     if (made == nullptr)
         return nullptr;
     // Scrollbars and players keep their own square sizes.
@@ -66,6 +71,8 @@ ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
         return &ZRtemplategraphic;
     case kZRObjectTypePlayer:
         return &ZRtemplateplayer;
+    case kZRObjectTypeImage:
+        return &ZRtemplateimage;
     default:
         return nullptr;
     }

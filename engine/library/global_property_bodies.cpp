@@ -36,6 +36,7 @@ constexpr uint32_t kResetTemplateCard = 6;
 constexpr uint32_t kResetTemplateField = 8;
 constexpr uint32_t kResetTemplateGraphic = 9;
 constexpr uint32_t kResetTemplateGroup = 10;
+constexpr uint32_t kResetTemplateImage = 11;
 constexpr uint32_t kResetTemplatePlayer = 12;
 constexpr uint32_t kResetTemplateScrollbar = 13;
 constexpr uint32_t kResetTemplateStack = 14;
@@ -429,13 +430,14 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // Images, EPS and clips have no class yet, so no template.
+    // EPS and clips have no class yet, so no template.
     const ZRObjectType control = code == kResetTemplateButton      ? kZRObjectTypeButton
                                  : code == kResetTemplateField     ? kZRObjectTypeField
                                  : code == kResetTemplateGroup     ? kZRObjectTypeGroup
                                  : code == kResetTemplateScrollbar ? kZRObjectTypeScrollbar
                                  : code == kResetTemplateGraphic   ? kZRObjectTypeGraphic
                                  : code == kResetTemplatePlayer    ? kZRObjectTypePlayer
+                                 : code == kResetTemplateImage     ? kZRObjectTypeImage
                                                                    : kZRObjectTypeNone;
     if (control != kZRObjectTypeNone) {
         ZRControl* fresh = ZRControlTemplateCreate(control);

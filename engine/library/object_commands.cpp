@@ -135,6 +135,7 @@ constexpr uint32_t kKindButton = 50;
 constexpr uint32_t kKindMenu = 51;
 constexpr uint32_t kKindScrollbar = 52;
 constexpr uint32_t kKindPlayer = 53;
+constexpr uint32_t kKindImage = 54;
 constexpr uint32_t kKindGraphic = 55;
 constexpr uint32_t kKindField = 60;
 // The flags a new menu button starts with.
@@ -375,6 +376,8 @@ ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext&, uint32_t kind, ZRObject
         return ZRtemplategraphic;
     case kKindPlayer:
         return ZRtemplateplayer;
+    case kKindImage:
+        return ZRtemplateimage;
     default:
         return nullptr;
     }

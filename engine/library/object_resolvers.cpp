@@ -53,6 +53,7 @@ constexpr uint32_t kOriginTemplateButton = 7;
 constexpr uint32_t kOriginTemplateCard = 8;
 constexpr uint32_t kOriginTemplateField = 9;
 constexpr uint32_t kOriginTemplateGroup = 10;
+constexpr uint32_t kOriginTemplateImage = 11;
 constexpr uint32_t kOriginTemplateGraphic = 12;
 constexpr uint32_t kOriginTemplateScrollbar = 14;
 constexpr uint32_t kOriginTemplatePlayer = 17;
@@ -384,6 +385,7 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
                          : origin == kOriginTemplateScrollbar ? ZRtemplatescrollbar
                          : origin == kOriginTemplateGraphic   ? ZRtemplategraphic
                          : origin == kOriginTemplatePlayer    ? ZRtemplateplayer
+                         : origin == kOriginTemplateImage     ? ZRtemplateimage
                                                               : nullptr;
     if (control != nullptr)
         return Found(out, control, 0);

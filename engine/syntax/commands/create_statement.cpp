@@ -68,13 +68,13 @@ bool IsMadeKind(uint32_t kind)
 {
     return kind == kKindStack || kind == kKindCard || kind == kKindBackground || kind == kKindGroup ||
            kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget ||
-           kind == kKindScrollbar || kind == kKindPlayer || kind == kKindGraphic;
+           kind == kKindScrollbar || kind == kKindPlayer || kind == kKindGraphic || kind == kKindImage;
 }
 
 // Creatable kinds whose controls have no class yet.
 bool IsUnbuiltKind(uint32_t kind)
 {
-    return kind == kKindImage || kind == kKindEps;
+    return kind == kKindEps;
 }
 
 }  // namespace

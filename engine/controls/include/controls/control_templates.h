@@ -13,6 +13,7 @@ extern ZRControl* ZRtemplategroup;
 extern ZRControl* ZRtemplatescrollbar;
 extern ZRControl* ZRtemplategraphic;
 extern ZRControl* ZRtemplateplayer;
+extern ZRControl* ZRtemplateimage;
 
 // A new template of the kind (an unplaced control at -1,-1: a button, field, group or graphic 128
 // wide and 32 high, a scrollbar 20 square, a player 128 square; a group belongs to its card alone);

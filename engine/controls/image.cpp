@@ -1,0 +1,403 @@
+// The image control's contents and settings: replacing the stored data, referring to a file, the
+// pixel size read from the data's header, and the settings that are kept in range here.
+#include "controls/image.h"
+
+#include <cstring>
+#include <new>
+
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "foundation/system_file.h"
+#include "images/image_bitmap.h"
+#include "images/image_compressed.h"
+#include "images/image_loader.h"
+#include "images/image_transform.h"
+#include "objects/object_visitor.h"
+#include "storage/io_handle.h"
+
+namespace {
+
+// The header of a file's bytes: its pixel size and frame count. False for bytes no loader reads.
+bool ReadHeader(const uint8_t* bytes, uint32_t length, uint32_t* outWidth, uint32_t* outHeight, uint32_t* outFrames)
+{
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes, length);
+    if (stream == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    ZRImageLoader* loader = nullptr;
+    bool ok = ZRImageLoaderCreate(stream, &loader) && loader->GetGeometry(outWidth, outHeight) &&
+              loader->GetFrameCount(outFrames);
+    ZRImageLoaderFree(loader);
+    ZRIOHandleRelease(&stream);
+    return ok;
+}
+
+// Decodes the bytes' first frame (straight pixels); null when they cannot be decoded.
+ZRImageBitmap* DecodeFirstFrame(const uint8_t* bytes, uint32_t length)
+{
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes, length);
+    if (stream == nullptr)
+        return nullptr;
+    ZRImageLoader* loader = nullptr;
+    ZRImageBitmap* bitmap = nullptr;
+    ZRImageFrame* frames;
+    uint32_t count;
+    if (ZRImageLoaderCreate(stream, &loader) && loader->TakeFrames(&frames, &count)) {
+        if (count > 0) {
+            bitmap = frames[0].bitmap;
+            frames[0].bitmap = nullptr;
+        }
+        ZRImageFrameArrayFree(frames, count);
+    }
+    ZRImageLoaderFree(loader);
+    ZRIOHandleRelease(&stream);
+    return bitmap;
+}
+
+bool IsEncodedCode(uint32_t code)
+{
+    return code == kZRImageCompressionGIF || code == kZRImageCompressionJPEG || code == kZRImageCompressionPNG;
+}
+
+}  // namespace
+
+ZRImage::ZRImage() : m_fileName(ZRRetain(kZREmptyString))
+{
+    SetFlag(true, kZRObjectFlagTraversalOn);
+}
+
+ZRImage::ZRImage(const ZRImage& source)
+    : ZRControl(source),
+      m_kind(source.m_kind),
+      m_contentWidth(source.m_contentWidth),
+      m_contentHeight(source.m_contentHeight),
+      m_frameCount(source.m_frameCount),
+      m_centerRect(source.m_centerRect),
+      m_flips(source.m_flips),
+      m_xHot(source.m_xHot),
+      m_yHot(source.m_yHot),
+      m_angle(source.m_angle),
+      m_repeatCount(source.m_repeatCount),
+      m_repeatsLeft(source.m_repeatCount),
+      m_resizeQuality(source.m_resizeQuality),
+      m_fileName(ZRRetain(source.m_fileName.Get()))
+{
+    // A copy that cannot have the data shows nothing rather than sharing the source's.
+    if (source.m_data != nullptr && !ZRImageCompressedBitmapCopy(source.m_data, &m_data)) {
+        ZRErrorReset();
+        m_data = nullptr;
+        m_kind = kZRImageContentNone;
+        SetFlag(false, kZRImageFlagKindMask);
+    }
+}
+
+ZRImage::~ZRImage()
+{
+    DropData();
+}
+
+bool ZRImage::Visit(uint32_t, ZRObjectVisitor& visitor)
+{
+    return visitor.OnImage(this);
+}
+
+ZRControl* ZRImage::Clone() const
+{
+    auto* copy = new (std::nothrow) ZRImage(*this);
+    if (copy != nullptr)
+        copy->SetId(GetId());
+    return copy;
+}
+
+void ZRImage::DropData()
+{
+    ZRImageCompressedBitmapFree(m_data);
+    m_data = nullptr;
+}
+
+void ZRImage::ClearContents()
+{
+    DropData();
+    m_kind = kZRImageContentNone;
+    m_contentWidth = m_contentHeight = 0;
+    m_frameCount = 1;
+    m_currentFrame = 0;
+    SetFlag(false, kZRImageFlagKindMask);
+}
+
+bool ZRImage::SetCompressedBitmap(ZRImageCompressedBitmap* record)
+{
+    uint32_t width = record->width, height = record->height, frames = 1;
+    const uint32_t code = record->compression;
+    bool ok;
+    if (code == kZRImageCompressionRLE)
+        ok = true;
+    else if (IsEncodedCode(code))
+        ok = ReadHeader(record->data, record->dataSize, &width, &height, &frames);
+    else if (code == kZRImageCompressionDrawing) {
+        ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(record->data, record->dataSize);
+        ok = stream != nullptr && ZRImageStreamIsDrawing(stream, &width, &height);
+        ZRIOHandleRelease(&stream);
+    } else
+        ok = false;
+    if (!ok) {
+        ZRImageCompressedBitmapFree(record);
+        return false;
+    }
+    DropData();
+    m_data = record;
+    m_kind = kZRImageContentStored;
+    m_contentWidth = width;
+    m_contentHeight = height;
+    m_frameCount = frames == 0 ? 1 : frames;
+    if (m_currentFrame >= int32_t(m_frameCount))
+        m_currentFrame = int16_t(m_frameCount - 1);
+    SetFlag(false, kZRImageFlagKindMask);
+    SetFlag(true, code);
+    if (code == kZRImageCompressionRLE && record->colorCount == 0)
+        SetFlag(true, kZRImageFlagNoPalette);
+    m_fileName.Reset(ZRRetain(kZREmptyString));
+    return true;
+}
+
+bool ZRImage::SetBitmap(const ZRImageBitmap* bitmap, bool updateSize)
+{
+    ZRImageCompressedBitmap* record;
+    if (!ZRImageBitmapCompress(bitmap, !GetFlag(kZRImageFlagDontDither), &record))
+        return false;
+    if (record->compression == kZRImageCompressionRLE) {
+        record->width = bitmap->width;
+        record->height = bitmap->height;
+    }
+    if (!SetCompressedBitmap(record))
+        return false;
+    m_angle = 0;
+    SetFlag(false, kZRImageFlagAngle);
+    if (updateSize && !GetFlag(kZRObjectFlagLockLocation)) {
+        ZRRectangle rect = GetRect();
+        rect.width = uint16_t(bitmap->width);
+        rect.height = uint16_t(bitmap->height);
+        SetRect(rect);
+    }
+    return true;
+}
+
+bool ZRImage::SetFileName(ZRStringRef name)
+{
+    ClearContents();
+    m_fileName.Reset(ZRRetain(name));
+    if (ZRStringIsEmpty(name))
+        return true;
+    SetFlag(true, kZRImageFlagFileReference);
+    ZRDataRef bytes;
+    if (!ZRSFileGetContents(name, &bytes)) {
+        ZRErrorReset();
+        return false;
+    }
+    uint32_t width, height, frames;
+    const bool ok = ReadHeader(ZRDataGetBytePtr(bytes), ZRDataGetLength(bytes), &width, &height, &frames);
+    ZRValueRelease(bytes);
+    if (!ok) {
+        ZRErrorReset();
+        return false;
+    }
+    m_kind = kZRImageContentFile;
+    m_contentWidth = width;
+    m_contentHeight = height;
+    m_frameCount = frames == 0 ? 1 : frames;
+    return true;
+}
+
+void ZRImage::ContentsChanged()
+{
+    if (m_kind == kZRImageContentNone)
+        return;
+    const ZRRectangle old = GetRect();
+    if (!GetFlag(kZRObjectFlagLockLocation) && (old.width != m_contentWidth || old.height != m_contentHeight)) {
+        ZRRectangle rect = old;
+        rect.width = uint16_t(m_contentWidth);
+        rect.height = uint16_t(m_contentHeight);
+        // The centre stays: the corner moves by half the change, rounded down.
+        const int32_t dx = int32_t(old.width) - int32_t(m_contentWidth);
+        const int32_t dy = int32_t(old.height) - int32_t(m_contentHeight);
+        rect.x = int16_t(old.x + (dx >= 0 ? dx / 2 : -((-dx + 1) / 2)));
+        rect.y = int16_t(old.y + (dy >= 0 ? dy / 2 : -((-dy + 1) / 2)));
+        SetRect(rect);
+    }
+    if (m_frameCount > 1) {
+        if (!GetFlag(kZRImageFlagRepeatCount))
+            m_repeatCount = -1;
+        m_repeatsLeft = m_repeatCount;
+    }
+}
+
+uint32_t ZRImage::GetCompression() const
+{
+    return m_data != nullptr ? m_data->compression : 0;
+}
+
+bool ZRImage::GetContentSize(uint32_t* outWidth, uint32_t* outHeight) const
+{
+    if (m_kind == kZRImageContentNone)
+        return false;
+    *outWidth = m_contentWidth;
+    *outHeight = m_contentHeight;
+    return true;
+}
+
+bool ZRImage::CopyText(ZRDataRef* outData) const
+{
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (m_data != nullptr) {
+        if (m_data->data != nullptr || m_data->compression != kZRImageCompressionRLE) {
+            bytes = m_data->data;
+            length = m_data->dataSize;
+        } else if (m_data->planeCount > 0 && m_data->planes != nullptr) {
+            bytes = m_data->planes[0];
+            length = m_data->planeSizes[0];
+        }
+    }
+    return ZRDataCreateWithBytes(bytes, bytes != nullptr ? length : 0, outData);
+}
+
+bool ZRImage::SetText(ZRDataRef data)
+{
+    const uint8_t* bytes = ZRDataGetBytePtr(data);
+    const uint32_t length = ZRDataGetLength(data);
+    uint32_t code = 0;
+    if (ZRImageDataIsGIF(data))
+        code = kZRImageCompressionGIF;
+    else if (ZRImageDataIsJPEG(data))
+        code = kZRImageCompressionJPEG;
+    else if (ZRImageDataIsPNG(data))
+        code = kZRImageCompressionPNG;
+    else {
+        ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes, length);
+        uint32_t width, height;
+        if (stream != nullptr && ZRImageStreamIsDrawing(stream, &width, &height))
+            code = kZRImageCompressionDrawing;
+        ZRIOHandleRelease(&stream);
+    }
+    if (code != 0) {
+        // GIF, JPEG, PNG and drawings are kept as they came.
+        ZRImageCompressedBitmap* record;
+        if (!ZRImageCompressedBitmapCreate(code, &record))
+            return false;
+        void* copy;
+        if (!ZRMemoryAllocate(length, &copy)) {
+            ZRImageCompressedBitmapFree(record);
+            return false;
+        }
+        std::memcpy(copy, bytes, length);
+        record->data = static_cast<uint8_t*>(copy);
+        record->dataSize = length;
+        return SetCompressedBitmap(record);
+    }
+    ZRImageBitmap* bitmap = DecodeFirstFrame(bytes, length);
+    if (bitmap == nullptr)
+        return false;
+    const bool ok = SetBitmap(bitmap, false);
+    ZRImageBitmapFree(bitmap);
+    return ok;
+}
+
+uint32_t ZRImage::GetStoredSize() const
+{
+    if (m_data == nullptr)
+        return 0;
+    if (m_data->dataSize != 0 || m_data->compression != kZRImageCompressionRLE)
+        return m_data->dataSize;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < m_data->planeCount; ++i)
+        total += m_data->planeSizes[i];
+    return total;
+}
+
+ZRImageBitmap* ZRImage::CopyFrameAtRectSize() const
+{
+    ZRImageBitmap* decoded = nullptr;
+    if (m_data != nullptr && m_data->compression == kZRImageCompressionRLE) {
+        ZRImageFrame frame{};
+        if (ZRImageCompressedBitmapDecodeRLE(m_data, &frame))
+            decoded = frame.bitmap;
+    } else if (m_data != nullptr && IsEncodedCode(m_data->compression)) {
+        decoded = DecodeFirstFrame(m_data->data, m_data->dataSize);
+    } else if (m_kind == kZRImageContentFile) {
+        ZRDataRef bytes;
+        if (ZRSFileGetContents(m_fileName.Get(), &bytes)) {
+            decoded = DecodeFirstFrame(ZRDataGetBytePtr(bytes), ZRDataGetLength(bytes));
+            ZRValueRelease(bytes);
+        }
+    }
+    if (decoded == nullptr) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    const ZRRectangle& rect = GetRect();
+    if (decoded->width == rect.width && decoded->height == rect.height)
+        return decoded;
+    ZRImageFrame scaled{};
+    const bool ok = ZRImageBitmapScale(decoded, rect.width, rect.height,
+                                       m_resizeQuality == 0 ? kZRImageScaleNearest : kZRImageScaleBilinear, &scaled);
+    ZRImageBitmapFree(decoded);
+    if (!ok) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    return scaled.bitmap;
+}
+
+void ZRImage::SetHotSpot(int32_t x, int32_t y)
+{
+    uint32_t width = GetRect().width, height = GetRect().height;
+    GetContentSize(&width, &height);
+    auto clamp = [](int32_t value, uint32_t limit) {
+        if (value < 1)
+            return int16_t(1);
+        return int16_t(uint32_t(value) > limit ? (limit < 1 ? 1 : limit) : uint32_t(value));
+    };
+    m_xHot = clamp(x, width);
+    m_yHot = clamp(y, height);
+}
+
+void ZRImage::SetAngle(int32_t degrees)
+{
+    int64_t value = degrees;
+    if (value < 0)
+        value = 359 - ((-value - 1) % 360);
+    const uint16_t angle = uint16_t(value % 360);
+    if (angle == m_angle)
+        return;
+    m_angle = angle;
+    SetFlag(angle != 0, kZRImageFlagAngle);
+    Redraw();
+}
+
+void ZRImage::SetRepeatCount(int32_t count)
+{
+    const int16_t value = int16_t(count < -32768 ? -32768 : count > 32767 ? 32767 : count);
+    SetFlag(value >= 0, kZRImageFlagRepeatCount);
+    m_repeatCount = m_repeatsLeft = value;
+}
+
+void ZRImage::SetCurrentFrame(int32_t index)
+{
+    const int32_t last = int32_t(GetFrameCount() > 0 ? GetFrameCount() - 1 : 0);
+    const int32_t clamped = index < 0 ? 0 : index > last ? last : index;
+    if (clamped != m_currentFrame) {
+        m_currentFrame = int16_t(clamped);
+        Redraw();
+    }
+}
+
+void ZRImage::SetCenterRect(const ZRRectangle* rect)
+{
+    if (rect == nullptr)
+        m_centerRect = ZRRectangle{kZRImageNoCenterRect, kZRImageNoCenterRect, 65535, 65535};
+    else
+        m_centerRect = ZRRectangle{rect->x < 1 ? int16_t(0) : rect->x, rect->y < 1 ? int16_t(0) : rect->y, rect->width,
+                                   rect->height};
+    Redraw();
+}

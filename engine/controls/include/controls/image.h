@@ -1,0 +1,143 @@
+// The image control: its stored contents (the bytes of a GIF, JPEG or PNG file, a compiled drawing,
+// run-length planes, or a reference to a file), the settings that say how it shows them (hot spot,
+// angle, flips, resize quality, centre rectangle, animation repeats) and its stack-file record. This
+// engine does not draw cards yet: the image keeps its contents and their pixel size, and decodes
+// them only when asked for pixels.
+#pragma once
+#include <cstdint>
+
+#include "controls/control.h"
+#include "foundation/auto_ref.h"
+#include "foundation/types.h"
+
+struct ZRImageBitmap;
+struct ZRImageCompressedBitmap;
+
+// Bits of the image's flag word (all of them are written with the object's flags).
+constexpr uint32_t kZRImageFlagDontDither = 0x4000;
+constexpr uint32_t kZRImageFlagNoPalette = 0x8000;
+constexpr uint32_t kZRImageFlagFileReference = 0x10000;
+constexpr uint32_t kZRImageFlagTransient = 0x80000;
+constexpr uint32_t kZRImageFlagRepeatCount = 0x100000;
+constexpr uint32_t kZRImageFlagPalindromeFrames = 0x200000;
+constexpr uint32_t kZRImageFlagStoredSize = 0x800000;
+constexpr uint32_t kZRImageFlagAlwaysBuffer = 0x1000000;
+constexpr uint32_t kZRImageFlagConstantMask = 0x2000000;
+constexpr uint32_t kZRImageFlagAngle = 0x4000000;
+// The stored data's compression code.
+constexpr uint32_t kZRImageFlagCompressionMask = 0x460000;
+// Everything that says what the contents are.
+constexpr uint32_t kZRImageFlagKindMask =
+    kZRImageFlagNoPalette | kZRImageFlagFileReference | kZRImageFlagCompressionMask | kZRImageFlagTransient;
+
+// A centre rectangle's x when there is none.
+constexpr int16_t kZRImageNoCenterRect = -32768;
+
+// What the image shows.
+enum ZRImageContentKind : uint8_t {
+    kZRImageContentNone = 0,
+    kZRImageContentStored = 1,
+    kZRImageContentFile = 2,
+};
+
+class ZRImage : public ZRControl {
+public:
+    ZRImage();
+    // Copies the settings and shares nothing: the stored data is copied, the frame starts at 0.
+    ZRImage(const ZRImage& source);
+    ~ZRImage() override;
+
+    ZRObjectType GetType() const override { return kZRObjectTypeImage; }
+    const char* GetTypeName() const override { return "image"; }
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
+    const ZRPropertyTable* GetPropertyTable() const override;
+    ZRControl* Clone() const override;
+
+    // Tag 14, the common record, then the stored data (or the file name), the hot spot and the
+    // angle; the extended block leads with the resize quality and a header for the centre rectangle.
+    ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
+    ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
+    ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
+    ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+
+    // --- Contents
+    // Takes the record (which the image then owns, also on failure). Codes other than run-length,
+    // GIF, JPEG, PNG and drawing fail, as does encoded data whose header cannot be read. On success
+    // the kind bits follow the record and the file name empties.
+    bool SetCompressedBitmap(ZRImageCompressedBitmap* record);
+    // Encodes the bitmap by the paintcompression setting; the angle becomes 0, and with
+    // updateSize (and lockLoc clear) the rectangle takes the bitmap's size.
+    bool SetBitmap(const ZRImageBitmap* bitmap, bool updateSize);
+    // An empty name drops the contents; another refers to the file, true when it holds an image
+    // whose header can be read (the name is kept either way).
+    bool SetFileName(ZRStringRef name);
+    // Drops the contents and the kind bits.
+    void ClearContents();
+    // Adopts the contents' pixel size about the rectangle's centre (unless lockLoc) and starts a
+    // multi-frame image's repeats.
+    void ContentsChanged();
+
+    ZRImageContentKind GetContentKind() const { return m_kind; }
+    const ZRImageCompressedBitmap* GetStoredData() const { return m_data; }
+    // The compression code of the stored data; 0 without.
+    uint32_t GetCompression() const;
+    // The contents' pixel size; false without contents.
+    bool GetContentSize(uint32_t* outWidth, uint32_t* outHeight) const;
+    uint32_t GetFrameCount() const { return m_kind == kZRImageContentNone ? 0 : m_frameCount; }
+    // The bytes the text property answers: the encoded or drawing bytes, the run-length data or its
+    // first plane; empty without stored data.
+    bool CopyText(ZRDataRef* outData) const;
+    // Sets the contents from the bytes of an image file; false (contents unchanged) when they are no
+    // image this engine can read.
+    bool SetText(ZRDataRef data);
+    // The size of the stored data in bytes.
+    uint32_t GetStoredSize() const;
+    // The current frame decoded and scaled to the rectangle's size (unpremultiplied); null without
+    // contents or when they cannot be decoded. The caller frees it with ZRImageBitmapFree.
+    ZRImageBitmap* CopyFrameAtRectSize() const;
+
+    // --- Settings
+    ZRStringRef GetFileName() const { return m_fileName.Get(); }
+    int16_t GetXHot() const { return m_xHot; }
+    int16_t GetYHot() const { return m_yHot; }
+    // Clamped to 1..the contents' width and height (the rectangle's without contents).
+    void SetHotSpot(int32_t x, int32_t y);
+    uint16_t GetAngle() const { return m_angle; }
+    // Any whole number of degrees, stored as 0..359.
+    void SetAngle(int32_t degrees);
+    uint8_t GetFlips() const { return m_flips; }
+    void SetFlips(uint8_t flips) { m_flips = flips & 3; }
+    uint8_t GetResizeQuality() const { return m_resizeQuality; }
+    void SetResizeQuality(uint8_t quality) { m_resizeQuality = quality > 2 ? 2 : quality; }
+    int16_t GetRepeatCount() const { return m_repeatCount; }
+    void SetRepeatCount(int32_t count);
+    int16_t GetCurrentFrame() const { return m_currentFrame; }
+    // Clamped to the frames there are.
+    void SetCurrentFrame(int32_t index);
+    bool HasCenterRect() const { return m_centerRect.x != kZRImageNoCenterRect; }
+    const ZRRectangle& GetCenterRect() const { return m_centerRect; }
+    // Null removes it; x and y below 1 become 0.
+    void SetCenterRect(const ZRRectangle* rect);
+
+private:
+    void DropData();
+
+    ZRImageContentKind m_kind = kZRImageContentNone;
+    ZRImageCompressedBitmap* m_data = nullptr;
+    // The pixel size and frame count of the contents, read from their header.
+    uint32_t m_contentWidth = 0;
+    uint32_t m_contentHeight = 0;
+    uint32_t m_frameCount = 1;
+    ZRRectangle m_centerRect = {kZRImageNoCenterRect, kZRImageNoCenterRect, 65535, 65535};
+    uint8_t m_flips = 0;
+    int16_t m_xHot = 1;
+    int16_t m_yHot = 1;
+    uint16_t m_angle = 0;
+    int16_t m_currentFrame = 0;
+    int16_t m_repeatCount = 0;
+    int16_t m_repeatsLeft = 0;
+    uint8_t m_resizeQuality = 0;
+    ZRAutoRef<ZRStringRef> m_fileName;
+};
+
+extern const ZRPropertyTable kZRImagePropertyTable;
