@@ -1,6 +1,7 @@
 // The image's property rows. Contents setters that cannot read what they are given leave the
 // contents as they were and raise no error; a file name that does not open says so in the result.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -174,8 +175,9 @@ void GetPixels(Context context, Target target, ZRDataRef& out)
     const ZRRectangle& rect = image->GetRect();
     const uint32_t unit = Kind == kPixelImage ? 4 : 1;
     const uint32_t count = uint32_t(rect.width) * rect.height;
+    // A data value holds at most 4 GiB less one byte.
     void* block;
-    if (!ZRMemoryAllocate(size_t(count) * unit, &block)) {
+    if (uint64_t(count) * unit > UINT32_MAX || !ZRMemoryAllocate(size_t(count) * unit, &block)) {
         Fail(context);
         return;
     }
