@@ -313,7 +313,8 @@ bool ZRScriptModuleAssembly::ParseType(const std::vector<Token>& tokens, size_t*
     ++*at;
     if (word == "optional") {
         uint32_t base;
-        if (!ParseType(tokens, at, &base))
+        // An optional value arrives in the C type of what it holds (a value reference null for nothing).
+        if (!ParseType(tokens, at, &base, ctype))
             return false;
         TypeEntry entry(kZRScriptTypeKindOptional);
         entry.index = base;

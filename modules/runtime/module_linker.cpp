@@ -367,8 +367,11 @@ bool Link(ZRScriptModuleRef module)
     for (uint32_t i = 0; i < record.dependencyCount; ++i)
         if (!ResolveDependency(module, i))
             return false;
-    if (module->initializer != nullptr && !module->initializer())
-        return ZRErrorIsPending() ? false : ZRErrorThrowGeneric(ZRSTR("module initializer failed"));
+    if (module->initializer != nullptr && (module->flags & kZRScriptModuleFlagStarted) == 0) {
+        if (!module->initializer())
+            return ZRErrorIsPending() ? false : ZRErrorThrowGeneric(ZRSTR("module initializer failed"));
+        module->flags |= kZRScriptModuleFlagStarted;
+    }
     for (uint32_t i = 0; i < record.typeCount; ++i) {
         ZRTypeInfoRef made;
         if (!MakeType(module, i, &made))

@@ -223,7 +223,7 @@ bool ZRScriptIsModuleUsable(ZRScriptModuleRef module)
 
 void ZRScriptDestroyModule(ZRScriptModuleRef module)
 {
-    if (module->finalizer != nullptr)
+    if (module->finalizer != nullptr && (module->flags & kZRScriptModuleFlagStarted) != 0)
         module->finalizer();
     ZRScriptModuleRecord& record = module->record;
     for (uint32_t i = 0; i < record.dependencyCount; ++i) {

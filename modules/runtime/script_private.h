@@ -253,7 +253,12 @@ struct ZRScriptExportKey {
     uint32_t exportIndex;
 };
 
-enum ZRScriptModuleFlags : uint32_t { kZRScriptModuleFlagUsable = 1u << 0, kZRScriptModuleFlagLinking = 1u << 1 };
+// Started: the module's native start ran, so its end is owed once.
+enum ZRScriptModuleFlags : uint32_t {
+    kZRScriptModuleFlagUsable = 1u << 0,
+    kZRScriptModuleFlagLinking = 1u << 1,
+    kZRScriptModuleFlagStarted = 1u << 2,
+};
 
 struct ZRScriptLibraryCacheEntry;
 

@@ -26,6 +26,7 @@ enum class Encoding : uint8_t { kNative, kUTF16, kUTF8 };
 ZRTypeInfoRef s_nativeCString = nullptr;
 ZRTypeInfoRef s_wString = nullptr;
 ZRTypeInfoRef s_utf8String = nullptr;
+uint32_t s_users = 0;
 
 constexpr uint8_t kLayout[] = {kZRForeignLayoutPointer};
 
@@ -194,10 +195,24 @@ bool MakeType(const char* name, const ZRForeignTypeDescriptor& descriptor, ZRTyp
     return MakeName(name, typeName.Out()) && ZRNamedForeignTypeInfoCreate(typeName.Get(), &descriptor, out);
 }
 
+void ReleaseTypes()
+{
+    for (ZRTypeInfoRef* type : {&s_nativeCString, &s_wString, &s_utf8String, &kZRForeignNullInZStringErrorTypeInfo}) {
+        ZRValueRelease(*type);
+        *type = nullptr;
+    }
+}
+
 }  // namespace
 
+// The module's start and end pair up with each user (the linked module, or a caller of its own):
+// the types live from the first start to the last end.
 bool ZRForeignModuleInitialize()
 {
+    if (s_users > 0) {
+        ++s_users;
+        return true;
+    }
     ZRAutoRef<ZRNameRef> errorName, domain;
     ZRStringRef message = ZRSTR("cannot export char U+0000 in nul-terminated string buffer");
     if (!MakeType("com.quorvane.foreign.NativeCString", DescriptorOf<char, Encoding::kNative>(), &s_nativeCString) ||
@@ -206,18 +221,18 @@ bool ZRForeignModuleInitialize()
         message == nullptr || !MakeName("com.quorvane.foreign.NullInZStringError", errorName.Out()) ||
         !MakeName("foreign", domain.Out()) ||
         !ZRNamedErrorTypeInfoCreate(errorName.Get(), domain.Get(), message, &kZRForeignNullInZStringErrorTypeInfo)) {
-        ZRForeignModuleFinalize();
+        ReleaseTypes();
         return false;
     }
+    s_users = 1;
     return true;
 }
 
 void ZRForeignModuleFinalize()
 {
-    for (ZRTypeInfoRef* type : {&s_nativeCString, &s_wString, &s_utf8String, &kZRForeignNullInZStringErrorTypeInfo}) {
-        ZRValueRelease(*type);
-        *type = nullptr;
-    }
+    if (s_users == 0 || --s_users > 0)
+        return;
+    ReleaseTypes();
 }
 
 ZRTypeInfoRef ZRNativeCStringTypeInfo()

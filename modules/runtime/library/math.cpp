@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t kMinInteger = std::numeric_limits<int32_t>::min();
 constexpr int32_t kLowestBase = 2;
 constexpr int32_t kHighestBase = 32;
+uint32_t s_users = 0;
 
 // The result of a checked function: NaN from operands that are not NaN is a domain error.
 bool CheckDomain(double result, double operand, double other = 0)
@@ -116,8 +117,14 @@ void FormatInBase(uint32_t magnitude, bool negative, int32_t base, ZRStringRef* 
 
 }  // namespace
 
+// The module's start and end pair up with each user (the linked module, or a caller of its own):
+// the error type lives from the first start to the last end.
 bool ZRMathModuleInitialize()
 {
+    if (s_users > 0) {
+        ++s_users;
+        return true;
+    }
     ZRStringRef name = ZRSTR("com.quorvane.math.DomainError");
     ZRStringRef domain = ZRSTR("math");
     ZRStringRef message = ZRSTR("mathematical function domain error");
@@ -126,11 +133,16 @@ bool ZRMathModuleInitialize()
     ZRAutoRef<ZRNameRef> typeName, domainName;
     if (!ZRNameCreate(name, typeName.Out()) || !ZRNameCreate(domain, domainName.Out()))
         return false;
-    return ZRNamedErrorTypeInfoCreate(typeName.Get(), domainName.Get(), message, &kZRMathDomainErrorTypeInfo);
+    if (!ZRNamedErrorTypeInfoCreate(typeName.Get(), domainName.Get(), message, &kZRMathDomainErrorTypeInfo))
+        return false;
+    s_users = 1;
+    return true;
 }
 
 void ZRMathModuleFinalize()
 {
+    if (s_users == 0 || --s_users > 0)
+        return;
     ZRValueRelease(kZRMathDomainErrorTypeInfo);
     kZRMathDomainErrorTypeInfo = nullptr;
 }
