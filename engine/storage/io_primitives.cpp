@@ -372,6 +372,25 @@ ZRIOStatus ZRIOReadString(ZRStringRef* out, ZRIOHandle* handle, bool unicode, ui
     return ZRStackSecurityReadString(out, count, handle);
 }
 
+namespace {
+
+// A surrogate without its pair comes out of UTF-16 as three bytes (0xED, then 0xA0 to 0xBF) that no
+// UTF-8 reader accepts, so a file holding one would not open again: it is written as U+FFFD, which
+// has as many bytes.
+void ReplaceLoneSurrogates(char* bytes, size_t count)
+{
+    for (size_t i = 0; i + 2 < count; ++i) {
+        if (uint8_t(bytes[i]) == 0xED && uint8_t(bytes[i + 1]) >= 0xA0) {
+            bytes[i] = char(0xEF);
+            bytes[i + 1] = char(0xBF);
+            bytes[i + 2] = char(0xBD);
+            i += 2;
+        }
+    }
+}
+
+}  // namespace
+
 ZRIOStatus ZRIOWriteString(ZRStringRef string, ZRIOHandle* handle, bool unicode, uint32_t prefixSize)
 {
     if (!unicode)
@@ -380,6 +399,7 @@ ZRIOStatus ZRIOWriteString(ZRStringRef string, ZRIOHandle* handle, bool unicode,
     size_t count;
     if (!ZRStringConvertToUTF8(string, &bytes, &count))
         return kZRIOStatusError;
+    ReplaceLoneSurrogates(bytes, count);
     ZRIOStatus status = count > 0x7FFFFFFF ? kZRIOStatusError : ZRIOWriteCompactUInt(uint32_t(count), handle);
     if (status == kZRIOStatusNormal && count != 0)
         status = ZRStackSecurityWriteBlock(bytes, uint32_t(count), handle);

@@ -259,6 +259,22 @@ TEST(IOPrimitives, StringsAndNamesRoundTrip)
     EXPECT_EQ(Written(legacy.Get()), (Bytes{0x00, 0x03, 0x20, 0xAC, 0x00}));
 }
 
+// A surrogate without its pair would be written as bytes no UTF-8 reader takes, so the file would
+// not read back: it is written as U+FFFD; a whole pair keeps its character.
+TEST(IOPrimitives, UnicodeStringsWithLoneSurrogatesReadBack)
+{
+    const char16_t units[] = {u'a', 0xDE00, u'b', 0xD83D, 0xDE00, 0xD83D};
+    ZRAutoRef<ZRStringRef> string;
+    ASSERT_TRUE(ZRStringCreateWithChars(units, 6, string.Out()));
+    Handle writer = Writer();
+    ASSERT_EQ(ZRIOWriteString(string.Get(), writer.Get(), true, 2), kZRIOStatusNormal);
+    Bytes bytes = Written(writer.Get());
+    Handle reader = Reader(bytes);
+    ZRAutoRef<ZRStringRef> read;
+    ASSERT_EQ(ZRIOReadString(read.Out(), reader.Get(), true, 2), kZRIOStatusNormal);
+    EXPECT_EQ(system_test::Utf8(read.Get()), "a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80\xEF\xBF\xBD");
+}
+
 TEST(IOPrimitives, UTF8CStrings)
 {
     ZRAutoRef<ZRStringRef> text = system_test::Text("na\xC3\xAFve");
