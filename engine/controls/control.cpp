@@ -161,6 +161,9 @@ bool ZRControl::Delete(bool)
     case kZRObjectTypeImage:
         SendNotice(ZREngineName<"deleteImage">());
         break;
+    case kZRObjectTypeEPS:
+        SendNotice(ZREngineName<"deleteEPS">());
+        break;
     default:
         break;
     }

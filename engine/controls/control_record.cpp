@@ -6,6 +6,7 @@
 
 #include "controls/button.h"
 #include "controls/control.h"
+#include "controls/eps.h"
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
@@ -53,6 +54,8 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRPlayer();
     case kZRObjectRecordImage:
         return new (std::nothrow) ZRImage();
+    case kZRObjectRecordEPS:
+        return new (std::nothrow) ZREPS();
     default:
         return nullptr;
     }

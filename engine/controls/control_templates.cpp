@@ -1,10 +1,11 @@
-// The template button, field, group, scrollbar, graphic, player and image, made fresh at engine open and
-// by "reset".
+// The template button, field, group, scrollbar, graphic, player, image and EPS, made fresh at engine
+// open and by "reset".
 #include "controls/control_templates.h"
 
 #include <new>
 
 #include "controls/button.h"
+#include "controls/eps.h"
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
@@ -20,12 +21,13 @@ ZRControl* ZRtemplatescrollbar = nullptr;
 ZRControl* ZRtemplategraphic = nullptr;
 ZRControl* ZRtemplateplayer = nullptr;
 ZRControl* ZRtemplateimage = nullptr;
+ZRControl* ZRtemplateeps = nullptr;
 
 namespace {
 
-constexpr ZRObjectType kTemplateKinds[] = {kZRObjectTypeButton, kZRObjectTypeField, kZRObjectTypeGroup,
+constexpr ZRObjectType kTemplateKinds[] = {kZRObjectTypeButton,    kZRObjectTypeField,   kZRObjectTypeGroup,
                                            kZRObjectTypeScrollbar, kZRObjectTypeGraphic, kZRObjectTypePlayer,
-                                           kZRObjectTypeImage};
+                                           kZRObjectTypeImage,     kZRObjectTypeEPS};
 
 }  // namespace
 
@@ -46,10 +48,12 @@ ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
         made = new (std::nothrow) ZRPlayer();
     else if (kind == kZRObjectTypeImage)
         made = new (std::nothrow) ZRImage();
+    else if (kind == kZRObjectTypeEPS)
+        made = new (std::nothrow) ZREPS();
     if (made == nullptr)
         return nullptr;
-    // Scrollbars and players keep their own square sizes.
-    if (kind != kZRObjectTypeScrollbar && kind != kZRObjectTypePlayer)
+    // Scrollbars and players keep their own square sizes, an EPS control the size of its box.
+    if (kind != kZRObjectTypeScrollbar && kind != kZRObjectTypePlayer && kind != kZRObjectTypeEPS)
         made->SetRect(ZRRectangle{-1, -1, 128, 32});
     if (kind == kZRObjectTypeGroup)
         made->SetFlag(true, kZRGroupFlagCardGroup);
@@ -73,6 +77,8 @@ ZRControl** ZRControlTemplateSlot(ZRObjectType kind)
         return &ZRtemplateplayer;
     case kZRObjectTypeImage:
         return &ZRtemplateimage;
+    case kZRObjectTypeEPS:
+        return &ZRtemplateeps;
     default:
         return nullptr;
     }

@@ -33,6 +33,7 @@ constexpr ZRScriptErrorCode kErrorNoStack = 454;
 constexpr ZRScriptErrorCode kErrorPrinterOutput = 438;
 constexpr uint32_t kResetTemplateButton = 5;
 constexpr uint32_t kResetTemplateCard = 6;
+constexpr uint32_t kResetTemplateEps = 7;
 constexpr uint32_t kResetTemplateField = 8;
 constexpr uint32_t kResetTemplateGraphic = 9;
 constexpr uint32_t kResetTemplateGroup = 10;
@@ -430,7 +431,7 @@ void ZRInterfaceExecResetCursors(ZRExecContext&)
 
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
 {
-    // EPS and clips have no class yet, so no template.
+    // Clips have no class yet, so no template.
     const ZRObjectType control = code == kResetTemplateButton      ? kZRObjectTypeButton
                                  : code == kResetTemplateField     ? kZRObjectTypeField
                                  : code == kResetTemplateGroup     ? kZRObjectTypeGroup
@@ -438,6 +439,7 @@ void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code)
                                  : code == kResetTemplateGraphic   ? kZRObjectTypeGraphic
                                  : code == kResetTemplatePlayer    ? kZRObjectTypePlayer
                                  : code == kResetTemplateImage     ? kZRObjectTypeImage
+                                 : code == kResetTemplateEps       ? kZRObjectTypeEPS
                                                                    : kZRObjectTypeNone;
     if (control != kZRObjectTypeNone) {
         ZRControl* fresh = ZRControlTemplateCreate(control);

@@ -137,6 +137,7 @@ constexpr uint32_t kKindScrollbar = 52;
 constexpr uint32_t kKindPlayer = 53;
 constexpr uint32_t kKindImage = 54;
 constexpr uint32_t kKindGraphic = 55;
+constexpr uint32_t kKindEps = 56;
 constexpr uint32_t kKindField = 60;
 // The flags a new menu button starts with.
 constexpr uint32_t kMenuButtonFlags = 0x20142947;
@@ -378,6 +379,8 @@ ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext&, uint32_t kind, ZRObject
         return ZRtemplateplayer;
     case kKindImage:
         return ZRtemplateimage;
+    case kKindEps:
+        return ZRtemplateeps;
     default:
         return nullptr;
     }

@@ -55,6 +55,7 @@ constexpr uint32_t kOriginTemplateField = 9;
 constexpr uint32_t kOriginTemplateGroup = 10;
 constexpr uint32_t kOriginTemplateImage = 11;
 constexpr uint32_t kOriginTemplateGraphic = 12;
+constexpr uint32_t kOriginTemplateEps = 13;
 constexpr uint32_t kOriginTemplateScrollbar = 14;
 constexpr uint32_t kOriginTemplatePlayer = 17;
 constexpr uint32_t kOriginTemplateStack = 18;
@@ -386,6 +387,7 @@ bool ZRInterfaceResolveTemplate(ZRExecContext& ctxt, uint32_t origin, ZRObjectTa
                          : origin == kOriginTemplateGraphic   ? ZRtemplategraphic
                          : origin == kOriginTemplatePlayer    ? ZRtemplateplayer
                          : origin == kOriginTemplateImage     ? ZRtemplateimage
+                         : origin == kOriginTemplateEps       ? ZRtemplateeps
                                                               : nullptr;
     if (control != nullptr)
         return Found(out, control, 0);

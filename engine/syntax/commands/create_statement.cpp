@@ -68,13 +68,8 @@ bool IsMadeKind(uint32_t kind)
 {
     return kind == kKindStack || kind == kKindCard || kind == kKindBackground || kind == kKindGroup ||
            kind == kKindButton || kind == kKindMenu || kind == kKindField || kind == kKindWidget ||
-           kind == kKindScrollbar || kind == kKindPlayer || kind == kKindGraphic || kind == kKindImage;
-}
-
-// Creatable kinds whose controls have no class yet.
-bool IsUnbuiltKind(uint32_t kind)
-{
-    return kind == kKindEps;
+           kind == kKindScrollbar || kind == kKindPlayer || kind == kKindGraphic || kind == kKindImage ||
+           kind == kKindEps;
 }
 
 }  // namespace
@@ -107,8 +102,6 @@ ZRParseStatus ZRCreateStatement::Parse(ZRScriptPoint& sp)
             m_alias = true;
         else if (IsMadeKind(row->code))
             m_kind = row->code;
-        else if (IsUnbuiltKind(row->code))
-            return kZRParseError;  // images and EPS have no class yet
         else
             return ZRScriptPointFail(sp, kParseErrorCreateKind);
     } else if (row->type == kZRTokenTypeProperty && row->code == kZRPropertyDefaultFolder) {

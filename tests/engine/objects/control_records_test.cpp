@@ -345,6 +345,7 @@ TEST_F(ControlRecordsTest, RecordsThatCannotBeKeptAreRefused)
         {"group: scrollbar", kZRObjectTypeGroup, 0, {15, 0}, false, 0},
         {"group: graphic", kZRObjectTypeGroup, 0, {18, 0}, false, 0},
         {"group: player", kZRObjectTypeGroup, 0, {23, 0}, false, 0},
+        {"group: EPS", kZRObjectTypeGroup, 0, {19, 0}, false, 0},
         {"group: widget", kZRObjectTypeGroup, 0, {28, 0}, false, 0},
         {"group: no end", kZRObjectTypeGroup, 0, {}, false, 0},
         {"button: truncated hilite", kZRObjectTypeButton, 0, {9, 0, 0}, false, 0},

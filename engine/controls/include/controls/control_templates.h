@@ -14,15 +14,17 @@ extern ZRControl* ZRtemplatescrollbar;
 extern ZRControl* ZRtemplategraphic;
 extern ZRControl* ZRtemplateplayer;
 extern ZRControl* ZRtemplateimage;
+extern ZRControl* ZRtemplateeps;
 
 // A new template of the kind (an unplaced control at -1,-1: a button, field, group or graphic 128
-// wide and 32 high, a scrollbar 20 square, a player 128 square; a group belongs to its card alone);
-// null for any other kind, or when memory runs out.
+// wide and 32 high, a scrollbar 20 square, a player 128 square, an EPS control as large as its
+// default box shows; a group belongs to its card alone); null for any other kind, or when memory
+// runs out.
 ZRControl* ZRControlTemplateCreate(ZRObjectType kind);
 // Makes the templates at engine open; false when memory runs out (out-of-memory pending).
 bool ZRControlTemplatesCreate();
 // Destroys them at engine close.
 void ZRControlTemplatesRelease();
-// The place of the kind's template (button, field, group, scrollbar, graphic, player), or null for
-// kinds without one.
+// The place of the kind's template (button, field, group, scrollbar, graphic, player, EPS), or null
+// for kinds without one.
 ZRControl** ZRControlTemplateSlot(ZRObjectType kind);

@@ -57,7 +57,7 @@ TEST(ObjectStatements, FormsThatParse)
           "create widget as \"com.x.y\"", "create invisible widget \"w\" as \"com.x\" in card 1",
           "clone invisible button 1 as \"b\"", "create scrollbar",
           "create invisible scrollbar \"s\" in group 1", "create graphic \"g\" in group 1",
-          "create invisible player", "create image \"i\" in group 1"}) {
+          "create invisible player", "create image \"i\" in group 1", "create EPS \"e\" in group 1"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
@@ -69,7 +69,7 @@ TEST(ObjectStatements, FormsThatParse)
 // words after "group" and "ungroup" that name nothing.
 TEST(ObjectStatements, FormsThatDoNotParse)
 {
-    for (const char* statement : {"create eps", "ungroup 1 2"}) {
+    for (const char* statement : {"ungroup 1 2"}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"));
