@@ -96,16 +96,17 @@ void ZRButton::PruneCardData()
     });
 }
 
-void ZRButton::MakeCardDataShared()
+void ZRButton::MakeCardDataShared(uint32_t keptCardId)
 {
     if (m_cardHilites.empty())
         return;
-    const bool shared = GetFlag(kZRButtonFlagSharedHilite);
-    const uint32_t keptId = shared ? 0 : CurrentCardId(this);
-    ZRButtonCardHilite kept = m_cardHilites.front();
-    if (ZRButtonCardHilite* current = FindCardHilite(keptId))
-        kept = *current;
-    kept.cardId = keptId;
+    ZRButtonCardHilite* shown = FindCardHilite(HiliteCardId(keptCardId));
+    if (shown == nullptr) {
+        m_cardHilites.clear();  // the card shown had none: neither has the copy
+        return;
+    }
+    ZRButtonCardHilite kept = *shown;
+    kept.cardId = GetFlag(kZRButtonFlagSharedHilite) ? 0 : CurrentCardId(this);
     m_cardHilites.erase(m_cardHilites.begin() + 1, m_cardHilites.end());
     m_cardHilites.front() = kept;
 }
@@ -164,19 +165,22 @@ void ZRField::PruneCardData()
         TextChanged();
 }
 
-void ZRField::MakeCardDataShared()
+void ZRField::MakeCardDataShared(uint32_t keptCardId)
 {
     if (m_cardData.empty())
         return;
     const bool shared = GetFlag(kZRFieldFlagSharedText);
-    const uint32_t keptId = shared ? 0 : CurrentCardId(this);
+    const uint32_t shownId = shared ? 0 : keptCardId;
     auto kept = std::find_if(m_cardData.begin(), m_cardData.end(),
-                             [keptId](const ZRCardData& data) { return data.GetId() == keptId; });
-    if (kept == m_cardData.end())
-        kept = m_cardData.begin();
+                             [shownId](const ZRCardData& data) { return data.GetId() == shownId; });
+    if (kept == m_cardData.end()) {
+        m_cardData.clear();  // the card shown had no text: neither has the copy
+        TextChanged();
+        return;
+    }
     if (kept != m_cardData.begin())
         std::swap(*kept, m_cardData.front());
-    m_cardData.front().SetId(keptId);
+    m_cardData.front().SetId(shared ? 0 : CurrentCardId(this));
     m_cardData.erase(m_cardData.begin() + 1, m_cardData.end());
     TextChanged();
 }
@@ -202,10 +206,10 @@ void ZRGroup::PruneCardData()
     });
 }
 
-void ZRGroup::MakeCardDataShared()
+void ZRGroup::MakeCardDataShared(uint32_t keptCardId)
 {
-    ZRRingForEach(m_controls, [](ZRControl* control) {
-        control->MakeCardDataShared();
+    ZRRingForEach(m_controls, [keptCardId](ZRControl* control) {
+        control->MakeCardDataShared(keptCardId);
         return true;
     });
 }

@@ -213,8 +213,14 @@ void CreateStackFromTemplate(ZRExecContext& ctxt, ZRStack* mainStack, ZRGroup* g
     if (group != nullptr) {
         if (!groupHandle.IsValid())
             return;  // the new stack's messages deleted it
-        if (ZRObject* from = group->GetStack().Get())
+        // The copy keeps the text and hilites its source shows on its stack's current card.
+        uint32_t shownCardId = 0;
+        if (ZRObject* from = group->GetStack().Get()) {
             stack->SetRect(from->GetRect());
+            if (ZRCard* shown = from->GetType() == kZRObjectTypeStack ? static_cast<ZRStack*>(from)->GetCurrentCard()
+                                                                      : nullptr)
+                shownCardId = shown->GetId();
+        }
         ZRControl* copy = group->Clone();
         if (copy == nullptr) {
             ZRErrorReset();
@@ -223,6 +229,7 @@ void CreateStackFromTemplate(ZRExecContext& ctxt, ZRStack* mainStack, ZRGroup* g
         }
         copy->ClearIds();
         copy->SetParent(stack);
+        copy->MakeCardDataShared(shownCardId);
         copy->AttachToOwner(kZRControlPlaceAsIs, false);
         if (!made.IsValid())
             return;

@@ -325,9 +325,9 @@ void ZRCard::SetCardData(ZRCardShareList* shares)
 
 void ZRCard::MakeCardDataShared()
 {
-    ZRRingForEach(m_objects, [](ZRObjectPointer* reference) {
+    ZRRingForEach(m_objects, [this](ZRObjectPointer* reference) {
         if (ZRControl* control = reference->GetObject())
-            control->MakeCardDataShared();
+            control->MakeCardDataShared(GetId());
         return true;
     });
 }

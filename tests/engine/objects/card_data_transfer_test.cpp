@@ -276,3 +276,47 @@ TEST_F(CardDataTransfer, ACopiedCardGivesItsControlsTheSourceCardsShare)
         delete ZRdispatcher->RemoveMainStack(stack);
     }
 }
+
+TEST_F(CardDataTransfer, ACopyFromAnotherStackKeepsTheShownCardsShareForItsCurrentCard)
+{
+    struct Case {
+        const char* name;
+        bool shared;
+        uint32_t shownId;
+        const char* text;
+        bool hilite;
+    };
+    // The source kept "seven"/on for card 7 and "eight"/off for card 8 (and, shared, "all"/on).
+    static const Case kCases[] = {
+        {"the shown card's", false, 8, "eight", false},
+        {"none when the shown card has none", false, 99, "", false},
+        {"shared", true, 8, "all", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ZRStack* stack = NewMainStack("Target", 1);
+        const uint32_t current = stack->GetCurrentCard()->GetId();
+        ZRField* field = nullptr;
+        ZRButton* button = nullptr;
+        NewBackground(stack, &field, &button);
+        SetText(field, 7, "seven");
+        SetText(field, 8, "eight");
+        button->SetHilite(7, true);
+        button->SetHilite(8, false);
+        field->SetFlag(true, kZRFieldFlagSharedText);
+        button->SetFlag(true, kZRButtonFlagSharedHilite);
+        SetText(field, 0, "all");
+        button->SetHilite(0, true);
+        field->SetFlag(c.shared, kZRFieldFlagSharedText);
+        button->SetFlag(c.shared, kZRButtonFlagSharedHilite);
+
+        static_cast<ZRGroup*>(field->GetParent())->MakeCardDataShared(c.shownId);
+        const uint32_t keptId = c.shared ? 0 : current;
+        const bool none = c.shownId == 99;
+        EXPECT_EQ(TextIdsOf(*field), none ? std::vector<uint32_t>{} : std::vector<uint32_t>{keptId});
+        EXPECT_EQ(HilitesOf(*button), (none ? std::vector<Hilite>{} : std::vector<Hilite>{{keptId, c.hilite}}));
+        EXPECT_EQ(TextOf(field, current), c.text);
+        EXPECT_EQ(button->GetHilite(current), c.hilite);
+        delete ZRdispatcher->RemoveMainStack(stack);
+    }
+}

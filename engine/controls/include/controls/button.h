@@ -69,7 +69,7 @@ public:
     bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
     void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
     void PruneCardData() override;
-    void MakeCardDataShared() override;
+    void MakeCardDataShared(uint32_t keptCardId) override;
 
 private:
     ZRButtonCardHilite* FindCardHilite(uint32_t cardId);

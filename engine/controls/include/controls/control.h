@@ -94,9 +94,9 @@ public:
     virtual void SetCardData(ZRCardShareList*, uint32_t) {}
     // Drops what the control keeps for cards that no longer show it (the compact command).
     virtual void PruneCardData() {}
-    // Keeps only the share of the stack's current card (else the first), which then serves that
-    // card: a control copied from another stack holds no other card of its new one.
-    virtual void MakeCardDataShared() {}
+    // Keeps only the share of the card with the id (none when it has none), which then serves its stack's
+    // current card: a control copied from another stack holds no other card of its new one.
+    virtual void MakeCardDataShared(uint32_t) {}
 
     // Refused when CanDelete refuses (error 347 recorded). Otherwise the kind's deletion message
     // ("deleteButton" ...; a group "deleteGroup" then "deleteBackground") goes first; then the

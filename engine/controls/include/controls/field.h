@@ -129,7 +129,7 @@ public:
     bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
     void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
     void PruneCardData() override;
-    void MakeCardDataShared() override;
+    void MakeCardDataShared(uint32_t keptCardId) override;
 
 private:
     ZRCardData* FindCardData(uint32_t id);

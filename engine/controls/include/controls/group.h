@@ -51,7 +51,7 @@ public:
     bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
     void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
     void PruneCardData() override;
-    void MakeCardDataShared() override;
+    void MakeCardDataShared(uint32_t keptCardId) override;
 
     // The head of the members' ring (borrowed), or null.
     ZRControl* GetControls() const { return m_controls; }
