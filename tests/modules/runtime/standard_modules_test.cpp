@@ -399,12 +399,67 @@ end handler
     }
 }
 
+TEST(StandardModules, String)
+{
+    RunCases({
+        {"string", "EvalConcatenate", Call::kEval, "", {"\"ab\"", "\"cd\""}, "\"abcd\""},
+        {"string", "EvalConcatenateWithSpace", Call::kEval, "", {"\"ab\"", "\"cd\""}, "\"ab cd\""},
+        {"string", "ExecPutStringBefore", Call::kExec, "optional string", {"\"<\"", "@\"x\""}, "\"<x\""},
+        {"string", "ExecPutStringAfter", Call::kExec, "optional string", {"\">\"", "@\"x\""}, "\"x>\""},
+        // A target that holds nothing counts as the empty string.
+        {"string", "ExecPutStringAfter", Call::kExec, "optional string", {"\">\"", "@null"}, "\">\""},
+        {"string", "ExecReplace", Call::kExec, "string", {"\"a\"", "\"oo\"", "@\"banana\""},
+         "\"boonoonoo\""},
+        {"string", "EvalLowercaseOf", Call::kEval, "", {"\"MiXeD\""}, "\"mixed\""},
+        {"string", "EvalUppercaseOf", Call::kEval, "", {"\"MiXeD\""}, "\"MIXED\""},
+        // Comparisons are exact: case counts.
+        {"string", "EvalIsEqualTo", Call::kEval, "", {"\"a\"", "\"A\""}, "false"},
+        {"string", "EvalIsNotEqualTo", Call::kEval, "", {"\"a\"", "\"A\""}, "true"},
+        {"string", "EvalIsLessThan", Call::kEval, "", {"\"B\"", "\"a\""}, "true"},
+        {"string", "EvalIsGreaterThan", Call::kEval, "", {"\"ab\"", "\"a\""}, "true"},
+        {"string", "EvalEmpty", Call::kEval, "", {}, "\"\""},
+    });
+}
+
+TEST(StandardModules, TypeConvert)
+{
+    RunCases({
+        {"typeconvert", "ExecSplitStringByDelimiter", Call::kReturns, "", {"\"a,b,,c\"", "\",\""},
+         "(\"a\", \"b\", \"\", \"c\")"},
+    });
+    ScopedModule module(R"(module test.run.combine
+use __builtin__
+use com.quorvane.typeconvert
+import type any from __builtin__
+import type list from __builtin__
+import type string from __builtin__
+import handler ExecCombineListWithDelimiter from com.quorvane.typeconvert
+handler Combine(in items as list, in delimiter as string) returns optional any public
+  invoke ExecCombineListWithDelimiter, t0, items, delimiter
+  return t0
+end handler
+)");
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRStringRef x = nullptr, y = nullptr, dash = nullptr;
+    ASSERT_TRUE(ZRStringCreateWithCString("x", &x) && ZRStringCreateWithCString("y", &y) &&
+                ZRStringCreateWithCString("-", &dash));
+    ZRAutoRef<ZRStringRef> ownX(x), ownY(y), ownDash(dash);
+    ZRValueRef items[] = {x, y};
+    ZRAutoRef<ZRProperListRef> list;
+    ASSERT_TRUE(ZRProperListCreate(items, 2, list.Out()));
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "Combine", {list.Get(), dash}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Describe(result.Get()), "\"x-y\"");
+}
+
 // Every builtin module links, together with the modules it uses, and makes an instance.
 TEST(StandardModules, EveryBuiltinModuleLinks)
 {
     for (const char* name : {"__builtin__", "com.quorvane.foreign", "com.quorvane.arithmetic", "com.quorvane.logic",
                              "com.quorvane.type", "com.quorvane.mathfoundation", "com.quorvane.math",
-                             "com.quorvane.bitwise", "com.quorvane.binary"}) {
+                             "com.quorvane.bitwise", "com.quorvane.binary",
+                             "com.quorvane.string", "com.quorvane.typeconvert"}) {
         SCOPED_TRACE(name);
         ScopedModule module(std::string("module test.run.links\nuse ") + name + "\n");
         EXPECT_NE(module.Instance(), nullptr) << TakeErrorMessage();
