@@ -23,31 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Saved(ZREPS& eps, uint32_t version)
-{
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
-    EXPECT_EQ(eps.Save(handle, 0, false, version), kZRIOStatusNormal);
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
-    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    ZRMemoryDeallocate(buffer);
-    return bytes;
-}
-
-// Reads the record (after its tag); with the next record's tag after it, reading must stop there.
-ZRIOStatus Loaded(ZREPS& eps, Bytes bytes, uint32_t version, bool checkEnd = true)
-{
-    bytes.push_back(kZRObjectRecordObjectPointer);
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
-    ZRIOStatus status = eps.Load(handle, version);
-    if (checkEnd) {
-        EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
-    }
-    ZRIOHandleRelease(&handle);
-    return status;
-}
-
 // The control as its header shows it: box and page offsets.
 std::string Scanned(const std::string& text)
 {
@@ -204,14 +179,14 @@ TEST_F(EPSTest, ANewSizeDerivesTheScales)
 
     // A record may hold a box without area: it has no scale to derive.
     ZREPS plain;
-    Bytes record = Saved(plain, 8100);
+    Bytes record = SavedRecord(plain, 8100);
     const Bytes box = {612 >> 8, 612 & 0xFF, 792 >> 8, 792 & 0xFF};
     const auto at = std::search(record.begin(), record.end(), box.begin(), box.end());
     ASSERT_NE(at, record.end());
     at[0] = 0;
     at[1] = 0;
     ZREPS flat;
-    ASSERT_EQ(Loaded(flat, record, 8100), kZRIOStatusNormal);
+    ASSERT_EQ(LoadedRecord(flat, record, 8100), kZRIOStatusNormal);
     ASSERT_EQ(flat.GetBoxWidth(), 0);
     const double kept = flat.GetXScale();
     flat.SetRect(ZRRectangle{0, 0, 100, 100});
@@ -254,11 +229,11 @@ TEST_F(EPSTest, RecordsKeepTheDocument)
             eps.SetPostScript(std::string(kText, sizeof kText - 1));
             eps.ScanHeader();
             eps.SetRect(ZRRectangle{10, 20, 333, 111});
-            Bytes record = Saved(eps, version);
+            Bytes record = SavedRecord(eps, version);
             ASSERT_FALSE(record.empty());
             EXPECT_EQ(record[0], kZRObjectRecordEPS);
             ZREPS read;
-            ASSERT_EQ(Loaded(read, record, version), kZRIOStatusNormal);
+            ASSERT_EQ(LoadedRecord(read, record, version), kZRIOStatusNormal);
             EXPECT_EQ(read.GetPostScript(), eps.GetPostScript());
             EXPECT_EQ(read.GetBoxLeft(), -20);
             EXPECT_EQ(read.GetBoxBottom(), -10);
@@ -268,23 +243,23 @@ TEST_F(EPSTest, RecordsKeepTheDocument)
             EXPECT_NEAR(read.GetYScale(), eps.GetYScale(), 1.0 / 65535);
             EXPECT_EQ(read.GetPageOffsets(), std::vector<uint32_t>{34});
             EXPECT_TRUE(read.GetRect() == eps.GetRect());
-            EXPECT_EQ(Saved(read, version), record);
+            EXPECT_EQ(SavedRecord(read, version), record);
         }
     }
 
     // Files up to version 1300 have no current page and no page offsets.
     ZREPS pageless;
-    Bytes old = Saved(pageless, 2400);
+    Bytes old = SavedRecord(pageless, 2400);
     old.erase(old.end() - 5, old.end() - 1);
     ZREPS read;
-    ASSERT_EQ(Loaded(read, old, 1300), kZRIOStatusNormal);
+    ASSERT_EQ(LoadedRecord(read, old, 1300), kZRIOStatusNormal);
     EXPECT_EQ(read.GetCurrentPage(), 1);
     EXPECT_TRUE(read.GetPageOffsets().empty());
 
     // The vertical scale has its own four bytes only when the scales are independent.
     ZREPS one, two;
     two.SetFlag(true, kZREPSFlagScaleIndependently);
-    EXPECT_EQ(Saved(two, 8100).size(), Saved(one, 8100).size() + 4);
+    EXPECT_EQ(SavedRecord(two, 8100).size(), SavedRecord(one, 8100).size() + 4);
 }
 
 TEST_F(EPSTest, DamagedRecordsAreRefused)
@@ -292,7 +267,7 @@ TEST_F(EPSTest, DamagedRecordsAreRefused)
     ZREPS eps;
     eps.SetPostScript("%!\n%%Page: 1 1\n");
     eps.ScanHeader();
-    const Bytes record = Saved(eps, 8100);
+    const Bytes record = SavedRecord(eps, 8100);
 
     // Every record cut short fails rather than reading past its end.
     for (size_t length = 2; length < record.size(); ++length) {
@@ -308,7 +283,7 @@ TEST_F(EPSTest, DamagedRecordsAreRefused)
     ZREPS withPreview;
     withPreview.SetFlag(true, kZREPSFlagPreview);
     ZREPS read;
-    EXPECT_NE(Loaded(read, Saved(withPreview, 8100), 8100, false), kZRIOStatusNormal);
+    EXPECT_NE(LoadedRecord(read, SavedRecord(withPreview, 8100), 8100, false), kZRIOStatusNormal);
 }
 
 TEST_F(EPSTest, ACloneKeepsTheDocument)
@@ -327,7 +302,7 @@ TEST_F(EPSTest, ACloneKeepsTheDocument)
     EXPECT_EQ(clone->GetXScale(), eps.GetXScale());
     EXPECT_EQ(clone->GetBoxWidth(), 100);
     EXPECT_EQ(clone->GetPageOffsets(), eps.GetPageOffsets());
-    EXPECT_EQ(Saved(*clone, 8100), Saved(eps, 8100));
+    EXPECT_EQ(SavedRecord(*clone, 8100), SavedRecord(eps, 8100));
     delete copy;
 }
 

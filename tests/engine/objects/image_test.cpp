@@ -24,29 +24,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Saved(ZRImage& image, uint32_t version)
-{
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
-    EXPECT_EQ(image.Save(handle, 0, false, version), kZRIOStatusNormal);
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
-    Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
-    ZRMemoryDeallocate(buffer);
-    return bytes;
-}
-
-// Reads the record (after its tag) with the next record's tag after it, where reading must stop.
-ZRIOStatus Loaded(ZRImage& image, Bytes bytes, uint32_t version)
-{
-    bytes.push_back(kZRObjectRecordObjectPointer);
-    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
-    ZRIOStatus status = image.Load(handle, version);
-    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
-    ZRIOHandleRelease(&handle);
-    return status;
-}
-
 // A PNG file of a width x height bitmap whose pixels are all the colour.
 ZRDataRef PNGFile(uint32_t width, uint32_t height, uint32_t color)
 {
@@ -346,12 +323,12 @@ TEST_F(ImageTest, RecordsKeepTheContentsAndSettings)
         image.SetResizeQuality(c.quality);
         image.SetAngle(c.angle);
         image.SetHotSpot(3, 2);
-        const Bytes record = Saved(image, c.version);
+        const Bytes record = SavedRecord(image, c.version);
         ASSERT_FALSE(record.empty()) << c.what;
         EXPECT_EQ(record[0], kZRObjectRecordImage) << c.what;
 
         ZRImage read;
-        ASSERT_EQ(Loaded(read, record, c.version), kZRIOStatusNormal) << c.what;
+        ASSERT_EQ(LoadedRecord(read, record, c.version), kZRIOStatusNormal) << c.what;
         EXPECT_EQ(TextOf(read), TextOf(image)) << c.what;
         EXPECT_EQ(read.GetAngle(), image.GetAngle()) << c.what;
         EXPECT_EQ(read.GetXHot(), 3) << c.what;
@@ -362,7 +339,7 @@ TEST_F(ImageTest, RecordsKeepTheContentsAndSettings)
             EXPECT_EQ(read.GetCenterRect(), center) << c.what;
         }
         EXPECT_TRUE(ZRStringIsEqualTo(read.GetFileName(), image.GetFileName(), kZRStringOptionExact)) << c.what;
-        EXPECT_EQ(Saved(read, c.version), record) << c.what;
+        EXPECT_EQ(SavedRecord(read, c.version), record) << c.what;
     }
     ZRValueRelease(missing);
     ZRValueRelease(png);
@@ -374,7 +351,7 @@ TEST_F(ImageTest, DamagedDataFailsTheLoad)
     ZRDataRef png = PNGFile(4, 4, 0xFF000000);
     ASSERT_TRUE(image.SetText(png));
     ZRValueRelease(png);
-    Bytes record = Saved(image, 8100);
+    Bytes record = SavedRecord(image, 8100);
     // Cut the record inside the PNG bytes.
     ASSERT_GT(record.size(), 60u);
     record.erase(record.end() - 30, record.end());

@@ -93,13 +93,15 @@ inline std::vector<uint8_t> SavedRecord(ZRObject& object, uint32_t version)
 }
 
 // Reads a record of SavedRecord (after its tag) followed by the next record's tag, where reading
-// must stop.
-inline ZRIOStatus LoadedRecord(ZRObject& object, std::vector<uint8_t> bytes, uint32_t version)
+// must stop (unless checkEnd is off, for records that are refused part way).
+inline ZRIOStatus LoadedRecord(ZRObject& object, std::vector<uint8_t> bytes, uint32_t version, bool checkEnd = true)
 {
     bytes.push_back(kZRObjectRecordObjectPointer);
     ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data() + 1, bytes.size() - 1);
     ZRIOStatus status = object.Load(handle, version);
-    EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
+    if (checkEnd) {
+        EXPECT_EQ(ZRIOTell(handle), bytes.size() - 2);
+    }
     ZRIOHandleRelease(&handle);
     return status;
 }
