@@ -400,22 +400,22 @@ bool ZRImageBitmapQuantizeToPalette(const ZRImageBitmap* bitmap, const ZRImagePa
     return true;
 }
 
-bool ZRImageBitmapQuantize(const ZRImageBitmap* bitmap, const ZRImagePaletteSpec& spec, bool dither,
+bool ZRImageBitmapQuantize(const ZRImageBitmap* bitmap, const ZRImagePaletteSpec& request, bool dither,
                            bool keepTransparency, ZRImageIndexedBitmap** outIndexed)
 {
-    if (spec.type < 1 || spec.type > 3)
+    if (request.type < 1 || request.type > 3)
         return false;
     ZRImageBitmap* copy;
     if (!ZRImageBitmapCopy(bitmap, &copy))
         return false;
     ZRImageBitmapFlattenAlpha(copy, keepTransparency);
     const bool reserve = keepTransparency && copy->hasMask;
-    const uint32_t depth = spec.count <= 2 ? 1 : spec.count <= 4 ? 2 : spec.count <= 16 ? 4 : 8;
-    const uint32_t usable = std::min((1u << depth) - (reserve ? 1 : 0), spec.count);
+    const uint32_t depth = request.count <= 2 ? 1 : request.count <= 4 ? 2 : request.count <= 16 ? 4 : 8;
+    const uint32_t usable = std::min((1u << depth) - (reserve ? 1 : 0), request.count);
     ZRImagePaletteEntry palette[256];
     uint32_t count = 0;
     bool made = true;
-    switch (spec.type) {
+    switch (request.type) {
     case 1:
         count = ZRImageWebPalette(palette);
         break;
@@ -424,8 +424,8 @@ bool ZRImageBitmapQuantize(const ZRImageBitmap* bitmap, const ZRImagePaletteSpec
         made = ZRImageBitmapMedianCut(copy, usable, palette);
         break;
     case 3:
-        count = std::min(usable, spec.count);
-        std::memcpy(palette, spec.colors, count * sizeof(ZRImagePaletteEntry));
+        count = std::min(usable, request.count);
+        std::memcpy(palette, request.colors, count * sizeof(ZRImagePaletteEntry));
         break;
     }
     made = made && ZRImageBitmapQuantizeToPalette(copy, palette, count, dither, reserve, outIndexed);

@@ -36,9 +36,9 @@ bool ZRImageBitmapQuantizeToPalette(const ZRImageBitmap* bitmap, const ZRImagePa
                                     uint32_t count, bool dither, bool transparent,
                                     ZRImageIndexedBitmap** outIndexed);
 // An export's palette reduction: alpha flattened, a slot kept for transparency when asked, the
-// palette of the spec at the bit depth its count needs. False, nothing pending, for type 0 and
+// palette the request asks for at the bit depth its count needs. False, nothing pending, for type 0 and
 // unknown types.
-bool ZRImageBitmapQuantize(const ZRImageBitmap* bitmap, const ZRImagePaletteSpec& spec, bool dither,
+bool ZRImageBitmapQuantize(const ZRImageBitmap* bitmap, const ZRImagePaletteSpec& request, bool dither,
                            bool keepTransparency, ZRImageIndexedBitmap** outIndexed);
 // The exact conversion when possible, else the bitmap quantised onto the first 255 entries of the
 // screen's system palette with a transparent entry for fully transparent pixels.
