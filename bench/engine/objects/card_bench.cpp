@@ -6,20 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "controls/control.h"
+#include "bench_control.h"
 #include "objects/card.h"
 #include "objects/deletion_pool.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 
 namespace {
-
-class BenchControl : public ZRControl {
-public:
-    ZRObjectType GetType() const override { return kZRObjectTypeButton; }
-    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
-    ZRControl* Clone() const override { return new BenchControl(*this); }
-};
 
 bool Setup(benchmark::State& state)
 {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "controls/control.h"
+#include "bench_control.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -14,13 +14,6 @@
 #include "runtime/font.h"
 
 namespace {
-
-class BenchControl : public ZRControl {
-public:
-    ZRObjectType GetType() const override { return kZRObjectTypeButton; }
-    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
-    ZRControl* Clone() const override { return new BenchControl(*this); }
-};
 
 bool Setup(benchmark::State& state)
 {
