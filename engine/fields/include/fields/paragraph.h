@@ -83,7 +83,7 @@ private:
     ZRIOStatus LoadLegacy(ZRIOHandle* handle, uint32_t version);
 
     std::u16string m_text;
-    std::vector<ZRBlock> m_blocks;  // empty: not built yet
+    std::vector<ZRBlock> m_blocks;  // empty until EnsureBlocks makes the first run
     ZRObject* m_owner = nullptr;
     int32_t m_textDirection = -1;
 };

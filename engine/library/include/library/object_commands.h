@@ -56,7 +56,7 @@ ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext& ctxt, uint32_t kind, ZRO
 // cannot be modified; a kind without a template makes nothing.
 void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_t kind, ZRObject* owner,
                                   bool invisible);
-// "create widget": widgets need the module runtime, which is not built, so after the stack check
+// "create widget": there is no widget control yet (nor a module to give it a kind), so after the stack check
 // (134) the command fails.
 void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef name, ZRNameRef kind, ZRObject* owner,
                                  bool invisible);
