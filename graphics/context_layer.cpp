@@ -245,7 +245,8 @@ void ApplyEffects(ZRGContextRef context, cairo_t* cr, const ZRGLayer* layer)
     if (e.hasOuterGlow)
         RenderEffect(context, cr, shape, e.outerGlowSize, {0, 0}, e.outerGlowSpread, Combine::kPlain, e.outerGlowColor,
                      e.outerGlowBlendMode);
-    DrawLayerContent(cr, layer, CAIRO_OPERATOR_OVER, 1);
+    if (!e.effectOnly)
+        DrawLayerContent(cr, layer, CAIRO_OPERATOR_OVER, 1);
     if (e.hasInnerShadow)
         RenderEffect(context, cr, shape, e.innerShadowSize, {e.innerShadowOffsetX, e.innerShadowOffsetY},
                      e.innerShadowSpread, Combine::kShapeMinusBlur, e.innerShadowColor, e.innerShadowBlendMode);

@@ -216,6 +216,7 @@ struct ZRGLayerEffects {
     bool hasInnerShadow;
     bool hasOuterGlow;
     bool hasDropShadow;
+    bool effectOnly;  // composite the effects alone, not the layer's own drawing
 };
 
 // Opens a layer over the clip when force is set or the opacity or blend mode needs one. A layer
