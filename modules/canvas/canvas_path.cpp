@@ -32,9 +32,9 @@ public:
 
     bool Make(ZRCanvasPathRef* out) const
     {
-        if (!ZRGPathIsValid(m_path))
-            return ZRErrorIsPending() ? false : ZRErrorThrowOutOfMemory();
-        return ZRCanvasPathCreateWithGPath(m_path, out) || ZRErrorIsPending() || ZRErrorThrowOutOfMemory();
+        if (ZRGPathIsValid(m_path) && ZRCanvasPathCreateWithGPath(m_path, out))
+            return true;
+        return ZRErrorIsPending() ? false : ZRErrorThrowOutOfMemory();
     }
 
 private:

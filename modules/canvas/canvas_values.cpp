@@ -523,7 +523,9 @@ bool CreateConstants()
         return false;
     bool made = ZRCanvasPathCreateWithGPath(empty, &s_emptyPath);
     ZRGPathRelease(empty);
-    return made || ZRErrorIsPending() || ZRErrorThrowOutOfMemory();
+    if (made)
+        return true;
+    return ZRErrorIsPending() ? false : ZRErrorThrowOutOfMemory();
 }
 
 // Reads count numbers as floats; false with nothing raised when the list is not exactly that.
