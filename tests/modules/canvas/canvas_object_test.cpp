@@ -353,6 +353,41 @@ TEST(Canvas, DrawingMatchesCairo)
     }
 }
 
+TEST(Canvas, GradientPaintsFillAlongTheirTransform)
+{
+    ZRAutoRef<ZRCanvasColorRef> red, blue;
+    ZRCanvasColorMakeRGBA(1, 0, 0, 1, red.Out());
+    ZRCanvasColorMakeRGBA(0, 0, 1, 1, blue.Out());
+    ZRAutoRef<ZRCanvasGradientStopRef> start, end;
+    ZRCanvasGradientStopMake(0, red.Get(), start.Out());
+    ZRCanvasGradientStopMake(1, blue.Get(), end.Out());
+    ZRCanvasGradientRef gradient = nullptr;
+    ZRCanvasGradientMakeWithRamp(0, Values({start.Get(), end.Get()}).Get(), &gradient);
+    ZRAutoRef<ZRCanvasPointRef> to;
+    ZRCanvasPointMake(32, 0, to.Out());
+    ZRCanvasGradientSetTo(to.Get(), &gradient);
+    ZRAutoRef<ZRCanvasRef> canvas = NewCanvas({32, 1});
+    ZRCanvasSetPaint(gradient, canvas.Get());
+    ZRCanvasFillPath(RectPath(0, 0, 32, 1).Get(), canvas.Get());
+    ZRValueRelease(gradient);
+    ASSERT_TRUE(NothingPending());
+    std::vector<uint32_t> ours = Pixels(canvas.Get());
+    std::vector<uint32_t> theirs = Reference(32, 1, [](cairo_t* cr) {
+        cairo_pattern_t* linear = cairo_pattern_create_linear(0, 0, 32, 0);
+        cairo_pattern_add_color_stop_rgb(linear, 0, 1, 0, 0);
+        cairo_pattern_add_color_stop_rgb(linear, 1, 0, 0, 1);
+        cairo_set_source(cr, linear);
+        cairo_paint(cr);
+        cairo_pattern_destroy(linear);
+    });
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "pixel " << i);
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR(int(ours[i] >> shift & 0xFF), int(theirs[i] >> shift & 0xFF), 2);
+    }
+}
+
 TEST(Canvas, RestoreAtTheBottomDoesNothingAndTenSavesComeBack)
 {
     ZRAutoRef<ZRCanvasRef> canvas = NewCanvas({4});
