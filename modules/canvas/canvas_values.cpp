@@ -243,6 +243,12 @@ bool DescribeImage(ZRValueRef value, ZRStringRef* out)
     return ZRStringFormat(out, "<image %ux%u>", width, height);
 }
 
+// Floats compared with == hash 0 and -0 alike, so that equal values always hash equal.
+uint32_t HashFloat(float value)
+{
+    return ZRHashDouble(value == 0 ? 0.0 : double(value));
+}
+
 void DestroySolidPaint(ZRValueRef value)
 {
     ZRValueRelease(PayloadOf<ZRCanvasSolidPaintPayload>(value).color);
@@ -316,7 +322,7 @@ bool EqualGradientStop(ZRValueRef value, ZRValueRef other)
 uint32_t HashGradientStop(ZRValueRef value)
 {
     const ZRCanvasGradientStopPayload& s = PayloadOf<ZRCanvasGradientStopPayload>(value);
-    return ZRValueHash(s.color) ^ ZRHashDouble(s.offset);
+    return ZRValueHash(s.color) ^ HashFloat(s.offset);
 }
 
 void DestroyPath(ZRValueRef value)
@@ -338,7 +344,7 @@ uint32_t HashPath(ZRValueRef value)
             uint32_t& h = *static_cast<uint32_t*>(context);
             h ^= ZRHashInteger(int32_t(command));
             for (uint32_t i = 0; i < count; ++i)
-                h ^= ZRHashDouble(points[i].x) ^ ZRHashDouble(points[i].y);
+                h ^= HashFloat(points[i].x) ^ HashFloat(points[i].y);
             return true;
         },
         &hash);
@@ -381,9 +387,9 @@ uint32_t HashEffect(ZRValueRef value)
     const ZRCanvasEffectPayload& e = PayloadOf<ZRCanvasEffectPayload>(value);
     uint32_t hash = ZRHashUInteger(e.kind) ^ ZRHashUInteger(e.blendMode) ^ ZRValueHash(e.color);
     if (EffectHasSize(e.kind))
-        hash ^= ZRHashDouble(e.size) ^ ZRHashDouble(e.spread);
+        hash ^= HashFloat(e.size) ^ HashFloat(e.spread);
     if (EffectHasDistance(e.kind))
-        hash ^= ZRHashDouble(e.distance) ^ ZRHashDouble(e.angle);
+        hash ^= HashFloat(e.distance) ^ HashFloat(e.angle);
     if (e.kind == kZRCanvasEffectTypeOuterShadow)
         hash ^= ZRHashBool(e.knockout);
     if (e.kind == kZRCanvasEffectTypeInnerGlow)

@@ -42,6 +42,29 @@ TEST(CanvasValues, EqualPayloadsAreOneRecordAndSignedZerosDiffer)
     EXPECT_FALSE(ZRValueIsEqualTo(zero.Get(), minusZero.Get()));
 }
 
+TEST(CanvasValues, ValuesComparingFieldsAsFloatsInternSignedZerosTogether)
+{
+    // Stops and effects compare their floats as numbers, so 0 and -0 are one value there.
+    ZRAutoRef<ZRCanvasColorRef> black;
+    ZRCanvasColorMakeRGBA(0, 0, 0, 1, black.Out());
+    ZRAutoRef<ZRCanvasGradientStopRef> zero, minusZero;
+    ZRCanvasGradientStopMake(0, black.Get(), zero.Out());
+    ZRCanvasGradientStopMake(-0.0f, black.Get(), minusZero.Out());
+    EXPECT_EQ(zero.Get(), minusZero.Get());
+    ZRCanvasEffectRef a = nullptr, b = nullptr;
+    ZRCanvasEffectMake(kZRCanvasEffectTypeInnerGlow, &a);
+    ZRCanvasEffectMake(kZRCanvasEffectTypeInnerGlow, &b);
+    ZRCanvasEffectSetSpread(-0.0f, &b);
+    EXPECT_EQ(a, b);
+    ZRValueRelease(a);
+    ZRValueRelease(b);
+    // A path compares its points the same way.
+    ZRAutoRef<ZRCanvasPathRef> p, q;
+    ZRCanvasPathMakeWithInstructionsAsString(Text("M0 0").Get(), p.Out());
+    ZRCanvasPathMakeWithInstructionsAsString(Text("M-0 0").Get(), q.Out());
+    EXPECT_EQ(ZRValueIsEqualTo(p.Get(), q.Get()), p.Get() == q.Get());
+}
+
 TEST(CanvasValues, DescriptionsFollowTheirTemplates)
 {
     ZRAutoRef<ZRCanvasColorRef> three, four, five;
