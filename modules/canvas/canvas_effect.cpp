@@ -2,7 +2,6 @@
 // canvas's layer all ask it, so a field the kind lacks is never read or written.
 #include "canvas/canvas_effect.h"
 
-#include <cstring>
 
 #include "canvas_private.h"
 #include "foundation/array.h"

@@ -3,6 +3,7 @@
 // grow is reported as running out of memory, never as a silent success.
 #include "canvas/canvas_path.h"
 
+#include <new>
 #include <vector>
 
 #include "canvas/canvas_geometry.h"

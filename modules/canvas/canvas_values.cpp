@@ -1,7 +1,6 @@
 // The canvas module's start and end, its value types with their callbacks, its error types and
 // name tables, and the readers of list arguments. Plain payloads compare and hash bitwise, so 0 and
 // -0 (or two NaN patterns) are different values; payloads holding values compare those values.
-#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <utility>

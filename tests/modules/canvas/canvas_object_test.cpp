@@ -388,6 +388,23 @@ TEST(Canvas, GradientPaintsFillAlongTheirTransform)
     }
 }
 
+TEST(Canvas, StippledSolidPaintsFillEveryOtherPixel)
+{
+    ZRAutoRef<ZRCanvasRef> canvas = NewCanvas({4});
+    SetColour(canvas.Get(), 1, 1, 1);
+    ZRCanvasFillPath(RectPath(0, 0, 4, 2).Get(), canvas.Get());
+    // Set after the paint was applied: the flag alone must bring the paint back to the context.
+    ZRCanvasSetStippled(true, canvas.Get());
+    ZRCanvasFillPath(RectPath(0, 2, 4, 2).Get(), canvas.Get());
+    ASSERT_TRUE(NothingPending());
+    std::vector<uint32_t> pixels = Pixels(canvas.Get());
+    size_t solid = 0, stippled = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        (i < 8 ? solid : stippled) += pixels[i] == 0xFFFFFFFFu ? 1 : 0;
+    EXPECT_EQ(solid, 8u);
+    EXPECT_EQ(stippled, 4u);
+}
+
 TEST(Canvas, RestoreAtTheBottomDoesNothingAndTenSavesComeBack)
 {
     ZRAutoRef<ZRCanvasRef> canvas = NewCanvas({4});
