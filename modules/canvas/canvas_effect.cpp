@@ -2,7 +2,6 @@
 // canvas's layer all ask it, so a field the kind lacks is never read or written.
 #include "canvas/canvas_effect.h"
 
-
 #include "canvas_private.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -25,10 +24,7 @@ constexpr uint32_t kCommon = Bit(kZRCanvasEffectPropertyColor) | Bit(kZRCanvasEf
 constexpr uint32_t kSized = kCommon | Bit(kZRCanvasEffectPropertySize) | Bit(kZRCanvasEffectPropertySpread);
 constexpr uint32_t kShadow = kSized | Bit(kZRCanvasEffectPropertyDistance) | Bit(kZRCanvasEffectPropertyAngle);
 constexpr uint32_t kKindProperties[kKindCount] = {
-    kCommon,
-    kShadow,
-    kShadow | Bit(kZRCanvasEffectPropertyKnockout),
-    kSized | Bit(kZRCanvasEffectPropertySource),
+    kCommon, kShadow, kShadow | Bit(kZRCanvasEffectPropertyKnockout), kSized | Bit(kZRCanvasEffectPropertySource),
     kSized,
 };
 

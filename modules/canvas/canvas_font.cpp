@@ -169,8 +169,7 @@ void ZRCanvasFontMeasureTextTypographicBounds(ZRStringRef text, ZRCanvasFontRef 
     LayoutBounds(FontOf(font), text, out);
 }
 
-void ZRCanvasFontMeasureTextTypographicBoundsOnCanvas(ZRStringRef text, ZRCanvasRef canvas,
-                                                      ZRCanvasRectangleRef* out)
+void ZRCanvasFontMeasureTextTypographicBoundsOnCanvas(ZRStringRef text, ZRCanvasRef canvas, ZRCanvasRectangleRef* out)
 {
     LayoutBounds(CanvasFont(canvas), text, out);
 }

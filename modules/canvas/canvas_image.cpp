@@ -12,13 +12,9 @@
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 
-void ZRCanvasImageRepRetain(ZRImageRep*)
-{
-}
+void ZRCanvasImageRepRetain(ZRImageRep*) {}
 
-void ZRCanvasImageRepRelease(ZRImageRep*)
-{
-}
+void ZRCanvasImageRepRelease(ZRImageRep*) {}
 
 bool ZRCanvasImageRepGetSize(ZRImageRep*, uint32_t*, uint32_t*)
 {
@@ -30,13 +26,9 @@ bool ZRCanvasImageRepLockFrame(ZRImageRep*, float, ZRCanvasImageFrame*)
     return false;
 }
 
-void ZRCanvasImageRepUnlockFrame(ZRImageRep*, ZRCanvasImageFrame*)
-{
-}
+void ZRCanvasImageRepUnlockFrame(ZRImageRep*, ZRCanvasImageFrame*) {}
 
-void ZRCanvasImageRepRender(ZRImageRep*, ZRGContextRef, ZRGRectangle, ZRGRectangle, uint32_t, ZRGPaintRef)
-{
-}
+void ZRCanvasImageRepRender(ZRImageRep*, ZRGContextRef, ZRGRectangle, ZRGRectangle, uint32_t, ZRGPaintRef) {}
 
 namespace {
 

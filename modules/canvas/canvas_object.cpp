@@ -396,7 +396,8 @@ bool ZRCanvasCreate(ZRGContextRef context, ZRCanvasRef* out)
         return false;
     record.room = kInitialRoom;
     ZRValueRef made;
-    if (!ZRCanvasValueCreate(kZRCanvasTypeInfo, &record, sizeof record, [](void*) {}, &made)) {
+    if (!ZRCanvasValueCreate(
+            kZRCanvasTypeInfo, &record, sizeof record, [](void*) {}, &made)) {
         ZRMemoryDelete(record.states);
         return false;
     }
@@ -448,9 +449,7 @@ void ZRCanvasThisCanvas(ZRCanvasRef* out)
     *out = ZRRetain(s_thisCanvas);
 }
 
-void ZRCanvasPretendToAssignToThisCanvas(ZRCanvasRef)
-{
-}
+void ZRCanvasPretendToAssignToThisCanvas(ZRCanvasRef) {}
 
 void ZRCanvasNewCanvasWithSize(ZRProperListRef size, ZRCanvasRef* out)
 {

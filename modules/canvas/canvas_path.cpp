@@ -146,8 +146,7 @@ void ZRCanvasPathMakeWithEllipse(ZRCanvasPointRef center, float radiusX, float r
     });
 }
 
-void ZRCanvasPathMakeWithEllipseWithRadiiAsList(ZRCanvasPointRef center, ZRProperListRef radii,
-                                                ZRCanvasPathRef* out)
+void ZRCanvasPathMakeWithEllipseWithRadiiAsList(ZRCanvasPointRef center, ZRProperListRef radii, ZRCanvasPathRef* out)
 {
     float x, y;
     if (ZRCanvasParseRadiiList(radii, &x, &y))
@@ -324,7 +323,7 @@ void ZRCanvasPathCurveThroughPoint(ZRCanvasPointRef through, ZRCanvasPointRef to
 }
 
 void ZRCanvasPathCurveThroughPoints(ZRCanvasPointRef throughA, ZRCanvasPointRef throughB, ZRCanvasPointRef to,
-                                   ZRCanvasPathRef* path)
+                                    ZRCanvasPathRef* path)
 {
     Edit(path, [&](ZRGPathRef work) {
         ZRGPathCubicTo(work, Point(throughA), Point(throughB), Point(to));

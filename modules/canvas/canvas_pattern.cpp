@@ -55,8 +55,7 @@ void ZRCanvasPatternMakeWithScaledImage(ZRCanvasImageRef image, float x, float y
     MakeTransformed(image, ZRGAffineTransformMakeScale(x, y), out);
 }
 
-void ZRCanvasPatternMakeWithImageScaledWithList(ZRCanvasImageRef image, ZRProperListRef scale,
-                                                ZRCanvasPatternRef* out)
+void ZRCanvasPatternMakeWithImageScaledWithList(ZRCanvasImageRef image, ZRProperListRef scale, ZRCanvasPatternRef* out)
 {
     float x, y;
     if (ZRCanvasParseScaleList(scale, &x, &y))

@@ -140,15 +140,14 @@ inline void ZRCanvasPayloadRetain(ZRCanvasImagePayload& p)
 
 // A custom value of the type holding a copy of payload, interned (a canvas is not). The payload's
 // references are borrowed: retain takes the record's own once it is made.
-bool ZRCanvasValueCreate(ZRTypeInfoRef type, const void* payload, size_t size, void (*retain)(void*),
-                         ZRValueRef* out);
+bool ZRCanvasValueCreate(ZRTypeInfoRef type, const void* payload, size_t size, void (*retain)(void*), ZRValueRef* out);
 
 template <typename Ref, typename Payload>
 inline bool ZRCanvasValueCreateWith(ZRTypeInfoRef type, const Payload& payload, Ref* out)
 {
     ZRValueRef made;
-    if (!ZRCanvasValueCreate(type, &payload, sizeof payload,
-                             [](void* p) { ZRCanvasPayloadRetain(*static_cast<Payload*>(p)); }, &made))
+    if (!ZRCanvasValueCreate(
+            type, &payload, sizeof payload, [](void* p) { ZRCanvasPayloadRetain(*static_cast<Payload*>(p)); }, &made))
         return false;
     *out = static_cast<Ref>(static_cast<ZRCustomValueRef>(made));
     return true;

@@ -95,8 +95,7 @@ constexpr ErrorRow kErrors[] = {
      "Unable to decompose transform matrix."},
     {&kZRCanvasImageRepReferencedErrorTypeInfo, "com.quorvane.canvas.ImageRepReferencedError",
      "Unable to create image from reference."},
-    {&kZRCanvasImageRepDataErrorTypeInfo, "com.quorvane.canvas.ImageRepDataError",
-     "Unable to create image from data."},
+    {&kZRCanvasImageRepDataErrorTypeInfo, "com.quorvane.canvas.ImageRepDataError", "Unable to create image from data."},
     {&kZRCanvasImageRepPixelsErrorTypeInfo, "com.quorvane.canvas.ImageRepPixelsError",
      "Unable to create image with pixels."},
     {&kZRCanvasImageRepGetGeometryErrorTypeInfo, "com.quorvane.canvas.ImageRepGetGeometryError",
@@ -128,10 +127,34 @@ constexpr ErrorRow kErrors[] = {
 // Name tables: slots left null have no name (the legacy ink modes among the blend modes).
 constexpr uint32_t kBlendModeSlots = 54;
 constexpr const char* kBlendModeNames[] = {
-    "clear", "copy", "source over", "source in", "source out", "source atop", "destination over",
-    "destination in", "destination out", "destination atop", "xor", "plus darker", "plus lighter", "multiply",
-    "screen", "overlay", "darken", "lighten", "color dodge", "color burn", "soft light", "hard light", "difference",
-    "exclusion", "hue", "saturation", "color", "luminosity",
+    "clear",
+    "copy",
+    "source over",
+    "source in",
+    "source out",
+    "source atop",
+    "destination over",
+    "destination in",
+    "destination out",
+    "destination atop",
+    "xor",
+    "plus darker",
+    "plus lighter",
+    "multiply",
+    "screen",
+    "overlay",
+    "darken",
+    "lighten",
+    "color dodge",
+    "color burn",
+    "soft light",
+    "hard light",
+    "difference",
+    "exclusion",
+    "hue",
+    "saturation",
+    "color",
+    "luminosity",
 };
 constexpr const char* kEffectTypeNames[] = {"color overlay", "inner shadow", "outer shadow", "inner glow",
                                             "outer glow"};
@@ -510,8 +533,8 @@ bool CreateTypes()
         ZRAutoRef<ZRStringRef> text;
         ZRAutoRef<ZRNameRef> name;
         if (!ZRStringCreateWithCString(row.name, text.Out()) || !ZRNameCreate(text.Get(), name.Out()) ||
-            !ZRNamedCustomTypeInfoCreate(name.Get(), row.base != nullptr ? *row.base : kZRNullTypeInfo,
-                                         row.callbacks, row.slot))
+            !ZRNamedCustomTypeInfoCreate(name.Get(), row.base != nullptr ? *row.base : kZRNullTypeInfo, row.callbacks,
+                                         row.slot))
             return false;
     }
     return true;
@@ -583,8 +606,7 @@ ZRCanvasPathRef ZRCanvasEmptyPath()
     return s_emptyPath;
 }
 
-bool ZRCanvasValueCreate(ZRTypeInfoRef type, const void* payload, size_t size, void (*retain)(void*),
-                         ZRValueRef* out)
+bool ZRCanvasValueCreate(ZRTypeInfoRef type, const void* payload, size_t size, void (*retain)(void*), ZRValueRef* out)
 {
     ZRCustomValueRef value;
     if (!ZRValueCreateCustom(type, size, &value))
@@ -770,8 +792,7 @@ bool ZRCanvasSolidPaintCreate(ZRCanvasColorRef color, ZRCanvasSolidPaintRef* out
 bool ZRCanvasPatternCreate(ZRCanvasImageRef image, ZRCanvasTransformRef transform, ZRCanvasPatternRef* out)
 {
     ZRCanvasPaintRef made;
-    if (!ZRCanvasValueCreateWith(kZRCanvasPatternTypeInfo,
-                                 ZRCanvasPatternPayload{image, transform}, &made))
+    if (!ZRCanvasValueCreateWith(kZRCanvasPatternTypeInfo, ZRCanvasPatternPayload{image, transform}, &made))
         return false;
     *out = static_cast<ZRCanvasPatternRef>(made);
     return true;
@@ -779,8 +800,7 @@ bool ZRCanvasPatternCreate(ZRCanvasImageRef image, ZRCanvasTransformRef transfor
 
 bool ZRCanvasGradientStopCreate(float offset, ZRCanvasColorRef color, ZRCanvasGradientStopRef* out)
 {
-    return ZRCanvasValueCreateWith(kZRCanvasGradientStopTypeInfo, ZRCanvasGradientStopPayload{offset, color},
-                                   out);
+    return ZRCanvasValueCreateWith(kZRCanvasGradientStopTypeInfo, ZRCanvasGradientStopPayload{offset, color}, out);
 }
 
 bool ZRCanvasPathCreateWithGPath(ZRGPathRef path, ZRCanvasPathRef* out)

@@ -26,15 +26,13 @@ TEST(CanvasAllocationFaults, MakersFailCleanly)
         },
         [&] { EXPECT_FALSE(path); });
 
-
     ZRGContextRef context = nullptr;
     ASSERT_TRUE(ZRGContextCreate(7, 5, false, &context));
     // The default font is made once for the run, before the faults: a platform face that could
     // not be made would stay without glyphs for every later test.
     ZRAutoRef<ZRCanvasRef> canvas;
     ASSERT_TRUE(ZRCanvasCreate(context, canvas.Out()));
-    ExpectCleanAllocationFailures([&] { return ZRCanvasCreate(context, canvas.Out()); },
-                                  [&] { EXPECT_FALSE(canvas); });
+    ExpectCleanAllocationFailures([&] { return ZRCanvasCreate(context, canvas.Out()); }, [&] { EXPECT_FALSE(canvas); });
     ZRGContextRelease(context);
 
     ZRAutoRef<ZRArrayRef> properties;

@@ -45,12 +45,9 @@ TEST(CanvasGeometry, RectangleEdgesMoveAndSizesResize)
         ZRGRectangle expected;
     };
     const Step steps[] = {
-        {ZRCanvasRectangleSetRight, 50, {{30, 20}, {20, 40}}},
-        {ZRCanvasRectangleSetBottom, 100, {{30, 60}, {20, 40}}},
-        {ZRCanvasRectangleSetLeft, 0, {{0, 60}, {20, 40}}},
-        {ZRCanvasRectangleSetWidth, -5, {{0, 60}, {-5, 40}}},
-        {ZRCanvasRectangleSetTop, 1, {{0, 1}, {-5, 40}}},
-        {ZRCanvasRectangleSetHeight, 2, {{0, 1}, {-5, 2}}},
+        {ZRCanvasRectangleSetRight, 50, {{30, 20}, {20, 40}}}, {ZRCanvasRectangleSetBottom, 100, {{30, 60}, {20, 40}}},
+        {ZRCanvasRectangleSetLeft, 0, {{0, 60}, {20, 40}}},    {ZRCanvasRectangleSetWidth, -5, {{0, 60}, {-5, 40}}},
+        {ZRCanvasRectangleSetTop, 1, {{0, 1}, {-5, 40}}},      {ZRCanvasRectangleSetHeight, 2, {{0, 1}, {-5, 2}}},
     };
     for (const Step& s : steps) {
         s.set(s.value, &rect);

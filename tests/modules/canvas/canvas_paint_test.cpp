@@ -88,7 +88,7 @@ TEST(CanvasPaint, SettingAColourComponentToItsValueKeepsTheValue)
 TEST(CanvasPaint, RampsAreCheckedAfterTheirFirstStop)
 {
     ZRAutoRef<ZRCanvasGradientStopRef> s0 = Stop(0), s01 = Stop(0.1f), s02 = Stop(0.2f), s03 = Stop(0.3f),
-                                        s05 = Stop(0.5f), s08 = Stop(0.8f), s15 = Stop(1.5f);
+                                       s05 = Stop(0.5f), s08 = Stop(0.8f), s15 = Stop(1.5f);
     ZRAutoRef<ZRCanvasColorRef> notAStop = Colour(0, 0, 0);
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "canvas/canvas.h"
 #include "canvas/canvas_effect.h"
 #include "canvas/canvas_geometry.h"
 #include "canvas/canvas_paint.h"
@@ -81,6 +82,8 @@ TEST(CanvasValues, DescriptionsFollowTheirTemplates)
     ZRAutoRef<ZRCanvasPathRef> path;
     ZRCanvasPathMakeEmpty(path.Out());
     ZRAutoRef<ZRCanvasRectangleRef> rect = Rectangle(10, 20, 20, 40);
+    ZRAutoRef<ZRCanvasRef> canvas;
+    ZRCanvasNewCanvasWithSize(Numbers({1}).Get(), canvas.Out());
 
     struct Case {
         ZRValueRef value;
@@ -93,6 +96,7 @@ TEST(CanvasValues, DescriptionsFollowTheirTemplates)
         {point.Get(), "(1.5, -2)"},
         {transform.Get(), "<fails>"},
         {path.Get(), "<fails>"},
+        {canvas.Get(), "<fails>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -188,12 +192,9 @@ TEST(CanvasValues, NamesCompareCaselesslyAndUnnamedSlotsHaveNone)
         uint32_t code;
     };
     const Case cases[] = {
-        {ZRCanvasNameTable::kFillRule, "EVEN ODD", true, 1},
-        {ZRCanvasNameTable::kFillRule, "evenodd", false, 0},
-        {ZRCanvasNameTable::kBlendMode, "Luminosity", true, 27},
-        {ZRCanvasNameTable::kBlendMode, "", false, 0},
-        {ZRCanvasNameTable::kGradientType, "sqrtxy", true, 6},
-        {ZRCanvasNameTable::kCapStyle, "Square", true, 2},
+        {ZRCanvasNameTable::kFillRule, "EVEN ODD", true, 1},     {ZRCanvasNameTable::kFillRule, "evenodd", false, 0},
+        {ZRCanvasNameTable::kBlendMode, "Luminosity", true, 27}, {ZRCanvasNameTable::kBlendMode, "", false, 0},
+        {ZRCanvasNameTable::kGradientType, "sqrtxy", true, 6},   {ZRCanvasNameTable::kCapStyle, "Square", true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

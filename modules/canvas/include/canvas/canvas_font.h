@@ -25,8 +25,7 @@ void ZRCanvasFontSetSize(uint32_t size, ZRCanvasFontRef* font);
 // The platform font handle of the engine font; null when it has none.
 void ZRCanvasFontGetHandle(ZRCanvasFontRef font, void** out);
 void ZRCanvasFontMeasureTextTypographicBounds(ZRStringRef text, ZRCanvasFontRef font, ZRCanvasRectangleRef* out);
-void ZRCanvasFontMeasureTextTypographicBoundsOnCanvas(ZRStringRef text, ZRCanvasRef canvas,
-                                                      ZRCanvasRectangleRef* out);
+void ZRCanvasFontMeasureTextTypographicBoundsOnCanvas(ZRStringRef text, ZRCanvasRef canvas, ZRCanvasRectangleRef* out);
 void ZRCanvasFontMeasureTextImageBounds(ZRStringRef text, ZRCanvasFontRef font, ZRCanvasRectangleRef* out);
 void ZRCanvasFontMeasureTextImageBoundsOnCanvas(ZRStringRef text, ZRCanvasRef canvas, ZRCanvasRectangleRef* out);
 

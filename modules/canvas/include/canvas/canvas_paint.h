@@ -33,8 +33,7 @@ void ZRCanvasPatternMakeWithImage(ZRCanvasImageRef image, ZRCanvasPatternRef* ou
 void ZRCanvasPatternMakeWithTransformedImage(ZRCanvasImageRef image, ZRCanvasTransformRef transform,
                                              ZRCanvasPatternRef* out);
 void ZRCanvasPatternMakeWithScaledImage(ZRCanvasImageRef image, float x, float y, ZRCanvasPatternRef* out);
-void ZRCanvasPatternMakeWithImageScaledWithList(ZRCanvasImageRef image, ZRProperListRef scale,
-                                                ZRCanvasPatternRef* out);
+void ZRCanvasPatternMakeWithImageScaledWithList(ZRCanvasImageRef image, ZRProperListRef scale, ZRCanvasPatternRef* out);
 void ZRCanvasPatternMakeWithRotatedImage(ZRCanvasImageRef image, float degrees, ZRCanvasPatternRef* out);
 void ZRCanvasPatternMakeWithTranslatedImage(ZRCanvasImageRef image, float x, float y, ZRCanvasPatternRef* out);
 void ZRCanvasPatternMakeWithImageTranslatedWithList(ZRCanvasImageRef image, ZRProperListRef translation,

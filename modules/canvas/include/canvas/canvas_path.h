@@ -18,8 +18,7 @@ void ZRCanvasPathMakeWithRoundedRectangleWithRadii(ZRCanvasRectangleRef rect, fl
 void ZRCanvasPathMakeWithRoundedRectangleWithRadiiAsList(ZRCanvasRectangleRef rect, ZRProperListRef radii,
                                                          ZRCanvasPathRef* out);
 void ZRCanvasPathMakeWithEllipse(ZRCanvasPointRef center, float radiusX, float radiusY, ZRCanvasPathRef* out);
-void ZRCanvasPathMakeWithEllipseWithRadiiAsList(ZRCanvasPointRef center, ZRProperListRef radii,
-                                                ZRCanvasPathRef* out);
+void ZRCanvasPathMakeWithEllipseWithRadiiAsList(ZRCanvasPointRef center, ZRProperListRef radii, ZRCanvasPathRef* out);
 void ZRCanvasPathMakeWithCircle(ZRCanvasPointRef center, float radius, ZRCanvasPathRef* out);
 void ZRCanvasPathMakeWithLine(ZRCanvasPointRef start, ZRCanvasPointRef end, ZRCanvasPathRef* out);
 // A polygon when close is set, else a polyline; every element must be a point value.
@@ -56,7 +55,7 @@ void ZRCanvasPathMoveTo(ZRCanvasPointRef point, ZRCanvasPathRef* path);
 void ZRCanvasPathLineTo(ZRCanvasPointRef point, ZRCanvasPathRef* path);
 void ZRCanvasPathCurveThroughPoint(ZRCanvasPointRef through, ZRCanvasPointRef to, ZRCanvasPathRef* path);
 void ZRCanvasPathCurveThroughPoints(ZRCanvasPointRef throughA, ZRCanvasPointRef throughB, ZRCanvasPointRef to,
-                                   ZRCanvasPathRef* path);
+                                    ZRCanvasPathRef* path);
 // An arc of the radius tangent to the lines current point - through and through - to.
 void ZRCanvasPathArcTo(ZRCanvasPointRef through, ZRCanvasPointRef to, float radius, ZRCanvasPathRef* path);
 void ZRCanvasPathEllipticArcToWithRadiiAsList(ZRCanvasPointRef to, ZRProperListRef radii, float rotation,
