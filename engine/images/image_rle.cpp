@@ -81,8 +81,9 @@ uint32_t Opaque(const ZRImagePaletteEntry& entry)
 
 bool ZRImageRLEEncodeBytes(const uint8_t* input, uint32_t length, uint8_t** outBytes, uint32_t* outLength)
 {
+    // A lone byte between runs costs two, so the output may reach twice the input.
     uint8_t* out = nullptr;
-    if (!Allocate(uint64_t(length) + length / kMaxCount + 2, &out))
+    if (!Allocate(uint64_t(length) * 2 + 2, &out))
         return false;
     uint32_t at = 0, used = 0;
     while (at < length) {

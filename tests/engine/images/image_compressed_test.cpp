@@ -56,6 +56,12 @@ TEST(ImageRLE, ByteCodingCases)
     Bytes distinctEncoded = {127};
     distinctEncoded.insert(distinctEncoded.end(), distinct.begin(), distinct.begin() + 127);
     distinctEncoded.insert(distinctEncoded.end(), {3, 127, 128, 129});
+    // Single bytes between pairs grow by a third: the output outgrows the input.
+    Bytes pairs, pairsEncoded;
+    for (uint32_t i = 0; i < 60; ++i) {
+        pairs.insert(pairs.end(), {1, 2, 2});
+        pairsEncoded.insert(pairsEncoded.end(), {1, 1, 0x82, 2});
+    }
     const Case kCases[] = {
         {{1, 1, 1, 2, 3}, {0x83, 1, 2, 2, 3}},
         {twoHundred, {0xFF, 0x42, 0xC9, 0x42}},
@@ -63,6 +69,7 @@ TEST(ImageRLE, ByteCodingCases)
         {{}, {}},
         {{1, 2, 2}, {1, 1, 0x82, 2}},
         {distinct, distinctEncoded},
+        {pairs, pairsEncoded},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.input.size());
