@@ -1,0 +1,36 @@
+// The bitmap effects of an object as the drawing context receives them: up to five effects (drop
+// shadow, inner shadow, outer glow, inner glow, colour overlay), each present when its bit of the
+// mask is set, and their conversion into the graphics layer's layer effects.
+#pragma once
+#include <cstdint>
+
+#include "graphics/context.h"
+
+enum ZRBitmapEffectKind : uint32_t {
+    kZRBitmapEffectDropShadow = 0,
+    kZRBitmapEffectInnerShadow = 1,
+    kZRBitmapEffectOuterGlow = 2,
+    kZRBitmapEffectInnerGlow = 3,
+    kZRBitmapEffectColorOverlay = 4,
+    kZRBitmapEffectCount = 5,
+};
+
+// One effect. The packed word holds the blend code in bits 0-3, the size in bits 7-14, the
+// spread in bits 15-22 and the angle (shadows) in bits 23-31; an inner glow takes bit 31 as its
+// source (clear: the edge). The distance's low 15 bits are the shadows' offset.
+struct ZRBitmapEffect {
+    uint32_t color;  // 0xAARRGGBB
+    uint32_t packed;
+    uint16_t distance;
+    uint8_t knockout;
+};
+
+struct ZRBitmapEffects {
+    uint8_t mask;
+    ZRBitmapEffect effects[kZRBitmapEffectCount];
+};
+
+// The graphics-layer blend mode of an effect's blend code; unknown codes give source over.
+ZRGBlendMode ZRBitmapEffectBlendMode(uint32_t code);
+// The layer effects of the object's effects; absent effects are marked so.
+ZRGLayerEffects ZRBitmapEffectsToLayerEffects(const ZRBitmapEffects& effects);
