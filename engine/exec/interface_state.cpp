@@ -4,8 +4,8 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
-#include "exec/visual_effects.h"
 #include "objects/card_history.h"
+#include "render/screen_update.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
@@ -41,7 +41,7 @@ void ZRInterfaceState::Save()
 
 void ZRInterfaceState::Restore() const
 {
-    ZRlockscreen = m_lockScreen;
+    ZRRedrawRestoreLockScreen(m_lockScreen);
     ZRsuppresserrors = m_suppressErrors;
     ZRbusycursor = m_busyCursor;
     ZRlockerrordialogs = m_lockErrorDialogs;
@@ -68,7 +68,7 @@ void ZRResetInterfaceState(bool endOfRun)
             if (!ZRlockcursor)
                 ZRscriptcursor = false;
         }
-        ZRlockscreen = 0;
+        ZRRedrawForceUnlockScreen();
         if (ZRlockmenus) {
             if (ZRscreen != nullptr)
                 ZRscreen->UpdateMenubar();
@@ -89,25 +89,6 @@ void ZRResetInterfaceState(bool endOfRun)
     ZRdynamicpath = false;
     ZRclipboardlocks = 0;
     ZRexittotop = false;
-}
-
-void ZRRedrawLockScreen()
-{
-    if (ZRlockscreen < UINT16_MAX)
-        ++ZRlockscreen;
-}
-
-void ZRRedrawUnlockScreen()
-{
-    if (ZRlockscreen > 0)
-        --ZRlockscreen;
-}
-
-void ZRRedrawUnlockScreenWithEffects()
-{
-    ZRRedrawUnlockScreen();
-    if (ZRlockscreen == 0)
-        ZRVisualEffectQueueClear();
 }
 
 void ZRSetBusyCursor()

@@ -17,6 +17,7 @@
 #include "objects/object_target.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
+#include "render/screen_update.h"
 #include "runtime/globals.h"
 #include "runtime/object_move.h"
 #include "runtime/ui_context.h"

@@ -9,6 +9,7 @@
 #include "exec/result.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "render/screen_update.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -71,12 +72,10 @@ void ZRInterfaceGetLockScreen(ZRExecContext&, const ZRKeyedObjectTarget&, bool& 
 
 void ZRInterfaceSetLockScreen(ZRExecContext&, const ZRKeyedObjectTarget&, bool value)
 {
-    if (value) {
-        if (ZRlockscreen < UINT16_MAX)
-            ++ZRlockscreen;
-    } else if (ZRlockscreen > 0) {
-        --ZRlockscreen;
-    }
+    if (value)
+        ZRRedrawLockScreen();
+    else
+        ZRRedrawUnlockScreenWithEffects();
 }
 
 void ZRInterfaceSetLockErrorDialogs(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, bool value)

@@ -103,7 +103,8 @@ bool ZRObject::RecomputeFonts(bool force)
 
 void ZRObject::Redraw()
 {
-    // The drawing layer marks the effective rectangle dirty once it exists; nothing draws yet.
+    if (IsControl(this))
+        static_cast<ZRControl*>(this)->RedrawIfOpen();
 }
 
 ZRRectangle ZRObject::GetEffectiveRect() const
@@ -446,6 +447,8 @@ void ZRObject::SetRectangleCore(bool effective, const ZRRectangle& rect)
     }
     if (plain.x == m_rect.x && plain.y == m_rect.y && plain.width == m_rect.width && plain.height == m_rect.height)
         return;
+    if (IsControl(this))
+        Redraw();  // where it was
     SetGeometry(plain);
     if (IsControl(this)) {
         Redraw();

@@ -125,6 +125,7 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     card->Open();
     if (old != nullptr)
         old->Close();
+    RedrawAll();
     // The change is where queued visual effects play; with no window to play them in, they go.
     ZRVisualEffectQueueClear();
 

@@ -23,6 +23,7 @@
 #include "objects/object_services.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
@@ -395,6 +396,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
 
     if (IsVisible(false) && m_window != nullptr && ZRscreen != nullptr)
         ZRscreen->OpenWindow(m_window, mode <= kZRStackModeSheet);
+    RedrawAll();
     bool opened = sendPhase(false);
     if (!self.IsValid())
         return finish(true);
@@ -482,10 +484,19 @@ void ZRStack::KeepMenuOnDisplay(const ZRRectangle& button, uint32_t mode)
     SetSizeLimits(m_minWidth, own.height, m_maxWidth, own.height);
 }
 
+void ZRStack::SetRect(const ZRRectangle& rect)
+{
+    const bool changed = !(rect == GetRect());
+    ZRObject::SetRect(rect);
+    if (changed && IsOpenInWindow())
+        SyncWindowRect();
+}
+
 void ZRStack::SyncWindowRect()
 {
     if (m_window != nullptr && ZRscreen != nullptr)
         ZRscreen->SetWindowRect(m_window, GetRect());
+    RedrawAll();
 }
 
 void ZRStack::Close()
@@ -707,6 +718,8 @@ void ZRStack::ApplyPendingUpdates()
 {
     if (GetState(kZRStackStateTitleDirty))
         UpdateWindowTitle();
+    if (!ZRRectangleIsEmpty(m_dirtyRect) && !ZRRedrawIsScreenLocked() && ZRRedrawCanUpdateScreen())
+        RedrawWindow();
 }
 
 void ZRStack::UpdateWindowTitle()

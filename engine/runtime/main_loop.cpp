@@ -10,6 +10,7 @@
 #include "objects/deletion_pool.h"
 #include "objects/object.h"
 #include "objects/stack_list.h"
+#include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -83,6 +84,6 @@ void ZRProcessDeferredWork(uint32_t mask)
     }
     if (bits & kZRDeferredWorkRedraw) {
         ZRdeferredwork &= ~kZRDeferredWorkRedraw;
-        // The invalid areas of every open stack window are redrawn here (rendering's issue).
+        ZRRedrawUpdateScreen();
     }
 }

@@ -11,7 +11,11 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/context.h"
+#include "graphics/image.h"
 #include "graphics/platform_text.h"
+#include "images/image_bitmap.h"
+#include "images/image_bitmap_ops.h"
 #include "objects/object.h"
 #include "objects/object_services.h"
 #include "runtime/globals.h"
@@ -26,6 +30,7 @@ struct ZRHeadlessWindow {
     ZRRectangle rect = {0, 0, 0, 0};
     bool visible = false;
     ZRStringRef title = nullptr;
+    ZRGContextRef surface = nullptr;
 };
 
 namespace {
@@ -96,6 +101,7 @@ ZRUIContext::~ZRUIContext()
     DeleteMoves();
     for (ZRWindowRef window : m_windows) {
         ZRValueRelease(reinterpret_cast<ZRHeadlessWindow*>(window)->title);
+        ZRGContextRelease(reinterpret_cast<ZRHeadlessWindow*>(window)->surface);
         delete reinterpret_cast<ZRHeadlessWindow*>(window);
     }
 }
@@ -268,6 +274,14 @@ uint32_t ZRUIContext::GetWindowId(ZRWindowRef window)
     return 0;
 }
 
+ZRWindowRef ZRUIContext::GetWindowWithId(uint32_t id)
+{
+    for (ZRWindowRef own : m_windows)
+        if (reinterpret_cast<ZRHeadlessWindow*>(own)->id == id)
+            return own;
+    return nullptr;
+}
+
 ZRHeadlessWindow* ZRUIContext::FindHeadlessWindow(ZRWindowRef window)
 {
     auto at = std::find(m_windows.begin(), m_windows.end(), window);
@@ -284,6 +298,25 @@ void ZRUIContext::CloseWindow(ZRWindowRef window)
 {
     if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
         own->visible = false;
+}
+
+ZRGContextRef ZRUIContext::GetWindowSurface(ZRWindowRef window, bool* fresh)
+{
+    *fresh = false;
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    if (own == nullptr || ZRRectangleIsEmpty(own->rect))
+        return nullptr;
+    if (own->surface != nullptr && ZRGContextGetWidth(own->surface) == own->rect.width &&
+        ZRGContextGetHeight(own->surface) == own->rect.height && ZRGContextIsValid(own->surface))
+        return own->surface;
+    ZRGContextRelease(own->surface);
+    own->surface = nullptr;
+    if (!ZRGContextCreate(own->rect.width, own->rect.height, true, &own->surface)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    *fresh = true;
+    return own->surface;
 }
 
 bool ZRUIContext::IsWindowVisible(ZRWindowRef window)
@@ -319,6 +352,7 @@ void ZRUIContext::DestroyWindow(ZRWindowRef* window)
     if (at != m_windows.end()) {
         auto* own = reinterpret_cast<ZRHeadlessWindow*>(*at);
         ZRValueRelease(own->title);
+        ZRGContextRelease(own->surface);
         delete own;
         m_windows.erase(at);
     }
@@ -398,9 +432,47 @@ ZRWindowRef ZRUIContext::GetRootWindow()
     return PlaceholderWindow();
 }
 
-ZRImageBitmap* ZRUIContext::Snapshot(ZRRectangle*, ZRWindowRef, const ZRPoint*)
+ZRImageBitmap* ZRUIContext::Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize)
 {
-    return nullptr;
+    ZRHeadlessWindow* own = window != nullptr ? FindHeadlessWindow(window) : nullptr;
+    if (own == nullptr || own->surface == nullptr)
+        return nullptr;
+    const uint32_t surfaceWidth = ZRGContextGetWidth(own->surface), surfaceHeight = ZRGContextGetHeight(own->surface);
+    ZRRectangle area{0, 0, uint16_t(surfaceWidth), uint16_t(surfaceHeight)};
+    if (rect != nullptr && !(rect->x == -32768 && rect->y == -32768 && rect->width == 0 && rect->height == 0))
+        area = ZRRectangleIntersect(area, *rect);
+    if (ZRRectangleIsEmpty(area))
+        return nullptr;
+    uint32_t width = area.width, height = area.height;
+    if (requestedSize != nullptr && requestedSize->x > 0 && requestedSize->y > 0) {
+        width = uint32_t(requestedSize->x);
+        height = uint32_t(requestedSize->y);
+    }
+    ZRGImageRef image = nullptr;
+    ZRImageBitmap* bitmap = nullptr;
+    ZRGContextRef target = nullptr;
+    if (!ZRGContextCopyImage(own->surface, &image) || !ZRImageBitmapCreateCleared(width, height, &bitmap) ||
+        !ZRGContextCreateWithPixels(width, height, bitmap->stride, bitmap->pixels, true, &target)) {
+        ZRErrorReset();
+        ZRGImageRelease(image);
+        ZRImageBitmapFree(bitmap);
+        return nullptr;
+    }
+    ZRGContextScaleCTM(target, float(width) / area.width, float(height) / area.height);
+    ZRGContextTranslateCTM(target, -float(area.x), -float(area.y));
+    ZRGContextDrawImage(target, image,
+                        ZRGRectangle{{0, 0}, {float(surfaceWidth), float(surfaceHeight)}},
+                        kZRGImageFilterMedium);
+    const bool drawn = ZRGContextIsValid(target);
+    ZRGContextRelease(target);
+    ZRGImageRelease(image);
+    if (!drawn) {
+        ZRImageBitmapFree(bitmap);
+        return nullptr;
+    }
+    ZRImageBitmapUnpremultiply(bitmap);
+    ZRImageBitmapCheckTransparency(bitmap);
+    return bitmap;
 }
 
 void ZRUIContext::EnableBackdrop(bool) {}

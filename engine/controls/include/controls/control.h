@@ -10,6 +10,7 @@
 #include "objects/object.h"
 #include "objects/object_handle.h"
 
+class ZRContext;
 class ZRStack;
 
 // One control's share of one card on its way to another control while a card is copied: a field's
@@ -156,6 +157,43 @@ public:
     const ZRControlMargins& GetMargins() const { return m_margins; }
     void SetMargins(const ZRControlMargins& margins) { m_margins = margins; }
 
+    // --- Drawing (controls/control_drawing.cpp)
+    // Draws the control into the context for the dirty rectangle (card coordinates), which the
+    // caller has clipped to; isolated asks for no layer of its own and no opacity or ink, sprite
+    // that the control draws into a layer of its own. Every kind draws its content here; the
+    // base draws nothing.
+    virtual void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite);
+    // Draws one open control, visible or shown as invisible, clipped to the dirty rectangle, its
+    // effective rectangle and its layer clip, with full opacity and the "srcCopy" ink.
+    void DrawWithClip(ZRContext& context, const ZRRectangle& dirty);
+    // The focus border of a focused control: 2 pixels outside its rectangle in the focus colour;
+    // none under the "Windows 95" look or with showFocusBorder false.
+    void DrawFocusBorder(ZRContext& context, const ZRRectangle& dirty);
+    // The arrow glyph of scrollbars and menu buttons in the square (x, y, size, size): direction
+    // 0 up, 1 down, 2 left, 3 right, on a filled and bordered box when box is set.
+    void DrawArrow(ZRContext& context, int16_t x, int16_t y, uint16_t size, uint32_t direction, bool box,
+                   bool pressed);
+    // Marks the whole effective rectangle dirty when the control is open.
+    void RedrawIfOpen();
+    // The whole control changed, or a rectangle of it (card coordinates): its stack window is
+    // dirty there.
+    void LayerRedrawAll();
+    void LayerRedrawRect(const ZRRectangle& rect);
+    // The rectangle the control's drawing is also clipped to, when it has one.
+    bool HasLayerClipRect() const { return m_hasLayerClipRect; }
+    const ZRRectangle& GetLayerClipRect() const { return m_layerClipRect; }
+    void SetLayerClipRect(const ZRRectangle* rect);
+    // Whether the properties that decide how the control can be composited changed since they
+    // were last looked at.
+    bool GetLayerAttrsChanged() const { return m_layerAttrsChanged; }
+    void SetLayerAttrsChanged(bool changed) { m_layerAttrsChanged = changed; }
+    // The shared appearance setters: the object's setter, then the layer attributes are stale.
+    void SetShowBorderProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    void SetShowFocusBorderProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    void SetOpaqueProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    void SetShadowProperty(ZRExecContext& context, uint32_t partId, const ZRShadowValue& shadow) override;
+    void SetInkProperty(ZRExecContext& context, uint32_t partId, uint32_t ink) override;
+
 protected:
     // The four margins as stack files write them (left, right, top, bottom).
     ZRIOStatus SaveMargins(ZRIOHandle* handle) const;
@@ -172,6 +210,9 @@ private:
 
     ZRPoint m_mouse{0, 0};
     ZRControlMargins m_margins;
+    ZRRectangle m_layerClipRect{0, 0, 0, 0};
+    bool m_hasLayerClipRect = false;
+    bool m_layerAttrsChanged = true;
 };
 
 // A new, empty control of the kind a stack-file record tag names (button, field or group), owned

@@ -150,8 +150,19 @@ public:
     // The gradient of the fill (true) or the stroke, and its slot.
     std::unique_ptr<ZRGradientFill>& GradientSlot(bool fill) { return fill ? m_fillGradient : m_strokeGradient; }
 
+    // --- Drawing (controls/graphic_drawing.cpp).
+    // Fill, stroke, markers, label and border, in that order, inside the graphic's layer.
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+    // The runs between gap markers stroked as connected lines (a run of one point as a dot), and
+    // filled: as one path under the nonzero and evenodd rules when antialiased, else each run
+    // that is no straight line as a polygon by itself.
+    void StrokePoints(ZRContext& context, const ZRPoint* points, uint32_t count);
+    void FillPoints(ZRContext& context, const ZRPoint* points, uint32_t count);
+
 private:
     friend struct ZRGraphicProperties;
+
+    void DrawLabel(ZRContext& context, const ZRRectangle& r);
 
     // After a change: redraws the old and the new area and lets an owning group refit.
     void Redraw(const ZRRectangle& before);

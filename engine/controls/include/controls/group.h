@@ -13,6 +13,8 @@ constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
 constexpr uint32_t kZRGroupFlagDontSearch = 0x20000;
 // Set on a group that several cards show: copying a card within its stack keeps sharing it.
 constexpr uint32_t kZRGroupFlagShared = 1u << 30;
+// Set on a group that shows its label (or name) in a gap of its top border.
+constexpr uint32_t kZRGroupFlagShowName = 0x40000;
 // How deep groups may nest in a stack file; a deeper file is damaged, and a deeper group is
 // not written.
 constexpr uint32_t kZRGroupNestingLimit = 64;
@@ -81,6 +83,17 @@ public:
     // first failure and answers it (0), else 1.
     ZRExecStatus SendCloseControl();
     ZRExecStatus SendOpenControl(bool preOpen);
+
+    // --- Drawing (controls/group_drawing.cpp)
+    // The background when opaque, the members clipped to the viewport, then the border with the
+    // label in a gap of its top edge.
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+    // The viewport: the rectangle less the label strip and, with showBorder, the border.
+    ZRRectangle GetContentRect() const;
+    void DrawBorderAndLabel(ZRContext& context, const ZRRectangle& dirty);
+    // The text the group shows as its label (borrowed): the label, else the name; null when it
+    // shows none (showName off, or both empty).
+    ZRStringRef GetShownLabel() const;
 
 private:
     ZRControl* m_controls = nullptr;

@@ -96,6 +96,10 @@ public:
     // contents or when they cannot be decoded. The caller frees it with ZRImageBitmapFree.
     ZRImageBitmap* CopyFrameAtRectSize() const;
 
+    // The control's drawing (controls/image_drawing.cpp): the current frame at the rectangle's size
+    // where the dirty rectangle meets it, then the border and the focus border.
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+
     // --- Settings
     ZRStringRef GetFileName() const { return m_fileName.Get(); }
     int16_t GetXHot() const { return m_xHot; }

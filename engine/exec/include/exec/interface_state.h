@@ -24,14 +24,6 @@ extern bool ZRlockcolormap;  // "lock colormap": the colour table is not changed
 // The clipboard locks a run still holds; the end of a run lets them all go.
 extern uint16_t ZRclipboardlocks;
 
-// The screen lock: a lock counts once more (never past 65535), an unlock once less (never below
-// 0); redrawing waits while the count is above 0.
-void ZRRedrawLockScreen();
-void ZRRedrawUnlockScreen();
-// As ZRRedrawUnlockScreen; reaching 0 plays the queued visual effects (with no window to play
-// them in, they are dropped).
-void ZRRedrawUnlockScreenWithEffects();
-
 class ZRInterfaceState {
 public:
     // Copies the settings from the globals, then turns the busy cursor off: a nested run starts

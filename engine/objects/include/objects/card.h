@@ -12,6 +12,7 @@
 #include "foundation/types.h"
 #include "objects/object.h"
 
+class ZRContext;
 class ZRControl;
 struct ZRCardShare;
 using ZRCardShareList = std::deque<ZRCardShare>;
@@ -201,6 +202,18 @@ public:
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+
+    // --- Drawing (objects/card_drawing.cpp) ---
+    // The card's rectangle in its window: its own, else its stack's size at the origin.
+    ZRRectangle GetDrawingRect() const;
+    // Draws the part dirty of the card: its background, every control bottom first, its border.
+    void Draw(ZRContext& context, const ZRRectangle& dirty);
+    // Fills the dirty rectangle with the card's background (over the stack's, when the card's
+    // own is no colour).
+    void DrawBackgroundFill(ZRContext& context, const ZRRectangle& dirty);
+    // The card's border, when it shows one and the dirty rectangle reaches it; never on paper.
+    using ZRObject::DrawBorder;
+    void DrawBorder(ZRContext& context, const ZRRectangle& dirty);
 
 private:
     // Lookup helpers: drops references to controls that are gone (on a closed card), the

@@ -23,6 +23,7 @@ struct ZRExecValue;
 struct ZRPropertyTable;
 enum ZRPropertyCode : uint32_t;
 class ZRNativeLayer;
+class ZRContext;
 class ZRMessageParameters;
 struct ZRDeletionPool;
 class ZRParentScriptUse;
@@ -622,6 +623,26 @@ public:
     uint32_t GetEffectiveTheme() const;
     // Asks for a redraw of the whole effective rectangle when the object is an open control.
     void Redraw();
+
+    // --- Drawing helpers (objects/object_drawing.cpp) ---
+    // Selects the effective colour of an index (slots 0-7 and the derived 8-14) into the context
+    // as its foreground with a solid fill; inverted swaps background for hilite and top for
+    // bottom. A pattern selects the tiled fill style with the pattern's origin; nothing at all,
+    // fill style 2.
+    void SetForeground(ZRContext& context, uint32_t index, bool inverted, bool ownerRule) const;
+    // A plain border of the width in the border colour, stroked inside the rectangle; the
+    // context's line attributes and mitre limit are put back afterwards. Nothing for width 0.
+    void DrawBorder(ZRContext& context, const ZRRectangle& rect, uint16_t width) const;
+    // A bevelled border: state 1 raised, 2 pressed, 3 pressed and raised; the width is limited to
+    // half the height. Drawn only under the looks that bevel (1, 2, 4 and 5).
+    void Draw3DBorder(ZRContext& context, const ZRRectangle& rect, uint32_t state, uint16_t width) const;
+    // Marks a rectangle of the object's stack window dirty (stack coordinates).
+    void LayerDirtyStackRect(const ZRRectangle& rect);
+    // The object drawn offscreen into a new bitmap (unpremultiplied colours are the caller's to
+    // make): a card its whole rectangle, a control its rectangle with the focus border, within
+    // area when one is given, at size when one is given. Null for a stack, an empty area, or
+    // when memory runs out (out-of-memory pending then).
+    ZRImageBitmap* RenderSnapshot(const ZRRectangle* area, const ZRPoint* size, double scale, bool withEffects);
 
     // The colour of a colour slot as a property reads it: the own colour (and its name); empty
     // unless effective; else the nearest owner's, else the engine default (no theme here).

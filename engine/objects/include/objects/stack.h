@@ -15,6 +15,7 @@
 
 class ZRCard;
 class ZRChunk;
+class ZRContext;
 class ZRControl;
 class ZRExecContext;
 class ZRExpression;
@@ -183,6 +184,8 @@ public:
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
     bool VisitChildren(uint32_t style, uint32_t part, ZRObjectVisitor& visitor) override;
     ZRObjectHandle GetStack() override { return GetHandle(); }
+    // Stores the rectangle; the window of an open stack follows it and is drawn again.
+    void SetRect(const ZRRectangle& rect) override;
     // Deletes the substacks, then the stack itself: "deleteStack" to its current card, the
     // attachments told, references removed. False (error 347 pending in the execution errors)
     // when CanDelete refuses.
@@ -392,8 +395,23 @@ public:
     // Hands the screen the window title, when it changed: the label, else the name, with " *" and
     // the card number for an editable toplevel stack, or the card number in mode 2.
     void UpdateWindowTitle();
-    // The deferred update the engine runs between events: the title, when a change marked it.
+    // The deferred update the engine runs between events: the title, when a change marked it,
+    // and the window's dirty area, redrawn unless the screen is locked or updates are disabled.
     void ApplyPendingUpdates();
+
+    // --- Redraw (render/stack_redraw.cpp) ---
+    // Adds a rectangle of the window (card coordinates) to its dirty area and marks the screen
+    // dirty; nothing for a stack that is not open in a window.
+    void InvalidateRect(const ZRRectangle& rect);
+    // The whole window is dirty.
+    void RedrawAll();
+    // The dirty area (empty when clean).
+    const ZRRectangle& GetDirtyRect() const { return m_dirtyRect; }
+    // Draws the dirty area of the current card into the window's backing store (the whole card
+    // when the store was made anew) and leaves the window clean.
+    void RedrawWindow();
+    // Draws the part dirty of the current card into the context, which maps card coordinates.
+    void RenderCard(ZRContext& context, const ZRRectangle& dirty);
     // The title UpdateWindowTitle gives now (a new string in *out); false when memory runs out.
     bool CopyWindowTitle(ZRStringRef* out);
 
@@ -755,6 +773,7 @@ private:
     uint32_t m_compositorType = 0;
     uint32_t m_compositorCacheLimit = 0;
     uint32_t m_compositorTileSize = 0;
+    ZRRectangle m_dirtyRect{0, 0, 0, 0};
 };
 
 // Whether n is a tile size a compositor can use: a power of two from 16 to 256.

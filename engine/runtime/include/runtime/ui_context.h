@@ -25,6 +25,7 @@ struct ZRImageBitmap;
 struct ZRPattern;
 struct ZRWindowRecord;
 struct ZRHeadlessWindow;
+struct ZRGContextRecord;
 
 // The platform window of a stack, owned by the screen.
 using ZRWindowRef = ZRWindowRecord*;
@@ -113,6 +114,8 @@ public:
     virtual bool CreateWindow(ZRWindowRef* window);
     // The screen's id of one of its windows; 0 for a window that is not the engine's.
     virtual uint32_t GetWindowId(ZRWindowRef window);
+    // The window with that id, or null.
+    ZRWindowRef GetWindowWithId(uint32_t id);
     // Shows a window (activating it unless told not to) and hides it. Without a window system the
     // window only records whether it is shown.
     virtual void OpenWindow(ZRWindowRef window, bool activate);
@@ -131,6 +134,12 @@ public:
     virtual void IconifyWindow(ZRWindowRef window);
     virtual void UniconifyWindow(ZRWindowRef window);
     virtual void SetWindowTitle(ZRWindowRef window, ZRStringRef title);
+    // The backing store of a window's content (borrowed): a graphics context as large as the
+    // window's rectangle, made on first use and made again, cleared, when the window's size
+    // changed since; *fresh then tells the caller that everything must be drawn again. Null for a
+    // window that is not the screen's, one without a size, or when memory runs out (nothing
+    // pending then).
+    virtual ZRGContextRecord* GetWindowSurface(ZRWindowRef window, bool* fresh);
     // Brings the window system up to date with what was drawn.
     virtual void Sync();
     virtual void Beep();
@@ -158,7 +167,9 @@ public:
     // Bits per pixel of images made for the screen.
     virtual uint16_t GetImageDepth();
     virtual ZRWindowRef GetRootWindow();
-    // The pixels of a screen area (or of a window) as a new bitmap, or null.
+    // The pixels of a screen area (or of a window) as a new bitmap with straight colours, scaled
+    // to the requested size when one is given, or null. Without a window system only windows have
+    // pixels: their backing stores, within rect (window coordinates; null for the whole window).
     virtual ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize);
     virtual void EnableBackdrop(bool kind);
     virtual void DisableBackdrop(bool kind);

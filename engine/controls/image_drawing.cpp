@@ -1,0 +1,66 @@
+// An image control drawn: its current frame decoded at the rectangle's size and drawn where the
+// dirty rectangle meets it, with the image's ink and blend level, then its borders. An image that
+// refers to a file it cannot read shows a stippled grey placeholder.
+#include "controls/image.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "graphics/image.h"
+#include "images/image_bitmap.h"
+#include "render/context.h"
+
+namespace {
+
+constexpr uint32_t kSlotBack = 1;
+
+}  // namespace
+
+void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
+{
+    const ZRRectangle rect = GetRect();
+    if (!isolated && !sprite) {
+        context.SetInk(ZRInk(GetInk()));
+        context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
+    }
+    const bool focused = GetState(kZRObjectStateFocused);
+    const bool layered = !isolated && (GetFlag(kZRObjectFlagShowBorder) || focused);
+    if (layered)
+        context.BeginLayer(false);
+    const ZRRectangle area = ZRRectangleIntersect(dirty, rect);
+    ZRGImageRef image = nullptr;
+    if (!ZRRectangleIsEmpty(area)) {
+        ZRImageBitmap* bitmap = CopyFrameAtRectSize();
+        if (bitmap != nullptr) {
+            ZRGRaster raster{kZRGRasterFormatUnpremultiplied, bitmap->width, bitmap->height, bitmap->stride,
+                             bitmap->pixels};
+            if (!ZRGImageCreateWithRasterMutableCopy(&raster, &image))
+                image = nullptr;
+            ZRImageBitmapFree(bitmap);
+        }
+        ZRErrorReset();
+        if (image != nullptr) {
+            ZRImageDrawInfo info{};
+            info.filter = kZRGImageFilterNone;
+            info.image = image;
+            context.DrawImage(info, int16_t(area.x - rect.x), int16_t(area.y - rect.y), area.width, area.height, area.x,
+                              area.y);
+            ZRGImageRelease(image);
+        } else if (GetFileName() != nullptr && !ZRStringIsEmpty(GetFileName())) {
+            SetForeground(context, kSlotBack, false, false);
+            context.SetForeground(context.GetGrayColor());
+            context.SetFillStyle(kZRFillStyleOpaqueStippled, nullptr, 0, 0);
+            context.FillRect(area, false);
+            context.SetForeground(context.GetBlackColor());
+            context.SetFillStyle(kZRFillStyleSolid, nullptr, 0, 0);
+        }
+    }
+    if (GetFlag(kZRObjectFlagShowBorder)) {
+        if (GetFlag(kZRObjectFlagThreeD))
+            Draw3DBorder(context, rect, 1, GetBorderWidth());
+        else
+            DrawBorder(context, rect, GetBorderWidth());
+    }
+    if (focused)
+        DrawFocusBorder(context, dirty);
+    if (layered)
+        context.EndLayer();
+}

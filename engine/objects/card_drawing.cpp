@@ -1,0 +1,72 @@
+// A card drawn into its window: the background, every control bottom layer first (each clipped to
+// the dirty rectangle), then the card's border.
+#include "controls/control.h"
+#include "objects/card.h"
+#include "objects/list_node.h"
+#include "objects/object_pointer.h"
+#include "objects/stack.h"
+#include "render/context.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint32_t kSlotBack = 1;
+
+}  // namespace
+
+ZRRectangle ZRCard::GetDrawingRect() const
+{
+    if (!ZRRectangleIsEmpty(GetRect()))
+        return GetRect();
+    auto* stack = dynamic_cast<ZRStack*>(GetParent());
+    if (stack == nullptr)
+        return GetRect();
+    return ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height};
+}
+
+void ZRCard::Draw(ZRContext& context, const ZRRectangle& dirty)
+{
+    DrawBackgroundFill(context, dirty);
+    ZRRingForEach(GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            control->DrawWithClip(context, dirty);
+        return true;
+    });
+    context.SetOpacity(255);
+    context.SetInk(kZRInkSrcCopy);
+    DrawBorder(context, dirty);
+}
+
+void ZRCard::DrawBackgroundFill(ZRContext& context, const ZRRectangle& dirty)
+{
+    ZRColor color;
+    uint32_t pattern = 0;
+    ZRPoint origin;
+    if (!GetColorOrPattern(kSlotBack, false, false, &color, &pattern, &origin, this)) {
+        // A pattern: what shows through it is the context's own background.
+        context.SetForeground(context.GetBackgroundColor());
+        context.SetFillStyle(0, nullptr, 0, 0);
+        context.FillRect(dirty, false);
+    }
+    SetForeground(context, kSlotBack, false, false);
+    context.FillRect(dirty, false);
+}
+
+void ZRCard::DrawBorder(ZRContext& context, const ZRRectangle& dirty)
+{
+    const uint16_t width = GetBorderWidth();
+    if (!GetFlag(kZRObjectFlagShowBorder) || context.GetType() == kZRContextTypePrint || width == 0)
+        return;
+    const ZRRectangle card = GetDrawingRect();
+    // Only a dirty rectangle that reaches into the band along the edges redraws the border.
+    if (dirty.x >= width && dirty.y >= width && dirty.x + dirty.width + width < card.width &&
+        dirty.y + dirty.height + width < card.height)
+        return;
+    context.Save();
+    context.ClipToRect(dirty);
+    if (GetFlag(kZRObjectFlagThreeD))
+        Draw3DBorder(context, card, 1, width);
+    else
+        ZRObject::DrawBorder(context, card, width);
+    context.Restore();
+}
