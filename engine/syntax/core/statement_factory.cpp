@@ -21,6 +21,7 @@
 #include "syntax/library_statements.h"
 #include "syntax/display_statements.h"
 #include "syntax/edit_resolve_statements.h"
+#include "syntax/import_export_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/object_statements.h"
 #include "syntax/save_statement.h"
@@ -71,8 +72,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZREditStatement>();
     case 37:
         return New<ZRDisableStatement>(kZRPropertyDisabled, false);
-    case 40:  // ZRExportStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 40:
+        return New<ZRExportStatement>();
     case 41:
         return New<ZRFilterStatement>();
     case 42:
@@ -85,8 +86,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRGroupStatement>();
     case 51:
         return New<ZRDisableStatement>(kZRPropertyHighlight, true);
-    case 53:  // ZRImportStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 53:
+        return New<ZRImportStatement>();
     case 59:
         return New<ZRLaunchStatement>();
     case 65:
