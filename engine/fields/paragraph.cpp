@@ -17,6 +17,7 @@
 namespace {
 
 constexpr uint32_t kVersionUnicodeText = 7000;
+constexpr uint32_t kVersionParagraphAttributes = 5500;
 constexpr uint32_t kMinimumVersion = 2400;
 constexpr uint32_t kLegacyPrefixLimit = 65534;
 
@@ -25,6 +26,8 @@ constexpr uint32_t kLegacyPrefixLimit = 65534;
 ZRParagraph::ZRParagraph(const ZRParagraph& source)
     : m_text(source.m_text), m_blocks(source.m_blocks), m_owner(source.m_owner), m_textDirection(source.m_textDirection)
 {
+    if (!CopyAttributes(source))
+        ZRErrorReset();
 }
 
 bool ZRParagraph::IsNative() const
@@ -108,6 +111,24 @@ size_t ZRParagraph::GetBlockAt(int32_t index, bool forInsertion)
     const size_t at = atStart ? found : found + 1;
     m_blocks.insert(m_blocks.begin() + ptrdiff_t(at), std::move(plain));
     return at;
+}
+
+ZRBlock* ZRParagraph::AppendBlock(const char16_t* chars, size_t count)
+{
+    count = std::min<size_t>(count, size_t(kZRParagraphMaxLength - GetLength()));
+    const int32_t at = GetLength();
+    try {
+        EnsureBlocks();
+        m_blocks.reserve(m_blocks.size() + 1);
+        m_text.append(chars, count);
+    } catch (const std::bad_alloc&) {
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    if (m_blocks.size() == 1 && m_blocks[0].GetSize() == 0)
+        m_blocks.clear();
+    m_blocks.emplace_back(at, int32_t(count));
+    return &m_blocks.back();
 }
 
 void ZRParagraph::InsertChars(int32_t index, const char16_t* chars, size_t count)
@@ -248,9 +269,11 @@ bool ZRParagraph::RemoveEmptyBlocks(size_t from)
 
 uint32_t ZRParagraph::GetMinimumFileVersion() const
 {
+    // Older files have no place for paragraph attributes.
+    const uint32_t least = m_attrs != nullptr ? kVersionParagraphAttributes : kMinimumVersion;
     if (m_blocks.empty())
-        return std::max(kMinimumVersion, ZRBlock(0, GetLength()).GetMinimumFileVersion());
-    uint32_t version = kMinimumVersion;
+        return std::max(least, ZRBlock(0, GetLength()).GetMinimumFileVersion());
+    uint32_t version = least;
     for (const ZRBlock& block : m_blocks)
         version = std::max(version, block.GetMinimumFileVersion());
     return version;
@@ -260,7 +283,9 @@ ZRIOStatus ZRParagraph::Save(ZRIOHandle* handle, uint32_t version)
 {
     EnsureBlocks();
     MergeBlocks();
-    ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordParagraph, handle);
+    const bool withAttributes = m_attrs != nullptr && version >= kVersionParagraphAttributes;
+    ZRIOStatus status =
+        ZRIOWriteUInt8(withAttributes ? kZRObjectRecordParagraphWithAttributes : kZRObjectRecordParagraph, handle);
     if (status != kZRIOStatusNormal)
         return status;
     ZRAutoRef<ZRStringRef> text;
@@ -291,6 +316,8 @@ ZRIOStatus ZRParagraph::Save(ZRIOHandle* handle, uint32_t version)
             return kZRIOStatusError;
         status = ZRIOWriteCountedString(bytes.data(), uint32_t(bytes.size()), handle, 2, true);
     }
+    if (status == kZRIOStatusNormal && withAttributes)
+        status = SaveAttributes(handle, version);
     for (size_t i = 0; i < m_blocks.size() && status == kZRIOStatusNormal; ++i)
         status = m_blocks[i].Save(handle, version, *this);
     return status;
@@ -298,13 +325,11 @@ ZRIOStatus ZRParagraph::Save(ZRIOHandle* handle, uint32_t version)
 
 ZRIOStatus ZRParagraph::Load(ZRIOHandle* handle, uint32_t version, bool hasAttributes)
 {
-    // The attribute record of a paragraph is not kept: refusing it keeps it from being lost.
-    if (hasAttributes)
-        return kZRIOStatusError;
     m_text.clear();
     m_blocks.clear();
+    m_attrs.reset();
     if (version < kVersionUnicodeText)
-        return LoadLegacy(handle, version);
+        return LoadLegacy(handle, version, hasAttributes);
     ZRAutoRef<ZRStringRef> text;
     ZRIOStatus status = ZRIOReadString(text.Out(), handle, true, 2);
     if (status != kZRIOStatusNormal)
@@ -317,6 +342,8 @@ ZRIOStatus ZRParagraph::Load(ZRIOHandle* handle, uint32_t version, bool hasAttri
     } catch (const std::bad_alloc&) {
         return kZRIOStatusError;
     }
+    if (hasAttributes && (status = LoadAttributes(handle, version)) != kZRIOStatusNormal)
+        return status;
     int64_t covered = 0;
     for (;;) {
         uint8_t tag;
@@ -344,7 +371,7 @@ ZRIOStatus ZRParagraph::Load(ZRIOHandle* handle, uint32_t version, bool hasAttri
     return ZRIOSeekRelative(handle, -1);
 }
 
-ZRIOStatus ZRParagraph::LoadLegacy(ZRIOHandle* handle, uint32_t version)
+ZRIOStatus ZRParagraph::LoadLegacy(ZRIOHandle* handle, uint32_t version, bool hasAttributes)
 {
     char* raw = nullptr;
     uint32_t length = 0;
@@ -352,6 +379,8 @@ ZRIOStatus ZRParagraph::LoadLegacy(ZRIOHandle* handle, uint32_t version)
     if (status != kZRIOStatusNormal)
         return status;
     std::unique_ptr<char, void (*)(void*)> bytes(raw, ZRMemoryDeallocate);
+    if (hasAttributes && (status = LoadAttributes(handle, version)) != kZRIOStatusNormal)
+        return status;
     auto appendNative = [&](const char* chars, uint32_t count) -> bool {
         ZRAutoRef<ZRStringRef> piece;
         if (!ZRStringCreateWithNativeChars(chars, count, piece.Out())) {

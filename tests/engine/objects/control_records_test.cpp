@@ -334,7 +334,7 @@ TEST_F(ControlRecordsTest, RecordsThatCannotBeKeptAreRefused)
     const Case cases[] = {
         {"field: empty text record", kZRObjectTypeField, 0, {11, 0, 0, 0, 9, 7}, true, 1},
         {"field: paragraph", kZRObjectTypeField, 0, {11, 0, 0, 0, 9, 12, 0, 0}, false, 0},
-        {"field: paragraph with attributes", kZRObjectTypeField, 0, {11, 0, 0, 0, 9, 26, 0, 0}, false, 0},
+        {"field: paragraph attributes cut short", kZRObjectTypeField, 0, {11, 0, 0, 0, 9, 26, 0, 0}, false, 0},
         {"field: legacy text", kZRObjectTypeField, 0, {11, 0x80, 0, 0, 9, 0, 2, 'h', 'i'}, false, 0},
         {"field: its scrollbar", kZRObjectTypeField, kVScrollbar, {15, 0, 0}, false, 0},
         {"field: a scrollbar it has not", kZRObjectTypeField, 0, {15, 0, 0}, true, 3},

@@ -34,6 +34,7 @@ enum ZRFieldRangePart : uint32_t {
 
 // Bits of the field's flags word.
 constexpr uint32_t kZRFieldFlagVGrid = 0x1;
+constexpr uint32_t kZRFieldFlagHGrid = 0x2;
 constexpr uint32_t kZRFieldFlagDontSearch = 0x8000;
 constexpr uint32_t kZRFieldFlagDontWrap = 0x10000;
 constexpr uint32_t kZRFieldFlagFixedLineHeight = 0x20000;
@@ -58,8 +59,8 @@ public:
     // shared text, only the part's card, as card id 0, when a part is given).
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
-    // Reads what Save wrote after its tag. A record of an embedded scrollbar, and paragraph
-    // attributes, fail the load: neither can be kept yet.
+    // Reads what Save wrote after its tag. A record of an embedded scrollbar fails the load: it
+    // cannot be kept yet.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
     // The oldest file version that holds the field with its text.
@@ -83,6 +84,9 @@ public:
     // unwrap, a single line feed becomes a space). Sends no message. False when memory runs out
     // (out-of-memory pending; the text is unchanged).
     bool SetText(uint32_t cardId, ZRStringRef text, bool unwrap = false);
+    // Replaces the card's whole text with the paragraphs, which the field then owns (none: one
+    // empty paragraph). Sends no message. False when memory runs out (out-of-memory pending).
+    bool SetParagraphs(uint32_t cardId, ZRParagraphList paragraphs);
     // Replaces the code units [start, end) of the card's text (indices over the paragraphs, each
     // counting its separator) with plain text; an end past the text means its end. Paragraphs and
     // styles outside the range stay as they are. False when memory runs out.
@@ -119,6 +123,15 @@ public:
     // Deletes the selected text and ends the selection; false when the field has no insertion point
     // or (unless forced) nothing is selected. The field kind completes it.
     virtual bool DeleteSelection(bool) { return false; }
+    // What paragraphs inherit: the first-line indent, the tab stops and their alignments (empty
+    // when the field has none of its own), the width of the text area (the width less the left
+    // and right margins, at least 1) and the width of a space in the field's font (8 when the field
+    // is not open or its font measures a space as 0).
+    int16_t GetFirstIndent() const { return m_firstIndent; }
+    const std::vector<uint16_t>& GetTabStops() const { return m_tabStops; }
+    const std::vector<uint32_t>& GetTabAlignments() const { return m_tabAligns; }
+    int32_t GetTextAreaWidth() const;
+    int32_t GetSpaceWidth() const;
     // The text records in the order the file keeps them (borrowed).
     const std::vector<ZRCardData>& GetCardData() const { return m_cardData; }
     // A pasted field's text kept for card id 0 moves to the card with the id, unless the text is
@@ -157,8 +170,10 @@ private:
     uint8_t m_returnKeyType = 0;
 };
 
-// The field's property table.
+// The field's property table, chained to the rows of its styled text (the styledText, and the
+// attributes of lines and characters of its text), chained to the object's.
 extern const ZRPropertyTable kZRFieldPropertyTable;
+extern const ZRPropertyTable kZRFieldStyledTextPropertyTable;
 
 // The field whose text the last find hilited; refers to nothing when none.
 extern ZRObjectHandle ZRfoundfield;

@@ -9,10 +9,20 @@
 #include <vector>
 
 #include "fields/block.h"
+#include "fields/paragraph_attrs.h"
 #include "foundation/types.h"
 #include "storage/io_handle.h"
 
 class ZRObject;
+
+// A rectangle of a paragraph's geometry, in pixels.
+struct ZRParagraphBox {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const ZRParagraphBox&, const ZRParagraphBox&) = default;
+};
 
 // The longest text a paragraph holds; insertions are cut to it.
 constexpr int32_t kZRParagraphMaxLength = 2147483646;
@@ -28,7 +38,8 @@ class ZRParagraph {
 public:
     ZRParagraph() = default;
     explicit ZRParagraph(std::u16string text) : m_text(std::move(text)) {}
-    // A copy has the source's owner, text, runs and text direction; nothing else.
+    // A copy has the source's owner, text, runs, text direction and a deep copy of its attributes;
+    // nothing else. A copy that runs out of memory for the attributes has none.
     ZRParagraph(const ZRParagraph& source);
     ZRParagraph& operator=(const ZRParagraph&) = delete;
 
@@ -52,6 +63,10 @@ public:
     // run: the last.
     size_t GetBlockAt(int32_t index, bool forInsertion);
 
+    // Appends the code units as a new plain run at the end (an empty run left alone at the start
+    // goes); the run, valid until the next change of runs, or null when memory runs out
+    // (out-of-memory pending; nothing changed).
+    ZRBlock* AppendBlock(const char16_t* chars, size_t count);
     // Inserts code units at the index (cut to the longest text); the run the insertion rule chooses
     // grows. Line feeds are not split here.
     void InsertChars(int32_t index, const char16_t* chars, size_t count);
@@ -68,22 +83,136 @@ public:
     // went.
     bool RemoveEmptyBlocks(size_t from);
 
+    // --- Paragraph attributes. What the paragraph does not set comes from its field.
+
+    bool HasAttributes() const { return m_attrs != nullptr; }
+    // The record (borrowed), or null when the paragraph sets nothing.
+    const ZRParagraphAttrs* GetAttributes() const { return m_attrs.get(); }
+    // Replaces the own attributes with a deep copy of the source's (none when it has none). False
+    // when memory runs out (out-of-memory pending; the paragraph then has none).
+    bool CopyAttributes(const ZRParagraph& source);
+    void ClearAttributes() { m_attrs.reset(); }
+    // Frees the record when no presence bit is left.
+    void DropEmptyAttributes();
+    // The attribute block of a tag-26 record: a compact length, then the values the presence bits
+    // ask for, then an optional tail of the extended attributes. Loading skips bytes it does not
+    // know up to the length; a primitive's error ends it with what was read so far kept.
+    ZRIOStatus SaveAttributes(ZRIOHandle* handle, uint32_t version) const;
+    ZRIOStatus LoadAttributes(ZRIOHandle* handle, uint32_t version);
+    // The byte count of the block after its length prefix.
+    uint32_t MeasureAttributes(uint32_t version) const;
+    // Sets the presence bits and values of every own attribute in the record; leaves the rest of
+    // the record as the caller prepared it. The record borrows the paragraph's arrays and metadata.
+    void ExportAttributes(ZRParagraphStyleRecord& record) const;
+    // Replaces the own attributes with those the record's presence bits give (a true hidden switch
+    // sets hidden). False when memory runs out (out-of-memory pending; the paragraph has none).
+    bool ImportAttributes(const ZRParagraphStyleRecord& record);
+
+    // Accessors. Setters take a pointer to the value, null to clear; they make the record on demand
+    // and drop it when the last bit goes. False only when memory runs out (out-of-memory pending,
+    // nothing changed).
+    ZRListStyle GetListStyle() const { return m_attrs != nullptr ? m_attrs->GetListStyle() : kZRListStyleNone; }
+    // A style on a paragraph that was no list gets depth 1; 0 clears the style and the depth.
+    bool SetListStyle(ZRListStyle style);
+    // Depth minus one; 0 when the paragraph is no list.
+    uint32_t GetListDepth() const { return m_attrs != nullptr ? m_attrs->GetListDepthBits() : 0; }
+    // A depth outside 1-16 changes nothing. A paragraph that was no list becomes a disc list.
+    bool SetListDepth(uint32_t depth);
+    bool HasListIndex() const { return m_attrs != nullptr && m_attrs->Has(kZRParagraphAttrListIndex); }
+    uint16_t GetListIndex() const { return HasListIndex() ? m_attrs->listIndex : 0; }
+    // 0 clears.
+    bool SetListIndex(uint16_t index);
+    bool GetHidden() const { return m_attrs != nullptr && m_attrs->Has(kZRParagraphAttrHidden); }
+    // False leaves no hidden bit (and no record when it was the last).
+    bool SetHidden(bool hidden);
+    // Borrowed; the empty string when unset.
+    ZRStringRef GetMetadata() const;
+    // Null or the empty string clears.
+    bool SetMetadata(ZRStringRef metadata);
+    bool SetTextAlign(const ZRTextAlign* align);
+    // Clears firstIndent; a paragraph that was no list becomes a disc list of depth 1.
+    bool SetListIndent(const int16_t* indent);
+    bool SetFirstIndent(const int16_t* indent);
+    bool SetLeftIndent(const int16_t* indent);
+    bool SetRightIndent(const int16_t* indent);
+    bool SetSpaceAbove(const int16_t* space);
+    bool SetSpaceBelow(const int16_t* space);
+    bool SetBorderWidth(const uint8_t* width);
+    bool SetPadding(const uint8_t* padding);
+    bool SetBackgroundColor(const uint32_t* color);
+    bool SetBorderColor(const uint32_t* color);
+    bool SetHGrid(const bool* on);
+    bool SetVGrid(const bool* on);
+    bool SetDontWrap(const bool* on);
+    // Stops are absolute positions; an empty list is kept as present (it hides the field's).
+    bool SetTabStops(const std::vector<uint16_t>* stops);
+    bool SetTabAlignments(const std::vector<uint32_t>* alignments);
+
+    // --- Metrics: the effective attributes (own, else the owning field's) and the geometry layout
+    // and drawing take from them, in pixels. previous and next are the paragraph's neighbours in
+    // its field, null at the first and the last paragraph.
+
+    ZRTextAlign GetEffectiveTextAlign() const;
+    bool GetEffectiveHGrid() const;
+    // Never for a list paragraph.
+    bool GetEffectiveVGrid() const;
+    // Always under vGrid.
+    bool GetEffectiveDontWrap() const;
+    int32_t GetEffectivePadding() const;
+    // 0 under vGrid.
+    int32_t GetEffectiveFirstIndent() const;
+    // The own listIndent's absolute value, else eight space widths of the field's font.
+    int32_t GetEffectiveListIndent() const;
+    int32_t GetListIndentForLayout() const;
+    // Own stops, else the field's (one stop at eight space widths when it has none); *grid tells
+    // whether they lay out a grid (never for a list paragraph).
+    std::vector<uint16_t> GetTabStops(bool* grid) const;
+    std::vector<uint32_t> GetTabAlignments() const;
+    // The width of a grid table (two equal last stops), else 0.
+    int32_t GetGridTableWidth() const;
+    bool SharesTopBorder(const ZRParagraph* previous) const;
+    bool SharesBottomBorder(const ZRParagraph* next) const;
+    int32_t GetTopBorderWidth(const ZRParagraph* previous) const;
+    int32_t GetBottomBorderWidth(const ZRParagraph* next) const;
+    int32_t GetLeftMargin() const;
+    int32_t GetRightMargin() const;
+    int32_t GetTopMargin(const ZRParagraph* previous) const;
+    int32_t GetBottomMargin(const ZRParagraph* next) const;
+    // The widths lines may take: the first line's and every later line's (at least 1 each).
+    void GetLayoutWidths(int32_t* firstWidth, int32_t* otherWidth) const;
+    // The horizontal offset of a line inside the paragraph's content. available is the content
+    // width, changed as the indents take from it; alignOffset is the line's own offset from its
+    // layout, used while the paragraph wraps.
+    int32_t GetLineOffset(int32_t* available, bool firstLine, int32_t lineWidth, int32_t alignOffset) const;
+    // The shift of a paragraph that does not wrap, whose widest line is paragraphWidth, in a text
+    // area of fieldWidth.
+    int32_t GetAlignmentOffset(int32_t fieldWidth, int32_t paragraphWidth) const;
+    // The content and border rectangles of a paragraph of height at (x, y), in a text area of
+    // fieldWidth, its content contentWidth wide; a grid table paragraph widens to its table.
+    void GetBoxRects(int32_t x, int32_t y, int32_t fieldWidth, int32_t contentWidth, int32_t height,
+                     const ZRParagraph* previous, const ZRParagraph* next, ZRParagraphBox* content,
+                     ZRParagraphBox* border) const;
+    void AdjustGridTableRects(ZRParagraphBox* content, ZRParagraphBox* border) const;
+
     // The oldest stack-file version that holds the paragraph.
     uint32_t GetMinimumFileVersion() const;
-    // Writes the paragraph's record (tag 12) and its runs, merged first. Texts of versions before
-    // 7000 that do not fit their 16-bit prefix fail the save rather than write what no reader
-    // takes.
+    // Writes the paragraph's record (tag 12, or 26 with its attribute block from version 5500) and
+    // its runs, merged first. Texts of versions before 7000 that do not fit their 16-bit prefix
+    // fail the save rather than write what no reader takes.
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t version);
-    // Reads a record after its tag; a record with paragraph attributes (tag 26) cannot be kept and
-    // fails. Runs must cover the text exactly, else the load fails with status 2.
+    // Reads a record after its tag; with attributes (tag 26) the attribute block follows the text.
+    // Runs must cover the text exactly, else the load fails with status 2.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version, bool hasAttributes);
 
 private:
     void EnsureBlocks();
-    ZRIOStatus LoadLegacy(ZRIOHandle* handle, uint32_t version);
+    // The record, made when missing; null when memory runs out (out-of-memory pending).
+    ZRParagraphAttrs* EnsureAttributes();
+    ZRIOStatus LoadLegacy(ZRIOHandle* handle, uint32_t version, bool hasAttributes);
 
     std::u16string m_text;
     std::vector<ZRBlock> m_blocks;  // empty until EnsureBlocks makes the first run
+    std::unique_ptr<ZRParagraphAttrs> m_attrs;
     ZRObject* m_owner = nullptr;
     int32_t m_textDirection = -1;
 };

@@ -1,0 +1,21 @@
+// The numbers and labels of list paragraphs. An item's number counts back over the items of its
+// style and depth before it, passing deeper items and skip paragraphs, stopping at anything else;
+// an explicit list index sets the number outright. Letter labels count a ... z, aa, ab ...; roman
+// labels stop growing at 4000.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fields/card_data.h"
+
+// The number of the list item at index (1 for an item that counts from nowhere).
+uint32_t ZRParagraphComputeListNumber(const ZRParagraphList& paragraphs, size_t index);
+// The label of the list item at index: its number formatted in its own list style.
+std::string ZRParagraphFormatListLabel(const ZRParagraphList& paragraphs, size_t index);
+// The label of number in the style: "7." decimal, "g." / "G." letters, "vii." / "VII." roman;
+// empty for the styles that show a bullet or nothing.
+std::string ZRListFormatLabel(ZRListStyle style, uint32_t number);
+// The bullet of a list style: the native bullet 149 without Unicode, else U+2022 for disc, U+25E6
+// for circle and U+25AA for every other style.
+uint32_t ZRListBulletChar(ZRListStyle style, bool unicode);
