@@ -564,7 +564,8 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRFieldPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRFieldPropertyTable = {&kZRFieldStyledTextPropertyTable, uint32_t(std::size(kRows)),
+                                                         kRows};
 
 const ZRPropertyTable* ZRField::GetPropertyTable() const
 {

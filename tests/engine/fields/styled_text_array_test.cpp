@@ -1,0 +1,170 @@
+// Styled-text arrays: an export read back gives the same paragraphs, attributes, runs and
+// metadata; import takes the flat form, continues a paragraph's formatting after a line feed
+// without its list number, and skips what it cannot read.
+#include "fields/styled_text_array.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+
+namespace {
+
+// Stores value under the path of keys, making the arrays on the way.
+void Put(ZRArrayRef array, std::initializer_list<const char*> path, ZRValueRef value)
+{
+    std::vector<ZRNameRef> keys;
+    for (const char* key : path)
+        keys.push_back(ZRNAME(key));
+    ASSERT_TRUE(ZRArrayStoreValueOnPath(array, false, keys.data(), uint32_t(keys.size()), value));
+}
+
+ZRAutoRef<ZRArrayRef> NewArray()
+{
+    ZRAutoRef<ZRArrayRef> array;
+    EXPECT_TRUE(ZRArrayCreateMutable(array.Out()));
+    return array;
+}
+
+std::u16string TextOf(const ZRParagraphList& paragraphs)
+{
+    std::u16string text;
+    for (const auto& paragraph : paragraphs)
+        text += paragraph->GetText() + u"|";
+    return text;
+}
+
+TEST(StyledTextArrayTest, ExportThenImportKeepsEverything)
+{
+    ZRParagraphList source;
+    source.push_back(std::make_unique<ZRParagraph>(u"plain bold"));
+    source.push_back(std::make_unique<ZRParagraph>(u""));
+    source.push_back(std::make_unique<ZRParagraph>(u"item"));
+    ZRParagraph& first = *source[0];
+    std::vector<ZRBlock>& blocks = first.GetBlocks();
+    blocks.clear();
+    blocks.emplace_back(0, 6);
+    blocks.emplace_back(6, 4);
+    ASSERT_TRUE(blocks[1].SetTextStyle(0x57));
+    ASSERT_TRUE(blocks[1].SetFontName(ZRNAME("Courier")));
+    ASSERT_TRUE(blocks[1].SetTextSize(18));
+    ASSERT_TRUE(blocks[1].SetTextShift(-2));
+    ASSERT_TRUE(blocks[1].SetLinkText(ZRSTR("target")));
+    ASSERT_TRUE(blocks[1].SetMetadata(ZRSTR("run data")));
+    const ZRTextAlign center = kZRTextAlignCenter;
+    const int16_t first16 = -15, space = 4;
+    const bool on = true;
+    const uint8_t padding = 3;
+    const std::vector<uint16_t> stops{30, 60};
+    const std::vector<uint32_t> aligns{kZRTabAlignRight, kZRTabAlignCenter};
+    ASSERT_TRUE(first.SetTextAlign(&center));
+    ASSERT_TRUE(first.SetFirstIndent(&first16));
+    ASSERT_TRUE(first.SetSpaceAbove(&space));
+    ASSERT_TRUE(first.SetHGrid(&on));
+    ASSERT_TRUE(first.SetPadding(&padding));
+    ASSERT_TRUE(first.SetTabStops(&stops));
+    ASSERT_TRUE(first.SetTabAlignments(&aligns));
+    ASSERT_TRUE(first.SetMetadata(ZRSTR("paragraph data")));
+    ASSERT_TRUE(source[2]->SetListStyle(kZRListStyleUpperRoman));
+    ASSERT_TRUE(source[2]->SetListDepth(3));
+    ASSERT_TRUE(source[2]->SetListIndex(7));
+    ASSERT_TRUE(source[2]->SetHidden(true));
+
+    ZRAutoRef<ZRArrayRef> array;
+    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, array.Out()));
+    EXPECT_EQ(ZRArrayGetCount(array.Get()), 3u);
+    ZRParagraphList copy;
+    ASSERT_TRUE(ZRStyledTextImport(array.Get(), nullptr, &copy));
+    ASSERT_EQ(copy.size(), 3u);
+    EXPECT_EQ(TextOf(copy), u"plain bold||item|");
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const ZRParagraphAttrs* a = source[i]->GetAttributes();
+        const ZRParagraphAttrs* b = copy[i]->GetAttributes();
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (a == nullptr)
+            continue;
+        EXPECT_EQ(a->flags, b->flags);
+        EXPECT_EQ(a->switches, b->switches);
+        EXPECT_EQ(a->firstIndent, b->firstIndent);
+        EXPECT_EQ(a->spaceAbove, b->spaceAbove);
+        EXPECT_EQ(a->padding, b->padding);
+        EXPECT_EQ(a->tabStops, b->tabStops);
+        EXPECT_EQ(a->tabAlignments, b->tabAlignments);
+        EXPECT_EQ(a->listIndex, b->listIndex);
+        EXPECT_TRUE(ZRStringIsEqualTo(source[i]->GetMetadata(), copy[i]->GetMetadata(), kZRStringOptionExact));
+    }
+    const std::vector<ZRBlock>& runs = copy[0]->GetBlocks();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(runs[1].SameStyle(blocks[1], true));
+    EXPECT_EQ(runs[1].GetIndex(), 6);
+    // The empty paragraph has no runs to export, and reads back as one empty run.
+    EXPECT_EQ(copy[1]->GetBlocks().size(), 1u);
+}
+
+TEST(StyledTextArrayTest, ARangeExportsTheParagraphsItTouches)
+{
+    ZRParagraphList source;
+    for (const char16_t* text : {u"alpha", u"beta", u"gamma"})
+        source.push_back(std::make_unique<ZRParagraph>(text));
+    struct Case {
+        uint32_t start, end;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {6, 10, u"beta|"},        // line 2
+        {2, 8, u"pha|be|"},       // across a line end
+        {11, 16, u"gamma|"},      // the last line
+        {5, 6, u"|"},             // just the line end: alpha's empty tail
+        {40, 50, u"|"},           // past the text: the end of the last paragraph
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        ZRAutoRef<ZRArrayRef> array;
+        ASSERT_TRUE(ZRStyledTextExport(source, c.start, c.end, false, array.Out()));
+        ZRParagraphList copy;
+        ASSERT_TRUE(ZRStyledTextImport(array.Get(), nullptr, &copy));
+        EXPECT_EQ(TextOf(copy), c.text);
+    }
+}
+
+TEST(StyledTextArrayTest, ImportIsForgiving)
+{
+    // A run's line feed starts a paragraph with the same formatting but no list number.
+    ZRAutoRef<ZRArrayRef> list = NewArray();
+    Put(list.Get(), {"1", "style", "listStyle"}, ZRSTR("decimal"));
+    Put(list.Get(), {"1", "style", "listIndex"}, ZRSTR("3"));
+    Put(list.Get(), {"1", "runs", "1", "text"}, ZRSTR("a\nb"));
+    // The font is the name before a comma; a size that is no number is ignored.
+    Put(list.Get(), {"1", "runs", "1", "style", "textFont"}, ZRSTR("Courier,bold"));
+    Put(list.Get(), {"1", "runs", "1", "style", "textSize"}, ZRSTR("big"));
+    // Runs keyed by words drop their paragraph; a listDepth of 17 is ignored.
+    Put(list.Get(), {"2", "runs", "a", "text"}, ZRSTR("dropped"));
+    Put(list.Get(), {"3", "style", "listDepth"}, ZRSTR("17"));
+    Put(list.Get(), {"3", "runs", "1", "text"}, ZRSTR("c"));
+    ZRParagraphList out;
+    ASSERT_TRUE(ZRStyledTextImport(list.Get(), nullptr, &out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(TextOf(out), u"a|b|c|");
+    EXPECT_EQ(out[0]->GetListIndex(), 3);
+    EXPECT_EQ(out[1]->GetListStyle(), kZRListStyleDecimal);
+    EXPECT_FALSE(out[1]->HasListIndex());
+    EXPECT_FALSE(out[2]->HasAttributes());
+    ZRNameRef font = nullptr;
+    ASSERT_TRUE(out[1]->GetBlocks()[0].GetFontName(&font));
+    EXPECT_STREQ(ZRStringGetCString(ZRNameGetString(font)), "Courier");
+    uint16_t size;
+    EXPECT_FALSE(out[1]->GetBlocks()[0].GetTextSize(&size));
+
+    // Keys that are not 1 to the count give nothing.
+    ZRAutoRef<ZRArrayRef> gap = NewArray();
+    Put(gap.Get(), {"2", "runs", "1", "text"}, ZRSTR("x"));
+    ASSERT_TRUE(ZRStyledTextImport(gap.Get(), nullptr, &out));
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
