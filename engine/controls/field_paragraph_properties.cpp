@@ -584,5 +584,5 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRFieldStyledTextPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)),
-                                                                  kRows};
+constinit const ZRPropertyTable kZRFieldStyledTextPropertyTable = {&kZRFieldRunPropertyTable,
+                                                                   uint32_t(std::size(kRows)), kRows};

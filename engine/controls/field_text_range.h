@@ -11,6 +11,10 @@
 class ZRExecContext;
 struct ZRTextRangeTarget;
 
+// The rows of the character attributes of a range of a field's text, under those of its
+// paragraphs.
+extern const ZRPropertyTable kZRFieldRunPropertyTable;
+
 struct ZRFieldRange {
     ZRParagraphList* paragraphs = nullptr;
     size_t index = 0;  // the paragraph holding the start

@@ -339,6 +339,11 @@ void ZRBlock::SetFlagged(bool flagged)
     m_flags = flagged ? m_flags | kZRBlockFlagFlagged : m_flags & ~kZRBlockFlagFlagged;
 }
 
+void ZRBlock::SetVisited(bool visited)
+{
+    m_flags = visited ? m_flags | kZRBlockFlagLinkVisited : m_flags & ~kZRBlockFlagLinkVisited;
+}
+
 bool ZRBlock::SameStyle(const ZRBlock& other, bool forExport) const
 {
     const uint32_t mask = forExport ? kExportStyleMask : kStyleMask;

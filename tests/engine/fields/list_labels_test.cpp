@@ -51,8 +51,9 @@ ZRParagraphList MakeList(const std::vector<Item>& items)
             EXPECT_TRUE(paragraph->SetListStyle(item.style));
             EXPECT_TRUE(paragraph->SetListDepth(item.depth));
         }
-        if (item.index != 0)
+        if (item.index != 0) {
             EXPECT_TRUE(paragraph->SetListIndex(item.index));
+        }
         paragraphs.push_back(std::move(paragraph));
     }
     return paragraphs;

@@ -119,12 +119,15 @@ TEST_F(ParagraphMetricsTest, MarginsAndLineWidthsFollowTheIndents)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZRParagraph paragraph = Owned();
-        if (c.firstIndent != 0)
+        if (c.firstIndent != 0) {
             ASSERT_TRUE(paragraph.SetFirstIndent(&c.firstIndent));
-        if (c.leftIndent != 0)
+        }
+        if (c.leftIndent != 0) {
             ASSERT_TRUE(paragraph.SetLeftIndent(&c.leftIndent));
-        if (c.listDepth != 0)
+        }
+        if (c.listDepth != 0) {
             ASSERT_TRUE(paragraph.SetListDepth(c.listDepth));
+        }
         EXPECT_EQ(paragraph.GetLeftMargin(), c.left);
         if (c.first < 0)
             continue;

@@ -80,6 +80,8 @@ public:
     bool SetImageSource(ZRStringRef source);
     bool SetMetadata(ZRStringRef metadata);
     void SetFlagged(bool flagged);
+    // Whether the run's link was followed (never stored in files).
+    void SetVisited(bool visited);
     // Drops every attribute and presence bit.
     void ClearAttributes();
 
