@@ -6,6 +6,7 @@
 
 #include "controls/field.h"
 #include "exec/parent_script.h"
+#include "fields/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -115,6 +116,11 @@ public:
     {
         static_cast<ZRField*>(field)->AddFontsToTable();
         return OnObject(field);
+    }
+    bool OnStyledText(ZRObject* styledText) override
+    {
+        static_cast<ZRStyledText*>(styledText)->AddFontsToTable();
+        return true;
     }
 };
 

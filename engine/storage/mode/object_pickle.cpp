@@ -8,6 +8,7 @@
 
 #include "controls/button.h"
 #include "controls/field.h"
+#include "fields/styled_text.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -69,7 +70,7 @@ private:
 };
 
 // A new object for a record tag, owned by parent's tree once loaded; null for a kind without a
-// class (controls, clips, styled text and widgets cannot be read back yet).
+// class (controls, clips and widgets cannot be read back yet).
 ZRObject* MakeObject(uint8_t tag, ZRObject* target)
 {
     switch (tag) {
@@ -89,6 +90,13 @@ ZRObject* MakeObject(uint8_t tag, ZRObject* target)
         if (card != nullptr && target != nullptr)
             card->SetParent(target->GetStack().Get());
         return card;
+    }
+    case kZRObjectRecordStyledText: {
+        // Its paragraphs belong to the object it is read for (a field, or the template field).
+        auto* carrier = new (std::nothrow) ZRStyledText;
+        if (carrier != nullptr && target != nullptr)
+            carrier->SetParent(target);
+        return carrier;
     }
     default: return nullptr;
     }
