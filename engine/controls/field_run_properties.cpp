@@ -4,8 +4,11 @@
 // having the field's. A setter splits the runs at the range's edges so that exactly the range
 // takes the value; equal neighbours are joined when the next change of the paragraph begins.
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
@@ -107,14 +110,13 @@ bool CommonRun(Context context, Target target, bool skipEmpty, const std::option
 
 // Applies change to exactly the runs of the range, splitting runs at its edges. change answers
 // false to stop (the context's status then tells why).
-template <typename Change> void ApplyToRuns(Context context, Target target, bool relayout, Change change)
+template <typename Change>
+bool ApplyToRange(Context context, ZRField& field, uint32_t part, uint32_t first, uint32_t finish, Change change)
 {
-    ZRField& field = FieldOf(target);
-    const ZRTextRangeTarget& range = RangeOf(target);
     ZRFieldRange walk;
-    if (!ZRFieldPadToRange(field, range) || !ZRFieldFindRange(field, range.part, range.start, range.finish, &walk)) {
+    if (!ZRFieldFindRange(field, part, first, finish, &walk)) {
         FailMemory(context);
-        return;
+        return false;
     }
     const ZRParagraphList& paragraphs = *walk.paragraphs;
     int64_t start = walk.start, end = walk.end;
@@ -155,6 +157,18 @@ template <typename Change> void ApplyToRuns(Context context, Target target, bool
         if (end <= 0)
             break;
     }
+    return !stopped;
+}
+
+template <typename Change> void ApplyToRuns(Context context, Target target, bool relayout, Change change)
+{
+    ZRField& field = FieldOf(target);
+    const ZRTextRangeTarget& range = RangeOf(target);
+    if (!ZRFieldPadToRange(field, range)) {
+        FailMemory(context);
+        return;
+    }
+    ApplyToRange(context, field, range.part, range.start, range.finish, change);
     ZRFieldFinishRangeEdit(field, relayout);
 }
 
@@ -474,6 +488,102 @@ void SetVisited(Context context, Target target, bool visited)
     });
 }
 
+// The flagged stretches of the range, one "first,last" line each: positions counted from 1 at the
+// range's start, neighbouring flagged runs joined. The setter takes the same form, so a value
+// read and written back flags the same characters.
+void GetFlaggedRanges(Context context, Target target, ZRStringRef& out)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    ZRFieldRange walk;
+    if (!ZRFieldFindRange(FieldOf(target), range.part, range.start, range.finish, &walk)) {
+        FailMemory(context);
+        return;
+    }
+    std::string text;
+    try {
+        const ZRParagraphList& paragraphs = *walk.paragraphs;
+        // Where the paragraph starts, counted from the range's start.
+        int64_t base = -walk.start;
+        const int64_t length = int64_t(range.finish) - range.start;
+        int64_t open = -1, close = -1;
+        auto flush = [&]() {
+            if (open >= 0)
+                text += (text.empty() ? "" : "\n") + std::to_string(open + 1) + "," + std::to_string(close);
+            open = close = -1;
+        };
+        for (size_t i = walk.index; i < paragraphs.size() && base < length; ++i) {
+            ZRParagraph& paragraph = *paragraphs[i];
+            for (const ZRBlock& block : paragraph.GetBlocks()) {
+                const int64_t from = std::max<int64_t>(base + block.GetIndex(), 0);
+                const int64_t to = std::min<int64_t>(base + block.GetEnd(), length);
+                if (to <= from)
+                    continue;
+                if (!(block.GetFlags() & kZRBlockFlagFlagged)) {
+                    flush();
+                    continue;
+                }
+                if (open < 0)
+                    open = from;
+                close = to;
+            }
+            // A line end between two flagged stretches parts them.
+            flush();
+            base += paragraph.GetLength() + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        FailMemory(context);
+        return;
+    }
+    if (!ZRStringCreateWithCString(text.c_str(), &out))
+        FailMemory(context);
+}
+
+void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    try {
+        std::string text = ZRStringGetCString(value);
+        size_t at = 0;
+        while (at <= text.size()) {
+            size_t feed = text.find('\n', at);
+            if (feed == std::string::npos)
+                feed = text.size();
+            const std::string line = text.substr(at, feed - at);
+            at = feed + 1;
+            if (line.empty())
+                continue;
+            long long first, last;
+            char extra;
+            if (std::sscanf(line.c_str(), "%lld,%lld%c", &first, &last, &extra) != 2) {
+                context.SetStatus(kZRExecStatusError);
+                return;
+            }
+            pairs.emplace_back(first, last);
+        }
+    } catch (const std::bad_alloc&) {
+        FailMemory(context);
+        return;
+    }
+    ZRField& field = FieldOf(target);
+    auto flag = [](bool on) {
+        return [on](ZRBlock& block) {
+            block.SetFlagged(on);
+            return true;
+        };
+    };
+    if (!ApplyToRange(context, field, range.part, range.start, range.finish, flag(false)))
+        return;
+    const int64_t length = int64_t(range.finish) - range.start;
+    for (const auto& [first, last] : pairs) {
+        // Only what lies inside the range.
+        const int64_t from = std::clamp<int64_t>(first - 1, 0, length), to = std::clamp<int64_t>(last, from, length);
+        if (to > from &&
+            !ApplyToRange(context, field, range.part, uint32_t(range.start + from), uint32_t(range.start + to), flag(true)))
+            return;
+    }
+}
+
 // --- Rows.
 
 constexpr ZRPropertyInfo Plain(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
@@ -521,6 +631,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyImageSource, kZRPropertyTypeMixedString, GetString<&ZRBlock::GetImageSource>, SetImageSource),
     Row(kZRPropertyFlagged, kZRPropertyTypeMixedBool, GetRunFlag<kZRBlockFlagFlagged>, SetFlagged),
     Row(kZRPropertyVisited, kZRPropertyTypeMixedBool, GetRunFlag<kZRBlockFlagLinkVisited>, SetVisited),
+    Row(kZRPropertyFlaggedRanges, kZRPropertyTypeString, GetFlaggedRanges, SetFlaggedRanges),
 };
 
 }  // namespace
