@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "controls/field.h"
@@ -329,24 +330,77 @@ void GetColor(Context context, Target target, bool& mixed, void* out)
                              nullptr);
 }
 
+// Metadata is told apart by its text; the property has no mixed form: lines that differ give
+// empty.
+struct Metadata {
+    ZRStringRef string = nullptr;
+    bool operator==(const Metadata& other) const
+    {
+        return ZRStringIsEqualTo(string, other.string, kZRStringOptionExact);
+    }
+};
+
+Metadata MetadataOf(const ZRParagraph& p)
+{
+    return Metadata{p.GetMetadata()};
+}
+
 void GetMetadata(Context context, Target target, bool& mixed, ZRStringRef& out)
 {
-    ZRStringRef value = nullptr;
-    auto read = [](const ZRParagraph& p) { return p.GetMetadata(); };
-    // Strings are told apart by their text; the property has no mixed form.
-    struct Text {
-        ZRStringRef string = nullptr;
-        bool operator==(const Text& other) const
-        {
-            return ZRStringIsEqualTo(string, other.string, kZRStringOptionExact);
-        }
-    };
-    Text first;
-    if (!Common(context, target, mixed, first, [&](const ZRParagraph& p) { return Text{read(p)}; }))
+    Metadata first;
+    if (!Common(context, target, mixed, first, MetadataOf))
         return;
-    value = mixed ? kZREmptyString : first.string;
+    out = ZRRetain(mixed ? kZREmptyString : first.string);
     mixed = false;
-    out = ZRRetain(value);
+}
+
+// Tab alignments as words: "left", "center", "right" ("justify" for a stored 3); a line without
+// its own list reads empty, as it does without its own stops.
+struct Alignments {
+    std::vector<uint32_t> codes;
+    bool present = false;
+    bool operator==(const Alignments&) const = default;
+};
+
+Alignments AlignmentsOf(const ZRParagraph& p)
+{
+    const ZRParagraphAttrs* attrs = AttrsOf(p);
+    if (attrs == nullptr || !attrs->Has(kZRParagraphAttrTabAlign))
+        return {};
+    return Alignments{attrs->tabAlignments, true};
+}
+
+Alignments EffectiveAlignmentsOf(const ZRParagraph& p)
+{
+    return Alignments{p.GetTabAlignments(), true};
+}
+
+template <Alignments (*Read)(const ZRParagraph&)>
+void GetTabAlign(Context context, Target target, bool& mixed, ZRStringRef& out)
+{
+    Alignments first;
+    bool ok;
+    try {
+        ok = Common(context, target, mixed, first, Read);
+    } catch (const std::bad_alloc&) {
+        FailMemory(context);
+        return;
+    }
+    if (!ok || mixed)
+        return;
+    std::string names;
+    try {
+        for (size_t i = 0; i < first.codes.size(); ++i) {
+            const char* name = ZRTabAlignName(first.codes[i]);
+            names += i > 0 ? "," : "";
+            names += name != nullptr ? name : "left";
+        }
+    } catch (const std::bad_alloc&) {
+        FailMemory(context);
+        return;
+    }
+    if (!ZRStringCreateWithCString(names.c_str(), &out))
+        FailMemory(context);
 }
 
 // --- Setters.
@@ -450,6 +504,43 @@ void SetColor(Context context, Target target, const void* value)
           [&](ZRParagraph& p) { return Stored(context, (p.*Setter)(clear ? nullptr : &word)); });
 }
 
+// A list of "left", "center" and "right" (without regard to case, blanks around each word
+// allowed); any other word refuses the whole list. An empty list is kept: it hides the field's.
+void SetTabAlign(Context context, Target target, ZRStringRef value)
+{
+    std::vector<uint32_t> codes;
+    const uint32_t length = ZRStringGetLength(value);
+    try {
+        uint32_t at = 0;
+        while (at < length) {
+            uint32_t comma = at;
+            while (comma < length && ZRStringGetCharAtIndex(value, comma) != u',')
+                ++comma;
+            uint32_t first = at, last = comma;
+            while (first < last && ZRStringGetCharAtIndex(value, first) == u' ')
+                ++first;
+            while (last > first && ZRStringGetCharAtIndex(value, last - 1) == u' ')
+                --last;
+            ZRAutoRef<ZRStringRef> word;
+            uint32_t code;
+            if (!ZRStringCopySubstring(value, ZRRange{first, last - first}, word.Out())) {
+                FailMemory(context);
+                return;
+            }
+            if (!ZRTabAlignFromName(word.Get(), &code)) {
+                context.SetStatus(kZRExecStatusError);
+                return;
+            }
+            codes.push_back(code);
+            at = comma + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        FailMemory(context);
+        return;
+    }
+    Apply(context, target, true, [&](ZRParagraph& p) { return Stored(context, p.SetTabAlignments(&codes)); });
+}
+
 void SetHidden(Context context, Target target, bool hidden)
 {
     Apply(context, target, true, [&](ZRParagraph& p) { return Stored(context, p.SetHidden(hidden)); });
@@ -511,6 +602,9 @@ constinit const ZRPropertyInfo kRows[] = {
      kZRPropertyChunkScopeText},
     {kZRPropertyStyledText, true, kZRPropertyTypeArray, {}, GetStyledTextOfRange<true>, {}, true, false,
      kZRPropertyChunkScopeText},
+    // Without laid-out lines no paragraph wraps: the formatted form is the same array.
+    {kZRPropertyFormattedStyledText, false, kZRPropertyTypeArray, {}, GetStyledText<false>, SetStyledText, true},
+    {kZRPropertyFormattedStyledText, true, kZRPropertyTypeArray, {}, GetStyledText<true>, {}, true},
     Row(kZRPropertyListStyle, kZRPropertyTypeMixedEnum, GetUnsigned<ListStyleOf>, SetListStyle, &kZRVocabularyListStyle),
     Row(kZRPropertyListDepth, kZRPropertyTypeMixedOptionalUInt16, GetOptionalUnsigned<ListDepth>, SetListDepth),
     Row(kZRPropertyListIndent, kZRPropertyTypeMixedOptionalInt16, GetOptionalInt<ListIndent>,
@@ -547,6 +641,8 @@ constinit const ZRPropertyInfo kRows[] = {
     Effective(kZRPropertyTabStops, kZRPropertyTypeMixedItemsOfInt, GetTabs<true, false>),
     Plain(kZRPropertyTabWidths, kZRPropertyTypeMixedItemsOfInt, GetTabs<false, true>, SetTabs<true>),
     Effective(kZRPropertyTabWidths, kZRPropertyTypeMixedItemsOfInt, GetTabs<true, true>),
+    Plain(kZRPropertyTabAlign, kZRPropertyTypeMixedString, GetTabAlign<AlignmentsOf>, SetTabAlign),
+    Effective(kZRPropertyTabAlign, kZRPropertyTypeMixedString, GetTabAlign<EffectiveAlignmentsOf>),
     Plain(kZRPropertyBorderWidth, kZRPropertyTypeMixedOptionalUInt8,
           GetOptionalUnsigned<OwnInt<kZRParagraphAttrBorderWidth, &A::borderWidth>>,
           SetUInt8<&ZRParagraph::SetBorderWidth>),
