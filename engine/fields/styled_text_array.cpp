@@ -280,6 +280,8 @@ public:
     Importer(ZRObject* owner, ZRParagraphList* out) : m_owner(owner), m_out(out) {}
 
     bool Walk(ZRArrayRef array, bool* newParagraph);
+    // Whether a value was dropped for want of memory.
+    bool RanOutOfMemory() const { return m_outOfMemory; }
 
 private:
     bool ImportElement(ZRArrayRef element, bool* newParagraph);
@@ -298,6 +300,7 @@ private:
     ZRParagraphList* m_out;
     ZRExecContext m_context;
     ZRAutoRef<ZRStringRef> m_text;
+    bool m_outOfMemory = false;
 };
 
 bool IsSequence(ZRArrayRef array)
@@ -330,8 +333,23 @@ ZRStringRef Importer::Text(ZRArrayRef array, const char* key)
     ZRValueRef value;
     if (array == nullptr || !ZRArrayFetchValue(array, false, ZRNAME(key), &value))
         return nullptr;
+    switch (ZRValueGetTypeCode(value)) {
+    case kZRValueTypeCodeString:
+        m_text.Reset(ZRRetain(static_cast<ZRStringRef>(value)));
+        return m_text.Get();
+    case kZRValueTypeCodeName:
+        m_text.Reset(ZRRetain(ZRNameGetString(static_cast<ZRNameRef>(value))));
+        return m_text.Get();
+    default:
+        break;
+    }
     if (!m_context.ConvertToString(value, m_text.Out())) {
         ZRErrorReset();
+        // Numbers, booleans and data always have a text: failing, they ran out of memory, and
+        // going on would lose the value.
+        const ZRValueTypeCode type = ZRValueGetTypeCode(value);
+        if (type == kZRValueTypeCodeNumber || type == kZRValueTypeCodeBoolean || type == kZRValueTypeCodeData)
+            m_outOfMemory = true;
         return nullptr;
     }
     return m_text.Get();
@@ -701,9 +719,9 @@ bool ZRStyledTextImport(ZRArrayRef array, ZRObject* owner, ZRParagraphList* out)
         return true;
     Importer importer(owner, out);
     bool newParagraph = true;
-    if (!importer.Walk(array, &newParagraph)) {
+    if (!importer.Walk(array, &newParagraph) || importer.RanOutOfMemory()) {
         out->clear();
-        return false;
+        return ZRErrorThrowOutOfMemory();
     }
     for (const std::unique_ptr<ZRParagraph>& paragraph : *out) {
         paragraph->RemoveEmptyBlocks(0);

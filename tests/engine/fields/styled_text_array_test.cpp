@@ -9,8 +9,10 @@
 
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 
 namespace {
 
@@ -165,6 +167,57 @@ TEST(StyledTextArrayTest, ImportIsForgiving)
     Put(gap.Get(), {"2", "runs", "1", "text"}, ZRSTR("x"));
     ASSERT_TRUE(ZRStyledTextImport(gap.Get(), nullptr, &out));
     EXPECT_TRUE(out.empty());
+}
+
+// Export and import fail cleanly wherever memory runs out: false with out-of-memory pending, and
+// nothing left behind (ASan checks the leaks).
+TEST(StyledTextArrayTest, RunningOutOfMemoryFailsCleanly)
+{
+    ZRParagraphList source;
+    source.push_back(std::make_unique<ZRParagraph>(u"one two"));
+    source.push_back(std::make_unique<ZRParagraph>(u"three"));
+    ASSERT_TRUE(source[0]->GetBlocks()[0].SetTextStyle(0x57));
+    ASSERT_TRUE(source[0]->GetBlocks()[0].SetMetadata(ZRSTR("m")));
+    const ZRTextAlign right = kZRTextAlignRight;
+    ASSERT_TRUE(source[1]->SetTextAlign(&right));
+    ASSERT_TRUE(source[1]->SetMetadata(ZRSTR("p")));
+    ZRAutoRef<ZRArrayRef> whole;
+    ASSERT_TRUE(ZRStyledTextExport(source, 0, UINT32_MAX, false, whole.Out()));
+
+    for (uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << n);
+        ZRTestingFailAllocation(n);
+        ZRAutoRef<ZRArrayRef> array;
+        const bool ok = ZRStyledTextExport(source, 0, UINT32_MAX, false, array.Out());
+        const bool injected = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (ok)
+            break;
+        ASSERT_TRUE(injected);
+        EXPECT_TRUE(ZRErrorIsPending());
+        ZRErrorReset();
+    }
+    for (uint64_t n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << n);
+        ZRTestingFailAllocation(n);
+        ZRParagraphList out;
+        const bool ok = ZRStyledTextImport(whole.Get(), nullptr, &out);
+        const bool injected = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (ok) {
+            // Success means nothing was lost on the way.
+            ASSERT_EQ(out.size(), 2u);
+            EXPECT_EQ(TextOf(out), u"one two|three|");
+            EXPECT_TRUE(out[0]->GetBlocks()[0].SameStyle(source[0]->GetBlocks()[0], true));
+            EXPECT_TRUE(ZRStringIsEqualTo(out[1]->GetMetadata(), ZRSTR("p"), kZRStringOptionExact));
+            EXPECT_EQ(out[1]->GetEffectiveTextAlign(), kZRTextAlignRight);
+            break;
+        }
+        ASSERT_TRUE(injected);
+        EXPECT_TRUE(ZRErrorIsPending());
+        EXPECT_TRUE(out.empty());
+        ZRErrorReset();
+    }
 }
 
 }  // namespace
