@@ -1,6 +1,6 @@
 // The field's styled text as scripts read and set it: its styledText, and the paragraph attributes
-// of a range of its text ("the textAlign of line 2 to 4 of field 1"). A getter reads the paragraphs the range touches and answers their
-// common value or "mixed"; a range that ends where the next paragraph starts does not touch it. A
+// of a range of its text ("the textAlign of line 2 to 4 of field 1"). A getter reads the paragraphs the range touches
+// and answers their common value or "mixed"; a range that ends where the next paragraph starts does not touch it. A
 // setter changes every paragraph from the one holding the start through the one where the range
 // ends, that one included even when the range ends at its start (a range taking a line end
 // changes the next line too).
@@ -49,7 +49,8 @@ bool FailMemory(Context context)
 
 // Reads every paragraph the range touches; *mixed when one differs from the first. Read gives a
 // comparable value (std::optional for the optional kinds).
-template <typename T, typename Read> bool Common(Context context, Target target, bool& mixed, T& first, Read read)
+template <typename T, typename Read>
+bool Common(Context context, Target target, bool& mixed, T& first, Read read)
 {
     mixed = false;
     const ZRTextRangeTarget& range = RangeOf(target);
@@ -73,7 +74,8 @@ template <typename T, typename Read> bool Common(Context context, Target target,
 
 // Applies change to every paragraph of the setter's range, then brings the field up to date.
 // change answers false to stop (an error is then pending in the context).
-template <typename Change> void Apply(Context context, Target target, bool relayout, Change change)
+template <typename Change>
+void Apply(Context context, Target target, bool relayout, Change change)
 {
     ZRField& field = FieldOf(target);
     const ZRTextRangeTarget& range = RangeOf(target);
@@ -110,7 +112,8 @@ bool IsList(const ZRParagraph& paragraph)
 
 // --- Reading one paragraph.
 
-template <uint32_t Flag, auto Member> std::optional<int32_t> OwnInt(const ZRParagraph& paragraph)
+template <uint32_t Flag, auto Member>
+std::optional<int32_t> OwnInt(const ZRParagraph& paragraph)
 {
     const ZRParagraphAttrs* attrs = AttrsOf(paragraph);
     if (attrs == nullptr || !attrs->Has(Flag))
@@ -118,12 +121,14 @@ template <uint32_t Flag, auto Member> std::optional<int32_t> OwnInt(const ZRPara
     return int32_t(attrs->*Member);
 }
 
-template <uint32_t Flag, auto Member> std::optional<int32_t> OwnOrZero(const ZRParagraph& paragraph)
+template <uint32_t Flag, auto Member>
+std::optional<int32_t> OwnOrZero(const ZRParagraph& paragraph)
 {
     return OwnInt<Flag, Member>(paragraph).value_or(0);
 }
 
-template <uint32_t Flag, uint8_t Bit> std::optional<bool> OwnSwitch(const ZRParagraph& paragraph)
+template <uint32_t Flag, uint8_t Bit>
+std::optional<bool> OwnSwitch(const ZRParagraph& paragraph)
 {
     const ZRParagraphAttrs* attrs = AttrsOf(paragraph);
     if (attrs == nullptr || !attrs->Has(Flag))
@@ -158,7 +163,7 @@ std::optional<int32_t> TextAlign(const ZRParagraph& paragraph)
     return int32_t(attrs->GetTextAlign()) << kTextAlignShift;
 }
 
-std::optional<int32_t> OwnColor(const ZRParagraph& paragraph, uint32_t flag, uint32_t ZRParagraphAttrs::* member)
+std::optional<int32_t> OwnColor(const ZRParagraph& paragraph, uint32_t flag, uint32_t ZRParagraphAttrs::*member)
 {
     const ZRParagraphAttrs* attrs = AttrsOf(paragraph);
     if (attrs == nullptr || !attrs->Has(flag))
@@ -224,7 +229,8 @@ bool VisibleOf(const ZRParagraph& p)
 
 // --- Getters in the rows' native forms.
 
-template <typename T> void Optional(const std::optional<int32_t>& value, bool mixed, T*& out)
+template <typename T>
+void Optional(const std::optional<int32_t>& value, bool mixed, T*& out)
 {
     if (mixed)
         return;
@@ -278,7 +284,8 @@ void GetUnsigned(Context context, Target target, bool& mixed, uint32_t& out)
         out = uint32_t(value.value_or(0));
 }
 
-template <bool (*Read)(const ZRParagraph&)> void GetBool(Context context, Target target, bool& mixed, bool& out)
+template <bool (*Read)(const ZRParagraph&)>
+void GetBool(Context context, Target target, bool& mixed, bool& out)
 {
     bool value = false;
     if (Common(context, target, mixed, value, Read) && !mixed)
@@ -311,13 +318,12 @@ void GetTabs(Context context, Target target, bool& mixed, uint32_t& count, int32
     count = uint32_t(value.size());
 }
 
-template <uint32_t Flag, uint32_t ZRParagraphAttrs::* Member>
+template <uint32_t Flag, uint32_t ZRParagraphAttrs::*Member>
 void GetColor(Context context, Target target, bool& mixed, void* out)
 {
     auto& color = *new (out) ZRInterfaceNamedColor();
     std::optional<int32_t> value;
-    if (!Common(context, target, mixed, value, [](const ZRParagraph& p) { return OwnColor(p, Flag, Member); }) ||
-        mixed)
+    if (!Common(context, target, mixed, value, [](const ZRParagraph& p) { return OwnColor(p, Flag, Member); }) || mixed)
         return;
     if (!value) {
         ZRInterfaceNamedColorSet(color, ZRColor{0, 0, 0}, kZREmptyString);
@@ -440,21 +446,20 @@ template <bool (ZRParagraph::*Setter)(const int16_t*)>
 void SetInt16(Context context, Target target, const int32_t* value)
 {
     const int16_t narrow = value != nullptr ? int16_t(*value) : 0;
-    Apply(context, target, true, [&](ZRParagraph& p) {
-        return Stored(context, (p.*Setter)(value != nullptr ? &narrow : nullptr));
-    });
+    Apply(context, target, true,
+          [&](ZRParagraph& p) { return Stored(context, (p.*Setter)(value != nullptr ? &narrow : nullptr)); });
 }
 
 template <bool (ZRParagraph::*Setter)(const uint8_t*)>
 void SetUInt8(Context context, Target target, const uint32_t* value)
 {
     const uint8_t narrow = value != nullptr ? uint8_t(*value) : 0;
-    Apply(context, target, true, [&](ZRParagraph& p) {
-        return Stored(context, (p.*Setter)(value != nullptr ? &narrow : nullptr));
-    });
+    Apply(context, target, true,
+          [&](ZRParagraph& p) { return Stored(context, (p.*Setter)(value != nullptr ? &narrow : nullptr)); });
 }
 
-template <bool (ZRParagraph::*Setter)(const bool*)> void SetSwitch(Context context, Target target, const bool* value)
+template <bool (ZRParagraph::*Setter)(const bool*)>
+void SetSwitch(Context context, Target target, const bool* value)
 {
     Apply(context, target, true, [&](ZRParagraph& p) { return Stored(context, (p.*Setter)(value)); });
 }
@@ -462,14 +467,14 @@ template <bool (ZRParagraph::*Setter)(const bool*)> void SetSwitch(Context conte
 void SetTextAlign(Context context, Target target, const uint32_t* value)
 {
     const ZRTextAlign align = value != nullptr ? ZRTextAlign((*value >> kTextAlignShift) & 0x3) : kZRTextAlignLeft;
-    Apply(context, target, true, [&](ZRParagraph& p) {
-        return Stored(context, p.SetTextAlign(value != nullptr ? &align : nullptr));
-    });
+    Apply(context, target, true,
+          [&](ZRParagraph& p) { return Stored(context, p.SetTextAlign(value != nullptr ? &align : nullptr)); });
 }
 
 // Numbers to stops: widths add up; in stop mode a number smaller than the one before is a width
 // from it. A stop beyond 16 bits is refused with 453.
-template <bool Widths> void SetTabs(Context context, Target target, uint32_t count, const int32_t* items)
+template <bool Widths>
+void SetTabs(Context context, Target target, uint32_t count, const int32_t* items)
 {
     std::vector<uint16_t> stops;
     try {
@@ -498,8 +503,8 @@ void SetColor(Context context, Target target, const void* value)
 {
     const auto& color = *static_cast<const ZRInterfaceNamedColor*>(value);
     const bool clear = ZRInterfaceNamedColorIsEmpty(color);
-    const uint32_t word = uint32_t(color.color.red >> 8) << 16 | uint32_t(color.color.green >> 8) << 8 |
-                          uint32_t(color.color.blue >> 8);
+    const uint32_t word =
+        uint32_t(color.color.red >> 8) << 16 | uint32_t(color.color.green >> 8) << 8 | uint32_t(color.color.blue >> 8);
     Apply(context, target, Relayout,
           [&](ZRParagraph& p) { return Stored(context, (p.*Setter)(clear ? nullptr : &word)); });
 }
@@ -556,12 +561,14 @@ void SetMetadata(Context context, Target target, ZRStringRef metadata)
     Apply(context, target, false, [&](ZRParagraph& p) { return Stored(context, p.SetMetadata(metadata)); });
 }
 
-template <bool Effective> void GetStyledText(Context context, Target target, ZRArrayRef& out)
+template <bool Effective>
+void GetStyledText(Context context, Target target, ZRArrayRef& out)
 {
     ZRFieldGetStyledText(context, FieldOf(target), target.part, 0, UINT32_MAX, Effective, out);
 }
 
-template <bool Effective> void GetStyledTextOfRange(Context context, Target target, ZRArrayRef& out)
+template <bool Effective>
+void GetStyledTextOfRange(Context context, Target target, ZRArrayRef& out)
 {
     const ZRTextRangeTarget& range = RangeOf(target);
     ZRFieldGetStyledText(context, FieldOf(target), range.part, range.start, range.finish, Effective, out);
@@ -598,14 +605,29 @@ constexpr ZRPropertyDescriptor kNamedColor = &kZRPropertyCustomNamedColor;
 constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyStyledText, false, kZRPropertyTypeArray, {}, GetStyledText<false>, SetStyledText, true},
     {kZRPropertyStyledText, true, kZRPropertyTypeArray, {}, GetStyledText<true>, {}, true},
-    {kZRPropertyStyledText, false, kZRPropertyTypeArray, {}, GetStyledTextOfRange<false>, {}, true, false,
+    {kZRPropertyStyledText,
+     false,
+     kZRPropertyTypeArray,
+     {},
+     GetStyledTextOfRange<false>,
+     {},
+     true,
+     false,
      kZRPropertyChunkScopeText},
-    {kZRPropertyStyledText, true, kZRPropertyTypeArray, {}, GetStyledTextOfRange<true>, {}, true, false,
+    {kZRPropertyStyledText,
+     true,
+     kZRPropertyTypeArray,
+     {},
+     GetStyledTextOfRange<true>,
+     {},
+     true,
+     false,
      kZRPropertyChunkScopeText},
     // Without laid-out lines no paragraph wraps: the formatted form is the same array.
     {kZRPropertyFormattedStyledText, false, kZRPropertyTypeArray, {}, GetStyledText<false>, SetStyledText, true},
     {kZRPropertyFormattedStyledText, true, kZRPropertyTypeArray, {}, GetStyledText<true>, {}, true},
-    Row(kZRPropertyListStyle, kZRPropertyTypeMixedEnum, GetUnsigned<ListStyleOf>, SetListStyle, &kZRVocabularyListStyle),
+    Row(kZRPropertyListStyle, kZRPropertyTypeMixedEnum, GetUnsigned<ListStyleOf>, SetListStyle,
+        &kZRVocabularyListStyle),
     Row(kZRPropertyListDepth, kZRPropertyTypeMixedOptionalUInt16, GetOptionalUnsigned<ListDepth>, SetListDepth),
     Row(kZRPropertyListIndent, kZRPropertyTypeMixedOptionalInt16, GetOptionalInt<ListIndent>,
         SetInt16<&ZRParagraph::SetListIndent>),
@@ -615,20 +637,19 @@ constinit const ZRPropertyInfo kRows[] = {
               GetUnsigned<OwnOrZero<kZRParagraphAttrListIndex, &A::listIndex>>),
     Plain(kZRPropertyFirstIndent, kZRPropertyTypeMixedOptionalInt16, GetOptionalInt<FirstIndent>,
           SetInt16<&ZRParagraph::SetFirstIndent>),
-    Effective(kZRPropertyFirstIndent, kZRPropertyTypeMixedInt16,
-              GetInt<EffectiveFirstIndentOf>),
+    Effective(kZRPropertyFirstIndent, kZRPropertyTypeMixedInt16, GetInt<EffectiveFirstIndentOf>),
     Plain(kZRPropertyLeftIndent, kZRPropertyTypeMixedOptionalInt16,
           GetOptionalInt<OwnInt<kZRParagraphAttrLeftIndent, &A::leftIndent>>, SetInt16<&ZRParagraph::SetLeftIndent>),
     Effective(kZRPropertyLeftIndent, kZRPropertyTypeMixedInt16,
               GetInt<OwnOrZero<kZRParagraphAttrLeftIndent, &A::leftIndent>>),
     Plain(kZRPropertyRightIndent, kZRPropertyTypeMixedOptionalInt16,
-          GetOptionalInt<OwnInt<kZRParagraphAttrRightIndent, &A::rightIndent>>,
-          SetInt16<&ZRParagraph::SetRightIndent>),
+          GetOptionalInt<OwnInt<kZRParagraphAttrRightIndent, &A::rightIndent>>, SetInt16<&ZRParagraph::SetRightIndent>),
     Effective(kZRPropertyRightIndent, kZRPropertyTypeMixedInt16,
               GetInt<OwnOrZero<kZRParagraphAttrRightIndent, &A::rightIndent>>),
     Plain(kZRPropertyTextAlign, kZRPropertyTypeMixedOptionalEnum, GetOptionalUnsigned<TextAlign>, SetTextAlign,
           &kZRVocabularyTextAlign),
-    Effective(kZRPropertyTextAlign, kZRPropertyTypeMixedEnum, GetUnsigned<EffectiveTextAlignOf>, &kZRVocabularyTextAlign),
+    Effective(kZRPropertyTextAlign, kZRPropertyTypeMixedEnum, GetUnsigned<EffectiveTextAlignOf>,
+              &kZRVocabularyTextAlign),
     Plain(kZRPropertySpaceAbove, kZRPropertyTypeMixedOptionalInt16,
           GetOptionalInt<OwnInt<kZRParagraphAttrSpaceAbove, &A::spaceAbove>>, SetInt16<&ZRParagraph::SetSpaceAbove>),
     Effective(kZRPropertySpaceAbove, kZRPropertyTypeMixedInt16,
@@ -659,22 +680,19 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyBorderColor, kZRPropertyTypeMixedCustom, GetColor<kZRParagraphAttrBorderColor, &A::borderColor>,
         SetColor<&ZRParagraph::SetBorderColor, true>, kNamedColor),
     Plain(kZRPropertyHGrid, kZRPropertyTypeMixedOptionalBool,
-          GetOptionalBool<OwnSwitch<kZRParagraphAttrHGrid, kZRParagraphSwitchHGrid>>, SetSwitch<&ZRParagraph::SetHGrid>),
-    Effective(kZRPropertyHGrid, kZRPropertyTypeMixedBool,
-              GetBool<EffectiveHGridOf>),
+          GetOptionalBool<OwnSwitch<kZRParagraphAttrHGrid, kZRParagraphSwitchHGrid>>,
+          SetSwitch<&ZRParagraph::SetHGrid>),
+    Effective(kZRPropertyHGrid, kZRPropertyTypeMixedBool, GetBool<EffectiveHGridOf>),
     Plain(kZRPropertyVGrid, kZRPropertyTypeMixedOptionalBool,
-          GetOptionalBool<OwnSwitch<kZRParagraphAttrVGrid, kZRParagraphSwitchVGrid>>, SetSwitch<&ZRParagraph::SetVGrid>),
-    Effective(kZRPropertyVGrid, kZRPropertyTypeMixedBool,
-              GetBool<EffectiveVGridOf>),
+          GetOptionalBool<OwnSwitch<kZRParagraphAttrVGrid, kZRParagraphSwitchVGrid>>,
+          SetSwitch<&ZRParagraph::SetVGrid>),
+    Effective(kZRPropertyVGrid, kZRPropertyTypeMixedBool, GetBool<EffectiveVGridOf>),
     Plain(kZRPropertyDontWrap, kZRPropertyTypeMixedOptionalBool,
           GetOptionalBool<OwnSwitch<kZRParagraphAttrDontWrap, kZRParagraphSwitchDontWrap>>,
           SetSwitch<&ZRParagraph::SetDontWrap>),
-    Effective(kZRPropertyDontWrap, kZRPropertyTypeMixedBool,
-              GetBool<EffectiveDontWrapOf>),
-    Row(kZRPropertyInvisible, kZRPropertyTypeMixedBool, GetBool<HiddenOf>,
-        SetHidden),
-    Row(kZRPropertyVisible, kZRPropertyTypeMixedBool, GetBool<VisibleOf>,
-        SetVisible),
+    Effective(kZRPropertyDontWrap, kZRPropertyTypeMixedBool, GetBool<EffectiveDontWrapOf>),
+    Row(kZRPropertyInvisible, kZRPropertyTypeMixedBool, GetBool<HiddenOf>, SetHidden),
+    Row(kZRPropertyVisible, kZRPropertyTypeMixedBool, GetBool<VisibleOf>, SetVisible),
     Row(kZRPropertyMetadata, kZRPropertyTypeMixedString, GetMetadata, SetMetadata),
 };
 

@@ -160,7 +160,8 @@ bool ApplyToRange(Context context, ZRField& field, uint32_t part, uint32_t first
     return !stopped;
 }
 
-template <typename Change> void ApplyToRuns(Context context, Target target, bool relayout, Change change)
+template <typename Change>
+void ApplyToRuns(Context context, Target target, bool relayout, Change change)
 {
     ZRField& field = FieldOf(target);
     const ZRTextRangeTarget& range = RangeOf(target);
@@ -243,11 +244,12 @@ std::optional<int32_t> RunStyle(const ZRBlock& block)
     return block.GetTextStyle(&style) && style != 0 ? std::optional<int32_t>(style) : std::nullopt;
 }
 
-template <bool Back> std::optional<ZRColor> RunColor(const ZRBlock& block)
+template <bool Back>
+std::optional<ZRColor> RunColor(const ZRBlock& block)
 {
     ZRColor color;
     return (Back ? block.GetBackColor(&color) : block.GetForeColor(&color)) ? std::optional<ZRColor>(color)
-                                                                             : std::nullopt;
+                                                                            : std::nullopt;
 }
 
 // --- Getters.
@@ -268,7 +270,8 @@ void GetEffectiveTextFont(Context context, Target target, bool& mixed, ZRStringR
     out = ZRRetain(ZRNameGetString(value ? value->name : FieldFont(target)));
 }
 
-template <bool Effective> void GetTextSize(Context context, Target target, bool& mixed, uint32_t*& out)
+template <bool Effective>
+void GetTextSize(Context context, Target target, bool& mixed, uint32_t*& out)
 {
     std::optional<int32_t> value;
     if (!CommonRun<int32_t>(context, target, true, std::nullopt, mixed, value, RunSize) || mixed)
@@ -281,7 +284,8 @@ template <bool Effective> void GetTextSize(Context context, Target target, bool&
         out = nullptr;
 }
 
-template <bool Effective> void GetTextShift(Context context, Target target, bool& mixed, int32_t*& out)
+template <bool Effective>
+void GetTextShift(Context context, Target target, bool& mixed, int32_t*& out)
 {
     std::optional<int32_t> value;
     const std::optional<int32_t> fallback = Effective ? std::optional<int32_t>(0) : std::nullopt;
@@ -293,7 +297,8 @@ template <bool Effective> void GetTextShift(Context context, Target target, bool
         out = nullptr;
 }
 
-template <bool Effective> void GetTextStyle(Context context, Target target, bool& mixed, void* out)
+template <bool Effective>
+void GetTextStyle(Context context, Target target, bool& mixed, void* out)
 {
     auto* style = new (out) ZRTextStyle(0);
     std::optional<int32_t> value;
@@ -326,7 +331,8 @@ bool HasWord(ZRTextStyle style, ZRTextStyle word)
     return (style & kZRTextStyleWidthMask) == (word & kZRTextStyleWidthMask);
 }
 
-template <bool Effective> void GetTextStyleWord(Context context, Target target, bool& mixed, bool*& out)
+template <bool Effective>
+void GetTextStyleWord(Context context, Target target, bool& mixed, bool*& out)
 {
     const ZRTextStyle word = KeyWord(context, target);
     if (word == 0)
@@ -346,7 +352,8 @@ template <bool Effective> void GetTextStyleWord(Context context, Target target, 
         out = nullptr;
 }
 
-template <bool Back, bool Effective> void GetColor(Context context, Target target, bool& mixed, void* out)
+template <bool Back, bool Effective>
+void GetColor(Context context, Target target, bool& mixed, void* out)
 {
     auto& named = *new (out) ZRInterfaceNamedColor();
     std::optional<ZRColor> fallback;
@@ -367,7 +374,8 @@ template <bool Back, bool Effective> void GetColor(Context context, Target targe
 }
 
 // linkText, metadata and imageSource have no mixed form: runs that differ give empty.
-template <ZRStringRef (ZRBlock::*Get)() const> void GetString(Context context, Target target, bool& mixed, ZRStringRef& out)
+template <ZRStringRef (ZRBlock::*Get)() const>
+void GetString(Context context, Target target, bool& mixed, ZRStringRef& out)
 {
     auto read = [](const ZRBlock& block) {
         ZRStringRef text = (block.*Get)();
@@ -380,7 +388,8 @@ template <ZRStringRef (ZRBlock::*Get)() const> void GetString(Context context, T
     mixed = false;
 }
 
-template <uint32_t Flag> void GetRunFlag(Context context, Target target, bool& mixed, bool& out)
+template <uint32_t Flag>
+void GetRunFlag(Context context, Target target, bool& mixed, bool& out)
 {
     auto read = [](const ZRBlock& block) { return std::optional<bool>((block.GetFlags() & Flag) != 0); };
     std::optional<bool> value;
@@ -436,17 +445,20 @@ void SetTextStyleWord(Context context, Target target, const bool* on)
         if ((word & ~kIndexes) != 0) {
             style = *on ? uint16_t(style | (word & ~kIndexes)) : uint16_t(style & ~(word & ~kIndexes));
         } else if ((word & kZRTextStyleWeightMask) != (kZRTextStylePlain & kZRTextStyleWeightMask)) {
-            const ZRTextStyle weight = *on ? (word & kZRTextStyleWeightMask) : (kZRTextStylePlain & kZRTextStyleWeightMask);
+            const ZRTextStyle weight =
+                *on ? (word & kZRTextStyleWeightMask) : (kZRTextStylePlain & kZRTextStyleWeightMask);
             style = uint16_t((style & ~kZRTextStyleWeightMask) | weight);
         } else {
-            const ZRTextStyle width = *on ? (word & kZRTextStyleWidthMask) : (kZRTextStylePlain & kZRTextStyleWidthMask);
+            const ZRTextStyle width =
+                *on ? (word & kZRTextStyleWidthMask) : (kZRTextStylePlain & kZRTextStyleWidthMask);
             style = uint16_t((style & ~kZRTextStyleWidthMask) | width);
         }
         return Stored(context, block.SetTextStyle(style));
     });
 }
 
-template <bool Back> void SetColor(Context context, Target target, const void* value)
+template <bool Back>
+void SetColor(Context context, Target target, const void* value)
 {
     const auto& named = *static_cast<const ZRInterfaceNamedColor*>(value);
     const bool clear = ZRInterfaceNamedColorIsEmpty(named);
@@ -578,8 +590,8 @@ void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
     for (const auto& [first, last] : pairs) {
         // Only what lies inside the range.
         const int64_t from = std::clamp<int64_t>(first - 1, 0, length), to = std::clamp<int64_t>(last, from, length);
-        if (to > from &&
-            !ApplyToRange(context, field, range.part, uint32_t(range.start + from), uint32_t(range.start + to), flag(true)))
+        if (to > from && !ApplyToRange(context, field, range.part, uint32_t(range.start + from),
+                                       uint32_t(range.start + to), flag(true)))
             return;
     }
 }
@@ -598,8 +610,7 @@ constexpr ZRPropertyInfo Effective(ZRPropertyCode code, ZRPropertyType type, ZRP
     return {code, true, type, descriptor, getter, {}, true, keyed, kZRPropertyChunkScopeText};
 }
 
-constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
-                             ZRPropertySetter setter)
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter)
 {
     return {code, false, type, {}, getter, setter, false, false, kZRPropertyChunkScopeText};
 }
@@ -614,13 +625,11 @@ constinit const ZRPropertyInfo kRows[] = {
     Effective(kZRPropertyTextSize, kZRPropertyTypeMixedOptionalUInt16, GetTextSize<true>),
     Plain(kZRPropertyTextStyle, kZRPropertyTypeMixedCustom, GetTextStyle<false>, SetTextStyle, kTextStyle),
     Effective(kZRPropertyTextStyle, kZRPropertyTypeMixedCustom, GetTextStyle<true>, kTextStyle),
-    Plain(kZRPropertyTextStyle, kZRPropertyTypeMixedOptionalBool, GetTextStyleWord<false>, SetTextStyleWord, {},
-          true),
+    Plain(kZRPropertyTextStyle, kZRPropertyTypeMixedOptionalBool, GetTextStyleWord<false>, SetTextStyleWord, {}, true),
     Effective(kZRPropertyTextStyle, kZRPropertyTypeMixedOptionalBool, GetTextStyleWord<true>, {}, true),
     Plain(kZRPropertyTextShift, kZRPropertyTypeMixedOptionalInt16, GetTextShift<false>, SetTextShift),
     Effective(kZRPropertyTextShift, kZRPropertyTypeMixedOptionalInt16, GetTextShift<true>),
-    Plain(kZRPropertyForegroundColor, kZRPropertyTypeMixedCustom, GetColor<false, false>, SetColor<false>,
-          kNamedColor),
+    Plain(kZRPropertyForegroundColor, kZRPropertyTypeMixedCustom, GetColor<false, false>, SetColor<false>, kNamedColor),
     Effective(kZRPropertyForegroundColor, kZRPropertyTypeMixedCustom, GetColor<false, true>, kNamedColor),
     Plain(kZRPropertyBackgroundColor, kZRPropertyTypeMixedCustom, GetColor<true, false>, SetColor<true>, kNamedColor),
     Effective(kZRPropertyBackgroundColor, kZRPropertyTypeMixedCustom, GetColor<true, true>, kNamedColor),
@@ -636,5 +645,4 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRFieldRunPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)),
-                                                            kRows};
+constinit const ZRPropertyTable kZRFieldRunPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};

@@ -17,7 +17,7 @@ extern const ZRPropertyTable kZRFieldRunPropertyTable;
 
 struct ZRFieldRange {
     ZRParagraphList* paragraphs = nullptr;
-    size_t index = 0;  // the paragraph holding the start
+    size_t index = 0;   // the paragraph holding the start
     int64_t start = 0;  // relative to that paragraph
     int64_t end = 0;
 };

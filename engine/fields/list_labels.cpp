@@ -15,7 +15,7 @@ struct RomanDigit {
     const char* lower;
 };
 constexpr RomanDigit kRomanDigits[] = {
-    {1000, "M", "m"}, {900, "CM", "cm"}, {500, "D", "d"}, {400, "CD", "cd"}, {100, "C", "c"},
+    {1000, "M", "m"}, {900, "CM", "cm"}, {500, "D", "d"},  {400, "CD", "cd"}, {100, "C", "c"},
     {90, "XC", "xc"}, {50, "L", "l"},    {40, "XL", "xl"}, {10, "X", "x"},    {9, "IX", "ix"},
     {5, "V", "v"},    {4, "IV", "iv"},   {1, "I", "i"},
 };

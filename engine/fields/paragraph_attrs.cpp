@@ -29,15 +29,15 @@ struct PresenceMap {
     uint8_t bit;
 };
 constexpr PresenceMap kPresence[] = {
-    {kZRParagraphAttrTextAlign, 0, 0x1},     {kZRParagraphAttrListStyle, 0, 0x2},
-    {kZRParagraphAttrFirstIndent, 0, 0x4},   {kZRParagraphAttrLeftIndent, 0, 0x8},
-    {kZRParagraphAttrRightIndent, 0, 0x10},  {kZRParagraphAttrSpaceAbove, 0, 0x20},
-    {kZRParagraphAttrSpaceBelow, 0, 0x40},   {kZRParagraphAttrTabStops, 0, 0x80},
-    {kZRParagraphAttrTabAlign, 1, 0x1},      {kZRParagraphAttrBackgroundColor, 1, 0x2},
-    {kZRParagraphAttrBorderWidth, 1, 0x4},   {kZRParagraphAttrListIndent, 1, 0x8},
-    {kZRParagraphAttrHGrid, 1, 0x10},        {kZRParagraphAttrVGrid, 1, 0x20},
-    {kZRParagraphAttrBorderColor, 1, 0x40},  {kZRParagraphAttrDontWrap, 1, 0x80},
-    {kZRParagraphAttrPadding, 2, 0x1},       {kZRParagraphAttrMetadata, 2, 0x2},
+    {kZRParagraphAttrTextAlign, 0, 0x1},    {kZRParagraphAttrListStyle, 0, 0x2},
+    {kZRParagraphAttrFirstIndent, 0, 0x4},  {kZRParagraphAttrLeftIndent, 0, 0x8},
+    {kZRParagraphAttrRightIndent, 0, 0x10}, {kZRParagraphAttrSpaceAbove, 0, 0x20},
+    {kZRParagraphAttrSpaceBelow, 0, 0x40},  {kZRParagraphAttrTabStops, 0, 0x80},
+    {kZRParagraphAttrTabAlign, 1, 0x1},     {kZRParagraphAttrBackgroundColor, 1, 0x2},
+    {kZRParagraphAttrBorderWidth, 1, 0x4},  {kZRParagraphAttrListIndent, 1, 0x8},
+    {kZRParagraphAttrHGrid, 1, 0x10},       {kZRParagraphAttrVGrid, 1, 0x20},
+    {kZRParagraphAttrBorderColor, 1, 0x40}, {kZRParagraphAttrDontWrap, 1, 0x80},
+    {kZRParagraphAttrPadding, 2, 0x1},      {kZRParagraphAttrMetadata, 2, 0x2},
     {kZRParagraphAttrListIndex, 2, 0x4},
 };
 
@@ -317,9 +317,8 @@ bool ZRParagraph::SetHidden(bool hidden)
 
 ZRStringRef ZRParagraph::GetMetadata() const
 {
-    return m_attrs != nullptr && m_attrs->Has(kZRParagraphAttrMetadata) && m_attrs->metadata
-               ? m_attrs->metadata.Get()
-               : kZREmptyString;
+    return m_attrs != nullptr && m_attrs->Has(kZRParagraphAttrMetadata) && m_attrs->metadata ? m_attrs->metadata.Get()
+                                                                                             : kZREmptyString;
 }
 
 bool ZRParagraph::SetMetadata(ZRStringRef metadata)
@@ -376,7 +375,8 @@ bool ZRParagraph::SetTextAlign(const ZRTextAlign* align)
 
 bool ZRParagraph::SetListIndent(const int16_t* indent)
 {
-    if (!SetValue(m_attrs, kZRParagraphAttrListIndent, indent, [](ZRParagraphAttrs& a, int16_t v) { a.listIndent = v; }))
+    if (!SetValue(m_attrs, kZRParagraphAttrListIndent, indent,
+                  [](ZRParagraphAttrs& a, int16_t v) { a.listIndent = v; }))
         return false;
     if (indent == nullptr)
         return true;
@@ -405,7 +405,8 @@ bool ZRParagraph::SetFirstIndent(const int16_t* indent)
 
 bool ZRParagraph::SetLeftIndent(const int16_t* indent)
 {
-    return SetValue(m_attrs, kZRParagraphAttrLeftIndent, indent, [](ZRParagraphAttrs& a, int16_t v) { a.leftIndent = v; });
+    return SetValue(m_attrs, kZRParagraphAttrLeftIndent, indent,
+                    [](ZRParagraphAttrs& a, int16_t v) { a.leftIndent = v; });
 }
 
 bool ZRParagraph::SetRightIndent(const int16_t* indent)
@@ -416,12 +417,14 @@ bool ZRParagraph::SetRightIndent(const int16_t* indent)
 
 bool ZRParagraph::SetSpaceAbove(const int16_t* space)
 {
-    return SetValue(m_attrs, kZRParagraphAttrSpaceAbove, space, [](ZRParagraphAttrs& a, int16_t v) { a.spaceAbove = v; });
+    return SetValue(m_attrs, kZRParagraphAttrSpaceAbove, space,
+                    [](ZRParagraphAttrs& a, int16_t v) { a.spaceAbove = v; });
 }
 
 bool ZRParagraph::SetSpaceBelow(const int16_t* space)
 {
-    return SetValue(m_attrs, kZRParagraphAttrSpaceBelow, space, [](ZRParagraphAttrs& a, int16_t v) { a.spaceBelow = v; });
+    return SetValue(m_attrs, kZRParagraphAttrSpaceBelow, space,
+                    [](ZRParagraphAttrs& a, int16_t v) { a.spaceBelow = v; });
 }
 
 bool ZRParagraph::SetBorderWidth(const uint8_t* width)

@@ -31,7 +31,8 @@ int32_t SpaceWidth(const ZRParagraph& paragraph)
 }
 
 // The own value of an attribute, 0 when it is not present.
-template <typename T> int32_t Own(const ZRParagraphAttrs* attrs, uint32_t flag, T ZRParagraphAttrs::* member)
+template <typename T>
+int32_t Own(const ZRParagraphAttrs* attrs, uint32_t flag, T ZRParagraphAttrs::*member)
 {
     return attrs != nullptr && attrs->Has(flag) ? int32_t(attrs->*member) : 0;
 }

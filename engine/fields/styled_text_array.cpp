@@ -66,7 +66,8 @@ private:
 };
 
 // The comma-separated numbers of a list.
-template <typename T> bool JoinNumbers(const T* items, size_t count, ZRStringRef* out)
+template <typename T>
+bool JoinNumbers(const T* items, size_t count, ZRStringRef* out)
 {
     std::string text;
     try {
@@ -87,10 +88,10 @@ void FieldParagraphStyle(const ZRField* field, ZRParagraphStyleRecord& record, Z
     if (field == nullptr)
         return;
     record.presenceA |= kZRParagraphStyleTextAlign | kZRParagraphStyleFirstIndent | kZRParagraphStyleTabStops;
-    record.presenceB |= kZRParagraphStyleTabAlign | kZRParagraphStyleHGrid | kZRParagraphStyleVGrid |
-                        kZRParagraphStyleDontWrap;
-    record.SetPacked(ZRTextAlign((field->GetFlags() & kZRObjectFlagTextAlignMask) >> kTextAlignShift),
-                     kZRListStyleNone, 0);
+    record.presenceB |=
+        kZRParagraphStyleTabAlign | kZRParagraphStyleHGrid | kZRParagraphStyleVGrid | kZRParagraphStyleDontWrap;
+    record.SetPacked(ZRTextAlign((field->GetFlags() & kZRObjectFlagTextAlignMask) >> kTextAlignShift), kZRListStyleNone,
+                     0);
     if (field->GetFlag(kZRFieldFlagVGrid))
         record.switches |= kZRParagraphSwitchVGrid;
     if (field->GetFlag(kZRFieldFlagHGrid))
@@ -397,12 +398,9 @@ bool Importer::SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style)
         !paragraph.SetListDepth(uint32_t(number)))
         return false;
     const std::pair<const char*, bool (ZRParagraph::*)(const int16_t*)> indents[] = {
-        {"listIndent", &ZRParagraph::SetListIndent},
-        {"firstIndent", &ZRParagraph::SetFirstIndent},
-        {"leftIndent", &ZRParagraph::SetLeftIndent},
-        {"rightIndent", &ZRParagraph::SetRightIndent},
-        {"spaceAbove", &ZRParagraph::SetSpaceAbove},
-        {"spaceBelow", &ZRParagraph::SetSpaceBelow},
+        {"listIndent", &ZRParagraph::SetListIndent}, {"firstIndent", &ZRParagraph::SetFirstIndent},
+        {"leftIndent", &ZRParagraph::SetLeftIndent}, {"rightIndent", &ZRParagraph::SetRightIndent},
+        {"spaceAbove", &ZRParagraph::SetSpaceAbove}, {"spaceBelow", &ZRParagraph::SetSpaceBelow},
     };
     for (const auto& [key, set] : indents) {
         if (!Integer(style, key, &number))
@@ -467,7 +465,8 @@ bool Importer::SetAttributesFromArray(ZRParagraph& paragraph, ZRArrayRef style)
             return false;
     }
     ZRColor color;
-    if ((text = Text(style, "backgroundColor")) != nullptr && ZRscreen != nullptr && ZRscreen->LookupColor(text, &color)) {
+    if ((text = Text(style, "backgroundColor")) != nullptr && ZRscreen != nullptr &&
+        ZRscreen->LookupColor(text, &color)) {
         const uint32_t word = uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
         if (!paragraph.SetBackgroundColor(&word))
             return false;
@@ -701,7 +700,8 @@ bool ZRStyledTextExport(const ZRParagraphList& paragraphs, uint32_t start, uint3
         if ((paragraph.HasAttributes() || effective) &&
             (!ExportParagraphStyle(paragraph, effective, style.Out()) || !put.Put("style", style.Get())))
             return false;
-        if (ZRStringRef metadata = paragraph.GetMetadata(); !ZRStringIsEmpty(metadata) && !put.Put("metadata", metadata))
+        if (ZRStringRef metadata = paragraph.GetMetadata();
+            !ZRStringIsEmpty(metadata) && !put.Put("metadata", metadata))
             return false;
         if (!ExportRuns(paragraph, from, to, effective, runs.Get()) || !put.Put("runs", runs.Get()) ||
             !ZRArrayStoreValueAtIndex(result.Get(), ++number, element.Get()))

@@ -65,7 +65,8 @@ void BM_ExportStyledText_Baseline(benchmark::State& state)
             for (const ZRBlock& block : paragraph->GetBlocks()) {
                 uint16_t style = 0;
                 block.GetTextStyle(&style);
-                runs.emplace_back(paragraph->GetText().substr(size_t(block.GetIndex()), size_t(block.GetSize())), style);
+                runs.emplace_back(paragraph->GetText().substr(size_t(block.GetIndex()), size_t(block.GetSize())),
+                                  style);
             }
         }
         benchmark::DoNotOptimize(copy.data());

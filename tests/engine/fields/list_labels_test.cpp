@@ -17,12 +17,18 @@ TEST(ListLabelsTest, LabelsInEveryStyle)
         const char* label;
     };
     const Case cases[] = {
-        {kZRListStyleDecimal, 7, "7."},        {kZRListStyleLowerLatin, 1, "a."},
-        {kZRListStyleLowerLatin, 26, "z."},    {kZRListStyleLowerLatin, 27, "aa."},
-        {kZRListStyleLowerLatin, 52, "az."},   {kZRListStyleUpperLatin, 702, "ZZ."},
-        {kZRListStyleUpperLatin, 703, "AAA."}, {kZRListStyleLowerRoman, 4, "iv."},
-        {kZRListStyleUpperRoman, 1994, "MCMXCIV."}, {kZRListStyleUpperRoman, 9999, "MMMM."},
-        {kZRListStyleDisc, 3, ""},             {kZRListStyleSkip, 3, ""},
+        {kZRListStyleDecimal, 7, "7."},
+        {kZRListStyleLowerLatin, 1, "a."},
+        {kZRListStyleLowerLatin, 26, "z."},
+        {kZRListStyleLowerLatin, 27, "aa."},
+        {kZRListStyleLowerLatin, 52, "az."},
+        {kZRListStyleUpperLatin, 702, "ZZ."},
+        {kZRListStyleUpperLatin, 703, "AAA."},
+        {kZRListStyleLowerRoman, 4, "iv."},
+        {kZRListStyleUpperRoman, 1994, "MCMXCIV."},
+        {kZRListStyleUpperRoman, 9999, "MMMM."},
+        {kZRListStyleDisc, 3, ""},
+        {kZRListStyleSkip, 3, ""},
         {kZRListStyleNone, 3, ""},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,8 @@ private:
     bool m_swap = false;
 };
 
-template <typename Write> Bytes Written(Write write)
+template <typename Write>
+Bytes Written(Write write)
 {
     ZRIOHandle* writer = ZRIOHandleCreateMemoryWriter();
     EXPECT_EQ(write(writer), kZRIOStatusNormal);
@@ -198,9 +199,13 @@ TEST_F(ParagraphAttrsTest, BlocksHaveTheirStoredForm)
          8100,
          {0x00, 0x06, 0x04, 0x02, 0x00, 0x04, 0x00, 0x28}},
         // Metadata before 7000 is native text with a 2-byte count and a terminator.
-        {"old metadata", [](ZRParagraph& p) { p.SetMetadata(ZRSTR("ab")); }, 5500,
+        {"old metadata",
+         [](ZRParagraph& p) { p.SetMetadata(ZRSTR("ab")); },
+         5500,
          {0x00, 0x09, 0x00, 0x00, 0x00, 0x02, 0x00, 0x03, 'a', 'b', 0x00}},
-        {"new metadata", [](ZRParagraph& p) { p.SetMetadata(ZRSTR("ab")); }, 8100,
+        {"new metadata",
+         [](ZRParagraph& p) { p.SetMetadata(ZRSTR("ab")); },
+         8100,
          {0x00, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 'a', 'b'}},
     };
     for (const Case& c : cases) {

@@ -118,11 +118,11 @@ TEST(StyledTextArrayTest, ARangeExportsTheParagraphsItTouches)
         std::u16string text;
     };
     const Case cases[] = {
-        {6, 10, u"beta|"},        // line 2
-        {2, 8, u"pha|be|"},       // across a line end
-        {11, 16, u"gamma|"},      // the last line
-        {5, 6, u"|"},             // just the line end: alpha's empty tail
-        {40, 50, u"|"},           // past the text: the end of the last paragraph
+        {6, 10, u"beta|"},    // line 2
+        {2, 8, u"pha|be|"},   // across a line end
+        {11, 16, u"gamma|"},  // the last line
+        {5, 6, u"|"},         // just the line end: alpha's empty tail
+        {40, 50, u"|"},       // past the text: the end of the last paragraph
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));

@@ -135,7 +135,7 @@ struct ZRParagraphStyleRecord {
     uint8_t presenceA = 0;
     uint8_t presenceB = 0;
     uint8_t presenceC = 0;
-    uint32_t packed = 0;  // bits 0-1 textAlign, 2-5 listStyle, 6-9 list depth minus one
+    uint32_t packed = 0;   // bits 0-1 textAlign, 2-5 listStyle, 6-9 list depth minus one
     uint8_t switches = 0;  // hidden has no presence bit: the switch is the value
     uint8_t borderWidth = 0;
     uint8_t padding = 0;
