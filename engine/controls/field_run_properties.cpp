@@ -555,7 +555,12 @@ void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
     const ZRTextRangeTarget& range = RangeOf(target);
     std::vector<std::pair<int64_t, int64_t>> pairs;
     try {
-        std::string text = ZRStringGetCString(value);
+        const char* chars = ZRStringGetCString(value);
+        if (chars == nullptr) {
+            FailMemory(context);
+            return;
+        }
+        const std::string text = chars;
         size_t at = 0;
         while (at <= text.size()) {
             size_t feed = text.find('\n', at);
