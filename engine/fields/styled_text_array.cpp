@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
@@ -523,23 +525,39 @@ bool Importer::NewParagraph(const ZRParagraph* copyFrom)
     return true;
 }
 
-bool Importer::Walk(ZRArrayRef array, bool* newParagraph)
+// Calls visit for each element of the array that is an array but no non-empty list, in order,
+// taking nested lists in place of their elements. Arrays nest deeper than the machine stack could
+// follow, so the walk keeps a stack of its own. False when visit fails or memory runs out.
+template <typename Visit> bool ForEachLeaf(ZRArrayRef array, Visit visit)
 {
-    for (uint32_t n = 1; n <= ZRArrayGetCount(array); ++n) {
-        ZRValueRef value;
-        ZRArrayRef element = ZRArrayFetchValueAtIndex(array, int32_t(n), &value) ? AsArray(value) : nullptr;
-        if (element == nullptr)
-            continue;
-        // A nested list of paragraphs is flattened.
-        if (IsSequence(element) && ZRArrayGetCount(element) > 0) {
-            if (!Walk(element, newParagraph))
+    std::vector<std::pair<ZRArrayRef, uint32_t>> pending;
+    try {
+        pending.emplace_back(array, 1);
+        while (!pending.empty()) {
+            ZRArrayRef current = pending.back().first;
+            const uint32_t n = pending.back().second++;
+            if (n > ZRArrayGetCount(current)) {
+                pending.pop_back();
+                continue;
+            }
+            ZRValueRef value;
+            ZRArrayRef element = ZRArrayFetchValueAtIndex(current, int32_t(n), &value) ? AsArray(value) : nullptr;
+            if (element == nullptr)
+                continue;
+            if (IsSequence(element) && ZRArrayGetCount(element) > 0)
+                pending.emplace_back(element, 1);
+            else if (!visit(element))
                 return false;
-            continue;
         }
-        if (!ImportElement(element, newParagraph))
-            return false;
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
     }
     return true;
+}
+
+bool Importer::Walk(ZRArrayRef array, bool* newParagraph)
+{
+    return ForEachLeaf(array, [&](ZRArrayRef element) { return ImportElement(element, newParagraph); });
 }
 
 bool Importer::ImportElement(ZRArrayRef element, bool* newParagraph)
@@ -575,15 +593,10 @@ bool Importer::ImportElement(ZRArrayRef element, bool* newParagraph)
 
 bool Importer::ImportRun(ZRArrayRef run)
 {
+    // A list of runs is taken run by run.
+    if (IsSequence(run) && ZRArrayGetCount(run) > 0)
+        return ForEachLeaf(run, [&](ZRArrayRef inner) { return ImportRun(inner); });
     ZRValueRef value;
-    if (IsSequence(run) && ZRArrayGetCount(run) > 0) {
-        for (uint32_t n = 1; n <= ZRArrayGetCount(run); ++n) {
-            ZRArrayRef inner = ZRArrayFetchValueAtIndex(run, int32_t(n), &value) ? AsArray(value) : nullptr;
-            if (inner != nullptr && !ImportRun(inner))
-                return false;
-        }
-        return true;
-    }
     ZRArrayRef style = ZRArrayFetchValue(run, false, ZRNAME("style"), &value) ? AsArray(value) : nullptr;
     ZRAutoRef<ZRStringRef> metadata;
     if (ZRStringRef text = Text(run, "metadata"); text != nullptr && !ZRStringIsEmpty(text))
