@@ -397,6 +397,15 @@ void GetRunFlag(Context context, Target target, bool& mixed, bool& out)
         out = value.value_or(false);
 }
 
+// visited has no mixed form: runs that differ read false.
+void GetVisited(Context context, Target target, bool& out)
+{
+    bool mixed = false;
+    GetRunFlag<kZRBlockFlagLinkVisited>(context, target, mixed, out);
+    if (mixed)
+        out = false;
+}
+
 // --- Setters.
 
 void SetTextFont(Context context, Target target, ZRStringRef font)
@@ -644,7 +653,7 @@ constinit const ZRPropertyInfo kRows[] = {
         SetString<&ZRBlock::SetMetadata, false>),
     Row(kZRPropertyImageSource, kZRPropertyTypeMixedString, GetString<&ZRBlock::GetImageSource>, SetImageSource),
     Row(kZRPropertyFlagged, kZRPropertyTypeMixedBool, GetRunFlag<kZRBlockFlagFlagged>, SetFlagged),
-    Row(kZRPropertyVisited, kZRPropertyTypeMixedBool, GetRunFlag<kZRBlockFlagLinkVisited>, SetVisited),
+    Row(kZRPropertyVisited, kZRPropertyTypeBool, GetVisited, SetVisited),
     Row(kZRPropertyFlaggedRanges, kZRPropertyTypeString, GetFlaggedRanges, SetFlaggedRanges),
 };
 
