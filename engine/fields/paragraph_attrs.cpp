@@ -2,7 +2,10 @@
 // block of a tag-26 record and the exchange record of the text exporters. The file keeps
 // firstIndent and listIndent in one slot (only one is ever present); memory keeps both, so that
 // clearing one leaves the other's value alone.
+#include "fields/paragraph_attrs.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "fields/paragraph.h"

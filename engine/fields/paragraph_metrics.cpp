@@ -2,11 +2,12 @@
 // grid lines, the widths lines may take, line offsets and the paragraph's rectangles. Nothing is
 // kept: every value is computed from the paragraph's own attributes and its field's settings. A
 // paragraph without a field (a carrier's, a clipboard's) inherits the defaults of a new field.
+#include "fields/paragraph.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "controls/field.h"
-#include "fields/paragraph.h"
 
 namespace {
 
