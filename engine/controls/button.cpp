@@ -1,32 +1,71 @@
-// The plain button: its hilites (shared by every card, or one a card), its text and what its
-// record carries, all copied with the button, and the property rows that read and set them.
+// The button's record in memory: construction and copying, the style as scripts see it, the label,
+// and the hilites kept per card. The hilite shown (the hilited and mixed state bits) always
+// mirrors the stored record of the card on show while the button is open; "mixed" is shown but
+// stored as hilited.
 #include "controls/button.h"
 
 #include <algorithm>
 #include <new>
 
-#include "exec/exec_context.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "objects/card.h"
 #include "objects/object_visitor.h"
-#include "objects/property_table.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "syntax/property_code.h"
+
+bool ZRbuttonpressedinside = false;
+bool ZRmenupicking = false;
+
+namespace {
+
+// What every new button starts with, on top of the object's and control's defaults.
+constexpr uint32_t kNewButtonFlags = 0xE005A200;
+constexpr uint32_t kAlignCentre = 0x200;
+
+// The bits SetStyle adds for each style value (2 and values past the table add nothing).
+constexpr uint32_t kStyleBits[] = {
+    0xE0000260, 0x40000261, 0, 0x3, 0x4, 0x20000265, 0x40000006, 0xE0000267, 0x20000265, 0x200, 0xE00002E0, 0x60000240,
+};
+
+}  // namespace
 
 ZRButton::ZRButton()
-    : m_text(ZRRetain(kZREmptyString)), m_label(ZRRetain(kZREmptyString)), m_menuName(ZRRetain(kZREmptyName)),
+    : m_text(ZRRetain(kZREmptyString)),
+      m_label(ZRRetain(kZREmptyString)),
+      m_menuName(ZRRetain(kZREmptyName)),
       m_accelText(ZRRetain(kZREmptyString))
 {
-    SetFlag(true, kZRButtonFlagSharedHilite);
+    SetFlag(true, kNewButtonFlags);
 }
 
 ZRButton::ZRButton(const ZRButton& source)
-    : ZRControl(source), m_cardHilites(source.m_cardHilites), m_text(ZRRetain(source.m_text.Get())),
-      m_label(ZRRetain(source.m_label.Get())), m_menuName(ZRRetain(source.m_menuName.Get())),
-      m_accelText(ZRRetain(source.m_accelText.Get())), m_iconIds(source.m_iconIds),
-      m_iconGravity(source.m_iconGravity), m_labelWidth(source.m_labelWidth), m_menuHistory(source.m_menuHistory),
-      m_menuLines(source.m_menuLines), m_family(source.m_family), m_accelKey(source.m_accelKey),
-      m_menuMouseButton(source.m_menuMouseButton), m_menuMode(source.m_menuMode), m_accelMods(source.m_accelMods),
-      m_mnemonic(source.m_mnemonic), m_hasIcons(source.m_hasIcons)
+    : ZRControl(source),
+      m_cardHilites(source.m_cardHilites),
+      m_text(ZRRetain(source.m_text.Get())),
+      m_label(ZRRetain(source.m_label.Get())),
+      m_menuName(ZRRetain(source.m_menuName.Get())),
+      m_accelText(ZRRetain(source.m_accelText.Get())),
+      m_iconIds(source.m_iconIds),
+      m_iconGravity(source.m_iconGravity),
+      m_labelWidth(source.m_labelWidth),
+      m_menuHistory(source.m_menuHistory),
+      m_menuLines(source.m_menuLines),
+      m_family(source.m_family),
+      m_accelKey(source.m_accelKey),
+      m_menuMouseButton(source.m_menuMouseButton),
+      m_menuMode(source.m_menuMode),
+      m_accelMods(source.m_accelMods),
+      m_mnemonic(source.m_mnemonic),
+      m_hasIcons(source.m_hasIcons)
 {
+}
+
+ZRButton::~ZRButton()
+{
+    if (m_accelKey != 0 && ZRstacks != nullptr)
+        ZRstacks->RemoveAccelerator(this, nullptr);
 }
 
 bool ZRButton::Visit(uint32_t, ZRObjectVisitor& visitor)
@@ -42,9 +81,63 @@ ZRControl* ZRButton::Clone() const
     return copy;
 }
 
+uint32_t ZRButton::GetStyle() const
+{
+    const uint32_t stored = GetStoredStyle();
+    if (stored == kZRButtonStyleMenu && const_cast<ZRButton*>(this)->UsesHcAddressing())
+        return kZRButtonStylePopup;
+    if (stored != kZRButtonStyleStandard)
+        return stored;
+    if (!GetFlag(kZRObjectFlagOpaque))
+        return kZRButtonStyleTransparent;
+    if (GetFlag(kZRObjectFlagShadow))
+        return kZRButtonStyleShadow;
+    return GetFlag(kZRObjectFlagShowBorder) ? kZRButtonStyleStandard : kZRButtonStyleOpaque;
+}
+
+void ZRButton::SetStyle(uint32_t style)
+{
+    SetFlag(false, kZRButtonFlagStyle | kZRObjectFlagShowBorder | kZRObjectFlagOpaque | kZRObjectFlagShadow |
+                       kZRObjectFlagTextAlignMask);
+    if (style < std::size(kStyleBits))
+        SetFlag(true, kStyleBits[style]);
+    if (style == kZRButtonStyleRadio)
+        SetFlag(false, kZRButtonFlagSharedHilite);
+    Redraw();
+}
+
+bool ZRButton::IsTabStrip() const
+{
+    return IsMenu() && m_menuMode == 1;
+}
+
+ZRStringRef ZRButton::GetEffectiveLabel()
+{
+    if (GetFlag(kZRButtonFlagHasLabel) && !ZRStringIsEmpty(m_label.Get()))
+        return m_label.Get();
+    return ZRNameGetString(GetName());
+}
+
+void ZRButton::SetLabel(ZRStringRef label)
+{
+    if (ZRStringIsEqualTo(label, m_label.Get(), kZRStringOptionExact))
+        return;
+    m_label.Reset(ZRRetain(label));
+    SetFlag(!ZRStringIsEmpty(label), kZRButtonFlagHasLabel);
+    Redraw();
+}
+
 uint32_t ZRButton::HiliteCardId(uint32_t cardId) const
 {
     return GetFlag(kZRButtonFlagSharedHilite) ? 0 : cardId;
+}
+
+bool ZRButton::IsShownCard(uint32_t cardId)
+{
+    if (cardId == 0 || GetFlag(kZRButtonFlagSharedHilite))
+        return true;
+    ZRObject* card = GetCard(0);
+    return card != nullptr && card->GetId() == cardId;
 }
 
 ZRButtonCardHilite* ZRButton::FindCardHilite(uint32_t cardId)
@@ -66,19 +159,71 @@ bool ZRButton::GetHilite(uint32_t cardId) const
     return false;
 }
 
-void ZRButton::SetHilite(uint32_t cardId, bool hilite)
+bool ZRButton::SetHiliteValue(uint32_t cardId, uint32_t value)
 {
+    const bool shown = IsShownCard(cardId);
     uint32_t id = HiliteCardId(cardId);
     if (id == 0 && !GetFlag(kZRButtonFlagSharedHilite))
         if (ZRObject* card = GetCard(0))
             id = card->GetId();
-    if (ZRButtonCardHilite* record = FindCardHilite(id)) {
+    const bool hilite = value != 0;
+    ZRButtonCardHilite* record = FindCardHilite(id);
+    bool stored = true;
+    if (record == nullptr) {
+        try {
+            m_cardHilites.push_back(ZRButtonCardHilite{id, hilite});
+        } catch (const std::bad_alloc&) {
+            stored = false;
+        }
+        if (hilite)
+            MarkPropertyChanged(kZRPropertyHighlight);
+    } else if (record->hilite != hilite) {
         record->hilite = hilite;
-        return;
+        MarkPropertyChanged(kZRPropertyHighlight);
     }
-    try {
-        m_cardHilites.push_back(ZRButtonCardHilite{id, hilite});
-    } catch (const std::bad_alloc&) {
+    if (!stored || GetOpenCount() == 0 || !shown)
+        return false;
+    const uint32_t before = GetState();
+    SetState(value == 1, kZRButtonStateHilited);
+    SetState(value == 2, kZRButtonStateMixed);
+    return GetState() != before;
+}
+
+void ZRButton::SetHiliteProperty(uint32_t cardId, uint32_t value)
+{
+    // A closed button shows nothing, so what it stored is what counts.
+    if (!SetHiliteValue(cardId, value) && GetOpenCount() != 0)
+        return;
+    if (value == 1)
+        UnhiliteFamily();
+    UpdateIcon();
+    Redraw();
+}
+
+void ZRButton::UnhiliteFamily()
+{
+    if (m_family == 0)
+        return;
+    auto* card = dynamic_cast<ZRCard*>(GetCard(0));
+    if (card == nullptr)
+        return;
+    std::vector<ZRObjectHandle> members;
+    for (uint32_t n = 1;; ++n) {
+        ZRControl* control = card->GetChildByNumber(n, kZRObjectTypeButton, kZRObjectTypeNone);
+        if (control == nullptr)
+            break;
+        auto* other = dynamic_cast<ZRButton*>(control);
+        if (other != nullptr && other != this && other->GetParent() == GetParent() && other->m_family == m_family)
+            members.emplace_back(other);
+    }
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        auto* other = static_cast<ZRButton*>(it->Get());
+        if (other == nullptr)
+            continue;
+        if (other->SetHiliteValue(card->GetId(), 0)) {
+            other->UpdateIcon();
+            other->Redraw();
+        }
     }
 }
 
@@ -94,61 +239,4 @@ void ZRButton::RenameCardData(uint32_t oldId, uint32_t newId)
 {
     if (ZRButtonCardHilite* record = FindCardHilite(oldId))
         record->cardId = newId;
-}
-
-void ZRButton::SetText(ZRStringRef text)
-{
-    m_text.Reset(ZRRetain(text));
-}
-
-namespace {
-
-ZRButton* ButtonOf(const ZRKeyedObjectTarget& target)
-{
-    return static_cast<ZRButton*>(target.GetObject());
-}
-
-void GetHiliteRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
-{
-    value = ButtonOf(target)->GetHilite(target.part);
-}
-
-void SetHiliteRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
-{
-    ButtonOf(target)->SetHilite(target.part, value);
-}
-
-void GetTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef& value)
-{
-    value = ZRRetain(ButtonOf(target)->GetText());
-}
-
-void SetTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRStringRef value)
-{
-    ButtonOf(target)->SetText(value);
-}
-
-void GetSharedHiliteRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
-{
-    value = ButtonOf(target)->GetFlag(kZRButtonFlagSharedHilite);
-}
-
-void SetSharedHiliteRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
-{
-    ButtonOf(target)->SetFlag(value, kZRButtonFlagSharedHilite);
-}
-
-constinit const ZRPropertyInfo kRows[] = {
-    {kZRPropertyHighlight, false, kZRPropertyTypeBool, {}, GetHiliteRow, SetHiliteRow},
-    {kZRPropertySharedHilite, false, kZRPropertyTypeBool, {}, GetSharedHiliteRow, SetSharedHiliteRow},
-    {kZRPropertyText, false, kZRPropertyTypeString, {}, GetTextRow, SetTextRow},
-};
-
-}  // namespace
-
-constinit const ZRPropertyTable kZRButtonPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
-
-const ZRPropertyTable* ZRButton::GetPropertyTable() const
-{
-    return &kZRButtonPropertyTable;
 }

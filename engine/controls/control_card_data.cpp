@@ -82,6 +82,12 @@ void ZRButton::SetCardData(ZRCardShareList* shares, uint32_t cardId)
         m_cardHilites.push_back(ZRButtonCardHilite{id, hilite});
     } catch (const std::bad_alloc&) {
     }
+    // An open button shows the hilite of the card on show.
+    if (GetOpenCount() != 0) {
+        SetState(GetHilite(0), kZRButtonStateHilited);
+        SetState(false, kZRButtonStateMixed);
+        Redraw();
+    }
 }
 
 void ZRButton::PruneCardData()

@@ -3,6 +3,7 @@
 // default stack's origin.
 #include "library/pointer_and_screen.h"
 
+#include "controls/button.h"
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "foundation/error.h"
@@ -266,6 +267,19 @@ void ZRInterfaceEvalSelectionOf(ZRExecContext& ctxt, ZRSelectionPart part, ZRObj
     const ZRObjectType type = object != nullptr ? object->GetType() : kZRObjectTypeNone;
     if (type != kZRObjectTypeField && type != kZRObjectTypeButton) {
         ctxt.ThrowError(kErrorSelectionObject);
+        return;
+    }
+    if (type == kZRObjectTypeButton) {
+        // A button's selection is its chosen menu item.
+        auto* button = static_cast<ZRButton*>(object);
+        const bool made = part == ZRSelectionPart::kChunk  ? button->CopyMenuChunk(out)
+                          : part == ZRSelectionPart::kLine ? button->CopyMenuLineChunk(out)
+                          : part == ZRSelectionPart::kText ? button->CopySelectedText(out)
+                                                           : ZRStringCreateWithCString("", out);
+        if (!made) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+        }
         return;
     }
     FieldSelection(ctxt, part, object, out);

@@ -3,6 +3,8 @@
 // of the subwindow commands.
 #include "library/stack_windows.h"
 
+#include "controls/button.h"
+#include "controls/button_menu_text.h"
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
@@ -190,7 +192,6 @@ void ZRInterfaceExecMenuStackByName(ZRExecContext& ctxt, ZRStringRef name, const
 
 void ZRInterfaceExecPopupButton(ZRExecContext& ctxt, ZRObject* button, const ZRPoint* point)
 {
-    (void)button;
     ZRObject* mouseStack = nullptr;
     ZRPoint position{0, 0};
     if (ZRscreen != nullptr)
@@ -201,6 +202,10 @@ void ZRInterfaceExecPopupButton(ZRExecContext& ctxt, ZRObject* button, const ZRP
     }
     if (point != nullptr)
         ZRscreen->SetMouseStack(mouseStack, *point);
+    // The button's menu becomes a popup menu; with no screen to show it on, it does not open and
+    // nothing is chosen.
+    if (auto* owner = dynamic_cast<ZRButton*>(button))
+        owner->SetMenuMode(kZRButtonMenuPopup);
 }
 
 void ZRInterfaceExecPopupWidget(ZRExecContext& ctxt, ZRStringRef kind, const ZRPoint* point, ZRValueRef properties)

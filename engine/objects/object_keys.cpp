@@ -12,6 +12,7 @@
 #include "foundation/string.h"
 #include "objects/card.h"
 #include "objects/stack.h"
+#include "objects/stack_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -156,7 +157,12 @@ bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
     default:
         if (key >= kKeyLeft && key <= kKeyDown)
             return SendCString(this, ZREngineName<"arrowKey">(), kArrowNames[key - kKeyLeft]);
-        return SendCharacterKey(this, text, key);
+        if (SendCharacterKey(this, text, key) || !self.IsValid())
+            return true;
+        // A key past the characters, or one held with control or option, may be a menu's
+        // accelerator.
+        return (key > 255 || (ZRmodifierstate & (kControl | kAlt)) != 0) && ZRstacks != nullptr &&
+               ZRstacks->HandleAccelerator(key);
     }
 }
 

@@ -1,7 +1,9 @@
-// The button control as cards and stacks see it: its kind, its radio family and whether it is
-// hilited on a card. A plain button keeps its hilites (one for every card while it shares its
-// hilite, else one a card), its text (its menu, one item a line) and what its stack-file record
-// carries; the button kind itself completes the rest.
+// The button control: push buttons, check boxes and radio buttons, and the owner of tab strips and
+// menus. Its switches live in the object's flags word (saved) and its transient states in the
+// state word; its hilites are kept per card (or once for every card while it shares its hilite),
+// and its text is its menu, one item a line, or its tabs. A menu opened here has no screen to show
+// on: a press on a menu button is announced and no item is ever chosen for the user; what a
+// script chooses (the menuHistory, accelerators, tabs) picks as it would.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,8 +13,56 @@
 #include "foundation/auto_ref.h"
 #include "foundation/types.h"
 
+// Flags word bits of a button.
+constexpr uint32_t kZRButtonFlagStyle = 0x7;
+constexpr uint32_t kZRButtonFlagAutoArm = 0x4000;
+constexpr uint32_t kZRButtonFlagAutoHilite = 0x8000;
 // One hilite for every card (kept for card id 0) instead of one a card.
 constexpr uint32_t kZRButtonFlagSharedHilite = 0x10000;
+constexpr uint32_t kZRButtonFlagShowIcon = 0x20000;
+constexpr uint32_t kZRButtonFlagShowName = 0x40000;
+constexpr uint32_t kZRButtonFlagDefault = 0x80000;
+constexpr uint32_t kZRButtonFlagShowHilite = 0x100000;
+constexpr uint32_t kZRButtonFlagHasLabel = 0x200000;
+constexpr uint32_t kZRButtonFlagHasMenuText = 0x800000;
+constexpr uint32_t kZRButtonFlagHasLabelWidth = 0x1000000;
+constexpr uint32_t kZRButtonFlagHasIcons = 0x2000000;
+constexpr uint32_t kZRButtonFlagHasMenuLines = 0x4000000;
+constexpr uint32_t kZRButtonFlagArmFill = 0x10000000;
+constexpr uint32_t kZRButtonFlagArmBorder = 0x20000000;
+constexpr uint32_t kZRButtonFlagHiliteFill = 0x40000000;
+constexpr uint32_t kZRButtonFlagHiliteBorder = 0x80000000;
+
+// State word bits of a button (pressed is the control's).
+constexpr uint32_t kZRButtonStateHilited = 0x40;
+constexpr uint32_t kZRButtonStateArmed = 0x2000;
+constexpr uint32_t kZRButtonStateMixed = 0x100000;
+constexpr uint32_t kZRButtonStateVisited = 0x400000;
+
+// The stored styles (flags bits 0-2) and the styles scripts read and set.
+enum ZRButtonStyle : uint32_t {
+    kZRButtonStyleStandard = 0,
+    kZRButtonStyleRoundRect = 1,
+    kZRButtonStyleCheckbox = 3,
+    kZRButtonStyleRadio = 4,
+    kZRButtonStyleMenu = 5,
+    kZRButtonStyleOval = 6,
+    kZRButtonStyleRectangle = 7,
+    kZRButtonStylePopup = 8,
+    kZRButtonStyleTransparent = 9,
+    kZRButtonStyleShadow = 10,
+    kZRButtonStyleOpaque = 11,
+};
+
+// The icon states, as the icon ids are indexed.
+enum ZRButtonIconState : uint32_t {
+    kZRButtonIconArmed = 0,
+    kZRButtonIconDisabled = 1,
+    kZRButtonIconHilited = 2,
+    kZRButtonIconIcon = 3,
+    kZRButtonIconVisited = 4,
+    kZRButtonIconHover = 5,
+};
 
 // A button's hilite on one card (card id 0: the hilite every card shares).
 struct ZRButtonCardHilite {
@@ -20,17 +70,26 @@ struct ZRButtonCardHilite {
     bool hilite;
 };
 
+// Whether a press, after it went down, shows the pressed look: for push buttons the hilite the
+// press set, for check boxes and radio buttons whether the pointer is inside. Shared by all
+// buttons, as only one is pressed at a time.
+extern bool ZRbuttonpressedinside;
+// Set while a menu pick is being delivered.
+extern bool ZRmenupicking;
+
 class ZRButton : public ZRControl {
 public:
+    // A standard button: autoHilite, sharedHilite, showName, traversalOn, centred text, and the
+    // hilite and arm borders and the hilite fill.
     ZRButton();
     ZRButton(const ZRButton& source);
+    ~ZRButton() override;
 
     ZRObjectType GetType() const override { return kZRObjectTypeButton; }
     const char* GetTypeName() const override { return "button"; }
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
-    // The button's rows ("hilite", "text"), chained to the object's.
     const ZRPropertyTable* GetPropertyTable() const override;
-    // A plain button of the same record, hilite and text, keeping the id.
+    // A button of the same record, hilites and text, keeping the id; no icon image is held yet.
     ZRControl* Clone() const override;
 
     // Tag 8, the common record, the button's fields, its custom property sets and its hilites
@@ -41,26 +100,42 @@ public:
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
 
+    // --- Style and label (controls/button.cpp).
+    // The style scripts read: the stored one, "popup" for a menu under HyperCard addressing, and
+    // for a standard button what its border, opacity and shadow make of it.
+    uint32_t GetStyle() const;
+    // Sets a style from scratch: the style bits, border, opacity, shadow and alignment are
+    // replaced; the hilite and arm borders and fills are only ever added.
+    void SetStyle(uint32_t style);
+    uint32_t GetStoredStyle() const { return GetFlags() & kZRButtonFlagStyle; }
+    bool IsMenu() const { return GetStoredStyle() == kZRButtonStyleMenu; }
+    bool IsTabStrip() const;
+    // The label (borrowed, never null), and the label or, without one, the name (borrowed).
+    ZRStringRef GetLabel() const { return m_label.Get(); }
+    ZRStringRef GetEffectiveLabel();
+    // Stores the label; the has-label flag follows whether it is empty.
+    void SetLabel(ZRStringRef label);
+
+    // --- Hilites (controls/button.cpp).
     // The radio family the button belongs to (0: none).
     virtual uint16_t GetFamily() const { return m_family; }
-    // Whether the button is hilited on the card with the id (a button that does not share its
-    // hilite keeps one per card; a card it never had reads false).
+    void SetFamily(uint16_t family) { m_family = family; }
+    // Whether the button is hilited on the card with the id (0: the card on show; a button that
+    // does not share its hilite keeps one per card; a card it never had reads false).
     virtual bool GetHilite(uint32_t cardId) const;
-    // Sets the hilite every card shares, or, when the button keeps one a card, the hilite of the
-    // card with the id (0: the current card of its stack). Unchanged when memory runs out.
-    void SetHilite(uint32_t cardId, bool hilite);
-    void SetHilite(bool hilite) { SetHilite(0, hilite); }
+    // Stores the hilite (0 off, 1 on, 2 mixed, stored as on) for the card with the id (0: the
+    // card on show). While open and the card is the one on show, the hilited and mixed state bits
+    // follow; answers whether they changed.
+    bool SetHiliteValue(uint32_t cardId, uint32_t value);
+    void SetHilite(uint32_t cardId, bool hilite) { SetHiliteValue(cardId, hilite ? 1 : 0); }
+    void SetHilite(bool hilite) { SetHiliteValue(0, hilite ? 1 : 0); }
+    // The hilite as scripts set it: stored, then a newly hilited button takes the hilite off the
+    // other members of its family.
+    void SetHiliteProperty(uint32_t cardId, uint32_t value);
+    // Takes the hilite off the other buttons with the same owner and family on the card on show.
+    void UnhiliteFamily();
     // The hilite records in the order the file keeps them (borrowed).
     const std::vector<ZRButtonCardHilite>& GetCardHilites() const { return m_cardHilites; }
-    // The button's text (borrowed, never null) and a new one (retained).
-    ZRStringRef GetText() const { return m_text.Get(); }
-    void SetText(ZRStringRef text);
-    // The stack is going: when it is the button's menu, the button forgets it (its menu name is
-    // emptied) and stops being the object whose menu shows. The button kind completes it.
-    virtual void ForgetMenuStack(ZRStack*) {}
-    // The button's menu-key path: with a menu, the menu picks the item for the key and the
-    // button is sent "menuPick"; without one the button is pressed. The button kind completes it.
-    virtual void HandleMenuKey(bool, uint32_t) {}
     // A pasted button's hilite kept for card id 0 moves to the card with the id, unless the
     // hilite is shared; nothing when the button keeps none for card 0.
     virtual void MovePastedCardData(uint32_t cardId);
@@ -71,19 +146,107 @@ public:
     void PruneCardData() override;
     void MakeCardDataShared(uint32_t keptCardId) override;
 
+    // --- Keyboard and mouse (controls/button_events.cpp).
+    uint32_t Open() override;
+    void Close() override;
+    bool CanFocusNext(bool fromTop) override;
+    bool CanFocusPrevious(bool fromBottom) override;
+    void FocusIn() override;
+    void FocusOut() override;
+    uint16_t GetFocusBorderWidth() const override;
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    void MouseLeave() override;
+    bool MouseUp(uint16_t button, bool release) override;
+    // Makes the button its card's default button (the one Return clicks) or stops it being one.
+    void SetDefault(bool on);
+    // The keyboard click: with accelerator set, the key chooses the menu item whose accelerator it
+    // is ("menuPick"); otherwise the button is clicked as by the mouse ("mouseUp" 1).
+    virtual void HandleMenuKey(bool accelerator, uint32_t key);
+
+    // --- Menus (controls/button_menu.cpp).
+    // The button's text (borrowed, never null), its menu items or tabs.
+    ZRStringRef GetText() const { return m_text.Get(); }
+    // Stores a new text: the menuHistory starts again at 1 and the label follows it; the same text
+    // only refreshes the label.
+    void SetText(ZRStringRef text);
+    uint8_t GetMenuMode() const { return m_menuMode; }
+    void SetMenuMode(uint8_t mode);
+    ZRNameRef GetMenuName() const { return m_menuName.Get(); }
+    void SetMenuName(ZRNameRef name);
+    uint16_t GetMenuHistory() const { return m_menuHistory; }
+    // Chooses item n as a script does: tabs, option and combobox menus keep n within their lines
+    // and report a change with "menuPick" (new item, old item); pulldown, popup and cascade menus
+    // report the item's path ("Top|Sub") every time. False with an error pending when memory runs
+    // out.
+    bool SetMenuHistory(uint32_t n);
+    // Stores the number alone.
+    void SetMenuHistoryQuietly(uint16_t n);
+    // Option and combobox buttons show line menuHistory of their text as their label; answers
+    // whether the label changed.
+    bool UpdateLabelFromHistory();
+    // The chosen item: a combobox's label, else line menuHistory of the text. A new reference.
+    bool CopySelectedText(ZRStringRef* out);
+    // "char %d to %d of button %d" and "line %d of button %d" for the chosen item. New
+    // references; false with an error pending.
+    bool CopyMenuChunk(ZRStringRef* out);
+    bool CopyMenuLineChunk(ZRStringRef* out);
+    // "menuPick" with the text and, when there is one, the previous text.
+    ZRExecStatus SendMenuPick(ZRStringRef text, ZRStringRef previous);
+    // The stack is going: when it is the button's menu, the button forgets it.
+    virtual void ForgetMenuStack(ZRStack* stack);
+    // The accelerator key as scripts read it (a character, a key name, or empty). A new reference.
+    bool CopyAcceleratorKey(ZRStringRef* out) const;
+    // A character, a key name or empty; the accelerator is registered again.
+    void SetAcceleratorKey(ZRStringRef key);
+    void SetAcceleratorModifiers(uint8_t modifiers);
+    uint16_t GetAcceleratorKey() const { return m_accelKey; }
+    uint8_t GetAcceleratorModifiers() const { return m_accelMods; }
+    void RegisterAccelerator(ZRStack* stack) override;
+    void WithdrawAccelerator(ZRStack* stack) override;
+
+    // --- Icons (controls/button_icon.cpp).
+    uint32_t GetIconId(uint32_t state) const { return m_hasIcons ? m_iconIds[state] : 0; }
+    // Stores an icon id (a name is resolved to the image it names, 0 when none); any icon turns
+    // showIcon on, removing the last one turns it off.
+    void SetIconId(uint32_t state, uint32_t id);
+    // Shows the image of the button's state: the state's own icon, else the plain icon.
+    void UpdateIcon();
+    // The image shown (null for none).
+    ZRObject* GetCurrentIcon() const { return m_currentIcon.Get(); }
+    bool ImageChanged(ZRObject* image, bool deleted) override;
+    // A button that shows only its icon is as its image is, placed where the image is drawn (no
+    // shape without an image); any other button is its rectangle.
+    bool GetShape(ZRObjectShape* shape) override;
+    void ReleaseShape(ZRObjectShape& shape) override;
+
 private:
+    friend struct ZRButtonProperties;
+
     ZRButtonCardHilite* FindCardHilite(uint32_t cardId);
     uint32_t HiliteCardId(uint32_t cardId) const;
+    bool IsShownCard(uint32_t cardId);
+    bool ToggleHilite();
+    // Check boxes and radio buttons drawn by the engine without an icon track the pointer
+    // instead of their hilite.
+    bool HiliteFollowsPress() const;
+    uint32_t EffectiveTool();
+    bool IsInside(int16_t x, int16_t y) const;
+    // The keyboard click of a button without a menu.
+    void KeyboardClick();
+    // A press on a tab strip: the tab under the pointer becomes the chosen one.
+    void PressTab();
+    // The item of a pulldown text whose accelerator the key is, reported as a pick.
+    bool PickAccelerator(uint32_t key);
 
     std::vector<ZRButtonCardHilite> m_cardHilites;
     ZRAutoRef<ZRStringRef> m_text;
-    // What the record keeps for the button kind: the label and its width, the menu stack's name,
-    // the menu's history, rows, mouse button and mode, the radio family, the accelerator, the
-    // mnemonic and the icons (armed, disabled, hilited, icon, visited, hover) with their gravity.
     ZRAutoRef<ZRStringRef> m_label;
     ZRAutoRef<ZRNameRef> m_menuName;
     ZRAutoRef<ZRStringRef> m_accelText;
     std::array<uint32_t, 6> m_iconIds{};
+    ZRObjectHandle m_currentIcon;
     uint32_t m_iconGravity = 0;
     uint16_t m_labelWidth = 0;
     uint16_t m_menuHistory = 1;
@@ -95,6 +258,7 @@ private:
     uint8_t m_accelMods = 0;
     uint8_t m_mnemonic = 0;
     bool m_hasIcons = false;
+    bool m_hovering = false;
 };
 
 // The button's property table.

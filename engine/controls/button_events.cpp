@@ -1,0 +1,470 @@
+// What a button does as it opens and closes, takes and loses the focus, and as the mouse and keys
+// act on it: the hilite of push buttons follows the pointer while pressed, check boxes and radio
+// buttons change at the press under the Motif look and at a release inside under the others, a
+// radio button takes the hilite off its family, and Space or Return click the focused button.
+// Any handler may delete the button, so messages after the first are sent only while it lives.
+#include "controls/button.h"
+
+#include "exec/exec_context.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/card.h"
+#include "objects/object_handle.h"
+#include "objects/object_services.h"
+#include "objects/rectangle.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+
+namespace {
+
+constexpr uint32_t kToolBrowse = 1;
+constexpr uint32_t kToolButton = 4;
+constexpr uint32_t kToolHelp = 10;
+constexpr uint32_t kToolPointer = 16;
+constexpr uint16_t kLookMotif = 2;
+constexpr uint16_t kLookMacintosh = 4;
+constexpr uint16_t kLookWindows95 = 5;
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyRight = 0xFF53;
+constexpr uint32_t kKeyDown = 0xFF54;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint16_t kModifierAlt = 4;
+constexpr uint32_t kStateDefaultRing = 0x10000;
+constexpr uint16_t kMotifFocusWidth = 2;
+// How long the keyboard click shows a push button pressed.
+constexpr double kKeyClickSeconds = 0.2;
+
+bool IsMacLook()
+{
+    return ZRlookandfeel == kLookMacintosh;
+}
+
+ZRCard* CardOf(ZRButton* button)
+{
+    return dynamic_cast<ZRCard*>(button->GetCard(0));
+}
+
+}  // namespace
+
+uint32_t ZRButton::EffectiveTool()
+{
+    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kToolBrowse;
+}
+
+bool ZRButton::IsInside(int16_t x, int16_t y) const
+{
+    return ZRRectangleContainsPoint(GetRect(), x, y);
+}
+
+bool ZRButton::HiliteFollowsPress() const
+{
+    const uint32_t style = GetStoredStyle();
+    return ZRlookandfeel == kLookMotif || GetFlag(kZRButtonFlagShowIcon) ||
+           (style != kZRButtonStyleCheckbox && style != kZRButtonStyleRadio);
+}
+
+bool ZRButton::ToggleHilite()
+{
+    const bool hilited = !GetState(kZRButtonStateHilited);
+    SetState(hilited, kZRButtonStateHilited);
+    SetState(false, kZRButtonStateMixed);
+    return hilited;
+}
+
+uint32_t ZRButton::Open()
+{
+    const uint32_t before = GetState();
+    const uint32_t count = ZRControl::Open();
+    const bool hilited = GetHilite(0);
+    SetState(hilited, kZRButtonStateHilited);
+    SetState(false, kZRButtonStateMixed);
+    if (count == 1 || GetState() != before)
+        UpdateIcon();
+    if (count != 1)
+        return count;
+    if (GetFlag(kZRButtonFlagDefault)) {
+        if (ZRCard* card = CardOf(this))
+            card->SetActingDefaultButton(this);
+        SetState(true, kStateDefaultRing);
+    }
+    ZRObjectHandle stack = GetStack();
+    RegisterAccelerator(static_cast<ZRStack*>(stack.Get()));
+    return count;
+}
+
+void ZRButton::Close()
+{
+    if (GetOpenCount() == 1) {
+        m_currentIcon.Clear();
+        SetState(false, kStateDefaultRing);
+        if (ZRCard* card = CardOf(this))
+            card->ClearObjectReferences(this);
+        ZRObjectHandle stack = GetStack();
+        WithdrawAccelerator(static_cast<ZRStack*>(stack.Get()));
+        m_hovering = false;
+    }
+    ZRControl::Close();
+}
+
+bool ZRButton::CanFocusNext(bool)
+{
+    return (!IsMacLook() || GetState(kStateDefaultRing) || GetFlag(kZRButtonFlagAutoArm)) &&
+           (GetFlag(kZRObjectFlagVisible) || GetShowInvisibles()) && GetFlag(kZRObjectFlagTraversalOn) &&
+           !GetState(kZRObjectStateFocused) && !GetFlag(kZRObjectFlagDisabled);
+}
+
+bool ZRButton::CanFocusPrevious(bool fromBottom)
+{
+    return CanFocusNext(fromBottom);
+}
+
+void ZRButton::FocusIn()
+{
+    if (IsMacLook() && !GetState(kStateDefaultRing) && !GetFlag(kZRButtonFlagAutoArm))
+        return;
+    if (!GetFlag(kZRObjectFlagTraversalOn) || GetState(kZRObjectStateFocused))
+        return;
+    SetState(true, kZRObjectStateFocused | kZRButtonStateArmed);
+    UpdateIcon();
+    if (GetStoredStyle() == kZRButtonStyleStandard && GetFlag(kZRObjectFlagShowBorder)) {
+        ZRCard* card = CardOf(this);
+        if (card != nullptr && card->GetDefaultButton() != nullptr) {
+            card->SetActingDefaultButton(this);
+            SetState(true, kStateDefaultRing);
+        }
+    }
+    Redraw();
+    SendMessage(ZREngineName<"focusIn">());
+}
+
+void ZRButton::FocusOut()
+{
+    if (!GetState(kZRObjectStateFocused))
+        return;
+    if (GetFlag(kZRButtonFlagAutoArm) && GetState(kZRButtonStateArmed))
+        SetState(false, kZRControlStatePressed);
+    SetState(false, kZRObjectStateFocused | kZRButtonStateArmed);
+    UpdateIcon();
+    if (!IsTabStrip() && GetState(kStateDefaultRing) && !GetFlag(kZRButtonFlagDefault))
+        SetState(false, kStateDefaultRing);
+    Redraw();
+    SendMessage(ZREngineName<"focusOut">());
+}
+
+uint16_t ZRButton::GetFocusBorderWidth() const
+{
+    if (GetState(kStateDefaultRing))
+        return ZRlookandfeel == kLookWindows95 ? 1 : 4;
+    if (ZRlookandfeel == kLookMotif && GetState(kZRObjectStateFocused) && !IsTabStrip() &&
+        (GetFlag(kZRObjectFlagShowBorder) || !GetFlag(kZRButtonFlagAutoArm)))
+        return kMotifFocusWidth;
+    return 0;
+}
+
+void ZRButton::SetDefault(bool on)
+{
+    if (GetFlag(kZRButtonFlagDefault) == on)
+        return;
+    SetFlag(on, kZRButtonFlagDefault);
+    if (GetOpenCount() == 0 || GetState(kStateDefaultRing) == on)
+        return;
+    if (ZRCard* card = CardOf(this)) {
+        if (on)
+            card->SetActingDefaultButton(this);
+        else
+            card->ClearObjectReferences(this);
+    }
+    SetState(on, kStateDefaultRing);
+    Redraw();
+}
+
+bool ZRButton::KeyDown(ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    if (ZRObject::KeyDown(text, key))
+        return true;
+    if (!self.IsValid())
+        return true;
+    const bool focused = GetState(kZRObjectStateFocused);
+    const bool hasMenu =
+        IsMenu() && (!ZRStringIsEmpty(m_text.Get()) || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())));
+    // The keys that open a menu are taken; no menu opens here, as there is no screen to show it on.
+    if (focused && hasMenu) {
+        const bool optionOrCascade = m_menuMode == 9 || m_menuMode == 10;
+        if (optionOrCascade && (key == kKeySpace || key == kKeyReturn || key == kKeyRight || key == kKeyEnter))
+            return true;
+        if (key == kKeyDown && m_menuMode != 10)
+            return true;
+    }
+    const bool click = key == kKeySpace || ((key == kKeyReturn || key == kKeyEnter) &&
+                                            (GetState(kZRButtonStateArmed) || GetState(kStateDefaultRing)));
+    if (!click)
+        return false;
+    if ((ZRmodifierstate & kModifierAlt) == 0)
+        HandleMenuKey(false, 0);
+    return true;
+}
+
+void ZRButton::HandleMenuKey(bool accelerator, uint32_t key)
+{
+    if (GetFlag(kZRObjectFlagDisabled))
+        return;
+    if (IsMenu() && (!ZRStringIsEmpty(m_text.Get()) || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())))) {
+        if (accelerator)
+            PickAccelerator(key);
+        return;
+    }
+    KeyboardClick();
+}
+
+void ZRButton::KeyboardClick()
+{
+    const ZRObjectHandle self(this);
+    if (GetFlag(kZRButtonFlagAutoHilite)) {
+        const uint32_t style = GetStoredStyle();
+        if (style == kZRButtonStyleRadio) {
+            SetHiliteValue(0, 1);
+            UpdateIcon();
+            UnhiliteFamily();
+        } else if (style == kZRButtonStyleCheckbox) {
+            SetHiliteValue(0, GetHilite(0) ? 0 : 1);
+        } else {
+            // Shown pressed for a moment; the stored hilite does not change.
+            ToggleHilite();
+            Redraw();
+            if (ZRscreen != nullptr)
+                ZRscreen->Wait(kKeyClickSeconds, false, false);
+            if (!self.IsValid())
+                return;
+            ToggleHilite();
+        }
+    }
+    SetState(true, kZRButtonStateVisited);
+    UpdateIcon();
+    Redraw();
+    SendNumberMessage(ZREngineName<"mouseUp">(), 1);
+}
+
+bool ZRButton::MouseDown(uint16_t button)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRObject::MouseDown(button);
+    const ZRObjectHandle self(this);
+    if (GetState(kZRControlStatePressed)) {
+        UpdateIcon();
+        Redraw();
+        if (GetFlag(kZRButtonFlagAutoArm))
+            SendNumberMessage(ZREngineName<"mouseDown">(), button);
+        return false;
+    }
+    SetState(true, kZRControlStatePressed);
+    const uint32_t tool = EffectiveTool();
+    const bool menuButton = IsMenu() || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get()));
+    if (menuButton && (m_menuMouseButton == 0 || button == m_menuMouseButton) &&
+        (tool == kToolBrowse || tool == kToolHelp)) {
+        // The press is announced; a tab strip picks the tab under the pointer. Other menus have no
+        // screen to open on, so nothing is chosen.
+        SendNumberMessage(ZREngineName<"mouseDown">(), button);
+        if (self.IsValid() && IsTabStrip())
+            PressTab();
+        return true;
+    }
+    if (button != 1) {
+        SendNumberMessage(ZREngineName<"mouseDown">(), button);
+        return true;
+    }
+    if (tool == kToolHelp)
+        return true;
+    if (tool != kToolBrowse) {
+        SetState(false, kZRControlStatePressed);
+        return tool == kToolButton || tool == kToolPointer ? ZRControl::MouseDown(button) : false;
+    }
+    if (GetFlag(kZRButtonFlagAutoHilite) || m_family != 0) {
+        if (HiliteFollowsPress()) {
+            if (GetStoredStyle() == kZRButtonStyleRadio && GetState(kZRButtonStateHilited)) {
+                ZRbuttonpressedinside = false;
+            } else {
+                ZRbuttonpressedinside = ToggleHilite();
+                SetHiliteValue(0, ZRbuttonpressedinside ? 1 : 0);
+            }
+        } else {
+            ZRbuttonpressedinside = true;
+        }
+        UpdateIcon();
+        Redraw();
+    }
+    if (!IsMacLook() && GetFlag(kZRObjectFlagTraversalOn) && !GetState(kZRObjectStateFocused)) {
+        ZRObjectHandle stack = GetStack();
+        if (auto* owner = dynamic_cast<ZRStack*>(stack.Get()))
+            owner->SetFocus(this);
+        if (!self.IsValid())
+            return true;
+    }
+    SendNumberMessage(ZREngineName<"mouseDown">(), 1);
+    return true;
+}
+
+bool ZRButton::MouseMove(int16_t x, int16_t y)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRControl::MouseMove(x, y);
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    const uint32_t tool = EffectiveTool();
+    if (GetFlag(kZRObjectFlagDisabled) && tool == kToolBrowse)
+        return false;
+    if (tool != kToolBrowse && tool != kToolHelp)
+        return ZRControl::MouseMove(x, y);
+    const bool inside = IsInside(x, y);
+    if (GetFlag(kZRButtonFlagAutoArm)) {
+        if (inside && !GetState(kZRButtonStateArmed)) {
+            SetState(true, kZRButtonStateArmed | kZRControlStatePressed);
+            UpdateIcon();
+            Redraw();
+        } else if (!inside && GetState(kZRButtonStateArmed)) {
+            SetState(false, kZRButtonStateArmed | kZRControlStatePressed | kZRObjectStateFocused);
+            m_hovering = false;
+            UpdateIcon();
+            Redraw();
+        }
+    } else if ((ZRbuttonstate & 1) != 0 && GetFlag(kZRButtonFlagAutoHilite) && !IsTabStrip() &&
+               GetState(kZRControlStatePressed) && !GetState(kZRObjectStateSelected)) {
+        if (HiliteFollowsPress()) {
+            const bool wanted = inside ? ZRbuttonpressedinside : !ZRbuttonpressedinside;
+            const bool keepsRadio = GetStoredStyle() == kZRButtonStyleRadio && !ZRbuttonpressedinside;
+            if (GetState(kZRButtonStateHilited) != wanted && !keepsRadio) {
+                ToggleHilite();
+                UpdateIcon();
+                Redraw();
+            }
+            SetHiliteValue(0, GetState(kZRButtonStateHilited) ? 1 : 0);
+        } else if (ZRbuttonpressedinside != inside) {
+            ZRbuttonpressedinside = inside;
+            Redraw();
+        }
+    } else if (m_iconIds[kZRButtonIconHover] != 0 && m_hasIcons && inside && !m_hovering) {
+        m_hovering = true;
+        UpdateIcon();
+        Redraw();
+    }
+    return ZRControl::MouseMove(x, y);
+}
+
+void ZRButton::MouseLeave()
+{
+    if (GetFlag(kZRButtonFlagAutoArm) && GetState(kZRButtonStateArmed)) {
+        SetState(false, kZRButtonStateArmed);
+        m_hovering = false;
+        UpdateIcon();
+        Redraw();
+    } else if (m_hovering) {
+        m_hovering = false;
+        UpdateIcon();
+        Redraw();
+    }
+    // A pressed push button shows itself unpressed; a check box or radio button keeps what the
+    // user had chosen, as the press was not a click.
+    const uint32_t style = GetStoredStyle();
+    if (GetState(kZRControlStatePressed) && GetFlag(kZRButtonFlagAutoHilite) && style != kZRButtonStyleCheckbox &&
+        style != kZRButtonStyleRadio) {
+        SetState(false, kZRButtonStateHilited);
+        if (SetHiliteValue(0, 0))
+            Redraw();
+        ZRbuttonpressedinside = false;
+    }
+    ZRControl::MouseLeave();
+}
+
+bool ZRButton::MouseUp(uint16_t button, bool release)
+{
+    if (GetState(kZRObjectStateMenuOpen))
+        return ZRControl::MouseUp(button, release);
+    const ZRObjectHandle self(this);
+    const uint32_t style = GetStoredStyle();
+    const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
+    if (!GetState(kZRControlStatePressed) && (!ZRmenupicking || !GetState(kZRButtonStateArmed))) {
+        if (GetFlag(kZRButtonFlagAutoHilite) && !checkOrRadio)
+            SetHiliteValue(0, 0);
+        UpdateIcon();
+        Redraw();
+        if (ZRmenupicking)
+            SendNumberMessage(ZREngineName<"mouseUp">(), button);
+        return false;
+    }
+    SetState(false, kZRControlStatePressed);
+    if (button == 0 && GetFlag(kZRButtonFlagAutoHilite))
+        SetHiliteValue(0, ToggleHilite() ? 1 : 0);
+    if (GetState(kZRControlStateGrabbed)) {
+        if (GetFlag(kZRButtonFlagAutoHilite))
+            SetHiliteValue(0, ZRbuttonpressedinside ? 0 : 1);
+        return ZRControl::MouseUp(button, release);
+    }
+    const ZRPoint mouse = GetMousePosition();
+    const bool inside = !release && IsInside(mouse.x, mouse.y);
+    if (button == 1) {
+        const uint32_t tool = EffectiveTool();
+        if (tool == kToolHelp)
+            return true;
+        if (tool != kToolBrowse) {
+            SetState(true, kZRControlStatePressed);
+            return tool == kToolButton || tool == kToolPointer ? ZRControl::MouseUp(button, release) : false;
+        }
+        const bool autoHilite = GetFlag(kZRButtonFlagAutoHilite);
+        const bool autoArm = GetFlag(kZRButtonFlagAutoArm);
+        const bool armed = GetState(kZRButtonStateArmed);
+        bool store = false;
+        if (checkOrRadio && autoHilite && !autoArm && !GetFlag(kZRButtonFlagShowIcon) && ZRlookandfeel != kLookMotif) {
+            if (inside) {
+                if (style == kZRButtonStyleCheckbox)
+                    ToggleHilite();
+                else
+                    SetState(true, kZRButtonStateHilited);
+            }
+            Redraw();
+            store = true;
+        } else if ((GetState(kZRButtonStateHilited) && (autoHilite || m_family != 0)) || (armed && autoArm)) {
+            if (style == kZRButtonStyleCheckbox) {
+                if (autoArm && autoHilite && armed)
+                    ToggleHilite();
+            } else if (style == kZRButtonStyleRadio) {
+                if (autoArm && autoHilite)
+                    SetState(armed, kZRButtonStateHilited);
+            } else {
+                SetState(false, kZRButtonStateHilited);
+            }
+            SetState(false, kZRButtonStateArmed);
+            UpdateIcon();
+            Redraw();
+            store = !IsTabStrip();
+        }
+        if (store) {
+            const bool hilited = GetState(kZRButtonStateHilited);
+            SetHiliteValue(0, hilited ? 1 : 0);
+            if (hilited)
+                UnhiliteFamily();
+        }
+        if (inside) {
+            SetState(true, kZRButtonStateVisited);
+            SendNumberMessage(ZREngineName<"mouseUp">(), 1);
+        } else {
+            SendNumberMessage(ZREngineName<"mouseRelease">(), 1);
+        }
+    } else if (inside) {
+        SetState(true, kZRButtonStateVisited);
+        SendNumberMessage(ZREngineName<"mouseUp">(), button);
+    } else {
+        SendNumberMessage(ZREngineName<"mouseRelease">(), button);
+    }
+    if (!self.IsValid())
+        return true;
+    if (GetState(kZRButtonStateArmed)) {
+        SetState(false, kZRButtonStateArmed);
+        UpdateIcon();
+        Redraw();
+    }
+    return true;
+}
