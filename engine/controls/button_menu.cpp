@@ -388,7 +388,7 @@ void ZRButton::RegisterAccelerator(ZRStack* stack)
     if (ZRstacks == nullptr)
         return;
     if (m_accelKey != 0)
-        ZRstacks->AddAccelerator(this, stack, m_accelKey, m_accelMods);
+        ZRstacks->AddAccelerator(this, stack, ZRKeyCodeToLower(m_accelKey), m_accelMods);
     if (!IsMenu() || m_menuMode != kZRButtonMenuPulldown || ZRStringIsEmpty(m_text.Get()))
         return;
     PathCollector collector;

@@ -1,6 +1,6 @@
 // Menu text: each line's depth, markers, label, mnemonic, accelerator and tag in every menu mode,
 // the escapes that make markers plain, how a text splits into items and what End is told, and the
-// key-name table read both ways.
+// key-name table read both ways, and a parse that runs out of memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,9 @@
 
 #include "controls/button_menu_text.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/testing.h"
 
 namespace {
 
@@ -209,4 +211,28 @@ TEST(ButtonMenuText, KeyNamesReadBothWays)
             EXPECT_STREQ(name, c.readBack);
     }
     EXPECT_EQ(ZRKeysymToKeyName(0xFF6A), nullptr);
+}
+
+TEST(ButtonMenuText, RunningOutOfMemoryStopsTheParseWithTheErrorPending)
+{
+    ZRAutoRef<ZRStringRef> text = Text("Open/O\n\t!cSub/shift ctrl S|tag\n(Help/F1");
+    for (uint64_t nth = 1;; ++nth) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << nth);
+        Recorder recorder;
+        ZRTestingFailAllocation(nth);
+        const bool done = ZRParseMenuText(text.Get(), recorder, kPull);
+        const bool injected = !ZRTestingAllocationFailurePending();
+        ZRTestingFailAllocation(0);
+        if (done) {
+            EXPECT_FALSE(ZRErrorIsPending());
+            EXPECT_EQ(recorder.items.size(), 3u);
+            EXPECT_EQ(recorder.ended.size(), 1u);
+            if (!injected)
+                break;
+            continue;
+        }
+        EXPECT_TRUE(ZRErrorIsPending());
+        EXPECT_TRUE(recorder.ended.empty());
+        ZRErrorReset();
+    }
 }
