@@ -64,7 +64,8 @@ ZRButton::ZRButton(const ZRButton& source)
 
 ZRButton::~ZRButton()
 {
-    if (m_accelKey != 0 && ZRstacks != nullptr)
+    // The open-stack list keeps the button's own key and its menu items' keys by address.
+    if (ZRstacks != nullptr)
         ZRstacks->RemoveAccelerator(this, nullptr);
 }
 

@@ -283,6 +283,7 @@ bool ZRButton::MouseDown(uint16_t button)
         SetState(false, kZRControlStatePressed);
         return tool == kToolButton || tool == kToolPointer ? ZRControl::MouseDown(button) : false;
     }
+    m_hiliteBeforePress = GetState(kZRButtonStateHilited);
     if (GetFlag(kZRButtonFlagAutoHilite) || m_family != 0) {
         if (HiliteFollowsPress()) {
             if (GetStoredStyle() == kZRButtonStyleRadio && GetState(kZRButtonStateHilited)) {
@@ -366,13 +367,13 @@ void ZRButton::MouseLeave()
         UpdateIcon();
         Redraw();
     }
-    // A pressed push button shows itself unpressed; a check box or radio button keeps what the
-    // user had chosen, as the press was not a click.
-    const uint32_t style = GetStoredStyle();
-    if (GetState(kZRControlStatePressed) && GetFlag(kZRButtonFlagAutoHilite) && style != kZRButtonStyleCheckbox &&
-        style != kZRButtonStyleRadio) {
-        SetState(false, kZRButtonStateHilited);
-        if (SetHiliteValue(0, 0))
+    // A pressed push button shows itself unpressed; a check box or radio button goes back to the
+    // hilite it had before the press, as the press did not become a click.
+    if (GetState(kZRControlStatePressed) && GetFlag(kZRButtonFlagAutoHilite)) {
+        const uint32_t style = GetStoredStyle();
+        const bool restored = (style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio) && m_hiliteBeforePress;
+        SetState(restored, kZRButtonStateHilited);
+        if (SetHiliteValue(0, restored ? 1 : 0))
             Redraw();
         ZRbuttonpressedinside = false;
     }

@@ -259,6 +259,8 @@ private:
     uint8_t m_mnemonic = 0;
     bool m_hasIcons = false;
     bool m_hovering = false;
+    // The hilite a check box or radio button had when the current press began.
+    bool m_hiliteBeforePress = false;
 };
 
 // The button's property table.
