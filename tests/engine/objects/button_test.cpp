@@ -1,6 +1,7 @@
 // Buttons as records: the bits each style sets and the style read back from them, the menuHistory
 // kept within an option menu's lines with the label following it, the chosen item's chunk texts,
-// the accelerator key as text both ways, and the icon record that lives only while an icon is set.
+// the accelerator key as text both ways, the icon record that lives only while an icon is set, and
+// a press that leaves the button without a release.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
 #include "foundation/string.h"
+#include "runtime/globals.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -155,4 +157,42 @@ TEST_F(ButtonTest, IconRecordLivesWhileAnIconIsSet)
     EXPECT_FALSE(button.GetFlag(kZRButtonFlagShowIcon));
     EXPECT_FALSE(button.GetFlag(kZRButtonFlagHasIcons));
     EXPECT_EQ(button.GetIconId(kZRButtonIconIcon), 0u);
+}
+
+TEST_F(ButtonTest, APressThatLeavesTheButtonIsNoClick)
+{
+    struct Case {
+        uint16_t look;
+        uint32_t style;
+        bool hilited;
+        bool after;
+    };
+    static constexpr Case kCases[] = {
+        // Check boxes and radio buttons keep what they had, whether the press changed it (Motif) or not.
+        {2, kZRButtonStyleCheckbox, false, false},
+        {2, kZRButtonStyleCheckbox, true, true},
+        {5, kZRButtonStyleCheckbox, false, false},
+        {5, kZRButtonStyleCheckbox, true, true},
+        {2, kZRButtonStyleRadio, false, false},
+        {5, kZRButtonStyleRadio, true, true},
+        // A push button is shown unpressed.
+        {2, kZRButtonStyleStandard, false, false},
+        {5, kZRButtonStyleStandard, false, false},
+    };
+    const uint16_t look = ZRlookandfeel;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "look " << c.look << " style " << c.style << " hilited " << c.hilited);
+        ZRlookandfeel = c.look;
+        ZRButton button;
+        button.SetStyle(c.style);
+        button.SetFlag(true, kZRButtonFlagSharedHilite);
+        button.SetHilite(c.hilited);
+        button.Open();
+        EXPECT_TRUE(button.MouseDown(1));
+        button.MouseLeave();
+        EXPECT_EQ(button.GetHilite(0), c.after);
+        EXPECT_EQ(button.GetState(kZRButtonStateHilited), c.after);
+        button.Close();
+    }
+    ZRlookandfeel = look;
 }
