@@ -280,30 +280,41 @@ ZRExecStatus ZRButton::SendMenuPick(ZRStringRef text, ZRStringRef previous)
     return status;
 }
 
-void ZRButton::PressTab()
+bool ZRButton::MeasureTabs(std::vector<int32_t>* widths) const
 {
-    const ZRPoint mouse = GetMousePosition();
     const std::vector<ZRRange> lines = LineRanges(m_text.Get());
-    int32_t x = GetRect().x + kTabStripInset;
-    uint16_t pressed = kNoTab;
-    for (size_t i = 0; i < lines.size() && pressed == kNoTab; ++i) {
-        ZRRange range = lines[i];
+    widths->clear();
+    for (ZRRange range : lines) {
+        // A disabled tab's "(" is not shown.
         if (range.length > 0 && ZRStringGetCharAtIndex(m_text.Get(), range.offset) == u'(')
             range = ZRRange{range.offset + 1, range.length - 1};
         ZRAutoRef<ZRStringRef> tab;
         ZRRectangle32 bounds{0, 0, 0, 0};
-        if (!ZRStringCopySubstring(m_text.Get(), range, tab.Out())) {
-            ZRErrorReset();
-            return;
-        }
-        MeasureText(tab.Get(), false, &bounds);
-        const int32_t width = bounds.width + kTabPadding;
-        if (mouse.x >= x && mouse.x < x + width)
+        if (!ZRStringCopySubstring(m_text.Get(), range, tab.Out()) || !MeasureText(tab.Get(), false, &bounds))
+            return false;
+        widths->push_back(bounds.width + kTabPadding);
+    }
+    return true;
+}
+
+void ZRButton::PressTab()
+{
+    const ZRPoint mouse = GetMousePosition();
+    std::vector<int32_t> widths;
+    if (!MeasureTabs(&widths)) {
+        ZRErrorReset();
+        return;
+    }
+    int32_t x = GetRect().x + kTabStripInset;
+    uint16_t pressed = kNoTab;
+    for (size_t i = 0; i < widths.size() && pressed == kNoTab; ++i) {
+        if (mouse.x >= x && mouse.x < x + widths[i])
             pressed = uint16_t(i);
-        x += width;
+        x += widths[i];
     }
     if (pressed == kNoTab || uint32_t(pressed) + 1 == m_menuHistory)
         return;
+    const std::vector<ZRRange> lines = LineRanges(m_text.Get());
     const ZRRange chosen = lines[pressed];
     if (chosen.length > 0 && ZRStringGetCharAtIndex(m_text.Get(), chosen.offset) == u'(')
         return;

@@ -190,6 +190,12 @@ struct ZRButtonProperties {
         Of(target)->Redraw();
     }
 
+    template <bool Height>
+    static void GetFormatted(Context context, Target target, int32_t& out)
+    {
+        if (!(Height ? Of(target)->GetFormattedHeight(&out) : Of(target)->GetFormattedWidth(&out)))
+            Fail(context);
+    }
     static void SetDefault(Context, Target target, bool value) { Of(target)->SetDefault(value); }
 
     static void GetText(Context, Target target, ZRStringRef& out) { out = ZRRetain(Of(target)->GetText()); }
@@ -319,6 +325,8 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAcceleratorModifiers, kZRPropertyTypeSet, P::GetAccelMods, P::SetAccelMods,
         &kZRVocabularyAcceleratorModifiers),
     Row(kZRPropertyMnemonic, kZRPropertyTypeUInt16, P::GetMnemonic, P::SetMnemonic),
+    Row(kZRPropertyFormattedWidth, kZRPropertyTypeInt32, P::GetFormatted<false>, {}),
+    Row(kZRPropertyFormattedHeight, kZRPropertyTypeInt32, P::GetFormatted<true>, {}),
     Row(kZRPropertyDefault, kZRPropertyTypeBool, P::GetFlag<kZRButtonFlagDefault>, P::SetDefault),
     Row(kZRPropertyText, kZRPropertyTypeString, P::GetText, P::SetText),
     Row(kZRPropertyUnicodeText, kZRPropertyTypeBinaryString, P::GetUnicodeText, P::SetUnicodeText),

@@ -206,6 +206,12 @@ public:
     void RegisterAccelerator(ZRStack* stack) override;
     void WithdrawAccelerator(ZRStack* stack) override;
 
+    // --- Size (controls/button_size.cpp).
+    // The width and height the label (or tabs, or icon) needs with the margins and marks; 0 while
+    // closed. False with an error pending when memory runs out.
+    bool GetFormattedWidth(int32_t* out);
+    bool GetFormattedHeight(int32_t* out);
+
     // --- Icons (controls/button_icon.cpp).
     uint32_t GetIconId(uint32_t state) const { return m_hasIcons ? m_iconIds[state] : 0; }
     // Stores an icon id (a name is resolved to the image it names, 0 when none); any icon turns
@@ -235,6 +241,9 @@ private:
     bool IsInside(int16_t x, int16_t y) const;
     // The keyboard click of a button without a menu.
     void KeyboardClick();
+    // The width of each tab of a tab strip: its text without a disabled tab's "(", and room
+    // beside it. False with an error pending.
+    bool MeasureTabs(std::vector<int32_t>* widths) const;
     // A press on a tab strip: the tab under the pointer becomes the chosen one.
     void PressTab();
     // The item of a pulldown text whose accelerator the key is, reported as a pick.
