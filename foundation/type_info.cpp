@@ -536,6 +536,9 @@ bool ZRResolvedTypeInfoConforms(ZRResolvedTypeInfo source, ZRResolvedTypeInfo ta
 {
     if (source.namedType != nullptr && source.namedType == target.namedType)
         return true;
+    // The same unnamed type fits itself, and so the optional form of itself.
+    if (source.namedType == nullptr && source.type == target.type)
+        return true;
     if (source.namedType == kZRNullTypeInfo)
         return target.isOptional;
     if (target.namedType == kZRAnyTypeInfo)

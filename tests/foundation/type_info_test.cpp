@@ -191,7 +191,8 @@ ZRAutoRef<ZRTypeInfoRef> Record(std::initializer_list<ZRRecordTypeFieldInfo> fie
 TEST(TypeInfo, Conformance)
 {
     ZRAutoRef<ZRTypeInfoRef> optionalString = Optional(kZRStringTypeInfo), optionalAny = Optional(kZRAnyTypeInfo),
-                             optionalNumber = Optional(kZRNumberTypeInfo), optionalSInt32 = Optional(kZRSInt32TypeInfo);
+                             optionalNumber = Optional(kZRNumberTypeInfo), optionalSInt32 = Optional(kZRSInt32TypeInfo),
+                             optionalPointer = Optional(kZRPointerTypeInfo);
     ZRAutoRef<ZRTypeInfoRef> base = NamedCustom("test.Shape", kZRNullTypeInfo);
     ZRAutoRef<ZRTypeInfoRef> derived = NamedCustom("test.Circle", base.Get());
     ZRAutoRef<ZRTypeInfoRef> grandchild = NamedCustom("test.Ring", derived.Get());
@@ -261,6 +262,10 @@ TEST(TypeInfo, Conformance)
         {"aggregate to proper list", pair.Get(), kZRProperListTypeInfo, true},
         {"proper list to aggregate (its bridge)", kZRProperListTypeInfo, pair.Get(), true},
         {"null to optional sint32", kZRNullTypeInfo, optionalSInt32.Get(), true},
+        // A foreign value without a bridge fits the optional form of its own type, as a loop's
+        // iterator does once its first step has stored a position.
+        {"pointer to optional pointer", kZRPointerTypeInfo, optionalPointer.Get(), true},
+        {"sint64 to optional pointer", kZRSInt64TypeInfo, optionalPointer.Get(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
