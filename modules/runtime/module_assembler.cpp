@@ -543,8 +543,13 @@ bool ZRScriptModuleAssembly::Line(std::vector<Token>& tokens)
             ++at;
             if (!ParseSignature(tokens, &at, kZRScriptTypeKindHandler, &definition.type, nullptr, nullptr))
                 return false;
-        } else if (!ParseType(tokens, &at, &definition.type)) {
-            return false;
+        } else {
+            // An alias passes its C type on, so natives may name the alias in their signatures.
+            std::string ctype;
+            if (!ParseType(tokens, &at, &definition.type, &ctype))
+                return false;
+            m_ctypes[Lower(name)] = ctype;
+            m_owner.m_foreignCTypes[Lower(m_name + "." + name)] = ctype;
         }
         AddDefinition(definition);
         return true;

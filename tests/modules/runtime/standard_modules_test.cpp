@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/value.h"
 #include "modules/runtime/module_fixture.h"
 #include "modules/standard_library.h"
@@ -459,11 +462,405 @@ TEST(StandardModules, EveryBuiltinModuleLinks)
     for (const char* name : {"__builtin__", "com.quorvane.foreign", "com.quorvane.arithmetic", "com.quorvane.logic",
                              "com.quorvane.type", "com.quorvane.mathfoundation", "com.quorvane.math",
                              "com.quorvane.bitwise", "com.quorvane.binary",
-                             "com.quorvane.string", "com.quorvane.typeconvert"}) {
+                             "com.quorvane.string", "com.quorvane.typeconvert", "com.quorvane.byte",
+                             "com.quorvane.char", "com.quorvane.codeunit", "com.quorvane.list",
+                             "com.quorvane.array", "com.quorvane.sort"}) {
         SCOPED_TRACE(name);
         ScopedModule module(std::string("module test.run.links\nuse ") + name + "\n");
         EXPECT_NE(module.Instance(), nullptr) << TakeErrorMessage();
     }
+}
+
+TEST(StandardModules, CharsAndCodeunits)
+{
+    RunCases({
+        {"char", "EvalNumberOfCharsIn", Call::kEval, "", {"\"e\u0301x\""}, "2"},
+        {"codeunit", "EvalNumberOfCodeunitsIn", Call::kEval, "", {"\"e\u0301x\""}, "3"},
+        {"char", "FetchCharOf", Call::kEval, "", {"-1", "\"abc\""}, "\"c\""},
+        {"char", "FetchCharOf", Call::kEval, "", {"0", "\"abc\""}, "error"},
+        {"char", "FetchCharOf", Call::kEval, "", {"4", "\"abc\""}, "error"},
+        {"char", "FetchCharRangeOf", Call::kEval, "", {"2", "3", "\"abcd\""}, "\"bc\""},
+        {"char", "StoreCharOf", Call::kExec, "string", {"\"XY\"", "2", "@\"abc\""}, "\"aXYc\""},
+        {"char", "ExecDeleteLastCharOf", Call::kExec, "string", {"@\"abe\u0301\""}, "\"ab\""},
+        {"char", "EvalOffsetOfCharsAfter", Call::kEval, "", {"false", "\"c\"", "3", "\"abcabc\""}, "6"},
+        {"codeunit", "EvalOffsetOfCodeunitsAfter", Call::kEval, "", {"false", "\"c\"", "3", "\"abcabc\""}, "3"},
+        {"codeunit", "EvalOffsetOfCodeunitsBefore", Call::kEval, "", {"false", "\"c\"", "3", "\"abcabc\""}, "0"},
+        {"char", "EvalOffsetOfCharsBefore", Call::kEval, "", {"false", "\"c\"", "0", "\"abc\""}, "error"},
+        {"char", "EvalOffsetOfChars", Call::kEval, "", {"true", "\"b\"", "\"abcabc\""}, "5"},
+        {"char", "EvalIsAmongTheCharsOf", Call::kEval, "", {"\"ab\"", "\"abc\""}, "error"},
+        {"char", "EvalContains", Call::kEval, "", {"\"abc\"", "\"bc\""}, "true"},
+        {"codeunit", "EvalEndsWith", Call::kEval, "", {"\"abc\"", "\"ab\""}, "false"},
+        {"char", "StringEvalCharWithCode", Call::kEval, "", {"65"}, "\"A\""},
+        {"char", "StringEvalCharWithCode", Call::kEval, "", {"1114112"}, "error"},
+        {"char", "StringEvalCodeOfChar", Call::kEval, "", {"\"e\u0301\""}, "error"},
+        {"char", "StringExecReverseCharsOf", Call::kExec, "string", {"@\"abc\""}, "\"cba\""},
+        {"codeunit", "FetchCodeunitOf", Call::kEval, "", {"2", "\"abc\""}, "\"b\""},
+        {"codeunit", "ExecDeleteCodeunitRangeOf", Call::kExec, "string", {"1", "2", "@\"abc\""}, "\"c\""},
+    });
+}
+
+// The handlers bound to loops step an iterator that starts as nothing: each module's repeat walks its
+// container once, in order, and the list module collects what it yields.
+TEST(StandardModules, RepeatsWalkTheirContainers)
+{
+    ScopedModule module(R"(module test.run.repeats
+use __builtin__
+use com.quorvane.foreign
+use com.quorvane.byte
+use com.quorvane.char
+use com.quorvane.codeunit
+use com.quorvane.list
+use com.quorvane.array
+import type any from __builtin__
+import type data from __builtin__
+import type string from __builtin__
+import type list from __builtin__
+import type array from __builtin__
+import type Pointer from com.quorvane.foreign
+import handler RepeatForEachByte from com.quorvane.byte
+import handler RepeatForEachChar from com.quorvane.char
+import handler RepeatForEachCodeunit from com.quorvane.codeunit
+import handler RepeatForEachElement from com.quorvane.list
+import handler ExecPushSingleElementOnto from com.quorvane.list
+import handler RepeatForEachKey from com.quorvane.array
+handler Bytes(in target as data) returns optional any public
+  local each as optional any
+  local found as list
+  assignconst t8, null
+  list found
+loop:
+  invoke RepeatForEachByte, t0, t8, each, target
+  jumpiffalse t0, done
+  assignconst t1, false
+  invoke ExecPushSingleElementOnto, t2, each, t1, found
+  jump loop
+done:
+  return found
+end handler
+handler Chars(in target as string) returns optional any public
+  local each as optional any
+  local found as list
+  assignconst t8, null
+  list found
+loop:
+  invoke RepeatForEachChar, t0, t8, each, target
+  jumpiffalse t0, done
+  assignconst t1, false
+  invoke ExecPushSingleElementOnto, t2, each, t1, found
+  jump loop
+done:
+  return found
+end handler
+handler Codeunits(in target as string) returns optional any public
+  local each as optional any
+  local found as list
+  assignconst t8, null
+  list found
+loop:
+  invoke RepeatForEachCodeunit, t0, t8, each, target
+  jumpiffalse t0, done
+  assignconst t1, false
+  invoke ExecPushSingleElementOnto, t2, each, t1, found
+  jump loop
+done:
+  return found
+end handler
+handler Reversed(in target as list) returns optional any public
+  local each as optional any
+  local found as list
+  assignconst t8, null
+  list found
+loop:
+  invoke RepeatForEachElement, t0, t8, each, target
+  jumpiffalse t0, done
+  assignconst t1, true
+  invoke ExecPushSingleElementOnto, t2, each, t1, found
+  jump loop
+done:
+  return found
+end handler
+handler Keys(in target as array) returns optional any public
+  local each as optional any
+  local found as list
+  assignconst t8, null
+  list found
+loop:
+  invoke RepeatForEachKey, t0, t8, each, target
+  jumpiffalse t0, done
+  assignconst t1, false
+  invoke ExecPushSingleElementOnto, t2, each, t1, found
+  jump loop
+done:
+  return found
+end handler
+)");
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRDataRef> bytes(DataOf({1, 2, 255}));
+    ZRAutoRef<ZRStringRef> text, one, two;
+    ASSERT_TRUE(ZRStringCreateWithBytes(reinterpret_cast<const uint8_t*>("ae\xcc\x81z"), 5, kZRStringEncodingUTF8,
+                                        false, text.Out()));
+    ASSERT_TRUE(ZRStringCreateWithCString("1", one.Out()) && ZRStringCreateWithCString("2", two.Out()));
+    ZRValueRef items[] = {one.Get(), two.Get(), kZRTrue};
+    ZRAutoRef<ZRProperListRef> list;
+    ASSERT_TRUE(ZRProperListCreate(items, 3, list.Out()));
+    ZRAutoRef<ZRArrayRef> array;
+    ZRAutoRef<ZRNameRef> key;
+    ASSERT_TRUE(ZRArrayCreateMutable(array.Out()) && ZRNameCreateWithNativeChars("Only", 4, key.Out()) &&
+                ZRArrayStoreValue(array.Get(), false, key.Get(), kZRTrue));
+    struct Row {
+        const char* handler;
+        ZRValueRef argument;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Bytes", bytes.Get(), "(data 01, data 02, data ff)"},
+        {"Chars", text.Get(), "(\"a\", \"e\u0301\", \"z\")"},
+        {"Codeunits", text.Get(), "(\"a\", \"e\", \"\u0301\", \"z\")"},
+        {"Reversed", list.Get(), "(true, \"2\", \"1\")"},
+        {"Keys", array.Get(), "(\"Only\")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.handler);
+        ZRAutoRef<ZRValueRef> result;
+        ASSERT_TRUE(CallHandler(instance, row.handler, {row.argument}, result.Out())) << TakeErrorMessage();
+        EXPECT_EQ(Describe(result.Get()), row.expected);
+    }
+}
+
+// Byte offsets, stores and codes, called with data operands.
+TEST(StandardModules, Bytes)
+{
+    ScopedModule module(R"(module test.run.bytes
+use __builtin__
+use com.quorvane.foreign
+use com.quorvane.byte
+import type any from __builtin__
+import type data from __builtin__
+import type number from __builtin__
+import type Bool from com.quorvane.foreign
+import type QVSInt from com.quorvane.foreign
+import handler EvalOffsetOfBytes from com.quorvane.byte
+import handler EvalOffsetOfBytesAfter from com.quorvane.byte
+import handler EvalOffsetOfBytesBefore from com.quorvane.byte
+import handler StoreByteOf from com.quorvane.byte
+import handler FetchByteRangeOf from com.quorvane.byte
+import handler EvalCodeOfByte from com.quorvane.byte
+import handler EvalByteWithCode from com.quorvane.byte
+handler Offset(in last as Bool, in needle as data, in target as data) returns optional any public
+  invoke EvalOffsetOfBytes, t0, last, needle, target, t1
+  return t1
+end handler
+handler OffsetAfter(in last as Bool, in needle as data, in after as QVSInt, in target as data) returns optional any public
+  invoke EvalOffsetOfBytesAfter, t0, last, needle, after, target, t1
+  return t1
+end handler
+handler OffsetBefore(in last as Bool, in needle as data, in before as QVSInt, in target as data) returns optional any public
+  invoke EvalOffsetOfBytesBefore, t0, last, needle, before, target, t1
+  return t1
+end handler
+handler Store(in value as data, in index as QVSInt, in target as data) returns optional any public
+  local changed as data
+  assign changed, target
+  invoke StoreByteOf, t0, value, index, changed
+  return changed
+end handler
+handler Range(in first as QVSInt, in last as QVSInt, in target as data) returns optional any public
+  invoke FetchByteRangeOf, t0, first, last, target, t1
+  return t1
+end handler
+handler Code(in target as data) returns optional any public
+  invoke EvalCodeOfByte, t0, target, t1
+  return t1
+end handler
+handler WithCode(in code as number) returns optional any public
+  invoke EvalByteWithCode, t0, code, t1
+  return t1
+end handler
+)");
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRDataRef> data(DataOf({1, 2, 3, 1, 2})), needle(DataOf({1, 2})), nines(DataOf({9, 9, 9})),
+        short3(DataOf({1, 2, 3})), empty(DataOf({}));
+    auto number = [](int32_t value) {
+        ZRNumberRef made = nullptr;
+        EXPECT_TRUE(ZRNumberCreateWithInteger(value, &made));
+        return ZRAutoRef<ZRNumberRef>(made);
+    };
+    ZRAutoRef<ZRNumberRef> n0 = number(0), n1 = number(1), n2 = number(2), n3 = number(3), n4 = number(4),
+                           n5 = number(5), n6 = number(6), n255 = number(255), n256 = number(256);
+    struct Row {
+        const char* handler;
+        std::vector<ZRValueRef> arguments;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Offset", {kZRFalse, needle.Get(), data.Get()}, "1"},
+        {"Offset", {kZRTrue, needle.Get(), data.Get()}, "4"},
+        {"OffsetAfter", {kZRFalse, needle.Get(), n1.Get(), data.Get()}, "4"},
+        {"OffsetBefore", {kZRFalse, needle.Get(), n4.Get(), data.Get()}, "1"},
+        {"OffsetBefore", {kZRFalse, needle.Get(), n0.Get(), data.Get()}, "4"},
+        {"OffsetAfter", {kZRFalse, needle.Get(), n5.Get(), data.Get()}, "0"},
+        {"OffsetAfter", {kZRFalse, needle.Get(), n6.Get(), data.Get()}, "error"},
+        {"Store", {nines.Get(), n2.Get(), short3.Get()}, "data 01 09 09 09 03"},
+        {"Range", {n3.Get(), n1.Get(), short3.Get()}, "data"},
+        {"Range", {n3.Get(), n2.Get(), short3.Get()}, "error"},
+        {"Code", {empty.Get()}, "error"},
+        {"WithCode", {n255.Get()}, "data ff"},
+        {"WithCode", {n256.Get()}, "error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.handler << " -> " << row.expected);
+        ZRAutoRef<ZRValueRef> result;
+        bool ran = CallHandler(instance, row.handler, row.arguments, result.Out());
+        if (std::string(row.expected) == "error") {
+            EXPECT_FALSE(ran);
+            EXPECT_NE(TakeErrorMessage(), "");
+        } else {
+            ASSERT_TRUE(ran) << TakeErrorMessage();
+            EXPECT_EQ(Describe(result.Get()), row.expected);
+        }
+    }
+}
+
+// Lists built in the handler from (a, b, c), then changed or searched by one list handler each.
+TEST(StandardModules, ListsAndSorts)
+{
+    struct Row {
+        const char* module;
+        const char* body;  // the instructions after "list target, ..." ; the answer is t9
+        const char* elements;  // the literals the target list is built from
+        const char* expected;
+    };
+    static const Row kRows[] = {
+        {"list", "assignconst t1, 4\n  invoke FetchElementOf, t0, t1, target, t9", "\"a\", \"b\", \"c\"", "error"},
+        {"list", "assignconst t1, -3\n  invoke FetchElementOf, t0, t1, target, t9", "\"a\", \"b\", \"c\"", "\"a\""},
+        {"list", "assignconst t1, \"x\"\n  assignconst t2, 4\n  invoke StoreBeforeElementOf, t0, t1, t2, target\n  assign t9, target",
+         "\"a\", \"b\", \"c\"", "(\"a\", \"b\", \"c\", \"x\")"},
+        {"list", "assignconst t1, \"x\"\n  assignconst t2, 0\n  invoke StoreAfterElementOf, t0, t1, t2, target\n  assign t9, target",
+         "\"a\", \"b\", \"c\"", "(\"x\", \"a\", \"b\", \"c\")"},
+        {"list", "assignconst t1, \"x\"\n  assignconst t2, 0\n  invoke StoreBeforeElementOf, t0, t1, t2, target\n  assign t9, target",
+         "\"a\", \"b\", \"c\"", "error"},
+        {"list", "assignconst t1, \"x\"\n  assignconst t2, 1\n  assignconst t3, 2\n  invoke StoreElementRangeOf, t0, t1, t2, t3, target\n  assign t9, target",
+         "\"a\", \"b\", \"c\"", "(\"x\", \"c\")"},
+        {"list", "assignconst t1, 2\n  assignconst t2, 3\n  invoke ExecDeleteElementRangeOf, t0, t1, t2, target\n  assign t9, target",
+         "\"a\", \"b\", \"c\"", "(\"a\")"},
+        {"list", "assignconst t1, true\n  invoke ExecPopElement, t9, t1, target", "\"a\", \"b\"", "\"a\""},
+        {"list", "assignconst t1, true\n  invoke ExecPopElement, t9, t1, target\n  invoke ExecPopElement, t9, t1, target",
+         "\"a\"", "error"},
+        {"list", "assignconst t1, false\n  assignconst t2, \"a\"\n  assignconst t3, 1\n  invoke EvalIndexOfElementAfter, t0, t1, t2, t3, target, t9",
+         "\"a\", \"b\", \"a\", \"b\"", "3"},
+        {"list", "assignconst t1, false\n  assignconst t2, \"a\"\n  assignconst t3, 0\n  invoke EvalIndexOfElementBefore, t0, t1, t2, t3, target, t9",
+         "\"a\", \"b\", \"a\", \"b\"", "3"},
+        {"list", "list t2\n  invoke EvalBeginsWith, t0, target, t2, t9", "\"a\"", "true"},
+        {"list", "list t2\n  invoke EvalContainsElements, t0, target, t2, t9", "\"a\"", "false"},
+        {"sort", "invoke ExecSortListDescending, t0, target\n  assign t9, target", "3, 1, 2", "(3, 2, 1)"},
+        {"sort", "invoke ExecSortListAscendingNumeric, t0, target\n  assign t9, target", "2, 1.5, 1, 0.5",
+         "(0.5, 1, 1.5, 2)"},
+        {"sort", "invoke ExecSortListDescendingNumeric, t0, target\n  assign t9, target", "2, 1.5, 1, 0.5",
+         "(2, 1.5, 1, 0.5)"},
+        {"sort", "invoke ExecSortListAscendingNumeric, t0, target\n  assign t9, target", "2, \"1\"", "error"},
+        {"sort", "invoke ExecSortListAscending, t0, target\n  assign t9, target", "1, \"1\"", "error"},
+        {"sort", "invoke ExecSortListAscendingText, t0, target\n  assign t9, target", "\"b\", \"B\", \"a\"",
+         "(\"B\", \"a\", \"b\")"},
+    };
+    for (const Row& row : kRows) {
+        std::string elements = row.elements, registers;
+        std::string text = std::string("module test.run.lists\nuse __builtin__\nuse com.quorvane.") + row.module +
+                           "\nimport type any from __builtin__\nimport type list from __builtin__\n";
+        for (const char* handler : {"FetchElementOf", "StoreBeforeElementOf", "StoreAfterElementOf",
+                                    "StoreElementRangeOf", "ExecDeleteElementRangeOf", "ExecPopElement",
+                                    "EvalIndexOfElementAfter", "EvalIndexOfElementBefore", "EvalBeginsWith",
+                                    "EvalContainsElements", "ExecSortListDescending", "ExecSortListAscendingNumeric",
+                                    "ExecSortListDescendingNumeric", "ExecSortListAscending",
+                                    "ExecSortListAscendingText"})
+            if (std::string(row.body).find(std::string(" ") + handler + ",") != std::string::npos)
+                text += std::string("import handler ") + handler + " from com.quorvane." + row.module + "\n";
+        text += "handler Run() returns optional any public\n  local target as list\n";
+        size_t index = 20;
+        for (size_t start = 0; start <= elements.size();) {
+            size_t comma = elements.find(", ", start);
+            std::string literal = elements.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            text += "  assignconst t" + std::to_string(index) + ", " + literal + "\n";
+            registers += ", t" + std::to_string(index++);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 2;
+        }
+        text += "  list target" + registers + "\n  " + row.body + "\n  return t9\nend handler\n";
+        SCOPED_TRACE(text);
+        ScopedModule module(text);
+        ZRScriptInstanceRef instance = module.Instance();
+        ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+        ZRAutoRef<ZRValueRef> result;
+        bool ran = CallHandler(instance, "Run", {}, result.Out());
+        if (std::string(row.expected) == "error") {
+            EXPECT_FALSE(ran);
+            EXPECT_NE(TakeErrorMessage(), "");
+        } else {
+            ASSERT_TRUE(ran) << TakeErrorMessage();
+            EXPECT_EQ(Describe(result.Get()), row.expected);
+        }
+    }
+}
+
+// Arrays look keys up without regard to case and keep the key they were first given.
+TEST(StandardModules, ArraysAreCaseless)
+{
+    ScopedModule module(R"(module test.run.arrays
+use __builtin__
+use com.quorvane.foreign
+use com.quorvane.array
+import type any from __builtin__
+import type array from __builtin__
+import type string from __builtin__
+import handler StoreElementOfCaseless from com.quorvane.array
+import handler FetchElementOfCaseless from com.quorvane.array
+import handler EvalKeysOf from com.quorvane.array
+import handler DeleteElementOfCaseless from com.quorvane.array
+import handler EvalNumberOfElementsIn from com.quorvane.array
+handler StoreTwice() returns optional any public
+  local target as array
+  array target
+  assignconst t1, 1
+  assignconst t2, "name"
+  invoke StoreElementOfCaseless, t0, t1, target, t2
+  assignconst t1, 2
+  assignconst t2, "NAME"
+  invoke StoreElementOfCaseless, t0, t1, target, t2
+  invoke EvalKeysOf, t0, target, t3
+  invoke FetchElementOfCaseless, t0, target, t2, t4
+  list t5, t3, t4
+  return t5
+end handler
+handler FetchMissing(in key as string) returns optional any public
+  local target as array
+  array target
+  invoke FetchElementOfCaseless, t0, target, key, t1
+  return t1
+end handler
+handler DeleteMissing(in key as string) returns optional any public
+  local target as array
+  array target
+  assignconst t1, 1
+  assignconst t2, "kept"
+  invoke StoreElementOfCaseless, t0, t1, target, t2
+  invoke DeleteElementOfCaseless, t0, target, key
+  invoke EvalNumberOfElementsIn, t0, target, t3
+  return t3
+end handler
+)");
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRValueRef> result;
+    ASSERT_TRUE(CallHandler(instance, "StoreTwice", {}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Describe(result.Get()), "((\"name\"), 2)");
+    ZRAutoRef<ZRStringRef> missing;
+    ASSERT_TRUE(ZRStringCreateWithCString("absent", missing.Out()));
+    EXPECT_FALSE(CallHandler(instance, "FetchMissing", {missing.Get()}, result.Out()));
+    EXPECT_EQ(TakeErrorMessage(), "array key does not exist");
+    ASSERT_TRUE(CallHandler(instance, "DeleteMissing", {missing.Get()}, result.Out())) << TakeErrorMessage();
+    EXPECT_EQ(Describe(result.Get()), "1");
 }
 
 }  // namespace
