@@ -1,7 +1,7 @@
 // The rows of the global property table, in the order that decides which row answers first. The
-// settings of families built later (printing, sound, the pasteboard, the server, dialogs, fonts,
-// extensions) live here as stand-ins that answer their start value and keep what scripts set,
-// until those families replace them.
+// settings of families built later (printing, sound, the pasteboard, the server, dialogs, fonts)
+// live here as stand-ins that answer their start value and keep what scripts set, until those
+// families replace them.
 #include "library/global_properties.h"
 
 #include <algorithm>
@@ -44,6 +44,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "syntax/property.h"
+#include "widgets/extension.h"
 
 namespace {
 
@@ -282,9 +283,11 @@ void GetNoInteger(ZRExecContext&, Target, int32_t*& value)
 {
     value = nullptr;  // no page is being printed
 }
-void GetNoList(ZRExecContext&, Target, ZRProperListRef& value)
+void GetLoadedExtensions(ZRExecContext& context, Target, ZRProperListRef& value)
 {
     value = nullptr;
+    if (!ZRExtensionGetLoadedExtensions(context, &value))
+        value = nullptr;
 }
 // Without a screen there is one scale, 1.
 void GetOneReal(ZRExecContext&, Target, double& value)
@@ -963,7 +966,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyUsePixelScaling, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyUsePixelScaling, true>, SetStoredFlag<kZRPropertyUsePixelScaling, true>),
     Row(kZRPropertyScreenPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
     Row(kZRPropertyScreenPixelScales, kZRPropertyTypeLinesOfDouble, GetOneScale, {}),
-    Row(kZRPropertyLoadedExtensions, kZRPropertyTypeProperLinesOfString, GetNoList, {}),
+    Row(kZRPropertyLoadedExtensions, kZRPropertyTypeProperLinesOfString, GetLoadedExtensions, {}),
     Row(kZRPropertySystemAppearance, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertySystemAppearance, 0>, {}, &kZRVocabularySystemAppearance),
 };
 

@@ -33,6 +33,7 @@
 #include "runtime/ui_context.h"
 #include "syntax/interpreter.h"
 #include "syntax/property_code.h"
+#include "widgets/extension.h"
 
 ZRDispatcher* ZRdispatcher = nullptr;
 ZRURLImageFactory ZRurlimagefactory = nullptr;
@@ -187,7 +188,13 @@ ZRExecStatus ZRDispatcher::HandleMessage(ZRScriptHandlerType kind, ZRNameRef mes
                 return status;
         }
     }
-    // Module extensions are offered the message here once the module room is built.
+    // A command or function no script took goes to the library extensions' handlers last.
+    if ((kind == kZRScriptHandlerTypeCommand || kind == kZRScriptHandlerTypeFunction) &&
+        (passed || IsPassOrNotHandled(status))) {
+        ZRExecStatus extension = ZREngineCallExtensionHandler(message, parameters);
+        if (extension != kZRExecStatusNotHandled)
+            return extension;
+    }
     ZRObject* target = ZRtarget.Get();
     if (ZRmessagemessages && !passed && status != kZRExecStatusPass && target != nullptr)
         AnnounceNotHandled(target, kind, message);

@@ -45,6 +45,7 @@
 #include "storage/open_files.h"
 #include "syntax/script_point.h"
 #include "system/system.h"
+#include "widgets/extension.h"
 
 ZRArrayRef ZRenvironment = nullptr;
 ZRStringRef ZRcommandname = nullptr;
@@ -237,8 +238,10 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRsystemfileselector = ZRscreen->HasFeature(1);
     ZRsystemcolorselector = ZRscreen->HasFeature(2);
     ZRsystemprintselector = ZRscreen->HasFeature(3);
-    // The native theme, the printer, the widget event manager and the module extensions come
-    // here; then the result is cleared before the build mode's start-up.
+    // The native theme, the printer and the widget event manager come here, before the module
+    // extensions; then the result is cleared before the build mode's start-up.
+    if (!ZRExtensionsInitialize())
+        return false;
     ZRExecContextClearResult(nullptr);
     uint32_t status = s_startupHook != nullptr ? s_startupHook() : ZRModeStartup(ZRdispatcher);
     return status == 0;
@@ -256,8 +259,9 @@ int32_t ZREngineClose()
         ZRscreen->RunRunloopActions();
     ZRselected.Clear(false);
     ZRundos.Clear();
-    // The extensions, audio clip, processes, clipboards, tooltip, colour names, files, sockets and
-    // engine-made stacks are released here as their rooms arrive.
+    ZRExtensionsFinalize();
+    // The audio clip, processes, clipboards, tooltip, colour names, files, sockets and engine-made
+    // stacks are released here as their rooms arrive.
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
     ZROpenFilesCloseAll();

@@ -19,6 +19,7 @@
 #include "foundation/system_library.h"
 #include "foundation/value.h"
 #include "mode/mode_hooks.h"
+#include "modules/script_module.h"
 #include "platform/fiber.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
@@ -204,10 +205,10 @@ int ZRProgramMain(int argc, const char* const* argv, const char* const* envp)
 {
     if (ZRIsElevatedHelperCommand(argc, argv))
         return ZRElevatedHelperRun(argc, argv);
-    // The module runtime starts after the system layer once it exists.
-    if (!ZRFoundationInitialize() || !ZRSInitialize())
+    if (!ZRFoundationInitialize() || !ZRSInitialize() || !ZRScriptInitialize())
         ExitFailed();
     int exitCode = ZREngineRun(argc, argv, envp);
+    ZRScriptFinalize();
     ZRSFinalize();
     ZRFoundationFinalize();
     return exitCode;

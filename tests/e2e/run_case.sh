@@ -7,8 +7,9 @@
 #
 # A case folder holds main.script (the main stack, a script-only stack file), expected.out, and
 # optionally expected.err (absent: nothing may be written there), expected.code (absent: 0),
-# further *.script files (auxiliary stacks, in name order), startup.txt (a start-up script) and
-# payload.zip (the installer payload).
+# further *.script files (auxiliary stacks, in name order), startup.txt (a start-up script),
+# payload.zip (the installer payload) and *.modasm files (module texts, each assembled by the module
+# assembler beside the packing tool into NAME.qvm in the folder the program runs in).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
 set -uo pipefail
 program=$(realpath "$1")
@@ -36,6 +37,10 @@ done < <(find "$case_folder" -maxdepth 1 -name '*.script' ! -name main.script -p
 [[ -f $case_folder/startup.txt ]] && arguments+=(--startup-script "$case_folder/startup.txt")
 [[ -f $case_folder/payload.zip ]] && arguments+=(--payload "$case_folder/payload.zip")
 "$pack" "${arguments[@]}" || fail "the packing tool failed"
+while IFS= read -r -d '' module; do
+    "$(dirname "$pack")/wexmoral-modasm" "$work/$(basename "$module" .modasm).qvm" "$module" ||
+        fail "the module assembler failed on $(basename "$module")"
+done < <(find "$case_folder" -maxdepth 1 -name '*.modasm' -print0 | sort -z)
 
 (cd "$work" && timeout --kill-after=5 "$time_limit" ./installer -ui >"$work/out" 2>"$work/err.raw")
 code=$?
