@@ -2,8 +2,12 @@
 // modules in the order given and writes one C++ file holding their containers, the shim table of
 // the natives they bind (numbered as the containers' binding strings say) and the descriptors that
 // register them; otherwise it writes each module's container to the output file, back to back.
+// --builtin-more writes the same for builtin modules whose natives live in a library above the
+// module runtime: their descriptors carry a shim table of their own, and the runtime's table is
+// left to the first file.
 //
 //   wexmoral-modasm --builtin OUT.cpp IN.modasm...
+//   wexmoral-modasm --builtin-more OUT.cpp IN.modasm...
 //   wexmoral-modasm OUT.qvm IN.modasm...
 #include <cstdio>
 #include <cstring>
@@ -70,10 +74,11 @@ std::string Declaration(const ZRScriptAssemblerNative& native)
 
 int main(int argc, char** argv)
 {
-    bool builtin = argc > 1 && std::strcmp(argv[1], "--builtin") == 0;
+    bool more = argc > 1 && std::strcmp(argv[1], "--builtin-more") == 0;
+    bool builtin = more || (argc > 1 && std::strcmp(argv[1], "--builtin") == 0);
     int first = builtin ? 2 : 1;
     if (argc < first + 2) {
-        std::cerr << "usage: wexmoral-modasm [--builtin] OUT IN...\n";
+        std::cerr << "usage: wexmoral-modasm [--builtin | --builtin-more] OUT IN...\n";
         return 2;
     }
     if (!ZRFoundationInitialize())
@@ -130,7 +135,9 @@ int main(int argc, char** argv)
         out << "\nstruct Registrar {\n    Registrar()\n    {\n";
         for (size_t m = 0; m < containers.size(); ++m)
             out << "        ZRScriptRegisterBuiltinModule(&descriptor" << m << ");\n";
-        out << "    }\n} registrar;\n\n}  // namespace\n\nconst ZRScriptBuiltinShim* ZRscriptbuiltinshims = kShims;\n";
+        out << "    }\n} registrar;\n\n}  // namespace\n";
+        if (!more)
+            out << "\nconst ZRScriptBuiltinShim* ZRscriptbuiltinshims = kShims;\n";
     }
     out.close();
     ZRFoundationFinalize();

@@ -1,0 +1,578 @@
+// The engine module's natives. A script object holds a weak handle, so a value that outlives its
+// object describes itself as deleted and fails every use with "object does not exist". Messages
+// sent run at once in a fresh context of the default stack; posted ones are queued for a later pass
+// of the wait loop; logged lines collect until the queued delivery sends them in one "logChanged".
+#include <new>
+#include <vector>
+
+#include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "exec/result.h"
+#include "exec/script_handler.h"
+#include "exec/variable.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/hash.h"
+#include "foundation/name.h"
+#include "foundation/proper_list.h"
+#include "foundation/string.h"
+#include "foundation/type_info.h"
+#include "foundation/value.h"
+#include "library/object_resolvers.h"
+#include "modules/engine_bridge.h"
+#include "modules/script_module.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/object.h"
+#include "objects/object_target.h"
+#include "objects/stack.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/message_parameters.h"
+#include "runtime/notification.h"
+#include "runtime/ui_context.h"
+#include "syntax/interpreter.h"
+#include "system/system.h"
+#include "widgets/extension.h"
+#include "widgets/module_values.h"
+
+ZRTypeInfoRef kZREngineScriptObjectTypeInfo = nullptr;
+ZRTypeInfoRef kZREngineScriptObjectDoesNotExistErrorTypeInfo = nullptr;
+ZRTypeInfoRef kZREngineScriptObjectNoContextErrorTypeInfo = nullptr;
+
+namespace {
+
+uint32_t s_scriptAccessLock = 0;
+bool s_messageHandled = false;
+ZRStringRef s_log = nullptr;  // mutable; the lines logged since the last delivery
+bool s_logPending = false;
+
+// --- Script object values ---
+
+struct ScriptObject {
+    ZRObjectHandle object;
+    uint32_t partId;
+};
+
+ScriptObject* Payload(ZRValueRef value)
+{
+    return static_cast<ScriptObject*>(ZRValueGetCustomPayload(reinterpret_cast<ZRCustomValueRef>(value)));
+}
+
+void Destroy(ZRValueRef value)
+{
+    Payload(value)->~ScriptObject();
+}
+
+bool Copy(ZRValueRef value, bool release, ZRValueRef* out)
+{
+    *out = release ? value : ZRValueRetain(value);
+    return true;
+}
+
+bool Equal(ZRValueRef value, ZRValueRef other)
+{
+    return Payload(value)->object.Get() == Payload(other)->object.Get() &&
+           Payload(value)->partId == Payload(other)->partId;
+}
+
+uint32_t Hash(ZRValueRef value)
+{
+    return ZRHashInteger(int32_t(Payload(value)->partId)) ^ ZRHashPointer(Payload(value)->object.Get());
+}
+
+// The long name that names the stack rather than its file.
+constexpr uint32_t kNameFormLongWithStackName = 743;
+
+bool Describe(ZRValueRef value, ZRStringRef* out)
+{
+    ZRObject* object = Payload(value)->object.Get();
+    if (object == nullptr)
+        return ZRStringCreateWithCString("<deleted script object>", out);
+    ZRAutoRef<ZRStringRef> name;
+    if (!object->GetName(kNameFormLongWithStackName, name.Out()))
+        return false;
+    return ZRStringFormat(out, "<script object %@>", name.Get());
+}
+
+const ZRValueCustomCallbacks kScriptObjectCallbacks = {0, Destroy, Copy, Equal, Hash, Describe, nullptr, nullptr};
+
+bool ThrowReason(const char* reason)
+{
+    ZRAutoRef<ZRStringRef> text;
+    return ZRStringCreateWithCString(reason, text.Out()) && ZRErrorThrowGeneric(text.Get());
+}
+
+bool CheckAccess()
+{
+    return s_scriptAccessLock == 0 || ZRErrorCreateAndThrow(kZREngineScriptObjectNoContextErrorTypeInfo, nullptr);
+}
+
+// The object a script object names, or null with "object does not exist" raised.
+ZRObject* ObjectOf(ZRValueRef value, uint32_t* partId = nullptr)
+{
+    ZRObject* object = Payload(value)->object.Get();
+    if (object == nullptr) {
+        ZRErrorCreateAndThrow(kZREngineScriptObjectDoesNotExistErrorTypeInfo, nullptr);
+        return nullptr;
+    }
+    if (partId != nullptr)
+        *partId = Payload(value)->partId;
+    return object;
+}
+
+ZRObject* DefaultStack()
+{
+    return ZRdefaultstack.Get();
+}
+
+// --- Messages ---
+
+// A parameter chain of the arguments' script forms; a conversion failure leaves its error pending.
+bool MakeParameters(ZRExecContext& ctxt, ZRProperListRef arguments, ZRParameter** out)
+{
+    *out = nullptr;
+    uint32_t count = arguments != nullptr ? ZRProperListGetLength(arguments) : 0;
+    std::vector<ZRValueRef> values;
+    bool made = true;
+    for (uint32_t i = 0; made && i < count; ++i) {
+        ZRValueRef value = ZRValueRetain(ZRProperListFetchElementAtIndex(arguments, i));
+        made = ZRExtensionConvertToScriptValue(ctxt, &value);
+        values.push_back(value);
+    }
+    made = made && ZRParameterListCreateWithValues(values, out);
+    for (ZRValueRef value : values)
+        ZRValueRelease(value);
+    return made;
+}
+
+// What the result variable holds as a module value: nothing when it is clear.
+ZRValueRef ResultValue(ZRExecContext& ctxt)
+{
+    if (ZRresult == nullptr || ZRresult->IsClear())
+        return ZRValueRetain(kZRNull);
+    ZRValueRef value;
+    if (!ZRresult->CopyValueRef(&value))
+        return nullptr;
+    if (!ZRExecContextConvertToModuleType(ctxt, kZRAnyTypeInfo, &value)) {
+        ZRValueRelease(value);
+        return nullptr;
+    }
+    return value;
+}
+
+ZRValueRef Send(bool isFunction, ZRStringRef message, ZRObject* target, ZRProperListRef arguments)
+{
+    ZRAutoRef<ZRNameRef> name;
+    if (!ZRNameCreate(message, name.Out()))
+        return nullptr;
+    ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
+    ZRParameter* parameters;
+    if (!MakeParameters(ctxt, arguments, &parameters))
+        return nullptr;
+    if (ZRresult != nullptr)
+        ZRresult->Clear();
+    ZRExecStatus status = target->DispatchMessage(
+        isFunction ? kZRScriptHandlerTypeFunction : kZRScriptHandlerTypeCommand, name.Get(), parameters);
+    ZRParameterListDelete(parameters);
+    if (status == kZRExecStatusError) {
+        ThrowReason("script error");
+        return nullptr;
+    }
+    s_messageHandled = status == kZRExecStatusNormal;
+    return ResultValue(ctxt);
+}
+
+void Post(ZRStringRef message, ZRObject* target, ZRProperListRef arguments)
+{
+    ZRAutoRef<ZRNameRef> name;
+    if (!ZRNameCreate(message, name.Out()))
+        return;
+    ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
+    uint32_t count = arguments != nullptr ? ZRProperListGetLength(arguments) : 0;
+    std::vector<ZRValueRef> values;
+    bool made = true;
+    for (uint32_t i = 0; made && i < count; ++i) {
+        ZRValueRef value = ZRValueRetain(ZRProperListFetchElementAtIndex(arguments, i));
+        made = ZRExtensionConvertToScriptValue(ctxt, &value);
+        values.push_back(value);
+    }
+    ZRMessageParameters* parameters = nullptr;
+    uint32_t id;
+    if (made && (values.empty() || ZRMessageParameters::Create(values, &parameters)) && ZRscreen != nullptr &&
+        ZRscreen->AddMessageThreadSafe(target, name.Get(), ZRRunloopGetTime(), parameters, &id))
+        ZRNotifyPush([](void*) {}, nullptr, kZRNotifyOptionSafe);
+    for (ZRValueRef value : values)
+        ZRValueRelease(value);
+}
+
+// --- The log ---
+
+struct LogDelivery : ZREventModuleMessage {};
+
+void DeliverLog(ZREventModuleMessage*)
+{
+    s_logPending = false;
+    ZRAutoRef<ZRStringRef> text;
+    ZRStringRef fresh;
+    if (s_log == nullptr || !ZRStringCopy(s_log, text.Out()) || !ZRStringCreateMutable(0, &fresh)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRValueRelease(s_log);
+    s_log = fresh;
+    auto* stack = dynamic_cast<ZRStack*>(DefaultStack());
+    ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    ZRParameter* parameters = nullptr;
+    ZRValueRef value = text.Get();
+    if (card == nullptr || !ZRParameterListCreateWithValues({&value, 1}, &parameters)) {
+        ZRErrorReset();
+        return;
+    }
+    card->SendMessage(ZRNAME("logChanged"), parameters);
+    ZRParameterListDelete(parameters);
+}
+
+void ReleaseLogDelivery(ZREventModuleMessage* message)
+{
+    delete static_cast<LogDelivery*>(message);
+}
+
+void Log(ZRValueRef value)
+{
+    ZRAutoRef<ZRStringRef> description;
+    if (!ZRValueCopyDescription(value != nullptr ? value : kZRNull, description.Out())) {
+        ZRErrorReset();
+        return;
+    }
+    if (s_log == nullptr)
+        return;
+    if ((ZRStringGetLength(s_log) > 0 && !ZRStringAppendNativeChars(s_log, "\n", 1)) ||
+        !ZRStringAppend(s_log, description.Get()))
+        return;
+    if (s_logPending)
+        return;
+    auto* delivery = new (std::nothrow) LogDelivery();
+    if (delivery == nullptr) {
+        ZRErrorThrowOutOfMemory();
+        return;
+    }
+    delivery->dispatch = DeliverLog;
+    delivery->release = ReleaseLogDelivery;
+    if (ZREventQueuePostModuleMessage(delivery))
+        s_logPending = true;
+}
+
+// --- Delimiters ---
+
+void Delimiter(ZRStringRef (ZRExecContext::*get)() const, const char* fallback, ZRStringRef* out)
+{
+    if (ZRactivecontext != nullptr)
+        *out = ZRRetain((ZRactivecontext->*get)());
+    else
+        ZRStringCreateWithCString(fallback, out);
+}
+
+ZRStringRef ResolvePath(ZRStringRef path, ZRObject* object)
+{
+    if (ZRStringGetLength(path) > 0 &&
+        (ZRStringGetCharAtIndex(path, 0) == u'/' || (ZRStringGetLength(path) > 1 && ZRStringGetCharAtIndex(path, 1) == u':')))
+        return ZRRetain(path);
+    auto* stack = object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
+    ZRStringRef resolved = nullptr;
+    if (stack != nullptr && stack->ResolveFilePath(path, &resolved))
+        return resolved;
+    ZRErrorReset();
+    if (ZRSystemResolvePath(path, &resolved))
+        return resolved;
+    ZRErrorReset();
+    return ZRRetain(path);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool ZREngineModuleInitialize()
+{
+    ZRAutoRef<ZRStringRef> missing, locked;
+    if (!ZRStringCreateWithCString("object does not exist", missing.Out()) ||
+        !ZRStringCreateWithCString("script access not allowed", locked.Out()) ||
+        !ZRNamedErrorTypeInfoCreate(ZRNAME("com.quorvane.engine.ScriptObjectDoesNotExistError"), ZRNAME("engine"),
+                                    missing.Get(), &kZREngineScriptObjectDoesNotExistErrorTypeInfo) ||
+        !ZRNamedErrorTypeInfoCreate(ZRNAME("com.quorvane.engine.ScriptObjectNoContextError"), ZRNAME("engine"),
+                                    locked.Get(), &kZREngineScriptObjectNoContextErrorTypeInfo) ||
+        !ZRNamedCustomTypeInfoCreate(ZRNAME("com.quorvane.engine.ScriptObject"), kZRNullTypeInfo,
+                                     &kScriptObjectCallbacks, &kZREngineScriptObjectTypeInfo) ||
+        !ZRStringCreateMutable(0, &s_log)) {
+        ZREngineModuleFinalize();
+        return false;
+    }
+    s_scriptAccessLock = 0;
+    return true;
+}
+
+void ZREngineModuleFinalize()
+{
+    for (ZRTypeInfoRef* type : {&kZREngineScriptObjectTypeInfo, &kZREngineScriptObjectDoesNotExistErrorTypeInfo,
+                                &kZREngineScriptObjectNoContextErrorTypeInfo}) {
+        if (*type != nullptr)
+            ZRValueRelease(*type);
+        *type = nullptr;
+    }
+    if (s_log != nullptr)
+        ZRValueRelease(s_log);
+    s_log = nullptr;
+}
+
+ZRTypeInfoRef ZREngineScriptObjectTypeInfo()
+{
+    return kZREngineScriptObjectTypeInfo;
+}
+
+bool ZREngineScriptObjectCreate(ZRObject* object, uint32_t partId, ZRValueRef* out)
+{
+    ZRCustomValueRef value;
+    if (!ZRValueCreateCustom(kZREngineScriptObjectTypeInfo, sizeof(ScriptObject), &value))
+        return false;
+    new (Payload(value)) ScriptObject{ZRObjectHandle(object), object != nullptr ? partId : 0};
+    *out = value;
+    return true;
+}
+
+ZRObject* ZREngineCurrentTarget()
+{
+    auto* stack = dynamic_cast<ZRStack*>(DefaultStack());
+    ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        ThrowReason("no default stack");
+    return card;
+}
+
+void ZREngineLockScriptAccess()
+{
+    ++s_scriptAccessLock;
+}
+
+void ZREngineUnlockScriptAccess()
+{
+    if (s_scriptAccessLock > 0)
+        --s_scriptAccessLock;
+}
+
+ZRValueRef ZREngineExecResolveScriptObject(ZRStringRef text)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
+    ZRObjectTarget target;
+    if (!ZRInterfaceResolveObjectFromWholeText(ctxt, text, target))
+        target.Clear();
+    if (ZRErrorIsPending())
+        return nullptr;
+    ZRValueRef value;
+    return ZREngineScriptObjectCreate(target.GetObject(), target.GetPart(), &value) ? value : nullptr;
+}
+
+void ZREngineEvalScriptObjectExists(ZRValueRef object, bool* out)
+{
+    *out = Payload(object)->object.IsValid();
+}
+
+void ZREngineEvalScriptObjectDoesNotExist(ZRValueRef object, bool* out)
+{
+    *out = !Payload(object)->object.IsValid();
+}
+
+void ZREngineExecGetPropertyOfScriptObject(ZRStringRef property, ZRValueRef object, ZRValueRef* out)
+{
+    if (!CheckAccess())
+        return;
+    ZRObject* target = ObjectOf(object);
+    if (target == nullptr)
+        return;
+    ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
+    ZRAutoRef<ZRNameRef> name;
+    ZRExecValue value;
+    if (!ZRNameCreate(property, name.Out()))
+        return;
+    if (!target->GetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), value) ||
+        ctxt.GetStatus() == kZRExecStatusError) {
+        ZRExecValueRelease(value);
+        ThrowReason("script error");
+        return;
+    }
+    ZRValueRef boxed;
+    if (ctxt.ExecValueToValueRef(value, &boxed))
+        *out = boxed;
+}
+
+void ZREngineExecSetPropertyOfScriptObject(ZRValueRef value, ZRStringRef property, ZRValueRef object)
+{
+    if (!CheckAccess())
+        return;
+    ZRObject* target = ObjectOf(object);
+    if (target == nullptr)
+        return;
+    ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
+    ZRValueRef converted = ZRValueRetain(value != nullptr ? value : kZRNull);
+    if (!ZRExtensionConvertToScriptValue(ctxt, &converted)) {
+        ZRValueRelease(converted);
+        return;
+    }
+    ZRAutoRef<ZRNameRef> name;
+    ZRExecValue stored;
+    ZRExecValueSetWithValueRef(stored, converted);
+    if (!ZRNameCreate(property, name.Out()))
+        return ZRExecValueRelease(stored);
+    if (!target->SetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), stored) ||
+        ctxt.GetStatus() == kZRExecStatusError)
+        ThrowReason("script error");
+    ZRExecValueRelease(stored);
+}
+
+ZRValueRef ZREngineExecSendToScriptObjectWithArguments(bool isFunction, ZRStringRef message, ZRValueRef target,
+                                                       ZRProperListRef arguments)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRObject* object = ObjectOf(target);
+    return object != nullptr ? Send(isFunction, message, object, arguments) : nullptr;
+}
+
+ZRValueRef ZREngineExecSendToScriptObject(bool isFunction, ZRStringRef message, ZRValueRef target)
+{
+    return ZREngineExecSendToScriptObjectWithArguments(isFunction, message, target, nullptr);
+}
+
+void ZREngineExecPostToScriptObjectWithArguments(ZRStringRef message, ZRValueRef target, ZRProperListRef arguments)
+{
+    if (!CheckAccess())
+        return;
+    if (ZRObject* object = ObjectOf(target))
+        Post(message, object, arguments);
+}
+
+void ZREngineExecPostToScriptObject(ZRStringRef message, ZRValueRef target)
+{
+    ZREngineExecPostToScriptObjectWithArguments(message, target, nullptr);
+}
+
+ZRValueRef ZREngineExecSendWithArguments(bool isFunction, ZRStringRef message, ZRProperListRef arguments)
+{
+    ZRObject* target = ZREngineCurrentTarget();
+    return target != nullptr ? Send(isFunction, message, target, arguments) : nullptr;
+}
+
+ZRValueRef ZREngineExecSend(bool isFunction, ZRStringRef message)
+{
+    return ZREngineExecSendWithArguments(isFunction, message, nullptr);
+}
+
+void ZREngineEvalCaller(ZRValueRef* out)
+{
+    ZRObject* object = ZRactivecontext != nullptr ? ZRactivecontext->GetObject() : nullptr;
+    ZREngineScriptObjectCreate(object, 0, out);
+}
+
+void ZREngineEvalMessageWasHandled(bool* out)
+{
+    *out = s_messageHandled;
+}
+
+void ZREngineEvalMessageWasNotHandled(bool* out)
+{
+    *out = !s_messageHandled;
+}
+
+void ZREngineExecLog(ZRValueRef message)
+{
+    Log(message);
+}
+
+void ZREngineExecLogWithValues(ZRStringRef format, ZRProperListRef values)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringCreateMutable(0, text.Out()))
+        return;
+    uint32_t next = 0, length = ZRStringGetLength(format);
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t unit = ZRStringGetCharAtIndex(format, i);
+        if (unit != u'%' || i + 1 == length || ZRStringGetCharAtIndex(format, i + 1) != u'@') {
+            if (!ZRStringAppendChars(text.Get(), &unit, 1))
+                return;
+            continue;
+        }
+        ++i;
+        ZRAutoRef<ZRStringRef> description;
+        bool appended;
+        if (next >= ZRProperListGetLength(values)) {
+            appended = ZRStringAppendNativeChars(text.Get(), "<overflow>", 10);
+        } else if (ZRValueCopyDescription(ZRProperListFetchElementAtIndex(values, next++), description.Out())) {
+            appended = ZRStringAppend(text.Get(), description.Get());
+        } else {
+            ZRErrorReset();
+            appended = ZRStringAppendNativeChars(text.Get(), "<unknown>", 9);
+        }
+        if (!appended)
+            return;
+    }
+    Log(text.Get());
+}
+
+void ZREngineEvalTheColumnDelimiter(ZRStringRef* out)
+{
+    Delimiter(&ZRExecContext::GetColumnDelimiter, "\t", out);
+}
+
+void ZREngineEvalTheRowDelimiter(ZRStringRef* out)
+{
+    Delimiter(&ZRExecContext::GetRowDelimiter, "\n", out);
+}
+
+void ZREngineEvalTheLineDelimiter(ZRStringRef* out)
+{
+    Delimiter(&ZRExecContext::GetLineDelimiter, "\n", out);
+}
+
+void ZREngineEvalTheItemDelimiter(ZRStringRef* out)
+{
+    Delimiter(&ZRExecContext::GetItemDelimiter, ",", out);
+}
+
+void ZREngineEvalMyResourcesFolder(ZRValueRef* out)
+{
+    ZRScriptModuleRef module = ZRScriptGetCurrentModule();
+    ZRStringRef folder;
+    if (module != nullptr && ZRExtensionGetResourcePath(module, &folder))
+        *out = folder;
+    else
+        *out = ZRValueRetain(kZRNull);
+}
+
+void ZREngineEvalKeyIsDown(uint8_t key, bool event, bool* out)
+{
+    // Shift, control (keys 1 and 2 alike), alt and caps lock; the event's state is the one last
+    // recorded, else the keyboard's now.
+    static constexpr uint16_t kMasks[] = {1, 2, 2, 4, 128};
+    uint16_t state = event || ZRscreen == nullptr ? ZRmodifierstate : ZRscreen->QueryModifiers();
+    *out = key < sizeof kMasks / sizeof kMasks[0] && (state & kMasks[key]) != 0;
+}
+
+ZRStringRef ZREngineExecResolveFilePath(ZRStringRef path)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRObject* target = ZREngineCurrentTarget();
+    return target != nullptr ? ResolvePath(path, target) : nullptr;
+}
+
+ZRStringRef ZREngineExecResolveFilePathRelativeToObject(ZRStringRef path, ZRValueRef object)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRObject* target = ObjectOf(object);
+    return target != nullptr ? ResolvePath(path, target) : nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+// The engine module's native side: script object values that name engine objects through their
+// weak handles, messages sent and posted to them, the log delivered to the current card as
+// "logChanged", and the engine state module code reads. Every function runs on the engine thread.
+// Failures leave a module error pending: "object does not exist", "script access not allowed", or
+// a generic error whose reason is "no default stack" or "script error".
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+
+class ZRObject;
+
+extern "C" {
+
+// The custom type of script objects, "com.quorvane.engine.ScriptObject" (borrowed).
+extern ZRTypeInfoRef kZREngineScriptObjectTypeInfo;
+extern ZRTypeInfoRef kZREngineScriptObjectDoesNotExistErrorTypeInfo;
+extern ZRTypeInfoRef kZREngineScriptObjectNoContextErrorTypeInfo;
+
+bool ZREngineModuleInitialize();
+void ZREngineModuleFinalize();
+ZRTypeInfoRef ZREngineScriptObjectTypeInfo();
+
+// A script object naming the object (nothing for null) seen on the card with that id (0: none).
+// *out holds a reference.
+bool ZREngineScriptObjectCreate(ZRObject* object, uint32_t partId, ZRValueRef* out);
+// The object module code acts on: the current card of the default stack. Null, with "no default
+// stack" raised, when there is none.
+ZRObject* ZREngineCurrentTarget();
+// Script access is refused while the lock is above zero; the calls pair up and nest.
+void ZREngineLockScriptAccess();
+void ZREngineUnlockScriptAccess();
+
+}  // extern "C"
