@@ -145,8 +145,8 @@ ZRExecStatus Call(ZRExecContext& ctxt, ZRExtension* entry, ZRNameRef message, ZR
             continue;
         }
         ZRValueRef value = ZRValueRetain(arguments.values[i]);
-        bool put = ZRExtensionConvertToScriptValue(ctxt, &value) &&
-                   parameter->m_container->Set(ctxt, value, kZRPutInto);
+        bool put =
+            ZRExtensionConvertToScriptValue(ctxt, &value) && parameter->m_container->Set(ctxt, value, kZRPutInto);
         ZRValueRelease(value);
         if (!put)
             return Failed(ctxt);

@@ -336,7 +336,8 @@ Outcome Convert(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef value, ZRVal
     if (named == kZRAnyTypeInfo)
         return NamesToStrings(value, out);
     if (named == kZRBooleanTypeInfo || named == kZRNumberTypeInfo) {
-        if (ZRValueGetTypeCode(value) == (named == kZRBooleanTypeInfo ? kZRValueTypeCodeBoolean : kZRValueTypeCodeNumber)) {
+        if (ZRValueGetTypeCode(value) ==
+            (named == kZRBooleanTypeInfo ? kZRValueTypeCodeBoolean : kZRValueTypeCodeNumber)) {
             *out = ZRValueRetain(value);
             return Outcome::kConverted;
         }
@@ -412,8 +413,7 @@ bool ZRExtensionConvertToScriptValue(ZRExecContext&, ZRValueRef* value)
     return true;
 }
 
-bool ZRExecContextTryConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value,
-                                         bool* convertible)
+bool ZRExecContextTryConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value, bool* convertible)
 {
     ZRValueRef converted = nullptr;
     Outcome outcome = Convert(ctxt, type, *value, &converted);

@@ -80,7 +80,8 @@ TEST_F(Extensions, UnloadWaitsUntilNothingElseHoldsTheModule)
     };
     for (const Case& c : {Case{"2", "test.library"}, Case{"3", "test.widget"}}) {
         SCOPED_TRACE(c.name);
-        ZRAutoRef<ZRDataRef> data = Container(std::string("module ") + c.name + " kind " + c.kind + "\nuse __builtin__\n");
+        ZRAutoRef<ZRDataRef> data =
+            Container(std::string("module ") + c.name + " kind " + c.kind + "\nuse __builtin__\n");
         ZRExtensionLoadFromData(m_ctxt, data.Get(), nullptr);
         EXPECT_EQ(m_harness.Result(), "");
         EXPECT_EQ(Loaded(), std::vector<std::string>{c.name});

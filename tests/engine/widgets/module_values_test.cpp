@@ -334,8 +334,8 @@ TEST_F(ModuleValues, ModuleErrorsBecomeExecutionErrors)
         start = end + 1;
     }
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (std::vector<std::string>{"863:runtime", "864:gave up", "865:inner.src", "865:outer.src",
-                                               "866:12", "866:7", "897:1", "897:3"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"863:runtime", "864:gave up", "865:inner.src", "865:outer.src", "866:12",
+                                               "866:7", "897:1", "897:3"}));
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ bool ZRExtensionConvertToScriptValue(ZRExecContext& ctxt, ZRValueRef* value);
 // Gives the script value in *value the module type: false only on a hard failure (out of memory, a
 // type that does not resolve). Otherwise *convertible says whether it could be given the type,
 // and when it could, *value holds the converted value.
-bool ZRExecContextTryConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value,
-                                         bool* convertible);
+bool ZRExecContextTryConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value, bool* convertible);
 // As the try form; a value that does not convert raises "cannot convert value".
 bool ZRExecContextConvertToModuleType(ZRExecContext& ctxt, ZRTypeInfoRef type, ZRValueRef* value);
 
