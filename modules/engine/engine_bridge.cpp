@@ -3,6 +3,7 @@
 // sent run at once in a fresh context of the default stack; posted ones are queued for a later pass
 // of the wait loop; logged lines collect until the queued delivery sends them in one "logChanged".
 #include <new>
+#include <string>
 #include <vector>
 
 #include "exec/exec_context.h"
@@ -23,8 +24,10 @@
 #include "modules/script_module.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/object_target.h"
+#include "objects/object_visitor.h"
 #include "objects/stack.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -32,6 +35,8 @@
 #include "runtime/notification.h"
 #include "runtime/ui_context.h"
 #include "syntax/interpreter.h"
+#include "syntax/keyword_table.h"
+#include "syntax/property_code.h"
 #include "system/system.h"
 #include "widgets/extension.h"
 #include "widgets/module_values.h"
@@ -126,6 +131,71 @@ ZRObject* DefaultStack()
     return ZRdefaultstack.Get();
 }
 
+// --- Property names ---
+
+// The property code of one word of the factor table, 0 when the word is no property word.
+uint32_t PropertyWordCode(const std::string& word)
+{
+    if (word.empty() || word.size() > kZRKeywordMaxLength)
+        return 0;
+    std::string folded;
+    for (char c : word)
+        folded += char(ZRKeywordFold(uint8_t(c)));
+    const ZRKeywordRow* row = ZRKeywordTableFindFolded(kZRKeywordTableFactors, folded);
+    return row != nullptr && row->type == kZRTokenTypeProperty ? row->code : 0;
+}
+
+// Whether the word is the lower-case keyword, letters compared as the keyword tables fold them.
+bool IsWord(const std::string& word, const char* keyword)
+{
+    size_t i = 0;
+    for (; i < word.size() && keyword[i] != '\0'; ++i)
+        if (ZRKeywordFold(uint8_t(word[i])) != uint8_t(keyword[i]))
+            return false;
+    return i == word.size() && keyword[i] == '\0';
+}
+
+// The property a text names: one property word, or short, abbreviated or long before name, id or
+// owner (the sum of the two codes); 0 when the text names a custom property.
+uint32_t PropertyCode(ZRStringRef text)
+{
+    std::vector<std::string> words(1);
+    for (uint32_t i = 0; i < ZRStringGetLength(text); ++i) {
+        char16_t unit = ZRStringGetCharAtIndex(text, i);
+        if (unit >= 0x80)
+            return 0;
+        if (unit == u' ') {
+            if (!words.back().empty())
+                words.emplace_back();
+        } else {
+            words.back() += char(unit);
+        }
+    }
+    if (words.back().empty())
+        words.pop_back();
+    if (words.size() == 1)
+        return PropertyWordCode(words[0]);
+    if (words.size() != 2)
+        return 0;
+    static constexpr struct {
+        const char* word;
+        uint32_t code;
+    } kAdjectives[] = {{"short", 1}, {"abbr", 2}, {"abbrev", 2}, {"abbreviated", 2}, {"long", 3}, {"detailed", 3}};
+    // "owner" has no property word of its own.
+    uint32_t noun = IsWord(words[1], "owner") ? uint32_t(kZRPropertyOwner) : PropertyWordCode(words[1]);
+    if (noun != kZRPropertyName && noun != kZRPropertyId && noun != kZRPropertyOwner)
+        return 0;
+    for (const auto& adjective : kAdjectives)
+        if (IsWord(words[0], adjective.word))
+            return adjective.code + noun;
+    return 0;
+}
+
+bool IsFailure(ZRExecStatus status)
+{
+    return status == kZRExecStatusError || status == kZRExecStatusNotHandled || status == kZRExecStatusNoHandler;
+}
+
 // --- Messages ---
 
 // A parameter chain of the arguments' script forms; a conversion failure leaves its error pending.
@@ -183,6 +253,38 @@ ZRValueRef Send(bool isFunction, ZRStringRef message, ZRObject* target, ZRProper
     return ResultValue(ctxt);
 }
 
+// Runs the text as the body of a handler of the object; the result variable is what it leaves
+// there, not cleared first.
+ZRValueRef Execute(ZRStringRef script, ZRObject* target, ZRProperListRef arguments)
+{
+    ZRExecContext ctxt(target, nullptr, nullptr);
+    ZRParameter* parameters;
+    if (!MakeParameters(ctxt, arguments, &parameters))
+        return nullptr;
+    ZRExecStatus status = target->Do(script, parameters, true);
+    ZRParameterListDelete(parameters);
+    if (status == kZRExecStatusError) {
+        ThrowReason("script error");
+        return nullptr;
+    }
+    return ResultValue(ctxt);
+}
+
+// Collects a script object for each child visited, on no part.
+class ChildCollector : public ZRObjectVisitor {
+public:
+    explicit ChildCollector(ZRProperListRef list) : m_list(list) {}
+    bool OnObject(ZRObject* object) override
+    {
+        ZRAutoRef<ZRValueRef> child;
+        return ZREngineScriptObjectCreate(object, 0, child.Out()) &&
+               ZRProperListPushElementOntoBack(m_list, child.Get());
+    }
+
+private:
+    ZRProperListRef m_list;
+};
+
 void Post(ZRStringRef message, ZRObject* target, ZRProperListRef arguments)
 {
     ZRAutoRef<ZRNameRef> name;
@@ -199,7 +301,8 @@ void Post(ZRStringRef message, ZRObject* target, ZRProperListRef arguments)
     }
     ZRMessageParameters* parameters = nullptr;
     uint32_t id;
-    if (made && (values.empty() || ZRMessageParameters::Create(values, &parameters)) && ZRscreen != nullptr &&
+    // The screen takes the parameters over, whether the message is queued or not.
+    if (made && ZRscreen != nullptr && (values.empty() || ZRMessageParameters::Create(values, &parameters)) &&
         ZRscreen->AddMessageThreadSafe(target, name.Get(), ZRRunloopGetTime(), parameters, &id))
         ZRNotifyPush([](void*) {}, nullptr, kZRNotifyOptionSafe);
     for (ZRValueRef value : values)
@@ -275,8 +378,8 @@ void Delimiter(ZRStringRef (ZRExecContext::*get)() const, const char* fallback, 
 
 ZRStringRef ResolvePath(ZRStringRef path, ZRObject* object)
 {
-    if (ZRStringGetLength(path) > 0 &&
-        (ZRStringGetCharAtIndex(path, 0) == u'/' || (ZRStringGetLength(path) > 1 && ZRStringGetCharAtIndex(path, 1) == u':')))
+    if (ZRStringGetLength(path) > 0 && (ZRStringGetCharAtIndex(path, 0) == u'/' ||
+                                        (ZRStringGetLength(path) > 1 && ZRStringGetCharAtIndex(path, 1) == u':')))
         return ZRRetain(path);
     auto* stack = object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
     ZRStringRef resolved = nullptr;
@@ -388,16 +491,19 @@ void ZREngineExecGetPropertyOfScriptObject(ZRStringRef property, ZRValueRef obje
 {
     if (!CheckAccess())
         return;
-    ZRObject* target = ObjectOf(object);
+    uint32_t partId = 0;
+    ZRObject* target = ObjectOf(object, &partId);
     if (target == nullptr)
         return;
     ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
     ZRAutoRef<ZRNameRef> name;
     ZRExecValue value;
-    if (!ZRNameCreate(property, name.Out()))
+    uint32_t code = PropertyCode(property);
+    if (code == 0 && !ZRNameCreate(property, name.Out()))
         return;
-    if (!target->GetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), value) ||
-        ctxt.GetStatus() == kZRExecStatusError) {
+    bool got = code != 0 ? target->GetProperty(ctxt, partId, ZRPropertyCode(code), nullptr, false, value)
+                         : target->GetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), value);
+    if (!got || IsFailure(ctxt.GetStatus())) {
         ZRExecValueRelease(value);
         ThrowReason("script error");
         return;
@@ -411,7 +517,8 @@ void ZREngineExecSetPropertyOfScriptObject(ZRValueRef value, ZRStringRef propert
 {
     if (!CheckAccess())
         return;
-    ZRObject* target = ObjectOf(object);
+    uint32_t partId = 0;
+    ZRObject* target = ObjectOf(object, &partId);
     if (target == nullptr)
         return;
     ZRExecContext ctxt(DefaultStack(), nullptr, nullptr);
@@ -423,12 +530,71 @@ void ZREngineExecSetPropertyOfScriptObject(ZRValueRef value, ZRStringRef propert
     ZRAutoRef<ZRNameRef> name;
     ZRExecValue stored;
     ZRExecValueSetWithValueRef(stored, converted);
-    if (!ZRNameCreate(property, name.Out()))
+    uint32_t code = PropertyCode(property);
+    if (code == 0 && !ZRNameCreate(property, name.Out()))
         return ZRExecValueRelease(stored);
-    if (!target->SetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), stored) ||
-        ctxt.GetStatus() == kZRExecStatusError)
+    // The property write consumes the value; the custom one leaves it to be released here.
+    bool set = code != 0 ? target->SetProperty(ctxt, partId, ZRPropertyCode(code), nullptr, false, stored)
+                         : target->SetCustomProperty(ctxt, target->GetCurrentPropertySetName(), name.Get(), stored);
+    if (!set || IsFailure(ctxt.GetStatus()))
         ThrowReason("script error");
     ZRExecValueRelease(stored);
+}
+
+void ZREngineEvalOwnerOfScriptObject(ZRValueRef object, ZRValueRef* out)
+{
+    uint32_t partId = 0;
+    ZRObject* target = ObjectOf(object, &partId);
+    if (target == nullptr)
+        return;
+    // A main stack has no owner a module can address.
+    auto* stack = dynamic_cast<ZRStack*>(target);
+    bool main = stack != nullptr && ZRdispatcher != nullptr && ZRdispatcher->IsMainStack(stack);
+    ZREngineScriptObjectCreate(main ? nullptr : target->GetParent(), partId, out);
+}
+
+// Each direct child once: a stack's cards (only the part's card when a part is given), the
+// controls it owns itself and its substacks; a card's or group's controls.
+constexpr uint32_t kVisitDirectChildren = 4;
+
+void ZREngineEvalChildrenOfScriptObject(ZRValueRef object, ZRValueRef* out)
+{
+    uint32_t partId = 0;
+    ZRObject* target = ObjectOf(object, &partId);
+    ZRAutoRef<ZRProperListRef> children;
+    if (target == nullptr || !ZRProperListCreateMutable(children.Out()))
+        return;
+    ChildCollector collector(children.Get());
+    ZRProperListRef frozen;
+    if (target->VisitChildren(kVisitDirectChildren, partId, collector) && ZRProperListCopy(children.Get(), &frozen))
+        *out = frozen;
+}
+
+ZRValueRef ZREngineExecExecuteScriptInScriptObjectWithArguments(ZRStringRef script, ZRValueRef target,
+                                                                ZRProperListRef arguments)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRObject* object = ObjectOf(target);
+    return object != nullptr ? Execute(script, object, arguments) : nullptr;
+}
+
+ZRValueRef ZREngineExecExecuteScriptInScriptObject(ZRStringRef script, ZRValueRef target)
+{
+    return ZREngineExecExecuteScriptInScriptObjectWithArguments(script, target, nullptr);
+}
+
+ZRValueRef ZREngineExecExecuteScriptWithArguments(ZRStringRef script, ZRProperListRef arguments)
+{
+    if (!CheckAccess())
+        return nullptr;
+    ZRObject* object = ZREngineCurrentTarget();
+    return object != nullptr ? Execute(script, object, arguments) : nullptr;
+}
+
+ZRValueRef ZREngineExecExecuteScript(ZRStringRef script)
+{
+    return ZREngineExecExecuteScriptWithArguments(script, nullptr);
 }
 
 ZRValueRef ZREngineExecSendToScriptObjectWithArguments(bool isFunction, ZRStringRef message, ZRValueRef target,
@@ -573,6 +739,36 @@ ZRStringRef ZREngineExecResolveFilePathRelativeToObject(ZRStringRef path, ZRValu
         return nullptr;
     ZRObject* target = ObjectOf(object);
     return target != nullptr ? ResolvePath(path, target) : nullptr;
+}
+
+bool ZREngineAddRunloopAction(void* callback, void* context, void** outAction)
+{
+    ZRRunloopAction* action = nullptr;
+    if (ZRscreen == nullptr ||
+        !ZRscreen->AddRunloopAction(reinterpret_cast<ZRRunloopCallback>(callback), context, &action))
+        return false;
+    *outAction = action;
+    return true;
+}
+
+void ZREngineRemoveRunloopAction(void* action)
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->RemoveRunloopAction(static_cast<ZRRunloopAction*>(action));
+}
+
+// The engine's own wait, dispatching, for at most a minute or until anything happens.
+bool ZREngineRunloopWait()
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->Wait(60.0, true, true);
+    return true;
+}
+
+// A notification that does nothing: the wait running now ends once it has run.
+void ZREngineRunloopBreakWait()
+{
+    ZRNotifyPush([](void*) {}, nullptr, kZRNotifyOptionSafe);
 }
 
 }  // extern "C"
