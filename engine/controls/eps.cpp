@@ -2,6 +2,8 @@
 // header, and the scales that follow its size.
 #include "controls/eps.h"
 
+#include "controls/image.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -98,6 +100,25 @@ ZREPS::ZREPS(const ZREPS& source)
       m_currentPage(source.m_currentPage),
       m_pageOffsets(source.m_pageOffsets)
 {
+    ZRImage* preview = nullptr;
+    if (source.m_preview != nullptr)
+        preview = static_cast<ZRImage*>(source.m_preview->Clone());
+    // A copy whose preview cannot be made shows none.
+    SetPreview(preview);
+}
+
+ZREPS::~ZREPS()
+{
+    delete m_preview;
+}
+
+void ZREPS::SetPreview(ZRImage* image)
+{
+    delete m_preview;
+    m_preview = image;
+    if (image != nullptr)
+        image->SetParent(this);
+    SetFlag(image != nullptr, kZREPSFlagPreview);
 }
 
 bool ZREPS::Visit(uint32_t, ZRObjectVisitor& visitor)

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "controls/eps.h"
+#include "controls/image.h"
 #include "foundation/memory.h"
 #include "objects/number_format.h"
 #include "storage/io_handle.h"
@@ -47,6 +48,8 @@ ZRIOStatus ZREPS::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, ui
     for (uint16_t value : {m_boxWidth, m_boxHeight})
         if (status == kZRIOStatusNormal)
             status = ZRIOWriteUInt16(value, handle);
+    if (status == kZRIOStatusNormal && m_preview != nullptr)
+        status = m_preview->Save(handle, part, false, version);
     if (version > kVersionPages) {
         if (status == kZRIOStatusNormal)
             status = ZRIOWriteUInt16(m_currentPage, handle);
@@ -98,9 +101,21 @@ ZRIOStatus ZREPS::Load(ZRIOHandle* handle, uint32_t version)
     for (uint16_t* value : {&m_boxWidth, &m_boxHeight})
         if ((status = ZRIOReadUInt16(value, handle)) != kZRIOStatusNormal)
             return status;
-    // The preview is an image's own record, and no image class reads one yet.
-    if (GetFlag(kZREPSFlagPreview))
-        return kZRIOStatusError;
+    if (GetFlag(kZREPSFlagPreview)) {
+        // The preview's record begins with the image tag its writer puts first.
+        uint8_t tag;
+        if ((status = ZRIOReadUInt8(&tag, handle)) != kZRIOStatusNormal)
+            return status;
+        if (tag != kZRObjectRecordImage)
+            return kZRIOStatusError;
+        auto* preview = new (std::nothrow) ZRImage();
+        if (preview == nullptr)
+            return kZRIOStatusError;
+        SetPreview(preview);
+        if ((status = preview->Load(handle, version)) != kZRIOStatusNormal)
+            return status;
+    } else
+        SetPreview(nullptr);
     m_pageOffsets.clear();
     if (version > kVersionPages) {
         uint16_t count;

@@ -1,5 +1,6 @@
 // The image control's contents and settings: replacing the stored data, referring to a file, the
-// pixel size read from the data's header, and the settings that are kept in range here.
+// rep made from either, the pixel size read from the data's header, and the settings that are kept
+// in range here.
 #include "controls/image.h"
 
 #include <cstring>
@@ -9,10 +10,10 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
-#include "foundation/system_file.h"
 #include "images/image_bitmap.h"
 #include "images/image_compressed.h"
 #include "images/image_loader.h"
+#include "images/image_rep.h"
 #include "images/image_transform.h"
 #include "objects/object_visitor.h"
 #include "storage/io_handle.h"
@@ -31,28 +32,6 @@ bool ReadHeader(const uint8_t* bytes, uint32_t length, uint32_t* outWidth, uint3
     ZRImageLoaderFree(loader);
     ZRIOHandleRelease(&stream);
     return ok;
-}
-
-// Decodes the bytes' first frame (straight pixels); null when they cannot be decoded.
-ZRImageBitmap* DecodeFirstFrame(const uint8_t* bytes, uint32_t length)
-{
-    ZRIOHandle* stream = ZRIOHandleCreateMemoryReader(bytes, length);
-    if (stream == nullptr)
-        return nullptr;
-    ZRImageLoader* loader = nullptr;
-    ZRImageBitmap* bitmap = nullptr;
-    ZRImageFrame* frames;
-    uint32_t count;
-    if (ZRImageLoaderCreate(stream, &loader) && loader->TakeFrames(&frames, &count)) {
-        if (count > 0) {
-            bitmap = frames[0].bitmap;
-            frames[0].bitmap = nullptr;
-        }
-        ZRImageFrameArrayFree(frames, count);
-    }
-    ZRImageLoaderFree(loader);
-    ZRIOHandleRelease(&stream);
-    return bitmap;
 }
 
 bool IsEncodedCode(uint32_t code)
@@ -90,10 +69,18 @@ ZRImage::ZRImage(const ZRImage& source)
         m_kind = kZRImageContentNone;
         SetFlag(false, kZRImageFlagKindMask);
     }
+    // Stored contents get a rep of their own; a file's rep is shared through the cache.
+    if (m_kind == kZRImageContentFile)
+        SetRep(source.m_rep);
+    else
+        RemakeRep();
 }
 
 ZRImage::~ZRImage()
 {
+    CancelFrames();
+    NotifyReferrers(true);
+    ZRImageRepRelease(m_rep);
     DropData();
 }
 
@@ -116,8 +103,38 @@ void ZRImage::DropData()
     m_data = nullptr;
 }
 
+void ZRImage::SetRep(ZRImageRep* rep)
+{
+    if (rep == m_rep)
+        return;
+    ZRImageRepRetain(rep);
+    ZRImageRepRelease(m_rep);
+    m_rep = rep;
+    NotifyReferrers(false);
+}
+
+void ZRImage::RemakeRep()
+{
+    ZRImageRep* rep = nullptr;
+    bool made = true;
+    if (m_kind == kZRImageContentFile)
+        made = ZRImageRepGetForFileName(m_fileName.Get(), this, &rep);
+    else if (m_data != nullptr && m_data->compression == kZRImageCompressionRLE)
+        made = ZRImageRepCreateWithCompressedBitmap(m_data, &rep);
+    else if (m_data != nullptr && m_data->compression == kZRImageCompressionDrawing)
+        made = ZRImageRepCreateWithDrawing(m_data->data, m_data->dataSize, &rep);
+    else if (m_data != nullptr)
+        made = ZRImageRepCreateWithData(m_data->data, m_data->dataSize, &rep);
+    // An image without a rep shows nothing; running out of memory here is not the caller's error.
+    if (!made)
+        ZRErrorReset();
+    SetRep(rep);
+    ZRImageRepRelease(rep);
+}
+
 void ZRImage::ClearContents()
 {
+    SetRep(nullptr);
     DropData();
     m_kind = kZRImageContentNone;
     m_contentWidth = m_contentHeight = 0;
@@ -158,6 +175,7 @@ bool ZRImage::SetCompressedBitmap(ZRImageCompressedBitmap* record)
     if (code == kZRImageCompressionRLE && record->colorCount == 0)
         SetFlag(true, kZRImageFlagNoPalette);
     m_fileName.Reset(ZRRetain(kZREmptyString));
+    RemakeRep();
     return true;
 }
 
@@ -190,22 +208,41 @@ bool ZRImage::SetFileName(ZRStringRef name)
     if (ZRStringIsEmpty(name))
         return true;
     SetFlag(true, kZRImageFlagFileReference);
-    ZRDataRef bytes;
-    if (!ZRSFileGetContents(name, &bytes)) {
+    ZRImageRep* rep = nullptr;
+    if (!ZRImageRepGetForFileName(name, this, &rep)) {
         ZRErrorReset();
         return false;
     }
-    uint32_t width, height, frames;
-    const bool ok = ReadHeader(ZRDataGetBytePtr(bytes), ZRDataGetLength(bytes), &width, &height, &frames);
-    ZRValueRelease(bytes);
-    if (!ok) {
-        ZRErrorReset();
+    uint32_t width, height;
+    const uint32_t frames = rep->GetFrameCount();
+    if (frames == 0 || !rep->GetGeometry(&width, &height)) {
+        // The rep stays in the cache: a URL that failed is not fetched again meanwhile.
+        rep->Release();
         return false;
     }
     m_kind = kZRImageContentFile;
     m_contentWidth = width;
     m_contentHeight = height;
-    m_frameCount = frames == 0 ? 1 : frames;
+    m_frameCount = frames;
+    SetRep(rep);
+    rep->Release();
+    return true;
+}
+
+bool ZRImage::AdoptContentSize()
+{
+    const ZRRectangle old = GetRect();
+    if (GetFlag(kZRObjectFlagLockLocation) || (old.width == m_contentWidth && old.height == m_contentHeight))
+        return false;
+    ZRRectangle rect = old;
+    rect.width = uint16_t(m_contentWidth);
+    rect.height = uint16_t(m_contentHeight);
+    // The centre stays: the corner moves by half the change, rounded down.
+    const int32_t dx = int32_t(old.width) - int32_t(m_contentWidth);
+    const int32_t dy = int32_t(old.height) - int32_t(m_contentHeight);
+    rect.x = int16_t(old.x + (dx >= 0 ? dx / 2 : -((-dx + 1) / 2)));
+    rect.y = int16_t(old.y + (dy >= 0 ? dy / 2 : -((-dy + 1) / 2)));
+    SetRect(rect);
     return true;
 }
 
@@ -213,22 +250,13 @@ void ZRImage::ContentsChanged()
 {
     if (m_kind == kZRImageContentNone)
         return;
-    const ZRRectangle old = GetRect();
-    if (!GetFlag(kZRObjectFlagLockLocation) && (old.width != m_contentWidth || old.height != m_contentHeight)) {
-        ZRRectangle rect = old;
-        rect.width = uint16_t(m_contentWidth);
-        rect.height = uint16_t(m_contentHeight);
-        // The centre stays: the corner moves by half the change, rounded down.
-        const int32_t dx = int32_t(old.width) - int32_t(m_contentWidth);
-        const int32_t dy = int32_t(old.height) - int32_t(m_contentHeight);
-        rect.x = int16_t(old.x + (dx >= 0 ? dx / 2 : -((-dx + 1) / 2)));
-        rect.y = int16_t(old.y + (dy >= 0 ? dy / 2 : -((-dy + 1) / 2)));
-        SetRect(rect);
-    }
+    if (AdoptContentSize())
+        NotifyReferrers(false);
     if (m_frameCount > 1) {
         if (!GetFlag(kZRImageFlagRepeatCount))
             m_repeatCount = -1;
         m_repeatsLeft = m_repeatCount;
+        m_animationPending = true;
     }
 }
 
@@ -295,11 +323,17 @@ bool ZRImage::SetText(ZRDataRef data)
         record->dataSize = length;
         return SetCompressedBitmap(record);
     }
-    ZRImageBitmap* bitmap = DecodeFirstFrame(bytes, length);
-    if (bitmap == nullptr)
+    // Other formats are decoded and stored by the paintcompression setting.
+    ZRImageRep* rep;
+    if (!ZRImageRepCreateWithData(bytes, length, &rep))
         return false;
-    const bool ok = SetBitmap(bitmap, false);
-    ZRImageBitmapFree(bitmap);
+    ZRImageBitmap* bitmap;
+    bool ok = rep->LockBitmapFrame(0, 1.0f, &bitmap);
+    if (ok) {
+        ok = SetBitmap(bitmap, false);
+        rep->UnlockBitmapFrame(0, bitmap);
+    }
+    rep->Release();
     return ok;
 }
 
@@ -317,19 +351,15 @@ uint32_t ZRImage::GetStoredSize() const
 
 ZRImageBitmap* ZRImage::CopyFrameAtRectSize() const
 {
+    if (m_rep == nullptr)
+        return nullptr;
+    const uint32_t index = m_currentFrame > 0 ? uint32_t(m_currentFrame) : 0;
+    ZRImageBitmap* lent;
     ZRImageBitmap* decoded = nullptr;
-    if (m_data != nullptr && m_data->compression == kZRImageCompressionRLE) {
-        ZRImageFrame frame{};
-        if (ZRImageCompressedBitmapDecodeRLE(m_data, &frame))
-            decoded = frame.bitmap;
-    } else if (m_data != nullptr && IsEncodedCode(m_data->compression)) {
-        decoded = DecodeFirstFrame(m_data->data, m_data->dataSize);
-    } else if (m_kind == kZRImageContentFile) {
-        ZRDataRef bytes;
-        if (ZRSFileGetContents(m_fileName.Get(), &bytes)) {
-            decoded = DecodeFirstFrame(ZRDataGetBytePtr(bytes), ZRDataGetLength(bytes));
-            ZRValueRelease(bytes);
-        }
+    if (m_rep->LockBitmapFrame(index, 1.0f, &lent)) {
+        if (!ZRImageBitmapCopy(lent, &decoded))
+            decoded = nullptr;
+        m_rep->UnlockBitmapFrame(index, lent);
     }
     if (decoded == nullptr) {
         ZRErrorReset();
@@ -373,23 +403,6 @@ void ZRImage::SetAngle(int32_t degrees)
     m_angle = angle;
     SetFlag(angle != 0, kZRImageFlagAngle);
     Redraw();
-}
-
-void ZRImage::SetRepeatCount(int32_t count)
-{
-    const int16_t value = int16_t(count < -32768 ? -32768 : count > 32767 ? 32767 : count);
-    SetFlag(value >= 0, kZRImageFlagRepeatCount);
-    m_repeatCount = m_repeatsLeft = value;
-}
-
-void ZRImage::SetCurrentFrame(int32_t index)
-{
-    const int32_t last = int32_t(GetFrameCount() > 0 ? GetFrameCount() - 1 : 0);
-    const int32_t clamped = index < 0 ? 0 : index > last ? last : index;
-    if (clamped != m_currentFrame) {
-        m_currentFrame = int16_t(clamped);
-        Redraw();
-    }
 }
 
 void ZRImage::SetCenterRect(const ZRRectangle* rect)

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "controls/image.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -20,6 +21,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "images/image_rep_cache.h"
 #include "library/arrays.h"
 #include "library/crypto.h"
 #include "library/debugging.h"
@@ -758,7 +760,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyLookAndFeel, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRlookandfeel>, SetNumber<uint16_t, &ZRlookandfeel>, &kZRVocabularyLookAndFeel),
     Row(kZRPropertyScreenMouseLoc, kZRPropertyTypePoint, GetStoredPoint<kZRPropertyScreenMouseLoc>, SetStoredPoint<kZRPropertyScreenMouseLoc>),
     Row(kZRPropertyBackdrop, kZRPropertyTypeCustom, GetBackdrop, SetBackdrop, &kZRPropertyCustomBackdrop),
-    Row(kZRPropertyBufferHiddenImages, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyBufferHiddenImages, false>, SetStoredFlag<kZRPropertyBufferHiddenImages, false>),
+    Row(kZRPropertyBufferHiddenImages, kZRPropertyTypeBool, GetFlag<&ZRbufferhiddenimages>, SetFlag<&ZRbufferhiddenimages>),
     Row(kZRPropertySystemFileSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemfileselector>, SetFlag<&ZRsystemfileselector>),
     Row(kZRPropertySystemColorSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemcolorselector>, SetFlag<&ZRsystemcolorselector>),
     Row(kZRPropertySystemPrintSelector, kZRPropertyTypeBool, GetFlag<&ZRsystemprintselector>, SetFlag<&ZRsystemprintselector>),
@@ -788,8 +790,8 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyProcessType, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyProcessType, 1>, SetStoredNumber<kZRPropertyProcessType, 1>, &kZRVocabularyProcessType),
     Paired(kZRPropertyStackLimit, false, kZRPropertyTypeUInt32, ZRRuntimeGetStackLimit, ZRRuntimeSetStackLimit),
     Paired(kZRPropertyStackLimit, true, kZRPropertyTypeUInt32, ZRRuntimeGetEffectiveStackLimit, {}),
-    Row(kZRPropertyImageCacheLimit, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyImageCacheLimit, 33554432>, SetStoredNumber<kZRPropertyImageCacheLimit, 33554432>),
-    Row(kZRPropertyImageCacheUsage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyImageCacheUsage, 0>, {}),
+    Row(kZRPropertyImageCacheLimit, kZRPropertyTypeUInt32, GetNumber<uint32_t, &ZRimagecachelimit>, SetNumber<uint32_t, &ZRimagecachelimit>),
+    Row(kZRPropertyImageCacheUsage, kZRPropertyTypeUInt32, GetNumber<uint32_t, &ZRimagecacheusage>, {}),
     Row(kZRPropertyAllowDatagramBroadcasts, kZRPropertyTypeBool, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
     Row(kZRPropertyFillBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPenBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),

@@ -684,7 +684,7 @@ void ZRObject::SetPattern(uint32_t slot, uint32_t imageId)
     entry.imageId = imageId;
     if (m_openCount == 0)
         return;
-    ZRImagePattern* old = entry.cached;
+    ZRPattern* old = entry.cached;
     entry.cached = ZRobjectservices.acquirePattern != nullptr ? ZRobjectservices.acquirePattern(imageId, this)
                                                               : nullptr;
     if (old != nullptr && ZRobjectservices.releasePattern != nullptr)
@@ -703,7 +703,7 @@ void ZRObject::RemovePattern(uint32_t slot)
     m_colorMask &= uint16_t(~bit);
 }
 
-ZRImagePattern* ZRObject::GetCachedPattern(uint32_t slot) const
+ZRPattern* ZRObject::GetCachedPattern(uint32_t slot) const
 {
     uint16_t bit = PatternBit(slot);
     if ((m_colorMask & bit) == 0)

@@ -3,6 +3,8 @@
 // and the lowest version able to hold an object. What a record claims (lengths, counts, font
 // indices) is checked against the bytes left before anything is read or made for it.
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "controls/field.h"
 #include "exec/parent_script.h"
@@ -218,7 +220,8 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
     if (hasScript && !scriptSeparate)
         written |= kFlagScriptInline;
 
-    uint16_t extra = uint16_t(m_patterns.size() & kExtraPatternCount);
+    std::vector<ZRColor>* recordColors = GetRecordColorTable();
+    uint16_t extra = uint16_t(recordColors != nullptr ? 0 : m_patterns.size() & kExtraPatternCount);
     if (extended)
         extra |= kExtraExtended;
     if (scriptSeparate)
@@ -264,14 +267,28 @@ ZRIOStatus ZRObject::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
     }
     if (status == kZRIOStatusNormal && (written & kFlagScriptInline))
         status = ZRIOWriteString(script.Get(), handle, unicode, 2);
-    if (status == kZRIOStatusNormal)
-        status = ZRIOWriteUInt16(m_colorMask, handle);
-    if (status == kZRIOStatusNormal)
-        status = ZRIOWriteUInt16(uint16_t(m_colors.size()), handle);
-    for (size_t i = 0; status == kZRIOStatusNormal && i < m_colors.size(); ++i) {
-        status = ZRIOWriteColor(m_colors[i], handle);
+    if (recordColors != nullptr) {
+        const size_t count = recordColors->size();
         if (status == kZRIOStatusNormal)
-            status = ZRIOWriteString(m_colorNames[i] != nullptr ? m_colorNames[i] : kZREmptyString, handle, unicode, 2);
+            status = ZRIOWriteUInt16(uint16_t((1u << (count < 7 ? count : 7)) - 1), handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteUInt16(uint16_t(count), handle);
+        for (size_t i = 0; status == kZRIOStatusNormal && i < count; ++i) {
+            status = ZRIOWriteColor((*recordColors)[i], handle);
+            if (status == kZRIOStatusNormal)
+                status = ZRIOWriteString(kZREmptyString, handle, unicode, 2);
+        }
+    } else {
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteUInt16(m_colorMask, handle);
+        if (status == kZRIOStatusNormal)
+            status = ZRIOWriteUInt16(uint16_t(m_colors.size()), handle);
+        for (size_t i = 0; status == kZRIOStatusNormal && i < m_colors.size(); ++i) {
+            status = ZRIOWriteColor(m_colors[i], handle);
+            if (status == kZRIOStatusNormal)
+                status =
+                    ZRIOWriteString(m_colorNames[i] != nullptr ? m_colorNames[i] : kZREmptyString, handle, unicode, 2);
+        }
     }
     if (status == kZRIOStatusNormal)
         status = ZRIOWriteUInt16(extra, handle);
@@ -486,8 +503,9 @@ ZRIOStatus ZRObject::Load(ZRIOHandle* handle, uint32_t version)
     if ((status = ZRIOReadUInt16(&mask, handle)) != kZRIOStatusNormal ||
         (status = ZRIOReadUInt16(&colorCount, handle)) != kZRIOStatusNormal)
         return status;
-    // Each colour is at least 8 bytes; the slots hold at most eight.
-    if (colorCount > kColorSlots || uint64_t(colorCount) * 8 > BytesLeft(handle))
+    // Each colour is at least 8 bytes; the slots hold at most eight, a palette at most 256.
+    std::vector<ZRColor>* recordColors = GetRecordColorTable();
+    if (colorCount > (recordColors != nullptr ? 256 : kColorSlots) || uint64_t(colorCount) * 8 > BytesLeft(handle))
         return kZRIOStatusError;
     std::vector<ZRColor> colors(colorCount);
     std::vector<ZRStringRef> colorNames(colorCount, nullptr);
@@ -507,6 +525,15 @@ ZRIOStatus ZRObject::Load(ZRIOHandle* handle, uint32_t version)
     if (status != kZRIOStatusNormal) {
         releaseNames();
         return status;
+    }
+    if (recordColors != nullptr) {
+        try {
+            recordColors->assign(colors.begin(), colors.end());
+        } catch (const std::bad_alloc&) {
+            releaseNames();
+            return kZRIOStatusError;
+        }
+        colorCount = 0;
     }
     // The mask's colour bits (low byte) name the slots the colours fill, in slot order.
     for (uint32_t slot = 0, next = 0; slot < kColorSlots; ++slot)

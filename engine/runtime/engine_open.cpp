@@ -7,6 +7,8 @@
 #include "engine_private.h"
 #include "controls/control_templates.h"
 #include "controls/group.h"
+#include "controls/image_cursor.h"
+#include "controls/image_pattern_cache.h"
 #include "exec/debugger.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -22,6 +24,7 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "graphics/graphics.h"
+#include "images/image_rep_cache.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -31,6 +34,7 @@
 #include "objects/card_history.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
+#include "objects/object_services.h"
 #include "objects/random.h"
 #include "objects/selected_list.h"
 #include "objects/stack_list.h"
@@ -210,6 +214,16 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     // The graphics layer, with platform text and its measure table.
     if (!ZRGInitialize())
         return false;
+    ZRImageRepCacheInitialize();
+    // Open objects share the pattern of each image they fill with through the image pattern cache.
+    ZRImagePatternCacheInitialize(&ZRimagepatterncache);
+    ZRImageCursorsInitialize();
+    ZRobjectservices.acquirePattern = [](uint32_t imageId, ZRObject* object) {
+        return ZRImagePatternCacheAcquire(&ZRimagepatterncache, imageId, object);
+    };
+    ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
+        ZRImagePatternCacheRelease(&ZRimagepatterncache, &pattern);
+    };
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
@@ -273,6 +287,10 @@ int32_t ZREngineClose()
     if (ZRscreen != nullptr)
         ZRscreen->Close(true);
     ZRDeletionPoolsFinalize();
+    ZRImagePatternCacheFinalize(&ZRimagepatterncache);
+    ZRImageCursorsFinalize();
+    ZRobjectservices.acquirePattern = nullptr;
+    ZRobjectservices.releasePattern = nullptr;
     // The debugger's breakpoints and watches own names and texts.
     ZRDebugReset();
     ZRExecVariablesFinalize();

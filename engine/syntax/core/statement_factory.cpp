@@ -21,6 +21,7 @@
 #include "syntax/library_statements.h"
 #include "syntax/display_statements.h"
 #include "syntax/edit_resolve_statements.h"
+#include "syntax/image_statements.h"
 #include "syntax/import_export_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/object_statements.h"
@@ -60,8 +61,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRCopyStatement>();
     case 20:
         return New<ZRCreateStatement>();
-    case 21:  // ZRCropStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 21:
+        return New<ZRCropStatement>();
     case 22:
         return New<ZRCutStatement>();
     case 28:
@@ -78,8 +79,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRFilterStatement>();
     case 42:
         return New<ZRFindStatement>();
-    case 43:  // ZRFlipStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 43:
+        return New<ZRFlipStatement>();
     case 47:
         return New<ZRGoStatement>();
     case 49:
@@ -125,8 +126,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRResetStatement>();
     case 100:
         return New<ZRResolveStatement>();
-    case 104:  // ZRRotateStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 104:
+        return New<ZRRotateStatement>();
     case kZRStatementCodeHandlerWord:
         return New<ZRCommandStatement>();
     case 109:

@@ -279,7 +279,7 @@ TEST_F(EPSTest, DamagedRecordsAreRefused)
         ZRIOHandleRelease(&handle);
     }
 
-    // A preview image needs an image class to read it.
+    // A preview flag without the preview's record is damage.
     ZREPS withPreview;
     withPreview.SetFlag(true, kZREPSFlagPreview);
     ZREPS read;

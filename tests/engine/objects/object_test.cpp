@@ -44,16 +44,16 @@ void Log(const char* step, ZRObject* object)
 }
 
 // Distinct fake cached patterns: the image id, offset so that null never appears.
-ZRImagePattern* FakePattern(uint32_t imageId)
+ZRPattern* FakePattern(uint32_t imageId)
 {
-    return reinterpret_cast<ZRImagePattern*>(uintptr_t(imageId) + 0x1000);
+    return reinterpret_cast<ZRPattern*>(uintptr_t(imageId) + 0x1000);
 }
 
 void InstallLoggingServices()
 {
     s_log.clear();
     ZRobjectservices.acquirePattern = [](uint32_t imageId, ZRObject*) { return FakePattern(imageId); };
-    ZRobjectservices.releasePattern = [](ZRImagePattern* pattern) {
+    ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
         s_log += "release pattern " + std::to_string(reinterpret_cast<uintptr_t>(pattern) - 0x1000) + ";";
     };
     ZRobjectservices.forgetDragObject = [](ZRObject* object) { Log("forget drag", object); };

@@ -11,6 +11,8 @@
 #include "controls/control.h"
 #include "foundation/types.h"
 
+class ZRImage;
+
 // Flag bits of an EPS control: it holds a preview image; set on every new control; the two
 // scales are independent.
 constexpr uint32_t kZREPSFlagPreview = 0x4000;
@@ -32,7 +34,9 @@ class ZREPS : public ZRControl {
 public:
     // An empty document at half size, as large as the default box shows (plus the border).
     ZREPS();
+    // The preview is copied with the control.
     ZREPS(const ZREPS& source);
+    ~ZREPS() override;
 
     ZRObjectType GetType() const override { return kZRObjectTypeEPS; }
     const char* GetTypeName() const override { return "EPS"; }
@@ -43,10 +47,10 @@ public:
 
     // Tag 19, the common record, the text, the prolog, the scales in 16.16 fixed point (the
     // vertical one only when independent), the rotation and the box, the current page and the
-    // page offsets, then the custom property sets. The extended block is the common one.
+    // page offsets, then the custom property sets; the preview image's own record (its tag first)
+    // follows the box when the control has one. The extended block is the common one.
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
-    // A record with a preview image is refused: no image class reads it yet.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
 
@@ -75,6 +79,10 @@ public:
     uint16_t GetBoxHeight() const { return m_boxHeight; }
     uint16_t GetCurrentPage() const { return m_currentPage; }
     const std::vector<uint32_t>& GetPageOffsets() const { return m_pageOffsets; }
+    // The preview image (owned; null without one), whose parent is the control.
+    ZRImage* GetPreview() const { return m_preview; }
+    // Takes the image (null removes the preview); the preview flag follows.
+    void SetPreview(ZRImage* image);
 
 private:
     // The size the box shows at the scales, with the border around it when it is shown.
@@ -91,4 +99,5 @@ private:
     uint16_t m_boxHeight = kZREPSDefaultBoxHeight;
     uint16_t m_currentPage = 1;
     std::vector<uint32_t> m_pageOffsets;
+    ZRImage* m_preview = nullptr;
 };

@@ -1,17 +1,26 @@
 // The image control: its stored contents (the bytes of a GIF, JPEG or PNG file, a compiled drawing,
-// run-length planes, or a reference to a file), the settings that say how it shows them (hot spot,
-// angle, flips, resize quality, centre rectangle, animation repeats) and its stack-file record. This
-// engine does not draw cards yet: the image keeps its contents and their pixel size, and decodes
-// them only when asked for pixels.
+// run-length planes, or a reference to a file) and the rep that shows them, the settings that say
+// how it shows them (hot spot, angle, flips, resize quality, centre rectangle, animation repeats),
+// its opening and frame animation, the objects that show it as referrers, the edit commands (crop,
+// flip, rotate) and its stack-file record. Frames are decoded by the rep, only when asked for.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "controls/control.h"
 #include "foundation/auto_ref.h"
 #include "foundation/types.h"
+#include "graphics/image.h"
 
+class ZRImageRep;
 struct ZRImageBitmap;
 struct ZRImageCompressedBitmap;
+struct ZRPattern;
+struct ZRCursor;
+struct ZRImageCursorCapabilities;
+
+// "bufferhiddenimages": images are opened and decoded even while hidden.
+extern bool ZRbufferhiddenimages;
 
 // Bits of the image's flag word (all of them are written with the object's flags).
 constexpr uint32_t kZRImageFlagDontDither = 0x4000;
@@ -52,6 +61,16 @@ public:
     bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
     const ZRPropertyTable* GetPropertyTable() const override;
     ZRControl* Clone() const override;
+    // Opens the control; its first opening opens the image when hidden images are buffered or
+    // alwaysBuffer is set.
+    uint32_t Open() override;
+    // The last closing closes the image.
+    void Close() override;
+    // "internal" steps the animation; other messages go to the base.
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+    // A hidden image stops animating unless hidden images are buffered; showing it again schedules
+    // the next frame.
+    void SetVisibleProperty(ZRExecContext& context, uint32_t partId, bool on) override;
 
     // Tag 14, the common record, then the stored data (or the file name), the hot spot and the
     // angle; the extended block leads with the resize quality and a header for the centre rectangle.
@@ -59,6 +78,8 @@ public:
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
+    // While a record is written or read: the legacy palette the colour table carries.
+    std::vector<ZRColor>* GetRecordColorTable() override;
 
     // --- Contents
     // Takes the record (which the image then owns, also on failure). Codes other than run-length,
@@ -123,8 +144,69 @@ public:
     // Null removes it; x and y below 1 become 0.
     void SetCenterRect(const ZRRectangle* rect);
 
+    // --- The rep (borrowed; null without contents)
+    ZRImageRep* GetRep() const { return m_rep; }
+    // The rep decodes the contents; the rectangle's size is not touched.
+    void SetRep(ZRImageRep* rep);
+
+    // --- Opening and animation
+    // Opens one level: the first adopts the rep's size about the centre (unless lockLoc), decodes
+    // ahead when buffering, and arms the animation of several frames.
+    void OpenImage();
+    // Closes one level, cancelling the frame messages; nothing when not open.
+    void CloseImage();
+    uint32_t GetImageOpenCount() const { return m_openImages; }
+    // Decodes the first frame at the stack's density into the rep cache; false when it cannot.
+    bool Prepare();
+    // Called when a draw ends: a pending animation schedules its next frame.
+    void StartAnimation();
+    // One step of the animation, with palindrome play and repeat counting.
+    void AdvanceFrame();
+    bool IsAnimationPending() const { return m_animationPending; }
+
+    // --- Objects that show the image (a button's icon), told of its changes
+    void AddReferrer(ZRObject* object);
+    // Every referrer that still exists hears of the change; one that answers false, or every one
+    // when final, is dropped.
+    void NotifyReferrers(bool final);
+    uint32_t GetReferrerCount() const;
+
+    // --- Edit commands
+    // The displayed pixels (the current frame at the rectangle's size, angle and flips applied,
+    // straight alpha); null without contents. The caller frees the bitmap.
+    ZRImageBitmap* CopyDisplayedBitmap() const;
+    // Display flip without touching the pixels: toggles the horizontal or vertical bit.
+    void Flip(bool horizontal);
+    // Flips the stored pixels; false when they cannot be had or stored.
+    bool FlipPixels(bool horizontal);
+    // Rotates the stored pixels by degrees (1 to 359) about their centre, the rectangle growing to
+    // hold them; false when they cannot be had or stored.
+    bool RotatePixels(int32_t degrees);
+    // Keeps what lies inside rect (card coordinates): the rectangle becomes rect, pixels outside
+    // the old rectangle are transparent. A drawing only changes its rectangle.
+    bool Crop(const ZRRectangle& rect);
+
+    // --- Patterns and cursors
+    // A fill pattern of the image (one reference): its rep drawn at the rectangle's size, or a
+    // transparent rectangle without contents. False when memory runs out.
+    bool CreatePattern(ZRPattern** outPattern);
+    // The first frame as a graphics image (one reference); null for drawings or without contents.
+    ZRGImageRef CopyFirstFrameImage();
+    // A platform cursor of the displayed pixels fitted to the screen's cursors; null when the
+    // screen makes none (headless) or the pixels cannot be had.
+    ZRCursor* CreateCursor(const ZRImageCursorCapabilities& capabilities);
+    // The first frame and the hot spot become the brush, eraser or spray shape (by the property
+    // code of that setting).
+    void SetAsToolCursor(uint32_t propertyCode);
+
 private:
     void DropData();
+    // The size the image shows at, adopted about the centre unless lockLoc; true when it changed.
+    bool AdoptContentSize();
+    void ScheduleFrame();
+    void CancelFrames();
+    // The rep made from the stored contents or the file name.
+    void RemakeRep();
 
     ZRImageContentKind m_kind = kZRImageContentNone;
     ZRImageCompressedBitmap* m_data = nullptr;
@@ -142,6 +224,16 @@ private:
     int16_t m_repeatsLeft = 0;
     uint8_t m_resizeQuality = 0;
     ZRAutoRef<ZRStringRef> m_fileName;
+    ZRImageRep* m_rep = nullptr;
+    uint32_t m_openImages = 0;
+    bool m_animationPending = false;
+    bool m_framePosted = false;
+    bool m_backwards = false;
+    struct Referrer;
+    Referrer* m_referrers = nullptr;
+    // The palette and the set-aside colours of the record being written or read.
+    struct RecordState;
+    RecordState* m_recordState = nullptr;
 };
 
 extern const ZRPropertyTable kZRImagePropertyTable;

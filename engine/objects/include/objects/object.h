@@ -34,7 +34,7 @@ class ZRScriptHandlerList;
 enum ZRExecStatus : uint32_t;
 enum ZRScriptHandlerType : uint8_t;
 struct ZRImageBitmap;
-struct ZRImagePattern;
+struct ZRPattern;
 struct ZRUndoRecord;
 struct ZRObjectPropertySet;
 class ZRIOHandle;
@@ -296,6 +296,10 @@ public:
     // An image the object may use changed or was deleted; true when the object was affected. The
     // base uses none.
     virtual bool ImageChanged(ZRObject* image, bool deleted);
+    // Colours the object's record carries in place of the object's own (an image's legacy
+    // palette), or null for the object's own. While given, the record is written with these colours
+    // (no names, no patterns) and read into them in full, the object's slots untouched.
+    virtual std::vector<ZRColor>* GetRecordColorTable() { return nullptr; }
     // The oldest stack-file version that can hold the object.
     virtual uint32_t GetMinimumFileVersion() const;
     // What naming asks of a stack: the file it was read from or saved to (borrowed; null or empty
@@ -801,7 +805,7 @@ public:
     // Removes a slot's pattern, releasing its cached pattern.
     void RemovePattern(uint32_t slot);
     // The cached pattern of a slot, held while the object is open; null when none.
-    ZRImagePattern* GetCachedPattern(uint32_t slot) const;
+    ZRPattern* GetCachedPattern(uint32_t slot) const;
 
     // The script as the object holds it (borrowed; empty by default): while the script is hidden,
     // its hidden form, as long as the text but not the text. Readers of the text take it through
@@ -917,7 +921,7 @@ public:
 private:
     struct PatternEntry {
         uint32_t imageId;
-        ZRImagePattern* cached;
+        ZRPattern* cached;
     };
     struct FontAttributes {
         ZRNameRef textFont;

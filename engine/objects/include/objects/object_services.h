@@ -10,14 +10,14 @@
 
 class ZRObject;
 class ZRNativeLayer;
-struct ZRImagePattern;
+struct ZRPattern;
 
 struct ZRObjectServices {
     // The cached pattern made from the image with that id as seen from the object, counting one
     // more use, or null when there is no such image; and the release of one use. Absent: open
     // objects hold no cached patterns.
-    ZRImagePattern* (*acquirePattern)(uint32_t imageId, ZRObject* object);
-    void (*releasePattern)(ZRImagePattern* pattern);
+    ZRPattern* (*acquirePattern)(uint32_t imageId, ZRObject* object);
+    void (*releasePattern)(ZRPattern* pattern);
     // A closing object stops being the drop target and drag source of a running drag-and-drop.
     // Absent: nothing.
     void (*forgetDragObject)(ZRObject* object);
