@@ -217,6 +217,7 @@ bool ZRImage::SetFileName(ZRStringRef name)
     const uint32_t frames = rep->GetFrameCount();
     if (frames == 0 || !rep->GetGeometry(&width, &height)) {
         // The rep stays in the cache: a URL that failed is not fetched again meanwhile.
+        ZRErrorReset();
         rep->Release();
         return false;
     }

@@ -62,6 +62,8 @@ void ZRImage::OpenImage()
             m_animationPending = true;
         }
     }
+    // A rep that cannot be read shows nothing; the caller has no error to hear of.
+    ZRErrorReset();
     ++m_openImages;
 }
 
@@ -76,7 +78,10 @@ void ZRImage::CloseImage()
 bool ZRImage::Prepare()
 {
     // The stacks of this engine draw at one device pixel per logical pixel.
-    return m_rep != nullptr && ZRImageRepPrepare(m_rep, 1.0f);
+    if (m_rep != nullptr && ZRImageRepPrepare(m_rep, 1.0f))
+        return true;
+    ZRErrorReset();
+    return false;
 }
 
 void ZRImage::CancelFrames()
@@ -91,8 +96,10 @@ void ZRImage::ScheduleFrame()
     uint32_t duration = 0;
     if (m_rep == nullptr || ZRscreen == nullptr)
         return;
-    if (!m_rep->GetFrameDurationChecked(uint32_t(m_currentFrame), &duration))
+    if (!m_rep->GetFrameDurationChecked(uint32_t(m_currentFrame), &duration)) {
+        ZRErrorReset();
         duration = 0;
+    }
     if (ZRscreen->DelayMessage(this, ZREngineName<"internal">(), duration))
         m_framePosted = true;
     else
@@ -125,6 +132,7 @@ void ZRImage::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     uint32_t duration;
     if (m_repeatsLeft != 0 && m_rep->GetFrameDurationChecked(uint32_t(m_currentFrame), &duration))
         ScheduleFrame();
+    ZRErrorReset();
 }
 
 void ZRImage::AdvanceFrame()

@@ -45,9 +45,10 @@ bool ZRImage::CreatePattern(ZRPattern** outPattern)
         // Flips show through the pattern as through the image.
         const uint32_t width = GetRect().width, height = GetRect().height;
         ZRGAffineTransform transform = ZRGAffineTransformMakeIdentity();
-        uint32_t repWidth, repHeight;
-        if (m_rep->GetGeometry(&repWidth, &repHeight) && repWidth != 0 && repHeight != 0 &&
-            (repWidth != width || repHeight != height))
+        uint32_t repWidth = 0, repHeight = 0;
+        if (!m_rep->GetGeometry(&repWidth, &repHeight))
+            ZRErrorReset();
+        if (repWidth != 0 && repHeight != 0 && (repWidth != width || repHeight != height))
             transform = ZRGAffineTransformMakeScale(float(width) / float(repWidth), float(height) / float(repHeight));
         if ((m_flips & 1) != 0)
             transform =

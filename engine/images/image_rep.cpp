@@ -340,7 +340,11 @@ bool ZRLoadableImageRep::EnsureDurations()
 
 uint32_t ZRLoadableImageRep::GetFrameCount()
 {
-    return EnsureHeader() ? m_frameCount : 0;
+    if (EnsureHeader())
+        return m_frameCount;
+    // A count has no way to report an error: the header is tried again at the next request.
+    ZRErrorReset();
+    return 0;
 }
 
 bool ZRLoadableImageRep::GetFrameDuration(uint32_t index, uint32_t* outDuration)

@@ -9,6 +9,7 @@
 #include "foundation/array.h"
 #include "foundation/data.h"
 #include "gif_test_support.h"
+#include "support/allocation_faults.h"
 #include "image_rep_private.h"
 #include "image_test_support.h"
 #include "images/image_codecs.h"
@@ -490,5 +491,38 @@ TEST_F(ImageRep, RenderAsksForTheDeviceDensity)
         rep->Render(context, 0, {{0, 0}, {2, 2}}, {{0, 0}, {2, 2}}, kZRGImageFilterNone, nullptr);
         EXPECT_EQ(static_cast<uint32_t*>(ZRGContextGetPixels(context))[0], c.pixel);
         ZRGContextRelease(context);
+    }
+}
+
+TEST_F(ImageRep, RunningOutOfMemoryLeavesNothingBehind)
+{
+    const Bytes png = SolidPNG(3, 2, 0x80112233);
+    const Bytes gif = ThreeFrameGIF();
+    for (const Bytes* bytes : {&png, &gif}) {
+        uint32_t tries = 0;
+        ExpectCleanAllocationFailures(
+            [&] {
+                ++tries;
+                ZRImageRep* rep = nullptr;
+                if (!ZRImageRepCreateWithData(bytes->data(), uint32_t(bytes->size()), &rep))
+                    return false;
+                ZRImageGFrame frame;
+                ZRImageBitmap* bitmap = nullptr;
+                bool ok = rep->LockImageFrame(0, 1.0f, &frame);
+                if (ok) {
+                    rep->UnlockImageFrame(0, &frame);
+                    ok = rep->LockBitmapFrame(rep->GetFrameCount() - 1, 1.0f, &bitmap);
+                }
+                if (ok)
+                    rep->UnlockBitmapFrame(rep->GetFrameCount() - 1, bitmap);
+                rep->Release();
+                return ok;
+            },
+            [] {
+                EXPECT_EQ(ZRImageRepCacheGetHead(), nullptr);
+                EXPECT_EQ(ZRimagecacheusage, 0u);
+            });
+        // Every allocation of the decode was made to fail once.
+        EXPECT_GT(tries, 10u);
     }
 }
