@@ -4,7 +4,10 @@
 
 #include "controls/image.h"
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "images/image_rep.h"
+#include "system/system.h"
 
 namespace {
 
@@ -59,4 +62,23 @@ void ZRInterfaceExecRotateImage(ZRExecContext& ctxt, ZRImage* image, int32_t deg
     if (angle == 0)
         return;
     Finish(ctxt, image->RotatePixels(angle));
+}
+
+void ZRInterfaceExecPrepareImage(ZRExecContext&, ZRImage* image)
+{
+    image->Prepare();
+}
+
+void ZRInterfaceExecPrepareImageFile(ZRExecContext& ctxt, ZRStringRef path)
+{
+    ZRAutoRef<ZRStringRef> resolved;
+    ZRImageRep* rep = nullptr;
+    uint32_t width, height;
+    if (!ZRSystemResolvePath(path, resolved.Out()) || !ZRImageRepGetReferenced(resolved.Get(), &rep)) {
+        Finish(ctxt, false);
+        return;
+    }
+    if (!rep->GetGeometry(&width, &height))
+        ZRErrorReset();
+    rep->Release();
 }

@@ -1,10 +1,12 @@
-// The image edit statements. Each may name its image with a chunk that starts with the word
-// "image"; the image form is the only one that acts, as no image is edited by the paint tools here.
+// The image statements. Each may name its image with a chunk that starts with the word "image";
+// the image form is the only one that acts, as no image is edited by the paint tools here.
 #include "syntax/image_statements.h"
 
 #include "controls/image.h"
 #include "exec/chunk.h"
 #include "exec/exec_context.h"
+#include "exec/result.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "library/image_commands.h"
 #include "syntax/expression.h"
@@ -21,6 +23,8 @@ constexpr uint16_t kParseErrorFlipImage = 133;
 constexpr uint16_t kParseErrorFlipDirection = 134;
 constexpr uint16_t kParseErrorRotateImage = 352;
 constexpr uint16_t kParseErrorRotateAngle = 353;
+constexpr uint16_t kParseErrorPreparePath = 274;
+constexpr uint16_t kParseErrorPrepareImage = 278;
 // Execution errors.
 constexpr ZRScriptErrorCode kErrorCropImage = 136;
 constexpr ZRScriptErrorCode kErrorCropRectangle = 137;
@@ -28,11 +32,13 @@ constexpr ZRScriptErrorCode kErrorFlipObject = 210;
 constexpr ZRScriptErrorCode kErrorFlipImage = 211;
 constexpr ZRScriptErrorCode kErrorRotateImage = 514;
 constexpr ZRScriptErrorCode kErrorRotateAngle = 515;
+constexpr ZRScriptErrorCode kErrorPrepare = 391;
 
 // Words: "image" (a chunk term), "to" (the to word), "by" (a preposition).
 constexpr uint32_t kChunkImage = 54;
 constexpr uint32_t kToWord = 11;
 constexpr uint32_t kPrepositionBy = 13;
+constexpr uint32_t kThereIsFile = 2;
 
 // An image chunk when the next word is "image"; *image stays null otherwise.
 ZRParseStatus ParseImage(ZRScriptPoint& sp, ZRChunk** image, uint16_t error)
@@ -141,4 +147,44 @@ void ZRRotateStatement::Exec(ZRExecContext& ctxt)
     if (!ctxt.EvalExprAsInt(m_angle, kErrorRotateAngle, &degrees) || image == nullptr)
         return;
     ZRInterfaceExecRotateImage(ctxt, image, degrees);
+}
+
+// --- prepare
+
+ZRPrepareImageStatement::~ZRPrepareImageStatement()
+{
+    delete m_path;
+    delete m_image;
+}
+
+ZRParseStatus ZRPrepareImageStatement::Parse(ZRScriptPoint& sp)
+{
+    SetPosition(sp);
+    if (!ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeChunk, kChunkImage))
+        return kZRParseError;
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableThereIs, kZRTokenTypeOption, kThereIsFile)) {
+        if (sp.ParseExpression(false, true, &m_path) != kZRParseNormal)
+            return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorPreparePath);
+        return kZRParseNormal;
+    }
+    if (ZRErrorIsPending())
+        return kZRParseError;
+    ZRScriptPointBackup(sp);
+    if ((m_image = ZRStatementParseObjectChunk(sp)) == nullptr)
+        return ZRErrorIsPending() ? kZRParseError : ZRScriptPointFail(sp, kParseErrorPrepareImage);
+    return kZRParseNormal;
+}
+
+void ZRPrepareImageStatement::Exec(ZRExecContext& ctxt)
+{
+    ctxt.SetLineAndColumn(m_line, m_column);
+    ZRExecContextClearResult(&ctxt);
+    if (m_image != nullptr) {
+        if (ZRImage* image = ResolveImage(ctxt, m_image, kErrorPrepare, kErrorPrepare))
+            ZRInterfaceExecPrepareImage(ctxt, image);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> path;
+    if (ctxt.EvalExprAsString(m_path, kErrorPrepare, path.Out()))
+        ZRInterfaceExecPrepareImageFile(ctxt, path.Get());
 }

@@ -109,7 +109,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRUnbuiltStatement>(code);
     case 79:
         return New<ZRSubwindowStatement>(kZRStackModePopup);
-    case 81:  // ZRPlayStatement
+    case 81:  // ZRPlayStatement; only its image forms are built
+        return New<ZRPrepareImageStatement>();
     case 82:  // ZRPrintStatement
         return New<ZRUnbuiltStatement>(code);
     case 83:

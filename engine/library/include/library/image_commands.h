@@ -1,7 +1,10 @@
-// The bodies of the image edit commands: "crop", "flip" and "rotate". Images that show a file
-// are not edited (their errors say so); "flip" of such an image flips how it is shown instead.
+// The bodies of the image commands: "crop", "flip" and "rotate" (images that show a file are not
+// edited, their errors say so; "flip" of such an image flips how it is shown instead) and the
+// image forms of "prepare".
 #pragma once
 #include <cstdint>
+
+#include "foundation/types.h"
 
 struct ZRRectangle;
 class ZRExecContext;
@@ -15,3 +18,7 @@ void ZRInterfaceExecFlipImage(ZRExecContext& ctxt, ZRImage* image, bool horizont
 // Rotates the image's pixels by the degrees reduced to 0 to 359 (0 does nothing); 514 when it
 // shows a file.
 void ZRInterfaceExecRotateImage(ZRExecContext& ctxt, ZRImage* image, int32_t degrees);
+// Decodes the image's first frame into the image cache now.
+void ZRInterfaceExecPrepareImage(ZRExecContext& ctxt, ZRImage* image);
+// Reads the header of the image file at the path (resolved against the current folder).
+void ZRInterfaceExecPrepareImageFile(ZRExecContext& ctxt, ZRStringRef path);

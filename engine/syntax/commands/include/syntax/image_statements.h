@@ -1,4 +1,5 @@
-// The image edit statements: "crop", "flip" and "rotate" of an image control.
+// The image statements: "crop", "flip" and "rotate" of an image control, and the image forms of
+// "prepare".
 #pragma once
 #include <cstdint>
 
@@ -38,4 +39,16 @@ public:
 
     ZRExpression* m_angle = nullptr;
     ZRChunk* m_image = nullptr;
+};
+
+// prepare "image" "file" path | prepare image chunk. The other forms of "prepare" (clips and
+// players) are not built: they do not compile.
+class ZRPrepareImageStatement : public ZRStatement {
+public:
+    ~ZRPrepareImageStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_path = nullptr;  // the file form
+    ZRChunk* m_image = nullptr;      // the image form
 };
