@@ -10,20 +10,24 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "graphics/graphics.h"
+#include "modules/script_module.h"
 #include "runtime/font.h"
 
 namespace {
 
+// The module runtime starts the canvas module as it starts every builtin module, through its
+// initializer, and ends it through its finalizer.
 class CanvasModule : public testing::Environment {
 public:
     void SetUp() override
     {
         ASSERT_TRUE(ZRGInitialize());
-        ASSERT_TRUE(ZRCanvasModuleInitialize());
+        ASSERT_TRUE(ZRScriptInitialize());
+        ASSERT_NE(kZRCanvasTypeInfo, nullptr);
     }
     void TearDown() override
     {
-        ZRCanvasModuleFinalize();
+        ZRScriptFinalize();
         ZRFontFreePlatformFonts();
         ZRGFinalize();
     }
