@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas.h"
 #include "canvas_fixture.h"
 #include "foundation/data.h"
 #include "foundation/foreign.h"
 #include "foundation/number.h"
+#include "graphics/context.h"
 #include "modules/runtime/module_fixture.h"
 #include "modules/script_instance.h"
 
@@ -30,6 +32,7 @@ import handler CanvasRectangleGetLeft from com.quorvane.canvas
 import handler CanvasPathMakeWithRectangle from com.quorvane.canvas
 import handler CanvasFillPath from com.quorvane.canvas
 import handler CanvasGetPixelDataOfCanvas from com.quorvane.canvas
+import handler CanvasThisCanvas from com.quorvane.canvas
 handler Draw(in size as list, in box as list) returns optional any public
   invoke CanvasNewCanvasWithSize, t0, size, t1
   assignconst t2, 1
@@ -42,6 +45,13 @@ handler Draw(in size as list, in box as list) returns optional any public
   invoke CanvasFillPath, t0, t7, t1
   invoke CanvasGetPixelDataOfCanvas, t0, t1, t8
   return t8
+end handler
+handler PaintThis(in box as list) returns optional any public
+  invoke CanvasThisCanvas, t0, t1
+  invoke CanvasRectangleMakeWithList, t0, box, t2
+  invoke CanvasPathMakeWithRectangle, t0, t2, t3
+  invoke CanvasFillPath, t0, t3, t1
+  return t0
 end handler
 handler MovedLeft(in box as list, in right as any) returns optional any public
   invoke CanvasRectangleMakeWithList, t0, box, t1
@@ -76,6 +86,29 @@ TEST(CanvasModule, HandlersDrawAndReadPixels)
     ASSERT_EQ(ZRValueGetTypeCode(left.Get()), kZRValueTypeCodeForeignValue);
     EXPECT_EQ(*static_cast<const float*>(ZRForeignValueGetContentsPtr(reinterpret_cast<ZRForeignValueRef>(left.Get()))),
               30);
+}
+
+TEST(CanvasModule, ThisCanvasPaintsTheInstalledContext)
+{
+    ScopedModule module(kDrawing);
+    ZRScriptInstanceRef instance = module.Instance();
+    ASSERT_NE(instance, nullptr) << TakeErrorMessage();
+    ZRAutoRef<ZRValueRef> result;
+    EXPECT_FALSE(CallHandler(instance, "PaintThis", {Numbers({0, 0, 1, 1}).Get()}, result.Out()));
+    std::string message;
+    EXPECT_EQ(TakeErrorTypeName(&message), "quorvane.lang.GenericError");
+    EXPECT_EQ(message, "no current canvas");
+
+    ZRGContextRef context = nullptr;
+    ASSERT_TRUE(ZRGContextCreate(2, 1, true, &context));
+    ZRCanvasRef previous = nullptr;
+    ZRCanvasPushThisCanvas(context, &previous);
+    EXPECT_TRUE(CallHandler(instance, "PaintThis", {Numbers({0, 0, 1, 1}).Get()}, result.Out())) << TakeErrorMessage();
+    ZRCanvasPopThisCanvas(previous);
+    const auto* pixels = static_cast<const uint32_t*>(ZRGContextGetPixels(context));
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+    EXPECT_EQ(pixels[1], 0u);
+    ZRGContextRelease(context);
 }
 
 TEST(CanvasModule, ErrorsFailTheHandler)
