@@ -114,6 +114,7 @@ void ZRControl::AttachToOwner(ZRControlPlacement placement, bool hidden)
         stack->AddControl(this);
         card->AddObject(this);
     }
+    RedrawIfOpen();
     SendNewMessage();
 }
 
@@ -170,6 +171,7 @@ bool ZRControl::Delete(bool)
     // A handler of the message may have deleted the control already.
     if (!self.IsValid())
         return false;
+    RedrawIfOpen();  // where it was
     ZRObject* owner = GetParent();
     auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
     if (owner != nullptr && owner->GetType() == kZRObjectTypeGroup) {

@@ -67,7 +67,17 @@ void ZRControl::DrawFocusBorder(ZRContext& context, const ZRRectangle&)
     SetForeground(context, kSlotFocus, false, false);
     if (ZRlookandfeel == kLookMacintosh)
         r = ZRRectangleInset(r, 1);
-    DrawBorder(context, r, kFocusBorderWidth);
+    // A plain border as DrawBorder draws it, but in the focus colour: DrawBorder would select the
+    // border colour over it.
+    uint16_t width, style, cap, join;
+    double limit;
+    context.GetLineAttributes(&width, &style, &cap, &join);
+    context.GetMiterLimit(&limit);
+    context.SetLineAttributes(kFocusBorderWidth, style, cap, kZRJoinStyleMiter);
+    context.SetMiterLimit(2);
+    context.DrawRect(r, true);
+    context.SetLineAttributes(width, style, cap, join);
+    context.SetMiterLimit(limit);
 }
 
 void ZRControl::DrawArrow(ZRContext& context, int16_t x, int16_t y, uint16_t size, uint32_t direction, bool box,

@@ -103,6 +103,10 @@ public:
     // page increment), no clamping or message.
     void SetParameters(double position, double size, double lineIncrement, double end);
 
+    // The trough, the arrows of the bar style, the thumb or the progress blocks and the border
+    // (controls/scrollbar_drawing.cpp).
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+
     ZRScrollbarStyle GetStyle() const;
     bool IsHorizontal() const { return GetRect().height < GetRect().width; }
     double GetThumbPosition() const { return m_thumbPosition; }

@@ -1,0 +1,200 @@
+// The frame around every control's drawing and what groups and graphics draw inside it, on
+// controls that belong to no stack, drawn into a small canvas without antialiasing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/graphic.h"
+#include "controls/group.h"
+#include "controls/scrollbar.h"
+#include "graphics/context.h"
+#include "objects/deletion_pool.h"
+#include "render/graphics_context.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr ZRColor kRed{0xFFFF, 0, 0};
+constexpr ZRColor kBlue{0, 0, 0xFFFF};
+constexpr ZRColor kGreen{0, 0xFFFF, 0};
+
+class Canvas {
+public:
+    Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height), m_pixels(width * height, 0)
+    {
+        m_context.reset(ZRGraphicsContext::CreateWithPixels(width, height, width * 4, m_pixels.data(), true));
+        m_context->SetQuality(0);
+    }
+    ZRGraphicsContext& operator*() { return *m_context; }
+    uint32_t At(uint32_t x, uint32_t y) const { return m_pixels[y * m_width + x] & 0xFFFFFF; }
+    bool Set(uint32_t x, uint32_t y) const { return m_pixels[y * m_width + x] != 0; }
+    // The smallest rectangle holding every pixel that is set, as "x0,y0,x1,y1" (inclusive).
+    std::string Bounds() const
+    {
+        int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+        for (uint32_t y = 0; y < m_height; ++y)
+            for (uint32_t x = 0; x < m_width; ++x)
+                if (Set(x, y)) {
+                    x0 = std::min<int32_t>(x0, x), y0 = std::min<int32_t>(y0, y);
+                    x1 = std::max<int32_t>(x1, x), y1 = std::max<int32_t>(y1, y);
+                }
+        return std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," + std::to_string(y1);
+    }
+
+private:
+    uint32_t m_width, m_height;
+    std::vector<uint32_t> m_pixels;
+    std::unique_ptr<ZRGraphicsContext> m_context;
+};
+
+// Objects join the deletion pools when they are made.
+class ControlDrawing : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ZRDeletionPoolsInitialize()); }
+    void TearDown() override { ZRDeletionPoolsFinalize(); }
+};
+
+// Restores the look and feel a test changes.
+class LookAndFeel {
+public:
+    explicit LookAndFeel(uint16_t look) : m_saved(ZRlookandfeel) { ZRlookandfeel = look; }
+    ~LookAndFeel() { ZRlookandfeel = m_saved; }
+
+private:
+    uint16_t m_saved;
+};
+
+TEST_F(ControlDrawing, ArrowGlyphsSitOnePixelUpAndLeftUnlessPressed)
+{
+    // A 16-pixel arrow under the "Windows 95" look: glyph height 6, width 3, placed at a = 4 and
+    // b = 5 (5 and 6 pressed) from the square's edges.
+    struct Case {
+        uint32_t direction;
+        bool pressed;
+        const char* bounds;
+    };
+    static constexpr Case kCases[] = {
+        {0, false, "4,5,10,8"}, {0, true, "5,6,11,9"}, {1, false, "4,5,10,8"},
+        {2, false, "5,4,8,10"}, {3, true, "6,5,9,11"},
+    };
+    LookAndFeel look(5);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.pressed);
+        ZRScrollbar scrollbar;
+        Canvas canvas(20, 20);
+        scrollbar.DrawArrow(*canvas, 0, 0, 16, c.direction, false, c.pressed);
+        EXPECT_EQ(canvas.Bounds(), c.bounds);
+    }
+}
+
+TEST_F(ControlDrawing, FocusBordersFollowTheLookAndTheSetting)
+{
+    struct Case {
+        uint16_t look;
+        bool hidden;
+        bool drawn;
+    };
+    static constexpr Case kCases[] = {{2, false, true}, {5, false, false}, {2, true, false}, {4, false, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.look << " " << c.hidden);
+        LookAndFeel look(c.look);
+        ZRGraphic graphic;
+        graphic.SetRect(ZRRectangle{5, 5, 10, 10});
+        graphic.SetColor(7, kRed, nullptr);
+        graphic.SetAuxFlag(c.hidden, kZRObjectExtraFocusBorderHidden);
+        Canvas canvas(20, 20);
+        graphic.DrawFocusBorder(*canvas, ZRRectangle{0, 0, 20, 20});
+        // Two pixels outside the rectangle; one pixel less under the "Macintosh" look.
+        const uint32_t outer = c.look == 4 ? 4 : 3;
+        EXPECT_EQ(canvas.At(outer, 10) == 0xFF0000, c.drawn);
+        EXPECT_FALSE(canvas.Set(6, 10));
+    }
+}
+
+TEST_F(ControlDrawing, LayerClipLimitsWhatAControlDraws)
+{
+    ZRGraphic graphic;
+    graphic.SetRect(ZRRectangle{2, 2, 12, 12});
+    graphic.SetFlag(true, kZRGraphicFlagFilled);
+    graphic.SetFlag(false, kZRObjectFlagShowBorder);
+    graphic.SetLineSizeProperty(0);
+    graphic.SetColor(1, kBlue, nullptr);
+    graphic.Open();
+    Canvas whole(16, 16);
+    graphic.DrawWithClip(*whole, ZRRectangle{0, 0, 16, 16});
+    EXPECT_EQ(whole.Bounds(), "2,2,13,13");
+
+    ZRRectangle clip{4, 4, 3, 2};
+    graphic.SetLayerClipRect(&clip);
+    Canvas clipped(16, 16);
+    graphic.DrawWithClip(*clipped, ZRRectangle{0, 0, 16, 16});
+    EXPECT_EQ(clipped.Bounds(), "4,4,6,5");
+
+    // A hidden control draws nothing; a closed one neither.
+    graphic.SetLayerClipRect(nullptr);
+    graphic.SetFlag(false, kZRObjectFlagVisible);
+    Canvas hidden(16, 16);
+    graphic.DrawWithClip(*hidden, ZRRectangle{0, 0, 16, 16});
+    EXPECT_EQ(hidden.Bounds(), "2147483647,2147483647,-1,-1");
+    graphic.SetFlag(true, kZRObjectFlagVisible);
+    graphic.Close();
+    Canvas closed(16, 16);
+    graphic.DrawWithClip(*closed, ZRRectangle{0, 0, 16, 16});
+    EXPECT_EQ(closed.Bounds(), "2147483647,2147483647,-1,-1");
+}
+
+TEST_F(ControlDrawing, GroupsFillAndBorderTheirRectangle)
+{
+    struct Case {
+        bool opaque;
+        bool border;
+        uint32_t corner;
+        uint32_t inside;
+    };
+    static constexpr Case kCases[] = {
+        {true, true, 0xFF0000, 0x0000FF},
+        {true, false, 0x0000FF, 0x0000FF},
+        {false, true, 0xFF0000, 0},
+        {false, false, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.opaque << " " << c.border);
+        ZRGroup group;
+        group.SetRect(ZRRectangle{2, 2, 10, 8});
+        group.SetFlag(c.opaque, kZRObjectFlagOpaque);
+        group.SetFlag(c.border, kZRObjectFlagShowBorder);
+        group.SetFlag(false, kZRObjectFlagThreeD);
+        group.SetBorderWidth(1);
+        group.SetColor(1, kBlue, nullptr);
+        group.SetColor(3, kRed, nullptr);
+        Canvas canvas(16, 16);
+        group.Draw(*canvas, ZRRectangle{0, 0, 16, 16}, false, false);
+        EXPECT_EQ(canvas.At(2, 2), c.corner);
+        EXPECT_EQ(canvas.At(11, 9), c.corner);
+        EXPECT_EQ(canvas.At(5, 5), c.inside);
+        EXPECT_EQ(canvas.At(12, 10), 0u);
+    }
+}
+
+TEST_F(ControlDrawing, GraphicsFillAndStrokeInsideTheirRectangle)
+{
+    // A rectangle of line size 2: the stroke lies inside, the fill stops at its middle.
+    ZRGraphic graphic;
+    graphic.SetRect(ZRRectangle{2, 2, 10, 10});
+    graphic.SetFlag(true, kZRGraphicFlagFilled);
+    graphic.SetFlag(false, kZRObjectFlagShowBorder);
+    graphic.SetLineSizeProperty(2);
+    graphic.SetColor(0, kRed, nullptr);
+    graphic.SetColor(1, kGreen, nullptr);
+    Canvas canvas(16, 16);
+    graphic.Draw(*canvas, ZRRectangle{0, 0, 16, 16}, true, false);
+    EXPECT_EQ(canvas.Bounds(), "2,2,11,11");
+    EXPECT_EQ(canvas.At(2, 6), 0xFF0000u);
+    EXPECT_EQ(canvas.At(3, 6), 0xFF0000u);
+    EXPECT_EQ(canvas.At(4, 6), 0x00FF00u);
+    EXPECT_EQ(canvas.At(11, 6), 0xFF0000u);
+}
+
+}  // namespace
