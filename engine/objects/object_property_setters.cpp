@@ -103,8 +103,14 @@ bool ZRObject::RecomputeFonts(bool force)
 
 void ZRObject::Redraw()
 {
-    if (IsControl(this))
+    if (IsControl(this)) {
         static_cast<ZRControl*>(this)->RedrawIfOpen();
+        return;
+    }
+    // A card or stack change shows over the whole window, when the card is the one shown.
+    auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+    if (stack != nullptr && (GetType() == kZRObjectTypeStack || stack->GetCurrentCard() == this))
+        stack->RedrawAll();
 }
 
 ZRRectangle ZRObject::GetEffectiveRect() const

@@ -625,7 +625,8 @@ public:
     virtual uint32_t GetThemeState();
     // The own theme, else the first one up the owners, else "native" (1).
     uint32_t GetEffectiveTheme() const;
-    // Asks for a redraw of the whole effective rectangle when the object is an open control.
+    // Asks for a redraw of the whole effective rectangle when the object is an open control, of
+    // the whole window for its stack or the card the stack shows.
     void Redraw();
 
     // --- Drawing helpers (objects/object_drawing.cpp) ---
