@@ -324,6 +324,21 @@ TEST_F(ParagraphAttrsTest, ExchangeRecordCarriesEveryAttribute)
     empty.switches = kZRParagraphSwitchHidden;
     ASSERT_TRUE(target.ImportAttributes(empty));
     EXPECT_TRUE(target.GetHidden());
+
+    // A record naming both indents keeps the list indent alone, as the file's one slot can.
+    ZRParagraphStyleRecord both;
+    both.presenceA = kZRParagraphStyleFirstIndent | kZRParagraphStyleListStyle;
+    both.presenceB = kZRParagraphStyleListIndent;
+    both.SetPacked(kZRTextAlignLeft, kZRListStyleSquare, 1);
+    both.firstIndent = 7;
+    both.listIndent = 33;
+    ASSERT_TRUE(target.ImportAttributes(both));
+    const ZRParagraphAttrs* attrs = target.GetAttributes();
+    ASSERT_NE(attrs, nullptr);
+    EXPECT_FALSE(attrs->Has(kZRParagraphAttrFirstIndent));
+    EXPECT_EQ(attrs->listIndent, 33);
+    EXPECT_EQ(target.GetListStyle(), kZRListStyleSquare);
+    EXPECT_EQ(target.GetListDepth(), 1u);
 }
 
 }  // namespace
