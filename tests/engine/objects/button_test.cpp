@@ -1,7 +1,7 @@
 // Buttons as records: the bits each style sets and the style read back from them, the menuHistory
 // kept within an option menu's lines with the label following it, the chosen item's chunk texts,
-// the accelerator key as text both ways, the icon record that lives only while an icon is set, and
-// a press that leaves the button without a release.
+// the accelerator key as text both ways, the icon record that lives only while an icon is set, a
+// press that leaves the button without a release, and the hilite as a snapshot shows it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
 #include "foundation/string.h"
+#include "images/image_bitmap.h"
 #include "runtime/globals.h"
 #include "stack_fixture.h"
 
@@ -195,4 +196,53 @@ TEST_F(ButtonTest, APressThatLeavesTheButtonIsNoClick)
         button.Close();
     }
     ZRlookandfeel = look;
+}
+
+namespace {
+
+// The pixel at x, y (the button's coordinates) of a snapshot of the button.
+uint32_t SnapshotPixel(ZRButton& button, int16_t x, int16_t y)
+{
+    ZRImageBitmap* bitmap = button.RenderSnapshot(nullptr, nullptr, 1.0, false);
+    EXPECT_NE(bitmap, nullptr);
+    if (bitmap == nullptr)
+        return 0;
+    const ZRRectangle rect = button.GetRect();
+    const uint32_t pixel = bitmap->pixels[uint32_t(y - rect.y) * (bitmap->stride / 4) + uint32_t(x - rect.x)];
+    ZRImageBitmapFree(bitmap);
+    return pixel;
+}
+
+}  // namespace
+
+TEST_F(ButtonTest, DrawingShowsTheHiliteInTheFillAndTheMark)
+{
+    struct Case {
+        const char* what;
+        uint32_t style;
+        int16_t x, y;  // a pixel of the fill or of the mark
+    };
+    static constexpr Case kCases[] = {
+        {"standard", kZRButtonStyleStandard, 6, 12},
+        {"rectangle", kZRButtonStyleRectangle, 6, 12},
+        {"check box mark", kZRButtonStyleCheckbox, 4 + 5, 6 + 8},
+        {"radio button dot", kZRButtonStyleRadio, 4 + 6, 6 + 6},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRButton button;
+        button.SetRect(ZRRectangle{0, 0, 80, 24});
+        button.SetStyle(c.style);
+        button.SetFlag(true, kZRButtonFlagSharedHilite);
+        const uint32_t off = SnapshotPixel(button, c.x, c.y);
+        button.SetHilite(true);
+        const uint32_t on = SnapshotPixel(button, c.x, c.y);
+        EXPECT_NE(off >> 24, 0u);
+        EXPECT_NE(on, off);
+    }
+    ZRButton transparent;
+    transparent.SetRect(ZRRectangle{0, 0, 80, 24});
+    transparent.SetStyle(kZRButtonStyleTransparent);
+    transparent.SetHilite(true);
+    EXPECT_EQ(SnapshotPixel(transparent, 40, 12) >> 24, 0u);
 }

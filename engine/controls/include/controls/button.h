@@ -206,6 +206,10 @@ public:
     void RegisterAccelerator(ZRStack* stack) override;
     void WithdrawAccelerator(ZRStack* stack) override;
 
+    // --- Drawing (controls/button_drawing.cpp).
+    // Fill, default ring, border, mark and label, in the current look.
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+
     // --- Size (controls/button_size.cpp).
     // The width and height the label (or tabs, or icon) needs with the margins and marks; 0 while
     // closed. False with an error pending when memory runs out.
@@ -244,6 +248,9 @@ private:
     // The width of each tab of a tab strip: its text without a disabled tab's "(", and room
     // beside it. False with an error pending.
     bool MeasureTabs(std::vector<int32_t>* widths) const;
+    // The mark of a check box or radio button, and the label lines.
+    void DrawMark(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
+    void DrawLabel(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
     // A press on a tab strip: the tab under the pointer becomes the chosen one.
     void PressTab();
     // The item of a pulldown text whose accelerator the key is, reported as a pick.

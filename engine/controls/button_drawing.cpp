@@ -1,0 +1,270 @@
+// A button drawn: its fill (the hilite colour while hilited with hiliteFill, or armed with
+// armFill), the default ring, the border of its style (a bevel with threeD, a plain border
+// without), the mark of a check box or radio button, and its label lines in its font, placed by
+// its text alignment. There is no native theme on this platform, so the engine draws every part
+// itself; tab strips, menu indicators and icons are not drawn yet.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "controls/button.h"
+#include "controls/button_menu_text.h"
+#include "foundation/string.h"
+#include "render/context.h"
+#include "runtime/font.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint16_t kLookMotif = 2;
+constexpr uint16_t kLookWindows95 = 5;
+constexpr uint32_t kSlotFore = 0;
+constexpr uint32_t kSlotBack = 1;
+constexpr uint32_t kSlotTop = 4;
+constexpr uint32_t kSlotBottom = 5;
+constexpr uint32_t kSlotSelectedText = 14;
+constexpr uint32_t kStateDefaultRing = 0x10000;
+constexpr uint16_t kRoundRectRadius = 15;
+constexpr uint8_t kDisabledOpacity = 127;
+
+ZRRectangle Grown(const ZRRectangle& r, int16_t by)
+{
+    return ZRRectangleInset(r, int16_t(-by));
+}
+
+// The button's font for its label, released when it goes.
+struct LabelFont {
+    ZRFont* font = nullptr;
+    explicit LabelFont(const ZRObject& object)
+    {
+        if (!object.CopyFont(&font))
+            font = nullptr;
+    }
+    ~LabelFont() { ZRFontRelease(font); }
+};
+
+}  // namespace
+
+void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
+{
+    if (!isolated) {
+        if (!sprite) {
+            context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
+            context.SetInk(ZRInk(GetInk()));
+        }
+        context.BeginLayer(!sprite && GetInk() != kZRInkSrcCopy);
+    }
+    const uint32_t style = GetStoredStyle();
+    const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
+    const bool motif = ZRlookandfeel == kLookMotif;
+    const bool hilited = GetState(kZRButtonStateHilited);
+    const bool armed = GetState(kZRButtonStateArmed);
+    const bool focused = GetState(kZRObjectStateFocused);
+    const bool border = GetFlag(kZRObjectFlagShowBorder);
+    const bool threeD = GetFlag(kZRObjectFlagThreeD);
+    const uint16_t bw = GetBorderWidth();
+
+    ZRRectangle r = GetRect();
+    if (m_labelWidth != 0) {
+        const uint16_t w = std::min<uint16_t>(m_labelWidth, r.width);
+        r.x = int16_t(r.x + w);
+        r.width = uint16_t(r.width - w);
+    }
+    if (GetFlag(kZRObjectFlagShadow)) {
+        const int16_t offset = GetShadowOffset();
+        const uint16_t by = uint16_t(std::min<int32_t>(std::abs(offset), std::min(r.width, r.height)));
+        if (offset < 0) {
+            r.x = int16_t(r.x + by);
+            r.y = int16_t(r.y + by);
+        }
+        r.width = uint16_t(r.width - by);
+        r.height = uint16_t(r.height - by);
+    }
+    if (motif && focused && (border || !GetFlag(kZRButtonFlagAutoArm)) && !IsTabStrip())
+        DrawFocusBorder(context, dirty);
+
+    // The fill, in the hilite colour while the button shows itself pressed or armed.
+    if (GetFlag(kZRObjectFlagOpaque)) {
+        const bool pressedLook = threeD && hilited && ZRlookandfeel == kLookWindows95 &&
+                                 (style == kZRButtonStyleStandard || (checkOrRadio && GetFlag(kZRButtonFlagShowIcon)));
+        const bool swap = ((hilited && GetFlag(kZRButtonFlagHiliteFill)) || (armed && GetFlag(kZRButtonFlagArmFill)) ||
+                           (armed && !border && !motif)) &&
+                          (GetFlag(kZRButtonFlagShowIcon) || !checkOrRadio) && !pressedLook;
+        ZRRectangle fill = r;
+        if (border)
+            fill = ZRRectangleInset(r, int16_t(style == kZRButtonStyleRoundRect ? bw / 2 : bw));
+        SetForeground(context, kSlotBack, swap, false);
+        if (style == kZRButtonStyleRoundRect)
+            context.FillRoundRect(fill, kRoundRectRadius, false);
+        else if (style == kZRButtonStyleOval)
+            context.FillArc(fill, 0, 360, false);
+        else if (style != 2)
+            context.FillRect(fill, false);
+    }
+
+    if (GetState(kStateDefaultRing)) {
+        if (motif) {
+            Draw3DBorder(context, Grown(r, 4), 2, uint16_t(bw / 2));
+            DrawBorder(context, Grown(r, 4), uint16_t(bw / 2));
+        } else if (ZRlookandfeel == kLookWindows95) {
+            DrawBorder(context, Grown(r, 1), 1);
+        }
+    }
+
+    const bool armBorder = (armed || focused) && GetFlag(kZRButtonFlagArmBorder);
+    const bool hiliteBorder = hilited && GetFlag(kZRButtonFlagHiliteBorder);
+    switch (style) {
+    case kZRButtonStyleRoundRect:
+        if (bw != 0) {
+            SetForeground(context, kSlotFore, false, false);
+            context.SetLineAttributes(uint16_t(bw - 1), kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+            context.DrawRoundRect(r, kRoundRectRadius, true);
+            context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+        }
+        break;
+    case 2:
+    case kZRButtonStyleMenu:
+        if (style == kZRButtonStyleMenu && m_menuMode == kZRButtonMenuPulldown && border)
+            DrawBorder(context, r, bw);
+        break;
+    case kZRButtonStyleOval:
+        if (hiliteBorder || border || armBorder) {
+            SetForeground(context, kSlotFore, false, false);
+            context.DrawArc(r, 0, 360, true);
+        }
+        break;
+    default:
+        if (threeD) {
+            if (hiliteBorder ||
+                (motif && armed && GetFlag(kZRButtonFlagAutoArm) && GetFlag(kZRButtonFlagArmBorder) && !checkOrRadio)) {
+                if (!motif && GetState(kStateDefaultRing) && bw == 2) {
+                    SetForeground(context, kSlotBottom, false, false);
+                    context.DrawRect(r, true);
+                } else {
+                    Draw3DBorder(context, r, border ? 3 : 0, bw);
+                }
+            } else if (border || (motif && armBorder)) {
+                Draw3DBorder(context, r, bw >= r.height ? 3 : 0, bw);
+            }
+        } else if (hiliteBorder || border || armBorder) {
+            DrawBorder(context, r, bw);
+        }
+        break;
+    }
+
+    const ZRControlMargins& margins = GetMargins();
+    if (checkOrRadio && !GetFlag(kZRButtonFlagShowIcon))
+        DrawMark(context, r, margins);
+    DrawLabel(context, r, margins);
+    if (!isolated)
+        context.EndLayer();
+}
+
+void ZRButton::DrawMark(ZRContext& context, const ZRRectangle& r, const ZRControlMargins& margins)
+{
+    const int16_t size = ZRButtonMarkSize();
+    const int16_t top = int16_t(r.y + margins.top + (r.height - margins.top - margins.bottom - size) / 2);
+    const ZRRectangle box{int16_t(r.x + margins.left), top, uint16_t(size), uint16_t(size)};
+    const bool on = GetState(kZRButtonStateHilited) ||
+                    (GetState(kZRControlStatePressed) && ZRbuttonpressedinside && !HiliteFollowsPress());
+    SetForeground(context, kSlotBack, false, false);
+    if (GetStoredStyle() == kZRButtonStyleCheckbox) {
+        context.FillRect(box, false);
+        Draw3DBorder(context, box, 2, 2);
+        SetForeground(context, kSlotFore, false, false);
+        context.DrawRect(box, true);
+        if (on) {
+            // Two strokes of a check, inside the box's border.
+            const ZRPoint check[] = {{int16_t(box.x + 3), int16_t(box.y + 6)},
+                                     {int16_t(box.x + 5), int16_t(box.y + 9)},
+                                     {int16_t(box.x + 10), int16_t(box.y + 3)}};
+            context.SetLineAttributes(2, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+            context.DrawLines(check, 3, false);
+            context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+        }
+        return;
+    }
+    context.FillArc(box, 0, 360, false);
+    SetForeground(context, kSlotFore, false, false);
+    context.DrawArc(box, 0, 360, true);
+    if (on)
+        context.FillArc(ZRRectangleInset(box, 3), 0, 360, false);
+}
+
+void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRControlMargins& margins)
+{
+    ZRStringRef label = GetEffectiveLabel();
+    if (!GetFlag(kZRButtonFlagShowName) || ZRStringIsEmpty(label))
+        return;
+    LabelFont font(*this);
+    if (font.font == nullptr)
+        return;
+    const uint32_t style = GetStoredStyle();
+    const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
+    const uint16_t bw = GetBorderWidth();
+    bool disabledLayer = false;
+    if (GetFlag(kZRObjectFlagDisabled)) {
+        if (ZRlookandfeel == kLookMotif) {
+            SetForeground(context, kSlotFore, false, false);
+            context.SetOpacity(kDisabledOpacity);
+            context.BeginLayer(false);
+            disabledLayer = true;
+        } else {
+            SetForeground(context, kSlotTop, false, false);
+        }
+    } else if (IsMenu() && GetFlag(kZRObjectFlagOpaque) && GetState(kZRButtonStateArmed) &&
+               !GetFlag(kZRObjectFlagShowBorder) && ZRlookandfeel != kLookMotif) {
+        SetForeground(context, kSlotSelectedText, false, false);
+    } else {
+        SetForeground(context, kSlotFore, false, false);
+    }
+
+    // The lines of the label, and the block they make around the content's centre.
+    std::vector<ZRRange> lines;
+    const uint32_t length = ZRStringGetLength(label);
+    for (uint32_t start = 0; start <= length;) {
+        uint32_t end = start;
+        while (end < length && ZRStringGetCharAtIndex(label, end) != u'\n')
+            ++end;
+        lines.push_back(ZRRange{start, end - start});
+        start = end + 1;
+    }
+    const float ascent = ZRFontGetAscent(font.font), descent = ZRFontGetDescent(font.font);
+    const float leading = ZRFontGetLeading(font.font);
+    const float centreY = r.y + margins.top + (r.height - margins.top - margins.bottom) / 2.0f;
+    const float centreX = r.x + margins.left + (r.width - margins.left - margins.right) / 2.0f;
+    const float pitch = ascent + descent + leading;
+    float baseline = lines.size() == 1 ? centreY + (ascent - descent) / 2
+                                       : centreY - pitch * lines.size() / 2 + leading / 2 + ascent;
+    const int16_t pressedOffset = GetFlag(kZRObjectFlagThreeD) && GetState(kZRButtonStateHilited) &&
+                                          ZRlookandfeel == kLookWindows95 && style == kZRButtonStyleStandard
+                                      ? 1
+                                      : 0;
+    const uint32_t align = GetFlags() & kZRObjectFlagTextAlignMask;
+    context.Save();
+    context.ClipToRect(GetRect());
+    for (const ZRRange& range : lines) {
+        const float width = ZRFontMeasureTextSubstringFloat(font.font, label, range);
+        float x;
+        if (align == 0) {
+            x = float(r.x + margins.left + bw - 2);
+            if (checkOrRadio && !GetFlag(kZRButtonFlagShowIcon))
+                x += ZRButtonMarkSize() + margins.left;
+        } else if (align == 0x400) {
+            x = float(r.x + r.width - margins.right) - width - float(bw - 2);
+        } else {
+            x = centreX - width / 2;
+            if (IsMenu() && (m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox))
+                x -= 12;
+        }
+        context.DrawTextSubstring(x + pressedOffset, int16_t(std::lround(baseline) + pressedOffset), label, range,
+                                  font.font, false, false, false);
+        baseline += pitch;
+    }
+    context.Restore();
+    if (disabledLayer) {
+        context.EndLayer();
+        context.SetOpacity(255);
+    }
+}
