@@ -44,6 +44,31 @@ struct LabelFont {
     ~LabelFont() { ZRFontRelease(font); }
 };
 
+// The lines of a text, split at line feeds (a line feed at the very end adds an empty line).
+std::vector<ZRRange> SplitLines(ZRStringRef text)
+{
+    std::vector<ZRRange> lines;
+    const uint32_t length = ZRStringGetLength(text);
+    for (uint32_t start = 0; start <= length;) {
+        uint32_t end = start;
+        while (end < length && ZRStringGetCharAtIndex(text, end) != u'\n')
+            ++end;
+        lines.push_back(ZRRange{start, end - start});
+        start = end + 1;
+    }
+    return lines;
+}
+
+void Line(ZRContext& context, std::initializer_list<ZRPoint> points)
+{
+    context.DrawLines(points.begin(), uint16_t(points.size()), false);
+}
+
+ZRPoint P(int32_t x, int32_t y)
+{
+    return ZRPoint{int16_t(x), int16_t(y)};
+}
+
 }  // namespace
 
 void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
@@ -124,8 +149,11 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         }
         break;
     case 2:
+        break;
     case kZRButtonStyleMenu:
-        if (style == kZRButtonStyleMenu && m_menuMode == kZRButtonMenuPulldown && border)
+        if (IsTabStrip())
+            DrawTabs(context, r);
+        else if (m_menuMode == kZRButtonMenuPulldown && border)
             DrawBorder(context, r, bw);
         break;
     case kZRButtonStyleOval:
@@ -156,7 +184,9 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
     const ZRControlMargins& margins = GetMargins();
     if (checkOrRadio && !GetFlag(kZRButtonFlagShowIcon))
         DrawMark(context, r, margins);
-    DrawLabel(context, r, margins);
+    // A tab strip's text is its tabs.
+    if (!IsTabStrip())
+        DrawLabel(context, r, margins);
     if (!isolated)
         context.EndLayer();
 }
@@ -221,15 +251,7 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
     }
 
     // The lines of the label, and the block they make around the content's centre.
-    std::vector<ZRRange> lines;
-    const uint32_t length = ZRStringGetLength(label);
-    for (uint32_t start = 0; start <= length;) {
-        uint32_t end = start;
-        while (end < length && ZRStringGetCharAtIndex(label, end) != u'\n')
-            ++end;
-        lines.push_back(ZRRange{start, end - start});
-        start = end + 1;
-    }
+    const std::vector<ZRRange> lines = SplitLines(label);
     const float ascent = ZRFontGetAscent(font.font), descent = ZRFontGetDescent(font.font);
     const float leading = ZRFontGetLeading(font.font);
     const float centreY = r.y + margins.top + (r.height - margins.top - margins.bottom) / 2.0f;
@@ -266,5 +288,103 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
     if (disabledLayer) {
         context.EndLayer();
         context.SetOpacity(255);
+    }
+}
+
+void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
+{
+    LabelFont font(*this);
+    if (font.font == nullptr || ZRStringIsEmpty(m_text.Get()))
+        return;
+    const float ascent = ZRFontGetAscent(font.font), descent = ZRFontGetDescent(font.font);
+    const float leading = ZRFontGetLeading(font.font);
+    const int32_t th = int32_t(std::ceil(ascent + descent));
+    const int32_t tabHeight = th + 4;
+    const int32_t left = r.x, top = r.y, right = r.x + r.width, bottom = r.y + r.height;
+    const int32_t baseline = top + (tabHeight - th + 1) / 2 + int32_t(std::ceil(ascent + leading));
+
+    struct Tab {
+        ZRRange range;
+        bool disabled;
+        int32_t x;
+        int32_t width;
+    };
+    std::vector<Tab> tabs;
+    int32_t x = left + 2;
+    for (ZRRange range : SplitLines(m_text.Get())) {
+        if (range.length == 0 && range.offset == ZRStringGetLength(m_text.Get()) && !tabs.empty())
+            break;  // the empty line after a final line feed is no tab
+        const bool disabled = range.length > 0 && ZRStringGetCharAtIndex(m_text.Get(), range.offset) == u'(';
+        if (disabled)
+            range = ZRRange{range.offset + 1, range.length - 1};
+        const int32_t width = int32_t(ZRFontMeasureTextSubstringFloat(font.font, m_text.Get(), range));
+        tabs.push_back(Tab{range, disabled, x, width});
+        x += width + 12;
+    }
+    const size_t selected = m_menuHistory >= 1 && m_menuHistory <= tabs.size() ? m_menuHistory - 1u : tabs.size();
+    const bool buttonDisabled = GetFlag(kZRObjectFlagDisabled);
+    auto text = [&](const Tab& tab, int32_t y) {
+        const float tx = float(tab.x + 8);
+        if (!tab.disabled && !buttonDisabled) {
+            SetForeground(context, 13, false, false);
+            context.DrawTextSubstring(tx, int16_t(y), m_text.Get(), tab.range, font.font, false, false, false);
+        } else if (ZRlookandfeel == kLookMotif) {
+            SetForeground(context, kSlotFore, false, false);
+            const uint8_t opacity = context.GetOpacity();
+            context.SetOpacity(kDisabledOpacity);
+            context.DrawTextSubstring(tx, int16_t(y), m_text.Get(), tab.range, font.font, false, false, false);
+            context.SetOpacity(opacity);
+        } else {
+            SetForeground(context, kSlotTop, false, false);
+            context.DrawTextSubstring(tx, int16_t(y + 1), m_text.Get(), tab.range, font.font, false, false, false);
+            SetForeground(context, kSlotBottom, false, false);
+            context.DrawTextSubstring(tx, int16_t(y), m_text.Get(), tab.range, font.font, false, false, false);
+        }
+    };
+    context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        if (i == selected)
+            continue;
+        const Tab& tab = tabs[i];
+        const int32_t tx = tab.x, tw = tab.width;
+        SetForeground(context, kSlotBack, false, false);
+        context.FillRect(
+            ZRRectangle{int16_t(tx + 3), int16_t(top + 2), uint16_t(tw + 7), uint16_t(std::max(th - 3, 0))}, false);
+        SetForeground(context, kSlotTop, false, false);
+        if (i >= 1 && i - 1 == selected)
+            Line(context, {P(tx + 3, top + 3), P(tx + 4, top + 2), P(tx + tw + 11, top + 2)});
+        else
+            Line(context, {P(tx + 2, top + th - 1), P(tx + 2, top + 4), P(tx + 4, top + 2), P(tx + tw + 11, top + 2)});
+        if (i + 1 != selected) {
+            SetForeground(context, kSlotBottom, false, false);
+            Line(context, {P(tx + tw + 12, top + 4), P(tx + tw + 12, top + th - 1)});
+            context.SetForeground(context.GetBlackColor());
+            Line(context, {P(tx + tw + 12, top + 3), P(tx + tw + 13, top + 4), P(tx + tw + 13, top + th - 1)});
+        }
+        text(tab, baseline + 2);
+    }
+    // The pane, open where the selected tab stands on it.
+    const int32_t t = top + th;
+    const int32_t sx = selected < tabs.size() ? tabs[selected].x : left + 2;
+    const int32_t stw = selected < tabs.size() ? tabs[selected].width : -15;
+    SetForeground(context, kSlotTop, false, false);
+    Line(context, {P(left + 2, bottom - 2), P(left + 2, t), P(sx, t)});
+    Line(context, {P(sx + stw + 15, t), P(right - 2, t)});
+    SetForeground(context, kSlotBottom, false, false);
+    Line(context, {P(left + 2, bottom - 2), P(right - 2, bottom - 2), P(right - 2, t + 1)});
+    context.SetForeground(context.GetBlackColor());
+    Line(context, {P(left + 1, bottom - 1), P(right - 1, bottom - 1), P(right - 1, t + 1)});
+    if (selected < tabs.size()) {
+        const Tab& tab = tabs[selected];
+        const int32_t tx = tab.x, tw = tab.width;
+        SetForeground(context, kSlotBack, false, false);
+        context.FillRect(ZRRectangle{int16_t(tx + 1), int16_t(top + 1), uint16_t(tw + 16), uint16_t(th + 2)}, false);
+        SetForeground(context, kSlotTop, false, false);
+        Line(context, {P(tx, top + th), P(tx, top + 2), P(tx + 2, top), P(tx + tw + 12, top)});
+        SetForeground(context, kSlotBottom, false, false);
+        Line(context, {P(tx + tw + 13, top + 2), P(tx + tw + 13, top + th)});
+        context.SetForeground(context.GetBlackColor());
+        Line(context, {P(tx + tw + 13, top + 1), P(tx + tw + 14, top + 2), P(tx + tw + 14, top + th)});
+        text(tab, baseline);
     }
 }
