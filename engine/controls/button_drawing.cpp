@@ -155,6 +155,8 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
             DrawTabs(context, r);
         else if (m_menuMode == kZRButtonMenuPulldown && border)
             DrawBorder(context, r, bw);
+        else if (m_menuMode == kZRButtonMenuOption)
+            DrawOptionIndicator(context, r);
         break;
     case kZRButtonStyleOval:
         if (hiliteBorder || border || armBorder) {
@@ -282,6 +284,12 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
         }
         context.DrawTextSubstring(x + pressedOffset, int16_t(std::lround(baseline) + pressedOffset), label, range,
                                   font.font, false, false, false);
+        // The accelerator text shares the first line's baseline, right-aligned inside the margin.
+        if (&range == &lines.front() && !ZRStringIsEmpty(m_accelText.Get())) {
+            const float accelWidth = ZRFontMeasureTextFloat(font.font, m_accelText.Get());
+            context.DrawText(float(r.x + r.width - margins.right) - accelWidth, int16_t(std::lround(baseline)),
+                             m_accelText.Get(), font.font, false, false, false);
+        }
         baseline += pitch;
     }
     context.Restore();
@@ -387,4 +395,27 @@ void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
         Line(context, {P(tx + tw + 13, top + 1), P(tx + tw + 14, top + 2), P(tx + tw + 14, top + th)});
         text(tab, baseline);
     }
+}
+
+void ZRButton::DrawOptionIndicator(ZRContext& context, const ZRRectangle& r)
+{
+    const uint16_t bw = GetBorderWidth();
+    const bool threeD = GetFlag(kZRObjectFlagThreeD);
+    const int32_t right = r.x + r.width;
+    if (ZRlookandfeel == kLookMotif) {
+        // A small raised box at the right, and the button's own border around it all.
+        const ZRRectangle box{int16_t(right - 6 - bw - 12 + 2), int16_t(r.y + (r.height - 8) / 2), 12, 8};
+        if (threeD)
+            Draw3DBorder(context, box, 1, 2);
+        else
+            DrawBorder(context, box, 2);
+    } else if (r.height > 4) {
+        // A down arrow in a box the height of the button, at its right.
+        const uint16_t side = uint16_t(r.height - 4);
+        DrawArrow(context, int16_t(right - r.height + 2), int16_t(r.y + 2), side, 1, true, false);
+    }
+    if (threeD)
+        Draw3DBorder(context, r, 1, bw);
+    else
+        DrawBorder(context, r, bw);
 }

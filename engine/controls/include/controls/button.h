@@ -251,6 +251,8 @@ private:
     // The mark of a check box or radio button, and the label lines.
     void DrawMark(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
     void DrawLabel(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
+    // The indicator at the right of an option menu, and the button's border.
+    void DrawOptionIndicator(ZRContext& context, const ZRRectangle& rect);
     // The tabs of a tab strip over their pane, the chosen one raised.
     void DrawTabs(ZRContext& context, const ZRRectangle& rect);
     // A press on a tab strip: the tab under the pointer becomes the chosen one.
