@@ -63,4 +63,6 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         DrawFocusBorder(context, dirty);
     if (layered)
         context.EndLayer();
+    // The first draw of new contents of several frames starts their animation.
+    StartAnimation();
 }
