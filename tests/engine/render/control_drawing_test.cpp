@@ -9,9 +9,11 @@
 #include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/scrollbar.h"
+#include "foundation/name.h"
 #include "graphics/context.h"
 #include "objects/deletion_pool.h"
 #include "render/graphics_context.h"
+#include "runtime/font.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -176,6 +178,42 @@ TEST_F(ControlDrawing, GroupsFillAndBorderTheirRectangle)
         EXPECT_EQ(canvas.At(5, 5), c.inside);
         EXPECT_EQ(canvas.At(12, 10), 0u);
     }
+}
+
+TEST_F(ControlDrawing, AGroupLabelLeavesAGapInTheTopBorder)
+{
+    ZRGroup group;
+    group.SetRect(ZRRectangle{2, 2, 60, 30});
+    group.SetFlag(false, kZRObjectFlagOpaque);
+    group.SetFlag(false, kZRObjectFlagThreeD);
+    group.SetBorderWidth(1);
+    group.SetColor(3, kRed, nullptr);
+    group.SetColor(0, kBlue, nullptr);
+    ASSERT_TRUE(group.SetNameFromCString("Hi"));
+    // Without showName the border runs along the whole top edge.
+    Canvas plain(64, 40);
+    group.Draw(*plain, ZRRectangle{0, 0, 64, 40}, false, false);
+    EXPECT_EQ(plain.At(12, 2), 0xFF0000u);
+
+    group.SetFlag(true, kZRGroupFlagShowName);
+    ZRFont* font = nullptr;
+    int32_t ascent = 0, width = 0;
+    if (group.CopyFont(&font) && font != nullptr) {
+        ascent = int32_t(ZRFontGetAscent(font));
+        width = ZRFontMeasureText(font, ZRNameGetString(group.GetName()));
+        ZRFontRelease(font);
+    }
+    Canvas labelled(64, 40);
+    group.Draw(*labelled, ZRRectangle{0, 0, 64, 40}, false, false);
+    const uint32_t top = uint32_t(2 + ascent / 2);
+    const uint32_t gapLeft = 2 + 1 + 6, gapRight = gapLeft + uint32_t(width) + 4;
+    EXPECT_EQ(labelled.At(gapLeft - 1, top), 0xFF0000u);
+    EXPECT_NE(labelled.At(gapLeft + 1, top), 0xFF0000u);
+    EXPECT_NE(labelled.At(gapRight - 1, top), 0xFF0000u);
+    EXPECT_EQ(labelled.At(gapRight + 1, top), 0xFF0000u);
+    EXPECT_EQ(labelled.At(2, top + 2), 0xFF0000u);
+    if (ascent > 1)
+        EXPECT_EQ(labelled.At(5, 2), 0u);  // the frame starts half the ascent down
 }
 
 TEST_F(ControlDrawing, GraphicsFillAndStrokeInsideTheirRectangle)
