@@ -47,6 +47,9 @@ void ZRScrollbar::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bo
 
     // The trough.
     if (ZRlookandfeel == kLookWindows95 && style == kZRScrollbarStyleBar) {
+        // Grey dots over the background colour.
+        context.SetForeground(context.GetBackgroundColor());
+        context.FillRect(inner, false);
         context.SetForeground(context.GetGrayColor());
         context.SetBackground(context.GetBackgroundColor());
         context.SetFillStyle(kZRFillStyleOpaqueStippled, nullptr, 0, 0);

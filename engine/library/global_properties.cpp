@@ -43,6 +43,7 @@
 #include "objects/card_history.h"
 #include "objects/object.h"
 #include "objects/property_vocabularies.h"
+#include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "syntax/property.h"
@@ -62,6 +63,19 @@ template <bool* Flag>
 void SetFlag(ZRExecContext&, Target, bool value)
 {
     *Flag = value;
+}
+// Settings whose change shows in every open window: each open stack is redrawn whole.
+template <bool* Flag>
+void SetFlagAndRedrawStacks(ZRExecContext&, Target, bool value)
+{
+    *Flag = value;
+    ZRRedrawDirtyAllStacks();
+}
+template <typename T, T* Number>
+void SetNumberAndRedrawStacks(ZRExecContext&, Target, uint32_t value)
+{
+    *Number = T(value);
+    ZRRedrawDirtyAllStacks();
 }
 template <typename T, T* Number>
 void GetNumber(ZRExecContext&, Target, uint32_t& value)
@@ -375,6 +389,13 @@ void SetColor(ZRExecContext&, Target, const void* value)
         ZRValueRelease(ColorName<Color>::name);
     ColorName<Color>::name = color->name;
     *Color = color->color;
+}
+
+template <ZRColor* Color>
+void SetColorAndRedrawStacks(ZRExecContext& ctxt, Target target, const void* value)
+{
+    SetColor<Color>(ctxt, target, value);
+    ZRRedrawDirtyAllStacks();
 }
 
 // --- Patterns and tool shapes.
@@ -757,7 +778,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyScriptTextFont, kZRPropertyTypeString, GetStoredText<kZRPropertyScriptTextFont>, SetStoredText<kZRPropertyScriptTextFont>),
     Row(kZRPropertyScriptTextSize, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyScriptTextSize, 0>, SetStoredNumber<kZRPropertyScriptTextSize, 0>),
     Row(kZRPropertyDialogData, kZRPropertyTypeAny, ZRInterfaceGetDialogData, ZRInterfaceSetDialogData),
-    Row(kZRPropertyLookAndFeel, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRlookandfeel>, SetNumber<uint16_t, &ZRlookandfeel>, &kZRVocabularyLookAndFeel),
+    Row(kZRPropertyLookAndFeel, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRlookandfeel>, SetNumberAndRedrawStacks<uint16_t, &ZRlookandfeel>, &kZRVocabularyLookAndFeel),
     Row(kZRPropertyScreenMouseLoc, kZRPropertyTypePoint, GetStoredPoint<kZRPropertyScreenMouseLoc>, SetStoredPoint<kZRPropertyScreenMouseLoc>),
     Row(kZRPropertyBackdrop, kZRPropertyTypeCustom, GetBackdrop, SetBackdrop, &kZRPropertyCustomBackdrop),
     Row(kZRPropertyBufferHiddenImages, kZRPropertyTypeBool, GetFlag<&ZRbufferhiddenimages>, SetFlag<&ZRbufferhiddenimages>),
@@ -835,9 +856,9 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAccentColor, kZRPropertyTypeCustom, GetColor<&ZRaccentcolor>, SetColor<&ZRaccentcolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRhilitecolor>, SetColor<&ZRhilitecolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyPaintCompression, kZRPropertyTypeEnum, GetNumber<uint32_t, &ZRpaintcompression>, SetNumber<uint32_t, &ZRpaintcompression>, &kZRVocabularyPaintCompression),
-    Row(kZRPropertyLinkColor, kZRPropertyTypeCustom, GetColor<&ZRlinkcolor>, SetColor<&ZRlinkcolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyLinkHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRlinkhilitecolor>, SetColor<&ZRlinkhilitecolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyLinkVisitedColor, kZRPropertyTypeCustom, GetColor<&ZRlinkvisitedcolor>, SetColor<&ZRlinkvisitedcolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkColor, kZRPropertyTypeCustom, GetColor<&ZRlinkcolor>, SetColorAndRedrawStacks<&ZRlinkcolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRlinkhilitecolor>, SetColorAndRedrawStacks<&ZRlinkhilitecolor>, &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyLinkVisitedColor, kZRPropertyTypeCustom, GetColor<&ZRlinkvisitedcolor>, SetColorAndRedrawStacks<&ZRlinkvisitedcolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetFlag<&ZRunderlinelinks>, SetFlag<&ZRunderlinelinks>),
     Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertySelectGroupedControls, false>, SetStoredFlag<kZRPropertySelectGroupedControls, false>),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
@@ -898,7 +919,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyRaiseWindows, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRaiseWindows, false>, SetStoredFlag<kZRPropertyRaiseWindows, false>),
     Row(kZRPropertyHideBackdrop, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyHideBackdrop, false>, SetStoredFlag<kZRPropertyHideBackdrop, false>),
     Row(kZRPropertyDontUseNS, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyDontUseNS, false>, SetStoredFlag<kZRPropertyDontUseNS, false>),
-    Row(kZRPropertyProportionalThumbs, kZRPropertyTypeBool, GetFlag<&ZRproportionalthumbs>, SetFlag<&ZRproportionalthumbs>),
+    Row(kZRPropertyProportionalThumbs, kZRPropertyTypeBool, GetFlag<&ZRproportionalthumbs>, SetFlagAndRedrawStacks<&ZRproportionalthumbs>),
     Row(kZRPropertyScreenSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenSharedMemory, false>, SetStoredFlag<kZRPropertyScreenSharedMemory, false>),
     Row(kZRPropertyScreenGamma, kZRPropertyTypeDouble, GetReal<&ZRscreengamma>, SetReal<&ZRscreengamma>),
     Row(kZRPropertySelectionMode, kZRPropertyTypeEnum, GetNumber<uint16_t, &ZRselectionmode>, SetSelectionMode, &kZRVocabularySelectionMode),
