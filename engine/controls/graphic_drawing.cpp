@@ -1,6 +1,6 @@
 // A graphic drawn into a drawing context: its fill, its stroke, the markers of a polygon, its label
 // and its border. Point lists run in pieces separated by gap markers (an x of -32768); each piece
-// is stroked or filled by itself. Arrow heads are not drawn.
+// is stroked or filled by itself.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -115,6 +115,20 @@ void ZRGraphic::FillPoints(ZRContext& context, const ZRPoint* points, uint32_t c
     });
 }
 
+void ZRGraphic::DrawArrow(ZRContext& context, ZRPoint from, ZRPoint to)
+{
+    if (m_arrowSize == 0 || from == to)
+        return;
+    constexpr double kBack = 2.356194490192345;  // 3 pi / 4
+    const double a = std::atan2(double(to.y - from.y), double(to.x - from.x));
+    const double e = GetArrowExtent();
+    auto corner = [&](double angle) {
+        return ZRPoint{int16_t(to.x + int32_t(e * std::cos(angle))), int16_t(to.y + int32_t(e * std::sin(angle)))};
+    };
+    const ZRPoint head[3] = {corner(a), corner(a + kBack), corner(a - kBack)};
+    context.FillPolygon(head, 3);
+}
+
 void ZRGraphic::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bool sprite)
 {
     const bool antialiased = GetFlag(kZRGraphicFlagAntialiased);
@@ -220,6 +234,13 @@ void ZRGraphic::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bool
             if (join == kZRJoinStyleMiter)
                 context.SetMiterLimit(m_miterLimit);
             StrokePoints(context, m_points.data(), uint32_t(m_points.size()));
+            const size_t n = m_points.size();
+            if (n >= 2) {
+                if (GetFlag(kZRGraphicFlagStartArrow))
+                    DrawArrow(context, m_points[1], m_points[0]);
+                if (GetFlag(kZRGraphicFlagEndArrow))
+                    DrawArrow(context, m_points[n - 2], m_points[n - 1]);
+            }
             break;
         }
         default:

@@ -212,8 +212,9 @@ TEST_F(ControlDrawing, AGroupLabelLeavesAGapInTheTopBorder)
     EXPECT_NE(labelled.At(gapRight - 1, top), 0xFF0000u);
     EXPECT_EQ(labelled.At(gapRight + 1, top), 0xFF0000u);
     EXPECT_EQ(labelled.At(2, top + 2), 0xFF0000u);
-    if (ascent > 1)
+    if (ascent > 1) {
         EXPECT_EQ(labelled.At(5, 2), 0u);  // the frame starts half the ascent down
+    }
 }
 
 TEST_F(ControlDrawing, GraphicsFillAndStrokeInsideTheirRectangle)
@@ -233,6 +234,41 @@ TEST_F(ControlDrawing, GraphicsFillAndStrokeInsideTheirRectangle)
     EXPECT_EQ(canvas.At(3, 6), 0xFF0000u);
     EXPECT_EQ(canvas.At(4, 6), 0x00FF00u);
     EXPECT_EQ(canvas.At(11, 6), 0xFF0000u);
+}
+
+TEST_F(ControlDrawing, ArrowHeadsReachPastTheEndPoints)
+{
+    // Line size 1, arrow size 3: the head reaches ((3 + 8) x 1 >> 3) + 3 + 2 = 6 past the end.
+    struct Case {
+        uint32_t flags;
+        bool start;
+        bool end;
+    };
+    static constexpr Case kCases[] = {
+        {0, false, false},
+        {kZRGraphicFlagEndArrow, false, true},
+        {kZRGraphicFlagStartArrow, true, false},
+        {kZRGraphicFlagStartArrow | kZRGraphicFlagEndArrow, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        ZRGraphic graphic;
+        graphic.SetStyleProperty(kZRGraphicStyleLine);
+        graphic.SetFlag(false, kZRGraphicFlagAntialiased);
+        graphic.SetFlag(false, kZRObjectFlagShowBorder);
+        graphic.SetFlag(true, c.flags);
+        graphic.SetColor(0, kRed, nullptr);
+        const ZRPoint points[] = {{10, 10}, {30, 10}};
+        ASSERT_TRUE(graphic.SetPoints(points, 2, false));
+        Canvas canvas(40, 20);
+        graphic.Draw(*canvas, ZRRectangle{0, 0, 40, 20}, true, false);
+        EXPECT_EQ(canvas.Set(20, 10), true);
+        EXPECT_EQ(canvas.Set(33, 10), c.end);
+        EXPECT_EQ(canvas.Set(27, 8), c.end);  // the head widens back from the end point
+        EXPECT_EQ(canvas.Set(6, 10), c.start);
+        EXPECT_FALSE(canvas.Set(37, 10));  // no further than 6 past the end
+        EXPECT_FALSE(canvas.Set(3, 10));
+    }
 }
 
 }  // namespace

@@ -158,6 +158,9 @@ public:
     // that is no straight line as a polygon by itself.
     void StrokePoints(ZRContext& context, const ZRPoint* points, uint32_t count);
     void FillPoints(ZRContext& context, const ZRPoint* points, uint32_t count);
+    // An arrow head at to, pointing away from from: a triangle reaching the arrow extent past to
+    // and back from it at 135 degrees on either side, filled in the current colour.
+    void DrawArrow(ZRContext& context, ZRPoint from, ZRPoint to);
 
 private:
     friend struct ZRGraphicProperties;
