@@ -24,7 +24,10 @@ constexpr uint32_t kLegacyPrefixLimit = 65534;
 }  // namespace
 
 ZRParagraph::ZRParagraph(const ZRParagraph& source)
-    : m_text(source.m_text), m_blocks(source.m_blocks), m_owner(source.m_owner), m_textDirection(source.m_textDirection)
+    : m_text(source.m_text),
+      m_blocks(source.m_blocks),
+      m_owner(source.m_owner),
+      m_textDirection(source.m_textDirection)
 {
     if (!CopyAttributes(source))
         ZRErrorReset();
@@ -51,6 +54,7 @@ bool ZRParagraph::CopyText(ZRStringRef* out) const
 
 void ZRParagraph::SetText(std::u16string text)
 {
+    ++m_revision;
     m_text = std::move(text);
     m_blocks.clear();
     EnsureBlocks();
@@ -64,6 +68,7 @@ void ZRParagraph::EnsureBlocks()
 
 std::vector<ZRBlock>& ZRParagraph::GetBlocks()
 {
+    ++m_revision;
     EnsureBlocks();
     return m_blocks;
 }
@@ -82,6 +87,7 @@ size_t ZRParagraph::GetBlockAt(int32_t index, bool forInsertion)
         }
         return count - 1;
     }
+    ++m_revision;
     size_t found = count - 1;
     for (size_t i = 0; i < count; ++i) {
         const ZRBlock& block = m_blocks[i];
@@ -133,6 +139,7 @@ ZRBlock* ZRParagraph::AppendBlock(const char16_t* chars, size_t count)
 
 void ZRParagraph::InsertChars(int32_t index, const char16_t* chars, size_t count)
 {
+    ++m_revision;
     count = std::min<size_t>(count, size_t(kZRParagraphMaxLength - GetLength()));
     if (count == 0)
         return;
@@ -146,6 +153,7 @@ void ZRParagraph::InsertChars(int32_t index, const char16_t* chars, size_t count
 
 void ZRParagraph::DeleteRange(int32_t start, int32_t end, ZRParagraphDeleteMode mode)
 {
+    ++m_revision;
     if (end > GetLength() || start < 0 || start >= end)
         return;
     size_t from = GetBlockAt(start, false);
@@ -179,6 +187,7 @@ void ZRParagraph::DeleteRange(int32_t start, int32_t end, ZRParagraphDeleteMode 
 
 std::unique_ptr<ZRParagraph> ZRParagraph::Split(int32_t index)
 {
+    ++m_revision;
     index = std::clamp(index == INT32_MAX ? 0 : index, 0, GetLength());
     std::unique_ptr<ZRParagraph> tail(new (std::nothrow) ZRParagraph);
     if (tail == nullptr) {
@@ -212,6 +221,7 @@ std::unique_ptr<ZRParagraph> ZRParagraph::Split(int32_t index)
 
 void ZRParagraph::JoinNext(ZRParagraph& next)
 {
+    ++m_revision;
     const int32_t offset = GetLength();
     EnsureBlocks();
     next.EnsureBlocks();
@@ -227,6 +237,7 @@ void ZRParagraph::JoinNext(ZRParagraph& next)
 
 bool ZRParagraph::MergeBlocks()
 {
+    ++m_revision;
     if (m_blocks.size() < 2)
         return false;
     size_t kept = 0;
@@ -246,6 +257,7 @@ bool ZRParagraph::MergeBlocks()
 
 bool ZRParagraph::RemoveEmptyBlocks(size_t from)
 {
+    ++m_revision;
     if (m_blocks.size() < 2 || from >= m_blocks.size())
         return false;
     size_t kept = from;

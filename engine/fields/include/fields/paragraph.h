@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "fields/block.h"
+#include "fields/line.h"
 #include "fields/paragraph_attrs.h"
 #include "foundation/types.h"
 #include "storage/io_handle.h"
 
 class ZRObject;
+struct ZRParagraphLayout;
 
 // A rectangle of a paragraph's geometry, in pixels.
 struct ZRParagraphBox {
@@ -54,8 +56,11 @@ public:
     // Replaces the text with one plain run over it.
     void SetText(std::u16string text);
 
-    // The runs, built first when they never were.
+    // The runs, built first when they never were. The caller may change them: the layout no longer
+    // holds.
     std::vector<ZRBlock>& GetBlocks();
+    // The runs as they are (empty while never built), the layout kept.
+    const std::vector<ZRBlock>& PeekBlocks() const { return m_blocks; }
     // The run holding the index. Not for insertion: the first whose range holds it, ends included;
     // at a run's end the next one, unless the run is the last. For insertion: the first run with
     // start <= index < end, or ending at the index when no empty run follows there; text never goes
@@ -204,7 +209,50 @@ public:
     // Runs must cover the text exactly, else the load fails with status 2.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version, bool hasAttributes);
 
+    // --- Layout (fields/paragraph_layout.cpp). Every query answers from the last layout and gives
+    // zeros while the paragraph needs one.
+
+    // Lays the paragraph out when its text or runs changed since the last layout, when the
+    // settings differ, or with force: merges its runs, cuts them after tabs and at line breaks,
+    // and measures the lines. *countChanged (when given) tells whether the number of lines
+    // changed. False when memory runs out (out-of-memory pending; the paragraph then has no lines).
+    bool Layout(const ZRParagraphLayoutSettings& settings, bool force, bool* countChanged = nullptr);
+    bool NeedsLayout() const;
+    // Drops the lines.
+    void ClearLines();
+    // The lines of the last layout; empty while the paragraph needs one.
+    const std::vector<ZRLine>& GetLines() const;
+    // The sum of the line heights (each the fixed height when not 0).
+    int32_t GetHeight(uint16_t fixedLineHeight) const;
+    // The heights of the lines up to the first that ends at or after the index; all of them when
+    // none does.
+    int32_t GetHeightThrough(int32_t index, uint16_t fixedLineHeight) const;
+    // The widest line with its offset in the paragraph.
+    uint16_t GetWidth() const;
+    // The line whose range holds the index, else the last line.
+    size_t GetLineAt(int32_t index) const;
+    // The top of the line inside the paragraph.
+    int32_t GetLineTop(size_t line, uint16_t fixedLineHeight) const;
+    // The line whose band holds y, else the last.
+    size_t GetLineAtY(float y, uint16_t fixedLineHeight) const;
+    // The x of the line's text start inside the paragraph: its indent and its alignment offset.
+    float GetLineOffset(size_t line) const;
+    // The x of the index inside the line's own coordinates (add GetLineOffset); with trailing, an
+    // index at a run's end belongs to the next run.
+    float XOfIndex(size_t line, int32_t index, bool trailing) const;
+    // The index nearest to x (line coordinates): with exact, the character whose left edge is past
+    // x ends the search; without, the one whose middle is. A point past the end of a wrapped line
+    // lands before its break.
+    int32_t IndexAtX(size_t line, float x, bool exact) const;
+    // The x (with the line offset) and the line top of the index.
+    void GetIndexPosition(int32_t index, uint16_t fixedLineHeight, float* outX, float* outY) const;
+    // The smallest left and largest right x (with line offsets) that the range [*start, *end)
+    // covers on the lines it meets; both 0, and false, without lines. Then both ends are reduced by
+    // the length plus 1, for the next paragraph to go on with.
+    bool GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, float* outRight) const;
+
 private:
+    friend class ZRParagraphLayouter;
     void EnsureBlocks();
     // The record, made when missing; null when memory runs out (out-of-memory pending).
     ZRParagraphAttrs* EnsureAttributes();
@@ -213,6 +261,12 @@ private:
     std::u16string m_text;
     std::vector<ZRBlock> m_blocks;  // empty until EnsureBlocks makes the first run
     std::unique_ptr<ZRParagraphAttrs> m_attrs;
+    // Counts edits of the text and runs; a layout holds while it matches.
+    uint64_t m_revision = 0;
+    struct LayoutDeleter {
+        void operator()(ZRParagraphLayout* layout) const;
+    };
+    std::unique_ptr<ZRParagraphLayout, LayoutDeleter> m_layout;
     ZRObject* m_owner = nullptr;
     int32_t m_textDirection = -1;
 };
