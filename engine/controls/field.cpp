@@ -8,6 +8,7 @@
 #include <new>
 
 #include "exec/exec_context.h"
+#include "field_layout_rows.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
@@ -35,6 +36,7 @@ bool IsWordSeparator(uint32_t codepoint)
 ZRField::ZRField()
 {
     SetMargins(ZRControlMargins{kFieldMargin, kFieldMargin, kFieldMargin, kFieldMargin});
+    SetFlag(true, kZRObjectFlagTraversalOn | kZRFieldFlagFixedLineHeight);
 }
 
 ZRField::ZRField(const ZRField& source)
@@ -534,13 +536,22 @@ template <uint32_t Flag> void SetFlagRow(ZRExecContext&, const ZRKeyedObjectTarg
     FieldOf(target)->SetFlag(value, Flag);
 }
 
+// A field with vGrid or listBehavior never wraps: dontWrap stays on.
+void SetDontWrapRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+{
+    ZRField* field = FieldOf(target);
+    if (!value && (field->GetFlag(kZRFieldFlagVGrid) || field->GetFlag(kZRFieldFlagListBehavior)))
+        return;
+    field->SetFlag(value, kZRFieldFlagDontWrap);
+}
+
 void SetSharedTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
 {
     FieldOf(target)->SetSharedText(value);
 }
 
-// Without paragraph attributes (lists) or laid-out lines, the plain and formatted forms of the text
-// are the text itself.
+// Without paragraph attributes (lists), the plain form of the text is the text itself; the formatted
+// form adds the line ends of the layout.
 constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyDontSearch,
      false,
@@ -549,17 +560,122 @@ constinit const ZRPropertyInfo kRows[] = {
      GetFlagRow<kZRFieldFlagDontSearch>,
      SetFlagRow<kZRFieldFlagDontSearch>},
     {kZRPropertySharedText, false, kZRPropertyTypeBool, {}, GetFlagRow<kZRFieldFlagSharedText>, SetSharedTextRow},
+    {kZRPropertyDontWrap, false, kZRPropertyTypeBool, {}, GetFlagRow<kZRFieldFlagDontWrap>, SetDontWrapRow},
+    {kZRPropertyFixedLineHeight,
+     false,
+     kZRPropertyTypeBool,
+     {},
+     GetFlagRow<kZRFieldFlagFixedLineHeight>,
+     SetFlagRow<kZRFieldFlagFixedLineHeight>},
+    {kZRPropertyLockText,
+     false,
+     kZRPropertyTypeBool,
+     {},
+     GetFlagRow<kZRFieldFlagLockText>,
+     SetFlagRow<kZRFieldFlagLockText>},
+    {kZRPropertyAutoTab,
+     false,
+     kZRPropertyTypeBool,
+     {},
+     GetFlagRow<kZRFieldFlagAutoTab>,
+     SetFlagRow<kZRFieldFlagAutoTab>},
     {kZRPropertyText, false, kZRPropertyTypeString, {}, GetTextRow, SetTextRow},
     {kZRPropertyUnicodeText, false, kZRPropertyTypeBinaryString, {}, GetUnicodeTextRow, SetUnicodeTextRow<false>},
     {kZRPropertyPlainText, false, kZRPropertyTypeString, {}, GetTextRow, {}},
     {kZRPropertyUnicodePlainText, false, kZRPropertyTypeBinaryString, {}, GetUnicodeTextRow, {}},
-    {kZRPropertyFormattedText, false, kZRPropertyTypeString, {}, GetTextRow, SetFormattedTextRow},
+    {kZRPropertyFormattedText, false, kZRPropertyTypeString, {}, ZRFieldGetFormattedTextRow, SetFormattedTextRow},
     {kZRPropertyUnicodeFormattedText,
      false,
      kZRPropertyTypeBinaryString,
      {},
-     GetUnicodeTextRow,
+     ZRFieldGetUnicodeFormattedTextRow,
      SetUnicodeTextRow<true>},
+    {kZRPropertyHScroll, false, kZRPropertyTypeInt32, {}, ZRFieldGetHScrollRow, ZRFieldSetHScrollRow},
+    {kZRPropertyVScroll, false, kZRPropertyTypeInt32, {}, ZRFieldGetVScrollRow, ZRFieldSetVScrollRow},
+    {kZRPropertyFormattedWidth, false, kZRPropertyTypeInt32, {}, ZRFieldGetFormattedWidthRow, {}},
+    {kZRPropertyFormattedHeight, false, kZRPropertyTypeInt32, {}, ZRFieldGetFormattedHeightRow, {}},
+    // Ranges of the text.
+    {kZRPropertyText,
+     false,
+     kZRPropertyTypeString,
+     {},
+     ZRFieldGetRangeTextRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedText,
+     false,
+     kZRPropertyTypeString,
+     {},
+     ZRFieldGetRangeFormattedTextRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyCharIndex,
+     false,
+     kZRPropertyTypeInt32,
+     {},
+     ZRFieldGetRangeCharIndexRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyLineIndex,
+     false,
+     kZRPropertyTypeInt32,
+     {},
+     ZRFieldGetRangeLineIndexRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedTop,
+     false,
+     kZRPropertyTypeInt32,
+     {},
+     ZRFieldGetRangeFormattedTopRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedLeft,
+     false,
+     kZRPropertyTypeInt32,
+     {},
+     ZRFieldGetRangeFormattedLeftRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedWidth,
+     false,
+     kZRPropertyTypeInt32,
+     {},
+     ZRFieldGetRangeFormattedWidthRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedHeight,
+     false,
+     kZRPropertyTypeInt32,
+     {},
+     ZRFieldGetRangeFormattedHeightRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyFormattedRect,
+     false,
+     kZRPropertyTypeRectangle32,
+     {},
+     ZRFieldGetRangeFormattedRectRow,
+     {},
+     false,
+     false,
+     kZRPropertyChunkScopeText},
 };
 
 }  // namespace

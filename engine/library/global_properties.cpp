@@ -911,7 +911,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyNavigationArrows, kZRPropertyTypeBool, GetFlag<&ZRnavigationarrows>, SetFlag<&ZRnavigationarrows>),
     Row(kZRPropertyExtendKey, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRextendkey>, SetNumber<uint16_t, &ZRextendkey>),
     Row(kZRPropertyPointerFocus, kZRPropertyTypeBool, GetFlag<&ZRpointerfocus>, SetFlag<&ZRpointerfocus>),
-    Row(kZRPropertyEmacsKeyBindings, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyEmacsKeyBindings, false>, SetStoredFlag<kZRPropertyEmacsKeyBindings, false>),
+    Row(kZRPropertyEmacsKeyBindings, kZRPropertyTypeBool, GetFlag<&ZRemacskeybindings>, SetFlag<&ZRemacskeybindings>),
     Row(kZRPropertyRaiseMenus, kZRPropertyTypeBool, GetFlag<&ZRraisemenus>, SetFlag<&ZRraisemenus>),
     Row(kZRPropertyActivatePalettes, kZRPropertyTypeBool, GetFlag<&ZRactivatepalettes>, SetFlag<&ZRactivatepalettes>),
     Row(kZRPropertyHidePalettes, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyHidePalettes, false>, SetStoredFlag<kZRPropertyHidePalettes, false>),

@@ -28,6 +28,13 @@ bool ZRUndoList::Add(ZRObject* object, const ZRUndoRecord& record)
     return true;
 }
 
+ZRUndoRecord* ZRUndoList::PeekFirst(const ZRObject* object)
+{
+    if (m_entries.empty() || m_entries.front().object.Get() != object)
+        return nullptr;
+    return &m_entries.front().record;
+}
+
 void ZRUndoList::Clear()
 {
     std::vector<Entry> entries;

@@ -107,6 +107,7 @@ bool ZRblindtyping;
 bool ZRpowerkeys;
 bool ZRnavigationarrows;
 bool ZRtextarrows;
+bool ZRemacskeybindings;
 bool ZRusermodify;
 bool ZRallowinlineinput;
 
@@ -217,6 +218,7 @@ void SetDefaults()
     ZRpowerkeys = true;
     ZRnavigationarrows = true;
     ZRtextarrows = true;
+    ZRemacskeybindings = false;
     ZRusermodify = true;
     ZRallowinlineinput = true;
 

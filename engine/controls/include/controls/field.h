@@ -4,6 +4,7 @@
 // layout: the text is kept and edited as paragraphs of styled runs alone.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "controls/control.h"
@@ -35,12 +36,17 @@ enum ZRFieldRangePart : uint32_t {
 // Bits of the field's flags word.
 constexpr uint32_t kZRFieldFlagVGrid = 0x1;
 constexpr uint32_t kZRFieldFlagHGrid = 0x2;
+constexpr uint32_t kZRFieldFlagAutoTab = 0x4000;
 constexpr uint32_t kZRFieldFlagDontSearch = 0x8000;
 constexpr uint32_t kZRFieldFlagDontWrap = 0x10000;
 constexpr uint32_t kZRFieldFlagFixedLineHeight = 0x20000;
 constexpr uint32_t kZRFieldFlagLockText = 0x40000;
 constexpr uint32_t kZRFieldFlagSharedText = 0x100000;
 constexpr uint32_t kZRFieldFlagListBehavior = 0x200000;
+constexpr uint32_t kZRFieldFlagHScrollbar = 0x400000;
+constexpr uint32_t kZRFieldFlagVScrollbar = 0x800000;
+
+struct ZRParagraphLayoutSettings;
 
 class ZRField : public ZRControl {
 public:
@@ -120,9 +126,9 @@ public:
                       bool firstWord);
     // Removes the found-text hilite of the field and forgets the found field.
     virtual void ClearFound();
-    // Deletes the selected text and ends the selection; false when the field has no insertion point
-    // or (unless forced) nothing is selected. The field kind completes it.
-    virtual bool DeleteSelection(bool) { return false; }
+    // Deletes the selected text (an undoable edit) and leaves the insertion point at its start;
+    // false when the field has no insertion point or nothing is selected.
+    virtual bool DeleteSelection(bool force);
     // What paragraphs inherit: the first-line indent, the tab stops and their alignments (empty
     // when the field has none of its own), the width of the text area (the width less the left
     // and right margins, at least 1) and the width of a space in the field's font (8 when the field
@@ -144,7 +150,71 @@ public:
     void PruneCardData() override;
     void MakeCardDataShared(uint32_t keptCardId) override;
 
+    // --- Layout and scrolling (controls/field_layout.cpp). Only an open field is laid out; a
+    // closed one answers 0 for every figure.
+
+    // Lays out the paragraphs on display: all with force, else those whose text, runs or settings
+    // changed; then takes the widest line and the text's height. False when memory runs out
+    // (out-of-memory pending).
+    bool LayoutAll(bool force);
+    // What a paragraph of this field is laid out with.
+    bool GetLayoutSettings(ZRParagraphLayoutSettings* out);
+    // The room the text has: the rectangle less borders, shadow and scrollbars (the margins not
+    // taken off); 0 outside 1..65534.
+    int32_t GetTextAreaFullWidth() const;
+    int32_t GetTextAreaHeight() const;
+    // The field's rectangle less its borders, shadow and scrollbar strips.
+    ZRRectangle GetInnerRect() const;
+    // The line height every line has with fixedLineHeight; 0 otherwise.
+    uint16_t GetFixedLineHeight() const { return m_fixedHeight; }
+    int32_t GetLayoutHeight() const { return m_layoutHeight; }
+    uint16_t GetLayoutWidth() const { return m_layoutWidth; }
+    // The card x and y where the text's lines start (paragraph offsets and line x are added).
+    int32_t GetTextOriginX() const;
+    int32_t GetTextOriginY() const;
+    // The offset of the paragraph's top from the text origin (scrolling included).
+    int32_t GetParagraphY(size_t paragraph);
+    int32_t GetHScroll() const { return m_hScroll; }
+    int32_t GetVScroll() const { return m_vScroll; }
+    // Scrolls by delta, kept inside what the text needs. Returns 1 when the offset did not change;
+    // otherwise the status of the "scrollbarDrag" message sent with the new offset.
+    ZRExecStatus HScroll(int32_t delta);
+    ZRExecStatus VScroll(int32_t delta);
+    // The size the field needs to show all its text; 0 while closed.
+    int32_t GetFormattedWidth();
+    int32_t GetFormattedHeight();
+    // The code units [start, end) of the card's text with a line feed at every line end of the
+    // layout (a vertical tab ending a line is left out). *out is the caller's.
+    bool CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out);
+
+    // --- Focus and keyboard editing (controls/field_editing.cpp).
+
+    // "openField" (or "focusIn" for a locked or list field) as the focus arrives; the field becomes
+    // the active field, its insertion point kept (at the start the first time).
+    void FocusIn() override;
+    // "closeField" after typing, else "exitField" ("focusOut" for a locked or list field).
+    void FocusOut() override;
+    // Keys of the focused active field become editing actions by the key tables; the object's key
+    // messages go first.
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
+    // Replays a record of typing or deleting (and turns it into its inverse); other records are
+    // the control's.
+    void Undo(ZRUndoRecord* record) override;
+    // Types the string in place of the selection, as the user does (line feeds start paragraphs).
+    void InsertText(ZRStringRef text);
+    // Deletes by key: 1 the character before the insertion point, 3 the word before it, 4 the
+    // character after it, 5 the word after it; at a paragraph's edge the paragraphs join.
+    void DeleteText(uint32_t action);
+    // Marks the text changed and sends "textChanged" (nothing from inside its own handler).
+    ZRExecStatus SignalTextChanged();
+
 private:
+    void RunAction(uint32_t action, ZRStringRef text);
+    void InsertReturn();
+    void MoveInsertion(uint32_t action);
+    // Replaces [start, end) of the text on display, handing back what it held; false with an
+    // error pending.
+    bool ReplaceRange(uint32_t start, uint32_t end, const std::u16string& text, std::u16string* removed);
     ZRCardData* FindCardData(uint32_t id);
     // The text changed: the cached plain text and the find hilite no longer hold.
     void TextChanged();
@@ -168,6 +238,17 @@ private:
     int16_t m_firstIndent = 0;
     uint8_t m_keyboardType = 0;
     uint8_t m_returnKeyType = 0;
+    // The layout's figures: the sum of the paragraph heights (textHeight), the widest line
+    // (textWidth), the line metrics and the fixed line height; and the scroll offsets.
+    int32_t m_layoutHeight = 0;
+    uint16_t m_layoutWidth = 0;
+    uint16_t m_maxAscent = 0;
+    uint16_t m_maxDescent = 0;
+    uint16_t m_fixedHeight = 0;
+    int32_t m_hScroll = 0;
+    int32_t m_vScroll = 0;
+    // The last move of the insertion point (up and down keep their x while they follow each other).
+    uint8_t m_lastMove = 0;
 };
 
 // The field's property table, chained to the rows of its styled text (the styledText, and the

@@ -3,6 +3,8 @@
 // redoes the change. Entries hold weak handles: a record of an object that is gone is dropped.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/object_handle.h"
@@ -14,6 +16,9 @@ enum class ZRUndoKind : uint32_t {
     kRectangle = 1,       // the object's rectangle was swapped
     kDeletedControl = 2,  // the control was deleted from layer `layer` of its card
     kCreatedControl = 3,
+    kFieldDeleted = 4,   // text of a field was deleted (undo puts it back)
+    kFieldRestored = 5,  // deleted text put back (undo deletes it again)
+    kFieldInserted = 6,  // text was typed in place of what the record holds
 };
 
 struct ZRUndoRecord {
@@ -21,6 +26,12 @@ struct ZRUndoRecord {
     int16_t dx = 0;
     int16_t dy = 0;
     uint32_t layer = 0;
+    // Field records: the text index of the change, the length typed, whether the text deleted was
+    // a line break, and the text the change took away (copies of the record share it).
+    int32_t index = 0;
+    int32_t length = 0;
+    bool lineBreak = false;
+    std::shared_ptr<std::u16string> text;
 };
 
 class ZRUndoList {
@@ -35,6 +46,8 @@ public:
     bool Add(ZRObject* object, const ZRUndoRecord& record);
     // Forgets every record (each object frees what its record holds).
     void Clear();
+    // The first record when it belongs to the object; null otherwise.
+    ZRUndoRecord* PeekFirst(const ZRObject* object);
     // Applies the records, the first first, and keeps them in the opposite order, so that the
     // next Undo reverses this one. False when there is nothing to undo.
     bool Undo();

@@ -120,6 +120,7 @@ extern bool ZRblindtyping;
 extern bool ZRpowerkeys;
 extern bool ZRnavigationarrows;
 extern bool ZRtextarrows;
+extern bool ZRemacskeybindings;  // fields take keys by the emacs table
 extern bool ZRusermodify;
 extern bool ZRallowinlineinput;
 

@@ -1,0 +1,854 @@
+// Keyboard editing of fields: the focus messages, the two key tables that turn keys into editing
+// actions, typing, deleting, Return, moving the insertion point, and the undo records of typing.
+// The insertion point and the selection are code-unit offsets of the text on display (each
+// paragraph counting one more for its line end); an empty selection is the insertion point.
+// Only the latest edit can be undone: each edit clears the undo list, except that typing right
+// where the last typing or deletion ended extends its record.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "controls/field.h"
+#include "exec/exec_context.h"
+#include "exec/parameter.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/unicode.h"
+#include "library/object_resolvers.h"
+#include "objects/card.h"
+#include "objects/stack.h"
+#include "objects/undo_list.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "syntax/property_code.h"
+
+namespace {
+
+// Field state bits: keys are ignored; text was typed since the focus came; "textChanged" is
+// being sent.
+constexpr uint32_t kStateInputIgnored = 0x2;
+constexpr uint32_t kStateTyped = 0x20000;
+constexpr uint32_t kStateSignalling = 0x4000000;
+
+constexpr uint32_t kFlagOwnTabStops = 0x4000000;
+
+constexpr uint16_t kShift = 1;
+constexpr uint16_t kControl = 2;
+constexpr uint16_t kAlt = 4;
+
+enum : uint32_t {
+    kKeyBackspace = 0xFF08,
+    kKeyTab = 0xFF09,
+    kKeyReturn = 0xFF0D,
+    kKeyEscape = 0xFF1B,
+    kKeyWheelDown = 0xFF1C,
+    kKeyWheelUp = 0xFF1D,
+    kKeyWheelLeft = 0xFF1E,
+    kKeyWheelRight = 0xFF1F,
+    kKeyHome = 0xFF50,
+    kKeyLeft = 0xFF51,
+    kKeyUp = 0xFF52,
+    kKeyRight = 0xFF53,
+    kKeyDown = 0xFF54,
+    kKeyPrior = 0xFF55,
+    kKeyNext = 0xFF56,
+    kKeyEnd = 0xFF57,
+    kKeySelect = 0xFF60,
+    kKeyInsert = 0xFF63,
+    kKeyPadTab = 0xFF89,
+    kKeyEnter = 0xFF8D,
+    kKeyDelete = 0xFFFF,
+    kKeyVendorCopy = 0x1004FF02,
+    kKeyVendorCut = 0x1004FF03,
+    kKeyVendorPaste = 0x1004FF04,
+    kKeyVendorUndo = 0x1004FF65,
+    kKeyVendorHelp = 0x1004FF6A,
+};
+
+// Editing actions.
+enum Action : uint8_t {
+    kType = 0,
+    kDeleteBack = 1,
+    kDeleteWordBack = 3,
+    kDeleteForward = 4,
+    kDeleteWordForward = 5,
+    kHelp = 10,
+    kUndo = 11,
+    kCut = 12,
+    kNothing = 13,
+    kCopy = 14,
+    kPaste = 15,
+    kTab = 16,
+    kFocusFirst = 17,
+    kFocusLast = 18,
+    kFocusNext = 19,
+    kFocusPrevious = 20,
+    kReturn = 21,
+    kReturnAndBack = 22,
+    kCharBack = 23,
+    kWordBack = 25,
+    kParagraphStart = 27,
+    kCharForward = 28,
+    kWordForward = 30,
+    kParagraphEnd = 32,
+    kLineUp = 33,
+    kLineDown = 34,
+    kPageUp = 35,
+    kPageDown = 36,
+    kLineStart = 37,
+    kLineEnd = 38,
+    kLineStartToo = 39,
+    kSentenceBack = 40,
+    kTextStart = 42,
+    kLineEndToo = 43,
+    kSentenceForward = 44,
+    kTextEnd = 46,
+    kCentreLine = 47,
+    kWheelUp = 49,
+    kWheelDown = 50,
+    kWheelRight = 51,
+    kWheelLeft = 52,
+    kSelectAll = 58,
+    kNoAction = 255,
+};
+
+// A row of a key table: the key and its action without modifiers, with Control, with Alt and
+// with both.
+struct KeyRow {
+    uint32_t key;
+    Action actions[4];
+};
+
+constexpr KeyRow kStandardKeys[] = {
+    {kKeyHome, {kLineStartToo, kTextStart, kTextStart, kFocusFirst}},
+    {kKeyLeft, {kCharBack, kWordBack, kCharBack, kFocusPrevious}},
+    {kKeyUp, {kLineUp, kTextStart, kLineUp, kFocusPrevious}},
+    {kKeyRight, {kCharForward, kWordForward, kCharForward, kFocusNext}},
+    {kKeyDown, {kLineDown, kTextEnd, kLineDown, kFocusNext}},
+    {kKeyPrior, {kPageUp, kPageUp, kPageUp, kPageUp}},
+    {kKeyNext, {kPageDown, kPageDown, kPageDown, kPageDown}},
+    {kKeySelect, {kLineEnd, kFocusLast, kLineEnd, kFocusLast}},
+    {kKeyEnd, {kLineEndToo, kTextEnd, kTextEnd, kFocusLast}},
+    {kKeyBackspace, {kDeleteBack, kDeleteWordBack, kUndo, kType}},
+    {kKeyDelete, {kDeleteForward, kDeleteWordForward, kUndo, kType}},
+    {kKeyInsert, {kType, kCopy, kType, kType}},
+    {kKeyTab, {kTab, kTab, kTab, kTab}},
+    {kKeyReturn, {kReturn, kFocusNext, kReturn, kFocusNext}},
+    {kKeyEnter, {kReturn, kFocusNext, kReturn, kFocusNext}},
+    {'a', {kType, kSelectAll, kType, kType}},
+    {'c', {kType, kCopy, kType, kType}},
+    {'v', {kType, kPaste, kType, kType}},
+    {'x', {kType, kCut, kType, kType}},
+    {'z', {kType, kUndo, kType, kType}},
+    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},
+    {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
+    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},
+    {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
+    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},
+    {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
+    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},
+    {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
+    {kKeyWheelRight, {kWheelLeft, kType, kType, kType}},
+};
+
+constexpr KeyRow kEmacsKeys[] = {
+    {kKeyHome, {kLineStart, kFocusFirst, kLineStart, kFocusFirst}},
+    {kKeyLeft, {kCharBack, kWordBack, kCharBack, kFocusPrevious}},
+    {kKeyUp, {kLineUp, kFocusPrevious, kLineUp, kFocusPrevious}},
+    {kKeyRight, {kCharForward, kWordForward, kCharForward, kFocusNext}},
+    {kKeyDown, {kLineDown, kFocusNext, kLineDown, kFocusNext}},
+    {kKeyPrior, {kPageUp, kPageUp, kPageUp, kPageUp}},
+    {kKeyNext, {kPageDown, kPageDown, kPageDown, kPageDown}},
+    {kKeySelect, {kLineEnd, kFocusLast, kLineEnd, kFocusLast}},
+    {kKeyEnd, {kLineEnd, kFocusLast, kLineEnd, kFocusLast}},
+    {kKeyBackspace, {kDeleteBack, kDeleteWordBack, kUndo, kType}},
+    {kKeyDelete, {kDeleteBack, kDeleteWordBack, kUndo, kType}},
+    {kKeyInsert, {kType, kCopy, kType, kType}},
+    {kKeyTab, {kTab, kTab, kTab, kTab}},
+    {kKeyPadTab, {kTab, kTab, kTab, kTab}},
+    {kKeyReturn, {kReturn, kFocusNext, kReturn, kFocusNext}},
+    {kKeyEnter, {kReturn, kFocusNext, kReturn, kFocusNext}},
+    {'a', {kType, kLineStartToo, kSentenceBack, kParagraphStart}},
+    {'b', {kType, kCharBack, kType, kWordBack}},
+    {'d', {kType, kDeleteForward, kDeleteWordForward, kType}},
+    {'e', {kType, kLineEndToo, kSentenceForward, kParagraphEnd}},
+    {'f', {kType, kCharForward, kType, kWordForward}},
+    {'h', {kType, kDeleteBack, kType, kDeleteWordBack}},
+    {'k', {kType, kNothing, kType, kType}},
+    {'l', {kType, kCentreLine, kType, kType}},
+    {'n', {kType, kLineDown, kType, kLineDown}},
+    {'p', {kType, kLineUp, kType, kLineUp}},
+    {'v', {kType, kPageDown, kPageUp, kTextStart}},
+    {'y', {kType, kPaste, kType, kType}},
+    {'[', {kType, kLineStartToo, kParagraphStart, kTextStart}},
+    {']', {kType, kLineEndToo, kParagraphEnd, kTextEnd}},
+    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},
+    {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
+    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},
+    {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
+    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},
+    {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
+    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},
+    {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
+    {kKeyWheelRight, {kWheelLeft, kType, kType, kType}},
+};
+
+// The action of a key under the modifiers held: a letter matches in either case; a key that no
+// row names types its text.
+Action LookUpAction(uint32_t key)
+{
+    const uint16_t modifiers = ZRmodifierstate;
+    if (key == kKeyInsert && (modifiers & kShift) != 0)
+        return kPaste;
+    const size_t column = ((modifiers & kControl) != 0 ? 1 : 0) + ((modifiers & kAlt) != 0 ? 2 : 0);
+    const uint32_t folded = key >= 'A' && key <= 'Z' ? key + ('a' - 'A') : key;
+    const auto find = [&](const auto& table) -> Action {
+        for (const KeyRow& row : table)
+            if (row.key == folded)
+                return row.actions[column];
+        return kNoAction;
+    };
+    return ZRemacskeybindings ? find(kEmacsKeys) : find(kStandardKeys);
+}
+
+bool IsEditingAction(Action action)
+{
+    return action <= kDeleteWordForward || (action >= kUndo && action <= kPaste) || action == kReturn ||
+           action == kReturnAndBack;
+}
+
+bool IsSpace(char32_t codepoint)
+{
+    return ZRUnicodeIsWhitespace(codepoint);
+}
+
+// Where an index of the text on display falls: the paragraph and the offset inside it.
+struct Spot {
+    size_t paragraph = 0;
+    int32_t offset = 0;
+    uint32_t base = 0;
+};
+
+Spot Locate(const ZRParagraphList& paragraphs, uint32_t index)
+{
+    Spot spot;
+    for (; spot.paragraph + 1 < paragraphs.size(); ++spot.paragraph) {
+        const uint32_t span = uint32_t(paragraphs[spot.paragraph]->GetLength()) + 1;
+        if (index < spot.base + span)
+            break;
+        spot.base += span;
+    }
+    spot.offset = int32_t(std::min<uint32_t>(index - spot.base, uint32_t(paragraphs[spot.paragraph]->GetLength())));
+    return spot;
+}
+
+ZRCard* CardOf(ZRObject* object)
+{
+    auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
+    return stack != nullptr ? stack->GetCurrentCard() : nullptr;
+}
+
+// The x the up and down moves keep while they go from line to line.
+float g_goalX = 0;
+
+}  // namespace
+
+ZRExecStatus ZRField::SignalTextChanged()
+{
+    MarkPropertyChanged(kZRPropertyText);
+    // A "textChanged" handler that edits the field again hears nothing more.
+    if (GetState(kStateSignalling))
+        return kZRExecStatusNormal;
+    const ZRObjectHandle self(this);
+    SetState(true, kStateSignalling);
+    const ZRExecStatus status = SendMessage(ZREngineName<"textChanged">());
+    if (self.IsValid())
+        SetState(false, kStateSignalling);
+    return status;
+}
+
+// --- Focus.
+
+void ZRField::FocusIn()
+{
+    if (GetOpenCount() == 0 || GetState(kZRObjectStateFocused) || !GetFlag(kZRObjectFlagTraversalOn))
+        return;
+    const ZRObjectHandle self(this);
+    SetState(true, kZRObjectStateFocused);
+    if (auto* other = dynamic_cast<ZRField*>(ZRactivefield.Get()); other != nullptr && other != this)
+        other->ClearSelectedRange();
+    ZRactivefield = ZRObjectHandle(this);
+    ClearFound();
+    // The insertion point stays where it was; a field never entered starts at its beginning.
+    if (m_selectionStart == UINT32_MAX)
+        SetSelectedRange(0, 0);
+    if (GetFlag(kZRFieldFlagAutoTab))
+        SetSelectedRange(0, CountTextLength(0) - 1);
+    const bool editable = !GetFlag(kZRFieldFlagLockText) && !GetFlag(kZRFieldFlagListBehavior);
+    SendMessage(editable ? ZREngineName<"openField">() : ZREngineName<"focusIn">());
+}
+
+void ZRField::FocusOut()
+{
+    if (!GetState(kZRObjectStateFocused))
+        return;
+    const ZRObjectHandle self(this);
+    SetState(false, kZRObjectStateFocused);
+    if (GetFlag(kZRFieldFlagLockText) || GetFlag(kZRFieldFlagListBehavior)) {
+        SendMessage(ZREngineName<"focusOut">());
+    } else if (GetState(kStateTyped)) {
+        SendMessage(ZREngineName<"closeField">());
+        // A handler that gave the focus back keeps the typing on record.
+        if (self.IsValid() && !GetState(kZRObjectStateFocused))
+            SetState(false, kStateTyped);
+    } else {
+        SendMessage(ZREngineName<"exitField">());
+    }
+    if (!self.IsValid() || GetState(kZRObjectStateFocused))
+        return;
+    uint32_t start, end;
+    if (ZRactivefield.Refers(this) && (!GetSelectedRange(&start, &end) || start == end))
+        ZRactivefield.Clear();
+}
+
+// --- Keys.
+
+bool ZRField::KeyDown(ZRStringRef text, uint32_t key)
+{
+    if (GetState(kStateInputIgnored))
+        return false;
+    const ZRObjectHandle self(this);
+    if (key == kKeyTab || key == kKeyReturn || key == kKeyEnter) {
+        if (SendNumberMessage(ZREngineName<"rawKeyDown">(), key) == kZRExecStatusNormal || !self.IsValid())
+            return true;
+        if (key != kKeyTab) {
+            const ZRExecStatus status =
+                SendMessage(key == kKeyReturn ? ZREngineName<"returnInField">() : ZREngineName<"enterInField">());
+            if (status == kZRExecStatusNormal || status == kZRExecStatusError || !self.IsValid())
+                return true;
+        }
+    } else {
+        const bool arrow = key >= kKeyLeft && key <= kKeyDown;
+        if (arrow && !ZRtextarrows)
+            return ZRObject::KeyDown(text, key);
+        if (ZRObject::KeyDown(text, key) || !self.IsValid())
+            return true;
+    }
+    const bool wheel = key >= kKeyWheelDown && key <= kKeyWheelRight;
+    uint32_t start, end;
+    if (!wheel && !(GetSelectedRange(&start, &end) && ZRactivefield.Refers(this)) && !GetFlag(kZRFieldFlagListBehavior))
+        return false;
+    Action action = LookUpAction(key);
+    if (action == kNoAction) {
+        if ((ZRmodifierstate & (kControl | kAlt)) != 0)
+            return false;
+        action = kType;
+    }
+    if (key == kKeyEscape)
+        return false;
+    if (action == kType && ZRStringGetLength(text) == 0)
+        return false;
+    if (GetFlag(kZRFieldFlagLockText) && IsEditingAction(action))
+        return true;
+    RunAction(action, text);
+    return true;
+}
+
+void ZRField::RunAction(uint32_t action, ZRStringRef text)
+{
+    const ZRObjectHandle self(this);
+    ZRCard* card = CardOf(this);
+    switch (action) {
+    case kType:
+        InsertText(text);
+        break;
+    case kDeleteBack:
+    case kDeleteWordBack:
+    case kDeleteForward:
+    case kDeleteWordForward:
+        DeleteText(action);
+        break;
+    case kHelp:
+        SendMessage(ZREngineName<"help">());
+        break;
+    case kUndo:
+        ZRundos.Undo();
+        break;
+    case kTab: {
+        ZRParameter parameter;
+        parameter.SetValue(text);
+        if (SendMessage(ZREngineName<"tabKey">(), &parameter) == kZRExecStatusNormal || !self.IsValid())
+            break;
+        if (GetFlag(kFlagOwnTabStops) && !GetFlag(kZRFieldFlagLockText)) {
+            ZRAutoRef<ZRStringRef> tab;
+            if (ZRStringCreateWithCString("\t", tab.Out()))
+                InsertText(tab.Get());
+            else
+                ZRErrorReset();
+        } else if (card != nullptr) {
+            if ((ZRmodifierstate & kShift) != 0)
+                card->CanFocusPrevious(false);
+            else
+                card->CanFocusNext(false);
+        }
+        break;
+    }
+    case kFocusFirst:
+    case kFocusNext:
+        if (card != nullptr)
+            card->CanFocusNext(action == kFocusFirst);
+        break;
+    case kFocusLast:
+    case kFocusPrevious:
+        if (card != nullptr)
+            card->CanFocusPrevious(action == kFocusLast);
+        break;
+    case kReturn:
+    case kReturnAndBack:
+        InsertReturn();
+        if (action == kReturnAndBack && self.IsValid())
+            MoveInsertion(kCharBack);
+        break;
+    case kCentreLine:
+        MoveInsertion(action);
+        break;
+    case kWheelUp:
+    case kWheelDown:
+    case kWheelRight:
+    case kWheelLeft: {
+        bool vertical = action == kWheelUp || action == kWheelDown;
+        if ((ZRmodifierstate & kShift) != 0)
+            vertical = !vertical;
+        if (!GetFlag(vertical ? kZRFieldFlagVScrollbar : kZRFieldFlagHScrollbar))
+            break;
+        const int32_t direction = action == kWheelDown || action == kWheelRight ? 1 : -1;
+        const int32_t size = vertical ? GetTextAreaHeight() : GetTextAreaFullWidth();
+        const int32_t step = direction * size * 15 / 100;
+        if (vertical)
+            VScroll(step);
+        else
+            HScroll(step);
+        if (self.IsValid())
+            SendNumberMessage(ZREngineName<"scrollbarDrag">(), vertical ? m_vScroll : m_hScroll);
+        break;
+    }
+    case kSelectAll:
+        SelectRange(0, CountTextLength(0) - 1);
+        break;
+    case kCut:
+    case kCopy:
+    case kPaste:
+    case kNothing:
+        // No clipboard holds field text yet.
+        break;
+    default:
+        MoveInsertion(action);
+        break;
+    }
+}
+
+// --- Typing and deleting.
+
+bool ZRField::ReplaceRange(uint32_t start, uint32_t end, const std::u16string& text, std::u16string* removed)
+{
+    ZRAutoRef<ZRStringRef> all;
+    if (!CopyText(0, all.Out()))
+        return false;
+    const uint32_t length = ZRStringGetLength(all.Get());
+    start = std::min(start, length);
+    end = std::clamp(end, start, length);
+    if (removed != nullptr) {
+        try {
+            removed->resize(end - start);
+        } catch (const std::bad_alloc&) {
+            return ZRErrorThrowOutOfMemory();
+        }
+        ZRStringGetChars(all.Get(), ZRRange{start, end - start}, removed->data());
+    }
+    ZRAutoRef<ZRStringRef> value;
+    if (!ZRStringCreateWithChars(text.data(), uint32_t(text.size()), value.Out()))
+        return false;
+    return SetTextRange(0, start, end, value.Get());
+}
+
+bool ZRField::DeleteSelection(bool force)
+{
+    uint32_t start, end;
+    if (!GetSelectedRange(&start, &end) || (!force && start == end))
+        return false;
+    if (start == end)
+        return false;
+    auto removed = std::make_shared<std::u16string>();
+    if (!ReplaceRange(start, end, std::u16string(), removed.get())) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRundos.Clear();
+    ZRUndoRecord record;
+    record.kind = ZRUndoKind::kFieldDeleted;
+    record.index = int32_t(start);
+    record.text = std::move(removed);
+    if (!ZRundos.Add(this, record))
+        ZRErrorReset();
+    SetSelectedRange(start, start);
+    return true;
+}
+
+void ZRField::InsertText(ZRStringRef text)
+{
+    const uint32_t typed = ZRStringGetLength(text);
+    if (typed == 0 || GetFlag(kZRFieldFlagLockText))
+        return;
+    uint32_t start, end;
+    if (!GetSelectedRange(&start, &end))
+        return;
+    SetState(true, kStateTyped);
+    DeleteSelection(false);
+    GetSelectedRange(&start, &end);
+    std::u16string units(typed, u'\0');
+    ZRStringGetChars(text, ZRRange{0, typed}, units.data());
+    // A paragraph separator starts a new paragraph as a line feed does.
+    std::replace(units.begin(), units.end(), u'\u2029', u'\n');
+    if (!ReplaceRange(start, start, units, nullptr)) {
+        ZRErrorReset();
+        return;
+    }
+    SetSelectedRange(start + typed, start + typed);
+    // Typing on where the last typing or deletion ended extends its record.
+    ZRUndoRecord* last = ZRundos.PeekFirst(this);
+    if (last != nullptr && (last->kind == ZRUndoKind::kFieldDeleted || last->kind == ZRUndoKind::kFieldInserted) &&
+        int64_t(last->index) + last->length == int64_t(start)) {
+        if (last->kind == ZRUndoKind::kFieldDeleted) {
+            last->kind = ZRUndoKind::kFieldInserted;
+            last->length = int32_t(typed);
+        } else {
+            last->length += int32_t(typed);
+        }
+    } else {
+        ZRundos.Clear();
+        ZRUndoRecord record;
+        record.kind = ZRUndoKind::kFieldInserted;
+        record.index = int32_t(start);
+        record.length = int32_t(typed);
+        if (!ZRundos.Add(this, record))
+            ZRErrorReset();
+    }
+    SignalTextChanged();
+}
+
+void ZRField::DeleteText(uint32_t action)
+{
+    if (GetFlag(kZRFieldFlagLockText))
+        return;
+    uint32_t start, end;
+    if (!GetSelectedRange(&start, &end))
+        return;
+    SetState(true, kStateTyped);
+    if (start != end) {
+        if (DeleteSelection(false))
+            SignalTextChanged();
+        return;
+    }
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr) {
+        ZRErrorReset();
+        return;
+    }
+    const Spot spot = Locate(*paragraphs, start);
+    const std::u16string& units = (*paragraphs)[spot.paragraph]->GetText();
+    const int32_t length = int32_t(units.size());
+    const bool backward = action == kDeleteBack || action == kDeleteWordBack;
+    int32_t from = spot.offset, to = spot.offset;
+    if (backward) {
+        if (from == 0) {
+            // Before the first paragraph there is nothing to take.
+            if (spot.paragraph == 0)
+                return;
+        } else if (action == kDeleteBack) {
+            from = int32_t(ZRUnicodePreviousGraphemeBoundary(units.data(), uint32_t(from)));
+        } else {
+            while (from > 0 && IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, from))))
+                from = ZRParagraphPreviousCodepoint(units, from);
+            while (from > 0 && !IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, from))))
+                from = ZRParagraphPreviousCodepoint(units, from);
+        }
+    } else {
+        if (to == length) {
+            if (spot.paragraph + 1 == paragraphs->size())
+                return;
+        } else if (action == kDeleteForward) {
+            to = int32_t(ZRUnicodeNextGraphemeBoundary(units.data(), uint32_t(length), uint32_t(to)));
+        } else {
+            while (to < length && IsSpace(ZRParagraphCodepointAt(units, to)))
+                to = ZRParagraphNextCodepoint(units, to);
+            while (to < length && !IsSpace(ZRParagraphCodepointAt(units, to)))
+                to = ZRParagraphNextCodepoint(units, to);
+        }
+    }
+    // At a paragraph's edge the line end goes: the paragraphs join.
+    uint32_t first = spot.base + uint32_t(from), last = spot.base + uint32_t(to);
+    if (backward && spot.offset == 0)
+        first = start - 1;
+    else if (!backward && spot.offset == length)
+        last = start + 1;
+    auto removed = std::make_shared<std::u16string>();
+    if (!ReplaceRange(first, last, std::u16string(), removed.get())) {
+        ZRErrorReset();
+        return;
+    }
+    ZRundos.Clear();
+    ZRUndoRecord record;
+    record.kind = ZRUndoKind::kFieldDeleted;
+    record.index = int32_t(first);
+    record.lineBreak = *removed == u"\n";
+    record.text = std::move(removed);
+    if (!ZRundos.Add(this, record))
+        ZRErrorReset();
+    SetSelectedRange(first, first);
+    SignalTextChanged();
+}
+
+void ZRField::InsertReturn()
+{
+    if (GetFlag(kZRFieldFlagLockText))
+        return;
+    uint32_t start, end;
+    if (!GetSelectedRange(&start, &end))
+        return;
+    // With autoTab, Return on the last line that fits moves the focus on.
+    if (GetFlag(kZRFieldFlagAutoTab) && GetOpenCount() > 0 && LayoutAll(false)) {
+        ZRParagraphList* paragraphs = GetParagraphs(0);
+        if (paragraphs != nullptr) {
+            const Spot spot = Locate(*paragraphs, start);
+            const ZRParagraph& paragraph = *(*paragraphs)[spot.paragraph];
+            const size_t line = paragraph.GetLineAt(spot.offset);
+            const int32_t top = GetParagraphY(spot.paragraph) + paragraph.GetLineTop(line, m_fixedHeight);
+            const int32_t height =
+                paragraph.GetLines().empty() ? 0 : paragraph.GetLines()[line].GetHeight(m_fixedHeight);
+            if (top + 2 * height > GetTextAreaHeight()) {
+                if (ZRCard* card = CardOf(this))
+                    card->CanFocusNext(false);
+                return;
+            }
+        }
+        ZRErrorReset();
+    }
+    SetState(true, kStateTyped);
+    DeleteSelection(false);
+    GetSelectedRange(&start, &end);
+    if (!ReplaceRange(start, start, u"\n", nullptr)) {
+        ZRErrorReset();
+        return;
+    }
+    // Return keeps no record, and the record before it no longer matches the text's indices.
+    ZRundos.Clear();
+    SetSelectedRange(start + 1, start + 1);
+    SignalTextChanged();
+}
+
+// --- Moving the insertion point.
+
+void ZRField::MoveInsertion(uint32_t action)
+{
+    uint32_t start, end;
+    if (!GetSelectedRange(&start, &end))
+        return;
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr) {
+        ZRErrorReset();
+        return;
+    }
+    const bool laidOut = GetOpenCount() > 0 && LayoutAll(false);
+    ZRErrorReset();
+    const bool extend = (ZRmodifierstate & kShift) != 0;
+    const uint32_t textEnd = CountTextLength(0) - 1;
+    // Without extending, a character move with a selection stops at its edge.
+    if (!extend && start != end && (action == kCharBack || action == kCharForward)) {
+        const uint32_t at = action == kCharBack ? start : end;
+        SetSelectedRange(at, at);
+        SendMessage(ZREngineName<"selectionChanged">());
+        return;
+    }
+    // The moving end: the end of an extended selection, else the insertion point.
+    const uint32_t anchor = extend ? start : 0;
+    const uint32_t from = extend ? end : start;
+    const Spot spot = Locate(*paragraphs, from);
+    const ZRParagraph& paragraph = *(*paragraphs)[spot.paragraph];
+    const std::u16string& units = paragraph.GetText();
+    const int32_t length = int32_t(units.size());
+    uint32_t to = from;
+    const bool vertical = action == kLineUp || action == kLineDown;
+    switch (action) {
+    case kCharBack:
+        to = spot.offset > 0 ? spot.base + ZRUnicodePreviousGraphemeBoundary(units.data(), uint32_t(spot.offset))
+                             : (from > 0 ? from - 1 : 0);
+        break;
+    case kCharForward:
+        to = spot.offset < length
+                 ? spot.base + ZRUnicodeNextGraphemeBoundary(units.data(), uint32_t(length), uint32_t(spot.offset))
+                 : std::min(from + 1, textEnd);
+        break;
+    case kWordBack: {
+        int32_t at = spot.offset;
+        if (at == 0) {
+            to = from > 0 ? from - 1 : 0;
+            break;
+        }
+        while (at > 0 && IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, at))))
+            at = ZRParagraphPreviousCodepoint(units, at);
+        while (at > 0 && !IsSpace(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, at))))
+            at = ZRParagraphPreviousCodepoint(units, at);
+        to = spot.base + uint32_t(at);
+        break;
+    }
+    case kWordForward: {
+        int32_t at = spot.offset;
+        if (at == length) {
+            to = std::min(from + 1, textEnd);
+            break;
+        }
+        while (at < length && IsSpace(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphNextCodepoint(units, at);
+        while (at < length && !IsSpace(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphNextCodepoint(units, at);
+        to = spot.base + uint32_t(at);
+        break;
+    }
+    case kParagraphStart:
+        // At the start already: the start of the paragraph before.
+        to = spot.offset > 0 || spot.paragraph == 0
+                 ? spot.base
+                 : spot.base - 1 - uint32_t((*paragraphs)[spot.paragraph - 1]->GetLength());
+        break;
+    case kParagraphEnd:
+        to = spot.offset < length || spot.paragraph + 1 == paragraphs->size()
+                 ? spot.base + uint32_t(length)
+                 : spot.base + uint32_t(length) + 1 + uint32_t((*paragraphs)[spot.paragraph + 1]->GetLength());
+        break;
+    case kTextStart:
+        to = 0;
+        break;
+    case kTextEnd:
+        to = textEnd;
+        break;
+    case kLineStart:
+    case kLineStartToo:
+    case kLineEnd:
+    case kLineEndToo:
+    case kLineUp:
+    case kLineDown:
+    case kCentreLine: {
+        const bool toStart = action == kLineStart || action == kLineStartToo;
+        if (!laidOut || paragraph.GetLines().empty()) {
+            // Without lines each paragraph is one line.
+            if (toStart)
+                to = spot.base;
+            else if (!vertical)
+                to = spot.base + uint32_t(length);
+            break;
+        }
+        const size_t line = paragraph.GetLineAt(spot.offset);
+        if (action == kCentreLine) {
+            const int32_t top = GetParagraphY(spot.paragraph) + paragraph.GetLineTop(line, m_fixedHeight);
+            VScroll(top - GetTextAreaHeight() / 2);
+            return;
+        }
+        if (toStart) {
+            to = spot.base + uint32_t(paragraph.GetLines()[line].start);
+            break;
+        }
+        if (!vertical) {
+            to = spot.base + uint32_t(paragraph.IndexAtX(line, 65535, false));
+            break;
+        }
+        if (m_lastMove != kLineUp && m_lastMove != kLineDown)
+            g_goalX = paragraph.XOfIndex(line, spot.offset, false) + paragraph.GetLineOffset(line);
+        // The line above or below, across paragraph edges.
+        size_t targetParagraph = spot.paragraph;
+        size_t targetLine = line;
+        if (action == kLineUp) {
+            if (line > 0) {
+                --targetLine;
+            } else if (spot.paragraph > 0) {
+                --targetParagraph;
+                targetLine = SIZE_MAX;
+            }
+        } else if (line + 1 < paragraph.GetLines().size()) {
+            ++targetLine;
+        } else if (spot.paragraph + 1 < paragraphs->size()) {
+            ++targetParagraph;
+            targetLine = 0;
+        }
+        if (targetParagraph == spot.paragraph && targetLine == line)
+            break;
+        const ZRParagraph& target = *(*paragraphs)[targetParagraph];
+        if (target.GetLines().empty())
+            break;
+        if (targetLine == SIZE_MAX)
+            targetLine = target.GetLines().size() - 1;
+        uint32_t base = 0;
+        for (size_t i = 0; i < targetParagraph; ++i)
+            base += uint32_t((*paragraphs)[i]->GetLength()) + 1;
+        to = base + uint32_t(target.IndexAtX(targetLine, g_goalX - target.GetLineOffset(targetLine), false));
+        break;
+    }
+    default:
+        // Page and sentence moves keep the insertion point.
+        break;
+    }
+    m_lastMove = uint8_t(action);
+    if (extend)
+        SetSelectedRange(std::min(anchor, to), std::max(anchor, to));
+    else
+        SetSelectedRange(to, to);
+    SendMessage(ZREngineName<"selectionChanged">());
+}
+
+// --- Undo.
+
+void ZRField::Undo(ZRUndoRecord* record)
+{
+    if (record->kind < ZRUndoKind::kFieldDeleted) {
+        ZRControl::Undo(record);
+        return;
+    }
+    if (GetOpenCount() == 0)
+        return;
+    if (!GetState(kZRObjectStateFocused))
+        if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()))
+            stack->SetFocus(this);
+    const uint32_t index = uint32_t(std::max(record->index, 0));
+    const std::u16string none;
+    const std::u16string& held = record->text != nullptr ? *record->text : none;
+    switch (record->kind) {
+    case ZRUndoKind::kFieldDeleted:
+        // The deleted text goes back, selected; undoing again deletes it.
+        if (!ReplaceRange(index, index, held, nullptr))
+            break;
+        SetSelectedRange(index, index + uint32_t(held.size()));
+        record->kind = ZRUndoKind::kFieldRestored;
+        break;
+    case ZRUndoKind::kFieldRestored:
+        if (!ReplaceRange(index, index + uint32_t(held.size()), std::u16string(), nullptr))
+            break;
+        SetSelectedRange(index, index);
+        record->kind = ZRUndoKind::kFieldDeleted;
+        break;
+    case ZRUndoKind::kFieldInserted: {
+        // The typed text goes, what it replaced comes back; the typed text is kept for a redo.
+        auto removed = std::make_shared<std::u16string>();
+        if (!ReplaceRange(index, index + uint32_t(std::max(record->length, 0)), held, removed.get()))
+            break;
+        record->length = int32_t(held.size());
+        SetSelectedRange(index, index + uint32_t(held.size()));
+        record->text = removed->empty() ? nullptr : std::move(removed);
+        break;
+    }
+    default:
+        break;
+    }
+    ZRErrorReset();
+    SignalTextChanged();
+}

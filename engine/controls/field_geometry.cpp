@@ -1,0 +1,235 @@
+// Where a range of a field's text lies: its character and line index, and its top, left, width and
+// height on the card from the layout; with the scroll and layout property rows of the field. Ranges
+// are code units of the card's text, each paragraph counting one more for its line end. A closed
+// field has no layout: its geometry is 0.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "controls/field.h"
+#include "exec/exec_context.h"
+#include "field_layout_rows.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "foundation/string_index.h"
+#include "objects/keyed_object_target.h"
+
+namespace {
+
+constexpr ZRCharChunkType kCharacters = 2;
+
+ZRField* FieldOf(const ZRKeyedObjectTarget& target)
+{
+    return static_cast<ZRField*>(target.GetObject());
+}
+
+const ZRTextRangeTarget& RangeOf(const ZRKeyedObjectTarget& target)
+{
+    return static_cast<const ZRTextRangeTarget&>(target);
+}
+
+void Failed(ZRExecContext& context)
+{
+    ZRErrorReset();
+    context.SetStatus(kZRExecStatusError);
+}
+
+// Where a range lies, from one walk over the paragraphs it covers.
+struct RangeGeometry {
+    int32_t top = 0;
+    int32_t left = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The geometry of [start, end) of the text on display; false while the field is closed.
+bool MeasureRange(ZRField& field, uint32_t start, uint32_t end, RangeGeometry* out)
+{
+    *out = RangeGeometry{};
+    if (field.GetOpenCount() == 0)
+        return false;
+    ZRParagraphList* found = field.GetParagraphs(0);
+    if (found == nullptr || !field.LayoutAll(false)) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRParagraphList& paragraphs = *found;
+    const uint16_t fixed = field.GetFixedLineHeight();
+    // The paragraph holding start, and the range relative to it.
+    size_t first = 0;
+    int64_t base = 0;
+    for (; first + 1 < paragraphs.size(); ++first) {
+        const int64_t span = int64_t(paragraphs[first]->GetLength()) + 1;
+        if (int64_t(start) < base + span)
+            break;
+        base += span;
+    }
+    int32_t relativeStart = int32_t(std::clamp<int64_t>(int64_t(start) - base, 0, INT32_MAX));
+    int32_t relativeEnd = int32_t(std::clamp<int64_t>(int64_t(end) - base, relativeStart, INT32_MAX));
+    float lineX = 0, lineTop = 0;
+    paragraphs[first]->GetIndexPosition(relativeStart, fixed, &lineX, &lineTop);
+    const float textLeft = float(field.GetTextOriginX());
+    out->top = int32_t(field.GetTextOriginY() + field.GetParagraphY(first) + lineTop);
+    float minimum = FLT_MAX, maximum = -FLT_MAX;
+    int64_t height = 0;
+    for (size_t i = first; i < paragraphs.size(); ++i) {
+        const int32_t through = relativeEnd;
+        float left, right;
+        if (paragraphs[i]->GetRangeExtent(&relativeStart, &relativeEnd, &left, &right)) {
+            minimum = std::min(minimum, left);
+            maximum = std::max(maximum, right);
+        }
+        height += paragraphs[i]->GetHeightThrough(through, fixed);
+        if (relativeEnd <= 0)
+            break;
+    }
+    if (minimum > maximum) {
+        out->left = int32_t(std::floor(textLeft));
+        out->width = 0;
+    } else {
+        out->left = int32_t(std::floor(textLeft + minimum));
+        out->width = int32_t(std::ceil(maximum - minimum));
+    }
+    out->height = int32_t(std::clamp<int64_t>(height - int64_t(lineTop), INT32_MIN, INT32_MAX));
+    return true;
+}
+
+template <typename Pick>
+void RangeGeometryRow(const ZRKeyedObjectTarget& target, int32_t& value, Pick pick)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    RangeGeometry geometry;
+    value = MeasureRange(*FieldOf(target), range.start, range.finish, &geometry) ? pick(geometry) : 0;
+}
+
+}  // namespace
+
+void ZRFieldGetHScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    value = FieldOf(target)->GetHScroll();
+}
+
+void ZRFieldSetHScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t value)
+{
+    ZRField* field = FieldOf(target);
+    field->HScroll(int32_t(std::clamp<int64_t>(int64_t(value) - field->GetHScroll(), INT32_MIN, INT32_MAX)));
+}
+
+void ZRFieldGetVScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    value = FieldOf(target)->GetVScroll();
+}
+
+void ZRFieldSetVScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t value)
+{
+    ZRField* field = FieldOf(target);
+    field->VScroll(int32_t(std::clamp<int64_t>(int64_t(value) - field->GetVScroll(), INT32_MIN, INT32_MAX)));
+}
+
+void ZRFieldGetFormattedWidthRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    value = FieldOf(target)->GetFormattedWidth();
+}
+
+void ZRFieldGetFormattedHeightRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    value = FieldOf(target)->GetFormattedHeight();
+}
+
+void ZRFieldGetFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    if (!FieldOf(target)->CopyFormattedText(target.part, 0, UINT32_MAX, &value))
+        Failed(context);
+}
+
+void ZRFieldGetUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!FieldOf(target)->CopyFormattedText(target.part, 0, UINT32_MAX, text.Out()) ||
+        !ZRStringEncode(text.Get(), kZRStringEncodingUTF16, false, &value))
+        Failed(context);
+}
+
+void ZRFieldGetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    ZRAutoRef<ZRStringRef> text;
+    if (!FieldOf(target)->CopyText(target.part, text.Out())) {
+        Failed(context);
+        return;
+    }
+    const uint32_t length = ZRStringGetLength(text.Get());
+    const uint32_t from = std::min(range.start, length), to = std::clamp(range.finish, from, length);
+    if (!ZRStringCopySubstring(text.Get(), ZRRange{from, to - from}, &value))
+        Failed(context);
+}
+
+void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    if (!FieldOf(target)->CopyFormattedText(target.part, range.start, range.finish, &value))
+        Failed(context);
+}
+
+void ZRFieldGetRangeCharIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (!FieldOf(target)->CopyText(target.part, text.Out())) {
+        Failed(context);
+        return;
+    }
+    const uint32_t start = std::min(RangeOf(target).start, ZRStringGetLength(text.Get()));
+    ZRRange characters;
+    if (!ZRStringUnmapIndices(text.Get(), kCharacters, ZRRange{0, start}, &characters))
+        characters = ZRRange{0, start};
+    value = int32_t(std::min<uint32_t>(characters.length, INT32_MAX - 1)) + 1;
+}
+
+void ZRFieldGetRangeLineIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    ZRParagraphList* paragraphs = FieldOf(target)->GetParagraphs(target.part);
+    if (paragraphs == nullptr) {
+        Failed(context);
+        return;
+    }
+    const uint64_t start = RangeOf(target).start;
+    uint64_t base = 0;
+    size_t line = 0;
+    for (; line + 1 < paragraphs->size(); ++line) {
+        base += uint64_t((*paragraphs)[line]->GetLength()) + 1;
+        if (start < base)
+            break;
+    }
+    value = int32_t(std::min<size_t>(line + 1, INT32_MAX));
+}
+
+void ZRFieldGetRangeFormattedTopRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    RangeGeometryRow(target, value, [](const RangeGeometry& g) { return g.top; });
+}
+
+void ZRFieldGetRangeFormattedLeftRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    RangeGeometryRow(target, value, [](const RangeGeometry& g) { return g.left; });
+}
+
+void ZRFieldGetRangeFormattedWidthRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    RangeGeometryRow(target, value, [](const RangeGeometry& g) { return g.width; });
+}
+
+void ZRFieldGetRangeFormattedHeightRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
+{
+    RangeGeometryRow(target, value, [](const RangeGeometry& g) { return g.height; });
+}
+
+void ZRFieldGetRangeFormattedRectRow(ZRExecContext&, const ZRKeyedObjectTarget& target, ZRRectangle32& value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    RangeGeometry geometry;
+    value = ZRRectangle32{0, 0, 0, 0};
+    if (MeasureRange(*FieldOf(target), range.start, range.finish, &geometry))
+        value = ZRRectangle32{geometry.left, geometry.top, geometry.width, geometry.height};
+}

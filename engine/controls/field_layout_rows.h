@@ -1,0 +1,29 @@
+// The property accessors of field layout and of ranges of a field's text (their geometry, their
+// character and line index, their plain and formatted text), listed in the field's table.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/property_table.h"
+
+class ZRExecContext;
+
+void ZRFieldGetHScrollRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldSetHScrollRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t value);
+void ZRFieldGetVScrollRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldSetVScrollRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t value);
+void ZRFieldGetFormattedWidthRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetFormattedHeightRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldGetUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
+
+// Rows of a text range (the target is a ZRTextRangeTarget).
+void ZRFieldGetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldGetRangeCharIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetRangeLineIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetRangeFormattedTopRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetRangeFormattedLeftRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetRangeFormattedWidthRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetRangeFormattedHeightRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
+void ZRFieldGetRangeFormattedRectRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRRectangle32& value);

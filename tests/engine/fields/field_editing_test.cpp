@@ -1,0 +1,254 @@
+// Keys reaching a focused field: typing and its undo records, deleting, and the moves of the
+// insertion point by the standard and the emacs key tables, over a field laid out in a monospaced
+// face.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "controls/field.h"
+#include "engine/objects/object_fixture.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "graphics/graphics.h"
+#include "library/object_resolvers.h"
+#include "objects/undo_list.h"
+#include "runtime/font.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint32_t kBackspace = 0xFF08;
+constexpr uint32_t kReturn = 0xFF0D;
+constexpr uint32_t kHome = 0xFF50;
+constexpr uint32_t kLeft = 0xFF51;
+constexpr uint32_t kUp = 0xFF52;
+constexpr uint32_t kRight = 0xFF53;
+constexpr uint32_t kDown = 0xFF54;
+constexpr uint32_t kEnd = 0xFF57;
+constexpr uint32_t kDelete = 0xFFFF;
+constexpr uint16_t kShift = 1;
+constexpr uint16_t kControl = 2;
+
+class FieldEditing : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        ASSERT_TRUE(ZRGInitialize());
+        m_field = std::make_unique<ZRField>();
+        ZRAutoRef<ZRNameRef> font;
+        ASSERT_TRUE(ZRNameCreate(ZRSTR("DejaVu Sans Mono"), font.Out()));
+        m_field->SetTextFont(font.Get());
+        m_field->SetTextSize(12);
+        ZRFont* measured = nullptr;
+        ASSERT_TRUE(ZRFontCreate(font.Get(), 0, 12, &measured));
+        m_advance = ZRFontMeasureTextFloat(measured, ZRSTR("xxxxxxxxxx")) / 10;
+        ZRFontRelease(measured);
+        // Room for ten characters and a half: border and margins take 16 pixels.
+        m_field->SetRect(ZRRectangle{0, 0, uint16_t(16 + 10.5 * m_advance), 200});
+        m_field->Open();
+        m_field->FocusIn();
+        ZRmodifierstate = 0;
+        ZRemacskeybindings = false;
+        ZRtextarrows = true;
+    }
+    void TearDown() override
+    {
+        ZRundos.Clear();
+        ZRactivefield.Clear();
+        ZRmodifierstate = 0;
+        ZRemacskeybindings = false;
+        ZRtextarrows = false;
+        m_field->Close();
+        m_field.reset();
+        ZRFontFreePlatformFonts();
+        ZRGFinalize();
+        ObjectTest::TearDown();
+    }
+
+    void Key(uint32_t key, uint16_t modifiers = 0)
+    {
+        ZRmodifierstate = modifiers;
+        m_field->KeyDown(kZREmptyString, key);
+        ZRmodifierstate = 0;
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            const char typed[2] = {c, 0};
+            m_field->KeyDown(ZRSTR(typed), uint32_t(uint8_t(c)));
+        }
+    }
+    std::string Text()
+    {
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(m_field->CopyText(0, text.Out()));
+        return ZRStringGetCString(text.Get());
+    }
+    void SetText(const std::u16string& text)
+    {
+        ZRAutoRef<ZRStringRef> string;
+        ASSERT_TRUE(ZRStringCreateWithChars(text.data(), uint32_t(text.size()), string.Out()));
+        ASSERT_TRUE(m_field->SetText(0, string.Get()));
+    }
+    void Place(uint32_t index) { m_field->SetSelectedRange(index, index); }
+    uint32_t Insertion()
+    {
+        uint32_t start = 0, end = 0;
+        EXPECT_TRUE(m_field->GetSelectedRange(&start, &end));
+        EXPECT_EQ(start, end);
+        return start;
+    }
+
+    std::unique_ptr<ZRField> m_field;
+    float m_advance = 0;
+};
+
+TEST_F(FieldEditing, TypingIsOneRecordThatUndoesAndRedoes)
+{
+    Type("abc");
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(Insertion(), 3u);
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(FieldEditing, TypingOverADeletionKeepsTheDeletedText)
+{
+    Type("abc");
+    Key(kBackspace);
+    EXPECT_EQ(Text(), "ab");
+    Type("x");
+    EXPECT_EQ(Text(), "abx");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(FieldEditing, DeletingByKey)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        uint32_t at;
+        uint32_t key;
+        uint16_t modifiers;
+        const char* expected;
+        uint32_t insertion;
+    };
+    const Case cases[] = {
+        {"backspace", u"abc", 2, kBackspace, 0, "ac", 1},
+        {"backspace at the start changes nothing", u"abc", 0, kBackspace, 0, "abc", 0},
+        {"backspace joins paragraphs", u"ab\ncd", 3, kBackspace, 0, "abcd", 2},
+        {"delete", u"abc", 0, kDelete, 0, "bc", 0},
+        {"delete at the end changes nothing", u"abc", 3, kDelete, 0, "abc", 3},
+        {"delete joins paragraphs", u"ab\ncd", 2, kDelete, 0, "abcd", 2},
+        {"word before", u"one two three", 7, kBackspace, kControl, "one  three", 4},
+        {"word after", u"one two three", 3, kDelete, kControl, "one three", 3},
+        {"a character with its accent", u"e\u0301x", 2, kBackspace, 0, "x", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(c.text);
+        Place(c.at);
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(Text(), c.expected);
+        EXPECT_EQ(Insertion(), c.insertion);
+    }
+}
+
+TEST_F(FieldEditing, ReturnStartsAParagraph)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("abcd")));
+    Place(2);
+    Key(kReturn);
+    EXPECT_EQ(Text(), "ab\ncd");
+    EXPECT_EQ(Insertion(), 3u);
+    // The typing before no longer matches the text: nothing is left to undo.
+    EXPECT_FALSE(ZRundos.Undo());
+}
+
+TEST_F(FieldEditing, MovingTheInsertionPoint)
+{
+    // "aaa bbb " and "ccc" are the lines of the first paragraph at this width.
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("aaa bbb ccc\nd ee")));
+    struct Case {
+        const char* name;
+        uint32_t at;
+        uint32_t key;
+        uint16_t modifiers;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"left", 2, kLeft, 0, 1},
+        {"left at the start stays", 0, kLeft, 0, 0},
+        {"left over a line end", 12, kLeft, 0, 11},
+        {"right", 2, kRight, 0, 3},
+        {"right at the end stays", 16, kRight, 0, 16},
+        {"word left", 6, kLeft, kControl, 4},
+        {"word right", 1, kRight, kControl, 3},
+        {"home: the start of the line", 10, kHome, 0, 8},
+        {"end: before the wrap", 1, kEnd, 0, 7},
+        {"end of the last line", 9, kEnd, 0, 11},
+        {"control-home: the start of the text", 14, kHome, kControl, 0},
+        {"control-end: the end of the text", 1, kEnd, kControl, 16},
+        {"down a wrapped line", 1, kDown, 0, 9},
+        {"down into the next paragraph", 9, kDown, 0, 13},
+        {"up into the previous paragraph", 13, kUp, 0, 9},
+        {"up at the first line stays", 2, kUp, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(c.at);
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(Insertion(), c.expected);
+    }
+}
+
+TEST_F(FieldEditing, ShiftExtendsAndAPlainMoveCollapses)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("abcdef")));
+    Place(2);
+    Key(kRight, kShift);
+    Key(kRight, kShift);
+    uint32_t start = 0, end = 0;
+    ASSERT_TRUE(m_field->GetSelectedRange(&start, &end));
+    EXPECT_EQ(start, 2u);
+    EXPECT_EQ(end, 4u);
+    Key(kLeft);
+    EXPECT_EQ(Insertion(), 2u);
+}
+
+TEST_F(FieldEditing, ControlATakesTheTableInForce)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("aaa bbb ccc")));
+    Place(9);
+    m_field->KeyDown(ZRSTR("a"), 'a');
+    ZRmodifierstate = kControl;
+    m_field->KeyDown(ZRSTR("a"), 'a');
+    ZRmodifierstate = 0;
+    uint32_t start = 0, end = 0;
+    ASSERT_TRUE(m_field->GetSelectedRange(&start, &end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 12u);
+    ZRemacskeybindings = true;
+    Place(10);
+    Key('a', kControl);
+    EXPECT_EQ(Insertion(), 8u);
+}
+
+TEST_F(FieldEditing, LockedTextTakesNoEdit)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("abc")));
+    m_field->SetFlag(true, kZRFieldFlagLockText);
+    Place(3);
+    Type("x");
+    Key(kBackspace);
+    Key(kReturn);
+    EXPECT_EQ(Text(), "abc");
+}
+
+}  // namespace
