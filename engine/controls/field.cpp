@@ -437,6 +437,7 @@ bool ZRField::Find(ZRExecContext& context, uint32_t cardId, ZRFindMode mode, ZRS
                     m_foundStart = base + match.offset;
                     m_foundLength = hiliteEnd - match.offset;
                     ZRfoundfield = ZRObjectHandle(this);
+                    ShowFound();
                 }
                 return true;
             }

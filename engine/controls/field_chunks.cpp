@@ -1,7 +1,7 @@
 // What scripts ask a field about a range of its text: the chunk descriptions ("char 4 to 9 of field
 // 2", "line 3 of field 2") of the find hilite and of the selection, their text, and selecting a
-// range. Ranges are code units of the current card's text; char chunks count characters. Without
-// layout there is no location of a character: the loc functions answer empty.
+// range. Ranges are code units of the current card's text; char chunks count characters. A closed
+// field has no layout, so no location of a character: the loc functions answer empty.
 #include <algorithm>
 #include <cinttypes>
 
@@ -100,7 +100,7 @@ bool ZRField::DescribeRange(ZRExecContext& context, ZRFieldRangePart part, uint3
         return ZRStringCopySubstring(text.Get(), ZRRange{start, end - start}, out);
     }
     case kZRFieldRangeLoc:
-        break;
+        return CopyLocation(start, out);
     }
     *out = ZRRetain(kZREmptyString);
     return true;

@@ -338,6 +338,10 @@ bool ZRField::KeyDown(ZRStringRef text, uint32_t key)
     }
     const bool wheel = key >= kKeyWheelDown && key <= kKeyWheelRight;
     uint32_t start, end;
+    // A script that replaced the text of the focused field took its insertion point: typing goes
+    // on at the start.
+    if (GetState(kZRObjectStateFocused) && ZRactivefield.Refers(this) && !GetSelectedRange(&start, &end))
+        SetSelectedRange(0, 0);
     if (!wheel && !(GetSelectedRange(&start, &end) && ZRactivefield.Refers(this)) && !GetFlag(kZRFieldFlagListBehavior))
         return false;
     Action action = LookUpAction(key);

@@ -106,6 +106,29 @@ void RangeGeometryRow(const ZRKeyedObjectTarget& target, int32_t& value, Pick pi
 
 }  // namespace
 
+bool ZRField::CopyLocation(uint32_t index, ZRStringRef* out)
+{
+    ZRParagraphList* paragraphs = GetOpenCount() > 0 ? GetParagraphs(0) : nullptr;
+    if (paragraphs == nullptr || !LayoutAll(false)) {
+        ZRErrorReset();
+        *out = ZRRetain(kZREmptyString);
+        return true;
+    }
+    size_t paragraph = 0;
+    uint64_t base = 0;
+    for (; paragraph + 1 < paragraphs->size(); ++paragraph) {
+        const uint64_t span = uint64_t((*paragraphs)[paragraph]->GetLength()) + 1;
+        if (index < base + span)
+            break;
+        base += span;
+    }
+    float x = 0, y = 0;
+    const int32_t offset = int32_t(std::min<uint64_t>(index - std::min<uint64_t>(index, base), INT32_MAX));
+    (*paragraphs)[paragraph]->GetIndexPosition(offset, m_fixedHeight, &x, &y);
+    return ZRStringFormat(out, "%d,%d", int(std::floor(x)) + GetTextOriginX(),
+                          int(y) + GetParagraphY(paragraph) + GetTextOriginY());
+}
+
 void ZRFieldGetHScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
 {
     value = FieldOf(target)->GetHScroll();

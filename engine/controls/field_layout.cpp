@@ -213,6 +213,33 @@ ZRExecStatus ZRField::VScroll(int32_t delta)
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_vScroll);
 }
 
+void ZRField::ShowFound()
+{
+    if (GetOpenCount() == 0 || m_foundLength == 0)
+        return;
+    ZRParagraphList* paragraphs = GetParagraphs(0);
+    if (paragraphs == nullptr || !LayoutAll(false)) {
+        ZRErrorReset();
+        return;
+    }
+    const uint64_t middle = uint64_t(m_foundStart) + m_foundLength / 2;
+    size_t paragraph = 0;
+    uint64_t base = 0;
+    for (; paragraph + 1 < paragraphs->size(); ++paragraph) {
+        const uint64_t span = uint64_t((*paragraphs)[paragraph]->GetLength()) + 1;
+        if (middle < base + span)
+            break;
+        base += span;
+    }
+    float x = 0, top = 0;
+    (*paragraphs)[paragraph]->GetIndexPosition(int32_t(std::min<uint64_t>(middle - base, INT32_MAX)), m_fixedHeight, &x,
+                                               &top);
+    const int64_t y = int64_t(top) + GetParagraphY(paragraph) + GetTextOriginY();
+    const ZRRectangle inner = GetInnerRect();
+    if (y < inner.y || y > int64_t(inner.y) + inner.height)
+        VScroll(int32_t(std::clamp<int64_t>(y - inner.y - inner.height / 2, INT32_MIN, INT32_MAX)));
+}
+
 int32_t ZRField::GetFormattedWidth()
 {
     if (GetOpenCount() == 0)

@@ -128,6 +128,17 @@ TEST_F(FieldEditing, TypingOverADeletionKeepsTheDeletedText)
     EXPECT_EQ(Text(), "abc");
 }
 
+TEST_F(FieldEditing, UndoAfterAJoinAndTypingPutsTheBreakBack)
+{
+    SetText(u"ab\ncd");
+    Place(3);
+    Key(kBackspace);
+    Type("x");
+    EXPECT_EQ(Text(), "abxcd");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "ab\ncd");
+}
+
 TEST_F(FieldEditing, DeletingByKey)
 {
     struct Case {

@@ -108,7 +108,7 @@ public:
     // of field 2"; "card field" for a card's field of a stack with HyperCard addressing) or the
     // lines it touches ("line 3 of field 2", "line 3 to 5 of field 2"). *out is the caller's.
     bool DescribeChunk(ZRExecContext& context, bool line, uint32_t start, uint32_t end, ZRStringRef* out);
-    // The chunk, line, text or location (empty: there is no layout) of the range.
+    // The chunk, line, text or location (empty while the field is closed) of the range.
     bool DescribeRange(ZRExecContext& context, ZRFieldRangePart part, uint32_t start, uint32_t end, ZRStringRef* out);
     // Selects the range of the current card's text and makes the field the active field; nothing
     // for a field that is not open or has traversalOn off.
@@ -180,9 +180,15 @@ public:
     // otherwise the status of the "scrollbarDrag" message sent with the new offset.
     ZRExecStatus HScroll(int32_t delta);
     ZRExecStatus VScroll(int32_t delta);
+    // Scrolls an open field so that the middle of the find hilite shows, when it lies above or below
+    // the visible text: to the vertical middle.
+    void ShowFound();
     // The size the field needs to show all its text; 0 while closed.
     int32_t GetFormattedWidth();
     int32_t GetFormattedHeight();
+    // The card location of the character at the index of the text on display, "x,y" (the top of
+    // its line); empty while the field is closed. *out is the caller's.
+    bool CopyLocation(uint32_t index, ZRStringRef* out);
     // The code units [start, end) of the card's text with a line feed at every line end of the
     // layout (a vertical tab ending a line is left out). *out is the caller's.
     bool CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out);
