@@ -14,6 +14,7 @@
 #include "foundation/string.h"
 #include "graphics/graphics.h"
 #include "runtime/font.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -248,6 +249,26 @@ TEST_F(LineLayout, EditsDropTheLayout)
     // New settings lay it out again even without force.
     ASSERT_TRUE(paragraph.Layout(Settings(20), false, &changed));
     EXPECT_TRUE(changed);
+}
+
+TEST_F(LineLayout, RunningOutOfMemoryLeavesNoLinesAndTheTextWhole)
+{
+    m_paragraphs.push_back(std::make_unique<ZRParagraph>(u"aaa\tbbb ccc\vddd eee"));
+    ZRParagraph& paragraph = *m_paragraphs.back();
+    const ZRParagraphLayoutSettings settings = Settings(5);
+    ExpectCleanAllocationFailures([&] { return paragraph.Layout(settings, true); },
+                                  [&] {
+                                      EXPECT_TRUE(paragraph.NeedsLayout());
+                                      EXPECT_TRUE(paragraph.GetLines().empty());
+                                      // The runs still cover the text exactly.
+                                      int32_t at = 0;
+                                      for (const ZRBlock& block : paragraph.PeekBlocks()) {
+                                          EXPECT_EQ(block.GetIndex(), at);
+                                          at = block.GetEnd();
+                                      }
+                                      EXPECT_EQ(at, paragraph.GetLength());
+                                  });
+    EXPECT_EQ(LinesOf(paragraph), (std::vector<std::u16string>{u"aaa\t", u"bbb ", u"ccc\v", u"ddd ", u"eee"}));
 }
 
 TEST(LineBreakRule, Pairs)
