@@ -17,6 +17,7 @@
 #include "foundation/unicode.h"
 #include "objects/object_visitor.h"
 #include "objects/property_table.h"
+#include "objects/property_vocabularies.h"
 #include "storage/logical_font_table.h"
 
 ZRObjectHandle ZRfoundfield;
@@ -551,6 +552,13 @@ void SetSharedTextRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool va
     FieldOf(target)->SetSharedText(value);
 }
 
+// A row that answers a range of the text.
+constexpr ZRPropertyInfo RangeRow(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
+                                  ZRPropertySetter setter = {}, ZRPropertyDescriptor descriptor = {})
+{
+    return ZRPropertyInfo{code, false, type, descriptor, getter, setter, false, false, kZRPropertyChunkScopeText};
+}
+
 // Without paragraph attributes (lists), the plain form of the text is the text itself; the formatted
 // form adds the line ends of the layout.
 constinit const ZRPropertyInfo kRows[] = {
@@ -596,87 +604,21 @@ constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyFormattedWidth, false, kZRPropertyTypeInt32, {}, ZRFieldGetFormattedWidthRow, {}},
     {kZRPropertyFormattedHeight, false, kZRPropertyTypeInt32, {}, ZRFieldGetFormattedHeightRow, {}},
     // Ranges of the text.
-    {kZRPropertyText,
-     false,
-     kZRPropertyTypeString,
-     {},
-     ZRFieldGetRangeTextRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyFormattedText,
-     false,
-     kZRPropertyTypeString,
-     {},
-     ZRFieldGetRangeFormattedTextRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyCharIndex,
-     false,
-     kZRPropertyTypeInt32,
-     {},
-     ZRFieldGetRangeCharIndexRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyLineIndex,
-     false,
-     kZRPropertyTypeInt32,
-     {},
-     ZRFieldGetRangeLineIndexRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyFormattedTop,
-     false,
-     kZRPropertyTypeInt32,
-     {},
-     ZRFieldGetRangeFormattedTopRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyFormattedLeft,
-     false,
-     kZRPropertyTypeInt32,
-     {},
-     ZRFieldGetRangeFormattedLeftRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyFormattedWidth,
-     false,
-     kZRPropertyTypeInt32,
-     {},
-     ZRFieldGetRangeFormattedWidthRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyFormattedHeight,
-     false,
-     kZRPropertyTypeInt32,
-     {},
-     ZRFieldGetRangeFormattedHeightRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
-    {kZRPropertyFormattedRect,
-     false,
-     kZRPropertyTypeRectangle32,
-     {},
-     ZRFieldGetRangeFormattedRectRow,
-     {},
-     false,
-     false,
-     kZRPropertyChunkScopeText},
+    RangeRow(kZRPropertyText, kZRPropertyTypeString, ZRFieldGetRangeTextRow, ZRFieldSetRangeTextRow),
+    RangeRow(kZRPropertyUnicodeText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeTextRow,
+             ZRFieldSetRangeUnicodeTextRow),
+    RangeRow(kZRPropertyPlainText, kZRPropertyTypeString, ZRFieldGetRangeTextRow),
+    RangeRow(kZRPropertyUnicodePlainText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeTextRow),
+    RangeRow(kZRPropertyFormattedText, kZRPropertyTypeString, ZRFieldGetRangeFormattedTextRow),
+    RangeRow(kZRPropertyUnicodeFormattedText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeFormattedTextRow),
+    RangeRow(kZRPropertyEncoding, kZRPropertyTypeEnum, ZRFieldGetRangeEncodingRow, {}, &kZRVocabularyEncoding),
+    RangeRow(kZRPropertyCharIndex, kZRPropertyTypeInt32, ZRFieldGetRangeCharIndexRow),
+    RangeRow(kZRPropertyLineIndex, kZRPropertyTypeInt32, ZRFieldGetRangeLineIndexRow),
+    RangeRow(kZRPropertyFormattedTop, kZRPropertyTypeInt32, ZRFieldGetRangeFormattedTopRow),
+    RangeRow(kZRPropertyFormattedLeft, kZRPropertyTypeInt32, ZRFieldGetRangeFormattedLeftRow),
+    RangeRow(kZRPropertyFormattedWidth, kZRPropertyTypeInt32, ZRFieldGetRangeFormattedWidthRow),
+    RangeRow(kZRPropertyFormattedHeight, kZRPropertyTypeInt32, ZRFieldGetRangeFormattedHeightRow),
+    RangeRow(kZRPropertyFormattedRect, kZRPropertyTypeRectangle32, ZRFieldGetRangeFormattedRectRow),
 };
 
 }  // namespace

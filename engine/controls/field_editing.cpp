@@ -451,6 +451,9 @@ void ZRField::RunAction(uint32_t action, ZRStringRef text)
         MoveInsertion(action);
         break;
     }
+    // Up and down keep their x only while they follow each other.
+    if (self.IsValid())
+        m_lastMove = uint8_t(action);
 }
 
 // --- Typing and deleting.
@@ -743,6 +746,8 @@ void ZRField::MoveInsertion(uint32_t action)
     case kLineEndToo:
     case kLineUp:
     case kLineDown:
+    case kPageUp:
+    case kPageDown:
     case kCentreLine: {
         const bool toStart = action == kLineStart || action == kLineStartToo;
         if (!laidOut || paragraph.GetLines().empty()) {
@@ -761,6 +766,28 @@ void ZRField::MoveInsertion(uint32_t action)
         }
         if (toStart) {
             to = spot.base + uint32_t(paragraph.GetLines()[line].start);
+            break;
+        }
+        if (action == kPageUp || action == kPageDown) {
+            // The line a page (less a line) above or below, at the same x; at the ends of the text
+            // the first or last line.
+            const int32_t step = GetTextAreaHeight() - GetEffectiveTextHeight();
+            const int64_t top = int64_t(GetParagraphY(spot.paragraph)) + paragraph.GetLineTop(line, m_fixedHeight);
+            const int64_t target = action == kPageUp ? top - step : top + step;
+            const float x = paragraph.XOfIndex(line, spot.offset, false) + paragraph.GetLineOffset(line);
+            uint32_t base = 0;
+            int64_t y = GetParagraphY(0);
+            for (size_t p = 0; p < paragraphs->size(); ++p) {
+                const ZRParagraph& candidate = *(*paragraphs)[p];
+                const int32_t height = candidate.GetHeight(m_fixedHeight);
+                if (target < y + height || p + 1 == paragraphs->size()) {
+                    const size_t hit = candidate.GetLineAtY(float(std::max<int64_t>(target - y, 0)), m_fixedHeight);
+                    to = base + uint32_t(candidate.IndexAtX(hit, x - candidate.GetLineOffset(hit), false));
+                    break;
+                }
+                y += height;
+                base += uint32_t(candidate.GetLength()) + 1;
+            }
             break;
         }
         if (!vertical) {
@@ -799,10 +826,9 @@ void ZRField::MoveInsertion(uint32_t action)
         break;
     }
     default:
-        // Page and sentence moves keep the insertion point.
+        // Sentence moves keep the insertion point.
         break;
     }
-    m_lastMove = uint8_t(action);
     if (extend)
         SetSelectedRange(std::min(anchor, to), std::max(anchor, to));
     else

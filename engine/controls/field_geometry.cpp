@@ -196,6 +196,50 @@ void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObject
         Failed(context);
 }
 
+void ZRFieldSetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    if (!FieldOf(target)->SetTextRange(target.part, range.start, range.finish, value))
+        Failed(context);
+}
+
+void ZRFieldGetRangeUnicodeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value)
+{
+    ZRStringRef text = nullptr;
+    ZRFieldGetRangeTextRow(context, target, text);
+    ZRAutoRef<ZRStringRef> held(text);
+    if (text != nullptr && !ZRStringEncode(text, kZRStringEncodingUTF16, false, &value))
+        Failed(context);
+}
+
+void ZRFieldSetRangeUnicodeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef value)
+{
+    // Data that is not UTF-16 replaces nothing.
+    ZRAutoRef<ZRStringRef> text;
+    if (!ZRStringDecode(value, kZRStringEncodingUTF16, false, text.Out())) {
+        Failed(context);
+        return;
+    }
+    ZRFieldSetRangeTextRow(context, target, text.Get());
+}
+
+void ZRFieldGetRangeUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value)
+{
+    const ZRTextRangeTarget& range = RangeOf(target);
+    ZRAutoRef<ZRStringRef> text;
+    if (!FieldOf(target)->CopyFormattedText(target.part, range.start, range.finish, text.Out()) ||
+        !ZRStringEncode(text.Get(), kZRStringEncodingUTF16, false, &value))
+        Failed(context);
+}
+
+void ZRFieldGetRangeEncodingRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, uint32_t& value)
+{
+    ZRStringRef text = nullptr;
+    ZRFieldGetRangeTextRow(context, target, text);
+    ZRAutoRef<ZRStringRef> held(text);
+    value = text != nullptr && !ZRStringCanBeNative(text) ? 1 : 0;
+}
+
 void ZRFieldGetRangeCharIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value)
 {
     ZRAutoRef<ZRStringRef> text;

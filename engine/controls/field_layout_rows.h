@@ -19,7 +19,13 @@ void ZRFieldGetUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObje
 
 // Rows of a text range (the target is a ZRTextRangeTarget).
 void ZRFieldGetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldSetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef value);
+void ZRFieldGetRangeUnicodeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
+void ZRFieldSetRangeUnicodeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef value);
 void ZRFieldGetRangeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
+void ZRFieldGetRangeUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target,
+                                            ZRDataRef& value);
+void ZRFieldGetRangeEncodingRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, uint32_t& value);
 void ZRFieldGetRangeCharIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
 void ZRFieldGetRangeLineIndexRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
 void ZRFieldGetRangeFormattedTopRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);

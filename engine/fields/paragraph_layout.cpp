@@ -61,6 +61,8 @@ bool ZRTextCanBreakBetween(char32_t before, char32_t after)
            (ZRUnicodeGetLineBreakRestriction(after) & kZRLineBreakNotBefore) == 0;
 }
 
+// Text ending exactly on a stop goes on to the next one, so that every tab moves on: a second tab
+// in a row (an empty column) keeps its column.
 uint16_t ZRLineTabPosition(const std::vector<uint16_t>& stops, bool grid, uint32_t tabIndex, int32_t x)
 {
     if (tabIndex == 0 || stops.empty())
@@ -72,7 +74,7 @@ uint16_t ZRLineTabPosition(const std::vector<uint16_t>& stops, bool grid, uint32
     if (grid) {
         result = tabIndex <= count ? int64_t(stops[tabIndex - 1]) : last + interval * int64_t(tabIndex - count);
     } else {
-        const auto stop = std::find_if(stops.begin(), stops.end(), [x](uint16_t s) { return s >= x; });
+        const auto stop = std::find_if(stops.begin(), stops.end(), [x](uint16_t s) { return s > x; });
         if (stop != stops.end())
             result = *stop;
         else if (interval > 0)
@@ -129,6 +131,8 @@ int32_t ZRLine::GetHeight(uint16_t fixedLineHeight) const
 // the lines, and what they were made with.
 struct ZRParagraphLayout {
     ZRParagraphLayoutSettings settings;
+    // Held so that the settings' name, compared by identity, cannot be another name's later.
+    ZRAutoRef<ZRNameRef> fontName;
     ZRAutoRef<ZRStringRef> text;
     std::vector<Place> places;
     std::vector<ZRLine> lines;
@@ -615,6 +619,8 @@ bool ZRParagraph::Layout(const ZRParagraphLayoutSettings& settings, bool force, 
         m_layout.reset();
         std::unique_ptr<ZRParagraphLayout, LayoutDeleter> layout(new ZRParagraphLayout);
         layout->settings = settings;
+        if (settings.fontName != nullptr)
+            layout->fontName.Reset(ZRRetain(settings.fontName));
         EnsureBlocks();
         MergeBlocks();
         if (!CopyText(layout->text.Out()))

@@ -219,6 +219,35 @@ TEST_F(FieldEditing, MovingTheInsertionPoint)
     }
 }
 
+TEST_F(FieldEditing, PageMovesGoAPageLessALine)
+{
+    // Forty short lines in a field 200 high: a page less a line is ten lines of 16 (the text
+    // area is 196, a line 16).
+    std::u16string text;
+    for (int i = 0; i < 40; ++i)
+        text += i == 0 ? u"ab" : u"\nab";
+    SetText(text);
+    constexpr uint32_t kPrior = 0xFF55, kNext = 0xFF56;
+    struct Case {
+        const char* name;
+        uint32_t at;
+        uint32_t key;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"down a page, the same x", 1, kNext, 11 * 3 + 1},
+        {"up a page", 20 * 3 + 2, kPrior, 8 * 3 + 2},
+        {"up past the top: the first line", 3 * 3, kPrior, 0},
+        {"down past the bottom: the last line", 35 * 3 + 1, kNext, 39 * 3 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(c.at);
+        Key(c.key);
+        EXPECT_EQ(Insertion(), c.expected);
+    }
+}
+
 TEST_F(FieldEditing, ShiftExtendsAndAPlainMoveCollapses)
 {
     ASSERT_TRUE(m_field->SetText(0, ZRSTR("abcdef")));

@@ -123,7 +123,7 @@ TEST_F(LineLayout, TabPositions)
     const Case cases[] = {
         {{50}, false, 0, 30, 0},        // the first segment starts the line
         {{50}, false, 1, 10, 50},       // the first stop past x
-        {{50}, false, 1, 50, 51},       // landing on a stop moves a pixel on
+        {{50}, false, 1, 50, 100},      // text ending on a stop goes on to the next
         {{50}, false, 2, 60, 100},      // one stop: its interval repeats
         {{50, 80}, false, 2, 90, 110},  // past the last: the last interval repeats
         {{10, 30}, true, 1, 0, 10},     // grid columns count tabs
