@@ -224,6 +224,12 @@ bool IsSpace(char32_t codepoint)
     return ZRUnicodeIsWhitespace(codepoint);
 }
 
+// The marks that end a sentence for the sentence moves.
+bool EndsSentence(char32_t codepoint)
+{
+    return codepoint == '.' || codepoint == '!' || codepoint == '?';
+}
+
 // Where an index of the text on display falls: the paragraph and the offset inside it.
 struct Spot {
     size_t paragraph = 0;
@@ -825,8 +831,41 @@ void ZRField::MoveInsertion(uint32_t action)
         to = base + uint32_t(target.IndexAtX(targetLine, g_goalX - target.GetLineOffset(targetLine), false));
         break;
     }
+    case kSentenceBack: {
+        // Back to the start of the sentence: over the spaces and the mark that end the one before.
+        int32_t at = spot.offset;
+        if (at == 0) {
+            to = from > 0 ? from - 1 : 0;
+            break;
+        }
+        at = ZRParagraphPreviousCodepoint(units, at);
+        while (at > 0 && IsSpace(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphPreviousCodepoint(units, at);
+        while (at > 0 && EndsSentence(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphPreviousCodepoint(units, at);
+        while (at > 0 && !EndsSentence(ZRParagraphCodepointAt(units, ZRParagraphPreviousCodepoint(units, at))))
+            at = ZRParagraphPreviousCodepoint(units, at);
+        while (at < length && IsSpace(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphNextCodepoint(units, at);
+        to = spot.base + uint32_t(at);
+        break;
+    }
+    case kSentenceForward: {
+        // On to the mark that ends the sentence.
+        int32_t at = spot.offset;
+        if (at == length) {
+            to = std::min(from + 1, textEnd);
+            break;
+        }
+        at = ZRParagraphNextCodepoint(units, at);
+        while (at < length && EndsSentence(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphNextCodepoint(units, at);
+        while (at < length && !EndsSentence(ZRParagraphCodepointAt(units, at)))
+            at = ZRParagraphNextCodepoint(units, at);
+        to = spot.base + uint32_t(at);
+        break;
+    }
     default:
-        // Sentence moves keep the insertion point.
         break;
     }
     if (extend)

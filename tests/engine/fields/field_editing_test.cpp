@@ -248,6 +248,33 @@ TEST_F(FieldEditing, PageMovesGoAPageLessALine)
     }
 }
 
+TEST_F(FieldEditing, SentenceMovesOfTheEmacsTable)
+{
+    SetText(u"One two. Three four! Five\nSix");
+    ZRemacskeybindings = true;
+    constexpr uint16_t kAlt = 4;
+    struct Case {
+        const char* name;
+        uint32_t at;
+        uint32_t key;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"back to the sentence's start", 12, 'a', 9},
+        {"from a start to the one before", 9, 'a', 0},
+        {"at the paragraph's start: the previous paragraph's end", 26, 'a', 25},
+        {"forward to the mark", 0, 'e', 7},
+        {"from a mark to the next", 7, 'e', 19},
+        {"the last sentence runs to the end", 21, 'e', 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(c.at);
+        Key(c.key, kAlt);
+        EXPECT_EQ(Insertion(), c.expected);
+    }
+}
+
 TEST_F(FieldEditing, ShiftExtendsAndAPlainMoveCollapses)
 {
     ASSERT_TRUE(m_field->SetText(0, ZRSTR("abcdef")));
