@@ -92,7 +92,7 @@ bool ZRField::GetLayoutSettings(ZRParagraphLayoutSettings* out)
     settings.otherOffset = std::max(-indent, 0);
     settings.vGrid = GetFlag(kZRFieldFlagVGrid);
     settings.wrap = !GetFlag(kZRFieldFlagDontWrap) && !settings.vGrid;
-    settings.rightToLeft = m_textDirection == 1;
+    settings.textDirection = int8_t(std::clamp(m_textDirection, -1, 1));
     settings.textAlign = uint8_t((GetFlags() & kZRObjectFlagTextAlignMask) >> kTextAlignShift);
     settings.padding = settings.vGrid ? uint16_t(std::max(0, margins.left - 3)) : 0;
     try {

@@ -9,7 +9,9 @@
 
 #include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
+#include "foundation/bidi.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/unicode.h"
@@ -137,6 +139,8 @@ struct ZRParagraphLayout {
     std::vector<Place> places;
     std::vector<ZRLine> lines;
     std::vector<uint16_t> stops;
+    // The paragraph's direction, from the settings or its first strong character.
+    bool rightToLeft = false;
     uint64_t revision = 0;
 
     ~ZRParagraphLayout()
@@ -157,9 +161,9 @@ bool SameSettings(const ZRParagraphLayoutSettings& a, const ZRParagraphLayoutSet
 {
     return a.fontName == b.fontName && a.fontSize == b.fontSize && a.fontStyle == b.fontStyle &&
            a.firstWidth == b.firstWidth && a.otherWidth == b.otherWidth && a.firstOffset == b.firstOffset &&
-           a.otherOffset == b.otherOffset && a.wrap == b.wrap && a.vGrid == b.vGrid && a.rightToLeft == b.rightToLeft &&
-           a.textAlign == b.textAlign && a.padding == b.padding && a.tabStops == b.tabStops &&
-           a.tabAlignments == b.tabAlignments;
+           a.otherOffset == b.otherOffset && a.wrap == b.wrap && a.vGrid == b.vGrid &&
+           a.textDirection == b.textDirection && a.textAlign == b.textAlign && a.padding == b.padding &&
+           a.tabStops == b.tabStops && a.tabAlignments == b.tabAlignments;
 }
 
 const std::vector<ZRLine> kNoLines;
@@ -176,6 +180,42 @@ public:
           m_layout(layout),
           m_places(layout.places)
     {
+    }
+
+    // The paragraph's direction and the level of every run: runs are cut where the level of their
+    // text changes. False when memory runs out (out-of-memory pending).
+    bool ComputeLevels()
+    {
+        const int8_t direction = m_layout.settings.textDirection;
+        const bool rightToLeft =
+            direction == 1 ||
+            (direction != 0 && ZRUnicodeFirstStrongIsRightToLeft(m_text.data(), uint32_t(m_text.size()), 0));
+        m_layout.rightToLeft = rightToLeft;
+        if (m_text.empty()) {
+            for (ZRBlock& block : m_blocks)
+                block.SetLevel(rightToLeft ? 1 : 0);
+            return true;
+        }
+        uint8_t* levels = nullptr;
+        uint32_t count = 0;
+        if (!ZRBidiResolveLevelsOfChars(m_text.data(), uint32_t(m_text.size()),
+                                        rightToLeft ? kZRBidiRightToLeft : kZRBidiLeftToRight, &levels, &count))
+            return false;
+        for (size_t i = 0; i < m_blocks.size(); ++i) {
+            ZRBlock& block = m_blocks[i];
+            const int32_t first = std::min(block.GetIndex(), int32_t(count) - 1);
+            block.SetLevel(levels[first]);
+            for (int32_t at = block.GetIndex() + 1; at < block.GetEnd(); ++at)
+                if (levels[at] != levels[first]) {
+                    ZRBlock tail(block);
+                    tail.SetRange(at, block.GetEnd() - at);
+                    block.SetRange(block.GetIndex(), at - block.GetIndex());
+                    m_blocks.insert(m_blocks.begin() + ptrdiff_t(i + 1), std::move(tail));
+                    break;
+                }
+        }
+        ZRMemoryDeallocate(levels);
+        return true;
     }
 
     // Lays every line out; throws std::bad_alloc when memory runs out.
@@ -467,7 +507,7 @@ private:
     {
         const std::vector<uint8_t>& alignments = m_layout.settings.tabAlignments;
         if (alignments.empty())
-            return m_layout.settings.rightToLeft ? 2 : 0;
+            return m_layout.rightToLeft ? 2 : 0;
         return alignments[std::min(index, alignments.size() - 1)];
     }
 
@@ -544,7 +584,7 @@ private:
             segment.width = w;
             const bool last = next != SIZE_MAX || segment.lastBlock + 1 == m_blocks.size();
             const bool trailingTabStop =
-                (segment.alignment == 2 && !settings.rightToLeft) || (segment.alignment == 0 && settings.rightToLeft);
+                (segment.alignment == 2 && !m_layout.rightToLeft) || (segment.alignment == 0 && m_layout.rightToLeft);
             float right;
             if (last && !settings.vGrid && !EndsWithTab(segment.lastBlock) && !trailingTabStop)
                 right = float(left) + w;
@@ -560,7 +600,7 @@ private:
         }
         ZRLine& line = m_layout.lines.back();
         line.width = width;
-        if (settings.rightToLeft)
+        if (m_layout.rightToLeft)
             for (ZRSegment& segment : segments) {
                 const int16_t left = segment.left;
                 segment.left = int16_t(width - segment.right);
@@ -622,11 +662,11 @@ bool ZRParagraph::Layout(const ZRParagraphLayoutSettings& settings, bool force, 
         if (settings.fontName != nullptr)
             layout->fontName.Reset(ZRRetain(settings.fontName));
         EnsureBlocks();
-        MergeBlocks();
-        if (!CopyText(layout->text.Out()))
-            return false;
         ZRParagraphLayouter layouter(*this, *layout);
-        if (!layouter.Run(oldWidths))
+        if (!layouter.ComputeLevels())
+            return false;
+        MergeBlocks();
+        if (!CopyText(layout->text.Out()) || !layouter.Run(oldWidths))
             return false;
         layout->revision = m_revision;
         m_layout = std::move(layout);

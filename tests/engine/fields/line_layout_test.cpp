@@ -170,24 +170,53 @@ TEST_F(LineLayout, RightAlignedTabSegmentThatOverflowsMovesWhole)
 
 TEST_F(LineLayout, MixedLevelsShowInReverseRuns)
 {
-    m_paragraphs.push_back(std::make_unique<ZRParagraph>(u"abcde"));
+    // A letter, two Hebrew letters, a digit after them and a letter: levels 0, 1, 1, 2, 0.
+    m_paragraphs.push_back(std::make_unique<ZRParagraph>(u"a\u05D0\u05D11c"));
     ZRParagraph& paragraph = *m_paragraphs.back();
     std::vector<ZRBlock>& blocks = paragraph.GetBlocks();
     blocks.clear();
-    const uint8_t levels[] = {0, 1, 1, 2, 0};
     for (int32_t i = 0; i < 5; ++i) {
         ZRBlock block(i, 1);
         // Distinct sizes keep neighbours of one level apart.
         ASSERT_TRUE(block.SetTextSize(uint16_t(10 + i)));
-        block.SetLevel(levels[i]);
         blocks.push_back(std::move(block));
     }
     ASSERT_TRUE(paragraph.Layout(Settings(50), true));
+    std::vector<int> levels;
+    for (const ZRBlock& block : paragraph.PeekBlocks())
+        levels.push_back(block.GetLevel());
+    EXPECT_EQ(levels, (std::vector<int>{0, 1, 1, 2, 0}));
     const ZRSegment& segment = paragraph.GetLines()[0].segments[0];
-    std::u16string shown;
-    for (size_t i : segment.visualOrder)
-        shown += paragraph.GetText()[size_t(paragraph.PeekBlocks()[i].GetIndex())];
-    EXPECT_EQ(shown, u"adcbe");
+    std::vector<size_t> order(segment.visualOrder.begin(), segment.visualOrder.end());
+    EXPECT_EQ(order, (std::vector<size_t>{0, 3, 2, 1, 4}));
+}
+
+TEST_F(LineLayout, DirectionComesFromTheSettingOrTheFirstStrongCharacter)
+{
+    struct Case {
+        const char* name;
+        int8_t direction;
+        bool rightToLeftFirstRun;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {"automatic: Hebrew first", -1, true, true},
+        {"left to right", 0, true, false},
+        {"right to left", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZRParagraphLayoutSettings settings = Settings(50);
+        settings.textDirection = c.direction;
+        // Two tab segments: a mirrored line puts the first one on the right.
+        ZRParagraph& paragraph = LaidOut(u"\u05D0\u05D1\u05D2\tabc", settings);
+        EXPECT_EQ((paragraph.PeekBlocks()[0].GetLevel() & 1) != 0, c.rightToLeftFirstRun);
+        const ZRLine& line = paragraph.GetLines()[0];
+        ASSERT_EQ(line.segments.size(), 2u);
+        EXPECT_EQ(line.segments[0].left > line.segments[1].left, c.mirrored);
+        // Inside a right-to-left run the text runs leftwards.
+        EXPECT_GT(paragraph.XOfIndex(0, 0, false), paragraph.XOfIndex(0, 2, false));
+    }
 }
 
 TEST_F(LineLayout, HitTestingAndIndexX)

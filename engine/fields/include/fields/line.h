@@ -25,7 +25,8 @@ struct ZRParagraphLayoutSettings {
     // Lines break at the width unless dontWrap or vGrid says not to.
     bool wrap = true;
     bool vGrid = false;
-    bool rightToLeft = false;
+    // -1 from the first strong character, 0 left to right, 1 right to left.
+    int8_t textDirection = -1;
     // 0 left, 1 center, 2 right, 3 justify.
     uint8_t textAlign = 0;
     uint16_t padding = 0;
