@@ -172,6 +172,7 @@ void ZRField::TextChanged()
     m_cachedText.Reset();
     ClearFound();
     ClearSelectedRange();
+    Redraw();
 }
 
 void ZRField::SetSharedText(bool shared)
@@ -471,6 +472,7 @@ void ZRField::SetSelectedRange(uint32_t start, uint32_t end)
 {
     m_selectionStart = start;
     m_selectionEnd = std::max(start, end);
+    Redraw();
 }
 
 // --- Property rows.

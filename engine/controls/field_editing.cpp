@@ -283,6 +283,7 @@ void ZRField::FocusIn()
         return;
     const ZRObjectHandle self(this);
     SetState(true, kZRObjectStateFocused);
+    Redraw();
     if (auto* other = dynamic_cast<ZRField*>(ZRactivefield.Get()); other != nullptr && other != this)
         other->ClearSelectedRange();
     ZRactivefield = ZRObjectHandle(this);
@@ -302,6 +303,7 @@ void ZRField::FocusOut()
         return;
     const ZRObjectHandle self(this);
     SetState(false, kZRObjectStateFocused);
+    Redraw();
     if (GetFlag(kZRFieldFlagLockText) || GetFlag(kZRFieldFlagListBehavior)) {
         SendMessage(ZREngineName<"focusOut">());
     } else if (GetState(kStateTyped)) {

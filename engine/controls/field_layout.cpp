@@ -196,6 +196,7 @@ ZRExecStatus ZRField::HScroll(int32_t delta)
         return kZRExecStatusNormal;
     m_hScroll = offset;
     MarkPropertyChanged(kZRPropertyHScroll);
+    Redraw();
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_hScroll);
 }
 
@@ -210,6 +211,7 @@ ZRExecStatus ZRField::VScroll(int32_t delta)
         return kZRExecStatusNormal;
     m_vScroll = offset;
     MarkPropertyChanged(kZRPropertyVScroll);
+    Redraw();
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_vScroll);
 }
 

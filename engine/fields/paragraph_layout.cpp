@@ -16,6 +16,7 @@
 #include "foundation/string.h"
 #include "foundation/unicode.h"
 #include "objects/text_style.h"
+#include "render/context.h"
 #include "runtime/font.h"
 
 namespace {
@@ -922,4 +923,31 @@ bool ZRParagraph::GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, f
     *outLeft = left;
     *outRight = std::max(left, right);
     return true;
+}
+
+void ZRParagraph::DrawLine(ZRContext& context, size_t lineIndex, float x, int16_t baseline) const
+{
+    const std::vector<ZRLine>& lines = GetLines();
+    if (lineIndex >= lines.size())
+        return;
+    const ZRLine& line = lines[lineIndex];
+    for (const ZRSegment& segment : line.segments) {
+        const float start = x + segment.GetTextStart(m_layout->settings.vGrid);
+        for (size_t i : segment.visualOrder) {
+            const ZRBlock& block = m_blocks[i];
+            int32_t end = block.GetEnd();
+            // A final tab, vertical tab or line separator shows nothing.
+            if (end > block.GetIndex()) {
+                const char16_t last = m_text[size_t(end - 1)];
+                if (last == kTab || last == kVerticalTab || last == kLineSeparator)
+                    --end;
+            }
+            if (end <= block.GetIndex())
+                continue;
+            const Place& place = m_layout->places[i];
+            context.DrawTextSubstring(start + place.x, baseline, m_layout->text.Get(),
+                                      ZRRange{uint32_t(block.GetIndex()), uint32_t(end - block.GetIndex())}, place.font,
+                                      false, true, (block.GetLevel() & 1) != 0);
+        }
+    }
 }

@@ -193,6 +193,10 @@ public:
     // layout (a vertical tab ending a line is left out). *out is the caller's.
     bool CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out);
 
+    // --- Drawing (controls/field_drawing.cpp): the frame, the background, the lines with the
+    // selection's hilite, the insertion point of a focused field and the focus border.
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+
     // --- Focus and keyboard editing (controls/field_editing.cpp).
 
     // "openField" (or "focusIn" for a locked or list field) as the focus arrives; the field becomes
@@ -215,6 +219,8 @@ public:
     ZRExecStatus SignalTextChanged();
 
 private:
+    // The lines of the paragraphs that meet the clip (card coordinates).
+    void DrawLines(ZRContext& context, const ZRRectangle& clip);
     void RunAction(uint32_t action, ZRStringRef text);
     void InsertReturn();
     void MoveInsertion(uint32_t action);

@@ -14,6 +14,7 @@
 #include "foundation/types.h"
 #include "storage/io_handle.h"
 
+class ZRContext;
 class ZRObject;
 struct ZRParagraphLayout;
 
@@ -250,6 +251,10 @@ public:
     // covers on the lines it meets; both 0, and false, without lines. Then both ends are reduced by
     // the length plus 1, for the next paragraph to go on with.
     bool GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, float* outRight) const;
+
+    // Draws the line's runs in their fonts and the context's colours, the line's text starting at x
+    // (its offset in the paragraph included) and its baseline at y.
+    void DrawLine(ZRContext& context, size_t line, float x, int16_t baseline) const;
 
 private:
     friend class ZRParagraphLayouter;
