@@ -1,5 +1,6 @@
 // Drawing of fields: the frame, the background, the laid-out lines of every paragraph with the
-// selection's hilite behind them, the insertion point of a focused field, and the focus border.
+// selection's hilite behind them and the find hilite's box around them, the insertion point of a
+// focused field, and the focus border.
 // Lines are drawn from the text origin down, and only those that meet the dirty rectangle.
 #include <algorithm>
 #include <cmath>
@@ -124,6 +125,24 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     m_fixedHeight != 0 ? m_maxAscent : int64_t(std::ceil(line.ascent + line.leading / 2));
                 paragraph->DrawLine(context, l, float(originX) + offset,
                                     int16_t(std::clamp<int64_t>(lineTop + ascent, INT16_MIN, INT16_MAX)));
+                // The find hilite: a box around the found text on each of its lines, open at an
+                // edge where the text goes on to another line.
+                const int64_t foundEnd = int64_t(m_foundStart) + m_foundLength;
+                if (m_foundLength != 0 && int64_t(m_foundStart) < lineEnd && foundEnd > lineStart) {
+                    const int64_t from = std::max<int64_t>(m_foundStart, lineStart) - int64_t(base);
+                    const int64_t to = std::min<int64_t>(foundEnd, lineEnd) - int64_t(base);
+                    const int64_t left =
+                        int64_t(std::floor(float(originX) + offset + paragraph->XOfIndex(l, int32_t(from), false)));
+                    const int64_t right =
+                        int64_t(std::ceil(float(originX) + offset + paragraph->XOfIndex(l, int32_t(to), false)));
+                    const int64_t last = lineTop + lineHeight - 1;
+                    context.DrawLine(int16_t(left), int16_t(lineTop), int16_t(right), int16_t(lineTop));
+                    context.DrawLine(int16_t(left), int16_t(last), int16_t(right), int16_t(last));
+                    if (int64_t(m_foundStart) >= lineStart)
+                        context.DrawLine(int16_t(left), int16_t(lineTop), int16_t(left), int16_t(last));
+                    if (foundEnd <= lineEnd)
+                        context.DrawLine(int16_t(right), int16_t(lineTop), int16_t(right), int16_t(last));
+                }
                 if (showCursor && int64_t(selectionStart) >= lineStart &&
                     (int64_t(selectionStart) < lineEnd || l + 1 == lines.size())) {
                     const float x = float(originX) + offset +
