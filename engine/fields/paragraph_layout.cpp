@@ -120,11 +120,6 @@ float ZRSegment::GetTextEnd(bool vGrid) const
     }
 }
 
-int32_t ZRLine::GetWidth() const
-{
-    return int32_t(std::ceil(width));
-}
-
 int32_t ZRLine::GetHeight(uint16_t fixedLineHeight) const
 {
     return fixedLineHeight != 0 ? fixedLineHeight : int32_t(std::ceil(GetHeight()));
@@ -638,11 +633,6 @@ private:
 bool ZRParagraph::NeedsLayout() const
 {
     return m_layout == nullptr || m_layout->revision != m_revision;
-}
-
-void ZRParagraph::ClearLines()
-{
-    m_layout.reset();
 }
 
 bool ZRParagraph::Layout(const ZRParagraphLayoutSettings& settings, bool force, bool* countChanged)

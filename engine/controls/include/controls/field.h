@@ -167,8 +167,6 @@ public:
     ZRRectangle GetInnerRect() const;
     // The line height every line has with fixedLineHeight; 0 otherwise.
     uint16_t GetFixedLineHeight() const { return m_fixedHeight; }
-    int32_t GetLayoutHeight() const { return m_layoutHeight; }
-    uint16_t GetLayoutWidth() const { return m_layoutWidth; }
     // The card x and y where the text's lines start (paragraph offsets and line x are added).
     int32_t GetTextOriginX() const;
     int32_t GetTextOriginY() const;

@@ -70,8 +70,6 @@ public:
     int32_t start = 0;
     int32_t length = 0;
 
-    // The width rounded up to a whole pixel.
-    int32_t GetWidth() const;
     float GetHeight() const { return ascent + descent + leading; }
     // The height a line takes: the fixed line height when one is in force, else its own rounded up.
     int32_t GetHeight(uint16_t fixedLineHeight) const;

@@ -219,8 +219,6 @@ public:
     // changed. False when memory runs out (out-of-memory pending; the paragraph then has no lines).
     bool Layout(const ZRParagraphLayoutSettings& settings, bool force, bool* countChanged = nullptr);
     bool NeedsLayout() const;
-    // Drops the lines.
-    void ClearLines();
     // The lines of the last layout; empty while the paragraph needs one.
     const std::vector<ZRLine>& GetLines() const;
     // The sum of the line heights (each the fixed height when not 0).
