@@ -151,6 +151,26 @@ void ZRParagraph::InsertChars(int32_t index, const char16_t* chars, size_t count
         m_blocks[i].MoveRange(int32_t(count), 0);
 }
 
+ZRBlock* ZRParagraph::AppendRun(const char16_t* chars, size_t count)
+{
+    EnsureBlocks();
+    count = std::min<size_t>(count, size_t(kZRParagraphMaxLength - GetLength()));
+    const int32_t index = GetLength();
+    try {
+        if (m_blocks.back().GetSize() != 0)
+            m_blocks.reserve(m_blocks.size() + 1);
+        m_text.append(chars, count);
+    } catch (const std::bad_alloc&) {
+        ZRErrorThrowOutOfMemory();
+        return nullptr;
+    }
+    if (m_blocks.back().GetSize() == 0)
+        m_blocks.back().SetRange(index, int32_t(count));
+    else
+        m_blocks.emplace_back(index, int32_t(count));
+    return &m_blocks.back();
+}
+
 void ZRParagraph::DeleteRange(int32_t start, int32_t end, ZRParagraphDeleteMode mode)
 {
     ++m_revision;

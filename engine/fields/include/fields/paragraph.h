@@ -76,6 +76,10 @@ public:
     // Inserts code units at the index (cut to the longest text); the run the insertion rule chooses
     // grows. Line feeds are not split here.
     void InsertChars(int32_t index, const char16_t* chars, size_t count);
+    // Appends text as a run of its own (the last run when that is empty), cut to the longest
+    // text, and answers that run, plain unless it was reused. Null when memory runs out
+    // (out-of-memory pending; nothing changed).
+    ZRBlock* AppendRun(const char16_t* chars, size_t count);
     // Removes [start, end); mode says what style the point keeps. Nothing when end passes the text.
     void DeleteRange(int32_t start, int32_t end, ZRParagraphDeleteMode mode);
     // Cuts the paragraph at the index; the new paragraph (same owner) takes the text and runs after
