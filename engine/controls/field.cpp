@@ -15,6 +15,7 @@
 #include "foundation/string_mutation.h"
 #include "foundation/string_search.h"
 #include "foundation/unicode.h"
+#include "field_interchange.h"
 #include "objects/object_visitor.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
@@ -621,6 +622,36 @@ constinit const ZRPropertyInfo kRows[] = {
     RangeRow(kZRPropertyFormattedWidth, kZRPropertyTypeInt32, ZRFieldGetRangeFormattedWidthRow),
     RangeRow(kZRPropertyFormattedHeight, kZRPropertyTypeInt32, ZRFieldGetRangeFormattedHeightRow),
     RangeRow(kZRPropertyFormattedRect, kZRPropertyTypeRectangle32, ZRFieldGetRangeFormattedRectRow),
+    {kZRPropertyHTMLText, false, kZRPropertyTypeAny, {}, ZRFieldGetHTMLTextRow<false>, ZRFieldSetHTMLTextRow, true},
+    {kZRPropertyHTMLText, true, kZRPropertyTypeAny, {}, ZRFieldGetHTMLTextRow<true>, {}, true},
+    {kZRPropertyHTMLText,
+     false,
+     kZRPropertyTypeAny,
+     {},
+     ZRFieldGetRangeHTMLTextRow<false>,
+     ZRFieldSetRangeHTMLTextRow,
+     true,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyHTMLText,
+     true,
+     kZRPropertyTypeAny,
+     {},
+     ZRFieldGetRangeHTMLTextRow<true>,
+     {},
+     true,
+     false,
+     kZRPropertyChunkScopeText},
+    {kZRPropertyRTFText, false, kZRPropertyTypeString, {}, ZRFieldGetRTFTextRow, ZRFieldSetRTFTextRow},
+    {kZRPropertyRTFText,
+     false,
+     kZRPropertyTypeString,
+     {},
+     ZRFieldGetRangeRTFTextRow,
+     ZRFieldSetRangeRTFTextRow,
+     false,
+     false,
+     kZRPropertyChunkScopeText},
 };
 
 }  // namespace

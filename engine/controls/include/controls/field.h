@@ -13,6 +13,7 @@
 #include "objects/object_handle.h"
 
 class ZRExecContext;
+struct ZRFieldExportDefaults;
 
 // How find matches its words (the script keywords "normal", "whole", "word", "characters",
 // "string").
@@ -145,6 +146,27 @@ public:
     virtual void MovePastedCardData(uint32_t cardId);
     // A card's id changed: the first entry of per-card data kept for the old id takes the new one.
     virtual void RenameCardData(uint32_t oldId, uint32_t newId);
+    // --- Styled text as HTML and RTF (field_interchange.cpp). Ranges are code units of the card's
+    // text as in SetTextRange; finish UINT32_MAX is the end.
+
+    // The field's own settings that effective exports start every paragraph and run from.
+    void GetExportDefaults(ZRFieldExportDefaults* out) const;
+    // The range as HTML (effective: every run states its whole style) or as RTF; *out is the
+    // caller's. False when memory runs out (out-of-memory pending).
+    bool CopyHTMLText(uint32_t cardId, uint32_t start, uint32_t finish, bool effective, ZRStringRef* out);
+    bool CopyRTFText(uint32_t cardId, uint32_t start, uint32_t finish, ZRStringRef* out);
+    // Replaces the card's whole text (whole) or the range with HTML read from the value (a string,
+    // name or data), or with RTF text. While a replacement of the field's text is being read, a
+    // second is refused: false with *refused set and nothing changed. Otherwise false only when
+    // memory runs out (out-of-memory pending; the text is unchanged).
+    bool SetHTMLText(uint32_t cardId, uint32_t start, uint32_t finish, bool whole, ZRValueRef value, bool* refused);
+    bool SetRTFText(uint32_t cardId, uint32_t start, uint32_t finish, bool whole, ZRStringRef text);
+    // Puts styled paragraphs in place of the card's whole text or of the range: the first joins the
+    // text before the range, the last the text after it. Paragraphs outside the range keep their
+    // runs. False when memory runs out (out-of-memory pending; the text is unchanged).
+    bool ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t finish, bool whole,
+                               ZRParagraphList paragraphs);
+
     bool TakeCardData(uint32_t cardId, bool copy, ZRCardShareList* out) override;
     void SetCardData(ZRCardShareList* shares, uint32_t cardId) override;
     void PruneCardData() override;
@@ -259,6 +281,8 @@ private:
     int32_t m_vScroll = 0;
     // The last move of the insertion point (up and down keep their x while they follow each other).
     uint8_t m_lastMove = 0;
+    // Set while a whole-text setter reads its new text (an import may run scripts meanwhile).
+    bool m_importing = false;
 };
 
 // The field's property table, chained to the rows of its styled text (the styledText, and the
