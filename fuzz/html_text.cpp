@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         value.Reset(data);
     } else {
         ZRStringRef text = nullptr;
-        made = ZRStringCreateWithBytes(bytes, size, mode == 1 ? kZRStringEncodingNative : kZRStringEncodingUTF8,
-                                       false, &text);
+        made = ZRStringCreateWithBytes(bytes, size, mode == 1 ? kZRStringEncodingNative : kZRStringEncodingUTF8, false,
+                                       &text);
         value.Reset(text);
     }
     if (!made) {

@@ -57,7 +57,7 @@ void ZRField::GetExportDefaults(ZRFieldExportDefaults* out) const
         run.present |= kZRRunStyleTextColor;
         run.textColor = color & 0xFFFFFF;
     }
-    ZRParagraphStyleRecord& paragraph = out->paragraphStyle;
+    ZRTextParagraphStyle& paragraph = out->paragraphStyle;
     paragraph.Clear();
     paragraph.textAlign = uint8_t((GetFlags() & kZRObjectFlagTextAlignMask) >> 9);
     paragraph.firstIndent = m_firstIndent;

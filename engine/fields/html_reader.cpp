@@ -224,7 +224,7 @@ private:
     void AddCodepoint(uint32_t codepoint);
     void AddUnits(const std::u16string& units);
     bool Flush();
-    bool CreateParagraph(const ZRParagraphStyleRecord* style);
+    bool CreateParagraph(const ZRTextParagraphStyle* style);
     void CloseCharacterStyles();
     bool BlockFlush();
     bool ReadEntity(uint32_t* codepoint);
@@ -235,7 +235,7 @@ private:
     ZRStringRef Keep(const std::u16string& text);
     ZRNameRef KeepName(const std::u16string& text);
     bool ParseColor(const std::u16string& text, uint32_t* word);
-    void ParagraphStyleFromAttributes(const std::vector<Attribute>& attributes, ZRParagraphStyleRecord& style);
+    void ParagraphStyleFromAttributes(const std::vector<Attribute>& attributes, ZRTextParagraphStyle& style);
 
     ZRObject* m_owner;
     ZRParagraphList& m_paragraphs;
@@ -255,7 +255,7 @@ private:
     uint32_t m_itemValue = 0;
     uint32_t m_itemParagraphs = 0;
     bool m_madeParagraph = false;
-    ZRParagraphStyleRecord m_lastStyle;
+    ZRTextParagraphStyle m_lastStyle;
     std::vector<ZRAutoRef<ZRValueRef>> m_pool;
 };
 
@@ -359,21 +359,21 @@ bool HTMLReader::Flush()
     return done;
 }
 
-bool HTMLReader::CreateParagraph(const ZRParagraphStyleRecord* given)
+bool HTMLReader::CreateParagraph(const ZRTextParagraphStyle* given)
 {
-    ZRParagraphStyleRecord style;
+    ZRTextParagraphStyle style;
     if (given != nullptr)
         style = *given;
     if (!m_lists.empty()) {
         const ListLevel& level = m_lists.back();
-        style.present |= kZRParagraphStyleList;
+        style.present |= kZRTextParagraphList;
         style.listDepth = uint8_t(m_lists.size());
-        style.listStyle = m_inItem && m_itemParagraphs > 0 ? uint8_t(kZRListStyleSkip) : level.style;
-        if (style.listStyle != kZRListStyleSkip) {
+        style.listStyle = m_inItem && m_itemParagraphs > 0 ? uint8_t(kZRTextListSkip) : level.style;
+        if (style.listStyle != kZRTextListSkip) {
             const uint32_t index = m_inItem && m_itemValue != 0 ? m_itemValue : level.start;
             m_lists.back().start = 0;
             if (index != 0) {
-                style.present |= kZRParagraphStyleListIndex;
+                style.present |= kZRTextParagraphListIndex;
                 style.listIndex = index;
             }
         }
@@ -512,7 +512,7 @@ std::u16string Lowered(const std::u16string& text)
     return lowered;
 }
 
-void HTMLReader::ParagraphStyleFromAttributes(const std::vector<Attribute>& attributes, ZRParagraphStyleRecord& style)
+void HTMLReader::ParagraphStyleFromAttributes(const std::vector<Attribute>& attributes, ZRTextParagraphStyle& style)
 {
     for (const Attribute& attribute : attributes) {
         const std::u16string& value = attribute.value;
@@ -526,72 +526,72 @@ void HTMLReader::ParagraphStyleFromAttributes(const std::vector<Attribute>& attr
             const std::u16string lowered = Lowered(value);
             for (uint8_t i = 0; i < 4; ++i)
                 if (lowered == kAligns[i]) {
-                    style.present |= kZRParagraphStyleTextAlign;
+                    style.present |= kZRTextParagraphTextAlign;
                     style.textAlign = i;
                 }
             break;
         }
         case kAttrFirstIndent:
-            number(kZRParagraphStyleFirstIndent, style.firstIndent);
+            number(kZRTextParagraphFirstIndent, style.firstIndent);
             break;
         case kAttrListIndent:
-            number(kZRParagraphStyleListIndent, style.listIndent);
+            number(kZRTextParagraphListIndent, style.listIndent);
             break;
         case kAttrLeftIndent:
-            number(kZRParagraphStyleLeftIndent, style.leftIndent);
+            number(kZRTextParagraphLeftIndent, style.leftIndent);
             break;
         case kAttrRightIndent:
-            number(kZRParagraphStyleRightIndent, style.rightIndent);
+            number(kZRTextParagraphRightIndent, style.rightIndent);
             break;
         case kAttrSpaceAbove:
-            number(kZRParagraphStyleSpaceAbove, style.spaceAbove);
+            number(kZRTextParagraphSpaceAbove, style.spaceAbove);
             break;
         case kAttrSpaceBelow:
-            number(kZRParagraphStyleSpaceBelow, style.spaceBelow);
+            number(kZRTextParagraphSpaceBelow, style.spaceBelow);
             break;
         case kAttrBorderWidth:
-            number(kZRParagraphStyleBorderWidth, style.borderWidth);
+            number(kZRTextParagraphBorderWidth, style.borderWidth);
             break;
         case kAttrPadding:
-            number(kZRParagraphStylePadding, style.padding);
+            number(kZRTextParagraphPadding, style.padding);
             break;
         case kAttrTabStops:
-            style.present |= kZRParagraphStyleTabStops;
+            style.present |= kZRTextParagraphTabStops;
             style.tabStops.Reset(ZRRetain(Keep(value)));
             break;
         case kAttrTabAlign:
-            style.present |= kZRParagraphStyleTabAlign;
+            style.present |= kZRTextParagraphTabAlign;
             style.tabAlign.Reset(ZRRetain(Keep(value)));
             break;
         case kAttrBgColor:
             if (ParseColor(value, &style.backgroundColor))
-                style.present |= kZRParagraphStyleBackgroundColor;
+                style.present |= kZRTextParagraphBackgroundColor;
             break;
         case kAttrBorderColor:
             if (ParseColor(value, &style.borderColor))
-                style.present |= kZRParagraphStyleBorderColor;
+                style.present |= kZRTextParagraphBorderColor;
             break;
         case kAttrMetadata:
-            style.present |= kZRParagraphStyleMetadata;
+            style.present |= kZRTextParagraphMetadata;
             style.metadata.Reset(ZRRetain(Keep(value)));
             break;
         case kAttrHGrid:
         case kAttrNoHGrid:
-            style.present |= kZRParagraphStyleHGrid;
+            style.present |= kZRTextParagraphHGrid;
             style.hGrid = attribute.id == kAttrHGrid;
             break;
         case kAttrVGrid:
         case kAttrNoVGrid:
-            style.present |= kZRParagraphStyleVGrid;
+            style.present |= kZRTextParagraphVGrid;
             style.vGrid = attribute.id == kAttrVGrid;
             break;
         case kAttrWrap:
         case kAttrNoWrap:
-            style.present |= kZRParagraphStyleDontWrap;
+            style.present |= kZRTextParagraphDontWrap;
             style.dontWrap = attribute.id == kAttrNoWrap;
             break;
         case kAttrHidden:
-            style.present |= kZRParagraphStyleHidden;
+            style.present |= kZRTextParagraphHidden;
             style.hidden = true;
             break;
         default:
@@ -751,7 +751,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             return false;
         if (end || (!m_lists.empty() && !m_inItem))
             return true;
-        ZRParagraphStyleRecord style;
+        ZRTextParagraphStyle style;
         ParagraphStyleFromAttributes(attributes, style);
         return CreateParagraph(&style);
     }
@@ -800,10 +800,10 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
             return true;
         if (!Flush())
             return false;
-        ZRParagraphStyleRecord style = m_lastStyle;
-        if (style.Has(kZRParagraphStyleList) && style.listStyle != kZRListStyleNone)
-            style.listStyle = kZRListStyleSkip;
-        style.present &= ~kZRParagraphStyleListIndex;
+        ZRTextParagraphStyle style = m_lastStyle;
+        if (style.Has(kZRTextParagraphList) && style.listStyle != kZRTextListNone)
+            style.listStyle = kZRTextListSkip;
+        style.present &= ~kZRTextParagraphListIndex;
         style.listIndex = 0;
         // The copy stands as it is: the list levels open now do not restyle it.
         if (!ZRTextImportAppendParagraph(m_paragraphs, m_owner, style.present != 0 ? &style : nullptr)) {
@@ -831,7 +831,7 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
         if (!BlockFlush())
             return false;
         if (m_lists.size() < kMaxListDepth) {
-            ListLevel level{tag == kTagUl ? uint8_t(kZRListStyleDisc) : uint8_t(kZRListStyleDecimal), 0, tag};
+            ListLevel level{tag == kTagUl ? uint8_t(kZRTextListDisc) : uint8_t(kZRTextListDecimal), 0, tag};
             for (const Attribute& attribute : attributes) {
                 if (attribute.id == kAttrType) {
                     // Compared caselessly in this order, so "A" and "I" read as the lower forms.

@@ -83,7 +83,7 @@ const char* ListTypeWord(uint8_t style)
 
 bool IsNumbered(uint8_t style)
 {
-    return style > kZRListStyleSquare;
+    return style > kZRTextListSquare;
 }
 
 class HTMLWriter {
@@ -208,20 +208,20 @@ void HTMLWriter::PopList()
 
 void HTMLWriter::BeginParagraph(const ZRFieldExportRecord& record)
 {
-    const ZRParagraphStyleRecord& style = record.paragraphStyle;
+    const ZRTextParagraphStyle& style = record.paragraphStyle;
     uint8_t list = 0;
     uint32_t depth = 0, index = 0;
-    if (record.hasParagraphStyle && style.Has(kZRParagraphStyleList) && style.listStyle != kZRListStyleNone) {
+    if (record.hasParagraphStyle && style.Has(kZRTextParagraphList) && style.listStyle != kZRTextListNone) {
         list = style.listStyle;
         depth = std::min<uint32_t>(style.listDepth, kMaxListDepth);
-        index = style.Has(kZRParagraphStyleListIndex) ? style.listIndex : 0;
+        index = style.Has(kZRTextParagraphListIndex) ? style.listIndex : 0;
     }
-    if (m_listDepth > 0 && (m_listDepth != depth || list != kZRListStyleSkip))
+    if (m_listDepth > 0 && (m_listDepth != depth || list != kZRTextListSkip))
         CloseListItem();
     while (m_listDepth > depth)
         PopList();
     if (depth > 0) {
-        if (m_listDepth == depth && list != kZRListStyleSkip && m_lists[m_listDepth - 1] != list)
+        if (m_listDepth == depth && list != kZRTextListSkip && m_lists[m_listDepth - 1] != list)
             PopList();
         while (m_listDepth < depth) {
             m_lists[m_listDepth++] = list;
@@ -230,7 +230,7 @@ void HTMLWriter::BeginParagraph(const ZRFieldExportRecord& record)
                 AppendFormat(" type=\"%s\"", word);
             Append(">\n");
         }
-        if (list != kZRListStyleSkip) {
+        if (list != kZRTextListSkip) {
             if (index != 0)
                 AppendFormat("<li value=\"%" PRIu32 "\">", index);
             else
@@ -245,47 +245,47 @@ void HTMLWriter::BeginParagraph(const ZRFieldExportRecord& record)
 
 void HTMLWriter::WriteParagraphTag(const ZRFieldExportRecord& record)
 {
-    const ZRParagraphStyleRecord& style = record.paragraphStyle;
+    const ZRTextParagraphStyle& style = record.paragraphStyle;
     const bool all = m_effective;
     auto wanted = [&](uint32_t bit) { return all || style.Has(bit); };
     Append("<p");
-    if (style.Has(kZRParagraphStyleMetadata))
+    if (style.Has(kZRTextParagraphMetadata))
         AppendAttribute("metadata", style.metadata.Get());
-    if (wanted(kZRParagraphStyleTextAlign)) {
+    if (wanted(kZRTextParagraphTextAlign)) {
         static constexpr const char* kAligns[] = {"left", "center", "right", "justify"};
         AppendFormat(" align=\"%s\"", kAligns[style.textAlign & 3]);
     }
-    if (style.Has(kZRParagraphStyleListIndent))
+    if (style.Has(kZRTextParagraphListIndent))
         AppendNumberAttribute("listindent", style.listIndent);
-    else if (wanted(kZRParagraphStyleFirstIndent))
+    else if (wanted(kZRTextParagraphFirstIndent))
         AppendNumberAttribute("firstindent", style.firstIndent);
-    if (wanted(kZRParagraphStyleLeftIndent))
+    if (wanted(kZRTextParagraphLeftIndent))
         AppendNumberAttribute("leftindent", style.leftIndent);
-    if (wanted(kZRParagraphStyleRightIndent))
+    if (wanted(kZRTextParagraphRightIndent))
         AppendNumberAttribute("rightindent", style.rightIndent);
-    if (wanted(kZRParagraphStyleSpaceAbove))
+    if (wanted(kZRTextParagraphSpaceAbove))
         AppendNumberAttribute("spaceabove", style.spaceAbove);
-    if (wanted(kZRParagraphStyleSpaceBelow))
+    if (wanted(kZRTextParagraphSpaceBelow))
         AppendNumberAttribute("spacebelow", style.spaceBelow);
-    if (style.tabStops.Get() != nullptr && wanted(kZRParagraphStyleTabStops))
+    if (style.tabStops.Get() != nullptr && wanted(kZRTextParagraphTabStops))
         AppendAttribute("tabstops", style.tabStops.Get());
-    if (style.tabAlign.Get() != nullptr && wanted(kZRParagraphStyleTabAlign))
+    if (style.tabAlign.Get() != nullptr && wanted(kZRTextParagraphTabAlign))
         AppendAttribute("tabalign", style.tabAlign.Get());
-    if (style.Has(kZRParagraphStyleBackgroundColor))
+    if (style.Has(kZRTextParagraphBackgroundColor))
         AppendColorAttribute("bgcolor", style.backgroundColor);
-    if (wanted(kZRParagraphStyleBorderWidth))
+    if (wanted(kZRTextParagraphBorderWidth))
         AppendNumberAttribute("borderwidth", style.borderWidth);
-    if (wanted(kZRParagraphStyleBorderColor))
+    if (wanted(kZRTextParagraphBorderColor))
         AppendColorAttribute("bordercolor", style.borderColor);
-    if (wanted(kZRParagraphStylePadding))
+    if (wanted(kZRTextParagraphPadding))
         AppendNumberAttribute("padding", style.padding);
-    if (wanted(kZRParagraphStyleHGrid))
+    if (wanted(kZRTextParagraphHGrid))
         Append(style.hGrid ? " hgrid" : " nohgrid");
-    if (wanted(kZRParagraphStyleVGrid))
+    if (wanted(kZRTextParagraphVGrid))
         Append(style.vGrid ? " vgrid" : " novgrid");
-    if (wanted(kZRParagraphStyleDontWrap))
+    if (wanted(kZRTextParagraphDontWrap))
         Append(style.dontWrap ? " nowrap" : " wrap");
-    if (style.Has(kZRParagraphStyleHidden) && style.hidden)
+    if (style.Has(kZRTextParagraphHidden) && style.hidden)
         Append(" hidden");
     Append(">");
 }

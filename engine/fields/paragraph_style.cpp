@@ -18,7 +18,7 @@ T RetainIfAny(T value)
 
 }  // namespace
 
-ZRParagraphStyleRecord::ZRParagraphStyleRecord(const ZRParagraphStyleRecord& source)
+ZRTextParagraphStyle::ZRTextParagraphStyle(const ZRTextParagraphStyle& source)
     : present(source.present),
       textAlign(source.textAlign),
       listStyle(source.listStyle),
@@ -44,21 +44,21 @@ ZRParagraphStyleRecord::ZRParagraphStyleRecord(const ZRParagraphStyleRecord& sou
 {
 }
 
-ZRParagraphStyleRecord& ZRParagraphStyleRecord::operator=(const ZRParagraphStyleRecord& source)
+ZRTextParagraphStyle& ZRTextParagraphStyle::operator=(const ZRTextParagraphStyle& source)
 {
     if (this != &source) {
-        ZRParagraphStyleRecord copy(source);
+        ZRTextParagraphStyle copy(source);
         *this = std::move(copy);
     }
     return *this;
 }
 
-bool ZRParagraphExportStyle(const ZRParagraph&, ZRParagraphStyleRecord*)
+bool ZRParagraphExportStyle(const ZRParagraph&, ZRTextParagraphStyle*)
 {
     return false;
 }
 
-bool ZRParagraphImportStyle(ZRParagraph&, const ZRParagraphStyleRecord&)
+bool ZRParagraphImportStyle(ZRParagraph&, const ZRTextParagraphStyle&)
 {
     return true;
 }
@@ -67,17 +67,17 @@ void ZRParagraphStyleListLabel(uint8_t listStyle, uint32_t number, std::string* 
 {
     out->clear();
     switch (listStyle) {
-    case kZRListStyleDecimal:
+    case kZRTextListDecimal:
         *out = std::to_string(number);
         break;
-    case kZRListStyleLowerLatin:
-    case kZRListStyleUpperLatin:
+    case kZRTextListLowerLatin:
+    case kZRTextListUpperLatin:
         // Bijective base 26: z is 26, aa 27.
         for (uint32_t n = number; n > 0; n = (n - 1) / 26)
-            out->insert(out->begin(), char((listStyle == kZRListStyleLowerLatin ? 'a' : 'A') + (n - 1) % 26));
+            out->insert(out->begin(), char((listStyle == kZRTextListLowerLatin ? 'a' : 'A') + (n - 1) % 26));
         break;
-    case kZRListStyleLowerRoman:
-    case kZRListStyleUpperRoman: {
+    case kZRTextListLowerRoman:
+    case kZRTextListUpperRoman: {
         static constexpr struct {
             uint32_t value;
             const char* digits;
@@ -87,7 +87,7 @@ void ZRParagraphStyleListLabel(uint8_t listStyle, uint32_t number, std::string* 
         for (const auto& row : kRoman)
             for (; n >= row.value; n -= row.value)
                 *out += row.digits;
-        if (listStyle == kZRListStyleUpperRoman)
+        if (listStyle == kZRTextListUpperRoman)
             for (char& c : *out)
                 c = char(c - 32);
         break;

@@ -647,7 +647,7 @@ bool RTFReader::BeforeContent()
 bool RTFReader::ReportParagraph()
 {
     const ParagraphValues& values = Top().paragraph;
-    ZRParagraphStyleRecord style;
+    ZRTextParagraphStyle style;
     auto set = [&](uint32_t bit, int32_t twips, int32_t& slot) {
         if (twips / 20 != 0) {
             style.present |= bit;
@@ -655,33 +655,33 @@ bool RTFReader::ReportParagraph()
         }
     };
     if (values.align != 0) {
-        style.present |= kZRParagraphStyleTextAlign;
+        style.present |= kZRTextParagraphTextAlign;
         style.textAlign = values.align;
     }
-    set(kZRParagraphStyleBorderWidth, values.borderWidth, style.borderWidth);
-    set(kZRParagraphStylePadding, values.borderSpacing, style.padding);
-    set(kZRParagraphStyleFirstIndent, values.firstIndent, style.firstIndent);
-    set(kZRParagraphStyleLeftIndent, values.leftIndent, style.leftIndent);
-    set(kZRParagraphStyleRightIndent, values.rightIndent, style.rightIndent);
-    set(kZRParagraphStyleSpaceAbove, values.spaceBefore, style.spaceAbove);
-    set(kZRParagraphStyleSpaceBelow, values.spaceAfter, style.spaceBelow);
+    set(kZRTextParagraphBorderWidth, values.borderWidth, style.borderWidth);
+    set(kZRTextParagraphPadding, values.borderSpacing, style.padding);
+    set(kZRTextParagraphFirstIndent, values.firstIndent, style.firstIndent);
+    set(kZRTextParagraphLeftIndent, values.leftIndent, style.leftIndent);
+    set(kZRTextParagraphRightIndent, values.rightIndent, style.rightIndent);
+    set(kZRTextParagraphSpaceAbove, values.spaceBefore, style.spaceAbove);
+    set(kZRTextParagraphSpaceBelow, values.spaceAfter, style.spaceBelow);
     if (values.backColor != -1) {
-        style.present |= kZRParagraphStyleBackgroundColor;
+        style.present |= kZRTextParagraphBackgroundColor;
         style.backgroundColor = uint32_t(values.backColor);
     }
     if (values.borderColor != -1) {
-        style.present |= kZRParagraphStyleBorderColor;
+        style.present |= kZRTextParagraphBorderColor;
         style.borderColor = uint32_t(values.borderColor);
     }
     if (!values.metadata.empty()) {
         ZRAutoRef<ZRStringRef> metadata;
         if (!ZRStringCreateWithChars(values.metadata.data(), uint32_t(values.metadata.size()), metadata.Out()))
             return false;
-        style.present |= kZRParagraphStyleMetadata;
+        style.present |= kZRTextParagraphMetadata;
         style.metadata.Reset(metadata.Take());
     }
     uint8_t list = 0;
-    if (m_listTableRead && values.listStyle != kZRListStyleSkip) {
+    if (m_listTableRead && values.listStyle != kZRTextListSkip) {
         if (values.listOverride != 0)
             for (const Override& entry : m_overrides)
                 if (entry.number == values.listOverride) {
@@ -696,7 +696,7 @@ bool RTFReader::ReportParagraph()
         list = values.listStyle;
     }
     if (list != 0) {
-        style.present |= kZRParagraphStyleList;
+        style.present |= kZRTextParagraphList;
         style.listStyle = list;
         style.listDepth = uint8_t(std::min<uint32_t>(values.listLevel, 8) + 1);
     }
@@ -803,10 +803,10 @@ bool RTFReader::ParagraphBreak()
 uint8_t RTFReader::ListStyleFromCharacter(uint32_t codepoint) const
 {
     if (codepoint == 0x25AA)
-        return kZRListStyleSquare;
+        return kZRTextListSquare;
     if (codepoint == 0x25E6)
-        return kZRListStyleCircle;
-    return kZRListStyleDisc;
+        return kZRTextListCircle;
+    return kZRTextListDisc;
 }
 
 bool RTFReader::HandleText(const Token& token)
@@ -863,9 +863,13 @@ bool RTFReader::HandleText(const Token& token)
         if (token.hasParameter)
             state.unicodeSkip = uint32_t(std::max(n, 0));
         return true;
-    case kWordPard:
+    case kWordPard: {
+        // The paragraph's metadata comes from a field, not from the formatting \pard resets.
+        std::u16string metadata = std::move(paragraph.metadata);
         paragraph = ParagraphValues{};
+        paragraph.metadata = std::move(metadata);
         return true;
+    }
     case kWordQl:
     case kWordQc:
     case kWordQr:
@@ -1139,19 +1143,19 @@ void RTFReader::HandleListTable(const Token& token)
         switch (token.parameter) {
         case 0:
         case 22:
-            style = kZRListStyleDecimal;
+            style = kZRTextListDecimal;
             break;
         case 1:
-            style = kZRListStyleUpperRoman;
+            style = kZRTextListUpperRoman;
             break;
         case 2:
-            style = kZRListStyleLowerRoman;
+            style = kZRTextListLowerRoman;
             break;
         case 3:
-            style = kZRListStyleUpperLatin;
+            style = kZRTextListUpperLatin;
             break;
         case 4:
-            style = kZRListStyleLowerLatin;
+            style = kZRTextListLowerLatin;
             break;
         default:
             break;
@@ -1237,27 +1241,27 @@ void RTFReader::HandleLegacyNumbering(const Token& token)
         m_legacyLevel = uint32_t(std::clamp(token.parameter, 1, 9));
         break;
     case kWordPnlvlblt:
-        m_legacyStyle = kZRListStyleDisc;
+        m_legacyStyle = kZRTextListDisc;
         m_legacyLevel = 1;
         break;
     case kWordPnlvlbody:
-        m_legacyStyle = kZRListStyleDecimal;
+        m_legacyStyle = kZRTextListDecimal;
         m_legacyLevel = 1;
         break;
     case kWordPndec:
-        m_legacyStyle = kZRListStyleDecimal;
+        m_legacyStyle = kZRTextListDecimal;
         break;
     case kWordPnlcltr:
-        m_legacyStyle = kZRListStyleLowerLatin;
+        m_legacyStyle = kZRTextListLowerLatin;
         break;
     case kWordPnlcrm:
-        m_legacyStyle = kZRListStyleLowerRoman;
+        m_legacyStyle = kZRTextListLowerRoman;
         break;
     case kWordPnucltr:
-        m_legacyStyle = kZRListStyleUpperLatin;
+        m_legacyStyle = kZRTextListUpperLatin;
         break;
     case kWordPnucrm:
-        m_legacyStyle = kZRListStyleUpperRoman;
+        m_legacyStyle = kZRTextListUpperRoman;
         break;
     case kWordPntxtb:
         Top().destination = kDestLegacyNumberingText;
@@ -1349,7 +1353,7 @@ bool RTFReader::HandleGroupEnd()
         break;
     case kDestListText:
         if (m_listTextFlag)
-            state.paragraph.listStyle = kZRListStyleSkip;
+            state.paragraph.listStyle = kZRTextListSkip;
         break;
     case kDestFieldInstruction:
         if (state.destination != kDestFieldInstruction)

@@ -54,15 +54,15 @@ bool IsEmptyText(ZRStringRef text)
     return text == nullptr || ZRStringIsEmpty(text);
 }
 
-int32_t ListLevelOf(const ZRParagraphStyleRecord& style)
+int32_t ListLevelOf(const ZRTextParagraphStyle& style)
 {
     return std::min<int32_t>(std::max<int32_t>(style.listDepth, 1) - 1, kMaxListLevels - 1);
 }
 
 uint8_t ListStyleOf(const ZRFieldExportRecord& record)
 {
-    const ZRParagraphStyleRecord& style = record.paragraphStyle;
-    return record.hasParagraphStyle && style.Has(kZRParagraphStyleList) ? style.listStyle : uint8_t(kZRListStyleNone);
+    const ZRTextParagraphStyle& style = record.paragraphStyle;
+    return record.hasParagraphStyle && style.Has(kZRTextParagraphList) ? style.listStyle : uint8_t(kZRTextListNone);
 }
 
 class RTFWriter {
@@ -237,20 +237,20 @@ bool RTFWriter::Collect(ZRFieldExportEvent event, const ZRFieldExportRecord& rec
 {
     try {
         if (event == kZRFieldExportParagraphBegin) {
-            const ZRParagraphStyleRecord& style = record.paragraphStyle;
+            const ZRTextParagraphStyle& style = record.paragraphStyle;
             AddColor(style.borderColor);
-            if (style.Has(kZRParagraphStyleBackgroundColor))
+            if (style.Has(kZRTextParagraphBackgroundColor))
                 AddColor(style.backgroundColor);
             if (!m_haveInherited) {
                 m_inherited = record.runStyle;
                 m_haveInherited = true;
             }
             const uint8_t list = ListStyleOf(record);
-            if (list == kZRListStyleNone) {
+            if (list == kZRTextListNone) {
                 if (m_descriptor != 0)
                     m_lists.push_back(m_descriptor);
                 m_descriptor = 0;
-            } else if (list != kZRListStyleSkip) {
+            } else if (list != kZRTextListSkip) {
                 const uint32_t level = uint32_t(ListLevelOf(style));
                 const uint32_t wanted = uint32_t(list - 1);
                 const uint32_t shift = 4 + 3 * level;
@@ -261,7 +261,7 @@ bool RTFWriter::Collect(ZRFieldExportEvent event, const ZRFieldExportRecord& rec
                     m_descriptor = (level + 1) | wanted << shift;
                 }
             }
-            m_listNumbers.push_back(list != kZRListStyleNone ? uint32_t(m_lists.size() + 1) : 0);
+            m_listNumbers.push_back(list != kZRTextListNone ? uint32_t(m_lists.size() + 1) : 0);
         } else if (event == kZRFieldExportNativeRun || event == kZRFieldExportUnicodeRun) {
             const ZRRunStyleRecord& style = record.runStyle;
             if (style.Has(kZRRunStyleTextFont))
@@ -349,18 +349,18 @@ void RTFWriter::BeginParagraph(const ZRFieldExportRecord& record)
     else
         m_out += "\\par ";
     m_out += "\\pard ";
-    const ZRParagraphStyleRecord& style = record.paragraphStyle;
+    const ZRTextParagraphStyle& style = record.paragraphStyle;
     auto colorNumber = [&](uint32_t color) { return ColorIndex(color) + 1 > 0 ? ColorIndex(color) + 1 : 1; };
-    if (style.Has(kZRParagraphStyleBackgroundColor))
+    if (style.Has(kZRTextParagraphBackgroundColor))
         AppendFormat("\\cbpat%" PRId32 " ", colorNumber(style.backgroundColor));
     if (style.borderWidth != 0)
         AppendFormat("\\box\\brdrw%" PRId32 "\\brdrcf%" PRId32 "\\brdsp%" PRId32 " ", style.borderWidth * 20,
                      colorNumber(style.borderColor), style.padding * 20);
     const uint8_t list = ListStyleOf(record);
     int32_t first, left = style.leftIndent;
-    if (list == kZRListStyleNone) {
+    if (list == kZRTextListNone) {
         first = style.firstIndent;
-    } else if (style.Has(kZRParagraphStyleListIndent)) {
+    } else if (style.Has(kZRTextParagraphListIndent)) {
         first = -std::abs(style.listIndent);
         left = style.leftIndent + style.listIndent * std::max<int32_t>(style.listDepth, 1);
     } else {
@@ -378,16 +378,16 @@ void RTFWriter::BeginParagraph(const ZRFieldExportRecord& record)
                      ListLevelOf(style));
         WriteFormatting(m_states.back(), StateOf(m_inherited));
         switch (list) {
-        case kZRListStyleDisc:
+        case kZRTextListDisc:
             m_out += "\\u8226.\\tab}";
             break;
-        case kZRListStyleCircle:
+        case kZRTextListCircle:
             m_out += "\\u9702.\\tab}";
             break;
-        case kZRListStyleSquare:
+        case kZRTextListSquare:
             m_out += "\\u9642.\\tab}";
             break;
-        case kZRListStyleSkip:
+        case kZRTextListSkip:
             m_out += "\\tab}";
             break;
         default: {
@@ -400,9 +400,9 @@ void RTFWriter::BeginParagraph(const ZRFieldExportRecord& record)
         }
         }
     }
-    if (style.textAlign == kZRTextAlignCenter)
+    if (style.textAlign == kZRTextParagraphAlignCenter)
         m_out += "\\qc ";
-    else if (style.textAlign == kZRTextAlignRight)
+    else if (style.textAlign == kZRTextParagraphAlignRight)
         m_out += "\\qr ";
     if (style.spaceAbove != 0)
         AppendFormat("\\sb%" PRId32 " ", style.spaceAbove * 20);

@@ -85,10 +85,10 @@ struct ListNumbering {
     std::array<uint32_t, kMaxListDepth> counters{};
     bool inList = false;
 
-    uint32_t Number(const ZRParagraphStyleRecord& style, bool hasStyle)
+    uint32_t Number(const ZRTextParagraphStyle& style, bool hasStyle)
     {
-        const uint8_t list = hasStyle && style.Has(kZRParagraphStyleList) ? style.listStyle : uint8_t(kZRListStyleNone);
-        if (list == kZRListStyleNone) {
+        const uint8_t list = hasStyle && style.Has(kZRTextParagraphList) ? style.listStyle : uint8_t(kZRTextListNone);
+        if (list == kZRTextListNone) {
             if (!inList)
                 return 1;
             styles.fill(0);
@@ -101,12 +101,12 @@ struct ListNumbering {
                 styles[d] = 0;
             inList = false;
         }
-        if (list < kZRListStyleDecimal || list == kZRListStyleSkip)
+        if (list < kZRTextListDecimal || list == kZRTextListSkip)
             return 0;
         if (styles[depth] != list)
             counters[depth] = 0;
         styles[depth] = list;
-        const uint32_t index = style.Has(kZRParagraphStyleListIndex) ? style.listIndex : 0;
+        const uint32_t index = style.Has(kZRTextParagraphListIndex) ? style.listIndex : 0;
         counters[depth] = index != 0 ? index : counters[depth] + 1;
         inList = true;
         return counters[depth];
@@ -224,7 +224,7 @@ bool Walker::Run(ZRParagraphList& paragraphs, uint32_t start, uint32_t finish)
     }
     uint64_t relativeStart = std::min<uint64_t>(start - base, uint64_t(paragraphs[first]->GetLength()));
     uint64_t relativeFinish = finish - base;
-    ZRParagraphStyleRecord scratch;
+    ZRTextParagraphStyle scratch;
     if (start == finish && !ZRParagraphExportStyle(*paragraphs[first], &scratch))
         return true;
     if ((m_flags & kZRFieldExportListNumbers) && relativeStart == 0)

@@ -17,7 +17,7 @@ ZRColor WidenColor(uint32_t word)
 
 }  // namespace
 
-bool ZRTextImportAppendParagraph(ZRParagraphList& paragraphs, ZRObject* owner, const ZRParagraphStyleRecord* style)
+bool ZRTextImportAppendParagraph(ZRParagraphList& paragraphs, ZRObject* owner, const ZRTextParagraphStyle* style)
 {
     std::unique_ptr<ZRParagraph> paragraph(new (std::nothrow) ZRParagraph);
     if (paragraph == nullptr)

@@ -12,56 +12,56 @@ class ZRParagraph;
 
 // Presence bits of a paragraph style.
 enum : uint32_t {
-    kZRParagraphStyleTextAlign = 0x1,
-    kZRParagraphStyleList = 0x2,  // listStyle and listDepth
-    kZRParagraphStyleListIndex = 0x4,
-    kZRParagraphStyleFirstIndent = 0x8,
-    kZRParagraphStyleListIndent = 0x10,
-    kZRParagraphStyleLeftIndent = 0x20,
-    kZRParagraphStyleRightIndent = 0x40,
-    kZRParagraphStyleSpaceAbove = 0x80,
-    kZRParagraphStyleSpaceBelow = 0x100,
-    kZRParagraphStyleTabStops = 0x200,
-    kZRParagraphStyleTabAlign = 0x400,
-    kZRParagraphStyleBackgroundColor = 0x800,
-    kZRParagraphStyleBorderColor = 0x1000,
-    kZRParagraphStyleBorderWidth = 0x2000,
-    kZRParagraphStylePadding = 0x4000,
-    kZRParagraphStyleHGrid = 0x8000,
-    kZRParagraphStyleVGrid = 0x10000,
-    kZRParagraphStyleDontWrap = 0x20000,
-    kZRParagraphStyleHidden = 0x40000,
-    kZRParagraphStyleMetadata = 0x80000,
+    kZRTextParagraphTextAlign = 0x1,
+    kZRTextParagraphList = 0x2,  // listStyle and listDepth
+    kZRTextParagraphListIndex = 0x4,
+    kZRTextParagraphFirstIndent = 0x8,
+    kZRTextParagraphListIndent = 0x10,
+    kZRTextParagraphLeftIndent = 0x20,
+    kZRTextParagraphRightIndent = 0x40,
+    kZRTextParagraphSpaceAbove = 0x80,
+    kZRTextParagraphSpaceBelow = 0x100,
+    kZRTextParagraphTabStops = 0x200,
+    kZRTextParagraphTabAlign = 0x400,
+    kZRTextParagraphBackgroundColor = 0x800,
+    kZRTextParagraphBorderColor = 0x1000,
+    kZRTextParagraphBorderWidth = 0x2000,
+    kZRTextParagraphPadding = 0x4000,
+    kZRTextParagraphHGrid = 0x8000,
+    kZRTextParagraphVGrid = 0x10000,
+    kZRTextParagraphDontWrap = 0x20000,
+    kZRTextParagraphHidden = 0x40000,
+    kZRTextParagraphMetadata = 0x80000,
 };
 
 // List styles: 0 none, then the bullets, the numbered styles and skip (an item's further
 // paragraph, without a label).
-enum ZRListStyle : uint8_t {
-    kZRListStyleNone = 0,
-    kZRListStyleDisc = 1,
-    kZRListStyleCircle = 2,
-    kZRListStyleSquare = 3,
-    kZRListStyleDecimal = 4,
-    kZRListStyleLowerLatin = 5,
-    kZRListStyleUpperLatin = 6,
-    kZRListStyleLowerRoman = 7,
-    kZRListStyleUpperRoman = 8,
-    kZRListStyleSkip = 9,
+enum ZRTextListStyle : uint8_t {
+    kZRTextListNone = 0,
+    kZRTextListDisc = 1,
+    kZRTextListCircle = 2,
+    kZRTextListSquare = 3,
+    kZRTextListDecimal = 4,
+    kZRTextListLowerLatin = 5,
+    kZRTextListUpperLatin = 6,
+    kZRTextListLowerRoman = 7,
+    kZRTextListUpperRoman = 8,
+    kZRTextListSkip = 9,
 };
 
-enum ZRTextAlign : uint8_t {
-    kZRTextAlignLeft = 0,
-    kZRTextAlignCenter = 1,
-    kZRTextAlignRight = 2,
-    kZRTextAlignJustify = 3,
+enum ZRTextParagraphAlign : uint8_t {
+    kZRTextParagraphAlignLeft = 0,
+    kZRTextParagraphAlignCenter = 1,
+    kZRTextParagraphAlignRight = 2,
+    kZRTextParagraphAlignJustify = 3,
 };
 
 // Colours hold red in bits 16-23. Tab stops and tab alignments travel in their text forms
 // ("10,20,30"; "left,center").
-struct ZRParagraphStyleRecord {
+struct ZRTextParagraphStyle {
     uint32_t present = 0;
-    uint8_t textAlign = kZRTextAlignLeft;
-    uint8_t listStyle = kZRListStyleNone;
+    uint8_t textAlign = kZRTextParagraphAlignLeft;
+    uint8_t listStyle = kZRTextListNone;
     uint8_t listDepth = 0;  // 1-16 with a list style
     uint32_t listIndex = 0;
     int32_t firstIndent = 0;
@@ -83,18 +83,18 @@ struct ZRParagraphStyleRecord {
     ZRAutoRef<ZRStringRef> metadata;
 
     bool Has(uint32_t bit) const { return (present & bit) != 0; }
-    void Clear() { *this = ZRParagraphStyleRecord{}; }
-    ZRParagraphStyleRecord() = default;
-    ZRParagraphStyleRecord(const ZRParagraphStyleRecord& source);
-    ZRParagraphStyleRecord& operator=(const ZRParagraphStyleRecord& source);
-    ZRParagraphStyleRecord(ZRParagraphStyleRecord&&) noexcept = default;
-    ZRParagraphStyleRecord& operator=(ZRParagraphStyleRecord&&) noexcept = default;
+    void Clear() { *this = ZRTextParagraphStyle{}; }
+    ZRTextParagraphStyle() = default;
+    ZRTextParagraphStyle(const ZRTextParagraphStyle& source);
+    ZRTextParagraphStyle& operator=(const ZRTextParagraphStyle& source);
+    ZRTextParagraphStyle(ZRTextParagraphStyle&&) noexcept = default;
+    ZRTextParagraphStyle& operator=(ZRTextParagraphStyle&&) noexcept = default;
 };
 
 // The label of a numbered list style for the number ("3.", "c.", "iii."); nothing for others.
 void ZRParagraphStyleListLabel(uint8_t listStyle, uint32_t number, std::string* out);
 
 // Overlays the paragraph's own attributes on *record; false when it has none (record unchanged).
-bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRParagraphStyleRecord* record);
+bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* record);
 // Gives the paragraph the attributes the record marks present. False with out-of-memory pending.
-bool ZRParagraphImportStyle(ZRParagraph& paragraph, const ZRParagraphStyleRecord& record);
+bool ZRParagraphImportStyle(ZRParagraph& paragraph, const ZRTextParagraphStyle& record);

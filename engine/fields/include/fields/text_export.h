@@ -64,7 +64,7 @@ bool ZRRunStyleRecordIsEqual(const ZRRunStyleRecord& a, const ZRRunStyleRecord& 
 // The record every event carries; pointers stay valid for the length of the event only.
 struct ZRFieldExportRecord {
     bool hasParagraphStyle = false;  // the paragraph has attributes of its own
-    ZRParagraphStyleRecord paragraphStyle;
+    ZRTextParagraphStyle paragraphStyle;
     bool hasRunStyle = false;  // the run has attributes of its own
     ZRRunStyleRecord runStyle;
     const ZRParagraph* paragraph = nullptr;
@@ -77,7 +77,7 @@ struct ZRFieldExportRecord {
 
 // The field's own settings that an effective walk starts each paragraph and run from.
 struct ZRFieldExportDefaults {
-    ZRParagraphStyleRecord paragraphStyle;
+    ZRTextParagraphStyle paragraphStyle;
     ZRRunStyleRecord runStyle;
 };
 

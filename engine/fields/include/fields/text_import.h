@@ -11,7 +11,7 @@ class ZRObject;
 
 // Appends a new paragraph owned by owner, with the style's attributes when a style is given; the
 // paragraph before it has its equal runs joined first. False with out-of-memory pending.
-bool ZRTextImportAppendParagraph(ZRParagraphList& paragraphs, ZRObject* owner, const ZRParagraphStyleRecord* style);
+bool ZRTextImportAppendParagraph(ZRParagraphList& paragraphs, ZRObject* owner, const ZRTextParagraphStyle* style);
 // Appends the text to the paragraph as one run with the attributes the style marks present
 // (colours with red in bits 16-23, widened to 16-bit channels). Nothing for no text. False with
 // out-of-memory pending.

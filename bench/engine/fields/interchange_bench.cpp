@@ -1,0 +1,125 @@
+// Styled text of about 1 MB (paragraphs of words, every third word bold and every seventh a link)
+// written as HTML and RTF and read back. Beside them, the plain text of the same paragraphs
+// joined into one buffer, so one run gives the cost of the formats over touching the text.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "fields/html_text.h"
+#include "fields/paragraph.h"
+#include "fields/rtf_text.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "objects/text_style.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 1 << 20;
+
+ZRParagraphList MakeParagraphs()
+{
+    std::mt19937 random(5);
+    ZRAutoRef<ZRStringRef> link;
+    ZRStringCreateWithCString("http://example/", link.Out());
+    ZRParagraphList paragraphs;
+    size_t total = 0;
+    while (total < kTextBytes) {
+        auto paragraph = std::make_unique<ZRParagraph>();
+        for (int word = 0; word < 40; ++word) {
+            std::u16string text;
+            const size_t length = 2 + random() % 9;
+            for (size_t i = 0; i < length; ++i)
+                text.push_back(char16_t('a' + random() % 26));
+            text.push_back(u' ');
+            ZRBlock* block = paragraph->AppendRun(text.data(), text.size());
+            if (word % 3 == 0)
+                block->SetTextStyle(kZRTextStyleBold);
+            if (word % 7 == 0)
+                block->SetLinkText(link.Get());
+            total += text.size();
+        }
+        paragraph->MergeBlocks();
+        paragraphs.push_back(std::move(paragraph));
+    }
+    return paragraphs;
+}
+
+ZRFieldExportDefaults Defaults()
+{
+    ZRFieldExportDefaults defaults;
+    defaults.runStyle.present = kZRRunStyleTextFont | kZRRunStyleTextSize | kZRRunStyleTextStyle;
+    defaults.runStyle.textFont = ZRNAME("Helvetica");
+    defaults.runStyle.textSize = 14;
+    defaults.runStyle.textStyle = kZRTextStylePlain;
+    return defaults;
+}
+
+void BM_ExportHTML(benchmark::State& state)
+{
+    ZRParagraphList paragraphs = MakeParagraphs();
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> html;
+        benchmark::DoNotOptimize(ZRFieldExportHTML(paragraphs, 0, UINT32_MAX, nullptr, html.Out()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+}
+
+void BM_ImportHTML(benchmark::State& state)
+{
+    ZRParagraphList paragraphs = MakeParagraphs();
+    ZRAutoRef<ZRStringRef> html;
+    ZRFieldExportHTML(paragraphs, 0, UINT32_MAX, nullptr, html.Out());
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(ZRFieldImportHTML(nullptr, html.Get(), &read));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+}
+
+void BM_ExportRTF(benchmark::State& state)
+{
+    ZRParagraphList paragraphs = MakeParagraphs();
+    const ZRFieldExportDefaults defaults = Defaults();
+    for (auto _ : state) {
+        ZRAutoRef<ZRStringRef> rtf;
+        benchmark::DoNotOptimize(ZRFieldExportRTF(paragraphs, 0, UINT32_MAX, &defaults, rtf.Out()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+}
+
+void BM_ImportRTF(benchmark::State& state)
+{
+    ZRParagraphList paragraphs = MakeParagraphs();
+    const ZRFieldExportDefaults defaults = Defaults();
+    ZRAutoRef<ZRStringRef> rtf;
+    ZRFieldExportRTF(paragraphs, 0, UINT32_MAX, &defaults, rtf.Out());
+    for (auto _ : state) {
+        ZRParagraphList read;
+        benchmark::DoNotOptimize(ZRFieldImportRTF(nullptr, rtf.Get(), &read));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+}
+
+void BM_PlainTextBaseline(benchmark::State& state)
+{
+    ZRParagraphList paragraphs = MakeParagraphs();
+    for (auto _ : state) {
+        std::u16string text;
+        for (const auto& paragraph : paragraphs) {
+            text += paragraph->GetText();
+            text.push_back(u'\n');
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTextBytes));
+}
+
+BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportHTML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportRTF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRTF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTextBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
