@@ -820,6 +820,9 @@ bool HTMLReader::ApplyTag(uint8_t tag, bool end, std::vector<Attribute>& attribu
     case kTagOl:
     case kTagUl:
         if (end) {
+            // The item's text goes out while it is still in the list (an item need not be closed).
+            if (!BlockFlush())
+                return false;
             m_inItem = false;
             for (size_t i = m_lists.size(); i-- > 0;)
                 if (m_lists[i].tag == tag) {

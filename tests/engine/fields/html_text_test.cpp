@@ -159,6 +159,7 @@ TEST_F(HTMLTextTest, ReaderTakesTextEntitiesAndTags)
         {"text<b", "text"},
         {"", ""},
         {"<ul>dropped<li>item</li></ul>", "item"},
+        {"<ol><li>open item</ol>after", "open item\nafter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.html);
