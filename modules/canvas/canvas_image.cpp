@@ -1,56 +1,93 @@
-// Canvas images. The engine has no image representations yet (no cached, density-mapped source of
-// frames that image controls and the canvas could share), so no image value can be made: every
-// maker raises its own error, and the representation calls the canvas makes answer as for a
-// representation that cannot be read. The argument rules are kept, so a size list is still
-// checked before anything else.
+// Canvas images: values wrapping one engine image representation. Decoding, caching, density
+// variants and resampling are the representation's; this file adds the argument rules and the
+// errors. Files are found through the representation's own lookup: the object module code acts
+// on is the engine bridge's, and until the bridge exists relative paths are tried against the
+// current folder alone. Resource files need the running module's extension folder, which no
+// builtin module has, so they are never found.
 #include "canvas/canvas_image.h"
 
 #include "canvas_private.h"
 #include "foundation/auto_ref.h"
-#include "foundation/array.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
+#include "images/image_bitmap.h"
+#include "images/image_rep.h"
 
-void ZRCanvasImageRepRetain(ZRImageRep*) {}
-
-void ZRCanvasImageRepRelease(ZRImageRep*) {}
-
-bool ZRCanvasImageRepGetSize(ZRImageRep*, uint32_t*, uint32_t*)
+void ZRCanvasImageRepRetain(ZRImageRep* rep)
 {
-    return false;
+    ZRImageRepRetain(rep);
 }
 
-bool ZRCanvasImageRepLockFrame(ZRImageRep*, float, ZRCanvasImageFrame*)
+void ZRCanvasImageRepRelease(ZRImageRep* rep)
 {
-    return false;
+    ZRImageRepRelease(rep);
 }
 
-void ZRCanvasImageRepUnlockFrame(ZRImageRep*, ZRCanvasImageFrame*) {}
+bool ZRCanvasImageRepGetSize(ZRImageRep* rep, uint32_t* width, uint32_t* height)
+{
+    return rep != nullptr && rep->GetGeometry(width, height);
+}
 
-void ZRCanvasImageRepRender(ZRImageRep*, ZRGContextRef, ZRGRectangle, ZRGRectangle, uint32_t, ZRGPaintRef) {}
+bool ZRCanvasImageRepLockFrame(ZRImageRep* rep, float scale, ZRCanvasImageFrame* out)
+{
+    ZRImageGFrame frame;
+    if (rep == nullptr || !rep->LockImageFrame(0, scale, &frame))
+        return false;
+    *out = {frame.image, frame.xScale, frame.yScale};
+    return true;
+}
+
+void ZRCanvasImageRepUnlockFrame(ZRImageRep* rep, ZRCanvasImageFrame* frame)
+{
+    ZRImageGFrame locked = {frame->image, frame->densityX, frame->densityY};
+    rep->UnlockImageFrame(0, &locked);
+}
+
+void ZRCanvasImageRepRender(ZRImageRep* rep, ZRGContextRef context, ZRGRectangle source, ZRGRectangle destination,
+                            uint32_t filter, ZRGPaintRef paint)
+{
+    if (rep != nullptr)
+        rep->Render(context, 0, source, destination, ZRGImageFilter(filter), paint);
+}
 
 namespace {
 
-bool ReadSize(ZRProperListRef size)
+// Wraps a new representation (one reference, consumed) or raises the maker's error.
+void Wrap(bool made, ZRImageRep* rep, ZRTypeInfoRef error, ZRCanvasImageRef* out)
 {
-    if (ZRProperListGetLength(size) != 2)
-        return false;
-    for (uint32_t i = 0; i < 2; ++i) {
-        ZRAutoRef<ZRNumberRef> number;
-        if (!ZRCanvasListFetchNumber(size, i, number.Out()))
-            return false;
+    if (!made || rep == nullptr) {
+        if (!ZRErrorIsPending())
+            ZRCanvasThrow(error);
+        return;
     }
-    return true;
+    ZRCanvasImageCreate(rep, out);
+    ZRImageRepRelease(rep);
+}
+
+void MakeWithPixels(int32_t width, int32_t height, ZRDataRef pixels, int32_t format, ZRCanvasImageRef* out)
+{
+    ZRImageRep* rep = nullptr;
+    bool made = ZRImageRepCreateWithPixels(pixels, uint32_t(width), uint32_t(height), uint32_t(format), false, &rep);
+    Wrap(made, rep, kZRCanvasImageRepPixelsErrorTypeInfo, out);
+}
+
+ZRImageRep* RepOf(ZRCanvasImageRef image)
+{
+    return ZRCanvasImageGetImageRep(image);
 }
 
 }  // namespace
 
 extern "C" {
 
-void ZRCanvasImageMakeWithPath(ZRStringRef, ZRCanvasImageRef*)
+void ZRCanvasImageMakeWithPath(ZRStringRef path, ZRCanvasImageRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepReferencedErrorTypeInfo);
+    ZRImageRep* rep = nullptr;
+    bool made = ZRImageRepCreateWithFile(path, nullptr, &rep);
+    Wrap(made, rep, kZRCanvasImageRepReferencedErrorTypeInfo, out);
 }
 
 void ZRCanvasImageMakeWithResourceFile(ZRStringRef, ZRCanvasImageRef*)
@@ -58,58 +95,91 @@ void ZRCanvasImageMakeWithResourceFile(ZRStringRef, ZRCanvasImageRef*)
     ZRCanvasThrow(kZRCanvasImageRepReferencedErrorTypeInfo);
 }
 
-void ZRCanvasImageMakeWithData(ZRDataRef, ZRCanvasImageRef*)
+void ZRCanvasImageMakeWithData(ZRDataRef data, ZRCanvasImageRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepDataErrorTypeInfo);
+    ZRImageRep* rep = nullptr;
+    bool made = ZRImageRepCreateWithDataOrDrawing(data, &rep);
+    Wrap(made, rep, kZRCanvasImageRepDataErrorTypeInfo, out);
 }
 
-void ZRCanvasImageMakeWithPixels(int32_t, int32_t, ZRDataRef, ZRCanvasImageRef*)
+void ZRCanvasImageMakeWithPixels(int32_t width, int32_t height, ZRDataRef pixels, ZRCanvasImageRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepPixelsErrorTypeInfo);
+    MakeWithPixels(width, height, pixels, kZRImagePixelFormatARGB, out);
 }
 
-void ZRCanvasImageMakeWithPixelsInFormat(int32_t, int32_t, ZRDataRef, int32_t, ZRCanvasImageRef*)
+void ZRCanvasImageMakeWithPixelsInFormat(int32_t width, int32_t height, ZRDataRef pixels, int32_t format,
+                                         ZRCanvasImageRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepPixelsErrorTypeInfo);
+    MakeWithPixels(width, height, pixels, format, out);
 }
 
-void ZRCanvasImageMakeWithPixelsWithSizeAsList(ZRProperListRef size, ZRDataRef, ZRCanvasImageRef*)
+void ZRCanvasImageMakeWithPixelsWithSizeAsList(ZRProperListRef size, ZRDataRef pixels, ZRCanvasImageRef* out)
 {
-    if (!ReadSize(size) && !ZRErrorIsPending()) {
-        ZRCanvasThrow(kZRCanvasImageSizeListFormatErrorTypeInfo);
+    ZRAutoRef<ZRNumberRef> width, height;
+    if (ZRProperListGetLength(size) != 2 || !ZRCanvasListFetchNumber(size, 0, width.Out()) ||
+        !ZRCanvasListFetchNumber(size, 1, height.Out())) {
+        if (!ZRErrorIsPending())
+            ZRCanvasThrow(kZRCanvasImageSizeListFormatErrorTypeInfo);
         return;
     }
-    if (!ZRErrorIsPending())
-        ZRCanvasThrow(kZRCanvasImageRepPixelsErrorTypeInfo);
+    MakeWithPixels(ZRNumberFetchAsInteger(width.Get()), ZRNumberFetchAsInteger(height.Get()), pixels,
+                   kZRImagePixelFormatARGB, out);
 }
 
 void ZRCanvasImageGetWidth(ZRCanvasImageRef image, uint32_t* out)
 {
     uint32_t height;
-    if (!ZRCanvasImageRepGetSize(ZRCanvasImageGetImageRep(image), out, &height))
+    if (!ZRCanvasImageRepGetSize(RepOf(image), out, &height))
         ZRCanvasThrow(kZRCanvasImageRepGetGeometryErrorTypeInfo);
 }
 
 void ZRCanvasImageGetHeight(ZRCanvasImageRef image, uint32_t* out)
 {
     uint32_t width;
-    if (!ZRCanvasImageRepGetSize(ZRCanvasImageGetImageRep(image), &width, out))
+    if (!ZRCanvasImageRepGetSize(RepOf(image), &width, out))
         ZRCanvasThrow(kZRCanvasImageRepGetGeometryErrorTypeInfo);
 }
 
-void ZRCanvasImageGetMetadata(ZRCanvasImageRef, ZRArrayRef*)
+void ZRCanvasImageGetMetadata(ZRCanvasImageRef image, ZRArrayRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepGetMetadataErrorTypeInfo);
+    if (!RepOf(image)->GetMetadataArray(out) && !ZRErrorIsPending())
+        ZRCanvasThrow(kZRCanvasImageRepGetMetadataErrorTypeInfo);
 }
 
-void ZRCanvasImageGetDensity(ZRCanvasImageRef, double* out)
+void ZRCanvasImageGetDensity(ZRCanvasImageRef image, double* out)
 {
-    *out = 72;
+    *out = RepOf(image)->GetDensity();
 }
 
-void ZRCanvasImageGetPixels(ZRCanvasImageRef, ZRDataRef*)
+void ZRCanvasImageGetPixels(ZRCanvasImageRef image, ZRDataRef* out)
 {
-    ZRCanvasThrow(kZRCanvasImageRepLockErrorTypeInfo);
+    ZRImageRep* rep = RepOf(image);
+    ZRImageBitmap* bitmap = nullptr;
+    if (!rep->LockBitmapFrame(0, 1, &bitmap)) {
+        if (!ZRErrorIsPending())
+            ZRCanvasThrow(kZRCanvasImageRepLockErrorTypeInfo);
+        return;
+    }
+    uint64_t count = uint64_t(bitmap->width) * bitmap->height;
+    uint8_t* bytes = nullptr;
+    if (count * 4 > UINT32_MAX)
+        ZRErrorThrowOutOfMemory();
+    else if (ZRMemoryAllocate(count * 4, reinterpret_cast<void**>(&bytes))) {
+        uint8_t* at = bytes;
+        for (uint32_t y = 0; y < bitmap->height; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(bitmap->pixels) +
+                                                                    size_t(y) * bitmap->stride);
+            for (uint32_t x = 0; x < bitmap->width; ++x, at += 4) {
+                at[0] = uint8_t(row[x] >> 24);
+                at[1] = uint8_t(row[x] >> 16);
+                at[2] = uint8_t(row[x] >> 8);
+                at[3] = uint8_t(row[x]);
+            }
+        }
+        if (!ZRDataCreateWithBytesAndRelease(bytes, uint32_t(count * 4), out))
+            ZRMemoryDeallocate(bytes);
+    }
+    rep->UnlockBitmapFrame(0, bitmap);
 }
 
 }  // extern "C"
