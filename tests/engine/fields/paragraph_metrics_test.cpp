@@ -67,6 +67,8 @@ TEST_F(ParagraphMetricsTest, ListsEscapeTheGridAndGridsForceTheirRules)
 TEST_F(ParagraphMetricsTest, NeighbouringGridParagraphsDrawTheirCommonLineOnce)
 {
     const bool on = true;
+    // New fields keep a fixed line height; grid lines are thinned only under it.
+    m_field->SetFlag(false, kZRFieldFlagFixedLineHeight);
     ZRParagraph upper = Owned(), lower = Owned();
     ASSERT_TRUE(upper.SetHGrid(&on));
     ASSERT_TRUE(lower.SetHGrid(&on));
