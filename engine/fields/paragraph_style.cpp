@@ -1,11 +1,16 @@
-// The mapping between a paragraph's attributes and the interchange record. Paragraphs keep no
-// attributes of their own yet, so there is nothing to report and nothing a record can give them:
-// readers still parse every attribute, and the record travels whole to this one place.
+// The mapping between a paragraph's attributes and the interchange record: the record carries tab
+// stops and tab alignments in their text forms (comma-separated positions and words) and owns its
+// strings, so that readers can fill it before any paragraph exists.
 #include "fields/paragraph_style.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "fields/list_labels.h"
 #include "fields/paragraph.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 
 namespace {
@@ -14,6 +19,86 @@ template <typename T>
 T RetainIfAny(T value)
 {
     return value != nullptr ? ZRRetain(value) : nullptr;
+}
+
+int16_t Clamp16(int32_t value)
+{
+    return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+uint8_t Clamp8(int32_t value)
+{
+    return uint8_t(std::clamp<int32_t>(value, 0, UINT8_MAX));
+}
+
+// "10,20,30" from the stops; "left,center" from the alignments.
+bool JoinStops(const std::vector<uint16_t>& stops, ZRAutoRef<ZRStringRef>& out)
+{
+    std::string text;
+    for (size_t i = 0; i < stops.size(); ++i)
+        text += (i > 0 ? "," : "") + std::to_string(stops[i]);
+    return ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out.Out());
+}
+
+bool JoinAlignments(const std::vector<uint32_t>& alignments, ZRAutoRef<ZRStringRef>& out)
+{
+    std::string text;
+    for (size_t i = 0; i < alignments.size(); ++i) {
+        const char* name = ZRTabAlignName(alignments[i]);
+        text += (i > 0 ? "," : "") + std::string(name != nullptr ? name : "left");
+    }
+    return ZRStringCreateWithNativeChars(text.data(), uint32_t(text.size()), out.Out());
+}
+
+// The items of a comma-separated text, without the spaces around them.
+std::vector<std::u16string> Items(ZRStringRef text)
+{
+    std::vector<std::u16string> items(1);
+    const uint32_t length = ZRStringGetLength(text);
+    for (uint32_t i = 0; i < length; ++i) {
+        const char16_t unit = ZRStringGetCharAtIndex(text, i);
+        if (unit == u',')
+            items.emplace_back();
+        else if (unit != u' ' && unit != u'\t')
+            items.back().push_back(unit);
+    }
+    if (items.size() == 1 && items[0].empty())
+        items.clear();
+    return items;
+}
+
+// Stops that are not whole numbers from 0 to 65535 are left out.
+std::vector<uint16_t> ParseStops(ZRStringRef text)
+{
+    std::vector<uint16_t> stops;
+    for (const std::u16string& item : Items(text)) {
+        uint32_t value = 0;
+        bool digits = !item.empty();
+        for (char16_t unit : item) {
+            if (unit < u'0' || unit > u'9' || value > UINT16_MAX) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + uint32_t(unit - u'0');
+        }
+        if (digits && value <= UINT16_MAX)
+            stops.push_back(uint16_t(value));
+    }
+    return stops;
+}
+
+std::vector<uint32_t> ParseAlignments(ZRStringRef text)
+{
+    std::vector<uint32_t> alignments;
+    for (const std::u16string& item : Items(text)) {
+        ZRAutoRef<ZRStringRef> word;
+        uint32_t alignment = kZRTabAlignLeft;
+        if (ZRStringCreateWithChars(item.data(), uint32_t(item.size()), word.Out()))
+            ZRTabAlignFromName(word.Get(), &alignment);
+        ZRErrorReset();
+        alignments.push_back(alignment);
+    }
+    return alignments;
 }
 
 }  // namespace
@@ -53,47 +138,122 @@ ZRTextParagraphStyle& ZRTextParagraphStyle::operator=(const ZRTextParagraphStyle
     return *this;
 }
 
-bool ZRParagraphExportStyle(const ZRParagraph&, ZRTextParagraphStyle*)
+bool ZRParagraphExportStyle(const ZRParagraph& paragraph, ZRTextParagraphStyle* record)
 {
-    return false;
+    const ZRParagraphAttrs* attrs = paragraph.GetAttributes();
+    if (attrs == nullptr)
+        return false;
+    auto has = [&](uint32_t attribute, uint32_t bit) {
+        if (!attrs->Has(attribute))
+            return false;
+        record->present |= bit;
+        return true;
+    };
+    if (has(kZRParagraphAttrTextAlign, kZRTextParagraphTextAlign))
+        record->textAlign = attrs->GetTextAlign();
+    if (has(kZRParagraphAttrListStyle, kZRTextParagraphList)) {
+        record->listStyle = attrs->GetListStyle();
+        record->listDepth = uint8_t(attrs->GetListDepthBits() + 1);
+    }
+    if (has(kZRParagraphAttrListIndex, kZRTextParagraphListIndex))
+        record->listIndex = attrs->listIndex;
+    if (has(kZRParagraphAttrFirstIndent, kZRTextParagraphFirstIndent))
+        record->firstIndent = attrs->firstIndent;
+    if (has(kZRParagraphAttrListIndent, kZRTextParagraphListIndent))
+        record->listIndent = attrs->listIndent;
+    if (has(kZRParagraphAttrLeftIndent, kZRTextParagraphLeftIndent))
+        record->leftIndent = attrs->leftIndent;
+    if (has(kZRParagraphAttrRightIndent, kZRTextParagraphRightIndent))
+        record->rightIndent = attrs->rightIndent;
+    if (has(kZRParagraphAttrSpaceAbove, kZRTextParagraphSpaceAbove))
+        record->spaceAbove = attrs->spaceAbove;
+    if (has(kZRParagraphAttrSpaceBelow, kZRTextParagraphSpaceBelow))
+        record->spaceBelow = attrs->spaceBelow;
+    if (has(kZRParagraphAttrTabStops, kZRTextParagraphTabStops) && !JoinStops(attrs->tabStops, record->tabStops))
+        ZRErrorReset();
+    if (has(kZRParagraphAttrTabAlign, kZRTextParagraphTabAlign) &&
+        !JoinAlignments(attrs->tabAlignments, record->tabAlign))
+        ZRErrorReset();
+    if (has(kZRParagraphAttrBackgroundColor, kZRTextParagraphBackgroundColor))
+        record->backgroundColor = attrs->backgroundColor;
+    if (has(kZRParagraphAttrBorderColor, kZRTextParagraphBorderColor))
+        record->borderColor = attrs->borderColor;
+    if (has(kZRParagraphAttrBorderWidth, kZRTextParagraphBorderWidth))
+        record->borderWidth = attrs->borderWidth;
+    if (has(kZRParagraphAttrPadding, kZRTextParagraphPadding))
+        record->padding = attrs->padding;
+    if (has(kZRParagraphAttrHGrid, kZRTextParagraphHGrid))
+        record->hGrid = attrs->GetSwitch(kZRParagraphSwitchHGrid);
+    if (has(kZRParagraphAttrVGrid, kZRTextParagraphVGrid))
+        record->vGrid = attrs->GetSwitch(kZRParagraphSwitchVGrid);
+    if (has(kZRParagraphAttrDontWrap, kZRTextParagraphDontWrap))
+        record->dontWrap = attrs->GetSwitch(kZRParagraphSwitchDontWrap);
+    if (has(kZRParagraphAttrHidden, kZRTextParagraphHidden))
+        record->hidden = true;
+    if (has(kZRParagraphAttrMetadata, kZRTextParagraphMetadata))
+        record->metadata.Reset(RetainIfAny(attrs->metadata.Get()));
+    return true;
 }
 
-bool ZRParagraphImportStyle(ZRParagraph&, const ZRTextParagraphStyle&)
+bool ZRParagraphImportStyle(ZRParagraph& paragraph, const ZRTextParagraphStyle& record)
 {
-    return true;
+    bool done = true;
+    if (record.Has(kZRTextParagraphList) && record.listStyle != kZRTextListNone) {
+        done = done && paragraph.SetListStyle(ZRListStyle(record.listStyle)) &&
+               paragraph.SetListDepth(std::clamp<uint32_t>(record.listDepth, 1, kZRListDepthMax));
+    }
+    if (record.Has(kZRTextParagraphTextAlign)) {
+        const ZRTextAlign align = ZRTextAlign(record.textAlign & 3);
+        done = done && paragraph.SetTextAlign(&align);
+    }
+    if (record.Has(kZRTextParagraphListIndex) && record.listIndex != 0)
+        done = done && paragraph.SetListIndex(uint16_t(std::min<uint32_t>(record.listIndex, UINT16_MAX)));
+    auto indent = [&](uint32_t bit, int32_t value, bool (ZRParagraph::*set)(const int16_t*)) {
+        if (!record.Has(bit))
+            return;
+        const int16_t clamped = Clamp16(value);
+        done = done && (paragraph.*set)(&clamped);
+    };
+    indent(kZRTextParagraphFirstIndent, record.firstIndent, &ZRParagraph::SetFirstIndent);
+    indent(kZRTextParagraphListIndent, record.listIndent, &ZRParagraph::SetListIndent);
+    indent(kZRTextParagraphLeftIndent, record.leftIndent, &ZRParagraph::SetLeftIndent);
+    indent(kZRTextParagraphRightIndent, record.rightIndent, &ZRParagraph::SetRightIndent);
+    indent(kZRTextParagraphSpaceAbove, record.spaceAbove, &ZRParagraph::SetSpaceAbove);
+    indent(kZRTextParagraphSpaceBelow, record.spaceBelow, &ZRParagraph::SetSpaceBelow);
+    if (record.Has(kZRTextParagraphTabStops) && record.tabStops.Get() != nullptr) {
+        const std::vector<uint16_t> stops = ParseStops(record.tabStops.Get());
+        done = done && paragraph.SetTabStops(&stops);
+    }
+    if (record.Has(kZRTextParagraphTabAlign) && record.tabAlign.Get() != nullptr) {
+        const std::vector<uint32_t> alignments = ParseAlignments(record.tabAlign.Get());
+        done = done && paragraph.SetTabAlignments(&alignments);
+    }
+    if (record.Has(kZRTextParagraphBackgroundColor))
+        done = done && paragraph.SetBackgroundColor(&record.backgroundColor);
+    if (record.Has(kZRTextParagraphBorderColor))
+        done = done && paragraph.SetBorderColor(&record.borderColor);
+    if (record.Has(kZRTextParagraphBorderWidth)) {
+        const uint8_t width = Clamp8(record.borderWidth);
+        done = done && paragraph.SetBorderWidth(&width);
+    }
+    if (record.Has(kZRTextParagraphPadding)) {
+        const uint8_t padding = Clamp8(record.padding);
+        done = done && paragraph.SetPadding(&padding);
+    }
+    if (record.Has(kZRTextParagraphHGrid))
+        done = done && paragraph.SetHGrid(&record.hGrid);
+    if (record.Has(kZRTextParagraphVGrid))
+        done = done && paragraph.SetVGrid(&record.vGrid);
+    if (record.Has(kZRTextParagraphDontWrap))
+        done = done && paragraph.SetDontWrap(&record.dontWrap);
+    if (record.Has(kZRTextParagraphHidden) && record.hidden)
+        done = done && paragraph.SetHidden(true);
+    if (record.Has(kZRTextParagraphMetadata) && record.metadata.Get() != nullptr)
+        done = done && paragraph.SetMetadata(record.metadata.Get());
+    return done;
 }
 
 void ZRParagraphStyleListLabel(uint8_t listStyle, uint32_t number, std::string* out)
 {
-    out->clear();
-    switch (listStyle) {
-    case kZRTextListDecimal:
-        *out = std::to_string(number);
-        break;
-    case kZRTextListLowerLatin:
-    case kZRTextListUpperLatin:
-        // Bijective base 26: z is 26, aa 27.
-        for (uint32_t n = number; n > 0; n = (n - 1) / 26)
-            out->insert(out->begin(), char((listStyle == kZRTextListLowerLatin ? 'a' : 'A') + (n - 1) % 26));
-        break;
-    case kZRTextListLowerRoman:
-    case kZRTextListUpperRoman: {
-        static constexpr struct {
-            uint32_t value;
-            const char* digits;
-        } kRoman[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-                      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
-        uint32_t n = std::min<uint32_t>(number, 100000);
-        for (const auto& row : kRoman)
-            for (; n >= row.value; n -= row.value)
-                *out += row.digits;
-        if (listStyle == kZRTextListUpperRoman)
-            for (char& c : *out)
-                c = char(c - 32);
-        break;
-    }
-    default:
-        return;
-    }
-    *out += '.';
+    *out = ZRListFormatLabel(ZRListStyle(listStyle), number);
 }

@@ -200,6 +200,44 @@ TEST_F(HTMLTextTest, ReaderDecodesByTheValueItIsGiven)
     }
 }
 
+TEST_F(HTMLTextTest, ParagraphAttributesAndListsReadBack)
+{
+    // Lists nest and number, a further paragraph of an item is a skip paragraph, and the "p"
+    // attributes come back as they went.
+    const char* html = "<ul type=\"circle\">\n<li>\n<p>one</p>\n</li>\n<li>\n<p>two</p>\n<p>more</p>\n"
+                       "<ol type=\"I\">\n<li value=\"4\"><p>deep</p>\n</li>\n</ol></ul><p align=\"center\" "
+                       "firstindent=\"-10\" leftindent=\"5\" spaceabove=\"3\" tabstops=\"10,20\" "
+                       "bgcolor=\"#FF0000\" borderwidth=\"2\" bordercolor=\"#00FF00\" padding=\"1\" hgrid nowrap "
+                       "hidden metadata=\"m\">p</p>";
+    ZRAutoRef<ZRStringRef> value(MakeString(html));
+    ZRParagraphList paragraphs = Read(value.Get());
+    ASSERT_EQ(paragraphs.size(), 5u);
+    struct Expected {
+        ZRListStyle style;
+        uint32_t depthBits;
+    };
+    const Expected lists[] = {{kZRListStyleCircle, 0},
+                              {kZRListStyleCircle, 0},
+                              {kZRListStyleSkip, 0},
+                              {kZRListStyleLowerRoman, 1},
+                              {kZRListStyleNone, 0}};
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paragraphs[i]->GetListStyle(), lists[i].style);
+        EXPECT_EQ(paragraphs[i]->GetListDepth(), lists[i].depthBits);
+    }
+    EXPECT_EQ(paragraphs[3]->GetListIndex(), 4u);
+    const std::string written = Write(paragraphs);
+    EXPECT_EQ(written, "<ul type=\"circle\">\n<li>\n<p>one</p>\n</li>\n<li>\n<p>two</p>\n<p>more</p>\n</li>\n"
+                       "<ol type=\"i\">\n<li value=\"4\"><p>deep</p>\n</li>\n</ol></ul><p metadata=\"m\" "
+                       "align=\"center\" firstindent=\"-10\" leftindent=\"5\" spaceabove=\"3\" tabstops=\"10,20\" "
+                       "bgcolor=\"#FF0000\" borderwidth=\"2\" bordercolor=\"#00FF00\" padding=\"1\" hgrid nowrap "
+                       "hidden>p</p>");
+    ZRAutoRef<ZRStringRef> again(MakeString(written.c_str()));
+    ZRParagraphList back = Read(again.Get());
+    EXPECT_EQ(Write(back), written);
+}
+
 TEST_F(HTMLTextTest, WhatTheWriterWritesReadsBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({

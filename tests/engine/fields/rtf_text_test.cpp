@@ -168,6 +168,41 @@ TEST(RTFText, ReaderErrorsKeepWhatWasRead)
     }
 }
 
+TEST(RTFText, ListsAndParagraphFormattingReadBack)
+{
+    ZRParagraphList paragraphs = MakeParagraphs({{{"a"}}, {{"b"}}, {{"c"}}, {{"d"}}, {{"e"}}});
+    ASSERT_TRUE(paragraphs[0]->SetListStyle(kZRListStyleDecimal));
+    ASSERT_TRUE(paragraphs[1]->SetListStyle(kZRListStyleDecimal));
+    ASSERT_TRUE(paragraphs[2]->SetListStyle(kZRListStyleDisc));
+    ASSERT_TRUE(paragraphs[2]->SetListDepth(2));
+    const ZRTextAlign center = kZRTextAlignCenter;
+    const int16_t left = 10;
+    ASSERT_TRUE(paragraphs[4]->SetTextAlign(&center));
+    ASSERT_TRUE(paragraphs[4]->SetLeftIndent(&left));
+    const std::string rtf = Write(paragraphs);
+    ZRParagraphList back;
+    ASSERT_TRUE(ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), &back));
+    ASSERT_EQ(back.size(), 5u);
+    const ZRListStyle styles[] = {kZRListStyleDecimal, kZRListStyleDecimal, kZRListStyleDisc, kZRListStyleNone,
+                                  kZRListStyleNone};
+    const uint32_t depths[] = {0, 0, 1, 0, 0};
+    for (size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i]->GetListStyle(), styles[i]);
+        EXPECT_EQ(back[i]->GetListDepth(), depths[i]);
+    }
+    ASSERT_NE(back[4]->GetAttributes(), nullptr);
+    EXPECT_EQ(back[4]->GetAttributes()->GetTextAlign(), kZRTextAlignCenter);
+    EXPECT_EQ(back[4]->GetAttributes()->leftIndent, 10);
+    // The older paragraph numbering: a bullet at level 1.
+    const std::string legacy = "{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}x\\par}";
+    ZRParagraphList numbered;
+    ASSERT_TRUE(
+        ZRFieldImportRTFBytes(nullptr, reinterpret_cast<const uint8_t*>(legacy.data()), legacy.size(), &numbered));
+    EXPECT_EQ(numbered[0]->GetListStyle(), kZRListStyleDisc);
+    EXPECT_EQ(numbered[0]->GetListDepth(), 0u);
+}
+
 TEST(RTFText, WhatTheWriterWritesReadsBack)
 {
     ZRParagraphList paragraphs = MakeParagraphs({
