@@ -43,10 +43,14 @@ bool IsVariableTextChunk(const ZRChunk& chunk)
            chunk.HasTextChunkTerms();
 }
 
-// A whole object: object terms, or an origin naming an object, and no text.
+// A whole object: object terms, an origin naming an object, or a value whose text names one (the
+// long id that "it" holds after "clone"), and no text.
 bool IsWholeObject(const ZRChunk& chunk)
 {
-    return (chunk.HasObjectTerms() || chunk.GetOrigin() >= kZRChunkOriginMe) && !chunk.HasTextChunkTerms();
+    const ZRChunkOrigin origin = chunk.GetOrigin();
+    return (chunk.HasObjectTerms() || origin >= kZRChunkOriginMe || origin == kZRChunkOriginVariable ||
+            origin == kZRChunkOriginSource) &&
+           !chunk.HasTextChunkTerms();
 }
 
 // Whether two containers are one variable's same element (the same key names).
