@@ -168,17 +168,22 @@ ZRPlatformFont* FindOrCreatePlatformFont(ZRNameRef name, uint32_t size, ZRTextSt
     }
     entry->record.size = entry->size;
     entry->record.printer = printer;
-    try {
-        s_platformFonts.push_back(entry);
-    } catch (const std::bad_alloc&) {
+    // A face that could not be made is not kept: a later request tries again rather than
+    // measuring 0 for the rest of the run.
+    bool made = MakePlatformFont(entry);
+    if (made) {
+        try {
+            s_platformFonts.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            made = ZRErrorThrowOutOfMemory();
+        }
+    }
+    if (!made) {
+        ZRGPlatformFontDestroy(entry->record.handle);
         ZRValueRelease(entry->name);
         delete entry;
-        ZRErrorThrowOutOfMemory();
         return nullptr;
     }
-    // A face that cannot be made leaves a record without handle, which measures 0.
-    if (!MakePlatformFont(entry))
-        ZRErrorReset();
     return &entry->record;
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "graphics/graphics.h"
+#include "support/allocation_faults.h"
 
 namespace {
 
@@ -135,6 +136,25 @@ TEST_F(Fonts, SameKeyOrSamePlatformFontIsOneFont)
     EXPECT_FALSE(ZRFontIsPrinterFont(font));
     EXPECT_EQ(ZRFontGetAscent(nullptr), 0);
     ZRFontRelease(nullptr);
+}
+
+// A face that runs out of memory while it is made is reported and not kept: the try after it
+// makes the face, which measures text.
+TEST_F(Fonts, AFaceThatCannotBeMadeIsNotKept)
+{
+    ZRAutoRef<ZRStringRef> name = Text(u"Liberation Serif");
+    ZRAutoRef<ZRNameRef> key;
+    ASSERT_TRUE(ZRNameCreate(name.Get(), key.Out()));
+    ZRAutoRef<ZRStringRef> sample = Text(u"Wide enough");
+    // The text layer starts once, outside the fault run: only the face is to meet the failures.
+    Held started;
+    ASSERT_GT(ZRFontMeasureText(Create(started, "DejaVu Sans", 0, 12), sample.Get()), 0);
+    Held held;
+    ExpectCleanAllocationFailures([&] { return ZRFontCreate(key.Get(), kZRFontFlagBold, 17, &held.font); },
+                                  [&] { EXPECT_EQ(held.font, nullptr); });
+    ASSERT_NE(held.font, nullptr);
+    EXPECT_NE(ZRFontGetPlatformFont(held.font)->handle, nullptr);
+    EXPECT_GT(ZRFontMeasureText(held.font, sample.Get()), 0);
 }
 
 TEST_F(Fonts, FacesAndMetrics)
