@@ -81,6 +81,14 @@ TEST_F(FieldTextTest, CopiesHoldTheirOwnText)
     EXPECT_EQ(TextOf(copy), "one two");
 }
 
+TEST_F(FieldTextTest, ANewFieldTakesTabbingAndOneLineHeight)
+{
+    ZRField field;
+    EXPECT_TRUE(field.GetFlag(kZRObjectFlagTraversalOn));
+    EXPECT_TRUE(field.GetFlag(kZRFieldFlagFixedLineHeight));
+    EXPECT_FALSE(field.GetFlag(kZRFieldFlagDontWrap | kZRFieldFlagLockText | kZRFieldFlagSharedText));
+}
+
 TEST_F(FieldTextTest, SharedTextUsesOneRecord)
 {
     ZRField field;
