@@ -394,6 +394,7 @@ private:
     State& Top() { return m_states.back(); }
     uint32_t CurrentCodePage();
     uint32_t CodepointOfByte(uint8_t byte);
+    bool TokenCodepoint(const Token& token, uint32_t* codepoint);
     bool BeforeContent();
     void AddByte(uint8_t byte);
     void AddUnit(char16_t unit);
@@ -566,6 +567,22 @@ uint32_t RTFReader::CodepointOfByte(uint8_t byte)
         return ZRNativeCharToUnicode(byte);
     }
     return ZRStringGetCodepointAtIndex(text.Get(), 0);
+}
+
+// The character a text token or a \u word stands for, in the destinations that read characters one
+// at a time; a \u word starts skipping its fallback bytes.
+bool RTFReader::TokenCodepoint(const Token& token, uint32_t* codepoint)
+{
+    if (token.kind == kTokenChar) {
+        *codepoint = CodepointOfByte(token.byte);
+        return true;
+    }
+    if (token.kind == kTokenWord && token.word == kWordU && token.hasParameter) {
+        *codepoint = uint32_t(token.parameter) & 0xFFFF;
+        m_skipPending = Top().unicodeSkip;
+        return true;
+    }
+    return false;
 }
 
 // Converts the waiting bytes into the run's UTF-16 text. A code page this system cannot convert
@@ -1177,14 +1194,8 @@ void RTFReader::HandleListTable(const Token& token)
 void RTFReader::HandleListLevelText(const Token& token)
 {
     uint32_t codepoint;
-    if (token.kind == kTokenChar) {
-        codepoint = CodepointOfByte(token.byte);
-    } else if (token.kind == kTokenWord && token.word == kWordU && token.hasParameter) {
-        codepoint = uint32_t(token.parameter) & 0xFFFF;
-        m_skipPending = Top().unicodeSkip;
-    } else {
+    if (!TokenCodepoint(token, &codepoint))
         return;
-    }
     if (codepoint == ';' || codepoint < 32 || m_lists.empty())
         return;
     const uint32_t level = std::clamp<uint32_t>(m_listLevel, 1, 9) - 1;
@@ -1218,17 +1229,12 @@ void RTFReader::HandleListOverrideTable(const Token& token)
 
 void RTFReader::HandleListText(const Token& token)
 {
-    if (token.kind == kTokenChar) {
-        if (CodepointOfByte(token.byte) != ' ')
+    uint32_t codepoint;
+    if (TokenCodepoint(token, &codepoint)) {
+        if (codepoint != ' ')
             m_listTextFlag = false;
-    } else if (token.kind == kTokenWord) {
-        if (token.word == kWordU && token.hasParameter) {
-            if ((uint32_t(token.parameter) & 0xFFFF) != ' ')
-                m_listTextFlag = false;
-            m_skipPending = Top().unicodeSkip;
-        } else if (token.word == kWordStar) {
-            Top().destination = kDestSkip;
-        }
+    } else if (token.kind == kTokenWord && token.word == kWordStar) {
+        Top().destination = kDestSkip;
     }
 }
 
@@ -1278,14 +1284,8 @@ void RTFReader::HandleLegacyNumbering(const Token& token)
 void RTFReader::HandleLegacyNumberingText(const Token& token)
 {
     uint32_t codepoint;
-    if (token.kind == kTokenChar) {
-        codepoint = CodepointOfByte(token.byte);
-    } else if (token.kind == kTokenWord && token.word == kWordU && token.hasParameter) {
-        codepoint = uint32_t(token.parameter) & 0xFFFF;
-        m_skipPending = Top().unicodeSkip;
-    } else {
+    if (!TokenCodepoint(token, &codepoint))
         return;
-    }
     if (codepoint != 0)
         m_legacyStyle = ListStyleFromCharacter(codepoint);
     Top().destination = kDestSkip;
@@ -1293,12 +1293,9 @@ void RTFReader::HandleLegacyNumberingText(const Token& token)
 
 void RTFReader::HandleFieldInstruction(const Token& token)
 {
-    if (token.kind == kTokenChar) {
-        m_instruction.push_back(char16_t(CodepointOfByte(token.byte)));
-    } else if (token.kind == kTokenWord && token.word == kWordU && token.hasParameter) {
-        m_instruction.push_back(char16_t(uint32_t(token.parameter) & 0xFFFF));
-        m_skipPending = Top().unicodeSkip;
-    }
+    uint32_t codepoint;
+    if (TokenCodepoint(token, &codepoint))
+        m_instruction.push_back(char16_t(codepoint));
 }
 
 void RTFReader::ApplyFieldInstruction(State& target)
