@@ -106,6 +106,46 @@ bool ZRField::GetLayoutSettings(ZRParagraphLayoutSettings* out)
     return true;
 }
 
+namespace {
+
+// A paragraph with attributes of its own lays out in its own room: its indents, border and padding
+// narrow the field's, and its alignment, wrapping and tab stops replace the field's.
+bool ApplyParagraphAttributes(const ZRParagraph& paragraph, int32_t room, ZRParagraphLayoutSettings* settings)
+{
+    const ZRParagraphAttrs* own = paragraph.GetAttributes();
+    const int32_t left = paragraph.GetLeftMargin();
+    const int32_t inner = room - left - paragraph.GetRightMargin();
+    int32_t first = 0, other = 0;
+    if (own->Has(kZRParagraphAttrListStyle) && paragraph.GetListStyle() != kZRListStyleNone) {
+        first = other = paragraph.GetListIndentForLayout();
+    } else {
+        const int32_t indent = paragraph.GetEffectiveFirstIndent();
+        first = std::max(indent, 0);
+        other = std::max(-indent, 0);
+    }
+    settings->firstWidth = std::max(1, inner - first);
+    settings->otherWidth = std::max(1, inner - other);
+    settings->firstOffset = left + first;
+    settings->otherOffset = left + other;
+    settings->vGrid = paragraph.GetEffectiveVGrid();
+    settings->wrap = !paragraph.GetEffectiveDontWrap();
+    settings->textAlign = uint8_t(paragraph.GetEffectiveTextAlign());
+    settings->padding = settings->vGrid ? uint16_t(std::clamp(paragraph.GetEffectivePadding(), 0, int32_t(UINT16_MAX))) : 0;
+    if (!own->Has(kZRParagraphAttrTabStops) && !own->Has(kZRParagraphAttrTabAlign))
+        return true;
+    try {
+        settings->tabStops = paragraph.GetTabStops(nullptr);
+        settings->tabAlignments.clear();
+        for (uint32_t align : paragraph.GetTabAlignments())
+            settings->tabAlignments.push_back(uint8_t(std::min<uint32_t>(align, 2)));
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ZRField::LayoutAll(bool force)
 {
     if (GetOpenCount() == 0)
@@ -117,8 +157,17 @@ bool ZRField::LayoutAll(bool force)
     const uint16_t lineHeight = GetEffectiveTextHeight();
     float ascent = 0, descent = 0;
     uint16_t width = 0;
+    const int32_t room = std::max(1, GetTextAreaFullWidth() - GetMargins().left - GetMargins().right);
+    ZRParagraphLayoutSettings own;
     for (auto& paragraph : *paragraphs) {
-        if (!paragraph->Layout(settings, force))
+        const ZRParagraphLayoutSettings* chosen = &settings;
+        if (paragraph->GetAttributes() != nullptr) {
+            own = settings;
+            if (!ApplyParagraphAttributes(*paragraph, room, &own))
+                return false;
+            chosen = &own;
+        }
+        if (!paragraph->Layout(*chosen, force))
             return false;
         width = std::max(width, paragraph->GetWidth());
         for (const ZRLine& line : paragraph->GetLines()) {
