@@ -1,18 +1,49 @@
 // An image control drawn: its current frame decoded at the rectangle's size and drawn where the
 // dirty rectangle meets it, with the image's ink and blend level, then its borders. An image that
-// refers to a file it cannot read shows a stippled grey placeholder.
+// refers to a file it cannot read shows a stippled grey placeholder; a compiled drawing is played
+// into the rectangle instead of decoded.
 #include "controls/image.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "graphics/drawing.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
+#include "images/image_rep.h"
 #include "render/context.h"
 
 namespace {
 
+constexpr uint32_t kSlotFore = 0;
 constexpr uint32_t kSlotBack = 1;
 
 }  // namespace
+
+bool ZRImage::DrawDrawing(ZRContext& context, const ZRRectangle& area)
+{
+    const uint8_t* bytes;
+    uint32_t length;
+    if (m_rep == nullptr || !m_rep->GetDrawing(&bytes, &length))
+        return false;
+    const ZRGDrawingHeader header = ZRGDrawingParseHeader(ZRGDrawing{bytes, length});
+    ZRGContextRef gc;
+    if (!context.LockGContext(&gc))
+        return true;
+    // The drawing's current colour is the image's foreground, opaque.
+    uint32_t fore = FindColorOwner(kSlotFore);
+    ZRGPaintRef current = nullptr;
+    if (!ZRGPaintCreateWithSolidColor(float((fore >> 16) & 0xFF) / 255, float((fore >> 8) & 0xFF) / 255,
+                                      float(fore & 0xFF) / 255, 1, &current))
+        ZRErrorReset();
+    const ZRRectangle rect = GetRect();
+    ZRGContextSave(gc);
+    ZRGContextClipToRect(gc, ZRGRectangle{{float(area.x), float(area.y)}, {float(area.width), float(area.height)}});
+    ZRGDrawingRender(gc, ZRGDrawing{bytes, length}, ZRGRectangle{{0, 0}, {header.width, header.height}},
+                     ZRGRectangle{{float(rect.x), float(rect.y)}, {float(rect.width), float(rect.height)}}, current);
+    ZRGContextRestore(gc);
+    ZRGPaintRelease(current);
+    context.UnlockGContext(gc);
+    return true;
+}
 
 void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
 {
@@ -27,7 +58,9 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         context.BeginLayer(false);
     const ZRRectangle area = ZRRectangleIntersect(dirty, rect);
     ZRGImageRef image = nullptr;
-    if (!ZRRectangleIsEmpty(area)) {
+    if (!ZRRectangleIsEmpty(area) && DrawDrawing(context, area)) {
+        // A compiled drawing is played at the rectangle's size.
+    } else if (!ZRRectangleIsEmpty(area)) {
         ZRImageBitmap* bitmap = CopyFrameAtRectSize();
         if (bitmap != nullptr) {
             ZRGRaster raster{kZRGRasterFormatUnpremultiplied, bitmap->width, bitmap->height, bitmap->stride,

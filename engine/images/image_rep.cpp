@@ -11,6 +11,7 @@
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
+#include "graphics/drawing.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_graphics.h"
 #include "images/image_bitmap_ops.h"
@@ -66,12 +67,15 @@ float ZRImageDensityScaleOfTransform(ZRGAffineTransform t)
 }
 
 void ZRImageRep::Render(ZRGContextRef context, uint32_t frame, ZRGRectangle source, ZRGRectangle destination,
-                        ZRGImageFilter filter, ZRGPaintRef)
+                        ZRGImageFilter filter, ZRGPaintRef currentColor)
 {
-    // Compiled drawings are only ever drawn by the drawing player, which this graphics layer does
-    // not have: a drawing shows nothing, and never decodes.
-    if (GetType() == kZRImageRepTypeVector)
+    // A drawing is played at whatever size it is drawn, never decoded.
+    const uint8_t* bytes;
+    uint32_t length;
+    if (GetDrawing(&bytes, &length)) {
+        ZRGDrawingRender(context, ZRGDrawing{bytes, length}, source, destination, currentColor);
         return;
+    }
     const float scale = ZRImageDensityScaleOfTransform(ZRGContextGetDeviceTransform(context));
     ZRImageGFrame locked;
     if (!LockImageFrame(frame, scale, &locked)) {

@@ -232,6 +232,12 @@ public:
 
     ZRImageRepType GetType() const override { return kZRImageRepTypeVector; }
     uint32_t GetCompression() override { return kZRImageCompressionDrawing; }
+    bool GetDrawing(const uint8_t** outBytes, uint32_t* outLength) const override
+    {
+        *outBytes = m_bytes;
+        *outLength = m_length;
+        return true;
+    }
 
 protected:
     bool LoadHeader(uint32_t* outWidth, uint32_t* outHeight, uint32_t* outCount) override

@@ -1,4 +1,4 @@
-// The frame around every control's drawing and what groups and graphics draw inside it, on
+// The frame around every control's drawing and what groups, graphics and images draw inside it, on
 // controls that belong to no stack, drawn into a small canvas without antialiasing.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,10 @@
 
 #include "controls/graphic.h"
 #include "controls/group.h"
+#include "controls/image.h"
 #include "controls/scrollbar.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "graphics/context.h"
 #include "objects/deletion_pool.h"
@@ -272,3 +275,37 @@ TEST_F(ControlDrawing, ArrowHeadsReachPastTheEndPoints)
 }
 
 }  // namespace
+
+TEST_F(ControlDrawing, ImagesPlayCompiledDrawingsAtTheirRectangleSize)
+{
+    // A 10 by 10 drawing that fills its left half with the current colour, stroking nothing.
+    const float scalars[] = {0, 0, 5, 10};
+    const uint8_t ops[] = {5, 0, 2, 5, 13, 0};
+    std::vector<uint8_t> bytes = {'Q', 'V', 'D', 0};
+    auto put = [&](const void* data, size_t length) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + length);
+    };
+    const float size[] = {10, 10};
+    const uint32_t scalarCount = 4, opLength = sizeof ops;
+    put(size, sizeof size);
+    put(&scalarCount, 4);
+    put(scalars, sizeof scalars);
+    put(&opLength, 4);
+    put(ops, sizeof ops);
+    ZRAutoRef<ZRDataRef> data;
+    ASSERT_TRUE(ZRDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data.Out()));
+
+    ZRImage image;
+    image.SetRect(ZRRectangle{2, 2, 20, 10});
+    image.SetFlag(false, kZRObjectFlagShowBorder);
+    image.SetColor(0, kRed, nullptr);
+    ASSERT_TRUE(image.SetText(data.Get()));
+    Canvas canvas(24, 16);
+    image.Draw(*canvas, ZRRectangle{0, 0, 24, 16}, true, false);
+    // Stretched to the rectangle: the left half of its width in the image's foreground.
+    EXPECT_EQ(canvas.Bounds(), "2,2,11,11");
+    EXPECT_EQ(canvas.At(2, 6), 0xFF0000u);
+    EXPECT_EQ(canvas.At(11, 6), 0xFF0000u);
+    EXPECT_FALSE(canvas.Set(12, 6));
+}

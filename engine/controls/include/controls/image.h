@@ -120,6 +120,9 @@ public:
     // The control's drawing (controls/image_drawing.cpp): the current frame at the rectangle's size
     // where the dirty rectangle meets it, then the border and the focus border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+    // Plays a compiled drawing's contents into the rectangle, within area; false when the contents
+    // are no drawing.
+    bool DrawDrawing(ZRContext& context, const ZRRectangle& area);
 
     // --- Settings
     ZRStringRef GetFileName() const { return m_fileName.Get(); }

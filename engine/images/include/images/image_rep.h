@@ -70,6 +70,13 @@ public:
     virtual bool GetMetadata(ZRImageMetadata* outMetadata) = 0;
     // True only while an editable rep records a step for undo; such a rep may not be replaced.
     virtual bool IsLocked() { return false; }
+    // The compiled drawing a vector rep shows (its bytes, borrowed); false for every other rep.
+    virtual bool GetDrawing(const uint8_t** outBytes, uint32_t* outLength) const
+    {
+        (void)outBytes;
+        (void)outLength;
+        return false;
+    }
 
     void Retain() { ++m_references; }
     // The last release destroys the rep.
