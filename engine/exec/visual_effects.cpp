@@ -34,6 +34,13 @@ bool ZRVisualEffectQueueAppend(ZRVisualEffectRequest&& request)
     return true;
 }
 
+std::vector<ZRVisualEffectRequest> ZRVisualEffectQueueTake()
+{
+    std::vector<ZRVisualEffectRequest> taken;
+    taken.swap(Queue());
+    return taken;
+}
+
 void ZRVisualEffectQueueClear()
 {
     Queue().clear();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controls/control.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -18,6 +19,7 @@
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "render/screen_update.h"
+#include "render/visual_effect.h"
 #include "runtime/globals.h"
 #include "runtime/object_move.h"
 #include "runtime/ui_context.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr ZRScriptErrorCode kErrorUnlockEffect = 613;
 constexpr ZRScriptErrorCode kErrorHideEffect = 245;
 constexpr ZRScriptErrorCode kErrorShowEffect = 543;
+constexpr ZRScriptErrorCode kErrorEffectAborted = 240;
 
 ZRStack* DefaultStack()
 {
@@ -65,8 +68,17 @@ void ChangeVisibilityWithEffect(ZRExecContext& ctxt, const ZRObjectTarget& targe
     ZRRedrawLockScreen();
     SetVisible(ctxt, target, visible);
     ZRRedrawUnlockScreen();
-    // The effects play where the object is; with no window to play them in, they go.
+    // The effects play over the control's area of its stack's window, which has not been redrawn
+    // yet; a stack itself has no window left to play them in once hidden.
+    auto* control = dynamic_cast<ZRControl*>(target.GetObject());
+    ZRObjectHandle home = control != nullptr ? control->GetStack() : ZRObjectHandle();
+    auto* stack = dynamic_cast<ZRStack*>(home.Get());
+    bool aborted = false;
+    if (stack != nullptr)
+        ZRVisualEffectsPlay(stack, control->GetRect(), nullptr, &aborted);
     ZRVisualEffectQueueClear();
+    if (aborted)
+        ctxt.ThrowError(kErrorEffectAborted);
 }
 
 // The context's stack: the running object's, else the default stack.

@@ -17,6 +17,8 @@
 #include "objects/object_handle.h"
 #include "objects/stack.h"
 #include "foundation/error.h"
+#include "render/screen_update.h"
+#include "render/visual_effect.h"
 #include "runtime/engine_names.h"
 #include "runtime/ui_context.h"
 #include "stack_private.h"
@@ -80,6 +82,10 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
         return true;
     // A find repeated on the new card starts afresh there.
     ZRFieldClearFound();
+    // Queued effects start from the picture the window shows before the change.
+    ZRVisualEffectSnapshot snapshot;
+    if (!ZRRedrawIsScreenLocked() && !ZRVisualEffectQueue().empty())
+        snapshot.TakeCard(this);
 
     ZRObjectHandle self(this);
     ZRObjectHandle newHandle(card);
@@ -126,8 +132,6 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
     if (old != nullptr)
         old->Close();
     RedrawAll();
-    // The change is where queued visual effects play; with no window to play them in, they go.
-    ZRVisualEffectQueueClear();
 
     // Pre-opening the new card.
     std::vector<ZRObjectHandle> entering;
@@ -156,6 +160,19 @@ bool ZRStack::SetCurrentCard(ZRCard* card, bool addToHistory, bool rememberDynam
         SetState(true, kZRStackStateTitleDirty);
         if (addToHistory && ZRrecentcards != nullptr && !ZRrecentcards->AddRecent(card))
             ZRErrorReset();
+    }
+
+    // Queued effects play once the new card is ready to be seen and before it opens; under a
+    // locked screen nothing of the change shows yet, and they go. A quit during them skips the
+    // open messages.
+    if (!ZRVisualEffectQueue().empty()) {
+        bool aborted = false;
+        if (ZRRedrawIsScreenLocked())
+            ZRVisualEffectQueueClear();
+        else
+            ZRVisualEffectsPlay(this, ZRRectangle{0, 0, GetRect().width, GetRect().height}, snapshot.Get(), &aborted);
+        if (aborted || !stillValid(card))
+            return true;
     }
 
     // Opening it.

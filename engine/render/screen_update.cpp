@@ -4,8 +4,11 @@
 
 #include "exec/interface_state.h"
 #include "exec/visual_effects.h"
+#include "objects/default_stack.h"
+#include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "render/visual_effect.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
 
@@ -61,8 +64,16 @@ void ZRRedrawUnlockScreenWithEffects()
         return;
     if (--ZRlockscreen != 0)
         return;
-    // Effects play in a stack window; without a window system there is none to play them in.
-    ZRVisualEffectQueueClear();
+    // The default stack's window goes from what it showed when the screen was locked to what it
+    // shows now.
+    if (!ZRVisualEffectQueue().empty()) {
+        auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+        bool aborted = false;
+        if (stack != nullptr)
+            ZRVisualEffectsPlay(stack, ZRRectangle{0, 0, stack->GetRect().width, stack->GetRect().height}, nullptr,
+                                &aborted);
+        ZRVisualEffectQueueClear();
+    }
     if (ZRlockscreen == 0)
         RequestRedraw();
 }

@@ -26,6 +26,8 @@ struct ZRVisualEffectRequest {
 const std::vector<ZRVisualEffectRequest>& ZRVisualEffectQueue();
 // Appends a request (its sound left out when empty); false when memory runs out.
 bool ZRVisualEffectQueueAppend(ZRVisualEffectRequest&& request);
+// Hands over every request, oldest first, and leaves the queue empty: what a player takes.
+std::vector<ZRVisualEffectRequest> ZRVisualEffectQueueTake();
 // Drops every request: what playing them comes to without a window to play them in, and the
 // engine's close.
 void ZRVisualEffectQueueClear();

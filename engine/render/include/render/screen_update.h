@@ -19,8 +19,8 @@ void ZRRedrawRestoreLockScreen(uint16_t count);
 void ZRRedrawLockScreen();
 // One lock less (nothing at 0); reaching 0 requests the redraw. Answers the new count.
 uint16_t ZRRedrawUnlockScreen();
-// As ZRRedrawUnlockScreen; reaching 0 first plays the queued visual effects (with no window
-// system to play them in, they are dropped), then requests the redraw unless they locked again.
+// As ZRRedrawUnlockScreen; reaching 0 first plays the queued visual effects in the default
+// stack's window (dropped without one), then requests the redraw unless they locked again.
 void ZRRedrawUnlockScreenWithEffects();
 // Every lock goes at once, and the redraw is requested.
 void ZRRedrawForceUnlockScreen();
