@@ -8,6 +8,13 @@
 
 namespace {
 
+// Device rectangles of shapes far outside any surface sit at the ends of the 32-bit range: moving
+// them stops there instead of wrapping.
+int32_t SaturatedSum(int32_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
 ZRGAffineTransform Make(float a, float b, float c, float d, float tx, float ty)
 {
     return ZRGAffineTransform{a, b, c, d, tx, ty};
@@ -140,18 +147,20 @@ ZRGDeviceRect ZRGDeviceRectIntersection(ZRGDeviceRect a, ZRGDeviceRect b)
 
 ZRGDeviceRect ZRGDeviceRectOffset(ZRGDeviceRect r, int32_t dx, int32_t dy)
 {
-    return ZRGDeviceRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    return ZRGDeviceRect{SaturatedSum(r.left, dx), SaturatedSum(r.top, dy), SaturatedSum(r.right, dx),
+                         SaturatedSum(r.bottom, dy)};
 }
 
 ZRGDeviceRect ZRGDeviceRectOutset(ZRGDeviceRect r, int32_t dx, int32_t dy)
 {
-    return ZRGDeviceRect{r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
+    return ZRGDeviceRect{SaturatedSum(r.left, -int64_t{dx}), SaturatedSum(r.top, -int64_t{dy}),
+                         SaturatedSum(r.right, dx), SaturatedSum(r.bottom, dy)};
 }
 
 ZRGRectangle ZRGDeviceRectToRectangle(ZRGDeviceRect r)
 {
     return ZRGRectangle{{static_cast<float>(r.left), static_cast<float>(r.top)},
-                        {static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top)}};
+                        {static_cast<float>(int64_t{r.right} - r.left), static_cast<float>(int64_t{r.bottom} - r.top)}};
 }
 
 ZRGAffineTransform ZRGAffineTransformMakeIdentity()
