@@ -494,6 +494,31 @@ TEST_F(ImageRep, RenderAsksForTheDeviceDensity)
     }
 }
 
+TEST_F(ImageRep, DrawingRepsPlayTheirDrawingInTheCurrentColour)
+{
+    // A 10 by 4 drawing filled whole with the current colour: header, four scalars, six opcodes.
+    const Bytes bytes = {'Q', 'V', 'D', 0, 0, 0, 0x20, 0x41, 0, 0, 0x80, 0x40, 4, 0, 0, 0,
+                         0,   0,   0,   0, 0, 0, 0,    0,    0, 0, 0x20, 0x41, 0, 0, 0x80, 0x40,
+                         6,   0,   0,   0, 5, 0, 2,    5,    13, 0};
+    ZRImageRep* made = nullptr;
+    ASSERT_TRUE(ZRImageRepCreateWithDrawing(bytes.data(), uint32_t(bytes.size()), &made));
+    Rep rep(made);
+    ZRGPaintRef green = nullptr;
+    ASSERT_TRUE(ZRGPaintCreateWithSolidColor(0, 1, 0, 1, &green));
+    ZRGContextRef context;
+    ASSERT_TRUE(ZRGContextCreate(8, 8, true, &context));
+    // The whole drawing into a 5 by 2 rectangle.
+    rep->Render(context, 0, {{0, 0}, {10, 4}}, {{1, 1}, {5, 2}}, kZRGImageFilterNone, green);
+    const auto* pixels = static_cast<uint32_t*>(ZRGContextGetPixels(context));
+    EXPECT_EQ(pixels[1 * 8 + 1], 0xFF00FF00u);
+    EXPECT_EQ(pixels[2 * 8 + 5], 0xFF00FF00u);
+    EXPECT_EQ(pixels[1 * 8 + 6], 0u);
+    EXPECT_EQ(pixels[3 * 8 + 1], 0u);
+    EXPECT_EQ(pixels[0], 0u);
+    ZRGContextRelease(context);
+    ZRGPaintRelease(green);
+}
+
 TEST_F(ImageRep, RunningOutOfMemoryLeavesNothingBehind)
 {
     const Bytes png = SolidPNG(3, 2, 0x80112233);
