@@ -3,7 +3,10 @@
 #include "controls/group.h"
 
 #include <algorithm>
+#include <new>
+#include <tuple>
 
+#include "controls/scrollbar.h"
 #include "exec/exec_context.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
@@ -12,10 +15,27 @@
 ZRControl* ZRsavedgroups = nullptr;
 
 ZRGroup::ZRGroup(const ZRGroup& source)
-    : ZRControl(source), m_label(source.m_label.Get() != nullptr ? ZRRetain(source.m_label.Get()) : nullptr),
+    : ZRControl(source),
+      m_label(source.m_label.Get() != nullptr ? ZRRetain(source.m_label.Get()) : nullptr),
       m_boundsRect(source.m_boundsRect),
-      m_clipsToRect(source.m_clipsToRect)
+      m_clipsToRect(source.m_clipsToRect),
+      m_hScroll(source.m_hScroll),
+      m_vScroll(source.m_vScroll),
+      m_scrollbarWidth(source.m_scrollbarWidth)
 {
+    for (auto [from, to, flag] : {std::tuple{source.m_vScrollbar, &m_vScrollbar, kZRGroupFlagVScrollbarShown},
+                                  {source.m_hScrollbar, &m_hScrollbar, kZRGroupFlagHScrollbarShown}}) {
+        if (from == nullptr)
+            continue;
+        // A scrollbar that cannot be copied is one the copy does not have.
+        if ((*to = new (std::nothrow) ZRScrollbar(*from)) == nullptr) {
+            SetFlag(false, flag);
+            continue;
+        }
+        (*to)->SetParent(this);
+        (*to)->SetState(true, kZRObjectStateInternal);
+        (*to)->SetFlag(GetFlag(kZRObjectFlagDisabled), kZRObjectFlagDisabled);
+    }
     ZRRingForEach(source.m_controls, [this](ZRControl* control) {
         ZRControl* copy = control->Clone();
         if (copy == nullptr)
@@ -30,6 +50,8 @@ ZRGroup::~ZRGroup()
 {
     while (m_controls != nullptr)
         delete m_controls->RemoveFrom(m_controls);
+    delete m_hScrollbar;
+    delete m_vScrollbar;
 }
 
 bool ZRGroup::Visit(uint32_t, ZRObjectVisitor& visitor)
@@ -158,8 +180,22 @@ bool ZRGroup::ComputeBounds()
         return true;
     });
     ZRRectangle bounds{int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
-    if (bounds == GetRect())
+    if (!GetFlag(kZRGroupFlagBoundsLocked))
+        m_boundsRect = bounds;
+    // A scrolling group keeps its rectangle; only what its scrollbars show changes.
+    if (Scrolls()) {
+        ResetScrollbars(false);
         return false;
+    }
+    if (m_hScrollbar != nullptr)
+        bounds.height = uint16_t(std::min<int32_t>(UINT16_MAX, bounds.height + m_scrollbarWidth));
+    if (m_vScrollbar != nullptr)
+        bounds.width = uint16_t(std::min<int32_t>(UINT16_MAX, bounds.width + m_scrollbarWidth));
+    m_hScroll = m_vScroll = 0;
+    if (bounds == GetRect()) {
+        LayoutScrollbars();
+        return false;
+    }
     SetRect(bounds);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/group.h"
+#include "controls/scrollbar.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/list_node.h"
@@ -58,6 +59,10 @@ ZRRectangle ZRGroup::GetContentRect() const
         r.y = int16_t(r.y + a);
         r.height = uint16_t(r.height - a);
     }
+    if (m_hScrollbar != nullptr)
+        r.height = uint16_t(std::max(0, int32_t(r.height) - m_scrollbarWidth));
+    if (m_vScrollbar != nullptr)
+        r.width = uint16_t(std::max(0, int32_t(r.width) - m_scrollbarWidth));
     if (GetFlag(kZRObjectFlagShowBorder))
         r = ZRRectangleInset(r, int16_t(GetBorderWidth()));
     return r;
@@ -88,6 +93,18 @@ void ZRGroup::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     }
     if (opaque)
         context.SetOpaqueMode(oldOpaqueMode);
+    const ZRRectangle reach = ZRRectangleIntersect(GetRect(), dirty);
+    for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar}) {
+        if (bar == nullptr)
+            continue;
+        const ZRRectangle part = ZRRectangleIntersect(bar->GetRect(), reach);
+        if (ZRRectangleIsEmpty(part))
+            continue;
+        context.Save();
+        context.ClipToRect(part);
+        bar->Draw(context, part, false, false);
+        context.Restore();
+    }
     context.SetOpacity(255);
     context.SetInk(kZRInkSrcCopy);
     DrawBorderAndLabel(context, dirty);

@@ -1,11 +1,13 @@
 // A group's record in stack files: tag 5, the common record, the label, margins
 // and locked bounds its flags announce, its custom property sets, the records
-// of its members bottom first, then tag 6. Nesting is bounded both ways: a file
-// nesting deeper than kZRGroupNestingLimit is refused, and a group nested
-// deeper is not written, so that what is saved reads back.
+// of its own scrollbars (vertical first) and of its members bottom first, then
+// tag 6. Nesting is bounded both ways: a file nesting deeper than
+// kZRGroupNestingLimit is refused, and a group nested deeper is not written, so
+// that what is saved reads back.
 #include <new>
 
 #include "controls/group.h"
+#include "controls/scrollbar.h"
 #include "foundation/string.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
@@ -69,6 +71,11 @@ ZRIOStatus ZRGroup::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, 
     }
     if (status == kZRIOStatusNormal)
         status = SaveCustomPropertySets(handle, version);
+    if (status != kZRIOStatusNormal)
+        return status;
+    for (ZRScrollbar* bar : {m_vScrollbar, m_hScrollbar})
+        if (status == kZRIOStatusNormal && bar != nullptr)
+            status = bar->Save(handle, part, forceExtended, version);
     if (status != kZRIOStatusNormal)
         return status;
     ZRRingForEach(m_controls, [&](ZRControl* control) {
@@ -137,6 +144,20 @@ ZRIOStatus ZRGroup::Load(ZRIOHandle* handle, uint32_t version)
         if ((status = member->Load(handle, version)) != kZRIOStatusNormal) {
             delete member;
             return status;
+        }
+        // The scrollbars the flags announce are the group's own, the vertical one first.
+        if (tag == kZRObjectRecordScrollbar) {
+            ZRScrollbar** slot = GetFlag(kZRGroupFlagVScrollbarShown) && m_vScrollbar == nullptr   ? &m_vScrollbar
+                                 : GetFlag(kZRGroupFlagHScrollbarShown) && m_hScrollbar == nullptr ? &m_hScrollbar
+                                                                                                   : nullptr;
+            if (slot != nullptr) {
+                auto* bar = static_cast<ZRScrollbar*>(member);
+                bar->SetState(true, kZRObjectStateInternal);
+                bar->SetFlag(GetFlag(kZRObjectFlagDisabled), kZRObjectFlagDisabled);
+                m_scrollbarWidth = slot == &m_vScrollbar ? bar->GetRect().width : bar->GetRect().height;
+                *slot = bar;
+                continue;
+            }
         }
         if (tag == kZRObjectRecordGroup) {
             // A group inside a group is never a background.

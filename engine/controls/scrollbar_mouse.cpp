@@ -181,6 +181,10 @@ void ZRScrollbar::Timer(ZRNameRef message, const ZRMessageParameters* parameters
         ZRscreen->DelayMessage(this, ZREngineName<"internal2">(),
                                message == ZREngineName<"internal">() ? ZRrepeatdelay : ZRrepeatrate);
     Step();
+    // A field's or group's own scrollbar moves what its owner shows.
+    if (GetState(kZRObjectStateInternal))
+        if (auto* owner = dynamic_cast<ZRControl*>(GetParent()))
+            owner->ReadScrollbars();
 }
 
 bool ZRScrollbar::MouseMove(int16_t x, int16_t y)

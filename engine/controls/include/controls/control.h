@@ -11,6 +11,7 @@
 #include "objects/object_handle.h"
 
 class ZRContext;
+class ZRScrollbar;
 class ZRStack;
 
 // One control's share of one card on its way to another control while a card is copied: a field's
@@ -56,6 +57,10 @@ extern int16_t ZRgraboffsety;
 // Control state bits: a mouse button went down in the control and is not released yet; the
 // control follows the mouse ("grab").
 constexpr uint32_t kZRControlStatePressed = 0x20;
+// The press in progress belongs to the embedded horizontal or vertical scrollbar of a field or
+// group.
+constexpr uint32_t kZRControlStateHScrollbarPress = 0x4000;
+constexpr uint32_t kZRControlStateVScrollbarPress = 0x8000;
 constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
 
 class ZRControl : public ZRObject {
@@ -194,7 +199,26 @@ public:
     void SetShadowProperty(ZRExecContext& context, uint32_t partId, const ZRShadowValue& shadow) override;
     void SetInkProperty(ZRExecContext& context, uint32_t partId, uint32_t ink) override;
 
+    // --- Embedded scrollbars of fields and groups (controls/control_scrollbars.cpp). The owner
+    // takes its scroll offsets from its scrollbars after they moved, places them in its rectangle,
+    // and gives them its offsets (only the thumbs with thumbOnly). Other controls have none.
+    virtual void ReadScrollbars() {}
+    virtual void LayoutScrollbars() {}
+    virtual void ResetScrollbars(bool) {}
+
 protected:
+    // A scrollbar made from the template scrollbar for this control to own: it sends no
+    // messages, answers the browse tool, and takes the control's threeD and disabled flags. A
+    // horizontal one is made one pixel wider than high. *size is its thickness. Null when memory
+    // runs out.
+    ZRScrollbar* MakeEmbeddedScrollbar(bool horizontal, uint16_t* size);
+    // The mouse events of an owner, offered first to its scrollbars (either may be null): true
+    // when a scrollbar took the event, which the owner then leaves alone. A move over a
+    // scrollbar counts for a group under every tool, for a field only under the browse tool; it
+    // tells the owner (a group: its card) "mouseMove".
+    bool ScrollbarMouseMove(int16_t x, int16_t y, ZRScrollbar* h, ZRScrollbar* v);
+    bool ScrollbarMouseDown(uint16_t button, ZRScrollbar* h, ZRScrollbar* v, bool doubleClick = false);
+    bool ScrollbarMouseUp(uint16_t button, ZRScrollbar* h, ZRScrollbar* v, bool doubleClick = false);
     // The four margins as stack files write them (left, right, top, bottom).
     ZRIOStatus SaveMargins(ZRIOHandle* handle) const;
     ZRIOStatus LoadMargins(ZRIOHandle* handle);

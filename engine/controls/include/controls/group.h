@@ -15,19 +15,30 @@ constexpr uint32_t kZRGroupFlagDontSearch = 0x20000;
 constexpr uint32_t kZRGroupFlagShared = 1u << 30;
 // Set on a group that shows its label (or name) in a gap of its top border.
 constexpr uint32_t kZRGroupFlagShowName = 0x40000;
+// Set on a group that shows its own horizontal or vertical scrollbar.
+constexpr uint32_t kZRGroupFlagHScrollbarShown = 0x400000;
+constexpr uint32_t kZRGroupFlagVScrollbarShown = 0x800000;
+// Set on a group whose content keeps no bound on the left or top while it has no scrollbar of
+// that axis: its hScroll or vScroll takes any value.
+constexpr uint32_t kZRGroupFlagUnboundedHScroll = 0x10000000;
+constexpr uint32_t kZRGroupFlagUnboundedVScroll = 0x20000000;
+// Set on a group whose content rectangle was given by script (boundingRect) rather than computed.
+constexpr uint32_t kZRGroupFlagBoundsLocked = 0x2000000;
 // How deep groups may nest in a stack file; a deeper file is damaged, and a deeper group is
 // not written.
 constexpr uint32_t kZRGroupNestingLimit = 64;
 
 enum ZRExecStatus : uint32_t;
+class ZRScrollbar;
 
 class ZRGroup : public ZRControl {
 public:
     ZRGroup() = default;
     // A copy holds copies of the source's controls, keeping their ids.
     ZRGroup(const ZRGroup& source);
-    // Destroys the controls it holds.
+    // Destroys the controls it holds and its scrollbars.
     ~ZRGroup() override;
+    ZRGroup& operator=(const ZRGroup&) = delete;
 
     ZRObjectType GetType() const override { return kZRObjectTypeGroup; }
     const char* GetTypeName() const override { return "group"; }
@@ -95,14 +106,63 @@ public:
     // shows none (showName off, or both empty).
     ZRStringRef GetShownLabel() const;
 
+    // --- Scrolling (controls/group_scrolling.cpp). A group whose location is locked, or that
+    // clips to its rectangle, keeps its rectangle and scrolls its members behind it.
+
+    // Whether the group keeps its rectangle and scrolls.
+    bool Scrolls() const;
+    // The rectangle the members take up (with margins), in card coordinates.
+    const ZRRectangle& GetBoundsRect() const { return m_boundsRect; }
+    // boundingRect: a rectangle locks the content rectangle; null unlocks it.
+    void SetBoundingRect(const ZRRectangle* rect);
+    int32_t GetHScroll() const { return m_hScroll; }
+    int32_t GetVScroll() const { return m_vScroll; }
+    // Moves the members by the change of the offset, kept between 0 and what the content needs
+    // beyond the viewport (unless unbounded without a scrollbar); "scrollbarDrag" with the new
+    // offset when it moved something and the group is open.
+    ZRExecStatus HScroll(int32_t delta);
+    ZRExecStatus VScroll(int32_t delta);
+    ZRScrollbar* GetHScrollbar() const { return m_hScrollbar; }
+    ZRScrollbar* GetVScrollbar() const { return m_vScrollbar; }
+    uint16_t GetScrollbarWidth() const { return m_scrollbarWidth; }
+    void SetScrollbarProperty(bool horizontal, bool on);
+    void SetScrollbarWidth(uint16_t width);
+    void ReadScrollbars() override;
+    void LayoutScrollbars() override;
+    void ResetScrollbars(bool thumbOnly) override;
+    uint32_t Open() override;
+    void Close() override;
+    void SetRect(const ZRRectangle& rect) override;
+    // A group's scrollbars take the mouse events that fall on them under every tool.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    const ZRPropertyTable* GetPropertyTable() const override;
+
 private:
+    // Moves every member and the content rectangle by (dx, dy).
+    void MoveContent(int32_t dx, int32_t dy);
+
     ZRControl* m_controls = nullptr;
     // What the record keeps for the group kind: its label, the bounds it keeps when they are
     // locked, and whether it clips its members to its rectangle.
     ZRAutoRef<ZRStringRef> m_label;
     ZRRectangle m_boundsRect{};
     bool m_clipsToRect = false;
+    // The group's own scrollbars (owned; null when absent), their thickness, and how far the
+    // content is scrolled.
+    ZRScrollbar* m_hScrollbar = nullptr;
+    ZRScrollbar* m_vScrollbar = nullptr;
+    int32_t m_hScroll = 0;
+    int32_t m_vScroll = 0;
+    uint16_t m_scrollbarWidth = 20;
 };
+
+// The group's rows of scrolling (hScroll, vScroll, their scrollbars, boundingRect ...), chained
+// to the object's.
+extern const ZRPropertyTable kZRGroupPropertyTable;
 
 // The groups that ungrouping took apart, newest first, kept to be reused by the next grouping.
 extern ZRControl* ZRsavedgroups;
