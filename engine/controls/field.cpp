@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 
+#include "controls/scrollbar.h"
 #include "exec/exec_context.h"
 #include "field_layout_rows.h"
 #include "foundation/error.h"
@@ -42,10 +44,30 @@ ZRField::ZRField()
 }
 
 ZRField::ZRField(const ZRField& source)
-    : ZRControl(source), m_tabStops(source.m_tabStops), m_tabAligns(source.m_tabAligns),
-      m_textDirection(source.m_textDirection), m_firstIndent(source.m_firstIndent),
-      m_keyboardType(source.m_keyboardType), m_returnKeyType(source.m_returnKeyType)
+    : ZRControl(source),
+      m_tabStops(source.m_tabStops),
+      m_tabAligns(source.m_tabAligns),
+      m_textDirection(source.m_textDirection),
+      m_firstIndent(source.m_firstIndent),
+      m_keyboardType(source.m_keyboardType),
+      m_returnKeyType(source.m_returnKeyType),
+      m_scrollbarWidth(source.m_scrollbarWidth),
+      m_cursorMovement(source.m_cursorMovement)
 {
+    for (auto [from, to, flag] : {std::tuple{source.m_hScrollbar, &m_hScrollbar, kZRFieldFlagHScrollbar},
+                                  {source.m_vScrollbar, &m_vScrollbar, kZRFieldFlagVScrollbar}}) {
+        if (from == nullptr)
+            continue;
+        // A scrollbar that cannot be copied is one the copy does not have.
+        if ((*to = new (std::nothrow) ZRScrollbar(*from)) == nullptr) {
+            SetFlag(false, flag);
+            continue;
+        }
+        (*to)->SetParent(this);
+        (*to)->SetState(true, kZRObjectStateInternal);
+        for (uint32_t bit : {kZRObjectFlagThreeD, kZRObjectFlagOpaque, kZRObjectFlagDisabled})
+            (*to)->SetFlag(GetFlag(bit), bit);
+    }
     try {
         m_cardData.reserve(source.m_cardData.size());
         for (const ZRCardData& data : source.m_cardData)
@@ -656,7 +678,7 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRFieldPropertyTable = {&kZRFieldStyledTextPropertyTable, uint32_t(std::size(kRows)),
+constinit const ZRPropertyTable kZRFieldPropertyTable = {&kZRFieldSettingsPropertyTable, uint32_t(std::size(kRows)),
                                                          kRows};
 
 const ZRPropertyTable* ZRField::GetPropertyTable() const

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "controls/field.h"
+#include "controls/scrollbar.h"
 #include "foundation/error.h"
 #include "library/object_resolvers.h"
 #include "objects/rectangle.h"
@@ -40,7 +41,12 @@ void ZRField::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     const ZRRectangle inner = GetInnerRect();
     const uint16_t border = GetBorderWidth();
     if (GetFlag(kZRObjectFlagShowBorder) && border != 0) {
-        const ZRRectangle frame = ZRRectangleInset(inner, -int16_t(border));
+        // The frame runs around the scrollbar strips too.
+        ZRRectangle frame = ZRRectangleInset(inner, -int16_t(border));
+        if (m_vScrollbar != nullptr)
+            frame.width = uint16_t(std::min(int32_t(UINT16_MAX), frame.width + m_scrollbarWidth - 1));
+        if (m_hScrollbar != nullptr)
+            frame.height = uint16_t(std::min(int32_t(UINT16_MAX), frame.height + m_scrollbarWidth - 1));
         if (GetFlag(kZRObjectFlagThreeD))
             Draw3DBorder(context, frame, 2, border);
         else
@@ -56,6 +62,18 @@ void ZRField::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
             context.FillRect(clip, false);
         }
         DrawLines(context, clip);
+        context.Restore();
+    }
+    const ZRRectangle reach = ZRRectangleIntersect(GetRect(), dirty);
+    for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar}) {
+        if (bar == nullptr)
+            continue;
+        const ZRRectangle part = ZRRectangleIntersect(bar->GetRect(), reach);
+        if (ZRRectangleIsEmpty(part))
+            continue;
+        context.Save();
+        context.ClipToRect(part);
+        bar->Draw(context, part, false, false);
         context.Restore();
     }
     if (GetState(kZRObjectStateFocused) && border != 0 && (GetExtraFlags() & kFocusBorderHidden) == 0)
@@ -86,7 +104,10 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
         selected && selectionStart == selectionEnd && GetState(kZRObjectStateFocused) && !GetFlag(kZRFieldFlagLockText);
     int64_t top = int64_t(GetTextOriginY()) + GetParagraphY(0);
     uint64_t base = 0;
+    const bool list = GetFlag(kZRFieldFlagListBehavior) && !m_hilitedLines.empty();
+    uint32_t number = 0;
     for (const auto& paragraph : *paragraphs) {
+        ++number;
         const int64_t height = paragraph->GetHeight(m_fixedHeight);
         const uint64_t length = uint64_t(paragraph->GetLength());
         if (top + height < clip.y) {
@@ -96,6 +117,11 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
         }
         if (top > bottom)
             break;
+        // A hilited line of a list fills its band across the field.
+        if (list && IsLineHilited(number)) {
+            SetForeground(context, kSlotHilite, false, false);
+            context.FillRect(Rect(inner.x, top, inner.width, height), false);
+        }
         const std::vector<ZRLine>& lines = paragraph->GetLines();
         int64_t lineTop = top;
         for (size_t l = 0; l < lines.size(); ++l) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-// The width of a field's embedded scrollbars.
-constexpr int32_t kScrollbarWidth = 16;
 constexpr uint32_t kTextAlignShift = 9;
 
 }  // namespace
@@ -34,7 +32,7 @@ int32_t ZRField::GetTextAreaFullWidth() const
     if (GetFlag(kZRObjectFlagShadow))
         width -= GetShadowOffset();
     if (GetFlag(kZRFieldFlagVScrollbar))
-        width -= kScrollbarWidth;
+        width -= m_scrollbarWidth;
     return width < 1 || width > 65534 ? 0 : width;
 }
 
@@ -45,7 +43,7 @@ int32_t ZRField::GetTextAreaHeight() const
     if (GetFlag(kZRObjectFlagShadow))
         height -= GetShadowOffset();
     if (GetFlag(kZRFieldFlagHScrollbar))
-        height -= kScrollbarWidth;
+        height -= m_scrollbarWidth;
     return height < 1 || height > 65534 ? 0 : height;
 }
 
@@ -61,10 +59,10 @@ ZRRectangle ZRField::GetInnerRect() const
         width -= shadow;
         height -= shadow;
     }
-    if (GetFlag(kZRFieldFlagHScrollbar) && height > kScrollbarWidth)
-        height += 1 - kScrollbarWidth;
-    if (GetFlag(kZRFieldFlagVScrollbar) && width > kScrollbarWidth)
-        width += 1 - kScrollbarWidth;
+    if (GetFlag(kZRFieldFlagHScrollbar) && height > m_scrollbarWidth)
+        height += 1 - m_scrollbarWidth;
+    if (GetFlag(kZRFieldFlagVScrollbar) && width > m_scrollbarWidth)
+        width += 1 - m_scrollbarWidth;
     return ZRRectangle{int16_t(x), int16_t(y), uint16_t(std::max(0, width)), uint16_t(std::max(0, height))};
 }
 
@@ -246,6 +244,8 @@ ZRExecStatus ZRField::HScroll(int32_t delta)
     m_hScroll = offset;
     MarkPropertyChanged(kZRPropertyHScroll);
     Redraw();
+    if (m_hScrollbar != nullptr)
+        ResetScrollbars(true);
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_hScroll);
 }
 
@@ -261,6 +261,8 @@ ZRExecStatus ZRField::VScroll(int32_t delta)
     m_vScroll = offset;
     MarkPropertyChanged(kZRPropertyVScroll);
     Redraw();
+    if (m_vScrollbar != nullptr)
+        ResetScrollbars(true);
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_vScroll);
 }
 
@@ -300,7 +302,7 @@ int32_t ZRField::GetFormattedWidth()
     const ZRControlMargins& margins = GetMargins();
     int32_t width = margins.left + margins.right + m_layoutWidth + (GetRect().width - GetTextAreaFullWidth());
     if (GetFlag(kZRFieldFlagVScrollbar) && !GetFlag(kZRFieldFlagDontWrap))
-        width -= kScrollbarWidth;
+        width -= m_scrollbarWidth;
     return width;
 }
 

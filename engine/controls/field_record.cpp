@@ -1,12 +1,11 @@
 // A field's record in stack files: tag 10, the common record, five margins
 // (left, right, top, bottom, first indent), the tab stops when flag 26 says the
 // field has its own, its custom property sets, then its text records (tag 11)
-// and embedded scrollbars (tag 15). Embedded scrollbars are not kept yet: a
-// scrollbar record the field's flags announce fails the load instead of being
-// dropped.
+// and its own scrollbars (tag 15, the vertical one first).
 #include <new>
 
 #include "controls/field.h"
+#include "controls/scrollbar.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
 #include "storage/object_stream.h"
@@ -62,14 +61,19 @@ ZRIOStatus ZRField::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, 
 
     if (GetFlag(kFlagSharedText)) {
         for (ZRCardData& data : m_cardData)
-            if (data.GetId() == 0)
-                return data.Save(handle, 0, this, version);
-        return kZRIOStatusNormal;
+            if (data.GetId() == 0) {
+                status = data.Save(handle, 0, this, version);
+                break;
+            }
+    } else {
+        for (ZRCardData& data : m_cardData)
+            if ((status = data.Save(handle, part, this, version)) != kZRIOStatusNormal)
+                break;
     }
-    for (ZRCardData& data : m_cardData)
-        if ((status = data.Save(handle, part, this, version)) != kZRIOStatusNormal)
-            return status;
-    return kZRIOStatusNormal;
+    for (ZRScrollbar* bar : {m_vScrollbar, m_hScrollbar})
+        if (status == kZRIOStatusNormal && bar != nullptr)
+            status = bar->Save(handle, part, forceExtended, version);
+    return status;
 }
 
 ZRIOStatus ZRField::SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version)
@@ -155,11 +159,29 @@ ZRIOStatus ZRField::Load(ZRIOHandle* handle, uint32_t version)
             }
             continue;
         }
-        // A scrollbar the field's flags announce cannot be read yet; any other ends
-        // the field.
-        if (tag == kZRObjectRecordScrollbar && GetFlag(kFlagHScrollbar | kFlagVScrollbar))
+        // A scrollbar the field's flags announce and it has not read yet is its own;
+        // any other ends the field.
+        ZRScrollbar** slot = nullptr;
+        if (tag == kZRObjectRecordScrollbar) {
+            if (GetFlag(kFlagVScrollbar) && m_vScrollbar == nullptr)
+                slot = &m_vScrollbar;
+            else if (GetFlag(kFlagHScrollbar) && m_hScrollbar == nullptr)
+                slot = &m_hScrollbar;
+        }
+        if (slot == nullptr)
+            return ZRIOSeekRelative(handle, -1);
+        auto* bar = new (std::nothrow) ZRScrollbar();
+        if (bar == nullptr)
             return kZRIOStatusError;
-        return ZRIOSeekRelative(handle, -1);
+        bar->SetParent(this);
+        if ((status = bar->Load(handle, version)) != kZRIOStatusNormal) {
+            delete bar;
+            return status;
+        }
+        bar->SetFlag(GetFlag(kZRObjectFlagDisabled), kZRObjectFlagDisabled);
+        bar->SetState(true, kZRObjectStateInternal);
+        *slot = bar;
+        m_scrollbarWidth = slot == &m_vScrollbar ? bar->GetRect().width : bar->GetRect().height;
     }
 }
 

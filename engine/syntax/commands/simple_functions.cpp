@@ -57,15 +57,15 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {20, ZRFunctionResult::kString, {ZRNetworkEvalCachedUrls}},  // cachedurl, cachedurls
     {21, ZRFunctionResult::kName, {ModifierKey<kZRModifierCapsLock, false>}},  // capslockkey
     {25, ZRFunctionResult::kString, {ZRCryptoEvalCipherNames}},  // ciphernames
-    {26, ZRFunctionResult::kString, {}},  // clickchar
-    {27, ZRFunctionResult::kString, {}},  // clickcharchunk
-    {28, ZRFunctionResult::kString, {}},  // clickchunk
+    {26, ZRFunctionResult::kString, {ZRFieldEvalClickChar}},  // clickchar
+    {27, ZRFunctionResult::kString, {ZRFieldEvalClickCharChunk}},  // clickcharchunk
+    {28, ZRFunctionResult::kString, {ZRFieldEvalClickChunk}},  // clickchunk
     {29, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickField>}},  // clickfield
     {30, ZRFunctionResult::kInt, {ZRInterfaceEvalClickH}},  // clickh
-    {31, ZRFunctionResult::kString, {}},  // clickline
+    {31, ZRFunctionResult::kString, {ZRFieldEvalClickLine}},  // clickline
     {32, ZRFunctionResult::kString, {ZRInterfaceEvalClickLoc}},  // clickloc
     {33, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalClickStack>}},  // clickstack
-    {34, ZRFunctionResult::kString, {}},  // clicktext
+    {34, ZRFunctionResult::kString, {ZRFieldEvalClickText}},  // clicktext
     {35, ZRFunctionResult::kInt, {ZRInterfaceEvalClickV}},  // clickv
     {36, ZRFunctionResult::kName, {ZRPasteboardEvalClipboard}},  // clipboard
     {39, ZRFunctionResult::kString, {ZRInterfaceEvalColorNames}},  // colornames
@@ -100,17 +100,17 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {126, ZRFunctionResult::kString, {ZRInterfaceEvalMenuButton}},  // menubutton, menuobject
     {127, ZRFunctionResult::kString, {ZRInterfaceEvalMenus}},  // menus
     {131, ZRFunctionResult::kString, {}},  // monthnames
-    {133, ZRFunctionResult::kString, {}},  // mousechar
-    {134, ZRFunctionResult::kString, {}},  // mousecharchunk
-    {135, ZRFunctionResult::kString, {}},  // mousechunk
+    {133, ZRFunctionResult::kString, {ZRFieldEvalMouseChar}},  // mousechar
+    {134, ZRFunctionResult::kString, {ZRFieldEvalMouseCharChunk}},  // mousecharchunk
+    {135, ZRFunctionResult::kString, {ZRFieldEvalMouseChunk}},  // mousechunk
     {136, ZRFunctionResult::kBool, {ZRInterfaceEvalMouseClick}},  // mouseclick
     {137, ZRFunctionResult::kColor, {ZRInterfaceEvalMouseColor}},  // mousecolor
     {138, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseControl>}},  // mousecontrol
     {139, ZRFunctionResult::kInt, {ZRInterfaceEvalMouseH}},  // mouseh
-    {140, ZRFunctionResult::kString, {}},  // mouseline
+    {140, ZRFunctionResult::kString, {ZRFieldEvalMouseLine}},  // mouseline
     {141, ZRFunctionResult::kString, {ZRInterfaceEvalMouseLoc}},  // mouseloc
     {142, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseStack>}},  // mousestack
-    {143, ZRFunctionResult::kString, {}},  // mousetext
+    {143, ZRFunctionResult::kString, {ZRFieldEvalMouseText}},  // mousetext
     {144, ZRFunctionResult::kInt, {ZRInterfaceEvalMouseV}},  // mousev
     {145, ZRFunctionResult::kString, {}},  // movie, movies
     {146, ZRFunctionResult::kString, {ZRInterfaceEvalMovingControls}},  // movingcontrols

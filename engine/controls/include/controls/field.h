@@ -13,6 +13,7 @@
 #include "objects/object_handle.h"
 
 class ZRExecContext;
+class ZRScrollbar;
 struct ZRFieldExportDefaults;
 
 // How find matches its words (the script keywords "normal", "whole", "word", "characters",
@@ -52,8 +53,10 @@ struct ZRParagraphLayoutSettings;
 class ZRField : public ZRControl {
 public:
     ZRField();
-    // A copy holds deep copies of every card's text, owned by the copy.
+    // A copy holds deep copies of every card's text and of its scrollbars, owned by the copy.
     ZRField(const ZRField& source);
+    ~ZRField() override;
+    ZRField& operator=(const ZRField&) = delete;
 
     ZRObjectType GetType() const override { return kZRObjectTypeField; }
     const char* GetTypeName() const override { return "field"; }
@@ -66,8 +69,8 @@ public:
     // shared text, only the part's card, as card id 0, when a part is given).
     ZRIOStatus Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version) override;
     ZRIOStatus SaveExtended(ZRObjectOutputStream& stream, uint32_t part, uint32_t version) override;
-    // Reads what Save wrote after its tag. A record of an embedded scrollbar fails the load: it
-    // cannot be kept yet.
+    // Reads what Save wrote after its tag, up to a record that is neither text nor one of the
+    // scrollbars its flags announce.
     ZRIOStatus Load(ZRIOHandle* handle, uint32_t version) override;
     ZRIOStatus LoadExtended(ZRObjectInputStream& stream, uint32_t version, uint32_t length) override;
     // The oldest file version that holds the field with its text.
@@ -213,6 +216,53 @@ public:
     // layout (a vertical tab ending a line is left out). *out is the caller's.
     bool CopyFormattedText(uint32_t cardId, uint32_t start, uint32_t end, ZRStringRef* out);
 
+    // --- Embedded scrollbars (controls/field_scrollbars.cpp). Each is there while its flag is
+    // set; the vertical one follows vScroll and the horizontal one hScroll, both ways.
+
+    ZRScrollbar* GetHScrollbar() const { return m_hScrollbar; }
+    ZRScrollbar* GetVScrollbar() const { return m_vScrollbar; }
+    uint16_t GetScrollbarWidth() const { return m_scrollbarWidth; }
+    // How the arrow keys move through text of both directions: 0 by default, 1 visually, 2
+    // logically; and the text direction (-1 automatic, 0 left to right, 1 right to left).
+    uint32_t GetCursorMovement() const { return m_cursorMovement; }
+    void SetCursorMovement(uint32_t movement) { m_cursorMovement = movement; }
+    int32_t GetTextDirection() const { return m_textDirection; }
+    void SetTextDirection(int32_t direction) { m_textDirection = direction; }
+    // hScrollbar and vScrollbar: sets the flag and makes or deletes the scrollbar.
+    void SetScrollbarProperty(bool horizontal, bool on);
+    void SetScrollbarWidth(uint16_t width);
+    void ReadScrollbars() override;
+    void LayoutScrollbars() override;
+    void ResetScrollbars(bool thumbOnly) override;
+    uint32_t Open() override;
+    void Close() override;
+    void SetRect(const ZRRectangle& rect) override;
+
+    // --- The mouse (controls/field_mouse.cpp). Under the browse tool a press on a scrollbar goes
+    // to it; a press in the text selects, a drag extends, a double press selects words and a
+    // third one paragraphs; list fields hilite lines. Other tools act as on any control.
+    bool MouseMove(int16_t x, int16_t y) override;
+    void MouseLeave() override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    // The index of the text on display nearest to a card point (above the text its start, below
+    // it its end); false while the field is closed.
+    bool IndexAtPoint(int32_t x, int32_t y, uint32_t* index);
+    // The character (unit 0), word (1) or paragraph (2) at a card point: [*start, *end).
+    bool RangeAtPoint(int32_t x, int32_t y, uint32_t unit, uint32_t* start, uint32_t* end);
+    // The link over the character at the index: its range over the runs of the same link and its
+    // target (borrowed; may be empty). False when the character is no link.
+    bool LinkAt(uint32_t index, uint32_t* start, uint32_t* end, ZRStringRef* target);
+    // The number (from 1) of the line holding the index.
+    uint32_t LineOfIndex(uint32_t index);
+    // The hilited lines of a list field, ascending; setting keeps the lines the text has (one at
+    // most without multipleHilites).
+    const std::vector<uint32_t>& GetHilitedLines() const { return m_hilitedLines; }
+    void SetHilitedLines(const uint32_t* lines, uint32_t count);
+    bool IsLineHilited(uint32_t line) const;
+
     // --- Drawing (controls/field_drawing.cpp): the frame, the background, the lines with the
     // selection's hilite, the insertion point of a focused field and the focus border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
@@ -250,6 +300,14 @@ private:
     ZRCardData* FindCardData(uint32_t id);
     // The text changed: the cached plain text and the find hilite no longer hold.
     void TextChanged();
+    // The paragraph whose band holds the card y (the last below the text), its first index and
+    // its top; false while the field is closed.
+    bool LocateParagraph(int32_t y, size_t* paragraph, uint32_t* base, int64_t* top);
+    // A press or a drag of the selection gesture at a card point.
+    void SelectAtPoint(int32_t x, int32_t y, uint32_t unit);
+    void ExtendSelectionToPoint(int32_t x, int32_t y);
+    void EndSelectionGesture();
+    void SetHilitedRun(uint32_t from, uint32_t to);
 
     // The text of each card (or the shared text, id 0), in the order the file keeps them.
     std::vector<ZRCardData> m_cardData;
@@ -283,12 +341,25 @@ private:
     uint8_t m_lastMove = 0;
     // Set while a whole-text setter reads its new text (an import may run scripts meanwhile).
     bool m_importing = false;
+    // The embedded scrollbars (owned; null when absent) and their thickness.
+    ZRScrollbar* m_hScrollbar = nullptr;
+    ZRScrollbar* m_vScrollbar = nullptr;
+    uint16_t m_scrollbarWidth = 20;
+    uint32_t m_cursorMovement = 0;
+    // The hilited lines of a list field (numbers from 1, ascending).
+    std::vector<uint32_t> m_hilitedLines;
 };
 
 // The field's property table, chained to the rows of its styled text (the styledText, and the
 // attributes of lines and characters of its text), chained to the object's.
 extern const ZRPropertyTable kZRFieldPropertyTable;
 extern const ZRPropertyTable kZRFieldStyledTextPropertyTable;
+// The rows of the field's settings (grids, list behaviour, scrollbars, margins ...), between the
+// two.
+extern const ZRPropertyTable kZRFieldSettingsPropertyTable;
+
+// Where the last press that went to a field was (card coordinates).
+extern ZRPoint ZRfieldclickloc;
 
 // The field whose text the last find hilited; refers to nothing when none.
 extern ZRObjectHandle ZRfoundfield;
@@ -302,6 +373,19 @@ void ZRFieldEvalFoundChunk(ZRExecContext& context, ZRStringRef& r);
 void ZRFieldEvalFoundLine(ZRExecContext& context, ZRStringRef& r);
 void ZRFieldEvalFoundLoc(ZRExecContext& context, ZRStringRef& r);
 void ZRFieldEvalFoundText(ZRExecContext& context, ZRStringRef& r);
+// The click functions (clickChar, clickCharChunk, clickChunk, clickLine, clickText) describe the
+// character, word or line at the last press in the field it went to, the mouse functions those
+// under the mouse in the field under it; empty when there is none.
+void ZRFieldEvalClickChar(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalClickCharChunk(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalClickChunk(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalClickLine(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalClickText(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalMouseChar(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalMouseCharChunk(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalMouseChunk(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalMouseLine(ZRExecContext& context, ZRStringRef& r);
+void ZRFieldEvalMouseText(ZRExecContext& context, ZRStringRef& r);
 // The selection's description in the object (a field) or, for null, in the active field; empty when
 // that field is not the active field or holds no selection. False when memory runs out.
 bool ZRFieldDescribeSelection(ZRExecContext& context, ZRFieldRangePart part, ZRObject* object, ZRStringRef* out);

@@ -1,0 +1,283 @@
+// The field's own settings as properties: the grid and line guides, the list behaviour and its
+// hilite switches, the embedded scrollbars and their width, the margins, the cursor movement and
+// the text direction. A setting that changes how the text is laid out lays an open field out again
+// and keeps its scroll where the text still reaches.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "controls/field.h"
+#include "exec/exec_context.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/string.h"
+#include "objects/number_format.h"
+#include "objects/property_table.h"
+#include "objects/property_vocabularies.h"
+#include "syntax/property_code.h"
+
+namespace {
+
+constexpr uint32_t kFlagShowLines = 0x80000;
+constexpr uint32_t kFlagMultipleHilites = 0x1000000;
+constexpr uint32_t kFlagNonContiguousHilites = 0x2000000;
+constexpr uint32_t kFlagNoAutoHilite = 0x10000000;
+constexpr uint32_t kFlagToggleHilites = 0x20000000;
+constexpr uint32_t kFlagThreeDHilite = 0x40000000;
+constexpr uint32_t kFlagAutoArm = 0x80000000;
+constexpr int16_t kNarrowMargin = 8;
+constexpr int16_t kWideMargin = 14;
+constexpr ZRScriptErrorCode kErrorMargins = 453;
+
+using Target = const ZRKeyedObjectTarget&;
+using Context = ZRExecContext&;
+
+ZRField* Of(Target target)
+{
+    return static_cast<ZRField*>(target.GetObject());
+}
+
+// Lays an open field out again after a change of its settings, scrolled as before as far as the
+// text still reaches, and redraws it.
+void Relayout(ZRField& field, bool keepScroll = true)
+{
+    if (field.GetOpenCount() == 0)
+        return;
+    const int32_t h = field.GetHScroll(), v = field.GetVScroll();
+    if (!field.LayoutAll(true)) {
+        ZRErrorReset();
+        return;
+    }
+    const ZRObjectHandle self(&field);
+    field.HScroll(keepScroll ? 0 : -h);
+    if (self.IsValid())
+        field.VScroll(keepScroll ? 0 : -v);
+    if (self.IsValid()) {
+        field.LayoutScrollbars();
+        field.Redraw();
+    }
+}
+
+template <uint32_t Flag>
+void GetFlag(Context, Target target, bool& out)
+{
+    out = Of(target)->GetFlag(Flag);
+}
+
+// A switch that only decides how the mouse acts.
+template <uint32_t Flag>
+void SetFlag(Context, Target target, bool value)
+{
+    Of(target)->SetFlag(value, Flag);
+}
+
+// A switch that changes the layout or the drawing.
+template <uint32_t Flag>
+void SetLayoutFlag(Context, Target target, bool value)
+{
+    ZRField& field = *Of(target);
+    if (field.GetFlag(Flag) == value)
+        return;
+    field.SetFlag(value, Flag);
+    // Grid columns and list lines are never wrapped.
+    if ((Flag == kZRFieldFlagVGrid || Flag == kZRFieldFlagListBehavior) && value)
+        field.SetFlag(true, kZRFieldFlagDontWrap);
+    if (Flag == kZRFieldFlagListBehavior && value)
+        field.SetFlag(true, kZRFieldFlagLockText);
+    Relayout(field);
+}
+
+void GetAutoHilite(Context, Target target, bool& out)
+{
+    out = !Of(target)->GetFlag(kFlagNoAutoHilite);
+}
+
+void SetAutoHilite(Context, Target target, bool value)
+{
+    Of(target)->SetFlag(!value, kFlagNoAutoHilite);
+}
+
+template <bool Horizontal>
+void SetScrollbar(Context, Target target, bool value)
+{
+    ZRField& field = *Of(target);
+    if (field.GetFlag(Horizontal ? kZRFieldFlagHScrollbar : kZRFieldFlagVScrollbar) == value)
+        return;
+    field.SetScrollbarProperty(Horizontal, value);
+    Relayout(field);
+}
+
+void GetScrollbarWidth(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetScrollbarWidth();
+}
+
+void SetScrollbarWidth(Context, Target target, uint32_t value)
+{
+    ZRField& field = *Of(target);
+    if (value == field.GetScrollbarWidth())
+        return;
+    field.SetScrollbarWidth(uint16_t(value));
+    Relayout(field);
+}
+
+void GetCursorMovement(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetCursorMovement();
+}
+
+void SetCursorMovement(Context, Target target, uint32_t value)
+{
+    Of(target)->SetCursorMovement(value);
+}
+
+void GetTextDirection(Context, Target target, uint32_t& out)
+{
+    out = uint32_t(Of(target)->GetTextDirection());
+}
+
+void SetTextDirection(Context, Target target, uint32_t value)
+{
+    ZRField& field = *Of(target);
+    field.SetTextDirection(int32_t(value));
+    Relayout(field, false);
+}
+
+void SetMargins(ZRField& field, const ZRControlMargins& margins)
+{
+    if (margins == field.GetMargins())
+        return;
+    field.SetMargins(margins);
+    Relayout(field);
+}
+
+// One number when the four margins are equal, else left, top, right and bottom.
+void GetMarginsRow(Context, Target target, ZRStringRef& out)
+{
+    const ZRControlMargins& m = Of(target)->GetMargins();
+    const bool same = m.left == m.top && m.left == m.right && m.left == m.bottom;
+    const bool made = same ? ZRStringFormat(&out, "%d", int(m.left))
+                           : ZRStringFormat(&out, "%d,%d,%d,%d", int(m.left), int(m.top), int(m.right), int(m.bottom));
+    if (!made)
+        ZRErrorThrowOutOfMemory();
+}
+
+void SetMarginsRow(Context context, Target target, ZRStringRef value)
+{
+    ZRControlMargins margins;
+    int16_t one;
+    if (ZRStringToInt16(value, &one))
+        margins = ZRControlMargins{one, one, one, one};
+    else if (!ZRStringToRectangle(value, &margins.left, &margins.top, &margins.right, &margins.bottom)) {
+        context.ThrowError(kErrorMargins);
+        return;
+    }
+    SetMargins(*Of(target), margins);
+}
+
+template <int16_t ZRControlMargins::*Side>
+void GetMargin(Context, Target target, int32_t& out)
+{
+    out = Of(target)->GetMargins().*Side;
+}
+
+template <int16_t ZRControlMargins::*Side>
+void SetMargin(Context, Target target, int32_t value)
+{
+    ZRControlMargins margins = Of(target)->GetMargins();
+    margins.*Side = int16_t(value);
+    SetMargins(*Of(target), margins);
+}
+
+void GetWideMargins(Context, Target target, bool& out)
+{
+    out = Of(target)->GetMargins().left >= kWideMargin;
+}
+
+void SetWideMargins(Context, Target target, bool value)
+{
+    const int16_t margin = value ? kWideMargin : kNarrowMargin;
+    if (Of(target)->GetMargins().left == margin)
+        return;
+    SetMargins(*Of(target), ZRControlMargins{margin, margin, margin, margin});
+}
+
+void GetHilitedLines(Context context, Target target, uint32_t& count, int32_t*& values)
+{
+    const std::vector<uint32_t>& lines = Of(target)->GetHilitedLines();
+    count = 0;
+    values = nullptr;
+    if (lines.empty())
+        return;
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(lines.size() * sizeof(int32_t), &block)) {
+        ZRErrorReset();
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    values = static_cast<int32_t*>(block);
+    for (size_t i = 0; i < lines.size(); ++i)
+        values[i] = int32_t(lines[i]);
+    count = uint32_t(lines.size());
+}
+
+// Only a list field that is open takes hilites.
+void SetHilitedLines(Context context, Target target, uint32_t count, const int32_t* values)
+{
+    ZRField& field = *Of(target);
+    if (field.GetOpenCount() == 0 || !field.GetFlag(kZRFieldFlagListBehavior))
+        return;
+    std::vector<uint32_t> lines;
+    try {
+        for (uint32_t i = 0; i < count; ++i)
+            if (values[i] > 0)
+                lines.push_back(uint32_t(values[i]));
+    } catch (const std::bad_alloc&) {
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    field.SetHilitedLines(lines.data(), uint32_t(lines.size()));
+}
+
+constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter,
+                             ZRPropertyDescriptor descriptor = {})
+{
+    return {code, false, type, descriptor, getter, setter};
+}
+
+constinit const ZRPropertyInfo kRows[] = {
+    Row(kZRPropertyShowLines, kZRPropertyTypeBool, GetFlag<kFlagShowLines>, SetLayoutFlag<kFlagShowLines>),
+    Row(kZRPropertyHGrid, kZRPropertyTypeBool, GetFlag<kZRFieldFlagHGrid>, SetLayoutFlag<kZRFieldFlagHGrid>),
+    Row(kZRPropertyVGrid, kZRPropertyTypeBool, GetFlag<kZRFieldFlagVGrid>, SetLayoutFlag<kZRFieldFlagVGrid>),
+    Row(kZRPropertyListBehavior, kZRPropertyTypeBool, GetFlag<kZRFieldFlagListBehavior>,
+        SetLayoutFlag<kZRFieldFlagListBehavior>),
+    Row(kZRPropertyMultipleHilites, kZRPropertyTypeBool, GetFlag<kFlagMultipleHilites>, SetFlag<kFlagMultipleHilites>),
+    Row(kZRPropertyNonContiguousHilites, kZRPropertyTypeBool, GetFlag<kFlagNonContiguousHilites>,
+        SetFlag<kFlagNonContiguousHilites>),
+    Row(kZRPropertyToggleHilites, kZRPropertyTypeBool, GetFlag<kFlagToggleHilites>, SetFlag<kFlagToggleHilites>),
+    Row(kZRPropertyThreeDHilite, kZRPropertyTypeBool, GetFlag<kFlagThreeDHilite>, SetLayoutFlag<kFlagThreeDHilite>),
+    Row(kZRPropertyAutoArm, kZRPropertyTypeBool, GetFlag<kFlagAutoArm>, SetFlag<kFlagAutoArm>),
+    Row(kZRPropertyAutoHilite, kZRPropertyTypeBool, GetAutoHilite, SetAutoHilite),
+    Row(kZRPropertyHScrollbar, kZRPropertyTypeBool, GetFlag<kZRFieldFlagHScrollbar>, SetScrollbar<true>),
+    Row(kZRPropertyVScrollbar, kZRPropertyTypeBool, GetFlag<kZRFieldFlagVScrollbar>, SetScrollbar<false>),
+    Row(kZRPropertyScrollbarWidth, kZRPropertyTypeUInt16, GetScrollbarWidth, SetScrollbarWidth),
+    Row(kZRPropertyCursorMovement, kZRPropertyTypeEnum, GetCursorMovement, SetCursorMovement,
+        &kZRVocabularyCursorMovement),
+    Row(kZRPropertyTextDirection, kZRPropertyTypeEnum, GetTextDirection, SetTextDirection, &kZRVocabularyTextDirection),
+    Row(kZRPropertyMargins, kZRPropertyTypeString, GetMarginsRow, SetMarginsRow),
+    Row(kZRPropertyLeftMargin, kZRPropertyTypeInt16, GetMargin<&ZRControlMargins::left>,
+        SetMargin<&ZRControlMargins::left>),
+    Row(kZRPropertyRightMargin, kZRPropertyTypeInt16, GetMargin<&ZRControlMargins::right>,
+        SetMargin<&ZRControlMargins::right>),
+    Row(kZRPropertyTopMargin, kZRPropertyTypeInt16, GetMargin<&ZRControlMargins::top>,
+        SetMargin<&ZRControlMargins::top>),
+    Row(kZRPropertyBottomMargin, kZRPropertyTypeInt16, GetMargin<&ZRControlMargins::bottom>,
+        SetMargin<&ZRControlMargins::bottom>),
+    Row(kZRPropertyWideMargins, kZRPropertyTypeBool, GetWideMargins, SetWideMargins),
+    Row(kZRPropertyHilitedLines, kZRPropertyTypeItemsOfInt, GetHilitedLines, SetHilitedLines),
+};
+
+}  // namespace
+
+constinit const ZRPropertyTable kZRFieldSettingsPropertyTable = {&kZRFieldStyledTextPropertyTable,
+                                                                 uint32_t(std::size(kRows)), kRows};
