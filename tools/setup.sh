@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev libffi-dev
     libssl-dev libssl3 libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev liblcms2-dev
-    libx11-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
+    libx11-dev libxrandr-dev libxtst-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
     tcl8.6  # bench/compare_scripts.py runs the Tcl reference programs
     zip unzip bsdiff  # the payload archive and patch tests compare with these
 )

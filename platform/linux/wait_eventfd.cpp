@@ -21,6 +21,16 @@ namespace {
 
 std::atomic<int> s_wakeDescriptor{-1};
 
+// The window system's connection, watched beside the wake-up signal by every wait.
+int s_hostDescriptor = -1;
+bool (*s_hostHasMessages)(void*) = nullptr;
+void* s_hostContext = nullptr;
+
+bool HostHasMessages()
+{
+    return s_hostHasMessages != nullptr && s_hostHasMessages(s_hostContext);
+}
+
 // Empties the counter; true when a wake was waiting.
 bool DrainWake(int descriptor)
 {
@@ -37,11 +47,11 @@ constexpr uint32_t kStackWatched = 256;
 bool PollOnce(int descriptor, ZRPlatformWaitDescriptor* watched, uint32_t count, const timespec* timeout, bool* ready,
               bool* anyWatched)
 {
-    pollfd local[kStackWatched + 1];
+    pollfd local[kStackWatched + 2];
     std::unique_ptr<pollfd[]> heap;
     pollfd* entries = local;
     if (count > kStackWatched) [[unlikely]] {
-        heap.reset(new (std::nothrow) pollfd[size_t(count) + 1]);
+        heap.reset(new (std::nothrow) pollfd[size_t(count) + 2]);
         if (heap == nullptr)
             return ZRErrorThrowOutOfMemory();
         entries = heap.get();
@@ -51,15 +61,19 @@ bool PollOnce(int descriptor, ZRPlatformWaitDescriptor* watched, uint32_t count,
         short events = short((watched[index].wantRead ? POLLIN : 0) | (watched[index].wantWrite ? POLLOUT : 0));
         entries[index + 1] = pollfd{watched[index].descriptor, events, 0};
     }
-    int readyCount = ppoll(entries, nfds_t(count + 1), timeout, nullptr);
+    entries[count + 1] = pollfd{s_hostDescriptor, POLLIN, 0};
+    // Messages the connection already read leave its descriptor quiet: they end the wait at once.
+    constexpr timespec kNoSleep{0, 0};
+    const bool hostHasMessages = HostHasMessages();
+    int readyCount = ppoll(entries, nfds_t(count + 2), hostHasMessages ? &kNoSleep : timeout, nullptr);
     if (readyCount < 0) {
         if (errno != EINTR)
             return ZRPlatformThrowHostFailure("ppoll");
-        for (uint32_t index = 0; index <= count; index++)
+        for (uint32_t index = 0; index <= count + 1; index++)
             entries[index].revents = 0;
     }
     *ready = (entries[0].revents & POLLIN) != 0;
-    *anyWatched = false;
+    *anyWatched = hostHasMessages || (entries[count + 1].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
     for (uint32_t index = 0; index < count; index++) {
         short revents = entries[index + 1].revents;
         bool broken = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
@@ -154,6 +168,13 @@ bool ZRPlatformWaitWithDescriptors(uint64_t deadlineMicros, ZRPlatformWaitDescri
             return true;
         }
     }
+}
+
+void ZRPlatformWaitSetHostDescriptor(int descriptor, bool (*hasMessages)(void* context), void* context)
+{
+    s_hostDescriptor = descriptor;
+    s_hostHasMessages = descriptor >= 0 ? hasMessages : nullptr;
+    s_hostContext = descriptor >= 0 ? context : nullptr;
 }
 
 void ZRPlatformWake()

@@ -134,6 +134,28 @@ TEST_F(PlatformWait, EveryDescriptorOfALongListIsWatched)
         close(end);
 }
 
+TEST_F(PlatformWait, TheWindowSystemsConnectionEndsEveryWait)
+{
+    // Its descriptor, readable, ends a wait without descriptors of its own; messages the connection
+    // already read end it too, though the descriptor is quiet; removed, neither counts.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    bool queued = false;
+    ZRPlatformWaitSetHostDescriptor(ends[0], [](void* context) { return *static_cast<bool*>(context); }, &queued);
+    EXPECT_EQ(Wait(ZRPlatformClockNow() + 20000), ZRPlatformWaitOutcome::kTimedOut);
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    EXPECT_EQ(Wait(kZRPlatformWaitForever), ZRPlatformWaitOutcome::kReady);
+    char byte;
+    ASSERT_EQ(read(ends[0], &byte, 1), 1);
+    queued = true;
+    EXPECT_EQ(Wait(kZRPlatformWaitForever), ZRPlatformWaitOutcome::kReady);
+    ZRPlatformWaitSetHostDescriptor(-1, nullptr, nullptr);
+    ASSERT_EQ(write(ends[1], "x", 1), 1);
+    EXPECT_EQ(Wait(ZRPlatformClockNow() + 20000), ZRPlatformWaitOutcome::kTimedOut);
+    close(ends[0]);
+    close(ends[1]);
+}
+
 TEST(PlatformWaitWithoutSignal, OnlyTheDeadlineCounts)
 {
     ZRPlatformWake();  // ignored: no signal exists

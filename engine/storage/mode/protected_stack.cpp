@@ -44,7 +44,7 @@ void SleepMilliseconds(uint32_t milliseconds)
     ZRPlatformWaitOutcome outcome;
     // A wake meant for the run loop must not cut the pause short.
     while (ZRPlatformClockNow() < deadline && ZRPlatformWait(deadline, &outcome) &&
-           outcome == ZRPlatformWaitOutcome::kWoken) {
+           outcome != ZRPlatformWaitOutcome::kTimedOut) {
     }
     ZRErrorReset();
 }

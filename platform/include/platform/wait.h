@@ -40,5 +40,10 @@ struct ZRPlatformWaitDescriptor {
 bool ZRPlatformWaitWithDescriptors(uint64_t deadlineMicros, ZRPlatformWaitDescriptor* descriptors, uint32_t count,
                                    ZRPlatformWaitOutcome* outcome);
 
+// The window system's connection: a descriptor every wait also watches for reading, and a check
+// for messages the connection has already read, which ends a wait at once (kReady) as the
+// descriptor's readiness does. One at a time; -1 removes it. Engine thread only.
+void ZRPlatformWaitSetHostDescriptor(int descriptor, bool (*hasMessages)(void* context), void* context);
+
 // Wakes the sleeping wait, or the next one. Safe from any thread.
 void ZRPlatformWake();

@@ -1,0 +1,142 @@
+// The X11 connection of the host layer: the engine's windows as X windows and what the X server
+// tells about them as host window messages, one at a time, in the order it told them. Geometry is
+// in device pixels on the root window. Only the engine thread calls these; one display is open at
+// a time. Linux implementation: platform/linux/x11_display.cpp (Xlib, RandR).
+#pragma once
+#include <cstdint>
+
+struct ZRHostDisplay;
+
+// What happened to a window or came from the keyboard and the mouse.
+enum class ZRHostMessageKind : uint8_t {
+    kExpose,        // x, y, width, height must be drawn again
+    kConfigure,     // the window now has x, y (of its content on the root) and width, height
+    kShown,         // mapped
+    kHidden,        // unmapped, also when iconified
+    kCloseRequest,  // the user asked the window manager to close it
+    kFocusIn,
+    kFocusOut,
+    kKeyDown,  // keysym, character (0 for none), keycode
+    kKeyUp,
+    kButtonDown,  // button (1 left, 2 middle, 3 right, 4 to 7 the wheels), x, y in the window
+    kButtonUp,
+    kMotion,  // x, y in the window
+    kEnter,
+    kLeave,
+};
+
+// Modifier bits of a message's state, as the engine counts them.
+constexpr uint16_t kZRHostModifierShift = 1;
+constexpr uint16_t kZRHostModifierControl = 2;
+constexpr uint16_t kZRHostModifierAlt = 4;
+constexpr uint16_t kZRHostModifierCapsLock = 0x80;
+
+struct ZRHostMessage {
+    ZRHostMessageKind kind;
+    uint32_t window;
+    int32_t x, y;
+    uint32_t width, height;
+    uint32_t time;       // the server's milliseconds
+    uint16_t modifiers;  // kZRHostModifier... bits
+    uint16_t buttons;    // bit n - 1 while button n is down
+    uint32_t keysym;
+    uint32_t character;  // a code point
+    uint32_t keycode;
+    uint32_t button;
+    uint64_t serial;  // the last request the server had done when it sent the message
+};
+
+// One monitor: its place on the root, and the working area the desktop leaves free on it.
+struct ZRHostMonitor {
+    int32_t x, y;
+    uint32_t width, height;
+    int32_t workX, workY;
+    uint32_t workWidth, workHeight;
+    bool primary;
+};
+
+// The window's decorations and kind, as window-manager hints say them.
+enum class ZRHostWindowKind : uint8_t { kNormal, kDialog, kUtility, kPopupMenu, kTooltip };
+
+struct ZRHostWindowStyle {
+    ZRHostWindowKind kind;
+    bool titleBar;  // decorated by the window manager at all
+    bool resizable;
+    bool above;  // kept above the other windows
+    bool modal;
+    uint32_t owner;                                     // the window this one belongs to (transient for), 0 for none
+    uint32_t minWidth, minHeight, maxWidth, maxHeight;  // 0: no limit
+};
+
+// Opens the display named (null: $DISPLAY). False, with an error pending, when there is none.
+bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out);
+// Closes it with the windows and cursors made on it.
+void ZRHostDisplayClose(ZRHostDisplay* display);
+// The connection's descriptor; the wait watches it while the display is open.
+int ZRHostDisplayGetDescriptor(ZRHostDisplay* display);
+// The display's name as the connection gives it (borrowed), and the X server's vendor.
+const char* ZRHostDisplayGetName(ZRHostDisplay* display);
+const char* ZRHostDisplayGetVendor(ZRHostDisplay* display);
+// The root's size in pixels and millimetres and its depth.
+void ZRHostDisplayGetScreenSize(ZRHostDisplay* display, uint32_t* width, uint32_t* height, uint32_t* widthMM,
+                                uint32_t* heightMM, uint32_t* depth);
+// The screen's dots per inch: Xft.dpi from the resource database when set, else 96.
+double ZRHostDisplayGetDpi(ZRHostDisplay* display);
+// The monitors (RandR; the whole root when RandR gives none), the primary first, into monitors
+// (up to capacity); answers how many there are.
+uint32_t ZRHostDisplayListMonitors(ZRHostDisplay* display, ZRHostMonitor* monitors, uint32_t capacity);
+// Sends what was asked; with wait, also waits until the server has done it.
+void ZRHostDisplayFlush(ZRHostDisplay* display, bool wait);
+// Takes the next message, reading what the connection holds without waiting; false when none.
+bool ZRHostDisplayNextMessage(ZRHostDisplay* display, ZRHostMessage* message);
+// Whether a message is waiting (read or still on the connection).
+bool ZRHostDisplayHasMessages(ZRHostDisplay* display);
+// The pointer on the root, the modifiers and the buttons down.
+bool ZRHostDisplayQueryPointer(ZRHostDisplay* display, int32_t* x, int32_t* y, uint16_t* modifiers, uint16_t* buttons);
+void ZRHostDisplayWarpPointer(ZRHostDisplay* display, int32_t x, int32_t y);
+// The keysyms of the keys down now (as the first level of each key gives them), in keycode order,
+// up to capacity; answers how many there are.
+uint32_t ZRHostDisplayListKeysDown(ZRHostDisplay* display, uint32_t* keysyms, uint32_t capacity);
+// The bell at a loudness of -100..100.
+void ZRHostDisplayBell(ZRHostDisplay* display, int32_t percent);
+// Reads the root's pixels in x, y, width, height into pixels (0xAARRGGBB, alpha 255, rows of
+// width); false when the area is not wholly on the root or the server refuses.
+bool ZRHostDisplayReadPixels(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height,
+                             uint32_t* pixels);
+
+// A new top-level window, not shown; 0 when the server refuses.
+uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height);
+void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window);
+// Shows it (activating it unless told not to), and hides it.
+void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate);
+void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
+void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
+void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
+void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window);
+// The title, UTF-8 (the window manager's name and the old one alike).
+void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* title, uint32_t length);
+// Places the content at x, y on the root with that size; the window manager is told too. Answers
+// the request's serial: a configure message with a smaller one tells of an older geometry.
+uint64_t ZRHostWindowSetGeometry(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y, uint32_t width,
+                                 uint32_t height);
+void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostWindowStyle& style);
+// The window's opacity, 0..255 (255: no property).
+void ZRHostWindowSetOpacity(ZRHostDisplay* display, uint32_t window, uint8_t alpha);
+// Puts the part x, y, width, height of a picture of premultiplied 0xAARRGGBB pixels (pictureWidth
+// by pictureHeight, rows of stride bytes) at the same place in the window.
+void ZRHostWindowPutPixels(ZRHostDisplay* display, uint32_t window, const uint32_t* pixels, uint32_t stride,
+                           uint32_t pictureWidth, uint32_t pictureHeight, int32_t x, int32_t y, uint32_t width,
+                           uint32_t height);
+// Takes all pointer input for the window, and gives it back.
+bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
+void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);
+
+// Cursors: one of the server's cursor font shapes, or one made from 0xAARRGGBB pixels (drawn in
+// two colours, black where a pixel is dark, white where light, clear where transparent). 0 when
+// the server refuses.
+uint32_t ZRHostCursorCreateFromShape(ZRHostDisplay* display, uint32_t shape);
+uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pixels, uint32_t width, uint32_t height,
+                                      int32_t hotX, int32_t hotY);
+void ZRHostCursorFree(ZRHostDisplay* display, uint32_t cursor);
+// Shows the cursor over the window (0: the parent's).
+void ZRHostWindowSetCursor(ZRHostDisplay* display, uint32_t window, uint32_t cursor);
