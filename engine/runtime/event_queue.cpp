@@ -428,6 +428,71 @@ void ZREventQueueFlushForStack(ZRObject* stack)
     }
 }
 
+void ZREventQueueFlushInput(uint16_t kind)
+{
+    auto matches = [kind](const Event& event) {
+        switch (kind) {
+        case 0:
+            return IsWindowEvent(event) && event.type != kZREventTypeWindowReshape;
+        case 1:
+            return event.type == kZREventTypeMousePress && event.state == kZREventMousePressed;
+        case 2:
+            return event.type == kZREventTypeMousePress && event.state != kZREventMousePressed;
+        case 3:
+            return event.type == kZREventTypeKeyPress && event.state != kZREventKeyUp;
+        case 4:
+            return event.type == kZREventTypeKeyPress && event.state == kZREventKeyUp;
+        case 7:
+            return event.type == kZREventTypeKeyFocus && event.flag;
+        default:
+            return false;
+        }
+    };
+    Event* previous = nullptr;
+    for (Event* event = s_head; event != nullptr;) {
+        Event* next = event->next;
+        if (matches(*event)) {
+            Unlink(event, previous);
+            FreeEvent(event);
+        } else {
+            previous = event;
+        }
+        event = next;
+    }
+}
+
+bool ZREventQueueTakeClick(uint16_t button, ZRObject** stack, int32_t* x, int32_t* y)
+{
+    auto ofButton = [button](const Event& event) {
+        return event.type == kZREventTypeMousePress && (button == 0 || event.button == int32_t(button) - 1);
+    };
+    Event *press = nullptr, *pressPrevious = nullptr, *previous = nullptr;
+    const Event* position = nullptr;
+    for (Event* event = s_head; event != nullptr; previous = event, event = event->next) {
+        if (event->type == kZREventTypeMousePosition)
+            position = event;
+        if (press == nullptr) {
+            if (ofButton(*event) && event->state == kZREventMousePressed) {
+                press = event;
+                pressPrevious = previous;
+            }
+            continue;
+        }
+        if (event->type != kZREventTypeMousePress || event->state == kZREventMousePressed ||
+            event->button != press->button)
+            continue;
+        *stack = event->stack.Get();
+        *x = position != nullptr ? position->x : -1;
+        *y = position != nullptr ? position->y : -1;
+        Unlink(event, previous);
+        FreeEvent(event);
+        Unlink(press, pressPrevious);
+        FreeEvent(press);
+        return true;
+    }
+    return false;
+}
+
 void ZREventQueueInitialize()
 {
     ZREventQueueFinalize();

@@ -106,7 +106,13 @@ TEST_F(EventQueue, PressesCountIntoDoubleAndTripleClicks)
 {
     LoggingObject* a = NewObject("a");
     Enter(a, 10, 10);
-    struct Step { uint32_t time; int32_t x, y; int32_t state; const char* log; bool triple; };
+    struct Step {
+        uint32_t time;
+        int32_t x, y;
+        int32_t state;
+        const char* log;
+        bool triple;
+    };
     static constexpr Step kSteps[] = {
         {1000, 10, 10, kZREventMousePressed, "a:mouseDown 1;", false},
         {1050, 10, 10, kZREventMouseReleased, "a:mouseUp 1;", false},
@@ -127,8 +133,8 @@ TEST_F(EventQueue, PressesCountIntoDoubleAndTripleClicks)
         ASSERT_TRUE(ZREventQueuePostMousePosition(a, step.time, 0, step.x, step.y));
         ASSERT_TRUE(ZREventQueuePostMousePress(a, step.time, 0, step.state, 0));
         DispatchAll();
-        EXPECT_EQ(m_log, std::string("a:mouseMove ") + std::to_string(step.x) + "," + std::to_string(step.y) +
-                             ";" + step.log);
+        EXPECT_EQ(m_log,
+                  std::string("a:mouseMove ") + std::to_string(step.x) + "," + std::to_string(step.y) + ";" + step.log);
         EXPECT_EQ(ZREventQueueIsTripleClick(), step.triple);
     }
     EXPECT_EQ(ZRclickstack.Get(), a);
@@ -167,7 +173,11 @@ TEST_F(EventQueue, PointerInputGoesToTheMenuOwnerOrToTheStackUnderThePointerOnly
 TEST_F(EventQueue, KeyCharactersBecomeText)
 {
     LoggingObject* a = NewObject("a");
-    struct Case { uint32_t character; uint32_t state; const char* log; };
+    struct Case {
+        uint32_t character;
+        uint32_t state;
+        const char* log;
+    };
     static constexpr Case kCases[] = {
         {'a', kZREventKeyDown, "a:keyDown 97 65;"},
         {0, kZREventKeyDown, "a:keyDown 65;"},
@@ -226,6 +236,66 @@ TEST_F(EventQueue, FlushingAStackDropsItsEventsAndThoseOfStacksThatAreGone)
     EXPECT_EQ(released, 2);
 }
 
+TEST_F(EventQueue, FlushingInputDropsOnlyTheKindNamed)
+{
+    LoggingObject* a = NewObject("a");
+    static int released;
+    released = 0;
+    static ZREventModuleMessage message{[](ZREventModuleMessage*) {}, [](ZREventModuleMessage*) { ++released; }};
+    // Each kind against one queue of every input: focus in and out, a press and its release, a key
+    // down, a key up, a down-and-up, a position, a reshape and a module message.
+    auto fill = [&] {
+        ASSERT_TRUE(ZREventQueuePostKeyFocus(a, true));
+        ASSERT_TRUE(ZREventQueuePostKeyFocus(a, false));
+        ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMousePressed, 2));
+        ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMouseReleased, 2));
+        ASSERT_TRUE(ZREventQueuePostKeyPress(a, 0, 'd', 100, kZREventKeyDown));
+        ASSERT_TRUE(ZREventQueuePostKeyPress(a, 0, 'u', 117, kZREventKeyUp));
+        ASSERT_TRUE(ZREventQueuePostKeyPress(a, 0, 'b', 98, kZREventKeyDownAndUp));
+        ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 5, 6));
+        ASSERT_TRUE(ZREventQueuePostWindowReshape(a, 1));
+        ASSERT_TRUE(ZREventQueuePostModuleMessage(&message));
+    };
+    const std::pair<uint16_t, int> cases[] = {{0, 2}, {1, 9}, {2, 9}, {3, 8}, {4, 9}, {5, 10}, {7, 9}, {9, 10}};
+    for (auto [kind, left] : cases) {
+        SCOPED_TRACE(kind);
+        fill();
+        ZREventQueueFlushInput(kind);
+        int count = 0;
+        while (ZREventQueueDispatch())
+            ++count;
+        EXPECT_EQ(count, left);
+    }
+    EXPECT_EQ(released, int(std::size(cases)));
+}
+
+TEST_F(EventQueue, AQueuedClickIsTakenWholeWithTheLastPositionBeforeItsRelease)
+{
+    LoggingObject* a = NewObject("a");
+    ZRObject* stack = nullptr;
+    int32_t x = 0, y = 0;
+    // A release without a press before it, and a press of another button, make no click.
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMouseReleased, 2));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 1, 1));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMousePressed, 0));
+    EXPECT_FALSE(ZREventQueueTakeClick(3, &stack, &x, &y));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMousePressed, 2));
+    ASSERT_TRUE(ZREventQueuePostKeyPress(a, 0, 'k', 107, kZREventKeyDown));
+    EXPECT_FALSE(ZREventQueueTakeClick(3, &stack, &x, &y)) << "the press alone";
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 0, 0, 7, 8));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 0, 0, kZREventMouseReleased, 2));
+    ASSERT_TRUE(ZREventQueueTakeClick(3, &stack, &x, &y));
+    EXPECT_EQ(stack, a);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
+    // Taken once: what is left is the first release, both positions, the left press and the key.
+    EXPECT_FALSE(ZREventQueueTakeClick(3, &stack, &x, &y));
+    int count = 0;
+    while (ZREventQueueDispatch())
+        ++count;
+    EXPECT_EQ(count, 5);
+}
+
 TEST_F(EventQueue, EveryPostWakesTheWait)
 {
     LoggingObject* a = NewObject("a");
@@ -245,7 +315,10 @@ TEST_F(EventQueue, AllocationFailuresQueueNothing)
     static int released;
     released = 0;
     static ZREventModuleMessage message{[](ZREventModuleMessage*) {}, [](ZREventModuleMessage*) { ++released; }};
-    struct Case { const char* what; bool (*post)(ZRObject* stack); };
+    struct Case {
+        const char* what;
+        bool (*post)(ZRObject* stack);
+    };
     static const Case kCases[] = {
         {"reshape", [](ZRObject* s) { return ZREventQueuePostWindowReshape(s, 1); }},
         {"position", [](ZRObject* s) { return ZREventQueuePostMousePosition(s, 0, 0, 1, 1); }},

@@ -76,6 +76,15 @@ bool ZREventQueueDispatch();
 // Drops every window or input event of the stack, and of stacks that no longer exist; module
 // messages stay.
 void ZREventQueueFlushForStack(ZRObject* stack);
+// Drops the queued input of a kind, as flushEvents names the kinds: 0 all input, 1 mouse presses,
+// 2 mouse releases, 3 key downs (a down-and-up included), 4 key ups, 7 gains of the keyboard
+// focus; any other kind drops nothing. Reshapes and module messages stay.
+void ZREventQueueFlushInput(uint16_t kind);
+// Takes a whole click out of the queue: the first press of the button (1 left, 2 middle, 3 right,
+// 0 any) and the first release of that button after it. True, with the stack of the release and
+// the last queued pointer position before it (else -1, -1), when both were there; false leaves the
+// queue as it was.
+bool ZREventQueueTakeClick(uint16_t button, ZRObject** stack, int32_t* x, int32_t* y);
 // Starts with an empty queue and no click history.
 void ZREventQueueInitialize();
 // Drops every waiting event.
