@@ -46,6 +46,7 @@
 #include "runtime/font_files.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "runtime/x11_screen.h"
 #include "storage/open_files.h"
 #include "syntax/script_point.h"
 #include "system/system.h"
@@ -242,8 +243,11 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return ZRErrorThrowOutOfMemory();
     // The pixel-scale settings come here.
 
-    // Without a window system layer yet, every engine runs on the screen without windows.
-    ZRscreen = new (std::nothrow) ZRUIContext();
+    // With a user interface and a display that can be reached, the X screen; otherwise the screen
+    // without windows.
+    ZRscreen = ZRnoui ? nullptr : ZRX11ScreenCreate();
+    if (ZRscreen == nullptr)
+        ZRscreen = new (std::nothrow) ZRUIContext();
     if (ZRscreen == nullptr)
         return ZRErrorThrowOutOfMemory();
     if (!ZRscreen->Open())

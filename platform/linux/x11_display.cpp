@@ -282,106 +282,128 @@ bool ZRHostDisplayHasMessages(ZRHostDisplay* display)
     return XPending(display->display) > 0;
 }
 
+namespace {
+
+// The message an event makes; false for an event that makes none.
+bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
+{
+    *message = ZRHostMessage{};
+    message->window = uint32_t(event.xany.window);
+    message->serial = event.xany.serial;
+    switch (event.type) {
+    case Expose:
+        message->kind = ZRHostMessageKind::kExpose;
+        message->x = event.xexpose.x;
+        message->y = event.xexpose.y;
+        message->width = uint32_t(event.xexpose.width);
+        message->height = uint32_t(event.xexpose.height);
+        return true;
+    case ConfigureNotify: {
+        message->kind = ZRHostMessageKind::kConfigure;
+        message->window = uint32_t(event.xconfigure.window);
+        int x = event.xconfigure.x, y = event.xconfigure.y;
+        if (!event.xconfigure.send_event)
+            RootPosition(display, event.xconfigure.window, &x, &y);
+        message->x = x;
+        message->y = y;
+        message->width = uint32_t(event.xconfigure.width);
+        message->height = uint32_t(event.xconfigure.height);
+        return true;
+    }
+    case MapNotify:
+        message->kind = ZRHostMessageKind::kShown;
+        message->window = uint32_t(event.xmap.window);
+        return true;
+    case UnmapNotify:
+        message->kind = ZRHostMessageKind::kHidden;
+        message->window = uint32_t(event.xunmap.window);
+        return true;
+    case ClientMessage:
+        if (event.xclient.message_type == display->protocols && event.xclient.format == 32 &&
+            Atom(event.xclient.data.l[0]) == display->deleteWindow) {
+            message->kind = ZRHostMessageKind::kCloseRequest;
+            return true;
+        }
+        break;
+    case FocusIn:
+    case FocusOut:
+        // The pointer's share of the focus and a grab's moves are not the window's.
+        if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab ||
+            event.xfocus.mode == NotifyUngrab)
+            break;
+        message->kind = event.type == FocusIn ? ZRHostMessageKind::kFocusIn : ZRHostMessageKind::kFocusOut;
+        return true;
+    case KeyPress:
+    case KeyRelease: {
+        char text[8];
+        KeySym keysym = NoSymbol;
+        int length = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+        message->kind = event.type == KeyPress ? ZRHostMessageKind::kKeyDown : ZRHostMessageKind::kKeyUp;
+        message->time = uint32_t(event.xkey.time);
+        message->modifiers = ModifiersOf(event.xkey.state);
+        message->buttons = ButtonsOf(event.xkey.state);
+        message->keysym = uint32_t(keysym);
+        message->character = CharacterOf(keysym, text, length);
+        message->keycode = event.xkey.keycode;
+        message->x = event.xkey.x;
+        message->y = event.xkey.y;
+        return true;
+    }
+    case ButtonPress:
+    case ButtonRelease:
+        message->kind = event.type == ButtonPress ? ZRHostMessageKind::kButtonDown : ZRHostMessageKind::kButtonUp;
+        message->time = uint32_t(event.xbutton.time);
+        message->modifiers = ModifiersOf(event.xbutton.state);
+        message->buttons = ButtonsOf(event.xbutton.state);
+        message->button = event.xbutton.button;
+        message->x = event.xbutton.x;
+        message->y = event.xbutton.y;
+        return true;
+    case MotionNotify:
+        message->kind = ZRHostMessageKind::kMotion;
+        message->time = uint32_t(event.xmotion.time);
+        message->modifiers = ModifiersOf(event.xmotion.state);
+        message->buttons = ButtonsOf(event.xmotion.state);
+        message->x = event.xmotion.x;
+        message->y = event.xmotion.y;
+        return true;
+    case EnterNotify:
+    case LeaveNotify:
+        // Crossings into and out of a child, and those a grab makes, leave the pointer where it was.
+        if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode != NotifyNormal)
+            break;
+        message->kind = event.type == EnterNotify ? ZRHostMessageKind::kEnter : ZRHostMessageKind::kLeave;
+        message->time = uint32_t(event.xcrossing.time);
+        message->modifiers = ModifiersOf(event.xcrossing.state);
+        message->x = event.xcrossing.x;
+        message->y = event.xcrossing.y;
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ZRHostDisplayNextMessage(ZRHostDisplay* display, ZRHostMessage* message)
 {
     while (XPending(display->display) > 0) {
         XEvent event;
         XNextEvent(display->display, &event);
-        *message = ZRHostMessage{};
-        message->window = uint32_t(event.xany.window);
-        message->serial = event.xany.serial;
-        switch (event.type) {
-        case Expose:
-            message->kind = ZRHostMessageKind::kExpose;
-            message->x = event.xexpose.x;
-            message->y = event.xexpose.y;
-            message->width = uint32_t(event.xexpose.width);
-            message->height = uint32_t(event.xexpose.height);
+        if (Translate(display, event, message))
             return true;
-        case ConfigureNotify: {
-            message->kind = ZRHostMessageKind::kConfigure;
-            message->window = uint32_t(event.xconfigure.window);
-            int x = event.xconfigure.x, y = event.xconfigure.y;
-            if (!event.xconfigure.send_event)
-                RootPosition(display, event.xconfigure.window, &x, &y);
-            message->x = x;
-            message->y = y;
-            message->width = uint32_t(event.xconfigure.width);
-            message->height = uint32_t(event.xconfigure.height);
-            return true;
-        }
-        case MapNotify:
-            message->kind = ZRHostMessageKind::kShown;
-            message->window = uint32_t(event.xmap.window);
-            return true;
-        case UnmapNotify:
-            message->kind = ZRHostMessageKind::kHidden;
-            message->window = uint32_t(event.xunmap.window);
-            return true;
-        case ClientMessage:
-            if (event.xclient.message_type == display->protocols && event.xclient.format == 32 &&
-                Atom(event.xclient.data.l[0]) == display->deleteWindow) {
-                message->kind = ZRHostMessageKind::kCloseRequest;
-                return true;
-            }
-            break;
-        case FocusIn:
-        case FocusOut:
-            // The pointer's share of the focus and a grab's moves are not the window's.
-            if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab ||
-                event.xfocus.mode == NotifyUngrab)
-                break;
-            message->kind = event.type == FocusIn ? ZRHostMessageKind::kFocusIn : ZRHostMessageKind::kFocusOut;
-            return true;
-        case KeyPress:
-        case KeyRelease: {
-            char text[8];
-            KeySym keysym = NoSymbol;
-            int length = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
-            message->kind = event.type == KeyPress ? ZRHostMessageKind::kKeyDown : ZRHostMessageKind::kKeyUp;
-            message->time = uint32_t(event.xkey.time);
-            message->modifiers = ModifiersOf(event.xkey.state);
-            message->buttons = ButtonsOf(event.xkey.state);
-            message->keysym = uint32_t(keysym);
-            message->character = CharacterOf(keysym, text, length);
-            message->keycode = event.xkey.keycode;
-            message->x = event.xkey.x;
-            message->y = event.xkey.y;
-            return true;
-        }
-        case ButtonPress:
-        case ButtonRelease:
-            message->kind = event.type == ButtonPress ? ZRHostMessageKind::kButtonDown : ZRHostMessageKind::kButtonUp;
-            message->time = uint32_t(event.xbutton.time);
-            message->modifiers = ModifiersOf(event.xbutton.state);
-            message->buttons = ButtonsOf(event.xbutton.state);
-            message->button = event.xbutton.button;
-            message->x = event.xbutton.x;
-            message->y = event.xbutton.y;
-            return true;
-        case MotionNotify:
-            message->kind = ZRHostMessageKind::kMotion;
-            message->time = uint32_t(event.xmotion.time);
-            message->modifiers = ModifiersOf(event.xmotion.state);
-            message->buttons = ButtonsOf(event.xmotion.state);
-            message->x = event.xmotion.x;
-            message->y = event.xmotion.y;
-            return true;
-        case EnterNotify:
-        case LeaveNotify:
-            // Crossings into and out of a child, and those a grab makes, leave the pointer where it was.
-            if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode != NotifyNormal)
-                break;
-            message->kind = event.type == EnterNotify ? ZRHostMessageKind::kEnter : ZRHostMessageKind::kLeave;
-            message->time = uint32_t(event.xcrossing.time);
-            message->modifiers = ModifiersOf(event.xcrossing.state);
-            message->x = event.xcrossing.x;
-            message->y = event.xcrossing.y;
-            return true;
-        default:
-            break;
-        }
     }
+    return false;
+}
+
+bool ZRHostDisplayNextKeyMessage(ZRHostDisplay* display, ZRHostMessage* message)
+{
+    XPending(display->display);
+    XEvent event;
+    while (XCheckMaskEvent(display->display, KeyPressMask | KeyReleaseMask, &event))
+        if (Translate(display, event, message))
+            return true;
     return false;
 }
 

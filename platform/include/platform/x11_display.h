@@ -89,6 +89,8 @@ uint32_t ZRHostDisplayListMonitors(ZRHostDisplay* display, ZRHostMonitor* monito
 void ZRHostDisplayFlush(ZRHostDisplay* display, bool wait);
 // Takes the next message, reading what the connection holds without waiting; false when none.
 bool ZRHostDisplayNextMessage(ZRHostDisplay* display, ZRHostMessage* message);
+// Takes the next key message only, leaving the others waiting in their order; false when none.
+bool ZRHostDisplayNextKeyMessage(ZRHostDisplay* display, ZRHostMessage* message);
 // Whether a message is waiting (read or still on the connection).
 bool ZRHostDisplayHasMessages(ZRHostDisplay* display);
 // The pointer on the root, the modifiers and the buttons down.

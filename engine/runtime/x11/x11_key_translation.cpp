@@ -1,0 +1,44 @@
+// Keysyms to engine key codes. Delete types a DEL character on X but none on the desktop the
+// engine was made for, where stacks expect only its key code; it is sent without text.
+#include "x11_key_translation.h"
+
+namespace {
+
+constexpr uint32_t kKeysymDelete = 0xFFFF;
+constexpr uint32_t kWideCharacterBit = 0x1000000;
+
+bool IsPrintable(uint32_t character)
+{
+    return character >= 0x20 && character != 0x7F && !(character >= 0x80 && character <= 0x9F) && character <= 0x10FFFF;
+}
+
+}  // namespace
+
+ZRX11Key ZRX11TranslateKey(uint32_t keysym, uint32_t character)
+{
+    if (keysym == kKeysymDelete)
+        return ZRX11Key{kKeysymDelete, 0};
+    if (IsPrintable(character))
+        return ZRX11Key{character > 0xFF ? character | kWideCharacterBit : character, character};
+    // Keysyms above 16 bits are the server's own (vendor keys, Unicode keysyms without a
+    // printable character): none is an engine key code.
+    if (keysym == 0 || keysym > 0xFFFF)
+        return ZRX11Key{0, 0};
+    return ZRX11Key{keysym, character};
+}
+
+uint32_t ZRX11WheelKeyCode(uint32_t button)
+{
+    switch (button) {
+    case 4:
+        return 0xFF1D;
+    case 5:
+        return 0xFF1C;
+    case 6:
+        return 0xFF1E;
+    case 7:
+        return 0xFF1F;
+    default:
+        return 0;
+    }
+}

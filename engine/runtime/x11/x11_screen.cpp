@@ -1,0 +1,995 @@
+// The screen on an X display: windows, displays, input and snapshots through the host layer's X11
+// connection. The engine's pixel-scale setting is not there yet, so the system scale is 1 and the
+// conversions are the identity; each display still reports the scale its dots per inch give.
+#include "x11_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "controls/control.h"
+#include "exec/exec_context.h"
+#include "exec/interface_state.h"
+#include "exec/parameter.h"
+#include "foundation/auto_ref.h"
+#include "foundation/bidi.h"
+#include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "images/image_bitmap.h"
+#include "graphics/context.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "platform/x11_display.h"
+#include "runtime/engine.h"
+#include "runtime/engine_names.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/x11_screen.h"
+#include "x11_key_translation.h"
+#include "x11_window_style.h"
+
+// A cursor of the X screen: the server's cursor, 0 when it could not be made (which hides nothing:
+// the window then shows its parent's cursor).
+struct ZRCursor {
+    uint32_t xid;
+};
+
+namespace {
+
+constexpr uint16_t kPropertyBeepLoudness = 37;
+constexpr uint16_t kPropertyBeepPitch = 38;
+constexpr uint16_t kPropertyBeepDuration = 39;
+// How often a running script looks at the display for the abort key.
+constexpr double kAbortCheckSeconds = 0.05;
+constexpr uint32_t kMaxMonitors = 16;
+
+int16_t Clamp16(double value)
+{
+    return int16_t(std::clamp(value, -32768.0, 32767.0));
+}
+
+uint16_t ClampSize(double value)
+{
+    return uint16_t(std::clamp(value, 0.0, 65535.0));
+}
+
+void TakeMessagesAction(void* context)
+{
+    static_cast<ZRX11Screen*>(context)->TakeMessages();
+}
+
+}  // namespace
+
+ZRPoint ZRX11ScalePointToDevice(ZRPoint point, float scale)
+{
+    return ZRPoint{Clamp16(std::trunc(point.x * double(scale))), Clamp16(std::trunc(point.y * double(scale)))};
+}
+
+ZRPoint ZRX11ScalePointToLogical(ZRPoint point, float scale)
+{
+    return ZRPoint{Clamp16(std::trunc(point.x / double(scale))), Clamp16(std::trunc(point.y / double(scale)))};
+}
+
+ZRRectangle ZRX11ScaleRectToDevice(ZRRectangle rect, float scale)
+{
+    const double s = scale;
+    return ZRRectangle{Clamp16(std::floor(rect.x * s)), Clamp16(std::floor(rect.y * s)),
+                       ClampSize(std::floor(rect.width * s)), ClampSize(std::floor(rect.height * s))};
+}
+
+ZRRectangle ZRX11ScaleRectToLogical(ZRRectangle rect, float scale)
+{
+    // In single precision, as the scale is kept: 1.5 x 10 must come back as 15 exactly, and 151 /
+    // 1.5 as just above 100.
+    const float s = scale;
+    return ZRRectangle{Clamp16(std::ceil(rect.x / s)), Clamp16(std::ceil(rect.y / s)),
+                       ClampSize(std::ceil(rect.width / s)), ClampSize(std::ceil(rect.height / s))};
+}
+
+void ZRX11ConstrainRect(ZRRectangle* rect, const ZRRectangle& area, bool keepTitleRoom)
+{
+    if (rect->x < area.x)
+        rect->x = area.x;
+    else if (int32_t(rect->x) + rect->width > int32_t(area.x) + area.width)
+        rect->x = int16_t(std::max<int32_t>(area.x, int32_t(area.x) + area.width - rect->width));
+    const int32_t room = keepTitleRoom ? 16 : 0;
+    const int32_t top = area.y + room, available = int32_t(area.height) - room;
+    if (rect->y < top)
+        rect->y = int16_t(top);
+    else if (int32_t(rect->y) + rect->height > top + available)
+        rect->y = int16_t(std::max<int32_t>(top, top + available - rect->height));
+}
+
+ZRUIContext* ZRX11ScreenCreate()
+{
+    char* name = nullptr;
+    if (ZRdisplayname != nullptr && ZRStringGetLength(ZRdisplayname) != 0 &&
+        !ZRStringConvertToUTF8String(ZRdisplayname, &name)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    ZRHostDisplay* display = nullptr;
+    const bool opened = ZRHostDisplayOpen(name, &display);
+    ZRMemoryDeallocate(name);
+    if (!opened) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    auto* screen = new (std::nothrow) ZRX11Screen(display);
+    if (screen == nullptr)
+        ZRHostDisplayClose(display);
+    return screen;
+}
+
+ZRX11Screen::ZRX11Screen(ZRHostDisplay* display) : m_display(display)
+{
+    SetHasAbortKey(true);
+}
+
+ZRX11Screen::~ZRX11Screen()
+{
+    Close(true);
+    for (Entry& entry : m_entries)
+        if (entry.xid != 0)
+            ZRHostWindowDestroy(m_display, entry.xid);
+    m_entries.clear();
+    ZRValueRelease(m_displayName);
+    ZRValueRelease(m_vendorName);
+    ZRHostDisplayClose(m_display);
+}
+
+bool ZRX11Screen::HasFeature(uint32_t)
+{
+    return false;
+}
+
+bool ZRX11Screen::Open()
+{
+    if (!ZRUIContext::Open())
+        return false;
+    if (m_takeAction == nullptr && !AddRunloopAction(TakeMessagesAction, this, &m_takeAction))
+        return false;
+    return true;
+}
+
+bool ZRX11Screen::Close(bool)
+{
+    if (m_grabbed != 0)
+        UngrabPointer();
+    RemoveRunloopAction(m_takeAction);
+    m_takeAction = nullptr;
+    return true;
+}
+
+ZRNameRef ZRX11Screen::GetDisplayName()
+{
+    if (m_displayName == nullptr) {
+        ZRAutoRef<ZRStringRef> text;
+        if (!ZRStringCreateWithCString(ZRHostDisplayGetName(m_display), text.Out()) ||
+            !ZRNameCreate(text.Get(), &m_displayName)) {
+            ZRErrorReset();
+            return kZREmptyName;
+        }
+    }
+    return m_displayName;
+}
+
+ZRNameRef ZRX11Screen::GetVendorName()
+{
+    if (m_vendorName == nullptr) {
+        ZRAutoRef<ZRStringRef> text;
+        if (!ZRStringCreateWithCString(ZRHostDisplayGetVendor(m_display), text.Out()) ||
+            !ZRNameCreate(text.Get(), &m_vendorName)) {
+            ZRErrorReset();
+            return kZREmptyName;
+        }
+    }
+    return m_vendorName;
+}
+
+void ZRX11Screen::SetCursor(ZRWindowRef window, ZRCursor* cursor)
+{
+    if (Entry* entry = FindEntry(window))
+        ZRHostWindowSetCursor(m_display, entry->xid, cursor != nullptr ? cursor->xid : 0);
+}
+
+void ZRX11Screen::GrabPointer(ZRWindowRef window)
+{
+    Entry* entry = FindEntry(window);
+    if (entry != nullptr && ZRHostWindowGrabPointer(m_display, entry->xid))
+        m_grabbed = entry->xid;
+}
+
+void ZRX11Screen::UngrabPointer()
+{
+    m_grabbed = 0;
+    ZRHostDisplayUngrabPointer(m_display);
+}
+
+uint16_t ZRX11Screen::GetWidthMM()
+{
+    uint32_t width, height, widthMM, heightMM, depth;
+    ZRHostDisplayGetScreenSize(m_display, &width, &height, &widthMM, &heightMM, &depth);
+    return uint16_t(std::min<uint32_t>(widthMM, 65535));
+}
+
+uint16_t ZRX11Screen::GetHeightMM()
+{
+    uint32_t width, height, widthMM, heightMM, depth;
+    ZRHostDisplayGetScreenSize(m_display, &width, &height, &widthMM, &heightMM, &depth);
+    return uint16_t(std::min<uint32_t>(heightMM, 65535));
+}
+
+uint16_t ZRX11Screen::GetMaxPoints()
+{
+    return 3500;
+}
+
+uint16_t ZRX11Screen::GetVisualClass()
+{
+    // True colour: the only visual the backing stores are put through.
+    return 4;
+}
+
+uint16_t ZRX11Screen::GetDepth()
+{
+    uint32_t width, height, widthMM, heightMM, depth;
+    ZRHostDisplayGetScreenSize(m_display, &width, &height, &widthMM, &heightMM, &depth);
+    // A 24-bit visual still keeps 32 bits a pixel, as images made for the screen do.
+    return uint16_t(depth >= 24 ? 32 : depth);
+}
+
+ZRPoint ZRX11Screen::LogicalToScreenPoint(ZRPoint point)
+{
+    return ZRX11ScalePointToDevice(point, m_scale);
+}
+
+ZRPoint ZRX11Screen::ScreenToLogicalPoint(ZRPoint point)
+{
+    return ZRX11ScalePointToLogical(point, m_scale);
+}
+
+ZRRectangle ZRX11Screen::LogicalToScreenRect(ZRRectangle rect)
+{
+    return ZRX11ScaleRectToDevice(rect, m_scale);
+}
+
+ZRRectangle ZRX11Screen::ScreenToLogicalRect(ZRRectangle rect)
+{
+    return ZRX11ScaleRectToLogical(rect, m_scale);
+}
+
+bool ZRX11Screen::IsDisplayCacheValid()
+{
+    return true;
+}
+
+uint16_t ZRX11Screen::GetScreenWidth()
+{
+    uint32_t width, height, widthMM, heightMM, depth;
+    ZRHostDisplayGetScreenSize(m_display, &width, &height, &widthMM, &heightMM, &depth);
+    return ClampSize(std::trunc(width / double(m_scale)));
+}
+
+uint16_t ZRX11Screen::GetScreenHeight()
+{
+    uint32_t width, height, widthMM, heightMM, depth;
+    ZRHostDisplayGetScreenSize(m_display, &width, &height, &widthMM, &heightMM, &depth);
+    return ClampSize(std::trunc(height / double(m_scale)));
+}
+
+bool ZRX11Screen::ListDisplays(bool workArea, ZRDisplayInfo** displays, uint32_t* count)
+{
+    ZRHostMonitor monitors[kMaxMonitors];
+    const uint32_t found = std::min(ZRHostDisplayListMonitors(m_display, monitors, kMaxMonitors), kMaxMonitors);
+    void* block = nullptr;
+    if (found == 0 || !ZRMemoryAllocate(sizeof(ZRDisplayInfo) * found, &block)) {
+        ZRErrorReset();
+        return false;
+    }
+    const float pixelScale = float(ZRHostDisplayGetDpi(m_display) / 96.0);
+    auto* list = static_cast<ZRDisplayInfo*>(block);
+    // Every record is filled: a monitor the server lists is always described, so no record is left
+    // zeroed for a caller to take as a display at the origin.
+    for (uint32_t index = 0; index < found; ++index) {
+        const ZRHostMonitor& monitor = monitors[index];
+        ZRRectangle viewport = ScreenToLogicalRect(
+            ZRRectangle{Clamp16(monitor.x), Clamp16(monitor.y), ClampSize(monitor.width), ClampSize(monitor.height)});
+        ZRRectangle work =
+            ScreenToLogicalRect(ZRRectangle{Clamp16(monitor.workX), Clamp16(monitor.workY),
+                                            ClampSize(monitor.workWidth), ClampSize(monitor.workHeight)});
+        list[index] = ZRDisplayInfo{index, viewport, workArea ? work : viewport, pixelScale};
+    }
+    *displays = list;
+    *count = found;
+    return true;
+}
+
+bool ZRX11Screen::GetWindowContentRect(ZRWindowRef window, ZRRectangle* rect)
+{
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return false;
+    *rect = ScreenToLogicalRect(entry->device);
+    return true;
+}
+
+void ZRX11Screen::ConstrainWindowRect(ZRRectangle* rect, bool keepTitleRoom, uint32_t windowMode)
+{
+    const ZRDisplayInfo* display = nullptr;
+    if (windowMode < kZRStackModeModal) {
+        const ZRDisplayInfo* displays = nullptr;
+        if (GetDisplays(true, &displays) != 0)
+            display = &displays[0];
+    } else {
+        display = FindDisplayForRect(*rect);
+    }
+    if (display != nullptr)
+        ZRX11ConstrainRect(rect, display->workarea, keepTitleRoom);
+}
+
+void ZRX11Screen::QueryMouse(int16_t* x, int16_t* y)
+{
+    int32_t rootX = 0, rootY = 0;
+    uint16_t modifiers, buttons;
+    ZRHostDisplayQueryPointer(m_display, &rootX, &rootY, &modifiers, &buttons);
+    ZRPoint point = ScreenToLogicalPoint(ZRPoint{Clamp16(rootX), Clamp16(rootY)});
+    *x = point.x;
+    *y = point.y;
+}
+
+void ZRX11Screen::SetMouse(int16_t x, int16_t y)
+{
+    ZRPoint point = LogicalToScreenPoint(ZRPoint{x, y});
+    ZRHostDisplayWarpPointer(m_display, point.x, point.y);
+}
+
+ZRObject* ZRX11Screen::FindStackAtPoint(int16_t x, int16_t y)
+{
+    if (ZRstacks == nullptr)
+        return nullptr;
+    const ZRPoint device = LogicalToScreenPoint(ZRPoint{x, y});
+    // The open stacks are kept front first.
+    for (uint32_t index = 0; index < ZRstacks->GetCount(); ++index) {
+        ZRStack* stack = ZRstacks->GetAt(index);
+        Entry* entry = FindEntry(stack->GetWindow());
+        if (entry != nullptr && entry->mapped && !stack->IsIconified() &&
+            ZRRectangleContainsPoint(entry->device, device.x, device.y))
+            return stack;
+    }
+    return nullptr;
+}
+
+bool ZRX11Screen::CreateWindow(ZRWindowRef* window)
+{
+    if (!ZRUIContext::CreateWindow(window))
+        return false;
+    try {
+        m_entries.push_back(Entry{*window, 0, ZRRectangle{0, 0, 1, 1}, 0, false, false, 255});
+    } catch (const std::bad_alloc&) {
+        ZRUIContext::DestroyWindow(window);
+        return ZRErrorThrowOutOfMemory();
+    }
+    // A window the server refuses stays an engine window without pixels on the display.
+    m_entries.back().xid = ZRHostWindowCreate(m_display, 0, 0, 1, 1);
+    return true;
+}
+
+void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
+{
+    ZRUIContext::OpenWindow(window, activate);
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    if (ZRStack* stack = StackOf(window))
+        ApplyStyle(*entry, stack);
+    ZRHostWindowShow(m_display, entry->xid, activate);
+}
+
+void ZRX11Screen::CloseWindow(ZRWindowRef window)
+{
+    ZRUIContext::CloseWindow(window);
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0) {
+        if (m_grabbed == entry->xid)
+            UngrabPointer();
+        ZRHostWindowHide(m_display, entry->xid);
+    }
+}
+
+void ZRX11Screen::SetWindowRect(ZRWindowRef window, const ZRRectangle& rect)
+{
+    ZRUIContext::SetWindowRect(window, rect);
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    const ZRRectangle device = LogicalToScreenRect(rect);
+    // The rectangle the server just told of comes back from the stack: asking again would only
+    // echo it.
+    if (device == entry->device)
+        return;
+    entry->device = device;
+    entry->asked = ZRHostWindowSetGeometry(m_display, entry->xid, device.x, device.y, device.width, device.height);
+}
+
+void ZRX11Screen::DestroyWindow(ZRWindowRef* window)
+{
+    auto at =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.window == *window; });
+    if (at != m_entries.end()) {
+        if (at->xid != 0) {
+            if (m_grabbed == at->xid)
+                UngrabPointer();
+            ZRHostWindowDestroy(m_display, at->xid);
+        }
+        m_entries.erase(at);
+    }
+    ZRUIContext::DestroyWindow(window);
+}
+
+void ZRX11Screen::RaiseWindow(ZRWindowRef window)
+{
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+        ZRHostWindowRaise(m_display, entry->xid);
+}
+
+void ZRX11Screen::IconifyWindow(ZRWindowRef window)
+{
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+        ZRHostWindowIconify(m_display, entry->xid);
+}
+
+void ZRX11Screen::UniconifyWindow(ZRWindowRef window)
+{
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+        ZRHostWindowShow(m_display, entry->xid, true);
+}
+
+void ZRX11Screen::SetWindowTitle(ZRWindowRef window, ZRStringRef title)
+{
+    ZRUIContext::SetWindowTitle(window, title);
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    char* bytes = nullptr;
+    size_t count = 0;
+    if (title != nullptr && !ZRStringConvertToUTF8(title, &bytes, &count)) {
+        ZRErrorReset();
+        return;
+    }
+    std::string text;
+    try {
+        // A title whose first strong character is right-to-left is embedded as right-to-left text,
+        // so that the window manager lays it out from the right.
+        if (title != nullptr && ZRStringFirstStrongIsRightToLeft(title, 0))
+            text = "\u202B";
+        text.append(bytes != nullptr ? bytes : "", count);
+    } catch (const std::bad_alloc&) {
+        ZRMemoryDeallocate(bytes);
+        return;
+    }
+    ZRMemoryDeallocate(bytes);
+    ZRHostWindowSetTitle(m_display, entry->xid, text.data(), uint32_t(text.size()));
+}
+
+ZRGContextRecord* ZRX11Screen::GetWindowSurface(ZRWindowRef window, bool* fresh)
+{
+    ZRGContextRecord* surface = ZRUIContext::GetWindowSurface(window, fresh);
+    if (Entry* entry = FindEntry(window); entry != nullptr && surface != nullptr)
+        entry->drawn = true;
+    return surface;
+}
+
+void ZRX11Screen::Sync()
+{
+    for (Entry& entry : m_entries) {
+        if (!entry.drawn)
+            continue;
+        entry.drawn = false;
+        PutPixels(entry, ZRRectangle{0, 0, 65535, 65535});
+    }
+    ZRHostDisplayFlush(m_display, false);
+}
+
+void ZRX11Screen::Beep()
+{
+    ZRHostDisplayBell(m_display, 0);
+}
+
+void ZRX11Screen::SetInputFocus(ZRWindowRef window)
+{
+    Entry* entry = FindEntry(window);
+    if (entry != nullptr && entry->xid != 0 && entry->mapped)
+        ZRHostWindowFocus(m_display, entry->xid);
+}
+
+ZRCursor* ZRX11Screen::CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY)
+{
+    auto* cursor = new (std::nothrow) ZRCursor{0};
+    if (cursor != nullptr && bitmap != nullptr && bitmap->stride == bitmap->width * 4)
+        cursor->xid =
+            ZRHostCursorCreateFromPixels(m_display, bitmap->pixels, bitmap->width, bitmap->height, hotSpotX, hotSpotY);
+    return cursor;
+}
+
+void ZRX11Screen::FreeCursor(ZRCursor* cursor)
+{
+    if (cursor == nullptr)
+        return;
+    ZRHostCursorFree(m_display, cursor->xid);
+    delete cursor;
+}
+
+uintptr_t ZRX11Screen::GetNativeWindow(ZRWindowRef window)
+{
+    return GetXWindow(window);
+}
+
+uintptr_t ZRX11Screen::GetNativeView(ZRWindowRef window)
+{
+    return GetXWindow(window);
+}
+
+void ZRX11Screen::GetBeepProperty(uint32_t property, int32_t* value)
+{
+    switch (property) {
+    case kPropertyBeepLoudness:
+        *value = 100;
+        break;
+    case kPropertyBeepPitch:
+        *value = m_beepPitch;
+        break;
+    case kPropertyBeepDuration:
+        *value = m_beepDuration;
+        break;
+    default:
+        break;
+    }
+}
+
+void ZRX11Screen::SetBeepProperty(uint32_t property, int32_t value)
+{
+    if (property == kPropertyBeepPitch)
+        m_beepPitch = value == -1 ? 1440 : value;
+    else if (property == kPropertyBeepDuration)
+        m_beepDuration = value == -1 ? 1000 : value;
+}
+
+ZRImageBitmap* ZRX11Screen::Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize)
+{
+    // What the engine drew must be on the display before the display is read.
+    Sync();
+    ZRHostDisplayFlush(m_display, true);
+    TakeMessages();
+    ZRHostDisplayFlush(m_display, true);
+
+    uint32_t screenWidth, screenHeight, widthMM, heightMM, depth;
+    ZRHostDisplayGetScreenSize(m_display, &screenWidth, &screenHeight, &widthMM, &heightMM, &depth);
+    const ZRRectangle desktop{0, 0, ClampSize(screenWidth), ClampSize(screenHeight)};
+    ZRRectangle requested = rect != nullptr ? *rect : ZRRectangle{-32768, -32768, 0, 0};
+    const bool whole = requested.x == -32768;
+    const bool sized = requested.width != 0 && requested.height != 0;
+    ZRRectangle area = desktop;
+    if (window == nullptr && !whole && sized) {
+        area = LogicalToScreenRect(requested);
+    } else if (window != nullptr || !whole) {
+        // A window, given or found under the rectangle's corner: its content, or the part of it
+        // the rectangle names.
+        Entry* entry = FindEntry(window);
+        if (window == nullptr) {
+            ZRObject* stack = FindStackAtPoint(requested.x, requested.y);
+            entry = stack != nullptr ? FindEntry(static_cast<ZRStack*>(stack)->GetWindow()) : nullptr;
+        }
+        if (entry == nullptr || entry->xid == 0 || !entry->mapped)
+            return nullptr;
+        area = entry->device;
+        if (window != nullptr && !whole && sized) {
+            ZRRectangle inside = LogicalToScreenRect(requested);
+            area = ZRRectangle{int16_t(area.x + inside.x), int16_t(area.y + inside.y), inside.width, inside.height};
+        }
+    }
+    area = ZRRectangleIntersect(area, desktop);
+    if (ZRRectangleIsEmpty(area))
+        return nullptr;
+    if (rect != nullptr)
+        *rect = ScreenToLogicalRect(area);
+
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(area.width) * area.height);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!ZRHostDisplayReadPixels(m_display, area.x, area.y, area.width, area.height, pixels.data()))
+        return nullptr;
+    uint32_t width = area.width, height = area.height;
+    if (requestedSize != nullptr && requestedSize->x > 0 && requestedSize->y > 0) {
+        width = uint32_t(requestedSize->x);
+        height = uint32_t(requestedSize->y);
+    }
+    ZRImageBitmap* bitmap = nullptr;
+    if (!ZRImageBitmapCreateCleared(width, height, &bitmap)) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    // Scaled by taking the nearest pixel, as the screen copy stretches.
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint32_t sourceRow = uint32_t(uint64_t(row) * area.height / height);
+        uint32_t* target =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->pixels) + size_t(row) * bitmap->stride);
+        for (uint32_t column = 0; column < width; ++column)
+            target[column] = pixels[size_t(sourceRow) * area.width + uint64_t(column) * area.width / width];
+    }
+    bitmap->hasAlpha = false;
+    bitmap->hasMask = false;
+    return bitmap;
+}
+
+void ZRX11Screen::Expose()
+{
+    TakeMessages();
+}
+
+bool ZRX11Screen::AbortKey()
+{
+    if (ZRabortall)
+        return true;
+    const double now = ZRRunloopGetTime();
+    if (now - m_lastAbortCheck >= kAbortCheckSeconds) {
+        m_lastAbortCheck = now;
+        // Only the keys: a running script must not see windows close or move under it; the keys
+        // join the queue of input, in their order, and the abort key is noticed on the way.
+        ZRHostMessage message;
+        while (ZRHostDisplayNextKeyMessage(m_display, &message))
+            HandleMessage(message);
+    }
+    return std::exchange(m_abortSeen, false);
+}
+
+uint16_t ZRX11Screen::QueryModifiers()
+{
+    if (GetSimulatedInput())
+        return ZRmodifierstate;
+    int32_t x, y;
+    uint16_t modifiers = 0, buttons;
+    ZRHostDisplayQueryPointer(m_display, &x, &y, &modifiers, &buttons);
+    return modifiers;
+}
+
+bool ZRX11Screen::GetMouseButtonState(uint16_t button, bool* abort)
+{
+    *abort = false;
+    int32_t x, y;
+    uint16_t modifiers, buttons = 0;
+    ZRHostDisplayQueryPointer(m_display, &x, &y, &modifiers, &buttons);
+    if (button == 0)
+        return buttons != 0;
+    return button <= 3 && (buttons & (1u << (button - 1))) != 0;
+}
+
+bool ZRX11Screen::GetMouseClick(uint16_t button, bool* abort)
+{
+    *abort = false;
+    TakeMessages();
+    ZRObject* stack = nullptr;
+    int32_t x = 0, y = 0;
+    if (!ZREventQueueTakeClick(button, &stack, &x, &y))
+        return false;
+    // The press and its release both went by: the button is up again.
+    if (button >= 1 && button <= 3)
+        ZRbuttonstate &= ~(1u << (button - 1));
+    SetClickStack(stack, ZRPoint{Clamp16(x), Clamp16(y)});
+    return true;
+}
+
+void ZRX11Screen::FlushEvents(uint16_t eventKind)
+{
+    TakeMessages();
+    ZREventQueueFlushInput(eventKind);
+}
+
+bool ZRX11Screen::IsTripleClick()
+{
+    return ZREventQueueIsTripleClick();
+}
+
+bool ZRX11Screen::ListKeysDown(ZRStringRef* keys)
+{
+    uint32_t keysyms[64];
+    const uint32_t count = std::min<uint32_t>(ZRHostDisplayListKeysDown(m_display, keysyms, 64), 64);
+    std::string text;
+    try {
+        for (uint32_t index = 0; index < count; ++index) {
+            if (!text.empty())
+                text += ',';
+            text += std::to_string(keysyms[index]);
+        }
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return ZRStringCreateWithCString(text.c_str(), keys);
+}
+
+uint32_t ZRX11Screen::GetXWindow(ZRWindowRef window)
+{
+    Entry* entry = FindEntry(window);
+    return entry != nullptr ? entry->xid : 0;
+}
+
+ZRX11Screen::Entry* ZRX11Screen::FindEntry(ZRWindowRef window)
+{
+    if (window == nullptr)
+        return nullptr;
+    for (Entry& entry : m_entries)
+        if (entry.window == window)
+            return &entry;
+    return nullptr;
+}
+
+ZRX11Screen::Entry* ZRX11Screen::FindEntryByXWindow(uint32_t xid)
+{
+    for (Entry& entry : m_entries)
+        if (entry.xid == xid && xid != 0)
+            return &entry;
+    return nullptr;
+}
+
+ZRStack* ZRX11Screen::StackOf(ZRWindowRef window)
+{
+    return ZRdispatcher != nullptr ? ZRdispatcher->FindStackByWindow(window) : nullptr;
+}
+
+void ZRX11Screen::PutPixels(Entry& entry, ZRRectangle area)
+{
+    if (entry.xid == 0)
+        return;
+    bool fresh = false;
+    ZRGContextRecord* surface = ZRUIContext::GetWindowSurface(entry.window, &fresh);
+    if (surface == nullptr)
+        return;
+    if (fresh) {
+        // The store was made again (a new size): the stack draws it first, and that draw puts it.
+        if (ZRStack* stack = StackOf(entry.window))
+            stack->RedrawAll();
+        return;
+    }
+    const uint32_t width = ZRGContextGetWidth(surface), height = ZRGContextGetHeight(surface);
+    area = ZRRectangleIntersect(area, ZRRectangle{0, 0, ClampSize(width), ClampSize(height)});
+    if (ZRRectangleIsEmpty(area))
+        return;
+    const auto* pixels = static_cast<const uint32_t*>(ZRGContextGetPixels(surface));
+    ZRHostWindowPutPixels(m_display, entry.xid, pixels, width * 4, width, height, area.x, area.y, area.width,
+                          area.height);
+}
+
+void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
+{
+    ZRX11WindowStyleInput input{};
+    input.mode = stack->GetMode();
+    input.decorationsGiven = stack->GetFlag(kZRStackFlagDecorationsExplicit);
+    input.decorations = stack->GetDecorations();
+    input.resizable = stack->GetFlag(kZRStackFlagResizable);
+    input.minWidth = stack->GetMinWidth();
+    input.minHeight = stack->GetMinHeight();
+    input.maxWidth = stack->GetMaxWidth();
+    input.maxHeight = stack->GetMaxHeight();
+    input.scale = m_scale;
+    ZRHostWindowStyle style = ZRX11WindowStyleFor(input);
+    // A dialog, palette or sheet belongs to the default stack's window, as long as that is another.
+    if (input.mode >= kZRStackModeModeless) {
+        ZRObject* owner = ZRdefaultstack.Get();
+        if (owner != nullptr && owner != stack) {
+            if (Entry* ownerEntry = FindEntry(static_cast<ZRStack*>(owner)->GetWindow()))
+                style.owner = ownerEntry->xid;
+        }
+    }
+    ZRHostWindowSetStyle(m_display, entry.xid, style);
+    const uint8_t alpha = ZRX11WindowAlphaFor(stack->GetOpacity());
+    if (alpha != entry.alpha) {
+        entry.alpha = alpha;
+        ZRHostWindowSetOpacity(m_display, entry.xid, alpha);
+    }
+}
+
+void ZRX11Screen::TakeMessages()
+{
+    // A message may run a script that waits, whose pass comes back here and takes the messages
+    // after it, in order, before the outer loop goes on.
+    ZRHostMessage message;
+    while (ZRHostDisplayNextMessage(m_display, &message))
+        HandleMessage(message);
+}
+
+void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
+{
+    Entry* entry = FindEntryByXWindow(message.window);
+    if (entry == nullptr)
+        return;
+    ZRWindowRef window = entry->window;
+    ZRStack* stack = StackOf(window);
+    const ZRPoint point = ScreenToLogicalPoint(ZRPoint{Clamp16(message.x), Clamp16(message.y)});
+    switch (message.kind) {
+    case ZRHostMessageKind::kExpose:
+        PutPixels(*entry, ZRRectangle{Clamp16(message.x), Clamp16(message.y), ClampSize(message.width),
+                                      ClampSize(message.height)});
+        break;
+    case ZRHostMessageKind::kConfigure:
+        HandleConfigure(*entry, message);
+        break;
+    case ZRHostMessageKind::kShown:
+        entry->mapped = true;
+        if (stack != nullptr && stack->IsIconified())
+            stack->Uniconify();
+        break;
+    case ZRHostMessageKind::kHidden:
+        entry->mapped = false;
+        // Hidden by the window manager while the engine shows it: iconified by the user.
+        if (stack != nullptr && IsWindowVisible(window) && stack->IsOpenInWindow())
+            stack->Iconify();
+        break;
+    case ZRHostMessageKind::kCloseRequest:
+        HandleCloseRequest(window);
+        break;
+    case ZRHostMessageKind::kFocusIn:
+    case ZRHostMessageKind::kFocusOut:
+        if (stack != nullptr && !ZREventQueuePostKeyFocus(stack, message.kind == ZRHostMessageKind::kFocusIn))
+            ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kKeyDown:
+    case ZRHostMessageKind::kKeyUp:
+        if (stack != nullptr)
+            HandleKey(stack, message);
+        break;
+    case ZRHostMessageKind::kButtonDown:
+    case ZRHostMessageKind::kButtonUp: {
+        if (stack == nullptr)
+            break;
+        if (uint32_t code = ZRX11WheelKeyCode(message.button)) {
+            // The wheel acts at once, whether or not the wait dispatches, once per notch.
+            if (message.kind == ZRHostMessageKind::kButtonDown)
+                HandleWheel(code);
+            break;
+        }
+        if (message.button < 1 || message.button > 3)
+            break;
+        const int32_t state =
+            message.kind == ZRHostMessageKind::kButtonDown ? kZREventMousePressed : kZREventMouseReleased;
+        if (!ZREventQueuePostMousePosition(stack, message.time, message.modifiers, point.x, point.y) ||
+            !ZREventQueuePostMousePress(stack, message.time, message.modifiers, state, int32_t(message.button - 1)))
+            ZRErrorReset();
+        break;
+    }
+    case ZRHostMessageKind::kMotion:
+        if (stack != nullptr &&
+            !ZREventQueuePostMousePosition(stack, message.time, message.modifiers, point.x, point.y))
+            ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kEnter:
+        if (stack != nullptr &&
+            (!ZREventQueuePostMouseFocus(stack, message.time, true) ||
+             !ZREventQueuePostMousePosition(stack, message.time, message.modifiers, point.x, point.y)))
+            ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kLeave:
+        if (stack != nullptr && !ZREventQueuePostMouseFocus(stack, message.time, false))
+            ZRErrorReset();
+        break;
+    }
+}
+
+void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)
+{
+    // A geometry the server reports from before the last one the engine asked for is on its way
+    // to that one: the stack already has it.
+    if (message.serial < entry.asked)
+        return;
+    entry.device =
+        ZRRectangle{Clamp16(message.x), Clamp16(message.y), ClampSize(message.width), ClampSize(message.height)};
+    ZRStack* stack = StackOf(entry.window);
+    if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateClosing))
+        return;
+    const ZRRectangle before = stack->GetRect();
+    const ZRRectangle now = ScreenToLogicalRect(entry.device);
+    if (now == before)
+        return;
+    ZRObjectHandle kept(stack);
+    stack->SetRect(now);
+    ZRCard* card = kept.IsValid() ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        return;
+    if (now.width != before.width || now.height != before.height) {
+        ZRParameter width, height, oldWidth, oldHeight;
+        width.SetReal(now.width);
+        height.SetReal(now.height);
+        oldWidth.SetReal(before.width);
+        oldHeight.SetReal(before.height);
+        width.m_next = &height;
+        height.m_next = &oldWidth;
+        oldWidth.m_next = &oldHeight;
+        card->SendNotice(ZREngineName<"resizeStack">(), &width);
+        width.m_next = height.m_next = oldWidth.m_next = nullptr;
+    } else {
+        card->SendPointMessage(ZREngineName<"moveStack">(), now.x, now.y);
+    }
+}
+
+void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)
+{
+    ZRStack* stack = StackOf(window);
+    if (stack == nullptr || !stack->IsOpenInWindow())
+        return;
+    ZRObjectHandle kept(stack);
+    ZRExecStatus status = kZRExecStatusNotHandled;
+    if (ZRCard* card = stack->GetCurrentCard())
+        status = card->SendMessage(ZREngineName<"closeStackRequest">());
+    // A handler that does not pass the request keeps the window open.
+    if (!kept.IsValid() || !(status == kZRExecStatusNotHandled || status == kZRExecStatusPass ||
+                             status == kZRExecStatusPassToTop || status == kZRExecStatusNoHandler))
+        return;
+    if (stack->IsOpenInWindow())
+        stack->Close();
+    if (kept.IsValid())
+        stack->ScheduleDestroyIfUnused();
+}
+
+void ZRX11Screen::HandleKey(ZRStack* stack, const ZRHostMessage& message)
+{
+    const bool down = message.kind == ZRHostMessageKind::kKeyDown;
+    const uint32_t keycode = message.keycode & 0xFF;
+    const uint8_t bit = uint8_t(1u << (keycode % 8));
+    ZRX11Key key = ZRX11TranslateKey(message.keysym, message.character);
+    if (down) {
+        // Control alone types nothing.
+        if (message.keysym == 0xFFE3 || message.keysym == 0xFFE4)
+            return;
+        if ((message.modifiers & kZRHostModifierControl) != 0 && (message.keysym == '.' || message.keysym == 0xFF6B)) {
+            ZRStack* defaultStack = static_cast<ZRStack*>(ZRdefaultstack.Get());
+            if (ZRallowinterrupts && !(defaultStack != nullptr && defaultStack->GetFlag(kZRStackFlagCantAbort)))
+                m_abortSeen = true;
+            else
+                ZRinterrupt = true;
+        }
+        if (key.code == 0)
+            return;
+        // A held key repeats as a release and a press, so that each repetition is a whole stroke.
+        if ((m_keysDown[keycode / 8] & bit) != 0 &&
+            !ZREventQueuePostKeyPress(stack, message.modifiers, m_lastKeycode == keycode ? m_lastCharacter : 0,
+                                      key.code, kZREventKeyUp))
+            ZRErrorReset();
+        m_keysDown[keycode / 8] |= bit;
+        m_lastKeycode = keycode;
+        m_lastCharacter = key.character;
+        if (!ZREventQueuePostKeyPress(stack, message.modifiers, key.character, key.code, kZREventKeyDown))
+            ZRErrorReset();
+        return;
+    }
+    m_keysDown[keycode / 8] &= uint8_t(~bit);
+    if (key.code == 0 || message.keysym == 0xFFE3 || message.keysym == 0xFFE4)
+        return;
+    // The release carries the character its press typed.
+    const uint32_t character = m_lastKeycode == keycode ? m_lastCharacter : 0;
+    if (m_lastKeycode != keycode) {
+        m_lastKeycode = keycode;
+        m_lastCharacter = 0;
+    }
+    if (!ZREventQueuePostKeyPress(stack, message.modifiers, character, key.code, kZREventKeyUp))
+        ZRErrorReset();
+}
+
+void ZRX11Screen::HandleWheel(uint32_t code)
+{
+    ZRStack* stack = static_cast<ZRStack*>(ZRmousestack.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        return;
+    ZRObject* target = card->GetMouseControl();
+    if (target == nullptr)
+        target = card;
+    target->KeyDown(kZREmptyString, code);
+}

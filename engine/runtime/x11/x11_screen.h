@@ -1,0 +1,131 @@
+// The screen on an X display. Each engine window keeps the record and backing store of the
+// screen without windows (the base class), so the engine draws exactly as it does headless; an X
+// window beside it shows that backing store, put on the display after each redraw and on every
+// expose. The X server's messages are taken in every pass of every wait, by a run-loop action, and
+// become the engine's queued input, or act at once where waiting would be wrong (exposes, moves,
+// close requests, the wheel).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "runtime/ui_context.h"
+
+struct ZRHostDisplay;
+struct ZRHostMessage;
+class ZRStack;
+
+// Logical pixels to device pixels and back at scale s (device pixels per logical pixel): points
+// truncate toward zero; rectangles floor on the way out and take the ceiling on the way back, so
+// that a round trip gives the rectangle again. Coordinates are clamped to 16 bits, never wrapped.
+ZRPoint ZRX11ScalePointToDevice(ZRPoint point, float scale);
+ZRPoint ZRX11ScalePointToLogical(ZRPoint point, float scale);
+ZRRectangle ZRX11ScaleRectToDevice(ZRRectangle rect, float scale);
+ZRRectangle ZRX11ScaleRectToLogical(ZRRectangle rect, float scale);
+// Moves rect into area (width and height unchanged): the left and top edges first, then the right
+// and bottom edges as far as the left and top allow; keepTitleRoom keeps 16 pixels free at the top.
+void ZRX11ConstrainRect(ZRRectangle* rect, const ZRRectangle& area, bool keepTitleRoom);
+
+class ZRX11Screen final : public ZRUIContext {
+public:
+    // Takes over an open display.
+    explicit ZRX11Screen(ZRHostDisplay* display);
+    ~ZRX11Screen() override;
+
+    bool HasFeature(uint32_t feature) override;
+    bool Open() override;
+    bool Close(bool final) override;
+    ZRNameRef GetDisplayName() override;
+    void SetCursor(ZRWindowRef window, ZRCursor* cursor) override;
+    void GrabPointer(ZRWindowRef window) override;
+    void UngrabPointer() override;
+    uint16_t GetWidthMM() override;
+    uint16_t GetHeightMM() override;
+    uint16_t GetMaxPoints() override;
+    uint16_t GetVisualClass() override;
+    uint16_t GetDepth() override;
+    ZRPoint LogicalToScreenPoint(ZRPoint point) override;
+    ZRPoint ScreenToLogicalPoint(ZRPoint point) override;
+    ZRRectangle LogicalToScreenRect(ZRRectangle rect) override;
+    ZRRectangle ScreenToLogicalRect(ZRRectangle rect) override;
+    bool IsDisplayCacheValid() override;
+    uint16_t GetScreenWidth() override;
+    uint16_t GetScreenHeight() override;
+    bool ListDisplays(bool workArea, ZRDisplayInfo** displays, uint32_t* count) override;
+    bool GetWindowContentRect(ZRWindowRef window, ZRRectangle* rect) override;
+    void ConstrainWindowRect(ZRRectangle* rect, bool keepTitleRoom, uint32_t windowMode) override;
+    void QueryMouse(int16_t* x, int16_t* y) override;
+    void SetMouse(int16_t x, int16_t y) override;
+    ZRObject* FindStackAtPoint(int16_t x, int16_t y) override;
+    bool CreateWindow(ZRWindowRef* window) override;
+    void OpenWindow(ZRWindowRef window, bool activate) override;
+    void CloseWindow(ZRWindowRef window) override;
+    void SetWindowRect(ZRWindowRef window, const ZRRectangle& rect) override;
+    void DestroyWindow(ZRWindowRef* window) override;
+    void RaiseWindow(ZRWindowRef window) override;
+    void IconifyWindow(ZRWindowRef window) override;
+    void UniconifyWindow(ZRWindowRef window) override;
+    void SetWindowTitle(ZRWindowRef window, ZRStringRef title) override;
+    ZRGContextRecord* GetWindowSurface(ZRWindowRef window, bool* fresh) override;
+    void Sync() override;
+    void Beep() override;
+    void SetInputFocus(ZRWindowRef window) override;
+    ZRCursor* CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY) override;
+    void FreeCursor(ZRCursor* cursor) override;
+    uintptr_t GetNativeWindow(ZRWindowRef window) override;
+    uintptr_t GetNativeView(ZRWindowRef window) override;
+    void GetBeepProperty(uint32_t property, int32_t* value) override;
+    void SetBeepProperty(uint32_t property, int32_t value) override;
+    ZRNameRef GetVendorName() override;
+    ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize) override;
+    void Expose() override;
+    bool AbortKey() override;
+    uint16_t QueryModifiers() override;
+    bool GetMouseButtonState(uint16_t button, bool* abort) override;
+    bool GetMouseClick(uint16_t button, bool* abort) override;
+    void FlushEvents(uint16_t eventKind) override;
+    bool IsTripleClick() override;
+    bool ListKeysDown(ZRStringRef* keys) override;
+
+    // Takes every message the display holds and acts on it. The run-loop action calls it.
+    void TakeMessages();
+    // The X window of an engine window, 0 for none.
+    uint32_t GetXWindow(ZRWindowRef window);
+
+private:
+    struct Entry {
+        ZRWindowRef window;
+        uint32_t xid;
+        ZRRectangle device;  // the content's place on the root as last asked or told
+        uint64_t asked;      // the serial of the last geometry asked of the server
+        bool mapped;
+        bool drawn;  // drawn since its pixels were last put on the display
+        uint8_t alpha;
+    };
+
+    Entry* FindEntry(ZRWindowRef window);
+    Entry* FindEntryByXWindow(uint32_t xid);
+    ZRStack* StackOf(ZRWindowRef window);
+    void PutPixels(Entry& entry, ZRRectangle area);
+    void ApplyStyle(Entry& entry, ZRStack* stack);
+    void HandleMessage(const ZRHostMessage& message);
+    void HandleConfigure(Entry& entry, const ZRHostMessage& message);
+    void HandleCloseRequest(ZRWindowRef window);
+    void HandleKey(ZRStack* stack, const ZRHostMessage& message);
+    void HandleWheel(uint32_t code);
+
+    ZRHostDisplay* m_display;
+    std::vector<Entry> m_entries;
+    ZRRunloopAction* m_takeAction = nullptr;
+    ZRNameRef m_displayName = nullptr;
+    ZRNameRef m_vendorName = nullptr;
+    float m_scale = 1;
+    uint32_t m_grabbed = 0;
+    int32_t m_beepPitch = 440;
+    int32_t m_beepDuration = 100;
+    // The keys down, by X keycode, and the key and character the last press gave.
+    uint8_t m_keysDown[32] = {};
+    uint32_t m_lastKeycode = 0;
+    uint32_t m_lastCharacter = 0;
+    bool m_abortSeen = false;
+    double m_lastAbortCheck = 0;
+};

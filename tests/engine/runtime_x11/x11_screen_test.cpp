@@ -1,0 +1,386 @@
+// The X screen under Xvfb: stack windows as X windows (title, place, size, kind), their backing
+// stores on the display after a redraw and on expose, input made with XTest reaching the card as
+// the engine's messages, the window manager's close request and reconfiguration, displays and
+// their dots per inch, and snapshots read from the display. Skipped when Xvfb is missing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/objects/stack_fixture.h"
+#include "exec/interface_state.h"
+#include "foundation/memory.h"
+#include "graphics/context.h"
+#include "images/image_bitmap.h"
+#include "objects/stack_list.h"
+#include "platform/x11_display.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "support/script_harness.h"
+#include "support/x_client.h"
+#include "support/xvfb_server.h"
+#include "x11_screen.h"
+
+namespace {
+
+class X11Screen : public StackTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_name = XvfbDisplay(&why);
+        if (m_name.empty())
+            GTEST_SKIP() << why;
+        StackTest::SetUp();
+        m_started = true;
+        ZREventQueueInitialize();
+        ZRHostDisplay* display = nullptr;
+        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &display));
+        m_screen = std::make_unique<ZRX11Screen>(display);
+        ASSERT_TRUE(m_screen->Open());
+        ZRscreen = m_screen.get();
+        m_x = std::make_unique<XClient>(m_name);
+        ASSERT_TRUE(m_x->IsOpen());
+        ZRdoubleclickinterval = 500;
+        ZRdoubleclickdelta = 4;
+        // The pointer starts far from where the tests put windows.
+        m_x->MovePointer(1270, 790);
+    }
+
+    void TearDown() override
+    {
+        if (!m_started)
+            return;
+        m_x.reset();
+        // The dispatcher deletes the stacks; their windows go with the screen.
+        ZRscreen = nullptr;
+        m_screen.reset();
+        ZREventQueueFinalize();
+        ZRmousestack.Clear();
+        ZRclickstack.Clear();
+        StackTest::TearDown();
+    }
+
+    // Runs dispatching waits until the condition holds; false after about three seconds.
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        for (int pass = 0; pass < 150; ++pass) {
+            m_x->Sync();
+            m_screen->Wait(0.02, true, false);
+            if (condition())
+                return true;
+        }
+        return false;
+    }
+
+    // A main stack open at rect whose card logs the messages named, each with its first parameter,
+    // and passes them on.
+    ZRStack* OpenLoggedStack(const char* name, ZRRectangle rect, std::initializer_list<const char*> messages,
+                             uint32_t mode = kZRStackModeToplevel)
+    {
+        ZRStack* stack = NewMainStack(name, 1);
+        for (const char* message : messages)
+            AddHandler(
+                stack->GetCards(), kZRScriptHandlerTypeCommand, message,
+                [this, message](ZRExecContext& ctxt) {
+                    std::string first = ctxt.GetHandler()->GetParameterCount() > 0
+                                            ? " " + ScriptHarness::Text(ctxt.GetHandler()->GetParameter(1))
+                                            : "";
+                    m_log += std::string(message) + first + ";";
+                },
+                kZRExecStatusPass);
+        stack->SetRect(rect);
+        EXPECT_TRUE(stack->OpenWithMode(stack->GetRect(), mode, nullptr, 0, 0));
+        return stack;
+    }
+
+    uint32_t XWindowOf(ZRStack* stack) { return m_screen->GetXWindow(stack->GetWindow()); }
+
+    // Waits until the stack's window is on the display.
+    void WaitShown(ZRStack* stack)
+    {
+        ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(XWindowOf(stack)); }));
+    }
+
+    // Fills the stack's backing store with one colour, as a redraw would, and puts it on the display.
+    void FillStore(ZRStack* stack, float red, float green, float blue)
+    {
+        bool fresh = false;
+        ZRGContextRecord* surface = ZRscreen->GetWindowSurface(stack->GetWindow(), &fresh);
+        ASSERT_NE(surface, nullptr);
+        ZRGContextSetFillRGBAColor(surface, red, green, blue, 1);
+        ZRGContextAddRectangle(surface,
+                               ZRGRectangle{{0, 0}, {float(stack->GetRect().width), float(stack->GetRect().height)}});
+        ZRGContextFill(surface);
+        ZRscreen->Sync();
+        m_x->Sync();
+    }
+
+    std::string m_name;
+    bool m_started = false;
+    std::unique_ptr<ZRX11Screen> m_screen;
+    std::unique_ptr<XClient> m_x;
+};
+
+}  // namespace
+
+TEST_F(X11Screen, AStackOpensAsAnXWindowWithItsTitlePlaceSizeAndKind)
+{
+    ZRStack* stack = OpenLoggedStack("Alpha", ZRRectangle{100, 120, 300, 200}, {});
+    const uint32_t window = XWindowOf(stack);
+    ASSERT_NE(window, 0u);
+    WaitShown(stack);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(m_x->GetGeometry(window, &x, &y, &width, &height));
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 120);
+    EXPECT_EQ(width, 300);
+    EXPECT_EQ(height, 200);
+    EXPECT_EQ(m_x->TextProperty(window, "_NET_WM_NAME"), "Alpha");
+    EXPECT_EQ(m_x->AtomProperty(window, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_NORMAL");
+
+    // A script's new rectangle moves and sizes the window; closing hides it.
+    stack->SetRect(ZRRectangle{40, 50, 260, 180});
+    ASSERT_TRUE(WaitFor([&] {
+        return m_x->GetGeometry(window, &x, &y, &width, &height) && x == 40 && y == 50 && width == 260 && height == 180;
+    }));
+    stack->Close();
+    EXPECT_TRUE(WaitFor([&] { return !m_x->IsShown(window); }));
+}
+
+TEST_F(X11Screen, ARightToLeftTitleIsEmbeddedAndAPaletteIsAUtilityWindow)
+{
+    ZRStack* stack = OpenLoggedStack("Tools", ZRRectangle{10, 10, 120, 80}, {}, kZRStackModePalette);
+    const uint32_t window = XWindowOf(stack);
+    m_x->Sync();
+    EXPECT_EQ(m_x->AtomProperty(window, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY");
+    const char16_t hebrew[] = u"\u05E9\u05DC\u05D5\u05DD";
+    ZRStringRef title = nullptr;
+    ASSERT_TRUE(ZRStringCreateWithChars(hebrew, 4, &title));
+    ZRscreen->SetWindowTitle(stack->GetWindow(), title);
+    ZRValueRelease(title);
+    m_x->Sync();
+    EXPECT_EQ(m_x->TextProperty(window, "_NET_WM_NAME"), "\u202B\u05E9\u05DC\u05D5\u05DD");
+}
+
+TEST_F(X11Screen, TheBackingStoreIsOnTheDisplayAfterARedrawAndAfterAnExpose)
+{
+    ZRStack* stack = OpenLoggedStack("Paint", ZRRectangle{200, 100, 160, 120}, {});
+    WaitShown(stack);
+    FillStore(stack, 1, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return m_x->RootPixel(200, 100) == 0xFF0000u; }));
+    EXPECT_EQ(m_x->RootPixel(359, 219), 0xFF0000u);
+
+    // Something else paints over the window; the server's expose brings the store back.
+    const uint32_t window = XWindowOf(stack);
+    m_x->FillWindow(window, 0x0000FF);
+    ASSERT_EQ(m_x->RootPixel(250, 150), 0x0000FFu);
+    m_x->ExposeArea(window, 20, 20, 60, 60);
+    EXPECT_TRUE(WaitFor([&] { return m_x->RootPixel(250, 150) == 0xFF0000u; }));
+    EXPECT_EQ(m_x->RootPixel(210, 110), 0x0000FFu) << "only the exposed area is put again";
+}
+
+TEST_F(X11Screen, KeysReachTheCardWithTheirTextAndCodes)
+{
+    ZRStack* stack = OpenLoggedStack("Keys", ZRRectangle{100, 100, 200, 150},
+                                     {"rawKeyDown", "keyDown", "keyUp", "rawKeyUp", "functionKey"});
+    WaitShown(stack);
+    m_x->MovePointer(150, 150);
+    m_x->Type("a");
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("keyUp a") != std::string::npos; }));
+    EXPECT_EQ(m_log, "rawKeyDown 97;keyDown a;rawKeyUp 97;keyUp a;");
+    m_log.clear();
+    m_x->Type("1", true);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("keyUp !") != std::string::npos; }));
+    EXPECT_NE(m_log.find("rawKeyDown 33;keyDown !;"), std::string::npos) << m_log;
+    m_log.clear();
+    m_x->Type("F5");
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp 65474") != std::string::npos; }));
+    // Without a character the release still comes as "keyUp", with an empty text.
+    EXPECT_EQ(m_log, "rawKeyDown 65474;functionKey 5;rawKeyUp 65474;keyUp ;");
+    m_log.clear();
+    m_x->Type("KP_Enter");
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp") != std::string::npos; }));
+    EXPECT_EQ(m_log.substr(0, 17), "rawKeyDown 65421;") << m_log;
+}
+
+TEST_F(X11Screen, ClicksDoubleClicksAndTheWheelReachTheCard)
+{
+    ZRStack* stack = OpenLoggedStack("Mouse", ZRRectangle{300, 200, 200, 150},
+                                     {"mouseDown", "mouseUp", "mouseDoubleDown", "mouseDoubleUp", "rawKeyDown"});
+    WaitShown(stack);
+    m_x->Click(350, 250, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUp") != std::string::npos; }));
+    EXPECT_EQ(m_log, "mouseDown 1;mouseUp 1;");
+    EXPECT_EQ(ZRmousex, 50);
+    EXPECT_EQ(ZRmousey, 50);
+    m_log.clear();
+    // The second click of a pair comes as a double click.
+    m_x->Click(350, 250, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("Up") != std::string::npos; }));
+    EXPECT_EQ(m_log, "mouseDoubleDown 1;mouseDoubleUp 1;");
+    m_log.clear();
+    m_x->Click(370, 270, 3);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUp") != std::string::npos; }));
+    EXPECT_EQ(m_log, "mouseDown 3;mouseUp 3;");
+    m_log.clear();
+    // One notch of the wheel towards the user, and one away: one key each, no click.
+    m_x->Click(370, 270, 5);
+    m_x->Click(370, 270, 4);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("65309") != std::string::npos; }));
+    EXPECT_EQ(m_log, "rawKeyDown 65308;rawKeyDown 65309;");
+}
+
+TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack)
+{
+    ZRStack* keeper = NewMainStack("Keeper", 1);
+    AddHandler(keeper->GetCards(), kZRScriptHandlerTypeCommand, "closeStackRequest",
+               [this](ZRExecContext&) { m_log += "kept;"; });
+    keeper->SetRect(ZRRectangle{10, 10, 100, 100});
+    ASSERT_TRUE(keeper->OpenWithMode(keeper->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ZRStack* plain = OpenLoggedStack("Plain", ZRRectangle{200, 10, 100, 100}, {"closeStack"});
+    WaitShown(keeper);
+    WaitShown(plain);
+    m_x->RequestClose(XWindowOf(keeper));
+    m_x->RequestClose(XWindowOf(plain));
+    ASSERT_TRUE(WaitFor([&] { return !plain->IsOpenInWindow(); }));
+    EXPECT_EQ(m_log, "kept;closeStack;");
+    EXPECT_TRUE(keeper->IsOpenInWindow());
+    EXPECT_TRUE(m_x->IsShown(XWindowOf(keeper)));
+}
+
+TEST_F(X11Screen, AWindowMovedOrResizedOutsideTheEngineMovesAndResizesTheStack)
+{
+    ZRStack* stack = OpenLoggedStack("Shape", ZRRectangle{100, 100, 200, 150}, {"resizeStack", "moveStack"});
+    WaitShown(stack);
+    m_x->MoveResize(XWindowOf(stack), 50, 60, 320, 240);
+    ASSERT_TRUE(WaitFor([&] { return stack->GetRect() == ZRRectangle{50, 60, 320, 240}; }));
+    EXPECT_EQ(m_log, "resizeStack 320;");
+    m_log.clear();
+    m_x->Move(XWindowOf(stack), 70, 80);
+    ASSERT_TRUE(WaitFor([&] { return stack->GetRect() == ZRRectangle{70, 80, 320, 240}; }));
+    EXPECT_EQ(m_log, "moveStack 70;");
+}
+
+TEST_F(X11Screen, SnapshotsReadTheDisplayClippedToIt)
+{
+    ZRStack* stack = OpenLoggedStack("Shot", ZRRectangle{1180, 700, 100, 100}, {});
+    WaitShown(stack);
+    FillStore(stack, 0, 1, 0);
+
+    // A rectangle reaching past the display's corner gives only what is on it.
+    ZRRectangle area{1200, 720, 200, 200};
+    ZRImageBitmap* bitmap = ZRscreen->Snapshot(&area, nullptr, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(area, (ZRRectangle{1200, 720, 80, 80}));
+    EXPECT_EQ(bitmap->width, 80u);
+    EXPECT_EQ(bitmap->height, 80u);
+    EXPECT_EQ(bitmap->pixels[0], 0xFF00FF00u);
+    ZRImageBitmapFree(bitmap);
+
+    // A window's snapshot is its content, here scaled to a requested size.
+    ZRRectangle whole{-32768, -32768, 0, 0};
+    const ZRPoint size{10, 20};
+    bitmap = ZRscreen->Snapshot(&whole, stack->GetWindow(), &size);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 10u);
+    EXPECT_EQ(bitmap->height, 20u);
+    EXPECT_EQ(bitmap->pixels[bitmap->stride / 4 * 19 + 9], 0xFF00FF00u);
+    ZRImageBitmapFree(bitmap);
+
+    ZRRectangle outside{-500, -500, 100, 100};
+    EXPECT_EQ(ZRscreen->Snapshot(&outside, nullptr, nullptr), nullptr);
+}
+
+TEST_F(X11Screen, TheAbortKeyIsSeenWhileAScriptRunsOnlyWhenInterruptsAreAllowed)
+{
+    ZRStack* stack = OpenLoggedStack("Abort", ZRRectangle{100, 100, 200, 150}, {});
+    WaitShown(stack);
+    m_x->MovePointer(150, 150);
+    auto typeAbort = [&] {
+        m_x->Key("Control_L", true);
+        m_x->Type("period");
+        m_x->Key("Control_L", false);
+    };
+    auto askRepeatedly = [&] {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (ZRscreen->AbortKeyPressed())
+                return true;
+            usleep(10000);
+        }
+        return false;
+    };
+    const bool allowed = ZRallowinterrupts;
+    ZRallowinterrupts = true;
+    typeAbort();
+    EXPECT_TRUE(askRepeatedly());
+    EXPECT_FALSE(ZRscreen->AbortKeyPressed()) << "seen once";
+    ZRallowinterrupts = false;
+    ZRinterrupt = false;
+    typeAbort();
+    EXPECT_FALSE(askRepeatedly());
+    EXPECT_TRUE(ZRinterrupt);
+    ZRinterrupt = false;
+    ZRallowinterrupts = allowed;
+}
+
+TEST_F(X11Screen, KeysHeldDownAndModifiersAreReadFromTheServer)
+{
+    EXPECT_EQ(ZRscreen->QueryModifiers(), 0);
+    m_x->Key("Shift_L", true);
+    m_x->Key("a", true);
+    ZRStringRef keys = nullptr;
+    ASSERT_TRUE(ZRscreen->ListKeysDown(&keys));
+    // In keycode order, each at the level shift gives it.
+    EXPECT_EQ(ScriptHarness::Text(keys), "65,65505");
+    ZRValueRelease(keys);
+    EXPECT_EQ(ZRscreen->QueryModifiers(), 1);
+    m_x->Key("a", false);
+    m_x->Key("Shift_L", false);
+    EXPECT_EQ(ZRscreen->QueryModifiers(), 0);
+    // While a script simulates input, the modifiers are the ones it set.
+    ZRscreen->SetSimulatedInput(true);
+    ZRmodifierstate = 6;
+    EXPECT_EQ(ZRscreen->QueryModifiers(), 6);
+    ZRscreen->SetSimulatedInput(false);
+    ZRmodifierstate = 0;
+}
+
+// Last, as it opens a second connection to the display, which takes the wait's watch with it.
+TEST_F(X11Screen, DisplaysComeFromTheServerWithTheirWorkingAreaAndDotsPerInch)
+{
+    ZRDisplayInfo* displays = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(ZRscreen->ListDisplays(true, &displays, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(displays[0].index, 0u);
+    EXPECT_EQ(displays[0].viewport, (ZRRectangle{0, 0, 1280, 800}));
+    EXPECT_EQ(displays[0].workarea, (ZRRectangle{0, 0, 1280, 800}));
+    EXPECT_FLOAT_EQ(displays[0].pixelScale, 1.0f);
+    ZRMemoryDeallocate(displays);
+    EXPECT_EQ(ZRscreen->GetScreenWidth(), 1280);
+    EXPECT_EQ(ZRscreen->GetScreenHeight(), 800);
+
+    // A desktop's working area and Xft.dpi, as a desktop session would set them.
+    m_x->SetWorkArea(0, 30, 1280, 770);
+    m_x->SetResources("Xft.antialias:\t1\nXft.dpi:\t144\n");
+    ZRHostDisplay* second = nullptr;
+    ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &second));
+    EXPECT_DOUBLE_EQ(ZRHostDisplayGetDpi(second), 144.0);
+    ZRHostMonitor monitors[2];
+    ASSERT_EQ(ZRHostDisplayListMonitors(second, monitors, 2), 1u);
+    m_x->ClearDesktopProperties();
+    EXPECT_EQ(monitors[0].workY, 30);
+    EXPECT_EQ(monitors[0].workHeight, 770u);
+    ZRHostDisplayClose(second);
+
+    // A window of mode 5 keeps within the working area of its display, 16 pixels below its top
+    // when asked to keep room for a title.
+    ZRRectangle rect{1200, 0, 200, 100};
+    m_screen->ConstrainWindowRect(&rect, true, kZRStackModeModal);
+    EXPECT_EQ(rect, (ZRRectangle{1080, 16, 200, 100}));
+}

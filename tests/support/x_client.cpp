@@ -1,0 +1,181 @@
+// The tests' own X client over Xlib and XTest.
+#include "support/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstring>
+
+XClient::XClient(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+
+XClient::~XClient()
+{
+    if (m_display != nullptr)
+        XCloseDisplay(m_display);
+}
+
+void XClient::Sync()
+{
+    XSync(m_display, False);
+}
+
+bool XClient::IsShown(uint32_t window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool XClient::GetGeometry(uint32_t window, int* x, int* y, int* width, int* height)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes))
+        return false;
+    Window child;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, x, y, &child);
+    *width = attributes.width;
+    *height = attributes.height;
+    return true;
+}
+
+namespace {
+
+std::string ReadProperty(Display* display, uint32_t window, const char* name, Atom type)
+{
+    Atom actual;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type, &actual, &format,
+                           &items, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 8) {
+            text.assign(reinterpret_cast<char*>(data), items);
+        } else if (format == 32 && type == XA_ATOM && items > 0) {
+            char* atomName = XGetAtomName(display, reinterpret_cast<Atom*>(data)[0]);
+            text = atomName;
+            XFree(atomName);
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    return text;
+}
+
+}  // namespace
+
+std::string XClient::TextProperty(uint32_t window, const char* name)
+{
+    return ReadProperty(m_display, window, name, XInternAtom(m_display, "UTF8_STRING", False));
+}
+
+std::string XClient::AtomProperty(uint32_t window, const char* name)
+{
+    return ReadProperty(m_display, window, name, XA_ATOM);
+}
+
+uint32_t XClient::RootPixel(int x, int y)
+{
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0xDEADBEEF;
+    uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+void XClient::FillWindow(uint32_t window, uint32_t rgb)
+{
+    GC gc = XCreateGC(m_display, window, 0, nullptr);
+    XSetForeground(m_display, gc, rgb);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(m_display, window, &attributes);
+    XFillRectangle(m_display, window, gc, 0, 0, unsigned(attributes.width), unsigned(attributes.height));
+    XFreeGC(m_display, gc);
+    XSync(m_display, False);
+}
+
+void XClient::ExposeArea(uint32_t window, int x, int y, int width, int height)
+{
+    XClearArea(m_display, window, x, y, unsigned(width), unsigned(height), True);
+    XSync(m_display, False);
+}
+
+void XClient::MoveResize(uint32_t window, int x, int y, int width, int height)
+{
+    XMoveResizeWindow(m_display, window, x, y, unsigned(width), unsigned(height));
+    XSync(m_display, False);
+}
+
+void XClient::Move(uint32_t window, int x, int y)
+{
+    XMoveWindow(m_display, window, x, y);
+    XSync(m_display, False);
+}
+
+void XClient::RequestClose(uint32_t window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
+}
+
+void XClient::MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XClient::Click(int x, int y, unsigned button)
+{
+    XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XClient::Key(const char* keysym, bool down)
+{
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, XStringToKeysym(keysym)), down, CurrentTime);
+    XSync(m_display, False);
+}
+
+void XClient::Type(const char* keysym, bool shift)
+{
+    if (shift)
+        Key("Shift_L", true);
+    Key(keysym, true);
+    Key(keysym, false);
+    if (shift)
+        Key("Shift_L", false);
+}
+
+void XClient::SetWorkArea(long x, long y, long width, long height)
+{
+    const long area[4] = {x, y, width, height};
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_WORKAREA", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(m_display, False);
+}
+
+void XClient::SetResources(const char* text)
+{
+    XChangeProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text), int(std::strlen(text)));
+    XSync(m_display, False);
+}
+
+void XClient::ClearDesktopProperties()
+{
+    XDeleteProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, "_NET_WORKAREA", False));
+    XDeleteProperty(m_display, DefaultRootWindow(m_display), XA_RESOURCE_MANAGER);
+    XSync(m_display, False);
+}

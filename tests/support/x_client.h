@@ -1,0 +1,52 @@
+// A second client of the tests' X server, to look at the engine's windows and the screen from
+// outside and to type and click with XTest. It keeps Xlib's names out of the tests, which clash
+// with the engine's own (KeyPress, Status).
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct _XDisplay;
+
+class XClient {
+public:
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool IsOpen() const { return m_display != nullptr; }
+    // Waits until the server has done everything asked so far.
+    void Sync();
+
+    bool IsShown(uint32_t window);
+    // The window's content on the root and its size; false when there is no such window.
+    bool GetGeometry(uint32_t window, int* x, int* y, int* width, int* height);
+    // A UTF8_STRING property, and the name of the first atom of an ATOM property.
+    std::string TextProperty(uint32_t window, const char* name);
+    std::string AtomProperty(uint32_t window, const char* name);
+    // A root pixel as 0xRRGGBB.
+    uint32_t RootPixel(int x, int y);
+
+    // Paints the window in one colour, and has the server expose part of it.
+    void FillWindow(uint32_t window, uint32_t rgb);
+    void ExposeArea(uint32_t window, int x, int y, int width, int height);
+    // Moves and sizes the window as a window manager or the user would, and asks it to close.
+    void MoveResize(uint32_t window, int x, int y, int width, int height);
+    void Move(uint32_t window, int x, int y);
+    void RequestClose(uint32_t window);
+
+    // Input through XTest: the pointer, buttons (4 to 7 the wheels) and keys by keysym name.
+    void MovePointer(int x, int y);
+    void Click(int x, int y, unsigned button);
+    void Key(const char* keysym, bool down);
+    // Presses and releases a key, with shift held around it when asked.
+    void Type(const char* keysym, bool shift = false);
+
+    // Root properties a desktop session sets: the working area and the resource database.
+    void SetWorkArea(long x, long y, long width, long height);
+    void SetResources(const char* text);
+    void ClearDesktopProperties();
+
+private:
+    _XDisplay* m_display = nullptr;
+};
