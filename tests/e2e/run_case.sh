@@ -11,6 +11,8 @@
 # payload.zip (the installer payload) and *.modasm files (module texts, each assembled by the module
 # assembler beside the packing tool into NAME.qvm in the folder the program runs in).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
+# A case folder holding a file named "display" runs on a display instead of headless: an Xvfb of
+# its own, without "-ui" (the case passes with a note where Xvfb is not installed).
 set -uo pipefail
 program=$(realpath "$1")
 pack=$(realpath "$2")
@@ -42,7 +44,26 @@ while IFS= read -r -d '' module; do
         fail "the module assembler failed on $(basename "$module")"
 done < <(find "$case_folder" -maxdepth 1 -name '*.modasm' -print0 | sort -z)
 
-(cd "$work" && timeout --kill-after=5 "$time_limit" ./installer -ui >"$work/out" 2>"$work/err.raw")
+interface=(-ui)
+if [[ -f $case_folder/display ]]; then
+    if ! command -v Xvfb >/dev/null; then
+        echo "ok $(basename "$case_folder") (not run: Xvfb is not installed)"
+        exit 0
+    fi
+    # The server picks a free display number and writes it once it takes connections.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+    for _ in $(seq 200); do
+        [[ -s $work/display ]] && break
+        sleep 0.05
+    done
+    [[ -s $work/display ]] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    interface=()
+fi
+
+(cd "$work" && timeout --kill-after=5 "$time_limit" ./installer "${interface[@]}" >"$work/out" 2>"$work/err.raw")
 code=$?
 [[ $code -eq 124 || $code -eq 137 ]] && fail "no exit within $time_limit seconds"
 
