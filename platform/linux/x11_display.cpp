@@ -193,11 +193,6 @@ void ZRHostDisplayClose(ZRHostDisplay* display)
     delete display;
 }
 
-int ZRHostDisplayGetDescriptor(ZRHostDisplay* display)
-{
-    return ConnectionNumber(display->display);
-}
-
 const char* ZRHostDisplayGetName(ZRHostDisplay* display)
 {
     return DisplayString(display->display);
@@ -275,11 +270,6 @@ void ZRHostDisplayFlush(ZRHostDisplay* display, bool wait)
         XSync(display->display, False);
     else
         XFlush(display->display);
-}
-
-bool ZRHostDisplayHasMessages(ZRHostDisplay* display)
-{
-    return XPending(display->display) > 0;
 }
 
 namespace {
@@ -679,11 +669,6 @@ void ZRHostDisplayUngrabPointer(ZRHostDisplay* display)
 {
     XUngrabPointer(display->display, CurrentTime);
     XFlush(display->display);
-}
-
-uint32_t ZRHostCursorCreateFromShape(ZRHostDisplay* display, uint32_t shape)
-{
-    return uint32_t(XCreateFontCursor(display->display, shape));
 }
 
 uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pixels, uint32_t width, uint32_t height,

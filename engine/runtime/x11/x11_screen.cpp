@@ -145,11 +145,6 @@ ZRX11Screen::~ZRX11Screen()
     ZRHostDisplayClose(m_display);
 }
 
-bool ZRX11Screen::HasFeature(uint32_t)
-{
-    return false;
-}
-
 bool ZRX11Screen::Open()
 {
     if (!ZRUIContext::Open())

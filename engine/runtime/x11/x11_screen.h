@@ -31,7 +31,6 @@ public:
     explicit ZRX11Screen(ZRHostDisplay* display);
     ~ZRX11Screen() override;
 
-    bool HasFeature(uint32_t feature) override;
     bool Open() override;
     bool Close(bool final) override;
     ZRNameRef GetDisplayName() override;

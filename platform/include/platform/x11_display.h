@@ -72,8 +72,6 @@ struct ZRHostWindowStyle {
 bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out);
 // Closes it with the windows and cursors made on it.
 void ZRHostDisplayClose(ZRHostDisplay* display);
-// The connection's descriptor; the wait watches it while the display is open.
-int ZRHostDisplayGetDescriptor(ZRHostDisplay* display);
 // The display's name as the connection gives it (borrowed), and the X server's vendor.
 const char* ZRHostDisplayGetName(ZRHostDisplay* display);
 const char* ZRHostDisplayGetVendor(ZRHostDisplay* display);
@@ -91,8 +89,6 @@ void ZRHostDisplayFlush(ZRHostDisplay* display, bool wait);
 bool ZRHostDisplayNextMessage(ZRHostDisplay* display, ZRHostMessage* message);
 // Takes the next key message only, leaving the others waiting in their order; false when none.
 bool ZRHostDisplayNextKeyMessage(ZRHostDisplay* display, ZRHostMessage* message);
-// Whether a message is waiting (read or still on the connection).
-bool ZRHostDisplayHasMessages(ZRHostDisplay* display);
 // The pointer on the root, the modifiers and the buttons down.
 bool ZRHostDisplayQueryPointer(ZRHostDisplay* display, int32_t* x, int32_t* y, uint16_t* modifiers, uint16_t* buttons);
 void ZRHostDisplayWarpPointer(ZRHostDisplay* display, int32_t x, int32_t y);
@@ -133,10 +129,8 @@ void ZRHostWindowPutPixels(ZRHostDisplay* display, uint32_t window, const uint32
 bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);
 
-// Cursors: one of the server's cursor font shapes, or one made from 0xAARRGGBB pixels (drawn in
-// two colours, black where a pixel is dark, white where light, clear where transparent). 0 when
-// the server refuses.
-uint32_t ZRHostCursorCreateFromShape(ZRHostDisplay* display, uint32_t shape);
+// A cursor made from premultiplied 0xAARRGGBB pixels, drawn in two colours: black where a pixel
+// is dark, white where light, clear where transparent. 0 when the server refuses.
 uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pixels, uint32_t width, uint32_t height,
                                       int32_t hotX, int32_t hotY);
 void ZRHostCursorFree(ZRHostDisplay* display, uint32_t cursor);

@@ -350,6 +350,29 @@ TEST_F(X11Screen, KeysHeldDownAndModifiersAreReadFromTheServer)
     ZRmodifierstate = 0;
 }
 
+TEST_F(X11Screen, CursorsAreMadeFromImagesShownOverAWindowAndFreed)
+{
+    ZRStack* stack = OpenLoggedStack("Cursor", ZRRectangle{100, 100, 80, 80}, {});
+    ZRImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(ZRImageBitmapCreateCleared(16, 16, &bitmap));
+    for (uint32_t index = 0; index < 16 * 8; ++index)
+        bitmap->pixels[index] = 0xFF000000u;  // the top half opaque black, the rest clear
+    // A hot spot outside the image is kept inside it (the server would refuse it); no image still
+    // gives a cursor record, which shows the parent's cursor. Nothing leaks either way.
+    for (auto [x, y] : {std::pair<int16_t, int16_t>{3, 4}, {40, -2}}) {
+        ZRCursor* cursor = ZRscreen->CreateCursor(bitmap, x, y);
+        ASSERT_NE(cursor, nullptr);
+        ZRscreen->SetCursor(stack->GetWindow(), cursor);
+        ZRscreen->SetCursor(stack->GetWindow(), nullptr);
+        ZRscreen->FreeCursor(cursor);
+    }
+    ZRImageBitmapFree(bitmap);
+    ZRCursor* none = ZRscreen->CreateCursor(nullptr, 0, 0);
+    ASSERT_NE(none, nullptr);
+    ZRscreen->SetCursor(stack->GetWindow(), none);
+    ZRscreen->FreeCursor(none);
+}
+
 // Last, as it opens a second connection to the display, which takes the wait's watch with it.
 TEST_F(X11Screen, DisplaysComeFromTheServerWithTheirWorkingAreaAndDotsPerInch)
 {
