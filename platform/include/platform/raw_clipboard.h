@@ -1,0 +1,131 @@
+// Raw clipboards: clipboard contents in platform terms. A board holds at most one item; an item
+// holds representations, each a type string with its bytes. Two boards exist in kind: the system
+// board, which stands for the desktop's clipboard and knows whether the engine's data is still
+// there, and private boards (the selection and drag-and-drop boards), which live inside the engine
+// only. Nothing here talks to a display server: the system board is kept in process, and another
+// program taking the clipboard is something a caller says (TakeExternalItem).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/auto_ref.h"
+#include "foundation/types.h"
+
+// The engine's kinds of clipboard data.
+enum ZRRawClipboardKnownType : uint32_t {
+    kZRRawClipboardTypeUTF8Text = 0,
+    kZRRawClipboardTypeUTF16Text = 1,
+    kZRRawClipboardTypeText2 = 2,
+    kZRRawClipboardTypeText3 = 3,
+    kZRRawClipboardTypeNativeText = 4,
+    kZRRawClipboardTypeRTF = 5,
+    kZRRawClipboardTypeHTML = 6,
+    kZRRawClipboardTypePNG = 7,
+    kZRRawClipboardTypeGIF = 8,
+    kZRRawClipboardTypeJPEG = 9,
+    kZRRawClipboardTypeTIFF = 10,
+    kZRRawClipboardTypeMetafile = 11,
+    kZRRawClipboardTypeEnhancedMetafile = 12,
+    kZRRawClipboardTypeDIB = 13,
+    kZRRawClipboardTypeDIBV5 = 14,
+    kZRRawClipboardTypeObjects = 15,
+    kZRRawClipboardTypeStyledText = 16,
+    kZRRawClipboardTypeFileURLList = 17,
+    kZRRawClipboardTypeFilePathList = 18,
+    kZRRawClipboardTypeCount = 21,
+};
+
+// The type string of a kind, the same on every board so that scripts name raw data alike
+// everywhere; null for a kind without one.
+const char* ZRRawClipboardKnownTypeName(uint32_t kind);
+
+class ZRRawClipboardItem {
+public:
+    struct Representation {
+        ZRAutoRef<ZRStringRef> type;
+        ZRAutoRef<ZRDataRef> data;
+    };
+
+    uint32_t GetRepresentationCount() const { return uint32_t(m_representations.size()); }
+    // Borrowed; null past the end.
+    const Representation* GetRepresentationAtIndex(uint32_t index) const;
+    // The first representation whose type string equals type exactly; null for none or no type.
+    const Representation* FetchRepresentation(ZRStringRef type) const;
+    bool HasRepresentation(ZRStringRef type) const { return FetchRepresentation(type) != nullptr; }
+    // Replaces the data of a representation of the same type (compared without regard to case) or
+    // appends a new one, and adds the side forms that some types bring: a locale with native text
+    // and the preferred drop effect (copy) with a path list. False for an item that shows another
+    // program's data, or when memory runs out.
+    bool AddRepresentation(ZRStringRef type, ZRDataRef data);
+    bool IsExternal() const { return m_external; }
+
+private:
+    friend class ZRRawClipboard;
+    bool Append(ZRStringRef type, ZRDataRef data);
+    bool AddSideForm(const char* type, uint32_t value);
+
+    class ZRRawClipboard* m_owner = nullptr;
+    bool m_external = false;
+    std::vector<Representation> m_representations;
+};
+
+class ZRRawClipboard {
+public:
+    static ZRRawClipboard* CreateSystem() { return new ZRRawClipboard(true); }
+    static ZRRawClipboard* CreatePrivate() { return new ZRRawClipboard(false); }
+    ~ZRRawClipboard() { delete m_item; }
+    ZRRawClipboard(const ZRRawClipboard&) = delete;
+    ZRRawClipboard& operator=(const ZRRawClipboard&) = delete;
+
+    uint32_t GetItemCount() const { return m_item != nullptr ? 1 : 0; }
+    // The item at index 0 (the board's; borrowed), null for any other index or when there is none.
+    ZRRawClipboardItem* GetItemAtIndex(uint32_t index) const { return index == 0 ? m_item : nullptr; }
+    uint32_t GetMaximumItemCount() const { return 1; }
+    // Removes the item; the board is then the engine's again.
+    void Clear();
+    // Whether the platform still holds this engine's data: on the system board, until another
+    // program takes the clipboard; private boards are never the platform's.
+    bool IsOwned() const { return m_system && !m_takenByOther; }
+    // Whether the item shows another program's data (read-only).
+    bool IsExternalData() const { return m_item != nullptr && m_item->m_external; }
+    // Makes the board's item when there is none (null when one is held already).
+    ZRRawClipboardItem* CreateNewItem();
+    // Other programs see the board's contents at once, so pushing, pulling and flushing only
+    // settle the ownership the pull reports.
+    bool PushUpdates();
+    bool PullUpdates();
+    bool FlushData() { return true; }
+    bool IsDirty() const { return m_dirty; }
+
+    // Another program puts its data on the clipboard: the item's representations, read-only to
+    // the engine. A private board takes it as the data of a drag from outside.
+    bool TakeExternalItem(const std::vector<std::pair<const char*, ZRDataRef>>& representations);
+
+private:
+    friend class ZRRawClipboardItem;
+    explicit ZRRawClipboard(bool system) : m_system(system) {}
+
+    bool m_system;
+    bool m_dirty = false;
+    bool m_takenByOther = false;
+    ZRRawClipboardItem* m_item = nullptr;
+};
+
+// --- Transfer encodings: the byte layouts that clipboard peers exchange.
+
+// A path list: a 20-byte header (the offset 20 of the names, a drop point of 0,0, no client-area
+// flag, the wide flag 1), then the paths, each ended by a zero UTF-16 unit, and one more zero.
+// Paths are separated by line feeds in the string. False when memory runs out.
+bool ZRRawClipboardEncodeFileList(ZRStringRef paths, ZRDataRef* out);
+// The paths of a path list, separated by line feeds, back slashes made forward ones. Offsets and
+// lengths are checked against the data: a list that claims more than there is fails.
+bool ZRRawClipboardDecodeFileList(ZRDataRef data, ZRStringRef* out);
+// A UTF-8 HTML fragment wrapped as a document with the header that gives its offsets.
+bool ZRRawClipboardEncodeHTMLFragment(ZRDataRef fragment, ZRDataRef* out);
+// The document between the header's StartHTML and EndHTML offsets (cut to the data); empty data
+// when either is missing.
+bool ZRRawClipboardDecodeHTMLFragment(ZRDataRef data, ZRDataRef* out);
+// A BMP file without its 14-byte file header (empty data for shorter input), and back: a DIB with
+// a file header in front.
+bool ZRRawClipboardEncodeBMPForTransfer(ZRDataRef bmp, ZRDataRef* out);
+bool ZRRawClipboardDecodeTransferredBMP(ZRDataRef dib, ZRDataRef* out);

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/data.h"
+#include "foundation/string.h"
+#include "platform/raw_clipboard.h"
+
+namespace {
+
+ZRAutoRef<ZRDataRef> Bytes(const std::string& bytes)
+{
+    ZRAutoRef<ZRDataRef> data;
+    EXPECT_TRUE(
+        ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), data.Out()));
+    return data;
+}
+
+std::string Text(ZRDataRef data)
+{
+    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data)), ZRDataGetLength(data));
+}
+
+ZRAutoRef<ZRStringRef> Str(const char* text)
+{
+    ZRAutoRef<ZRStringRef> string;
+    EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+    return string;
+}
+
+std::string Utf8(ZRStringRef string)
+{
+    std::string out;
+    std::u16string units(ZRStringGetLength(string), u'\0');
+    ZRStringGetChars(string, ZRRange{0, uint32_t(units.size())}, units.data());
+    for (char16_t unit : units)
+        out += char(unit);
+    return out;
+}
+
+std::vector<std::string> Types(const ZRRawClipboardItem& item)
+{
+    std::vector<std::string> types;
+    for (uint32_t i = 0; i < item.GetRepresentationCount(); ++i)
+        types.push_back(Utf8(item.GetRepresentationAtIndex(i)->type.Get()));
+    return types;
+}
+
+TEST(RawClipboardTest, HoldsOneItemAndRefusesASecond)
+{
+    std::unique_ptr<ZRRawClipboard> board(ZRRawClipboard::CreatePrivate());
+    EXPECT_EQ(board->GetItemCount(), 0u);
+    ZRRawClipboardItem* item = board->CreateNewItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(board->CreateNewItem(), nullptr);
+    EXPECT_EQ(board->GetItemCount(), 1u);
+    EXPECT_EQ(board->GetItemAtIndex(0), item);
+    EXPECT_EQ(board->GetItemAtIndex(1), nullptr);
+    board->Clear();
+    EXPECT_EQ(board->GetItemCount(), 0u);
+}
+
+TEST(RawClipboardTest, NativeTextAndPathListsBringTheirSideFormsOnce)
+{
+    std::unique_ptr<ZRRawClipboard> board(ZRRawClipboard::CreateSystem());
+    ZRRawClipboardItem* item = board->CreateNewItem();
+    ASSERT_TRUE(item->AddRepresentation(Str("CF_TEXT").Get(), Bytes("one").Get()));
+    ASSERT_TRUE(item->AddRepresentation(Str("cf_text").Get(), Bytes("two").Get()));
+    ASSERT_TRUE(item->AddRepresentation(Str("CF_HDROP").Get(), Bytes("x").Get()));
+    EXPECT_EQ(Types(*item), (std::vector<std::string>{"CF_TEXT", "CF_LOCALE", "CF_HDROP", "Preferred DropEffect"}));
+    EXPECT_EQ(Text(item->GetRepresentationAtIndex(0)->data.Get()), "two");
+    EXPECT_EQ(Text(item->GetRepresentationAtIndex(1)->data.Get()), std::string("\x09\x04\x00\x00", 4));
+    EXPECT_EQ(Text(item->GetRepresentationAtIndex(3)->data.Get()), std::string("\x01\x00\x00\x00", 4));
+    // Looking a representation up is exact.
+    EXPECT_TRUE(item->HasRepresentation(Str("CF_TEXT").Get()));
+    EXPECT_FALSE(item->HasRepresentation(Str("cf_text").Get()));
+}
+
+TEST(RawClipboardTest, AnotherProgramsDataIsReadOnlyAndEndsOwnership)
+{
+    std::unique_ptr<ZRRawClipboard> board(ZRRawClipboard::CreateSystem());
+    EXPECT_TRUE(board->IsOwned());
+    ASSERT_TRUE(board->TakeExternalItem({{"CF_UNICODETEXT", Bytes(std::string("a\0", 2)).Get()}}));
+    EXPECT_FALSE(board->IsOwned());
+    EXPECT_TRUE(board->IsExternalData());
+    EXPECT_FALSE(board->GetItemAtIndex(0)->AddRepresentation(Str("CF_TEXT").Get(), Bytes("x").Get()));
+    board->Clear();
+    EXPECT_TRUE(board->IsOwned());
+    std::unique_ptr<ZRRawClipboard> drag(ZRRawClipboard::CreatePrivate());
+    EXPECT_FALSE(drag->IsOwned());
+}
+
+TEST(ClipboardEncodingTest, PathListsRoundTripAndSurviveForeignData)
+{
+    ZRAutoRef<ZRDataRef> empty;
+    ASSERT_TRUE(ZRRawClipboardEncodeFileList(Str("").Get(), empty.Out()));
+    EXPECT_EQ(Text(empty.Get()), std::string("\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0", 24));
+
+    ZRAutoRef<ZRDataRef> list;
+    ASSERT_TRUE(ZRRawClipboardEncodeFileList(Str("a\nb").Get(), list.Out()));
+    EXPECT_EQ(Text(list.Get()).substr(20), std::string("a\0\0\0b\0\0\0\0\0", 10));
+
+    struct Case {
+        std::string data;
+        const char* paths;  // null: no list
+    } cases[] = {
+        {std::string("\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0", 20) + std::string("\0\0a\0\0\0", 6), ""},
+        {std::string("\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0", 20) +
+             std::string("C\0:\0\\\0a\0\\\0b\0\0\0\0\0", 16),
+         "C:/a/b"},
+        // Narrow names, and a list whose last terminator is missing.
+        {std::string("\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20) + std::string("x\0y", 3), "x\ny"},
+        // An offset past the data, and a header cut short.
+        {std::string("\xff\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0", 20), nullptr},
+        {std::string("\x14\0\0", 3), nullptr},
+    };
+    for (const Case& c : cases) {
+        ZRAutoRef<ZRStringRef> paths;
+        const bool decoded = ZRRawClipboardDecodeFileList(Bytes(c.data).Get(), paths.Out());
+        EXPECT_EQ(decoded, c.paths != nullptr) << c.data.size();
+        if (decoded && c.paths != nullptr) {
+            EXPECT_EQ(Utf8(paths.Get()), c.paths);
+        }
+    }
+}
+
+TEST(ClipboardEncodingTest, HTMLFragmentsCarryTheirOffsets)
+{
+    ZRAutoRef<ZRDataRef> wrapped;
+    ASSERT_TRUE(ZRRawClipboardEncodeHTMLFragment(Bytes("abc").Get(), wrapped.Out()));
+    const std::string text = Text(wrapped.Get());
+    ASSERT_EQ(text.size(), 174u);
+    EXPECT_NE(text.find("EndHTML:0000000174\r\n"), std::string::npos);
+    EXPECT_NE(text.find("EndFragment:0000000141\r\n"), std::string::npos);
+    ZRAutoRef<ZRDataRef> document;
+    ASSERT_TRUE(ZRRawClipboardDecodeHTMLFragment(wrapped.Get(), document.Out()));
+    EXPECT_EQ(Text(document.Get()), "<html><body><!--StartFragment -->abc<!--EndFragment --></body></html>");
+
+    const struct {
+        const char* data;
+        const char* document;
+    } cases[] = {
+        {"StartHTML:5\r\n<b>x</b>", ""},                          // no EndHTML
+        {"STARTHTML:27\r\nendhtml:31\r\n<b>x</b>", "b>x<"},       // keys in any case
+        {"StartHTML:27\r\nEndHTML:999\r\n<b>x</b>", "<b>x</b>"},  // the end cut to the data
+        {"StartHTML:30\r\nEndHTML:20\r\n<b>x</b>", ""},           // a start past the end
+        {"StartHTML:x\r\nEndHTML:20\r\n<b>x</b>", ""},            // a value that is no number
+    };
+    for (const auto& c : cases) {
+        ZRAutoRef<ZRDataRef> out;
+        ASSERT_TRUE(ZRRawClipboardDecodeHTMLFragment(Bytes(c.data).Get(), out.Out()));
+        EXPECT_EQ(Text(out.Get()), c.document) << c.data;
+    }
+}
+
+TEST(ClipboardEncodingTest, BitmapsLoseAndRegainTheirFileHeader)
+{
+    ZRAutoRef<ZRDataRef> shortData;
+    ASSERT_TRUE(ZRRawClipboardEncodeBMPForTransfer(Bytes("0123456789").Get(), shortData.Out()));
+    EXPECT_EQ(ZRDataGetLength(shortData.Get()), 0u);
+
+    // A DIB with a 40-byte header, 8 bits and no stated colour count has 256 colours before its
+    // pixels: they start at 14 + 40 + 1024.
+    std::string dib(40 + 1024 + 4, '\0');
+    dib[0] = 40;
+    dib[14] = 8;
+    ZRAutoRef<ZRDataRef> file;
+    ASSERT_TRUE(ZRRawClipboardDecodeTransferredBMP(Bytes(dib).Get(), file.Out()));
+    const std::string bytes = Text(file.Get());
+    ASSERT_EQ(bytes.size(), dib.size() + 14);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    EXPECT_EQ(uint8_t(bytes[2]) | uint8_t(bytes[3]) << 8, int(dib.size() + 14));
+    EXPECT_EQ(uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8, 14 + 40 + 1024);
+    ZRAutoRef<ZRDataRef> back;
+    ASSERT_TRUE(ZRRawClipboardEncodeBMPForTransfer(file.Get(), back.Out()));
+    EXPECT_EQ(Text(back.Get()), dib);
+
+    // A version-5 header without colours, and a DIB too short to read: 138.
+    std::string v5(124 + 4, '\0');
+    v5[0] = char(124);
+    v5[14] = 32;
+    for (const std::string& d : {v5, std::string("abc")}) {
+        ZRAutoRef<ZRDataRef> f;
+        ASSERT_TRUE(ZRRawClipboardDecodeTransferredBMP(Bytes(d).Get(), f.Out()));
+        EXPECT_EQ(uint8_t(Text(f.Get())[10]), 138);
+    }
+}
+
+}  // namespace
