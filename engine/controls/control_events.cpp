@@ -7,6 +7,7 @@
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "objects/object_services.h"
+#include "library/drag_and_drop.h"
 #include "objects/rectangle.h"
 #include "runtime/engine_names.h"
 
@@ -96,7 +97,7 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
     const bool inside = ZRRectangleContainsPoint(GetRect(), x, y);
     const bool pressed = GetState(kZRControlStatePressed);
     if ((inside || pressed) && (ZRmousecontrol.Get() == this || tool == kToolPointer))
-        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
+        SendPointMessage(ZRDragAndDropIsRunning() ? ZREngineName<"dragMove">() : ZREngineName<"mouseMove">(), x, y);
     if (tool == kToolBrowse || tool == kToolHelp || tool == kToolPointer)
         return pressed || inside;
     if (IsCreationTool(tool))
@@ -130,7 +131,10 @@ void ZRControl::SetMouseControl()
     if (current != nullptr && current != this)
         LeaveMouseControl();
     const ZRObjectHandle self(this);
-    SendMessage(ZREngineName<"mouseEnter">());
+    if (ZRDragAndDropIsRunning())
+        ZRDragAndDropEnter(this);
+    else
+        SendMessage(ZREngineName<"mouseEnter">());
     if (self.IsValid())
         ZRmousecontrol.Assign(this);
 }
@@ -139,7 +143,9 @@ void ZRControl::LeaveMouseControl()
 {
     const ZRObjectHandle held(ZRmousecontrol);
     ZRmousecontrol.Clear();
-    if (ZRObject* control = held.Get())
+    if (ZRDragAndDropIsRunning())
+        ZRDragAndDropLeave(held.Get());
+    else if (ZRObject* control = held.Get())
         control->SendMessage(ZREngineName<"mouseLeave">());
 }
 

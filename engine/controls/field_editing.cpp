@@ -450,10 +450,15 @@ void ZRField::RunAction(uint32_t action, ZRStringRef text)
         SelectRange(0, CountTextLength(0) - 1);
         break;
     case kCut:
+        CutSelectionToClipboard();
+        break;
     case kCopy:
+        CopySelectionToClipboard();
+        break;
     case kPaste:
+        PasteFromClipboard();
+        break;
     case kNothing:
-        // No clipboard holds field text yet.
         break;
     default:
         MoveInsertion(action);

@@ -11,6 +11,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "library/drag_and_drop.h"
 #include "library/object_resolvers.h"
 #include "objects/object.h"
 #include "objects/object_type.h"
@@ -32,6 +33,9 @@ constexpr uint32_t kMouseControlFunctions[] = {134, 135, 138, 140, 143};
 constexpr uint32_t kSelectedFieldFunctions[] = {194, 195, 197, 199};
 constexpr uint32_t kFunctionFocusedObject = 73;
 constexpr uint32_t kFunctionSelectedImage = 196;
+constexpr uint32_t kFunctionDragDestination = 57;
+constexpr uint32_t kFunctionDragSource = 58;
+constexpr uint32_t kFunctionDropChunk = 61;
 
 template <size_t N>
 bool IsAmong(uint32_t code, const uint32_t (&codes)[N])
@@ -62,7 +66,12 @@ bool ResolveFunction(ZRExecContext& ctxt, uint32_t code, ZRObjectTarget& out)
         return ZRInterfaceResolveFocusedObject(ctxt, out);
     if (code == kFunctionSelectedImage)
         return ZRInterfaceResolveSelectedImage(ctxt, out);
-    // Drag and drop have no objects to name yet.
+    if (code == kFunctionDragSource)
+        return ZRPasteboardResolveDragSource(ctxt, out);
+    if (code == kFunctionDragDestination)
+        return ZRPasteboardResolveDragDestination(ctxt, out);
+    if (code == kFunctionDropChunk)
+        return ZRPasteboardResolveDropField(ctxt, out);
     out.Clear();
     return ctxt.ThrowError(kErrorNoObject);
 }

@@ -6,6 +6,7 @@
 #include "exec/message_path.h"
 #include "objects/card_history.h"
 #include "render/screen_update.h"
+#include "runtime/clipboard.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
@@ -87,7 +88,9 @@ void ZRResetInterfaceState(bool endOfRun)
     ZRdragspeed = 0;
     ZRdynamiccard.Clear();
     ZRdynamicpath = false;
-    ZRclipboardlocks = 0;
+    // The locks a script left go with it, so that what it changed reaches the platform.
+    for (; ZRclipboardlocks > 0; --ZRclipboardlocks)
+        ZRClipboard::System().Unlock();
     ZRexittotop = false;
 }
 

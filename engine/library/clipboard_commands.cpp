@@ -1,6 +1,6 @@
-// Copying, cutting and pasting objects. The clipboard is the engine's own (there is no system
-// clipboard without a screen), so locking it cannot fail and what is stored is there at once;
-// what can fail is making the pickle, which is error 1.
+// Copying, cutting and pasting field text and objects through the system clipboard. Objects go
+// as one object pickle (error 1 when it cannot be made); a single image also goes as its picture,
+// for programs that paste pictures.
 #include "library/clipboard_commands.h"
 
 #include <new>
@@ -11,7 +11,9 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
-#include "library/global_properties.h"
+#include "controls/field.h"
+#include "controls/image.h"
+#include "library/object_resolvers.h"
 #include "library/object_commands.h"
 #include "mode/object_pickle.h"
 #include "objects/card.h"
@@ -21,6 +23,7 @@
 #include "objects/object_target.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
+#include "runtime/clipboard.h"
 #include "runtime/engine_names.h"
 
 namespace {
@@ -49,12 +52,36 @@ bool StoreObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t c
         ctxt.ThrowError(kErrorNoPickle);
         return false;
     }
-    if (!ZRPasteboardStoreObjects(data.Get())) {
-        ZRErrorReset();
+    ZRClipboard& board = ZRClipboard::System();
+    if (!board.Lock()) {
+        board.Unlock();
+        ctxt.SetResultToCString("unable to write to clipboard");
+        return false;
+    }
+    board.Clear();
+    bool stored = board.AddObjects(data.Get());
+    if (stored && count == 1 && objects[0].GetObject() != nullptr &&
+        objects[0].GetObject()->GetType() == kZRObjectTypeImage) {
+        ZRAutoRef<ZRDataRef> picture;
+        if (static_cast<ZRImage*>(objects[0].GetObject())->CopyText(picture.Out()) &&
+            ZRDataGetLength(picture.Get()) != 0)
+            board.AddImage(picture.Get());
+    }
+    const bool pushed = board.Unlock();
+    ZRErrorReset();
+    if (!stored || !pushed) {
         ctxt.SetResultToCString("unable to write to clipboard");
         return false;
     }
     return true;
+}
+
+// The active field with a selection, or null.
+ZRField* SelectingField()
+{
+    auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get());
+    uint32_t start, end;
+    return field != nullptr && field->GetSelectedRange(&start, &end) && start != end ? field : nullptr;
 }
 
 void CopyObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count, bool cut)
@@ -65,6 +92,13 @@ void CopyObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t co
 
 void CopySelection(ZRExecContext& ctxt, bool cut)
 {
+    if (ZRField* field = SelectingField()) {
+        if (cut)
+            field->CutSelectionToClipboard();
+        else
+            field->CopySelectionToClipboard();
+        return;
+    }
     std::vector<ZRObjectTarget> objects;
     ZRObjectHandle primaryStack;
     try {
@@ -207,9 +241,21 @@ void ZRPasteboardExecCutObjects(ZRExecContext& ctxt, const ZRObjectTarget* objec
     CopyObjects(ctxt, objects, count, true);
 }
 
-void ZRPasteboardEvalNoDragAndDrop(ZRExecContext&, ZRStringRef& r)
+void ZRPasteboardExecCopyTextChunk(ZRExecContext&, ZRObject* object, uint32_t partId, uint32_t start, uint32_t end,
+                                   bool cut)
 {
-    r = ZRRetain(kZREmptyString);
+    auto* field = dynamic_cast<ZRField*>(object);
+    if (field == nullptr || field->GetOpenCount() == 0)
+        return;
+    auto* stack = dynamic_cast<ZRStack*>(field->GetStack().Get());
+    ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr || (partId != 0 && partId != card->GetId()))
+        return;
+    field->SelectRange(start, end);
+    if (cut)
+        field->CutSelectionToClipboard();
+    else
+        field->CopySelectionToClipboard();
 }
 
 void ZRPasteboardExecPaste(ZRExecContext& ctxt)

@@ -26,6 +26,7 @@
 #include "library/crypto.h"
 #include "library/debugging.h"
 #include "library/dialogs.h"
+#include "library/drag_and_drop.h"
 #include "library/files.h"
 #include "library/font_queries.h"
 #include "library/interface_settings.h"
@@ -34,6 +35,7 @@
 #include "library/network.h"
 #include "library/network_interfaces.h"
 #include "library/numeric.h"
+#include "library/pasteboard.h"
 #include "library/object_resolvers.h"
 #include "library/runtime_info.h"
 #include "library/runtime_settings.h"
@@ -610,57 +612,41 @@ void GetPrintRect(ZRExecContext&, Target, ZRRectangle& value)
     value = {72, 72, 468, 648};
 }
 
-// --- The pasteboards. Without a screen there is no system clipboard or drag: each board is the
-// engine's own, holding what scripts put there by format key ("text" when no key is given).
-enum Board { kClipboard, kDragBoard };
-ZRArrayRef s_boards[2] = {nullptr, nullptr};
-
-void FailQuietly(ZRExecContext& ctxt)
-{
-    ZRErrorReset();
-    ctxt.SetStatus(kZRExecStatusError);
-}
-
-bool BoardKey(Target target, ZRAutoRef<ZRNameRef>& key)
-{
-    if (target.key != nullptr) {
-        key = ZRAutoRef<ZRNameRef>(ZRRetain(target.key));
-        return true;
-    }
-    return ZRNameCreateWithNativeChars("text", 4, key.Out());
-}
-template <Board Which>
+// --- The pasteboards.
+template <ZRPasteboardView View, bool DragBoard>
 void GetBoardData(ZRExecContext& ctxt, Target target, ZRValueRef& value)
 {
-    value = nullptr;
-    ZRAutoRef<ZRNameRef> key;
-    ZRValueRef stored = nullptr;
-    if (!BoardKey(target, key))
-        return FailQuietly(ctxt);
-    if (s_boards[Which] != nullptr && ZRArrayFetchValue(s_boards[Which], false, key.Get(), &stored))
-        value = ZRValueRetain(stored);
+    ZRPasteboardGetData(ctxt, View, DragBoard, target.key, value);
 }
-template <Board Which>
+template <ZRPasteboardView View, bool DragBoard>
 void SetBoardData(ZRExecContext& ctxt, Target target, ZRValueRef value)
 {
-    ZRAutoRef<ZRNameRef> key;
-    if (!BoardKey(target, key) || (s_boards[Which] == nullptr && !ZRArrayCreateMutable(&s_boards[Which])))
-        return FailQuietly(ctxt);
-    const bool done = value == nullptr ? ZRArrayRemoveValue(s_boards[Which], false, key.Get())
-                                       : ZRArrayStoreValue(s_boards[Which], false, key.Get(), value);
-    if (!done)
-        FailQuietly(ctxt);
+    ZRPasteboardSetData(ctxt, View, DragBoard, target.key, value);
 }
 // The drop is accepted while the drag action is not "none"; accepting it asks for a copy.
-using DragActionSlot = Slot<kZRPropertyDragAction, uint32_t, 0>;
-constexpr uint32_t kDragActionCopy = 2;
 void GetAcceptDrop(ZRExecContext&, Target, bool& value)
 {
-    value = DragActionSlot::value != 0;
+    value = ZRDragAndDropGetAction() != kZRDragActionNone;
 }
 void SetAcceptDrop(ZRExecContext&, Target, bool value)
 {
-    DragActionSlot::value = value ? kDragActionCopy : 0;
+    ZRDragAndDropSetAction(value ? kZRDragActionCopy : kZRDragActionNone);
+}
+void GetDragAction(ZRExecContext&, Target, uint32_t& value)
+{
+    value = ZRDragAndDropGetAction();
+}
+void SetDragAction(ZRExecContext&, Target, uint32_t value)
+{
+    ZRDragAndDropSetAction(value);
+}
+void GetAllowableDragActions(ZRExecContext&, Target, uint32_t& value)
+{
+    value = ZRDragAndDropGetAllowableActions();
+}
+void SetAllowableDragActions(ZRExecContext&, Target, uint32_t value)
+{
+    ZRDragAndDropSetAllowableActions(value);
 }
 // The offset counts only while there is a drag image; setting no offset keeps the one there is.
 ZRPoint s_dragImageOffset = {0, 0};
@@ -676,18 +662,6 @@ void SetDragImageOffset(ZRExecContext&, Target, const ZRPoint* value)
     if (value != nullptr)
         s_dragImageOffset = *value;
 }
-void GetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef& value)
-{
-    constexpr ZRScriptErrorCode kErrorNeedsKey = 874;
-    value = nullptr;
-    ctxt.ThrowError(kErrorNeedsKey);
-}
-void SetFullDataWithoutKey(ZRExecContext& ctxt, Target, ZRValueRef)
-{
-    constexpr ZRScriptErrorCode kErrorNeedsKey = 874;
-    ctxt.ThrowError(kErrorNeedsKey);
-}
-
 // --- Debugging settings.
 void GetTraceUntil(ZRExecContext&, Target, uint32_t& value)
 {
@@ -796,11 +770,11 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyRecordFormat, kZRPropertyTypeCustom, GetRecordFormat, SetRecordFormat, &kRecordFormat),
     Row(kZRPropertyRecordCompression, kZRPropertyTypeString, GetFourCharacters<ZRrecordcompression>, SetFourCharacters<ZRrecordcompression>),
     Row(kZRPropertyRecordInput, kZRPropertyTypeString, GetFourCharacters<ZRrecordinput>, SetFourCharacters<ZRrecordinput>),
-    Row(kZRPropertyDragAction, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyDragAction, 0>, SetStoredNumber<kZRPropertyDragAction, 0>, &kZRVocabularyDragAction),
+    Row(kZRPropertyDragAction, kZRPropertyTypeEnum, GetDragAction, SetDragAction, &kZRVocabularyDragAction),
     Row(kZRPropertyAcceptDrop, kZRPropertyTypeBool, GetAcceptDrop, SetAcceptDrop),
     Row(kZRPropertyDragImage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyDragImage, 0>, SetStoredNumber<kZRPropertyDragImage, 0>),
     Row(kZRPropertyDragImageOffset, kZRPropertyTypeOptionalPoint, GetDragImageOffset, SetDragImageOffset),
-    Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetStoredNumber<kZRPropertyAllowableDragActions, 1>, SetStoredNumber<kZRPropertyAllowableDragActions, 1>, &kZRVocabularyAllowableDragActions),
+    Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetAllowableDragActions, SetAllowableDragActions, &kZRVocabularyAllowableDragActions),
     Row(kZRPropertyAllowInlineInput, kZRPropertyTypeBool, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),
     Row(kZRPropertyDragDelta, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragdelta>, SetNumber<uint16_t, &ZRdragdelta>),
     Row(kZRPropertyStackFileType, kZRPropertyTypeString, GetStoredText<kZRPropertyStackFileType>, SetStoredText<kZRPropertyStackFileType>),
@@ -969,18 +943,18 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyBreakpoints, kZRPropertyTypeString, ZRDebuggingGetBreakpoints, ZRDebuggingSetBreakpoints),
     Row(kZRPropertyWatchedVariables, kZRPropertyTypeString, ZRDebuggingGetWatchedVariables, ZRDebuggingSetWatchedVariables),
     Row(kZRPropertyLogMessage, kZRPropertyTypeString, ZRDebuggingGetLogMessage, ZRDebuggingSetLogMessage),
-    Keyed(kZRPropertyClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
-    Keyed(kZRPropertyDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
-    Row(kZRPropertyClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
-    Row(kZRPropertyDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
-    Keyed(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
-    Row(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
-    Keyed(kZRPropertyRawDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
-    Row(kZRPropertyRawDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
-    Keyed(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetBoardData<kClipboard>, SetBoardData<kClipboard>),
-    Row(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
-    Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kDragBoard>, SetBoardData<kDragBoard>),
-    Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetFullDataWithoutKey, SetFullDataWithoutKey),
+    Keyed(kZRPropertyClipboardData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewLegacy, false>, SetBoardData<kZRPasteboardViewLegacy, false>),
+    Keyed(kZRPropertyDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewLegacy, true>, SetBoardData<kZRPasteboardViewLegacy, true>),
+    Row(kZRPropertyClipboardData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewLegacy, false>, SetBoardData<kZRPasteboardViewLegacy, false>),
+    Row(kZRPropertyDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewLegacy, true>, SetBoardData<kZRPasteboardViewLegacy, true>),
+    Keyed(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewRaw, false>, SetBoardData<kZRPasteboardViewRaw, false>),
+    Row(kZRPropertyRawClipboardData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewRaw, false>, SetBoardData<kZRPasteboardViewRaw, false>),
+    Keyed(kZRPropertyRawDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewRaw, true>, SetBoardData<kZRPasteboardViewRaw, true>),
+    Row(kZRPropertyRawDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewRaw, true>, SetBoardData<kZRPasteboardViewRaw, true>),
+    Keyed(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewFull, false>, SetBoardData<kZRPasteboardViewFull, false>),
+    Row(kZRPropertyFullClipboardData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewFull, false>, SetBoardData<kZRPasteboardViewFull, false>),
+    Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewFull, true>, SetBoardData<kZRPasteboardViewFull, true>),
+    Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewFull, true>, SetBoardData<kZRPasteboardViewFull, true>),
     Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, ZRDialogsGetColorDialogColors, ZRDialogsSetColorDialogColors),
     Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1>, SetPixelScale),
     Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
@@ -1106,57 +1080,3 @@ bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text)
     return true;
 }
 
-void ZRPasteboardEvalKeys(ZRExecContext& ctxt, bool dragBoard, ZRStringRef* out)
-{
-    ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
-    ZRArraysEvalKeys(ctxt, board != nullptr ? board : kZREmptyArray, out);
-}
-
-bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key)
-{
-    ZRArrayRef board = s_boards[dragBoard ? kDragBoard : kClipboard];
-    ZRValueRef stored;
-    return board != nullptr && ZRArrayFetchValue(board, false, key, &stored);
-}
-
-ZRDataRef ZRPasteboardPeekObjects()
-{
-    ZRValueRef stored;
-    if (s_boards[kClipboard] == nullptr ||
-        !ZRArrayFetchValue(s_boards[kClipboard], false, ZREngineName<"objects">(), &stored) ||
-        ZRValueGetTypeCode(stored) != kZRValueTypeCodeData)
-        return nullptr;
-    return static_cast<ZRDataRef>(stored);
-}
-
-bool ZRPasteboardStoreObjects(ZRDataRef pickle)
-{
-    ZRArrayRef board;
-    if (!ZRArrayCreateMutable(&board))
-        return false;
-    if (!ZRArrayStoreValue(board, false, ZREngineName<"objects">(), pickle)) {
-        ZRValueRelease(board);
-        return false;
-    }
-    if (s_boards[kClipboard] != nullptr)
-        ZRValueRelease(s_boards[kClipboard]);
-    s_boards[kClipboard] = board;
-    return true;
-}
-
-void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r)
-{
-    static constexpr const char* kKinds[] = {"text", "image", "files", "private", "objects"};
-    const char* answer = "empty";
-    for (const char* kind : kKinds) {
-        ZRAutoRef<ZRNameRef> key;
-        if (!ZRNameCreateWithNativeChars(kind, uint32_t(std::strlen(kind)), key.Out()))
-            return FailQuietly(ctxt);
-        if (ZRPasteboardHasKey(false, key.Get())) {
-            answer = kind;
-            break;
-        }
-    }
-    if (!ZRStringCreateWithCString(answer, &r))
-        FailQuietly(ctxt);
-}

@@ -20,6 +20,7 @@
 #include "objects/stack.h"
 #include "render/screen_update.h"
 #include "render/visual_effect.h"
+#include "runtime/clipboard.h"
 #include "runtime/globals.h"
 #include "runtime/object_move.h"
 #include "runtime/ui_context.h"
@@ -381,12 +382,16 @@ void ZRRuntimeExecUnlockMessages(ZRExecContext&)
 
 void ZRPasteboardExecLockClipboard(ZRExecContext&)
 {
-    if (ZRclipboardlocks < UINT16_MAX)
-        ++ZRclipboardlocks;
+    if (ZRclipboardlocks == UINT16_MAX)
+        return;
+    ++ZRclipboardlocks;
+    ZRClipboard::System().Lock();
 }
 
 void ZRPasteboardExecUnlockClipboard(ZRExecContext&)
 {
-    if (ZRclipboardlocks > 0)
-        --ZRclipboardlocks;
+    if (ZRclipboardlocks == 0)
+        return;
+    --ZRclipboardlocks;
+    ZRClipboard::System().Unlock();
 }

@@ -18,6 +18,7 @@
 #include "foundation/error.h"
 #include "foundation/native_charset.h"
 #include "foundation/string.h"
+#include "library/drag_and_drop.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -238,11 +239,14 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
         ZRmousey = start.y;
         ZRbuttonstate = ButtonBit(button);
         stack->MouseMove(start.x, start.y);
+        ZRDragAndDropResetForPress(start.x, start.y);
         if (target.IsValid())
             stack->MouseDown(button);
         if (ZRdragspeed == 0) {
             ZRmousex = end.x;
             ZRmousey = end.y;
+            if (target.IsValid())
+                ZRDragAndDropFollowPress(stack, button, end.x, end.y);
             if (target.IsValid())
                 stack->MouseMove(end.x, end.y);
         } else {
@@ -277,11 +281,14 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
                     current = next;
                     ZRmousex = current.x;
                     ZRmousey = current.y;
-                    stack->MouseMove(current.x, current.y);
+                    ZRDragAndDropFollowPress(stack, button, current.x, current.y);
+                    if (target.IsValid())
+                        stack->MouseMove(current.x, current.y);
                 }
             }
         }
-        if (target.IsValid())
+        // A drag-and-drop that the press started takes the release as its drop.
+        if (!ZRDragAndDropRelease(stack) && target.IsValid())
             stack->MouseUp(button, false);
     }
     if (aborted)

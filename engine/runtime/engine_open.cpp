@@ -39,6 +39,7 @@
 #include "objects/selected_list.h"
 #include "objects/stack_list.h"
 #include "objects/undo_list.h"
+#include "runtime/clipboard.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
@@ -301,7 +302,8 @@ int32_t ZREngineClose()
     ZRRegexCacheClear();
     ZRStringsClearOffsetMark();
     ZRVisualEffectQueueClear();
-    // The raw clipboards go here.
+    // The clipboards let the platform keep their data, then go.
+    ZRClipboardsFinalize();
     ZREngineReleaseGlobal(ZRvideoclipplayer);
     ZREngineReleaseGlobal(ZRfiletype);
     ZREngineReleaseGlobal(ZRstackfiletype);

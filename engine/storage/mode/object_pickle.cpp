@@ -7,6 +7,7 @@
 #include <new>
 
 #include "controls/button.h"
+#include "controls/control.h"
 #include "controls/field.h"
 #include "fields/styled_text.h"
 #include "foundation/data.h"
@@ -70,7 +71,7 @@ private:
 };
 
 // A new object for a record tag, owned by parent's tree once loaded; null for a kind without a
-// class (controls, clips and widgets cannot be read back yet).
+// class (clips and widgets cannot be read back yet).
 ZRObject* MakeObject(uint8_t tag, ZRObject* target)
 {
     switch (tag) {
@@ -98,7 +99,13 @@ ZRObject* MakeObject(uint8_t tag, ZRObject* target)
             carrier->SetParent(target);
         return carrier;
     }
-    default: return nullptr;
+    default: {
+        // A control is read in its stack, as a card's controls are.
+        ZRControl* control = ZRControlCreateForRecord(tag);
+        if (control != nullptr && target != nullptr)
+            control->SetParent(target->GetStack().Get());
+        return control;
+    }
     }
 }
 

@@ -268,9 +268,12 @@ void ZRCopyStatement::Exec(ZRExecContext& ctxt)
         ctxt.ThrowError(kErrorCopyTextTarget);
         return;
     }
-    // A field's text range would go to the clipboard as styled text, which needs field text.
-    ctxt.ThrowError(target.object.GetObject()->GetType() == kZRObjectTypeField ? kErrorCopyTextTarget
-                                                                                : kErrorNotFieldOrButton);
+    if (target.object.GetObject()->GetType() != kZRObjectTypeField) {
+        ctxt.ThrowError(kErrorNotFieldOrButton);
+        return;
+    }
+    ZRPasteboardExecCopyTextChunk(ctxt, target.object.GetObject(), target.object.part, target.text.start,
+                                  target.text.finish, IsCut());
 }
 
 void ZRCopyStatement::CopyObjects(ZRExecContext& ctxt)

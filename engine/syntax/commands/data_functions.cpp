@@ -9,6 +9,7 @@
 #include "library/arrays.h"
 #include "library/global_properties.h"
 #include "library/numeric.h"
+#include "library/pasteboard.h"
 #include "syntax/expression_parser.h"
 #include "syntax/keyword_table.h"
 #include "syntax/script_point.h"
@@ -81,10 +82,10 @@ void ZRKeysFunction::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     ZRAutoRef<ZRArrayRef> array;
     ZRAutoRef<ZRStringRef> keys;
     if (m_array == nullptr) {
-        // dragData and rawDragData and fullDragData name the drag board, the others the clipboard.
-        const bool dragBoard = m_pasteboardWord == kPasteboardWords[0] || m_pasteboardWord == kPasteboardWords[3] ||
-                               m_pasteboardWord == kPasteboardWords[5];
-        ZRPasteboardEvalKeys(ctxt, dragBoard, keys.Out());
+        ZRPasteboardView view = kZRPasteboardViewLegacy;
+        bool dragBoard = false;
+        ZRPasteboardWordView(m_pasteboardWord, &view, &dragBoard);
+        ZRPasteboardEvalKeys(ctxt, view, dragBoard, keys.Out());
         if (!ctxt.HasError())
             ZRExecValueSetWithValueRef(out, keys.Take());
         return;

@@ -16,6 +16,7 @@
 #include "library/clipboard_commands.h"
 #include "library/crypto.h"
 #include "library/digests.h"
+#include "library/drag_and_drop.h"
 #include "library/files.h"
 #include "library/filters.h"
 #include "library/font_queries.h"
@@ -24,6 +25,7 @@
 #include "library/multimedia.h"
 #include "library/network.h"
 #include "library/numeric.h"
+#include "library/pasteboard.h"
 #include "library/object_queries.h"
 #include "library/pointer_and_screen.h"
 #include "library/runtime_info.h"
@@ -77,9 +79,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {51, ZRFunctionResult::kString, {}},  // dateformat
     {55, ZRFunctionResult::kDouble, {ZRFilesEvalDiskSpace}},  // diskspace
     {56, ZRFunctionResult::kString, {ZRNetworkEvalDNSServers}},  // dnsservers
-    {57, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dragdestination
-    {58, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dragsource
-    {61, ZRFunctionResult::kString, {ZRPasteboardEvalNoDragAndDrop}},  // dropchunk
+    {57, ZRFunctionResult::kString, {ZRPasteboardEvalDragDestination}},  // dragdestination
+    {58, ZRFunctionResult::kString, {ZRPasteboardEvalDragSource}},  // dragsource
+    {61, ZRFunctionResult::kString, {ZRPasteboardEvalDropChunk}},  // dropchunk
     {63, ZRFunctionResult::kName, {ZRRuntimeEvalEnvironment}},  // environment
     {73, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalFocusedObject>}},  // focusedobject
     {79, ZRFunctionResult::kString, {ZRFieldEvalFoundChunk}},  // foundchunk

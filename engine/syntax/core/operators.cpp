@@ -3,6 +3,7 @@
 // and text results allocate. The bodies are the script library's (engine/library).
 #include "syntax/operators.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -25,6 +26,7 @@
 #include "library/numeric.h"
 #include "library/object_queries.h"
 #include "library/operators.h"
+#include "library/pasteboard.h"
 #include "library/string_operators.h"
 #include "objects/number_format.h"
 #include "syntax/script_point.h"
@@ -1098,13 +1100,15 @@ void ZRIsOperator::Eval(ZRExecContext& ctxt, ZRExecValue& out)
     }
     default: {
         // 9 to 20: among the keys of a board's data, in the order of kKeyedDataProperties, each
-        // relation followed by its negation. The drag data words are the first, fourth and sixth.
-        const uint32_t word = (m_relation - 9u) / 2;
-        const bool dragBoard = word == 0 || word == 3 || word == 5;
+        // relation followed by its negation.
+        static constexpr uint32_t kWords[] = {118, 123, 736, 737, 738, 739};
+        ZRPasteboardView view = kZRPasteboardViewLegacy;
+        bool dragBoard = false;
+        ZRPasteboardWordView(kWords[std::min((m_relation - 9u) / 2, 5u)], &view, &dragBoard);
         ZRAutoRef<ZRNameRef> key;
         if (!ctxt.EvalExprAsName(m_right, 268, key.Out()))
             return;
-        SetBool(ctxt, ZRPasteboardHasKey(dragBoard, key.Get()) == (m_relation % 2 == 1), out);
+        SetBool(ctxt, ZRPasteboardHasKey(view, dragBoard, key.Get()) == (m_relation % 2 == 1), out);
         return;
     }
     }

@@ -125,6 +125,10 @@ public:
     void SendNewMessage();
     // Clears the ids of the control and of every control it holds.
     void ClearIds();
+    // A control read back from the clipboard joins the current card of the default stack with new
+    // ids (its own and its members'), where it was, and is sent its "new" message. Nothing in a
+    // stack that cannot be modified: the control is then left without an owner.
+    void Paste() override;
 
     // --- Keyboard and mouse (controls/control_events.cpp). Messages go to the control itself.
     // "focusIn" / "focusOut" as the focus arrives (only with traversalOn) and leaves.

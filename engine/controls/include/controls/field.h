@@ -288,6 +288,25 @@ public:
     // Marks the text changed and sends "textChanged" (nothing from inside its own handler).
     ZRExecStatus SignalTextChanged();
 
+    // --- The clipboard and dropped text (controls/field_clipboard.cpp).
+    // The range [start, end) of the text on display as a styled-text pickle; false when memory
+    // runs out (out-of-memory pending).
+    bool CopyRangeAsStyledText(uint32_t start, uint32_t end, ZRDataRef* out);
+    // Copies the selection to the clipboard as styled text (with its RTF, HTML and plain forms);
+    // cutting then deletes it as an undoable edit. False when nothing is selected or stored, or,
+    // for a cut, when the text is locked.
+    bool CopySelectionToClipboard();
+    bool CutSelectionToClipboard();
+    // Puts the clipboard's text, styled when it has styles, in place of the selection as one
+    // undoable edit and leaves the insertion point after it. False for a locked field or stack,
+    // or when the clipboard holds no text.
+    bool PasteFromClipboard();
+    // Puts paragraphs in place of [start, end) of the text on display, undoably; *outLength gets
+    // the length of what went in.
+    bool InsertParagraphsAt(uint32_t start, uint32_t end, ZRParagraphList paragraphs, uint32_t* outLength);
+    // Whether the text can change: not locked, and the stack can be modified.
+    bool CanEditText();
+
 private:
     // The lines of the paragraphs that meet the clip (card coordinates).
     void DrawLines(ZRContext& context, const ZRRectangle& clip);

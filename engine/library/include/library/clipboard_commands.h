@@ -1,6 +1,6 @@
-// The bodies of "copy", "cut" and "paste": objects go to the clipboard as an object pickle and
-// come back from it as new objects. Without field text or paint images, the selection that is
-// copied is always the object selection.
+// The bodies of "copy", "cut" and "paste": field text goes to the clipboard as styled text, objects
+// as an object pickle, and both come back from it (text into the focused field, objects and
+// pictures onto the current card).
 #pragma once
 #include <cstdint>
 
@@ -10,7 +10,8 @@ class ZRExecContext;
 class ZRObject;
 struct ZRObjectTarget;
 
-// "copy" and "cut" with no target: the selected objects whose stacks let scripts at their content
+// "copy" and "cut" with no target: the selection of the active field when it has one; else the
+// selected objects whose stacks let scripts at their content
 // (each with the current card of its stack); the others leave "can't cut object (stack is
 // password protected)" in the result. Cut then deletes what it copied, and the selection ends.
 // Nothing selected: nothing happens.
@@ -26,9 +27,10 @@ void ZRPasteboardExecCutObjects(ZRExecContext& ctxt, const ZRObjectTarget* objec
 // locked destination)" in the result.
 void ZRPasteboardExecPaste(ZRExecContext& ctxt);
 
-// dragSource, dragDestination and dropChunk: what a running drag-and-drop operation drags, where
-// to and where its text would land. Without a screen no such operation runs, so each is empty.
-void ZRPasteboardEvalNoDragAndDrop(ZRExecContext& ctxt, ZRStringRef& r);
+// "copy" and "cut" of a character range of a field: only for an open field and a chunk of its
+// stack's current card (part 0: any); the range is selected, then copied or cut as the selection.
+void ZRPasteboardExecCopyTextChunk(ZRExecContext& ctxt, ZRObject* field, uint32_t partId, uint32_t start, uint32_t end,
+                                   bool cut);
 
 // "copy" and "cut" "to" a container: a card goes into a stack (after that stack's current card),
 // and cut then deletes the original as "delete" does. Every object is checked against the

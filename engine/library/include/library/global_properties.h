@@ -24,17 +24,3 @@ void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& va
 // Stores text (copied) as "httpProxy": start-up takes it from the user's Internet settings.
 // False with out-of-memory pending.
 bool ZRGlobalPropertiesSetHTTPProxy(ZRStringRef text);
-
-// The engine's own clipboard (dragBoard false) and drag board, as scripts filled them through the
-// clipboard and drag data properties (each board serves its plain, raw and full forms): the keys,
-// one a line, and whether a key is among them.
-void ZRPasteboardEvalKeys(ZRExecContext& ctxt, bool dragBoard, ZRStringRef* out);
-bool ZRPasteboardHasKey(bool dragBoard, ZRNameRef key);
-// The object pickle on the engine's clipboard (borrowed), or null when it holds none.
-ZRDataRef ZRPasteboardPeekObjects();
-// Empties the engine's clipboard and puts the pickle (retained) on it as its objects. False with
-// out-of-memory pending.
-bool ZRPasteboardStoreObjects(ZRDataRef pickle);
-// the clipboard: the main kind of what the engine's clipboard holds ("text", "image", "files",
-// "private" or "objects", the first present in that order), or "empty".
-void ZRPasteboardEvalClipboard(ZRExecContext& ctxt, ZRStringRef& r);

@@ -165,10 +165,11 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the securityPermissions to \"disk\"\n probe \"x\"", "x"},
         {"probe the clipboardData[empty]", ""},
         {"probe the clipboardData", ""},
-        // Without a screen each board is the engine's own and keeps what scripts put there.
-        {"set the clipboardData[\"html\"] to \"<b>\"\n probe the clipboardData[\"HTML\"]", "<b>"},
+        // Keys ignore case; text set without a key is the text, and the drag board is a board of its
+        // own, whose raw view reads while the drag board is locked (always).
+        {"set the clipboardData[\"text\"] to \"<b>\"\n probe the clipboardData[\"TEXT\"]", "<b>"},
         {"set the clipboardData to \"hi\"\n probe the clipboardData[\"text\"] & \"/\" & the dragData", "hi/"},
-        {"set the dragData to \"d\"\n probe the dragData & the rawDragData[\"text\"]", "dd"},
+        {"set the dragData to \"d\"\n probe the dragData & the rawDragData[\"CF_TEXT\"]", "dd"},
         {"probe the effective lockScreen = the lockScreen", "true"},
         {"probe the logMessage", "log"},
         {"set the logMessage to \"note\"\n probe the logMessage", "note"},

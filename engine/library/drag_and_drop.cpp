@@ -1,0 +1,384 @@
+// Drag and drop inside the engine, over the drag board. Every message may run a handler that
+// deletes the source or the destination, so each is looked at again through its handle after each
+// message.
+#include "library/drag_and_drop.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "controls/control.h"
+#include "controls/field.h"
+#include "exec/exec_context.h"
+#include "fields/paragraph.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "library/object_resolvers.h"
+#include "objects/card.h"
+#include "objects/object_target.h"
+#include "objects/stack.h"
+#include "runtime/clipboard.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+
+ZRObjectHandle ZRdragsource;
+ZRObjectHandle ZRdragdestination;
+ZRObjectHandle ZRdropfield;
+
+namespace {
+
+uint32_t s_action = kZRDragActionNone;
+uint32_t s_allowable = 1u << 0;  // move
+bool s_running = false;
+bool s_attempted = false;
+bool s_sourceDragsText = false;
+bool s_destinationTakesText = false;
+int16_t s_pressX = 0;
+int16_t s_pressY = 0;
+
+ZRField* AsField(ZRObject* object)
+{
+    return object != nullptr && object->GetType() == kZRObjectTypeField ? static_cast<ZRField*>(object) : nullptr;
+}
+
+bool IsHandled(ZRExecStatus status)
+{
+    return status == kZRExecStatusNormal;
+}
+
+// The index of the text on display nearest to a card point.
+uint32_t IndexAtPoint(ZRField* field, int16_t x, int16_t y)
+{
+    ZRParagraphList* paragraphs = field->GetParagraphs(0);
+    if (paragraphs == nullptr || paragraphs->empty() || !field->LayoutAll(false)) {
+        ZRErrorReset();
+        return 0;
+    }
+    const uint16_t fixed = field->GetFixedLineHeight();
+    const float localY = float(y - field->GetTextOriginY());
+    uint32_t base = 0;
+    for (size_t i = 0; i < paragraphs->size(); ++i) {
+        const ZRParagraph& paragraph = *(*paragraphs)[i];
+        const int32_t top = field->GetParagraphY(i);
+        const bool last = i + 1 == paragraphs->size();
+        if (!last && localY >= float(top + paragraph.GetHeight(fixed))) {
+            base += uint32_t(paragraph.GetLength()) + 1;
+            continue;
+        }
+        if (paragraph.GetLines().empty())
+            return base;
+        const size_t line = paragraph.GetLineAtY(std::max(0.0f, localY - float(top)), fixed);
+        const float lineX = float(x - field->GetTextOriginX()) - paragraph.GetLineOffset(line);
+        return base + uint32_t(std::clamp(paragraph.IndexAtX(line, lineX, false), 0, paragraph.GetLength()));
+    }
+    return base;
+}
+
+// Asks the pressed control to start a drag. A field drags its selection when the press was in
+// it, and a locked field or a control of another kind lets its "dragStart" handler fill the
+// board.
+void StartDrag(ZRObject* control)
+{
+    ZRObjectHandle held(control);
+    ZRField* field = AsField(control);
+    bool inSelection = false;
+    uint32_t start = 0, end = 0;
+    if (field != nullptr && ZRactivefield.Get() == field && field->GetSelectedRange(&start, &end) && start < end) {
+        const uint32_t index = IndexAtPoint(field, s_pressX, s_pressY);
+        inSelection = index >= start && index < end;
+    }
+    if (field != nullptr && !field->GetFlag(kZRFieldFlagLockText) && !inSelection)
+        return;
+    ZRdragsource.Assign(control);
+    const ZRExecStatus status = control->SendMessage(ZREngineName<"dragStart">());
+    if (IsHandled(status) || !inSelection || !held.IsValid())
+        return;
+    ZRAutoRef<ZRDataRef> pickle;
+    const bool stored =
+        field->CopyRangeAsStyledText(start, end, pickle.Out()) && ZRClipboard::Drag().AddStyledText(pickle.Get());
+    ZRErrorReset();
+    s_allowable = stored ? (1u << 0) | (1u << 1) : 0;
+    s_sourceDragsText = stored;
+}
+
+void ClearState()
+{
+    s_running = false;
+    s_sourceDragsText = false;
+    s_destinationTakesText = false;
+    ZRdragsource.Clear();
+    ZRdragdestination.Clear();
+    ZRdropfield.Clear();
+    ZRdropindex = 0;
+    ZRClipboard::Drag().Clear();
+}
+
+// Inserts the drag board's text into the field at the index and selects it.
+void DropTextInto(ZRField* field, uint32_t index)
+{
+    ZRParagraphList paragraphs;
+    uint32_t length = 0;
+    if (!field->CanEditText() || !ZRClipboard::Drag().CopyAsParagraphs(field, &paragraphs) ||
+        !field->InsertParagraphsAt(index, index, std::move(paragraphs), &length)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRObjectHandle held(field);
+    field->SelectRange(index, index + length);
+    if (held.IsValid())
+        field->SignalTextChanged();
+}
+
+void DeleteRange(ZRField* field, uint32_t start, uint32_t end)
+{
+    if (!field->CanEditText())
+        return;
+    field->SetSelectedRange(start, end);
+    ZRObjectHandle held(field);
+    if (field->DeleteSelection(true) && held.IsValid())
+        field->SignalTextChanged();
+}
+
+// The drop inside the field the text came from: outside the selection the text moves (or is
+// copied) there; inside it nothing changes.
+void DropWithinField(ZRField* field)
+{
+    ZRObjectHandle held(field);
+    uint32_t start = 0, end = 0;
+    field->GetSelectedRange(&start, &end);
+    const uint32_t index = ZRdropindex;
+    if (index >= start && index < end) {
+        field->SendMessage(ZREngineName<"dragDrop">());
+        if (held.IsValid())
+            field->SendMessage(ZREngineName<"dragEnd">());
+        return;
+    }
+    if (IsHandled(field->SendMessage(ZREngineName<"dragDrop">())) || !held.IsValid())
+        return;
+    if (!field->CanEditText())
+        return;
+    ZRParagraphList paragraphs;
+    if (!ZRClipboard::Drag().CopyAsParagraphs(field, &paragraphs)) {
+        ZRErrorReset();
+        return;
+    }
+    uint32_t length = 0;
+    if (s_action == kZRDragActionMove) {
+        // The text leaves its place first; a drop after it lands that much earlier.
+        const uint32_t at = index > end ? index - (end - start) : index;
+        if (!field->DeleteSelection(true) || !held.IsValid())
+            return;
+        if (field->InsertParagraphsAt(at, at, std::move(paragraphs), &length))
+            field->SelectRange(at, at + length);
+    } else if (field->InsertParagraphsAt(index, index, std::move(paragraphs), &length)) {
+        field->SelectRange(index, index + length);
+    }
+    ZRErrorReset();
+    if (held.IsValid())
+        field->SignalTextChanged();
+}
+
+void Drop()
+{
+    ZRObjectHandle source(ZRdragsource);
+    ZRObjectHandle destination(ZRdragdestination);
+    if (!destination.IsValid() || s_action == kZRDragActionNone) {
+        if (ZRObject* object = source.Get())
+            object->SendMessage(ZREngineName<"dragEnd">());
+        return;
+    }
+    ZRField* destinationField = AsField(destination.Get());
+    ZRdropfield.Clear();
+    ZRdropindex = 0;
+    if (destinationField != nullptr) {
+        ZRdropfield.Assign(destinationField);
+        if (s_destinationTakesText)
+            ZRdropindex = IndexAtPoint(destinationField, ZRmousex, ZRmousey);
+    }
+    const bool sourceDragsText = s_sourceDragsText && AsField(source.Get()) != nullptr;
+    const bool destinationTakesText = s_destinationTakesText && destinationField != nullptr;
+    if (sourceDragsText && destinationTakesText && source.Get() == destination.Get()) {
+        DropWithinField(destinationField);
+        return;
+    }
+    uint32_t start = 0, end = 0;
+    if (sourceDragsText)
+        AsField(source.Get())->GetSelectedRange(&start, &end);
+    const bool dropHandled = IsHandled(destination.Get()->SendMessage(ZREngineName<"dragDrop">()));
+    if (!dropHandled && destinationTakesText && destination.IsValid())
+        DropTextInto(destinationField, ZRdropindex);
+    bool endHandled = false;
+    if (ZRObject* object = source.Get())
+        endHandled = IsHandled(object->SendMessage(ZREngineName<"dragEnd">()));
+    if (sourceDragsText && !endHandled && source.IsValid() && s_action == kZRDragActionMove)
+        DeleteRange(AsField(source.Get()), start, end);
+}
+
+}  // namespace
+
+bool ZRDragAndDropIsRunning()
+{
+    return s_running;
+}
+
+uint32_t ZRDragAndDropGetAction()
+{
+    return s_action;
+}
+void ZRDragAndDropSetAction(uint32_t action)
+{
+    s_action = action;
+}
+uint32_t ZRDragAndDropGetAllowableActions()
+{
+    return s_allowable;
+}
+void ZRDragAndDropSetAllowableActions(uint32_t actions)
+{
+    s_allowable = actions;
+}
+
+void ZRDragAndDropResetForPress(int16_t x, int16_t y)
+{
+    if (s_running)
+        return;
+    s_action = kZRDragActionNone;
+    s_allowable = 1u << 1;
+    s_attempted = false;
+    s_pressX = x;
+    s_pressY = y;
+    ZRClipboard::Drag().Clear();
+}
+
+void ZRDragAndDropGetPressPoint(int16_t* x, int16_t* y)
+{
+    *x = s_pressX;
+    *y = s_pressY;
+}
+
+bool ZRDragAndDropFollowPress(ZRStack* stack, uint16_t button, int16_t x, int16_t y)
+{
+    if (s_running)
+        return true;
+    if (s_attempted || std::max(std::abs(x - s_pressX), std::abs(y - s_pressY)) < ZRdragdelta)
+        return false;
+    s_attempted = true;
+    ZRCard* card = stack->GetCurrentCard();
+    ZRObject* pressed = ZRmousecontrol.Get();
+    if (card == nullptr || pressed == nullptr)
+        return false;
+    ZRObjectHandle cardHeld(card);
+    StartDrag(pressed);
+    if (ZRClipboard::Drag().IsEmpty() || !ZRdragsource.IsValid()) {
+        ZRdragsource.Clear();
+        ZRClipboard::Drag().Clear();
+        return false;
+    }
+    // The drag takes the mouse from the source: the card forgets the press and the control under
+    // the mouse, which is entered again as a drop target.
+    if (cardHeld.IsValid())
+        card->MouseUp(button, true);
+    if (cardHeld.IsValid())
+        card->MouseLeave();
+    s_running = true;
+    return true;
+}
+
+bool ZRDragAndDropRelease(ZRStack*)
+{
+    if (!s_running)
+        return false;
+    Drop();
+    ClearState();
+    return true;
+}
+
+void ZRDragAndDropEnter(ZRObject* control)
+{
+    s_action = kZRDragActionNone;
+    s_destinationTakesText = false;
+    ZRdragdestination.Assign(control);
+    ZRObjectHandle held(control);
+    const ZRExecStatus status = control->SendMessage(ZREngineName<"dragEnter">());
+    ZRField* field = held.IsValid() ? AsField(control) : nullptr;
+    if (IsHandled(status) || field == nullptr || !field->CanEditText() || !ZRClipboard::Drag().HasTextInAnyForm())
+        return;
+    s_destinationTakesText = true;
+    // A drag of the engine's own copies with Control held, else moves when it may.
+    constexpr uint16_t kControlKey = 2;
+    const bool controlHeld = (ZRmodifierstate & kControlKey) != 0;
+    s_action = !controlHeld && (s_allowable & 1) != 0 ? kZRDragActionMove : kZRDragActionCopy;
+}
+
+void ZRDragAndDropLeave(ZRObject* control)
+{
+    s_action = kZRDragActionNone;
+    s_destinationTakesText = false;
+    ZRdragdestination.Clear();
+    if (control != nullptr)
+        control->SendMessage(ZREngineName<"dragLeave">());
+}
+
+namespace {
+
+void LongIdOf(ZRExecContext& ctxt, ZRObject* object, ZRStringRef& r)
+{
+    if (object == nullptr || !object->CopyLongId(&r)) {
+        ZRErrorReset();
+        r = ZRRetain(kZREmptyString);
+    }
+    (void)ctxt;
+}
+
+}  // namespace
+
+void ZRPasteboardEvalDragSource(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    LongIdOf(ctxt, ZRdragsource.Get(), r);
+}
+
+void ZRPasteboardEvalDragDestination(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    LongIdOf(ctxt, ZRdragdestination.Get(), r);
+}
+
+void ZRPasteboardEvalDropChunk(ZRExecContext& ctxt, ZRStringRef& r)
+{
+    auto* field = AsField(ZRdropfield.Get());
+    if (field == nullptr || !field->DescribeChunk(ctxt, false, ZRdropindex, ZRdropindex, &r)) {
+        ZRErrorReset();
+        r = ZRRetain(kZREmptyString);
+    }
+}
+
+namespace {
+
+bool Resolve(ZRExecContext& ctxt, const ZRObjectHandle& needed, ZRObject* object, ZRObjectTarget& out)
+{
+    constexpr ZRScriptErrorCode kErrorNoObject = 92;
+    out.Clear();
+    if (!needed.IsValid()) {
+        ctxt.ThrowError(kErrorNoObject);
+        return false;
+    }
+    if (object != nullptr)
+        out = ZRObjectTarget(object, 0);
+    return true;
+}
+
+}  // namespace
+
+bool ZRPasteboardResolveDragSource(ZRExecContext& ctxt, ZRObjectTarget& out)
+{
+    return Resolve(ctxt, ZRdragsource, ZRdragsource.Get(), out);
+}
+
+bool ZRPasteboardResolveDragDestination(ZRExecContext& ctxt, ZRObjectTarget& out)
+{
+    return Resolve(ctxt, ZRdragdestination, ZRdragdestination.Get(), out);
+}
+
+bool ZRPasteboardResolveDropField(ZRExecContext& ctxt, ZRObjectTarget& out)
+{
+    return Resolve(ctxt, ZRdragdestination, ZRdropfield.Get(), out);
+}

@@ -1,0 +1,64 @@
+// Drag and drop inside the engine. A press followed by a move of at least dragDelta pixels asks
+// the pressed control to start a drag ("dragStart"); when that leaves data on the drag board, the
+// drag runs: controls the mouse enters, moves over and leaves get "dragEnter", "dragMove" and
+// "dragLeave", a script accepts the drop by setting acceptDrop or dragAction, and the release
+// sends "dragDrop" to the destination and "dragEnd" to the source. Editable fields take dropped
+// text by themselves, and a field's selection drags out as styled text.
+#pragma once
+#include <cstdint>
+
+#include "foundation/types.h"
+#include "objects/object_handle.h"
+
+class ZRExecContext;
+class ZRStack;
+struct ZRObjectTarget;
+
+// The drag actions: none 0, move 1, copy 2, link 4; the allowable actions are a set of them.
+constexpr uint32_t kZRDragActionNone = 0;
+constexpr uint32_t kZRDragActionMove = 1;
+constexpr uint32_t kZRDragActionCopy = 2;
+
+// The object that started the drag, the control under the mouse during it, and the field where
+// dropped text would go (the index there is ZRdropindex of the object lookups).
+extern ZRObjectHandle ZRdragsource;
+extern ZRObjectHandle ZRdragdestination;
+extern ZRObjectHandle ZRdropfield;
+
+// Whether a drag started by the engine is running.
+bool ZRDragAndDropIsRunning();
+
+// The drag action, the allowable actions and the drag image as scripts set them.
+uint32_t ZRDragAndDropGetAction();
+void ZRDragAndDropSetAction(uint32_t action);
+uint32_t ZRDragAndDropGetAllowableActions();
+void ZRDragAndDropSetAllowableActions(uint32_t actions);
+
+// A new press: the drag state starts again (no action, copy only allowed, no image, the drag board
+// empty), remembering where the press was.
+void ZRDragAndDropResetForPress(int16_t x, int16_t y);
+// Where the press of the current gesture was.
+void ZRDragAndDropGetPressPoint(int16_t* x, int16_t* y);
+// The mouse moved to (x, y) with the button held since the press: starts a drag once the move
+// reaches dragDelta. True while a drag runs (the caller then hands the move to the stack as usual,
+// which sends the drag messages).
+bool ZRDragAndDropFollowPress(ZRStack* stack, uint16_t button, int16_t x, int16_t y);
+// The release: drops on the destination and ends the drag. False when no drag was running.
+bool ZRDragAndDropRelease(ZRStack* stack);
+
+// A control the mouse enters during a drag becomes the destination and gets "dragEnter"; an
+// editable field that does not handle it accepts text from the drag board. A control the mouse
+// leaves gets "dragLeave".
+void ZRDragAndDropEnter(ZRObject* control);
+void ZRDragAndDropLeave(ZRObject* control);
+
+// dragSource, dragDestination and dropChunk as functions (empty outside a drag).
+void ZRPasteboardEvalDragSource(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRPasteboardEvalDragDestination(ZRExecContext& ctxt, ZRStringRef& r);
+void ZRPasteboardEvalDropChunk(ZRExecContext& ctxt, ZRStringRef& r);
+// The dragSource, dragDestination and dropChunk words naming objects in chunk expressions: the
+// source, the destination and the drop field (part 0); error 92 without a source (for the first)
+// or a destination (for the others).
+bool ZRPasteboardResolveDragSource(ZRExecContext& ctxt, ZRObjectTarget& out);
+bool ZRPasteboardResolveDragDestination(ZRExecContext& ctxt, ZRObjectTarget& out);
+bool ZRPasteboardResolveDropField(ZRExecContext& ctxt, ZRObjectTarget& out);
