@@ -91,6 +91,8 @@ bool ZRImage::Visit(uint32_t, ZRObjectVisitor& visitor)
 
 ZRControl* ZRImage::Clone() const
 {
+    // The copy takes the stored data, so edited pixels are stored first.
+    const_cast<ZRImage*>(this)->FlushEditing();
     auto* copy = new (std::nothrow) ZRImage(*this);
     if (copy != nullptr)
         copy->SetId(GetId());
@@ -277,6 +279,8 @@ bool ZRImage::GetContentSize(uint32_t* outWidth, uint32_t* outHeight) const
 
 bool ZRImage::CopyText(ZRDataRef* outData) const
 {
+    // The edited pixels are stored before their bytes are read; that changes no visible state.
+    const_cast<ZRImage*>(this)->FlushEditing();
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;
     if (m_data != nullptr) {

@@ -42,6 +42,11 @@ uint32_t ZRImage::Open()
 
 void ZRImage::Close()
 {
+    if (GetOpenCount() == 1) {
+        FlushEditing();
+        if (m_magnified)
+            CloseMagnifier(true);
+    }
     if (GetOpenCount() == 1 && m_openImages != 0)
         CloseImage();
     ZRControl::Close();
@@ -117,7 +122,8 @@ void ZRImage::StartAnimation()
 
 void ZRImage::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 {
-    // "internal2" belongs to the magnifier, which this engine does not have.
+    // "internal2" would refresh the magnifier on a timer; the view is redrawn as the pixels change
+    // instead, so it is never scheduled.
     if (message == ZREngineName<"internal2">())
         return;
     if (message != ZREngineName<"internal">()) {

@@ -3,6 +3,7 @@
 // refers to a file it cannot read shows a stippled grey placeholder; a compiled drawing is played
 // into the rectangle instead of decoded.
 #include "controls/image.h"
+#include "controls/image_paint.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "graphics/drawing.h"
@@ -86,6 +87,8 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
             context.SetFillStyle(kZRFillStyleSolid, nullptr, 0, 0);
         }
     }
+    if (ZRMutableImageRep* rep = GetEditingRep())
+        rep->DrawSelection(context);
     if (GetFlag(kZRObjectFlagShowBorder)) {
         if (GetFlag(kZRObjectFlagThreeD))
             Draw3DBorder(context, rect, 1, GetBorderWidth());

@@ -48,6 +48,23 @@ void SetFlag(Context, Target target, bool value)
         Of(target)->Redraw();
 }
 
+void GetMagnify(Context, Target target, bool& out)
+{
+    out = Of(target)->IsMagnified();
+}
+
+// Opens the magnifier on the image's centre, or closes it with its window.
+void SetMagnify(Context, Target target, bool value)
+{
+    ZRImage* image = Of(target);
+    if (value == image->IsMagnified())
+        return;
+    if (value)
+        image->OpenMagnifier(image->GetRect().width / 2, image->GetRect().height / 2);
+    else
+        image->CloseMagnifier(true);
+}
+
 void GetXHot(Context, Target target, int32_t& out)
 {
     out = Of(target)->GetXHot();
@@ -328,6 +345,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPaintCompression, kZRPropertyTypeEnum, GetPaintCompression, {}, &kZRVocabularyImagePaintCompression),
     Row(kZRPropertyAngle, kZRPropertyTypeInt32, GetAngle, SetAngle),
     Row(kZRPropertyCenterRect, kZRPropertyTypeOptionalRectangle, GetCenterRect, SetCenterRect),
+    Row(kZRPropertyMagnify, kZRPropertyTypeBool, GetMagnify, SetMagnify),
 };
 
 }  // namespace

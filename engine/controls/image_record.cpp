@@ -98,6 +98,7 @@ std::vector<ZRColor>* ZRImage::GetRecordColorTable()
 
 ZRIOStatus ZRImage::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, uint32_t version)
 {
+    FlushEditing();
     const ZRImageCompressedBitmap* data = m_kind == kZRImageContentStored ? m_data : nullptr;
     const bool palette = data != nullptr && data->compression == kZRImageCompressionRLE && data->colorCount != 0;
     if (palette && (data->colors == nullptr ||

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/image.h"
+#include "controls/image_paint.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -356,8 +357,17 @@ void SetUserModify(ZRExecContext&, Target, bool)
     ZRusermodify = true;
 }
 
-// "linesize", "penwidth" and "penheight" share one value.
-uint16_t s_lineSize = 0;
+// The paint tools' settings live with the tools.
+template <bool ZRPaintSettings::*Field>
+void GetPaintFlag(ZRExecContext&, Target, bool& value)
+{
+    value = ZRpaintsettings.*Field;
+}
+template <bool ZRPaintSettings::*Field>
+void SetPaintFlag(ZRExecContext&, Target, bool value)
+{
+    ZRpaintsettings.*Field = value;
+}
 
 // "selectionmode": any value but "surround" is "intersect".
 void SetSelectionMode(ZRExecContext&, Target, uint32_t value)
@@ -420,28 +430,38 @@ void GetShape(ZRExecContext&, Target, uint32_t& value)
 {
     value = *Shape > 100 && *Shape <= 136 ? *Shape - 100 : *Shape;
 }
-template <uint32_t* Shape>
-void SetShape(ZRExecContext&, Target, uint32_t value)
+// The image of that id, found from the context's object, becomes the tool's shape; without one the
+// number is kept and the shape stays as it was.
+template <uint32_t* Shape, ZRPropertyCode Code>
+void SetShape(ZRExecContext& ctxt, Target, uint32_t value)
 {
     *Shape = value <= 36 ? value + 100 : value;
+    ZRObject* object = ctxt.GetObject();
+    if (auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(*Shape) : nullptr))
+        image->SetAsToolCursor(Code);
 }
 
+// "linesize", "penwidth" and "penheight" share one value.
 void GetLineSize(ZRExecContext&, Target, uint32_t& value)
 {
-    value = s_lineSize;
+    value = ZRpaintsettings.lineSize;
 }
 void SetLineSize(ZRExecContext&, Target, uint32_t value)
 {
-    s_lineSize = uint16_t(value);
+    ZRpaintsettings.lineSize = uint16_t(value);
 }
 void SetPolySides(ZRExecContext&, Target, uint32_t value)
 {
     constexpr uint32_t kMostPoints = 3500;
     ZRpolysides = uint16_t(std::clamp<uint32_t>(value, 3, kMostPoints));
 }
+void GetStartAngle(ZRExecContext&, Target, uint32_t& value)
+{
+    value = ZRpaintsettings.startAngle;
+}
 void SetStartAngle(ZRExecContext&, Target, uint32_t value)
 {
-    Slot<kZRPropertyStartAngle, uint32_t, 0>::value = value % 360;
+    ZRpaintsettings.startAngle = uint16_t(value % 360);
 }
 void SetArcAngle(ZRExecContext&, Target, uint32_t value)
 {
@@ -457,7 +477,7 @@ void SetSlices(ZRExecContext&, Target, uint32_t value)
 }
 
 // "dashes": bytes; all zeros is none.
-std::vector<uint8_t> s_dashes;
+std::vector<uint8_t>& s_dashes = ZRpaintsettings.dashes;
 void GetDashes(ZRExecContext& ctxt, Target, uint32_t& count, int32_t*& values)
 {
     count = 0;
@@ -794,15 +814,15 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPenColor, kZRPropertyTypeCustom, GetColor<&ZRpencolor>, SetColor<&ZRpencolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyBrushPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRbrushpattern>, SetPattern<&ZRbrushpattern>),
     Row(kZRPropertyPenPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRpenpattern>, SetPattern<&ZRpenpattern>),
-    Row(kZRPropertyFilled, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyFilled, false>, SetStoredFlag<kZRPropertyFilled, false>),
+    Row(kZRPropertyFilled, kZRPropertyTypeBool, GetPaintFlag<&ZRPaintSettings::filled>, SetPaintFlag<&ZRPaintSettings::filled>),
     Row(kZRPropertyPolySides, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRpolysides>, SetPolySides),
     Row(kZRPropertyLineSize, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
     Row(kZRPropertyPenWidth, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
     Row(kZRPropertyPenHeight, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
     Row(kZRPropertyRoundHeight, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRroundradius>, SetNumber<uint16_t, &ZRroundradius>),
-    Row(kZRPropertyStartAngle, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyStartAngle, 0>, SetStartAngle),
+    Row(kZRPropertyStartAngle, kZRPropertyTypeUInt16, GetStartAngle, SetStartAngle),
     Row(kZRPropertyArcAngle, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRarcangle>, SetArcAngle),
-    Row(kZRPropertyRoundEnds, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRoundEnds, false>, SetStoredFlag<kZRPropertyRoundEnds, false>),
+    Row(kZRPropertyRoundEnds, kZRPropertyTypeBool, GetPaintFlag<&ZRPaintSettings::roundEnds>, SetPaintFlag<&ZRPaintSettings::roundEnds>),
     Row(kZRPropertyDashes, kZRPropertyTypeItemsOfInt, GetDashes, SetDashes),
     Row(kZRPropertyEditBackground, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyEditBackground, false>, SetStoredFlag<kZRPropertyEditBackground, false>),
     Row(kZRPropertyLockScreen, kZRPropertyTypeBool, ZRInterfaceGetLockScreen, ZRInterfaceSetLockScreen),
@@ -904,7 +924,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyScreenVCSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenVCSharedMemory, false>, SetStoredFlag<kZRPropertyScreenVCSharedMemory, false>),
     Row(kZRPropertyVideoClipPlayer, kZRPropertyTypeString, GetStoredText<kZRPropertyVideoClipPlayer>, SetStoredText<kZRPropertyVideoClipPlayer>),
     Row(kZRPropertySoundChannel, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertySoundChannel, 0>, SetStoredNumber<kZRPropertySoundChannel, 0>),
-    Row(kZRPropertyMultiple, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyMultiple, false>, SetStoredFlag<kZRPropertyMultiple, false>),
+    Row(kZRPropertyMultiple, kZRPropertyTypeBool, GetPaintFlag<&ZRPaintSettings::multiple>, SetPaintFlag<&ZRPaintSettings::multiple>),
     Row(kZRPropertyMultiSpace, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRmultispace>, SetNumber<uint16_t, &ZRmultispace>),
     Row(kZRPropertyAddress, kZRPropertyTypeString, ZRRuntimeGetAddress, {}),
     Row(kZRPropertyLibraries, kZRPropertyTypeString, ZRRuntimeGetLibraries, {}),
@@ -924,7 +944,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyTraceStack, kZRPropertyTypeString, ZRDebuggingGetTraceStack, ZRDebuggingSetTraceStack),
     Row(kZRPropertyTraceUntil, kZRPropertyTypeUInt16, GetTraceUntil, SetTraceUntil),
     Row(kZRPropertyMessageMessages, kZRPropertyTypeBool, GetFlag<&ZRmessagemessages>, SetFlag<&ZRmessagemessages>),
-    Row(kZRPropertyCentered, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyCentered, false>, SetStoredFlag<kZRPropertyCentered, false>),
+    Row(kZRPropertyCentered, kZRPropertyTypeBool, GetPaintFlag<&ZRPaintSettings::centered>, SetPaintFlag<&ZRPaintSettings::centered>),
     Row(kZRPropertyGrid, kZRPropertyTypeBool, GetFlag<&ZRgridon>, SetFlag<&ZRgridon>),
     Row(kZRPropertyGridSize, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRgridsize>, SetGridSize),
     Row(kZRPropertySlices, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRslices>, SetSlices),
@@ -933,9 +953,9 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyBeepDuration, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyBeepDuration, 500>, SetStoredInteger<kZRPropertyBeepDuration, 500>),
     Row(kZRPropertyBeepSound, kZRPropertyTypeString, GetStoredText<kZRPropertyBeepSound>, SetStoredText<kZRPropertyBeepSound>),
     Row(kZRPropertyTool, kZRPropertyTypeString, GetTool, SetTool),
-    Row(kZRPropertyBrush, kZRPropertyTypeUInt32, GetShape<&ZRbrush>, SetShape<&ZRbrush>),
-    Row(kZRPropertyEraser, kZRPropertyTypeUInt32, GetShape<&ZReraser>, SetShape<&ZReraser>),
-    Row(kZRPropertySpray, kZRPropertyTypeUInt32, GetShape<&ZRspray>, SetShape<&ZRspray>),
+    Row(kZRPropertyBrush, kZRPropertyTypeUInt32, GetShape<&ZRbrush>, SetShape<&ZRbrush, kZRPropertyBrush>),
+    Row(kZRPropertyEraser, kZRPropertyTypeUInt32, GetShape<&ZReraser>, SetShape<&ZReraser, kZRPropertyEraser>),
+    Row(kZRPropertySpray, kZRPropertyTypeUInt32, GetShape<&ZRspray>, SetShape<&ZRspray, kZRPropertySpray>),
     Row(kZRPropertyDefaultNetworkInterface, kZRPropertyTypeString, ZRNetworkGetDefaultNetworkInterface, ZRNetworkSetDefaultNetworkInterface),
     Row(kZRPropertyNetworkInterfaces, kZRPropertyTypeString, ZRNetworkGetNetworkInterfaces, {}),
     Row(kZRPropertyDebugContext, kZRPropertyTypeString, ZRDebuggingGetDebugContext, ZRDebuggingSetDebugContext),
@@ -1019,16 +1039,16 @@ void ZRInterfaceExecResetPaint(ZRExecContext&)
     ZRbrush = kBrush;
     ZRspray = kSpray;
     ZReraser = kEraser;
-    Slot<kZRPropertyCentered, bool, false>::value = false;
-    s_lineSize = 1;
+    ZRpaintsettings.centered = false;
+    ZRpaintsettings.lineSize = 1;
     ZRmultispace = 1;
     ZRpolysides = 4;
     ZRslices = 16;
-    Slot<kZRPropertyFilled, bool, false>::value = false;
+    ZRpaintsettings.filled = false;
     ZRgridon = false;
     ZRgridsize = 8;
-    Slot<kZRPropertyMultiple, bool, false>::value = false;
-    Slot<kZRPropertyRoundEnds, bool, false>::value = false;
+    ZRpaintsettings.multiple = false;
+    ZRpaintsettings.roundEnds = false;
     ZRpencolor = {0, 0, 0};
     ZRbrushcolor = {65535, 65535, 65535};
     for (ZRStringRef* name : {&ColorName<&ZRpencolor>::name, &ColorName<&ZRbrushcolor>::name}) {

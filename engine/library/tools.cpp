@@ -2,6 +2,8 @@
 // in line: a change of tool ends the undoable change and the object selection, and says so.
 #include "library/tools.h"
 
+#include "controls/image.h"
+#include "controls/image_paint.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "foundation/auto_ref.h"
@@ -77,6 +79,10 @@ void ZRInterfaceChooseTool(ZRExecContext& ctxt, ZRStringRef name, uint32_t code)
     }
     if (tool == ZRtool)
         return;
+    // A polygon or curve still being drawn is completed and a selection stamped down first.
+    for (ZRObjectHandle* held : {&ZRpaintedimage, &ZReditedimage})
+        if (auto* image = dynamic_cast<ZRImage*>(held->Get()))
+            image->EndPaintAction();
     ZRtool = tool;
     ZRundos.Clear();
     if (tool != kZRToolPointer)

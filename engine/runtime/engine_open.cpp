@@ -226,6 +226,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
         ZRImagePatternCacheRelease(&ZRimagepatterncache, &pattern);
     };
+    // Controls act by the tool chosen ("choose", "the tool").
+    ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
@@ -296,6 +298,7 @@ int32_t ZREngineClose()
     ZRImageCursorsFinalize();
     ZRobjectservices.acquirePattern = nullptr;
     ZRobjectservices.releasePattern = nullptr;
+    ZRobjectservices.getEffectiveTool = nullptr;
     // The debugger's breakpoints and watches own names and texts.
     ZRDebugReset();
     ZRExecVariablesFinalize();

@@ -13,6 +13,7 @@
 #include "graphics/image.h"
 
 class ZRImageRep;
+class ZRMutableImageRep;
 struct ZRImageBitmap;
 struct ZRImageCompressedBitmap;
 struct ZRPattern;
@@ -189,6 +190,55 @@ public:
     // the old rectangle are transparent. A drawing only changes its rectangle.
     bool Crop(const ZRRectangle& rect);
 
+    // --- Painting (controls/image_paint_editing.cpp)
+    // The paint tools take presses, moves and releases while one of them is the tool; the other
+    // tools get the control's own handling.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    // A paint step undoes by swapping the pixels with those before it.
+    void Undo(ZRUndoRecord* record) override;
+    void FreeUndo(ZRUndoRecord* record) override;
+    // The tool in force for the image.
+    uint32_t GetPaintTool();
+    bool IsEditing() const;
+    // The editable rep while editing, else null (borrowed).
+    ZRMutableImageRep* GetEditingRep() const;
+    // The displayed pixels (angle and flips baked in; a clear bitmap without contents) become an
+    // editable rep. False for an image that refers to a file, or when memory runs out (nothing
+    // pending).
+    bool BeginEditing();
+    // The edited pixels are stored by the paintcompression setting and the editable rep goes; a
+    // lifted selection is stamped first. Nothing when not editing.
+    void EndEditing();
+    // Ends editing before the stored data is read, saved or copied.
+    void FlushEditing();
+    // Ends the action under way and stamps a lifted selection.
+    void EndPaintAction();
+
+    // --- The magnifier view (controls/image_magnifier.cpp): an area of the image shown eight
+    // times larger by the magnifier control of a stack named "Magnify", which hands its mouse
+    // events back here so that the paint tools work in the enlarged view.
+    // Opens the view on the area centred on (x, y) of the image's pixels; the image is then the
+    // magnified one, with or without a "Magnify" stack to show it.
+    void OpenMagnifier(int32_t x, int32_t y);
+    // Ends the view; with closeWindow the "Magnify" stack closes too.
+    void CloseMagnifier(bool closeWindow);
+    bool IsMagnified() const { return m_magnified; }
+    // The magnified area drawn at eight times its size (the magnifier's own coordinates).
+    void DrawMagnifier(ZRContext& context, const ZRRectangle& dirty);
+    // The magnifier's events: points in its coordinates become the image's; each answers whether
+    // it was handled.
+    bool MagnifierMouseMove(int16_t x, int16_t y);
+    bool MagnifierMouseDown(uint16_t button);
+    bool MagnifierMouseUp(uint16_t button);
+    bool MagnifierDoubleDown(uint16_t button);
+    bool MagnifierDoubleUp(uint16_t button);
+    // The part of the magnifier that shows a rectangle of the card is redrawn.
+    void RedrawMagnifierRect(const ZRRectangle& rect);
+
     // --- Patterns and cursors
     // A fill pattern of the image (one reference): its rep drawn at the rectangle's size, or a
     // transparent rectangle without contents. False when memory runs out.
@@ -228,6 +278,10 @@ private:
     uint8_t m_resizeQuality = 0;
     ZRAutoRef<ZRStringRef> m_fileName;
     ZRImageRep* m_rep = nullptr;
+    // The last point a paint tool's move gave (card coordinates).
+    ZRPoint m_paintMouse = {0, 0};
+    bool m_magnified = false;
+    bool m_magnifierPressed = false;
     uint32_t m_openImages = 0;
     bool m_animationPending = false;
     bool m_framePosted = false;

@@ -19,6 +19,7 @@ enum class ZRUndoKind : uint32_t {
     kFieldDeleted = 4,   // text of a field was deleted (undo puts it back)
     kFieldRestored = 5,  // deleted text put back (undo deletes it again)
     kFieldInserted = 6,  // text was typed in place of what the record holds
+    kImagePaint = 8,     // an image's pixels were painted (undo swaps them with the copy before)
 };
 
 struct ZRUndoRecord {

@@ -1,0 +1,237 @@
+// The magnifier view: one image at a time shows an area of itself eight times larger in the
+// magnifier control of a stack named "Magnify", which the project provides. The area is kept in
+// the image's own pixel coordinates and inside the image; the magnifier's events come back here
+// scaled down, so that the paint tools paint through the enlarged view. Without a "Magnify" stack
+// the image still counts as magnified (its "magnify" property reads true) but nothing shows it.
+#include <algorithm>
+#include <vector>
+
+#include "controls/image.h"
+#include "controls/image_paint.h"
+#include "controls/magnifier.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "graphics/image.h"
+#include "images/image_bitmap.h"
+#include "objects/card.h"
+#include "objects/stack.h"
+#include "render/context.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+
+ZRObjectHandle ZRmagnifiedimage;
+ZRObjectHandle ZRactivemagnifier;
+ZRRectangle ZRmagnifyarea = {0, 0, 0, 0};
+
+namespace {
+
+constexpr int16_t kMagnification = 8;
+// The most pixels of the image the view shows across and down when it opens.
+constexpr uint16_t kLargestArea = 32;
+constexpr uint32_t kModePalette = 4;
+constexpr uint16_t kModifierControl = 2;
+
+ZRStack* MagnifyStack(ZRImage* image)
+{
+    auto* stack = dynamic_cast<ZRStack*>(image->GetStack().Get());
+    if (stack == nullptr)
+        return nullptr;
+    ZRAutoRef<ZRStringRef> name;
+    if (!ZRStringCreateWithCString("Magnify", name.Out())) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    return stack->FindStackByName(name.Get());
+}
+
+bool PaintsInMagnifier(uint32_t tool)
+{
+    switch (tool) {
+    case kZRPaintToolBrush:
+    case kZRPaintToolBucket:
+    case kZRPaintToolCurve:
+    case kZRPaintToolEraser:
+    case kZRPaintToolPencil:
+    case kZRPaintToolPolygon:
+    case kZRPaintToolSelect:
+    case kZRPaintToolSpray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void ZRImage::OpenMagnifier(int32_t x, int32_t y)
+{
+    if (auto* other = static_cast<ZRImage*>(ZRmagnifiedimage.Get()); other != nullptr && other != this) {
+        other->m_magnified = false;
+        other->Redraw();
+    }
+    ZRmagnifiedimage.Assign(this);
+    m_magnified = true;
+    const ZRRectangle rect = GetRect();
+    const uint16_t width = std::min<uint16_t>(rect.width, kLargestArea);
+    const uint16_t height = std::min<uint16_t>(rect.height, kLargestArea);
+    ZRmagnifyarea = ZRRectangleMoveInside(ZRRectangle{int16_t(x - width / 2), int16_t(y - height / 2), width, height},
+                                          0, 0, rect.width, rect.height);
+    Redraw();
+    ZRStack* magnify = MagnifyStack(this);
+    if (magnify == nullptr)
+        return;
+    ZRRectangle window = magnify->GetRect();
+    window.width = uint16_t(width * kMagnification);
+    window.height = uint16_t(height * kMagnification);
+    magnify->SetRect(window);
+    auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+    // A palette whose open messages fail stays open; the view is there either way.
+    if (!magnify->OpenWithMode(stack != nullptr ? stack->GetRect() : window, kModePalette, nullptr, 0, 0))
+        ZRErrorReset();
+}
+
+void ZRImage::CloseMagnifier(bool closeWindow)
+{
+    const bool was = m_magnified;
+    m_magnified = false;
+    if (was)
+        Redraw();
+    if (ZRmagnifiedimage.Refers(this))
+        ZRmagnifiedimage.Clear();
+    if (!closeWindow)
+        return;
+    if (ZRStack* magnify = MagnifyStack(this); magnify != nullptr && magnify->IsOpenInWindow())
+        magnify->Close();
+}
+
+void ZRImage::RedrawMagnifierRect(const ZRRectangle& rect)
+{
+    auto* magnifier = static_cast<ZRControl*>(ZRactivemagnifier.Get());
+    if (!m_magnified || magnifier == nullptr)
+        return;
+    const ZRRectangle image = GetRect();
+    ZRRectangle shown = ZRRectangleOffset(rect, -(image.x + ZRmagnifyarea.x), -(image.y + ZRmagnifyarea.y));
+    shown = ZRRectangleIntersectArea(shown, 0, 0, ZRmagnifyarea.width, ZRmagnifyarea.height);
+    if (ZRRectangleIsEmpty(shown))
+        return;
+    const ZRRectangle frame = magnifier->GetRect();
+    magnifier->LayerRedrawRect(ZRRectangleOffset(ZRRectangleScale(shown, kMagnification), frame.x, frame.y));
+}
+
+void ZRImage::DrawMagnifier(ZRContext& context, const ZRRectangle& dirty)
+{
+    if (!ZRactivemagnifier.IsValid() && m_magnified) {
+        m_magnified = false;
+        Redraw();
+        if (ZRmagnifiedimage.Refers(this))
+            ZRmagnifiedimage.Clear();
+    }
+    const ZRRectangle area = ZRmagnifyarea;
+    if (ZRRectangleIsEmpty(area))
+        return;
+    ZRImageBitmap* pixels = CopyFrameAtRectSize();
+    if (pixels == nullptr)
+        return;
+    // Each pixel of the area becomes a square of eight by eight.
+    const uint32_t width = uint32_t(area.width) * kMagnification, height = uint32_t(area.height) * kMagnification;
+    std::vector<uint32_t> enlarged(size_t(width) * height, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t sy = uint32_t(area.y) + y / kMagnification;
+        if (sy >= pixels->height)
+            continue;
+        const uint32_t* row = ZRImageBitmapRow(pixels, sy);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t sx = uint32_t(area.x) + x / kMagnification;
+            if (sx < pixels->width)
+                enlarged[size_t(y) * width + x] = row[sx];
+        }
+    }
+    ZRImageBitmapFree(pixels);
+    ZRGRaster raster{kZRGRasterFormatUnpremultiplied, width, height, width * 4, enlarged.data()};
+    ZRGImageRef image = nullptr;
+    if (!ZRGImageCreateWithRasterMutableCopy(&raster, &image)) {
+        ZRErrorReset();
+        return;
+    }
+    auto* magnifier = static_cast<ZRControl*>(ZRactivemagnifier.Get());
+    const ZRRectangle frame =
+        magnifier != nullptr ? magnifier->GetRect() : ZRRectangle{0, 0, uint16_t(width), uint16_t(height)};
+    const ZRRectangle shown =
+        ZRRectangleIntersect(dirty, ZRRectangle{frame.x, frame.y, uint16_t(width), uint16_t(height)});
+    if (!ZRRectangleIsEmpty(shown)) {
+        ZRImageDrawInfo info{};
+        info.filter = kZRGImageFilterNone;
+        info.image = image;
+        context.DrawImage(info, int16_t(shown.x - frame.x), int16_t(shown.y - frame.y), shown.width, shown.height,
+                          shown.x, shown.y);
+    }
+    ZRGImageRelease(image);
+}
+
+bool ZRImage::MagnifierMouseMove(int16_t x, int16_t y)
+{
+    const ZRRectangle rect = GetRect();
+    const ZRRectangle frame = ZRactivemagnifier.IsValid() ? static_cast<ZRControl*>(ZRactivemagnifier.Get())->GetRect()
+                                                          : ZRRectangle{0, 0, 0, 0};
+    m_paintMouse = ZRPoint{int16_t((x - frame.x) / kMagnification + rect.x + ZRmagnifyarea.x),
+                           int16_t((y - frame.y) / kMagnification + rect.y + ZRmagnifyarea.y)};
+    if (ZRMutableImageRep* rep = GetEditingRep())
+        rep->MouseMove(m_paintMouse.x, m_paintMouse.y);
+    return true;
+}
+
+bool ZRImage::MagnifierMouseDown(uint16_t button)
+{
+    if (m_magnifierPressed)
+        return false;
+    const uint32_t tool = GetPaintTool();
+    if (tool == kZRPaintToolDropper) {
+        const ZRPoint at = ZRPoint{int16_t(m_paintMouse.x - GetRect().x), int16_t(m_paintMouse.y - GetRect().y)};
+        if (ZRImageBitmap* pixels = CopyFrameAtRectSize()) {
+            if (at.x >= 0 && at.y >= 0 && uint32_t(at.x) < pixels->width && uint32_t(at.y) < pixels->height) {
+                const uint32_t pixel = ZRImageBitmapRow(pixels, uint32_t(at.y))[at.x];
+                const ZRColor color{uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
+                                    uint16_t((pixel & 0xFF) * 257)};
+                ((ZRmodifierstate & kModifierControl) != 0 ? ZRpencolor : ZRbrushcolor) = color;
+            }
+            ZRImageBitmapFree(pixels);
+        }
+        auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+        if (ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr)
+            card->SendMessage(ZREngineName<"colorChanged">());
+        return true;
+    }
+    if ((ZRmodifierstate & kModifierControl) != 0) {
+        CloseMagnifier(true);
+        return false;
+    }
+    if (PaintsInMagnifier(tool)) {
+        if (!BeginEditing())
+            return false;
+        ZRMutableImageRep* rep = GetEditingRep();
+        rep->MouseMove(m_paintMouse.x, m_paintMouse.y);
+        return rep->MouseDown(button);
+    }
+    m_magnifierPressed = true;
+    return button != 2;
+}
+
+bool ZRImage::MagnifierMouseUp(uint16_t button)
+{
+    m_magnifierPressed = false;
+    ZRMutableImageRep* rep = GetEditingRep();
+    return rep != nullptr && rep->MouseUp(button);
+}
+
+bool ZRImage::MagnifierDoubleDown(uint16_t button)
+{
+    ZRMutableImageRep* rep = GetEditingRep();
+    return rep != nullptr && rep->MouseDoubleDown(button);
+}
+
+bool ZRImage::MagnifierDoubleUp(uint16_t button)
+{
+    ZRMutableImageRep* rep = GetEditingRep();
+    return rep != nullptr && rep->MouseDoubleUp(button);
+}

@@ -1,0 +1,203 @@
+// The image's side of painting: editing begins at a paint tool's press on the image, when the
+// pixels it shows become an editable rep, and ends when the stored data is wanted again (reading
+// the text, saving, closing) or the pointer takes the image, when the edited pixels are stored by
+// the paintcompression setting. While a paint tool is the tool, presses, moves and releases go to
+// the editable rep instead of the control's own handling.
+#include "controls/image.h"
+#include "controls/image_paint.h"
+#include "exec/exec_context.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "images/image_bitmap.h"
+#include "objects/object_services.h"
+#include "objects/rectangle.h"
+#include "objects/undo_list.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr uint32_t kToolBrowse = 1;
+constexpr uint32_t kToolImage = 11;
+constexpr uint32_t kToolPointer = 16;
+constexpr uint16_t kModifierControl = 2;
+
+}  // namespace
+
+uint32_t ZRImage::GetPaintTool()
+{
+    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kToolBrowse;
+}
+
+bool ZRImage::IsEditing() const
+{
+    return m_rep != nullptr && m_rep->GetType() == kZRImageRepTypeMutable;
+}
+
+ZRMutableImageRep* ZRImage::GetEditingRep() const
+{
+    return IsEditing() ? static_cast<ZRMutableImageRep*>(m_rep) : nullptr;
+}
+
+bool ZRImage::BeginEditing()
+{
+    if (m_kind == kZRImageContentFile || !ZRStringIsEmpty(m_fileName.Get()))
+        return false;
+    if (IsEditing())
+        return true;
+    ZRImageBitmap* bitmap = CopyDisplayedBitmap();
+    if (bitmap == nullptr) {
+        const ZRRectangle& rect = GetRect();
+        if (!ZRImageBitmapCreateCleared(rect.width < 1 ? 1 : rect.width, rect.height < 1 ? 1 : rect.height, &bitmap)) {
+            ZRErrorReset();
+            return false;
+        }
+        bitmap->hasMask = true;
+    }
+    ZRMutableImageRep* rep = nullptr;
+    const bool made = ZRMutableImageRep::Create(this, bitmap, &rep);
+    ZRImageBitmapFree(bitmap);
+    if (!made) {
+        ZRErrorReset();
+        return false;
+    }
+    SetRep(rep);
+    rep->Release();
+    m_angle = 0;
+    m_flips = 0;
+    SetFlag(false, kZRImageFlagAngle);
+    return true;
+}
+
+void ZRImage::EndEditing()
+{
+    ZRMutableImageRep* rep = GetEditingRep();
+    if (rep == nullptr)
+        return;
+    rep->EndAction();
+    rep->DropSelection();
+    if (ZRpaintedimage.Refers(this))
+        ZRpaintedimage.Clear();
+    if (ZReditedimage.Refers(this))
+        ZReditedimage.Clear();
+    if (ZRUndoRecord* record = ZRundos.PeekFirst(this); record != nullptr && record->kind == ZRUndoKind::kImagePaint)
+        ZRundos.Clear();
+    // The rep stays alive through the store, which replaces it.
+    rep->Retain();
+    if (!SetBitmap(rep->GetBitmap(), false))
+        ZRErrorReset();
+    rep->Release();
+}
+
+void ZRImage::FlushEditing()
+{
+    if (IsEditing())
+        EndEditing();
+}
+
+void ZRImage::EndPaintAction()
+{
+    if (ZRMutableImageRep* rep = GetEditingRep()) {
+        rep->EndAction();
+        rep->DropSelection();
+    }
+}
+
+void ZRImage::Undo(ZRUndoRecord* record)
+{
+    if (record->kind != ZRUndoKind::kImagePaint) {
+        ZRControl::Undo(record);
+        return;
+    }
+    if (ZRMutableImageRep* rep = GetEditingRep())
+        rep->Undo();
+}
+
+void ZRImage::FreeUndo(ZRUndoRecord* record)
+{
+    if (record->kind != ZRUndoKind::kImagePaint) {
+        ZRControl::FreeUndo(record);
+        return;
+    }
+    if (ZRMutableImageRep* rep = GetEditingRep())
+        rep->FreeUndo();
+}
+
+bool ZRImage::MouseMove(int16_t x, int16_t y)
+{
+    const uint32_t tool = GetPaintTool();
+    if (!ZRPaintIsPaintTool(tool))
+        return ZRControl::MouseMove(x, y);
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    m_paintMouse = ZRPoint{x, y};
+    if (ZRMutableImageRep* rep = GetEditingRep(); rep != nullptr && rep->MouseMove(x, y))
+        return true;
+    if (GetState(kZRControlStatePressed))
+        return true;
+    if (!ZRRectangleContainsPoint(GetRect(), x, y) || !ZRStringIsEmpty(m_fileName.Get()))
+        return false;
+    SendPointMessage(ZREngineName<"mouseMove">(), x, y);
+    return true;
+}
+
+bool ZRImage::MouseDown(uint16_t button)
+{
+    const uint32_t tool = GetPaintTool();
+    if (!ZRPaintIsPaintTool(tool)) {
+        if ((tool == kToolPointer || tool == kToolImage) && button == 1)
+            EndEditing();
+        return ZRControl::MouseDown(button);
+    }
+    if (GetState(kZRControlStatePressed))
+        return false;
+    SetState(true, kZRControlStatePressed);
+    if (button == 2) {
+        SendNumberMessage(ZREngineName<"mouseDown">(), button);
+        return true;
+    }
+    // Control-click with a drawing tool opens the magnifier on the point, or closes it.
+    const bool drawing = tool == kZRPaintToolBrush || tool == kZRPaintToolEraser || tool == kZRPaintToolPencil ||
+                         tool == kZRPaintToolSpray;
+    if (drawing && (ZRmodifierstate & kModifierControl) != 0) {
+        if (m_magnified)
+            CloseMagnifier(true);
+        else
+            OpenMagnifier(m_paintMouse.x - GetRect().x, m_paintMouse.y - GetRect().y);
+        return true;
+    }
+    if (ZRMutableImageRep* rep = GetEditingRep(); rep != nullptr && rep->MouseDown(button))
+        return true;
+    if (!BeginEditing())
+        return true;
+    ZRMutableImageRep* rep = GetEditingRep();
+    rep->MouseMove(m_paintMouse.x, m_paintMouse.y);
+    rep->MouseDown(button);
+    return true;
+}
+
+bool ZRImage::MouseUp(uint16_t button, bool release)
+{
+    if (!ZRPaintIsPaintTool(GetPaintTool()))
+        return ZRControl::MouseUp(button, release);
+    if (!GetState(kZRControlStatePressed))
+        return false;
+    SetState(false, kZRControlStatePressed);
+    if (ZRMutableImageRep* rep = GetEditingRep())
+        rep->MouseUp(button);
+    return true;
+}
+
+bool ZRImage::MouseDoubleDown(uint16_t button)
+{
+    if (ZRMutableImageRep* rep = GetEditingRep(); rep != nullptr && rep->MouseDoubleDown(button))
+        return true;
+    return ZRControl::MouseDoubleDown(button);
+}
+
+bool ZRImage::MouseDoubleUp(uint16_t button)
+{
+    if (ZRMutableImageRep* rep = GetEditingRep(); rep != nullptr && rep->MouseDoubleUp(button))
+        return true;
+    return ZRControl::MouseDoubleUp(button);
+}

@@ -1,0 +1,417 @@
+// The paint tools on an image control: presses, moves and releases in card coordinates change the
+// edited pixels exactly (the tools draw without antialiasing), undo swaps a step back and forth,
+// the select tool lifts, copies, moves, drops and turns selections, and ending editing stores
+// the pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/image.h"
+#include "controls/image_cursor.h"
+#include "controls/image_paint.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "graphics/image.h"
+#include "images/image_bitmap.h"
+#include "images/image_bitmap_ops.h"
+#include "objects/object_services.h"
+#include "objects/undo_list.h"
+#include "runtime/globals.h"
+#include "stack_fixture.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kRed = 0xFFFF0000;
+
+class ImagePaint : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        m_tool = ZRtool;
+        m_services = ZRobjectservices.getEffectiveTool;
+        ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
+        ZRpaintsettings = ZRPaintSettings();
+        ZRpaintsettings.lineSize = 1;
+        m_pen = ZRpencolor;
+        m_brush = ZRbrushcolor;
+        ZRpencolor = {0, 0, 0};
+        ZRbrushcolor = {65535, 0, 0};
+        ZRmodifierstate = 0;
+        ZRslices = 16;
+        m_grid = ZRgridon;
+        ZRgridon = false;
+    }
+    void TearDown() override
+    {
+        ZRundos.Clear();
+        ZReditedimage.Clear();
+        ZRpaintedimage.Clear();
+        ZRpaintsavedtool = 0;
+        ZRpainterase = false;
+        ZRpaintsettings = ZRPaintSettings();
+        ZRmodifierstate = 0;
+        ZRtool = m_tool;
+        ZRgridon = m_grid;
+        ZRpencolor = m_pen;
+        ZRbrushcolor = m_brush;
+        ZRobjectservices.getEffectiveTool = m_services;
+        ZRImageCursorsFinalize();
+        StackTest::TearDown();
+    }
+
+    // An opaque white image of width x height with its top left at (left, top) on the card.
+    static void MakeWhite(ZRImage& image, uint32_t width, uint32_t height, int16_t left = 0, int16_t top = 0)
+    {
+        ZRImageBitmap* bitmap;
+        ASSERT_TRUE(ZRImageBitmapCreate(width, height, &bitmap));
+        ZRImageBitmapFill(bitmap, kWhite);
+        ZRImageBitmapCheckTransparency(bitmap);
+        image.SetRect({left, top, uint16_t(width), uint16_t(height)});
+        ASSERT_TRUE(image.SetBitmap(bitmap, true));
+        ZRImageBitmapFree(bitmap);
+    }
+
+    static void Drag(ZRImage& image, ZRPoint from, ZRPoint to, uint16_t button = 1)
+    {
+        image.MouseMove(from.x, from.y);
+        image.MouseDown(button);
+        image.MouseMove(to.x, to.y);
+        image.MouseUp(button, false);
+    }
+    static void Click(ZRImage& image, ZRPoint at, uint16_t button = 1) { Drag(image, at, at, button); }
+
+    // The shown pixels as rows: '.' white, '#' black, 'r' red, ' ' transparent, '?' anything else.
+    static std::vector<std::string> Picture(const ZRImage& image)
+    {
+        ZRImageBitmap* bitmap = image.CopyFrameAtRectSize();
+        EXPECT_NE(bitmap, nullptr);
+        std::vector<std::string> rows;
+        if (bitmap == nullptr)
+            return rows;
+        for (uint32_t y = 0; y < bitmap->height; ++y) {
+            std::string row;
+            for (uint32_t x = 0; x < bitmap->width; ++x) {
+                const uint32_t p = ZRImageBitmapRow(bitmap, y)[x];
+                row += p == kWhite ? '.' : p == kBlack ? '#' : p == kRed ? 'r' : (p >> 24) == 0 ? ' ' : '?';
+            }
+            rows.push_back(row);
+        }
+        ZRImageBitmapFree(bitmap);
+        return rows;
+    }
+
+    // A tool shape of opaque black from rows ('#' set, anything else clear).
+    static ZRImageToolCursor Shape(const std::vector<std::string>& rows, int16_t xHot, int16_t yHot)
+    {
+        std::vector<uint32_t> pixels;
+        for (const std::string& row : rows)
+            for (char c : row)
+                pixels.push_back(c == '#' ? kBlack : 0);
+        const uint32_t width = uint32_t(rows[0].size()), height = uint32_t(rows.size());
+        ZRGRaster raster{kZRGRasterFormatPremultiplied, width, height, width * 4, pixels.data()};
+        ZRGImageRef image = nullptr;
+        EXPECT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
+        return {image, xHot, yHot};
+    }
+
+    uint32_t m_tool = 0;
+    bool m_grid = false;
+    uint32_t (*m_services)(ZRObject*) = nullptr;
+    ZRColor m_pen{};
+    ZRColor m_brush{};
+};
+
+}  // namespace
+
+TEST_F(ImagePaint, PencilDrawsWholePixelsAndTheSecondaryButtonChangesNothing)
+{
+    ZRImage image;
+    MakeWhite(image, 10, 4, 100, 50);
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {101, 51}, {107, 51});
+    ASSERT_TRUE(image.IsEditing());
+    const std::vector<std::string> drawn = {"..........", ".#######..", "..........", ".........."};
+    EXPECT_EQ(Picture(image), drawn);
+    Drag(image, {101, 53}, {108, 53}, 3);
+    EXPECT_EQ(Picture(image), drawn);
+    EXPECT_FALSE(ZRpainterase);
+}
+
+TEST_F(ImagePaint, BoxShapesFollowCentredFilledAndLineSize)
+{
+    struct Case {
+        const char* label;
+        uint32_t tool;
+        bool centered;
+        bool filled;
+        uint16_t lineSize;
+        ZRPoint from, to;
+        std::vector<std::string> expected;
+    };
+    const Case kCases[] = {
+        {"outline",
+         kZRPaintToolRectangle,
+         false,
+         false,
+         1,
+         {1, 1},
+         {4, 3},
+         {"......", ".####.", ".#..#.", ".####.", "......"}},
+        {"dragged up and left",
+         kZRPaintToolRectangle,
+         false,
+         false,
+         1,
+         {4, 3},
+         {1, 1},
+         {"......", ".####.", ".#..#.", ".####.", "......"}},
+        {"filled and outlined",
+         kZRPaintToolRectangle,
+         false,
+         true,
+         1,
+         {1, 1},
+         {4, 3},
+         {"......", ".####.", ".#rr#.", ".####.", "......"}},
+        {"filled without outline",
+         kZRPaintToolRectangle,
+         false,
+         true,
+         0,
+         {1, 1},
+         {4, 4},
+         {"......", ".rrr..", ".rrr..", ".rrr..", "......"}},
+        {"neither filled nor outlined draws nothing",
+         kZRPaintToolRectangle,
+         false,
+         false,
+         0,
+         {1, 1},
+         {4, 3},
+         {"......", "......", "......", "......", "......"}},
+        {"centred on the press",
+         kZRPaintToolRectangle,
+         true,
+         false,
+         1,
+         {3, 2},
+         {5, 4},
+         {".#####", ".#...#", ".#...#", ".#...#", ".#####"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ZRImage image;
+        MakeWhite(image, 6, 5);
+        ZRtool = c.tool;
+        ZRpaintsettings.centered = c.centered;
+        ZRpaintsettings.filled = c.filled;
+        ZRpaintsettings.lineSize = c.lineSize;
+        Drag(image, c.from, c.to);
+        EXPECT_EQ(Picture(image), c.expected);
+    }
+}
+
+TEST_F(ImagePaint, ACentredRectangleSpansTwiceTheDragAroundThePress)
+{
+    ZRImage image;
+    MakeWhite(image, 24, 24);
+    ZRtool = kZRPaintToolRectangle;
+    ZRpaintsettings.centered = true;
+    Drag(image, {10, 10}, {15, 20});
+    EXPECT_EQ(ZRpaintshaperect, (ZRRectangle{5, 0, 10, 20}));
+    const std::vector<std::string> picture = Picture(image);
+    EXPECT_EQ(picture[0].substr(4, 13), ".###########.");
+    EXPECT_EQ(picture[20].substr(4, 13), ".###########.");
+    EXPECT_EQ(picture[10].substr(4, 13), ".#.........#.");
+    EXPECT_EQ(picture[21].substr(4, 13), ".............");
+}
+
+TEST_F(ImagePaint, ShiftSnapsALineToTheSlices)
+{
+    ZRImage image;
+    MakeWhite(image, 14, 14);
+    ZRtool = kZRPaintToolLine;
+    ZRslices = 8;
+    ZRmodifierstate = 1;
+    Drag(image, {2, 2}, {12, 10});
+    const std::vector<std::string> picture = Picture(image);
+    for (uint32_t y = 0; y < 14; ++y)
+        for (uint32_t x = 0; x < 14; ++x)
+            EXPECT_EQ(picture[y][x], x == y && x >= 2 && x <= 11 ? '#' : '.') << x << "," << y;
+}
+
+TEST_F(ImagePaint, BrushStampsItsShapeOnceForAClickAndTheEraserClears)
+{
+    ZRbrushcursor = Shape({".#.", "###", ".#."}, 2, 2);
+    ZRerasercursor = Shape({"##", "##"}, 1, 1);
+    ZRImage image;
+    MakeWhite(image, 6, 5, 10, 10);
+    ZRtool = kZRPaintToolBrush;
+    Click(image, {12, 12});
+    EXPECT_EQ(Picture(image), (std::vector<std::string>{"......", "..r...", ".rrr..", "..r...", "......"}));
+    ZRtool = kZRPaintToolEraser;
+    Drag(image, {13, 13}, {14, 13});
+    EXPECT_EQ(Picture(image), (std::vector<std::string>{"......", "..r...", ".rrr..", "..r   ", "...   "}));
+}
+
+TEST_F(ImagePaint, BucketFillsTheExactColourRegionOnly)
+{
+    ZRImage image;
+    MakeWhite(image, 5, 3);
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {2, 0}, {2, 2});
+    ZRpencolor = {65535, 65535, 65278};  // one step off white in blue
+    Click(image, {0, 2});
+    ZRtool = kZRPaintToolBucket;
+    Click(image, {0, 0});
+    EXPECT_EQ(Picture(image), (std::vector<std::string>{"rr#..", "rr#..", "?r#.."}));
+}
+
+TEST_F(ImagePaint, PolygonsCloseByDoubleClickAndFillFromThreePoints)
+{
+    ZRpaintsettings.filled = true;
+    ZRtool = kZRPaintToolPolygon;
+    {
+        SCOPED_TRACE("two points are stroked, not filled");
+        ZRImage image;
+        MakeWhite(image, 6, 3);
+        Click(image, {1, 1});
+        Click(image, {4, 1});
+        EXPECT_TRUE(image.MouseDoubleDown(1));
+        EXPECT_TRUE(image.MouseDoubleUp(1));
+        EXPECT_FALSE(image.GetEditingRep()->IsActing());
+        EXPECT_EQ(Picture(image), (std::vector<std::string>{"......", ".####.", "......"}));
+    }
+    {
+        SCOPED_TRACE("a triangle closed on its first point");
+        ZRImage image;
+        MakeWhite(image, 8, 8);
+        Click(image, {1, 1});
+        Click(image, {6, 1});
+        Click(image, {6, 6});
+        EXPECT_TRUE(image.GetEditingRep()->IsActing());
+        Click(image, {1, 1});
+        EXPECT_FALSE(image.GetEditingRep()->IsActing());
+        const std::vector<std::string> picture = Picture(image);
+        EXPECT_EQ(picture[1], ".######.");
+        EXPECT_EQ(picture[3][5], 'r');
+        EXPECT_EQ(picture[5][2], '.');
+        EXPECT_EQ(picture[6][6], '#');
+    }
+}
+
+TEST_F(ImagePaint, UndoAndRedoAlternate)
+{
+    ZRImage image;
+    MakeWhite(image, 4, 2);
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {0, 0}, {3, 0});
+    const std::vector<std::string> painted = {"####", "...."}, blank = {"....", "...."};
+    EXPECT_EQ(Picture(image), painted);
+    EXPECT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Picture(image), blank);
+    EXPECT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Picture(image), painted);
+}
+
+TEST_F(ImagePaint, MovingASelectionClearsBehindItUnlessControlCopies)
+{
+    for (const bool copying : {false, true}) {
+        SCOPED_TRACE(copying ? "control held" : "plain");
+        ZRImage image;
+        MakeWhite(image, 8, 4);
+        ZRtool = kZRPaintToolPencil;
+        Drag(image, {0, 1}, {2, 1});
+        ZRtool = kZRPaintToolSelect;
+        Drag(image, {0, 0}, {3, 3});
+        ASSERT_TRUE(image.GetEditingRep()->HasSelection());
+        EXPECT_EQ(image.GetEditingRep()->GetSelectionRect(), (ZRRectangle{0, 0, 3, 3}));
+        ZRmodifierstate = copying ? 2 : 0;
+        Drag(image, {1, 1}, {5, 1});
+        ZRmodifierstate = 0;
+        EXPECT_TRUE(image.GetEditingRep()->IsSelectionLifted());
+        EXPECT_EQ(image.GetEditingRep()->GetSelectionRect(), (ZRRectangle{4, 0, 3, 3}));
+        image.EndPaintAction();
+        EXPECT_EQ(Picture(image), copying ? (std::vector<std::string>{"........", "###.###.", "........", "........"})
+                                          : (std::vector<std::string>{"   .....", "   .###.", "   .....", "........"}));
+    }
+}
+
+TEST_F(ImagePaint, SmallSelectionsAreDroppedAndSelectAllRemembersTheTool)
+{
+    ZRImage image;
+    MakeWhite(image, 10, 10);
+    ZRtool = kZRPaintToolSelect;
+    Drag(image, {1, 1}, {3, 8});
+    EXPECT_FALSE(image.GetEditingRep()->HasSelection());
+    EXPECT_FALSE(ZReditedimage.IsValid());
+
+    ZRtool = kZRPaintToolPencil;
+    image.GetEditingRep()->SelectAll();
+    EXPECT_EQ(ZRtool, uint32_t(kZRPaintToolSelect));
+    EXPECT_EQ(image.GetEditingRep()->GetSelectionRect(), (ZRRectangle{0, 0, 10, 10}));
+    EXPECT_TRUE(ZReditedimage.Refers(&image));
+    // A press outside the selection drops it and brings the pencil back.
+    image.GetEditingRep()->FlipSelection(true);
+    Click(image, {20, 20});
+    EXPECT_FALSE(image.GetEditingRep()->HasSelection());
+    EXPECT_EQ(ZRtool, uint32_t(kZRPaintToolPencil));
+}
+
+TEST_F(ImagePaint, TurningALiftedSelectionKeepsItsCentre)
+{
+    ZRImage image;
+    MakeWhite(image, 60, 60);
+    ZRtool = kZRPaintToolSelect;
+    Drag(image, {20, 10}, {30, 30});
+    ZRMutableImageRep* rep = image.GetEditingRep();
+    ASSERT_EQ(rep->GetSelectionRect(), (ZRRectangle{20, 10, 10, 20}));
+    rep->RotateSelection(90);
+    EXPECT_EQ(rep->GetSelectionRect(), (ZRRectangle{15, 15, 20, 10}));
+    ZRImageBitmap* turned = nullptr;
+    ASSERT_TRUE(rep->CopySelection(&turned));
+    EXPECT_EQ(turned->width, 20u);
+    EXPECT_EQ(turned->height, 10u);
+    EXPECT_FALSE(turned->hasMask);
+    ZRImageBitmapFree(turned);
+}
+
+TEST_F(ImagePaint, EndingEditingStoresThePixels)
+{
+    const uint32_t compression = ZRpaintcompression;
+    ZRpaintcompression = 7;  // PNG
+    ZRImage image;
+    MakeWhite(image, 4, 2);
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {1, 1}, {2, 1});
+    image.EndEditing();
+    ZRpaintcompression = compression;
+    EXPECT_FALSE(image.IsEditing());
+    EXPECT_EQ(Picture(image), (std::vector<std::string>{"....", ".##."}));
+    ZRDataRef text = nullptr;
+    ASSERT_TRUE(image.CopyText(&text));
+    ASSERT_GE(ZRDataGetLength(text), 8u);
+    EXPECT_EQ(ZRDataGetBytePtr(text)[1], 'P');
+    ZRValueRelease(text);
+    // The next press edits again, from the stored pixels.
+    Click(image, {0, 0});
+    EXPECT_EQ(Picture(image), (std::vector<std::string>{"#...", ".##."}));
+}
+
+TEST_F(ImagePaint, AnImageThatRefersToAFileIsNotEdited)
+{
+    ZRImage image;
+    ZRAutoRef<ZRStringRef> name;
+    ASSERT_TRUE(ZRStringCreateWithCString("/nonexistent/picture.png", name.Out()));
+    image.SetFileName(name.Get());
+    image.SetRect({0, 0, 4, 4});
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {0, 0}, {3, 3});
+    EXPECT_FALSE(image.IsEditing());
+}
