@@ -5,12 +5,14 @@
 #include <new>
 
 #include "controls/button.h"
+#include "controls/color_palette.h"
 #include "controls/control.h"
 #include "controls/eps.h"
 #include "controls/field.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
 #include "controls/image.h"
+#include "controls/magnifier.h"
 #include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
@@ -56,6 +58,10 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRImage();
     case kZRObjectRecordEPS:
         return new (std::nothrow) ZREPS();
+    case kZRObjectRecordMagnifier:
+        return new (std::nothrow) ZRMagnifier();
+    case kZRObjectRecordColorPalette:
+        return new (std::nothrow) ZRColorPalette();
     default:
         return nullptr;
     }
