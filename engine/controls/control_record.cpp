@@ -17,6 +17,7 @@
 #include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
 #include "storage/stack_file.h"
+#include "widgets/widget.h"
 
 ZRIOStatus ZRControl::SaveMargins(ZRIOHandle* handle) const
 {
@@ -62,6 +63,8 @@ ZRControl* ZRControlCreateForRecord(uint8_t tag)
         return new (std::nothrow) ZRMagnifier();
     case kZRObjectRecordColorPalette:
         return new (std::nothrow) ZRColorPalette();
+    case kZRObjectRecordWidget:
+        return new (std::nothrow) ZRWidget();
     default:
         return nullptr;
     }

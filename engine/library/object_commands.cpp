@@ -1,6 +1,7 @@
 // Commands on objects: creating and cloning them, deleting them, ranges of their text, and the
 // selection.
 #include "library/object_commands.h"
+#include "widgets/widget.h"
 
 #include <algorithm>
 #include <numeric>
@@ -437,8 +438,21 @@ void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_
     FinishCreated(ctxt, copy, name);
 }
 
-void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef, ZRNameRef, ZRObject* owner, bool)
+void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef name, ZRNameRef kind, ZRObject* owner,
+                                 bool invisible)
 {
-    if (ModifiableStack(ctxt, owner) != nullptr)
-        ctxt.SetStatus(kZRExecStatusError);
+    ZRStack* stack = ModifiableStack(ctxt, owner);
+    if (stack == nullptr)
+        return;
+    if (owner == nullptr && (owner = stack->EnsureCurrentCard()) == nullptr) {
+        ctxt.ThrowError(kErrorCreateCantModify);
+        return;
+    }
+    // A kind that is not loaded still makes a widget: a placeholder that keeps its kind.
+    ZRWidget* widget = ZRWidgetCreateOnOwner(owner, kind, invisible);
+    if (widget == nullptr) {
+        FailIfOutOfMemory(ctxt);
+        return;
+    }
+    FinishCreated(ctxt, widget, name);
 }

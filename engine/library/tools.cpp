@@ -14,6 +14,7 @@
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "widget/widget_event_manager.h"
 
 namespace {
 
@@ -88,4 +89,5 @@ void ZRInterfaceChooseTool(ZRExecContext& ctxt, ZRStringRef name, uint32_t code)
     if (tool != kZRToolPointer)
         ZRselected.Clear(false);
     TellNewTool(ctxt, tool);
+    ZRWidgetEventManagerGet().ToolChangedEverywhere();
 }

@@ -51,6 +51,8 @@
 #include "storage/open_files.h"
 #include "syntax/script_point.h"
 #include "system/system.h"
+#include "widget/native_layer_recorder.h"
+#include "widget/widget_event_manager.h"
 #include "widgets/extension.h"
 
 ZRArrayRef ZRenvironment = nullptr;
@@ -260,7 +262,11 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRsystemcolorselector = ZRscreen->HasFeature(2);
     ZRsystemprintselector = ZRscreen->HasFeature(3);
     // The native theme, the printer and the widget event manager come here, before the module
-    // extensions; then the result is cleared before the build mode's start-up.
+    // extensions; then the result is cleared before the build mode's start-up. Without a screen
+    // that shows platform views, native layers are the headless recorder.
+    ZRWidgetEventManagerGet();
+    if (ZRobjectservices.createNativeLayer == nullptr)
+        ZRobjectservices.createNativeLayer = ZRWidgetNativeLayerCreate;
     if (!ZRExtensionsInitialize())
         return false;
     ZRExecContextClearResult(nullptr);
@@ -280,6 +286,7 @@ int32_t ZREngineClose()
         ZRscreen->RunRunloopActions();
     ZRselected.Clear(false);
     ZRundos.Clear();
+    ZRWidgetEventManagerDestroy();
     ZRExtensionsFinalize();
     // The audio clip, processes, clipboards, tooltip, colour names, files, sockets and engine-made
     // stacks are released here as their rooms arrive.

@@ -56,7 +56,8 @@ ZRControl* ZRInterfaceGetTemplateForKind(ZRExecContext& ctxt, uint32_t kind, ZRO
 // cannot be modified; a kind without a template makes nothing.
 void ZRInterfaceExecCreateControl(ZRExecContext& ctxt, ZRStringRef name, uint32_t kind, ZRObject* owner,
                                   bool invisible);
-// "create widget": there is no widget control yet (nor a module to give it a kind), so after the stack check
-// (134) the command fails.
+// "create widget": a widget of the kind on the owner (the current card without one), bound to the
+// loaded module of that name or else an unbound placeholder that keeps the kind; named and placed
+// as the other controls are, its long id in "it". 134 in a stack that cannot be modified.
 void ZRInterfaceExecCreateWidget(ZRExecContext& ctxt, ZRStringRef name, ZRNameRef kind, ZRObject* owner,
                                  bool invisible);

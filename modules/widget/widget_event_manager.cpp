@@ -1,0 +1,469 @@
+// The widget event manager: pointer routing with enter and leave, a press holding the pointer
+// until the last button is up, click counting, the wheel, and the lifecycle entries of widget
+// controls. Both widgets it tracks are held with a reference, so a handler that unplaces or drops
+// one cannot leave the manager pointing at a freed widget.
+#include "widget/widget_event_manager.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <new>
+
+#include "foundation/auto_ref.h"
+#include "foundation/number.h"
+#include "foundation/value.h"
+#include "runtime/globals.h"
+#include "widget/widget_object.h"
+#include "widgets/widget.h"
+
+namespace {
+
+ZRWidgetEventManager* s_manager = nullptr;
+
+ZRWidgetBase* Of(ZRValueRef value)
+{
+    return ZRWidgetFromValue(value);
+}
+
+}  // namespace
+
+ZRWidgetEventManager& ZRWidgetEventManagerGet()
+{
+    if (s_manager == nullptr)
+        s_manager = new ZRWidgetEventManager();
+    return *s_manager;
+}
+
+void ZRWidgetEventManagerDestroy()
+{
+    delete s_manager;
+    s_manager = nullptr;
+}
+
+ZRWidgetEventManager::ZRWidgetEventManager()
+    : m_mouse{FLT_MIN, FLT_MAX},
+      m_click{FLT_MIN, FLT_MAX},
+      m_doubleClickInterval(ZRdoubleclickinterval),
+      m_doubleClickDelta(ZRdoubleclickdelta)
+{
+}
+
+ZRWidgetEventManager::~ZRWidgetEventManager()
+{
+    if (m_mouseOver != nullptr)
+        ZRValueRelease(m_mouseOver);
+    if (m_mouseFocus != nullptr)
+        ZRValueRelease(m_mouseFocus);
+}
+
+ZRValueRef ZRWidgetEventManager::SetTarget(ZRValueRef target)
+{
+    ZRValueRef previous = m_target;
+    m_target = target;
+    return previous;
+}
+
+void ZRWidgetEventManager::SetMouseOver(ZRWidgetBase* widget)
+{
+    ZRValueRef old = m_mouseOver;
+    m_mouseOver = widget != nullptr ? ZRValueRetain(widget->GetValue()) : nullptr;
+    if (old != nullptr)
+        ZRValueRelease(old);
+}
+
+void ZRWidgetEventManager::SetMouseFocus(ZRWidgetBase* widget)
+{
+    ZRValueRef old = m_mouseFocus;
+    m_mouseFocus = widget != nullptr ? ZRValueRetain(widget->GetValue()) : nullptr;
+    if (old != nullptr)
+        ZRValueRelease(old);
+}
+
+bool ZRWidgetEventManager::Belongs(ZRWidgetBase* widget, ZRWidget* control) const
+{
+    return widget != nullptr && control != nullptr && widget->GetHost() == control;
+}
+
+// --- Dispatch ---
+
+bool ZRWidgetEventManager::Dispatch(ZRWidgetBase* widget, const char* event, ZRValueRef* arguments, uint32_t count)
+{
+    ZRValueRef saved = m_target;
+    m_target = widget->GetValue();
+    bool ok = true;
+    // Each widget of the chain stays alive while its handler runs.
+    ZRAutoRef<ZRValueRef> current(ZRValueRetain(widget->GetValue()));
+    while (current.Get() != nullptr) {
+        ZRWidgetBase* step = Of(current.Get());
+        if (m_target == current.Get())
+            m_target = nullptr;
+        bool passes = true;
+        if (!step->SendEvent(event, arguments, count, &passes)) {
+            ok = false;
+            passes = true;
+        }
+        if (m_target == nullptr)
+            m_target = current.Get();
+        if (!passes)
+            break;
+        m_target = current.Get();
+        ZRValueRef owner = step->GetOwner();
+        current = ZRAutoRef<ZRValueRef>(owner != nullptr ? ZRValueRetain(owner) : nullptr);
+    }
+    m_target = saved;
+    return ok;
+}
+
+void ZRWidgetEventManager::Notify(ZRWidgetBase* widget, const char* event)
+{
+    ZRValueRef saved = m_target;
+    m_target = nullptr;
+    ZRAutoRef<ZRValueRef> current(ZRValueRetain(widget->GetValue()));
+    ZRValueRef previous = nullptr;
+    while (current.Get() != nullptr) {
+        ZRWidgetBase* step = Of(current.Get());
+        m_target = previous;
+        bool passes;
+        step->SendEvent(event, nullptr, 0, &passes);
+        previous = current.Get();
+        ZRValueRef owner = step->GetOwner();
+        current = ZRAutoRef<ZRValueRef>(owner != nullptr ? ZRValueRetain(owner) : nullptr);
+    }
+    m_target = saved;
+}
+
+void ZRWidgetEventManager::Enter(ZRWidgetBase* widget)
+{
+    Notify(widget, "OnMouseEnter");
+    if (widget->IsRoot() && widget->GetHost() != nullptr)
+        ZRmousecontrol = ZRObjectHandle(widget->GetHost());
+}
+
+void ZRWidgetEventManager::Leave(ZRWidgetBase* widget)
+{
+    Notify(widget, "OnMouseLeave");
+    if (widget->IsRoot() && ZRmousecontrol.Get() != nullptr && ZRmousecontrol.Get() == widget->GetHost())
+        ZRmousecontrol.Clear();
+}
+
+// --- Pointer ---
+
+bool ZRWidgetEventManager::MouseMove(ZRWidget* control, float x, float y)
+{
+    if (!control->IsInRunMode() || !control->IsBound())
+        return false;
+    // The root's frame is in card coordinates, so the card's point goes in as it is.
+    ZRWidgetBase* root = Of(control->GetRootWidget());
+    ZRWidgetBase* hit = root->HitTest(ZRGPoint{x, y});
+    ZRWidgetBase* over = Of(m_mouseOver);
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    if (hit == nullptr &&
+        ((over != nullptr && !Belongs(over, control)) || (focus != nullptr && !Belongs(focus, control))))
+        return false;
+    bool moved = x != m_mouse.x || y != m_mouse.y;
+    m_mouse = ZRGPoint{x, y};
+    ZRAutoRef<ZRValueRef> hold(hit != nullptr ? ZRValueRetain(hit->GetValue()) : nullptr);
+    if (focus != nullptr) {
+        ZRAutoRef<ZRValueRef> keep(ZRValueRetain(focus->GetValue()));
+        if (hit != over) {
+            if (hit != focus) {
+                if (over == focus)
+                    Leave(focus);
+            } else if (over != focus)
+                Enter(focus);
+            SetMouseOver(hit);
+        }
+        if (moved)
+            Notify(focus, "OnMouseMove");
+        return true;
+    }
+    if (hit != nullptr) {
+        if (hit != over) {
+            if (over != nullptr) {
+                ZRAutoRef<ZRValueRef> keep(ZRValueRetain(over->GetValue()));
+                Leave(over);
+            }
+            SetMouseOver(hit);
+            Enter(hit);
+        }
+        if (moved && Of(m_mouseOver) != nullptr)
+            Notify(Of(m_mouseOver), "OnMouseMove");
+        return true;
+    }
+    if (over != nullptr) {
+        ZRAutoRef<ZRValueRef> keep(ZRValueRetain(over->GetValue()));
+        SetMouseOver(nullptr);
+        Leave(over);
+    }
+    return false;
+}
+
+bool ZRWidgetEventManager::Press(ZRWidgetBase* widget, uint16_t button)
+{
+    uint32_t bit = 1u << (button & 31);
+    if ((m_buttons & bit) != 0)
+        return true;
+    if (m_buttons == 0) {
+        SetMouseFocus(widget);
+        m_clickButton = button;
+    }
+    m_buttons |= bit;
+    ZRWidget* host = widget->GetHost();
+    if (host != nullptr)
+        host->SetState(true, kZRControlStatePressed);
+    if (host == nullptr || !host->IsInRunMode())
+        return false;
+    if (button != m_clickButton)
+        return true;
+    if (m_clickTime + m_doubleClickInterval >= ZReventtime && m_clickCount > 0 &&
+        std::abs(m_mouse.x - m_click.x) <= m_doubleClickDelta && std::abs(m_mouse.y - m_click.y) <= m_doubleClickDelta)
+        ++m_clickCount;
+    else
+        m_clickCount = 1;
+    m_click = m_mouse;
+    m_clickTime = ZReventtime;
+    Dispatch(widget, "OnMouseDown");
+    return true;
+}
+
+bool ZRWidgetEventManager::Release(ZRWidgetBase* widget, uint16_t button)
+{
+    uint32_t bit = 1u << (button & 31);
+    if ((m_buttons & bit) == 0)
+        return true;
+    m_buttons &= ~bit;
+    if (m_buttons != 0)
+        return true;
+    ZRAutoRef<ZRValueRef> keep(ZRValueRetain(widget->GetValue()));
+    SetMouseFocus(nullptr);
+    ZRWidget* host = widget->GetHost();
+    if (host != nullptr)
+        host->SetState(false, kZRControlStatePressed);
+    if (host == nullptr || !host->IsInRunMode())
+        return false;
+    Dispatch(widget, "OnMouseUp");
+    Dispatch(widget, "OnClick");
+    m_clickButton = 0;
+    return true;
+}
+
+void ZRWidgetEventManager::Cancel(ZRWidgetBase* widget)
+{
+    ZRAutoRef<ZRValueRef> keep(ZRValueRetain(widget->GetValue()));
+    m_clickButton = 0;
+    m_buttons = 0;
+    SetMouseFocus(nullptr);
+    ZRWidget* host = widget->GetHost();
+    if (host != nullptr && host->IsInRunMode())
+        Dispatch(widget, "OnMouseCancel");
+}
+
+bool ZRWidgetEventManager::MouseDown(ZRWidget* control, uint16_t button)
+{
+    ZRWidgetBase* over = Of(m_mouseOver);
+    return Belongs(over, control) && Press(over, button);
+}
+
+bool ZRWidgetEventManager::MouseUp(ZRWidget* control, uint16_t button, bool releasedOutside)
+{
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    if (!Belongs(focus, control))
+        return false;
+    if (releasedOutside) {
+        Cancel(focus);
+        return true;
+    }
+    return Release(focus, button);
+}
+
+bool ZRWidgetEventManager::MouseDoubleDown(ZRWidget* control, uint16_t button)
+{
+    return MouseDown(control, button);
+}
+
+bool ZRWidgetEventManager::MouseDoubleUp(ZRWidget* control, uint16_t button)
+{
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    return Belongs(focus, control) && Release(focus, button);
+}
+
+void ZRWidgetEventManager::MouseLeave(ZRWidget* control)
+{
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    if (Belongs(focus, control))
+        Cancel(focus);
+    ZRWidgetBase* over = Of(m_mouseOver);
+    if (Belongs(over, control)) {
+        ZRAutoRef<ZRValueRef> keep(ZRValueRetain(over->GetValue()));
+        SetMouseOver(nullptr);
+        Notify(over, "OnMouseLeave");
+        if (ZRmousecontrol.Get() == control)
+            ZRmousecontrol.Clear();
+    }
+}
+
+bool ZRWidgetEventManager::KeyDown(ZRWidget* control, uint32_t key)
+{
+    ZRWidgetBase* over = Of(m_mouseOver);
+    if (!Belongs(over, control))
+        return false;
+    double dx = 0, dy = 0;
+    switch (key) {
+    case kZRKeyWheelDown:
+        dy = 1;
+        break;
+    case kZRKeyWheelUp:
+        dy = -1;
+        break;
+    case kZRKeyWheelLeft:
+        dx = 1;
+        break;
+    case kZRKeyWheelRight:
+        dx = -1;
+        break;
+    default:
+        return false;
+    }
+    ZRNumberRef deltas[2] = {nullptr, nullptr};
+    if (ZRNumberCreateWithReal(dx, &deltas[0]) && ZRNumberCreateWithReal(dy, &deltas[1])) {
+        ZRValueRef arguments[2] = {deltas[0], deltas[1]};
+        Dispatch(over, "OnMouseScroll", arguments, 2);
+    }
+    for (ZRNumberRef delta : deltas)
+        if (delta != nullptr)
+            ZRValueRelease(delta);
+    // The control's script still sees the key.
+    return false;
+}
+
+// --- Lifecycle ---
+
+void ZRWidgetEventManager::Timer(ZRWidget*, ZRValueRef widget)
+{
+    if (ZRWidgetBase* base = Of(widget))
+        base->FireTimer();
+}
+
+void ZRWidgetEventManager::WidgetOpened(ZRWidget* control)
+{
+    ZRWidgetBase* root = Of(control->GetRootWidget());
+    if (root == nullptr)
+        return;
+    ZRAutoRef<ZRValueRef> keep(ZRValueRetain(root->GetValue()));
+    Forget(control);
+    m_open.emplace_back(control);
+    root->Open();
+    if (ZRtool != 1)
+        root->ToolChanged(ZRtool);
+}
+
+void ZRWidgetEventManager::WidgetClosed(ZRWidget* control)
+{
+    Forget(control);
+    ZRWidgetBase* root = Of(control->GetRootWidget());
+    if (root == nullptr)
+        return;
+    ZRAutoRef<ZRValueRef> keep(ZRValueRetain(root->GetValue()));
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    if (Belongs(focus, control))
+        Cancel(focus);
+    ZRWidgetBase* over = Of(m_mouseOver);
+    if (Belongs(over, control)) {
+        ZRAutoRef<ZRValueRef> hold(ZRValueRetain(over->GetValue()));
+        SetMouseOver(nullptr);
+        Notify(over, "OnMouseLeave");
+        if (ZRmousecontrol.Get() == control)
+            ZRmousecontrol.Clear();
+    }
+    root->Close();
+}
+
+void ZRWidgetEventManager::Forget(ZRWidget* control)
+{
+    std::erase_if(m_open,
+                  [control](const ZRObjectHandle& handle) { return !handle.IsValid() || handle.Get() == control; });
+}
+
+void ZRWidgetEventManager::ToolChangedEverywhere()
+{
+    std::vector<ZRObjectHandle> open = m_open;
+    for (const ZRObjectHandle& handle : open)
+        if (ZRObject* control = handle.Get())
+            control->LayerToolChanged();
+}
+
+void ZRWidgetEventManager::ControlGone(ZRWidget* control)
+{
+    Forget(control);
+    if (Belongs(Of(m_mouseFocus), control)) {
+        SetMouseFocus(nullptr);
+        m_buttons = 0;
+        m_clickButton = 0;
+    }
+    if (Belongs(Of(m_mouseOver), control))
+        SetMouseOver(nullptr);
+}
+
+void ZRWidgetEventManager::ToolChanged(ZRWidget* control, uint32_t tool)
+{
+    if (ZRWidgetBase* root = Of(control->GetRootWidget()))
+        root->ToolChanged(tool);
+}
+
+void ZRWidgetEventManager::GeometryChanged(ZRWidget* control)
+{
+    if (ZRWidgetBase* root = Of(control->GetRootWidget()))
+        root->DispatchHandler("OnGeometryChanged", nullptr, 0, nullptr);
+}
+
+void ZRWidgetEventManager::LayerChanged(ZRWidget* control)
+{
+    if (ZRWidgetBase* root = Of(control->GetRootWidget()))
+        root->DispatchHandler("OnLayerChanged", nullptr, 0, nullptr);
+}
+
+void ZRWidgetEventManager::ParentPropertyChanged(ZRWidget* control)
+{
+    if (ZRWidgetBase* root = Of(control->GetRootWidget()))
+        root->Broadcast(kZRWidgetBroadcastSelfFirst, "OnParentPropertyChanged", nullptr, 0);
+}
+
+void ZRWidgetEventManager::VisibilityChanged(ZRWidget* control, bool visible)
+{
+    if (ZRWidgetBase* root = Of(control->GetRootWidget())) {
+        ZRValueRef flag = visible ? kZRTrue : kZRFalse;
+        root->DispatchHandler("OnVisibilityChanged", &flag, 1, nullptr);
+    }
+}
+
+bool ZRWidgetEventManager::Paint(ZRWidget* control, ZRGContextRef context)
+{
+    ZRWidgetBase* root = Of(control->GetRootWidget());
+    return root != nullptr && root->Paint(context);
+}
+
+void ZRWidgetEventManager::WidgetPlaced(ZRWidgetBase* child)
+{
+    ZRWidgetBase* over = Of(m_mouseOver);
+    if (over != nullptr && over->IsInside(child) && child->GetHost() != nullptr)
+        MouseMove(child->GetHost(), m_mouse.x, m_mouse.y);
+    else if (over != nullptr && child->GetOwnerWidget() == over && child->GetHost() != nullptr)
+        MouseMove(child->GetHost(), m_mouse.x, m_mouse.y);
+}
+
+void ZRWidgetEventManager::WidgetUnplaced(ZRWidgetBase* child)
+{
+    ZRWidgetBase* focus = Of(m_mouseFocus);
+    if (focus != nullptr && focus->IsInside(child)) {
+        m_clickButton = 0;
+        m_buttons = 0;
+        SetMouseFocus(nullptr);
+        ZRWidget* host = child->GetHost();
+        if (host != nullptr && host->IsInRunMode())
+            Dispatch(child, "OnMouseCancel");
+    }
+    ZRWidgetBase* over = Of(m_mouseOver);
+    if (over != nullptr && over->IsInside(child)) {
+        // The pointer is now over whatever the child covered.
+        SetMouseOver(child->GetOwnerWidget());
+    }
+}
