@@ -64,7 +64,9 @@ void ZRWidget::ReleaseRoot()
 {
     if (m_root == nullptr)
         return;
-    ZRWidgetEventManagerGet().ControlGone(this);
+    // A widget outliving the engine's close has no manager to tell.
+    if (ZRWidgetEventManager* manager = ZRWidgetEventManagerPeek())
+        manager->ControlGone(this);
     ZRValueRef root = m_root;
     m_root = nullptr;
     // The module side asks its host nothing more once the host lets go of it.

@@ -33,6 +33,11 @@ ZRWidgetEventManager& ZRWidgetEventManagerGet()
     return *s_manager;
 }
 
+ZRWidgetEventManager* ZRWidgetEventManagerPeek()
+{
+    return s_manager;
+}
+
 void ZRWidgetEventManagerDestroy()
 {
     delete s_manager;

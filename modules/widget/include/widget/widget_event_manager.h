@@ -92,4 +92,6 @@ private:
 
 // The engine's one manager; made on first use, released at engine close.
 ZRWidgetEventManager& ZRWidgetEventManagerGet();
+// The manager when there is one, without making it.
+ZRWidgetEventManager* ZRWidgetEventManagerPeek();
 void ZRWidgetEventManagerDestroy();
