@@ -12,6 +12,7 @@ packages=(
     libx11-dev libxrandr-dev libxtst-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
     tcl8.6  # bench/compare_scripts.py runs the Tcl reference programs
     zip unzip bsdiff  # the payload archive and patch tests compare with these
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "media/platform_player.h"
 #include "objects/object_visitor.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -43,6 +44,8 @@ ZRPlayer::ZRPlayer(const ZRPlayer& source)
 
 ZRPlayer::~ZRPlayer()
 {
+    if (m_platform != nullptr)
+        m_platform->Release();
     if (ZRplayers.Refers(this)) {
         ZRplayers = m_nextPlayer;
         return;
@@ -77,19 +80,6 @@ ZRControl* ZRPlayer::Clone() const
     if (copy != nullptr)
         copy->SetId(GetId());
     return copy;
-}
-
-void ZRPlayer::ApplyRate()
-{
-    if (m_playRate != 0) {
-        if (GetState(kZRPlayerStatePaused)) {
-            SetState(false, kZRPlayerStatePaused);
-            SendMessage(ZREngineName<"playStarted">());
-        }
-    } else if (!GetState(kZRPlayerStatePaused)) {
-        SetState(true, kZRPlayerStatePaused);
-        SendMessage(ZREngineName<"playPaused">());
-    }
 }
 
 ZRPlayer* ZRPlayerFindByName(ZRStringRef name)

@@ -1,7 +1,7 @@
-// The player's property rows and their bodies. Without a movie (this engine has no media layer)
-// the movie's own measures read 0 or empty and their setters keep only what the player stores:
-// the selection cannot end past a duration of 0, the status is "paused", and a file name that
-// cannot be resolved is refused the second time it is given.
+// The player's property rows and their bodies. Without a movie the movie's own measures read 0 or
+// empty and their setters keep only what the player stores: the selection cannot end past a
+// duration of 0, the status is "paused", and a file name that cannot be resolved is refused the
+// second time it is given.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "media/platform_player.h"
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using Target = const ZRKeyedObjectTarget&;
 using Context = ZRExecContext&;
-
-constexpr uint32_t kStatusPaused = 3;
 
 ZRPlayer* Of(Target target)
 {
@@ -31,23 +30,6 @@ void Fail(Context context)
 {
     ZRErrorReset();
     context.SetStatus(kZRExecStatusError);
-}
-
-// A name the movie layer would take as it is: an absolute path or a URL.
-bool IsResolvable(ZRStringRef name)
-{
-    if (ZRStringIsEmpty(name))
-        return false;
-    if (ZRStringGetCharAtIndex(name, 0) == u'/' ||
-        (ZRStringGetLength(name) > 1 && ZRStringGetCharAtIndex(name, 1) == u':'))
-        return true;
-    for (const char* scheme : {"http://", "https://", "ftp://", "file://"}) {
-        const uint32_t length = uint32_t(std::char_traits<char>::length(scheme));
-        if (ZRStringGetLength(name) >= length &&
-            ZRStringSubstringIsEqualToNativeChars(name, ZRRange{0, length}, scheme, length, kZRStringOptionCaseless))
-            return true;
-    }
-    return false;
 }
 
 // A time as the selection keeps it: whole units, never the mark of no selection.
@@ -70,6 +52,15 @@ void SetFlag(Context, Target target, bool value)
 {
     if (Of(target)->ChangeFlag(value, Flag))
         Of(target)->Redraw();
+}
+
+void SetLooping(Context, Target target, bool value)
+{
+    ZRPlayer* player = Of(target);
+    player->ChangeFlag(value, kZRPlayerFlagLooping);
+    if (ZRPlatformPlayer* platform = player->GetPlatformPlayer())
+        platform->SetProperty(kZRPlatformPlayerPropertyLooping, kZRPlatformPropertyTypeBool, &value);
+    player->Redraw();
 }
 
 void SetShowBadge(Context context, Target target, bool value)
@@ -119,15 +110,38 @@ void GetEmpty(Context, Target, ZRStringRef& out)
     out = ZRRetain(kZREmptyString);
 }
 
-// The current time: 0 without a movie, whatever is set.
-void SetCurrentTime(Context, Target, double) {}
-
-void GetPaused(Context, Target, bool& out)
+template <uint32_t Property>
+void GetMovieTime(Context, Target target, double& out)
 {
-    out = true;
+    out = double(Of(target)->GetMovieTime(Property));
 }
 
-void SetPaused(Context, Target, bool) {}
+void GetTimeScale(Context, Target target, double& out)
+{
+    out = Of(target)->HasMovie() ? double(kZRPlatformPlayerTimeScale) : 0;
+}
+
+void SetCurrentTime(Context, Target target, double value)
+{
+    Of(target)->SetCurrentTimeProperty(value);
+}
+
+void GetPaused(Context, Target target, bool& out)
+{
+    out = !Of(target)->IsPlaying();
+}
+
+void SetPaused(Context, Target target, bool value)
+{
+    Of(target)->SetPaused(value);
+}
+
+template <bool Height>
+void GetFormatted(Context, Target target, int32_t& out)
+{
+    const ZRRectangle rect = Of(target)->GetFormattedRect();
+    out = Height ? rect.height : rect.width;
+}
 
 void GetPlayRate(Context, Target target, double& out)
 {
@@ -165,9 +179,9 @@ void SetCallbacks(Context, Target target, ZRStringRef value)
     Of(target)->SetCallbacksProperty(value);
 }
 
-void GetMediaTypes(Context, Target, uint32_t& out)
+void GetMediaTypes(Context, Target target, uint32_t& out)
 {
-    out = 0;
+    out = Of(target)->GetMediaTypes();
 }
 
 void GetConstraints(Context context, Target, ZRStringRef& out)
@@ -231,9 +245,9 @@ void SetAudioPan(Context, Target target, double value)
     Of(target)->SetAudioPanProperty(value);
 }
 
-void GetStatus(Context, Target, uint32_t& out)
+void GetStatus(Context, Target target, uint32_t& out)
 {
-    out = kStatusPaused;
+    out = Of(target)->GetStatus();
 }
 
 constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter,
@@ -246,10 +260,11 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyFileName, kZRPropertyTypeString, GetFileName, SetFileName),
     Row(kZRPropertyDontRefresh, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagDontRefresh>,
         SetFlag<kZRPlayerFlagDontRefresh>),
-    Row(kZRPropertyCurrentTime, kZRPropertyTypeDouble, GetZero, SetCurrentTime),
-    Row(kZRPropertyLoadedTime, kZRPropertyTypeDouble, GetZero, {}),
-    Row(kZRPropertyDuration, kZRPropertyTypeDouble, GetZero, {}),
-    Row(kZRPropertyLooping, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagLooping>, SetFlag<kZRPlayerFlagLooping>),
+    Row(kZRPropertyCurrentTime, kZRPropertyTypeDouble, GetMovieTime<kZRPlatformPlayerPropertyCurrentTime>,
+        SetCurrentTime),
+    Row(kZRPropertyLoadedTime, kZRPropertyTypeDouble, GetMovieTime<kZRPlatformPlayerPropertyLoadedTime>, {}),
+    Row(kZRPropertyDuration, kZRPropertyTypeDouble, GetMovieTime<kZRPlatformPlayerPropertyDuration>, {}),
+    Row(kZRPropertyLooping, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagLooping>, SetLooping),
     Row(kZRPropertyPaused, kZRPropertyTypeBool, GetPaused, SetPaused),
     Row(kZRPropertyAlwaysBuffer, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagAlwaysBuffer>, SetAlwaysBuffer),
     Row(kZRPropertyPlayRate, kZRPropertyTypeDouble, GetPlayRate, SetPlayRate),
@@ -276,9 +291,9 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyConstraints, kZRPropertyTypeString, GetConstraints, {}),
     Row(kZRPropertyEnabledTracks, kZRPropertyTypeLinesOfInt, GetEnabledTracks, SetEnabledTracks),
     Row(kZRPropertyPlayLoudness, kZRPropertyTypeUInt32, GetLoudness, SetLoudness),
-    Row(kZRPropertyTimeScale, kZRPropertyTypeDouble, GetZero, {}),
-    Row(kZRPropertyFormattedHeight, kZRPropertyTypeInt32, GetZeroInteger, {}),
-    Row(kZRPropertyFormattedWidth, kZRPropertyTypeInt32, GetZeroInteger, {}),
+    Row(kZRPropertyTimeScale, kZRPropertyTypeDouble, GetTimeScale, {}),
+    Row(kZRPropertyFormattedHeight, kZRPropertyTypeInt32, GetFormatted<true>, {}),
+    Row(kZRPropertyFormattedWidth, kZRPropertyTypeInt32, GetFormatted<false>, {}),
     Row(kZRPropertyDontUseQT, kZRPropertyTypeBool, GetDontUseQT, SetDontUseQT),
     Row(kZRPropertyLeftBalance, kZRPropertyTypeDouble, GetBalance<false>, SetBalance<false>),
     Row(kZRPropertyRightBalance, kZRPropertyTypeDouble, GetBalance<true>, SetBalance<true>),
@@ -298,18 +313,26 @@ const ZRPropertyTable* ZRPlayer::GetPropertyTable() const
 
 bool ZRPlayer::SetFileNameProperty(ZRStringRef name)
 {
-    const bool resolved = IsResolvable(name);
+    ZRAutoRef<ZRStringRef> resolved;
+    const bool found = ResolveFilePath(name, resolved.Out());
     if (ZRStringIsEmpty(m_fileName.Get()) || ZRStringIsEmpty(name) ||
-        !ZRStringIsEqualTo(name, m_fileName.Get(), kZRStringOptionExact) || resolved) {
-        // No movie opens here: the player keeps the name and no selection.
+        !ZRStringIsEqualTo(name, m_fileName.Get(), kZRStringOptionExact) || found) {
+        CloseMovie();
         m_startTime = m_endTime = kZRPlayerNoTime;
         m_fileName.Reset(ZRRetain(name));
-        m_resolvedFileName.Reset(ZRRetain(resolved ? name : kZREmptyString));
+        if (!OpenMovie())
+            m_resolvedFileName.Reset(ZRRetain(found ? resolved.Get() : kZREmptyString));
         Redraw();
         return true;
     }
     ZRExecContextSetResultToCString(nullptr, "could not create movie reference");
     return false;
+}
+
+void ZRPlayer::SetCurrentTimeProperty(double time)
+{
+    SetCurrentTime(time > 0 ? (time >= 1.8e19 ? UINT64_MAX : uint64_t(time)) : 0, false);
+    Redraw();
 }
 
 void ZRPlayer::SetPlayRateProperty(double rate)
@@ -322,6 +345,7 @@ void ZRPlayer::SetStartTimeProperty(const double* time)
 {
     if (time == nullptr) {
         m_startTime = m_endTime = kZRPlayerNoTime;
+        SetSelection(false);
         return;
     }
     m_startTime = ToTime(*time);
@@ -329,27 +353,32 @@ void ZRPlayer::SetStartTimeProperty(const double* time)
         m_endTime = ToTime(GetDuration());
     else if (m_endTime < m_startTime)
         m_endTime = m_startTime;
+    SetSelection(false);
 }
 
 void ZRPlayer::SetEndTimeProperty(const double* time)
 {
     if (time == nullptr) {
         m_startTime = m_endTime = kZRPlayerNoTime;
+        SetSelection(false);
         return;
     }
     m_endTime = std::min(ToTime(*time), ToTime(GetDuration()));
     if (m_startTime == kZRPlayerNoTime || m_startTime > m_endTime)
         m_startTime = m_startTime == kZRPlayerNoTime ? 0 : m_endTime;
+    SetSelection(false);
 }
 
 void ZRPlayer::SetCallbacksProperty(ZRStringRef callbacks)
 {
     m_callbacks.Reset(ZRRetain(callbacks));
+    ParseCallbacks();
 }
 
 void ZRPlayer::SetLoudnessProperty(uint32_t loudness)
 {
     m_loudness = uint16_t(std::min<uint32_t>(loudness, 100));
+    ApplyLoudness();
 }
 
 void ZRPlayer::SetBalanceProperty(bool right, double value)

@@ -1,5 +1,22 @@
 #include "library/multimedia.h"
 
+#include <new>
+#include <unistd.h>
+
+#include "controls/control_templates.h"
+#include "controls/player.h"
+#include "foundation/memory.h"
+#include "foundation/string_encoding.h"
+#include "foundation/text_to_number.h"
+#include "media/audio_clip.h"
+#include "media/video_clip.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/stack.h"
+#include "runtime/engine_names.h"
+#include "runtime/ui_context.h"
+#include "storage/io_handle.h"
+
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
@@ -24,4 +41,186 @@ void ZRMultimediaEvalMciSendString(ZRExecContext& ctxt, ZRStringRef command, ZRS
     }
     ZRExecContextClearResult(&ctxt);
     *out = reply.Take();
+}
+
+// --- Playing sounds, movies and players.
+
+namespace {
+
+ZRStack* StackOrDefault(ZRStack* stack)
+{
+    return stack != nullptr ? stack : static_cast<ZRStack*>(ZRdefaultstack.Get());
+}
+
+ZRObject* FindClip(ZRStack* stack, ZRObjectType kind, bool byId, ZRStringRef name)
+{
+    if (stack == nullptr)
+        return nullptr;
+    ZRObject* clip = nullptr;
+    if (byId) {
+        int32_t id = 0;
+        if (ZRTypeConvertStringToLongInteger(name, &id) && id > 0)
+            clip = stack->FindClipById(kind, uint32_t(id));
+        ZRErrorReset();
+        return clip;
+    }
+    if (!stack->FindClipByName(kind, name, &clip))
+        clip = nullptr;
+    ZRErrorReset();
+    return clip;
+}
+
+bool FileExists(ZRStringRef path)
+{
+    char* bytes = nullptr;
+    if (!ZRStringConvertToUTF8String(path, &bytes)) {
+        ZRErrorReset();
+        return false;
+    }
+    const bool exists = access(bytes, R_OK) == 0;
+    ZRMemoryDeallocate(bytes);
+    return exists;
+}
+
+ZRPlayer* FindPlayer(bool byId, ZRStringRef name)
+{
+    if (!byId)
+        return ZRPlayerFindByName(name);
+    int32_t id = 0;
+    if (!ZRTypeConvertStringToLongInteger(name, &id) || id < 0) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    return ZRPlayerFindByAltId(uint32_t(id));
+}
+
+void PlayerCommand(ZRExecContext& ctxt, ZRPlayer* player, uint32_t command)
+{
+    if (player == nullptr) {
+        ZRExecContextSetResultToCString(&ctxt, "videoClip is not playing");
+        return;
+    }
+    switch (command) {
+    case kZRPlayCommandPlay:
+    case kZRPlayCommandResume:
+        if (!player->PrepareAndPlay() && player->IsTemporary())
+            player->Close();
+        break;
+    case kZRPlayCommandStepBack:
+        player->Step(-1);
+        break;
+    case kZRPlayCommandStepForward:
+        player->Step(1);
+        break;
+    case kZRPlayCommandPause:
+        player->SetPaused(true);
+        break;
+    case kZRPlayCommandStop:
+        if (player->IsTemporary())
+            player->Close();
+        else
+            player->SetPaused(true);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping)
+{
+    ZRAudioClipStopPlaying();
+    if (!ZRAudioAvailable())
+        return;
+    stack = StackOrDefault(stack);
+    auto* clip = static_cast<ZRAudioClip*>(FindClip(stack, kZRObjectTypeAudioClip, byId, name));
+    if (clip == nullptr) {
+        ZRIOHandle* file = FileExists(name) ? ZRFileOpen(name, 0, false, false, 0) : nullptr;
+        if (file == nullptr) {
+            ZRErrorReset();
+            ZRExecContextSetResultToCString(&ctxt, "no data in audioClip");
+            return;
+        }
+        clip = new (std::nothrow) ZRAudioClip;
+        if (clip == nullptr || !clip->Import(name, file)) {
+            ZRIOHandleRelease(&file);
+            delete clip;
+            ZRExecContextSetResultToCString(&ctxt, "error reading audioClip");
+            return;
+        }
+        ZRIOHandleRelease(&file);
+        clip->SetDisposable();
+        // A clip of its own file belongs to the default stack while it plays.
+        if (stack != nullptr)
+            clip->SetParent(stack);
+    }
+    ZRplayingclip = ZRObjectHandle(clip);
+    ZRaudiolooping = looping;
+    ZRAudioClipPollPlaying();
+    if (ZRplayingclip.Refers(clip) && ZRscreen != nullptr)
+        ZRscreen->DelayMessage(clip, ZREngineName<"internal">(), 250);
+}
+
+void ZRMultimediaExecPlayStop(ZRExecContext&)
+{
+    ZRAudioClipStopPlaying();
+}
+
+void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping,
+                                   const ZRPoint* at, bool openOnly)
+{
+    if (ZRPlayer* player = FindPlayer(byId, name)) {
+        PlayerCommand(ctxt, player, kZRPlayCommandPlay);
+        return;
+    }
+    stack = StackOrDefault(stack);
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr || ZRtemplateplayer == nullptr)
+        return;
+    ZRAutoRef<ZRStringRef> path;
+    bool deleteFile = false;
+    if (auto* clip = static_cast<ZRVideoClip*>(FindClip(stack, kZRObjectTypeVideoClip, byId, name))) {
+        if (!clip->WriteTempFile(path.Out())) {
+            ZRExecContextSetResultToCString(&ctxt, "error writing videoClip");
+            return;
+        }
+        deleteFile = true;
+    } else if (FileExists(name)) {
+        path.Reset(ZRRetain(name));
+    } else {
+        ZRExecContextSetResultToCString(&ctxt, "no data in videoClip");
+        return;
+    }
+    auto* player = static_cast<ZRPlayer*>(ZRtemplateplayer->Clone());
+    if (player == nullptr) {
+        ZRErrorReset();
+        return;
+    }
+    player->SetFlag(false, kZRObjectFlagShowBorder);
+    player->MakeTemporary(name, path.Get(), deleteFile);
+    player->SetParent(card);
+    player->SetFlag(looping, kZRPlayerFlagLooping);
+    ZRRectangle cardRect = card->GetRect();
+    const ZRPoint centre =
+        at != nullptr ? *at
+                      : ZRPoint{int16_t(cardRect.x + cardRect.width / 2), int16_t(cardRect.y + cardRect.height / 2)};
+    player->SetRect(ZRRectangle{centre.x, centre.y, 1, 1});
+    player->AttachToOwner(kZRControlPlaceAsIs, openOnly);
+    ZRObjectHandle handle(player);
+    if (!handle.IsValid())
+        return;
+    if (player->GetOpenCount() == 0)
+        player->Open();
+    if (!handle.IsValid())
+        return;
+    const bool done = openOnly ? player->OpenMovie() : player->PrepareAndPlay();
+    if (!done && handle.IsValid() && player->IsTemporary() && player->Delete(false))
+        player->DetachPool(false);
+}
+
+void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef name, uint32_t command)
+{
+    ZRPlayer* player = name != nullptr ? FindPlayer(byId, name) : static_cast<ZRPlayer*>(ZRplayers.Get());
+    PlayerCommand(ctxt, player, command);
 }

@@ -15,6 +15,8 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "media/audio_clip.h"
+#include "media/video_clip.h"
 #include "mode/stack_factory.h"
 #include "objects/card.h"
 #include "objects/link_attributes.h"
@@ -338,10 +340,24 @@ ZRIOStatus ZRStack::LoadStackRecord(ZRIOHandle* handle, uint32_t version)
             control->AppendTo(m_controls);
             continue;
         }
-        // Controls and clips of kinds without a class are refused rather than misread (and a
-        // button, field or group that could not be made is a failure too). Any other tag ends
-        // the list for the caller.
-        if (ZRControlRecordTag(tag) || tag == kZRObjectRecordAudioClip || tag == kZRObjectRecordVideoClip)
+        if (tag == kZRObjectRecordAudioClip || tag == kZRObjectRecordVideoClip) {
+            const bool audio = tag == kZRObjectRecordAudioClip;
+            ZRObject* clip = audio ? static_cast<ZRObject*>(new (std::nothrow) ZRAudioClip)
+                                   : static_cast<ZRObject*>(new (std::nothrow) ZRVideoClip);
+            if (clip == nullptr)
+                return kZRIOStatusError;
+            clip->SetParent(this);
+            if ((status = clip->Load(handle, version)) != kZRIOStatusNormal) {
+                delete clip;
+                return status;
+            }
+            clip->AppendTo(audio ? m_audioClips : m_videoClips);
+            continue;
+        }
+        // Controls of kinds without a class are refused rather than misread (and a button, field
+        // or group that could not be made is a failure too). Any other tag ends the list for the
+        // caller.
+        if (ZRControlRecordTag(tag))
             return kZRIOStatusError;
         m_preFullscreenRect = GetRect();
         return ZRIOSeekRelative(handle, -1);

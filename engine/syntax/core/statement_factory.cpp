@@ -24,6 +24,7 @@
 #include "syntax/image_statements.h"
 #include "syntax/import_export_statements.h"
 #include "syntax/message_statements.h"
+#include "syntax/play_statement.h"
 #include "syntax/object_statements.h"
 #include "syntax/save_statement.h"
 #include "syntax/script_control_statements.h"
@@ -105,8 +106,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRPasteStatement>();
     case 76:
         return New<ZRPlaceStatement>();
-    case 77:  // ZRPlayStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 77:
+        return New<ZRPlayStatement>();
     case 79:
         return New<ZRSubwindowStatement>(kZRStackModePopup);
     case 81:  // ZRPlayStatement; only its image forms are built

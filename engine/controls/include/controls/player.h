@@ -1,15 +1,18 @@
 // The player control: the settings of a movie or sound shown on a card (its file, selection,
 // rate, loudness, balance and the controller's flags) and their stack-file record. Every player
-// is on the engine-wide list ZRplayers, most recent first. This engine has no media layer: a
-// player never gets a platform player, so its movie queries answer 0 (or empty) and its movie
-// setters only keep their fields.
+// is on the engine-wide list ZRplayers, most recent first. An open player with a file name plays
+// it through its platform player (media/player_movie.cpp); without one its movie queries answer 0
+// (or empty) and its movie setters only keep their fields.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "controls/control.h"
 #include "foundation/auto_ref.h"
 #include "foundation/types.h"
 #include "objects/object_handle.h"
+
+class ZRPlatformPlayer;
 
 // Flag bits of a player.
 constexpr uint32_t kZRPlayerFlagAlwaysBuffer = 0x8000;
@@ -24,6 +27,34 @@ constexpr uint32_t kZRPlayerFlagMirrored = 0x800000;
 // State bits: the platform player has the movie loaded; the movie is paused.
 constexpr uint32_t kZRPlayerStatePrepared = 0x2000;
 constexpr uint32_t kZRPlayerStatePaused = 0x8000;
+
+// State bits: a "currentTimeChanged" is queued.
+constexpr uint32_t kZRPlayerStateTimeQueued = 0x40000;
+
+// The parts of the controller bar.
+enum ZRPlayerControllerPart : uint32_t {
+    kZRPlayerPartNone = 0,
+    kZRPlayerPartVolumeButton = 1,
+    kZRPlayerPartVolumeArea = 2,
+    kZRPlayerPartVolumeWell = 3,
+    kZRPlayerPartVolumeThumb = 4,
+    kZRPlayerPartPlay = 8,
+    kZRPlayerPartScrubBack = 9,
+    kZRPlayerPartScrubForward = 10,
+    kZRPlayerPartPlayHead = 11,
+    kZRPlayerPartWell = 12,
+    kZRPlayerPartSelectionStart = 13,
+    kZRPlayerPartSelectionEnd = 14,
+    kZRPlayerPartSelection = 15,
+    kZRPlayerPartVolumeLevel = 16,
+    kZRPlayerPartPlayed = 17,
+    kZRPlayerPartLoaded = 18,
+};
+
+// Controller flags: the volume popup shows; a scrub button is held.
+constexpr uint8_t kZRPlayerControllerVolumeShown = 0x04;
+constexpr uint8_t kZRPlayerControllerScrubBack = 0x08;
+constexpr uint8_t kZRPlayerControllerScrubForward = 0x10;
 
 // The time of no selection.
 constexpr uint32_t kZRPlayerNoTime = 0xFFFFFFFF;
@@ -86,13 +117,79 @@ public:
     void SetBalanceProperty(bool right, double value);
     void SetAudioPanProperty(double value);
     void SetDontUseQTProperty(bool on) { m_dontUseQT = on; }
-    // Without a movie the selection's end can only be 0.
-    double GetDuration() const { return 0; }
+    void SetCurrentTimeProperty(double time);
+
+    // --- The movie (media/player_movie.cpp).
+
+    uint32_t Open() override;
+    void Close() override;
+    void RemoveReferences() override;
+    // The player's own messages ("playStarted", "playStopped", ...) update its state first.
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+
+    ZRPlatformPlayer* GetPlatformPlayer() const { return m_platform; }
+    // Prepared: the platform player has the movie loaded.
+    bool IsPrepared() const { return GetState(kZRPlayerStatePrepared); }
+    // With a movie: a platform player and a file name.
+    bool HasMovie() const;
+    // Loads the movie of an open player; false (with the result set when the name cannot be
+    // played) when it cannot.
+    bool OpenMovie();
+    // Unloads it; a temporary player then deletes itself (later, from the deletion pool).
+    bool CloseMovie();
+    bool PrepareAndPlay();
+    bool SetPaused(bool paused);
+    bool IsPlaying() const;
+    // Starts the movie at a non-zero rate, stops it at 0, and tells the script.
+    void ApplyRate();
+    void SetCurrentTime(uint64_t time, bool notify);
+    void SetSelection(bool notify);
+    bool Step(int32_t frames);
+    void ApplyLoudness();
+    // The movie's measures in its own units; 0 without a movie.
+    uint64_t GetMovieTime(uint32_t property) const;
+    double GetDuration() const;
+    uint32_t GetStatus() const;
+    uint32_t GetMediaTypes() const;
+    ZRRectangle GetFormattedRect() const;
+    // The player made by the play command for one file: never saved, gone when its movie ends.
+    void MakeTemporary(ZRStringRef name, ZRStringRef fileName, bool deleteFile);
+    // --- The controller bar and drawing (media/player_controller.cpp).
+
+    // The bottom 26 pixels of the player (inside its border).
+    ZRRectangle GetControllerStrip() const;
+    ZRRectangle GetPartRect(const ZRRectangle& strip, uint32_t part) const;
+    // The part under the point, or kZRPlayerPartNone.
+    uint32_t HitTestController(int16_t x, int16_t y) const;
+    void DrawController(ZRContext& context);
+    // Button 1 under the browse tool presses the bar's part under the pointer (play and pause, a
+    // step back or forward, a time on the well, the volume button); the pointer and player tools
+    // pause the movie. The mouse messages follow as for any control.
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    // The movie's frame, the controller bar and the border.
+    void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
+
+    // The platform player's notifications, on the engine thread.
+    void FireCallbacks(uint64_t time);
+    void CurrentTimeChanged();
+    void Finished();
 
 private:
-    // The movie of an unprepared player is stopped: setting a rate or pausing moves the paused
-    // state bit and tells the script ("playStarted", "playPaused").
-    void ApplyRate();
+    struct Callback {
+        ZRAutoRef<ZRNameRef> message;
+        ZRAutoRef<ZRStringRef> parameter;
+        uint64_t time;
+    };
+
+    bool ResolveFilePath(ZRStringRef name, ZRStringRef* out);
+    void ParseCallbacks();
+    void FitToNaturalSize(const ZRRectangle& natural);
+    void DeleteTemporaryFile();
+    void Deliver(ZRNameRef message);
+    void SetSlotColor(ZRContext& context, uint32_t slot) const;
+    uint32_t Tool();
+    void ControllerPress();
     // Puts the player at the head of the list.
     void Link();
 
@@ -113,7 +210,14 @@ private:
     double m_rightBalance = 100.0;
     double m_audioPan = 0.0;
     ZRObjectHandle m_nextPlayer;
+    ZRPlatformPlayer* m_platform = nullptr;
+    std::vector<Callback> m_callbackTable;
+    uint8_t m_controllerFlags = 0;
+    bool m_removingReferences = false;
 };
+
+// The player whose platform player it is, or null.
+ZRPlayer* ZRPlayerFindByPlatformPlayer(ZRPlatformPlayer* platform);
 
 // The first player on the list whose name is the name (caselessly), or null.
 ZRPlayer* ZRPlayerFindByName(ZRStringRef name);

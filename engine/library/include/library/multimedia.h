@@ -1,11 +1,42 @@
-// The multimedia family of the script library: what the engine has of it without sound or movie
+// The multimedia family of the script library: playing audio clips, video clips, movie files and
 // players.
 #pragma once
+#include <cstdint>
+
 #include "foundation/types.h"
 
 class ZRExecContext;
+class ZRStack;
+struct ZRPoint;
+
+// The play words' commands.
+enum ZRPlayCommand : uint32_t {
+    kZRPlayCommandPlay = 0,
+    kZRPlayCommandStepBack = 2,
+    kZRPlayCommandStepForward = 3,
+    kZRPlayCommandPause = 6,
+    kZRPlayCommandResume = 8,
+    kZRPlayCommandStop = 10,
+};
 
 // "mcisendstring": the reply to a multimedia command string. When the system reports an error
 // the value is empty and the reply (the error text) goes to the result; otherwise the result is
 // cleared.
 void ZRMultimediaEvalMciSendString(ZRExecContext& ctxt, ZRStringRef command, ZRStringRef* out);
+
+// "play [audioclip] name [looping]": stops the sound that plays, then plays the stack's clip of
+// that name or id (the default stack's when stack is null), or else the sound file of that name
+// as a clip that goes when it has played. The result says "error reading audioClip" when the file
+// does not read as a sound.
+void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping);
+// "play stop": the sound that plays stops (its card still hears "playStopped").
+void ZRMultimediaExecPlayStop(ZRExecContext& ctxt);
+// "play videoclip name" and "play name": a player found by name or id plays; otherwise the stack's
+// video clip of that name, or the movie file of that name, plays in a temporary player of the
+// current card, which goes when its movie stops.
+void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping,
+                                   const ZRPoint* at, bool openOnly);
+// "play [pause | resume | stop | step forward | step back] [player] name", and without a name the
+// first player of the engine's list; command 0 play, 2 step back, 3 step forward, 6 pause,
+// 8 resume, 10 stop.
+void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef name, uint32_t command);

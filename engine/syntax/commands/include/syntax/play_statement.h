@@ -1,0 +1,32 @@
+// "play": sounds (audio clips and sound files), video clips and movie files, and players; the
+// words before the name choose the kind and the command ("step forward", "pause", "resume",
+// "stop"), "looping" repeats, "at" places a movie and "tempo" and notes are read and not used.
+#pragma once
+#include <cstdint>
+
+#include "syntax/statement.h"
+
+class ZRExpression;
+
+class ZRPlayStatement : public ZRStatement {
+public:
+    ~ZRPlayStatement() override;
+    ZRParseStatus Parse(ZRScriptPoint& sp) override;
+    void Exec(ZRExecContext& ctxt) override;
+
+    ZRExpression* m_name = nullptr;
+    ZRExpression* m_tempo = nullptr;
+    ZRExpression* m_note = nullptr;
+    ZRExpression* m_at = nullptr;
+    ZRExpression* m_options = nullptr;
+    bool m_audioClip = false;
+    bool m_videoClip = false;
+    bool m_player = false;
+    bool m_pause = false;
+    bool m_resume = false;
+    bool m_stepForward = false;
+    bool m_stepBack = false;
+    bool m_looping = false;
+    bool m_stop = false;
+    bool m_byId = false;
+};
