@@ -14,7 +14,9 @@
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
 #include "images/paint_fill.h"
+#include "objects/deletion_pool.h"
 #include "objects/object_services.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -32,30 +34,38 @@ ZRImageBitmap* White()
 
 void BrushStep(benchmark::State& state)
 {
+    if (!ZRDeletionPoolsInitialize() || !ZREngineCreateNames()) {
+        state.SkipWithError("no engine");
+        return;
+    }
     ZREngineInitGlobals();
     ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
     std::vector<uint32_t> dot(16 * 16, 0xFF000000);
     ZRGRaster raster{kZRGRasterFormatPremultiplied, 16, 16, 64, dot.data()};
     ZRGImageCreateWithRasterMutableCopy(&raster, &ZRbrushcursor.image);
     ZRbrushcursor.xHot = ZRbrushcursor.yHot = 8;
-    ZRImage image;
-    image.SetRect({0, 0, uint16_t(kSide), uint16_t(kSide)});
-    ZRImageBitmap* white = White();
-    image.SetBitmap(white, true);
-    ZRImageBitmapFree(white);
-    image.BeginEditing();
-    ZRMutableImageRep* rep = image.GetEditingRep();
-    ZRtool = kZRPaintToolBrush;
-    rep->MouseMove(100, 100);
-    rep->MouseDown(1);
-    int16_t x = 100;
-    for (auto _ : state) {
-        x = int16_t(x >= 1900 ? 100 : x + 10);
-        rep->MouseMove(x, int16_t(x / 2));
+    {
+        ZRImage image;
+        image.SetRect({0, 0, uint16_t(kSide), uint16_t(kSide)});
+        ZRImageBitmap* white = White();
+        image.SetBitmap(white, true);
+        ZRImageBitmapFree(white);
+        image.BeginEditing();
+        ZRMutableImageRep* rep = image.GetEditingRep();
+        ZRtool = kZRPaintToolBrush;
+        rep->MouseMove(100, 100);
+        rep->MouseDown(1);
+        int16_t x = 100;
+        for (auto _ : state) {
+            x = int16_t(x >= 1900 ? 100 : x + 10);
+            rep->MouseMove(x, int16_t(x / 2));
+        }
+        rep->MouseUp(1);
+        ZRImageCursorsFinalize();
+        ZRobjectservices.getEffectiveTool = nullptr;
     }
-    rep->MouseUp(1);
-    ZRImageCursorsFinalize();
-    ZRobjectservices.getEffectiveTool = nullptr;
+    ZREngineReleaseNames();
+    ZRDeletionPoolsFinalize();
 }
 BENCHMARK(BrushStep)->Unit(benchmark::kMillisecond);
 
