@@ -15,6 +15,7 @@
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 #include "runtime/ui_context.h"
+#include "syntax/property_code.h"
 #include "storage/io_handle.h"
 
 #include "exec/exec_context.h"
@@ -223,4 +224,39 @@ void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef
 {
     ZRPlayer* player = name != nullptr ? FindPlayer(byId, name) : static_cast<ZRPlayer*>(ZRplayers.Get());
     PlayerCommand(ctxt, player, command);
+}
+
+void ZRMultimediaEvalSound(ZRExecContext&, ZRStringRef& out)
+{
+    ZRAudioClipPollPlaying();
+    ZRObject* clip = ZRplayingclip.Get();
+    if (clip == nullptr || !clip->GetNameProperty(kZRPropertyName, 0, &out)) {
+        ZRErrorReset();
+        out = ZRRetain(ZRSTR("done"));
+    }
+}
+
+void ZRMultimediaEvalMovie(ZRExecContext&, ZRStringRef& out)
+{
+    // A due message first, so that a movie that has ended is gone.
+    if (ZRscreen != nullptr) {
+        double now = ZRRunloopGetTime(), next = now;
+        ZRscreen->HandlePendingMessages(&now, &next, true);
+    }
+    ZRAutoRef<ZRStringRef> lines;
+    for (auto* player = static_cast<ZRPlayer*>(ZRplayers.Get()); player != nullptr; player = player->GetNextPlayer()) {
+        ZRAutoRef<ZRStringRef> name;
+        if (!player->IsTemporary() || !player->GetNameProperty(kZRPropertyName, 0, name.Out())) {
+            ZRErrorReset();
+            continue;
+        }
+        ZRStringRef joined = nullptr;
+        if (lines.Get() == nullptr ? !ZRStringFormat(&joined, "%@", name.Get())
+                                   : !ZRStringFormat(&joined, "%@\n%@", lines.Get(), name.Get())) {
+            ZRErrorReset();
+            continue;
+        }
+        lines.Reset(joined);
+    }
+    out = lines.Get() != nullptr ? lines.Take() : ZRRetain(ZRSTR("done"));
 }

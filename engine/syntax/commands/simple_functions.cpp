@@ -114,7 +114,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {142, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalMouseStack>}},  // mousestack
     {143, ZRFunctionResult::kString, {ZRFieldEvalMouseText}},  // mousetext
     {144, ZRFunctionResult::kInt, {ZRInterfaceEvalMouseV}},  // mousev
-    {145, ZRFunctionResult::kString, {}},  // movie, movies
+    {145, ZRFunctionResult::kString, {ZRMultimediaEvalMovie}},  // movie, movies
     {146, ZRFunctionResult::kString, {ZRInterfaceEvalMovingControls}},  // movingcontrols
     {153, ZRFunctionResult::kString, {ZRFilesEvalOpenFiles}},  // openfiles
     {154, ZRFunctionResult::kString, {ZRFilesEvalOpenProcesses}},  // openprocesses
@@ -146,7 +146,7 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {196, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedImage>}},  // selectedimage
     {200, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalSelectedGraphic>}},  // selectedgraphic, selectedobject, selectedobjects, selobj, selobjs
     {205, ZRFunctionResult::kName, {ModifierKey<kZRModifierShift, false>}},  // shiftkey
-    {210, ZRFunctionResult::kString, {}},  // sound
+    {210, ZRFunctionResult::kString, {ZRMultimediaEvalSound}},  // sound
     {213, ZRFunctionResult::kString, {ReferenceText<ZRInterfaceEvalStacks>}},  // stacks
     {214, ZRFunctionResult::kInt, {ZRRuntimeEvalStackSpace}},  // stackspace
     {217, ZRFunctionResult::kInt, {ZRRuntimeEvalSysError}},  // syserror

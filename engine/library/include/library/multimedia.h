@@ -40,3 +40,8 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
 // first player of the engine's list; command 0 play, 2 step back, 3 step forward, 6 pause,
 // 8 resume, 10 stop.
 void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef name, uint32_t command);
+// "the sound": the name of the clip that plays (polled first), or "done".
+void ZRMultimediaEvalSound(ZRExecContext& ctxt, ZRStringRef& out);
+// "the movie": the names of the temporary players, one a line, or "done"; due messages are
+// delivered first, so that movies that ended are gone.
+void ZRMultimediaEvalMovie(ZRExecContext& ctxt, ZRStringRef& out);
