@@ -39,10 +39,13 @@ std::string ReferenceTo(const ZRPropertyInfo& row)
 
 TEST(GlobalPropertyRows, EveryRowReadsHeadless)
 {
-    // Reads the table itself refuses: the full pasteboards need a key, and a library name that was
-    // never mapped has no path.
-    const std::set<std::string> kRefused = {"the fullclipboarddata", "the fulldragdata",
-                                            "the wexlibrarymapping[\"k\"]"};
+    // Reads the table itself refuses: the full pasteboards need a key that names a form they hold,
+    // the raw ones a type they hold (and the clipboard a script's lock), and a library name that
+    // was never mapped has no path.
+    const std::set<std::string> kRefused = {
+        "the fullclipboarddata",         "the fulldragdata",         "the fullclipboarddata[\"k\"]",
+        "the fulldragdata[\"k\"]",       "the rawclipboarddata",     "the rawdragdata",
+        "the rawclipboarddata[\"k\"]",   "the rawdragdata[\"k\"]",   "the wexlibrarymapping[\"k\"]"};
     EXPECT_EQ(ZRglobalproperties.count, 265u);
     for (uint32_t index = 0; index < ZRglobalproperties.count; index++) {
         const ZRPropertyInfo& row = ZRglobalproperties.rows[index];
