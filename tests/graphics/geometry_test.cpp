@@ -129,7 +129,8 @@ TEST(Geometry, DeviceRects)
     EXPECT_EQ(o.right, 9);
     EXPECT_EQ(o.bottom, 11);
     // The bounds of a shape far off any surface stay at the ends of the range.
-    ZRGDeviceRect far = ZRGDeviceRectOutset(ZRGDeviceRectMake(INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1), 2, 2);
+    ZRGDeviceRect far =
+        ZRGDeviceRectOutset(ZRGDeviceRectMake(INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1), 2, 2);
     EXPECT_EQ(far.left, INT32_MIN);
     EXPECT_EQ(far.top, INT32_MIN);
     EXPECT_EQ(far.right, INT32_MAX);

@@ -497,9 +497,8 @@ TEST_F(ImageRep, RenderAsksForTheDeviceDensity)
 TEST_F(ImageRep, DrawingRepsPlayTheirDrawingInTheCurrentColour)
 {
     // A 10 by 4 drawing filled whole with the current colour: header, four scalars, six opcodes.
-    const Bytes bytes = {'Q', 'V', 'D', 0, 0, 0, 0x20, 0x41, 0, 0, 0x80, 0x40, 4, 0, 0, 0,
-                         0,   0,   0,   0, 0, 0, 0,    0,    0, 0, 0x20, 0x41, 0, 0, 0x80, 0x40,
-                         6,   0,   0,   0, 5, 0, 2,    5,    13, 0};
+    const Bytes bytes = {'Q', 'V', 'D', 0, 0, 0,    0x20, 0x41, 0, 0,    0x80, 0x40, 4, 0, 0, 0, 0, 0, 0, 0,  0,
+                         0,   0,   0,   0, 0, 0x20, 0x41, 0,    0, 0x80, 0x40, 6,    0, 0, 0, 5, 0, 2, 5, 13, 0};
     ZRImageRep* made = nullptr;
     ASSERT_TRUE(ZRImageRepCreateWithDrawing(bytes.data(), uint32_t(bytes.size()), &made));
     Rep rep(made);
