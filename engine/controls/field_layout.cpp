@@ -128,7 +128,8 @@ bool ApplyParagraphAttributes(const ZRParagraph& paragraph, int32_t room, ZRPara
     settings->vGrid = paragraph.GetEffectiveVGrid();
     settings->wrap = !paragraph.GetEffectiveDontWrap();
     settings->textAlign = uint8_t(paragraph.GetEffectiveTextAlign());
-    settings->padding = settings->vGrid ? uint16_t(std::clamp(paragraph.GetEffectivePadding(), 0, int32_t(UINT16_MAX))) : 0;
+    settings->padding =
+        settings->vGrid ? uint16_t(std::clamp(paragraph.GetEffectivePadding(), 0, int32_t(UINT16_MAX))) : 0;
     if (!own->Has(kZRParagraphAttrTabStops) && !own->Has(kZRParagraphAttrTabAlign))
         return true;
     try {
