@@ -15,7 +15,7 @@ ZRObject* ResolveImage(ZRObject* object, Find find)
             return nullptr;
         for (ZRParentScriptUse* use = owner->GetParentScript(); use != nullptr; use = use->GetChainedUse()) {
             ZRObject* behavior = use->GetParentScript()->GetObject();
-            auto* stack = behavior != nullptr ? static_cast<ZRStack*>(behavior->GetStack().Get()) : nullptr;
+            auto* stack = behavior != nullptr ? dynamic_cast<ZRStack*>(behavior->GetStack().Get()) : nullptr;
             if (stack == nullptr)
                 break;
             if (ZRObject* image = find(stack, true))
@@ -24,7 +24,8 @@ ZRObject* ResolveImage(ZRObject* object, Find find)
         if (owner->GetType() == kZRObjectTypeStack)
             break;
     }
-    auto* stack = static_cast<ZRStack*>(object->GetStack().Get());
+    // An object outside any stack (a detached one) has no images to find.
+    auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
     return stack != nullptr ? find(stack, false) : nullptr;
 }
 
