@@ -55,6 +55,10 @@ ZRObjectHandle g_linkField;
 uint32_t g_linkStart = 0;
 uint32_t g_linkEnd = 0;
 
+// A press inside the active field's selection: the selection stays for a drag of its text, and a
+// release without one places the insertion point.
+ZRObjectHandle g_pressInSelection;
+
 // The last double press, for a third press that selects a paragraph.
 ZRObjectHandle g_doubleField;
 double g_doubleTime = -1;
@@ -441,6 +445,16 @@ bool ZRField::MouseDown(uint16_t button)
                        std::abs(mouse.x - g_doublePoint.x) <= ZRdoubleclickdelta &&
                        std::abs(mouse.y - g_doublePoint.y) <= ZRdoubleclickdelta;
     g_doubleField.Clear();
+    g_pressInSelection.Clear();
+    uint32_t selectedStart, selectedEnd, pressed;
+    if (!third && !list && !GetFlag(kZRFieldFlagLockText) && (ZRmodifierstate & kShift) == 0 &&
+        ZRactivefield.Refers(this) && GetSelectedRange(&selectedStart, &selectedEnd) && selectedStart < selectedEnd &&
+        IndexAtPoint(mouse.x, mouse.y, &pressed) && pressed >= selectedStart && pressed < selectedEnd) {
+        g_pressInSelection = ZRObjectHandle(this);
+        if (locked)
+            SendNumberMessage(ZREngineName<"mouseDown">(), 1);
+        return true;
+    }
     SelectAtPoint(mouse.x, mouse.y, third && !list ? kUnitParagraph : kUnitChar);
     if (!self.IsValid())
         return true;
@@ -464,6 +478,12 @@ bool ZRField::MouseUp(uint16_t button, bool release)
     if (button != 1) {
         SendNumberMessage(outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
         return true;
+    }
+    if (g_pressInSelection.Refers(this)) {
+        g_pressInSelection.Clear();
+        // A drag that took the text ended the press with a release.
+        if (!release)
+            SelectAtPoint(mouse.x, mouse.y, kUnitChar);
     }
     if (GetState(kStateSelecting)) {
         EndSelectionGesture();

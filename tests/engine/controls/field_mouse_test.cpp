@@ -130,6 +130,19 @@ TEST_F(FieldMouse, PressPlacesTheInsertionPointAndADragSelectsBothWays)
     EXPECT_EQ(Selection(), (std::pair<uint32_t, uint32_t>{43, 43}));
 }
 
+// A press inside the selection keeps it, since moving on may drag its text; a release without a
+// drag places the insertion point where the press was.
+TEST_F(FieldMouse, APressInsideTheSelectionKeepsItUntilTheRelease)
+{
+    Press(At(2, 0));
+    m_field->MouseMove(At(8, 0).x, At(8, 0).y);
+    Release();
+    Press(At(5, 0));
+    EXPECT_EQ(Selection(), (std::pair<uint32_t, uint32_t>{2, 8}));
+    Release();
+    EXPECT_EQ(Selection(), (std::pair<uint32_t, uint32_t>{5, 5}));
+}
+
 TEST_F(FieldMouse, ShiftExtendsAndDoubleAndTriplePressesSelectWordsAndParagraphs)
 {
     Click(At(2, 0));
