@@ -345,6 +345,28 @@ void GetFull(ZRExecContext& ctxt, ZRClipboard& board, ZRNameRef key, ZRValueRef&
     }
 }
 
+// Replaces what the board holds with the elements of an array, one key each; the board is left
+// empty when one of them cannot be set.
+void SetAllKeys(ZRExecContext& ctxt, ZRClipboard& board, ZRValueRef value,
+                bool (*setKey)(ZRExecContext&, ZRClipboard&, ZRNameRef, ZRValueRef))
+{
+    ZRAutoRef<ZRArrayRef> array;
+    if (!ctxt.ConvertToArray(value, array.Out(), false)) {
+        ZRErrorReset();
+        ctxt.ThrowError(kErrorNoRepresentation);
+        return;
+    }
+    board.Clear();
+    uintptr_t iterator = 0;
+    ZRNameRef elementKey;
+    ZRValueRef element;
+    while (ZRArrayIterate(array.Get(), &iterator, &elementKey, &element))
+        if (!setKey(ctxt, board, elementKey, element)) {
+            board.Clear();
+            return;
+        }
+}
+
 bool SetFullKey(ZRExecContext& ctxt, ZRClipboard& board, ZRNameRef key, ZRValueRef value)
 {
     const DataType type = TypeFromKey(key, false);
@@ -366,21 +388,7 @@ void SetFull(ZRExecContext& ctxt, ZRClipboard& board, ZRNameRef key, ZRValueRef 
         SetFullKey(ctxt, board, key, value);
         return;
     }
-    ZRAutoRef<ZRArrayRef> array;
-    if (!ctxt.ConvertToArray(value, array.Out(), false)) {
-        ZRErrorReset();
-        ctxt.ThrowError(kErrorNoRepresentation);
-        return;
-    }
-    board.Clear();
-    uintptr_t iterator = 0;
-    ZRNameRef elementKey;
-    ZRValueRef element;
-    while (ZRArrayIterate(array.Get(), &iterator, &elementKey, &element))
-        if (!SetFullKey(ctxt, board, elementKey, element)) {
-            board.Clear();
-            return;
-        }
+    SetAllKeys(ctxt, board, value, SetFullKey);
 }
 
 std::string FullKeys(ZRClipboard& board)
@@ -473,21 +481,7 @@ void SetRaw(ZRExecContext& ctxt, ZRClipboard& board, ZRNameRef key, ZRValueRef v
         SetRawKey(ctxt, board, key, value);
         return;
     }
-    ZRAutoRef<ZRArrayRef> array;
-    if (!ctxt.ConvertToArray(value, array.Out(), false)) {
-        ZRErrorReset();
-        ctxt.ThrowError(kErrorNoRepresentation);
-        return;
-    }
-    board.Clear();
-    uintptr_t iterator = 0;
-    ZRNameRef elementKey;
-    ZRValueRef element;
-    while (ZRArrayIterate(array.Get(), &iterator, &elementKey, &element))
-        if (!SetRawKey(ctxt, board, elementKey, element)) {
-            board.Clear();
-            return;
-        }
+    SetAllKeys(ctxt, board, value, SetRawKey);
 }
 
 std::string RawKeys(ZRClipboard& board)
