@@ -8,8 +8,9 @@
 # A case folder holds main.script (the main stack, a script-only stack file), expected.out, and
 # optionally expected.err (absent: nothing may be written there), expected.code (absent: 0),
 # further *.script files (auxiliary stacks, in name order), startup.txt (a start-up script),
-# payload.zip (the installer payload) and *.modasm files (module texts, each assembled by the module
-# assembler beside the packing tool into NAME.qvm in the folder the program runs in).
+# payload.zip (the installer payload), time_limit (the seconds a slow case may run, else 60) and
+# *.modasm files (module texts, each assembled by the module assembler beside the packing tool into
+# NAME.qvm in the folder the program runs in).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
 # A case folder holding a file named "display" runs on a display instead of headless: an Xvfb of
 # its own, without "-ui" (the case passes with a note where Xvfb is not installed).
@@ -18,6 +19,10 @@ program=$(realpath "$1")
 pack=$(realpath "$2")
 case_folder=$(realpath "$3")
 time_limit=${WEXMORAL_E2E_TIMEOUT:-60}
+# A case that does much work under the sanitizers names its own limit in time_limit (seconds).
+if [[ -z ${WEXMORAL_E2E_TIMEOUT:-} && -f $case_folder/time_limit ]]; then
+    time_limit=$(<"$case_folder/time_limit")
+fi
 
 work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/wexmoral-e2e-XXXXXX")")
 # Each case keeps its settings (the registry store among them) in a configuration folder of its own.
