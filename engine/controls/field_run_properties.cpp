@@ -102,7 +102,13 @@ bool CommonRun(Context context, Target target, bool skipEmpty, const std::option
         if (end <= 0)
             break;
     }
-    value = first.has_value() ? first : fallback;
+    // (Only values are copied: an empty optional's storage is never read.)
+    if (first.has_value())
+        value = *first;
+    else if (fallback.has_value())
+        value = *fallback;
+    else
+        value.reset();
     return true;
 }
 

@@ -283,8 +283,8 @@ bool ZRImageRepGetForPath(ZRStringRef path, ZRImageRep** outRep)
         *outRep = ZRImageRepRetain(cached);
         return true;
     }
-    Variant* variants;
-    uint32_t count;
+    Variant* variants = nullptr;
+    uint32_t count = 0;
     if (!FindVariants(base.Get(), extension.Get(), &variants, &count))
         return false;
     auto* rep = new (std::nothrow) ZRDensityMappedImageRep(path);
