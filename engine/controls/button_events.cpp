@@ -10,7 +10,6 @@
 #include "foundation/string.h"
 #include "objects/card.h"
 #include "objects/object_handle.h"
-#include "objects/object_services.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
@@ -52,7 +51,7 @@ ZRCard* CardOf(ZRButton* button)
 
 uint32_t ZRButton::EffectiveTool()
 {
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kToolBrowse;
+    return GetEffectiveTool();
 }
 
 bool ZRButton::IsInside(int16_t x, int16_t y) const

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "objects/color.h"
-#include "objects/object_services.h"
 #include "objects/object_visitor.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
@@ -34,7 +33,7 @@ uint32_t Opaque(const ZRColor& color)
 
 uint32_t Tool(ZRObject* object)
 {
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kToolBrowse;
+    return object->GetEffectiveTool();
 }
 
 }  // namespace

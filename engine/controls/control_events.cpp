@@ -6,7 +6,6 @@
 
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
-#include "objects/object_services.h"
 #include "library/drag_and_drop.h"
 #include "objects/rectangle.h"
 #include "runtime/engine_names.h"
@@ -40,7 +39,7 @@ void SendRelease(ZRControl* control, uint16_t button, bool outside)
 
 uint32_t ZRControl::EffectiveTool()
 {
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kToolBrowse;
+    return GetEffectiveTool();
 }
 
 void ZRControl::FocusIn()

@@ -18,7 +18,6 @@
 #include "foundation/unicode.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
-#include "objects/object_services.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/text_style.h"
@@ -71,7 +70,7 @@ bool IsWordBreak(uint32_t codepoint)
 
 uint32_t ToolOf(ZRObject* object)
 {
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kToolBrowse;
+    return object->GetEffectiveTool();
 }
 
 ZRCard* CardOf(ZRObject* object)

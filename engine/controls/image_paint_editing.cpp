@@ -9,7 +9,6 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "images/image_bitmap.h"
-#include "objects/object_services.h"
 #include "objects/rectangle.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
@@ -26,7 +25,7 @@ constexpr uint16_t kModifierControl = 2;
 
 uint32_t ZRImage::GetPaintTool()
 {
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kToolBrowse;
+    return GetEffectiveTool();
 }
 
 bool ZRImage::IsEditing() const

@@ -7,7 +7,6 @@
 
 #include "controls/scrollbar.h"
 #include "exec/exec_context.h"
-#include "objects/object_services.h"
 #include "objects/rectangle.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -41,9 +40,7 @@ int32_t Length(const ZRRectangle& rect, bool horizontal)
 
 uint32_t ZRScrollbar::Tool()
 {
-    if (GetState(kZRObjectStateInternal) || ZRobjectservices.getEffectiveTool == nullptr)
-        return kToolBrowse;
-    return ZRobjectservices.getEffectiveTool(this);
+    return GetState(kZRObjectStateInternal) ? kToolBrowse : GetEffectiveTool();
 }
 
 ZRScrollbarPart ZRScrollbar::FindPart(int32_t along, bool shift)

@@ -34,7 +34,6 @@
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -58,11 +57,6 @@ namespace {
 constexpr uint16_t kNoDebugContext = 0xFFFF;
 // What the guard leaves of the machine stack for the engine's own frames after the limit.
 constexpr uint32_t kStackReserve = 64 * 1024;
-
-uint32_t EffectiveTool(ZRObject* object)
-{
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kZRToolBrowse;
-}
 
 bool IsPassOrNotHandled(ZRExecStatus status)
 {
@@ -202,8 +196,8 @@ bool ObjectIsOfStack(ZRObject* object, ZRObject* stack)
     // A handler of the stack the debugger traces is traced while it runs; the call that turned
     // tracing on turns it off and tells the debugger it is done. The debugger's own handlers are
     // never traced, even when they run for an object of that stack.
-    const bool traceEntered = !ZRtrace && ZRtracestack.IsValid() && !ZRDebugIsSending() &&
-                              ObjectIsOfStack(object, ZRtracestack.Get());
+    const bool traceEntered =
+        !ZRtrace && ZRtracestack.IsValid() && !ZRDebugIsSending() && ObjectIsOfStack(object, ZRtracestack.Get());
     if (traceEntered)
         ZRtrace = true;
     ZRExecStatus status = handler->Execute(context, parameters);
@@ -353,12 +347,12 @@ struct alignas(64) SentPath {
     uint64_t epoch = 0;
     ZRScriptHandler* handler = nullptr;
     ZRObject* owner = nullptr;  // the handler's object, the last walked: read by every send
-    uint32_t count = 0;  // objects walked
-    uint32_t running = 0;  // sends running along the entry
+    uint32_t count = 0;         // objects walked
+    uint32_t running = 0;       // sends running along the entry
     ZRObject* walked[kMaxWalked] = {};
 };
 constexpr size_t kSentPaths = 64;  // a power of two
-SentPath gSentPaths[kSentPaths];  // main thread only, as objects are
+SentPath gSentPaths[kSentPaths];   // main thread only, as objects are
 
 SentPath& SentPathFor(ZRObject* object, ZRNameRef message)
 {
@@ -445,8 +439,7 @@ ZRExecStatus HandleUpward(ZRObject* object, ZRScriptHandlerType kind, ZRNameRef 
 
 // HandleUpward for a message sent to the object whose walk the record holds: the handler it found
 // runs at once. Inline: a send that finds its path noted comes here.
-[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(SentPath& record, ZRParameter* parameters,
-                                                         bool targetExisted)
+[[gnu::always_inline]] inline ZRExecStatus SendAlongPath(SentPath& record, ZRParameter* parameters, bool targetExisted)
 {
     // The handler's own sends may come to the same entry; none notes over it meanwhile.
     ++record.running;
@@ -465,9 +458,8 @@ namespace {
 // the path noted by the last send of it to the object, or by walking. A front script may have
 // deleted the object: its handle tells, its memory lasts.
 // targetIsObject: ZRtarget holds the object's own handle; epoch: ZRObject::GetPathEpoch() now.
-[[gnu::always_inline]] inline ZRExecStatus SendFromObject(ZRObject* object, ZRNameRef message,
-                                                          ZRParameter* parameters, ZRExecStatus status,
-                                                          bool targetIsObject, uint64_t epoch)
+[[gnu::always_inline]] inline ZRExecStatus SendFromObject(ZRObject* object, ZRNameRef message, ZRParameter* parameters,
+                                                          ZRExecStatus status, bool targetIsObject, uint64_t epoch)
 {
     if (!object->GetHandle().IsValid())
         return kZRExecStatusNormal;
@@ -502,7 +494,7 @@ namespace {
 [[gnu::noinline]] ZRExecStatus SendAnyMessage(ZRObject* object, ZRNameRef message, ZRParameter* parameters,
                                               bool changeDefault, bool sent, bool force)
 {
-    if (object->GetFlag(kZRObjectFlagDisabled) && EffectiveTool(object) == kZRToolBrowse && !sent && !force)
+    if (object->GetFlag(kZRObjectFlagDisabled) && object->GetEffectiveTool() == kZRToolBrowse && !sent && !force)
         return kZRExecStatusNotHandled;
 
     // As GetStack finds it: the object or owner that answers for the stack, or none when the
@@ -600,10 +592,9 @@ namespace {
         // Nothing that ran since the test for front scripts adds any, and the target is the
         // object's own handle.
         ZRdebugcontextindex = kNoDebugContext;
-        status = ZRdefaultstack.IsValid()
-                     ? SendFromObject(object, message, parameters, kZRExecStatusNotHandled, true,
-                                      screen == nullptr ? epoch : ZRObject::GetPathEpoch())
-                     : kZRExecStatusNotHandled;
+        status = ZRdefaultstack.IsValid() ? SendFromObject(object, message, parameters, kZRExecStatusNotHandled, true,
+                                                           screen == nullptr ? epoch : ZRObject::GetPathEpoch())
+                                          : kZRExecStatusNotHandled;
     }
 
     ZRtarget = std::move(savedTarget);
@@ -679,7 +670,8 @@ ZRExecStatus ZRObject::PassToOwner(ZRScriptHandlerType kind, ZRNameRef message, 
 [[gnu::flatten]] ZRExecStatus ZRObject::HandleWithOwnHandler(ZRScriptHandler* handler, ZRScriptHandlerType kind,
                                                              ZRNameRef message, ZRParameter* parameters, bool passing)
 {
-    return PassToOwner(kind, message, parameters, passing, RunOwnHandler(this, handler, parameters, ZRtarget.IsValid()));
+    return PassToOwner(kind, message, parameters, passing,
+                       RunOwnHandler(this, handler, parameters, ZRtarget.IsValid()));
 }
 
 ZRExecStatus ZRObject::HandleOwnScript(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters)

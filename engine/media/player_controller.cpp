@@ -9,7 +9,6 @@
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_graphics.h"
 #include "media/platform_player.h"
-#include "objects/object_services.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
 
@@ -355,9 +354,7 @@ constexpr uint32_t kToolPlayer = 22;
 
 uint32_t ZRPlayer::Tool()
 {
-    if (GetState(kZRObjectStateInternal) || ZRobjectservices.getEffectiveTool == nullptr)
-        return kToolBrowse;
-    return ZRobjectservices.getEffectiveTool(this);
+    return GetState(kZRObjectStateInternal) ? kToolBrowse : GetEffectiveTool();
 }
 
 void ZRPlayer::ControllerPress()

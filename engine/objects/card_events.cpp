@@ -14,7 +14,6 @@
 #include "library/object_resolvers.h"
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
-#include "objects/object_services.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -26,7 +25,7 @@ constexpr uint32_t kToolPointer = 16;
 
 uint32_t ToolFor(ZRObject* object)
 {
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kToolBrowse;
+    return object->GetEffectiveTool();
 }
 
 ZRControl* AsControl(const ZRObjectHandle& handle)

@@ -18,7 +18,6 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "runtime/clipboard.h"
@@ -101,8 +100,7 @@ bool ZRDispatcher::Paste(ZRObject** pasted, bool force)
     ZRObject* stack = ZRdefaultstack.Get();
     if (stack == nullptr)
         return false;
-    if (!force &&
-        (ZRobjectservices.getEffectiveTool == nullptr || ZRobjectservices.getEffectiveTool(stack) != kZRToolPointer))
+    if (!force && stack->GetEffectiveTool() != kZRToolPointer)
         return false;
     ZRClipboard& board = ZRClipboard::System();
     board.Lock();

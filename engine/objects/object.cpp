@@ -60,11 +60,6 @@ uint16_t PatternBit(uint32_t slot)
     return uint16_t(0x100u << slot);
 }
 
-uint32_t EffectiveTool(ZRObject* object)
-{
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : kZRToolBrowse;
-}
-
 // A native layer shows while the object is visible and, inside a group, the group is visible too.
 bool LayerVisibility(const ZRObject* object)
 {
@@ -333,7 +328,7 @@ void ZRObject::Relayout() {}
 void ZRObject::LayerToolChanged()
 {
     if (m_nativeLayer != nullptr)
-        m_nativeLayer->SetTool(EffectiveTool(this));
+        m_nativeLayer->SetTool(GetEffectiveTool());
 }
 
 void ZRObject::LayerOrderChanged()
@@ -572,6 +567,14 @@ bool ZRObject::IsSelectable(bool own) const
     return true;
 }
 
+uint32_t ZRObject::GetEffectiveTool()
+{
+    ZRObjectHandle stack = GetStack();
+    if (auto* owner = dynamic_cast<ZRStack*>(stack.Get()))
+        return owner->GetEffectiveTool(*this);
+    return ZRtool;
+}
+
 bool ZRObject::GetShowInvisibles()
 {
     ZRObjectHandle stack = GetStack();
@@ -685,8 +688,8 @@ void ZRObject::SetPattern(uint32_t slot, uint32_t imageId)
     if (m_openCount == 0)
         return;
     ZRPattern* old = entry.cached;
-    entry.cached = ZRobjectservices.acquirePattern != nullptr ? ZRobjectservices.acquirePattern(imageId, this)
-                                                              : nullptr;
+    entry.cached =
+        ZRobjectservices.acquirePattern != nullptr ? ZRobjectservices.acquirePattern(imageId, this) : nullptr;
     if (old != nullptr && ZRobjectservices.releasePattern != nullptr)
         ZRobjectservices.releasePattern(old);
 }
@@ -844,7 +847,7 @@ bool ZRObject::SetNativeLayer(void* view)
         clip = ZRobjectservices.getGroupContentRect(parent);
     layer->SetGeometry(ToLayerRect(m_rect));
     layer->SetViewport(clip);
-    layer->SetTool(EffectiveTool(this));
+    layer->SetTool(GetEffectiveTool());
     layer->SetVisible(LayerVisibility(this));
     return true;
 }

@@ -7,7 +7,6 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
-#include "objects/object_services.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -56,8 +55,7 @@ void ZRStack::UpdateMenubar()
 {
     if (GetOpenCount() == 0 || !GetState(kZRStackStateActivated) || ZRlockmenus)
         return;
-    uint32_t tool = ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this)
-                                                                 : kZRToolBrowse;
+    uint32_t tool = GetEffectiveTool(*this);
     bool editingMenus =
         GetState(kZRStackStateEditMenus) && m_mode < kZRStackModePulldown && m_mode != kZRStackModePalette;
     ZRObject* group = nullptr;

@@ -16,11 +16,11 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
+#include "library/tools.h"
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
-#include "objects/object_services.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "render/screen_update.h"
@@ -477,8 +477,8 @@ void ZRStack::KeepMenuOnDisplay(const ZRRectangle& button, uint32_t mode)
         const int16_t keptTop = own.y;
         PositionRelativeTo(ZRRectangleOffset(button, 4, -4), kZRObjectPlaceLeftOf, kZRObjectPlaceAlignTop);
         own = GetRect();
-        own.y = clipped ? int16_t(button.y >= display.y + display.height / 2 ? Bottom(button) + 2 : button.y - 2)
-                        : keptTop;
+        own.y =
+            clipped ? int16_t(button.y >= display.y + display.height / 2 ? Bottom(button) + 2 : button.y - 2) : keptTop;
     }
     ZRObject::SetRect(own);
     SetSizeLimits(m_minWidth, own.height, m_maxWidth, own.height);
@@ -601,10 +601,19 @@ void ZRStack::FocusIn()
         return;
     SetState(true, kZRStackStateActivated);
     UpdateMenubar();
-    const uint32_t tool =
-        ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(this) : kZRToolBrowse;
-    if (m_currentCard != nullptr && tool == kZRToolBrowse)
+    if (m_currentCard != nullptr && GetEffectiveTool(*this) == kZRToolBrowse)
         m_currentCard->FocusIn();
+}
+
+uint32_t ZRStack::GetEffectiveTool(const ZRObject& object) const
+{
+    if (ZRtool == kZRToolHelp)
+        return ZRtool;
+    if (GetMode() != kZRStackModeToplevelEditable)
+        return kZRToolBrowse;
+    if (ZRtool == kZRToolPointer && !object.IsSelectable(false))
+        return kZRToolBrowse;
+    return ZRtool;
 }
 
 void ZRStack::FocusOut()

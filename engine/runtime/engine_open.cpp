@@ -158,14 +158,13 @@ bool CreateCommandArguments(int argc, const ZRStringRef* argv)
 
 bool CreateEngineStrings()
 {
-    return ZRStringCopy(kZREmptyString, &ZRvideoclipplayer) &&
-           ZRStringCreateWithCString("ttxtTEXT", &ZRfiletype) &&
+    return ZRStringCopy(kZREmptyString, &ZRvideoclipplayer) && ZRStringCreateWithCString("ttxtTEXT", &ZRfiletype) &&
            ZRStringCreateWithCString(ZREngineStackFileTypeFor(ZRenginepath), &ZRstackfiletype) &&
            ZRStringCreateWithCString("baud=9600 parity=N data=8 stop=1", &ZRserialcontrolsettings);
 }
 
-// The card, stack and controls every new one of its kind copies, the window list, the stacks awaiting deletion and the two card
-// histories; at close also the groups that ungrouping kept for reuse.
+// The card, stack and controls every new one of its kind copies, the window list, the stacks awaiting deletion and the
+// two card histories; at close also the groups that ungrouping kept for reuse.
 bool CreateStackLists()
 {
     ZRtemplatecard = new (std::nothrow) ZRCard();
@@ -228,8 +227,6 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
         ZRImagePatternCacheRelease(&ZRimagepatterncache, &pattern);
     };
-    // Controls act by the tool chosen ("choose", "the tool").
-    ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
@@ -305,7 +302,6 @@ int32_t ZREngineClose()
     ZRImageCursorsFinalize();
     ZRobjectservices.acquirePattern = nullptr;
     ZRobjectservices.releasePattern = nullptr;
-    ZRobjectservices.getEffectiveTool = nullptr;
     // The debugger's breakpoints and watches own names and texts.
     ZRDebugReset();
     ZRExecVariablesFinalize();

@@ -66,7 +66,7 @@ char ZRrecordinput[5];
 
 uint16_t ZRuserlevel;
 uint16_t ZRlookandfeel;
-uint32_t ZRtool;
+uint32_t ZRtool = 1;  // browse
 uint32_t ZRbrush;
 uint32_t ZRspray;
 uint32_t ZReraser;

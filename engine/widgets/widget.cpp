@@ -12,7 +12,6 @@
 #include "foundation/value.h"
 #include "graphics/context.h"
 #include "modules/script_instance.h"
-#include "objects/object_services.h"
 #include "objects/object_visitor.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
@@ -36,11 +35,6 @@ constexpr uint16_t kFillStyleOpaqueStippled = 3;
 // The size a new widget has until its script or module gives it another.
 constexpr uint16_t kNewWidgetWidth = 160;
 constexpr uint16_t kNewWidgetHeight = 120;
-
-uint32_t EffectiveToolOf(ZRObject* object)
-{
-    return ZRWidgetEffectiveTool(object);
-}
 
 }  // namespace
 
@@ -198,7 +192,7 @@ void ZRWidget::ReportModuleError()
 
 bool ZRWidget::IsInRunMode()
 {
-    uint32_t tool = EffectiveToolOf(this);
+    uint32_t tool = GetEffectiveTool();
     return tool == kToolBrowse || tool == kToolHelp;
 }
 
@@ -211,7 +205,7 @@ bool ZRWidget::HitTest(int16_t x, int16_t y)
 {
     if (!IsShown() || m_root == nullptr)
         return false;
-    if (GetFlag(kZRObjectFlagDisabled) && EffectiveToolOf(this) == kToolBrowse)
+    if (GetFlag(kZRObjectFlagDisabled) && GetEffectiveTool() == kToolBrowse)
         return false;
     const ZRRectangle& rect = GetRect();
     return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
@@ -237,7 +231,7 @@ void ZRWidget::LayerToolChanged()
 {
     ZRControl::LayerToolChanged();
     if (m_root != nullptr)
-        ZRWidgetEventManagerGet().ToolChanged(this, EffectiveToolOf(this));
+        ZRWidgetEventManagerGet().ToolChanged(this, GetEffectiveTool());
 }
 
 void ZRWidget::LayerOrderChanged()
@@ -279,7 +273,7 @@ void ZRWidget::LayerClose()
 
 bool ZRWidget::KeyDown(ZRStringRef text, uint32_t key)
 {
-    if (EffectiveToolOf(this) == kToolBrowse && m_root != nullptr && ZRWidgetEventManagerGet().KeyDown(this, key))
+    if (GetEffectiveTool() == kToolBrowse && m_root != nullptr && ZRWidgetEventManagerGet().KeyDown(this, key))
         return true;
     return ZRControl::KeyDown(text, key);
 }
@@ -293,7 +287,7 @@ bool ZRWidget::MouseMove(int16_t x, int16_t y)
 {
     if (!IsShown())
         return false;
-    uint32_t tool = EffectiveToolOf(this);
+    uint32_t tool = GetEffectiveTool();
     if (GetFlag(kZRObjectFlagDisabled) && tool == kToolBrowse)
         return false;
     if (tool != kToolBrowse)
@@ -305,7 +299,7 @@ bool ZRWidget::MouseMove(int16_t x, int16_t y)
 
 void ZRWidget::MouseLeave()
 {
-    if (EffectiveToolOf(this) != kToolBrowse) {
+    if (GetEffectiveTool() != kToolBrowse) {
         ZRControl::MouseLeave();
         return;
     }
@@ -325,7 +319,7 @@ bool ZRWidget::MouseDown(uint16_t button)
 {
     if (GetState(kStateMenuTracking))
         return ZRObject::MouseDown(button);
-    uint32_t tool = EffectiveToolOf(this);
+    uint32_t tool = GetEffectiveTool();
     if (tool == kToolBrowse) {
         if (m_root != nullptr)
             ZRWidgetEventManagerGet().MouseDown(this, button);
@@ -346,7 +340,7 @@ bool ZRWidget::MouseUp(uint16_t button, bool release)
 {
     if (GetState(kStateMenuTracking))
         return ZRObject::MouseUp(button, release);
-    uint32_t tool = EffectiveToolOf(this);
+    uint32_t tool = GetEffectiveTool();
     if (tool == kToolBrowse) {
         if (m_root != nullptr)
             ZRWidgetEventManagerGet().MouseUp(this, button, release);

@@ -22,7 +22,6 @@
 #include "modules/engine_bridge.h"
 #include "modules/script_instance.h"
 #include "objects/default_stack.h"
-#include "objects/object_services.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -633,7 +632,7 @@ void ZRWidgetBase::FireTimer()
     ZRWidget* host = GetHost();
     if (host == nullptr)
         return;
-    if (ZRWidgetEffectiveTool(host) == kToolBrowse)
+    if (host->GetEffectiveTool() == kToolBrowse)
         DispatchHandler("OnTimer", nullptr, 0, nullptr);
     else
         m_timerFlags |= kTimerDeferred;
@@ -701,11 +700,6 @@ void ZRWidgetLeaveCallback(ZRScriptInstanceRef, void* host, void* previous)
         if (ZRWidget* control = widget->GetHost())
             if (control->GetRunningHandlers() > 0)
                 control->EndHandler();
-}
-
-uint32_t ZRWidgetEffectiveTool(ZRObject* object)
-{
-    return ZRobjectservices.getEffectiveTool != nullptr ? ZRobjectservices.getEffectiveTool(object) : ZRtool;
 }
 
 ZRRectangle ZRWidgetRectToEngineRect(const ZRGRectangle& rect)

@@ -15,7 +15,6 @@
 #include "images/image_bitmap_ops.h"
 #include "images/paint_fill.h"
 #include "objects/deletion_pool.h"
-#include "objects/object_services.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -39,7 +38,6 @@ void BrushStep(benchmark::State& state)
         return;
     }
     ZREngineInitGlobals();
-    ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
     std::vector<uint32_t> dot(16 * 16, 0xFF000000);
     ZRGRaster raster{kZRGRasterFormatPremultiplied, 16, 16, 64, dot.data()};
     ZRGImageCreateWithRasterMutableCopy(&raster, &ZRbrushcursor.image);
@@ -62,7 +60,6 @@ void BrushStep(benchmark::State& state)
         }
         rep->MouseUp(1);
         ZRImageCursorsFinalize();
-        ZRobjectservices.getEffectiveTool = nullptr;
     }
     ZREngineReleaseNames();
     ZRDeletionPoolsFinalize();

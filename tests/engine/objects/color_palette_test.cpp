@@ -11,7 +11,6 @@
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
 #include "objects/color.h"
-#include "objects/object_services.h"
 #include "objects/undo_list.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -30,7 +29,6 @@ protected:
     }
     void TearDown() override
     {
-        ZRobjectservices.getEffectiveTool = nullptr;
         ZRtool = m_tool;
         ZRactivemagnifier.Clear();
         ZRmagnifiedimage.Clear();
@@ -141,7 +139,6 @@ TEST_F(PaintControls, TheMagnifiedAreaStaysInsideTheImage)
 
 TEST_F(PaintControls, PaintingThroughTheMagnifierReachesTheImagesPixels)
 {
-    ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
     ZRImage image;
     ZRImageBitmap* white;
     ASSERT_TRUE(ZRImageBitmapCreate(20, 10, &white));

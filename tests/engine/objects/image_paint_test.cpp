@@ -17,7 +17,6 @@
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
-#include "objects/object_services.h"
 #include "objects/undo_list.h"
 #include "runtime/globals.h"
 #include "stack_fixture.h"
@@ -34,8 +33,6 @@ protected:
     {
         StackTest::SetUp();
         m_tool = ZRtool;
-        m_services = ZRobjectservices.getEffectiveTool;
-        ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return ZRtool; };
         ZRpaintsettings = ZRPaintSettings();
         ZRpaintsettings.lineSize = 1;
         m_pen = ZRpencolor;
@@ -60,7 +57,6 @@ protected:
         ZRgridon = m_grid;
         ZRpencolor = m_pen;
         ZRbrushcolor = m_brush;
-        ZRobjectservices.getEffectiveTool = m_services;
         ZRImageCursorsFinalize();
         StackTest::TearDown();
     }
@@ -122,7 +118,6 @@ protected:
 
     uint32_t m_tool = 0;
     bool m_grid = false;
-    uint32_t (*m_services)(ZRObject*) = nullptr;
     ZRColor m_pen{};
     ZRColor m_brush{};
 };

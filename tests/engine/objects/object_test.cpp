@@ -102,7 +102,8 @@ TEST_F(ObjectDefaultsTest, VirtualOperations)
     const Case kCases[] = {
         {"GetType", [](TestObject& o) { return o.ZRObject::GetType() == kZRObjectTypeNone; }},
         {"GetTypeName", [](TestObject& o) { return std::string(o.GetTypeName()) == "control"; }},
-        {"VisitChildren", [](TestObject& o) {
+        {"VisitChildren",
+         [](TestObject& o) {
              ZRObjectVisitor visitor;
              return o.ZRObject::VisitChildren(kZRObjectTraverseChildren, 0, visitor);
          }},
@@ -116,46 +117,55 @@ TEST_F(ObjectDefaultsTest, VirtualOperations)
         {"MouseDoubleDown", [](TestObject& o) { return !o.MouseDoubleDown(1); }},
         {"MouseDoubleUp", [](TestObject& o) { return !o.MouseDoubleUp(1); }},
         {"GetFocusBorderWidth", [](TestObject& o) { return o.GetFocusBorderWidth() == 0; }},
-        {"SetRect", [](TestObject& o) {
+        {"SetRect",
+         [](TestObject& o) {
              o.SetRect(ZRRectangleSet(1, 2, 3, 4));
              return o.GetRect() == ZRRectangleSet(1, 2, 3, 4);
          }},
-        {"Select", [](TestObject& o) {
+        {"Select",
+         [](TestObject& o) {
              o.Select();
              return o.GetState(kZRObjectStateSelected);
          }},
-        {"Deselect", [](TestObject& o) {
+        {"Deselect",
+         [](TestObject& o) {
              o.Select();
              o.Deselect();
              return !o.GetState(kZRObjectStateSelected);
          }},
         {"Delete", [](TestObject& o) { return o.Delete(true) && o.Delete(false); }},
         {"GetStack without owner or default stack", [](TestObject& o) { return !o.GetStack().IsValid(); }},
-        {"CloseMenu clears the open-menu state", [](TestObject& o) {
+        {"CloseMenu clears the open-menu state",
+         [](TestObject& o) {
              o.SetState(true, kZRObjectStateMenuOpen);
              o.CloseMenu(true, true);
              return !o.GetState(kZRObjectStateMenuOpen);
          }},
-        {"GetShape", [](TestObject& o) {
+        {"GetShape",
+         [](TestObject& o) {
              o.SetRect(ZRRectangleSet(5, 6, 7, 8));
              ZRObjectShape shape{};
              bool ok = o.GetShape(&shape);
              o.ReleaseShape(shape);
              return ok && shape.kind == kZRObjectShapeDrawn && shape.rect == ZRRectangleSet(5, 6, 7, 8);
          }},
-        {"GetRectWithFocusBorder", [](TestObject& o) {
+        {"GetRectWithFocusBorder",
+         [](TestObject& o) {
              o.SetRect(ZRRectangleSet(5, 6, 7, 8));
              return o.GetRectWithFocusBorder(true) == o.GetRect() && o.GetRectWithFocusBorder(false) == o.GetRect();
          }},
-        {"ToLayerRect", [](TestObject& o) { return o.ToLayerRect(ZRRectangleSet(-3, 4, 5, 6)) == ZRRectangleSet(-3, 4, 5, 6); }},
-        {"DetachPool with children", [](TestObject& o) {
+        {"ToLayerRect",
+         [](TestObject& o) { return o.ToLayerRect(ZRRectangleSet(-3, 4, 5, 6)) == ZRRectangleSet(-3, 4, 5, 6); }},
+        {"DetachPool with children",
+         [](TestObject& o) {
              o.DetachPool(true);
              return o.GetDeletionPool() != nullptr;
          }},
         {"CanDelete without owner", [](TestObject& o) { return !o.CanDelete(); }},
         {"ImageChanged", [](TestObject& o) { return !o.ImageChanged(nullptr, true); }},
         {"GetMinimumFileVersion", [](TestObject& o) { return o.GetMinimumFileVersion() == 2400; }},
-        {"Layer operations without a layer", [](TestObject& o) {
+        {"Layer operations without a layer",
+         [](TestObject& o) {
              o.LayerToolChanged();
              o.LayerOrderChanged();
              o.LayerVisibilityChanged();
@@ -557,9 +567,9 @@ public:
 TEST_F(ObjectTreeTest, VisitorsFallBackByKind)
 {
     static constexpr ZRObjectType kControls[] = {
-        kZRObjectTypeGroup,  kZRObjectTypeButton, kZRObjectTypeScrollbar, kZRObjectTypePlayer,
-        kZRObjectTypeImage,  kZRObjectTypeGraphic, kZRObjectTypeEPS,      kZRObjectTypeMagnifier,
-        kZRObjectTypeColorPalette, kZRObjectTypeWidget, kZRObjectTypeField,
+        kZRObjectTypeGroup,        kZRObjectTypeButton,  kZRObjectTypeScrollbar, kZRObjectTypePlayer,
+        kZRObjectTypeImage,        kZRObjectTypeGraphic, kZRObjectTypeEPS,       kZRObjectTypeMagnifier,
+        kZRObjectTypeColorPalette, kZRObjectTypeWidget,  kZRObjectTypeField,
     };
     static constexpr ZRObjectType kOthers[] = {kZRObjectTypeStack, kZRObjectTypeCard, kZRObjectTypeAudioClip,
                                                kZRObjectTypeVideoClip, kZRObjectTypeNone};
@@ -634,7 +644,7 @@ TEST_F(ObjectRecordTest, ColorAndPatternSlotsKeepSlotOrder)
         uint32_t imageId;
     };
     static constexpr Case kCases[] = {
-        {0, false, 0, true, 100}, {1, true, 1, false, 0}, {3, true, 3, false, 0},
+        {0, false, 0, true, 100}, {1, true, 1, false, 0},   {3, true, 3, false, 0},
         {6, true, 6, false, 0},   {7, false, 0, true, 107}, {2, false, 0, false, 0},
     };
     for (const Case& c : kCases) {
@@ -832,7 +842,9 @@ TEST_F(NativeLayerTest, SetNativeLayer)
     int view = 0;
     EXPECT_FALSE(widget->SetNativeLayer(&view));  // nobody can make layers
 
-    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* { return new LoggingLayer(s_layerLog); };
+    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* {
+        return new LoggingLayer(s_layerLog);
+    };
     widget->Open();
     ASSERT_TRUE(widget->SetNativeLayer(&view));
     EXPECT_EQ(log, "attach;geometry 10,20,30,40;viewport -32768,-32768,65535,65535;tool 1;visible;");
@@ -860,15 +872,19 @@ TEST_F(NativeLayerTest, LayerInGroupTakesGroupClipAndVisibility)
 {
     std::string log;
     s_layerLog = &log;
-    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* { return new LoggingLayer(s_layerLog); };
+    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* {
+        return new LoggingLayer(s_layerLog);
+    };
     ZRobjectservices.getGroupContentRect = [](ZRObject*) { return ZRRectangleSet(0, 0, 50, 60); };
-    ZRobjectservices.getEffectiveTool = [](ZRObject*) -> uint32_t { return 2; };
+    const uint32_t tool = ZRtool;
+    ZRtool = 2;
     TestObject group(kZRObjectTypeGroup);
     group.SetFlag(false, kZRObjectFlagVisible);
     TestObject* player = group.Adopt(new TestObject(kZRObjectTypePlayer));
     int view = 0;
     ASSERT_TRUE(player->SetNativeLayer(&view));
     EXPECT_EQ(log, "geometry 0,0,0,0;viewport 0,0,50,60;tool 2;hidden;");
+    ZRtool = tool;
 }
 
 }  // namespace

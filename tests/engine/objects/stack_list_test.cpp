@@ -116,7 +116,8 @@ TEST_F(StackListTest, ARestackedWindowGoesJustBehindTheLastFloatingWindowAboveIt
     };
     static constexpr Case kCases[] = {
         {"behind a popup, ahead of a palette below it",
-         {kZRStackModeModal, kZRStackModePopup, kZRStackModePalette}, "b a c "},
+         {kZRStackModeModal, kZRStackModePopup, kZRStackModePalette},
+         "b a c "},
         {"behind the last of two palettes", {kZRStackModeToplevel, kZRStackModePalette, kZRStackModePalette}, "b c a "},
         {"nothing above it: to the front", {kZRStackModePopup, kZRStackModePalette, kZRStackModeModal}, "a b c "},
         {"a sheet is not above a modal dialog", {kZRStackModeModal, kZRStackModeSheet, kZRStackModeToplevel}, "a b c "},
@@ -229,9 +230,9 @@ TEST_F(StackListTest, ShiftCountsForLettersButNotForKeysWhoseCharacterDependsOnI
         ZRObject* expected;
     };
     const Case cases[] = {
-        {'a', kControl, plain},  {'a', kControl | kShift, shifted}, {'A', kControl | kShift, shifted},
-        {'1', kControl, digit},  {'1', kControl | kShift, digit},   {'!', kControl | kShift, bang},
-        {'a', 0, nullptr},       {'b', kControl, nullptr},
+        {'a', kControl, plain}, {'a', kControl | kShift, shifted}, {'A', kControl | kShift, shifted},
+        {'1', kControl, digit}, {'1', kControl | kShift, digit},   {'!', kControl | kShift, bang},
+        {'a', 0, nullptr},      {'b', kControl, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << char(c.key) << " modifiers " << c.modifiers);
@@ -467,17 +468,17 @@ TEST_F(StackListTest, AnOpenActiveStackPutsItsMenubarInForce)
         {"editing menus", true, true, false, true, kZRStackModeToplevel, kZRToolBrowse, nullptr, "bar", nullptr},
         {"editing a palette's", true, true, false, true, kZRStackModePalette, kZRToolBrowse, nullptr, "bar", bar},
         {"editing a pulldown's", true, true, false, true, kZRStackModePulldown, kZRToolBrowse, nullptr, "bar", bar},
-        {"pointer tool", true, true, false, false, kZRStackModeToplevel, 2, nullptr, "bar", bar},
-        {"pointer tool, default set", true, true, false, false, kZRStackModeToplevel, 2, standard, "bar", nullptr},
+        {"pointer tool", true, true, false, false, kZRStackModeToplevelEditable, 2, nullptr, "bar", bar},
+        {"pointer tool, default set", true, true, false, false, kZRStackModeToplevelEditable, 2, standard, "bar",
+         nullptr},
     };
-    static uint32_t s_tool;
-    ZRobjectservices.getEffectiveTool = [](ZRObject*) { return s_tool; };
+    const uint32_t tool = ZRtool;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         ZRmenubar.Assign(standard);
         ZRdefaultmenubar.Assign(c.defaultMenubar);
         ZRlockmenus = c.lockMenus;
-        s_tool = c.tool;
+        ZRtool = c.tool;
         if (c.open)
             stack->Open();
         stack->SetState(c.active, kZRStackStateActivated);
@@ -489,7 +490,7 @@ TEST_F(StackListTest, AnOpenActiveStackPutsItsMenubarInForce)
         if (c.open)
             stack->Close();
     }
-    ZRobjectservices.getEffectiveTool = nullptr;
+    ZRtool = tool;
     ZRlockmenus = false;
     ZRmenubar.Clear();
     ZRdefaultmenubar.Clear();

@@ -12,6 +12,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
+#include "library/tools.h"
 #include "objects/stack_list.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr const char* kCardMessages[] = {"preOpenStack", "preOpenCard", "openStack", "openCard",
-                                         "closeCard",    "closeStack"};
+constexpr const char* kCardMessages[] = {"preOpenStack", "preOpenCard", "openStack",
+                                         "openCard",     "closeCard",   "closeStack"};
 
 // A screen without windows that lists one display of 800 by 600.
 class OneDisplayScreen : public ZRUIContext {
@@ -206,8 +207,8 @@ TEST_F(StackWindow, AHandlerThatGoesElsewhereHasTheOpenGoOnThere)
 TEST_F(StackWindow, AFailingOpenHandlerFailsTheOpenAndLeavesTheStackOpen)
 {
     ZRStack* stack = NewLoggedStack("Main", 1, "preOpenStack");
-    AddHandler(stack->GetCards(), kZRScriptHandlerTypeCommand, "preOpenStack", [](ZRExecContext&) {},
-               kZRExecStatusError);
+    AddHandler(
+        stack->GetCards(), kZRScriptHandlerTypeCommand, "preOpenStack", [](ZRExecContext&) {}, kZRExecStatusError);
 
     EXPECT_FALSE(stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0));
     EXPECT_TRUE(stack->IsOpenInWindow());
@@ -322,11 +323,8 @@ TEST_F(StackWindow, TheTitleFollowsLabelModeAndCard)
         const char* expected;
     };
     static constexpr Case kCases[] = {
-        {"", false, 3, "Main (2) *"},
-        {"", false, 1, "Main *"},
-        {"", true, 3, "Main (2)"},
-        {"", true, 1, "Main"},
-        {"Shown", false, 3, "Shown"},
+        {"", false, 3, "Main (2) *"}, {"", false, 1, "Main *"},     {"", true, 3, "Main (2)"},
+        {"", true, 1, "Main"},        {"Shown", false, 3, "Shown"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.expected);
@@ -444,4 +442,35 @@ TEST_F(StackWindow, LosingAndRegainingTheFocusSuspendsAndResumes)
     stack->Close();
     EXPECT_FALSE(stack->GetState(kZRStackStateActivated));
     EXPECT_FALSE(ZRfocusedstack.IsValid());
+}
+
+TEST_F(StackWindow, TheEffectiveToolFollowsTheModeAndWhatCanBeSelected)
+{
+    ZRStack* stack = NewLoggedStack("Main", 1);
+    TestControl* button = NewControl(stack, kZRObjectTypeButton, 1003, "b");
+    const uint32_t saved = ZRtool;
+    struct Case {
+        ZRStackWindowMode mode;
+        uint32_t tool;
+        bool cantSelect;
+        uint32_t expected;
+    };
+    constexpr uint32_t kBrush = 2;
+    const Case kCases[] = {
+        {kZRStackModeToplevelEditable, kBrush, false, kBrush},
+        {kZRStackModeToplevelEditable, kZRToolPointer, false, kZRToolPointer},
+        {kZRStackModeToplevelEditable, kZRToolPointer, true, kZRToolBrowse},
+        {kZRStackModeModeless, kZRToolPointer, false, kZRToolBrowse},
+        {kZRStackModeClosed, kBrush, false, kZRToolBrowse},
+        {kZRStackModePalette, kZRToolHelp, false, kZRToolHelp},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << ", tool " << c.tool);
+        stack->SetMode(c.mode);
+        ZRtool = c.tool;
+        button->SetAuxFlag(c.cantSelect, kZRObjectExtraCantSelect);
+        EXPECT_EQ(button->GetEffectiveTool(), c.expected);
+    }
+    ZRtool = saved;
+    stack->SetMode(kZRStackModeClosed);
 }

@@ -8,6 +8,7 @@
 
 class ZRExecContext;
 
+constexpr uint32_t kZRToolHelp = 10;
 constexpr uint32_t kZRToolPointer = 16;
 // Numbers from 1 up to this one name tools.
 constexpr uint32_t kZRToolCount = 27;

@@ -327,8 +327,7 @@ public:
     // mode. 10 when messages are locked, the run exits to top, the object is internal or has no
     // owner. An error that reaches here is reported (headless: one line on the standard error
     // stream) unless errors are suppressed or a try runs; the status stays 0.
-    ZRExecStatus SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent,
-                             bool force);
+    ZRExecStatus SendMessage(ZRNameRef message, ZRParameter* parameters, bool changeDefault, bool sent, bool force);
     ZRExecStatus SendMessage(ZRNameRef message, ZRParameter* parameters = nullptr)
     {
         return SendMessage(message, parameters, true, false, false);
@@ -567,8 +566,7 @@ public:
     // getProp and setProp messages. Reading a missing set or key gives empty. False when a
     // handler failed (its error recorded), or when memory ran out. value is consumed.
     virtual bool GetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRExecValue& out);
-    virtual bool SetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName,
-                                   ZRExecValue& value);
+    virtual bool SetCustomProperty(ZRExecContext& context, ZRNameRef setName, ZRNameRef propName, ZRExecValue& value);
     // Offers getProp or setProp for the property to the front scripts and the object's path:
     // named after the set, keyed by the property (named after the property, keyed by the empty
     // name, for the default set). 10 while messages are locked or when a handler of this object
@@ -606,8 +604,7 @@ public:
     // Width and height keep the centre unless lockLocation is set; sizes below 2 give 1.
     virtual void SetWidthProperty(ZRExecContext& context, uint32_t partId, bool effective, uint32_t width);
     virtual void SetHeightProperty(ZRExecContext& context, uint32_t partId, bool effective, uint32_t height);
-    virtual void SetRectangleProperty(ZRExecContext& context, uint32_t partId, bool effective,
-                                      const ZRRectangle& rect);
+    virtual void SetRectangleProperty(ZRExecContext& context, uint32_t partId, bool effective, const ZRRectangle& rect);
     virtual void SetThemeProperty(ZRExecContext& context, uint32_t partId, uint32_t theme);
 
     // The rectangle the object covers with its decorations; the base has none, so it is the
@@ -751,6 +748,9 @@ public:
     // With own, whether the object itself lacks cantSelect; otherwise false when it or an
     // enclosing card or control has cantSelect.
     bool IsSelectable(bool own) const;
+    // The tool that applies to the object: the effective tool for it of its stack (of the default
+    // stack for an object outside any), else the current tool.
+    uint32_t GetEffectiveTool();
     // Whether invisible objects are shown for this object.
     bool GetShowInvisibles();
     // The card with that id in the object's stack, or the stack's current card for id 0; null
@@ -770,22 +770,17 @@ public:
     // cannot be read or written or the value does not convert.
     bool GetBooleanProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, bool* out);
     bool GetIntegerProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, int32_t* out);
-    bool GetUnsignedProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
-                         uint32_t* out);
+    bool GetUnsignedProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, uint32_t* out);
     bool GetDoubleProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, double* out);
-    bool GetNumberProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
-                       ZRNumberRef* out);
-    bool GetStringProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
-                       ZRStringRef* out);
+    bool GetNumberProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRNumberRef* out);
+    bool GetStringProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRStringRef* out);
     bool GetArrayProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRArrayRef* out);
     bool GetValueProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRValueRef* out);
     bool GetPointProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRPoint* out);
     bool SetBooleanProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, bool value);
     bool SetIntegerProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, int32_t value);
-    bool SetUnsignedProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
-                         uint32_t value);
-    bool SetStringProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective,
-                       ZRStringRef value);
+    bool SetUnsignedProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, uint32_t value);
+    bool SetStringProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRStringRef value);
     bool SetValueProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRValueRef value);
     bool SetDataProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRDataRef value);
     bool SetPointProp(ZRExecContext& context, uint32_t partId, ZRPropertyCode code, bool effective, ZRPoint value);

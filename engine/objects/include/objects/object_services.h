@@ -31,8 +31,6 @@ struct ZRObjectServices {
     // A native layer for the object showing the platform view, or null when none can be made.
     // Absent: none can be made.
     ZRNativeLayer* (*createNativeLayer)(ZRObject* object, void* view);
-    // The effective tool of the object's stack for the object. Absent: the browse tool.
-    uint32_t (*getEffectiveTool)(ZRObject* object);
     // The visible content rectangle of a group, which clips its members' native layers. Absent:
     // no clip (the unbounded rectangle).
     ZRRectangle (*getGroupContentRect)(ZRObject* group);

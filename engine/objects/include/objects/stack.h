@@ -268,6 +268,9 @@ public:
     {
         return m_mode != kZRStackModeClosed && IsIconified() ? kZRStackModeIconified : m_mode;
     }
+    // The tool that applies to the object in this stack: help stays help; a stack open in any mode
+    // but the editable toplevel is browsed; the pointer applies only to a selectable object.
+    uint32_t GetEffectiveTool(const ZRObject& object) const;
     // The window mode as opening and closing set it.
     void SetMode(ZRStackWindowMode mode) { m_mode = mode; }
     // The mode a closed stack opens in when no mode is asked for: 1 for the toplevel style,
@@ -366,8 +369,7 @@ public:
     // sheets return only once they close (the screen's wait runs meanwhile); a dialog still open
     // when the engine aborts is closed with 624 added to the execution errors. False when an open
     // message failed with the card unchanged (the stack stays open) or the dialog was aborted.
-    bool OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* parent, uint32_t position,
-                      uint32_t alignment);
+    bool OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* parent, uint32_t position, uint32_t alignment);
     // A stack open in a window closes it: "closeControl" to the card groups, "closeCard", the
     // leaving backgrounds' messages and "closeStack" (their results ignored), then the window is
     // hidden (and destroyed with destroyWindow) and the stack leaves the open stacks. A close asked
@@ -793,4 +795,3 @@ inline bool ZRObjectContentAccessible(ZRObject* object)
 
 // The stack's property table.
 extern const ZRPropertyTable kZRStackPropertyTable;
-

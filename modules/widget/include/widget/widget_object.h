@@ -155,10 +155,6 @@ extern ZRValueRef ZRcurrentwidget;
 void* ZRWidgetEnterCallback(ZRScriptInstanceRef instance, void* host, ZRValueRef* arguments, uint32_t count);
 void ZRWidgetLeaveCallback(ZRScriptInstanceRef instance, void* host, void* previous);
 
-// The tool that decides how the object takes the pointer: its stack's effective tool when the
-// engine knows one, else the global tool.
-uint32_t ZRWidgetEffectiveTool(ZRObject* object);
-
 // A float rectangle as an engine rectangle: edges rounded outwards, sizes within 0..65535, the
 // origin within the 16-bit range.
 ZRRectangle ZRWidgetRectToEngineRect(const ZRGRectangle& rect);
