@@ -1,5 +1,6 @@
 // Finding a handler by kind and name among 1,000 handlers, beside std::unordered_map over the same
-// names' caseless keys.
+// names' caseless keys; parsing scripts of 10,000 and 100,000 handlers, whose times should grow
+// tenfold, not a hundredfold.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "exec/exec_context.h"
 #include "exec/handler_list.h"
 #include "exec/script_handler.h"
+#include "foundation/auto_ref.h"
+#include "runtime/engine_names.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -90,7 +93,29 @@ void BM_FindHandler_Baseline(benchmark::State& state)
     ReleaseNames(names);
 }
 
+// Each handler is checked against those before it for a second one of its name.
+void BM_ParseHandlers(benchmark::State& state)
+{
+    if (!ZREngineCreateNames()) {
+        state.SkipWithError("no engine names");
+        return;
+    }
+    std::string script;
+    for (int64_t index = 0; index < state.range(0); ++index)
+        script += "function f" + std::to_string(index) + "\n  return " + std::to_string(index) + "\nend f" +
+                  std::to_string(index) + "\n";
+    ZRAutoRef<ZRStringRef> text;
+    ZRStringCreateWithNativeChars(script.data(), uint32_t(script.size()), text.Out());
+    for (auto _ : state) {
+        ZRScriptHandlerList list;
+        benchmark::DoNotOptimize(list.ParseScriptText(nullptr, text.Get()));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    ZREngineReleaseNames();
+}
+
 BENCHMARK(BM_FindHandler_Ours);
 BENCHMARK(BM_FindHandler_Baseline);
+BENCHMARK(BM_ParseHandlers)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
