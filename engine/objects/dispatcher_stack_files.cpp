@@ -282,6 +282,9 @@ uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stre
             stack->SetParent(m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
             if (path != nullptr && !stack->SetFileName(path))
                 ZRErrorReset();
+            // A script-only stack file on disk is as much the user's own as a binary one.
+            if (path != nullptr)
+                stack->MarkReadFromDisk();
             stack->SetFlag(false, kZRObjectFlagVisible);
         }
     }

@@ -408,7 +408,7 @@ void ZRStack::LoadExternals()
     if (!m_readFromDisk || m_externalHandlers != nullptr || ZRStringIsEmpty(m_externals) ||
         ZRexternalhandlerlistfactory == nullptr || (ZRsecuremode & (1u << kZRSecurityCategoryExternal)) != 0)
         return;
-    ZRExternalHandlerList* list = ZRexternalhandlerlistfactory();
+    ZRExternalHandlerList* list = ZRexternalhandlerlistfactory(this);
     if (list == nullptr)
         return;
     uint32_t length = ZRStringGetLength(m_externals), start = 0;

@@ -50,6 +50,7 @@
 #include "runtime/x11_screen.h"
 #include "storage/open_files.h"
 #include "syntax/script_point.h"
+#include "system/externals.h"
 #include "system/system.h"
 #include "widget/native_layer_recorder.h"
 #include "widget/widget_event_manager.h"
@@ -266,6 +267,7 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         ZRobjectservices.createNativeLayer = ZRWidgetNativeLayerCreate;
     if (!ZRExtensionsInitialize())
         return false;
+    ZRexternalhandlerlistfactory = ZRExternalHandlerListCreate;
     ZRExecContextClearResult(nullptr);
     uint32_t status = s_startupHook != nullptr ? s_startupHook() : ZRModeStartup(ZRdispatcher);
     return status == 0;
@@ -289,6 +291,9 @@ int32_t ZREngineClose()
     // stacks are released here as their rooms arrive.
     delete ZRdispatcher;
     ZRdispatcher = nullptr;
+    // Every stack is gone, and with it every use of an external.
+    ZRexternalhandlerlistfactory = nullptr;
+    ZRExternalUnloadAll();
     ZROpenFilesCloseAll();
     ZRPayloadClose();
     ZRSystemFinalize();

@@ -216,7 +216,7 @@ TEST_F(StackLife, AnAttachmentAddedTwiceIsCalledOnce)
 
 TEST_F(StackLife, OnlyAStackReadFromDiskLoadsItsExternals)
 {
-    ZRexternalhandlerlistfactory = []() -> ZRExternalHandlerList* { return new FakeExternals; };
+    ZRexternalhandlerlistfactory = [](ZRStack*) -> ZRExternalHandlerList* { return new FakeExternals; };
     ZRStack* stack = NewMainStack("Main", 1);
     ASSERT_TRUE(stack->SetNameFromCString("Main"));
     ZRAutoRef<ZRStringRef> names;
@@ -293,7 +293,7 @@ TEST_F(StackLife, ACloneJoinsTheMainStacksAndIsTold)
 
 TEST_F(StackLife, LoadedExternalsAnswerAfterTheStacksScriptAndListTheirNames)
 {
-    ZRexternalhandlerlistfactory = []() -> ZRExternalHandlerList* { return new FakeExternals; };
+    ZRexternalhandlerlistfactory = [](ZRStack*) -> ZRExternalHandlerList* { return new FakeExternals; };
     ZRStack* stack = NewMainStack("Main", 1);
     ZRCard* card = stack->GetCurrentCard();
     ZRExecContext context;

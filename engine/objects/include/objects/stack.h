@@ -159,7 +159,8 @@ public:
     virtual bool ListExternals(ZRStringRef* out) = 0;
     virtual bool ListHandlers(ZRScriptHandlerType kind, ZRStringRef* out) = 0;
 };
-using ZRExternalHandlerListFactory = ZRExternalHandlerList* (*)();
+// The owner's file tells where its externals may also be found.
+using ZRExternalHandlerListFactory = ZRExternalHandlerList* (*)(ZRStack* owner);
 // The factory of external lists; null when externals cannot be loaded.
 extern ZRExternalHandlerListFactory ZRexternalhandlerlistfactory;
 
