@@ -10,7 +10,8 @@
 # further *.script files (auxiliary stacks, in name order), startup.txt (a start-up script),
 # payload.zip (the installer payload), time_limit (the seconds a slow case may run, else 60) and
 # *.modasm files (module texts, each assembled by the module assembler beside the packing tool into
-# NAME.qvm in the folder the program runs in).
+# NAME.qvm in the folder the program runs in) and externals (names of external libraries, one a line,
+# copied as NAME.so from beside the bare program into the folder the program runs in).
 # The packed program's own path reads as "<program>" in both outputs, since it differs per run.
 # A case folder holding a file named "display" runs on a display instead of headless: an Xvfb of
 # its own, without "-ui" (the case passes with a note where Xvfb is not installed).
@@ -48,6 +49,13 @@ while IFS= read -r -d '' module; do
     "$(dirname "$pack")/wexmoral-modasm" "$work/$(basename "$module" .modasm).qvm" "$module" ||
         fail "the module assembler failed on $(basename "$module")"
 done < <(find "$case_folder" -maxdepth 1 -name '*.modasm' -print0 | sort -z)
+
+if [[ -f $case_folder/externals ]]; then
+    while IFS= read -r external; do
+        [[ -n $external ]] || continue
+        cp "$(dirname "$program")/$external.so" "$work/" || fail "no external $external beside the program"
+    done <"$case_folder/externals"
+fi
 
 interface=(-ui)
 if [[ -f $case_folder/display ]]; then

@@ -1,0 +1,193 @@
+/* A test external of the older interface. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "system/external_abi.h"
+
+static void* const* s_callbacks;
+static void (*s_engineFree)(void*);
+static int s_version, s_shutdowns, s_securityFile = -1;
+
+void wexmoral_test_v0_state(int* version, int* shutdowns, int* securityFile)
+{
+    *version = s_version;
+    *shutdowns = s_shutdowns;
+    *securityFile = s_securityFile;
+}
+
+static void* Call(int index, void* a, void* b, void* c, int32_t* status)
+{
+    return ((ZRExternalV0Callback)s_callbacks[index])(a, b, c, status);
+}
+
+static char* Copy(const char* text)
+{
+    char* copy = malloc(strlen(text) + 1);
+    strcpy(copy, text);
+    return copy;
+}
+
+/* xv0Cmd a, b: puts "a+b" into the global gV0 and answers "done". */
+static void Command(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    char text[256] = "";
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            strcat(text, "+");
+        strncat(text, arguments[i], 100);
+    }
+    int32_t status = 9;
+    Call(kZRExternalV0SetGlobal, "gV0", text, NULL, &status);
+    *returned = Copy(status == 0 ? "done" : "no global");
+    *pass = 0;
+    *error = 0;
+}
+
+/* xv0Fn(a): "<a>", in UTF-8 (the lower-case row); the native row of the same name is hidden. */
+static void Function(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    char text[256];
+    snprintf(text, sizeof text, "<%s>", count > 0 ? arguments[0] : "");
+    *returned = Copy(text);
+    *pass = 0;
+    *error = 0;
+}
+
+static void NativeFunction(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    *returned = Copy("native");
+    *pass = 0;
+    *error = 0;
+}
+
+static void Failing(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    *returned = Copy("bad thing");
+    *pass = 0;
+    *error = 1;
+}
+
+static void Passing(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    *returned = Copy("passed on");
+    *pass = 1;
+    *error = 0;
+}
+
+/* xv0Var name: appends "!" to the caller's variable of that name and answers its old value. */
+static void Variable(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    int32_t status = 9;
+    char* value = count > 0 ? Call(kZRExternalV0GetVariable, arguments[0], NULL, NULL, &status) : NULL;
+    *pass = 0;
+    *error = status != 0;
+    if (status != 0) {
+        *returned = Copy("no variable");
+        return;
+    }
+    char text[256];
+    snprintf(text, sizeof text, "%s!", value);
+    Call(kZRExternalV0SetVariable, arguments[0], text, NULL, &status);
+    *returned = Copy(value);
+    s_engineFree(value);
+}
+
+/* xv0Array(name): "count|key=value;..." of the caller's array through GetArray, the count asked
+ * for first. */
+static void Array(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    ZRExternalV0Array array = {0, NULL, NULL};
+    int32_t status = 9;
+    *pass = 0;
+    *error = 0;
+    if (count < 1) {
+        *returned = NULL;
+        return;
+    }
+    Call(kZRExternalV0GetArray, arguments[0], NULL, &array, &status);
+    uint32_t total = array.count;
+    char text[512];
+    int used = snprintf(text, sizeof text, "%u|", total);
+    if (total > 0) {
+        ZRExternalV0Text values[16];
+        char* keys[16];
+        array.count = total < 16 ? total : 16;
+        array.values = values;
+        array.keys = keys;
+        Call(kZRExternalV0GetArray, arguments[0], NULL, &array, &status);
+        for (uint32_t i = 0; i < array.count && used < 400; ++i)
+            used += snprintf(text + used, sizeof text - (size_t)used, "%s=%.*s;", keys[i], (int)values[i].length,
+                             values[i].chars);
+    }
+    /* Writes the values back under 1, 2, 3 ... into the global-free variable "tCopy". */
+    *returned = Copy(text);
+}
+
+/* xv0Eval(expression): its value through the engine. */
+static void Evaluate(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    int32_t status = 9;
+    char* value = count > 0 ? Call(kZRExternalV0EvalExpr, arguments[0], NULL, NULL, &status) : NULL;
+    *pass = 0;
+    *error = 0;
+    *returned = Copy(status == 0 ? value : "failed");
+    if (value != NULL)
+        s_engineFree(value);
+}
+
+/* xv0Host(): the network check's answer. */
+static void Host(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    int32_t answer = ((ZRExternalV0SecurityCallback)s_callbacks[kZRExternalV0CanAccessHost])("example");
+    *returned = Copy(answer ? "1" : "0");
+    *pass = 0;
+    *error = 0;
+}
+
+static const ZRExternalV0HandlerRow kTable[] = {
+    {"xv0Cmd", "C", NULL, Command, NULL},
+    {"xv0Fn", "F", NULL, NativeFunction, NULL},
+    {"xv0Fn", "f", NULL, Function, NULL},
+    {"xv0Err", "C", NULL, Failing, NULL},
+    {"xv0Pass", "C", NULL, Passing, NULL},
+    {"xv0Var", "C", NULL, Variable, NULL},
+    {"xv0Array", "F", NULL, Array, NULL},
+    {"xv0Eval", "F", NULL, Evaluate, NULL},
+    {"xv0Host", "F", NULL, Host, NULL},
+    {"xv0Other", "X", NULL, Function, NULL},
+    {"", "", NULL, NULL, NULL},
+};
+
+void setExternalInterfaceVersion(int32_t version)
+{
+    s_version = version;
+}
+
+void getXtable(void* const* callbacks, void (*engineFree)(void*), const char** name,
+               const ZRExternalV0HandlerRow** table, void (**libraryFree)(void*))
+{
+    s_callbacks = callbacks;
+    s_engineFree = engineFree;
+    *name = "testv0";
+    *table = kTable;
+    *libraryFree = free;
+}
+
+void configureSecurity(void* const* functions)
+{
+    s_securityFile = ((ZRExternalV0SecurityCallback)functions[0])("/tmp");
+}
+
+void shutdownXtable(void)
+{
+    ++s_shutdowns;
+}
