@@ -22,10 +22,15 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
+#include "controls/control.h"
+#include "controls/field.h"
+#include "library/object_resolvers.h"
 #include "objects/card.h"
+#include "objects/object_target.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "syntax/interpreter.h"
 #include "system/externals.h"
 
@@ -229,6 +234,74 @@ void* SetVariable(void* name, void* key, ZRStringRef value, bool utf8, int32_t* 
     return Succeed(status);
 }
 
+// --- Fields and images of the default stack's current card.
+
+// The control of the kind that the text names (by id, else by name or number); the part text
+// "true" asks for a card control, "false" for a background one.
+ZRControl* FindControl(void* name, void* part, bool utf8, bool byId, ZRObjectType kind)
+{
+    auto* stack = static_cast<ZRStack*>(ZRdefaultstack.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    ZRAutoRef<ZRStringRef> text;
+    if (card == nullptr || !TextIn(name, utf8, text.Out()))
+        return nullptr;
+    auto* partText = static_cast<const char*>(part);
+    ZRObjectType parent = ZRObjectType(0);
+    if (partText != nullptr && std::strcmp(partText, "true") == 0)
+        parent = kZRObjectTypeCard;
+    else if (partText != nullptr && std::strcmp(partText, "false") == 0)
+        parent = kZRObjectTypeBackground;
+    ZRControl* found = card->GetChild(byId ? kZRSelectorById : kZRSelectorByExpression, text.Get(), kind, parent);
+    ZRErrorReset();
+    return found;
+}
+
+void* GetField(void* name, void* part, bool utf8, bool byId, int32_t* status)
+{
+    ZRControl* control = FindControl(name, part, utf8, byId, kZRObjectTypeField);
+    ZRAutoRef<ZRStringRef> text;
+    if (control == nullptr || !static_cast<ZRField*>(control)->CopyText(0, text.Out())) {
+        ZRErrorReset();
+        return Fail(status);
+    }
+    char* result = TextOut(text.Get(), utf8);
+    return result != nullptr ? Succeed(status, result) : Fail(status);
+}
+
+void* SetField(void* name, void* part, void* value, bool utf8, bool byId, int32_t* status)
+{
+    ZRControl* control = FindControl(name, part, utf8, byId, kZRObjectTypeField);
+    ZRAutoRef<ZRStringRef> text;
+    if (control == nullptr || !TextIn(value, utf8, text.Out()) ||
+        !static_cast<ZRField*>(control)->SetText(0, text.Get())) {
+        ZRErrorReset();
+        return Fail(status);
+    }
+    return Succeed(status);
+}
+
+void* ShowImage(void* name, void* part, bool utf8, bool byId, int32_t* status)
+{
+    ZRControl* control = nullptr;
+    auto* text = static_cast<const char*>(name);
+    if (!byId || (text != nullptr && text[0] >= '0' && text[0] <= '9')) {
+        control = FindControl(name, part, utf8, byId, kZRObjectTypeImage);
+    } else {
+        // Not an id: one object reference, which must name an image.
+        ZRAutoRef<ZRStringRef> reference;
+        ZRObjectTarget target;
+        ZRExecContext context;
+        if (TextIn(name, utf8, reference.Out()) &&
+            ZRInterfaceResolveObjectFromWholeText(context, reference.Get(), target) &&
+            target.handle.Get()->GetType() == kZRObjectTypeImage)
+            control = static_cast<ZRControl*>(target.handle.Get());
+    }
+    if (control == nullptr)
+        return Fail(status);
+    control->LayerRedrawAll();
+    return Succeed(status);
+}
+
 // --- Arrays.
 
 void* GetArray(void* name, void* record, bool utf8Keys, bool utf8Values, int32_t* status)
@@ -368,6 +441,30 @@ void* Callbacks(uint32_t index, void* a, void* b, void* c, int32_t* status)
         return SetGlobal(a, b, false, status);
     case 31:
         return SetGlobal(a, b, true, status);
+    case 8:
+    case 9:
+    case 10:
+        return GetField(a, b, false, index == 10, status);
+    case 32:
+    case 33:
+    case 34:
+        return GetField(a, b, true, index == 34, status);
+    case 11:
+    case 12:
+    case 13:
+        return SetField(a, b, c, false, index == 13, status);
+    case 35:
+    case 36:
+    case 37:
+        return SetField(a, b, c, true, index == 37, status);
+    case 14:
+    case 15:
+    case 16:
+        return ShowImage(a, b, false, index == 16, status);
+    case 38:
+    case 39:
+    case 40:
+        return ShowImage(a, b, true, index == 40, status);
     case 17:
         return GetVariable(a, nullptr, false, status, false);
     case 41:
@@ -422,6 +519,24 @@ void* Callbacks(uint32_t index, void* a, void* b, void* c, int32_t* status)
         return SetArray(a, c, true, true, status);
     case 50:
         return SetArray(a, c, true, false, status);
+    case 23: {
+        ZRRunloopAction* action = nullptr;
+        if (ZRscreen == nullptr || a == nullptr || c == nullptr ||
+            !ZRscreen->AddRunloopAction(reinterpret_cast<ZRRunloopCallback>(a), b, &action)) {
+            ZRErrorReset();
+            return Fail(status);
+        }
+        *static_cast<ZRRunloopAction**>(c) = action;
+        return Succeed(status);
+    }
+    case 24:
+        if (ZRscreen != nullptr)
+            ZRscreen->RemoveRunloopAction(static_cast<ZRRunloopAction*>(a));
+        return Succeed(status);
+    case 25:
+        if (ZRscreen != nullptr)
+            ZRscreen->Wait(60.0, true, true);
+        return Succeed(status);
     case 51:
         return LoadModule(a, b, status);
     case 52:

@@ -16,6 +16,7 @@
 #include "runtime/engine.h"
 #include "runtime/handler_provider.h"
 #include "runtime/notification.h"
+#include "runtime/ui_context.h"
 #include "support/script_harness.h"
 #include "system/externals.h"
 
@@ -313,6 +314,11 @@ TEST_F(ExternalsTest, VersionZeroHandlers)
     EXPECT_EQ(Run("put 1 into tA[\"k\"]\nget xv0Array(\"tA\")"), "1|k=1;");
     EXPECT_EQ(Run("put \"plain\" into tA\nget xv0Array(\"tA\")"), "0|");
     EXPECT_EQ(Run("put 5 into tN\nget xv0Eval(\"tN + 1\")"), "6");
+    EXPECT_EQ(Run("get xv0Loop()"), "added");
+    ZRscreen->RunRunloopActions();
+    ZRscreen->RunRunloopActions();
+    EXPECT_EQ(Run("get xv0LoopCount()"), "2");
+    ZRscreen->RunRunloopActions();
     EXPECT_TRUE(m_harness.ExecErrors().empty());
 
     Run("xv0Err");

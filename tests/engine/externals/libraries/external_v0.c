@@ -153,6 +153,62 @@ static void Host(char** arguments, int32_t count, char** returned, int32_t* pass
     *error = 0;
 }
 
+/* xv0Field(name): the card field's text; xv0SetField name, text replaces it. */
+static void Field(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    int32_t status = 9;
+    char* text = count > 0 ? Call(kZRExternalV0GetFieldByName, arguments[0], NULL, NULL, &status) : NULL;
+    *pass = 0;
+    *error = status != 0;
+    *returned = Copy(status == 0 ? text : "no field");
+    if (text != NULL)
+        s_engineFree(text);
+}
+
+static void SetField(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    int32_t status = 9;
+    if (count > 1)
+        Call(kZRExternalV0SetFieldByName, arguments[0], NULL, arguments[1], &status);
+    *pass = 0;
+    *error = status != 0;
+    *returned = NULL;
+}
+
+/* xv0Loop() registers a run-loop action; xv0LoopCount() answers how often it ran and removes it. */
+static int s_loops;
+static void* s_action;
+
+static void Loop(void* context)
+{
+    ++*(int*)context;
+}
+
+static void AddLoop(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    int32_t status = 9;
+    s_loops = 0;
+    Call(kZRExternalV0AddRunloopAction, (void*)Loop, &s_loops, &s_action, &status);
+    *returned = Copy(status == 0 ? "added" : "refused");
+    *pass = 0;
+    *error = 0;
+}
+
+static void LoopCount(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    int32_t status = 9;
+    Call(kZRExternalV0RemoveRunloopAction, s_action, NULL, NULL, &status);
+    char text[32];
+    snprintf(text, sizeof text, "%d", s_loops);
+    *returned = Copy(text);
+    *pass = 0;
+    *error = 0;
+}
+
 static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Cmd", "C", NULL, Command, NULL},
     {"xv0Fn", "F", NULL, NativeFunction, NULL},
@@ -164,6 +220,10 @@ static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Eval", "F", NULL, Evaluate, NULL},
     {"xv0Host", "F", NULL, Host, NULL},
     {"xv0Other", "X", NULL, Function, NULL},
+    {"xv0Field", "F", NULL, Field, NULL},
+    {"xv0SetField", "C", NULL, SetField, NULL},
+    {"xv0Loop", "F", NULL, AddLoop, NULL},
+    {"xv0LoopCount", "F", NULL, LoopCount, NULL},
     {"", "", NULL, NULL, NULL},
 };
 
