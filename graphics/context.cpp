@@ -257,6 +257,11 @@ bool ZRGContextCreate(uint32_t width, uint32_t height, bool hasAlpha, ZRGContext
     return CreateWithSurface(surface, nullptr, out);
 }
 
+bool ZRGContextCreateWithCairoSurface(cairo_surface_t* surface, ZRGContextRef* out)
+{
+    return CreateWithSurface(surface, nullptr, out);
+}
+
 bool ZRGContextCreateWithPixels(uint32_t width, uint32_t height, uint32_t stride, void* pixels, bool hasAlpha,
                                 ZRGContextRef* out)
 {

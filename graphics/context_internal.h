@@ -63,6 +63,8 @@ inline bool ZRGContextIsUsable(ZRGContextRef context)
     return context != nullptr && context->valid;
 }
 
+// A context over any Cairo surface (a document page), taking over the caller's reference to it.
+bool ZRGContextCreateWithCairoSurface(cairo_surface_t* surface, ZRGContextRef* out);
 // The current state's base x user.
 ZRGAffineTransform ZRGContextStateDeviceTransform(const ZRGContextState* state);
 // Frees a layer that is not (or no longer) on the stack.
