@@ -13,6 +13,8 @@ packages=(
     tcl8.6  # bench/compare_scripts.py runs the Tcl reference programs
     zip unzip bsdiff  # the payload archive and patch tests compare with these
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    libcups2-dev  # the printer list and print jobs (CUPS is opened at run time)
+    poppler-utils  # the printing tests read the PDFs they print with pdftotext
 )
 
 missing=()

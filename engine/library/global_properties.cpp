@@ -15,12 +15,15 @@
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
+#include "exec/secure_mode.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/data.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/value.h"
 #include "images/image_rep_cache.h"
 #include "library/arrays.h"
@@ -42,6 +45,8 @@
 #include "library/runtime_settings.h"
 #include "library/tools.h"
 #include "library/global_property_bodies.h"
+#include "printing/cairo_printer.h"
+#include "printing/printer.h"
 #include "exec/debugger.h"
 #include "objects/card_history.h"
 #include "objects/object.h"
@@ -208,31 +213,6 @@ void SetStoredPoint(ZRExecContext&, Target, ZRPoint value)
 {
     PointSlot<Code>::value = value;
 }
-template <ZRPropertyCode Code, int32_t A, int32_t B, int32_t C = 0, int32_t D = 0>
-struct EdgesSlot {
-    static inline ZREdges32 value = {A, B, C, D};
-};
-template <ZRPropertyCode Code, int32_t A, int32_t B>
-void GetStoredPair(ZRExecContext&, Target, ZRPoint32& value)
-{
-    value = {EdgesSlot<Code, A, B>::value.left, EdgesSlot<Code, A, B>::value.top};
-}
-template <ZRPropertyCode Code, int32_t A, int32_t B>
-void SetStoredPair(ZRExecContext&, Target, const ZRPoint32* value)
-{
-    EdgesSlot<Code, A, B>::value.left = value->x;
-    EdgesSlot<Code, A, B>::value.top = value->y;
-}
-template <ZRPropertyCode Code, int32_t A, int32_t B, int32_t C, int32_t D>
-void GetStoredQuad(ZRExecContext&, Target, ZREdges32& value)
-{
-    value = EdgesSlot<Code, A, B, C, D>::value;
-}
-template <ZRPropertyCode Code, int32_t A, int32_t B, int32_t C, int32_t D>
-void SetStoredQuad(ZRExecContext&, Target, const ZREdges32* value)
-{
-    EdgesSlot<Code, A, B, C, D>::value = *value;
-}
 template <ZRPropertyCode Code>
 struct RectangleSlot {
     static inline ZRRectangle value = {0, 0, 0, 0};
@@ -294,14 +274,6 @@ void GetFixedString(ZRExecContext& ctxt, Target, ZRStringRef& value)
 }
 constexpr char kMillions[] = "millions";
 constexpr char kFixed[] = "fixed";
-void GetEmptyData(ZRExecContext&, Target, ZRDataRef& value)
-{
-    value = nullptr;  // reads as empty
-}
-void GetNoInteger(ZRExecContext&, Target, int32_t*& value)
-{
-    value = nullptr;  // no page is being printed
-}
 void GetLoadedExtensions(ZRExecContext& context, Target, ZRProperListRef& value)
 {
     value = nullptr;
@@ -614,22 +586,186 @@ void SetPlayLoudness(ZRExecContext&, Target, uint32_t value)
     Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = std::min<uint32_t>(value & 0xFFFF, 100);
 }
 
-// --- Printing without a printer: the settings are kept for the print family.
-void SetPrintRotated(ZRExecContext&, Target, bool value)
+// --- Printing: the settings are the printer's.
+ZRPrinter* CurrentPrinter(ZRExecContext& ctxt)
 {
-    Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value = value ? 2 : 0;
+    ZRPrinter* printer = ZRPrinterGetCurrent();
+    if (printer == nullptr)
+        ctxt.SetStatus(kZRExecStatusError);
+    return printer;
 }
-void GetPrintRotated(ZRExecContext&, Target, bool& value)
+template <auto Field>
+void GetPrinterFlag(ZRExecContext& ctxt, Target, bool& value)
 {
-    value = Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value >= 2;
+    value = CurrentPrinter(ctxt) != nullptr && ZRprinter->*Field;
 }
-void GetPrintPaperRect(ZRExecContext&, Target, ZRRectangle& value)
+template <void (ZRPrinter::*Setter)(bool)>
+void SetPrinterFlag(ZRExecContext& ctxt, Target, bool value)
 {
-    value = {0, 0, 612, 792};
+    if (CurrentPrinter(ctxt) != nullptr)
+        (ZRprinter->*Setter)(value);
 }
-void GetPrintRect(ZRExecContext&, Target, ZRRectangle& value)
+template <auto Field>
+void GetPrinterNumber(ZRExecContext& ctxt, Target, uint32_t& value)
 {
-    value = {72, 72, 468, 648};
+    value = CurrentPrinter(ctxt) != nullptr ? uint32_t(ZRprinter->*Field) : 0;
+}
+template <void (ZRPrinter::*Setter)(uint32_t)>
+void SetPrinterNumber(ZRExecContext& ctxt, Target, uint32_t value)
+{
+    if (CurrentPrinter(ctxt) != nullptr)
+        (ZRprinter->*Setter)(value);
+}
+template <auto Field>
+void GetPrinterReal(ZRExecContext& ctxt, Target, double& value)
+{
+    value = CurrentPrinter(ctxt) != nullptr ? ZRprinter->*Field : 1.0;
+}
+template <void (ZRPrinter::*Setter)(double)>
+void SetPrinterReal(ZRExecContext& ctxt, Target, double value)
+{
+    if (CurrentPrinter(ctxt) != nullptr)
+        (ZRprinter->*Setter)(value);
+}
+void MakeString(ZRExecContext& ctxt, const std::string& text, ZRStringRef& value)
+{
+    if (!ZRStringCreateWithBytes(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()),
+                                 kZRStringEncodingUTF8, false, &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+std::string TextOf(ZRStringRef value)
+{
+    char* bytes = nullptr;
+    if (value == nullptr || !ZRStringConvertToUTF8String(value, &bytes)) {
+        ZRErrorReset();
+        return std::string();
+    }
+    std::string text = bytes;
+    ZRMemoryDeallocate(bytes);
+    return text;
+}
+template <auto Field>
+void GetPrinterText(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    value = nullptr;
+    if (CurrentPrinter(ctxt) != nullptr)
+        MakeString(ctxt, ZRprinter->*Field, value);
+}
+template <void (ZRPrinter::*Setter)(const std::string&)>
+void SetPrinterText(ZRExecContext& ctxt, Target, ZRStringRef value)
+{
+    if (CurrentPrinter(ctxt) != nullptr)
+        (ZRprinter->*Setter)(TextOf(value));
+}
+void GetPrinterName(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    value = nullptr;
+    if (CurrentPrinter(ctxt) != nullptr)
+        MakeString(ctxt, ZRprinter->GetPrinterName(), value);
+}
+void SetPrintRotated(ZRExecContext& ctxt, Target, bool value)
+{
+    if (CurrentPrinter(ctxt) != nullptr)
+        ZRprinter->SetPrintPaperOrientation(value ? 2 : 0);
+}
+void GetPrintRotated(ZRExecContext& ctxt, Target, bool& value)
+{
+    value = CurrentPrinter(ctxt) != nullptr && ZRprinter->m_orientation >= 2;
+}
+void GetPrintPaperRect(ZRExecContext& ctxt, Target, ZRRectangle& value)
+{
+    value = CurrentPrinter(ctxt) != nullptr ? ZRprinter->GetPrintPaperRect() : ZRRectangle{0, 0, 612, 792};
+}
+void GetPrintRect(ZRExecContext& ctxt, Target, ZRRectangle& value)
+{
+    value = CurrentPrinter(ctxt) != nullptr ? ZRprinter->GetPrintRect() : ZRRectangle{0, 0, 612, 792};
+}
+void GetPrinterFeatures(ZRExecContext& ctxt, Target, uint32_t& value)
+{
+    value = CurrentPrinter(ctxt) != nullptr ? ZRprinter->GetPrinterFeatures() : 0;
+}
+void GetPrintPaperSize(ZRExecContext& ctxt, Target, ZRPoint32& value)
+{
+    value = {612, 792};
+    if (CurrentPrinter(ctxt) != nullptr)
+        value = {int32_t(ZRprinter->m_paperWidth), int32_t(ZRprinter->m_paperHeight)};
+}
+void SetPrintPaperSize(ZRExecContext& ctxt, Target, const ZRPoint32* value)
+{
+    if (CurrentPrinter(ctxt) != nullptr && value->x >= 0 && value->y >= 0)
+        ZRprinter->SetPrintPaperSize(uint32_t(value->x), uint32_t(value->y));
+}
+void GetPrintGutters(ZRExecContext& ctxt, Target, ZRPoint32& value)
+{
+    value = {36, 36};
+    if (CurrentPrinter(ctxt) != nullptr)
+        value = {int32_t(ZRprinter->m_rowSpacing), int32_t(ZRprinter->m_columnSpacing)};
+}
+void SetPrintGutters(ZRExecContext& ctxt, Target, const ZRPoint32* value)
+{
+    if (CurrentPrinter(ctxt) != nullptr && value->x >= 0 && value->y >= 0)
+        ZRprinter->SetPrintGutters(uint32_t(value->x), uint32_t(value->y));
+}
+void GetPrintMargins(ZRExecContext& ctxt, Target, ZREdges32& value)
+{
+    value = {72, 72, 72, 72};
+    if (CurrentPrinter(ctxt) != nullptr)
+        value = {int32_t(ZRprinter->m_marginLeft), int32_t(ZRprinter->m_marginTop), int32_t(ZRprinter->m_marginRight),
+                 int32_t(ZRprinter->m_marginBottom)};
+}
+void SetPrintMargins(ZRExecContext& ctxt, Target, const ZREdges32* value)
+{
+    // Negative margins would put cards off the paper; they count as 0.
+    auto side = [](int32_t v) { return uint32_t(std::max(v, 0)); };
+    if (CurrentPrinter(ctxt) != nullptr)
+        ZRprinter->SetPrintMargins(side(value->left), side(value->top), side(value->right), side(value->bottom));
+}
+void GetPrintCopies(ZRExecContext& ctxt, Target, int32_t& value)
+{
+    value = CurrentPrinter(ctxt) != nullptr ? int32_t(ZRprinter->m_copies) : 1;
+}
+void SetPrintCopies(ZRExecContext& ctxt, Target, int32_t value)
+{
+    if (CurrentPrinter(ctxt) != nullptr)
+        ZRprinter->SetPrintCopies(uint32_t(std::max(value, 1)));
+}
+void GetPrintPageNumber(ZRExecContext& ctxt, Target, int32_t*& value)
+{
+    static int32_t s_page = 0;
+    value = nullptr;
+    if (CurrentPrinter(ctxt) != nullptr && ZRprinter->m_openCount > 0 && ZRprinter->m_jobState == 0) {
+        s_page = int32_t(ZRprinter->m_pageNumber);
+        value = &s_page;
+    }
+}
+void GetPrinterSettings(ZRExecContext& ctxt, Target, ZRDataRef& value)
+{
+    value = nullptr;
+    if (CurrentPrinter(ctxt) == nullptr)
+        return;
+    const std::vector<uint8_t> data = ZRprinter->GetPrinterSettings();
+    if (!ZRDataCreateWithBytes(data.data(), uint32_t(data.size()), &value)) {
+        ZRErrorReset();
+        value = nullptr;
+        ctxt.SetStatus(kZRExecStatusError);
+    }
+}
+void SetPrinterSettings(ZRExecContext& ctxt, Target, ZRDataRef value)
+{
+    if (CurrentPrinter(ctxt) == nullptr)
+        return;
+    const uint8_t* bytes = value != nullptr ? ZRDataGetBytePtr(value) : nullptr;
+    ZRprinter->SetPrinterSettings(bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + ZRDataGetLength(value))
+                                                   : std::vector<uint8_t>());
+}
+void GetAvailablePrinters(ZRExecContext& ctxt, Target, ZRStringRef& value)
+{
+    value = nullptr;
+    if (ZRSecurityEnsureCanPrint(&ctxt))
+        MakeString(ctxt, ZRPrintingListPrinters(), value);
 }
 
 // --- The pasteboards.
@@ -732,31 +868,31 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyUseSystemDate, kZRPropertyTypeBool, ZRRuntimeGetUseSystemDate, ZRRuntimeSetUseSystemDate),
     Row(kZRPropertyUseUnicode, kZRPropertyTypeBool, ZRRuntimeGetUseUnicode, ZRRuntimeSetUseUnicode),
     Row(kZRPropertyNumberFormat, kZRPropertyTypeCustom, ZRRuntimeGetNumberFormat, ZRRuntimeSetNumberFormat, &kZRPropertyCustomNumberFormat),
-    Row(kZRPropertyPrinterFeatures, kZRPropertyTypeSet, GetStoredNumber<kZRPropertyPrinterFeatures, 0>, {}, &kZRVocabularyPrinterFeatures),
+    Row(kZRPropertyPrinterFeatures, kZRPropertyTypeSet, GetPrinterFeatures, {}, &kZRVocabularyPrinterFeatures),
     Row(kZRPropertyPrinterOutput, kZRPropertyTypeCustom, ZRPrintingGetPrinterOutput, ZRPrintingSetPrinterOutput, &kZRPropertyCustomPrinterOutput),
-    Row(kZRPropertyPrintPaperOrientation, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPrintPaperOrientation, 0>, SetStoredNumber<kZRPropertyPrintPaperOrientation, 0>, &kZRVocabularyPrinterOrientation),
+    Row(kZRPropertyPrintPaperOrientation, kZRPropertyTypeEnum, GetPrinterNumber<&ZRPrinter::m_orientation>, SetPrinterNumber<&ZRPrinter::SetPrintPaperOrientation>, &kZRVocabularyPrinterOrientation),
     Row(kZRPropertyPrintRanges, kZRPropertyTypeCustom, ZRPrintingGetPrintRanges, ZRPrintingSetPrintRanges, &kZRPropertyCustomPrintRanges),
-    Row(kZRPropertyPrintPaperSize, kZRPropertyTypePoint32, GetStoredPair<kZRPropertyPrintPaperSize, 612, 792>, SetStoredPair<kZRPropertyPrintPaperSize, 612, 792>),
-    Row(kZRPropertyPrintPaperScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintPaperScale, 1>, SetStoredReal<kZRPropertyPrintPaperScale, 1>),
+    Row(kZRPropertyPrintPaperSize, kZRPropertyTypePoint32, GetPrintPaperSize, SetPrintPaperSize),
+    Row(kZRPropertyPrintPaperScale, kZRPropertyTypeDouble, GetPrinterReal<&ZRPrinter::m_paperScale>, SetPrinterReal<&ZRPrinter::SetPrintPaperScale>),
     Row(kZRPropertyPrintPaperRect, kZRPropertyTypeRectangle, GetPrintPaperRect, {}),
-    Row(kZRPropertyPrintTitle, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintTitle>, SetStoredText<kZRPropertyPrintTitle>),
-    Row(kZRPropertyPrintCopies, kZRPropertyTypeInt16, GetStoredInteger<kZRPropertyPrintCopies, 1>, SetStoredInteger<kZRPropertyPrintCopies, 1>),
-    Row(kZRPropertyPrintCollate, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintCollate, false>, SetStoredFlag<kZRPropertyPrintCollate, false>),
-    Row(kZRPropertyPrintColors, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintColors, true>, SetStoredFlag<kZRPropertyPrintColors, true>),
-    Row(kZRPropertyPrintDuplex, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyPrintDuplex, 0>, SetStoredNumber<kZRPropertyPrintDuplex, 0>, &kZRVocabularyPrintJobDuplex),
-    Row(kZRPropertyPrintPageNumber, kZRPropertyTypeOptionalInt16, GetNoInteger, {}),
+    Row(kZRPropertyPrintTitle, kZRPropertyTypeString, GetPrinterText<&ZRPrinter::m_jobTitle>, SetPrinterText<&ZRPrinter::SetPrintTitle>),
+    Row(kZRPropertyPrintCopies, kZRPropertyTypeInt16, GetPrintCopies, SetPrintCopies),
+    Row(kZRPropertyPrintCollate, kZRPropertyTypeBool, GetPrinterFlag<&ZRPrinter::m_collate>, SetPrinterFlag<&ZRPrinter::SetPrintCollate>),
+    Row(kZRPropertyPrintColors, kZRPropertyTypeBool, GetPrinterFlag<&ZRPrinter::m_colors>, SetPrinterFlag<&ZRPrinter::SetPrintColors>),
+    Row(kZRPropertyPrintDuplex, kZRPropertyTypeEnum, GetPrinterNumber<&ZRPrinter::m_duplex>, SetPrinterNumber<&ZRPrinter::SetPrintDuplex>, &kZRVocabularyPrintJobDuplex),
+    Row(kZRPropertyPrintPageNumber, kZRPropertyTypeOptionalInt16, GetPrintPageNumber, {}),
     Row(kZRPropertyPrintRect, kZRPropertyTypeRectangle, GetPrintRect, {}),
-    Row(kZRPropertyPrinterSettings, kZRPropertyTypeBinaryString, GetEmptyData, {}),
-    Row(kZRPropertyPrinterName, kZRPropertyTypeString, GetStoredText<kZRPropertyPrinterName>, SetStoredText<kZRPropertyPrinterName>),
-    Row(kZRPropertyPrintFontTable, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintFontTable>, SetStoredText<kZRPropertyPrintFontTable>),
-    Row(kZRPropertyPrintGutters, kZRPropertyTypePoint32, GetStoredPair<kZRPropertyPrintGutters, 36, 36>, SetStoredPair<kZRPropertyPrintGutters, 36, 36>),
-    Row(kZRPropertyPrintMargins, kZRPropertyTypeEdges16, GetStoredQuad<kZRPropertyPrintMargins, 72, 72, 72, 72>, SetStoredQuad<kZRPropertyPrintMargins, 72, 72, 72, 72>),
-    Row(kZRPropertyPrintRowsFirst, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintRowsFirst, true>, SetStoredFlag<kZRPropertyPrintRowsFirst, true>),
-    Row(kZRPropertyPrintScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPrintScale, 1>, SetStoredReal<kZRPropertyPrintScale, 1>),
-    Row(kZRPropertyPrintCommand, kZRPropertyTypeString, GetStoredText<kZRPropertyPrintCommand>, SetStoredText<kZRPropertyPrintCommand>),
+    Row(kZRPropertyPrinterSettings, kZRPropertyTypeBinaryString, GetPrinterSettings, SetPrinterSettings),
+    Row(kZRPropertyPrinterName, kZRPropertyTypeString, GetPrinterName, SetPrinterText<&ZRPrinter::SetPrinterName>),
+    Row(kZRPropertyPrintFontTable, kZRPropertyTypeString, GetPrinterText<&ZRPrinter::m_fontTable>, SetPrinterText<&ZRPrinter::SetPrintFontTable>),
+    Row(kZRPropertyPrintGutters, kZRPropertyTypePoint32, GetPrintGutters, SetPrintGutters),
+    Row(kZRPropertyPrintMargins, kZRPropertyTypeEdges16, GetPrintMargins, SetPrintMargins),
+    Row(kZRPropertyPrintRowsFirst, kZRPropertyTypeBool, GetPrinterFlag<&ZRPrinter::m_rowsFirst>, SetPrinterFlag<&ZRPrinter::SetPrintRowsFirst>),
+    Row(kZRPropertyPrintScale, kZRPropertyTypeDouble, GetPrinterReal<&ZRPrinter::m_scale>, SetPrinterReal<&ZRPrinter::SetPrintScale>),
+    Row(kZRPropertyPrintCommand, kZRPropertyTypeString, GetPrinterText<&ZRPrinter::m_printCommand>, SetPrinterText<&ZRPrinter::SetPrintCommand>),
     Row(kZRPropertyPrintRotated, kZRPropertyTypeBool, GetPrintRotated, SetPrintRotated),
-    Row(kZRPropertyPrintCardBorders, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyPrintCardBorders, false>, SetStoredFlag<kZRPropertyPrintCardBorders, false>),
-    Row(kZRPropertyAvailablePrinters, kZRPropertyTypeString, GetEmptyString, {}),
+    Row(kZRPropertyPrintCardBorders, kZRPropertyTypeBool, GetPrinterFlag<&ZRPrinter::m_cardBorders>, SetPrinterFlag<&ZRPrinter::SetPrintCardBorders>),
+    Row(kZRPropertyAvailablePrinters, kZRPropertyTypeString, GetAvailablePrinters, {}),
     Row(kZRPropertyErrorMode, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyErrorMode, 0>, IgnoreNumber, &kZRVocabularyErrorMode),
     Row(kZRPropertyOutputLineEndings, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyOutputLineEndings, 0>, IgnoreNumber, &kZRVocabularyOutputLineEndings),
     Row(kZRPropertyOutputTextEncoding, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyOutputTextEncoding, 0>, IgnoreNumber, &kZRVocabularyOutputTextEncoding),
@@ -1056,29 +1192,6 @@ void ZRInterfaceExecResetPaint(ZRExecContext&)
             ZRValueRelease(*name);
         *name = nullptr;
     }
-}
-
-void ZRPrintingExecResetPrinting(ZRExecContext&)
-{
-    Slot<kZRPropertyPrintPaperOrientation, uint32_t, 0>::value = 0;
-    Slot<kZRPropertyPrintDuplex, uint32_t, 0>::value = 0;
-    Slot<kZRPropertyPrintCopies, int32_t, 1>::value = 1;
-    Slot<kZRPropertyPrintCollate, bool, false>::value = false;
-    Slot<kZRPropertyPrintColors, bool, true>::value = true;
-    Slot<kZRPropertyPrintRowsFirst, bool, true>::value = true;
-    Slot<kZRPropertyPrintCardBorders, bool, false>::value = false;
-    RealSlot<kZRPropertyPrintPaperScale, 1>::value = 1.0;
-    RealSlot<kZRPropertyPrintScale, 1>::value = 1.0;
-    EdgesSlot<kZRPropertyPrintPaperSize, 612, 792>::value = {612, 792, 0, 0};
-    EdgesSlot<kZRPropertyPrintGutters, 36, 36>::value = {36, 36, 0, 0};
-    EdgesSlot<kZRPropertyPrintMargins, 72, 72, 72, 72>::value = {72, 72, 72, 72};
-    for (ZRStringRef* text : {&TextSlot<kZRPropertyPrintTitle>::value, &TextSlot<kZRPropertyPrinterName>::value,
-                              &TextSlot<kZRPropertyPrintFontTable>::value, &TextSlot<kZRPropertyPrintCommand>::value}) {
-        if (*text != nullptr)
-            ZRValueRelease(*text);
-        *text = nullptr;
-    }
-    ZRPrintingResetOutputAndRanges();
 }
 
 void ZRRuntimeExecSet(ZRExecContext& ctxt, ZRProperty& property, ZRExecValue& value)

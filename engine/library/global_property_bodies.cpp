@@ -15,6 +15,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "mode/stack_factory.h"
@@ -22,6 +23,7 @@
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
+#include "printing/printer.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
 #include "system/system.h"
@@ -181,9 +183,6 @@ void ZRFilesGetTemporaryFolder(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, 
 // --- The printer's output and page ranges.
 
 namespace {
-
-ZRPrintDeviceOutput s_output;
-ZRPrinterPageRange s_ranges;
 
 void ParseOutput(ZRExecContext& ctxt, ZRStringRef text, void* place)
 {
@@ -363,8 +362,13 @@ constinit const ZRPropertyCustomDescriptor kZRPropertyCustomPrintRanges = {
 void ZRPrintingGetPrinterOutput(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, void* value)
 {
     auto* output = new (value) ZRPrintDeviceOutput();
-    output->kind = s_output.kind;
-    if (s_output.path != nullptr && !ZRStringCopy(s_output.path, &output->path)) {
+    ZRPrinter* printer = ZRPrinterGetCurrent();
+    if (printer == nullptr)
+        return FailQuietly(ctxt);
+    output->kind = printer->m_outputKind;
+    if (output->kind == kZRPrinterOutputFile &&
+        !ZRStringCreateWithBytes(printer->m_outputFile.data(), printer->m_outputFile.size(), kZRStringEncodingUTF8,
+                                 false, &output->path)) {
         output->path = nullptr;
         FailQuietly(ctxt);
     }
@@ -373,54 +377,41 @@ void ZRPrintingGetPrinterOutput(ZRExecContext& ctxt, const ZRKeyedObjectTarget&,
 void ZRPrintingSetPrinterOutput(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, const void* value)
 {
     const auto* output = static_cast<const ZRPrintDeviceOutput*>(value);
-    ZRStringRef path = nullptr;
-    if (output->path != nullptr && !ZRStringCopy(output->path, &path)) {
-        FailQuietly(ctxt);
-        return;
-    }
-    if (s_output.path != nullptr)
-        ZRValueRelease(s_output.path);
-    s_output.kind = output->kind;
-    s_output.path = path;
+    ZRPrinter* printer = ZRPrinterGetCurrent();
+    if (printer == nullptr)
+        return FailQuietly(ctxt);
+    char* bytes = nullptr;
+    if (output->path != nullptr && !ZRStringConvertToUTF8String(output->path, &bytes))
+        return FailQuietly(ctxt);
+    const std::string path = bytes != nullptr ? bytes : "";
+    ZRMemoryDeallocate(bytes);
+    printer->SetPrinterOutput(output->kind, &path);
 }
 
 void ZRPrintingGetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, void* value)
 {
     auto* ranges = new (value) ZRPrinterPageRange();
-    if (s_ranges.count <= 0) {
-        ranges->count = s_ranges.count;
+    ZRPrinter* printer = ZRPrinterGetCurrent();
+    if (printer == nullptr)
+        return FailQuietly(ctxt);
+    if (printer->m_rangeCount <= 0) {
+        ranges->count = printer->m_rangeCount;
         return;
     }
     void* block = nullptr;
-    if (!ZRMemoryAllocateCopy(s_ranges.ranges, size_t(s_ranges.count) * 2 * sizeof(int32_t), &block)) {
-        FailQuietly(ctxt);
-        return;
-    }
+    if (!ZRMemoryAllocateCopy(printer->m_ranges.data(), printer->m_ranges.size() * sizeof(int32_t), &block))
+        return FailQuietly(ctxt);
     ranges->ranges = static_cast<int32_t*>(block);
-    ranges->count = s_ranges.count;
+    ranges->count = printer->m_rangeCount;
 }
 
 void ZRPrintingSetPrintRanges(ZRExecContext& ctxt, const ZRKeyedObjectTarget&, const void* value)
 {
     const auto* ranges = static_cast<const ZRPrinterPageRange*>(value);
-    void* block = nullptr;
-    if (ranges->count > 0 &&
-        !ZRMemoryAllocateCopy(ranges->ranges, size_t(ranges->count) * 2 * sizeof(int32_t), &block)) {
-        FailQuietly(ctxt);
-        return;
-    }
-    ZRMemoryDeallocate(s_ranges.ranges);
-    s_ranges.ranges = static_cast<int32_t*>(block);
-    s_ranges.count = ranges->count;
-}
-
-void ZRPrintingResetOutputAndRanges()
-{
-    if (s_output.path != nullptr)
-        ZRValueRelease(s_output.path);
-    s_output = ZRPrintDeviceOutput();
-    ZRMemoryDeallocate(s_ranges.ranges);
-    s_ranges = ZRPrinterPageRange();
+    ZRPrinter* printer = ZRPrinterGetCurrent();
+    if (printer == nullptr)
+        return FailQuietly(ctxt);
+    printer->SetPrintRanges(ranges->count, ranges->ranges);
 }
 
 void ZRInterfaceExecResetCursors(ZRExecContext&)

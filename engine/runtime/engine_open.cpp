@@ -39,6 +39,7 @@
 #include "objects/selected_list.h"
 #include "objects/stack_list.h"
 #include "objects/undo_list.h"
+#include "printing/printer.h"
 #include "runtime/clipboard.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
@@ -287,6 +288,7 @@ int32_t ZREngineClose()
     ZRundos.Clear();
     ZRWidgetEventManagerDestroy();
     ZRExtensionsFinalize();
+    ZRPrintingFinalize();
     // The audio clip, processes, clipboards, tooltip, colour names, files, sockets and engine-made
     // stacks are released here as their rooms arrive.
     delete ZRdispatcher;

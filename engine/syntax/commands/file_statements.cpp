@@ -7,6 +7,7 @@
 
 #include "exec/chunk.h"
 #include "exec/error_list.h"
+#include "exec/exec_value.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
 #include "foundation/auto_ref.h"
@@ -14,7 +15,9 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/text_to_number.h"
+#include "foundation/value.h"
 #include "library/files.h"
+#include "library/printing.h"
 #include "library/network.h"
 #include "library/stack_windows.h"
 #include "objects/stack.h"
@@ -45,6 +48,7 @@ constexpr uint16_t kErrorOpenBadHost = 550;
 constexpr ZRScriptErrorCode kErrorOpenMessage = 367;
 constexpr ZRScriptErrorCode kErrorOpenHost = 809;
 constexpr ZRScriptErrorCode kErrorOpenAddress = 900;
+constexpr ZRScriptErrorCode kErrorOpenOptions = 707;
 // close
 constexpr uint16_t kErrorCloseObject = 50;
 constexpr uint16_t kErrorCloseBadName = 51;
@@ -199,6 +203,47 @@ double SecondsOf(double value, int16_t unit)
 
 // --- open
 
+namespace {
+
+constexpr uint16_t kErrorOpenNoDestination = 483;
+constexpr uint16_t kErrorOpenBadFile = 484;
+constexpr uint16_t kErrorOpenBadOptions = 485;
+constexpr uint32_t kLockDialog = 3;
+constexpr uint32_t kDialogKindSheet = 15;
+constexpr uint32_t kPlayOptions = 5;
+
+}  // namespace
+
+ZRParseStatus ZROpenStatement::ParsePrinting(ZRScriptPoint& sp)
+{
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeTo, 0)) {
+        ZRScriptSymbol symbol;
+        ZRStringRef word = nullptr;
+        if (ZRScriptPointNext(sp, &symbol) != kZRParseNormal || !ZRScriptPointGetTokenString(sp, &word))
+            return ZRScriptPointFail(sp, kErrorOpenNoDestination);
+        m_device = ZRRetain(word);
+        if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
+            return ZRScriptPointFail(sp, kErrorOpenBadFile);
+        if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
+            if (!ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kPlayOptions) ||
+                sp.ParseExpression(false, true, &m_options) != kZRParseNormal)
+                return ZRScriptPointFail(sp, kErrorOpenBadOptions);
+        }
+        return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+    }
+    if (ZRScriptPointSkipWord(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
+        if (!ZRScriptPointSkipWord(sp, kZRKeywordTableLock, kZRTokenTypeOption, kLockDialog))
+            return ZRScriptPointFail(sp, kErrorOpenNothing);
+        m_dialog = true;
+        if (ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypePreposition, 2)) {  // "as"
+            if (!ZRScriptPointSkipWord(sp, kZRKeywordTableDialogKinds, kZRTokenTypeOption, kDialogKindSheet))
+                return ZRScriptPointFail(sp, kErrorOpenNothing);
+            m_sheet = true;
+        }
+    }
+    return ZRErrorIsPending() ? kZRParseError : kZRParseNormal;
+}
+
 ZROpenStatement::~ZROpenStatement()
 {
     delete m_go;
@@ -207,6 +252,9 @@ ZROpenStatement::~ZROpenStatement()
     delete m_message;
     delete m_from;
     delete m_host;
+    delete m_options;
+    if (m_device != nullptr)
+        ZRValueRelease(m_device);
 }
 
 ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
@@ -239,9 +287,11 @@ ZRParseStatus ZROpenStatement::Parse(ZRScriptPoint& sp)
         ZRsuppresserrors--;
         return status == kZRParseNormal ? kZRParseNormal : ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
     }
-    if (row->code == kZRStreamKindPrinting || ((m_secure || m_datagram) && row->code != kZRStreamKindSocket))
+    if ((m_secure || m_datagram) && row->code != kZRStreamKindSocket)
         return ZRScriptPointThrowParseError(sp, kErrorOpenNotAStream);
     m_kind = row->code;
+    if (m_kind == kZRStreamKindPrinting)
+        return ParsePrinting(sp);
     if (m_kind == kZRStreamKindSocket && ZRScriptPointSkipWord(sp, kZRKeywordTableFactors, kZRTokenTypeFrom, 0) &&
         sp.ParseExpression(false, true, &m_from) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorOpenBadAddress);
@@ -321,6 +371,27 @@ void ZROpenStatement::Exec(ZRExecContext& ctxt)
         m_go->Exec(ctxt);
         return;
     }
+    if (m_kind == kZRStreamKindPrinting) {
+        if (m_device == nullptr) {
+            if (m_dialog)
+                ZRPrintingExecOpenPrintingWithDialog(ctxt, m_sheet);
+            else
+                ZRPrintingExecOpenPrinting(ctxt);
+            return;
+        }
+        ZRAutoRef<ZRStringRef> file;
+        if (!ctxt.EvalExprAsString(m_name, kErrorOpenName, file.Out()))
+            return;
+        // Options are evaluated for their errors; the built-in devices take none.
+        if (m_options != nullptr) {
+            ZRExecValue options;
+            if (!ctxt.EvalExpr(m_options, kErrorOpenOptions, options))
+                return;
+            ZRExecValueRelease(options);
+        }
+        ZRPrintingExecOpenPrintingToDestination(ctxt, m_device, file.Get());
+        return;
+    }
     ZRExecContextClearResult(&ctxt);
     if (m_kind != kZRStreamKindFile && m_kind != kZRStreamKindDriver && m_kind != kZRStreamKindProcess &&
         m_kind != kZRStreamKindSocket)
@@ -378,10 +449,9 @@ ZRParseStatus ZRCloseStatement::Parse(ZRScriptPoint& sp)
         return ZRScriptPointThrowParseError(sp, kErrorCloseNothing);
     const ZRKeywordRow* row;
     if (IsKind(sp, &row)) {
-        // Printing closes with the print job, which is not made here.
-        if (row->code == kZRStreamKindPrinting)
-            return ZRScriptPointThrowParseError(sp, kErrorCloseObject);
         m_kind = row->code;
+        if (m_kind == kZRStreamKindPrinting)
+            return kZRParseNormal;
         if (sp.ParseExpression(false, true, &m_name) != kZRParseNormal)
             return ZRScriptPointThrowParseError(sp, kErrorCloseBadName);
         return kZRParseNormal;
@@ -411,6 +481,10 @@ void ZRCloseStatement::Exec(ZRExecContext& ctxt)
         if (auto* stack = dynamic_cast<ZRStack*>(ZRStatementResolveObjectOfType(
                 ctxt, m_stack, kZRObjectTypeStack, kErrorCloseNotStack, kErrorCloseNotStack)))
             ZRInterfaceExecCloseStack(ctxt, stack);
+        return;
+    }
+    if (m_kind == kZRStreamKindPrinting) {
+        ZRPrintingExecClosePrinting(ctxt);
         return;
     }
     ZRAutoRef<ZRNameRef> name;

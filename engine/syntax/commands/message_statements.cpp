@@ -19,6 +19,7 @@
 #include "library/card_navigation.h"
 #include "library/debugging.h"
 #include "library/interface_display.h"
+#include "library/printing.h"
 #include "library/runtime_commands.h"
 #include "controls/group.h"
 #include "objects/card.h"
@@ -337,7 +338,7 @@ ZRParseStatus ZRCancelStatement::Parse(ZRScriptPoint& sp)
 void ZRCancelStatement::Exec(ZRExecContext& ctxt)
 {
     if (m_id == nullptr) {
-        // Nothing is ever printing: the engine has no print jobs to stop.
+        ZRPrintingExecCancelPrinting(ctxt);
         return;
     }
     int32_t id;

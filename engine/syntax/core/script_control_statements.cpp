@@ -11,6 +11,7 @@
 #include "foundation/value.h"
 #include "library/debugging.h"
 #include "library/global_property_bodies.h"
+#include "library/printing.h"
 #include "library/runtime_commands.h"
 #include "library/server_output.h"
 #include "runtime/globals.h"

@@ -25,6 +25,7 @@
 #include "syntax/import_export_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/play_statement.h"
+#include "syntax/print_statement.h"
 #include "syntax/object_statements.h"
 #include "syntax/save_statement.h"
 #include "syntax/script_control_statements.h"
@@ -112,8 +113,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRSubwindowStatement>(kZRStackModePopup);
     case 81:  // ZRPlayStatement; only its image forms are built
         return New<ZRPrepareImageStatement>();
-    case 82:  // ZRPrintStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 82:
+        return New<ZRPrintStatement>();
     case 83:
         return New<ZRSubwindowStatement>(kZRStackModePulldown);
     case 88:  // ZRRecordStatement

@@ -1,6 +1,6 @@
 // Global property bodies of several families that have no file of their own yet: the library
 // mapping, the run-time queries "address" and "libraries", the default stack, the lock of moves,
-// the special folders, and the printer's output and page ranges (kept here until printing exists).
+// the special folders, and the text forms of the printer's output and page ranges.
 #pragma once
 #include <cstdint>
 
@@ -63,10 +63,6 @@ void ZRInterfaceExecResetCursors(ZRExecContext& ctxt);
 // slices 16, gridsize 8, centered, filled, grid, multiple and roundends off, a black pen and a
 // white brush (the pattern numbers stay).
 void ZRInterfaceExecResetPaint(ZRExecContext& ctxt);
-// The print settings back to their start values.
-void ZRPrintingExecResetPrinting(ZRExecContext& ctxt);
 // Re-creates the template object of the kind (reset word code 4 to 15) with default properties;
 // only the card has a template object yet, the other kinds are left alone.
 void ZRInterfaceExecResetTemplate(ZRExecContext& ctxt, uint32_t code);
-// The printer output and page ranges back to "device" and "all".
-void ZRPrintingResetOutputAndRanges();

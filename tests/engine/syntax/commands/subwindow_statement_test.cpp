@@ -19,7 +19,7 @@ TEST(SubwindowStatement, ParseErrors)
                           Case{"sheet stack \"s\" in stack", 407}, Case{"drawer stack \"d\" aligned", 407},
                           Case{"drawer stack \"d\" aligned to", 407}, Case{"popup widget", 407},
                           Case{"popup stack \"m\" with", 407}, Case{"popup stack \"m\" with properties", 407},
-                          Case{"close", 52}, Case{"close printing", 50}, Case{"close +", 50},
+                          Case{"close", 52}, Case{"close +", 50},
                           Case{"close file", 51}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;

@@ -48,6 +48,7 @@ public:
     ~ZROpenStatement() override;
     ZRParseStatus Parse(ZRScriptPoint& sp) override;
     void Exec(ZRExecContext& ctxt) override;
+    ZRParseStatus ParsePrinting(ZRScriptPoint& sp);
 
     ZRStatement* m_go = nullptr;  // "open" of what is not a stream runs as "go"
     ZRExpression* m_name = nullptr;
@@ -62,6 +63,11 @@ public:
     bool m_datagram = false;
     bool m_secure = false;
     bool m_verify = true;
+    // open printing [with dialog [as sheet]] | open printing to device file [with options options]
+    ZRStringRef m_device = nullptr;
+    ZRExpression* m_options = nullptr;
+    bool m_dialog = false;
+    bool m_sheet = false;
 };
 
 // close kind name; close [effect word ["window"]] closes the default stack; close stack.

@@ -1,0 +1,505 @@
+// The Cairo printers and their device. A device opens its document at the job's start and a page
+// when the first thing is drawn on it; each card area is recorded, then replayed onto the page
+// through a drawing context whose transform maps the card area onto its cell.
+#include "printing/cairo_printer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "graphics/document.h"
+#include "platform/printers.h"
+#include "printing/meta_context.h"
+#include "render/graphics_context.h"
+#include "system/system.h"
+
+namespace {
+
+bool IsEqualCaseless(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool EndsWithCaseless(const std::string& text, const char* suffix)
+{
+    const std::string tail = suffix;
+    return text.size() >= tail.size() && IsEqualCaseless(text.substr(text.size() - tail.size()), tail);
+}
+
+class CairoDevice : public ZRPrinterDevice {
+public:
+    CairoDevice(ZRGDocumentRef document, double width, double height)
+        : m_document(document),
+          m_width(width),
+          m_height(height)
+    {
+    }
+    ~CairoDevice() override { ZRGDocumentRelease(m_document); }
+    CairoDevice(const CairoDevice&) = delete;
+    CairoDevice& operator=(const CairoDevice&) = delete;
+
+    const char* GetError() override { return m_failed ? "printing failed" : ""; }
+
+    uint32_t Cancel() override
+    {
+        m_cancelled = true;
+        return kZRPrinterResultCancelled;
+    }
+
+    uint32_t Show() override
+    {
+        if (m_cancelled)
+            return kZRPrinterResultCancelled;
+        ZRGContextRef page;
+        if (!EnsurePage(&page) || !ZRGDocumentEndPage(m_document))
+            return Fail();
+        m_pageOpen = false;
+        return kZRPrinterResultOk;
+    }
+
+    uint32_t Begin(const ZRPrintArea& source, const ZRPrintArea& destination, ZRMetaContext** out) override
+    {
+        if (m_cancelled)
+            return kZRPrinterResultCancelled;
+        ZRGContextRef page;
+        if (!EnsurePage(&page))
+            return Fail();
+        const double left = std::floor(source.left), top = std::floor(source.top);
+        const ZRRectangle area{int16_t(left), int16_t(top), uint16_t(std::ceil(source.right) - left),
+                               uint16_t(std::ceil(source.bottom) - top)};
+        auto* context = new (std::nothrow) ZRMetaContext(area);
+        if (context == nullptr)
+            return Fail();
+        m_source = source;
+        m_destination = destination;
+        *out = context;
+        return kZRPrinterResultOk;
+    }
+
+    uint32_t End(ZRMetaContext* context) override
+    {
+        const uint32_t result = m_cancelled ? kZRPrinterResultCancelled : Replay(*context);
+        delete context;
+        return result;
+    }
+
+    uint32_t Anchor(const char* name, double x, double y) override
+    {
+        return Structure([&] { return ZRGDocumentAddAnchor(m_document, name, x, y); });
+    }
+
+    uint32_t Link(const char* target, const ZRPrintArea& area, uint32_t type) override
+    {
+        const ZRGRectangle rect{{float(area.left), float(area.top)},
+                                {float(area.right - area.left), float(area.bottom - area.top)}};
+        return Structure([&] { return ZRGDocumentAddLink(m_document, target, type == 1, rect); });
+    }
+
+    uint32_t Bookmark(const char* title, double x, double y, uint32_t level, bool closed) override
+    {
+        return Structure([&] { return ZRGDocumentAddBookmark(m_document, title, x, y, level, closed); });
+    }
+
+    // Writes out the document; false when it failed or was cancelled.
+    bool Finish()
+    {
+        if (m_cancelled || m_failed)
+            return false;
+        if (!ZRGDocumentFinish(m_document)) {
+            ZRErrorReset();
+            return false;
+        }
+        return true;
+    }
+
+    bool WasCancelled() const { return m_cancelled; }
+    ZRGDocumentRef Document() const { return m_document; }
+
+    // Where the job goes when it ends: a CUPS destination with the temporary file to send.
+    std::string m_submitTo;
+    std::string m_path;
+    std::string m_title;
+    uint32_t m_copies = 1;
+
+private:
+    uint32_t Fail()
+    {
+        ZRErrorReset();
+        m_failed = true;
+        return kZRPrinterResultFailed;
+    }
+
+    bool EnsurePage(ZRGContextRef* page)
+    {
+        if (m_failed)
+            return false;
+        if (!ZRGDocumentBeginPage(m_document, m_width, m_height, page))
+            return false;
+        m_pageOpen = true;
+        return true;
+    }
+
+    template <typename Add>
+    uint32_t Structure(Add add)
+    {
+        if (m_cancelled)
+            return kZRPrinterResultCancelled;
+        ZRGContextRef page;
+        if (!EnsurePage(&page) || !add())
+            return Fail();
+        return kZRPrinterResultOk;
+    }
+
+    uint32_t Replay(const ZRMetaContext& context)
+    {
+        ZRGContextRef page;
+        if (!EnsurePage(&page))
+            return Fail();
+        const double sw = m_source.right - m_source.left, sh = m_source.bottom - m_source.top;
+        if (sw <= 0 || sh <= 0)
+            return kZRPrinterResultOk;
+        const double scaleX = (m_destination.right - m_destination.left) / sw;
+        const double scaleY = (m_destination.bottom - m_destination.top) / sh;
+        ZRGContextSave(page);
+        ZRGContextClipToRect(page, ZRGRectangle{{float(m_destination.left), float(m_destination.top)},
+                                                {float(m_destination.right - m_destination.left),
+                                                 float(m_destination.bottom - m_destination.top)}});
+        ZRGContextConcatCTM(page, ZRGAffineTransform{float(scaleX), 0, 0, float(scaleY),
+                                                     float(m_destination.left - scaleX * m_source.left),
+                                                     float(m_destination.top - scaleY * m_source.top)});
+        {
+            ZRGraphicsContext target(page);
+            context.Replay(target);
+        }
+        ZRGContextRestore(page);
+        if (!ZRGContextIsValid(page))
+            return Fail();
+        return kZRPrinterResultOk;
+    }
+
+    ZRGDocumentRef m_document;
+    double m_width, m_height;
+    bool m_pageOpen = false;
+    bool m_cancelled = false;
+    bool m_failed = false;
+    ZRPrintArea m_source{};
+    ZRPrintArea m_destination{};
+};
+
+// Big-endian words of the settings chunk, in this order.
+constexpr size_t kSettingsWords = 8;
+
+void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(uint8_t(word >> shift));
+}
+
+uint32_t GetWord(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+uint32_t Adler32(const uint8_t* bytes, size_t length)
+{
+    uint32_t a = 1, b = 0;
+    for (size_t i = 0; i < length; i++) {
+        a = (a + bytes[i]) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+
+void PutChunk(std::vector<uint8_t>& bytes, const char* tag, const uint8_t* data, size_t length)
+{
+    bytes.insert(bytes.end(), tag, tag + 4);
+    PutWord(bytes, uint32_t(length));
+    bytes.insert(bytes.end(), data, data + length);
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+}
+
+}  // namespace
+
+// --- Settings data
+
+std::vector<uint8_t> ZRPrinterSettingsBuild(const std::string& name, const std::vector<uint8_t>& settings)
+{
+    std::vector<uint8_t> bytes = {'Q', 'D', 'C', 'T', 0, 0, 0, 0, 0, 0, 0, 0};
+    PutChunk(bytes, "W32A", settings.data(), settings.size());
+    PutChunk(bytes, "NMEA", reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    const uint32_t length = uint32_t(bytes.size());
+    const uint32_t sum = Adler32(bytes.data() + 12, bytes.size() - 12);
+    for (int i = 0; i < 4; i++) {
+        bytes[4 + i] = uint8_t(length >> (24 - 8 * i));
+        bytes[8 + i] = uint8_t(sum >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+bool ZRPrinterSettingsParse(const std::vector<uint8_t>& data, std::string* name, std::vector<uint8_t>* settings)
+{
+    if (data.size() < 12 || data[0] != 'Q' || data[1] != 'D' || data[2] != 'C' || data[3] != 'T' ||
+        GetWord(&data[4]) != data.size() || GetWord(&data[8]) != Adler32(data.data() + 12, data.size() - 12))
+        return false;
+    bool hasName = false;
+    for (size_t at = 12; at + 8 <= data.size();) {
+        const uint32_t length = GetWord(&data[at + 4]);
+        if (length > data.size() - at - 8)
+            return false;
+        const uint8_t* body = &data[at + 8];
+        if (std::equal(data.begin() + long(at), data.begin() + long(at) + 4, "NMEA")) {
+            name->assign(reinterpret_cast<const char*>(body), length);
+            hasName = true;
+        } else if (std::equal(data.begin() + long(at), data.begin() + long(at) + 4, "W32A")) {
+            settings->assign(body, body + length);
+        }
+        at += 8 + (size_t(length) + 3) / 4 * 4;
+    }
+    return hasName;
+}
+
+// --- The printers
+
+ZRCairoPrinter::ZRCairoPrinter(std::string deviceName) : m_deviceName(std::move(deviceName)) {}
+
+ZRCairoPrinter::~ZRCairoPrinter() = default;
+
+void ZRCairoPrinter::DoInitialize()
+{
+    if (!DoReset(std::string()))
+        m_name = "pdf";
+    DoResync();
+}
+
+bool ZRCairoPrinter::DoReset(const std::string& name)
+{
+    if (!m_deviceName.empty()) {
+        if (!name.empty() && !IsEqualCaseless(name, m_deviceName))
+            return false;
+        m_name = m_deviceName;
+        return true;
+    }
+    std::vector<std::string> names;
+    std::string fallback;
+    const bool cups = ZRPlatformListPrinters(&names, &fallback);
+    if (name.empty()) {
+        m_name = cups && !fallback.empty() ? fallback : "pdf";
+        m_settingsChanged = true;
+        return true;
+    }
+    if (IsEqualCaseless(name, "pdf")) {
+        m_name = "pdf";
+        m_settingsChanged = true;
+        return true;
+    }
+    for (const std::string& known : names) {
+        if (known == name) {
+            m_name = known;
+            m_settingsChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZRCairoPrinter::DoResetSettings(const std::vector<uint8_t>& data)
+{
+    std::string name;
+    std::vector<uint8_t> settings;
+    if (!ZRPrinterSettingsParse(data, &name, &settings) || !DoReset(name))
+        return false;
+    if (settings.size() >= kSettingsWords * 4) {
+        SetPrintPaperSize(GetWord(&settings[0]), GetWord(&settings[4]));
+        SetPrintPaperOrientation(GetWord(&settings[8]) & 3);
+        SetPrintCopies(GetWord(&settings[12]));
+        SetPrintCollate(GetWord(&settings[16]) != 0);
+        SetPrintDuplex(std::min(GetWord(&settings[20]), 2u));
+        SetPrintColors(GetWord(&settings[24]) != 0);
+        SetPrintPaperScale(std::max(GetWord(&settings[28]), 1u) / 1000.0);
+    }
+    return true;
+}
+
+std::vector<uint8_t> ZRCairoPrinter::DoFetchSettings()
+{
+    std::vector<uint8_t> settings;
+    for (uint32_t word : {m_paperWidth, m_paperHeight, m_orientation, m_copies, uint32_t(m_collate), m_duplex,
+                          uint32_t(m_colors), uint32_t(std::lround(m_paperScale * 1000))})
+        PutWord(settings, word);
+    return ZRPrinterSettingsBuild(m_name, settings);
+}
+
+void ZRCairoPrinter::DoResync()
+{
+    // Files print to the edge: the printable area is the whole paper.
+    m_printRect = GetPrintPaperRect();
+    m_features = 1u | 2u | 4u | (m_name == "pdf" ? 0u : 8u);
+    m_settingsChanged = false;
+}
+
+uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevice** out)
+{
+    std::string path, submitTo;
+    if (m_outputKind == kZRPrinterOutputFile) {
+        path = m_outputFile;
+    } else if (m_name != "pdf") {
+        // A CUPS destination gets a PDF written to a temporary file.
+        ZRStringRef temporary = nullptr;
+        if (!ZRSystemGetTemporaryFileName(&temporary)) {
+            ZRErrorReset();
+            return kZRPrinterResultFailed;
+        }
+        if (const char* text = ZRStringGetCString(temporary))
+            path = text;
+        ZRValueRelease(temporary);
+        submitTo = m_name;
+    }
+    // The "pdf" device without a file to write has nowhere to put the pages.
+    if (path.empty())
+        return kZRPrinterResultFailed;
+    const ZRRectangle paper = GetPrintPaperRect();
+    const ZRGDocumentKind kind = submitTo.empty() && (EndsWithCaseless(path, ".ps") || EndsWithCaseless(path, ".eps"))
+                                     ? kZRGDocumentKindPostScript
+                                     : kZRGDocumentKindPDF;
+    ZRGDocumentRef document;
+    if (!ZRGDocumentCreate(kind, path.c_str(), paper.width, paper.height, jobName.c_str(), &document)) {
+        ZRErrorReset();
+        return kZRPrinterResultFailed;
+    }
+    auto* device = new (std::nothrow) CairoDevice(document, paper.width, paper.height);
+    if (device == nullptr) {
+        ZRGDocumentRelease(document);
+        return kZRPrinterResultFailed;
+    }
+    device->m_submitTo = submitTo;
+    device->m_path = path;
+    device->m_title = jobName;
+    device->m_copies = m_copies;
+    *out = device;
+    return kZRPrinterResultOk;
+}
+
+uint32_t ZRCairoPrinter::DoEndPrint(ZRPrinterDevice* device)
+{
+    auto* cairo = static_cast<CairoDevice*>(device);
+    uint32_t result = kZRPrinterResultOk;
+    if (cairo->WasCancelled())
+        result = kZRPrinterResultCancelled;
+    else if (!cairo->Finish())
+        result = kZRPrinterResultFailed;
+    else if (!cairo->m_submitTo.empty() && !ZRPlatformSubmitPrintFile(cairo->m_submitTo.c_str(), cairo->m_path.c_str(),
+                                                                      cairo->m_title.c_str(), cairo->m_copies))
+        result = kZRPrinterResultFailed;
+    // A cancelled job leaves no document behind, and a submitted one no temporary file.
+    if (!cairo->m_submitTo.empty() || result == kZRPrinterResultCancelled) {
+        ZRGDocumentAbandon(cairo->Document());
+        ZRStringRef path = nullptr;
+        if (ZRStringCreateWithCString(cairo->m_path.c_str(), &path)) {
+            if (!ZRSystemDeleteFile(path))
+                ZRErrorReset();
+            ZRValueRelease(path);
+        } else {
+            ZRErrorReset();
+        }
+    }
+    delete cairo;
+    return result;
+}
+
+std::string ZRPrintingListPrinters()
+{
+    std::string list = "pdf";
+    std::vector<std::string> names;
+    std::string fallback;
+    if (ZRPlatformListPrinters(&names, &fallback))
+        for (const std::string& name : names)
+            list += "\n" + name;
+    return list;
+}
+
+// --- Output devices
+
+namespace {
+
+struct OutputDevice {
+    const char* name;
+};
+
+// The devices "open printing to" knows, each served by a Cairo document of its own.
+constexpr OutputDevice kOutputDevices[] = {{"pdf"}};
+
+}  // namespace
+
+ZRPrinter* ZRCustomPrinterLoad(const std::string& device, const std::string& path)
+{
+    const OutputDevice* found = nullptr;
+    for (const OutputDevice& entry : kOutputDevices)
+        if (IsEqualCaseless(device, entry.name))
+            found = &entry;
+    if (found == nullptr)
+        return nullptr;
+    auto* printer = new (std::nothrow) ZRCairoPrinter(found->name);
+    if (printer == nullptr)
+        return nullptr;
+    printer->Initialize();
+    printer->SetPrinterName(found->name);
+    printer->SetPrinterOutput(kZRPrinterOutputFile, &path);
+    if (const ZRPrinter* current = ZRprinter) {
+        printer->SetPrintPaperSize(current->m_paperWidth, current->m_paperHeight);
+        printer->SetPrintPaperOrientation(current->m_orientation);
+        printer->SetPrintMargins(current->m_marginLeft, current->m_marginTop, current->m_marginRight,
+                                 current->m_marginBottom);
+        printer->SetPrintPaperScale(current->m_paperScale);
+        printer->SetPrintCardBorders(current->m_cardBorders);
+        printer->SetPrintGutters(current->m_rowSpacing, current->m_columnSpacing);
+        printer->SetPrintRowsFirst(current->m_rowsFirst);
+        printer->SetPrintScale(current->m_scale);
+        printer->SetPrintTitle(current->m_jobTitle);
+        printer->SetPrintRanges(current->m_rangeCount, current->m_ranges.data());
+    }
+    printer->m_printRect = printer->GetPrintPaperRect();
+    return printer;
+}
+
+// --- The engine's printers
+
+ZRPrinter* ZRPrinterGetCurrent()
+{
+    if (ZRprinter == nullptr) {
+        auto* printer = new (std::nothrow) ZRCairoPrinter();
+        if (printer == nullptr)
+            return nullptr;
+        printer->Initialize();
+        ZRprinter = ZRsystemprinter = printer;
+    }
+    return ZRprinter;
+}
+
+void ZRPrinterRestoreSystem()
+{
+    if (ZRprinter != nullptr && ZRprinter != ZRsystemprinter) {
+        ZRprinter->Finalize();
+        delete ZRprinter;
+        ZRprinter = ZRsystemprinter;
+    }
+}
+
+void ZRPrintingFinalize()
+{
+    if (ZRprinter != nullptr && ZRprinter->m_openCount > 0)
+        ZRprinter->Cancel();
+    while (ZRprinter != nullptr && ZRprinter->m_openCount > 0)
+        ZRprinter->Close();
+    ZRPrinterRestoreSystem();
+    if (ZRsystemprinter != nullptr) {
+        ZRsystemprinter->Finalize();
+        delete ZRsystemprinter;
+    }
+    ZRprinter = ZRsystemprinter = nullptr;
+}

@@ -1,0 +1,682 @@
+// Recording and replay of the meta context. Recording never fails its caller: when memory runs
+// out the drawing call is dropped and the context stays usable, and a group that cannot be made
+// becomes one more nesting of the enclosing group so that the layer calls stay balanced.
+#include "printing/meta_context.h"
+
+#include <new>
+
+#include "controls/vector_path.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "runtime/ui_context.h"
+
+namespace {
+
+const ZRColor kBlack{0, 0, 0};
+const ZRColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+const ZRColor kGray{0x8080, 0x8080, 0x8080};
+const ZRColor kBackground{49344, 49344, 49344};
+
+bool IsPlainInk(ZRInk ink)
+{
+    return ink == kZRInkSrcCopy || ink == kZRInkBlendSrcOver;
+}
+
+}  // namespace
+
+ZRMark::~ZRMark()
+{
+    if (text != nullptr)
+        ZRValueRelease(text);
+    if (image.image != nullptr)
+        ZRGImageRelease(image.image);
+    if (path != nullptr)
+        path->Release();
+}
+
+ZRMetaContext::ZRMetaContext(const ZRRectangle& area) : m_clip(area)
+{
+    m_root.reset(new (std::nothrow) ZRMark());
+    if (m_root != nullptr) {
+        m_root->kind = kZRMarkGroup;
+        m_root->clip = area;
+        try {
+            m_groups.push_back(GroupNode{m_root.get(), 0});
+        } catch (const std::bad_alloc&) {
+            m_root.reset();
+        }
+    }
+}
+
+ZRMetaContext::~ZRMetaContext()
+{
+    if (m_locked != nullptr)
+        ZRGContextRelease(m_locked);
+}
+
+// --- Layers and clip
+
+void ZRMetaContext::BeginLayer(bool isolate)
+{
+    if (m_groups.empty())
+        return;
+    if (!isolate && m_opacity == 255 && IsPlainInk(m_ink) && !m_groups.back().group->hasEffects) {
+        m_groups.back().nesting++;
+        return;
+    }
+    ZRMark* group = Append(kZRMarkGroup, false, false);
+    if (group == nullptr) {
+        m_groups.back().nesting++;
+        return;
+    }
+    group->opacity = m_opacity;
+    group->ink = m_ink;
+    try {
+        m_groups.push_back(GroupNode{group, 0});
+    } catch (const std::bad_alloc&) {
+        m_groups.back().nesting++;
+    }
+}
+
+bool ZRMetaContext::BeginLayerWithEffects(const ZRBitmapEffects& effects, const ZRRectangle& shape)
+{
+    if (ZRRectangleIsEmpty(ZRRectangleIntersect(shape, m_clip)) && !ZRRectangleIsEmpty(shape))
+        return false;
+    const size_t depth = m_groups.size();
+    BeginLayer(true);
+    if (m_groups.size() > depth) {
+        ZRMark* group = m_groups.back().group;
+        group->hasEffects = true;
+        group->effects = effects;
+        group->effectArea = shape;
+    }
+    return true;
+}
+
+void ZRMetaContext::EndLayer()
+{
+    if (m_groups.empty())
+        return;
+    if (m_groups.back().nesting > 0) {
+        m_groups.back().nesting--;
+        return;
+    }
+    // The root stays for the life of the context.
+    if (m_groups.size() > 1)
+        m_groups.pop_back();
+}
+
+void ZRMetaContext::Save()
+{
+    try {
+        m_clips.push_back(m_clip);
+    } catch (const std::bad_alloc&) {
+        // An unbalanced Restore then finds the stack empty and keeps the clip.
+    }
+}
+
+void ZRMetaContext::Restore()
+{
+    if (m_clips.empty())
+        return;
+    m_clip = m_clips.back();
+    m_clips.pop_back();
+}
+
+void ZRMetaContext::ClipToRect(const ZRRectangle& rect)
+{
+    m_clip = ZRRectangleIntersect(m_clip, rect);
+}
+
+void ZRMetaContext::ClearClip()
+{
+    if (!m_groups.empty())
+        m_clip = m_groups.back().group->clip;
+}
+
+// --- State records
+
+ZRMarkStroke& ZRMetaContext::WritableStroke()
+{
+    if (m_stroke == nullptr || m_stroke->shared) {
+        auto fresh = std::make_shared<ZRMarkStroke>();
+        m_stroke = fresh;
+    }
+    return *m_stroke;
+}
+
+ZRMarkFill& ZRMetaContext::WritableFill(std::shared_ptr<ZRMarkFill>& slot)
+{
+    if (slot == nullptr || slot->shared) {
+        // A fresh record starts from the one it replaces, so that setting the colour keeps the
+        // pattern and gradient in force on the card.
+        auto fresh = slot != nullptr ? std::make_shared<ZRMarkFill>(*slot) : std::make_shared<ZRMarkFill>();
+        fresh->shared = false;
+        if (fresh->hasGradient) {
+            fresh->gradient.stopOffsets = fresh->stopOffsets.data();
+            fresh->gradient.stopColors = fresh->stopColors.data();
+        }
+        slot = fresh;
+    }
+    return *slot;
+}
+
+void ZRMetaContext::SetForeground(const ZRColor& color)
+{
+    if (m_fill != nullptr && m_fill->color == color)
+        return;
+    try {
+        WritableFill(m_fill).color = color;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ZRMetaContext::SetBackground(const ZRColor& color)
+{
+    if (m_background != nullptr && m_background->color == color)
+        return;
+    try {
+        WritableFill(m_background).color = color;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ZRMetaContext::SetDashes(uint16_t offset, const uint8_t* dashes, uint16_t count)
+{
+    try {
+        // Dashes always start a record of their own, with the default line attributes.
+        auto fresh = std::make_shared<ZRMarkStroke>();
+        fresh->dashOffset = offset;
+        fresh->dashes.assign(dashes, dashes + count);
+        if (m_stroke != nullptr && !m_stroke->shared) {
+            fresh->width = m_stroke->width;
+            fresh->style = m_stroke->style;
+            fresh->cap = m_stroke->cap;
+            fresh->join = m_stroke->join;
+            fresh->miterLimit = m_stroke->miterLimit;
+        }
+        m_stroke = fresh;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ZRMetaContext::SetFillStyle(uint16_t style, ZRImagePattern* pattern, int16_t x, int16_t y)
+{
+    if (style == kZRFillStyleTiled && pattern == nullptr) {
+        style = kZRFillStyleSolid;
+        x = y = 0;
+    }
+    if (m_fill != nullptr && m_fill->style == style && m_fill->pattern == pattern && m_fill->originX == x &&
+        m_fill->originY == y)
+        return;
+    try {
+        ZRMarkFill& fill = WritableFill(m_fill);
+        fill.style = style;
+        fill.pattern = pattern;
+        fill.originX = x;
+        fill.originY = y;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ZRMetaContext::GetFillStyle(uint16_t* style, ZRImagePattern** pattern, int16_t* x, int16_t* y) const
+{
+    *style = m_fill != nullptr ? m_fill->style : uint16_t(kZRFillStyleSolid);
+    *pattern = m_fill != nullptr ? m_fill->pattern : nullptr;
+    *x = m_fill != nullptr ? m_fill->originX : int16_t(0);
+    *y = m_fill != nullptr ? m_fill->originY : int16_t(0);
+}
+
+void ZRMetaContext::SetLineAttributes(uint16_t width, uint16_t lineStyle, uint16_t capStyle, uint16_t joinStyle)
+{
+    if (m_stroke != nullptr && m_stroke->width == width && m_stroke->style == lineStyle && m_stroke->cap == capStyle &&
+        m_stroke->join == joinStyle)
+        return;
+    try {
+        if (m_stroke != nullptr && m_stroke->shared) {
+            // A fresh record keeps the dashes the card set before.
+            auto fresh = std::make_shared<ZRMarkStroke>(*m_stroke);
+            fresh->shared = false;
+            m_stroke = fresh;
+        }
+        ZRMarkStroke& stroke = WritableStroke();
+        stroke.width = width;
+        stroke.style = lineStyle;
+        stroke.cap = capStyle;
+        stroke.join = joinStyle;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ZRMetaContext::GetLineAttributes(uint16_t* width, uint16_t* lineStyle, uint16_t* capStyle,
+                                      uint16_t* joinStyle) const
+{
+    const ZRMarkStroke defaults;
+    const ZRMarkStroke& stroke = m_stroke != nullptr ? *m_stroke : defaults;
+    *width = stroke.width;
+    *lineStyle = stroke.style;
+    *capStyle = stroke.cap;
+    *joinStyle = stroke.join;
+}
+
+void ZRMetaContext::SetMiterLimit(double limit)
+{
+    try {
+        if (m_stroke != nullptr && m_stroke->shared) {
+            auto fresh = std::make_shared<ZRMarkStroke>(*m_stroke);
+            fresh->shared = false;
+            m_stroke = fresh;
+        }
+        WritableStroke().miterLimit = limit;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void ZRMetaContext::GetMiterLimit(double* limit) const
+{
+    *limit = m_stroke != nullptr ? m_stroke->miterLimit : 0;
+}
+
+void ZRMetaContext::SetGradient(const ZRGradientSettings* settings)
+{
+    if (settings == nullptr && (m_fill == nullptr || !m_fill->hasGradient))
+        return;
+    try {
+        ZRMarkFill& fill = WritableFill(m_fill);
+        fill.hasGradient = settings != nullptr && (settings->kind & 0xF) != 0;
+        if (!fill.hasGradient)
+            return;
+        fill.gradient = *settings;
+        fill.stopOffsets.assign(settings->stopOffsets, settings->stopOffsets + settings->stopCount);
+        fill.stopColors.assign(settings->stopColors, settings->stopColors + settings->stopCount);
+        fill.gradient.stopOffsets = fill.stopOffsets.data();
+        fill.gradient.stopColors = fill.stopColors.data();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// --- Marks
+
+ZRMark* ZRMetaContext::Append(ZRMarkKind kind, bool stroke, bool fill)
+{
+    if (m_groups.empty())
+        return nullptr;
+    try {
+        auto mark = std::make_unique<ZRMark>();
+        mark->kind = kind;
+        mark->clip = m_clip;
+        if (stroke) {
+            if (m_stroke == nullptr)
+                m_stroke = std::make_shared<ZRMarkStroke>();
+            m_stroke->shared = true;
+            mark->stroke = m_stroke;
+        }
+        if (fill) {
+            if (m_fill == nullptr)
+                m_fill = std::make_shared<ZRMarkFill>();
+            m_fill->shared = true;
+            mark->fill = m_fill;
+        }
+        ZRMark* group = m_groups.back().group;
+        group->children.push_back(std::move(mark));
+        return group->children.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+uint16_t ZRMetaContext::Inset(bool inside) const
+{
+    return inside && m_stroke != nullptr ? m_stroke->width : 0;
+}
+
+ZRMark* ZRMetaContext::AppendShape(ZRMarkKind kind, const ZRRectangle& rect, bool stroke, bool inside)
+{
+    ZRMark* mark = Append(kind, stroke, true);
+    if (mark != nullptr) {
+        mark->rect = rect;
+        mark->inset = stroke || inside ? Inset(inside) : 0;
+    }
+    return mark;
+}
+
+void ZRMetaContext::DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2)
+{
+    if (ZRMark* mark = Append(kZRMarkLine, true, true)) {
+        try {
+            mark->points = {ZRPoint{x1, y1}, ZRPoint{x2, y2}};
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
+
+void ZRMetaContext::DrawLines(const ZRPoint* points, uint16_t count, bool closed)
+{
+    if (ZRMark* mark = Append(kZRMarkPolygon, true, true)) {
+        try {
+            mark->points.assign(points, points + count);
+        } catch (const std::bad_alloc&) {
+        }
+        mark->closed = closed;
+    }
+}
+
+void ZRMetaContext::DrawSegments(const ZRLineSegment* segments, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; i++)
+        DrawLine(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
+}
+
+void ZRMetaContext::DrawText(float x, int16_t y, ZRStringRef text, ZRFont* font, bool image, bool split,
+                             bool rightToLeft)
+{
+    DrawTextSubstring(x, y, text, ZRRange{0, ZRStringGetLength(text)}, font, image, split, rightToLeft);
+}
+
+void ZRMetaContext::DrawTextSubstring(float x, int16_t y, ZRStringRef text, ZRRange range, ZRFont* font, bool image,
+                                      bool, bool)
+{
+    if (text == nullptr || range.length == 0 || ZRStringGetLength(text) == 0)
+        return;
+    ZRStringRef characters = nullptr;
+    if (!ZRStringCopySubstring(text, range, &characters)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRMark* mark = Append(kZRMarkText, false, true);
+    if (mark == nullptr) {
+        ZRValueRelease(characters);
+        return;
+    }
+    mark->text = characters;
+    mark->font = font;
+    mark->x = float(int32_t(x));
+    mark->y = y;
+    if (image && m_background != nullptr) {
+        m_background->shared = true;
+        mark->background = m_background;
+    }
+}
+
+void ZRMetaContext::DrawRect(const ZRRectangle& rect, bool inside)
+{
+    AppendShape(kZRMarkRectangle, rect, true, inside);
+}
+
+void ZRMetaContext::FillRect(const ZRRectangle& rect, bool inside)
+{
+    AppendShape(kZRMarkRectangle, rect, false, inside);
+}
+
+void ZRMetaContext::FillRects(const ZRRectangle* rects, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; i++)
+        AppendShape(kZRMarkRectangle, rects[i], false, false);
+}
+
+void ZRMetaContext::FillPolygon(const ZRPoint* points, uint16_t count)
+{
+    if (ZRMark* mark = Append(kZRMarkPolygon, false, true)) {
+        try {
+            mark->points.assign(points, points + count);
+        } catch (const std::bad_alloc&) {
+        }
+        mark->closed = true;
+    }
+}
+
+void ZRMetaContext::DrawRoundRect(const ZRRectangle& rect, uint16_t radius, bool inside)
+{
+    if (ZRMark* mark = AppendShape(kZRMarkRoundRectangle, rect, true, inside))
+        mark->radius = radius;
+}
+
+void ZRMetaContext::FillRoundRect(const ZRRectangle& rect, uint16_t radius, bool inside)
+{
+    if (ZRMark* mark = AppendShape(kZRMarkRoundRectangle, rect, false, inside))
+        mark->radius = radius;
+}
+
+void ZRMetaContext::DrawArc(const ZRRectangle& rect, uint16_t start, uint16_t angle, bool inside)
+{
+    if (ZRMark* mark = AppendShape(kZRMarkArc, rect, true, inside)) {
+        mark->start = start;
+        mark->angle = angle;
+    }
+}
+
+void ZRMetaContext::DrawSegment(const ZRRectangle& rect, uint16_t start, uint16_t angle, bool inside)
+{
+    if (ZRMark* mark = AppendShape(kZRMarkArc, rect, true, inside)) {
+        mark->start = start;
+        mark->angle = angle;
+        mark->closed = true;
+    }
+}
+
+void ZRMetaContext::FillArc(const ZRRectangle& rect, uint16_t start, uint16_t angle, bool inside)
+{
+    if (ZRMark* mark = AppendShape(kZRMarkArc, rect, false, inside)) {
+        mark->start = start;
+        mark->angle = angle;
+        mark->closed = true;
+    }
+}
+
+void ZRMetaContext::DrawPath(ZRPath* path)
+{
+    if (path == nullptr)
+        return;
+    if (ZRMark* mark = Append(kZRMarkPath, true, true))
+        mark->path = path->Retain();
+}
+
+void ZRMetaContext::FillPath(ZRPath* path, bool evenOdd)
+{
+    if (path == nullptr)
+        return;
+    if (ZRMark* mark = Append(kZRMarkPath, false, true)) {
+        mark->path = path->Retain();
+        mark->evenOdd = evenOdd;
+    }
+}
+
+void ZRMetaContext::DrawImage(const ZRImageDrawInfo& info, int16_t sx, int16_t sy, uint16_t sw, uint16_t sh, int16_t dx,
+                              int16_t dy)
+{
+    if (info.image == nullptr)
+        return;
+    // A translucent image, or one drawn in another ink, goes in a group that carries them.
+    const bool grouped = !ZRGImageIsOpaque(info.image) || m_ink != kZRInkSrcCopy || m_opacity != 255;
+    const ZRRectangle saved = m_clip;
+    m_clip = ZRRectangleIntersect(m_clip, ZRRectangle{dx, dy, sw, sh});
+    if (grouped)
+        BeginLayer(true);
+    if (ZRMark* mark = Append(kZRMarkImage, false, false)) {
+        mark->image = info;
+        mark->image.image = ZRGImageRetain(info.image);
+        mark->sx = sx;
+        mark->sy = sy;
+        mark->sw = sw;
+        mark->sh = sh;
+        mark->dx = dx;
+        mark->dy = dy;
+    }
+    if (grouped)
+        EndLayer();
+    m_clip = saved;
+}
+
+void ZRMetaContext::DrawLink(ZRStringRef target, const ZRRectangle& region)
+{
+    ZRStringRef copy = nullptr;
+    if (target == nullptr || !ZRStringCopy(target, &copy)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRMark* mark = Append(kZRMarkLink, false, false);
+    if (mark == nullptr) {
+        ZRValueRelease(copy);
+        return;
+    }
+    mark->text = copy;
+    mark->rect = region;
+}
+
+bool ZRMetaContext::LockGContext(ZRGContextRef* out)
+{
+    if (m_locked != nullptr || ZRRectangleIsEmpty(m_clip))
+        return false;
+    if (!ZRGContextCreate(m_clip.width, m_clip.height, true, &m_locked)) {
+        ZRErrorReset();
+        m_locked = nullptr;
+        return false;
+    }
+    ZRGContextTranslateCTM(m_locked, -float(m_clip.x), -float(m_clip.y));
+    m_lockedArea = m_clip;
+    Save();
+    *out = m_locked;
+    return true;
+}
+
+void ZRMetaContext::UnlockGContext(ZRGContextRef context)
+{
+    if (context == nullptr || context != m_locked)
+        return;
+    Restore();
+    ZRGRaster raster{kZRGRasterFormatPremultiplied, ZRGContextGetWidth(context), ZRGContextGetHeight(context),
+                     ZRGContextGetWidth(context) * 4, ZRGContextGetPixels(context)};
+    ZRGImageRef image = nullptr;
+    if (ZRGContextIsValid(context) && ZRGImageCreateWithRasterMutableCopy(&raster, &image)) {
+        ZRImageDrawInfo info{};
+        info.image = image;
+        info.filter = kZRGImageFilterNone;
+        DrawImage(info, 0, 0, m_lockedArea.width, m_lockedArea.height, m_lockedArea.x, m_lockedArea.y);
+        ZRGImageRelease(image);
+    } else {
+        ZRErrorReset();
+    }
+    ZRGContextRelease(m_locked);
+    m_locked = nullptr;
+}
+
+const ZRColor& ZRMetaContext::GetBlackColor() const
+{
+    return ZRscreen != nullptr ? ZRscreen->GetBlack() : kBlack;
+}
+
+const ZRColor& ZRMetaContext::GetWhiteColor() const
+{
+    return ZRscreen != nullptr ? ZRscreen->GetWhite() : kWhite;
+}
+
+const ZRColor& ZRMetaContext::GetGrayColor() const
+{
+    return ZRscreen != nullptr ? ZRscreen->GetGray() : kGray;
+}
+
+const ZRColor& ZRMetaContext::GetBackgroundColor() const
+{
+    return ZRscreen != nullptr ? ZRscreen->GetBackground() : kBackground;
+}
+
+// --- Replay
+
+void ZRMetaContext::Replay(ZRContext& target) const
+{
+    if (m_root == nullptr)
+        return;
+    target.SetOpacity(255);
+    target.SetInk(kZRInkSrcCopy);
+    for (const auto& child : m_root->children)
+        ReplayMarkInto(target, *child, m_root->clip);
+}
+
+void ZRMetaContext::ReplayMarkInto(ZRContext& target, const ZRMark& mark, const ZRRectangle& clip)
+{
+    const ZRRectangle area = ZRRectangleIntersect(mark.clip, clip);
+    if (ZRRectangleIsEmpty(area))
+        return;
+    if (mark.kind == kZRMarkGroup) {
+        target.SetOpacity(mark.opacity);
+        target.SetInk(mark.ink);
+        target.SetClip(area);
+        if (mark.hasEffects) {
+            if (!target.BeginLayerWithEffects(mark.effects, mark.effectArea))
+                return;
+        } else {
+            target.BeginLayer(true);
+        }
+        target.SetOpacity(255);
+        target.SetInk(kZRInkSrcCopy);
+        for (const auto& child : mark.children)
+            ReplayMarkInto(target, *child, area);
+        target.EndLayer();
+        return;
+    }
+    if (mark.stroke != nullptr) {
+        if (!mark.stroke->dashes.empty())
+            target.SetDashes(mark.stroke->dashOffset, mark.stroke->dashes.data(), uint16_t(mark.stroke->dashes.size()));
+        target.SetLineAttributes(mark.stroke->width, mark.stroke->style, mark.stroke->cap, mark.stroke->join);
+        target.SetMiterLimit(mark.stroke->miterLimit);
+    }
+    if (mark.fill != nullptr) {
+        target.SetForeground(mark.fill->color);
+        target.SetFillStyle(mark.fill->style, mark.fill->pattern, mark.fill->originX, mark.fill->originY);
+        target.SetGradient(mark.fill->hasGradient ? &mark.fill->gradient : nullptr);
+    }
+    target.SetClip(area);
+    const bool stroked = mark.stroke != nullptr;
+    switch (mark.kind) {
+    case kZRMarkLine:
+        if (mark.points.size() == 2)
+            target.DrawLine(mark.points[0].x, mark.points[0].y, mark.points[1].x, mark.points[1].y);
+        break;
+    case kZRMarkPolygon:
+        if (stroked)
+            target.DrawLines(mark.points.data(), uint16_t(mark.points.size()), mark.closed);
+        else
+            target.FillPolygon(mark.points.data(), uint16_t(mark.points.size()));
+        break;
+    case kZRMarkText:
+        if (mark.background != nullptr)
+            target.SetBackground(mark.background->color);
+        target.DrawText(mark.x, mark.y, mark.text, mark.font, mark.background != nullptr, true, false);
+        break;
+    case kZRMarkRectangle:
+        if (stroked)
+            target.DrawRect(mark.rect, mark.inset > 0);
+        else
+            target.FillRect(mark.rect, mark.inset > 0);
+        break;
+    case kZRMarkRoundRectangle:
+        if (stroked)
+            target.DrawRoundRect(mark.rect, mark.radius, mark.inset > 0);
+        else
+            target.FillRoundRect(mark.rect, mark.radius, mark.inset > 0);
+        break;
+    case kZRMarkArc:
+        if (stroked && mark.closed)
+            target.DrawSegment(mark.rect, mark.start, mark.angle, mark.inset > 0);
+        else if (stroked)
+            target.DrawArc(mark.rect, mark.start, mark.angle, mark.inset > 0);
+        else
+            target.FillArc(mark.rect, mark.start, mark.angle, mark.inset > 0);
+        break;
+    case kZRMarkImage:
+        target.DrawImage(mark.image, mark.sx, mark.sy, mark.sw, mark.sh, mark.dx, mark.dy);
+        break;
+    case kZRMarkPath:
+        if (stroked)
+            target.DrawPath(mark.path);
+        else
+            target.FillPath(mark.path, mark.evenOdd);
+        break;
+    case kZRMarkLink:
+        target.DrawLink(mark.text, mark.rect);
+        break;
+    case kZRMarkGroup:
+        break;
+    }
+}

@@ -1,0 +1,137 @@
+// The meta context: what each drawing call records, how state records are shared and replaced,
+// how layers become groups, and that a replay draws the recorded marks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/string.h"
+#include "graphics/context.h"
+#include "printing/meta_context.h"
+#include "render/graphics_context.h"
+
+namespace {
+
+constexpr ZRRectangle kArea{0, 0, 100, 100};
+
+const ZRMark& Child(const ZRMark& group, size_t index)
+{
+    return *group.children.at(index);
+}
+
+ZRGImageRef MakeImage(uint32_t pixel)
+{
+    std::vector<uint32_t> pixels(4, pixel);
+    ZRGRaster raster{kZRGRasterFormatOpaque, 2, 2, 8, pixels.data()};
+    ZRGImageRef image = nullptr;
+    EXPECT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
+    return image;
+}
+
+}  // namespace
+
+TEST(MetaContext, MergedLayersOnlyCountAndTheNextEndPopsTheRealGroup)
+{
+    ZRMetaContext context(kArea);
+    context.SetOpacity(128);
+    context.BeginLayer(false);  // a real group: not full opacity
+    context.SetOpacity(255);
+    context.BeginLayer(false);  // merged: plain ink at full opacity
+    context.EndLayer();         // the merged one
+    context.FillRect(ZRRectangle{1, 1, 5, 5}, false);
+    context.EndLayer();  // the real group
+    context.FillRect(ZRRectangle{2, 2, 5, 5}, false);
+    const ZRMark& root = context.GetRoot();
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(Child(root, 0).kind, kZRMarkGroup);
+    EXPECT_EQ(Child(root, 0).opacity, 128);
+    ASSERT_EQ(Child(root, 0).children.size(), 1u);
+    EXPECT_EQ(Child(root, 1).kind, kZRMarkRectangle);
+}
+
+TEST(MetaContext, StateRecordsAreSharedUntilChangedAndDashesStartAfresh)
+{
+    ZRMetaContext context(kArea);
+    context.SetLineAttributes(3, 0, 1, 2);
+    context.DrawLine(0, 0, 10, 10);
+    context.DrawLine(0, 10, 10, 0);
+    context.SetDashes(0, std::vector<uint8_t>{4, 2}.data(), 2);
+    context.DrawLine(5, 5, 6, 6);
+    const ZRMark& root = context.GetRoot();
+    ASSERT_EQ(root.children.size(), 3u);
+    EXPECT_EQ(Child(root, 0).stroke, Child(root, 1).stroke);
+    const ZRMarkStroke& dashed = *Child(root, 2).stroke;
+    EXPECT_NE(&dashed, Child(root, 0).stroke.get());
+    EXPECT_EQ(dashed.width, 0);
+    EXPECT_EQ(dashed.cap, 1);
+    EXPECT_EQ(dashed.join, 2);
+    EXPECT_EQ(dashed.miterLimit, 10.0);
+    EXPECT_EQ(dashed.dashes, (std::vector<uint8_t>{4, 2}));
+    EXPECT_EQ(Child(root, 0).stroke->width, 3);
+}
+
+TEST(MetaContext, InsetsEmptyTextAndTheClipStack)
+{
+    ZRMetaContext context(kArea);
+    context.FillRect(ZRRectangle{0, 0, 10, 10}, true);  // no stroke state yet
+    context.SetLineAttributes(3, 0, 1, 2);
+    context.FillRect(ZRRectangle{0, 0, 10, 10}, true);
+    context.DrawTextSubstring(0, 10, kZREmptyString, ZRRange{0, 0}, nullptr, false, false, false);
+    context.Restore();  // nothing saved: the clip stays
+    EXPECT_EQ(context.GetClip(), kArea);
+    context.Save();
+    context.ClipToRect(ZRRectangle{10, 10, 20, 20});
+    context.FillRect(ZRRectangle{0, 0, 50, 50}, false);
+    context.Restore();
+    EXPECT_EQ(context.GetClip(), kArea);
+    const ZRMark& root = context.GetRoot();
+    ASSERT_EQ(root.children.size(), 3u);
+    EXPECT_EQ(Child(root, 0).inset, 0);
+    EXPECT_EQ(Child(root, 1).inset, 3);
+    EXPECT_EQ(Child(root, 2).clip, (ZRRectangle{10, 10, 20, 20}));
+}
+
+TEST(MetaContext, TranslucentImagesGetAGroupThatCarriesTheOpacity)
+{
+    ZRGImageRef image = MakeImage(0xFF336699);
+    ZRImageDrawInfo info{};
+    info.image = image;
+    struct Case {
+        uint8_t opacity;
+        bool grouped;
+    };
+    for (const Case c : {Case{255, false}, Case{128, true}}) {
+        SCOPED_TRACE(c.opacity);
+        ZRMetaContext context(kArea);
+        context.SetOpacity(c.opacity);
+        context.DrawImage(info, 0, 0, 2, 2, 5, 5);
+        const ZRMark& root = context.GetRoot();
+        ASSERT_EQ(root.children.size(), 1u);
+        const ZRMark& mark = Child(root, 0);
+        EXPECT_EQ(mark.kind, c.grouped ? kZRMarkGroup : kZRMarkImage);
+        if (c.grouped) {
+            EXPECT_EQ(mark.opacity, 128);
+            ASSERT_EQ(mark.children.size(), 1u);
+            EXPECT_EQ(Child(mark, 0).kind, kZRMarkImage);
+        }
+    }
+    ZRGImageRelease(image);
+}
+
+TEST(MetaContext, ReplayDrawsTheMarksIntoAnotherContext)
+{
+    ZRMetaContext recorded(kArea);
+    recorded.SetForeground(ZRColor{0xFFFF, 0, 0});
+    recorded.FillRect(ZRRectangle{10, 10, 20, 20}, false);
+    recorded.ClipToRect(ZRRectangle{0, 0, 50, 50});
+    recorded.SetForeground(ZRColor{0, 0, 0xFFFF});
+    recorded.FillRect(ZRRectangle{40, 40, 40, 40}, false);  // clipped at 50
+
+    std::vector<uint32_t> pixels(100 * 100, 0);
+    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, pixels.data(), true);
+    ASSERT_NE(target, nullptr);
+    recorded.Replay(*target);
+    delete target;
+    EXPECT_EQ(pixels[15 * 100 + 15], 0xFFFF0000u);
+    EXPECT_EQ(pixels[45 * 100 + 45], 0xFF0000FFu);
+    EXPECT_EQ(pixels[60 * 100 + 60], 0u);
+}
