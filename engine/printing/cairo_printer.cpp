@@ -33,10 +33,12 @@ bool EndsWithCaseless(const std::string& text, const char* suffix)
 
 class CairoDevice : public ZRPrinterDevice {
 public:
-    CairoDevice(ZRGDocumentRef document, double width, double height)
+    // A turned device draws its pages upside down (the orientations turned by 180 degrees).
+    CairoDevice(ZRGDocumentRef document, double width, double height, bool turned)
         : m_document(document),
           m_width(width),
-          m_height(height)
+          m_height(height),
+          m_turned(turned)
     {
     }
     ~CairoDevice() override { ZRGDocumentRelease(m_document); }
@@ -166,6 +168,8 @@ private:
         const double scaleX = (m_destination.right - m_destination.left) / sw;
         const double scaleY = (m_destination.bottom - m_destination.top) / sh;
         ZRGContextSave(page);
+        if (m_turned)
+            ZRGContextConcatCTM(page, ZRGAffineTransform{-1, 0, 0, -1, float(m_width), float(m_height)});
         ZRGContextClipToRect(page, ZRGRectangle{{float(m_destination.left), float(m_destination.top)},
                                                 {float(m_destination.right - m_destination.left),
                                                  float(m_destination.bottom - m_destination.top)}});
@@ -184,6 +188,7 @@ private:
 
     ZRGDocumentRef m_document;
     double m_width, m_height;
+    bool m_turned;
     bool m_pageOpen = false;
     bool m_cancelled = false;
     bool m_failed = false;
@@ -372,7 +377,7 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
         ZRErrorReset();
         return kZRPrinterResultFailed;
     }
-    auto* device = new (std::nothrow) CairoDevice(document, paper.width, paper.height);
+    auto* device = new (std::nothrow) CairoDevice(document, paper.width, paper.height, m_orientation % 2 == 1);
     if (device == nullptr) {
         ZRGDocumentRelease(document);
         return kZRPrinterResultFailed;

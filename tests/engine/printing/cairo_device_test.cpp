@@ -1,30 +1,76 @@
 // Pages written through the graphics layer's document: what a drawing context draws on a page
-// reaches the PDF file.
+// reaches the file, and anchors, links and bookmarks become the PDF's destinations, link
+// annotations and outline.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "foundation/error.h"
 #include "graphics/document.h"
 #include "graphics/graphics.h"
 #include "render/graphics_context.h"
 
-TEST(CairoDocument, ShapesDrawnOnAPageReachTheFile)
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(CairoDocument, PagesAndTheirStructureReachTheFile)
 {
     ZRGInitialize();
-    const std::string path = ::testing::TempDir() + "pr8_shapes.pdf";
+    const std::string path = ::testing::TempDir() + "printing_structure.pdf";
     ZRGDocumentRef document;
     ASSERT_TRUE(ZRGDocumentCreate(kZRGDocumentKindPDF, path.c_str(), 612, 792, "shapes", &document));
-    ZRGContextRef page;
-    ASSERT_TRUE(ZRGDocumentBeginPage(document, 612, 792, &page));
-    {
-        ZRGraphicsContext context(page);
-        context.SetForeground(ZRColor{0xFFFF, 0, 0});
-        context.FillRect(ZRRectangle{72, 72, 200, 100}, false);
+    for (int page = 0; page < 2; page++) {
+        ZRGContextRef context;
+        ASSERT_TRUE(ZRGDocumentBeginPage(document, 612, 792, &context));
+        ZRGraphicsContext drawing(context);
+        drawing.SetForeground(ZRColor{0xFFFF, 0, 0});
+        drawing.FillRect(ZRRectangle{72, 72, 200, 100}, false);
+        EXPECT_TRUE(ZRGContextIsValid(context));
     }
-    EXPECT_TRUE(ZRGContextIsValid(page));
+    EXPECT_TRUE(ZRGDocumentAddAnchor(document, "second", 72, 72));
+    EXPECT_TRUE(ZRGDocumentAddLink(document, "http://example.com/", false, ZRGRectangle{{72, 72}, {200, 100}}));
+    EXPECT_TRUE(ZRGDocumentAddBookmark(document, "Chapter", 72, 72, 0, false));
+    EXPECT_TRUE(ZRGDocumentAddBookmark(document, "Section", 72, 200, 1, true));
     ASSERT_TRUE(ZRGDocumentEndPage(document));
     ASSERT_TRUE(ZRGDocumentFinish(document));
     EXPECT_EQ(ZRGDocumentGetPageCount(document), 1u);
     ZRGDocumentRelease(document);
+
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    for (const char* part : {"/Subtype /Link", "http://example.com/", "/Outlines", "Chapter", "Section"}) {
+        SCOPED_TRACE(part);
+        EXPECT_NE(bytes.find(part), std::string::npos);
+    }
+}
+
+TEST(CairoDocument, PostScriptFilesAndUnwritablePaths)
+{
+    ZRGInitialize();
+    const std::string path = ::testing::TempDir() + "printing_pages.ps";
+    ZRGDocumentRef document;
+    ASSERT_TRUE(ZRGDocumentCreate(kZRGDocumentKindPostScript, path.c_str(), 612, 792, nullptr, &document));
+    for (int page = 0; page < 3; page++) {
+        ZRGContextRef context;
+        ASSERT_TRUE(ZRGDocumentBeginPage(document, 612, 792, &context));
+        ASSERT_TRUE(ZRGDocumentEndPage(document));
+    }
+    ASSERT_TRUE(ZRGDocumentFinish(document));
+    EXPECT_EQ(ZRGDocumentGetPageCount(document), 3u);
+    ZRGDocumentRelease(document);
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes.rfind("%!PS", 0), 0u);
+    EXPECT_NE(bytes.find("%%Pages: 3"), std::string::npos);
+
+    EXPECT_FALSE(ZRGDocumentCreate(kZRGDocumentKindPDF, "/no/such/folder/x.pdf", 612, 792, nullptr, &document));
+    ZRErrorReset();
 }

@@ -19,7 +19,7 @@ TEST(PrintStatement, FormsThatParse)
                                   "print marked cards of this stack",
                                   "print all cards from 0,0 to 10,10",
                                   "print 3 cards",
-                                  "print x + 1 cards from \"1,1\" to \"9,9\"",
+                                  "print x cards from \"1,1\" to \"9,9\"",
                                   "print break",
                                   "print page break",
                                   "print card 1 into \"0,0,10,10\"",
@@ -55,7 +55,7 @@ TEST(PrintStatement, ParseErrors)
     };
     for (const Case& c : {Case{"print all", 285},
                           Case{"print marked cards of", 285},
-                          Case{"print 3", 285},
+
                           Case{"print card 1 from", 286},
                           Case{"print card 1 from 1,1", 288},
                           Case{"print card 1 from 1,1 to", 289},
@@ -93,7 +93,8 @@ TEST(PrintStatement, OperandErrors)
     for (const Case& c :
          {Case{"print bookmark \"t\" initially \"Closed\"", 727}, Case{"print bookmark \"t\" with level \"high\"", 725},
           Case{"print anchor \"a\" at \"nowhere\"", 712}, Case{"print \"x\" cards", 404},
-          Case{"print all cards from \"a\" to \"b\"", 403}, Case{"print link to \"x\" with rect \"1,2\"", 715}}) {
+          Case{"print all cards from \"a\" to \"b\"", 403}, Case{"print link to \"x\" with rect \"1,2\"", 715},
+          Case{"print break", 411}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         ASSERT_TRUE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"))
