@@ -1,0 +1,54 @@
+// Loading the web runtime by name: one dlopen, every function bound through the table, and its
+// toolkit started on the X display. The program runs the same without it; only browsers are
+// then unavailable.
+#include "webkit_runtime.h"
+
+#include <dlfcn.h>
+
+ZRWebKitRuntime ZRwebkit;
+
+namespace {
+
+void* s_library = nullptr;
+bool s_started = false;
+
+}  // namespace
+
+bool ZRWebKitRuntimeLoad(const char* libraryName)
+{
+    if (s_library != nullptr)
+        return true;
+    void* library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return false;
+    // Resolved into a table of its own first, so that a failed load leaves the bound one untouched.
+    ZRWebKitRuntime bound{};
+    bool complete = true;
+#define ZR_WEBKIT_BIND(name)                                                                                           \
+    if (complete) {                                                                                                    \
+        bound.name = reinterpret_cast<decltype(bound.name)>(dlsym(library, #name));                                    \
+        complete = bound.name != nullptr;                                                                              \
+    }
+    ZR_WEBKIT_FUNCTIONS(ZR_WEBKIT_BIND)
+    ZR_WEBKIT_BIND(g_object_new)
+#undef ZR_WEBKIT_BIND
+    if (!complete) {
+        dlclose(library);
+        return false;
+    }
+    ZRwebkit = bound;
+    s_library = library;
+    return true;
+}
+
+bool ZRWebKitRuntimeStart()
+{
+    if (s_started)
+        return true;
+    if (!ZRWebKitRuntimeLoad(kZRWebKitLibraryName))
+        return false;
+    // The engine's screen is X11; a toolkit on another back end could not hold its windows.
+    ZRwebkit.gdk_set_allowed_backends("x11");
+    s_started = ZRwebkit.gtk_init_check(nullptr, nullptr) != FALSE;
+    return s_started;
+}

@@ -1,0 +1,370 @@
+// Browsers over the web runtime, under an Xvfb of the tests' own: local files and a loopback HTTP
+// server of the test's own, the load events in their order, scripts and their answers, handlers
+// called from the page, and navigations the module refuses. Skipped when Xvfb or the runtime is
+// missing.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "browser/browser_object.h"
+#include "browser_fixture.h"
+#include "foundation/auto_ref.h"
+#include "foundation/value.h"
+#include "support/xvfb_server.h"
+
+// The runtime's script engine keeps thread-local areas that the leak checker cannot read (it faults
+// there), so it scans no thread-local storage; what the loader's thread-local blocks then seem to
+// leak, and what the toolkit and runtime keep for the life of the process, is not reported.
+extern "C" const char* __lsan_default_options()
+{
+    return "use_tls=0";
+}
+
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:__tls_get_addr\nleak:_dl_resize_dtv\nleak:add_to_global_resize\nleak:libgtk-3\nleak:libgdk-3\nleak:"
+           "libwebkit2gtk\nleak:libjavascriptcoregtk\nleak:libglib-2.0\n"
+           "leak:libgobject-2.0\nleak:libgio-2.0\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
+           "leak:libatk\nleak:libatspi\nleak:libdbus\nleak:libX11\nleak:libharfbuzz\nleak:libEGL\nleak:libGL\n"
+           "leak:libgdk_pixbuf\nleak:libsoup\nleak:libepoxy\nleak:libxkbcommon\nleak:libp11-kit\n";
+}
+
+namespace {
+
+// A loopback HTTP server answering every request with the page its path names.
+class LoopbackServer {
+public:
+    LoopbackServer()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_socket, 8) != 0 ||
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer()
+    {
+        m_stop = true;
+        shutdown(m_socket, SHUT_RDWR);
+        close(m_socket);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string lastUserAgent() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_userAgent;
+    }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            int client = accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char buffer[8192];
+            ssize_t count = read(client, buffer, sizeof buffer - 1);
+            std::string request(buffer, count > 0 ? size_t(count) : 0);
+            size_t agent = request.find("User-Agent: ");
+            if (agent != std::string::npos) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_userAgent = request.substr(agent + 12, request.find("\r\n", agent) - agent - 12);
+            }
+            std::string path = request.substr(4, request.find(' ', 4) - 4);
+            std::string body = "<html><head><title>" + path + "</title></head><body>page " + path +
+                               " <a id=\"next\" href=\"/next\">next</a></body></html>";
+            std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                                   "Content-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body;
+            ssize_t written = write(client, response.data(), response.size());
+            (void)written;
+            close(client);
+        }
+    }
+
+    int m_socket = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::string m_userAgent;
+};
+
+class WebKitBrowserTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (XvfbDisplay(&why).empty())
+            GTEST_SKIP() << why;
+        m_display = XOpenDisplay(nullptr);
+        if (m_display == nullptr)
+            GTEST_SKIP() << "the X display does not open";
+        ZRBrowserFactory* factory = nullptr;
+        ZRAutoRef<ZRStringRef> name(Str("default"));
+        if (!ZRBrowserFactoryGet(name.Get(), &factory))
+            GTEST_SKIP() << "browser not available (the web runtime, libwebkit2gtk-4.1, is not installed)";
+        m_parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 640, 480, 0, 0, 0);
+        XMapWindow(m_display, m_parent);
+        XSync(m_display, False);
+        ASSERT_TRUE(ZRBrowserFactoryCreateBrowser(factory, nullptr, reinterpret_cast<void*>(m_parent), &m_browser));
+        ZRBrowserRect rect = {0, 0, 640, 480};
+        EXPECT_TRUE(ZRBrowserSetRect(m_browser, rect));
+    }
+    void TearDown() override
+    {
+        ZRBrowserRelease(m_browser);
+        // Let the runtime finish with the view before the next test makes one.
+        Pump([] { return false; }, 0.1);
+        if (m_display != nullptr) {
+            if (m_parent != 0)
+                XDestroyWindow(m_display, m_parent);
+            XCloseDisplay(m_display);
+        }
+    }
+
+    // Drives the runtime through the library's run-loop callback until done answers true.
+    static bool Pump(const std::function<bool()>& done, double seconds = 20)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            ZRBrowserLibraryRunloopCallback(nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    std::string Evaluate(const char* script, bool* ok = nullptr)
+    {
+        ZRAutoRef<ZRStringRef> text(Str(script));
+        ZRAutoRef<ZRStringRef> result;
+        bool evaluated = ZRBrowserEvaluateJavaScript(m_browser, text.Get(), result.Out());
+        if (ok != nullptr)
+            *ok = evaluated;
+        return evaluated ? Text(result.Get()) : "<failed>";
+    }
+
+    std::string StringProperty(ZRBrowserProperty property)
+    {
+        ZRAutoRef<ZRStringRef> value;
+        if (!ZRBrowserGetStringProperty(m_browser, property, value.Out()))
+            return "<failed>";
+        return Text(value.Get());
+    }
+
+    void LoadHTML(const char* html)
+    {
+        ZRAutoRef<ZRStringRef> text(Str(html));
+        ZRAutoRef<ZRStringRef> base(Str("http://browser.invalid/"));
+        ASSERT_TRUE(ZRBrowserLoadHTMLText(m_browser, text.Get(), base.Get()));
+        // Answers come once the document is there.
+        ASSERT_TRUE(Pump([&] {
+            return Evaluate("location.href") == "http://browser.invalid/" &&
+                   Evaluate("document.readyState") == "complete";
+        }));
+    }
+
+    Display* m_display = nullptr;
+    Window m_parent = 0;
+    ZRBrowser* m_browser = nullptr;
+};
+
+TEST_F(WebKitBrowserTest, HTMLTextRaisesNoEventsAndAPageRaisesFourInOrder)
+{
+    RecordingHandler events;
+    ASSERT_TRUE(ZRBrowserSetNavigationHandler(m_browser, events.Get(), nullptr));
+    LoadHTML("<html><body><p id=\"p\">hello</p></body></html>");
+    EXPECT_EQ(events.calls.size(), 0u);
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyUrl), "");
+    EXPECT_EQ(Evaluate("document.getElementById('p').textContent"), "hello");
+
+    LoopbackServer server;
+    std::string url = server.URL("/first");
+    ZRAutoRef<ZRStringRef> target(Str(url.c_str()));
+    ASSERT_TRUE(ZRBrowserGoToURL(m_browser, target.Get()));
+    ASSERT_TRUE(Pump([&] { return events.calls.size() >= 4; }));
+    ASSERT_EQ(events.calls.size(), 4u);
+    EXPECT_EQ(events.calls[0], "<null>|<pointer>|0|0|false|" + url + "|<null>");
+    EXPECT_EQ(events.calls[1], "<null>|<pointer>|1|0|false|" + url + "|<null>");
+    EXPECT_EQ(events.calls[2], "<null>|<pointer>|1|1|false|" + url + "|<null>");
+    EXPECT_EQ(events.calls[3], "<null>|<pointer>|0|1|false|" + url + "|<null>");
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyUrl), url);
+    EXPECT_NE(StringProperty(kZRBrowserPropertyHtmlText).find("page /first"), std::string::npos);
+    bool secure = true;
+    ASSERT_TRUE(ZRBrowserGetBoolProperty(m_browser, kZRBrowserPropertyIsSecure, &secure));
+    EXPECT_FALSE(secure);
+}
+
+TEST_F(WebKitBrowserTest, AFailedLoadCarriesTheRuntimesErrorText)
+{
+    RecordingHandler events;
+    ASSERT_TRUE(ZRBrowserSetNavigationHandler(m_browser, events.Get(), nullptr));
+    // A port nothing listens on: the server is made and gone.
+    std::string url;
+    {
+        LoopbackServer gone;
+        url = gone.URL("/nothing");
+    }
+    ZRAutoRef<ZRStringRef> target(Str(url.c_str()));
+    ASSERT_TRUE(ZRBrowserGoToURL(m_browser, target.Get()));
+    ASSERT_TRUE(Pump([&] { return events.calls.size() >= 4; }));
+    ASSERT_EQ(events.calls.size(), 4u);
+    const std::string prefix = "<null>|<pointer>|";
+    EXPECT_EQ(events.calls[2].rfind(prefix + "1|2|false|" + url + "|", 0), 0u) << events.calls[2];
+    EXPECT_EQ(events.calls[3].rfind(prefix + "0|2|false|" + url + "|", 0), 0u) << events.calls[3];
+    // Both failures carry the same, non-empty text.
+    std::string error = events.calls[2].substr(events.calls[2].rfind('|') + 1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error, "<null>");
+    EXPECT_EQ(events.calls[3].substr(events.calls[3].rfind('|') + 1), error);
+}
+
+TEST_F(WebKitBrowserTest, ScriptsAnswerTextsAndIntegersAndFailuresFail)
+{
+    LoadHTML("<html><body></body></html>");
+    struct Case {
+        const char* script;
+        bool ok;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"6 * 7", true, "42"},
+        {"'a' + 'b'", true, "ab"},
+        {"''", true, ""},
+        {"-5", true, "-5"},
+        {"throw new Error('no')", false, "<failed>"},
+        {"({})", false, "<failed>"},
+        {"1.5", false, "<failed>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        bool ok = false;
+        EXPECT_EQ(Evaluate(c.script, &ok), c.answer);
+        EXPECT_EQ(ok, c.ok);
+    }
+
+    // The scrollbar properties go through the page's body style.
+    bool enabled = false;
+    ASSERT_TRUE(ZRBrowserGetBoolProperty(m_browser, kZRBrowserPropertyVerticalScrollbarEnabled, &enabled));
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(ZRBrowserSetBoolProperty(m_browser, kZRBrowserPropertyVerticalScrollbarEnabled, false));
+    EXPECT_EQ(Evaluate("document.body.style.overflowY"), "hidden");
+    ASSERT_TRUE(ZRBrowserGetBoolProperty(m_browser, kZRBrowserPropertyVerticalScrollbarEnabled, &enabled));
+    EXPECT_FALSE(enabled);
+    ASSERT_TRUE(ZRBrowserSetBoolProperty(m_browser, kZRBrowserPropertyVerticalScrollbarEnabled, true));
+    EXPECT_EQ(Evaluate("document.body.style.overflowY"), "");
+
+    // Ids the browser does not serve answer true and change nothing.
+    int32_t number = 7;
+    EXPECT_TRUE(ZRBrowserSetIntegerProperty(m_browser, kZRBrowserPropertyDataDetectorTypes, 3));
+    EXPECT_TRUE(ZRBrowserGetIntegerProperty(m_browser, kZRBrowserPropertyDataDetectorTypes, &number));
+    EXPECT_EQ(number, 7);
+    ZRAutoRef<ZRStringRef> ignored(Str("http://elsewhere.invalid/"));
+    EXPECT_TRUE(ZRBrowserSetStringProperty(m_browser, kZRBrowserPropertyUrl, ignored.Get()));
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyUrl), "");
+}
+
+TEST_F(WebKitBrowserTest, PagesCallTheNamedHandlersWithTheirArguments)
+{
+    RecordingHandler calls;
+    ASSERT_TRUE(ZRBrowserSetJavaScriptHandler(m_browser, calls.Get(), nullptr));
+    ZRAutoRef<ZRStringRef> names(Str("save\nlog"));
+    ASSERT_TRUE(ZRBrowserSetStringProperty(m_browser, kZRBrowserPropertyJavaScriptHandlers, names.Get()));
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyJavaScriptHandlers), "save\nlog");
+    LoadHTML("<html><body></body></html>");
+
+    Evaluate("save(7, 'text', {flag: true}, [1.5, 'x']); 0");
+    ASSERT_TRUE(Pump([&] { return calls.calls.size() >= 1; }));
+    EXPECT_EQ(calls.calls[0], "<null>|<pointer>|save|(7,text,{flag:true},(1.5,x))");
+    // Arguments with no engine form drop the call; a name not in the list is not there at all.
+    bool ok = false;
+    Evaluate("log(null); log(1); 0");
+    ASSERT_TRUE(Pump([&] { return calls.calls.size() >= 2; }));
+    EXPECT_EQ(calls.calls[1], "<null>|<pointer>|log|(1)");
+    EXPECT_EQ(Evaluate("typeof other", &ok), "undefined");
+
+    // Cleared, the page's functions go with the next document.
+    ZRAutoRef<ZRStringRef> none(Str(""));
+    ASSERT_TRUE(ZRBrowserSetStringProperty(m_browser, kZRBrowserPropertyJavaScriptHandlers, none.Get()));
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyJavaScriptHandlers), "");
+    LoadHTML("<html><body></body></html>");
+    EXPECT_EQ(Evaluate("typeof save"), "undefined");
+}
+
+TEST_F(WebKitBrowserTest, TheModuleDecidesThePagesOwnNavigations)
+{
+    LoopbackServer server;
+    RecordingHandler events;
+    ASSERT_TRUE(ZRBrowserSetNavigationHandler(m_browser, events.Get(), nullptr));
+    std::string first = server.URL("/first");
+    ZRAutoRef<ZRStringRef> target(Str(first.c_str()));
+    ASSERT_TRUE(ZRBrowserGoToURL(m_browser, target.Get()));
+    ASSERT_TRUE(Pump([&] { return events.calls.size() >= 4; }));
+
+    // Refused: the page's link goes nowhere.
+    RecordingHandler refuse("true");
+    ASSERT_TRUE(ZRBrowserSetNavigationRequestHandler(m_browser, refuse.Get(), nullptr));
+    Evaluate("document.getElementById('next').click(); 0");
+    ASSERT_TRUE(Pump([&] { return refuse.calls.size() >= 1; }));
+    Pump([] { return false; }, 0.5);
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyUrl), first);
+    EXPECT_EQ(events.calls.size(), 4u);
+
+    // Not taken over, it goes ahead.
+    RecordingHandler allow("false");
+    ASSERT_TRUE(ZRBrowserSetNavigationRequestHandler(m_browser, allow.Get(), nullptr));
+    Evaluate("document.getElementById('next').click(); 0");
+    ASSERT_TRUE(Pump([&] { return events.calls.size() >= 8; }));
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyUrl), server.URL("/next"));
+    EXPECT_EQ(allow.calls.size(), 1u);
+}
+
+TEST_F(WebKitBrowserTest, LocalFilesLoadAndTheUserAgentReachesTheServer)
+{
+    char folder[] = "/tmp/browser_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/page.html";
+    std::ofstream(path) << "<html><body><p id=\"p\">from a file</p></body></html>";
+    RecordingHandler events;
+    ASSERT_TRUE(ZRBrowserSetNavigationHandler(m_browser, events.Get(), nullptr));
+    std::string url = "file://" + path;
+    ZRAutoRef<ZRStringRef> target(Str(url.c_str()));
+    ASSERT_TRUE(ZRBrowserGoToURL(m_browser, target.Get()));
+    ASSERT_TRUE(Pump([&] { return events.calls.size() >= 4; }));
+    EXPECT_EQ(Evaluate("document.getElementById('p').textContent"), "from a file");
+    std::remove(path.c_str());
+    rmdir(folder);
+
+    LoopbackServer server;
+    ZRAutoRef<ZRStringRef> agent(Str("wexmoral-test/1.0"));
+    ASSERT_TRUE(ZRBrowserSetStringProperty(m_browser, kZRBrowserPropertyUserAgent, agent.Get()));
+    EXPECT_EQ(StringProperty(kZRBrowserPropertyUserAgent), "wexmoral-test/1.0");
+    std::string page = server.URL("/agent");
+    ZRAutoRef<ZRStringRef> next(Str(page.c_str()));
+    ASSERT_TRUE(ZRBrowserGoToURL(m_browser, next.Get()));
+    ASSERT_TRUE(Pump([&] { return events.calls.size() >= 8; }));
+    EXPECT_EQ(server.lastUserAgent(), "wexmoral-test/1.0");
+}
+
+}  // namespace
