@@ -14,15 +14,14 @@ bool s_started = false;
 
 }  // namespace
 
-bool ZRWebKitRuntimeLoad(const char* libraryName)
+namespace {
+
+// Opens the library and resolves every name into bound; the first name missing closes it again.
+void* Bind(const char* libraryName, ZRWebKitRuntime& bound)
 {
-    if (s_library != nullptr)
-        return true;
     void* library = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
-        return false;
-    // Resolved into a table of its own first, so that a failed load leaves the bound one untouched.
-    ZRWebKitRuntime bound{};
+        return nullptr;
     bool complete = true;
 #define ZR_WEBKIT_BIND(name)                                                                                           \
     if (complete) {                                                                                                    \
@@ -34,8 +33,33 @@ bool ZRWebKitRuntimeLoad(const char* libraryName)
 #undef ZR_WEBKIT_BIND
     if (!complete) {
         dlclose(library);
-        return false;
+        return nullptr;
     }
+    return library;
+}
+
+}  // namespace
+
+bool ZRWebKitRuntimeProbe(const char* libraryName)
+{
+    ZRWebKitRuntime bound{};
+    void* library = Bind(libraryName, bound);
+    if (library == nullptr)
+        return false;
+    // Balances this open; a runtime already loaded stays loaded.
+    dlclose(library);
+    return true;
+}
+
+bool ZRWebKitRuntimeLoad(const char* libraryName)
+{
+    if (s_library != nullptr)
+        return true;
+    // Resolved into a table of its own first, so that a failed load leaves the bound one untouched.
+    ZRWebKitRuntime bound{};
+    void* library = Bind(libraryName, bound);
+    if (library == nullptr)
+        return false;
     ZRwebkit = bound;
     s_library = library;
     return true;

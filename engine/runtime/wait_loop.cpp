@@ -11,12 +11,15 @@
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "runtime/event_queue.h"
+#include "runtime/foreign_loop.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
 #include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
 
 namespace {
+
+bool (*s_foreignLoopIsActive)() = nullptr;
 
 // Sleeps until the engine clock reaches until (seconds), or a wake, or activity on what the system
 // object watches. False with an error pending when the host fails.
@@ -38,6 +41,11 @@ bool SleepUntil(double now, double until, bool* activity)
 
 }  // namespace
 
+void ZRWaitSetForeignLoop(bool (*isActive)())
+{
+    s_foreignLoopIsActive = isActive;
+}
+
 bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
 {
     ++ZRwaitdepth;
@@ -56,6 +64,8 @@ bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
             break;
 
         bool polled = false;
+        if (s_foreignLoopIsActive != nullptr && s_foreignLoopIsActive())
+            next = std::min(next, now + kZRForeignLoopInterval);
         if (next > now) {
             // After a delivery or a notification nothing sleeps: what ran may have scheduled work
             // due at once, which the next computed before it could not know about.

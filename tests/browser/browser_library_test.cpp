@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "browser/browser_object.h"
+#include "browser/webkit_browser.h"
 #include "browser_fixture.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -233,6 +235,18 @@ TEST(BrowserLibrary, WaitWithoutAHostAnswersAtOnce)
     ZRBrowserLibrarySetBreakWaitFunction(nullptr);
     ZRBrowserLibraryBreakWait();
     EXPECT_EQ(breaks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserRuntime, ALibraryMissingOrWithoutEveryFunctionIsRefusedQuietly)
+{
+    EXPECT_FALSE(ZRWebKitRuntimeProbe("libwexmoral-no-such-runtime.so.0"));
+    // A library that exists but binds none of the names: refused, and released again.
+    EXPECT_FALSE(ZRWebKitRuntimeProbe("libz.so.1"));
+    EXPECT_FALSE(ZRErrorIsPending());
 }
 
 }  // namespace

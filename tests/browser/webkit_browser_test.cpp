@@ -26,7 +26,8 @@
 
 // The runtime's script engine keeps thread-local areas that the leak checker cannot read (it faults
 // there), so it scans no thread-local storage; what the loader's thread-local blocks then seem to
-// leak, and what the toolkit and runtime keep for the life of the process, is not reported.
+// leak, the loader's own lists, and what the toolkit and runtime keep for the life of the process,
+// are not reported.
 extern "C" const char* __lsan_default_options()
 {
     return "use_tls=0";
@@ -34,8 +35,8 @@ extern "C" const char* __lsan_default_options()
 
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:__tls_get_addr\nleak:_dl_resize_dtv\nleak:add_to_global_resize\nleak:libgtk-3\nleak:libgdk-3\nleak:"
-           "libwebkit2gtk\nleak:libjavascriptcoregtk\nleak:libglib-2.0\n"
+    return "leak:__tls_get_addr\nleak:_dl_map_object_deps\nleak:_dl_resize_dtv\nleak:add_to_global_resize\n"
+           "leak:libgtk-3\nleak:libgdk-3\nleak:libwebkit2gtk\nleak:libjavascriptcoregtk\nleak:libglib-2.0\n"
            "leak:libgobject-2.0\nleak:libgio-2.0\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
            "leak:libatk\nleak:libatspi\nleak:libdbus\nleak:libX11\nleak:libharfbuzz\nleak:libEGL\nleak:libGL\n"
            "leak:libgdk_pixbuf\nleak:libsoup\nleak:libepoxy\nleak:libxkbcommon\nleak:libp11-kit\n";

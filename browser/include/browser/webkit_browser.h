@@ -7,3 +7,6 @@
 bool ZRWebKitFactoryCreate(ZRBrowserFactory** outFactory);
 // The base URL that HTML text set as a property loads with: an http URL no server answers.
 extern const char* const kZRWebKitPlaceholderURL;
+// Whether the library of that name opens and has every function the browser binds; nothing of it
+// stays loaded that was not loaded before.
+bool ZRWebKitRuntimeProbe(const char* libraryName);
