@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/array.h"
@@ -212,9 +213,12 @@ private:
     std::vector<std::unique_ptr<ScriptMessageTarget>> m_scriptMessages;
     bool m_enableContextMenu = true;
     bool m_allowNewWindows = false;
-    // Loads this browser was asked for, which the module decided itself: the next navigation the
-    // runtime asks about is theirs.
+    // Loads this browser was asked for (a URL, HTML text, back, forward, reload), which the module
+    // decided itself: the next navigation the runtime asks about is theirs.
     LoadKind m_requestedLoad = kLoadKindNone;
+    // Set until the runtime asks about that navigation (or it starts): a flag never left standing,
+    // so a page's own navigation cannot pass as the module's.
+    bool m_ownNavigation = false;
     LoadKind m_currentKind = kLoadKindNone;
     bool m_failed = false;
     bool m_unhandled = false;
@@ -421,6 +425,10 @@ bool ZRWebKitBrowser::GoBack()
 {
     if (m_view == nullptr)
         return false;
+    if (ZRwebkit.webkit_web_view_can_go_back(m_view)) {
+        m_requestedLoad = kLoadKindURL;
+        m_ownNavigation = true;
+    }
     ZRwebkit.webkit_web_view_go_back(m_view);
     return true;
 }
@@ -429,6 +437,10 @@ bool ZRWebKitBrowser::GoForward()
 {
     if (m_view == nullptr)
         return false;
+    if (ZRwebkit.webkit_web_view_can_go_forward(m_view)) {
+        m_requestedLoad = kLoadKindURL;
+        m_ownNavigation = true;
+    }
     ZRwebkit.webkit_web_view_go_forward(m_view);
     return true;
 }
@@ -439,6 +451,7 @@ bool ZRWebKitBrowser::GoToURL(ZRStringRef url)
         return false;
     std::string text = Utf8(url);
     m_requestedLoad = kLoadKindURL;
+    m_ownNavigation = true;
     ZRwebkit.webkit_web_view_load_uri(m_view, text.c_str());
     return true;
 }
@@ -450,6 +463,7 @@ bool ZRWebKitBrowser::LoadHTMLText(ZRStringRef htmlText, ZRStringRef baseURL)
     std::string html = ZRStringIsEmpty(htmlText) ? kEmptyDocument : Utf8(htmlText);
     std::string base = Utf8(baseURL);
     m_requestedLoad = kLoadKindHTMLText;
+    m_ownNavigation = true;
     ZRwebkit.webkit_web_view_load_html(m_view, html.c_str(), base.empty() ? nullptr : base.c_str());
     return true;
 }
@@ -466,6 +480,10 @@ bool ZRWebKitBrowser::Reload()
 {
     if (m_view == nullptr)
         return false;
+    if (ZRwebkit.webkit_web_view_get_uri(m_view) != nullptr) {
+        m_requestedLoad = kLoadKindURL;
+        m_ownNavigation = true;
+    }
     ZRwebkit.webkit_web_view_reload(m_view);
     return true;
 }
@@ -778,6 +796,7 @@ void ZRWebKitBrowser::LoadChanged(WebKitWebView* view, WebKitLoadEvent event, gp
     if (event == WEBKIT_LOAD_STARTED) {
         browser->m_currentKind = browser->m_requestedLoad == kLoadKindHTMLText ? kLoadKindHTMLText : kLoadKindURL;
         browser->m_requestedLoad = kLoadKindNone;
+        browser->m_ownNavigation = false;
         browser->m_failed = false;
         browser->m_unhandled = false;
         if (browser->m_currentKind != kLoadKindHTMLText) {
@@ -838,7 +857,7 @@ gboolean ZRWebKitBrowser::DecidePolicy(WebKitWebView*, WebKitPolicyDecision* dec
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
     // Loads the module asked for itself are its own decision.
-    if (browser->m_requestedLoad != kLoadKindNone || browser->GetNavigationRequestHandler() == nullptr)
+    if (std::exchange(browser->m_ownNavigation, false) || browser->GetNavigationRequestHandler() == nullptr)
         return FALSE;
     WebKitNavigationAction* action = ZRwebkit.webkit_navigation_policy_decision_get_navigation_action(
         reinterpret_cast<WebKitNavigationPolicyDecision*>(decision));

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "runloop_fixture.h"
 #include "runtime/event_queue.h"
+#include "runtime/foreign_loop.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
 
@@ -214,4 +215,32 @@ TEST_F(WaitLoop, AMessageAddedFromAnotherThreadWakesASleepingWait)
     poster.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(m_screen->GetPendingMessageCount(), 0u);
+}
+
+namespace {
+
+bool s_foreignActive = false;
+
+}  // namespace
+
+TEST_F(WaitLoop, AnActiveForeignLoopMakesEveryWaitComeRoundOften)
+{
+    // A foreign loop has nothing the wait could sleep on: while it is active no sleep is longer
+    // than its interval, so a one-second wait drives it about a hundred times.
+    ZRWaitSetForeignLoop([] { return s_foreignActive; });
+    int passes = 0;
+    ZRRunloopAction* action;
+    ASSERT_TRUE(m_screen->AddRunloopAction(CountPass, &passes, &action));
+    s_foreignActive = true;
+    EXPECT_FALSE(m_screen->Wait(1, true, false));
+    EXPECT_GE(passes, 99);
+    EXPECT_LE(passes, 102);
+    EXPECT_NEAR(Elapsed(), 1, 1e-6);
+
+    passes = 0;
+    s_foreignActive = false;
+    EXPECT_FALSE(m_screen->Wait(1, true, false));
+    EXPECT_LE(passes, 2);
+    ZRWaitSetForeignLoop(nullptr);
+    m_screen->RemoveRunloopAction(action);
 }
