@@ -37,6 +37,13 @@ ZRBrowser* Browser()
     ZRBrowserLoadHTMLText(s_browser, html, base);
     ZRValueRelease(html);
     ZRValueRelease(base);
+    // The first answer waits for the page's process to start; it is not what is measured.
+    ZRStringRef warm = nullptr;
+    ZRStringRef answer = nullptr;
+    ZRStringCreateWithCString("0", &warm);
+    ZRBrowserEvaluateJavaScript(s_browser, warm, &answer);
+    ZRValueRelease(warm);
+    ZRValueRelease(answer);
     return s_browser;
 }
 
