@@ -3,14 +3,14 @@
 // innermost is the current one. Engine thread only.
 #pragma once
 #include "foundation/types.h"
-#include "graphics/geometry.h"
+#include "objects/rectangle.h"
 
 class ZRWidget;
 
 // The widget control shown by the innermost open popup, or null.
 ZRWidget* ZRWidgetCurrentPopupWidget();
-// Opens a popup showing a widget of the kind at the point (card coordinates of the host's stack)
-// with the properties set on it, and waits until it closes; *result (retained) is the value it
-// closed with (the null value when dismissed). False with an error pending when it could not be
-// shown.
-bool ZRWidgetPopupOpen(ZRWidget* opener, ZRNameRef kind, ZRGPoint point, ZRValueRef properties, ZRValueRef* result);
+// Opens a popup showing a widget of the kind with its top left at the global point, with the
+// properties (an array: names and module values) set on it, and waits until it closes; *result
+// (retained) is the value it closed with (the null value when dismissed). False with an error
+// pending when it could not be shown.
+bool ZRWidgetPopupOpen(ZRNameRef kind, ZRPoint at, ZRValueRef properties, ZRValueRef* result);
