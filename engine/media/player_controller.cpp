@@ -9,8 +9,10 @@
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_graphics.h"
 #include "media/platform_player.h"
+#include "media/player_popups.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
+#include "runtime/globals.h"
 
 namespace {
 
@@ -349,8 +351,16 @@ namespace {
 constexpr uint32_t kToolBrowse = 1;
 constexpr uint32_t kToolPointer = 16;
 constexpr uint32_t kToolPlayer = 22;
+constexpr uint16_t kShiftKey = 1;
 
 }  // namespace
+
+bool ZRPlayer::HideVolumeHilite()
+{
+    const bool shown = (m_controllerFlags & kZRPlayerControllerVolumeShown) != 0;
+    m_controllerFlags &= uint8_t(~kZRPlayerControllerVolumeShown);
+    return shown;
+}
 
 uint32_t ZRPlayer::Tool()
 {
@@ -365,8 +375,11 @@ void ZRPlayer::ControllerPress()
     const ZRRectangle strip = GetControllerStrip();
     switch (HitTestController(mouse.x, mouse.y)) {
     case kZRPlayerPartVolumeButton:
-        m_controllerFlags ^= kZRPlayerControllerVolumeShown;
+        // The popup takes the release, so the press ends here.
+        m_controllerFlags |= kZRPlayerControllerVolumeShown;
+        SetState(false, kZRControlStatePressed);
         Redraw();
+        ZRPlayerOpenVolumePopup(this);
         break;
     case kZRPlayerPartPlay:
         if (!IsPrepared() || !IsPlaying())
@@ -379,6 +392,11 @@ void ZRPlayer::ControllerPress()
         break;
     case kZRPlayerPartScrubBack:
     case kZRPlayerPartScrubForward: {
+        if ((ZRmodifierstate & kShiftKey) != 0) {
+            SetState(false, kZRControlStatePressed);
+            ZRPlayerOpenRatePopup(this);
+            break;
+        }
         const bool forward = HitTestController(mouse.x, mouse.y) == kZRPlayerPartScrubForward;
         if (IsPlaying())
             SetPaused(true);

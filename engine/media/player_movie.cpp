@@ -17,6 +17,7 @@
 #include "foundation/memory.h"
 #include "foundation/value.h"
 #include "media/platform_player.h"
+#include "media/player_popups.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
 #include "runtime/ui_context.h"
@@ -139,6 +140,7 @@ void ZRPlayer::Close()
     ZRControl::Close();
     if (GetOpenCount() > 0)
         return;
+    ZRPlayerCloseVolumePopupOf(this);
     ZRObjectHandle self(this);
     CloseMovie();
     // A temporary player is queued for deletion by now; its platform player goes with it.

@@ -133,6 +133,11 @@ ZRDispatcher::~ZRDispatcher()
         ZRStack* last = m_stacks->Previous<ZRStack>();
         delete last->RemoveFrom(m_stacks);
     }
+    // The engine's own stacks (popups made on first use) live as long as the dispatcher.
+    while (m_engineStacks != nullptr) {
+        ZRStack* last = m_engineStacks->Previous<ZRStack>();
+        delete last->RemoveFrom(m_engineStacks);
+    }
     for (ZRControl* image : m_urlImages)
         delete image;
     m_urlImages.clear();

@@ -162,6 +162,8 @@ public:
     // The part under the point, or kZRPlayerPartNone.
     uint32_t HitTestController(int16_t x, int16_t y) const;
     void DrawController(ZRContext& context);
+    // Turns the volume button's highlight off; true when it was on.
+    bool HideVolumeHilite();
     // Button 1 under the browse tool presses the bar's part under the pointer (play and pause, a
     // step back or forward, a time on the well, the volume button); the pointer and player tools
     // pause the movie. The mouse messages follow as for any control.

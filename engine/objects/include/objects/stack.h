@@ -414,7 +414,8 @@ public:
     // when the store was made anew) and leaves the window clean.
     void RedrawWindow();
     // Draws the part dirty of the current card into the context, which maps card coordinates.
-    void RenderCard(ZRContext& context, const ZRRectangle& dirty);
+    // Engine-made stacks that draw themselves replace it.
+    virtual void RenderCard(ZRContext& context, const ZRRectangle& dirty);
     // The title UpdateWindowTitle gives now (a new string in *out); false when memory runs out.
     bool CopyWindowTitle(ZRStringRef* out);
 
