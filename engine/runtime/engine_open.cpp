@@ -47,6 +47,7 @@
 #include "runtime/font.h"
 #include "runtime/font_files.h"
 #include "runtime/globals.h"
+#include "runtime/relaunch.h"
 #include "runtime/ui_context.h"
 #include "runtime/x11_screen.h"
 #include "storage/open_files.h"
@@ -278,6 +279,7 @@ int32_t ZREngineClose()
 {
     // A "quit" ended the running handlers; the messages of the close are sent all the same.
     ZRexittotop = false;
+    ZRRelaunchFinalize();
     // Disabling the backdrops (with a window system) and releasing the interface module's state
     // come first; then every open stack closes.
     if (ZRstacks != nullptr)

@@ -17,12 +17,14 @@
 #include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "mode/image_section.h"
+#include "mode/mode_hooks.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/stack.h"
 #include "runtime/engine.h"
 #include "runtime/globals.h"
+#include "runtime/relaunch.h"
 #include "runtime/ui_context.h"
 #include "storage/capsule.h"
 #include "storage/io_handle.h"
@@ -305,6 +307,14 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
     // relaunch check join here with stack windows, images and the relaunch protocol.
     if (ZRscreen != nullptr)
         ZRscreen->ResetCursors();
+    // A later start of a single-instance project hands its arguments to the running one and ends.
+    ZRAutoRef<ZRStringRef> identity;
+    if (ZRModeGetRelaunchIdentity(identity.Out()) && ZRRelaunchCheck(identity.Get())) {
+        ZRexitcode = 0;
+        ZRquit = true;
+        return 0;
+    }
+    ZRErrorReset();
     dispatcher->SendStartup();
     if (!ZRquit) {
         if (ZRObject* stack = mainStack.Get())
