@@ -343,6 +343,11 @@ void* ZRGContextGetPixels(ZRGContextRef context)
     return cairo_image_surface_get_data(surface);
 }
 
+void ZRGContextMarkPixelsChanged(ZRGContextRef context)
+{
+    cairo_surface_mark_dirty(TargetSurface(context));
+}
+
 uint32_t ZRGContextGetWidth(ZRGContextRef context)
 {
     return static_cast<uint32_t>(cairo_image_surface_get_width(TargetSurface(context)));

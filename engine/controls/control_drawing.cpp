@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "controls/control.h"
+#include "objects/card.h"
 #include "objects/stack.h"
 #include "render/context.h"
+#include "render/tile_cache.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -209,6 +211,29 @@ void ZRControl::LayerRedrawAll()
     LayerRedrawRect(GetEffectiveRect());
 }
 
+namespace {
+
+ZRGIntegerRectangle ToTileRect(const ZRRectangle& rect)
+{
+    return ZRGIntegerRectangle{rect.x, rect.y, rect.width, rect.height};
+}
+
+}  // namespace
+
+// The tile cache that holds this control's layer, when the control lies on the card and the last
+// frame gave it a layer; null otherwise (the window is then told, and the cache with it).
+ZRTileCacheRecord* ZRControl::LayerTileCache(ZRStack** stackOut)
+{
+    auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+    *stackOut = stack;
+    if (stack == nullptr || m_layerId == 0 || GetParent() == nullptr ||
+        GetParent()->GetType() != kZRObjectTypeCard ||
+        static_cast<ZRObject*>(stack->GetCurrentCard()) != GetParent())
+        return nullptr;
+    ZRTileCacheRecord* cache = stack->GetTileCache();
+    return cache != nullptr && ZRTileCacheIsValid(cache) && !ZRTileCacheIsFlushed(cache) ? cache : nullptr;
+}
+
 void ZRControl::LayerRedrawRect(const ZRRectangle& rect)
 {
     // A control that just went hidden still has pixels on the screen to take away, so the test
@@ -218,7 +243,57 @@ void ZRControl::LayerRedrawRect(const ZRRectangle& rect)
     ZRRectangle dirty = rect;
     if (m_hasLayerClipRect)
         dirty = ZRRectangleIntersect(dirty, m_layerClipRect);
-    LayerDirtyStackRect(dirty);
+    ZRStack* stack;
+    ZRTileCacheRecord* cache = LayerTileCache(&stack);
+    if (cache == nullptr) {
+        LayerDirtyStackRect(dirty);
+        return;
+    }
+    if (m_ownLayer) {
+        // A sprite's tiles are anchored to the layer: its content coordinates start at the
+        // effective rectangle's top-left.
+        const ZRRectangle layer = GetEffectiveRect();
+        ZRTileCacheUpdateSprite(cache, m_layerId,
+                                ZRGIntegerRectangle{rect.x - layer.x, rect.y - layer.y, rect.width, rect.height});
+    } else {
+        ZRTileCacheUpdateScenery(cache, m_layerId, ToTileRect(rect));
+    }
+    stack->InvalidateWindowRect(dirty);
+}
+
+void ZRControl::LayerSetRect(const ZRRectangle& rect)
+{
+    const ZRRectangle& current = GetRect();
+    const bool resized = rect.width != current.width || rect.height != current.height;
+    ZRStack* stack;
+    if (GetOpenCount() == 0 || resized || !m_ownLayer || LayerTileCache(&stack) == nullptr) {
+        RedrawIfOpen();  // where it was
+        SetGeometry(rect);
+        RedrawIfOpen();
+        return;
+    }
+    auto windowRect = [this](ZRRectangle r) {
+        return m_hasLayerClipRect ? ZRRectangleIntersect(r, m_layerClipRect) : r;
+    };
+    stack->InvalidateWindowRect(windowRect(GetEffectiveRect()));
+    SetGeometry(rect);
+    stack->InvalidateWindowRect(windowRect(GetEffectiveRect()));
+}
+
+void ZRControl::SetLayerMode(uint8_t mode)
+{
+    if (mode == m_layerMode)
+        return;
+    m_layerMode = mode;
+    m_layerAttrsChanged = true;
+    RedrawIfOpen();
+}
+
+bool ZRControl::WantsOwnLayer() const
+{
+    constexpr uint8_t kDynamic = 1, kScrolling = 2;
+    const uint8_t ink = GetInk();
+    return m_layerMode == kDynamic || m_layerMode == kScrolling || (ink != kZRInkSrcCopy && ink != kZRInkBlendSrcOver);
 }
 
 void ZRControl::SetLayerClipRect(const ZRRectangle* rect)

@@ -453,13 +453,12 @@ void ZRObject::SetRectangleCore(bool effective, const ZRRectangle& rect)
     }
     if (plain.x == m_rect.x && plain.y == m_rect.y && plain.width == m_rect.width && plain.height == m_rect.height)
         return;
-    if (IsControl(this))
-        Redraw();  // where it was
-    SetGeometry(plain);
-    if (IsControl(this)) {
-        Redraw();
-        ResizeParentGroup();
+    if (!IsControl(this)) {
+        SetGeometry(plain);
+        return;
     }
+    static_cast<ZRControl*>(this)->LayerSetRect(plain);
+    ResizeParentGroup();
 }
 
 void ZRObject::SetThemeProperty(ZRExecContext&, uint32_t, uint32_t theme)

@@ -2,6 +2,7 @@
 // attachments and externals. A stack owns its cards, controls, clips and substacks and destroys
 // them with itself; engine-wide references to it are weak handles and read null once it is gone.
 #include "objects/stack.h"
+#include "render/tile_cache.h"
 #include "objects/link_attributes.h"
 
 #include <algorithm>
@@ -169,6 +170,7 @@ ZRStack::~ZRStack()
     ZRValueRelease(m_menubar);
     ZRValueRelease(m_documentFileName);
     ZRLinkAttributesDestroy(m_linkAttributes);
+    ZRTileCacheDestroy(m_tileCache);
     if (ZRrecentcards != nullptr)
         ZRrecentcards->RemoveStack(this);
     if (ZRpushedcards != nullptr)

@@ -1180,6 +1180,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Hidden(kZRPropertyShowBorder),
     Hidden(kZRPropertyBorderWidth),
     Hidden(kZRPropertyEnabled),
+    Hidden(kZRPropertyLayerMode),
     Hidden(kZRPropertyDisabled),
     Hidden(kZRPropertyThreeD),
     Hidden(kZRPropertyLockLocation),

@@ -8,6 +8,7 @@
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
 #include "objects/stack.h"
+#include "render/tile_cache.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
@@ -92,10 +93,14 @@ void ZRStack::SetViewFullscreen(bool on)
     ChangeSecondFlag(on, kZRStackSecondFlagFullscreen);
 }
 
+// The cache itself is made at the window's next redraw; switching off drops it at once.
 void ZRStack::SetAcceleratedRendering(bool on)
 {
     if (!on) {
         m_compositorType = 0;
+        ZRTileCacheDestroy(m_tileCache);
+        m_tileCache = nullptr;
+        RedrawAll();
         return;
     }
     if (!HasTileCache()) {
@@ -103,15 +108,45 @@ void ZRStack::SetAcceleratedRendering(bool on)
         m_compositorCacheLimit = kAcceleratedCacheLimit;
     }
     m_compositorType = kSoftwareCompositor;
+    if (m_tileCache != nullptr)
+        ZRTileCacheSetCompositorType(m_tileCache, m_compositorType);
+    RedrawAll();
 }
 
 void ZRStack::SetCompositorType(uint32_t type)
 {
-    if (type != 0 && !HasTileCache()) {
+    if (type == 0) {
+        SetAcceleratedRendering(false);
+        return;
+    }
+    if (!HasTileCache()) {
         m_compositorTileSize = kTileSize;
         m_compositorCacheLimit = kCompositorCacheLimit;
     }
     m_compositorType = type;
+    if (m_tileCache != nullptr)
+        ZRTileCacheSetCompositorType(m_tileCache, type);
+    RedrawAll();
+}
+
+void ZRStack::SetCompositorCacheLimit(uint32_t limit)
+{
+    if (!HasTileCache())
+        return;
+    m_compositorCacheLimit = limit;
+    if (m_tileCache != nullptr)
+        ZRTileCacheSetCacheLimit(m_tileCache, limit);
+    RedrawAll();
+}
+
+void ZRStack::SetCompositorTileSize(uint32_t size)
+{
+    if (!HasTileCache())
+        return;
+    m_compositorTileSize = size;
+    if (m_tileCache != nullptr)
+        ZRTileCacheSetTileSize(m_tileCache, size);
+    RedrawAll();
 }
 
 bool ZRStackIsValidTileSize(uint32_t n)

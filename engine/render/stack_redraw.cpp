@@ -1,16 +1,178 @@
 // A stack window brought up to date: the dirty area kept as one rectangle in card coordinates,
-// drawn by the current card into the window's backing store through a drawing context. Without a
-// tile cache every change is drawn straight into the window.
+// drawn by the current card into the window's backing store. Without a tile cache every change is
+// drawn straight into the window. With one, each redraw records the card as layers front to back
+// (the card's border, each control as shared scenery or as a sprite of its own, the card's
+// background, the window's black behind everything), renders only the tiles the cache lacks and
+// composites the dirty area from the cache; whenever the cache cannot serve, the direct path draws.
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "controls/control.h"
+#include "foundation/error.h"
 #include "graphics/context.h"
 #include "objects/card.h"
+#include "objects/list_node.h"
+#include "objects/object_pointer.h"
 #include "objects/stack.h"
 #include "render/graphics_context.h"
 #include "render/screen_update.h"
+#include "render/software_compositor.h"
+#include "render/tile_cache.h"
 #include "runtime/ui_context.h"
 
+namespace {
+
+// The window background lies behind everything a tile cache frame holds.
+constexpr int32_t kWindowBackgroundSize = 8192;
+
+ZRGIntegerRectangle ToTileRect(const ZRRectangle& rect)
+{
+    return ZRGIntegerRectangle{rect.x, rect.y, rect.width, rect.height};
+}
+
+ZRRectangle FromTileRect(const ZRGIntegerRectangle& rect)
+{
+    return ZRRectangle{int16_t(std::clamp(rect.x, -32768, 32767)), int16_t(std::clamp(rect.y, -32768, 32767)),
+                       uint16_t(std::min<uint32_t>(rect.width, 65535)),
+                       uint16_t(std::min<uint32_t>(rect.height, 65535))};
+}
+
+bool IsShown(ZRControl* control)
+{
+    return control->GetOpenCount() != 0 &&
+           (control->GetFlag(kZRObjectFlagVisible) || control->GetShowInvisibles());
+}
+
+bool RenderControlScenery(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
+{
+    ZRGraphicsContext drawing(gc);
+    static_cast<ZRControl*>(context)->DrawWithClip(drawing, FromTileRect(*bounds));
+    return ZRGContextIsValid(gc);
+}
+
+// A sprite draws in its content coordinates: (0, 0) is its effective rectangle's top-left.
+bool RenderControlSprite(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
+{
+    auto* control = static_cast<ZRControl*>(context);
+    const ZRRectangle layer = control->GetEffectiveRect();
+    const ZRRectangle dirty = ZRRectangleIntersect(
+        FromTileRect(ZRGIntegerRectangle{bounds->x + layer.x, bounds->y + layer.y, bounds->width, bounds->height}),
+        layer);
+    if (ZRRectangleIsEmpty(dirty))
+        return true;
+    ZRGraphicsContext drawing(gc);
+    drawing.SetOrigin(int16_t(-layer.x), int16_t(-layer.y));
+    drawing.ClipToRect(dirty);
+    drawing.SetInk(kZRInkSrcCopy);
+    drawing.SetOpacity(255);
+    control->Draw(drawing, dirty, false, true);
+    return ZRGContextIsValid(gc);
+}
+
+bool RenderCardForeground(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
+{
+    ZRGraphicsContext drawing(gc);
+    drawing.SetOpacity(255);
+    drawing.SetInk(kZRInkSrcCopy);
+    static_cast<ZRCard*>(context)->DrawBorder(drawing, FromTileRect(*bounds));
+    return ZRGContextIsValid(gc);
+}
+
+bool RenderCardBackground(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
+{
+    ZRGraphicsContext drawing(gc);
+    static_cast<ZRCard*>(context)->DrawBackgroundFill(drawing, FromTileRect(*bounds));
+    return ZRGContextIsValid(gc);
+}
+
+bool RenderWindowBackground(void*, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
+{
+    ZRGContextSetFillRGBAColor(gc, 0, 0, 0, 1);
+    ZRGContextAddRectangle(gc, ZRGRectangle{{float(bounds->x), float(bounds->y)},
+                                            {float(bounds->width), float(bounds->height)}});
+    ZRGContextFill(gc);
+    return ZRGContextIsValid(gc);
+}
+
+ZRTileCacheLayer SceneryLayer(uint32_t id, const ZRGIntegerRectangle& rect, bool opaque,
+                              ZRTileCacheRenderCallback render, void* context)
+{
+    return ZRTileCacheLayer{id,   rect.x, rect.y, int32_t(rect.width), int32_t(rect.height), opaque, rect.x, rect.y,
+                            int32_t(rect.width), int32_t(rect.height), 255, kZRInkBlendSrcOver, render, context};
+}
+
+// Records one control of the card: a sprite of its own, or its part of the shared scenery.
+void RecordControl(ZRTileCacheRecord* cache, ZRControl* control, bool flushed, const ZRRectangle& window)
+{
+    uint32_t id = flushed ? 0 : control->GetLayerId();
+    const bool own = control->WantsOwnLayer();
+    // A control that changes between scenery and sprite gives up the layer it had.
+    if (id != 0 && own != control->HasOwnLayer()) {
+        if (control->HasOwnLayer())
+            ZRTileCacheRemoveSprite(cache, id);
+        else
+            ZRTileCacheRemoveScenery(cache, id, ToTileRect(control->GetEffectiveRect()));
+        id = 0;
+    }
+    ZRRectangle rect{0, 0, 0, 0}, clip{0, 0, 0, 0};
+    if (IsShown(control)) {
+        rect = control->GetEffectiveRect();
+        clip = control->HasLayerClipRect() ? ZRRectangleIntersect(rect, control->GetLayerClipRect()) : rect;
+        clip = ZRRectangleIntersect(clip, window);
+    }
+    ZRTileCacheLayer layer{id,
+                           rect.x,
+                           rect.y,
+                           rect.width,
+                           rect.height,
+                           false,
+                           clip.x,
+                           clip.y,
+                           clip.width,
+                           clip.height,
+                           uint32_t(control->GetOpacity()) * 255 / 100,
+                           control->GetInk(),
+                           own ? RenderControlSprite : RenderControlScenery,
+                           control};
+    if (own) {
+        ZRTileCacheRenderSprite(cache, &layer);
+    } else {
+        const ZRRectangle visible = ZRRectangleIntersect(rect, clip);
+        layer.x = visible.x, layer.y = visible.y, layer.width = visible.width, layer.height = visible.height;
+        ZRTileCacheRenderScenery(cache, &layer);
+    }
+    control->SetLayerId(layer.id, own);
+}
+
+}  // namespace
+
 void ZRStack::InvalidateRect(const ZRRectangle& rect)
+{
+    if (!IsOpenInWindow() || ZRRectangleIsEmpty(rect))
+        return;
+    if (m_tileCache != nullptr && ZRTileCacheIsValid(m_tileCache)) {
+        // Whatever changed there is unknown: every scenery span loses its tiles in the rectangle,
+        // and so does each sprite over it.
+        ZRTileCacheInvalidateSceneryRange(m_tileCache, UINT16_MAX, 0, ToTileRect(rect));
+        if (ZRCard* card = GetCurrentCard())
+            ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+                ZRControl* control = reference->GetObject();
+                if (control == nullptr || !control->HasOwnLayer() || control->GetLayerId() == 0)
+                    return true;
+                const ZRRectangle layer = control->GetEffectiveRect();
+                const ZRRectangle part = ZRRectangleIntersect(rect, layer);
+                if (!ZRRectangleIsEmpty(part))
+                    ZRTileCacheUpdateSprite(
+                        m_tileCache, control->GetLayerId(),
+                        ZRGIntegerRectangle{part.x - layer.x, part.y - layer.y, part.width, part.height});
+                return true;
+            });
+    }
+    InvalidateWindowRect(rect);
+}
+
+void ZRStack::InvalidateWindowRect(const ZRRectangle& rect)
 {
     if (!IsOpenInWindow() || ZRRectangleIsEmpty(rect))
         return;
@@ -20,7 +182,14 @@ void ZRStack::InvalidateRect(const ZRRectangle& rect)
 
 void ZRStack::RedrawAll()
 {
-    InvalidateRect(ZRRectangle{0, 0, GetRect().width, GetRect().height});
+    FlushTileCache();
+    InvalidateWindowRect(ZRRectangle{0, 0, GetRect().width, GetRect().height});
+}
+
+void ZRStack::FlushTileCache()
+{
+    if (m_tileCache != nullptr)
+        ZRTileCacheFlush(m_tileCache);
 }
 
 void ZRStack::RenderCard(ZRContext& context, const ZRRectangle& dirty)
@@ -32,6 +201,57 @@ void ZRStack::RenderCard(ZRContext& context, const ZRRectangle& dirty)
     context.ClipToRect(dirty);
     card->Draw(context, dirty);
     context.Restore();
+}
+
+bool ZRStack::RenderTileCacheFrame(uint32_t width, uint32_t height)
+{
+    ZRCard* card = GetCurrentCard();
+    if (!HasTileCache() || card == nullptr)
+        return false;
+    if (m_tileCache == nullptr) {
+        if (!ZRTileCacheCreate(m_compositorTileSize, m_compositorCacheLimit, &m_tileCache))
+            return false;
+        ZRTileCacheSetCompositorType(m_tileCache, m_compositorType);
+    }
+    ZRTileCacheRecord* cache = m_tileCache;
+    if (!ZRTileCacheIsValid(cache))
+        ZRTileCacheFlush(cache);
+    // Tile coordinates are 8 bits wide: a larger window is drawn directly.
+    const uint32_t ts = ZRTileCacheGetTileSize(cache);
+    if (width > 255 * ts || height > 255 * ts)
+        return false;
+    // The ids held belong to the card they were given for.
+    if (card->GetId() != m_layersCardId) {
+        ZRTileCacheFlush(cache);
+        m_layersCardId = card->GetId();
+    }
+    ZRTileCacheSetViewport(cache, ZRGIntegerRectangle{0, 0, width, height});
+    const bool flushed = ZRTileCacheIsFlushed(cache);
+    const ZRRectangle window = FromTileRect(ZRGIntegerRectangle{0, 0, width, height});
+
+    ZRTileCacheBeginFrame(cache);
+    ZRTileCacheLayer layer =
+        SceneryLayer(flushed ? 0 : m_foregroundLayerId, ToTileRect(window), false, RenderCardForeground, card);
+    ZRTileCacheRenderScenery(cache, &layer);
+    m_foregroundLayerId = layer.id;
+    std::vector<ZRControl*> controls;
+    ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        if (ZRControl* control = reference->GetObject())
+            controls.push_back(control);
+        return true;
+    });
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        RecordControl(cache, *it, flushed, window);
+    layer = SceneryLayer(flushed ? 0 : m_backgroundLayerId, ToTileRect(window), true, RenderCardBackground, card);
+    ZRTileCacheRenderScenery(cache, &layer);
+    m_backgroundLayerId = layer.id;
+    layer = SceneryLayer(flushed ? 0 : m_windowLayerId,
+                         ZRGIntegerRectangle{0, 0, kWindowBackgroundSize, kWindowBackgroundSize}, true,
+                         RenderWindowBackground, nullptr);
+    ZRTileCacheRenderScenery(cache, &layer);
+    m_windowLayerId = layer.id;
+    ZRTileCacheEndFrame(cache);
+    return ZRTileCacheIsValid(cache);
 }
 
 void ZRStack::RedrawWindow()
@@ -46,11 +266,29 @@ void ZRStack::RedrawWindow()
         return;
     if (fresh)
         dirty = ZRRectangle{0, 0, GetRect().width, GetRect().height};
-    ZRGContextSave(surface);
-    {
-        ZRGraphicsContext context(surface);
-        RenderCard(context, dirty);
+    if (ZRRectangleIsEmpty(dirty))
+        return;
+    bool drawn = false;
+    if (HasTileCache() && RenderTileCacheFrame(ZRGContextGetWidth(surface), ZRGContextGetHeight(surface))) {
+        ZRGRegionRef region;
+        if (ZRGRegionCreate(&region)) {
+            ZRContextStackSurface target(surface);
+            if (ZRGRegionSetRect(region, ToTileRect(dirty)))
+                drawn = ZRTileCacheComposite(m_tileCache, &target, region);
+            else
+                ZRErrorReset();
+            ZRGRegionDestroy(region);
+        } else {
+            ZRErrorReset();
+        }
     }
-    ZRGContextRestore(surface);
+    if (!drawn) {
+        ZRGContextSave(surface);
+        {
+            ZRGraphicsContext context(surface);
+            RenderCard(context, dirty);
+        }
+        ZRGContextRestore(surface);
+    }
     ZRscreen->Sync();
 }

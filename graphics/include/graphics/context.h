@@ -59,6 +59,8 @@ void ZRGContextRelease(ZRGContextRef context);
 bool ZRGContextIsValid(ZRGContextRef context);
 // The target's pixels and size, whatever the latch says.
 void* ZRGContextGetPixels(ZRGContextRef context);
+// The caller wrote into the pixels behind the context's back.
+void ZRGContextMarkPixelsChanged(ZRGContextRef context);
 uint32_t ZRGContextGetWidth(ZRGContextRef context);
 uint32_t ZRGContextGetHeight(ZRGContextRef context);
 bool ZRGContextIsOpaque(ZRGContextRef context);

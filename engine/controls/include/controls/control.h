@@ -13,6 +13,7 @@
 class ZRContext;
 class ZRScrollbar;
 class ZRStack;
+struct ZRTileCacheRecord;
 
 // One control's share of one card on its way to another control while a card is copied: a field's
 // text record, or a button's hilite (the record then only names the card).
@@ -66,7 +67,7 @@ constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
 class ZRControl : public ZRObject {
 public:
     ZRControl() = default;
-    ZRControl(const ZRControl& source) : ZRObject(source), m_margins(source.m_margins) {}
+    ZRControl(const ZRControl& source) : ZRObject(source), m_margins(source.m_margins), m_layerMode(source.m_layerMode) {}
 
     // A copy of the control with its kind and its id, owned by nobody yet; null when memory runs
     // out. Each kind copies itself.
@@ -188,6 +189,25 @@ public:
     // dirty there.
     void LayerRedrawAll();
     void LayerRedrawRect(const ZRRectangle& rect);
+    // Gives the control a new rectangle and redraws what changed: a control with a tile-cache
+    // sprite of its own that only moved keeps its tiles, and only the window is dirty.
+    void LayerSetRect(const ZRRectangle& rect);
+    // The "layerMode" the script asked for: 0 static, 1 dynamic, 2 scrolling, 3 container.
+    uint8_t GetLayerMode() const { return m_layerMode; }
+    void SetLayerMode(uint8_t mode);
+    // Whether the control is drawn into a tile-cache sprite of its own rather than into the
+    // shared scenery: when it asks for a dynamic or scrolling layer, or its ink is one that only
+    // a layer of its own can apply.
+    bool WantsOwnLayer() const;
+    // The id the last tile-cache frame gave the control's layer (0 for none) and whether that
+    // layer was a sprite of its own.
+    uint32_t GetLayerId() const { return m_layerId; }
+    bool HasOwnLayer() const { return m_ownLayer; }
+    void SetLayerId(uint32_t id, bool ownLayer)
+    {
+        m_layerId = id;
+        m_ownLayer = ownLayer;
+    }
     // The rectangle the control's drawing is also clipped to, when it has one.
     bool HasLayerClipRect() const { return m_hasLayerClipRect; }
     const ZRRectangle& GetLayerClipRect() const { return m_layerClipRect; }
@@ -235,12 +255,18 @@ private:
     // A double press or release of the button under a tool that takes it: the message with the
     // button; false when the tool leaves the click to the card.
     bool SendDoubleClick(ZRNameRef message, uint16_t button);
+    // The tile cache holding the control's layer from the last frame, with the control's stack;
+    // null when there is none to tell (the whole window's content is then stale there).
+    ZRTileCacheRecord* LayerTileCache(ZRStack** stackOut);
 
     ZRPoint m_mouse{0, 0};
     ZRControlMargins m_margins;
     ZRRectangle m_layerClipRect{0, 0, 0, 0};
     bool m_hasLayerClipRect = false;
     bool m_layerAttrsChanged = true;
+    uint8_t m_layerMode = 0;
+    bool m_ownLayer = false;
+    uint32_t m_layerId = 0;
 };
 
 // A new, empty control of the kind a stack-file record tag names (button, field or group), owned

@@ -23,6 +23,7 @@ class ZRGroup;
 class ZRObjectIdCache;
 struct ZRLinkAttributes;
 struct ZRWindowRecord;
+struct ZRTileCacheRecord;
 enum ZRFindMode : uint32_t;
 
 // Stack flag bits (the object's flag word).
@@ -355,9 +356,11 @@ public:
     uint32_t GetCompositorType() const { return m_compositorType; }
     void SetCompositorType(uint32_t type);
     uint32_t GetCompositorCacheLimit() const { return m_compositorCacheLimit; }
-    void SetCompositorCacheLimit(uint32_t limit) { m_compositorCacheLimit = limit; }
+    void SetCompositorCacheLimit(uint32_t limit);
     uint32_t GetCompositorTileSize() const { return m_compositorTileSize; }
-    void SetCompositorTileSize(uint32_t size) { m_compositorTileSize = size; }
+    void SetCompositorTileSize(uint32_t size);
+    // The window's tile cache, made at the first redraw while one is on (none before and after).
+    ZRTileCacheRecord* GetTileCache() const { return m_tileCache; }
 
     // --- Opening and closing the window (objects/stack_window.cpp) ---
     // Opens the stack in a window of the mode (16: its own; a toplevel request becomes mode 2
@@ -404,14 +407,25 @@ public:
 
     // --- Redraw (render/stack_redraw.cpp) ---
     // Adds a rectangle of the window (card coordinates) to its dirty area and marks the screen
-    // dirty; nothing for a stack that is not open in a window.
+    // dirty; nothing for a stack that is not open in a window. What the tile cache holds there is
+    // stale too.
     void InvalidateRect(const ZRRectangle& rect);
-    // The whole window is dirty.
+    // The same for a change that the tile cache already knows of (a sprite moved, a layer's own
+    // tiles invalidated): only the window is dirty.
+    void InvalidateWindowRect(const ZRRectangle& rect);
+    // The whole window is dirty and the tile cache starts afresh.
     void RedrawAll();
+    // Drops everything the tile cache holds; the next frame renders every tile.
+    void FlushTileCache();
+    // Records the current card's layers into the tile cache for a window of the size and renders
+    // the tiles it lacks; false when the cache cannot serve (none, invalid, too big a window), and
+    // the window is then drawn directly.
+    bool RenderTileCacheFrame(uint32_t width, uint32_t height);
     // The dirty area (empty when clean).
     const ZRRectangle& GetDirtyRect() const { return m_dirtyRect; }
     // Draws the dirty area of the current card into the window's backing store (the whole card
-    // when the store was made anew) and leaves the window clean.
+    // when the store was made anew), through the tile cache when one is on, and leaves the window
+    // clean.
     void RedrawWindow();
     // Draws the part dirty of the current card into the context, which maps card coordinates.
     // Engine-made stacks that draw themselves replace it.
@@ -778,6 +792,12 @@ private:
     uint32_t m_compositorCacheLimit = 0;
     uint32_t m_compositorTileSize = 0;
     ZRRectangle m_dirtyRect{0, 0, 0, 0};
+    ZRTileCacheRecord* m_tileCache = nullptr;
+    // The card whose layer ids the cache holds, and the ids of the card's own layers.
+    uint32_t m_layersCardId = 0;
+    uint32_t m_foregroundLayerId = 0;
+    uint32_t m_backgroundLayerId = 0;
+    uint32_t m_windowLayerId = 0;
 };
 
 // Whether n is a tile size a compositor can use: a power of two from 16 to 256.
