@@ -855,6 +855,7 @@ bool ZRTileCacheCreate(uint32_t tileSize, uint32_t cacheLimit, ZRTileCacheRef* o
     }
     auto* cache = static_cast<ZRTileCacheRecord*>(block);
     cache->flags = kFlagValid;
+    cache->nextCell = 1;  // index 0 means no cell
     cache->tileSize = tileSize;
     cache->limit = cacheLimit;
     *out = cache;
@@ -1021,10 +1022,9 @@ void ZRTileCacheFlush(ZRTileCacheRef cache)
         ReleaseContent(cache, cache->cells[i]);
     if (cache->compositor.Purge != nullptr)
         cache->compositor.Purge(cache->compositor.context);
-    if (cache->cells != nullptr) {
+    if (cache->cells != nullptr)
         std::memset(cache->cells, 0, size_t(cache->cellCapacity) * sizeof(Cell));
-        cache->nextCell = 1;
-    }
+    cache->nextCell = 1;
     cache->flags |= kFlagValid | kFlagFlushed;
     cache->used = cache->discarded = cache->free = CellList{};
     cache->frameMarker = 0;
