@@ -86,9 +86,9 @@ bool BeginFrame(void* context, ZRStackSurface* target, ZRGRegionRef dirty)
     self->tileSize = ZRTileCacheGetTileSize(self->cache);
     self->surface = target;
     self->raster = raster;
-    self->target = ZRGIntegerRectangle{std::clamp(locked.x, -32768, 32767), std::clamp(locked.y, -32768, 32767),
-                                       std::min<uint32_t>(locked.width, 65535),
-                                       std::min<uint32_t>(locked.height, 65535)};
+    self->target =
+        ZRGIntegerRectangle{std::clamp(locked.x, -32768, 32767), std::clamp(locked.y, -32768, 32767),
+                            std::min<uint32_t>(locked.width, 65535), std::min<uint32_t>(locked.height, 65535)};
     self->clip = self->target;
     self->combiner = ZRSurfaceCombiners[kZRInkSrcCopy];
     self->opacity = 255;
@@ -152,8 +152,8 @@ bool CompositeColor(void* context, int32_t x, int32_t y, uint32_t color)
     }
     const ZRGIntegerRectangle r = Intersect(ZRGIntegerRectangle{x, y, ts, ts}, self->clip);
     for (uint32_t row = 0; row < r.height; ++row)
-        self->combiner(TargetPixel(self, r.x, r.y + int32_t(row)), int32_t(self->raster.stride), self->fillRow,
-                       ts * 4, r.width, 1, uint8_t(self->opacity));
+        self->combiner(TargetPixel(self, r.x, r.y + int32_t(row)), int32_t(self->raster.stride), self->fillRow, ts * 4,
+                       r.width, 1, uint8_t(self->opacity));
     return true;
 }
 

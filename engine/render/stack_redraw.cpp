@@ -40,8 +40,7 @@ ZRRectangle FromTileRect(const ZRGIntegerRectangle& rect)
 
 bool IsShown(ZRControl* control)
 {
-    return control->GetOpenCount() != 0 &&
-           (control->GetFlag(kZRObjectFlagVisible) || control->GetShowInvisibles());
+    return control->GetOpenCount() != 0 && (control->GetFlag(kZRObjectFlagVisible) || control->GetShowInvisibles());
 }
 
 bool RenderControlScenery(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
@@ -89,8 +88,8 @@ bool RenderCardBackground(void* context, ZRGContextRef gc, const ZRGIntegerRecta
 bool RenderWindowBackground(void*, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
     ZRGContextSetFillRGBAColor(gc, 0, 0, 0, 1);
-    ZRGContextAddRectangle(gc, ZRGRectangle{{float(bounds->x), float(bounds->y)},
-                                            {float(bounds->width), float(bounds->height)}});
+    ZRGContextAddRectangle(
+        gc, ZRGRectangle{{float(bounds->x), float(bounds->y)}, {float(bounds->width), float(bounds->height)}});
     ZRGContextFill(gc);
     return ZRGContextIsValid(gc);
 }
@@ -98,8 +97,20 @@ bool RenderWindowBackground(void*, ZRGContextRef gc, const ZRGIntegerRectangle* 
 ZRTileCacheLayer SceneryLayer(uint32_t id, const ZRGIntegerRectangle& rect, bool opaque,
                               ZRTileCacheRenderCallback render, void* context)
 {
-    return ZRTileCacheLayer{id,   rect.x, rect.y, int32_t(rect.width), int32_t(rect.height), opaque, rect.x, rect.y,
-                            int32_t(rect.width), int32_t(rect.height), 255, kZRInkBlendSrcOver, render, context};
+    return ZRTileCacheLayer{id,
+                            rect.x,
+                            rect.y,
+                            int32_t(rect.width),
+                            int32_t(rect.height),
+                            opaque,
+                            rect.x,
+                            rect.y,
+                            int32_t(rect.width),
+                            int32_t(rect.height),
+                            255,
+                            kZRInkBlendSrcOver,
+                            render,
+                            context};
 }
 
 // Records one control of the card: a sprite of its own, or its part of the shared scenery.

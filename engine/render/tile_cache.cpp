@@ -473,10 +473,9 @@ void RenderSpriteRun(ZRTileCacheRecord* cache, const uint16_t* run, uint32_t cou
                 const Cell& cell = cache->cells[index];
                 if (cell.column >= sprite.left && cell.column < sprite.right && cell.row >= sprite.top &&
                     cell.row < sprite.bottom && sprite.cells != nullptr)
-                    sprite.cells[(cell.row - sprite.top) * (sprite.right - sprite.left) +
-                                 (cell.column - sprite.left)] = index;
-                StoreTile(cache, index, target.pixels.data(), bounds.width, cell.column - minColumn,
-                          cell.row - minRow);
+                    sprite.cells[(cell.row - sprite.top) * (sprite.right - sprite.left) + (cell.column - sprite.left)] =
+                        index;
+                StoreTile(cache, index, target.pixels.data(), bounds.width, cell.column - minColumn, cell.row - minRow);
             }
         }
     }
@@ -703,8 +702,7 @@ bool CoverSprite(ZRTileCacheRecord* cache, Sprite& sprite, int32_t& x0, int32_t&
                     x0 = std::min(x0, c), x1 = std::max(x1, c + 1);
                     y0 = std::min(y0, r), y1 = std::max(y1, r + 1);
                 }
-    if (sprite.cells != nullptr && x0 == sprite.left && x1 == sprite.right && y0 == sprite.top &&
-        y1 == sprite.bottom)
+    if (sprite.cells != nullptr && x0 == sprite.left && x1 == sprite.right && y0 == sprite.top && y1 == sprite.bottom)
         return true;
     auto shift = [](int32_t& lo, int32_t& hi) {
         int32_t d = 0;
@@ -780,12 +778,18 @@ void AppendHeader(ZRTileCacheRecord* cache, int32_t originX, int32_t originY, co
 {
     const uint32_t words[] = {
         (layer.opacity & 255) * 256 + (layer.ink & 255),
-        uint32_t(layer.clipHeight) >> 16, uint32_t(layer.clipHeight) & 0xFFFF,
-        uint32_t(layer.clipWidth) >> 16,  uint32_t(layer.clipWidth) & 0xFFFF,
-        uint32_t(layer.clipY) >> 16,      uint32_t(layer.clipY) & 0xFFFF,
-        uint32_t(layer.clipX) >> 16,      uint32_t(layer.clipX) & 0xFFFF,
-        uint32_t(originY) >> 16,          uint32_t(originY) & 0xFFFF,
-        uint32_t(originX) >> 16,          uint32_t(originX) & 0xFFFF,
+        uint32_t(layer.clipHeight) >> 16,
+        uint32_t(layer.clipHeight) & 0xFFFF,
+        uint32_t(layer.clipWidth) >> 16,
+        uint32_t(layer.clipWidth) & 0xFFFF,
+        uint32_t(layer.clipY) >> 16,
+        uint32_t(layer.clipY) & 0xFFFF,
+        uint32_t(layer.clipX) >> 16,
+        uint32_t(layer.clipX) & 0xFFFF,
+        uint32_t(originY) >> 16,
+        uint32_t(originY) & 0xFFFF,
+        uint32_t(originX) >> 16,
+        uint32_t(originX) & 0xFFFF,
         0,
     };
     for (uint32_t word : words)
@@ -1040,8 +1044,7 @@ void ZRTileCacheCompact(ZRTileCacheRef cache)
         cache->compositor.Purge(cache->compositor.context);
 }
 
-void ZRTileCacheInvalidateSceneryRange(ZRTileCacheRef cache, uint32_t first, uint32_t last,
-                                       ZRGIntegerRectangle rect)
+void ZRTileCacheInvalidateSceneryRange(ZRTileCacheRef cache, uint32_t first, uint32_t last, ZRGIntegerRectangle rect)
 {
     if (!IsValid(cache))
         return;
@@ -1109,8 +1112,7 @@ void ZRTileCacheUpdateSprite(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectan
     const int32_t x0 = std::max<int32_t>(sprite->left, FloorDiv(int64_t(rect.x) + sprite->originX, ts));
     const int32_t x1 = std::min<int32_t>(sprite->right, CeilDiv(int64_t(rect.x) + rect.width + sprite->originX, ts));
     const int32_t y0 = std::max<int32_t>(sprite->top, FloorDiv(int64_t(rect.y) + sprite->originY, ts));
-    const int32_t y1 =
-        std::min<int32_t>(sprite->bottom, CeilDiv(int64_t(rect.y) + rect.height + sprite->originY, ts));
+    const int32_t y1 = std::min<int32_t>(sprite->bottom, CeilDiv(int64_t(rect.y) + rect.height + sprite->originY, ts));
     const int32_t width = sprite->right - sprite->left;
     for (int32_t r = y0; r < y1; ++r)
         for (int32_t c = x0; c < x1; ++c) {
@@ -1244,8 +1246,9 @@ void ZRTileCacheRenderSprite(ZRTileCacheRef cache, ZRTileCacheLayer* layer)
 
     ZRGIntegerRectangle visible{layer->x, layer->y, uint32_t(std::max(layer->width, 0)),
                                 uint32_t(std::max(layer->height, 0))};
-    visible = Intersect(visible, ZRGIntegerRectangle{layer->clipX, layer->clipY, uint32_t(std::max(layer->clipWidth, 0)),
-                                                     uint32_t(std::max(layer->clipHeight, 0))});
+    visible =
+        Intersect(visible, ZRGIntegerRectangle{layer->clipX, layer->clipY, uint32_t(std::max(layer->clipWidth, 0)),
+                                               uint32_t(std::max(layer->clipHeight, 0))});
     visible = Intersect(visible, cache->viewport);
     if (visible.width == 0 || visible.height == 0)
         return;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 
+#include "controls/control.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -38,8 +39,8 @@ int16_t ToCoordinate(double value)
     return int16_t(std::clamp(std::trunc(value), -32768.0, 32767.0));
 }
 
-// Moves the object's top-left to position, keeping its size; true when it moved. Controls will
-// redraw their old and new areas through their own placement once controls are built.
+// Moves the object's top-left to position, keeping its size; true when it moved. A control redraws
+// where it was and where it goes.
 bool Place(ZRObject* object, ZRPoint position)
 {
     ZRRectangle rect = object->GetRect();
@@ -47,7 +48,10 @@ bool Place(ZRObject* object, ZRPoint position)
         return false;
     rect.x = position.x;
     rect.y = position.y;
-    object->SetGeometry(rect);
+    if (object->GetType() >= kZRObjectTypeGroup)
+        static_cast<ZRControl*>(object)->LayerSetRect(rect);
+    else
+        object->SetGeometry(rect);
     return true;
 }
 

@@ -46,7 +46,11 @@ std::vector<Box> Card()
     std::vector<Box> boxes{Box{{0, 0, 120, 80}, 0, 0, 1, true, 0}};
     for (uint32_t i = 0; i < kBoxes; ++i)
         boxes.push_back(Box{{int32_t((i * 97) % (kWidth - 200)), int32_t((i * 61) % (kHeight - 150)), 200, 150},
-                            float(i % 3) / 2, float(i % 5) / 4, 0.5f, false, 0});
+                            float(i % 3) / 2,
+                            float(i % 5) / 4,
+                            0.5f,
+                            false,
+                            0});
     boxes.push_back(Box{{0, 0, kWidth, kHeight}, 1, 1, 1, false, 0});
     return boxes;
 }
@@ -92,9 +96,20 @@ void BM_MovingControlThroughTileCache(benchmark::State& state)
         const ZRGIntegerRectangle dirty = MoveControl(boxes[0], ++step);
         ZRTileCacheBeginFrame(cache);
         for (Box& box : boxes) {
-            ZRTileCacheLayer layer{box.id,         box.rect.x,      box.rect.y,           int32_t(box.rect.width),
-                                   int32_t(box.rect.height), &box == &boxes.back(), box.rect.x, box.rect.y,
-                                   int32_t(box.rect.width),  int32_t(box.rect.height), 255, 3, RenderBox, &box};
+            ZRTileCacheLayer layer{box.id,
+                                   box.rect.x,
+                                   box.rect.y,
+                                   int32_t(box.rect.width),
+                                   int32_t(box.rect.height),
+                                   &box == &boxes.back(),
+                                   box.rect.x,
+                                   box.rect.y,
+                                   int32_t(box.rect.width),
+                                   int32_t(box.rect.height),
+                                   255,
+                                   3,
+                                   RenderBox,
+                                   &box};
             box.sprite ? ZRTileCacheRenderSprite(cache, &layer) : ZRTileCacheRenderScenery(cache, &layer);
             box.id = layer.id;
         }
@@ -122,8 +137,8 @@ void BM_MovingControlDrawnDirectly(benchmark::State& state)
     for (auto _ : state) {
         const ZRGIntegerRectangle dirty = MoveControl(boxes[0], ++step);
         ZRGContextSave(gc);
-        ZRGContextClipToRect(gc, ZRGRectangle{{float(dirty.x), float(dirty.y)},
-                                              {float(dirty.width), float(dirty.height)}});
+        ZRGContextClipToRect(gc,
+                             ZRGRectangle{{float(dirty.x), float(dirty.y)}, {float(dirty.width), float(dirty.height)}});
         for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
             DrawBox(gc, *it, float(it->rect.x), float(it->rect.y));
         ZRGContextRestore(gc);

@@ -48,9 +48,7 @@ bool Render(void* context, ZRGContextRef gc, const ZRGIntegerRectangle*)
 
 class BufferSurface final : public ZRStackSurface {
 public:
-    BufferSurface(uint32_t width, uint32_t height) : width(width), height(height), pixels(width * height, 0x12345678)
-    {
-    }
+    BufferSurface(uint32_t width, uint32_t height) : width(width), height(height), pixels(width * height, 0x12345678) {}
     bool LockPixels(ZRGIntegerRectangle requested, ZRGRaster* raster, ZRGIntegerRectangle* locked) override
     {
         const int32_t x0 = std::max(requested.x, 0), y0 = std::max(requested.y, 0);
@@ -87,10 +85,8 @@ protected:
         ZRTileCacheSetCompositorType(m_cache, kZRTileCacheCompositorSoftware);
         ZRTileCacheSetViewport(m_cache, ZRGIntegerRectangle{0, 0, kWidth, kHeight});
         m_layers = {
-            Fill{{10, 10, 30, 20}, 1, 0, 0},
-            Fill{{40, 30, 25, 25}, 0, 0, 1, true},
-            Fill{{20, 20, 50, 40}, 0, 1, 0, false, 3},
-            Fill{{0, 0, kWidth, kHeight}, 1, 1, 1},
+            Fill{{10, 10, 30, 20}, 1, 0, 0},           Fill{{40, 30, 25, 25}, 0, 0, 1, true},
+            Fill{{20, 20, 50, 40}, 0, 1, 0, false, 3}, Fill{{0, 0, kWidth, kHeight}, 1, 1, 1},
             Fill{{0, 0, 8192, 8192}, 0, 0, 0},
         };
     }
@@ -102,9 +98,20 @@ protected:
         for (size_t i = 0; i < m_layers.size(); ++i) {
             Fill& fill = m_layers[i];
             const bool opaque = i >= 3;
-            ZRTileCacheLayer layer{fill.id,     fill.rect.x,           fill.rect.y,           int32_t(fill.rect.width),
-                                   int32_t(fill.rect.height), opaque,  fill.rect.x,           fill.rect.y,
-                                   int32_t(fill.rect.width),  int32_t(fill.rect.height), 255, 3, Render, &fill};
+            ZRTileCacheLayer layer{fill.id,
+                                   fill.rect.x,
+                                   fill.rect.y,
+                                   int32_t(fill.rect.width),
+                                   int32_t(fill.rect.height),
+                                   opaque,
+                                   fill.rect.x,
+                                   fill.rect.y,
+                                   int32_t(fill.rect.width),
+                                   int32_t(fill.rect.height),
+                                   255,
+                                   3,
+                                   Render,
+                                   &fill};
             if (fill.sprite)
                 ZRTileCacheRenderSprite(m_cache, &layer);
             else
@@ -282,7 +289,9 @@ TEST(TileCacheComposite, AFalseAnswerStopsTheWalkWithoutEndFrame)
     Recorder recorder;
     ZRTileCacheCompositor table{};
     table.context = &recorder;
-    table.BeginFrame = [](void* c, ZRStackSurface*, ZRGRegionRef) { return ++static_cast<Recorder*>(c)->beginFrames, true; };
+    table.BeginFrame = [](void* c, ZRStackSurface*, ZRGRegionRef) {
+        return ++static_cast<Recorder*>(c)->beginFrames, true;
+    };
     table.EndFrame = [](void* c, ZRStackSurface*) { return ++static_cast<Recorder*>(c)->endFrames, true; };
     table.CompositeColor = [](void* c, int32_t, int32_t, uint32_t) {
         auto* r = static_cast<Recorder*>(c);
@@ -316,7 +325,9 @@ TEST(TileCacheComposite, AnEmptyFrameStillBeginsAndEndsTheComposite)
     Recorder recorder;
     ZRTileCacheCompositor table{};
     table.context = &recorder;
-    table.BeginFrame = [](void* c, ZRStackSurface*, ZRGRegionRef) { return ++static_cast<Recorder*>(c)->beginFrames, true; };
+    table.BeginFrame = [](void* c, ZRStackSurface*, ZRGRegionRef) {
+        return ++static_cast<Recorder*>(c)->beginFrames, true;
+    };
     table.EndFrame = [](void* c, ZRStackSurface*) { return ++static_cast<Recorder*>(c)->endFrames, true; };
     ZRTileCacheSetCompositor(cache, table);
     ZRTileCacheSetViewport(cache, ZRGIntegerRectangle{0, 0, 64, 64});

@@ -96,8 +96,7 @@ void ZRTileCacheRemoveScenery(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRecta
 void ZRTileCacheUpdateScenery(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectangle rect);
 void ZRTileCacheMoveScenery(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectangle from, ZRGIntegerRectangle to);
 // Discards, within the rectangle's tiles, every scenery cell whose span holds both first and last.
-void ZRTileCacheInvalidateSceneryRange(ZRTileCacheRef cache, uint32_t first, uint32_t last,
-                                       ZRGIntegerRectangle rect);
+void ZRTileCacheInvalidateSceneryRange(ZRTileCacheRef cache, uint32_t first, uint32_t last, ZRGIntegerRectangle rect);
 void ZRTileCacheUpdateSprite(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectangle rect);
 void ZRTileCacheRemoveSprite(ZRTileCacheRef cache, uint32_t id);
 void ZRTileCacheScrollSprite(ZRTileCacheRef cache, uint32_t id, int32_t dx, int32_t dy);
