@@ -352,7 +352,7 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRButtonPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRButtonPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)), kRows};
 
 const ZRPropertyTable* ZRButton::GetPropertyTable() const
 {

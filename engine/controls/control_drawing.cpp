@@ -280,15 +280,6 @@ void ZRControl::LayerSetRect(const ZRRectangle& rect)
     stack->InvalidateWindowRect(windowRect(GetEffectiveRect()));
 }
 
-void ZRControl::SetLayerMode(uint8_t mode)
-{
-    if (mode == m_layerMode)
-        return;
-    m_layerMode = mode;
-    m_layerAttrsChanged = true;
-    RedrawIfOpen();
-}
-
 bool ZRControl::WantsOwnLayer() const
 {
     constexpr uint8_t kDynamic = 1, kScrolling = 2;

@@ -665,4 +665,5 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRFieldRunPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRFieldRunPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)),
+                                                            kRows};

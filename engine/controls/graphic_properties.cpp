@@ -480,7 +480,7 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRGraphicPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRGraphicPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)), kRows};
 
 const ZRPropertyTable* ZRGraphic::GetPropertyTable() const
 {

@@ -350,7 +350,7 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRImagePropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRImagePropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)), kRows};
 
 const ZRPropertyTable* ZRImage::GetPropertyTable() const
 {

@@ -304,7 +304,7 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRPlayerPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRPlayerPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)), kRows};
 
 const ZRPropertyTable* ZRPlayer::GetPropertyTable() const
 {

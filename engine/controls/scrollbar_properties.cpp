@@ -130,7 +130,7 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRScrollbarPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)),
+constinit const ZRPropertyTable kZRScrollbarPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)),
                                                              kRows};
 
 const ZRPropertyTable* ZRScrollbar::GetPropertyTable() const

@@ -228,7 +228,6 @@ constinit const ZRPropertyInfo kRows[] = {
     Hidden(kZRPropertyVisible),
     Hidden(kZRPropertyInvisible),
     Hidden(kZRPropertyEnabled),
-    Hidden(kZRPropertyLayerMode),
     Hidden(kZRPropertyDisabled),
     Hidden(kZRPropertyTraversalOn),
     Hidden(kZRPropertyShadow),

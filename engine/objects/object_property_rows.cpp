@@ -331,16 +331,6 @@ void GetBlendLevel(Context, Target target, uint32_t& out)
     out = 100u - Of(target)->GetOpacity();
 }
 
-// Cards and stacks hide these rows: only controls have a layer of their own.
-void GetLayerMode(Context, Target target, uint32_t& out)
-{
-    out = static_cast<ZRControl*>(Of(target))->GetLayerMode();
-}
-void SetLayerMode(Context, Target target, uint32_t mode)
-{
-    static_cast<ZRControl*>(Of(target))->SetLayerMode(uint8_t(mode));
-}
-
 // --- Text attributes.
 
 void GetTextHeight(Context, Target target, uint32_t*& out)
@@ -725,7 +715,6 @@ constinit const ZRPropertyInfo kRows[] = {
     Plain(kZRPropertyCantSelect, kZRPropertyTypeBool, GetCantSelect, kSet<&ZRObject::SetCantSelectProperty>),
     Effective(kZRPropertyCantSelect, kZRPropertyTypeBool, GetEffectiveCantSelect),
     Row(kZRPropertyBlendLevel, kZRPropertyTypeUInt16, GetBlendLevel, kSet<&ZRObject::SetBlendLevelProperty>),
-    Row(kZRPropertyLayerMode, kZRPropertyTypeEnum, GetLayerMode, SetLayerMode, &kZRVocabularyLayerMode),
     Plain(kZRPropertyLocation, kZRPropertyTypePoint, GetPoint<false, kMiddle, kMiddle>,
           SetPoint<false, kMiddle, kMiddle>),
     Effective(kZRPropertyLocation, kZRPropertyTypePoint, GetPoint<true, kMiddle, kMiddle>,

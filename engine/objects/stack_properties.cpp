@@ -1180,7 +1180,6 @@ constinit const ZRPropertyInfo kRows[] = {
     Hidden(kZRPropertyShowBorder),
     Hidden(kZRPropertyBorderWidth),
     Hidden(kZRPropertyEnabled),
-    Hidden(kZRPropertyLayerMode),
     Hidden(kZRPropertyDisabled),
     Hidden(kZRPropertyThreeD),
     Hidden(kZRPropertyLockLocation),

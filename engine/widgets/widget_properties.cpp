@@ -96,7 +96,7 @@ ZRScriptErrorCode ConversionError(ZRTypeInfoRef type)
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRWidgetPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
+constinit const ZRPropertyTable kZRWidgetPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)), kRows};
 
 const ZRPropertyTable* ZRWidget::GetPropertyTable() const
 {

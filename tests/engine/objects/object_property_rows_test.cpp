@@ -152,7 +152,7 @@ ZRColor ColorOf(ZRObject* object, uint32_t slot)
 TEST_F(ObjectPropertyRows, ObjectTableKeepsItsInvariants)
 {
     EXPECT_TRUE(ZRPropertyTableIsWellFormed(&kZRObjectPropertyTable));
-    EXPECT_EQ(kZRObjectPropertyTable.count, 158u);
+    EXPECT_EQ(kZRObjectPropertyTable.count, 157u);
 }
 
 TEST_F(ObjectPropertyRows, PixelsColorsAndPatternsReadOwnOrInherited)

@@ -8,6 +8,7 @@
 #include "fields/card_data.h"
 #include "foundation/types.h"
 #include "objects/object.h"
+#include "render/bitmap_effects.h"
 #include "objects/object_handle.h"
 
 class ZRContext;
@@ -67,7 +68,10 @@ constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
 class ZRControl : public ZRObject {
 public:
     ZRControl() = default;
-    ZRControl(const ZRControl& source) : ZRObject(source), m_margins(source.m_margins), m_layerMode(source.m_layerMode) {}
+    // A copy has its own copy of the source's effects (none when memory runs out) and the
+    // source's layer mode and clip; the layer attributes start stale.
+    ZRControl(const ZRControl& source);
+    ~ZRControl() override;
 
     // A copy of the control with its kind and its id, owned by nobody yet; null when memory runs
     // out. Each kind copies itself.
@@ -167,6 +171,25 @@ public:
     const ZRControlMargins& GetMargins() const { return m_margins; }
     void SetMargins(const ZRControlMargins& margins) { m_margins = margins; }
 
+    // --- Control properties (controls/control_properties.cpp)
+    // The margin properties: the margins are stored and the control redrawn; a kind whose layout
+    // follows its margins re-lays it out.
+    virtual void SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins);
+    // The requested layer mode (0 static, 1 dynamic, 2 scrolling, 3 container) and, while the
+    // layer attributes are stale, the mode the control would be given now; else the one given.
+    uint8_t GetLayerMode() const { return m_layerMode; }
+    void SetLayerMode(uint8_t mode);
+    uint8_t ComputeEffectiveLayerMode() const;
+    uint8_t GetEffectiveLayerMode() const { return m_effectiveLayerMode; }
+    void SetEffectiveLayerMode(uint8_t mode) { m_effectiveLayerMode = mode; }
+    // The control's bitmap effects (owned), null when it has none.
+    const ZRBitmapEffects* GetBitmapEffects() const { return m_effects; }
+    ZRBitmapEffects*& BitmapEffectsSlot() { return m_effects; }
+    void SetBitmapEffects(ZRBitmapEffects* effects);
+    // The rectangle with what the effects paint outside it.
+    ZRRectangle GetEffectiveRect() const override;
+    const ZRPropertyTable* GetPropertyTable() const override;
+
     // --- Drawing (controls/control_drawing.cpp)
     // Draws the control into the context for the dirty rectangle (card coordinates), which the
     // caller has clipped to; isolated asks for no layer of its own and no opacity or ink, sprite
@@ -192,9 +215,6 @@ public:
     // Gives the control a new rectangle and redraws what changed: a control with a tile-cache
     // sprite of its own that only moved keeps its tiles, and only the window is dirty.
     void LayerSetRect(const ZRRectangle& rect);
-    // The "layerMode" the script asked for: 0 static, 1 dynamic, 2 scrolling, 3 container.
-    uint8_t GetLayerMode() const { return m_layerMode; }
-    void SetLayerMode(uint8_t mode);
     // Whether the control is drawn into a tile-cache sprite of its own rather than into the
     // shared scenery: when it asks for a dynamic or scrolling layer, or its ink is one that only
     // a layer of its own can apply.
@@ -261,13 +281,19 @@ private:
 
     ZRPoint m_mouse{0, 0};
     ZRControlMargins m_margins;
+    ZRBitmapEffects* m_effects = nullptr;
+    uint8_t m_layerMode = 0;
+    uint8_t m_effectiveLayerMode = 0;
     ZRRectangle m_layerClipRect{0, 0, 0, 0};
     bool m_hasLayerClipRect = false;
     bool m_layerAttrsChanged = true;
-    uint8_t m_layerMode = 0;
     bool m_ownLayer = false;
     uint32_t m_layerId = 0;
 };
+
+// The control's rows (margins, tooltip, layer mode and clip, bitmap effects), chained to the
+// object's; every control kind's table chains to it.
+extern const ZRPropertyTable kZRControlPropertyTable;
 
 // A new, empty control of the kind a stack-file record tag names (button, field or group), owned
 // by the caller; null for a tag no control class reads yet, or when memory runs out (nothing is

@@ -233,6 +233,8 @@ public:
     void SetScrollbarWidth(uint16_t width);
     void ReadScrollbars() override;
     void LayoutScrollbars() override;
+    // The margins, then an open field lays its text out again.
+    void SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins) override;
     void ResetScrollbars(bool thumbOnly) override;
     uint32_t Open() override;
     void Close() override;
