@@ -7,6 +7,9 @@
 #include <tuple>
 
 #include "controls/scrollbar.h"
+#include "foundation/error.h"
+#include "objects/property_table.h"
+#include "objects/rectangle.h"
 #include "exec/exec_context.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
@@ -166,38 +169,105 @@ void ZRGroup::InsertChild(ZRObject* control, ZRObject* before)
     ComputeBounds();
 }
 
-bool ZRGroup::ComputeBounds()
+namespace {
+
+int16_t Clamp16(int64_t value)
+{
+    return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+uint16_t Size16(int64_t value)
+{
+    return uint16_t(std::clamp<int64_t>(value, 0, UINT16_MAX));
+}
+
+}  // namespace
+
+bool ZRGroup::ComputeBounds(bool recentre)
 {
     if (m_controls == nullptr)
         return false;
-    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    ZRRingForEach(m_controls, [&](ZRControl* control) {
-        const ZRRectangle& rect = control->GetRect();
-        left = std::min<int32_t>(left, rect.x);
-        top = std::min<int32_t>(top, rect.y);
-        right = std::max<int32_t>(right, rect.x + rect.width);
-        bottom = std::max<int32_t>(bottom, rect.y + rect.height);
-        return true;
-    });
-    ZRRectangle bounds{int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
-    if (!GetFlag(kZRGroupFlagBoundsLocked))
+    const ZRRectangle oldBounds = m_boundsRect;
+    const ZRRectangle old = GetRect();
+    const ZRControlMargins& margins = GetMargins();
+    const int32_t border = GetFlag(kZRObjectFlagShowBorder) ? GetBorderWidth() : 0;
+    if (!GetFlag(kZRGroupFlagBoundsLocked)) {
+        ZRRectangle bounds{Clamp16(int64_t(old.x) + margins.left), Clamp16(int64_t(old.y) + margins.top), 0, 0};
+        ZRRingForEach(m_controls, [&](ZRControl* control) {
+            if (control->GetFlag(kZRObjectFlagVisible))
+                bounds = bounds.width == 0 ? control->GetRect() : ZRRectangleUnion(bounds, control->GetRect());
+            return true;
+        });
+        bounds = ZRRectangle{Clamp16(int64_t(bounds.x) - margins.left - border),
+                             Clamp16(int64_t(bounds.y) - margins.top - border),
+                             Size16(int64_t(bounds.width) + margins.left + margins.right + 2 * border),
+                             Size16(int64_t(bounds.height) + margins.top + margins.bottom + 2 * border)};
         m_boundsRect = bounds;
-    // A scrolling group keeps its rectangle; only what its scrollbars show changes.
+    }
     if (Scrolls()) {
+        ClampContentOrigin();
+        if (recentre && GetFlag(kZRGroupFlagBoundsLocked)) {
+            // The content scrolls towards a member dragged out of sight, by half the overshoot.
+            const ZRRectangle v = GetContentRect();
+            const ZRPoint mouse = GetMousePosition();
+            if (mouse.x < v.x)
+                HScroll((int32_t(mouse.x) - v.x) >> 1);
+            else if (mouse.x > v.x + v.width)
+                HScroll((int32_t(mouse.x) - v.x - v.width) >> 1);
+            if (mouse.y < v.y)
+                VScroll((int32_t(mouse.y) - v.y) >> 1);
+            else if (mouse.y > v.y + v.height)
+                VScroll((int32_t(mouse.y) - v.y - v.height) >> 1);
+        }
         ResetScrollbars(false);
-        return false;
-    }
-    if (m_hScrollbar != nullptr)
-        bounds.height = uint16_t(std::min<int32_t>(UINT16_MAX, bounds.height + m_scrollbarWidth));
-    if (m_vScrollbar != nullptr)
-        bounds.width = uint16_t(std::min<int32_t>(UINT16_MAX, bounds.width + m_scrollbarWidth));
-    m_hScroll = m_vScroll = 0;
-    if (bounds == GetRect()) {
+    } else {
+        ZRRectangle rect = m_boundsRect;
+        if (GetFlag(kZRGroupFlagShowName)) {
+            // The label strip lies above the content; the border runs through its middle.
+            ZRRectangle32 box{};
+            if (MeasureText(kZREmptyString, false, &box)) {
+                rect.y = Clamp16(int64_t(rect.y) - box.height + GetBorderWidth());
+                rect.height = Size16(int64_t(rect.height) + box.height - GetBorderWidth());
+            } else {
+                ZRErrorReset();
+            }
+        }
+        if (GetFlag(kZRGroupFlagHScrollbarShown))
+            rect.height = Size16(int64_t(rect.height) + m_scrollbarWidth);
+        if (GetFlag(kZRGroupFlagVScrollbarShown))
+            rect.width = Size16(int64_t(rect.width) + m_scrollbarWidth);
+        m_hScroll = m_vScroll = 0;
+        if (!(rect == old))
+            ZRControl::SetRect(rect);
         LayoutScrollbars();
+    }
+    if (GetRect() == old) {
+        if ((m_hScrollbar != nullptr || m_vScrollbar != nullptr) && !(m_boundsRect == oldBounds))
+            LayerRedrawAll();
         return false;
     }
-    SetRect(bounds);
+    // The enclosing group refits around the new rectangle and redraws what changed.
+    ZRObject* parent = GetParent();
+    if (parent != nullptr && parent->GetType() == kZRObjectTypeGroup) {
+        auto* outer = static_cast<ZRGroup*>(parent);
+        if (!outer->m_lockUpdates && outer->ComputeBounds(recentre)) {
+            outer->MarkChanged(1);
+            return true;
+        }
+    }
+    LayerRedrawRect(old);
+    LayerRedrawAll();
     return true;
+}
+
+void ZRGroup::ClampContentOrigin()
+{
+    if (!GetFlag(kZRGroupFlagHScrollbarShown | kZRGroupFlagVScrollbarShown) || GetFlag(kZRGroupFlagBoundsLocked))
+        return;
+    const ZRRectangle& rect = GetRect();
+    const int32_t dx = std::max(0, int32_t(m_boundsRect.x) - rect.x);
+    const int32_t dy = std::max(0, int32_t(m_boundsRect.y) - rect.y);
+    MoveContent(-dx, -dy);
 }
 
 ZRExecStatus ZRGroup::SendCloseControl()

@@ -378,9 +378,5 @@ constinit const ZRPropertyInfo kRows[] = {
 
 }  // namespace
 
-constinit const ZRPropertyTable kZRGroupPropertyTable = {&kZRObjectPropertyTable, uint32_t(std::size(kRows)), kRows};
-
-const ZRPropertyTable* ZRGroup::GetPropertyTable() const
-{
-    return &kZRGroupPropertyTable;
-}
+constinit const ZRPropertyTable kZRGroupScrollingPropertyTable = {&kZRControlPropertyTable, uint32_t(std::size(kRows)),
+                                                                  kRows};

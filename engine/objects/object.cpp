@@ -21,6 +21,7 @@
 #include "exec/handler_list.h"
 #include "exec/parent_script.h"
 #include "objects/default_stack.h"
+#include "controls/group.h"
 #include "objects/card.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
@@ -39,7 +40,9 @@ namespace {
 constexpr uint32_t kSlotCount = 8;
 // Flag bits whose change alters how a member decorates its group: shadow, threeD, text alignment
 // and visibility.
-constexpr uint32_t kDecorationFlags = 0xF80;
+// A control is being moved or resized with the pointer tool.
+constexpr uint32_t kStateMoving = 0x80;
+constexpr uint32_t kStateResizing = 0xF00;
 constexpr uint32_t kMinimumFileVersion = 2400;
 
 template <typename T>
@@ -595,13 +598,19 @@ ZRObject* ZRObject::GetCard(uint32_t id)
     return card;
 }
 
-void ZRObject::ResizeParentGroup()
+bool ZRObject::ResizeParentGroup()
 {
     ZRObject* parent = GetParent();
-    if (parent == nullptr || parent->GetType() != kZRObjectTypeGroup || ZRobjectservices.computeGroupBounds == nullptr)
-        return;
-    if (ZRobjectservices.computeGroupBounds(parent, (m_flags & kDecorationFlags) != 0))
-        parent->MarkChanged(1);
+    auto* group =
+        parent != nullptr && parent->GetType() == kZRObjectTypeGroup ? dynamic_cast<ZRGroup*>(parent) : nullptr;
+    if (group == nullptr || group->GetLockUpdates())
+        return false;
+    // A member being dragged or resized makes a scrolling group follow the mouse.
+    const bool recentre = (m_state & (kStateMoving | kStateResizing)) != 0;
+    if (!group->ComputeBounds(recentre))
+        return false;
+    group->MarkChanged(1);
+    return true;
 }
 
 void ZRObject::MarkPropertyChanged(uint32_t property)
@@ -843,8 +852,8 @@ bool ZRObject::SetNativeLayer(void* view)
     ZRObject* parent = m_parent.Get();
     bool inGroup = parent != nullptr && parent->GetType() == kZRObjectTypeGroup;
     ZRRectangle clip = kZRRectangleUnbounded;
-    if (inGroup && ZRobjectservices.getGroupContentRect != nullptr)
-        clip = ZRobjectservices.getGroupContentRect(parent);
+    if (auto* group = inGroup ? dynamic_cast<ZRGroup*>(parent) : nullptr)
+        clip = group->GetContentRect();
     layer->SetGeometry(ToLayerRect(m_rect));
     layer->SetViewport(clip);
     layer->SetTool(GetEffectiveTool());

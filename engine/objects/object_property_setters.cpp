@@ -372,6 +372,8 @@ void ZRObject::SetVisibleProperty(ZRExecContext&, uint32_t, bool on)
     LayerVisibilityChanged();
     if (GetOpenCount() != 0 && IsControl(this))
         Redraw();
+    if (IsControl(this))
+        ResizeParentGroup();
 }
 
 void ZRObject::SetInvisibleProperty(ZRExecContext& context, uint32_t partId, bool on)

@@ -25,6 +25,8 @@ protected:
         ASSERT_TRUE(ZREngineCreateNames());
         m_group = std::make_unique<ZRGroup>();
         m_group->SetFlag(false, kZRObjectFlagShowBorder | kZRGroupFlagShowName);
+        // Without margins the content is exactly where the members are.
+        m_group->SetMargins(ZRControlMargins{0, 0, 0, 0});
         m_group->SetRect(ZRRectangle{0, 0, 200, 100});
         m_group->SetFlag(true, kZRObjectFlagLockLocation);
         m_left = Member(ZRRectangle{0, 0, 50, 50});
@@ -101,17 +103,17 @@ TEST_F(GroupScrolling, ScrollbarsRunAlongTheEdgesAndFollowTheOffsets)
     EXPECT_EQ(m_group->GetVScroll(), 90);
     EXPECT_EQ(m_left->GetRect().y, -90);
 
-    // A group that follows its members grows by the strips.
+    // A group that follows its members (with its margins of 4) grows by the strips.
     ZRGroup plain;
     plain.SetFlag(false, kZRObjectFlagShowBorder);
     auto* member = new ZRField();
     member->SetRect(ZRRectangle{10, 10, 100, 40});
     plain.AddControl(member);
-    EXPECT_EQ(plain.GetRect(), (ZRRectangle{10, 10, 100, 40}));
+    EXPECT_EQ(plain.GetRect(), (ZRRectangle{6, 6, 108, 48}));
     plain.SetScrollbarProperty(false, true);
-    EXPECT_EQ(plain.GetRect(), (ZRRectangle{10, 10, 120, 40}));
+    EXPECT_EQ(plain.GetRect(), (ZRRectangle{6, 6, 128, 48}));
     plain.SetScrollbarProperty(false, false);
-    EXPECT_EQ(plain.GetRect(), (ZRRectangle{10, 10, 100, 40}));
+    EXPECT_EQ(plain.GetRect(), (ZRRectangle{6, 6, 108, 48}));
     EXPECT_EQ(plain.GetVScrollbar(), nullptr);
 }
 

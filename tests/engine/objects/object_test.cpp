@@ -15,6 +15,7 @@
 #include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "object_fixture.h"
+#include "controls/group.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
@@ -738,33 +739,38 @@ TEST_F(ObjectRecordTest, ChangesOfWatchedObjects)
 
 TEST_F(ObjectRecordTest, ResizeParentGroup)
 {
-    static bool s_changes;
-    static bool s_decorated;
-    ZRobjectservices.computeGroupBounds = [](ZRObject*, bool decorated) {
-        s_decorated = decorated;
-        return s_changes;
-    };
     TestObject card(kZRObjectTypeCard);
-    TestObject* group = card.Adopt(new TestObject(kZRObjectTypeGroup));
-    TestObject* member = group->Adopt(new TestObject(kZRObjectTypeButton));
+    auto* group = new ZRGroup();
+    group->SetParent(&card);
+    auto* member = new ZRGroup();
+    auto* inner = new ZRGroup();
+    group->SetFlag(false, kZRObjectFlagShowBorder);
+    member->SetFlag(false, kZRObjectFlagShowBorder);
+    inner->SetRect(ZRRectangle{10, 10, 20, 20});
+    member->AddControl(inner);
+    group->AddControl(member);
     group->SetChangeFlags(kZRObjectChangeWatched);
     ZRobjectchangepending = false;
 
-    s_changes = false;
-    member->ResizeParentGroup();
-    EXPECT_TRUE(s_decorated);  // visible, threeD and shadow bits are decoration flags
+    // Margins of 4 around the member; a refit that changes nothing records nothing.
+    EXPECT_EQ(group->GetRect(), (ZRRectangle{2, 2, 36, 36}));
+    EXPECT_FALSE(member->ResizeParentGroup());
     EXPECT_EQ(group->GetChangeFlags(), kZRObjectChangeWatched);
-    member->SetFlag(false, kZRObjectFlagVisible | kZRObjectFlagThreeD);
-    s_changes = true;
-    member->ResizeParentGroup();
-    EXPECT_FALSE(s_decorated);
+    member->SetGeometry(ZRRectangle{40, 10, 20, 20});
+    EXPECT_TRUE(member->ResizeParentGroup());
+    EXPECT_EQ(group->GetRect(), (ZRRectangle{36, 6, 28, 28}));
     EXPECT_EQ(group->GetChangeFlags(), kZRObjectChangeWatched | 0x2);
     EXPECT_TRUE(ZRobjectchangepending);
     ZRobjectchangepending = false;
-    // Only a group owner recomputes.
-    group->ResizeParentGroup();
-    EXPECT_EQ(card.GetChangeFlags(), 0);
+    // A group that locks its updates stays as it is, and only a group owner recomputes.
+    group->SetLockUpdates(true);
+    member->SetGeometry(ZRRectangle{80, 10, 20, 20});
+    EXPECT_FALSE(member->ResizeParentGroup());
+    EXPECT_EQ(group->GetRect(), (ZRRectangle{36, 6, 28, 28}));
+    EXPECT_FALSE(group->ResizeParentGroup());
     EXPECT_FALSE(ZRobjectchangepending);
+    group->SetParent(nullptr);
+    delete group;
 }
 
 TEST_F(ObjectRecordTest, GetCardAsksTheStack)
@@ -875,15 +881,17 @@ TEST_F(NativeLayerTest, LayerInGroupTakesGroupClipAndVisibility)
     ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* {
         return new LoggingLayer(s_layerLog);
     };
-    ZRobjectservices.getGroupContentRect = [](ZRObject*) { return ZRRectangleSet(0, 0, 50, 60); };
     const uint32_t tool = ZRtool;
     ZRtool = 2;
-    TestObject group(kZRObjectTypeGroup);
-    group.SetFlag(false, kZRObjectFlagVisible);
-    TestObject* player = group.Adopt(new TestObject(kZRObjectTypePlayer));
+    ZRGroup group;
+    group.SetFlag(false, kZRObjectFlagVisible | kZRObjectFlagShowBorder);
+    group.SetGeometry(ZRRectangle{0, 0, 50, 60});
+    TestObject player(kZRObjectTypePlayer);
+    player.SetParent(&group);
     int view = 0;
-    ASSERT_TRUE(player->SetNativeLayer(&view));
+    ASSERT_TRUE(player.SetNativeLayer(&view));
     EXPECT_EQ(log, "geometry 0,0,0,0;viewport 0,0,50,60;tool 2;hidden;");
+    player.SetParent(nullptr);
     ZRtool = tool;
 }
 

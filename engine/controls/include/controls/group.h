@@ -83,9 +83,24 @@ public:
     void RemoveChild(ZRObject* control) override;
     // Puts the control in as a member just below before (on top when before is null).
     void InsertChild(ZRObject* control, ZRObject* before) override;
-    // Fits the rectangle around the members; true when it changed. A group without members keeps
-    // its rectangle.
-    bool ComputeBounds();
+    // Recomputes the content rectangle from the visible members, the margins and the border and,
+    // for a group that does not scroll, fits the rectangle around it with the label strip and the
+    // scrollbars; an enclosing group follows. recentre scrolls a group with locked bounds towards
+    // the mouse. True when the rectangle changed and the caller should redraw the whole group. A
+    // group without members keeps its rectangle.
+    bool ComputeBounds(bool recentre = false);
+    // A group with a scrollbar and computed bounds moves its content back so that it does not start
+    // right of or below the group's top-left corner.
+    void ClampContentOrigin();
+    // The margins, then the content rectangle follows.
+    void SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins) override;
+    // While set, members that move do not make the group refit; clearing it refits at once.
+    bool GetLockUpdates() const { return m_lockUpdates; }
+    void SetLockUpdates(bool on);
+    bool GetClipsToRect() const { return m_clipsToRect; }
+    void SetClipsToRect(bool on);
+    ZRStringRef GetLabel() const { return m_label.Get(); }
+    void SetLabel(ZRStringRef label);
     // Whether the group is a background (shared between cards) rather than a card group.
     bool IsBackground() const { return !GetFlag(kZRGroupFlagCardGroup); }
 
@@ -151,6 +166,7 @@ private:
     ZRAutoRef<ZRStringRef> m_label;
     ZRRectangle m_boundsRect{};
     bool m_clipsToRect = false;
+    bool m_lockUpdates = false;
     // The group's own scrollbars (owned; null when absent), their thickness, and how far the
     // content is scrolled.
     ZRScrollbar* m_hScrollbar = nullptr;
@@ -161,7 +177,8 @@ private:
 };
 
 // The group's rows of scrolling (hScroll, vScroll, their scrollbars, boundingRect ...), chained
-// to the object's.
+// to the control's; the group's own rows chain to them.
+extern const ZRPropertyTable kZRGroupScrollingPropertyTable;
 extern const ZRPropertyTable kZRGroupPropertyTable;
 
 // The groups that ungrouping took apart, newest first, kept to be reused by the next grouping.

@@ -756,9 +756,10 @@ public:
     // The card with that id in the object's stack, or the stack's current card for id 0; null
     // when there is none.
     ZRObject* GetCard(uint32_t id);
-    // After the object changed size or place: an owning group recomputes its rectangle, and a
-    // watched group that changed records the change.
-    void ResizeParentGroup();
+    // After the object changed size, place or visibility: an owning group that does not lock its
+    // updates recomputes its rectangle, and a watched group that changed records the change.
+    // True when the group's rectangle changed (and the group redrew itself).
+    bool ResizeParentGroup();
     // On a watched object, records a change of the property (any but kZRPropertyCustomPropertySet), or of
     // the given kinds (6 bits, change bits 1 to 6), and raises ZRobjectchangepending.
     void MarkPropertyChanged(uint32_t property);

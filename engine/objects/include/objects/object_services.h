@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-#include "objects/rectangle.h"
 
 class ZRObject;
 class ZRNativeLayer;
@@ -31,12 +30,6 @@ struct ZRObjectServices {
     // A native layer for the object showing the platform view, or null when none can be made.
     // Absent: none can be made.
     ZRNativeLayer* (*createNativeLayer)(ZRObject* object, void* view);
-    // The visible content rectangle of a group, which clips its members' native layers. Absent:
-    // no clip (the unbounded rectangle).
-    ZRRectangle (*getGroupContentRect)(ZRObject* group);
-    // Makes a group recompute its rectangle from its controls (told whether the member that
-    // changed has decoration flags); true when the rectangle changed. Absent: it never changes.
-    bool (*computeGroupBounds)(ZRObject* group, bool memberDecorated);
 };
 
 // The engine's one table; parts write their entries at start-up.
