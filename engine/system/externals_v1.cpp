@@ -546,37 +546,54 @@ ZRExternalError PropertyFailure(const ZRExecContext& context)
     return kZRExternalErrorNone;
 }
 
-ZRExternalError ObjectGet(ZRExternalObjectRef object, uint32_t, const char* name, const char* key,
-                          ZRExternalVariableRef result)
+// What ObjectGet and ObjectSet resolve first: the living object, the property's code, and for a
+// custom property its name; the key names an array element or, for a custom property, its set.
+struct PropertyAccess {
+    ZRObject* target = nullptr;
+    ZRPropertyCode code{};
+    ZRAutoRef<ZRStringRef> nameText;
+    ZRAutoRef<ZRNameRef> keyName, propertyName;
+};
+
+ZRExternalError BeginPropertyAccess(ZRExternalObjectRef object, const char* name, const char* key,
+                                    ZRExternalVariableRef variable, PropertyAccess& access)
 {
     if (object == nullptr)
         return kZRExternalErrorNoObject;
     if (name == nullptr)
         return kZRExternalErrorNoPropertyName;
-    if (result == nullptr)
+    if (variable == nullptr)
         return kZRExternalErrorNoResultVariable;
-    ZRObject* target = object->handle.Get();
-    if (target == nullptr)
+    access.target = object->handle.Get();
+    if (access.target == nullptr)
         return kZRExternalErrorObjectGone;
-    ZRAutoRef<ZRStringRef> nameText;
-    ZRAutoRef<ZRNameRef> keyName, propertyName;
-    if (!MakeNames(name, key, nameText.Out(), keyName.Out()))
+    if (!MakeNames(name, key, access.nameText.Out(), access.keyName.Out()))
         return kZRExternalErrorFailed;
-    ZRPropertyCode code = PropertyCodeOf(nameText.Get());
+    access.code = PropertyCodeOf(access.nameText.Get());
+    if (access.code == kZRPropertyCustomProperty && !ZRNameCreate(access.nameText.Get(), access.propertyName.Out())) {
+        ZRErrorReset();
+        return kZRExternalErrorFailed;
+    }
+    return kZRExternalErrorNone;
+}
+
+ZRExternalError ObjectGet(ZRExternalObjectRef object, uint32_t, const char* name, const char* key,
+                          ZRExternalVariableRef result)
+{
+    PropertyAccess access;
+    if (ZRExternalError error = BeginPropertyAccess(object, name, key, result, access); error != kZRExternalErrorNone)
+        return error;
+    ZRObject* target = access.target;
     ZRExecContext context(target, nullptr, nullptr);
     ZRExecValue value;
     bool got;
-    if (code == kZRPropertyCustomProperty) {
-        if (!ZRNameCreate(nameText.Get(), propertyName.Out())) {
-            ZRErrorReset();
-            return kZRExternalErrorFailed;
-        }
-        got = keyName
-                  ? target->GetCustomProperty(context, propertyName.Get(), keyName.Get(), value)
-                  : target->GetCustomProperty(context, target->GetCurrentPropertySetName(), propertyName.Get(), value);
-    } else {
-        got = target->GetProperty(context, 0, code, keyName.Get(), false, value);
-    }
+    if (access.code == kZRPropertyCustomProperty)
+        got = access.keyName
+                  ? target->GetCustomProperty(context, access.propertyName.Get(), access.keyName.Get(), value)
+                  : target->GetCustomProperty(context, target->GetCurrentPropertySetName(), access.propertyName.Get(),
+                                              value);
+    else
+        got = target->GetProperty(context, 0, access.code, access.keyName.Get(), false, value);
     if (!got) {
         ZRExecValueRelease(value);
         return PropertyFailure(context);
@@ -598,36 +615,21 @@ ZRExternalError ObjectGet(ZRExternalObjectRef object, uint32_t, const char* name
 ZRExternalError ObjectSet(ZRExternalObjectRef object, uint32_t, const char* name, const char* key,
                           ZRExternalVariableRef source)
 {
-    if (object == nullptr)
-        return kZRExternalErrorNoObject;
-    if (name == nullptr)
-        return kZRExternalErrorNoPropertyName;
-    if (source == nullptr)
-        return kZRExternalErrorNoResultVariable;
-    ZRObject* target = object->handle.Get();
-    if (target == nullptr)
-        return kZRExternalErrorObjectGone;
-    ZRAutoRef<ZRStringRef> nameText;
-    ZRAutoRef<ZRNameRef> keyName, propertyName;
-    if (!MakeNames(name, key, nameText.Out(), keyName.Out()))
-        return kZRExternalErrorFailed;
-    ZRPropertyCode code = PropertyCodeOf(nameText.Get());
+    PropertyAccess access;
+    if (ZRExternalError error = BeginPropertyAccess(object, name, key, source, access); error != kZRExternalErrorNone)
+        return error;
+    ZRObject* target = access.target;
     ZRExecContext context(target, nullptr, nullptr);
     ZRExecValue value;
     ZRExecValueSetWithValueRef(value, ZRRetain(Var(source)->GetValueRef()));
     bool set;
-    if (code == kZRPropertyCustomProperty) {
-        if (!ZRNameCreate(nameText.Get(), propertyName.Out())) {
-            ZRErrorReset();
-            ZRExecValueRelease(value);
-            return kZRExternalErrorFailed;
-        }
-        set = keyName
-                  ? target->SetCustomProperty(context, propertyName.Get(), keyName.Get(), value)
-                  : target->SetCustomProperty(context, target->GetCurrentPropertySetName(), propertyName.Get(), value);
-    } else {
-        set = target->SetProperty(context, 0, code, keyName.Get(), false, value);
-    }
+    if (access.code == kZRPropertyCustomProperty)
+        set = access.keyName
+                  ? target->SetCustomProperty(context, access.propertyName.Get(), access.keyName.Get(), value)
+                  : target->SetCustomProperty(context, target->GetCurrentPropertySetName(), access.propertyName.Get(),
+                                              value);
+    else
+        set = target->SetProperty(context, 0, access.code, access.keyName.Get(), false, value);
     return set ? kZRExternalErrorNone : PropertyFailure(context);
 }
 

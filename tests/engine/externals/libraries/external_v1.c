@@ -149,20 +149,31 @@ static bool Send(ZRExternalVariableRef* arguments, uint32_t count, ZRExternalVar
     return StoreCode(result, code == 0 ? status : 100 + code);
 }
 
-/* xv1Resolve reference: the code of resolving it, and the object's "name" when it names one. */
+/* xv1Resolve reference [, property [, value]]: the code of resolving it, and the object's property
+ * ("name" unless one is given) when it names one, set to the value first when one is given. */
 static bool Resolve(ZRExternalVariableRef* arguments, uint32_t count, ZRExternalVariableRef result)
 {
     const char* reference = NULL;
+    const char* property = NULL;
     ZRExternalObjectRef object = NULL;
     if (count < 1 || s_engine->VariableFetch(arguments[0], 8, &reference) != 0)
         return false;
+    if (count >= 2 && s_engine->VariableFetch(arguments[1], 8, &property) != 0) {
+        free((void*)reference);
+        return false;
+    }
     unsigned code = s_engine->ObjectResolve(reference, &object);
     free((void*)reference);
-    if (code != 0)
-        return StoreCode(result, code);
-    code = s_engine->ObjectGet(object, 0, "name", NULL, result);
-    s_engine->ObjectRelease(object);
-    return code == 0 || StoreCode(result, 100 + code);
+    if (code == 0) {
+        if (count >= 3)
+            code = s_engine->ObjectSet(object, 0, property, NULL, arguments[2]);
+        if (code == 0)
+            code = s_engine->ObjectGet(object, 0, property != NULL ? property : "name", NULL, result);
+        s_engine->ObjectRelease(object);
+        code = code == 0 ? 0 : 100 + code;
+    }
+    free((void*)property);
+    return code == 0 || StoreCode(result, code);
 }
 
 /* xv1Keep var: keeps the argument past the call; xv1Kept() reads and lets go of it. */
