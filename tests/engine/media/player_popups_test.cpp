@@ -23,21 +23,6 @@ namespace {
 
 constexpr uint32_t kEscape = 0xFF1B;
 
-class OneDisplayScreen : public ZRUIContext {
-public:
-    bool IsDisplayCacheValid() override { return true; }
-    bool ListDisplays(bool, ZRDisplayInfo** out, uint32_t* count) override
-    {
-        const ZRDisplayInfo display{0, ZRRectangleSet(0, 0, 800, 600), ZRRectangleSet(0, 0, 800, 600), 1};
-        void* block;
-        if (!ZRMemoryAllocateCopy(&display, sizeof display, &block))
-            return false;
-        *out = static_cast<ZRDisplayInfo*>(block);
-        *count = 1;
-        return true;
-    }
-};
-
 class PlayerPopupsTest : public StackTest {
 protected:
     void SetUp() override

@@ -31,22 +31,6 @@ struct SeenFrame {
     uint32_t right;
 };
 
-// A screen without windows that lists one display of 800 by 600.
-class OneDisplayScreen : public ZRUIContext {
-public:
-    bool IsDisplayCacheValid() override { return true; }
-    bool ListDisplays(bool, ZRDisplayInfo** out, uint32_t* count) override
-    {
-        const ZRDisplayInfo display{0, ZRRectangleSet(0, 0, 800, 600), ZRRectangleSet(0, 0, 800, 600), 1};
-        void* block;
-        if (!ZRMemoryAllocateCopy(&display, sizeof display, &block))
-            return false;
-        *out = static_cast<ZRDisplayInfo*>(block);
-        *count = 1;
-        return true;
-    }
-};
-
 class CardChangeEffects : public StackTest {
 protected:
     void SetUp() override

@@ -7,6 +7,7 @@
 #include "exec/handler_list.h"
 #include "exec/message_path.h"
 #include "exec/parent_script.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
@@ -21,7 +22,8 @@ namespace {
 class ActionStatement : public ZRStatement {
 public:
     ActionStatement(std::function<void(ZRExecContext&)> action, ZRExecStatus status)
-        : m_action(std::move(action)), m_status(status)
+        : m_action(std::move(action)),
+          m_status(status)
     {
     }
     void Exec(ZRExecContext& ctxt) override
@@ -168,4 +170,15 @@ ZRGroup* StackTest::NewFlaggedGroup(ZRStack* stack, uint32_t flags)
     group->SetParent(stack);
     stack->AddControl(group);
     return group;
+}
+
+bool OneDisplayScreen::ListDisplays(bool, ZRDisplayInfo** out, uint32_t* count)
+{
+    const ZRDisplayInfo display{0, ZRRectangleSet(0, 0, 800, 600), ZRRectangleSet(0, 0, 800, 600), 1};
+    void* block;
+    if (!ZRMemoryAllocateCopy(&display, sizeof display, &block))
+        return false;
+    *out = static_cast<ZRDisplayInfo*>(block);
+    *count = 1;
+    return true;
 }

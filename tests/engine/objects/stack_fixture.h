@@ -15,6 +15,7 @@
 #include "objects/card.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
+#include "runtime/ui_context.h"
 
 // A control of any kind, copying itself as a plain control.
 class TestControl : public ZRControl {
@@ -32,6 +33,13 @@ private:
 // Gives the object a handler of one statement that runs action and then leaves status.
 void AddHandler(ZRObject* object, ZRScriptHandlerType type, const char* name,
                 std::function<void(ZRExecContext&)> action, ZRExecStatus status = kZRExecStatusNormal);
+
+// A screen without windows that lists one display of 800 by 600.
+class OneDisplayScreen : public ZRUIContext {
+public:
+    bool IsDisplayCacheValid() override { return true; }
+    bool ListDisplays(bool workArea, ZRDisplayInfo** out, uint32_t* count) override;
+};
 
 class StackTest : public ObjectTest {
 protected:

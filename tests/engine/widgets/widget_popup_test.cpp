@@ -114,19 +114,8 @@ ZRAutoRef<ZRDataRef> Container(const std::string& text)
 
 // One display; each wait runs the user's next step, and with no step left the user gives up (the
 // engine quits) so that no loop can hang.
-class UserScreen : public ZRUIContext {
+class UserScreen : public OneDisplayScreen {
 public:
-    bool IsDisplayCacheValid() override { return true; }
-    bool ListDisplays(bool, ZRDisplayInfo** out, uint32_t* count) override
-    {
-        const ZRDisplayInfo display{0, ZRRectangleSet(0, 0, 800, 600), ZRRectangleSet(0, 0, 800, 600), 1};
-        void* block;
-        if (!ZRMemoryAllocateCopy(&display, sizeof display, &block))
-            return false;
-        *out = static_cast<ZRDisplayInfo*>(block);
-        *count = 1;
-        return true;
-    }
     bool Wait(double, bool, bool) override
     {
         if (m_next >= m_steps.size()) {
