@@ -207,7 +207,12 @@ class Splits {
 public:
     Splits(const ZRStringText& text, ZRStringRef string, uint32_t start, uint32_t end, ZRStringRef delimiter,
            ZRStringOptions options)
-        : m_text(text), m_string(string), m_next(start), m_end(end), m_delimiter(delimiter), m_options(options),
+        : m_text(text),
+          m_string(string),
+          m_next(start),
+          m_end(end),
+          m_delimiter(delimiter),
+          m_options(options),
           m_needed(ZRStringGetLength(delimiter) > 1)
     {
     }
@@ -329,8 +334,8 @@ bool ZRTextChunkIterator::IsAmong(ZRStringRef needle)
 
 // --- Lines, paragraphs and items.
 
-ZRDelimitedTextChunkIterator::ZRDelimitedTextChunkIterator(ZRStringRef string, const ZRRange* range,
-                                                           ZRChunkType type, ZRStringRef delimiter)
+ZRDelimitedTextChunkIterator::ZRDelimitedTextChunkIterator(ZRStringRef string, const ZRRange* range, ZRChunkType type,
+                                                           ZRStringRef delimiter)
     : m_delimiter(ZRRetain(delimiter))
 {
     InitWithRange(string, type, RangeOrWholeText(range));
@@ -493,16 +498,7 @@ bool ZRBreakTextChunkIterator::Prepare()
     if (!ZRLocaleCreateBreakIterator(kZRDefaultLocale, kind, &m_breaks))
         return false;
     m_base = m_chunk.offset;
-    const ZRStringText text = ZRStringTextSlice(ZRStringGetText(m_text), {m_base, m_end - m_base});
-    if (!text.m_native)
-        return ZRBreakIteratorSetChars(m_breaks, text.Units(), text.m_length);
-    void* block;
-    if (!ZRMemoryAllocate(size_t(text.m_length) * sizeof(char16_t), &block))
-        return false;
-    ZRNativeCharsToUnicode(text.Native(), text.m_length, static_cast<char16_t*>(block));
-    bool ready = ZRBreakIteratorSetChars(m_breaks, static_cast<const char16_t*>(block), text.m_length);
-    ZRMemoryDeallocate(block);
-    return ready;
+    return ZRBreakIteratorSetStringRange(m_breaks, m_text, ZRRange{m_base, m_end - m_base});
 }
 
 bool ZRBreakTextChunkIterator::Next()

@@ -2,6 +2,7 @@
 // stepping, the collation option bits, and sort keys that order as comparisons do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,12 +57,14 @@ std::u16string TextOf(ZRStringRef string)
 
 TEST(Locale, NamesAndDisplayNames)
 {
-    struct Case { const char* name; const char* display; std::u16string expected; };
+    struct Case {
+        const char* name;
+        const char* display;
+        std::u16string expected;
+    };
     const Case kCases[] = {
-        {"de_DE", "en_US", u"German (Germany)"},
-        {"de_DE", "de_DE", u"Deutsch (Deutschland)"},
-        {"ja_JP", "en_US", u"Japanese (Japan)"},
-        {"ja", "ja", u"\u65E5\u672C\u8A9E"},
+        {"de_DE", "en_US", u"German (Germany)"},          {"de_DE", "de_DE", u"Deutsch (Deutschland)"},
+        {"ja_JP", "en_US", u"Japanese (Japan)"},          {"ja", "ja", u"\u65E5\u672C\u8A9E"},
         {"en_US", "fr_FR", u"anglais (\u00C9tats-Unis)"},
     };
     for (const Case& c : kCases) {
@@ -107,7 +110,11 @@ TEST(Locale, CreationFailsCleanlyWithoutMemory)
 
 TEST(BreakIterator, BoundariesOfEachKind)
 {
-    struct Case { ZRBreakIteratorKind kind; std::u16string text; std::vector<int32_t> boundaries; };
+    struct Case {
+        ZRBreakIteratorKind kind;
+        std::u16string text;
+        std::vector<int32_t> boundaries;
+    };
     const Case kCases[] = {
         {kZRBreakIteratorCharacter, u"e\u0301f\r\n", {0, 2, 3, 5}},
         {kZRBreakIteratorWord, u"Hello, world", {0, 5, 6, 7, 12}},
@@ -164,6 +171,78 @@ TEST(BreakIterator, Stepping)
     ZRBreakIteratorDestroy(iterator);
 }
 
+// A string read in place answers as a copy of the same range does, in native storage (widened a
+// block at a time, so texts longer than a block) and in UTF-16, forwards and backwards.
+TEST(BreakIterator, AStringRangeReadInPlaceAnswersAsACopy)
+{
+    std::string native;
+    for (int i = 0; i < 60; ++i)
+        native += "Mr. Smith's caf\xE9 (no. " + std::to_string(i) + ") ok? Yes! ";
+    std::u16string wide;
+    for (char c : native)
+        wide.push_back(char16_t(uint8_t(c)));  // Latin-1 and the native set agree on these
+    ZRAutoRef<ZRStringRef> nativeString, wideString;
+    ASSERT_TRUE(ZRStringCreateWithNativeChars(native.data(), uint32_t(native.size()), nativeString.Out()));
+    std::u16string emoji = wide + u"\U0001F600 x.";
+    ASSERT_TRUE(ZRStringCreateWithChars(emoji.data(), uint32_t(emoji.size()), wideString.Out()));
+    ASSERT_TRUE(ZRStringIsNative(nativeString.Get()));
+    struct Case {
+        const char* name;
+        ZRStringRef string;
+        std::u16string units;
+        ZRRange range;
+    };
+    const Case kCases[] = {
+        {"native, whole", nativeString.Get(), wide, {0, UINT32_MAX}},
+        {"native, from inside to near the end", nativeString.Get(), wide, {300, uint32_t(wide.size()) - 310}},
+        {"utf-16, whole", wideString.Get(), emoji, {0, UINT32_MAX}},
+        {"utf-16, past the end", wideString.Get(), emoji, {uint32_t(emoji.size()) + 5, 4}},
+    };
+    for (ZRBreakIteratorKind kind : {kZRBreakIteratorSentence, kZRBreakIteratorWord}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", kind " << kind);
+            const size_t start = std::min<size_t>(c.range.offset, c.units.size());
+            const std::u16string part = c.units.substr(start, c.range.length);
+            ZRBreakIteratorRef copied, inPlace;
+            ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kind, &copied));
+            ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kind, &inPlace));
+            ASSERT_TRUE(ZRBreakIteratorSetChars(copied, part.data(), uint32_t(part.size())));
+            ASSERT_TRUE(ZRBreakIteratorSetStringRange(inPlace, c.string, c.range));
+            EXPECT_EQ(Boundaries(inPlace), Boundaries(copied));
+            for (int32_t at : {int32_t(part.size()), int32_t(part.size() / 2), 7, 1}) {
+                EXPECT_EQ(ZRBreakIteratorBoundaryBefore(inPlace, at), ZRBreakIteratorBoundaryBefore(copied, at));
+                EXPECT_EQ(ZRBreakIteratorIsBoundary(inPlace, at), ZRBreakIteratorIsBoundary(copied, at));
+            }
+            ZRRange a = {0, 0}, b = {0, 0};
+            int words = 0;
+            while (ZRBreakIteratorNextWord(copied, &a)) {
+                ASSERT_TRUE(ZRBreakIteratorNextWord(inPlace, &b));
+                EXPECT_EQ(a.offset, b.offset);
+                EXPECT_EQ(a.length, b.length);
+                ++words;
+            }
+            EXPECT_FALSE(ZRBreakIteratorNextWord(inPlace, &b));
+            EXPECT_EQ(words > 0, !part.empty());
+            ZRBreakIteratorDestroy(copied);
+            ZRBreakIteratorDestroy(inPlace);
+        }
+    }
+}
+
+// The iterator holds the text it was given: a change to the caller's mutable string afterwards
+// is not seen.
+TEST(BreakIterator, AStringReadInPlaceIsHeldUnchanged)
+{
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringMutableCopy(ZRSTR("One. Two."), text.Out()));
+    ZRBreakIteratorRef iterator;
+    ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorSentence, &iterator));
+    ASSERT_TRUE(ZRBreakIteratorSetStringRange(iterator, text.Get(), ZRRange{0, UINT32_MAX}));
+    ASSERT_TRUE(ZRStringAppendNativeChars(text.Get(), " Three and more text.", 21));
+    EXPECT_EQ(Boundaries(iterator), (std::vector<int32_t>{0, 5, 9}));
+    ZRBreakIteratorDestroy(iterator);
+}
+
 TEST(BreakIterator, NextWordSkipsSegmentsWithoutWordParts)
 {
     const std::u16string text = u"  -- \u05E9\u05DC\u05D5\u05DD, 42 \u0663!";
@@ -203,7 +282,10 @@ TEST(BreakIterator, FailedAllocationsLeaveOutOfMemoryPending)
 
 TEST(Collation, OptionsFromStringOptions)
 {
-    struct Case { ZRStringOptions options; uint32_t collate; };
+    struct Case {
+        ZRStringOptions options;
+        uint32_t collate;
+    };
     static constexpr Case kCases[] = {
         {kZRStringOptionExact, 15},
         {kZRStringOptionNormalized, 31},
@@ -223,11 +305,16 @@ int Sign(int32_t value)
 
 TEST(Collation, ComparisonsFollowOptions)
 {
-    struct Case { uint32_t options; std::u16string a; std::u16string b; int order; };
+    struct Case {
+        uint32_t options;
+        std::u16string a;
+        std::u16string b;
+        int order;
+    };
     const Case kCases[] = {
         {15, u"a", u"A", -1},
         {3, u"a", u"A", -1},
-        {3, u"ab", u"AC", -1},          // case only breaks ties
+        {3, u"ab", u"AC", -1},  // case only breaks ties
         {2, u"a", u"A", 0},
         {2, u"e", u"\u00E9", -1},
         {1, u"e", u"\u00E9", 0},
@@ -235,7 +322,7 @@ TEST(Collation, ComparisonsFollowOptions)
         {18, u"\u00C9", u"e\u0301", 0},
         {3, u"a10", u"a2", -1},
         {3 | 0x20, u"a10", u"a2", 1},
-        {3, u"a-b", u"ab", -1},         // punctuation sorts before letters
+        {3, u"a-b", u"ab", -1},  // punctuation sorts before letters
         {3 | 0x40, u"a-b", u"ab", 0},
         {4 | 0x40, u"a-b", u"ab", -1},
         {0, u"b", u"a", 1},
@@ -243,8 +330,8 @@ TEST(Collation, ComparisonsFollowOptions)
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.a.size() << " and " << c.b.size()
                                         << " units");
-        EXPECT_EQ(Sign(ZRLocaleCompareStrings(kZRDefaultLocale, c.options, c.a.data(), uint32_t(c.a.size()),
-                                              c.b.data(), uint32_t(c.b.size()))),
+        EXPECT_EQ(Sign(ZRLocaleCompareStrings(kZRDefaultLocale, c.options, c.a.data(), uint32_t(c.a.size()), c.b.data(),
+                                              uint32_t(c.b.size()))),
                   c.order);
         ZRCollatorRef collator;
         ASSERT_TRUE(ZRLocaleCreateCollator(kZRDefaultLocale, c.options, &collator));

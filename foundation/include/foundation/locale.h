@@ -73,6 +73,12 @@ bool ZRLocaleCreateBreakIterator(ZRLocaleRef locale, ZRBreakIteratorKind kind, Z
 bool ZRBreakIteratorSetChars(ZRBreakIteratorRef iterator, const char16_t* units, uint32_t count);
 // As ZRBreakIteratorSetChars with the string's text; the string itself is left as it is.
 bool ZRBreakIteratorSetText(ZRBreakIteratorRef iterator, ZRStringRef string);
+// Points the iterator at the clamped range of the string's text, read where the string keeps it
+// (native text is widened a little at a time), so that starting costs the same for any length;
+// the iterator holds an immutable copy of the string (ZRStringCopy), not of its text. Offsets count
+// from the range's start. False, with an error pending, when ICU fails; the iterator keeps its
+// previous text then.
+bool ZRBreakIteratorSetStringRange(ZRBreakIteratorRef iterator, ZRStringRef string, ZRRange range);
 // Frees the iterator and its text copy; null is ignored.
 void ZRBreakIteratorDestroy(ZRBreakIteratorRef iterator);
 // Moves to the next boundary and returns it, or -1 past the last one.
