@@ -207,12 +207,7 @@ class Splits {
 public:
     Splits(const ZRStringText& text, ZRStringRef string, uint32_t start, uint32_t end, ZRStringRef delimiter,
            ZRStringOptions options)
-        : m_text(text),
-          m_string(string),
-          m_next(start),
-          m_end(end),
-          m_delimiter(delimiter),
-          m_options(options),
+        : m_text(text), m_string(string), m_next(start), m_end(end), m_delimiter(delimiter), m_options(options),
           m_needed(ZRStringGetLength(delimiter) > 1)
     {
     }
@@ -334,8 +329,8 @@ bool ZRTextChunkIterator::IsAmong(ZRStringRef needle)
 
 // --- Lines, paragraphs and items.
 
-ZRDelimitedTextChunkIterator::ZRDelimitedTextChunkIterator(ZRStringRef string, const ZRRange* range, ZRChunkType type,
-                                                           ZRStringRef delimiter)
+ZRDelimitedTextChunkIterator::ZRDelimitedTextChunkIterator(ZRStringRef string, const ZRRange* range,
+                                                           ZRChunkType type, ZRStringRef delimiter)
     : m_delimiter(ZRRetain(delimiter))
 {
     InitWithRange(string, type, RangeOrWholeText(range));

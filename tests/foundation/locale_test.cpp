@@ -57,14 +57,12 @@ std::u16string TextOf(ZRStringRef string)
 
 TEST(Locale, NamesAndDisplayNames)
 {
-    struct Case {
-        const char* name;
-        const char* display;
-        std::u16string expected;
-    };
+    struct Case { const char* name; const char* display; std::u16string expected; };
     const Case kCases[] = {
-        {"de_DE", "en_US", u"German (Germany)"},          {"de_DE", "de_DE", u"Deutsch (Deutschland)"},
-        {"ja_JP", "en_US", u"Japanese (Japan)"},          {"ja", "ja", u"\u65E5\u672C\u8A9E"},
+        {"de_DE", "en_US", u"German (Germany)"},
+        {"de_DE", "de_DE", u"Deutsch (Deutschland)"},
+        {"ja_JP", "en_US", u"Japanese (Japan)"},
+        {"ja", "ja", u"\u65E5\u672C\u8A9E"},
         {"en_US", "fr_FR", u"anglais (\u00C9tats-Unis)"},
     };
     for (const Case& c : kCases) {
@@ -110,11 +108,7 @@ TEST(Locale, CreationFailsCleanlyWithoutMemory)
 
 TEST(BreakIterator, BoundariesOfEachKind)
 {
-    struct Case {
-        ZRBreakIteratorKind kind;
-        std::u16string text;
-        std::vector<int32_t> boundaries;
-    };
+    struct Case { ZRBreakIteratorKind kind; std::u16string text; std::vector<int32_t> boundaries; };
     const Case kCases[] = {
         {kZRBreakIteratorCharacter, u"e\u0301f\r\n", {0, 2, 3, 5}},
         {kZRBreakIteratorWord, u"Hello, world", {0, 5, 6, 7, 12}},
@@ -282,10 +276,7 @@ TEST(BreakIterator, FailedAllocationsLeaveOutOfMemoryPending)
 
 TEST(Collation, OptionsFromStringOptions)
 {
-    struct Case {
-        ZRStringOptions options;
-        uint32_t collate;
-    };
+    struct Case { ZRStringOptions options; uint32_t collate; };
     static constexpr Case kCases[] = {
         {kZRStringOptionExact, 15},
         {kZRStringOptionNormalized, 31},
@@ -305,16 +296,11 @@ int Sign(int32_t value)
 
 TEST(Collation, ComparisonsFollowOptions)
 {
-    struct Case {
-        uint32_t options;
-        std::u16string a;
-        std::u16string b;
-        int order;
-    };
+    struct Case { uint32_t options; std::u16string a; std::u16string b; int order; };
     const Case kCases[] = {
         {15, u"a", u"A", -1},
         {3, u"a", u"A", -1},
-        {3, u"ab", u"AC", -1},  // case only breaks ties
+        {3, u"ab", u"AC", -1},          // case only breaks ties
         {2, u"a", u"A", 0},
         {2, u"e", u"\u00E9", -1},
         {1, u"e", u"\u00E9", 0},
@@ -322,7 +308,7 @@ TEST(Collation, ComparisonsFollowOptions)
         {18, u"\u00C9", u"e\u0301", 0},
         {3, u"a10", u"a2", -1},
         {3 | 0x20, u"a10", u"a2", 1},
-        {3, u"a-b", u"ab", -1},  // punctuation sorts before letters
+        {3, u"a-b", u"ab", -1},         // punctuation sorts before letters
         {3 | 0x40, u"a-b", u"ab", 0},
         {4 | 0x40, u"a-b", u"ab", -1},
         {0, u"b", u"a", 1},
@@ -330,8 +316,8 @@ TEST(Collation, ComparisonsFollowOptions)
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "options " << c.options << ", " << c.a.size() << " and " << c.b.size()
                                         << " units");
-        EXPECT_EQ(Sign(ZRLocaleCompareStrings(kZRDefaultLocale, c.options, c.a.data(), uint32_t(c.a.size()), c.b.data(),
-                                              uint32_t(c.b.size()))),
+        EXPECT_EQ(Sign(ZRLocaleCompareStrings(kZRDefaultLocale, c.options, c.a.data(), uint32_t(c.a.size()),
+                                              c.b.data(), uint32_t(c.b.size()))),
                   c.order);
         ZRCollatorRef collator;
         ASSERT_TRUE(ZRLocaleCreateCollator(kZRDefaultLocale, c.options, &collator));
