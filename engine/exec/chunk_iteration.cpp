@@ -63,6 +63,14 @@ bool ZRScriptTokenChunkIterator::Init(ZRStringRef string, const ZRRange* range)
     return true;
 }
 
+void ZRScriptTokenChunkIterator::InitAt(ZRStringRef string, ZRDataRef script, uint32_t start)
+{
+    ZRScriptPointInitAt(m_point, script, start);
+    InitWithRange(string, kZRChunkTypeToken, ZRRange{start, UINT32_MAX});
+    m_readStart = start;
+    m_exhausted = false;
+}
+
 bool ZRScriptTokenChunkIterator::Next()
 {
     if (m_exhausted)

@@ -38,7 +38,8 @@ void FailSilently(ZRExecContext& ctxt)
 // starts at unit `start`. A script stepping through a text with a growing skip goes on
 // from there instead of counting every chunk before the skip again. The text is held as an
 // immutable copy, so it can neither change nor give its address to another text; the engine's
-// close lets it go.
+// close lets it go. Tokens are read from the text's script data, kept with the mark while the
+// text is the same, so that going on from the mark copies nothing.
 struct ChunkMark {
     uint32_t kind = 0;  // the iterator's kind, or 0 for lines and items
     ZRStringRef text = nullptr;
@@ -46,6 +47,7 @@ struct ChunkMark {
     ZRStringOptions options = kZRStringOptionExact;
     uint32_t chunk = 0;
     uint32_t start = 0;
+    ZRDataRef script = nullptr;  // the script data of text, or null
 };
 
 ChunkMark s_lastChunk;
@@ -81,6 +83,8 @@ void SetChunkMark(uint32_t kind, ZRStringRef text, ZRStringRef delimiter, ZRStri
     }
     if (mark.text != text) {
         ZRValueRelease(mark.text);
+        ZRValueRelease(mark.script);
+        mark.script = nullptr;
         mark.text = ZRRetain(text);
     }
     mark.kind = kind;
@@ -130,12 +134,26 @@ uint32_t DelimitedOffset(ZRExecContext& ctxt, ZRStringRef part, ZRStringRef give
 constexpr uint32_t kTestCurrentFirst = UINT32_MAX;
 
 // Where reading the iterator's current chunk began, in units of the text.
-uint32_t ChunkReadStart(const ZRTextChunkIterator& iterator, uint32_t kind, uint32_t rangeStart)
+uint32_t ChunkReadStart(const ZRTextChunkIterator& iterator, uint32_t kind)
 {
-    // Tokens are read from a copy of the range, and a quoted one starts before its text.
+    // A quoted token starts before its text.
     if (kind == kKindToken)
-        return rangeStart + static_cast<const ZRScriptTokenChunkIterator&>(iterator).GetReadStart();
+        return static_cast<const ZRScriptTokenChunkIterator&>(iterator).GetReadStart();
     return iterator.GetChunk().offset;
+}
+
+// A token iterator over text from start, reading the script data the mark keeps for the text, or
+// data made now; script receives the data, for the caller to keep with the mark.
+ZRTextChunkIterator* CreateTokenIterator(ZRStringRef text, uint32_t start, ZRAutoRef<ZRDataRef>& script)
+{
+    if (s_lastChunk.text == text && s_lastChunk.script != nullptr)
+        script.Reset(ZRRetain(s_lastChunk.script));
+    else if (!ZRScriptPointCreateTextScript(text, script.Out()))
+        return nullptr;
+    auto* tokens = new (std::nothrow) ZRScriptTokenChunkIterator;
+    if (tokens != nullptr)
+        tokens->InitAt(text, script.Get(), start);
+    return tokens;
 }
 
 uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZRStringRef given, uint32_t skip)
@@ -156,9 +174,16 @@ uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZR
     uint32_t passed = 0, start = 0;
     if (resumes)
         ChunkStart(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip, &passed, &start);
-    ZRTextChunkIterator* made;
+    ZRTextChunkIterator* made = nullptr;
+    ZRAutoRef<ZRDataRef> script;
     const uint32_t length = ZRStringGetLength(whole.Get());
-    if (!ctxt.CreateTextChunkIteratorInRange(whole.Get(), ZRRange{start, length - start}, kind, &made)) {
+    if (kind == kKindToken) {
+        made = CreateTokenIterator(whole.Get(), start, script);
+        if (made == nullptr) {
+            FailSilently(ctxt);
+            return 0;
+        }
+    } else if (!ctxt.CreateTextChunkIteratorInRange(whole.Get(), ZRRange{start, length - start}, kind, &made)) {
         FailSilently(ctxt);
         return 0;
     }
@@ -168,8 +193,9 @@ uint32_t IteratorOffset(ZRExecContext& ctxt, uint32_t kind, ZRStringRef part, ZR
     for (uint32_t k = passed; k <= skip; ++k)
         if (!iterator->Next())
             return 0;
-    SetChunkMark(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip,
-                 ChunkReadStart(*iterator, kind, start));
+    SetChunkMark(kind, whole.Get(), ctxt.GetLineDelimiter(), options, skip, ChunkReadStart(*iterator, kind));
+    if (script.Get() != nullptr && s_lastChunk.text == whole.Get() && s_lastChunk.script == nullptr)
+        s_lastChunk.script = ZRRetain(script.Get());
     return iterator->ChunkOffset(part, kTestCurrentFirst, ctxt.GetWholeMatches());
 }
 
@@ -179,6 +205,7 @@ void ZRStringsClearOffsetMark()
 {
     ZRValueRelease(s_lastChunk.text);
     ZRValueRelease(s_lastChunk.delimiter);
+    ZRValueRelease(s_lastChunk.script);
     s_lastChunk = ChunkMark();
 }
 

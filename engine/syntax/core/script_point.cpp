@@ -551,26 +551,42 @@ public:
         return true;
     }
 
-    static bool InitWithString(ZRScriptPoint& p, ZRStringRef text, uint16_t line, uint16_t column, ZRObject* object,
-                               ZRScriptHandlerList* handlerList)
+    static bool CreateTextScript(ZRStringRef text, ZRDataRef* out)
     {
         uint32_t count = ZRStringGetLength(text);
         char16_t* buffer;
-        ZRDataRef data;
-        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&buffer))) {
-            Attach(p, nullptr, 0, 0);
+        if (!ZRMemoryAllocate((size_t(count) + 1) * sizeof(char16_t), reinterpret_cast<void**>(&buffer)))
             return false;
-        }
         ZRStringGetChars(text, ZRRange{0, count}, buffer);
         buffer[count] = 0;
-        if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(buffer), (count + 1) * sizeof(char16_t),
-                                             &data)) {
+        if (!ZRDataCreateWithBytesAndRelease(reinterpret_cast<uint8_t*>(buffer), (count + 1) * sizeof(char16_t), out)) {
             ZRMemoryDeallocate(buffer);
+            return false;
+        }
+        return true;
+    }
+
+    static bool InitWithString(ZRScriptPoint& p, ZRStringRef text, uint16_t line, uint16_t column, ZRObject* object,
+                               ZRScriptHandlerList* handlerList)
+    {
+        ZRDataRef data;
+        if (!CreateTextScript(text, &data)) {
             Attach(p, nullptr, 0, 0);
             return false;
         }
         Attach(p, data, line, column, object, handlerList);
         return true;
+    }
+
+    // Reading never looks behind the position, so a point put down inside a script reads what a
+    // point over the rest of it would.
+    static void AttachAt(ZRScriptPoint& p, ZRDataRef script, uint32_t offset)
+    {
+        Attach(p, ZRRetain(script), 0, 0);
+        if (offset > p.m_length)
+            offset = p.m_length;
+        p.m_position = p.m_tokenStart = p.m_previousTokenStart = p.m_tokenText = p.Start() + offset;
+        Decode(p);
     }
 
     static bool InitForScript(ZRScriptPoint& p, ZRDataRef script, ZRObject* object, ZRScriptHandlerList* handlerList)
@@ -784,6 +800,16 @@ bool ZRScriptPointInitForObject(ZRScriptPoint& point, ZRObject* object, ZRScript
 bool ZRScriptPointInitWithText(ZRScriptPoint& point, ZRStringRef text)
 {
     return ZRScriptReader::InitWithString(point, text, 0, 0, nullptr, nullptr);
+}
+
+bool ZRScriptPointCreateTextScript(ZRStringRef text, ZRDataRef* out)
+{
+    return ZRScriptReader::CreateTextScript(text, out);
+}
+
+void ZRScriptPointInitAt(ZRScriptPoint& point, ZRDataRef script, uint32_t offset)
+{
+    ZRScriptReader::AttachAt(point, script, offset);
 }
 
 bool ZRScriptPointInitForContext(ZRScriptPoint& point, ZRExecContext& context, ZRStringRef text)

@@ -78,6 +78,10 @@ public:
     // Over the string, or the range of it (whose text is then iterated). False with out-of-memory
     // pending.
     bool Init(ZRStringRef string, const ZRRange* range);
+    // Over the string from unit start to its end, read from script, the string's text made by
+    // ZRScriptPointCreateTextScript (retained): no copy, so a search that goes on from a chunk
+    // it found before costs the distance. Chunks and read starts count from the string's start.
+    void InitAt(ZRStringRef string, ZRDataRef script, uint32_t start);
     bool Next() override;
     // Where reading the current token began (past the token before it), in units of the iterated
     // text: reading a text from there on gives the same tokens again.

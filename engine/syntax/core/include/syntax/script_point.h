@@ -232,6 +232,12 @@ bool ZRScriptPointInitForObject(ZRScriptPoint& point, ZRObject* object, ZRScript
                                 ZRStringRef text);
 // Over a string's text with no object, handler list or handler; line 0, column 0.
 bool ZRScriptPointInitWithText(ZRScriptPoint& point, ZRStringRef text);
+// The script data of a string's text (UTF-16 units and a NUL unit) for ZRScriptPointInitAt: *out
+// is a reference the caller owns. False with out-of-memory pending.
+bool ZRScriptPointCreateTextScript(ZRStringRef text, ZRDataRef* out);
+// Over such script data (retained) from the unit at offset (clamped to its end), with no object,
+// handler list or handler; line 0, column 0. Offsets count from the start of the data.
+void ZRScriptPointInitAt(ZRScriptPoint& point, ZRDataRef script, uint32_t offset);
 // Over a string's text with the context's object, handler list and handler; line 0, column 0 (the
 // caller sets a starting line where it needs one).
 bool ZRScriptPointInitForContext(ZRScriptPoint& point, ZRExecContext& context, ZRStringRef text);
