@@ -55,6 +55,7 @@ Event* s_tail = nullptr;
 // The click history.
 uint32_t s_clickCount = 0;
 uint32_t s_lastReleaseTime = 0;
+int32_t s_lastReleaseButton = -1;  // none yet
 bool s_tripleClick = false;
 
 bool IsWindowEvent(const Event& event)
@@ -167,8 +168,9 @@ void ActOnMousePress(const Event& event)
         ZRbuttonstate |= bit;
         bool near = std::abs(ZRmousex - ZRclickx) < ZRdoubleclickdelta &&
                     std::abs(ZRmousey - ZRclicky) < ZRdoubleclickdelta;
-        // Unsigned, so that a clock that wrapped around still gives a small difference.
-        if (event.time - s_lastReleaseTime < ZRdoubleclickinterval && near)
+        // Unsigned, so that a clock that wrapped around still gives a small difference. Only the
+        // button released last can go on with its series of clicks.
+        if (event.time - s_lastReleaseTime < ZRdoubleclickinterval && near && event.button == s_lastReleaseButton)
             ++s_clickCount;
         else
             s_clickCount = 0;
@@ -177,6 +179,7 @@ void ActOnMousePress(const Event& event)
     } else {
         ZRbuttonstate &= ~bit;
         s_lastReleaseTime = event.time;
+        s_lastReleaseButton = event.button;
     }
     ZReventtime = event.time;
     ZRmodifierstate = uint16_t(event.modifiers);
@@ -498,6 +501,7 @@ void ZREventQueueInitialize()
     ZREventQueueFinalize();
     s_clickCount = 0;
     s_lastReleaseTime = 0;
+    s_lastReleaseButton = -1;
     s_tripleClick = false;
 }
 

@@ -141,6 +141,33 @@ TEST_F(EventQueue, PressesCountIntoDoubleAndTripleClicks)
     EXPECT_EQ(ZRbuttonstate, 1u);
 }
 
+TEST_F(EventQueue, APressOfAnotherButtonStartsANewSeriesOfClicks)
+{
+    LoggingObject* a = NewObject("a");
+    Enter(a, 10, 10);
+    struct Step {
+        uint32_t time;
+        int32_t state;
+        int32_t button;
+        const char* log;
+    };
+    // Each press comes in time and in place after the release before it.
+    static constexpr Step kSteps[] = {
+        {1000, kZREventMousePressed, 0, "a:mouseDown 1;"},       {1050, kZREventMouseReleased, 0, "a:mouseUp 1;"},
+        {1100, kZREventMousePressed, 2, "a:mouseDown 3;"},       {1150, kZREventMouseReleased, 2, "a:mouseUp 3;"},
+        {1200, kZREventMousePressed, 2, "a:mouseDoubleDown 3;"}, {1250, kZREventMouseReleased, 2, "a:mouseDoubleUp 3;"},
+        {1300, kZREventMousePressed, 0, "a:mouseDown 1;"},       {1350, kZREventMouseReleased, 0, "a:mouseUp 1;"},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "time " << step.time);
+        m_log.clear();
+        ASSERT_TRUE(ZREventQueuePostMousePress(a, step.time, 0, step.state, step.button));
+        DispatchAll();
+        EXPECT_EQ(m_log, step.log);
+        EXPECT_FALSE(ZREventQueueIsTripleClick());
+    }
+}
+
 TEST_F(EventQueue, AReleaseOutsideIsAnUpWithMessagesLockedThenMouseRelease)
 {
     LoggingObject* a = NewObject("a");
