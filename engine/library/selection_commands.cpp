@@ -2,8 +2,10 @@
 // the engine's edit-mode state; these bodies only decide what a command hands them.
 #include "library/selection_commands.h"
 
+#include "controls/field.h"
 #include "exec/exec_context.h"
 #include "foundation/error.h"
+#include "library/object_resolvers.h"
 #include "library/tools.h"
 #include "objects/object.h"
 #include "objects/object_target.h"
@@ -13,6 +15,13 @@
 void ZRInterfaceExecSelectEmpty(ZRExecContext&)
 {
     ZRselected.Clear(true);
+    // Nothing selected means no text selected either: the active field gives up its range and,
+    // with it, its place as the field that typing and the selection functions act on.
+    if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get())) {
+        field->ClearSelectedRange();
+        ZRactivefield.Clear();
+        field->Redraw();
+    }
 }
 
 void ZRInterfaceExecSelectObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count)

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "controls/field.h"
+#include "exec/exec_context.h"
 #include "engine/objects/object_fixture.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "graphics/graphics.h"
 #include "library/object_resolvers.h"
+#include "library/selection_commands.h"
 #include "objects/undo_list.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -319,3 +321,15 @@ TEST_F(FieldEditing, LockedTextTakesNoEdit)
 }
 
 }  // namespace
+
+TEST_F(FieldEditing, SelectEmptyEndsTheTextSelection)
+{
+    ASSERT_TRUE(m_field->SetText(0, ZRSTR("abcdef")));
+    m_field->SelectRange(1, 4);
+    ASSERT_EQ(ZRactivefield.Get(), m_field.get());
+    ZRExecContext ctxt;
+    ZRInterfaceExecSelectEmpty(ctxt);
+    uint32_t start = 0, end = 0;
+    EXPECT_FALSE(m_field->GetSelectedRange(&start, &end));
+    EXPECT_EQ(ZRactivefield.Get(), nullptr);
+}
