@@ -121,6 +121,19 @@ struct KeyRow {
     Action actions[4];
 };
 
+// The vendor keys and the wheel, the same in both tables.
+constexpr KeyRow kSharedKeys[] = {
+    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},
+    {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
+    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},
+    {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
+    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},
+    {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
+    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},
+    {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
+    {kKeyWheelRight, {kWheelLeft, kType, kType, kType}},
+};
+
 constexpr KeyRow kStandardKeys[] = {
     {kKeyHome, {kLineStartToo, kTextStart, kTextStart, kFocusFirst}},
     {kKeyLeft, {kCharBack, kWordBack, kCharBack, kFocusPrevious}},
@@ -142,15 +155,6 @@ constexpr KeyRow kStandardKeys[] = {
     {'v', {kType, kPaste, kType, kType}},
     {'x', {kType, kCut, kType, kType}},
     {'z', {kType, kUndo, kType, kType}},
-    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},
-    {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
-    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},
-    {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
-    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},
-    {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
-    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},
-    {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
-    {kKeyWheelRight, {kWheelLeft, kType, kType, kType}},
 };
 
 constexpr KeyRow kEmacsKeys[] = {
@@ -184,15 +188,6 @@ constexpr KeyRow kEmacsKeys[] = {
     {'y', {kType, kPaste, kType, kType}},
     {'[', {kType, kLineStartToo, kParagraphStart, kTextStart}},
     {']', {kType, kLineEndToo, kParagraphEnd, kTextEnd}},
-    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},
-    {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
-    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},
-    {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
-    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},
-    {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
-    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},
-    {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
-    {kKeyWheelRight, {kWheelLeft, kType, kType, kType}},
 };
 
 // The action of a key under the modifiers held: a letter matches in either case; a key that no
@@ -210,7 +205,8 @@ Action LookUpAction(uint32_t key)
                 return row.actions[column];
         return kNoAction;
     };
-    return ZRemacskeybindings ? find(kEmacsKeys) : find(kStandardKeys);
+    const Action action = ZRemacskeybindings ? find(kEmacsKeys) : find(kStandardKeys);
+    return action != kNoAction ? action : find(kSharedKeys);
 }
 
 bool IsEditingAction(Action action)
