@@ -309,6 +309,23 @@ TEST_F(FieldEditing, ControlATakesTheTableInForce)
     EXPECT_EQ(Insertion(), 8u);
 }
 
+// The vendor keys act alike under both bindings, whatever modifiers are held.
+TEST_F(FieldEditing, TheVendorUndoKeyUndoesUnderBothBindings)
+{
+    constexpr uint32_t kVendorUndo = 0x1004FF65;
+    for (bool emacs : {false, true}) {
+        for (uint16_t modifiers : {uint16_t(0), kControl}) {
+            SCOPED_TRACE(testing::Message() << (emacs ? "emacs" : "standard") << ", modifiers " << modifiers);
+            ZRemacskeybindings = emacs;
+            ASSERT_TRUE(m_field->SetText(0, ZRSTR("")));
+            Place(0);
+            Type("ab");
+            Key(kVendorUndo, modifiers);
+            EXPECT_EQ(Text(), "");
+        }
+    }
+}
+
 TEST_F(FieldEditing, LockedTextTakesNoEdit)
 {
     ASSERT_TRUE(m_field->SetText(0, ZRSTR("abc")));
