@@ -6,7 +6,9 @@
 // without dispatching queued input, so real input does not interleave.
 #include "library/simulated_input.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -22,6 +24,7 @@
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
 #include "runtime/runloop_services.h"
@@ -86,6 +89,19 @@ bool WaitAborted(double seconds, bool anyEvent)
 ZRStack* DefaultStack()
 {
     return dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+}
+
+// An open popup takes the pointer and the keys from every other stack, as the menu owner: the
+// innermost one, or null when none is open.
+ZRStack* OpenPopup()
+{
+    auto* popup = ZRdispatcher != nullptr ? dynamic_cast<ZRStack*>(ZRdispatcher->GetMenuOwner()) : nullptr;
+    return popup != nullptr && popup->IsOpenInWindow() ? popup : nullptr;
+}
+
+int16_t ClampToInt16(int32_t value)
+{
+    return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
 
 ZRPoint StackToWindowPoint(ZRObject* stack, ZRPoint point)
@@ -174,6 +190,15 @@ uint32_t ZRInterfaceKeyCodeForCharacter(uint32_t codepoint, bool* hasText)
 void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, uint16_t modifiers)
 {
     ZRStack* stack = DefaultStack();
+    // While a popup is open the press reaches it where the user's would: at the same place on the
+    // screen, in the popup's coordinates.
+    if (ZRStack* popup = OpenPopup(); popup != nullptr && popup != stack) {
+        if (stack != nullptr) {
+            point.x = ClampToInt16(int32_t(point.x) + stack->GetRect().x - popup->GetRect().x);
+            point.y = ClampToInt16(int32_t(point.y) + stack->GetRect().y - popup->GetRect().y);
+        }
+        stack = popup;
+    }
     if (stack == nullptr || stack->GetOpenCount() == 0 || stack->GetWindow() == nullptr) {
         ctxt.ThrowError(kErrorClickNoWindow);
         return;
@@ -297,14 +322,17 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
 
 void ZRInterfaceExecType(ZRExecContext& ctxt, ZRStringRef text, uint16_t modifiers)
 {
-    ZRStack* stack = DefaultStack();
+    // An open popup takes the keys without taking the focus, as it does from the keyboard.
+    ZRStack* popup = OpenPopup();
+    ZRStack* stack = popup != nullptr ? popup : DefaultStack();
     if (stack == nullptr)
         return;
     const ZRObjectHandle target(stack);
     bool aborted = false;
     {
         SimulatedState state(modifiers);
-        stack->FocusIn();
+        if (popup == nullptr)
+            stack->FocusIn();
         double due = ZRRunloopGetTime();
         const uint32_t length = ZRStringGetLength(text);
         for (uint32_t i = 0; i < length && target.IsValid();) {

@@ -21,9 +21,11 @@
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "library/simulated_input.h"
 #include "modules/script_assembler.h"
 #include "modules/script_instance.h"
 #include "objects/card.h"
+#include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "runtime/event_queue.h"
 #include "runtime/font.h"
@@ -333,6 +335,55 @@ TEST_F(WidgetPopupTest, PopupsNest)
     EXPECT_FALSE(ZRquit);
     EXPECT_EQ(Result(), "popped");
     EXPECT_EQ(ZRWidgetCurrentPopupWidget(), nullptr);
+}
+
+// A script's click and typing reach the open popup as the user's would: a click where the popup lies
+// on the screen presses its widget, a click elsewhere dismisses it, and Escape typed dismisses it.
+TEST_F(WidgetPopupTest, SimulatedInputReachesTheOpenPopup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZRExecContext&)> act;
+        const char* result;
+    };
+    const Case cases[] = {
+        // The popup lies at (125, 87) on the screen, that is at (25, 37) of the main stack.
+        {"a click on its widget",
+         [](ZRExecContext& ctxt) {
+             ZRInterfaceExecClick(ctxt, 1, ZRPoint{75, 87}, 0);
+         },
+         "popped"},
+        {"a click beside it",
+         [](ZRExecContext& ctxt) {
+             ZRInterfaceExecClick(ctxt, 1, ZRPoint{300, 250}, 0);
+         },
+         "(null)"},
+        {"Escape typed",
+         [](ZRExecContext& ctxt) {
+             ZRAutoRef<ZRStringRef> escape;
+             ASSERT_TRUE(ZRStringCreateWithCString("\x1b", escape.Out()));
+             ZRInterfaceExecType(ctxt, escape.Get(), 0);
+         },
+         "(null)"},
+    };
+    ZRdefaultstack.Assign(m_stack);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        bool failed = true;
+        // The click and the typing wait between their events: the user does nothing meanwhile.
+        m_screen->Play({[&] {
+                            ZRExecContext ctxt(nullptr, nullptr, nullptr);
+                            each.act(ctxt);
+                            failed = ctxt.GetStatus() == kZRExecStatusError;
+                        },
+                        [] {}});
+        Open("test.popup", {{"preferredSize", List({Number(200).Get(), Number(100).Get()}).Get()}});
+        EXPECT_EQ(m_screen->Played(), 2u);
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(Result(), each.result);
+        EXPECT_EQ(ZRWidgetCurrentPopupWidget(), nullptr);
+        EXPECT_FALSE(ZRquit);
+    }
 }
 
 // A size that is not two numbers fails the popup before it shows; an opener whose stack is hidden
