@@ -310,6 +310,20 @@ void ZRDragAndDropEnter(ZRObject* control)
     s_action = !controlHeld && (s_allowable & 1) != 0 ? kZRDragActionMove : kZRDragActionCopy;
 }
 
+void ZRDragAndDropForgetObject(const ZRObject* object)
+{
+    if (ZRdragsource.Refers(object)) {
+        ZRdragsource.Clear();
+        s_sourceDragsText = false;
+    }
+    if (ZRdragdestination.Refers(object)) {
+        ZRdragdestination.Clear();
+        s_destinationTakesText = false;
+    }
+    if (ZRdropfield.Refers(object))
+        ZRdropfield.Clear();
+}
+
 void ZRDragAndDropLeave(ZRObject* control)
 {
     s_action = kZRDragActionNone;

@@ -1,9 +1,9 @@
 // The object base class: construction, copying and destruction of the record, opening and
 // closing, reference removal, the record primitives, and the defaults of the virtual operations.
-// The stack (its id counter, id cache and cards) and the dispatcher's menu owner are called
-// directly; the services of other engine parts are reached through ZRobjectservices, so every
-// step that needs an absent part takes that entry's documented default. Values the record holds (name,
-// script, tool tip, colour names, font name) are owned references, released exactly once.
+// The stack (its id counter, id cache and cards), the dispatcher's menu owner, the selection, the
+// undo records, the script rings, the drag state and the sockets are called directly; the few
+// services still reached through ZRobjectservices take that entry's documented default when absent. Values the record
+// holds (name, script, tool tip, colour names, font name) are owned references, released exactly once.
 #include "objects/object.h"
 
 #include <bit>
@@ -19,6 +19,7 @@
 #include "exec/debugger.h"
 #include "exec/error_list.h"
 #include "exec/handler_list.h"
+#include "exec/message_path.h"
 #include "exec/parent_script.h"
 #include "objects/default_stack.h"
 #include "controls/group.h"
@@ -30,7 +31,10 @@
 #include "objects/object_visitor.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
+#include "objects/undo_list.h"
+#include "library/drag_and_drop.h"
 #include "runtime/globals.h"
+#include "system/sockets.h"
 #include "syntax/property_code.h"
 
 bool ZRobjectchangepending = false;
@@ -150,8 +154,11 @@ ZRObject::~ZRObject()
     delete m_handlerList;
     if ((m_internalFlags & kZRObjectInternalServesAsBehavior) != 0)
         ZRParentScriptsReleaseObject(this);
-    if (ZRobjectservices.forgetDestroyedObject != nullptr)
-        ZRobjectservices.forgetDestroyedObject(this);
+    // Nothing may reach an object that is gone: its sockets close, and it leaves the selection and
+    // the undo records.
+    ZRSocketsCloseForObject(this);
+    ZRselected.Forget(this);
+    ZRundos.Forget(this);
     for (ZRStringRef name : m_colorNames)
         ZRValueRelease(name);
     ZRValueRelease(m_script);
@@ -214,8 +221,7 @@ void ZRObject::Close()
     ReleasePatterns();
     if (GetState(kZRObjectStateSelected))
         ZRselected.Remove(this, true);
-    if (ZRobjectservices.forgetDragObject != nullptr)
-        ZRobjectservices.forgetDragObject(this);
+    ZRDragAndDropForgetObject(this);
 }
 
 void ZRObject::FocusIn() {}
@@ -309,8 +315,8 @@ void ZRObject::RemoveReferences()
     }
     if (ZRobjectservices.cancelMessages != nullptr)
         ZRobjectservices.cancelMessages(this);
-    if (ZRobjectservices.removeFromScriptLists != nullptr)
-        ZRobjectservices.removeFromScriptLists(this);
+    ZRScriptRingRemove(ZRfrontscripts, this);
+    ZRScriptRingRemove(ZRbackscripts, this);
     ZRDebugClearBreakpoints(this);
     m_handle.Invalidate(std::exchange(m_idCacheEntries, uint16_t(0)));
 }

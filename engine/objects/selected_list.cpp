@@ -1,5 +1,5 @@
-// The edit-mode selection. Handles are weak, so deleting a selected object needs no hook here:
-// each operation starts by forgetting the entries whose objects are gone.
+// The edit-mode selection. Handles are weak, and each operation starts by forgetting the entries
+// whose objects are gone; a destroyed object also takes its entry with it at once.
 #include "objects/selected_list.h"
 
 #include <algorithm>
@@ -112,6 +112,12 @@ void ZRSelectedList::Clear(bool sendMessage)
     }
     if (sendMessage && last.IsValid())
         last.Get()->SendNotice(ZREngineName<"selectedObjectChanged">());
+}
+
+void ZRSelectedList::Forget(const ZRObject* object)
+{
+    std::erase_if(m_objects,
+                  [object](const ZRObjectHandle& handle) { return !handle.IsValid() || handle.Refers(object); });
 }
 
 const std::vector<ZRObjectHandle>& ZRSelectedList::GetObjects()

@@ -35,6 +35,12 @@ ZRUndoRecord* ZRUndoList::PeekFirst(const ZRObject* object)
     return &m_entries.front().record;
 }
 
+void ZRUndoList::Forget(const ZRObject* object)
+{
+    std::erase_if(m_entries,
+                  [object](const Entry& entry) { return !entry.object.IsValid() || entry.object.Refers(object); });
+}
+
 void ZRUndoList::Clear()
 {
     std::vector<Entry> entries;

@@ -19,7 +19,6 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
 #include "platform/clock.h"
 #include "platform/socket.h"
 #include "platform/wait.h"
@@ -1105,7 +1104,6 @@ void ZRSocketsInitialize()
 {
     ZRrunloopservices.poll = ZRSocketsPoll;
     ZRrunloopservices.checkSocketTimeouts = ZRSocketsCheckTimeouts;
-    ZRobjectservices.forgetDestroyedObject = ZRSocketsCloseForObject;
 }
 
 void ZRSocketsFinalize()
@@ -1117,8 +1115,6 @@ void ZRSocketsFinalize()
         ZRrunloopservices.poll = nullptr;
     if (ZRrunloopservices.checkSocketTimeouts == ZRSocketsCheckTimeouts)
         ZRrunloopservices.checkSocketTimeouts = nullptr;
-    if (ZRobjectservices.forgetDestroyedObject == ZRSocketsCloseForObject)
-        ZRobjectservices.forgetDestroyedObject = nullptr;
 }
 
 std::string ZRSocketsListOpen()

@@ -14,6 +14,8 @@
 #include "foundation/testing.h"
 #include "exec/debugger.h"
 #include "exec/error_list.h"
+#include "exec/message_path.h"
+#include "library/drag_and_drop.h"
 #include "object_fixture.h"
 #include "controls/group.h"
 #include "objects/card.h"
@@ -24,6 +26,7 @@
 #include "objects/object_target.h"
 #include "objects/object_visitor.h"
 #include "objects/selected_list.h"
+#include "objects/undo_list.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -57,10 +60,7 @@ void InstallLoggingServices()
     ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
         s_log += "release pattern " + std::to_string(reinterpret_cast<uintptr_t>(pattern) - 0x1000) + ";";
     };
-    ZRobjectservices.forgetDragObject = [](ZRObject* object) { Log("forget drag", object); };
-    ZRobjectservices.forgetDestroyedObject = [](ZRObject* object) { Log("destroyed", object); };
     ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
-    ZRobjectservices.removeFromScriptLists = [](ZRObject* object) { Log("script lists", object); };
 }
 
 using ObjectDefaultsTest = ObjectTest;
@@ -279,8 +279,17 @@ TEST_F(ObjectHandleTest, RemoveReferences)
     object.SetId(1004);
     ZRObjectHandle handle(&object);
     ASSERT_TRUE(ZRDebugAddBreakpoint(&object, 3, nullptr));
+    ZRfrontscripts.push_back({ZRObjectHandle(&object), false});
+    ZRbackscripts.push_back({ZRObjectHandle(&object), false});
     object.RemoveReferences();
-    EXPECT_EQ(s_log, "cancel 1004;script lists 1004;");
+    EXPECT_EQ(s_log, "cancel 1004;");
+    // It is no longer a front or back script; the entries wait, marked, for the next purge.
+    EXPECT_FALSE(ZRScriptRingHolds(ZRfrontscripts, &object));
+    EXPECT_FALSE(ZRScriptRingHolds(ZRbackscripts, &object));
+    ASSERT_EQ(ZRfrontscripts.size(), 1u);
+    EXPECT_TRUE(ZRfrontscripts[0].removed);
+    ZRfrontscripts.clear();
+    ZRbackscripts.clear();
     // Its breakpoint is emptied in place: it never matches again.
     ASSERT_EQ(ZRbreakpoints.size(), 1u);
     EXPECT_EQ(ZRbreakpoints[0].line, 0);
@@ -300,7 +309,7 @@ TEST_F(ObjectHandleTest, RemoveReferences)
     stack.CacheObjectId(&cached);
     ASSERT_EQ(stack.FindCachedObject(1005), &cached);
     cached.RemoveReferences();
-    EXPECT_EQ(s_log, "cancel 1005;script lists 1005;");
+    EXPECT_EQ(s_log, "cancel 1005;");
     EXPECT_EQ(stack.GetIdCache()->GetCount(), 0u);
     EXPECT_EQ(cached.GetChangeFlags() & kZRObjectChangeInIdCache, 0);
     TestObject orphan(kZRObjectTypeButton);
@@ -325,14 +334,28 @@ TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
     EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
     EXPECT_EQ(button->Open(), 2u);
     ASSERT_TRUE(ZRselected.Add(button, false));
+    ZRdragsource.Assign(button);
+    ZRdragdestination.Assign(button);
+    ZRdropfield.Assign(button);
+    TestObject other(kZRObjectTypeButton);
     button->Close();
     EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
     EXPECT_EQ(s_log, "");
+    EXPECT_EQ(ZRdragsource.Get(), button);
     button->Close();
     EXPECT_EQ(button->GetCachedPattern(1), nullptr);
-    EXPECT_EQ(s_log, "release pattern 200;forget drag 1003;");
-    // The last close takes a selected object out of the selection.
+    EXPECT_EQ(s_log, "release pattern 200;");
+    // The last close takes a selected object out of the selection, and a running drag forgets it
+    // as its source, destination and drop field, but not another object.
     EXPECT_EQ(ZRselected.Count(), 0u);
+    EXPECT_FALSE(ZRdragsource.IsValid());
+    EXPECT_FALSE(ZRdragdestination.IsValid());
+    EXPECT_FALSE(ZRdropfield.IsValid());
+    ZRdragdestination.Assign(&other);
+    button->Open();
+    button->Close();
+    EXPECT_EQ(ZRdragdestination.Get(), &other);
+    ZRdragdestination.Clear();
     EXPECT_FALSE(button->GetState(kZRObjectStateSelected));
     s_log.clear();
     button->Close();
@@ -368,9 +391,18 @@ TEST_F(ObjectLifecycleTest, DestructionClosesAndForgets)
     object->Open();
     object->SetState(true, kZRObjectStateMenuOpen);
     ZRObjectHandle handle(object);
+    ASSERT_TRUE(ZRselected.Add(object, false));
+    ASSERT_TRUE(ZRundos.Add(object, ZRUndoRecord{}));
+    TestObject kept(kZRObjectTypeButton);
+    ASSERT_TRUE(ZRundos.Add(&kept, ZRUndoRecord{}));
     delete object;
-    EXPECT_EQ(s_log, "release pattern 300;forget drag 1006;destroyed 1006;");
+    EXPECT_EQ(s_log, "release pattern 300;");
     EXPECT_FALSE(handle.IsValid());
+    // It leaves the selection and its undo record goes: another object's record is now the first.
+    EXPECT_TRUE(ZRselected.GetObjects().empty());
+    EXPECT_NE(ZRundos.PeekFirst(&kept), nullptr);
+    ZRundos.Forget(&kept);
+    EXPECT_TRUE(ZRundos.IsEmpty());
 }
 
 TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)

@@ -11,6 +11,7 @@
 #include "objects/object_handle.h"
 
 class ZRExecContext;
+class ZRObject;
 class ZRStack;
 struct ZRObjectTarget;
 
@@ -51,6 +52,11 @@ bool ZRDragAndDropRelease(ZRStack* stack);
 // leaves gets "dragLeave".
 void ZRDragAndDropEnter(ZRObject* control);
 void ZRDragAndDropLeave(ZRObject* control);
+
+// A closing or destroyed object stops being the drag source, the destination and the drop field:
+// a drag that loses its source ends without "dragEnd", one that loses its destination drops
+// nowhere.
+void ZRDragAndDropForgetObject(const ZRObject* object);
 
 // dragSource, dragDestination and dropChunk as functions (empty outside a drag).
 void ZRPasteboardEvalDragSource(ZRExecContext& ctxt, ZRStringRef& r);

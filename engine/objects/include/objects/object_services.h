@@ -1,8 +1,8 @@
 // What the object base class needs of engine parts that sit above it or are built around it (the
-// run loop's timed messages, the selection, the debugger ...). Each part
-// fills in its entries when it starts; an entry left null means that part is absent, and the
-// object then behaves as it does when that part has nothing to say (the default named at each
-// entry). Main thread only; the table is read at the moment of each call.
+// run loop's timed messages, the image patterns, native layers). Each part fills in its entries
+// when it starts; an entry left null means that part is absent, and the object then behaves as it
+// does when that part has nothing to say (the default named at each entry). Main thread only; the
+// table is read at the moment of each call.
 #pragma once
 #include <cstdint>
 
@@ -17,16 +17,9 @@ struct ZRObjectServices {
     // objects hold no cached patterns.
     ZRPattern* (*acquirePattern)(uint32_t imageId, ZRObject* object);
     void (*releasePattern)(ZRPattern* pattern);
-    // A closing object stops being the drop target and drag source of a running drag-and-drop.
-    // Absent: nothing.
-    void (*forgetDragObject)(ZRObject* object);
-    // An object being destroyed leaves the selection, closes the sockets it owns and loses its
-    // undo records. Absent: nothing.
-    void (*forgetDestroyedObject)(ZRObject* object);
-    // Steps of removing an object's references before it is queued for deletion: cancelling its
-    // pending timed messages, marking its front- and back-script entries removed. Absent: nothing.
+    // Cancels an object's pending timed messages before it is queued for deletion. Absent:
+    // nothing.
     void (*cancelMessages)(ZRObject* object);
-    void (*removeFromScriptLists)(ZRObject* object);
     // A native layer for the object showing the platform view, or null when none can be made.
     // Absent: none can be made.
     ZRNativeLayer* (*createNativeLayer)(ZRObject* object, void* view);

@@ -35,6 +35,9 @@ public:
     // Deselects everything, unless a paste is filling the selection; with sendMessage the last
     // object deselected is told "selectedObjectChanged" when it still exists.
     void Clear(bool sendMessage);
+    // An object being destroyed leaves the selection at once, unannounced, so that no entry
+    // outlives it (with the entries of objects already gone).
+    void Forget(const ZRObject* object);
     // While busy (a paste fills the selection), Clear does nothing.
     void SetBusy(bool busy) { m_busy = busy; }
     // The live selected objects, primary first; valid until the list next changes.

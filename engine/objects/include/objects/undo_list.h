@@ -47,6 +47,11 @@ public:
     bool Add(ZRObject* object, const ZRUndoRecord& record);
     // Forgets every record (each object frees what its record holds).
     void Clear();
+    // An object being destroyed loses its records (with those of objects already gone); what
+    // they hold is dropped without asking the object.
+    void Forget(const ZRObject* object);
+    // Whether any record is kept.
+    bool IsEmpty() const { return m_entries.empty(); }
     // The first record when it belongs to the object; null otherwise.
     ZRUndoRecord* PeekFirst(const ZRObject* object);
     // Applies the records, the first first, and keeps them in the opposite order, so that the
