@@ -15,6 +15,9 @@
 #include "foundation/string.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
+#include "objects/stack.h"
+#include "objects/stack_window_state.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
@@ -142,8 +145,8 @@ void ActOnMouseFocus(const Event& event)
     if (event.flag) {
         if (ZRmousestack.Get() != stack) {
             ZRmousestack.Assign(stack);
-            if (ZRrunloopservices.sendMouseEnter != nullptr)
-                ZRrunloopservices.sendMouseEnter(stack);
+            if (auto* entered = dynamic_cast<ZRStack*>(stack))
+                ZRStackSendMouseEnter(entered);
         }
         ZRObject* target = MenuOwner();
         if (target == nullptr)
@@ -209,8 +212,8 @@ void ActOnMousePress(const Event& event)
         s_clickCount = 0;
         target.Get()->MouseUp(button, false);
         ZRlockmessages = lockMessages;
-        if (target.IsValid() && ZRrunloopservices.sendMouseRelease != nullptr)
-            ZRrunloopservices.sendMouseRelease(target.Get(), button);
+        if (target.IsValid())
+            target.Get()->SendNumberMessage(ZREngineName<"mouseRelease">(), button);
         break;
     }
     default:
@@ -268,8 +271,12 @@ void ActOn(const Event& event)
 {
     switch (event.type) {
     case kZREventTypeWindowReshape:
-        if (ZRObject* stack = event.stack.Get(); stack != nullptr && ZRrunloopservices.reshapeStack != nullptr)
-            ZRrunloopservices.reshapeStack(stack, event.backingScale);
+        if (auto* stack = dynamic_cast<ZRStack*>(event.stack.Get())) {
+            const ZRObjectHandle held(stack);
+            ZRStackSetScaleFactor(stack, event.backingScale);
+            if (held.IsValid())
+                ZRStackSyncViewWithWindow(stack);
+        }
         break;
     case kZREventTypeMouseFocus:
         ActOnMouseFocus(event);

@@ -3,6 +3,7 @@
 // returns once the dialog closes, the window the screen keeps, and placement by mode.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "library/object_resolvers.h"
 #include "library/tools.h"
 #include "objects/stack_list.h"
+#include "objects/stack_window_state.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
@@ -457,4 +459,59 @@ TEST_F(StackWindow, TheEffectiveToolFollowsTheModeAndWhatCanBeSelected)
     }
     ZRtool = saved;
     stack->SetMode(kZRStackModeClosed);
+}
+
+TEST_F(StackWindow, WindowEventsReachTheStackAndItsCard)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    stack->SetRect(ZRRectangleSet(20, 30, 300, 200));
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0));
+    AddHandler(stack->GetCurrentCard(), kZRScriptHandlerTypeCommand, "mouseEnter",
+               [this](ZRExecContext&) { m_log += "mouseEnter;"; });
+    AddHandler(stack, kZRScriptHandlerTypeCommand, "mouseRelease",
+               [this](ZRExecContext&) { m_log += ZRlockmessages ? "mouseRelease locked;" : "mouseRelease;"; });
+    auto dispatchAll = [] {
+        int count = 0;
+        while (ZREventQueueDispatch())
+            ++count;
+        return count;
+    };
+
+    // Only the last of a stack's reshapes waits; its scale redraws the window, and a scale that
+    // is not a positive number changes nothing.
+    EXPECT_EQ(ZRStackGetScaleFactor(stack), 1.0f);
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, 1.5f));
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, 2.0f));
+    EXPECT_EQ(dispatchAll(), 1);
+    EXPECT_EQ(ZRStackGetScaleFactor(stack), 2.0f);
+    EXPECT_FALSE(ZRRectangleIsEmpty(stack->GetDirtyRect()));
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, bad));
+        dispatchAll();
+        EXPECT_EQ(ZRStackGetScaleFactor(stack), 2.0f);
+    }
+    // A window the platform moved and resized: the stack takes its rectangle.
+    ZRscreen->SetWindowRect(stack->GetWindow(), ZRRectangleSet(40, 50, 320, 210));
+    ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, 2.0f));
+    dispatchAll();
+    EXPECT_EQ(stack->GetRect(), ZRRectangleSet(40, 50, 320, 210));
+
+    // The pointer entering the window tells the card once, until it leaves.
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(stack, 0, true));
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(stack, 0, true));
+    dispatchAll();
+    EXPECT_EQ(m_log, "mouseEnter;");
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(stack, 0, false));
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(stack, 0, true));
+    dispatchAll();
+    EXPECT_EQ(m_log, "mouseEnter;mouseEnter;");
+
+    // A press released outside the window: "mouseRelease" to the stack, with messages unlocked.
+    m_log.clear();
+    ASSERT_TRUE(ZREventQueuePostMousePress(stack, 100, 0, kZREventMousePressed, 0));
+    ASSERT_TRUE(ZREventQueuePostMousePress(stack, 120, 0, kZREventMouseReleasedOutside, 0));
+    dispatchAll();
+    EXPECT_EQ(m_log, "mouseRelease;");
+    EXPECT_FALSE(ZRlockmessages);
+    ZRmousestack.Clear();
 }

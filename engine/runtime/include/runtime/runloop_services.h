@@ -33,13 +33,6 @@ struct ZRRunloopServices {
     // What acting on queued events needs beyond the object operations.
     // The object whose popup menu is being tracked, which takes pointer and key input. Null: none.
     ZRObject* (*getMenuOwner)();
-    // Applies a stack window's new backing scale and brings the stack's view in line with the
-    // window. Null: nothing.
-    void (*reshapeStack)(ZRObject* stack, float backingScale);
-    // The stack became the one under the pointer: its cursor and "mouseEnter". Null: nothing.
-    void (*sendMouseEnter)(ZRObject* stack);
-    // Sends "mouseRelease" with the button number to the object. Null: nothing.
-    void (*sendMouseRelease)(ZRObject* target, uint16_t button);
     // Input-method composition text for the active field (started or stopped by enabled, caret in
     // code units). Null: there is no field to compose in.
     void (*composeText)(bool enabled, uint32_t caretOffset, const char16_t* text, uint32_t length);
