@@ -27,6 +27,7 @@
 #include "objects/object_id_cache.h"
 #include "objects/object_visitor.h"
 #include "objects/stack_list.h"
+#include "objects/stack_window_state.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
 #include "runtime/ui_context.h"
@@ -371,6 +372,7 @@ void ZRStack::OnWindowDetached()
         NotifyAttachments(kZRStackAttachmentWindowDetached);
     delete m_externalHandlers;
     m_externalHandlers = nullptr;
+    ZRStackForgetExternalIdle(this);
     ForgetPlainOnPath();
 }
 

@@ -29,6 +29,7 @@
 #include "objects/object_target.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
+#include "objects/stack_window_state.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "syntax/interpreter.h"
@@ -575,7 +576,14 @@ void* Entry(void* a, void* b, void* c, int32_t* status)
     return Callbacks(Index, a, b, c, status);
 }
 
-void SetIdleCallback(void*, void*, void*, int32_t*) {}
+// The default stack calls it from its idle timer; null stops the calls.
+void SetIdleCallback(void* callback, void*, void*, int32_t*)
+{
+    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+    if (stack != nullptr &&
+        !ZRStackScheduleExternalIdle(stack, reinterpret_cast<ZRStackExternalIdleCallback>(callback)))
+        ZRErrorReset();  // without memory the library gets no idle calls
+}
 
 void SetIdleRate(void* rate, void*, void*, int32_t*)
 {

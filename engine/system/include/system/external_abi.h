@@ -46,6 +46,8 @@ typedef struct ZRExternalV0Rect {
  * and 1 for failure. Positions 59 to 64 take one text and answer 0 or 1 without a status. */
 typedef void* (*ZRExternalV0Callback)(void* argument1, void* argument2, void* argument3, int32_t* status);
 typedef int32_t (*ZRExternalV0SecurityCallback)(const char* text);
+/* What SetIdleCallback takes as its first argument (null stops the calls). */
+typedef void (*ZRExternalV0IdleCallback)(void);
 
 enum {
     kZRExternalV0SetIdleCallback = 0,

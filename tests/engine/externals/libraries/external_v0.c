@@ -209,6 +209,47 @@ static void LoopCount(char** arguments, int32_t count, char** returned, int32_t*
     *error = 0;
 }
 
+/* xv0Idle asks for idle calls, which count; xv0IdleCount() answers the count; xv0IdleStop ends
+ * them. */
+static int s_idles;
+
+static void Idle(void)
+{
+    ++s_idles;
+}
+
+static void StartIdle(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    s_idles = 0;
+    Call(kZRExternalV0SetIdleCallback, (void*)(ZRExternalV0IdleCallback)Idle, NULL, NULL, NULL);
+    *returned = NULL;
+    *pass = 0;
+    *error = 0;
+}
+
+static void StopIdle(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    Call(kZRExternalV0SetIdleCallback, NULL, NULL, NULL, NULL);
+    *returned = NULL;
+    *pass = 0;
+    *error = 0;
+}
+
+static void IdleCount(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    char text[32];
+    snprintf(text, sizeof text, "%d", s_idles);
+    *returned = Copy(text);
+    *pass = 0;
+    *error = 0;
+}
+
 static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Cmd", "C", NULL, Command, NULL},
     {"xv0Fn", "F", NULL, NativeFunction, NULL},
@@ -224,6 +265,9 @@ static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0SetField", "C", NULL, SetField, NULL},
     {"xv0Loop", "F", NULL, AddLoop, NULL},
     {"xv0LoopCount", "F", NULL, LoopCount, NULL},
+    {"xv0Idle", "C", NULL, StartIdle, NULL},
+    {"xv0IdleStop", "C", NULL, StopIdle, NULL},
+    {"xv0IdleCount", "F", NULL, IdleCount, NULL},
     {"", "", NULL, NULL, NULL},
 };
 
