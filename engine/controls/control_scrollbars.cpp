@@ -6,6 +6,7 @@
 #include "controls/control.h"
 #include "controls/control_templates.h"
 #include "controls/scrollbar.h"
+#include "foundation/error.h"
 #include "objects/card.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
@@ -43,6 +44,32 @@ ZRScrollbar* ZRControl::MakeEmbeddedScrollbar(bool horizontal, uint16_t* size)
         *size = rect.width;
     }
     return bar;
+}
+
+bool ZRControl::SetScrollbarProperty(bool horizontal, bool on, ZRScrollbar*& bar, uint16_t* size)
+{
+    const uint32_t flag = horizontal ? kZRControlFlagHScrollbar : kZRControlFlagVScrollbar;
+    if (GetFlag(flag) == on)
+        return false;
+    if (on) {
+        uint16_t made = 0;
+        ZRScrollbar* fresh = MakeEmbeddedScrollbar(horizontal, &made);
+        if (fresh == nullptr)
+            return ZRErrorThrowOutOfMemory();
+        delete bar;
+        bar = fresh;
+        if (GetOpenCount() > 0) {
+            bar->Open();
+            *size = made;
+        }
+    } else {
+        SetState(false, horizontal ? kZRControlStateHScrollbarPress : kZRControlStateVScrollbarPress);
+        delete bar;
+        bar = nullptr;
+    }
+    SetFlag(on, flag);
+    SetLayerAttrsChanged(true);
+    return true;
 }
 
 bool ZRControl::ScrollbarMouseMove(int16_t x, int16_t y, ZRScrollbar* h, ZRScrollbar* v)

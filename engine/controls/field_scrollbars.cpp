@@ -7,7 +7,6 @@
 
 #include "controls/field.h"
 #include "controls/scrollbar.h"
-#include "foundation/error.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -26,29 +25,8 @@ ZRField::~ZRField()
 
 void ZRField::SetScrollbarProperty(bool horizontal, bool on)
 {
-    const uint32_t flag = horizontal ? kZRFieldFlagHScrollbar : kZRFieldFlagVScrollbar;
-    if (GetFlag(flag) == on)
+    if (!ZRControl::SetScrollbarProperty(horizontal, on, horizontal ? m_hScrollbar : m_vScrollbar, &m_scrollbarWidth))
         return;
-    ZRScrollbar*& bar = horizontal ? m_hScrollbar : m_vScrollbar;
-    if (on) {
-        uint16_t size = 0;
-        bar = MakeEmbeddedScrollbar(horizontal, &size);
-        if (bar == nullptr) {
-            ZRErrorThrowOutOfMemory();
-            return;
-        }
-        SetFlag(true, flag);
-        if (GetOpenCount() > 0) {
-            bar->Open();
-            m_scrollbarWidth = size;
-        }
-    } else {
-        SetFlag(false, flag);
-        SetState(false, horizontal ? kZRControlStateHScrollbarPress : kZRControlStateVScrollbarPress);
-        delete bar;
-        bar = nullptr;
-    }
-    SetLayerAttrsChanged(true);
     if (GetOpenCount() > 0) {
         LayoutScrollbars();
         Redraw();

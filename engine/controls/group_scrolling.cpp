@@ -9,7 +9,6 @@
 #include "controls/group.h"
 #include "controls/scrollbar.h"
 #include "exec/exec_context.h"
-#include "foundation/error.h"
 #include "objects/property_table.h"
 #include "objects/rectangle.h"
 #include "runtime/engine_names.h"
@@ -117,29 +116,8 @@ void ZRGroup::SetBoundingRect(const ZRRectangle* rect)
 
 void ZRGroup::SetScrollbarProperty(bool horizontal, bool on)
 {
-    const uint32_t flag = horizontal ? kZRGroupFlagHScrollbarShown : kZRGroupFlagVScrollbarShown;
-    if (GetFlag(flag) == on)
+    if (!ZRControl::SetScrollbarProperty(horizontal, on, horizontal ? m_hScrollbar : m_vScrollbar, &m_scrollbarWidth))
         return;
-    ZRScrollbar*& bar = horizontal ? m_hScrollbar : m_vScrollbar;
-    if (on) {
-        uint16_t size = 0;
-        bar = MakeEmbeddedScrollbar(horizontal, &size);
-        if (bar == nullptr) {
-            ZRErrorThrowOutOfMemory();
-            return;
-        }
-        SetFlag(true, flag);
-        if (GetOpenCount() > 0) {
-            bar->Open();
-            m_scrollbarWidth = size;
-        }
-    } else {
-        SetFlag(false, flag);
-        SetState(false, horizontal ? kZRControlStateHScrollbarPress : kZRControlStateVScrollbarPress);
-        delete bar;
-        bar = nullptr;
-    }
-    SetLayerAttrsChanged(true);
     // A group that follows its content grows or shrinks by the strip.
     if (!ComputeBounds())
         LayoutScrollbars();

@@ -64,6 +64,9 @@ constexpr uint32_t kZRControlStatePressed = 0x20;
 constexpr uint32_t kZRControlStateHScrollbarPress = 0x4000;
 constexpr uint32_t kZRControlStateVScrollbarPress = 0x8000;
 constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
+// Object flags of a field or group that shows its own horizontal or vertical scrollbar.
+constexpr uint32_t kZRControlFlagHScrollbar = 0x400000;
+constexpr uint32_t kZRControlFlagVScrollbar = 0x800000;
 
 class ZRControl : public ZRObject {
 public:
@@ -256,6 +259,11 @@ protected:
     // horizontal one is made one pixel wider than high. *size is its thickness. Null when memory
     // runs out.
     ZRScrollbar* MakeEmbeddedScrollbar(bool horizontal, uint16_t* size);
+    // The hScrollbar and vScrollbar properties of a field or group: the flag is set or cleared and
+    // the scrollbar in bar made (opened with its owner; *size then takes its thickness) or deleted
+    // with any press it held. True when the flag changed; false also with out-of-memory pending,
+    // nothing changed, when no scrollbar could be made. The owner then lays out and redraws.
+    bool SetScrollbarProperty(bool horizontal, bool on, ZRScrollbar*& bar, uint16_t* size);
     // The mouse events of an owner, offered first to its scrollbars (either may be null): true
     // when a scrollbar took the event, which the owner then leaves alone. A move over a
     // scrollbar counts for a group under every tool, for a field only under the browse tool; it
