@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 
+#include "controls/group.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/card.h"
@@ -195,10 +196,19 @@ void ZRButton::SetHiliteProperty(uint32_t cardId, uint32_t value)
     // A closed button shows nothing, so what it stored is what counts.
     if (!SetHiliteValue(cardId, value) && GetOpenCount() != 0)
         return;
-    if (value == 1)
+    if (value == 1) {
+        EnforceGroupRadioBehavior(cardId);
         UnhiliteFamily();
+    }
     UpdateIcon();
     Redraw();
+}
+
+void ZRButton::EnforceGroupRadioBehavior(uint32_t cardId)
+{
+    ZRObject* parent = GetParent();
+    if (parent != nullptr && parent->GetType() == kZRObjectTypeGroup)
+        static_cast<ZRGroup*>(parent)->EnforceRadioBehavior(cardId, this);
 }
 
 void ZRButton::UnhiliteFamily()

@@ -227,6 +227,7 @@ void ZRButton::KeyboardClick()
         const uint32_t style = GetStoredStyle();
         if (style == kZRButtonStyleRadio) {
             SetHiliteValue(0, 1);
+            EnforceGroupRadioBehavior(0);
             UpdateIcon();
             UnhiliteFamily();
         } else if (style == kZRButtonStyleCheckbox) {

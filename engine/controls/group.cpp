@@ -114,6 +114,7 @@ ZRControl* ZRGroup::TakeControls()
 {
     ZRControl* controls = m_controls;
     m_controls = nullptr;
+    ZRRingForEach(controls, [this](ZRControl* control) { return ForgetControl(control), true; });
     return controls;
 }
 
@@ -132,6 +133,9 @@ void ZRGroup::AddControl(ZRControl* control)
 void ZRGroup::RemoveControl(ZRControl* control)
 {
     control->RemoveFrom(m_controls);
+    ForgetControl(control);
+    for (uint32_t n = GetOpenCount(); n > 0 && control->GetOpenCount() > 0; --n)
+        control->Close();
     ComputeBounds();
 }
 
@@ -166,6 +170,8 @@ void ZRGroup::InsertChild(ZRObject* control, ZRObject* before)
             m_controls = member;
     }
     member->SetParent(this);
+    while (member->GetOpenCount() < GetOpenCount())
+        member->Open();
     ComputeBounds();
 }
 

@@ -21,11 +21,8 @@ namespace {
 constexpr ZRScriptErrorCode kErrorBackgroundInGroup = 721;
 constexpr ZRScriptErrorCode kErrorSharedRequired = 722;
 
-constexpr uint32_t kFlagRadioBehavior = 0x4000;
-constexpr uint32_t kFlagTabGroupBehavior = 0x8000;
 constexpr uint32_t kFlagCantDelete = 0x10000;
 constexpr uint32_t kFlagHasLabel = 0x200000;
-constexpr uint32_t kFlagSelectGroupedOff = 0x4000000;
 
 using Target = const ZRKeyedObjectTarget&;
 using Context = ZRExecContext&;
@@ -73,13 +70,13 @@ void ForEachButton(ZRGroup* group, F f)
     });
 }
 
-// The first hilited button member on the card (0: the card on show), with its position; a
-// button still being pressed is not yet hilited, though it keeps its place in the count.
+// The first hilited button member on the card (0: the card on show), with its position; the
+// button holding the press in progress is not yet hilited, though it keeps its place in the count.
 ZRButton* HilitedButton(ZRGroup* group, uint32_t cardId, uint32_t* position)
 {
     ZRButton* found = nullptr;
     ForEachButton(group, [&](ZRButton* button, uint32_t n) {
-        if (button->GetState(kZRControlStatePressed) || !button->GetHilite(cardId))
+        if (group->HoldsPressFor(button) || !button->GetHilite(cardId))
             return true;
         found = button;
         *position = n;
@@ -126,6 +123,16 @@ void SetHilitedButton(Context context, Target target, ZRValueRef value)
             button->RedrawIfOpen();
         return true;
     });
+}
+
+void SetRadioBehavior(Context, Target target, bool value)
+{
+    ZRGroup* group = Of(target);
+    const bool changed = group->ChangeFlag(value, kZRGroupFlagRadioBehavior);
+    group->EnforceRadioBehavior(target.part, group->GetFocusedControl());
+    group->EnforceRadioBehavior(target.part, group->GetMouseControl());
+    if (changed)
+        group->RedrawIfOpen();
 }
 
 void SetShowName(Context, Target target, bool value)
@@ -268,12 +275,12 @@ void SetBackSize(Context, Target target, ZRPoint value)
 
 void GetSelectGrouped(Context, Target target, bool& out)
 {
-    out = !Of(target)->GetFlag(kFlagSelectGroupedOff);
+    out = !Of(target)->GetFlag(kZRGroupFlagSelectGroupedOff);
 }
 
 void SetSelectGrouped(Context, Target target, bool value)
 {
-    Of(target)->SetFlag(!value, kFlagSelectGroupedOff);
+    Of(target)->SetFlag(!value, kZRGroupFlagSelectGroupedOff);
 }
 
 // The cards of the group's stack that show it, as ids or short names.
@@ -395,9 +402,9 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyCantDelete, kZRPropertyTypeBool, GetFlag<kFlagCantDelete>, SetFlag<kFlagCantDelete>),
     Row(kZRPropertyDontSearch, kZRPropertyTypeBool, GetFlag<kZRGroupFlagDontSearch>, SetFlag<kZRGroupFlagDontSearch>),
     Row(kZRPropertyShowPict, kZRPropertyTypeBool, GetTrue, IgnoreBool),
-    Row(kZRPropertyRadioBehavior, kZRPropertyTypeBool, GetFlag<kFlagRadioBehavior>, SetFlag<kFlagRadioBehavior>),
-    Row(kZRPropertyTabGroupBehavior, kZRPropertyTypeBool, GetFlag<kFlagTabGroupBehavior>,
-        SetFlag<kFlagTabGroupBehavior>),
+    Row(kZRPropertyRadioBehavior, kZRPropertyTypeBool, GetFlag<kZRGroupFlagRadioBehavior>, SetRadioBehavior),
+    Row(kZRPropertyTabGroupBehavior, kZRPropertyTypeBool, GetFlag<kZRGroupFlagTabGroupBehavior>,
+        SetFlag<kZRGroupFlagTabGroupBehavior>),
     Row(kZRPropertyHilitedButton, kZRPropertyTypeAny, GetHilitedButton<kZRPropertyHilitedButton>,
         SetHilitedButton<kZRPropertyHilitedButton>),
     Row(kZRPropertyHilitedButtonId, kZRPropertyTypeAny, GetHilitedButton<kZRPropertyHilitedButtonId>,

@@ -190,6 +190,8 @@ void ZRGroup::ResetScrollbars(bool)
 uint32_t ZRGroup::Open()
 {
     const uint32_t count = ZRControl::Open();
+    // Members are open as often as their group.
+    ZRRingForEach(m_controls, [](ZRControl* control) { return control->Open(), true; });
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr)
             bar->Open();
@@ -197,13 +199,22 @@ uint32_t ZRGroup::Open()
         m_scrollbarWidth = m_hScrollbar->GetRect().height;
     if (m_vScrollbar != nullptr)
         m_scrollbarWidth = m_vScrollbar->GetRect().width;
-    if (count == 1)
+    if (count == 1) {
+        // Whatever the group held on to from an earlier opening is stale.
+        m_pressHeldByChild = false;
+        m_mouseControl.Clear();
+        m_focusedControl.Clear();
+        m_lastFocusedControl.Clear();
+        m_keyTarget.Clear();
         LayoutScrollbars();
+    }
     return count;
 }
 
 void ZRGroup::Close()
 {
+    if (GetOpenCount() > 0)
+        ZRRingForEach(m_controls, [](ZRControl* control) { return control->Close(), true; });
     ZRControl::Close();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr && bar->GetOpenCount() > GetOpenCount())
@@ -219,41 +230,6 @@ void ZRGroup::SetRect(const ZRRectangle& rect)
         MoveContent(int32_t(rect.x) - old.x, int32_t(rect.y) - old.y);
     }
     LayoutScrollbars();
-}
-
-bool ZRGroup::MouseMove(int16_t x, int16_t y)
-{
-    if (ScrollbarMouseMove(x, y, m_hScrollbar, m_vScrollbar))
-        return true;
-    return ZRControl::MouseMove(x, y);
-}
-
-bool ZRGroup::MouseDown(uint16_t button)
-{
-    if (ScrollbarMouseDown(button, m_hScrollbar, m_vScrollbar))
-        return true;
-    return ZRControl::MouseDown(button);
-}
-
-bool ZRGroup::MouseUp(uint16_t button, bool release)
-{
-    if (ScrollbarMouseUp(button, m_hScrollbar, m_vScrollbar))
-        return true;
-    return ZRControl::MouseUp(button, release);
-}
-
-bool ZRGroup::MouseDoubleDown(uint16_t button)
-{
-    if (ScrollbarMouseDown(button, m_hScrollbar, m_vScrollbar, true))
-        return true;
-    return ZRControl::MouseDoubleDown(button);
-}
-
-bool ZRGroup::MouseDoubleUp(uint16_t button)
-{
-    if (ScrollbarMouseUp(button, m_hScrollbar, m_vScrollbar, true))
-        return true;
-    return ZRControl::MouseDoubleUp(button);
 }
 
 // --- Property rows.

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "controls/group.h"
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "exec/exec_context.h"
@@ -990,7 +991,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyLinkHiliteColor, kZRPropertyTypeCustom, GetColor<&ZRlinkhilitecolor>, SetColorAndRedrawStacks<&ZRlinkhilitecolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyLinkVisitedColor, kZRPropertyTypeCustom, GetColor<&ZRlinkvisitedcolor>, SetColorAndRedrawStacks<&ZRlinkvisitedcolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyUnderlineLinks, kZRPropertyTypeBool, GetFlag<&ZRunderlinelinks>, SetFlag<&ZRunderlinelinks>),
-    Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertySelectGroupedControls, false>, SetStoredFlag<kZRPropertySelectGroupedControls, false>),
+    Row(kZRPropertySelectGroupedControls, kZRPropertyTypeBool, GetFlag<&ZRselectgrouped>, SetFlag<&ZRselectgrouped>),
     Row(kZRPropertyIcon, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyIcon, 0>, SetStoredNumber<kZRPropertyIcon, 0>),
     Row(kZRPropertyShowInvisibles, kZRPropertyTypeBool, GetFlag<&ZRshowinvisibles>, SetFlag<&ZRshowinvisibles>),
     Row(kZRPropertyURLResponse, kZRPropertyTypeString, ZRNetworkGetURLResponse, {}),

@@ -9,6 +9,7 @@
 
 #include "controls/control.h"
 #include "controls/button.h"
+#include "controls/group.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "library/object_resolvers.h"
@@ -179,6 +180,16 @@ void ZRCard::SetFocus(ZRObject* object)
 {
     if (m_objects == nullptr)
         return;
+    // A control inside a group takes the focus through the outermost group, which passes it in.
+    ZRObject* inner = object;
+    while (object != nullptr && object->GetParent() != nullptr && object->GetParent()->GetType() == kZRObjectTypeGroup)
+        object = object->GetParent();
+    if (object != inner) {
+        const ZRObjectHandle held(object);
+        static_cast<ZRGroup*>(object)->FocusMember(static_cast<ZRControl*>(inner));
+        if (!held.IsValid())
+            return;
+    }
     if (ZRControl* focused = AsControl(m_focused)) {
         if (focused == object)
             return;

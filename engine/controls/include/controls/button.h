@@ -134,6 +134,8 @@ public:
     void SetHiliteProperty(uint32_t cardId, uint32_t value);
     // Takes the hilite off the other buttons with the same owner and family on the card on show.
     void UnhiliteFamily();
+    // A radio button in a group with radio behaviour takes the hilite off the group's others.
+    void EnforceGroupRadioBehavior(uint32_t cardId);
     // The hilite records in the order the file keeps them (borrowed).
     const std::vector<ZRButtonCardHilite>& GetCardHilites() const { return m_cardHilites; }
     // A pasted button's hilite kept for card id 0 moves to the card with the id, unless the

@@ -164,6 +164,7 @@ public:
     void StartGrab();
     // The last mouse position that reached the control (stack coordinates).
     ZRPoint GetMousePosition() const { return m_mouse; }
+    void SetMousePosition(ZRPoint point) { m_mouse = point; }
 
     // True when a control of this type is of the kind asked (49 takes every control).
     bool IsOfKind(ZRObjectType kind) const

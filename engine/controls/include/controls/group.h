@@ -7,6 +7,12 @@
 #include "controls/control.h"
 #include "foundation/auto_ref.h"
 
+// Set on a group whose radio buttons exclude one another: hiliting one unhilites the others.
+constexpr uint32_t kZRGroupFlagRadioBehavior = 0x4000;
+// Set on a group that is one tab stop: Tab leaves it, the arrow keys move round its members.
+constexpr uint32_t kZRGroupFlagTabGroupBehavior = 0x8000;
+// Set on a group whose members the pointer tool does not pick out (selectGroupedControls false).
+constexpr uint32_t kZRGroupFlagSelectGroupedOff = 0x4000000;
 // Set on a group that belongs to its card alone; a group without it is a background.
 constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
 // Set on a group whose fields find never searches.
@@ -33,7 +39,8 @@ class ZRScrollbar;
 
 class ZRGroup : public ZRControl {
 public:
-    ZRGroup() = default;
+    // A new group: no border, transparent, in the tab order, with radio behaviour, on one card.
+    ZRGroup();
     // A copy holds copies of the source's controls, keeping their ids.
     ZRGroup(const ZRGroup& source);
     // Destroys the controls it holds and its scrollbars.
@@ -148,19 +155,67 @@ public:
     uint32_t Open() override;
     void Close() override;
     void SetRect(const ZRRectangle& rect) override;
-    // A group's scrollbars take the mouse events that fall on them under every tool.
+
+    // --- Events (controls/group_events.cpp). The group hands what its card gives it on: keys to
+    // the member with the focus, mouse events to its scrollbars first, then to the member under
+    // the mouse or the one holding the press. Members are held by weak handles, since any handler
+    // may delete them.
+    void FocusIn() override;
+    void FocusOut() override;
+    // Whether a member takes the focus next (previous), moving it within the group when the group
+    // has it; the walk stops at the last (first) member rather than wrapping round.
+    bool CanFocusNext(bool fromStart) override;
+    bool CanFocusPrevious(bool fromStart) override;
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
+    bool KeyUp(ZRStringRef text, uint32_t key) override;
+    // True when a member (or a scrollbar) took the move, or the group is selected; a move over
+    // the group's empty area is the card's.
     bool MouseMove(int16_t x, int16_t y) override;
+    void MouseLeave() override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;
+    // The member under the point, top layer first, becomes the group's mouse member; the one
+    // that had it is told it left. False when no member took the move.
+    bool RouteMouseMove(int16_t x, int16_t y);
+    // With radio behaviour, a radio button member that is hilited on the card (0: the card on
+    // show), or pressed with the mouse inside it, unhilites the group's other radio buttons.
+    void EnforceRadioBehavior(uint32_t cardId, ZRControl* control);
+    // The member with the focus, and the one under the mouse or holding the press (null when
+    // none, or gone).
+    ZRControl* GetFocusedControl() const;
+    ZRControl* GetMouseControl() const;
+    // Whether the press in progress belongs to the member.
+    bool HoldsPressFor(const ZRControl* control) const;
+    // Lets go of the mouse member and of any press.
+    void ClearMouseControl();
+    // Drops every reference the group (and the groups around it) keeps to a member that leaves.
+    void ForgetControl(ZRControl* control);
+    // Makes the control, a member or one nested deeper, the one the focus goes to: at once when
+    // the group has the focus (the member that had it is told it lost it), else when the group
+    // gets it.
+    void FocusMember(ZRControl* control);
     const ZRPropertyTable* GetPropertyTable() const override;
 
 private:
     // Moves every member and the content rectangle by (dx, dy).
     void MoveContent(int32_t dx, int32_t dy);
 
+    // The focus walk of CanFocusNext (forwards) and CanFocusPrevious.
+    bool MoveFocus(bool fromStart, bool forwards);
+    // Under the pointer tool: whether a press goes to the group as a whole rather than a member.
+    bool PressesAsWhole();
+
     ZRControl* m_controls = nullptr;
+    // The member with the focus, the one the focus returns to, the one handling the key or
+    // release being delivered, and the one under the mouse (or holding the press).
+    ZRObjectHandle m_focusedControl;
+    ZRObjectHandle m_lastFocusedControl;
+    ZRObjectHandle m_keyTarget;
+    ZRObjectHandle m_mouseControl;
+    // Set from a press handed to the mouse member until its release.
+    bool m_pressHeldByChild = false;
     // What the record keeps for the group kind: its label, the bounds it keeps when they are
     // locked, and whether it clips its members to its rectangle.
     ZRAutoRef<ZRStringRef> m_label;
@@ -180,6 +235,9 @@ private:
 // to the control's; the group's own rows chain to them.
 extern const ZRPropertyTable kZRGroupScrollingPropertyTable;
 extern const ZRPropertyTable kZRGroupPropertyTable;
+
+// "selectGroupedControls": the pointer tool picks out controls inside groups rather than groups.
+extern bool ZRselectgrouped;
 
 // The groups that ungrouping took apart, newest first, kept to be reused by the next grouping.
 extern ZRControl* ZRsavedgroups;
