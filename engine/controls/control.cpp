@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "controls/field.h"
 #include "controls/group.h"
+#include "controls/scrollbar.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -69,6 +71,19 @@ bool ZRControl::CountOfType(ZRObjectType kind, const ZRObject* upTo, uint32_t* c
 void ZRControl::ClearIds()
 {
     SetId(0);
+    // A field's or group's own scrollbars too: read back from a record they would keep the ids of
+    // the source's scrollbars. They take new ones as they open.
+    ZRScrollbar* bars[2] = {};
+    if (GetType() == kZRObjectTypeGroup) {
+        bars[0] = static_cast<ZRGroup*>(this)->GetHScrollbar();
+        bars[1] = static_cast<ZRGroup*>(this)->GetVScrollbar();
+    } else if (GetType() == kZRObjectTypeField) {
+        bars[0] = static_cast<ZRField*>(this)->GetHScrollbar();
+        bars[1] = static_cast<ZRField*>(this)->GetVScrollbar();
+    }
+    for (ZRScrollbar* bar : bars)
+        if (bar != nullptr)
+            bar->SetId(0);
     VisitOwnControls(this, [](ZRControl* control) { control->ClearIds(); });
 }
 

@@ -325,7 +325,7 @@ TEST_F(GroupEvents, ANewGroupIsTransparentBorderlessAndRadio)
     EXPECT_FALSE(group.IsBackground());
 }
 
-TEST_F(GroupEvents, CopiesOfFieldsAndGroupsHaveScrollbarsOfTheirOwn)
+TEST_F(GroupEvents, CopiesOfFieldsAndGroupsKeepNoScrollbarIds)
 {
     ZRGroup group;
     group.SetFlag(true, kZRObjectFlagLockLocation);
@@ -343,6 +343,11 @@ TEST_F(GroupEvents, CopiesOfFieldsAndGroupsHaveScrollbarsOfTheirOwn)
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy->GetId(), 77u);
     }
+    // A control read back from a record (pasted) has its ids cleared, its scrollbars' too.
+    group.ClearIds();
+    field.ClearIds();
+    for (ZRScrollbar* bar : bars)
+        EXPECT_EQ(bar->GetId(), 0u);
     // Turned off and on again, a scrollbar is made anew and no press of the old one is left.
     field.SetState(true, kZRControlStateHScrollbarPress);
     field.SetScrollbarProperty(true, false);
