@@ -158,13 +158,25 @@ bool ZRField::LayoutAll(bool force)
     uint16_t width = 0;
     const int32_t room = std::max(1, GetTextAreaFullWidth() - GetMargins().left - GetMargins().right);
     ZRParagraphLayoutSettings own;
-    for (auto& paragraph : *paragraphs) {
-        const ZRParagraphLayoutSettings* chosen = &settings;
+    const bool hGrid = GetFlag(kZRFieldFlagHGrid);
+    for (size_t i = 0; i < paragraphs->size(); ++i) {
+        ZRParagraph* paragraph = (*paragraphs)[i].get();
+        ZRParagraphLayoutSettings* chosen = &settings;
         if (paragraph->GetAttributes() != nullptr) {
             own = settings;
             if (!ApplyParagraphAttributes(*paragraph, room, &own))
                 return false;
             chosen = &own;
+        }
+        // The room above and below: a plain paragraph has none unless the field's grid lines
+        // give it some; a grid line shared with a neighbour is counted once.
+        if (hGrid || paragraph->GetAttributes() != nullptr) {
+            const ZRParagraph* previous = i > 0 ? (*paragraphs)[i - 1].get() : nullptr;
+            const ZRParagraph* next = i + 1 < paragraphs->size() ? (*paragraphs)[i + 1].get() : nullptr;
+            chosen->spaceTop = paragraph->GetTopMargin(previous);
+            chosen->spaceBottom = paragraph->GetBottomMargin(next);
+        } else {
+            chosen->spaceTop = chosen->spaceBottom = 0;
         }
         if (!paragraph->Layout(*chosen, force))
             return false;

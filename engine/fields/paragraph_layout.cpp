@@ -639,8 +639,11 @@ bool ZRParagraph::Layout(const ZRParagraphLayoutSettings& settings, bool force, 
 {
     if (countChanged != nullptr)
         *countChanged = false;
-    if (!force && !NeedsLayout() && SameSettings(m_layout->settings, settings))
+    if (!force && !NeedsLayout() && SameSettings(m_layout->settings, settings)) {
+        m_layout->settings.spaceTop = settings.spaceTop;
+        m_layout->settings.spaceBottom = settings.spaceBottom;
         return true;
+    }
     const size_t oldCount = NeedsLayout() ? 0 : m_layout->lines.size();
     try {
         std::vector<float> oldWidths;
@@ -675,29 +678,45 @@ const std::vector<ZRLine>& ZRParagraph::GetLines() const
     return NeedsLayout() ? kNoLines : m_layout->lines;
 }
 
+int32_t ZRParagraph::GetSpaceTop() const
+{
+    return NeedsLayout() ? 0 : m_layout->settings.spaceTop;
+}
+
+int32_t ZRParagraph::GetSpaceBottom() const
+{
+    return NeedsLayout() ? 0 : m_layout->settings.spaceBottom;
+}
+
 int32_t ZRParagraph::GetHeight(uint16_t fixedLineHeight) const
 {
+    const std::vector<ZRLine>& lines = GetLines();
+    if (lines.empty())
+        return 0;
     float height = 0;
-    for (const ZRLine& line : GetLines())
+    for (const ZRLine& line : lines)
         height += fixedLineHeight != 0 ? float(fixedLineHeight) : line.GetHeight();
-    return int32_t(height);
+    return int32_t(height) + GetSpaceTop() + GetSpaceBottom();
 }
 
 int32_t ZRParagraph::GetHeightThrough(int32_t index, uint16_t fixedLineHeight) const
 {
-    int32_t height = 0;
-    for (const ZRLine& line : GetLines()) {
+    const std::vector<ZRLine>& lines = GetLines();
+    if (lines.empty())
+        return 0;
+    int32_t height = GetSpaceTop();
+    for (const ZRLine& line : lines) {
         height += line.GetHeight(fixedLineHeight);
         if (line.start + line.length >= index)
-            break;
+            return height;
     }
-    return height;
+    return height + GetSpaceBottom();
 }
 
 int32_t ZRParagraph::GetLineTop(size_t lineIndex, uint16_t fixedLineHeight) const
 {
     const std::vector<ZRLine>& lines = GetLines();
-    int32_t top = 0;
+    int32_t top = GetSpaceTop();
     for (size_t i = 0; i < lineIndex && i < lines.size(); ++i)
         top += lines[i].GetHeight(fixedLineHeight);
     return top;
@@ -706,7 +725,7 @@ int32_t ZRParagraph::GetLineTop(size_t lineIndex, uint16_t fixedLineHeight) cons
 size_t ZRParagraph::GetLineAtY(float y, uint16_t fixedLineHeight) const
 {
     const std::vector<ZRLine>& lines = GetLines();
-    float top = 0;
+    float top = float(GetSpaceTop());
     for (size_t i = 0; i < lines.size(); ++i) {
         top += float(lines[i].GetHeight(fixedLineHeight));
         if (y < top)

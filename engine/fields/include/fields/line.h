@@ -30,6 +30,10 @@ struct ZRParagraphLayoutSettings {
     // 0 left, 1 center, 2 right, 3 justify.
     uint8_t textAlign = 0;
     uint16_t padding = 0;
+    // The room above the first line and below the last: spacing, padding and border. Changing
+    // only these keeps the lines.
+    int32_t spaceTop = 0;
+    int32_t spaceBottom = 0;
     // Tab stops (empty: one stop at eight space widths, made by the paragraph) and alignments.
     std::vector<uint16_t> tabStops;
     std::vector<uint8_t> tabAlignments;

@@ -225,16 +225,19 @@ public:
     bool NeedsLayout() const;
     // The lines of the last layout; empty while the paragraph needs one.
     const std::vector<ZRLine>& GetLines() const;
-    // The sum of the line heights (each the fixed height when not 0).
+    // The sum of the line heights (each the fixed height when not 0) and the room above and below.
     int32_t GetHeight(uint16_t fixedLineHeight) const;
-    // The heights of the lines up to the first that ends at or after the index; all of them when
-    // none does.
+    // The room above the first line and below the last (spacing, padding, border).
+    int32_t GetSpaceTop() const;
+    int32_t GetSpaceBottom() const;
+    // The room above and the heights of the lines up to the first that ends at or after the index;
+    // all of them and the room below when none does.
     int32_t GetHeightThrough(int32_t index, uint16_t fixedLineHeight) const;
     // The widest line with its offset in the paragraph.
     uint16_t GetWidth() const;
     // The line whose range holds the index, else the last line.
     size_t GetLineAt(int32_t index) const;
-    // The top of the line inside the paragraph.
+    // The top of the line inside the paragraph, below the room above.
     int32_t GetLineTop(size_t line, uint16_t fixedLineHeight) const;
     // The line whose band holds y, else the last.
     size_t GetLineAtY(float y, uint16_t fixedLineHeight) const;
