@@ -7,10 +7,14 @@
 
 #include "controls/field.h"
 #include "controls/scrollbar.h"
+#include "fields/list_labels.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "library/object_resolvers.h"
 #include "objects/rectangle.h"
 #include "render/context.h"
+#include "runtime/font.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -18,6 +22,7 @@ namespace {
 constexpr uint32_t kSlotFore = 0;
 constexpr uint32_t kSlotBack = 1;
 constexpr uint32_t kSlotHilite = 2;
+constexpr uint32_t kSlotBorder = 3;
 constexpr uint8_t kFocusBorderHidden = 0x4;
 
 ZRRectangle Rect(int64_t x, int64_t y, int64_t width, int64_t height)
@@ -25,6 +30,114 @@ ZRRectangle Rect(int64_t x, int64_t y, int64_t width, int64_t height)
     return ZRRectangle{
         int16_t(std::clamp<int64_t>(x, INT16_MIN, INT16_MAX)), int16_t(std::clamp<int64_t>(y, INT16_MIN, INT16_MAX)),
         uint16_t(std::clamp<int64_t>(width, 0, UINT16_MAX)), uint16_t(std::clamp<int64_t>(height, 0, UINT16_MAX))};
+}
+
+ZRRectangle Rect(const ZRParagraphBox& box)
+{
+    return Rect(box.x, box.y, box.width, box.height);
+}
+
+// A paragraph's colour word, 0xFFRRGGBB.
+ZRColor ColorOfWord(uint32_t word)
+{
+    return ZRColor{uint16_t(((word >> 16) & 0xFF) * 257), uint16_t(((word >> 8) & 0xFF) * 257),
+                   uint16_t((word & 0xFF) * 257)};
+}
+
+int32_t OwnBorderWidth(const ZRParagraph& paragraph)
+{
+    const ZRParagraphAttrs* own = paragraph.GetAttributes();
+    return own != nullptr && own->Has(kZRParagraphAttrBorderWidth) ? own->borderWidth : 0;
+}
+
+// Where a paragraph's decorations go: the border box, and inside its border strips the padded box
+// that a background colour fills.
+struct ParagraphFrame {
+    ZRParagraphBox border;
+    ZRParagraphBox padded;
+    int32_t top = 0;
+    int32_t bottom = 0;
+    int32_t side = 0;
+};
+
+ParagraphFrame FrameOf(const ZRParagraph& paragraph, int64_t x, int64_t y, int32_t room, int32_t height,
+                       const ZRParagraph* previous, const ZRParagraph* next)
+{
+    ParagraphFrame frame;
+    ZRParagraphBox content;
+    const int32_t contentWidth = int32_t(paragraph.GetWidth()) + paragraph.GetRightMargin();
+    paragraph.GetBoxRects(int32_t(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2)),
+                          int32_t(std::clamp<int64_t>(y, INT32_MIN / 2, INT32_MAX / 2)), room, contentWidth, height,
+                          previous, next, &content, &frame.border);
+    paragraph.AdjustGridTableRects(&content, &frame.border);
+    frame.top = paragraph.GetTopBorderWidth(previous);
+    frame.bottom = paragraph.GetBottomBorderWidth(next);
+    frame.side = OwnBorderWidth(paragraph);
+    frame.padded = ZRParagraphBox{frame.border.x + frame.side, frame.border.y + frame.top,
+                                  frame.border.width - 2 * frame.side, frame.border.height - frame.top - frame.bottom};
+    return frame;
+}
+
+// The border strips between the border box and the padded box, and the grid lines, in the
+// paragraph's border colour, else the field's.
+void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagraph& paragraph,
+                        const ParagraphFrame& frame, const ZRParagraph* previous, const ParagraphFrame& previousFrame)
+{
+    const ZRParagraphAttrs* own = paragraph.GetAttributes();
+    const bool hGrid = paragraph.GetEffectiveHGrid(), vGrid = paragraph.GetEffectiveVGrid();
+    if (frame.border == frame.padded && !hGrid && !vGrid)
+        return;
+    if (own != nullptr && own->Has(kZRParagraphAttrBorderColor))
+        context.SetForeground(ColorOfWord(own->borderColor));
+    else
+        field.SetForeground(context, kSlotBorder, false, false);
+    const ZRParagraphBox& border = frame.border;
+    const ZRParagraphBox& padded = frame.padded;
+    const int64_t paddedBottom = int64_t(padded.y) + padded.height;
+    if (frame.side > 0) {
+        context.FillRect(Rect(border.x, padded.y, frame.side, padded.height), false);
+        context.FillRect(Rect(int64_t(padded.x) + padded.width, padded.y, frame.side, padded.height), false);
+    }
+    const bool ownRule = own != nullptr && (own->Has(kZRParagraphAttrHGrid) || own->Has(kZRParagraphAttrBorderWidth));
+    if (field.GetFlag(kZRFieldFlagHGrid) && !ownRule) {
+        // The field's grid alone: one line across the whole field under each paragraph.
+        const ZRRectangle inner = field.GetInnerRect();
+        context.FillRect(Rect(inner.x, paddedBottom, inner.width, 1), false);
+    } else {
+        if (frame.top > 0) {
+            int64_t left = border.x, right = int64_t(border.x) + border.width;
+            // A line shared with the paragraph above spans both.
+            if (paragraph.SharesTopBorder(previous)) {
+                left = std::min<int64_t>(left, previousFrame.border.x);
+                right = std::max<int64_t>(right, int64_t(previousFrame.border.x) + previousFrame.border.width);
+            }
+            context.FillRect(Rect(left, border.y, right - left, frame.top), false);
+        }
+        if (frame.bottom > 0)
+            context.FillRect(Rect(border.x, paddedBottom, border.width, frame.bottom), false);
+    }
+    if (!vGrid)
+        return;
+    // A line left of each column, the last interval repeating to the field's right edge.
+    const std::vector<uint16_t> stops = paragraph.GetTabStops(nullptr);
+    if (stops.empty())
+        return;
+    const ZRRectangle inner = field.GetInnerRect();
+    const int64_t limit = int64_t(inner.x) + inner.width;
+    // The first line's offset inside the content: a plain paragraph's lines take no margin.
+    const int32_t leftMargin = own != nullptr ? paragraph.GetLeftMargin() : 0;
+    const int64_t start = int64_t(padded.x) + int64_t(paragraph.GetLineOffset(size_t(0))) - leftMargin - 1;
+    const int64_t interval = stops.size() > 1 ? int64_t(stops.back()) - stops[stops.size() - 2] : int64_t(stops.back());
+    int64_t stop = 0;
+    for (size_t i = 0; start + stop <= limit; ++i) {
+        if (i < stops.size())
+            stop = stops[i];
+        else if (interval > 0)
+            stop += interval;
+        else
+            break;
+        context.FillRect(Rect(start + stop, padded.y, 1, padded.height), false);
+    }
 }
 
 }  // namespace
@@ -98,6 +211,8 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     context.ClipToRect(textClip);
     const int64_t originX = GetTextOriginX();
     const int64_t bottom = int64_t(clip.y) + clip.height;
+    const int32_t room = std::max(1, GetTextAreaFullWidth() - margins.left - margins.right);
+    const bool fieldHGrid = GetFlag(kZRFieldFlagHGrid), fieldVGrid = GetFlag(kZRFieldFlagVGrid);
     uint32_t selectionStart = 0, selectionEnd = 0;
     const bool selected = ZRactivefield.Refers(this) && GetSelectedRange(&selectionStart, &selectionEnd);
     const bool showCursor =
@@ -105,25 +220,43 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     int64_t top = int64_t(GetTextOriginY()) + GetParagraphY(0);
     uint64_t base = 0;
     const bool list = GetFlag(kZRFieldFlagListBehavior) && !m_hilitedLines.empty();
-    uint32_t number = 0;
-    for (const auto& paragraph : *paragraphs) {
-        ++number;
+    // The field's font for list labels, made when the first label is drawn.
+    ZRFont* labelFont = nullptr;
+    bool labelFontTried = false;
+    ParagraphFrame previousFrame;
+    for (size_t index = 0; index < paragraphs->size(); ++index) {
+        const ZRParagraph* paragraph = (*paragraphs)[index].get();
+        const uint32_t number = uint32_t(index + 1);
         const int64_t height = paragraph->GetHeight(m_fixedHeight);
         const uint64_t length = uint64_t(paragraph->GetLength());
-        if (top + height < clip.y) {
+        const ZRParagraphAttrs* own = paragraph->GetAttributes();
+        const ZRParagraph* previous = index > 0 ? (*paragraphs)[index - 1].get() : nullptr;
+        const ZRParagraph* next = index + 1 < paragraphs->size() ? (*paragraphs)[index + 1].get() : nullptr;
+        // Borders, backgrounds and grid lines: only where the paragraph or the field asks for them.
+        const bool framed = own != nullptr || fieldHGrid || fieldVGrid;
+        ParagraphFrame frame;
+        if (framed)
+            frame =
+                FrameOf(*paragraph, originX, top, room, int32_t(std::min<int64_t>(height, INT32_MAX)), previous, next);
+        if (top + height < clip.y || paragraph->GetLines().empty()) {
             top += height;
             base += length + 1;
+            previousFrame = frame;
             continue;
         }
         if (top > bottom)
             break;
+        if (own != nullptr && own->Has(kZRParagraphAttrBackgroundColor)) {
+            context.SetForeground(ColorOfWord(own->backgroundColor));
+            context.FillRect(Rect(frame.padded), false);
+        }
         // A hilited line of a list fills its band across the field.
         if (list && IsLineHilited(number)) {
             SetForeground(context, kSlotHilite, false, false);
             context.FillRect(Rect(inner.x, top, inner.width, height), false);
         }
         const std::vector<ZRLine>& lines = paragraph->GetLines();
-        int64_t lineTop = top;
+        int64_t lineTop = top + paragraph->GetSpaceTop();
         for (size_t l = 0; l < lines.size(); ++l) {
             const ZRLine& line = lines[l];
             const int32_t lineHeight = line.GetHeight(m_fixedHeight);
@@ -132,12 +265,15 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                 const int64_t lineStart = int64_t(base) + line.start;
                 const int64_t lineEnd = lineStart + line.length;
                 // The selection's part of the line; a selection that runs on past the line's end
-                // fills the rest of its band.
+                // fills the rest of its band, and one that comes from before it the band's start,
+                // where a list label stands.
                 if (selected && selectionEnd > selectionStart && int64_t(selectionStart) <= lineEnd &&
                     int64_t(selectionEnd) > lineStart) {
                     const int32_t from = int32_t(std::max<int64_t>(selectionStart, lineStart) - int64_t(base));
                     const int32_t to = int32_t(std::min<int64_t>(selectionEnd, lineEnd) - int64_t(base));
-                    const float left = float(originX) + offset + paragraph->XOfIndex(l, from, false);
+                    const float left = int64_t(selectionStart) < lineStart
+                                           ? float(originX)
+                                           : float(originX) + offset + paragraph->XOfIndex(l, from, false);
                     const float right = int64_t(selectionEnd) > lineEnd
                                             ? float(int64_t(inner.x) + inner.width)
                                             : float(originX) + offset + paragraph->XOfIndex(l, to, false);
@@ -149,8 +285,31 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                 SetForeground(context, kSlotFore, false, false);
                 const int64_t ascent =
                     m_fixedHeight != 0 ? m_maxAscent : int64_t(std::ceil(line.ascent + line.leading / 2));
-                paragraph->DrawLine(context, l, float(originX) + offset,
-                                    int16_t(std::clamp<int64_t>(lineTop + ascent, INT16_MIN, INT16_MAX)));
+                const int16_t baseline = int16_t(std::clamp<int64_t>(lineTop + ascent, INT16_MIN, INT16_MAX));
+                if (l == 0) {
+                    const std::u16string label = ZRParagraphListMarker(*paragraphs, index);
+                    if (!label.empty() && !labelFontTried) {
+                        labelFontTried = true;
+                        if (!CopyFont(&labelFont))
+                            ZRErrorReset();
+                    }
+                    ZRAutoRef<ZRStringRef> text;
+                    if (!label.empty() && labelFont != nullptr &&
+                        ZRStringCreateWithChars(label.data(), uint32_t(label.size()), text.Out())) {
+                        // A label on a band the selection fills from the paragraph before shows
+                        // in the background colour.
+                        const bool covered = selected && index > 0 && int64_t(selectionStart) < int64_t(base) &&
+                                             int64_t(selectionEnd) > int64_t(base);
+                        if (covered)
+                            SetForeground(context, kSlotBack, false, false);
+                        context.DrawText(float(originX) + offset - float(paragraph->GetListIndentForLayout()), baseline,
+                                         text.Get(), labelFont, false, true, false);
+                        if (covered)
+                            SetForeground(context, kSlotFore, false, false);
+                    }
+                    ZRErrorReset();
+                }
+                paragraph->DrawLine(context, l, float(originX) + offset, baseline);
                 // The find hilite: a box around the found text on each of its lines, open at an
                 // edge where the text goes on to another line.
                 const int64_t foundEnd = int64_t(m_foundStart) + m_foundLength;
@@ -178,7 +337,12 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
             }
             lineTop += lineHeight;
         }
+        if (framed)
+            DrawParagraphFrame(*this, context, *paragraph, frame, previous, previousFrame);
+        SetForeground(context, kSlotFore, false, false);
+        previousFrame = frame;
         top += height;
         base += length + 1;
     }
+    ZRFontRelease(labelFont);
 }

@@ -100,3 +100,23 @@ uint32_t ZRListBulletChar(ZRListStyle style, bool unicode)
         return 0x25AA;
     }
 }
+
+std::u16string ZRParagraphListMarker(const ZRParagraphList& paragraphs, size_t index)
+{
+    if (index >= paragraphs.size())
+        return {};
+    const ZRListStyle style = paragraphs[index]->GetListStyle();
+    switch (style) {
+    case kZRListStyleNone:
+    case kZRListStyleSkip:
+        return {};
+    case kZRListStyleDisc:
+    case kZRListStyleCircle:
+    case kZRListStyleSquare:
+        return std::u16string{char16_t(ZRListBulletChar(style, true)), u' '};
+    default: {
+        const std::string label = ZRParagraphFormatListLabel(paragraphs, index);
+        return std::u16string(label.begin(), label.end());
+    }
+    }
+}

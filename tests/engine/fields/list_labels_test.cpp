@@ -94,4 +94,38 @@ TEST(ListLabelsTest, NumbersCountBackOverTheirList)
     EXPECT_EQ(ZRParagraphFormatListLabel(latin, 1), "aa.");
 }
 
+// What each item's first line shows, in every style, for a list that goes down to depth 3 and back:
+// the numbers of each depth count on past the deeper items between them.
+TEST(ListLabelsTest, MarkersInEveryStyleAtThreeDepths)
+{
+    struct Case {
+        ZRListStyle style;
+        std::vector<std::u16string> markers;
+    };
+    const Case cases[] = {
+        {kZRListStyleDisc, {u"\u2022 ", u"\u2022 ", u"\u2022 ", u"\u2022 ", u"\u2022 ", u"\u2022 "}},
+        {kZRListStyleCircle, {u"\u25E6 ", u"\u25E6 ", u"\u25E6 ", u"\u25E6 ", u"\u25E6 ", u"\u25E6 "}},
+        {kZRListStyleSquare, {u"\u25AA ", u"\u25AA ", u"\u25AA ", u"\u25AA ", u"\u25AA ", u"\u25AA "}},
+        {kZRListStyleDecimal, {u"1.", u"1.", u"1.", u"2.", u"2.", u"2."}},
+        {kZRListStyleLowerLatin, {u"a.", u"a.", u"a.", u"b.", u"b.", u"b."}},
+        {kZRListStyleUpperLatin, {u"A.", u"A.", u"A.", u"B.", u"B.", u"B."}},
+        {kZRListStyleLowerRoman, {u"i.", u"i.", u"i.", u"ii.", u"ii.", u"ii."}},
+        {kZRListStyleUpperRoman, {u"I.", u"I.", u"I.", u"II.", u"II.", u"II."}},
+        {kZRListStyleSkip, {u"", u"", u"", u"", u"", u""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style));
+        const ZRParagraphList paragraphs = MakeList(
+            {{c.style, 1, 0}, {c.style, 2, 0}, {c.style, 3, 0}, {c.style, 3, 0}, {c.style, 2, 0}, {c.style, 1, 0}});
+        std::vector<std::u16string> markers;
+        for (size_t i = 0; i < paragraphs.size(); ++i)
+            markers.push_back(ZRParagraphListMarker(paragraphs, i));
+        EXPECT_EQ(markers, c.markers);
+    }
+    // A paragraph that is no list shows nothing, and an index past the end neither.
+    const ZRParagraphList plain = MakeList({{kZRListStyleNone, 0, 0}});
+    EXPECT_EQ(ZRParagraphListMarker(plain, 0), u"");
+    EXPECT_EQ(ZRParagraphListMarker(plain, 1), u"");
+}
+
 }  // namespace

@@ -13,6 +13,9 @@
 uint32_t ZRParagraphComputeListNumber(const ZRParagraphList& paragraphs, size_t index);
 // The label of the list item at index: its number formatted in its own list style.
 std::string ZRParagraphFormatListLabel(const ZRParagraphList& paragraphs, size_t index);
+// What the first line of the list item at index shows before its text: a bullet and a space for
+// "disc", "circle" and "square", else its label; nothing for "skip" and for no list.
+std::u16string ZRParagraphListMarker(const ZRParagraphList& paragraphs, size_t index);
 // The label of number in the style: "7." decimal, "g." / "G." letters, "vii." / "VII." roman;
 // empty for the styles that show a bullet or nothing.
 std::string ZRListFormatLabel(ZRListStyle style, uint32_t number);

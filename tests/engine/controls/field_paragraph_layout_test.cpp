@@ -1,0 +1,287 @@
+// Paragraph spacing, padding, borders, indents and list labels in a field's layout and drawing:
+// the room they take in the formatted height, where lines and characters land, what a point hits,
+// and the pixels of borders, backgrounds, grid lines and labels drawn into a small canvas.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/field.h"
+#include "engine/objects/object_fixture.h"
+#include "engine/objects/stack_file_fixture.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "graphics/graphics.h"
+#include "render/graphics_context.h"
+#include "runtime/engine_names.h"
+#include "runtime/font.h"
+#include "runtime/globals.h"
+
+namespace {
+
+constexpr ZRColor kBlack{0, 0, 0};
+constexpr ZRColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+constexpr ZRColor kGreen{0, 0xFFFF, 0};
+
+class Canvas {
+public:
+    Canvas(uint32_t width, uint32_t height) : m_width(width), m_pixels(width * height, 0)
+    {
+        m_context.reset(ZRGraphicsContext::CreateWithPixels(width, height, width * 4, m_pixels.data(), true));
+        m_context->SetQuality(0);
+    }
+    ZRGraphicsContext& operator*() { return *m_context; }
+    uint32_t At(int32_t x, int32_t y) const { return m_pixels[size_t(y) * m_width + size_t(x)] & 0xFFFFFF; }
+
+private:
+    uint32_t m_width;
+    std::vector<uint32_t> m_pixels;
+    std::unique_ptr<ZRGraphicsContext> m_context;
+};
+
+class FieldParagraphLayout : public ObjectTest {
+protected:
+    void SetUp() override
+    {
+        ObjectTest::SetUp();
+        ASSERT_TRUE(ZREngineCreateNames());
+        ASSERT_TRUE(ZRGInitialize());
+        m_field = std::make_unique<ZRField>();
+        ZRAutoRef<ZRNameRef> font;
+        ASSERT_TRUE(ZRNameCreate(ZRSTR("DejaVu Sans Mono"), font.Out()));
+        m_field->SetTextFont(font.Get());
+        m_field->SetTextSize(12);
+        m_field->SetRect(ZRRectangle{0, 0, 200, 120});
+        m_field->SetColor(0, kBlack, nullptr);
+        m_field->SetColor(1, kWhite, nullptr);
+        m_field->SetColor(3, kGreen, nullptr);
+        m_field->SetFlag(true, kZRObjectFlagOpaque);
+        ASSERT_TRUE(m_field->SetText(0, Utf8("one\ntwo\nthree").Get()));
+        m_field->Open();
+    }
+    void TearDown() override
+    {
+        m_field->Close();
+        m_field.reset();
+        ZRFontFreePlatformFonts();
+        ZRGFinalize();
+        ZREngineReleaseNames();
+        ObjectTest::TearDown();
+    }
+
+    ZRParagraph& Paragraph(size_t index) { return *(*m_field->GetParagraphs(0))[index]; }
+    void ClearAll()
+    {
+        for (auto& paragraph : *m_field->GetParagraphs(0))
+            paragraph->ClearAttributes();
+    }
+    // The card point of a character's top left, as its formatted left and top read it.
+    std::pair<int32_t, int32_t> Where(uint32_t index)
+    {
+        ZRAutoRef<ZRStringRef> location;
+        EXPECT_TRUE(m_field->CopyLocation(index, location.Out()));
+        const std::string text = ToUtf8(location.Get());
+        const size_t comma = text.find(',');
+        return {std::stoi(text.substr(0, comma)), std::stoi(text.substr(comma + 1))};
+    }
+    uint32_t Hit(int32_t x, int32_t y)
+    {
+        uint32_t index = UINT32_MAX;
+        EXPECT_TRUE(m_field->IndexAtPoint(x, y, &index));
+        return index;
+    }
+
+    std::unique_ptr<ZRField> m_field;
+};
+
+TEST_F(FieldParagraphLayout, SpacingPaddingAndBordersAddToTheFormattedHeight)
+{
+    const int32_t plain = m_field->GetFormattedHeight();
+    const auto [x2, y2] = Where(4);
+    const auto [x3, y3] = Where(8);
+    struct Case {
+        int16_t above, below;
+        uint8_t padding, border;
+        int32_t extra;  // over the plain height
+        int32_t down;   // how far the text of the second line moves
+    };
+    static constexpr Case kCases[] = {
+        {6, 0, 0, 0, 6, 6}, {0, 5, 0, 0, 5, 0}, {0, 0, 3, 0, 6, 3}, {0, 0, 0, 2, 4, 2}, {6, 5, 3, 2, 21, 11},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.above << " " << c.below << " " << int(c.padding) << " " << int(c.border));
+        ClearAll();
+        ZRParagraph& second = Paragraph(1);
+        if (c.above != 0) {
+            ASSERT_TRUE(second.SetSpaceAbove(&c.above));
+        }
+        if (c.below != 0) {
+            ASSERT_TRUE(second.SetSpaceBelow(&c.below));
+        }
+        if (c.padding != 0) {
+            ASSERT_TRUE(second.SetPadding(&c.padding));
+        }
+        if (c.border != 0) {
+            ASSERT_TRUE(second.SetBorderWidth(&c.border));
+        }
+        EXPECT_EQ(m_field->GetFormattedHeight(), plain + c.extra);
+        // The line moves down by the room above it and right by the padding and border; the line
+        // after it by all the room the paragraph gained.
+        const auto [x, y] = Where(4);
+        EXPECT_EQ(y, y2 + c.down);
+        EXPECT_EQ(x, x2 + c.padding + c.border);
+        EXPECT_EQ(Where(8).second, y3 + c.extra);
+        // A point on the character hits it; one in the room above the text hits its first character.
+        EXPECT_EQ(Hit(x + 1, y + 2), 4u);
+        if (c.down > 1) {
+            EXPECT_EQ(Hit(Where(6).first + 1, y - 1), 6u);
+        }
+    }
+}
+
+TEST_F(FieldParagraphLayout, GridLinesTakeOnePixelAndNeighboursShareTheirLine)
+{
+    // A new field has a fixed line height, under which grid lines are thin: they take no room.
+    ASSERT_TRUE(m_field->GetFlag(kZRFieldFlagFixedLineHeight));
+    const int32_t fixed = m_field->GetFormattedHeight();
+    m_field->SetFlag(true, kZRFieldFlagHGrid);
+    EXPECT_EQ(m_field->GetFormattedHeight(), fixed);
+    m_field->SetFlag(false, kZRFieldFlagHGrid);
+    m_field->SetFlag(false, kZRFieldFlagFixedLineHeight);
+    const int32_t plain = m_field->GetFormattedHeight();
+    // The field's grid: a pixel above and a line below every paragraph.
+    m_field->SetFlag(true, kZRFieldFlagHGrid);
+    EXPECT_EQ(m_field->GetFormattedHeight(), plain + 6);
+    m_field->SetFlag(false, kZRFieldFlagHGrid);
+    // Two neighbouring paragraphs with grids of their own draw the line between them once.
+    const bool on = true;
+    ASSERT_TRUE(Paragraph(0).SetHGrid(&on));
+    ASSERT_TRUE(Paragraph(1).SetHGrid(&on));
+    EXPECT_EQ(m_field->GetFormattedHeight(), plain + 3);
+}
+
+TEST_F(FieldParagraphLayout, IndentsAndListsMoveTheLineStarts)
+{
+    const int32_t space = Where(1).first - Where(0).first;
+    const auto [x0, y0] = Where(4);
+    struct Case {
+        const char* name;
+        int16_t left, first;
+        ZRListStyle style;
+        uint32_t depth;
+        int16_t listIndent;
+        int32_t shift;
+    };
+    const Case cases[] = {
+        {"left indent", 20, 0, kZRListStyleNone, 0, 0, 20},
+        {"first indent", 0, 12, kZRListStyleNone, 0, 0, 12},
+        {"hanging first line", 20, -12, kZRListStyleNone, 0, 0, 8},
+        {"list at depth 1", 0, 0, kZRListStyleDecimal, 1, 16, 16},
+        {"list at depth 3", 0, 0, kZRListStyleDecimal, 3, 16, 48},
+        {"list with the default indent", 0, 0, kZRListStyleDisc, 2, 0, 16 * space},
+        {"list and left indent", 10, 0, kZRListStyleDisc, 1, 16, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearAll();
+        ZRParagraph& second = Paragraph(1);
+        if (c.left != 0) {
+            ASSERT_TRUE(second.SetLeftIndent(&c.left));
+        }
+        if (c.first != 0) {
+            ASSERT_TRUE(second.SetFirstIndent(&c.first));
+        }
+        if (c.style != kZRListStyleNone) {
+            ASSERT_TRUE(second.SetListStyle(c.style));
+            ASSERT_TRUE(second.SetListDepth(c.depth));
+        }
+        if (c.listIndent != 0) {
+            ASSERT_TRUE(second.SetListIndent(&c.listIndent));
+        }
+        const auto [x, y] = Where(4);
+        EXPECT_EQ(x, x0 + c.shift);
+        EXPECT_EQ(y, y0);
+        // The characters are hit where they are drawn; a point left of the text hits its start.
+        EXPECT_EQ(Hit(x + 1, y + 2), 4u);
+        EXPECT_EQ(Hit(x + space + 1, y + 2), 5u);
+        EXPECT_EQ(Hit(x - 4, y + 2), 4u);
+    }
+}
+
+TEST_F(FieldParagraphLayout, BordersBackgroundsAndLabelsAreDrawn)
+{
+    const uint8_t border = 3, padding = 2;
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    ZRParagraph& first = Paragraph(0);
+    ASSERT_TRUE(first.SetBorderWidth(&border));
+    ASSERT_TRUE(first.SetPadding(&padding));
+    ASSERT_TRUE(first.SetBorderColor(&red));
+    ASSERT_TRUE(first.SetBackgroundColor(&blue));
+    const int16_t indent = 30;
+    ASSERT_TRUE(Paragraph(2).SetListStyle(kZRListStyleUpperRoman));
+    ASSERT_TRUE(Paragraph(2).SetListIndent(&indent));
+    const auto [x, y] = Where(0);
+    const auto [listX, listY] = Where(8);
+    Canvas canvas(200, 120);
+    m_field->Draw(*canvas, ZRRectangle{0, 0, 200, 120}, true, false);
+    // The border strips lie outside the padding, the background inside them.
+    EXPECT_EQ(canvas.At(x - padding - 2, y + 4), 0xFF0000u);
+    EXPECT_EQ(canvas.At(x + 40, y - padding - 2), 0xFF0000u);
+    EXPECT_EQ(canvas.At(x - 1, y + 4), 0x0000FFu);
+    EXPECT_EQ(canvas.At(x + 40, y - 1), 0x0000FFu);
+    EXPECT_EQ(canvas.At(x - padding - border - 1, y + 4), 0xFFFFFFu);
+    // The label "I." stands in the list indent before the text, and nothing is drawn there on a
+    // line that is no list.
+    auto inked = [&](int32_t left, int32_t right, int32_t top) {
+        int count = 0;
+        for (int32_t px = left; px < right; ++px)
+            for (int32_t py = top; py < top + 12; ++py)
+                count += canvas.At(px, py) != 0xFFFFFFu;
+        return count;
+    };
+    EXPECT_GT(inked(listX - indent, listX - indent + 12, listY), 0);
+    // "skip" keeps the indent but shows no label.
+    ASSERT_TRUE(Paragraph(2).SetListStyle(kZRListStyleSkip));
+    Canvas skipped(200, 120);
+    m_field->Draw(*skipped, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_EQ(Where(8).first, listX);
+    int count = 0;
+    for (int32_t px = listX - indent; px < listX - 1; ++px)
+        for (int32_t py = listY; py < listY + 12; ++py)
+            count += skipped.At(px, py) != 0xFFFFFFu;
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(FieldParagraphLayout, GridLinesAreDrawnInTheBorderColour)
+{
+    m_field->SetFlag(false, kZRFieldFlagFixedLineHeight);
+    m_field->SetFlag(true, kZRFieldFlagHGrid);
+    const auto [x, y] = Where(0);
+    const int32_t y2 = Where(4).second;
+    Canvas across(200, 120);
+    m_field->Draw(*across, ZRRectangle{0, 0, 200, 120}, true, false);
+    // A line under each paragraph across the field, one pixel above the next paragraph's room.
+    EXPECT_EQ(across.At(x + 100, y2 - 2), 0x00FF00u);
+    EXPECT_EQ(across.At(x + 100, y2 - 1), 0xFFFFFFu);
+    EXPECT_EQ(across.At(x + 100, y + 4), 0xFFFFFFu);
+
+    // A paragraph's own column grid: a line left of each column, the last interval repeating.
+    m_field->SetFlag(false, kZRFieldFlagHGrid);
+    const bool on = true;
+    const std::vector<uint16_t> stops{40};
+    ASSERT_TRUE(Paragraph(1).SetVGrid(&on));
+    ASSERT_TRUE(Paragraph(1).SetTabStops(&stops));
+    const int32_t origin = m_field->GetTextOriginX();
+    const int32_t row = Where(4).second + 3;
+    Canvas columns(200, 120);
+    m_field->Draw(*columns, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_EQ(columns.At(origin + 39, row), 0x00FF00u);
+    EXPECT_EQ(columns.At(origin + 79, row), 0x00FF00u);
+    EXPECT_EQ(columns.At(origin + 119, row), 0x00FF00u);
+    EXPECT_EQ(columns.At(origin + 60, row), 0xFFFFFFu);
+    EXPECT_EQ(columns.At(origin + 39, Where(0).second + 3), 0xFFFFFFu);
+}
+
+}  // namespace
