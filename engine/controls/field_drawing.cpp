@@ -81,7 +81,8 @@ ParagraphFrame FrameOf(const ZRParagraph& paragraph, int64_t x, int64_t y, int32
 // The border strips between the border box and the padded box, and the grid lines, in the
 // paragraph's border colour, else the field's.
 void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagraph& paragraph,
-                        const ParagraphFrame& frame, const ZRParagraph* previous, const ParagraphFrame& previousFrame)
+                        const ParagraphFrame& frame, const ZRParagraph* previous, const ParagraphFrame& previousFrame,
+                        const ZRParagraph* next)
 {
     const ZRParagraphAttrs* own = paragraph.GetAttributes();
     const bool hGrid = paragraph.GetEffectiveHGrid(), vGrid = paragraph.GetEffectiveVGrid();
@@ -99,22 +100,28 @@ void DrawParagraphFrame(const ZRField& field, ZRContext& context, const ZRParagr
         context.FillRect(Rect(int64_t(padded.x) + padded.width, padded.y, frame.side, padded.height), false);
     }
     const bool ownRule = own != nullptr && (own->Has(kZRParagraphAttrHGrid) || own->Has(kZRParagraphAttrBorderWidth));
+    // A grid line is drawn even where it takes no room (thin lines under a fixed line height): it
+    // then lies on the paragraph's own first or last row.
     if (field.GetFlag(kZRFieldFlagHGrid) && !ownRule) {
         // The field's grid alone: one line across the whole field under each paragraph.
         const ZRRectangle inner = field.GetInnerRect();
-        context.FillRect(Rect(inner.x, paddedBottom, inner.width, 1), false);
+        context.FillRect(Rect(inner.x, frame.bottom > 0 ? paddedBottom : paddedBottom - 1, inner.width, 1), false);
     } else {
-        if (frame.top > 0) {
+        const int32_t top = hGrid ? std::max(frame.top, 1) : frame.top;
+        int32_t bottom = frame.bottom;
+        if (hGrid && !paragraph.SharesBottomBorder(next))
+            bottom = std::max(bottom, 1);
+        if (top > 0) {
             int64_t left = border.x, right = int64_t(border.x) + border.width;
             // A line shared with the paragraph above spans both.
             if (paragraph.SharesTopBorder(previous)) {
                 left = std::min<int64_t>(left, previousFrame.border.x);
                 right = std::max<int64_t>(right, int64_t(previousFrame.border.x) + previousFrame.border.width);
             }
-            context.FillRect(Rect(left, border.y, right - left, frame.top), false);
+            context.FillRect(Rect(left, border.y, right - left, top), false);
         }
-        if (frame.bottom > 0)
-            context.FillRect(Rect(border.x, paddedBottom, border.width, frame.bottom), false);
+        if (bottom > 0)
+            context.FillRect(Rect(border.x, paddedBottom - (bottom - frame.bottom), border.width, bottom), false);
     }
     if (!vGrid)
         return;
@@ -338,7 +345,7 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
             lineTop += lineHeight;
         }
         if (framed)
-            DrawParagraphFrame(*this, context, *paragraph, frame, previous, previousFrame);
+            DrawParagraphFrame(*this, context, *paragraph, frame, previous, previousFrame, next);
         SetForeground(context, kSlotFore, false, false);
         previousFrame = frame;
         top += height;

@@ -256,6 +256,19 @@ TEST_F(FieldParagraphLayout, BordersBackgroundsAndLabelsAreDrawn)
 
 TEST_F(FieldParagraphLayout, GridLinesAreDrawnInTheBorderColour)
 {
+    // Under a fixed line height a paragraph's grid lines take no room: they lie on its first and
+    // last rows.
+    const bool grid = true;
+    ASSERT_TRUE(Paragraph(1).SetHGrid(&grid));
+    const int32_t top = Where(4).second, next = Where(8).second;
+    Canvas thin(200, 120);
+    m_field->Draw(*thin, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_EQ(thin.At(Where(4).first + 60, top), 0x00FF00u);
+    EXPECT_EQ(thin.At(Where(4).first + 60, next - 1), 0x00FF00u);
+    EXPECT_EQ(thin.At(Where(4).first + 60, next), 0xFFFFFFu);
+    EXPECT_EQ(thin.At(Where(4).first + 60, top - 1), 0xFFFFFFu);
+    Paragraph(1).ClearAttributes();
+
     m_field->SetFlag(false, kZRFieldFlagFixedLineHeight);
     m_field->SetFlag(true, kZRFieldFlagHGrid);
     const auto [x, y] = Where(0);
