@@ -284,9 +284,16 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     const float right = int64_t(selectionEnd) > lineEnd
                                             ? float(int64_t(inner.x) + inner.width)
                                             : float(originX) + offset + paragraph->XOfIndex(l, to, false);
+                    // A selection running through a paragraph fills its room above and below too,
+                    // so that the band has no gaps.
+                    int64_t bandTop = lineTop, bandBottom = lineTop + lineHeight;
+                    if (l == 0 && int64_t(selectionStart) < int64_t(base))
+                        bandTop = top;
+                    if (l + 1 == lines.size() && int64_t(selectionEnd) > int64_t(base + length))
+                        bandBottom = top + height;
                     SetForeground(context, kSlotHilite, false, false);
-                    context.FillRect(Rect(int64_t(std::floor(left)), lineTop,
-                                          int64_t(std::ceil(right) - std::floor(left)), lineHeight),
+                    context.FillRect(Rect(int64_t(std::floor(left)), bandTop,
+                                          int64_t(std::ceil(right) - std::floor(left)), bandBottom - bandTop),
                                      false);
                 }
                 SetForeground(context, kSlotFore, false, false);

@@ -14,6 +14,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "graphics/graphics.h"
+#include "library/object_resolvers.h"
 #include "render/graphics_context.h"
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
@@ -252,6 +253,24 @@ TEST_F(FieldParagraphLayout, BordersBackgroundsAndLabelsAreDrawn)
         for (int32_t py = listY; py < listY + 12; ++py)
             count += skipped.At(px, py) != 0xFFFFFFu;
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(FieldParagraphLayout, ASelectionRunningThroughAParagraphFillsItsRoomAboveAndBelow)
+{
+    const int16_t above = 6, below = 4;
+    ASSERT_TRUE(Paragraph(1).SetSpaceAbove(&above));
+    ASSERT_TRUE(Paragraph(1).SetSpaceBelow(&below));
+    m_field->SetColor(2, kGreen, nullptr);
+    ZRactivefield = ZRObjectHandle(m_field.get());
+    m_field->SelectRange(1, 10);
+    const auto [x, y] = Where(4);
+    const int32_t next = Where(8).second;
+    Canvas canvas(200, 120);
+    m_field->Draw(*canvas, ZRRectangle{0, 0, 200, 120}, true, false);
+    ZRactivefield.Clear();
+    // Past the text's end, in the room above, between the lines and in the room below.
+    for (int32_t row : {y - above, y - 1, y + 4, next - below, next - 1})
+        EXPECT_EQ(canvas.At(x + 100, row), 0x00FF00u) << row;
 }
 
 TEST_F(FieldParagraphLayout, GridLinesAreDrawnInTheBorderColour)
