@@ -78,7 +78,9 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
             context.SetInk(ZRInk(GetInk()));
         }
-        context.BeginLayer(!sprite && GetInk() != kZRInkSrcCopy);
+        if (!BeginDrawingLayer(context, !sprite && GetInk() != kZRInkSrcCopy,
+                               ZRRectangleInset(GetRect(), int16_t(-int16_t(GetFocusBorderWidth()))), dirty))
+            return;
     }
     const uint32_t style = GetStoredStyle();
     const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;

@@ -57,8 +57,27 @@ void ZRControl::DrawWithClip(ZRContext& context, const ZRRectangle& dirty)
     context.SetOpacity(255);
     context.SetInk(kZRInkSrcCopy);
     context.ClipToRect(clip);
-    Draw(context, clip, false, false);
+    Draw(context, GetEffectsDrawArea(clip), false, false);
     context.Restore();
+}
+
+ZRRectangle ZRControl::GetEffectsDrawArea(const ZRRectangle& dirty) const
+{
+    if (m_effects == nullptr)
+        return dirty;
+    return ZRRectangleUnion(dirty, ZRBitmapEffectsComputeSourceRect(m_effects, ZRObject::GetEffectiveRect(), dirty));
+}
+
+bool ZRControl::BeginDrawingLayer(ZRContext& context, bool force, const ZRRectangle& shape, const ZRRectangle& dirty)
+{
+    if (m_effects == nullptr) {
+        context.BeginLayer(force);
+        return true;
+    }
+    if (!context.BeginLayerWithEffects(*m_effects, shape))
+        return false;
+    context.ClipToRect(dirty);
+    return true;
 }
 
 void ZRControl::DrawFocusBorder(ZRContext& context, const ZRRectangle&)

@@ -377,16 +377,6 @@ bool SetEffect(Context context, ZRBitmapEffects*& effects, ZRNameRef key, uint32
     return true;
 }
 
-// How far a shadow falls from the control.
-ZRPoint ShadowOffset(const ZRBitmapEffect& effect)
-{
-    constexpr double kPi = 3.141592653589793;
-    const double angle = Read(effect.packed, kAngleField) * kPi / 180;
-    const double distance = effect.distance & 0x7FFF;
-    return ZRPoint{int16_t(std::floor(std::cos(angle) * distance + 0.5)),
-                   int16_t(std::floor(std::sin(angle) * distance + 0.5))};
-}
-
 }  // namespace
 
 ZRControl::ZRControl(const ZRControl& source)
@@ -416,17 +406,7 @@ void ZRControl::SetBitmapEffects(ZRBitmapEffects* effects)
 
 ZRRectangle ZRControl::GetEffectiveRect() const
 {
-    const ZRRectangle rect = ZRObject::GetEffectiveRect();
-    ZRRectangle result = rect;
-    if (const ZRBitmapEffect* shadow = EffectOf(m_effects, kZRBitmapEffectDropShadow)) {
-        const ZRPoint offset = ShadowOffset(*shadow);
-        const auto size = int16_t(Read(shadow->packed, kSizeField));
-        result =
-            ZRRectangleUnion(result, ZRRectangleInset(ZRRectangleOffset(rect, offset.x, offset.y), int16_t(-size)));
-    }
-    if (const ZRBitmapEffect* glow = EffectOf(m_effects, kZRBitmapEffectOuterGlow))
-        result = ZRRectangleUnion(result, ZRRectangleInset(rect, int16_t(-int16_t(Read(glow->packed, kSizeField)))));
-    return result;
+    return ZRBitmapEffectsComputeBounds(m_effects, ZRObject::GetEffectiveRect());
 }
 
 void ZRControl::SetMarginsProperty(ZRExecContext&, const ZRControlMargins& margins)

@@ -156,7 +156,9 @@ void ZRField::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
             context.SetInk(ZRInk(GetInk()));
         }
-        context.BeginLayer(false);
+        if (!BeginDrawingLayer(context, false, ZRRectangleInset(GetRect(), int16_t(-int16_t(GetFocusBorderWidth()))),
+                               dirty))
+            return;
     }
     const ZRRectangle inner = GetInnerRect();
     const uint16_t border = GetBorderWidth();

@@ -129,7 +129,7 @@ void ZRGraphic::DrawArrow(ZRContext& context, ZRPoint from, ZRPoint to)
     context.FillPolygon(head, 3);
 }
 
-void ZRGraphic::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bool sprite)
+void ZRGraphic::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
 {
     const bool antialiased = GetFlag(kZRGraphicFlagAntialiased);
     context.SetQuality(antialiased ? 1 : 0);
@@ -138,7 +138,8 @@ void ZRGraphic::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bool
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
             context.SetInk(ZRInk(GetInk()));
         }
-        context.BeginLayer(false);
+        if (!BeginDrawingLayer(context, false, GetRect(), dirty))
+            return;
     }
     if (ZRlookandfeel == kLookMotif && GetState(kZRObjectStateFocused))
         DrawFocusBorder(context, GetRect());

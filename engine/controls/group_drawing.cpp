@@ -75,7 +75,8 @@ void ZRGroup::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
             context.SetInk(ZRInk(GetInk()));
         }
-        context.BeginLayer(!sprite && GetInk() != kZRInkSrcCopy);
+        if (!BeginDrawingLayer(context, !sprite && GetInk() != kZRInkSrcCopy, GetRect(), dirty))
+            return;
     }
     const bool opaque = GetFlag(kZRObjectFlagOpaque);
     bool oldOpaqueMode = false;

@@ -54,9 +54,9 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
         context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
     }
     const bool focused = GetState(kZRObjectStateFocused);
-    const bool layered = !isolated && (GetFlag(kZRObjectFlagShowBorder) || focused);
-    if (layered)
-        context.BeginLayer(false);
+    const bool layered = !isolated && (GetFlag(kZRObjectFlagShowBorder) || focused || GetBitmapEffects() != nullptr);
+    if (layered && !BeginDrawingLayer(context, false, rect, dirty))
+        return;
     const ZRRectangle area = ZRRectangleIntersect(dirty, rect);
     ZRGImageRef image = nullptr;
     if (!ZRRectangleIsEmpty(area) && DrawDrawing(context, area)) {

@@ -27,7 +27,7 @@ ZRRectangle Shrink(const ZRRectangle& r, int32_t n)
 
 }  // namespace
 
-void ZRScrollbar::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bool sprite)
+void ZRScrollbar::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
 {
     const bool horizontal = IsHorizontal();
     if (!isolated) {
@@ -35,7 +35,8 @@ void ZRScrollbar::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bo
             context.SetInk(ZRInk(GetInk()));
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
         }
-        context.BeginLayer(false);
+        if (!BeginDrawingLayer(context, false, GetRect(), dirty))
+            return;
     }
     const ZRScrollbarStyle style = GetStyle();
     const bool active = !GetFlag(kZRObjectFlagDisabled);

@@ -296,14 +296,15 @@ void ZRPlayer::DrawController(ZRContext& context)
     context.Restore();
 }
 
-void ZRPlayer::Draw(ZRContext& context, const ZRRectangle&, bool isolated, bool sprite)
+void ZRPlayer::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite)
 {
     if (!isolated) {
         if (!sprite) {
             context.SetInk(ZRInk(GetInk()));
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
         }
-        context.BeginLayer(false);
+        if (!BeginDrawingLayer(context, false, GetRect(), dirty))
+            return;
     }
     ZRRectangle area = GetRect();
     if (GetFlag(kZRPlayerFlagShowController))

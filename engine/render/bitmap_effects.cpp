@@ -2,6 +2,7 @@
 #include "render/bitmap_effects.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -18,13 +19,74 @@ float Spread(uint32_t packed)
 // The shadow's offset from its angle (degrees, bits 23-31) and distance.
 void ShadowOffset(const ZRBitmapEffect& effect, float* x, float* y)
 {
-    double angle = double(effect.packed >> 23) * M_PI / 180.0;
-    double distance = effect.distance & 0x7FFF;
-    *x = float(std::floor(std::cos(angle) * distance + 0.5));
-    *y = float(std::floor(std::sin(angle) * distance + 0.5));
+    const ZRPoint offset = ZRBitmapEffectShadowOffset(effect);
+    *x = float(offset.x);
+    *y = float(offset.y);
+}
+
+bool Has(const ZRBitmapEffects* effects, ZRBitmapEffectKind kind)
+{
+    return effects != nullptr && (effects->mask & (1u << kind)) != 0;
+}
+
+int16_t SizeOf(const ZRBitmapEffects* effects, ZRBitmapEffectKind kind)
+{
+    return int16_t((effects->effects[kind].packed >> 7) & 0xFF);
+}
+
+ZRRectangle Grow(const ZRRectangle& r, int16_t by)
+{
+    return ZRRectangleIsEmpty(r) ? r : ZRRectangleInset(r, int16_t(-by));
 }
 
 }  // namespace
+
+ZRPoint ZRBitmapEffectShadowOffset(const ZRBitmapEffect& effect)
+{
+    constexpr double kPi = 3.141592653589793;
+    const double angle = double(effect.packed >> 23) * kPi / 180.0;
+    const double distance = effect.distance & 0x7FFF;
+    return ZRPoint{int16_t(std::floor(std::cos(angle) * distance + 0.5)),
+                   int16_t(std::floor(std::sin(angle) * distance + 0.5))};
+}
+
+bool ZRBitmapEffectsHasNoOuterEffects(const ZRBitmapEffects* effects)
+{
+    return !Has(effects, kZRBitmapEffectDropShadow) && !Has(effects, kZRBitmapEffectOuterGlow);
+}
+
+ZRRectangle ZRBitmapEffectsComputeBounds(const ZRBitmapEffects* effects, const ZRRectangle& rect)
+{
+    ZRRectangle result = rect;
+    if (Has(effects, kZRBitmapEffectDropShadow)) {
+        const ZRPoint offset = ZRBitmapEffectShadowOffset(effects->effects[kZRBitmapEffectDropShadow]);
+        result = ZRRectangleUnion(
+            result, Grow(ZRRectangleOffset(rect, offset.x, offset.y), SizeOf(effects, kZRBitmapEffectDropShadow)));
+    }
+    if (Has(effects, kZRBitmapEffectOuterGlow))
+        result = ZRRectangleUnion(result, Grow(rect, SizeOf(effects, kZRBitmapEffectOuterGlow)));
+    return result;
+}
+
+ZRRectangle ZRBitmapEffectsComputeSourceRect(const ZRBitmapEffects* effects, const ZRRectangle& rect,
+                                             const ZRRectangle& area)
+{
+    // The area grows before it meets the rectangle: a glow or shadow seen only outside the
+    // object still comes from the object's edge.
+    ZRRectangle result = ZRRectangleIntersect(area, rect);
+    for (ZRBitmapEffectKind kind : {kZRBitmapEffectDropShadow, kZRBitmapEffectInnerShadow}) {
+        if (!Has(effects, kind))
+            continue;
+        const ZRPoint offset = ZRBitmapEffectShadowOffset(effects->effects[kind]);
+        result = ZRRectangleUnion(
+            result,
+            ZRRectangleIntersect(Grow(ZRRectangleOffset(area, -offset.x, -offset.y), SizeOf(effects, kind)), rect));
+    }
+    for (ZRBitmapEffectKind kind : {kZRBitmapEffectOuterGlow, kZRBitmapEffectInnerGlow})
+        if (Has(effects, kind))
+            result = ZRRectangleUnion(result, ZRRectangleIntersect(Grow(area, SizeOf(effects, kind)), rect));
+    return ZRRectangleIntersect(result, rect);
+}
 
 ZRGBlendMode ZRBitmapEffectBlendMode(uint32_t code)
 {

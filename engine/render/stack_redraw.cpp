@@ -65,7 +65,7 @@ bool RenderControlSprite(void* context, ZRGContextRef gc, const ZRGIntegerRectan
     drawing.ClipToRect(dirty);
     drawing.SetInk(kZRInkSrcCopy);
     drawing.SetOpacity(255);
-    control->Draw(drawing, dirty, false, true);
+    control->Draw(drawing, control->GetEffectsDrawArea(dirty), false, true);
     return ZRGContextIsValid(gc);
 }
 

@@ -405,7 +405,8 @@ void ZRWidget::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
             context.SetInk(ZRInk(GetInk()));
         }
-        context.BeginLayer(false);
+        if (!BeginDrawingLayer(context, false, GetRect(), dirty))
+            return;
     }
     if (m_root == nullptr) {
         SetForeground(context, kColorSlotBack, false, false);

@@ -15,6 +15,7 @@
 #include "foundation/name.h"
 #include "graphics/context.h"
 #include "objects/deletion_pool.h"
+#include "render/bitmap_effects.h"
 #include "render/graphics_context.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -308,4 +309,161 @@ TEST_F(ControlDrawing, ImagesPlayCompiledDrawingsAtTheirRectangleSize)
     EXPECT_EQ(canvas.At(2, 6), 0xFF0000u);
     EXPECT_EQ(canvas.At(11, 6), 0xFF0000u);
     EXPECT_FALSE(canvas.Set(12, 6));
+}
+
+namespace {
+
+// An effect as a script would leave it: colour and opacity, then blend normal, filter "box3pass",
+// and the size, spread and angle (or range and source) in their bits.
+ZRBitmapEffect Effect(uint32_t rgb, uint32_t size, uint32_t spread, uint32_t angle = 0, uint16_t distance = 0,
+                      bool knockout = false)
+{
+    return ZRBitmapEffect{0xFF000000u | rgb, 3u << 4 | size << 7 | spread << 15 | angle << 23, distance,
+                          uint8_t(knockout ? 1 : 0)};
+}
+
+// A blue square, filled edge to edge, at (10, 10) and 10 pixels wide.
+class Square {
+public:
+    explicit Square(ZRBitmapEffectKind kind, const ZRBitmapEffect& effect)
+    {
+        m_graphic.SetRect(ZRRectangle{10, 10, 10, 10});
+        m_graphic.SetFlag(true, kZRGraphicFlagFilled);
+        m_graphic.SetFlag(false, kZRObjectFlagShowBorder);
+        m_graphic.SetLineSizeProperty(0);
+        m_graphic.SetColor(1, kBlue, nullptr);
+        auto* effects = new ZRBitmapEffects{};
+        effects->mask = uint8_t(1u << kind);
+        effects->effects[kind] = effect;
+        m_graphic.SetBitmapEffects(effects);
+        m_graphic.Open();
+    }
+    ~Square() { m_graphic.Close(); }
+    void Draw(Canvas& canvas, ZRRectangle dirty = ZRRectangle{0, 0, 40, 40}) { m_graphic.DrawWithClip(*canvas, dirty); }
+    ZRGraphic& Get() { return m_graphic; }
+
+private:
+    ZRGraphic m_graphic;
+};
+
+}  // namespace
+
+TEST_F(ControlDrawing, DropShadowsFallAlongTheirAngleInTheirColour)
+{
+    // A hard shadow (size 0) 5 pixels away: angle 0 puts it to the right, 90 below, 180 to the
+    // left; the square is drawn over its own shadow.
+    struct Case {
+        uint32_t angle;
+        uint32_t shadowX, shadowY;  // a pixel of shadow only
+        uint32_t clearX, clearY;    // the same distance on the other side
+    };
+    static constexpr Case kCases[] = {
+        {0, 22, 15, 7, 15},
+        {90, 15, 22, 15, 7},
+        {180, 7, 15, 22, 15},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.angle);
+        Square square(kZRBitmapEffectDropShadow, Effect(0xFF0000, 0, 0, c.angle, 5));
+        Canvas canvas(40, 40);
+        square.Draw(canvas);
+        EXPECT_EQ(canvas.At(c.shadowX, c.shadowY), 0xFF0000u);
+        EXPECT_FALSE(canvas.Set(c.clearX, c.clearY));
+        EXPECT_EQ(canvas.At(15, 15), 0x0000FFu);
+    }
+    // The default angle of 60 degrees leans the shadow down and to the right.
+    Square leaning(kZRBitmapEffectDropShadow, Effect(0xFF0000, 0, 0, 60, 10));
+    Canvas canvas(40, 40);
+    leaning.Draw(canvas);
+    EXPECT_EQ(canvas.At(22, 26), 0xFF0000u);
+    EXPECT_FALSE(canvas.Set(12, 6));
+    EXPECT_TRUE(ZRRectangleIsWithin(ZRRectangle{15, 19, 10, 10}, leaning.Get().GetEffectiveRect()));
+}
+
+TEST_F(ControlDrawing, GlowsAndOverlaysPaintOnTheirSideOfTheEdge)
+{
+    // An outer glow of size 3, spread whole (hard-edged), reaches 3 pixels out and leaves the
+    // square blue; an inner glow from the edge tints the edge and not the middle or the outside;
+    // from the centre it does the opposite inside. An overlay at full opacity recolours the
+    // square alone. An inner shadow 3 pixels to the right darkens the left strip only.
+    struct Case {
+        const char* what;
+        ZRBitmapEffectKind kind;
+        ZRBitmapEffect effect;
+        std::vector<std::pair<uint32_t, uint32_t>> tinted;
+        std::vector<std::pair<uint32_t, uint32_t>> blue;  // blue, with at most a trace of the tint
+        std::vector<std::pair<uint32_t, uint32_t>> clear;
+    };
+    const Case cases[] = {
+        {"outer glow",
+         kZRBitmapEffectOuterGlow,
+         Effect(0x00FF00, 3, 255),
+         {{8, 15}, {15, 8}, {21, 21}},
+         {{10, 15}, {15, 15}, {19, 19}},
+         {{6, 15}, {15, 6}, {23, 15}}},
+        {"inner glow from the edge",
+         kZRBitmapEffectInnerGlow,
+         Effect(0xFF0000, 3, 0),
+         {{10, 15}, {19, 12}},
+         {{15, 15}},
+         {{9, 15}, {20, 15}}},
+        {"inner glow from the centre",
+         kZRBitmapEffectInnerGlow,
+         Effect(0xFF0000, 3, 0, 0x100),
+         {{15, 15}},
+         {},
+         {{9, 15}, {20, 15}}},
+        {"colour overlay",
+         kZRBitmapEffectColorOverlay,
+         ZRBitmapEffect{0xFF00FF00u, 0, 0, 0},
+         {{10, 10}, {15, 15}, {19, 19}},
+         {},
+         {{9, 15}, {20, 20}}},
+        {"inner shadow",
+         kZRBitmapEffectInnerShadow,
+         Effect(0xFF0000, 0, 0, 0, 3),
+         {{10, 15}, {12, 15}},
+         {{13, 15}, {19, 15}},
+         {{9, 15}, {22, 15}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Square square(c.kind, c.effect);
+        Canvas canvas(40, 40);
+        square.Draw(canvas);
+        const uint32_t tint =
+            c.kind == kZRBitmapEffectOuterGlow || c.kind == kZRBitmapEffectColorOverlay ? 0x00FF00 : 0xFF0000;
+        for (auto [x, y] : c.tinted) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_GE(canvas.At(x, y) & tint, tint & 0x404040);
+            if (c.kind == kZRBitmapEffectOuterGlow || c.kind == kZRBitmapEffectColorOverlay) {
+                EXPECT_EQ(canvas.At(x, y), tint);
+            }
+        }
+        for (auto [x, y] : c.blue) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_LE(canvas.At(x, y) & tint, tint & 0x080808);
+            EXPECT_GE(canvas.At(x, y) & 0xFF, 0xF0u);
+        }
+        for (auto [x, y] : c.clear) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_FALSE(canvas.Set(x, y));
+        }
+    }
+}
+
+TEST_F(ControlDrawing, EffectsRedrawnAloneStillHaveTheirSource)
+{
+    // Redrawing only where the shadow or glow falls, outside the control, still paints them.
+    Square shadow(kZRBitmapEffectDropShadow, Effect(0xFF0000, 0, 0, 0, 5));
+    Canvas right(40, 40);
+    shadow.Draw(right, ZRRectangle{21, 10, 6, 10});
+    EXPECT_EQ(right.At(22, 15), 0xFF0000u);
+    EXPECT_EQ(right.Bounds(), "21,10,24,19");
+
+    Square glow(kZRBitmapEffectOuterGlow, Effect(0x00FF00, 3, 255));
+    Canvas above(40, 40);
+    glow.Draw(above, ZRRectangle{0, 0, 40, 10});
+    EXPECT_EQ(above.At(15, 8), 0x00FF00u);
+    EXPECT_EQ(above.Bounds(), "8,8,21,9");
 }

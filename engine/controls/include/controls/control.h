@@ -203,6 +203,14 @@ public:
     // Draws one open control, visible or shown as invisible, clipped to the dirty rectangle, its
     // effective rectangle and its layer clip, with full opacity and the "srcCopy" ink.
     void DrawWithClip(ZRContext& context, const ZRRectangle& dirty);
+    // Opens the layer a kind draws its content in when not isolated: with bitmap effects one that
+    // carries them around shape, clipped to the dirty rectangle; else a plain one that force makes
+    // a real layer. False (nothing opened) when the effects layer would show nothing, and then
+    // the kind draws nothing.
+    bool BeginDrawingLayer(ZRContext& context, bool force, const ZRRectangle& shape, const ZRRectangle& dirty);
+    // The dirty rectangle a kind is asked to draw: with effects, grown by what the effects inside
+    // it are made from, so that a shadow or glow redrawn alone still has its source.
+    ZRRectangle GetEffectsDrawArea(const ZRRectangle& dirty) const;
     // The focus border of a focused control: 2 pixels outside its rectangle in the focus colour;
     // none under the "Windows 95" look or with showFocusBorder false.
     void DrawFocusBorder(ZRContext& context, const ZRRectangle& dirty);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "graphics/context.h"
+#include "objects/rectangle.h"
 
 enum ZRBitmapEffectKind : uint32_t {
     kZRBitmapEffectDropShadow = 0,
@@ -34,3 +35,15 @@ struct ZRBitmapEffects {
 ZRGBlendMode ZRBitmapEffectBlendMode(uint32_t code);
 // The layer effects of the object's effects; absent effects are marked so.
 ZRGLayerEffects ZRBitmapEffectsToLayerEffects(const ZRBitmapEffects& effects);
+
+// How far a shadow falls from its object: its angle (degrees) and distance, rounded to pixels;
+// screen y grows downwards, so 90 degrees is straight below.
+ZRPoint ZRBitmapEffectShadowOffset(const ZRBitmapEffect& effect);
+// Whether the effects (or none) paint nothing outside the object: no drop shadow or outer glow.
+bool ZRBitmapEffectsHasNoOuterEffects(const ZRBitmapEffects* effects);
+// The object's rectangle with everything its effects paint outside it.
+ZRRectangle ZRBitmapEffectsComputeBounds(const ZRBitmapEffects* effects, const ZRRectangle& rect);
+// The part of the object's rectangle that must be drawn for the effects inside area to come out
+// right: shadows reach back by their offset, and every blur by its size.
+ZRRectangle ZRBitmapEffectsComputeSourceRect(const ZRBitmapEffects* effects, const ZRRectangle& rect,
+                                             const ZRRectangle& area);
