@@ -1,9 +1,11 @@
 // What the records of every control kind share in stack files: the four
-// margins, and the new control a record tag asks for. Tags of kinds without a
+// margins, the bitmap effects and layer mode in the extended data, and the new
+// control a record tag asks for. Tags of kinds without a
 // class here make nothing, so that their records are refused rather than
 // misread.
 #include <new>
 
+#include "controls/bitmap_effects_record.h"
 #include "controls/button.h"
 #include "controls/color_palette.h"
 #include "controls/control.h"
@@ -16,6 +18,7 @@
 #include "controls/player.h"
 #include "controls/scrollbar.h"
 #include "storage/io_primitives.h"
+#include "storage/object_stream.h"
 #include "storage/stack_file.h"
 #include "widgets/widget.h"
 
@@ -37,6 +40,61 @@ ZRIOStatus ZRControl::LoadMargins(ZRIOHandle* handle)
             status = ZRIOReadInt16(margin, handle);
     if (status == kZRIOStatusNormal)
         m_margins = margins;
+    return status;
+}
+
+namespace {
+
+constexpr uint32_t kPartEffects = 0x04;
+constexpr uint32_t kPartLayerMode = 0x08;
+constexpr uint8_t kLayerModeBits = 0x07;
+constexpr uint8_t kLastLayerMode = 3;
+
+}  // namespace
+
+bool ZRControl::NeedsExtendedRecord() const
+{
+    return GetExtendedControlParts() != 0;
+}
+
+uint32_t ZRControl::GetExtendedControlParts() const
+{
+    return (m_effects != nullptr ? kPartEffects : 0) | (m_layerMode != 0 ? kPartLayerMode : 0);
+}
+
+ZRIOStatus ZRControl::SaveExtendedControlParts(ZRObjectOutputStream& stream, uint32_t parts) const
+{
+    ZRIOStatus status = kZRIOStatusNormal;
+    if ((parts & kPartEffects) && m_effects != nullptr)
+        status = ZRBitmapEffectsSave(*m_effects, stream);
+    if (status == kZRIOStatusNormal && (parts & kPartLayerMode))
+        status = stream.WriteUInt8(m_layerMode);
+    return status;
+}
+
+ZRIOStatus ZRControl::LoadExtendedControlParts(ZRObjectInputStream& stream, uint32_t parts)
+{
+    ZRIOStatus status = kZRIOStatusNormal;
+    if (parts & kPartEffects) {
+        ZRBitmapEffects* effects = nullptr;
+        if ((status = ZRBitmapEffectsLoad(stream, &effects)) != kZRIOStatusNormal)
+            return status;
+        // A control without effects holds no record, never an empty one.
+        if (effects->mask == 0) {
+            delete effects;
+            effects = nullptr;
+        }
+        SetBitmapEffects(effects);
+    }
+    if (parts & kPartLayerMode) {
+        uint8_t mode = 0;
+        if ((status = stream.ReadUInt8(&mode)) != kZRIOStatusNormal)
+            return status;
+        // Codes past the last mode name none the layer-mode property could answer.
+        mode &= kLayerModeBits;
+        m_layerMode = mode <= kLastLayerMode ? mode : 0;
+        m_layerAttrsChanged = true;
+    }
     return status;
 }
 

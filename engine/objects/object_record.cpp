@@ -59,6 +59,8 @@ constexpr uint16_t kExtraDefaultPropertySet = 0x8000;
 // Parts of the base extended data.
 constexpr uint32_t kPartNestedArrays = 0x01;
 constexpr uint32_t kPartBehavior = 0x02;
+constexpr uint32_t kPartControlEffects = 0x04;
+constexpr uint32_t kPartControlLayerMode = 0x08;
 constexpr uint32_t kPartFontFlags = 0x10;
 constexpr uint32_t kPartTheme = 0x20;
 
@@ -374,6 +376,7 @@ ZRIOStatus ZRObject::SaveExtended(ZRObjectOutputStream& stream, uint32_t, uint32
         parts |= kPartFontFlags;
     if (m_theme != 0 || m_themeClass != 0)
         parts |= kPartTheme;
+    parts |= GetExtendedControlParts() & (kPartControlEffects | kPartControlLayerMode);
     if (parts == 0)
         return kZRIOStatusNormal;
 
@@ -399,6 +402,8 @@ ZRIOStatus ZRObject::SaveExtended(ZRObjectOutputStream& stream, uint32_t, uint32
             if (status == kZRIOStatusNormal)
                 status = body.WriteString(kZREmptyString, unicode);
         }
+        if (status == kZRIOStatusNormal && (parts & (kPartControlEffects | kPartControlLayerMode)))
+            status = SaveExtendedControlParts(body, parts & (kPartControlEffects | kPartControlLayerMode));
         if (status == kZRIOStatusNormal && (parts & kPartFontFlags))
             status = body.WriteUInt8(m_fontFlags & kZRObjectFontAttributesMask);
         if (status == kZRIOStatusNormal && (parts & kPartTheme)) {
@@ -428,6 +433,29 @@ ZRIOStatus ZRObject::SaveExtended(ZRObjectOutputStream& stream, uint32_t, uint32
     if (status == kZRIOStatusNormal)
         status = stream.Write(bytes, uint32_t(length));
     ZRMemoryDeallocate(bytes);
+    return status;
+}
+
+ZRIOStatus ZRObject::SaveExtendedControlParts(ZRObjectOutputStream&, uint32_t) const
+{
+    return kZRIOStatusNormal;
+}
+
+ZRIOStatus ZRObject::LoadExtendedControlParts(ZRObjectInputStream& stream, uint32_t parts)
+{
+    // The effects block says its own size (that field included); the layer mode is one byte.
+    ZRIOStatus status = kZRIOStatusNormal;
+    if (parts & kPartControlEffects) {
+        uint16_t size = 0;
+        if ((status = stream.ReadUInt16(&size)) != kZRIOStatusNormal)
+            return status;
+        if (size < 2 || size - 2u > stream.BytesLeft())
+            return kZRIOStatusError;
+        if ((status = stream.Read(nullptr, size - 2u)) != kZRIOStatusNormal)
+            return status;
+    }
+    if (parts & kPartControlLayerMode)
+        status = stream.Read(nullptr, 1);
     return status;
 }
 
@@ -706,6 +734,10 @@ ZRIOStatus ZRObject::LoadExtended(ZRObjectInputStream& stream, uint32_t version,
         SetParentScript(use);
         ZRloadingbehaviors = true;
     }
+    if (parts & (kPartControlEffects | kPartControlLayerMode))
+        if ((status = LoadExtendedControlParts(stream, parts & (kPartControlEffects | kPartControlLayerMode))) !=
+            kZRIOStatusNormal)
+            return status;
     if (parts & kPartFontFlags) {
         uint8_t flags;
         if ((status = stream.ReadUInt8(&flags)) != kZRIOStatusNormal)

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/bitmap_effects_record.h"
 #include "controls/button.h"
 #include "controls/field.h"
 #include "controls/group.h"
@@ -33,6 +35,7 @@
 #include "stack_file_fixture.h"
 #include "storage/io_handle.h"
 #include "storage/io_primitives.h"
+#include "storage/object_stream.h"
 #include "storage/stack_file.h"
 
 namespace {
@@ -423,4 +426,173 @@ TEST_F(ControlRecordsTest, GroupNestingIsBoundedWhenWritingAndReading)
         ZRGroup reader;
         EXPECT_EQ(Read(&reader, record, 8100) == kZRIOStatusNormal, depth <= kZRGroupNestingLimit);
     }
+}
+
+namespace {
+
+bool SameEffects(const ZRBitmapEffects* a, const ZRBitmapEffects* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->mask != b->mask)
+        return false;
+    for (uint32_t kind = 0; kind < kZRBitmapEffectCount; ++kind) {
+        if ((a->mask & (1u << kind)) == 0)
+            continue;
+        const ZRBitmapEffect &x = a->effects[kind], &y = b->effects[kind];
+        if (x.color != y.color || x.packed != y.packed || x.distance != y.distance || x.knockout != y.knockout)
+            return false;
+    }
+    return true;
+}
+
+ZRBitmapEffects* EffectsOf(uint32_t mask, std::initializer_list<std::pair<ZRBitmapEffectKind, ZRBitmapEffect>> list)
+{
+    auto* effects = new ZRBitmapEffects{};
+    effects->mask = uint8_t(mask);
+    for (auto [kind, effect] : list)
+        effects->effects[kind] = effect;
+    return effects;
+}
+
+// The effects block alone, as ZRBitmapEffectsSave writes it.
+Bytes EffectsBlock(const ZRBitmapEffects& effects)
+{
+    return Written([&](ZRIOHandle* handle) {
+        ZRObjectOutputStream stream(handle);
+        ZRIOStatus status = ZRBitmapEffectsSave(effects, stream);
+        return status == kZRIOStatusNormal ? stream.Flush(true) : status;
+    });
+}
+
+ZRIOStatus LoadEffectsBlock(const Bytes& bytes, ZRBitmapEffects** out, uint64_t* left = nullptr)
+{
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
+    ZRIOStatus status;
+    {
+        ZRObjectInputStream stream(handle, uint32_t(bytes.size()), true);
+        status = ZRBitmapEffectsLoad(stream, out);
+        if (left != nullptr)
+            *left = stream.BytesLeft();
+    }
+    ZRIOHandleRelease(&handle);
+    return status;
+}
+
+}  // namespace
+
+// Every effect with settings away from the defaults, and each layer mode, on the kinds that keep
+// records: saved in every version, read back the same, and saved again to the same bytes. A
+// static control without effects writes no extended block for them.
+TEST_F(ControlRecordsTest, BitmapEffectsAndLayerModesReadBackInEveryVersion)
+{
+    ScratchFolder folder;
+    ZRStack* stack = NewMainStack("Effects", 1);
+    ZRCard* card = stack->GetCards();
+    auto* button = Make<ZRButton>(stack, "all five", {10, 10, 80, 24});
+    button->SetBitmapEffects(EffectsOf(
+        0x1F,
+        {{kZRBitmapEffectDropShadow, {0x80102030u, 1u | 2u << 4 | 9u << 7 | 4u << 15 | 359u << 23, 32767, 1}},
+         {kZRBitmapEffectInnerShadow, {0x01FFFFFFu, 6u | 3u << 4 | 255u << 7 | 255u << 15 | 45u << 23, 3, 0}},
+         {kZRBitmapEffectOuterGlow, {0xBF000000u, 3u << 4 | 5u << 7 | 200u << 23, 0, 0}},
+         {kZRBitmapEffectInnerGlow, {0xFF00FF00u, 15u | 1u << 4 | 7u << 7 | 1u << 15 | 255u << 23 | 1u << 31, 0, 0}},
+         {kZRBitmapEffectColorOverlay, {0x7F0000FFu, 6, 0, 0}}}));
+    button->SetLayerMode(1);
+    auto* field = Make<ZRField>(stack, "glowing", {10, 50, 80, 24});
+    field->SetBitmapEffects(
+        EffectsOf(1u << kZRBitmapEffectOuterGlow,
+                  {{kZRBitmapEffectOuterGlow, {0xBF000000u, 3u << 4 | 12u << 7 | 255u << 23, 0, 0}}}));
+    auto* group = Make<ZRGroup>(stack, "container", {0, 0, 10, 10});
+    group->SetFlag(true, kZRGroupFlagCardGroup);
+    group->SetLayerMode(3);
+    auto* plain = Make<ZRButton>(stack, "scrolling", {10, 90, 80, 24});
+    plain->SetLayerMode(2);
+    auto* bare = Make<ZRButton>(stack, "bare", {10, 130, 80, 24});
+    for (ZRControl* control : std::initializer_list<ZRControl*>{button, field, group, plain, bare}) {
+        control->SetParent(stack);
+        stack->AddControl(control);
+        card->AddObject(control);
+    }
+    ZRButton twin;
+    twin.SetId(bare->GetId());
+    twin.SetNameFromCString("bare");
+    twin.SetRect(bare->GetRect());
+    EXPECT_EQ(SavedRecord(*bare, 8100), SavedRecord(twin, 8100));
+
+    for (uint32_t version : {2400u, 2700u, 5500u, 7000u, 8100u}) {
+        SCOPED_TRACE(version);
+        std::string firstPath = folder / ("first-" + std::to_string(version));
+        std::string secondPath = folder / ("second-" + std::to_string(version));
+        ASSERT_EQ(ZRdispatcher->SaveStackFile(stack, Utf8(firstPath).Get(), version), 0u);
+        ZRStack* loaded = nullptr;
+        ASSERT_EQ(ReadFileStack(firstPath, &loaded), 0u);
+        ASSERT_NE(loaded, nullptr);
+        for (ZRControl* source : std::initializer_list<ZRControl*>{button, field, group, plain, bare}) {
+            SCOPED_TRACE(NameOf(source));
+            ZRControl* copy = loaded->GetObjectById(kZRObjectTypeAnyControl, source->GetId(), true);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_TRUE(SameEffects(copy->GetBitmapEffects(), source->GetBitmapEffects()));
+            EXPECT_EQ(copy->GetLayerMode(), source->GetLayerMode());
+            EXPECT_EQ(copy->GetEffectiveRect(), source->GetEffectiveRect());
+        }
+        ASSERT_EQ(ZRdispatcher->SaveStackFile(loaded, Utf8(secondPath).Get(), version), 0u);
+        EXPECT_EQ(ReadFile(secondPath), ReadFile(firstPath));
+        ZRdispatcher->DestroyStack(loaded, true);
+    }
+}
+
+// The block's layout: size and mask, then the effects in the order drop shadow, outer glow,
+// inner shadow, inner glow, overlay, packed as files pack them. Bytes a later writer appended
+// are skipped; a size too small for the effects the mask names is refused.
+TEST_F(ControlRecordsTest, BitmapEffectBlocksKeepTheirLayout)
+{
+    std::unique_ptr<ZRBitmapEffects> glow(
+        EffectsOf(1u << kZRBitmapEffectOuterGlow,
+                  {{kZRBitmapEffectOuterGlow, {0xBF000000u, 3u << 4 | 12u << 7 | 255u << 23, 0, 0}}}));
+    Bytes block = EffectsBlock(*glow);
+    EXPECT_EQ(block, (Bytes{0, 12, 0, 4, 0xBF, 0, 0, 0, 0x06, 0x18, 0x01, 0xFE}));
+    EXPECT_EQ(ZRBitmapEffectsGetSaveSize(*glow), 12u);
+
+    std::unique_ptr<ZRBitmapEffects> two(
+        EffectsOf(1u << kZRBitmapEffectDropShadow | 1u << kZRBitmapEffectColorOverlay,
+                  {{kZRBitmapEffectDropShadow, {0xBF000000u, 1u | 3u << 4 | 5u << 7 | 60u << 23, 5, 1}},
+                   {kZRBitmapEffectColorOverlay, {0xFF00FF00u, 6, 0, 0}}}));
+    Bytes pair = EffectsBlock(*two);
+    EXPECT_EQ(pair, (Bytes{0, 19, 0, 0x11, 0xBF, 0, 0, 0, 0x16, 0x0A, 0, 60, 0, 11, 0xFF, 0, 0xFF, 0, 0x60}));
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool loads;
+        uint64_t left;
+    };
+    Bytes longer = block;
+    longer[1] = 15;
+    longer.insert(longer.end(), {1, 2, 3, 9});
+    Bytes shorter = block;
+    shorter[1] = 11;
+    Bytes cut(block.begin(), block.end() - 1);
+    const Case cases[] = {
+        {"as written", block, true, 0},
+        {"with bytes appended", longer, true, 1},
+        {"too short for its glow", shorter, false, 0},
+        {"cut off", cut, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZRBitmapEffects* read = nullptr;
+        uint64_t left = 0;
+        EXPECT_EQ(LoadEffectsBlock(c.bytes, &read, &left) == kZRIOStatusNormal, c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(SameEffects(read, glow.get()));
+            EXPECT_EQ(left, c.left);
+        } else {
+            EXPECT_EQ(read, nullptr);
+        }
+        delete read;
+    }
+    ZRBitmapEffects* read = nullptr;
+    ASSERT_EQ(LoadEffectsBlock(pair, &read), kZRIOStatusNormal);
+    EXPECT_TRUE(SameEffects(read, two.get()));
+    delete read;
 }

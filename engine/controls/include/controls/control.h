@@ -192,6 +192,12 @@ public:
     void SetBitmapEffects(ZRBitmapEffects* effects);
     // The rectangle with what the effects paint outside it.
     ZRRectangle GetEffectiveRect() const override;
+    // The effects and a layer mode other than static travel in the extended data
+    // (controls/control_record.cpp).
+    bool NeedsExtendedRecord() const override;
+    uint32_t GetExtendedControlParts() const override;
+    ZRIOStatus SaveExtendedControlParts(ZRObjectOutputStream& stream, uint32_t parts) const override;
+    ZRIOStatus LoadExtendedControlParts(ZRObjectInputStream& stream, uint32_t parts) override;
     const ZRPropertyTable* GetPropertyTable() const override;
 
     // --- Drawing (controls/control_drawing.cpp)

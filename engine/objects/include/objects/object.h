@@ -515,6 +515,12 @@ public:
     ZRIOStatus LoadExtendedDefault(ZRObjectInputStream& stream, uint32_t version, uint32_t length);
     // Whether a subclass has extended data that needs the block (control effects, layers).
     virtual bool NeedsExtendedRecord() const;
+    // The parts of the base extended data that controls add (bitmap effects 0x4, layer mode 0x8),
+    // which sit between the behavior and the font flags. An object that has none skips them when
+    // a file carries them.
+    virtual uint32_t GetExtendedControlParts() const { return 0; }
+    virtual ZRIOStatus SaveExtendedControlParts(ZRObjectOutputStream& stream, uint32_t parts) const;
+    virtual ZRIOStatus LoadExtendedControlParts(ZRObjectInputStream& stream, uint32_t parts);
     // The lowest stack-file version that can hold the object and everything below it.
     uint32_t ComputeFileVersion();
     // The font index a loaded stack's record carried, applied once its font table is read.
