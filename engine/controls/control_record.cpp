@@ -48,7 +48,6 @@ namespace {
 constexpr uint32_t kPartEffects = 0x04;
 constexpr uint32_t kPartLayerMode = 0x08;
 constexpr uint8_t kLayerModeBits = 0x07;
-constexpr uint8_t kLastLayerMode = 3;
 
 }  // namespace
 
@@ -90,9 +89,7 @@ ZRIOStatus ZRControl::LoadExtendedControlParts(ZRObjectInputStream& stream, uint
         uint8_t mode = 0;
         if ((status = stream.ReadUInt8(&mode)) != kZRIOStatusNormal)
             return status;
-        // Codes past the last mode name none the layer-mode property could answer.
-        mode &= kLayerModeBits;
-        m_layerMode = mode <= kLastLayerMode ? mode : 0;
+        m_layerMode = mode & kLayerModeBits;
         m_layerAttrsChanged = true;
     }
     return status;
