@@ -64,6 +64,18 @@ const ZRRawClipboardItem::Representation* ZRRawClipboardItem::FetchRepresentatio
     return nullptr;
 }
 
+ZRDataRef ZRRawClipboardItem::GetData(const Representation* representation) const
+{
+    if (representation == nullptr)
+        return nullptr;
+    if (representation->data.Get() == nullptr && m_external && m_owner != nullptr && m_owner->m_peer != nullptr) {
+        ZRAutoRef<ZRDataRef> fetched;
+        if (m_owner->m_peer->FetchForm(m_owner, representation->token, fetched.Out()))
+            representation->data = std::move(fetched);
+    }
+    return representation->data.Get();
+}
+
 bool ZRRawClipboardItem::Append(ZRStringRef type, ZRDataRef data)
 {
     try {
@@ -117,6 +129,36 @@ bool ZRRawClipboardItem::AddRepresentation(ZRStringRef type, ZRDataRef data)
 
 // --- Boards.
 
+ZRRawClipboard::~ZRRawClipboard()
+{
+    if (m_peer != nullptr)
+        m_peer->Forget(this);
+    delete m_item;
+}
+
+void ZRRawClipboard::SetPeer(ZRRawClipboardPeer* peer)
+{
+    if (peer == m_peer)
+        return;
+    if (m_peer != nullptr)
+        m_peer->Forget(this);
+    m_peer = peer;
+    // Another program's forms are named in the old peer's terms.
+    if (m_item != nullptr && m_item->m_external) {
+        delete m_item;
+        m_item = nullptr;
+    }
+}
+
+bool ZRRawClipboard::IsOwned() const
+{
+    if (m_peer == nullptr)
+        return m_system && !m_takenByOther;
+    if (m_item == nullptr)
+        return true;
+    return !m_item->m_external && m_peer->IsOwner(this);
+}
+
 void ZRRawClipboard::Clear()
 {
     m_dirty = true;
@@ -138,18 +180,63 @@ ZRRawClipboardItem* ZRRawClipboard::CreateNewItem()
     // A new item of the system board takes the clipboard from whoever had it.
     m_takenByOther = false;
     m_dirty = true;
+    if (m_peer != nullptr)
+        m_peer->Own(this);
     return m_item;
 }
 
 bool ZRRawClipboard::PushUpdates()
 {
+    if (m_peer == nullptr) {
+        m_dirty = false;
+        return true;
+    }
+    if (!m_dirty)
+        return true;
+    if (!m_peer->Own(this))
+        return false;
     m_dirty = false;
     return true;
 }
 
 bool ZRRawClipboard::PullUpdates()
 {
+    if (m_peer == nullptr || (m_item != nullptr && IsOwned()))
+        return true;
+    delete m_item;
+    m_item = nullptr;
+    std::vector<ZRRawClipboardPeer::Form> forms;
+    if (!m_peer->ListForms(this, &forms))
+        return false;
+    if (forms.empty())
+        return true;
+    auto* item = new (std::nothrow) ZRRawClipboardItem;
+    if (item == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    item->m_owner = this;
+    item->m_external = true;
+    try {
+        for (const ZRRawClipboardPeer::Form& form : forms) {
+            ZRAutoRef<ZRStringRef> type;
+            if (!ZRStringCreateWithCString(form.type.c_str(), type.Out())) {
+                delete item;
+                return false;
+            }
+            item->m_representations.push_back(ZRRawClipboardItem::Representation{std::move(type), {}, form.token});
+        }
+    } catch (const std::bad_alloc&) {
+        delete item;
+        return ZRErrorThrowOutOfMemory();
+    }
+    m_item = item;
     return true;
+}
+
+bool ZRRawClipboard::FlushData()
+{
+    if (m_peer == nullptr || m_item == nullptr || m_item->m_external || !m_peer->IsOwner(this))
+        return true;
+    return m_peer->Flush(this);
 }
 
 bool ZRRawClipboard::TakeExternalItem(const std::vector<std::pair<const char*, ZRDataRef>>& representations)

@@ -22,6 +22,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "platform/wait.h"
+#include "x11_selections.h"
 
 struct ZRHostDisplay {
     Display* display = nullptr;
@@ -33,6 +34,7 @@ struct ZRHostDisplay {
     Atom protocols = 0, deleteWindow = 0, netWmName = 0, utf8String = 0, netWmType = 0, netWmState = 0,
          netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0;
     Atom windowTypes[5] = {};
+    ZRHostSelections* selections = nullptr;
 };
 
 namespace {
@@ -188,6 +190,7 @@ void ZRHostDisplayClose(ZRHostDisplay* display)
         ZRPlatformWaitSetHostDescriptor(-1, nullptr, nullptr);
         s_watched = nullptr;
     }
+    ZRHostSelectionsDestroy(display->selections);
     XFreeGC(display->display, display->gc);
     XCloseDisplay(display->display);
     delete display;
@@ -381,6 +384,8 @@ bool ZRHostDisplayNextMessage(ZRHostDisplay* display, ZRHostMessage* message)
     while (XPending(display->display) > 0) {
         XEvent event;
         XNextEvent(display->display, &event);
+        if (display->selections != nullptr && ZRHostSelectionsHandleEvent(display->selections, event))
+            continue;
         if (Translate(display, event, message))
             return true;
     }
@@ -718,4 +723,11 @@ void ZRHostWindowSetCursor(ZRHostDisplay* display, uint32_t window, uint32_t cur
     else
         XDefineCursor(display->display, window, cursor);
     XFlush(display->display);
+}
+
+ZRRawClipboardPeer* ZRHostDisplayGetSelectionPeer(ZRHostDisplay* display, ZRHostSelection which)
+{
+    if (display->selections == nullptr)
+        display->selections = ZRHostSelectionsCreate(display->display);
+    return display->selections != nullptr ? ZRHostSelectionsGetPeer(display->selections, which) : nullptr;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,106 @@ TEST(RawClipboardTest, AnotherProgramsDataIsReadOnlyAndEndsOwnership)
     EXPECT_TRUE(board->IsOwned());
     std::unique_ptr<ZRRawClipboard> drag(ZRRawClipboard::CreatePrivate());
     EXPECT_FALSE(drag->IsOwned());
+}
+
+// A platform clipboard in memory: who owns it, what another program offers, and how often the
+// board asked.
+class FakePeer final : public ZRRawClipboardPeer {
+public:
+    bool Own(ZRRawClipboard* board) override
+    {
+        ++owns;
+        owner = board;
+        return true;
+    }
+    bool IsOwner(const ZRRawClipboard* board) override { return owner == board; }
+    bool ListForms(const ZRRawClipboard*, std::vector<Form>* forms) override
+    {
+        *forms = offered;
+        return answers;
+    }
+    bool FetchForm(const ZRRawClipboard*, uint64_t token, ZRDataRef* out) override
+    {
+        ++fetches;
+        if (failFetches)
+            return false;
+        return ZRDataCreateWithBytes(reinterpret_cast<const uint8_t*>("form"), 4, out) && token != 0;
+    }
+    bool Flush(const ZRRawClipboard*) override
+    {
+        ++flushes;
+        return true;
+    }
+    void Forget(const ZRRawClipboard* board) override
+    {
+        if (owner == board)
+            owner = nullptr;
+    }
+
+    const ZRRawClipboard* owner = nullptr;
+    std::vector<Form> offered;
+    bool answers = true;
+    bool failFetches = false;
+    int owns = 0, fetches = 0, flushes = 0;
+};
+
+TEST(RawClipboardTest, WithAPeerTheBoardIsThePlatformsClipboard)
+{
+    FakePeer peer;
+    std::unique_ptr<ZRRawClipboard> board(ZRRawClipboard::CreateSystem());
+    board->SetPeer(&peer);
+    // A new item takes the platform's clipboard at once; a push after changes takes it again.
+    ZRRawClipboardItem* item = board->CreateNewItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(peer.owns, 1);
+    EXPECT_TRUE(board->IsOwned());
+    ASSERT_TRUE(item->AddRepresentation(Str("PNG").Get(), Bytes("p").Get()));
+    EXPECT_TRUE(board->PushUpdates());
+    EXPECT_EQ(peer.owns, 2);
+    EXPECT_TRUE(board->PushUpdates());
+    EXPECT_EQ(peer.owns, 2);
+    // Owned contents are not read back.
+    peer.offered = {{"CF_UNICODETEXT", 1}};
+    EXPECT_TRUE(board->PullUpdates());
+    EXPECT_FALSE(board->IsExternalData());
+    EXPECT_TRUE(board->FlushData());
+    EXPECT_EQ(peer.flushes, 1);
+
+    // Another program takes the clipboard: its forms are listed at a pull and read when asked,
+    // once; a form that cannot be read is asked for again.
+    peer.owner = nullptr;
+    EXPECT_FALSE(board->IsOwned());
+    peer.offered = {{"CF_UNICODETEXT", 1}, {"HTML Format", 2}};
+    ASSERT_TRUE(board->PullUpdates());
+    ASSERT_TRUE(board->IsExternalData());
+    EXPECT_FALSE(board->IsOwned());
+    const ZRRawClipboardItem* external = board->GetItemAtIndex(0);
+    ASSERT_NE(external, nullptr);
+    EXPECT_EQ(Types(*external), (std::vector<std::string>{"CF_UNICODETEXT", "HTML Format"}));
+    EXPECT_EQ(peer.fetches, 0);
+    peer.failFetches = true;
+    EXPECT_EQ(external->GetData(external->GetRepresentationAtIndex(1)), nullptr);
+    peer.failFetches = false;
+    ASSERT_NE(external->GetData(external->GetRepresentationAtIndex(1)), nullptr);
+    EXPECT_EQ(Text(external->GetData(external->GetRepresentationAtIndex(1))), "form");
+    EXPECT_EQ(peer.fetches, 2);
+    EXPECT_FALSE(board->GetItemAtIndex(0)->AddRepresentation(Str("PNG").Get(), Bytes("p").Get()));
+
+    // A platform that does not answer leaves the board empty; nothing offered is no item.
+    peer.answers = false;
+    EXPECT_FALSE(board->PullUpdates());
+    EXPECT_EQ(board->GetItemCount(), 0u);
+    peer.answers = true;
+    peer.offered.clear();
+    EXPECT_TRUE(board->PullUpdates());
+    EXPECT_EQ(board->GetItemCount(), 0u);
+    EXPECT_TRUE(board->IsOwned());
+
+    // Forms named by the peer mean nothing without it.
+    peer.offered = {{"PNG", 7}};
+    ASSERT_TRUE(board->PullUpdates());
+    board->SetPeer(nullptr);
+    EXPECT_EQ(board->GetItemCount(), 0u);
 }
 
 TEST(ClipboardEncodingTest, PathListsRoundTripAndSurviveForeignData)

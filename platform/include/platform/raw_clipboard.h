@@ -2,14 +2,21 @@
 // holds representations, each a type string with its bytes. Two boards exist in kind: the system
 // board, which stands for the desktop's clipboard and knows whether the engine's data is still
 // there, and private boards (the selection and drag-and-drop boards), which live inside the engine
-// only. Nothing here talks to a display server: the system board is kept in process, and another
-// program taking the clipboard is something a caller says (TakeExternalItem).
+// only. A board by itself talks to no display server: another program taking the clipboard is
+// something a caller says (TakeExternalItem). Given a peer (a display's selection), the board is
+// that selection: its contents are offered to other programs, and theirs are read on a pull.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/auto_ref.h"
 #include "foundation/types.h"
+
+// How long the engine waits for each reply of a clipboard or drag-and-drop peer, in seconds.
+constexpr double kZRClipboardReplyTimeout = 2;
+// The most bytes one form read from another program may have.
+constexpr uint32_t kZRClipboardMaxTransferSize = 64u << 20;
 
 // The engine's kinds of clipboard data.
 enum ZRRawClipboardKnownType : uint32_t {
@@ -39,11 +46,40 @@ enum ZRRawClipboardKnownType : uint32_t {
 // everywhere; null for a kind without one.
 const char* ZRRawClipboardKnownTypeName(uint32_t kind);
 
+class ZRRawClipboard;
+
+// What connects a board to the platform's clipboard: another program's forms are read through
+// it, and the board's own are offered through it. Tokens are the peer's own names for the forms
+// it listed.
+class ZRRawClipboardPeer {
+public:
+    struct Form {
+        std::string type;  // the board's type string for it
+        uint64_t token;
+    };
+    virtual ~ZRRawClipboardPeer() = default;
+    // Offers the board's contents (read from it whenever a program asks) as the platform's.
+    virtual bool Own(ZRRawClipboard* board) = 0;
+    // Whether the platform still shows this board's contents.
+    virtual bool IsOwner(const ZRRawClipboard* board) = 0;
+    // The forms another program offers now; an empty list when none does. False when it does not
+    // answer in time.
+    virtual bool ListForms(const ZRRawClipboard* board, std::vector<Form>* forms) = 0;
+    // The bytes of one listed form in the board's terms; false when they cannot be had.
+    virtual bool FetchForm(const ZRRawClipboard* board, uint64_t token, ZRDataRef* out) = 0;
+    // Hands the contents to whatever keeps them after the engine ends.
+    virtual bool Flush(const ZRRawClipboard* board) = 0;
+    // The board goes away.
+    virtual void Forget(const ZRRawClipboard* board) = 0;
+};
+
 class ZRRawClipboardItem {
 public:
     struct Representation {
         ZRAutoRef<ZRStringRef> type;
-        ZRAutoRef<ZRDataRef> data;
+        // Null until read for another program's form (see GetData).
+        mutable ZRAutoRef<ZRDataRef> data;
+        uint64_t token = 0;
     };
 
     uint32_t GetRepresentationCount() const { return uint32_t(m_representations.size()); }
@@ -52,6 +88,9 @@ public:
     // The first representation whose type string equals type exactly; null for none or no type.
     const Representation* FetchRepresentation(ZRStringRef type) const;
     bool HasRepresentation(ZRStringRef type) const { return FetchRepresentation(type) != nullptr; }
+    // The representation's bytes (borrowed): another program's are read at first need and kept;
+    // null when they cannot be had, and asked for again next time.
+    ZRDataRef GetData(const Representation* representation) const;
     // Replaces the data of a representation of the same type (compared without regard to case) or
     // appends a new one, and adds the side forms that some types bring: a locale with native text
     // and the preferred drop effect (copy) with a path list. False for an item that shows another
@@ -73,7 +112,7 @@ class ZRRawClipboard {
 public:
     static ZRRawClipboard* CreateSystem() { return new ZRRawClipboard(true); }
     static ZRRawClipboard* CreatePrivate() { return new ZRRawClipboard(false); }
-    ~ZRRawClipboard() { delete m_item; }
+    ~ZRRawClipboard();
     ZRRawClipboard(const ZRRawClipboard&) = delete;
     ZRRawClipboard& operator=(const ZRRawClipboard&) = delete;
 
@@ -84,18 +123,26 @@ public:
     // Removes the item; the board is then the engine's again.
     void Clear();
     // Whether the platform still holds this engine's data: on the system board, until another
-    // program takes the clipboard; private boards are never the platform's.
-    bool IsOwned() const { return m_system && !m_takenByOther; }
+    // program takes the clipboard; private boards are never the platform's. With a peer: while the
+    // board's own item is what the platform shows, and always when the board holds nothing.
+    bool IsOwned() const;
     // Whether the item shows another program's data (read-only).
     bool IsExternalData() const { return m_item != nullptr && m_item->m_external; }
     // Makes the board's item when there is none (null when one is held already).
     ZRRawClipboardItem* CreateNewItem();
-    // Other programs see the board's contents at once, so pushing, pulling and flushing only
-    // settle the ownership the pull reports.
+    // Without a peer other programs see the board's contents at once, so pushing, pulling and
+    // flushing only settle the ownership the pull reports. With one, a push makes the board's
+    // contents the platform's (an empty board empties the platform's clipboard), and a pull that
+    // finds the platform showing something else takes that as a read-only item.
     bool PushUpdates();
     bool PullUpdates();
-    bool FlushData() { return true; }
+    bool FlushData();
     bool IsDirty() const { return m_dirty; }
+
+    // Connects the board to the platform's clipboard (null: in process again). The peer is not
+    // owned and must outlive the connection.
+    void SetPeer(ZRRawClipboardPeer* peer);
+    ZRRawClipboardPeer* GetPeer() const { return m_peer; }
 
     // Another program puts its data on the clipboard: the item's representations, read-only to
     // the engine. A private board takes it as the data of a drag from outside.
@@ -109,6 +156,7 @@ private:
     bool m_dirty = false;
     bool m_takenByOther = false;
     ZRRawClipboardItem* m_item = nullptr;
+    ZRRawClipboardPeer* m_peer = nullptr;
 };
 
 // --- Transfer encodings: the byte layouts that clipboard peers exchange.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ZRHostDisplay;
+class ZRRawClipboardPeer;
 
 // What happened to a window or came from the keyboard and the mouse.
 enum class ZRHostMessageKind : uint8_t {
@@ -136,3 +137,8 @@ uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pi
 void ZRHostCursorFree(ZRHostDisplay* display, uint32_t cursor);
 // Shows the cursor over the window (0: the parent's).
 void ZRHostWindowSetCursor(ZRHostDisplay* display, uint32_t window, uint32_t cursor);
+
+// The display's selections: CLIPBOARD (the desktop's clipboard) and PRIMARY (the text selected
+// last). Made at first use, gone with the display.
+enum class ZRHostSelection : uint8_t { kClipboard, kPrimary };
+ZRRawClipboardPeer* ZRHostDisplayGetSelectionPeer(ZRHostDisplay* display, ZRHostSelection which);

@@ -1,0 +1,952 @@
+// CLIPBOARD and PRIMARY as the system and selection boards. Owning: a hidden window answers
+// TARGETS, TIMESTAMP, MULTIPLE and each form the board's item has in X's names (text in the
+// usual five), in pieces (INCR) when large. Reading: TARGETS first, each form fetched when the
+// engine asks for it, INCR pieces taken as they come. Every wait ends after
+// kZRClipboardReplyTimeout and every read is capped at kZRClipboardMaxTransferSize.
+#include "x11_selections.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
+#include "foundation/string_encoding.h"
+#include "platform/raw_clipboard.h"
+
+namespace {
+
+// Data larger than this goes in pieces of this size.
+constexpr size_t kPieceSize = 256 * 1024;
+// A selection owner's list of targets longer than this is cut.
+constexpr unsigned long kMaxTargets = 1024;
+
+double Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+enum AtomIndex {
+    kTargets,
+    kTimestamp,
+    kMultiple,
+    kIncr,
+    kAtomPair,
+    kClipboard,
+    kClipboardManager,
+    kSaveTargets,
+    kReplyProperty,
+    kTimeProperty,
+    kUTF8String,
+    kTextPlainUTF8,
+    kText,
+    kTextPlain,
+    kTextHTML,
+    kTextRTF,
+    kApplicationRTF,
+    kImagePNG,
+    kImageGIF,
+    kImageJPEG,
+    kImageBMP,
+    kURIList,
+    kAtomCount
+};
+
+constexpr const char* kAtomNames[kAtomCount] = {"TARGETS",
+                                                "TIMESTAMP",
+                                                "MULTIPLE",
+                                                "INCR",
+                                                "ATOM_PAIR",
+                                                "CLIPBOARD",
+                                                "CLIPBOARD_MANAGER",
+                                                "SAVE_TARGETS",
+                                                "_WEXMORAL_SELECTION",
+                                                "_WEXMORAL_TIME",
+                                                "UTF8_STRING",
+                                                "text/plain;charset=utf-8",
+                                                "TEXT",
+                                                "text/plain",
+                                                "text/html",
+                                                "text/rtf",
+                                                "application/rtf",
+                                                "image/png",
+                                                "image/gif",
+                                                "image/jpeg",
+                                                "image/bmp",
+                                                "text/uri-list"};
+
+// How the bytes of a target become the board's.
+enum Conversion : uint8_t { kAsIs, kTextUTF8, kTextLatin1, kTextByType, kHTML, kBitmap, kURIs };
+
+// Forms with a fixed X name, in the order they are listed, for both directions. Text is apart.
+struct NamedForm {
+    AtomIndex atom;
+    const char* type;
+    Conversion conversion;
+};
+constexpr NamedForm kNamedForms[] = {
+    {kTextHTML, "HTML Format", kHTML},
+    {kTextRTF, "Rich Text Format", kAsIs},
+    {kApplicationRTF, "Rich Text Format", kAsIs},
+    {kImagePNG, "PNG", kAsIs},
+    {kImageGIF, "GIF", kAsIs},
+    {kImageJPEG, "JFIF", kAsIs},
+    {kImageBMP, "CF_DIBV5", kBitmap},
+    {kImageBMP, "CF_DIB", kBitmap},
+    {kURIList, "CF_HDROP", kURIs},
+};
+
+// The text targets a reader prefers, best first.
+constexpr struct {
+    AtomIndex atom;
+    Conversion conversion;
+} kTextTargets[] = {
+    {kUTF8String, kTextUTF8}, {kTextPlainUTF8, kTextUTF8}, {kText, kTextByType}, {kTextPlain, kTextByType}};
+
+bool IsType(ZRStringRef type, const char* name)
+{
+    return ZRStringIsEqualToCString(type, name, kZRStringOptionCaseless);
+}
+
+std::string Utf8(ZRStringRef string)
+{
+    ZRAutoRef<ZRDataRef> data;
+    if (!ZRStringEncode(string, kZRStringEncodingUTF8, false, data.Out())) {
+        ZRErrorReset();
+        return {};
+    }
+    return std::string(reinterpret_cast<const char*>(ZRDataGetBytePtr(data.Get())), ZRDataGetLength(data.Get()));
+}
+
+bool MakeData(const void* bytes, size_t count, ZRDataRef* out)
+{
+    if (count > kZRClipboardMaxTransferSize)
+        return false;
+    return ZRDataCreateWithBytes(static_cast<const uint8_t*>(bytes), uint32_t(count), out);
+}
+
+// UTF-16 text in host order from any string.
+bool UTF16Data(ZRStringRef text, ZRDataRef* out)
+{
+    return ZRStringEncode(text, kZRStringEncodingUTF16, false, out);
+}
+
+std::vector<uint8_t> Latin1(ZRStringRef text)
+{
+    std::vector<uint8_t> bytes(ZRStringGetLength(text));
+    std::vector<char16_t> units(bytes.size());
+    ZRStringGetChars(text, ZRRange{0, uint32_t(units.size())}, units.data());
+    for (size_t i = 0; i < units.size(); ++i)
+        bytes[i] = units[i] <= 0xFF ? uint8_t(units[i]) : uint8_t('?');
+    return bytes;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The paths of the file URIs of a list (comments and other schemes left out), one a line.
+std::string PathsOfURIs(const std::string& list)
+{
+    std::string paths;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string line = list.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind("file://", 0) != 0)
+            continue;
+        // The host part, when there is one, ends at the path's first slash.
+        const size_t slash = line.find('/', 7);
+        if (slash == std::string::npos)
+            continue;
+        std::string path;
+        for (size_t i = slash; i < line.size(); ++i) {
+            int high, low;
+            if (line[i] == '%' && i + 2 < line.size() && (high = HexDigit(line[i + 1])) >= 0 &&
+                (low = HexDigit(line[i + 2])) >= 0) {
+                path += char(high * 16 + low);
+                i += 2;
+            } else {
+                path += line[i];
+            }
+        }
+        if (!paths.empty())
+            paths += '\n';
+        paths += path;
+    }
+    return paths;
+}
+
+std::string URIsOfPaths(const std::string& paths)
+{
+    std::string list;
+    size_t start = 0;
+    while (start < paths.size()) {
+        size_t end = paths.find('\n', start);
+        if (end == std::string::npos)
+            end = paths.size();
+        list += "file://";
+        for (size_t i = start; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(paths[i]);
+            if (std::isalnum(c) || std::strchr("/-_.~", c) != nullptr) {
+                list += char(c);
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                list += '%';
+                list += kHex[c >> 4];
+                list += kHex[c & 15];
+            }
+        }
+        list += "\r\n";
+        start = end + 1;
+    }
+    return list;
+}
+
+struct Transfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::vector<uint8_t> bytes;
+    size_t offset;
+    double deadline;
+};
+
+class SelectionPeer final : public ZRRawClipboardPeer {
+public:
+    SelectionPeer(ZRHostSelections& owner, Atom selection) : m_owner(owner), m_selection(selection) {}
+
+    bool Own(ZRRawClipboard* board) override;
+    bool IsOwner(const ZRRawClipboard* board) override;
+    bool ListForms(const ZRRawClipboard* board, std::vector<Form>* forms) override;
+    bool FetchForm(const ZRRawClipboard* board, uint64_t token, ZRDataRef* out) override;
+    bool Flush(const ZRRawClipboard* board) override;
+    void Forget(const ZRRawClipboard* board) override;
+
+    void SetSelection(Atom selection) { m_selection = selection; }
+    bool Owns() const { return m_owned; }
+    void Lose() { m_owned = false; }
+    Time OwnedSince() const { return m_time; }
+    const ZRRawClipboardItem* Item() const
+    {
+        const ZRRawClipboardItem* item = m_board != nullptr ? m_board->GetItemAtIndex(0) : nullptr;
+        return item != nullptr && !item->IsExternal() ? item : nullptr;
+    }
+
+private:
+    ZRHostSelections& m_owner;
+    Atom m_selection;
+    ZRRawClipboard* m_board = nullptr;
+    bool m_owned = false;
+    Time m_time = CurrentTime;
+    Window m_silentOwner = None;
+};
+
+}  // namespace
+
+struct ZRHostSelections {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom atoms[kAtomCount] = {};
+    SelectionPeer clipboard{*this, 0};
+    SelectionPeer primary{*this, XA_PRIMARY};
+    std::vector<Transfer> transfers;
+
+    SelectionPeer* PeerFor(Atom selection)
+    {
+        if (selection == atoms[kClipboard])
+            return &clipboard;
+        if (selection == XA_PRIMARY)
+            return &primary;
+        return nullptr;
+    }
+
+    bool IsOurs(const XEvent& event) const;
+    bool Handle(XEvent& event);
+    // Waits for an event that matches, answering requests meanwhile; false after the time-out.
+    bool WaitFor(XEvent* event, bool (*matches)(const XEvent&, const void*), const void* context);
+    Time ServerTime();
+
+    // Owning.
+    void Answer(const XSelectionRequestEvent& request);
+    bool Convert(SelectionPeer& peer, Window requestor, Atom target, Atom property);
+    std::vector<Atom> Offered(const SelectionPeer& peer);
+    bool BytesFor(const SelectionPeer& peer, Atom target, Atom* type, std::vector<uint8_t>* bytes);
+    void Progress(Transfer& transfer);
+
+    // Reading.
+    bool Read(Atom selection, Atom target, Atom* type, std::vector<uint8_t>* bytes);
+    // Whether the owner asked last answered at all (refusing is an answer).
+    bool answered = false;
+    bool ReadProperty(Atom* type, int* format, std::vector<uint8_t>* bytes, std::vector<Atom>* atomList);
+};
+
+namespace {
+
+bool SelectionPeer::Own(ZRRawClipboard* board)
+{
+    m_board = board;
+    Display* display = m_owner.display;
+    if (m_owned && XGetSelectionOwner(display, m_selection) == m_owner.window)
+        return true;
+    const Time time = m_owner.ServerTime();
+    XSetSelectionOwner(display, m_selection, m_owner.window, time);
+    m_owned = XGetSelectionOwner(display, m_selection) == m_owner.window;
+    if (m_owned)
+        m_time = time;
+    return m_owned;
+}
+
+bool SelectionPeer::IsOwner(const ZRRawClipboard* board)
+{
+    if (!m_owned || board != m_board)
+        return false;
+    if (XGetSelectionOwner(m_owner.display, m_selection) != m_owner.window)
+        m_owned = false;
+    return m_owned;
+}
+
+bool SelectionPeer::ListForms(const ZRRawClipboard*, std::vector<Form>* forms)
+{
+    forms->clear();
+    Display* display = m_owner.display;
+    const Window owner = XGetSelectionOwner(display, m_selection);
+    if (owner == None || owner == m_owner.window)
+        return true;
+    // An owner that did not answer is not asked again while it holds the selection, so that a
+    // hung program costs one time-out rather than one for each look at the clipboard.
+    if (owner == m_silentOwner)
+        return false;
+    Atom type;
+    std::vector<uint8_t> bytes;
+    std::vector<Atom> targets;
+    const Atom* atoms = m_owner.atoms;
+    const bool listed = m_owner.Read(m_selection, atoms[kTargets], &type, &bytes);
+    if (!m_owner.answered) {
+        m_silentOwner = owner;
+        return false;
+    }
+    m_silentOwner = None;
+    if (listed) {
+        const size_t count = std::min<size_t>(bytes.size() / sizeof(Atom), kMaxTargets);
+        targets.resize(count);
+        std::memcpy(targets.data(), bytes.data(), count * sizeof(Atom));
+    } else {
+        // An owner that does not list its targets may still give text.
+        targets.push_back(atoms[kUTF8String]);
+        targets.push_back(XA_STRING);
+    }
+    auto has = [&targets](Atom atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
+    auto token = [](Atom atom, Conversion conversion) { return (uint64_t(atom) << 8) | conversion; };
+    try {
+        for (const auto& text : kTextTargets)
+            if (has(atoms[text.atom])) {
+                forms->push_back(Form{"CF_UNICODETEXT", token(atoms[text.atom], text.conversion)});
+                break;
+            }
+        if (forms->empty() && has(XA_STRING))
+            forms->push_back(Form{"CF_UNICODETEXT", token(XA_STRING, kTextLatin1)});
+        auto listed = [forms](const char* type) {
+            return std::any_of(forms->begin(), forms->end(), [type](const Form& form) { return form.type == type; });
+        };
+        for (const NamedForm& named : kNamedForms)
+            if (has(atoms[named.atom]) && !listed(named.type) &&
+                !(named.atom == kImageBMP && std::strcmp(named.type, "CF_DIB") == 0))
+                forms->push_back(Form{named.type, token(atoms[named.atom], named.conversion)});
+        // Every other target reads as its own name, raw.
+        for (Atom target : targets) {
+            bool known = target == None || target == XA_STRING;
+            for (int index = 0; index < kAtomCount && !known; ++index)
+                known = target == atoms[index];
+            if (known)
+                continue;
+            char* name = XGetAtomName(display, target);
+            if (name == nullptr)
+                continue;
+            std::string type(name);
+            XFree(name);
+            if (!type.empty() && type.size() <= 256 && !listed(type.c_str()))
+                forms->push_back(Form{type, token(target, kAsIs)});
+        }
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+bool SelectionPeer::FetchForm(const ZRRawClipboard*, uint64_t token, ZRDataRef* out)
+{
+    if (XGetSelectionOwner(m_owner.display, m_selection) == m_silentOwner && m_silentOwner != None)
+        return false;
+    const Atom target = Atom(token >> 8);
+    Conversion conversion = Conversion(token & 0xFF);
+    Atom type;
+    std::vector<uint8_t> bytes;
+    if (!m_owner.Read(m_selection, target, &type, &bytes)) {
+        if (!m_owner.answered)
+            m_silentOwner = XGetSelectionOwner(m_owner.display, m_selection);
+        return false;
+    }
+    if (conversion == kTextByType)
+        conversion = type == XA_STRING ? kTextLatin1 : kTextUTF8;
+    switch (conversion) {
+    case kAsIs:
+        return MakeData(bytes.data(), bytes.size(), out);
+    case kTextUTF8:
+    case kTextLatin1: {
+        // Some owners end text with a NUL the text does not have.
+        if (!bytes.empty() && bytes.back() == 0)
+            bytes.pop_back();
+        ZRAutoRef<ZRStringRef> text;
+        bool made;
+        if (conversion == kTextUTF8) {
+            made = ZRStringCreateWithBytes(bytes.data(), bytes.size(), kZRStringEncodingUTF8, false, text.Out());
+        } else {
+            std::vector<uint16_t> units(bytes.begin(), bytes.end());
+            made = ZRStringCreateWithBytes(units.data(), units.size() * 2, kZRStringEncodingUTF16, false, text.Out());
+        }
+        return made && UTF16Data(text.Get(), out);
+    }
+    case kHTML: {
+        // Browsers give HTML as UTF-16 with a byte-order mark.
+        ZRAutoRef<ZRDataRef> utf8;
+        if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+            ZRAutoRef<ZRStringRef> text;
+            if (!ZRStringCreateWithBytes(bytes.data() + 2, bytes.size() - 2,
+                                         bytes[0] == 0xFF ? kZRStringEncodingUTF16LE : kZRStringEncodingUTF16BE, false,
+                                         text.Out()) ||
+                !ZRStringEncode(text.Get(), kZRStringEncodingUTF8, false, utf8.Out()))
+                return false;
+        } else if (!MakeData(bytes.data(), bytes.size(), utf8.Out())) {
+            return false;
+        }
+        return ZRRawClipboardEncodeHTMLFragment(utf8.Get(), out);
+    }
+    case kBitmap: {
+        ZRAutoRef<ZRDataRef> file;
+        return MakeData(bytes.data(), bytes.size(), file.Out()) && ZRRawClipboardEncodeBMPForTransfer(file.Get(), out);
+    }
+    case kURIs: {
+        const std::string paths = PathsOfURIs(std::string(bytes.begin(), bytes.end()));
+        ZRAutoRef<ZRStringRef> text;
+        return !paths.empty() &&
+               ZRStringCreateWithBytes(paths.data(), paths.size(), kZRStringEncodingUTF8, false, text.Out()) &&
+               ZRRawClipboardEncodeFileList(text.Get(), out);
+    }
+    case kTextByType:
+        break;
+    }
+    return false;
+}
+
+bool SelectionPeer::Flush(const ZRRawClipboard* board)
+{
+    // A clipboard manager keeps the data after the engine ends; PRIMARY is not kept.
+    Display* display = m_owner.display;
+    const Atom* atoms = m_owner.atoms;
+    if (m_selection != atoms[kClipboard] || !IsOwner(board) ||
+        XGetSelectionOwner(display, atoms[kClipboardManager]) == None)
+        return true;
+    XConvertSelection(display, atoms[kClipboardManager], atoms[kSaveTargets], None, m_owner.window, m_time);
+    XEvent event;
+    return m_owner.WaitFor(
+        &event,
+        [](const XEvent& candidate, const void* context) {
+            const auto* selections = static_cast<const ZRHostSelections*>(context);
+            return candidate.type == SelectionNotify && candidate.xselection.requestor == selections->window &&
+                   candidate.xselection.selection == selections->atoms[kClipboardManager];
+        },
+        &m_owner);
+}
+
+void SelectionPeer::Forget(const ZRRawClipboard* board)
+{
+    if (board != m_board)
+        return;
+    if (m_owned && XGetSelectionOwner(m_owner.display, m_selection) == m_owner.window) {
+        XSetSelectionOwner(m_owner.display, m_selection, None, m_time);
+        XFlush(m_owner.display);
+    }
+    m_owned = false;
+    m_board = nullptr;
+}
+
+}  // namespace
+
+// --- Waiting.
+
+bool ZRHostSelections::IsOurs(const XEvent& event) const
+{
+    switch (event.type) {
+    case SelectionRequest:
+        return event.xselectionrequest.owner == window;
+    case SelectionClear:
+        return event.xselectionclear.window == window;
+    case PropertyNotify:
+        if (event.xproperty.window == window)
+            return false;  // replies and times are waited for where they are asked
+        return std::any_of(transfers.begin(), transfers.end(),
+                           [&event](const Transfer& transfer) { return transfer.requestor == event.xproperty.window; });
+    default:
+        return false;
+    }
+}
+
+bool ZRHostSelections::WaitFor(XEvent* event, bool (*matches)(const XEvent&, const void*), const void* context)
+{
+    struct Check {
+        ZRHostSelections* self;
+        bool (*matches)(const XEvent&, const void*);
+        const void* context;
+    } check{this, matches, context};
+    auto predicate = [](Display*, XEvent* candidate, XPointer argument) -> Bool {
+        const auto* check = reinterpret_cast<const Check*>(argument);
+        return check->matches(*candidate, check->context) || check->self->IsOurs(*candidate);
+    };
+    const double deadline = Now() + kZRClipboardReplyTimeout;
+    for (;;) {
+        XFlush(display);
+        while (XCheckIfEvent(display, event, predicate, reinterpret_cast<XPointer>(&check))) {
+            if (matches(*event, context))
+                return true;
+            Handle(*event);
+            XFlush(display);
+        }
+        const double left = deadline - Now();
+        if (left <= 0)
+            return false;
+        pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
+        poll(&descriptor, 1, std::max(1, int(left * 1000)));
+    }
+}
+
+Time ZRHostSelections::ServerTime()
+{
+    // A change to a property of one's own window is the way to learn the server's time.
+    XChangeProperty(display, window, atoms[kTimeProperty], XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    const bool told = WaitFor(
+        &event,
+        [](const XEvent& candidate, const void* context) {
+            const auto* self = static_cast<const ZRHostSelections*>(context);
+            return candidate.type == PropertyNotify && candidate.xproperty.window == self->window &&
+                   candidate.xproperty.atom == self->atoms[kTimeProperty];
+        },
+        this);
+    return told ? event.xproperty.time : CurrentTime;
+}
+
+// --- Events the connection read.
+
+bool ZRHostSelections::Handle(XEvent& event)
+{
+    // Transfers whose reader went quiet are given up.
+    const double now = Now();
+    std::erase_if(transfers, [now](const Transfer& transfer) { return transfer.deadline < now; });
+    switch (event.type) {
+    case SelectionRequest:
+        if (event.xselectionrequest.owner != window)
+            return false;
+        Answer(event.xselectionrequest);
+        return true;
+    case SelectionClear:
+        if (event.xselectionclear.window != window)
+            return false;
+        if (SelectionPeer* peer = PeerFor(event.xselectionclear.selection))
+            peer->Lose();
+        return true;
+    case SelectionNotify:
+        // A reply that came after its wait ended.
+        return event.xselection.requestor == window;
+    case PropertyNotify:
+        if (event.xproperty.window == window)
+            return true;
+        for (size_t index = 0; index < transfers.size(); ++index) {
+            Transfer& transfer = transfers[index];
+            if (transfer.requestor == event.xproperty.window && transfer.property == event.xproperty.atom &&
+                event.xproperty.state == PropertyDelete) {
+                Progress(transfer);
+                if (transfer.offset > transfer.bytes.size()) {
+                    XSelectInput(display, transfer.requestor, NoEventMask);
+                    transfers.erase(transfers.begin() + std::ptrdiff_t(index));
+                }
+                return true;
+            }
+        }
+        return IsOurs(event);
+    default:
+        return false;
+    }
+}
+
+// --- Owning.
+
+std::vector<Atom> ZRHostSelections::Offered(const SelectionPeer& peer)
+{
+    std::vector<Atom> targets = {atoms[kTargets], atoms[kTimestamp], atoms[kMultiple]};
+    const ZRRawClipboardItem* item = peer.Item();
+    if (item == nullptr)
+        return targets;
+    auto add = [&targets](Atom atom) {
+        if (std::find(targets.begin(), targets.end(), atom) == targets.end())
+            targets.push_back(atom);
+    };
+    // Text first, in the names readers look for.
+    for (uint32_t index = 0; index < item->GetRepresentationCount(); ++index) {
+        ZRStringRef type = item->GetRepresentationAtIndex(index)->type.Get();
+        if (IsType(type, "CF_UNICODETEXT") || IsType(type, "CF_TEXT")) {
+            for (Atom atom : {atoms[kUTF8String], atoms[kTextPlainUTF8], XA_STRING, atoms[kText], atoms[kTextPlain]})
+                add(atom);
+            break;
+        }
+    }
+    for (uint32_t index = 0; index < item->GetRepresentationCount(); ++index) {
+        ZRStringRef type = item->GetRepresentationAtIndex(index)->type.Get();
+        if (IsType(type, "CF_UNICODETEXT") || IsType(type, "CF_TEXT"))
+            continue;
+        bool named = false;
+        for (const NamedForm& form : kNamedForms)
+            if (IsType(type, form.type)) {
+                add(atoms[form.atom]);
+                named = true;
+            }
+        if (named)
+            continue;
+        // The engine's own forms and names a script gave keep their names; the other Windows
+        // forms mean nothing here.
+        const std::string name = Utf8(type);
+        if (name.empty() || name.rfind("CF_", 0) == 0 || name == "Preferred DropEffect")
+            continue;
+        add(XInternAtom(display, name.c_str(), False));
+    }
+    return targets;
+}
+
+bool ZRHostSelections::BytesFor(const SelectionPeer& peer, Atom target, Atom* type, std::vector<uint8_t>* bytes)
+{
+    const ZRRawClipboardItem* item = peer.Item();
+    if (item == nullptr)
+        return false;
+    auto find = [item](const char* name) -> ZRDataRef {
+        for (uint32_t index = 0; index < item->GetRepresentationCount(); ++index) {
+            const ZRRawClipboardItem::Representation* representation = item->GetRepresentationAtIndex(index);
+            if (IsType(representation->type.Get(), name))
+                return representation->data.Get();
+        }
+        return nullptr;
+    };
+    auto take = [bytes](ZRDataRef data) {
+        const uint8_t* start = ZRDataGetBytePtr(data);
+        bytes->assign(start, start + ZRDataGetLength(data));
+        return true;
+    };
+    *type = target;
+    const bool textTarget = target == atoms[kUTF8String] || target == atoms[kTextPlainUTF8] || target == XA_STRING ||
+                            target == atoms[kText] || target == atoms[kTextPlain];
+    if (textTarget) {
+        ZRAutoRef<ZRStringRef> text;
+        if (ZRDataRef unicode = find("CF_UNICODETEXT")) {
+            if (!ZRStringDecode(unicode, kZRStringEncodingUTF16, false, text.Out()))
+                return false;
+        } else if (ZRDataRef native = find("CF_TEXT")) {
+            if (!ZRStringDecode(native, kZRStringEncodingNative, false, text.Out()))
+                return false;
+        } else {
+            return false;
+        }
+        if (target == XA_STRING) {
+            *bytes = Latin1(text.Get());
+            return true;
+        }
+        if (target == atoms[kText])
+            *type = atoms[kUTF8String];
+        const std::string utf8 = Utf8(text.Get());
+        bytes->assign(utf8.begin(), utf8.end());
+        return true;
+    }
+    for (const NamedForm& form : kNamedForms) {
+        if (target != atoms[form.atom])
+            continue;
+        ZRDataRef data = find(form.type);
+        if (data == nullptr)
+            continue;
+        ZRAutoRef<ZRDataRef> converted;
+        switch (form.conversion) {
+        case kHTML:
+            return ZRRawClipboardDecodeHTMLFragment(data, converted.Out()) && take(converted.Get());
+        case kBitmap:
+            return ZRRawClipboardDecodeTransferredBMP(data, converted.Out()) && take(converted.Get());
+        case kURIs: {
+            ZRAutoRef<ZRStringRef> paths;
+            if (!ZRRawClipboardDecodeFileList(data, paths.Out()))
+                return false;
+            const std::string list = URIsOfPaths(Utf8(paths.Get()));
+            bytes->assign(list.begin(), list.end());
+            return true;
+        }
+        default:
+            return take(data);
+        }
+    }
+    char* name = XGetAtomName(display, target);
+    if (name == nullptr)
+        return false;
+    ZRDataRef data = find(name);
+    XFree(name);
+    return data != nullptr && take(data);
+}
+
+bool ZRHostSelections::Convert(SelectionPeer& peer, Window requestor, Atom target, Atom property)
+{
+    if (target == atoms[kTargets]) {
+        const std::vector<Atom> targets = Offered(peer);
+        XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(targets.data()), int(targets.size()));
+        return true;
+    }
+    if (target == atoms[kTimestamp]) {
+        const long time = long(peer.OwnedSince());
+        XChangeProperty(display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&time), 1);
+        return true;
+    }
+    Atom type;
+    std::vector<uint8_t> bytes;
+    if (!BytesFor(peer, target, &type, &bytes))
+        return false;
+    if (bytes.size() <= kPieceSize) {
+        XChangeProperty(display, requestor, property, type, 8, PropModeReplace, bytes.data(), int(bytes.size()));
+        return true;
+    }
+    // Large data goes in pieces, each when the reader has deleted the one before.
+    XSelectInput(display, requestor, PropertyChangeMask);
+    const long size = long(bytes.size());
+    XChangeProperty(display, requestor, property, atoms[kIncr], 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    try {
+        transfers.push_back(Transfer{requestor, property, type, std::move(bytes), 0, Now() + kZRClipboardReplyTimeout});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void ZRHostSelections::Progress(Transfer& transfer)
+{
+    // The last piece is empty; an offset past the end marks it sent.
+    const size_t count = std::min(kPieceSize, transfer.bytes.size() - std::min(transfer.offset, transfer.bytes.size()));
+    XChangeProperty(display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+                    transfer.bytes.data() + std::min(transfer.offset, transfer.bytes.size()), int(count));
+    transfer.offset += count == 0 ? 1 : count;
+    transfer.deadline = Now() + kZRClipboardReplyTimeout;
+}
+
+void ZRHostSelections::Answer(const XSelectionRequestEvent& request)
+{
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    SelectionPeer* peer = PeerFor(request.selection);
+    // Old readers name no property; the target's name serves.
+    const Atom property = request.property != None ? request.property : request.target;
+    if (peer != nullptr && peer->Owns()) {
+        if (request.target == atoms[kMultiple]) {
+            // Pairs of target and property; a pair that cannot be given has its target set to None.
+            Atom type;
+            int format;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (request.property != None &&
+                XGetWindowProperty(display, request.requestor, request.property, 0, long(kMaxTargets) * 2, False,
+                                   AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+                data != nullptr && format == 32) {
+                std::vector<Atom> pairs(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count / 2 * 2);
+                for (size_t index = 0; index + 1 < pairs.size(); index += 2)
+                    if (pairs[index] == atoms[kMultiple] ||
+                        !Convert(*peer, request.requestor, pairs[index], pairs[index + 1]))
+                        pairs[index] = None;
+                XChangeProperty(display, request.requestor, request.property, atoms[kAtomPair], 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
+                reply.property = request.property;
+            }
+            if (data != nullptr)
+                XFree(data);
+        } else if (Convert(*peer, request.requestor, request.target, property)) {
+            reply.property = property;
+        }
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display);
+}
+
+// --- Reading.
+
+bool ZRHostSelections::ReadProperty(Atom* type, int* format, std::vector<uint8_t>* bytes, std::vector<Atom>* atomList)
+{
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const long units = long(kZRClipboardMaxTransferSize / 4);
+    if (XGetWindowProperty(display, window, atoms[kReplyProperty], 0, units, True, AnyPropertyType, type, format,
+                           &count, &after, &data) != Success) {
+        return false;
+    }
+    bool fits = after == 0;
+    if (fits && data != nullptr) {
+        // Xlib hands 16-bit items as shorts and 32-bit ones as longs.
+        if (*format == 32) {
+            const auto* items = reinterpret_cast<const long*>(data);
+            if (atomList != nullptr)
+                atomList->assign(items, items + count);
+            for (unsigned long index = 0; index < count; ++index) {
+                const uint32_t value = uint32_t(items[index]);
+                const auto* valueBytes = reinterpret_cast<const uint8_t*>(&value);
+                bytes->insert(bytes->end(), valueBytes, valueBytes + 4);
+            }
+        } else {
+            const size_t size = *format == 16 ? count * 2 : count;
+            fits = bytes->size() + size <= kZRClipboardMaxTransferSize;
+            if (fits)
+                bytes->insert(bytes->end(), data, data + size);
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    if (!fits)
+        XDeleteProperty(display, window, atoms[kReplyProperty]);
+    return fits && bytes->size() <= kZRClipboardMaxTransferSize;
+}
+
+bool ZRHostSelections::Read(Atom selection, Atom target, Atom* type, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    answered = false;
+    XDeleteProperty(display, window, atoms[kReplyProperty]);
+    XConvertSelection(display, selection, target, atoms[kReplyProperty], window, CurrentTime);
+    struct Asked {
+        const ZRHostSelections* self;
+        Atom selection, target;
+    } asked{this, selection, target};
+    XEvent event;
+    const bool replied = WaitFor(
+        &event,
+        [](const XEvent& candidate, const void* context) {
+            const auto* asked = static_cast<const Asked*>(context);
+            return candidate.type == SelectionNotify && candidate.xselection.requestor == asked->self->window &&
+                   candidate.xselection.selection == asked->selection && candidate.xselection.target == asked->target;
+        },
+        &asked);
+    answered = replied;
+    if (!replied || event.xselection.property == None)
+        return false;
+    // Notices of the property so far came before the reply (an INCR value among them): no piece.
+    while (XCheckIfEvent(
+        display, &event,
+        [](Display*, XEvent* candidate, XPointer self) -> Bool {
+            return candidate->type == PropertyNotify &&
+                   candidate->xproperty.window == reinterpret_cast<ZRHostSelections*>(self)->window;
+        },
+        reinterpret_cast<XPointer>(this))) {
+    }
+    int format = 0;
+    std::vector<Atom> atomList;
+    std::vector<uint8_t> first;
+    if (!ReadProperty(type, &format, &first, &atomList))
+        return false;
+    if (format == 32 && (*type == XA_ATOM || *type == atoms[kAtomPair] || target == atoms[kTargets])) {
+        // Atom lists stay in Xlib's form, a whole Atom each.
+        bytes->resize(atomList.size() * sizeof(Atom));
+        std::memcpy(bytes->data(), atomList.data(), bytes->size());
+        return true;
+    }
+    if (*type != atoms[kIncr]) {
+        *bytes = std::move(first);
+        return true;
+    }
+    // Pieces follow, each a new value of the property, until an empty one; the size announced
+    // is not trusted.
+    auto isPiece = [](const XEvent& candidate, const void* context) {
+        const auto* self = static_cast<const ZRHostSelections*>(context);
+        return candidate.type == PropertyNotify && candidate.xproperty.window == self->window &&
+               candidate.xproperty.atom == self->atoms[kReplyProperty] && candidate.xproperty.state == PropertyNewValue;
+    };
+    for (;;) {
+        if (!WaitFor(&event, isPiece, this))
+            return false;
+        const size_t before = bytes->size();
+        if (!ReadProperty(type, &format, bytes, nullptr))
+            return false;
+        if (*type != None && bytes->size() == before)
+            return true;
+    }
+}
+
+// --- The interface.
+
+ZRHostSelections* ZRHostSelectionsCreate(Display* display)
+{
+    auto* selections = new (std::nothrow) ZRHostSelections;
+    if (selections == nullptr)
+        return nullptr;
+    selections->display = display;
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    selections->window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, InputOnly,
+                                       CopyFromParent, CWEventMask, &attributes);
+    XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, selections->atoms);
+    selections->clipboard.SetSelection(selections->atoms[kClipboard]);
+    return selections;
+}
+
+void ZRHostSelectionsDestroy(ZRHostSelections* selections)
+{
+    if (selections == nullptr)
+        return;
+    for (const Transfer& transfer : selections->transfers)
+        XSelectInput(selections->display, transfer.requestor, NoEventMask);
+    XDestroyWindow(selections->display, selections->window);
+    XFlush(selections->display);
+    delete selections;
+}
+
+bool ZRHostSelectionsHandleEvent(ZRHostSelections* selections, XEvent& event)
+{
+    const bool handled = selections->Handle(event);
+    if (handled)
+        XFlush(selections->display);
+    return handled;
+}
+
+ZRRawClipboardPeer* ZRHostSelectionsGetPeer(ZRHostSelections* selections, ZRHostSelection which)
+{
+    return which == ZRHostSelection::kClipboard ? static_cast<ZRRawClipboardPeer*>(&selections->clipboard)
+                                                : &selections->primary;
+}
