@@ -439,12 +439,13 @@ void GetRaw(ZRExecContext& ctxt, ZRClipboard& board, ZRNameRef key, ZRValueRef& 
         ctxt.ThrowError(kErrorNoRepresentation);
         return;
     }
-    const ZRRawClipboardItem::Representation* found = FindRaw(board, key);
-    if (found == nullptr || found->data.Get() == nullptr) {
+    const ZRRawClipboardItem* item = board.GetRawClipboard()->GetItemAtIndex(0);
+    ZRDataRef data = item != nullptr ? item->GetData(item->FetchRepresentation(ZRNameGetString(key))) : nullptr;
+    if (data == nullptr) {
         ctxt.ThrowError(kErrorNoRepresentation);
         return;
     }
-    value = ZRRetain(found->data.Get());
+    value = ZRRetain(data);
 }
 
 bool SetRawKey(ZRExecContext& ctxt, ZRClipboard& board, ZRNameRef key, ZRValueRef value)

@@ -99,6 +99,17 @@ void ZRClipboardsFinalize()
     }
 }
 
+void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection)
+{
+    ZRRawClipboardPeer* peers[3] = {system, nullptr, selection};
+    for (int which : {0, 2}) {
+        if (peers[which] != nullptr)
+            ZRClipboard::Board(which);
+        if (s_boards[which] != nullptr)
+            s_boards[which]->m_raw->SetPeer(peers[which]);
+    }
+}
+
 // --- Locking.
 
 bool ZRClipboard::PullUpdates()
@@ -384,10 +395,10 @@ bool ZRClipboard::CopyData(uint32_t kind, ZRDataRef* out)
     ZRAutoRef<ZRStringRef> type;
     if (item == nullptr || !TypeString(kind, type))
         return false;
-    const ZRRawClipboardItem::Representation* found = item->FetchRepresentation(type.Get());
-    if (found == nullptr || found->data.Get() == nullptr)
+    ZRDataRef data = item->GetData(item->FetchRepresentation(type.Get()));
+    if (data == nullptr)
         return false;
-    *out = ZRRetain(found->data.Get());
+    *out = ZRRetain(data);
     return true;
 }
 

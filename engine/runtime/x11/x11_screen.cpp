@@ -27,6 +27,7 @@
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 #include "platform/x11_display.h"
+#include "runtime/clipboard.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
@@ -131,6 +132,8 @@ ZRUIContext* ZRX11ScreenCreate()
 ZRX11Screen::ZRX11Screen(ZRHostDisplay* display) : m_display(display)
 {
     SetHasAbortKey(true);
+    ZRClipboardsSetPeers(ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kClipboard),
+                         ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kPrimary));
 }
 
 ZRX11Screen::~ZRX11Screen()
@@ -142,6 +145,7 @@ ZRX11Screen::~ZRX11Screen()
     m_entries.clear();
     ZRValueRelease(m_displayName);
     ZRValueRelease(m_vendorName);
+    ZRClipboardsSetPeers(nullptr, nullptr);
     ZRHostDisplayClose(m_display);
 }
 

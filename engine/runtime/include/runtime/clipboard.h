@@ -98,6 +98,10 @@ private:
     ZRClipboard(ZRRawClipboard* raw, bool dragboard);
     ~ZRClipboard() { delete m_raw; }
     friend void ZRClipboardsFinalize();
+    friend void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection);
+    // Makes the system board the display's clipboard and the selection board its selection of the
+    // moment (made when needed); null peers take boards that exist back into the engine.
+    void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection);
 
     // The item adds go to: another program's data is cleared first; the board is then dirty.
     ZRRawClipboardItem* ItemForAdding();
@@ -113,6 +117,9 @@ private:
 };
 
 void ZRClipboardsFinalize();
+// Makes the system board the display's clipboard and the selection board its selection of the
+// moment (made when needed); null peers take boards that exist back into the engine.
+void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection);
 
 // --- Styled text as it travels: a pickle of the carrier of paragraphs, and its conversions.
 
