@@ -15,6 +15,7 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     libcups2-dev  # the printer list and print jobs (CUPS is opened at run time)
     poppler-utils  # the printing tests read the PDFs they print with pdftotext
+    xclip  # the clipboard tests read and set the X selections from another program
     libwebkit2gtk-4.1-dev  # the browser layer opens the runtime by name; its headers build it, its tests run it
 )
 

@@ -1,0 +1,220 @@
+// The system board as the display's CLIPBOARD and the selection board as PRIMARY, seen from
+// another program (xclip): what scripts copy reaches it in the forms it asks for, large data in
+// pieces; what it copies reaches scripts; ownership and foreign data move as programs take the
+// clipboard from each other; an owner that never answers costs one time-out, not a hang.
+// Skipped when Xvfb or xclip is missing.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "foundation/data.h"
+#include "foundation/string.h"
+#include "platform/raw_clipboard.h"
+#include "platform/x11_display.h"
+#include "runtime/clipboard.h"
+#include "support/script_harness.h"
+#include "support/x_selection_owner.h"
+#include "support/xvfb_server.h"
+
+extern char** environ;
+
+namespace {
+
+class X11Clipboard : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_name = XvfbDisplay(&why);
+        if (m_name.empty())
+            GTEST_SKIP() << why;
+        if (std::system("command -v xclip >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xclip is not installed";
+        m_harness = std::make_unique<ScriptHarness>();
+        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &m_display));
+        ZRClipboardsSetPeers(ZRHostDisplayGetSelectionPeer(m_display, ZRHostSelection::kClipboard),
+                             ZRHostDisplayGetSelectionPeer(m_display, ZRHostSelection::kPrimary));
+        char folder[] = "/tmp/wexmoral-clipboard-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+
+    void TearDown() override
+    {
+        if (m_display == nullptr)
+            return;
+        // Taking both selections back ends the xclip processes that held them.
+        ZRClipboard::System().Clear();
+        ZRClipboard::Selection().Clear();
+        ZRClipboardsSetPeers(nullptr, nullptr);
+        ZRHostDisplayClose(m_display);
+        m_harness.reset();
+        std::system(("rm -rf " + m_folder).c_str());
+    }
+
+    // Answers what other programs ask of the engine's selections, as the run loop does.
+    void Pump()
+    {
+        ZRHostMessage message;
+        while (ZRHostDisplayNextMessage(m_display, &message)) {
+        }
+    }
+
+    // Runs xclip with the arguments and the input, answering the display while it runs; its
+    // output. An xclip that owns a selection goes on in the background after this returns.
+    std::string Xclip(const std::string& arguments, const std::string& input = "")
+    {
+        const std::string in = m_folder + "/in", out = m_folder + "/out";
+        std::ofstream(in, std::ios::binary) << input;
+        const std::string command = "xclip " + arguments + " <" + in + " >" + out + " 2>/dev/null";
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        pid_t child = 0;
+        if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            return "(no xclip)";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            Pump();
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                return "(xclip hung)";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::ostringstream read;
+        read << std::ifstream(out, std::ios::binary).rdbuf();
+        return read.str();
+    }
+
+    // Runs the lines as the body of a handler; gives what they put into gOut.
+    std::string Run(const std::string& lines)
+    {
+        EXPECT_TRUE(m_harness->SetScript("on test\nglobal gOut\nput empty into gOut\n" + lines + "\nend test"));
+        m_harness->Send("test");
+        EXPECT_EQ(m_harness->ExecErrors().size(), 0u);
+        m_harness->ClearErrors();
+        return m_harness->Global("gOut");
+    }
+
+    std::string m_name;
+    std::string m_folder;
+    std::unique_ptr<ScriptHarness> m_harness;
+    ZRHostDisplay* m_display = nullptr;
+};
+
+TEST_F(X11Clipboard, WhatAScriptCopiesReachesAnotherProgramInTheFormsItAsks)
+{
+    Run("set the clipboardData[\"text\"] to \"caf\" & numToCodepoint(233) & return & \"line\"");
+    EXPECT_TRUE(ZRClipboard::System().IsOwned());
+    const std::string targets = Xclip("-selection clipboard -o -t TARGETS");
+    for (const char* target : {"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "STRING", "TEXT", "text/plain"})
+        EXPECT_NE(targets.find(std::string(target) + "\n"), std::string::npos) << target << " in " << targets;
+    struct {
+        const char* target;
+        std::string text;
+    } const forms[] = {{"UTF8_STRING", "caf\xC3\xA9\nline"},
+                       {"text/plain;charset=utf-8", "caf\xC3\xA9\nline"},
+                       {"STRING", "caf\xE9\nline"}};
+    for (const auto& form : forms)
+        EXPECT_EQ(Xclip(std::string("-selection clipboard -o -t '") + form.target + "'"), form.text) << form.target;
+
+    // Styled text brings HTML and RTF beside the text; HTML goes out as the document alone.
+    Run("set the clipboardData[\"htmltext\"] to \"<p><b>bold</b> words</p>\"");
+    EXPECT_EQ(Xclip("-selection clipboard -o -t UTF8_STRING"), "bold words");
+    const std::string html = Xclip("-selection clipboard -o -t text/html");
+    EXPECT_EQ(html.rfind("<html>", 0), 0u) << html;
+    EXPECT_NE(html.find("bold"), std::string::npos) << html;
+    EXPECT_EQ(Xclip("-selection clipboard -o -t text/rtf").rfind("{\\rtf1", 0), 0u);
+}
+
+TEST_F(X11Clipboard, LargeDataGoesInPiecesBothWays)
+{
+    std::string big(700000, 'x');
+    big[0] = 'a';
+    big.back() = 'z';
+    Run("repeat 70000 times\nput \"xxxxxxxxxx\" after tText\nend repeat\n"
+        "put \"a\" into char 1 of tText\nput \"z\" into char -1 of tText\n"
+        "set the clipboardData[\"text\"] to tText");
+    const std::string read = Xclip("-selection clipboard -o -t UTF8_STRING");
+    EXPECT_TRUE(read == big) << read.size() << " bytes: " << read.substr(0, 40);
+
+    big[1] = 'b';
+    Xclip("-selection clipboard -i -t UTF8_STRING", big);
+    const std::string taken = Run("put the clipboardData[\"text\"] into gOut");
+    EXPECT_TRUE(taken == big) << taken.size() << " bytes: " << taken.substr(0, 40);
+    EXPECT_FALSE(ZRClipboard::System().IsOwned());
+}
+
+TEST_F(X11Clipboard, AnotherProgramsCopyReachesScriptsAndIsReplacedWholeByTheEngines)
+{
+    Run("set the fullClipboardData[\"private\"] to \"mine\"");
+    EXPECT_TRUE(ZRClipboard::System().HasPrivateData());
+    Xclip("-selection clipboard -i", "from outside\n\xE2\x82\xAC");
+    EXPECT_EQ(Run("put the clipboardData[\"text\"] into gOut"), "from outside\n\xE2\x82\xAC");
+    EXPECT_FALSE(ZRClipboard::System().HasPrivateData());
+    ZRClipboard& board = ZRClipboard::System();
+    board.Lock();
+    EXPECT_TRUE(board.GetRawClipboard()->IsExternalData());
+    EXPECT_FALSE(board.IsOwned());
+    board.Unlock();
+    EXPECT_EQ(Run("lock clipboard\nput the keys of the rawClipboardData into gOut\nunlock clipboard"),
+              "CF_UNICODETEXT");
+
+    // Writing starts afresh: nothing of the other program's stays beside the engine's data, and
+    // the other program then reads the engine's.
+    Run("set the fullClipboardData[\"html\"] to \"<i>x</i>\"");
+    EXPECT_TRUE(board.IsOwned());
+    EXPECT_EQ(Run("lock clipboard\nput the keys of the rawClipboardData into gOut\nunlock clipboard"), "HTML Format");
+    EXPECT_EQ(Xclip("-selection clipboard -o -t TARGETS").find("UTF8_STRING"), std::string::npos);
+    EXPECT_NE(Xclip("-selection clipboard -o -t text/html").find("<i>x</i>"), std::string::npos);
+
+    // Forms xclip names in X's terms read as the board's.
+    Xclip("-selection clipboard -i -t text/html", "<b>outside</b>");
+    EXPECT_NE(Run("put the fullClipboardData[\"html\"] into gOut").find("<b>outside</b>"), std::string::npos);
+    Xclip("-selection clipboard -i -t text/uri-list", "# a comment\r\nfile:///tmp/a%20b.txt\r\nhttp://x/\r\n");
+    EXPECT_EQ(Run("put the fullClipboardData[\"files\"] into gOut"), "/tmp/a b.txt");
+    Xclip("-selection clipboard -i -t application/x-wexmoral-test", "raw");
+    EXPECT_EQ(Run("lock clipboard\nput the rawClipboardData[\"application/x-wexmoral-test\"] into gOut\n"
+                  "unlock clipboard"),
+              "raw");
+}
+
+TEST_F(X11Clipboard, AnOwnerThatNeverAnswersCostsOneTimeOut)
+{
+    XSilentOwner owner(m_name, "CLIPBOARD");
+    ASSERT_TRUE(owner.Owns());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("put the clipboardData[\"text\"] into gOut"), "");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, kZRClipboardReplyTimeout * 0.9);
+    EXPECT_LT(waited, kZRClipboardReplyTimeout * 2.5);
+    // The engine's own copy takes the clipboard back at once.
+    Run("set the clipboardData[\"text\"] to \"back\"");
+    EXPECT_EQ(Xclip("-selection clipboard -o"), "back");
+}
+
+TEST_F(X11Clipboard, TheSelectionBoardIsThePrimarySelection)
+{
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRStringCreateWithCString("picked", text.Out()));
+    ASSERT_TRUE(ZRClipboard::Selection().AddText(text.Get()));
+    EXPECT_EQ(Xclip("-selection primary -o"), "picked");
+    EXPECT_EQ(Xclip("-selection clipboard -o"), "");
+    Xclip("-selection primary -i", "chosen elsewhere");
+    ZRAutoRef<ZRStringRef> read;
+    ASSERT_TRUE(ZRClipboard::Selection().CopyAsText(read.Out()));
+    EXPECT_EQ(ScriptHarness::Text(read.Get()), "chosen elsewhere");
+}
+
+}  // namespace
