@@ -30,6 +30,11 @@ namespace {
 uint32_t s_action = kZRDragActionNone;
 uint32_t s_allowable = 1u << 0;  // move
 bool s_running = false;
+// The running drag comes from another program, over this stack's window.
+bool s_external = false;
+ZRObjectHandle s_externalStack;
+int16_t s_externalX = INT16_MIN;
+int16_t s_externalY = INT16_MIN;
 bool s_attempted = false;
 bool s_sourceDragsText = false;
 bool s_destinationTakesText = false;
@@ -291,6 +296,66 @@ bool ZRDragAndDropRelease(ZRStack*)
     Drop();
     ClearState();
     return true;
+}
+
+void ZRDragAndDropWindowEnter(ZRStack* stack)
+{
+    // The engine's own drag keeps its board; a drag from outside brings its forms.
+    if (s_running && !s_external)
+        return;
+    if (s_external && s_externalStack.Get() != stack)
+        ZRDragAndDropWindowLeave(static_cast<ZRStack*>(s_externalStack.Get()));
+    ZRClipboard::Drag().PullUpdates();
+    ZRdragsource.Clear();
+    s_action = kZRDragActionNone;
+    s_allowable = (1u << 0) | (1u << 1) | (1u << 2);
+    s_sourceDragsText = false;
+    s_running = true;
+    s_external = true;
+    s_externalStack.Assign(stack);
+    s_externalX = s_externalY = INT16_MIN;
+}
+
+uint32_t ZRDragAndDropWindowMove(ZRStack* stack, int16_t x, int16_t y)
+{
+    if (!s_external || s_externalStack.Get() != stack)
+        return kZRDragActionNone;
+    if (x != s_externalX || y != s_externalY) {
+        s_externalX = x;
+        s_externalY = y;
+        ZRmousex = x;
+        ZRmousey = y;
+        stack->MouseMove(x, y);
+    }
+    return s_externalStack.IsValid() ? s_action : kZRDragActionNone;
+}
+
+void ZRDragAndDropWindowLeave(ZRStack* stack)
+{
+    if (!s_external || s_externalStack.Get() != stack)
+        return;
+    if (stack != nullptr)
+        stack->MouseLeave();
+    s_external = false;
+    s_externalStack.Clear();
+    ClearState();
+    s_action = kZRDragActionNone;
+}
+
+uint32_t ZRDragAndDropWindowDrop(ZRStack* stack)
+{
+    if (!s_external || s_externalStack.Get() != stack)
+        return kZRDragActionNone;
+    Drop();
+    const uint32_t action = ZRdragdestination.IsValid() ? s_action : kZRDragActionNone;
+    ZRObjectHandle held(stack);
+    s_external = false;
+    s_externalStack.Clear();
+    ClearState();
+    // The pointer was the dragging program's: the stack has it again only when it comes back.
+    if (held.IsValid())
+        stack->MouseLeave();
+    return action;
 }
 
 void ZRDragAndDropEnter(ZRObject* control)

@@ -99,10 +99,10 @@ void ZRClipboardsFinalize()
     }
 }
 
-void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection)
+void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection, ZRRawClipboardPeer* drag)
 {
-    ZRRawClipboardPeer* peers[3] = {system, nullptr, selection};
-    for (int which : {0, 2}) {
+    ZRRawClipboardPeer* peers[3] = {system, drag, selection};
+    for (int which : {0, 1, 2}) {
         if (peers[which] != nullptr)
             ZRClipboard::Board(which);
         if (s_boards[which] != nullptr)

@@ -312,6 +312,8 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
         message->window = uint32_t(event.xunmap.window);
         return true;
     case ClientMessage:
+        if (display->selections != nullptr && ZRHostSelectionsTranslateDrag(display->selections, event, message))
+            return true;
         if (event.xclient.message_type == display->protocols && event.xclient.format == 32 &&
             Atom(event.xclient.data.l[0]) == display->deleteWindow) {
             message->kind = ZRHostMessageKind::kCloseRequest;
@@ -496,6 +498,10 @@ uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32
     char name[] = "wexmoral";
     XClassHint classHint{name, name};
     XSetClassHint(display->display, window, &classHint);
+    if (display->selections == nullptr)
+        display->selections = ZRHostSelectionsCreate(display->display);
+    if (display->selections != nullptr)
+        ZRHostSelectionsMarkDropTarget(display->selections, window);
     return uint32_t(window);
 }
 
@@ -730,4 +736,23 @@ ZRRawClipboardPeer* ZRHostDisplayGetSelectionPeer(ZRHostDisplay* display, ZRHost
     if (display->selections == nullptr)
         display->selections = ZRHostSelectionsCreate(display->display);
     return display->selections != nullptr ? ZRHostSelectionsGetPeer(display->selections, which) : nullptr;
+}
+
+ZRRawClipboardPeer* ZRHostDisplayGetDragPeer(ZRHostDisplay* display)
+{
+    if (display->selections == nullptr)
+        display->selections = ZRHostSelectionsCreate(display->display);
+    return display->selections != nullptr ? ZRHostSelectionsGetDragPeer(display->selections) : nullptr;
+}
+
+void ZRHostDragAnswer(ZRHostDisplay* display, uint32_t window, uint32_t action)
+{
+    if (display->selections != nullptr)
+        ZRHostSelectionsDragAnswer(display->selections, window, action, false);
+}
+
+void ZRHostDragFinish(ZRHostDisplay* display, uint32_t window, uint32_t action)
+{
+    if (display->selections != nullptr)
+        ZRHostSelectionsDragAnswer(display->selections, window, action, true);
 }

@@ -61,6 +61,18 @@ enum AtomIndex {
     kImageJPEG,
     kImageBMP,
     kURIList,
+    kXdndAware,
+    kXdndEnter,
+    kXdndPosition,
+    kXdndStatus,
+    kXdndLeave,
+    kXdndDrop,
+    kXdndFinished,
+    kXdndSelection,
+    kXdndTypeList,
+    kXdndActionCopy,
+    kXdndActionMove,
+    kXdndActionLink,
     kAtomCount
 };
 
@@ -85,7 +97,22 @@ constexpr const char* kAtomNames[kAtomCount] = {"TARGETS",
                                                 "image/gif",
                                                 "image/jpeg",
                                                 "image/bmp",
-                                                "text/uri-list"};
+                                                "text/uri-list",
+                                                "XdndAware",
+                                                "XdndEnter",
+                                                "XdndPosition",
+                                                "XdndStatus",
+                                                "XdndLeave",
+                                                "XdndDrop",
+                                                "XdndFinished",
+                                                "XdndSelection",
+                                                "XdndTypeList",
+                                                "XdndActionCopy",
+                                                "XdndActionMove",
+                                                "XdndActionLink"};
+
+// The XDND version the engine speaks; sources of versions 2 up are taken.
+constexpr long kXdndVersion = 5;
 
 // How the bytes of a target become the board's.
 enum Conversion : uint8_t { kAsIs, kTextUTF8, kTextLatin1, kTextByType, kHTML, kBitmap, kURIs };
@@ -236,6 +263,106 @@ struct Transfer {
     double deadline;
 };
 
+// The board's forms of a list of X targets: text once (the best target), the named forms, then
+// every other target under its own name.
+bool FormsOf(Display* display, const Atom* atoms, const std::vector<Atom>& targets,
+             std::vector<ZRRawClipboardPeer::Form>* forms)
+{
+    using Form = ZRRawClipboardPeer::Form;
+    forms->clear();
+    auto has = [&targets](Atom atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
+    auto token = [](Atom atom, Conversion conversion) { return (uint64_t(atom) << 8) | conversion; };
+    try {
+        for (const auto& text : kTextTargets)
+            if (has(atoms[text.atom])) {
+                forms->push_back(Form{"CF_UNICODETEXT", token(atoms[text.atom], text.conversion)});
+                break;
+            }
+        if (forms->empty() && has(XA_STRING))
+            forms->push_back(Form{"CF_UNICODETEXT", token(XA_STRING, kTextLatin1)});
+        auto listed = [forms](const char* type) {
+            return std::any_of(forms->begin(), forms->end(), [type](const Form& form) { return form.type == type; });
+        };
+        for (const NamedForm& named : kNamedForms)
+            if (has(atoms[named.atom]) && !listed(named.type) &&
+                !(named.atom == kImageBMP && std::strcmp(named.type, "CF_DIB") == 0))
+                forms->push_back(Form{named.type, token(atoms[named.atom], named.conversion)});
+        // Every other target reads as its own name, raw.
+        for (Atom target : targets) {
+            bool known = target == None || target == XA_STRING;
+            for (int index = 0; index < kAtomCount && !known; ++index)
+                known = target == atoms[index];
+            if (known)
+                continue;
+            char* name = XGetAtomName(display, target);
+            if (name == nullptr)
+                continue;
+            std::string type(name);
+            XFree(name);
+            if (!type.empty() && type.size() <= 256 && !listed(type.c_str()))
+                forms->push_back(Form{type, token(target, kAsIs)});
+        }
+    } catch (const std::bad_alloc&) {
+        return ZRErrorThrowOutOfMemory();
+    }
+    return true;
+}
+
+// Bytes of a target in the board's terms.
+bool FromTarget(Conversion conversion, Atom type, std::vector<uint8_t>& bytes, ZRDataRef* out)
+{
+    if (conversion == kTextByType)
+        conversion = type == XA_STRING ? kTextLatin1 : kTextUTF8;
+    switch (conversion) {
+    case kAsIs:
+        return MakeData(bytes.data(), bytes.size(), out);
+    case kTextUTF8:
+    case kTextLatin1: {
+        // Some owners end text with a NUL the text does not have.
+        if (!bytes.empty() && bytes.back() == 0)
+            bytes.pop_back();
+        ZRAutoRef<ZRStringRef> text;
+        bool made;
+        if (conversion == kTextUTF8) {
+            made = ZRStringCreateWithBytes(bytes.data(), bytes.size(), kZRStringEncodingUTF8, false, text.Out());
+        } else {
+            std::vector<uint16_t> units(bytes.begin(), bytes.end());
+            made = ZRStringCreateWithBytes(units.data(), units.size() * 2, kZRStringEncodingUTF16, false, text.Out());
+        }
+        return made && UTF16Data(text.Get(), out);
+    }
+    case kHTML: {
+        // Browsers give HTML as UTF-16 with a byte-order mark.
+        ZRAutoRef<ZRDataRef> utf8;
+        if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+            ZRAutoRef<ZRStringRef> text;
+            if (!ZRStringCreateWithBytes(bytes.data() + 2, bytes.size() - 2,
+                                         bytes[0] == 0xFF ? kZRStringEncodingUTF16LE : kZRStringEncodingUTF16BE, false,
+                                         text.Out()) ||
+                !ZRStringEncode(text.Get(), kZRStringEncodingUTF8, false, utf8.Out()))
+                return false;
+        } else if (!MakeData(bytes.data(), bytes.size(), utf8.Out())) {
+            return false;
+        }
+        return ZRRawClipboardEncodeHTMLFragment(utf8.Get(), out);
+    }
+    case kBitmap: {
+        ZRAutoRef<ZRDataRef> file;
+        return MakeData(bytes.data(), bytes.size(), file.Out()) && ZRRawClipboardEncodeBMPForTransfer(file.Get(), out);
+    }
+    case kURIs: {
+        const std::string paths = PathsOfURIs(std::string(bytes.begin(), bytes.end()));
+        ZRAutoRef<ZRStringRef> text;
+        return !paths.empty() &&
+               ZRStringCreateWithBytes(paths.data(), paths.size(), kZRStringEncodingUTF8, false, text.Out()) &&
+               ZRRawClipboardEncodeFileList(text.Get(), out);
+    }
+    case kTextByType:
+        break;
+    }
+    return false;
+}
+
 class SelectionPeer final : public ZRRawClipboardPeer {
 public:
     SelectionPeer(ZRHostSelections& owner, Atom selection) : m_owner(owner), m_selection(selection) {}
@@ -266,6 +393,29 @@ private:
     Window m_silentOwner = None;
 };
 
+// The data of a drag from another program: the types its enter message listed, read through
+// XdndSelection at the drop's time. The engine's own drags stay on the board unasked.
+class DragPeer final : public ZRRawClipboardPeer {
+public:
+    explicit DragPeer(ZRHostSelections& owner) : m_owner(owner) {}
+
+    bool Own(ZRRawClipboard*) override { return true; }
+    bool IsOwner(const ZRRawClipboard*) override { return source == None; }
+    bool ListForms(const ZRRawClipboard* board, std::vector<Form>* forms) override;
+    bool FetchForm(const ZRRawClipboard* board, uint64_t token, ZRDataRef* out) override;
+    bool Flush(const ZRRawClipboard*) override { return true; }
+    void Forget(const ZRRawClipboard*) override {}
+
+    Window source = None;
+    long version = 0;
+    std::vector<Atom> types;
+    Atom asked = None;  // the action the source asks for
+    Time time = CurrentTime;
+
+private:
+    ZRHostSelections& m_owner;
+};
+
 }  // namespace
 
 struct ZRHostSelections {
@@ -274,6 +424,7 @@ struct ZRHostSelections {
     Atom atoms[kAtomCount] = {};
     SelectionPeer clipboard{*this, 0};
     SelectionPeer primary{*this, XA_PRIMARY};
+    DragPeer drag{*this};
     std::vector<Transfer> transfers;
 
     SelectionPeer* PeerFor(Atom selection)
@@ -299,7 +450,7 @@ struct ZRHostSelections {
     void Progress(Transfer& transfer);
 
     // Reading.
-    bool Read(Atom selection, Atom target, Atom* type, std::vector<uint8_t>* bytes);
+    bool Read(Atom selection, Atom target, Atom* type, std::vector<uint8_t>* bytes, Time time = CurrentTime);
     // Whether the owner asked last answered at all (refusing is an answer).
     bool answered = false;
     bool ReadProperty(Atom* type, int* format, std::vector<uint8_t>* bytes, std::vector<Atom>* atomList);
@@ -360,42 +511,7 @@ bool SelectionPeer::ListForms(const ZRRawClipboard*, std::vector<Form>* forms)
         targets.push_back(atoms[kUTF8String]);
         targets.push_back(XA_STRING);
     }
-    auto has = [&targets](Atom atom) { return std::find(targets.begin(), targets.end(), atom) != targets.end(); };
-    auto token = [](Atom atom, Conversion conversion) { return (uint64_t(atom) << 8) | conversion; };
-    try {
-        for (const auto& text : kTextTargets)
-            if (has(atoms[text.atom])) {
-                forms->push_back(Form{"CF_UNICODETEXT", token(atoms[text.atom], text.conversion)});
-                break;
-            }
-        if (forms->empty() && has(XA_STRING))
-            forms->push_back(Form{"CF_UNICODETEXT", token(XA_STRING, kTextLatin1)});
-        auto listed = [forms](const char* type) {
-            return std::any_of(forms->begin(), forms->end(), [type](const Form& form) { return form.type == type; });
-        };
-        for (const NamedForm& named : kNamedForms)
-            if (has(atoms[named.atom]) && !listed(named.type) &&
-                !(named.atom == kImageBMP && std::strcmp(named.type, "CF_DIB") == 0))
-                forms->push_back(Form{named.type, token(atoms[named.atom], named.conversion)});
-        // Every other target reads as its own name, raw.
-        for (Atom target : targets) {
-            bool known = target == None || target == XA_STRING;
-            for (int index = 0; index < kAtomCount && !known; ++index)
-                known = target == atoms[index];
-            if (known)
-                continue;
-            char* name = XGetAtomName(display, target);
-            if (name == nullptr)
-                continue;
-            std::string type(name);
-            XFree(name);
-            if (!type.empty() && type.size() <= 256 && !listed(type.c_str()))
-                forms->push_back(Form{type, token(target, kAsIs)});
-        }
-    } catch (const std::bad_alloc&) {
-        return ZRErrorThrowOutOfMemory();
-    }
-    return true;
+    return FormsOf(display, atoms, targets, forms);
 }
 
 bool SelectionPeer::FetchForm(const ZRRawClipboard*, uint64_t token, ZRDataRef* out)
@@ -411,56 +527,7 @@ bool SelectionPeer::FetchForm(const ZRRawClipboard*, uint64_t token, ZRDataRef* 
             m_silentOwner = XGetSelectionOwner(m_owner.display, m_selection);
         return false;
     }
-    if (conversion == kTextByType)
-        conversion = type == XA_STRING ? kTextLatin1 : kTextUTF8;
-    switch (conversion) {
-    case kAsIs:
-        return MakeData(bytes.data(), bytes.size(), out);
-    case kTextUTF8:
-    case kTextLatin1: {
-        // Some owners end text with a NUL the text does not have.
-        if (!bytes.empty() && bytes.back() == 0)
-            bytes.pop_back();
-        ZRAutoRef<ZRStringRef> text;
-        bool made;
-        if (conversion == kTextUTF8) {
-            made = ZRStringCreateWithBytes(bytes.data(), bytes.size(), kZRStringEncodingUTF8, false, text.Out());
-        } else {
-            std::vector<uint16_t> units(bytes.begin(), bytes.end());
-            made = ZRStringCreateWithBytes(units.data(), units.size() * 2, kZRStringEncodingUTF16, false, text.Out());
-        }
-        return made && UTF16Data(text.Get(), out);
-    }
-    case kHTML: {
-        // Browsers give HTML as UTF-16 with a byte-order mark.
-        ZRAutoRef<ZRDataRef> utf8;
-        if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
-            ZRAutoRef<ZRStringRef> text;
-            if (!ZRStringCreateWithBytes(bytes.data() + 2, bytes.size() - 2,
-                                         bytes[0] == 0xFF ? kZRStringEncodingUTF16LE : kZRStringEncodingUTF16BE, false,
-                                         text.Out()) ||
-                !ZRStringEncode(text.Get(), kZRStringEncodingUTF8, false, utf8.Out()))
-                return false;
-        } else if (!MakeData(bytes.data(), bytes.size(), utf8.Out())) {
-            return false;
-        }
-        return ZRRawClipboardEncodeHTMLFragment(utf8.Get(), out);
-    }
-    case kBitmap: {
-        ZRAutoRef<ZRDataRef> file;
-        return MakeData(bytes.data(), bytes.size(), file.Out()) && ZRRawClipboardEncodeBMPForTransfer(file.Get(), out);
-    }
-    case kURIs: {
-        const std::string paths = PathsOfURIs(std::string(bytes.begin(), bytes.end()));
-        ZRAutoRef<ZRStringRef> text;
-        return !paths.empty() &&
-               ZRStringCreateWithBytes(paths.data(), paths.size(), kZRStringEncodingUTF8, false, text.Out()) &&
-               ZRRawClipboardEncodeFileList(text.Get(), out);
-    }
-    case kTextByType:
-        break;
-    }
-    return false;
+    return FromTarget(conversion, type, bytes, out);
 }
 
 bool SelectionPeer::Flush(const ZRRawClipboard* board)
@@ -496,6 +563,146 @@ void SelectionPeer::Forget(const ZRRawClipboard* board)
 }
 
 }  // namespace
+
+// --- Drags from other programs.
+
+namespace {
+
+bool DragPeer::ListForms(const ZRRawClipboard*, std::vector<Form>* forms)
+{
+    forms->clear();
+    if (source == None)
+        return true;
+    return FormsOf(m_owner.display, m_owner.atoms, types, forms);
+}
+
+bool DragPeer::FetchForm(const ZRRawClipboard*, uint64_t token, ZRDataRef* out)
+{
+    if (source == None)
+        return false;
+    Atom type;
+    std::vector<uint8_t> bytes;
+    if (!m_owner.Read(m_owner.atoms[kXdndSelection], Atom(token >> 8), &type, &bytes, time))
+        return false;
+    return FromTarget(Conversion(token & 0xFF), type, bytes, out);
+}
+
+}  // namespace
+
+bool ZRHostSelectionsTranslateDrag(ZRHostSelections* selections, const XEvent& event, ZRHostMessage* message)
+{
+    const Atom* atoms = selections->atoms;
+    const XClientMessageEvent& client = event.xclient;
+    if (event.type != ClientMessage || client.format != 32)
+        return false;
+    DragPeer& drag = selections->drag;
+    const Window source = Window(client.data.l[0]);
+    message->window = uint32_t(client.window);
+    if (client.message_type == atoms[kXdndEnter]) {
+        const long version = (client.data.l[1] >> 24) & 0xFF;
+        if (version < 2)
+            return false;
+        drag.source = source;
+        drag.version = std::min(version, kXdndVersion);
+        drag.types.clear();
+        drag.asked = None;
+        drag.time = CurrentTime;
+        if (client.data.l[1] & 1) {
+            // More than three types: the source lists them in a property of its own.
+            Atom type;
+            int format;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(selections->display, source, atoms[kXdndTypeList], 0, long(kMaxTargets), False,
+                                   XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+                data != nullptr && format == 32)
+                drag.types.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+            if (data != nullptr)
+                XFree(data);
+        } else {
+            for (int index = 2; index < 5; ++index)
+                if (client.data.l[index] != None)
+                    drag.types.push_back(Atom(client.data.l[index]));
+        }
+        message->kind = ZRHostMessageKind::kDragEnter;
+        return true;
+    }
+    // The other messages count only from the source that entered.
+    if (drag.source == None || source != drag.source)
+        return false;
+    if (client.message_type == atoms[kXdndPosition]) {
+        const int rootX = int(client.data.l[2] >> 16 & 0xFFFF), rootY = int(client.data.l[2] & 0xFFFF);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(selections->display, DefaultRootWindow(selections->display), client.window, rootX, rootY,
+                              &x, &y, &child);
+        message->kind = ZRHostMessageKind::kDragMove;
+        message->x = x;
+        message->y = y;
+        message->time = uint32_t(client.data.l[3]);
+        drag.asked = drag.version >= 2 ? Atom(client.data.l[4]) : atoms[kXdndActionCopy];
+        return true;
+    }
+    if (client.message_type == atoms[kXdndLeave]) {
+        drag.source = None;
+        message->kind = ZRHostMessageKind::kDragLeave;
+        return true;
+    }
+    if (client.message_type == atoms[kXdndDrop]) {
+        drag.time = drag.version >= 1 ? Time(client.data.l[2]) : CurrentTime;
+        message->kind = ZRHostMessageKind::kDragDrop;
+        message->time = uint32_t(drag.time);
+        return true;
+    }
+    return false;
+}
+
+ZRRawClipboardPeer* ZRHostSelectionsGetDragPeer(ZRHostSelections* selections)
+{
+    return &selections->drag;
+}
+
+void ZRHostSelectionsDragAnswer(ZRHostSelections* selections, Window window, uint32_t action, bool finished)
+{
+    DragPeer& drag = selections->drag;
+    if (drag.source == None)
+        return;
+    const Atom* atoms = selections->atoms;
+    // A move or link the source did not ask for is offered as a copy.
+    Atom answer = None;
+    if (action == 1)
+        answer = drag.asked == atoms[kXdndActionMove] ? atoms[kXdndActionMove] : atoms[kXdndActionCopy];
+    else if (action == 2)
+        answer = atoms[kXdndActionCopy];
+    else if (action == 4)
+        answer = drag.asked == atoms[kXdndActionLink] ? atoms[kXdndActionLink] : atoms[kXdndActionCopy];
+    XEvent reply{};
+    reply.xclient.type = ClientMessage;
+    reply.xclient.display = selections->display;
+    reply.xclient.window = drag.source;
+    reply.xclient.format = 32;
+    reply.xclient.data.l[0] = long(window);
+    if (finished) {
+        reply.xclient.message_type = atoms[kXdndFinished];
+        reply.xclient.data.l[1] = answer != None ? 1 : 0;
+        reply.xclient.data.l[2] = long(answer);
+    } else {
+        // Accepting (bit 0), and positions wanted all over the window (bit 1, an empty rectangle).
+        reply.xclient.message_type = atoms[kXdndStatus];
+        reply.xclient.data.l[1] = (answer != None ? 1 : 0) | 2;
+        reply.xclient.data.l[4] = long(answer);
+    }
+    XSendEvent(selections->display, drag.source, False, NoEventMask, &reply);
+    XFlush(selections->display);
+    if (finished)
+        drag.source = None;
+}
+
+void ZRHostSelectionsMarkDropTarget(ZRHostSelections* selections, Window window)
+{
+    XChangeProperty(selections->display, window, selections->atoms[kXdndAware], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
+}
 
 // --- Waiting.
 
@@ -845,12 +1052,12 @@ bool ZRHostSelections::ReadProperty(Atom* type, int* format, std::vector<uint8_t
     return fits && bytes->size() <= kZRClipboardMaxTransferSize;
 }
 
-bool ZRHostSelections::Read(Atom selection, Atom target, Atom* type, std::vector<uint8_t>* bytes)
+bool ZRHostSelections::Read(Atom selection, Atom target, Atom* type, std::vector<uint8_t>* bytes, Time time)
 {
     bytes->clear();
     answered = false;
     XDeleteProperty(display, window, atoms[kReplyProperty]);
-    XConvertSelection(display, selection, target, atoms[kReplyProperty], window, CurrentTime);
+    XConvertSelection(display, selection, target, atoms[kReplyProperty], window, time);
     struct Asked {
         const ZRHostSelections* self;
         Atom selection, target;

@@ -14,3 +14,11 @@ void ZRHostSelectionsDestroy(ZRHostSelections* selections);
 // True when the event was a selection event of these selections (answered or noted).
 bool ZRHostSelectionsHandleEvent(ZRHostSelections* selections, XEvent& event);
 ZRRawClipboardPeer* ZRHostSelectionsGetPeer(ZRHostSelections* selections, ZRHostSelection which);
+
+// Drags from other programs: the XDND client messages as host messages (false for any other
+// event), the drag's data, and the answers to the dragging program.
+bool ZRHostSelectionsTranslateDrag(ZRHostSelections* selections, const XEvent& event, ZRHostMessage* message);
+ZRRawClipboardPeer* ZRHostSelectionsGetDragPeer(ZRHostSelections* selections);
+void ZRHostSelectionsDragAnswer(ZRHostSelections* selections, Window window, uint32_t action, bool finished);
+// Marks a window as one that takes drops.
+void ZRHostSelectionsMarkDropTarget(ZRHostSelections* selections, Window window);

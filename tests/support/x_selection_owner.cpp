@@ -19,3 +19,13 @@ XSilentOwner::~XSilentOwner()
     if (m_display != nullptr)
         XCloseDisplay(m_display);
 }
+
+unsigned long XSelectionOwnerOf(const std::string& display, const char* selection)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return 0;
+    const Window owner = XGetSelectionOwner(connection, XInternAtom(connection, selection, False));
+    XCloseDisplay(connection);
+    return owner;
+}

@@ -18,3 +18,6 @@ private:
     _XDisplay* m_display = nullptr;
     bool m_owns = false;
 };
+
+// The window that owns the selection now (0: none), asked on a connection of its own.
+unsigned long XSelectionOwnerOf(const std::string& display, const char* selection);

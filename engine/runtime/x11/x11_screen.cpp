@@ -20,6 +20,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "images/image_bitmap.h"
+#include "library/drag_and_drop.h"
 #include "graphics/context.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -133,7 +134,8 @@ ZRX11Screen::ZRX11Screen(ZRHostDisplay* display) : m_display(display)
 {
     SetHasAbortKey(true);
     ZRClipboardsSetPeers(ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kClipboard),
-                         ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kPrimary));
+                         ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kPrimary),
+                         ZRHostDisplayGetDragPeer(display));
 }
 
 ZRX11Screen::~ZRX11Screen()
@@ -145,7 +147,7 @@ ZRX11Screen::~ZRX11Screen()
     m_entries.clear();
     ZRValueRelease(m_displayName);
     ZRValueRelease(m_vendorName);
-    ZRClipboardsSetPeers(nullptr, nullptr);
+    ZRClipboardsSetPeers(nullptr, nullptr, nullptr);
     ZRHostDisplayClose(m_display);
 }
 
@@ -808,8 +810,12 @@ void ZRX11Screen::TakeMessages()
 void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
 {
     Entry* entry = FindEntryByXWindow(message.window);
-    if (entry == nullptr)
+    if (entry == nullptr) {
+        // A drop must be answered, taken or not.
+        if (message.kind == ZRHostMessageKind::kDragDrop)
+            ZRHostDragFinish(m_display, message.window, kZRDragActionNone);
         return;
+    }
     ZRWindowRef window = entry->window;
     ZRStack* stack = StackOf(window);
     const ZRPoint point = ScreenToLogicalPoint(ZRPoint{Clamp16(message.x), Clamp16(message.y)});
@@ -878,6 +884,22 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     case ZRHostMessageKind::kLeave:
         if (stack != nullptr && !ZREventQueuePostMouseFocus(stack, message.time, false))
             ZRErrorReset();
+        break;
+    case ZRHostMessageKind::kDragEnter:
+        if (stack != nullptr)
+            ZRDragAndDropWindowEnter(stack);
+        break;
+    case ZRHostMessageKind::kDragMove:
+        ZRHostDragAnswer(m_display, message.window,
+                         stack != nullptr ? ZRDragAndDropWindowMove(stack, point.x, point.y) : kZRDragActionNone);
+        break;
+    case ZRHostMessageKind::kDragLeave:
+        if (stack != nullptr)
+            ZRDragAndDropWindowLeave(stack);
+        break;
+    case ZRHostMessageKind::kDragDrop:
+        ZRHostDragFinish(m_display, message.window,
+                         stack != nullptr ? ZRDragAndDropWindowDrop(stack) : kZRDragActionNone);
         break;
     }
 }

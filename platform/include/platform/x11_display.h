@@ -24,6 +24,11 @@ enum class ZRHostMessageKind : uint8_t {
     kMotion,  // x, y in the window
     kEnter,
     kLeave,
+    // Another program drags over the window (XDND): x, y in the window for a move, time for a drop.
+    kDragEnter,
+    kDragMove,
+    kDragLeave,
+    kDragDrop,
 };
 
 // Modifier bits of a message's state, as the engine counts them.
@@ -142,3 +147,11 @@ void ZRHostWindowSetCursor(ZRHostDisplay* display, uint32_t window, uint32_t cur
 // last). Made at first use, gone with the display.
 enum class ZRHostSelection : uint8_t { kClipboard, kPrimary };
 ZRRawClipboardPeer* ZRHostDisplayGetSelectionPeer(ZRHostDisplay* display, ZRHostSelection which);
+
+// The data of the drag from another program over the engine's windows, as a raw board's peer.
+ZRRawClipboardPeer* ZRHostDisplayGetDragPeer(ZRHostDisplay* display);
+// Tells the dragging program what a drop on the window would do now (a drag action: 0 none,
+// 1 move, 2 copy, 4 link; move and link become copy when it did not ask for them), and, after a
+// drop, what was done.
+void ZRHostDragAnswer(ZRHostDisplay* display, uint32_t window, uint32_t action);
+void ZRHostDragFinish(ZRHostDisplay* display, uint32_t window, uint32_t action);

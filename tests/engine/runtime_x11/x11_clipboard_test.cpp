@@ -43,7 +43,7 @@ protected:
         m_harness = std::make_unique<ScriptHarness>();
         ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &m_display));
         ZRClipboardsSetPeers(ZRHostDisplayGetSelectionPeer(m_display, ZRHostSelection::kClipboard),
-                             ZRHostDisplayGetSelectionPeer(m_display, ZRHostSelection::kPrimary));
+                             ZRHostDisplayGetSelectionPeer(m_display, ZRHostSelection::kPrimary), nullptr);
         char folder[] = "/tmp/wexmoral-clipboard-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
@@ -56,7 +56,7 @@ protected:
         // Taking both selections back ends the xclip processes that held them.
         ZRClipboard::System().Clear();
         ZRClipboard::Selection().Clear();
-        ZRClipboardsSetPeers(nullptr, nullptr);
+        ZRClipboardsSetPeers(nullptr, nullptr, nullptr);
         ZRHostDisplayClose(m_display);
         m_harness.reset();
         std::system(("rm -rf " + m_folder).c_str());
@@ -71,9 +71,13 @@ protected:
     }
 
     // Runs xclip with the arguments and the input, answering the display while it runs; its
-    // output. An xclip that owns a selection goes on in the background after this returns.
+    // output. An xclip that owns a selection ("-i") goes on in the background, and this returns
+    // once it has taken the selection.
     std::string Xclip(const std::string& arguments, const std::string& input = "")
     {
+        const bool owning = arguments.find("-i") != std::string::npos;
+        const char* selection = arguments.find("primary") != std::string::npos ? "PRIMARY" : "CLIPBOARD";
+        const unsigned long before = owning ? XSelectionOwnerOf(m_name, selection) : 0;
         const std::string in = m_folder + "/in", out = m_folder + "/out";
         std::ofstream(in, std::ios::binary) << input;
         const std::string command = "xclip " + arguments + " <" + in + " >" + out + " 2>/dev/null";
@@ -90,6 +94,12 @@ protected:
                 waitpid(child, &status, 0);
                 return "(xclip hung)";
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        while (owning && XSelectionOwnerOf(m_name, selection) == before) {
+            Pump();
+            if (std::chrono::steady_clock::now() > deadline)
+                return "(xclip took nothing)";
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::ostringstream read;
@@ -161,7 +171,8 @@ TEST_F(X11Clipboard, AnotherProgramsCopyReachesScriptsAndIsReplacedWholeByTheEng
     Run("set the fullClipboardData[\"private\"] to \"mine\"");
     EXPECT_TRUE(ZRClipboard::System().HasPrivateData());
     Xclip("-selection clipboard -i", "from outside\n\xE2\x82\xAC");
-    EXPECT_EQ(Run("put the clipboardData[\"text\"] into gOut"), "from outside\n\xE2\x82\xAC");
+    // The harness reads text in the native character set, where the euro sign is 0x80.
+    EXPECT_EQ(Run("put the clipboardData[\"text\"] into gOut"), "from outside\n\x80");
     EXPECT_FALSE(ZRClipboard::System().HasPrivateData());
     ZRClipboard& board = ZRClipboard::System();
     board.Lock();

@@ -47,6 +47,16 @@ bool ZRDragAndDropFollowPress(ZRStack* stack, uint16_t button, int16_t x, int16_
 // The release: drops on the destination and ends the drag. False when no drag was running.
 bool ZRDragAndDropRelease(ZRStack* stack);
 
+// A drag from another program over a stack window. Entering takes the dragged program's forms
+// onto the drag board and runs the drag as one of the engine's without a source; each move
+// gives the stack the mouse at the point (so controls get the drag messages) and answers the
+// drag action in force; leaving ends it; a drop delivers it as a release would and answers the
+// action taken. The board is empty again after leaving or dropping.
+void ZRDragAndDropWindowEnter(ZRStack* stack);
+uint32_t ZRDragAndDropWindowMove(ZRStack* stack, int16_t x, int16_t y);
+void ZRDragAndDropWindowLeave(ZRStack* stack);
+uint32_t ZRDragAndDropWindowDrop(ZRStack* stack);
+
 // A control the mouse enters during a drag becomes the destination and gets "dragEnter"; an
 // editable field that does not handle it accepts text from the drag board. A control the mouse
 // leaves gets "dragLeave".

@@ -98,7 +98,8 @@ private:
     ZRClipboard(ZRRawClipboard* raw, bool dragboard);
     ~ZRClipboard() { delete m_raw; }
     friend void ZRClipboardsFinalize();
-    friend void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection);
+    friend void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection,
+                                     ZRRawClipboardPeer* drag);
     // Makes the system board the display's clipboard and the selection board its selection of the
     // moment (made when needed); null peers take boards that exist back into the engine.
     void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection);
@@ -117,9 +118,10 @@ private:
 };
 
 void ZRClipboardsFinalize();
-// Makes the system board the display's clipboard and the selection board its selection of the
-// moment (made when needed); null peers take boards that exist back into the engine.
-void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection);
+// Makes the system board the display's clipboard, the selection board its selection of the
+// moment and the drag board the data of drags from other programs (boards made when needed);
+// null peers take boards that exist back into the engine.
+void ZRClipboardsSetPeers(ZRRawClipboardPeer* system, ZRRawClipboardPeer* selection, ZRRawClipboardPeer* drag);
 
 // --- Styled text as it travels: a pickle of the carrier of paragraphs, and its conversions.
 

@@ -1,0 +1,170 @@
+// Drags from another program (XDND) over a stack window: the card's controls get the drag
+// messages, the dragged data is on the drag board while the drag is over the window, the program
+// is told the action a script chose (a move it did not ask for offered as a copy), a drop reads
+// its data and is answered with the action taken, and leaving or dropping empties the board.
+// Skipped when Xvfb is missing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/objects/stack_fixture.h"
+#include "foundation/auto_ref.h"
+#include "library/drag_and_drop.h"
+#include "objects/card.h"
+#include "objects/stack.h"
+#include "platform/x11_display.h"
+#include "runtime/clipboard.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "support/script_harness.h"
+#include "support/x_client.h"
+#include "support/x_drag_source.h"
+#include "support/xvfb_server.h"
+#include "x11_screen.h"
+
+namespace {
+
+class X11Drag : public StackTest {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        m_name = XvfbDisplay(&why);
+        if (m_name.empty())
+            GTEST_SKIP() << why;
+        StackTest::SetUp();
+        m_started = true;
+        ZREventQueueInitialize();
+        ZRHostDisplay* display = nullptr;
+        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &display));
+        m_screen = std::make_unique<ZRX11Screen>(display);
+        ASSERT_TRUE(m_screen->Open());
+        ZRscreen = m_screen.get();
+        m_x = std::make_unique<XClient>(m_name);
+        ASSERT_TRUE(m_x->IsOpen());
+    }
+
+    void TearDown() override
+    {
+        if (!m_started)
+            return;
+        m_x.reset();
+        ZRscreen = nullptr;
+        m_screen.reset();
+        ZREventQueueFinalize();
+        ZRmousestack.Clear();
+        ZRclickstack.Clear();
+        StackTest::TearDown();
+    }
+
+    bool WaitFor(const std::function<bool()>& condition)
+    {
+        for (int pass = 0; pass < 250; ++pass) {
+            m_x->Sync();
+            m_screen->Wait(0.02, true, false);
+            if (condition())
+                return true;
+        }
+        return false;
+    }
+
+    // A stack at 100,100 whose one control covers its card; the card logs the drag messages, and
+    // on "dragEnter" takes the drag with the action given (none: leaves it alone); on "dragDrop"
+    // it logs the dragged text.
+    ZRStack* OpenDropStack(uint32_t action)
+    {
+        ZRStack* stack = NewMainStack("Drops", 1);
+        ZRCard* card = stack->GetCards();
+        TestControl* control = NewControl(stack, kZRObjectTypeButton, 5, "target");
+        control->SetRect(ZRRectangle{0, 0, 200, 150});
+        card->AddObject(control);
+        for (const char* message : {"dragEnter", "dragMove", "dragLeave", "dragDrop"})
+            AddHandler(
+                card, kZRScriptHandlerTypeCommand, message,
+                [this, message, action](ZRExecContext&) {
+                    const std::string name = message;
+                    if (name == "dragMove" && m_log.find("dragMove") != std::string::npos)
+                        return;
+                    m_log += name;
+                    if (name == "dragEnter" && action != kZRDragActionNone)
+                        ZRDragAndDropSetAction(action);
+                    if (name == "dragDrop") {
+                        ZRAutoRef<ZRStringRef> text;
+                        m_log += ZRClipboard::Drag().CopyAsText(text.Out()) ? " " + ScriptHarness::Text(text.Get())
+                                                                            : " (no text)";
+                    }
+                    m_log += ";";
+                },
+                kZRExecStatusPass);
+        stack->SetRect(ZRRectangle{100, 100, 200, 150});
+        EXPECT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+        const uint32_t xid = m_screen->GetXWindow(stack->GetWindow());
+        EXPECT_TRUE(WaitFor([&] { return m_x->IsShown(xid); }));
+        return stack;
+    }
+
+    std::string m_name;
+    bool m_started = false;
+    std::unique_ptr<ZRX11Screen> m_screen;
+    std::unique_ptr<XClient> m_x;
+    std::string m_log;
+};
+
+TEST_F(X11Drag, ADropFromAnotherProgramReachesTheCardWithItsDataAndAnswersTheAction)
+{
+    struct {
+        uint32_t action;
+        const char* asked;
+        bool accepted;
+        const char* answered;
+    } const cases[] = {
+        {kZRDragActionCopy, "XdndActionCopy", true, "XdndActionCopy"},
+        {kZRDragActionMove, "XdndActionMove", true, "XdndActionMove"},
+        // A move the program did not ask for is offered as a copy.
+        {kZRDragActionMove, "XdndActionCopy", true, "XdndActionCopy"},
+        {kZRDragActionNone, "XdndActionCopy", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked + std::string(" for action ") + std::to_string(c.action));
+        m_log.clear();
+        ZRStack* stack = OpenDropStack(c.action);
+        XDragSource source(m_name);
+        ASSERT_TRUE(source.IsOpen());
+        source.Start(m_screen->GetXWindow(stack->GetWindow()), 150, 150, c.asked, "dragged words", true);
+        ASSERT_TRUE(WaitFor([&] { return source.Done(); }));
+        EXPECT_TRUE(source.finished);
+        EXPECT_EQ(source.statusAccepted, c.accepted);
+        EXPECT_EQ(source.statusAction, c.answered);
+        EXPECT_EQ(source.finishAccepted, c.accepted);
+        EXPECT_EQ(source.finishAction, c.answered);
+        if (c.accepted) {
+            EXPECT_EQ(m_log, "dragEnter;dragMove;dragDrop dragged words;");
+            EXPECT_EQ(source.reads, 1);
+        } else {
+            EXPECT_EQ(m_log.find("dragDrop"), std::string::npos) << m_log;
+        }
+        EXPECT_TRUE(ZRClipboard::Drag().IsEmpty());
+        EXPECT_FALSE(ZRDragAndDropIsRunning());
+        stack->Close();
+    }
+}
+
+TEST_F(X11Drag, ADragThatLeavesWithoutDroppingEmptiesTheBoard)
+{
+    ZRStack* stack = OpenDropStack(kZRDragActionCopy);
+    XDragSource source(m_name);
+    ASSERT_TRUE(source.IsOpen());
+    source.Start(m_screen->GetXWindow(stack->GetWindow()), 150, 150, "XdndActionCopy", "never dropped", false);
+    ASSERT_TRUE(WaitFor([&] { return source.Done(); }));
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("dragLeave") != std::string::npos; }));
+    EXPECT_EQ(m_log, "dragEnter;dragMove;dragLeave;");
+    EXPECT_TRUE(source.statusAccepted);
+    EXPECT_FALSE(source.finished);
+    EXPECT_EQ(source.reads, 0);
+    EXPECT_TRUE(ZRClipboard::Drag().IsEmpty());
+    EXPECT_FALSE(ZRDragAndDropIsRunning());
+}
+
+}  // namespace
