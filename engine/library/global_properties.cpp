@@ -36,6 +36,7 @@
 #include "library/font_queries.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
+#include "library/multimedia.h"
 #include "library/named_color.h"
 #include "library/network.h"
 #include "library/network_interfaces.h"
@@ -562,6 +563,20 @@ void SetRecordChannels(ZRExecContext&, Target, uint32_t value)
 {
     ZRrecordchannels = value < 2 ? 1 : 2;
 }
+void SetRecordRate(ZRExecContext&, Target, double value)
+{
+    ZRrecordrate = ZRMultimediaNearestRecordRate(value);
+}
+// Nothing records here, so "the recording" stays false; setting it false stops recording.
+void GetRecording(ZRExecContext&, Target, bool& value)
+{
+    value = false;
+}
+void SetRecording(ZRExecContext& ctxt, Target, bool value)
+{
+    if (!value)
+        ZRMultimediaExecStopRecording(ctxt);
+}
 // Four-character codes: the first four characters, padded with zero bytes.
 template <char* Code>
 void GetFourCharacters(ZRExecContext& ctxt, Target, ZRStringRef& value)
@@ -922,7 +937,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyExplicitVariables, kZRPropertyTypeBool, ZRRuntimeGetExplicitVariables, ZRRuntimeSetExplicitVariables),
     Row(kZRPropertyPreserveVariables, kZRPropertyTypeBool, ZRRuntimeGetPreserveVariables, ZRRuntimeSetPreserveVariables),
     Row(kZRPropertyRecordSampleSize, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRrecordsamplesize>, SetRecordSampleSize),
-    Row(kZRPropertyRecordRate, kZRPropertyTypeDouble, GetReal<&ZRrecordrate>, SetReal<&ZRrecordrate>),
+    Row(kZRPropertyRecordRate, kZRPropertyTypeDouble, GetReal<&ZRrecordrate>, SetRecordRate),
     Row(kZRPropertyRecordChannels, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRrecordchannels>, SetRecordChannels),
     Row(kZRPropertyRecordFormat, kZRPropertyTypeCustom, GetRecordFormat, SetRecordFormat, &kRecordFormat),
     Row(kZRPropertyRecordCompression, kZRPropertyTypeString, GetFourCharacters<ZRrecordcompression>, SetFourCharacters<ZRrecordcompression>),
@@ -1073,7 +1088,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyDocuments, kZRPropertyTypeString, ZRFilesGetDocumentsFolder, {}),
     Row(kZRPropertyDesktop, kZRPropertyTypeString, ZRFilesGetDesktopFolder, {}),
     Row(kZRPropertyTemporary, kZRPropertyTypeString, ZRFilesGetTemporaryFolder, {}),
-    Row(kZRPropertyRecording, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRecording, false>, SetStoredFlag<kZRPropertyRecording, false>),
+    Row(kZRPropertyRecording, kZRPropertyTypeBool, GetRecording, SetRecording),
     Row(kZRPropertySSLCertificates, kZRPropertyTypeString, ZRCryptoGetSSLCertificates, ZRCryptoSetSSLCertificates),
     Row(kZRPropertyTraceAbort, kZRPropertyTypeBool, GetFlag<&ZRtraceabort>, SetFlag<&ZRtraceabort>),
     Row(kZRPropertyTraceDelay, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyTraceDelay, 500>, SetStoredNumber<kZRPropertyTraceDelay, 500>),

@@ -20,6 +20,7 @@
 
 #include "exec/exec_context.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -259,4 +260,51 @@ void ZRMultimediaEvalMovie(ZRExecContext&, ZRStringRef& out)
         lines.Reset(joined);
     }
     out = lines.Get() != nullptr ? lines.Take() : ZRRetain(ZRSTR("done"));
+}
+
+void ZRMultimediaExecRecordSound(ZRExecContext& ctxt, ZRStringRef path)
+{
+    if (!ZRSecurityEnsureCanRecord(&ctxt))
+        return;
+    ZRAutoRef<ZRStringRef> resolved;
+    if (!ZRSystemResolvePath(path, resolved.Out()))
+        ZRErrorReset();
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+}
+
+void ZRMultimediaExecPauseRecording(ZRExecContext&) {}
+
+void ZRMultimediaExecResumeRecording(ZRExecContext&) {}
+
+void ZRMultimediaExecStopRecording(ZRExecContext&) {}
+
+void ZRMultimediaEvalRecordFormats(ZRExecContext& ctxt, ZRStringRef& out)
+{
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    out = ZRRetain(kZREmptyString);
+}
+
+void ZRMultimediaEvalRecordCompressionTypes(ZRExecContext& ctxt, ZRStringRef& out)
+{
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    out = ZRRetain(kZREmptyString);
+}
+
+void ZRMultimediaEvalRecordLoudness(ZRExecContext& ctxt, int32_t& out)
+{
+    ZRExecContextSetResultToCString(&ctxt, "not supported");
+    out = 0;
+}
+
+double ZRMultimediaNearestRecordRate(double rate)
+{
+    struct Step {
+        double upTo, rate;
+    };
+    static constexpr Step kSteps[] = {{9.5125, 8},   {11.076, 11.025}, {16.5885, 12}, {22.1525, 22.05},
+                                      {27.1275, 24}, {38.05, 32},      {46.05, 44.1}};
+    for (const Step& step : kSteps)
+        if (rate <= step.upTo)
+            return step.rate;
+    return 48;
 }

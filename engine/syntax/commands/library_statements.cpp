@@ -12,6 +12,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "library/font_queries.h"
+#include "library/multimedia.h"
 #include "library/runtime_commands.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
@@ -264,8 +265,11 @@ void ZRReleaseStatement::Exec(ZRExecContext& ctxt)
             ZRRuntimeExecStopUsingStackByName(ctxt, name.Get());
         return;
     }
+    case kZRStartRecording:
+        ZRMultimediaExecStopRecording(ctxt);
+        return;
     default:
-        // Nothing plays, records or is dragged: media and dragging are not built.
+        // Nothing plays or is dragged: media and dragging are not built.
         return;
     }
 }

@@ -131,9 +131,9 @@ constexpr ZRNoOperandMember kNoOperandMembers[] = {
     {171, ZRFunctionResult::kString, {ZRRuntimeEvalPropertyNames}},  // propertynames
     {172, ZRFunctionResult::kString, {}},  // qteffects
     {173, ZRFunctionResult::kString, {}},  // qtversion
-    {176, ZRFunctionResult::kString, {}},  // recordcompressiontypes
-    {177, ZRFunctionResult::kString, {}},  // recordformats
-    {178, ZRFunctionResult::kInt, {}},  // recordloudness
+    {176, ZRFunctionResult::kString, {ZRMultimediaEvalRecordCompressionTypes}},  // recordcompressiontypes
+    {177, ZRFunctionResult::kString, {ZRMultimediaEvalRecordFormats}},  // recordformats
+    {178, ZRFunctionResult::kInt, {ZRMultimediaEvalRecordLoudness}},  // recordloudness
     {180, ZRFunctionResult::kOwn, {ZRRuntimeEvalResult}},  // result
     {183, ZRFunctionResult::kDouble, {ZRInterfaceEvalScreenColors}},  // screencolors
     {184, ZRFunctionResult::kInt, {ZRInterfaceEvalScreenDepth}},  // screendepth

@@ -25,6 +25,7 @@
 #include "syntax/import_export_statements.h"
 #include "syntax/message_statements.h"
 #include "syntax/play_statement.h"
+#include "syntax/record_statement.h"
 #include "syntax/print_statement.h"
 #include "syntax/object_statements.h"
 #include "syntax/save_statement.h"
@@ -117,8 +118,8 @@ ZRStatement* ZRStatementCreateWithCode(int16_t code)
         return New<ZRPrintStatement>();
     case 83:
         return New<ZRSubwindowStatement>(kZRStackModePulldown);
-    case 88:  // ZRRecordStatement
-        return New<ZRUnbuiltStatement>(code);
+    case 88:
+        return New<ZRRecordStatement>();
     case 89:
         return New<ZRRedoStatement>();
     case 90:

@@ -45,3 +45,19 @@ void ZRMultimediaEvalSound(ZRExecContext& ctxt, ZRStringRef& out);
 // "the movie": the names of the temporary players, one a line, or "done"; due messages are
 // delivered first, so that movies that ended are gone.
 void ZRMultimediaEvalMovie(ZRExecContext& ctxt, ZRStringRef& out);
+
+// Recording: no sound can be recorded here. "record sound file path" checks the recording
+// permission (error 685 when denied) and resolves the path, then answers "not supported" in the
+// result; pausing, resuming and stopping have nothing to act on.
+void ZRMultimediaExecRecordSound(ZRExecContext& ctxt, ZRStringRef path);
+void ZRMultimediaExecPauseRecording(ZRExecContext& ctxt);
+void ZRMultimediaExecResumeRecording(ZRExecContext& ctxt);
+void ZRMultimediaExecStopRecording(ZRExecContext& ctxt);
+// "recordformats" and "recordcompressiontypes" are empty and "recordloudness" 0, each with "not
+// supported" in the result.
+void ZRMultimediaEvalRecordFormats(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRMultimediaEvalRecordCompressionTypes(ZRExecContext& ctxt, ZRStringRef& out);
+void ZRMultimediaEvalRecordLoudness(ZRExecContext& ctxt, int32_t& out);
+// "recordrate": the supported rate (kHz) nearest to the one asked for; NaN and anything above
+// 46.05 give 48.
+double ZRMultimediaNearestRecordRate(double rate);

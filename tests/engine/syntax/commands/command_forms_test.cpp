@@ -52,7 +52,8 @@ TEST(CommandForms, ParseErrors)
                           Case{"resolve image id 3 relative to", 166}, Case{"select", 364}, Case{"select the", 364},
                           Case{"select text of", 366}, Case{"select before", 366}, Case{"select button 1 and", 366},
                           Case{"choose", 33}, Case{"choose the", 33}, Case{"choose (", 32}, Case{"copy to", 63},
-                          Case{"cut card 1 to", 63}, Case{"copy card 1 to +", 63}}) {
+                          Case{"cut card 1 to", 63}, Case{"copy card 1 to +", 63}, Case{"record", 314},
+                          Case{"record sound", 314}, Case{"record sound file", 314}, Case{"record file +", 314}}) {
         SCOPED_TRACE(c.statement);
         ScriptHarness harness;
         EXPECT_FALSE(harness.SetScript(std::string("on test\n  ") + c.statement + "\nend test"));
@@ -110,7 +111,8 @@ TEST(CommandForms, FormsThatParse)
           "choose round rect tool", "choose regular polygon", "choose \"browser\"", "choose x & \"tool\"",
           "choose t tool",
           "copy", "cut", "copy card 1", "copy card 1 and card 2 to stack \"s\"", "cut char 1 to 3 of field 1",
-          "paste", "undo", "redo"}) {
+          "paste", "undo", "redo", "record pause", "record resume", "record sound file \"f.wav\"",
+          "record \"f.wav\"", "record file x & \".wav\""}) {
         SCOPED_TRACE(statement);
         ScriptHarness harness;
         EXPECT_TRUE(harness.SetScript(std::string("on test\n  ") + statement + "\nend test"))
