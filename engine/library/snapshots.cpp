@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "controls/control_templates.h"
 #include "controls/image.h"
@@ -23,6 +24,8 @@
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
 #include "images/image_compressed.h"
+#include "media/audio_clip.h"
+#include "media/video_clip.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/selected_list.h"
@@ -388,6 +391,51 @@ void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRObject*
     }
     AttachNewImage(ctxt, image);
     ZRClearBusyCursor();
+}
+
+namespace {
+
+template <class Clip>
+void ImportClip(ZRExecContext& ctxt, ZRStringRef path, void (ZRStack::*add)(ZRObject*))
+{
+    ZRSetBusyCursor();
+    ZRIOHandle* file = nullptr;
+    if (ZRSecurityEnsureCanAccessDisk(&ctxt)) {
+        if (DefaultStackCantModify())
+            ctxt.ThrowError(kErrorImportCantModify);
+        else if ((file = ZRFileOpen(path, 0, false, false, 0)) == nullptr)
+            ZRErrorReset();
+    }
+    if (file == nullptr) {
+        ctxt.ThrowError(kErrorImportOpen);
+        ZRClearBusyCursor();
+        return;
+    }
+    auto* clip = new (std::nothrow) Clip;
+    if (clip == nullptr || !clip->Import(path, file)) {
+        ZRErrorReset();
+        delete clip;
+        ctxt.ThrowError(kErrorImportRead);
+    } else if (ZRStack* stack = DefaultStack()) {
+        (stack->*add)(clip);
+    } else {
+        delete clip;
+        ctxt.ThrowError(kErrorImportRead);
+    }
+    ZRIOHandleRelease(&file);
+    ZRClearBusyCursor();
+}
+
+}  // namespace
+
+void ZRInterfaceExecImportAudioClip(ZRExecContext& ctxt, ZRStringRef path)
+{
+    ImportClip<ZRAudioClip>(ctxt, path, &ZRStack::AddAudioClip);
+}
+
+void ZRInterfaceExecImportVideoClip(ZRExecContext& ctxt, ZRStringRef path)
+{
+    ImportClip<ZRVideoClip>(ctxt, path, &ZRStack::AddVideoClip);
 }
 
 void ZRInterfaceExecExportSnapshotOfScreen(ZRExecContext& ctxt, const ZRRectangle* rect, const ZRPoint* size,

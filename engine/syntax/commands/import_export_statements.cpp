@@ -482,8 +482,16 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> path;
     if (!ctxt.EvalOptionalExprAsNullableString(m_source, kErrorImportOperand, path.Out()))
         return;
-    if (m_kind == kFormatAudioClip || m_kind == kFormatVideoClip || m_kind == kFormatEps || m_kind == kFormatStack) {
-        // No clip, EPS or HyperCard reader is part of this engine's import.
+    if (m_kind == kFormatAudioClip) {
+        ZRInterfaceExecImportAudioClip(ctxt, path.Get());
+        return;
+    }
+    if (m_kind == kFormatVideoClip) {
+        ZRInterfaceExecImportVideoClip(ctxt, path.Get());
+        return;
+    }
+    if (m_kind == kFormatEps || m_kind == kFormatStack) {
+        // No EPS or HyperCard reader is part of this engine's import.
         ctxt.ThrowError(kErrorImportRead);
         return;
     }

@@ -46,6 +46,11 @@ void ZRInterfaceExecImportSnapshotOfObject(ZRExecContext& ctxt, ZRObject* object
 // current card), named after the file when the template gives no name; "it" is its long id.
 // Errors 262 (the file cannot be opened), 263 (no picture this engine reads), 264.
 void ZRInterfaceExecImportImage(ZRExecContext& ctxt, ZRStringRef path, ZRObject* owner);
+// A sound or movie file made into a new audio or video clip of the default stack, named after the
+// file (the clip hears "newAudioclip" or "newVideoclip"). Errors 262 (the file cannot be opened,
+// also after 264 or a refused disk check), 263 (no sound this engine reads), 264.
+void ZRInterfaceExecImportAudioClip(ZRExecContext& ctxt, ZRStringRef path);
+void ZRInterfaceExecImportVideoClip(ZRExecContext& ctxt, ZRStringRef path);
 
 // Snapshots exported as encoded data into *out, or into a file (and a mask file, when given).
 // The snapshot's pixels are not premultiplied; exports dither unless the template image says not.
