@@ -25,6 +25,7 @@
 #include "foundation/value.h"
 #include "graphics/graphics.h"
 #include "images/image_rep_cache.h"
+#include "library/camera_control.h"
 #include "library/regex.h"
 #include "library/string_offsets.h"
 #include "mode/installer_commands.h"
@@ -270,6 +271,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     if (!ZRExtensionsInitialize())
         return false;
     ZRexternalhandlerlistfactory = ZRExternalHandlerListCreate;
+    if (!ZRCameraControlRegister())
+        return false;
     ZRExecContextClearResult(nullptr);
     uint32_t status = s_startupHook != nullptr ? s_startupHook() : ZRModeStartup(ZRdispatcher);
     return status == 0;
@@ -282,6 +285,7 @@ int32_t ZREngineClose()
     ZRRelaunchFinalize();
     // Disabling the backdrops (with a window system) and releasing the interface module's state
     // come first; then every open stack closes.
+    ZRCameraControlDeleteAll();
     if (ZRstacks != nullptr)
         ZRstacks->CloseAll();
     if (ZRscreen != nullptr)
