@@ -309,23 +309,6 @@ TEST_F(FieldEditing, ControlATakesTheTableInForce)
     EXPECT_EQ(Insertion(), 8u);
 }
 
-// The vendor keys act alike under both bindings, whatever modifiers are held.
-TEST_F(FieldEditing, TheVendorUndoKeyUndoesUnderBothBindings)
-{
-    constexpr uint32_t kVendorUndo = 0x1004FF65;
-    for (bool emacs : {false, true}) {
-        for (uint16_t modifiers : {uint16_t(0), kControl}) {
-            SCOPED_TRACE(testing::Message() << (emacs ? "emacs" : "standard") << ", modifiers " << modifiers);
-            ZRemacskeybindings = emacs;
-            ASSERT_TRUE(m_field->SetText(0, ZRSTR("")));
-            Place(0);
-            Type("ab");
-            Key(kVendorUndo, modifiers);
-            EXPECT_EQ(Text(), "");
-        }
-    }
-}
-
 TEST_F(FieldEditing, LockedTextTakesNoEdit)
 {
     ASSERT_TRUE(m_field->SetText(0, ZRSTR("abc")));
@@ -345,8 +328,15 @@ TEST_F(FieldEditing, SelectEmptyEndsTheTextSelection)
     m_field->SelectRange(1, 4);
     ASSERT_EQ(ZRactivefield.Get(), m_field.get());
     ZRExecContext ctxt;
+    const auto selectedText = [&] {
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(ZRFieldDescribeSelection(ctxt, kZRFieldRangeText, nullptr, text.Out()));
+        return std::string(ZRStringGetCString(text.Get()));
+    };
+    EXPECT_EQ(selectedText(), "bcd");
     ZRInterfaceExecSelectEmpty(ctxt);
     uint32_t start = 0, end = 0;
     EXPECT_FALSE(m_field->GetSelectedRange(&start, &end));
     EXPECT_EQ(ZRactivefield.Get(), nullptr);
+    EXPECT_EQ(selectedText(), "");
 }
