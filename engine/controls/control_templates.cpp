@@ -55,6 +55,8 @@ ZRControl* ZRControlTemplateCreate(ZRObjectType kind)
     // Scrollbars and players keep their own square sizes, an EPS control the size of its box.
     if (kind != kZRObjectTypeScrollbar && kind != kZRObjectTypePlayer && kind != kZRObjectTypeEPS)
         made->SetRect(ZRRectangle{-1, -1, 128, 32});
+    if (kind == kZRObjectTypeGroup)
+        made->SetFlag(true, kZRGroupFlagCardGroup);
     return made;
 }
 

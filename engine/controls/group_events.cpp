@@ -66,7 +66,8 @@ bool IsRadioButton(const ZRControl* control)
 ZRGroup::ZRGroup()
 {
     SetFlag(false, kZRObjectFlagShowBorder | kZRObjectFlagOpaque);
-    SetFlag(true, kZRObjectFlagTraversalOn | kZRGroupFlagRadioBehavior | kZRGroupFlagCardGroup);
+    // Whether it is a card's own group is left to whoever makes it: a record read back says so.
+    SetFlag(true, kZRObjectFlagTraversalOn | kZRGroupFlagRadioBehavior);
 }
 
 ZRControl* ZRGroup::GetFocusedControl() const

@@ -322,7 +322,6 @@ TEST_F(GroupEvents, ANewGroupIsTransparentBorderlessAndRadio)
     EXPECT_FALSE(group.GetFlag(kZRObjectFlagOpaque));
     EXPECT_TRUE(group.GetFlag(kZRGroupFlagRadioBehavior));
     EXPECT_TRUE(group.GetFlag(kZRObjectFlagTraversalOn));
-    EXPECT_FALSE(group.IsBackground());
 }
 
 TEST_F(GroupEvents, CopiesOfFieldsAndGroupsKeepNoScrollbarIds)

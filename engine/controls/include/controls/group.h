@@ -39,7 +39,7 @@ class ZRScrollbar;
 
 class ZRGroup : public ZRControl {
 public:
-    // A new group: no border, transparent, in the tab order, with radio behaviour, on one card.
+    // A new group: no border, transparent, in the tab order, with radio behaviour.
     ZRGroup();
     // A copy holds copies of the source's controls, keeping their ids.
     ZRGroup(const ZRGroup& source);
