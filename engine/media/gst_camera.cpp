@@ -6,8 +6,6 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +27,7 @@
 #include "media/media_layer.h"
 #include "objects/rectangle.h"
 #include "storage/io_handle.h"
+#include "system/system.h"
 
 namespace {
 
@@ -202,6 +201,13 @@ bool MakeString(const std::string& text, ZRStringRef* out)
         return true;
     ZRErrorReset();
     return false;
+}
+
+// A file that is not there is no failure.
+void DeleteFile(ZRStringRef path)
+{
+    if (!ZRSystemDeleteFile(path))
+        ZRErrorReset();
 }
 
 std::string StringText(ZRStringRef string)
@@ -517,11 +523,11 @@ bool GstCamera::StartRecording(ZRStringRef path)
     const std::string file = StringText(path);
     if (file.empty())
         return false;
-    unlink(file.c_str());
+    DeleteFile(path);
     TearDown();
     if (!BuildPipeline(&file)) {
         TearDown();
-        unlink(file.c_str());
+        DeleteFile(path);
         m_previewing = false;
         StartPreview();
         return false;
