@@ -85,6 +85,11 @@ private:
             char buffer[8192];
             ssize_t count = read(client, buffer, sizeof buffer - 1);
             std::string request(buffer, count > 0 ? size_t(count) : 0);
+            // The web runtime may open a connection ahead of need and close it unused.
+            if (request.compare(0, 4, "GET ") != 0) {
+                close(client);
+                continue;
+            }
             size_t agent = request.find("User-Agent: ");
             if (agent != std::string::npos) {
                 std::lock_guard<std::mutex> lock(m_mutex);
