@@ -190,6 +190,7 @@ TEST_F(ControlDrawing, AGroupLabelLeavesAGapInTheTopBorder)
     group.SetRect(ZRRectangle{2, 2, 60, 30});
     group.SetFlag(false, kZRObjectFlagOpaque);
     group.SetFlag(false, kZRObjectFlagThreeD);
+    group.SetFlag(true, kZRObjectFlagShowBorder);  // a new group has none
     group.SetBorderWidth(1);
     group.SetColor(3, kRed, nullptr);
     group.SetColor(0, kBlue, nullptr);
