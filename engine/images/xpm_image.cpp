@@ -8,6 +8,7 @@
 
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "foundation/text_to_number.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
 #include "image_loader_private.h"
@@ -20,23 +21,12 @@ namespace {
 
 constexpr uint32_t kLineSize = 2048;
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseColorValue(const char* text, uint32_t length, uint32_t* outColor)
 {
     if (length == 7 && text[0] == '#') {
         uint32_t rgb = 0;
         for (uint32_t i = 1; i < 7; ++i) {
-            const int digit = HexDigit(text[i]);
+            const int digit = ZRHexDigitValue(text[i]);
             if (digit < 0)
                 return false;
             rgb = rgb << 4 | uint32_t(digit);

@@ -15,6 +15,7 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_index.h"
+#include "foundation/text_to_number.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ constexpr uint32_t kMaxWidth = 65535;
 bool IsDigit(char16_t unit)
 {
     return unit >= u'0' && unit <= u'9';
-}
-
-int HexValue(char16_t unit)
-{
-    if (IsDigit(unit))
-        return unit - u'0';
-    if (unit >= u'a' && unit <= u'f')
-        return unit - u'a' + 10;
-    if (unit >= u'A' && unit <= u'F')
-        return unit - u'A' + 10;
-    return -1;
 }
 
 // The byte a backslash escape stands for; *at is just past the backslash and moves past the escape.
@@ -60,8 +50,8 @@ uint8_t Escape(const char16_t* units, uint32_t count, uint32_t* at)
     case u'"': byte = '"'; break;
     case u'x':
         // One or two hexadecimal digits; none gives 0.
-        for (int digits = 0; digits < 2 && i < count && HexValue(units[i]) >= 0; ++digits)
-            byte = uint8_t(byte << 4 | HexValue(units[i++]));
+        for (int digits = 0; digits < 2 && i < count && ZRHexDigitValue(units[i]) >= 0; ++digits)
+            byte = uint8_t(byte << 4 | ZRHexDigitValue(units[i++]));
         break;
     default:
         if (IsDigit(c)) {

@@ -9,6 +9,7 @@
 #include "color_name_table.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
+#include "foundation/text_to_number.h"
 #include "images/image_bitmap.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
@@ -136,15 +137,6 @@ bool ReadInteger(const char* text, uint32_t length, uint32_t* at, int64_t* value
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Reads the lowered digits after the hash sign: n digits per channel (n = 1 to 4), each channel
 // widened to 16 bits by repeating its bits.
 bool ParseHexColor(const char* digits, uint32_t count, ZRColor* color)
@@ -156,7 +148,7 @@ bool ParseHexColor(const char* digits, uint32_t count, ZRColor* color)
     for (uint32_t channel = 0; channel < 3; ++channel) {
         uint32_t value = 0;
         for (uint32_t i = 0; i < perChannel; ++i) {
-            int digit = HexDigit(LowerAscii(digits[channel * perChannel + i]));
+            int digit = ZRHexDigitValue(LowerAscii(digits[channel * perChannel + i]));
             if (digit < 0)
                 return false;
             value = value << 4 | uint32_t(digit);

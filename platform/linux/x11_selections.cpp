@@ -22,6 +22,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/text_to_number.h"
 #include "platform/raw_clipboard.h"
 
 namespace {
@@ -180,17 +181,6 @@ std::vector<uint8_t> Latin1(ZRStringRef text)
     return bytes;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The paths of the file URIs of a list (comments and other schemes left out), one a line.
 std::string PathsOfURIs(const std::string& list)
 {
@@ -213,8 +203,8 @@ std::string PathsOfURIs(const std::string& list)
         std::string path;
         for (size_t i = slash; i < line.size(); ++i) {
             int high, low;
-            if (line[i] == '%' && i + 2 < line.size() && (high = HexDigit(line[i + 1])) >= 0 &&
-                (low = HexDigit(line[i + 2])) >= 0) {
+            if (line[i] == '%' && i + 2 < line.size() && (high = ZRHexDigitValue(line[i + 1])) >= 0 &&
+                (low = ZRHexDigitValue(line[i + 2])) >= 0) {
                 path += char(high * 16 + low);
                 i += 2;
             } else {

@@ -23,6 +23,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_mutation.h"
+#include "foundation/text_to_number.h"
 #include "foundation/value.h"
 #include "platform/registry_file.h"
 
@@ -123,23 +124,12 @@ std::string Escape(const std::string& field)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string Unescape(const std::string& field)
 {
     std::string out;
     for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '%' && i + 2 < field.size() && HexDigit(field[i + 1]) >= 0 && HexDigit(field[i + 2]) >= 0) {
-            out += char(HexDigit(field[i + 1]) * 16 + HexDigit(field[i + 2]));
+        if (field[i] == '%' && i + 2 < field.size() && ZRHexDigitValue(field[i + 1]) >= 0 && ZRHexDigitValue(field[i + 2]) >= 0) {
+            out += char(ZRHexDigitValue(field[i + 1]) * 16 + ZRHexDigitValue(field[i + 2]));
             i += 2;
         } else {
             out += field[i];

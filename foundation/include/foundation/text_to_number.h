@@ -42,3 +42,15 @@ bool ZRParseIntegerInBase(ZRStringRef string, uint32_t base, bool* outNegative, 
                           bool* outInvalid);
 
 }  // extern "C"
+
+// The value of an ASCII hexadecimal digit of either case, or -1 for any other character.
+constexpr int ZRHexDigitValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/objects/stack_fixture.h"
 #include "foundation/auto_ref.h"
 #include "library/drag_and_drop.h"
 #include "objects/card.h"
@@ -21,54 +20,13 @@
 #include "support/script_harness.h"
 #include "support/x_client.h"
 #include "support/x_drag_source.h"
-#include "support/xvfb_server.h"
-#include "x11_screen.h"
+#include "x11_screen_fixture.h"
 
 namespace {
 
-class X11Drag : public StackTest {
+class X11Drag : public X11ScreenTest {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        m_name = XvfbDisplay(&why);
-        if (m_name.empty())
-            GTEST_SKIP() << why;
-        StackTest::SetUp();
-        m_started = true;
-        ZREventQueueInitialize();
-        ZRHostDisplay* display = nullptr;
-        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &display));
-        m_screen = std::make_unique<ZRX11Screen>(display);
-        ASSERT_TRUE(m_screen->Open());
-        ZRscreen = m_screen.get();
-        m_x = std::make_unique<XClient>(m_name);
-        ASSERT_TRUE(m_x->IsOpen());
-    }
-
-    void TearDown() override
-    {
-        if (!m_started)
-            return;
-        m_x.reset();
-        ZRscreen = nullptr;
-        m_screen.reset();
-        ZREventQueueFinalize();
-        ZRmousestack.Clear();
-        ZRclickstack.Clear();
-        StackTest::TearDown();
-    }
-
-    bool WaitFor(const std::function<bool()>& condition)
-    {
-        for (int pass = 0; pass < 250; ++pass) {
-            m_x->Sync();
-            m_screen->Wait(0.02, true, false);
-            if (condition())
-                return true;
-        }
-        return false;
-    }
+    bool WaitFor(const std::function<bool()>& condition) { return X11ScreenTest::WaitFor(condition, 250); }
 
     // A stack at 100,100 whose one control covers its card; the card logs the drag messages, and
     // on "dragEnter" takes the drag with the action given (none: leaves it alone); on "dragDrop"
@@ -105,10 +63,6 @@ protected:
         return stack;
     }
 
-    std::string m_name;
-    bool m_started = false;
-    std::unique_ptr<ZRX11Screen> m_screen;
-    std::unique_ptr<XClient> m_x;
     std::string m_log;
 };
 

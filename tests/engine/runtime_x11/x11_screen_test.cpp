@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "engine/objects/stack_fixture.h"
 #include "exec/interface_state.h"
 #include "foundation/memory.h"
 #include "graphics/context.h"
@@ -22,59 +21,21 @@
 #include "runtime/globals.h"
 #include "support/script_harness.h"
 #include "support/x_client.h"
-#include "support/xvfb_server.h"
-#include "x11_screen.h"
+#include "x11_screen_fixture.h"
 
 namespace {
 
-class X11Screen : public StackTest {
+class X11Screen : public X11ScreenTest {
 protected:
     void SetUp() override
     {
-        std::string why;
-        m_name = XvfbDisplay(&why);
-        if (m_name.empty())
-            GTEST_SKIP() << why;
-        StackTest::SetUp();
-        m_started = true;
-        ZREventQueueInitialize();
-        ZRHostDisplay* display = nullptr;
-        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &display));
-        m_screen = std::make_unique<ZRX11Screen>(display);
-        ASSERT_TRUE(m_screen->Open());
-        ZRscreen = m_screen.get();
-        m_x = std::make_unique<XClient>(m_name);
-        ASSERT_TRUE(m_x->IsOpen());
+        X11ScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ZRdoubleclickinterval = 500;
         ZRdoubleclickdelta = 4;
         // The pointer starts far from where the tests put windows.
         m_x->MovePointer(1270, 790);
-    }
-
-    void TearDown() override
-    {
-        if (!m_started)
-            return;
-        m_x.reset();
-        // The dispatcher deletes the stacks; their windows go with the screen.
-        ZRscreen = nullptr;
-        m_screen.reset();
-        ZREventQueueFinalize();
-        ZRmousestack.Clear();
-        ZRclickstack.Clear();
-        StackTest::TearDown();
-    }
-
-    // Runs dispatching waits until the condition holds; false after about three seconds.
-    bool WaitFor(const std::function<bool()>& condition)
-    {
-        for (int pass = 0; pass < 150; ++pass) {
-            m_x->Sync();
-            m_screen->Wait(0.02, true, false);
-            if (condition())
-                return true;
-        }
-        return false;
     }
 
     // A main stack open at rect whose card logs the messages named, each with its first parameter,
@@ -119,11 +80,6 @@ protected:
         ZRscreen->Sync();
         m_x->Sync();
     }
-
-    std::string m_name;
-    bool m_started = false;
-    std::unique_ptr<ZRX11Screen> m_screen;
-    std::unique_ptr<XClient> m_x;
 };
 
 }  // namespace
