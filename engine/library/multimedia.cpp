@@ -272,6 +272,25 @@ void ZRMultimediaExecRecordSound(ZRExecContext& ctxt, ZRStringRef path)
     ZRExecContextSetResultToCString(&ctxt, "not supported");
 }
 
+void ZRMultimediaExecStartPlayer(ZRExecContext&, ZRPlayer* player)
+{
+    if (!player->PrepareAndPlay() && player->IsTemporary())
+        player->Close();
+}
+
+void ZRMultimediaExecStopPlaying(ZRExecContext&)
+{
+    ZRAudioClipStopPlaying();
+}
+
+void ZRMultimediaExecStopPlayingObject(ZRExecContext& ctxt, ZRObject* object)
+{
+    if (object->GetType() == kZRObjectTypePlayer)
+        PlayerCommand(ctxt, static_cast<ZRPlayer*>(object), kZRPlayCommandStop);
+    else
+        ZRAudioClipStopPlaying();
+}
+
 void ZRMultimediaExecPauseRecording(ZRExecContext&) {}
 
 void ZRMultimediaExecResumeRecording(ZRExecContext&) {}

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "controls/group.h"
+#include "controls/player.h"
 #include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -161,7 +162,10 @@ void ZRLibraryStatement::Exec(ZRExecContext& ctxt)
             stack->StartEditingGroup(static_cast<ZRGroup*>(object));
         return;
     }
-    // No player exists to start: players are not built.
+    if (object->GetType() == kZRObjectTypePlayer) {
+        ZRMultimediaExecStartPlayer(ctxt, static_cast<ZRPlayer*>(object));
+        return;
+    }
     ctxt.ThrowError(kErrorStartWhat);
 }
 
@@ -268,8 +272,15 @@ void ZRReleaseStatement::Exec(ZRExecContext& ctxt)
     case kZRStartRecording:
         ZRMultimediaExecStopRecording(ctxt);
         return;
+    case kZRStartPlayer:
+    case kZRStartPlaying:
+        if (object != nullptr)
+            ZRMultimediaExecStopPlayingObject(ctxt, object);
+        else
+            ZRMultimediaExecStopPlaying(ctxt);
+        return;
     default:
-        // Nothing plays or is dragged: media and dragging are not built.
+        // "stop drag" has nothing to stop: a drag ends with its release.
         return;
     }
 }

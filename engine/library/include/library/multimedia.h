@@ -6,6 +6,8 @@
 #include "foundation/types.h"
 
 class ZRExecContext;
+class ZRObject;
+class ZRPlayer;
 class ZRStack;
 struct ZRPoint;
 
@@ -40,6 +42,12 @@ void ZRMultimediaExecPlayVideoClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
 // first player of the engine's list; command 0 play, 2 step back, 3 step forward, 6 pause,
 // 8 resume, 10 stop.
 void ZRMultimediaExecPlayerOperation(ZRExecContext& ctxt, bool byId, ZRStringRef name, uint32_t command);
+// "start player": the player opens its movie and plays.
+void ZRMultimediaExecStartPlayer(ZRExecContext& ctxt, ZRPlayer* player);
+// "stop playing" alone: the sound that plays stops. With an object ("stop playing player 1",
+// "stop player 1"): a temporary player closes and another pauses; any other object stops the sound.
+void ZRMultimediaExecStopPlaying(ZRExecContext& ctxt);
+void ZRMultimediaExecStopPlayingObject(ZRExecContext& ctxt, ZRObject* object);
 // "the sound": the name of the clip that plays (polled first), or "done".
 void ZRMultimediaEvalSound(ZRExecContext& ctxt, ZRStringRef& out);
 // "the movie": the names of the temporary players, one a line, or "done"; due messages are
