@@ -20,7 +20,6 @@ bool ZRselectgrouped = false;
 
 namespace {
 
-constexpr uint32_t kToolBrowse = 1;
 constexpr uint32_t kToolHelp = 10;
 constexpr uint32_t kToolPointer = 16;
 constexpr uint32_t kKeyTab = 0xFF09;
@@ -36,6 +35,15 @@ constexpr uint32_t kStateScrollbarPress = kZRControlStateHScrollbarPress | kZRCo
 ZRControl* AsControl(const ZRObjectHandle& handle)
 {
     return static_cast<ZRControl*>(handle.Get());
+}
+
+// The member the mouse was over is told that it left.
+void LeaveMember(ZRObjectHandle& mouseControl)
+{
+    if (ZRControl* member = AsControl(mouseControl)) {
+        mouseControl.Clear();
+        member->MouseLeave();
+    }
 }
 
 // The members as handles, bottom layer first.
@@ -343,14 +351,14 @@ bool ZRGroup::MouseMove(int16_t x, int16_t y)
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
         return false;
     const uint32_t tool = GetEffectiveTool();
-    if (GetFlag(kZRObjectFlagDisabled) && tool == kToolBrowse)
+    if (GetFlag(kZRObjectFlagDisabled) && tool == kZRToolBrowse)
         return false;
     if (GetState(kZRObjectStateMenuOpen))
         return ZRObject::MouseMove(x, y);
     if (GetState(kStateMoving | kZRControlStateGrabbed))
         return ZRControl::MouseMove(x, y);
     SetMousePosition(ZRPoint{x, y});
-    if (tool != kToolBrowse && tool != kToolHelp && tool != kToolPointer)
+    if (tool != kZRToolBrowse && tool != kToolHelp && tool != kToolPointer)
         return ZRControl::MouseMove(x, y);
     const ZRObjectHandle self(this);
     if (m_pressHeldByChild) {
@@ -363,10 +371,7 @@ bool ZRGroup::MouseMove(int16_t x, int16_t y)
     if (ScrollbarMouseMove(x, y, m_hScrollbar, m_vScrollbar)) {
         if (!self.IsValid())
             return true;
-        if (ZRControl* member = AsControl(m_mouseControl)) {
-            m_mouseControl.Clear();
-            member->MouseLeave();
-        }
+        LeaveMember(m_mouseControl);
         return true;
     }
     if (!self.IsValid())
@@ -378,10 +383,7 @@ bool ZRGroup::MouseMove(int16_t x, int16_t y)
     }
     if (!self.IsValid())
         return false;
-    if (ZRControl* member = AsControl(m_mouseControl)) {
-        m_mouseControl.Clear();
-        member->MouseLeave();
-    }
+    LeaveMember(m_mouseControl);
     return false;
 }
 
@@ -448,7 +450,7 @@ bool ZRGroup::MouseDown(uint16_t button)
     if (GetState(kZRObjectStateMenuOpen))
         return ZRObject::MouseDown(button);
     const uint32_t tool = GetEffectiveTool();
-    if (tool == kToolBrowse && ScrollbarMouseDown(button, m_hScrollbar, m_vScrollbar))
+    if (tool == kZRToolBrowse && ScrollbarMouseDown(button, m_hScrollbar, m_vScrollbar))
         return true;
     if (tool == kToolPointer && PressesAsWhole()) {
         // Selecting and dragging with the pointer are not built: the press is announced.
