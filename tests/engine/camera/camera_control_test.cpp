@@ -242,8 +242,10 @@ TEST_F(CameraControlTest, TestSourcesPreviewTakeJpegPicturesAndRecordAPlayableFi
     ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
     EXPECT_EQ(Value(), "255,216,true");
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wexmoral-camera-test";
-    std::filesystem::create_directories(folder);
+    // A folder of this run's own: runs side by side must not remove each other's recordings.
+    std::string made = (std::filesystem::temp_directory_path() / "wexmoral-camera-XXXXXX").string();
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path folder = made;
     const std::string path = (folder / "clip.mkv").string();
     ASSERT_EQ(Send("startRec", {path}), kZRExecStatusNormal);
     EXPECT_EQ(Send("startRec", {path}), kZRExecStatusError);
