@@ -33,6 +33,13 @@ extern "C" const char* __lsan_default_options()
     return "use_tls=0";
 }
 
+// The runtime's shared pointers are released through this program's copy of the release path,
+// whose dynamic type check does not know the runtime's classes (see ubsan.supp).
+extern "C" const char* __ubsan_default_options()
+{
+    return "suppressions=" WEXMORAL_BROWSER_UBSAN_SUPPRESSIONS;
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:__tls_get_addr\nleak:_dl_map_object_deps\nleak:_dl_resize_dtv\nleak:add_to_global_resize\n"
