@@ -19,7 +19,6 @@
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "objects/object.h"
-#include "objects/stack_window_state.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/message_parameters.h"
@@ -307,8 +306,6 @@ void ZRObject::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     } floor;
     ZRNameRef idle = ZREngineName<"idle">();
     if (ZRNameIsEqualToCaseless(message, idle)) {
-        if (ZRStackRunExternalIdle(this, parameters))
-            return;
         if (GetOpenCount() == 0 || (m_handlerFlags & kZRObjectHandlesIdle) == 0 || GetEffectiveTool() != kZRToolBrowse)
             return;
         if (SendMessage(idle, nullptr, true, true, false) != kZRExecStatusError)

@@ -27,7 +27,6 @@
 #include "objects/object_id_cache.h"
 #include "objects/object_visitor.h"
 #include "objects/stack_list.h"
-#include "objects/stack_window_state.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
 #include "runtime/ui_context.h"
@@ -92,8 +91,7 @@ ZRStack::ZRStack()
 {
     SetId(1001);
     SetInternalFlags(GetInternalFlags() | kZRObjectInternalAnswersStack);
-    SetFlag(true, kZRObjectFlagOpaque | kZRObjectFlagVisible | kZRStackFlagResizable |
-                      kZRStackFlagDecorationsExplicit);
+    SetFlag(true, kZRObjectFlagOpaque | kZRObjectFlagVisible | kZRStackFlagResizable | kZRStackFlagDecorationsExplicit);
     SetRect(ZRRectangle{0, 0, 256, 256});
 }
 
@@ -119,8 +117,8 @@ ZRStack::ZRStack(const ZRStack& source)
     SetInternalFlags(GetInternalFlags() | kZRObjectInternalAnswersStack);
     if (source.m_linkAttributes != nullptr && (m_linkAttributes = ZRLinkAttributesCreate()) != nullptr) {
         *m_linkAttributes = *source.m_linkAttributes;
-        for (ZRStringRef* name : {&m_linkAttributes->colorName, &m_linkAttributes->hiliteColorName,
-                                  &m_linkAttributes->visitedColorName})
+        for (ZRStringRef* name :
+             {&m_linkAttributes->colorName, &m_linkAttributes->hiliteColorName, &m_linkAttributes->visitedColorName})
             if (*name != nullptr)
                 ZRRetain(*name);
     }
@@ -372,7 +370,7 @@ void ZRStack::OnWindowDetached()
         NotifyAttachments(kZRStackAttachmentWindowDetached);
     delete m_externalHandlers;
     m_externalHandlers = nullptr;
-    ZRStackForgetExternalIdle(this);
+    m_externalIdle = nullptr;
     ForgetPlainOnPath();
 }
 

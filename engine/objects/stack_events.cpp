@@ -4,6 +4,10 @@
 #include "objects/stack.h"
 
 #include "controls/button.h"
+#include "exec/exec_context.h"
+#include "exec/exec_context_stack.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/object_services.h"
@@ -23,6 +27,12 @@ ZRCard* RoutedCard(const ZRStack* stack)
     if (stack->GetOpenCount() == 0 || stack->GetState(kZRStackStateClosing))
         return nullptr;
     return stack->GetCurrentCard();
+}
+
+void ScheduleIdle(ZRStack* stack)
+{
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(stack, ZREngineName<"idle">(), ZRidlerate))
+        ZRErrorReset();  // the idle calls stop; nothing else is lost
 }
 
 }  // namespace
@@ -110,4 +120,44 @@ void ZRStack::SetFocus(ZRObject* object)
         if (ZRCard* card = GetCurrentCard())
             card->SetFocus(object);
     }
+}
+
+void ZRStack::SendMouseEnter()
+{
+    if (ZRCard* card = GetCurrentCard())
+        card->SendNotice(ZREngineName<"mouseEnter">());
+}
+
+void ZRStack::ScheduleExternalIdle(ZRStackExternalIdleCallback callback)
+{
+    m_externalIdle = callback;
+    if (callback != nullptr)
+        ScheduleIdle(this);
+}
+
+void ZRStack::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
+{
+    if (m_externalIdle == nullptr || !ZRNameIsEqualToCaseless(message, ZREngineName<"idle">())) {
+        ZRObject::Timer(message, parameters);
+        return;
+    }
+    // A pending message has no caller among the handlers that wait for it.
+    struct Floor {
+        uint32_t saved = ZRExecContextStackRaiseFloor();
+        ~Floor() { ZRExecContextStackRestoreFloor(saved); }
+    } floor;
+    if (GetOpenCount() == 0 || ZRObject::GetEffectiveTool() != kZRToolBrowse)
+        return;
+    const ZRObjectHandle held(this);
+    const ZRStackExternalIdleCallback idle = m_externalIdle;
+    idle();
+    if (!held.IsValid())
+        return;
+    if ((GetHandlerFlags() & kZRObjectHandlesIdle) != 0 &&
+        SendMessage(ZREngineName<"idle">(), nullptr, true, true, false) == kZRExecStatusError) {
+        ReportScriptError();
+        return;
+    }
+    if (held.IsValid())
+        ScheduleIdle(this);
 }

@@ -4,6 +4,7 @@
 // stack: after each one the open goes on only while the stack is still open, and with the card
 // then current. The window itself is the screen's; without a window system it keeps its state.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "controls/group.h"
@@ -744,4 +745,23 @@ void ZRStack::UpdateWindowTitle()
     ZRStringRef shown = ZRscreen->GetWindowTitle(m_window);
     if (shown == nullptr || !ZRStringIsEqualTo(shown, title.Get(), kZRStringOptionExact))
         ZRscreen->SetWindowTitle(m_window, title.Get());
+}
+
+void ZRStack::SetScaleFactor(float scale)
+{
+    if (!(scale > 0.0f) || !std::isfinite(scale) || scale == m_scaleFactor)
+        return;
+    m_scaleFactor = scale;
+    RedrawAll();
+}
+
+void ZRStack::SyncViewWithWindow()
+{
+    ZRRectangle actual{0, 0, 0, 0};
+    if (!IsOpenInWindow() || m_window == nullptr || ZRscreen == nullptr ||
+        !ZRscreen->GetWindowRect(m_window, &actual) || actual == GetRect())
+        return;
+    // The object's own rectangle: the window is where it should be already.
+    ZRObject::SetRect(actual);
+    RedrawAll();
 }

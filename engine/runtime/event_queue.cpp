@@ -16,7 +16,6 @@
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/stack.h"
-#include "objects/stack_window_state.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/runloop_services.h"
@@ -30,14 +29,14 @@ struct Event {
     ZRObjectHandle stack;
     uint32_t time = 0;
     uint32_t modifiers = 0;
-    int32_t state = 0;       // mouse press: ZREventMouseState; key press: ZREventKeyState
+    int32_t state = 0;  // mouse press: ZREventMouseState; key press: ZREventKeyState
     int32_t button = 0;
     int32_t x = 0;
     int32_t y = 0;
     uint32_t keyCode = 0;
     uint32_t character = 0;
     float backingScale = 1.0f;
-    bool flag = false;       // mouse focus: inside; key focus: owner; composition: enabled
+    bool flag = false;  // mouse focus: inside; key focus: owner; composition: enabled
     uint32_t caretOffset = 0;
     char16_t* text = nullptr;  // composition text, owned
     uint32_t textLength = 0;
@@ -146,7 +145,7 @@ void ActOnMouseFocus(const Event& event)
         if (ZRmousestack.Get() != stack) {
             ZRmousestack.Assign(stack);
             if (auto* entered = dynamic_cast<ZRStack*>(stack))
-                ZRStackSendMouseEnter(entered);
+                entered->SendMouseEnter();
         }
         ZRObject* target = MenuOwner();
         if (target == nullptr)
@@ -169,8 +168,8 @@ void ActOnMousePress(const Event& event)
     uint32_t bit = 1u << (uint32_t(event.button) & 31);
     if (event.state == kZREventMousePressed) {
         ZRbuttonstate |= bit;
-        bool near = std::abs(ZRmousex - ZRclickx) < ZRdoubleclickdelta &&
-                    std::abs(ZRmousey - ZRclicky) < ZRdoubleclickdelta;
+        bool near =
+            std::abs(ZRmousex - ZRclickx) < ZRdoubleclickdelta && std::abs(ZRmousey - ZRclicky) < ZRdoubleclickdelta;
         // Unsigned, so that a clock that wrapped around still gives a small difference. Only the
         // button released last can go on with its series of clicks.
         if (event.time - s_lastReleaseTime < ZRdoubleclickinterval && near && event.button == s_lastReleaseButton)
@@ -273,9 +272,9 @@ void ActOn(const Event& event)
     case kZREventTypeWindowReshape:
         if (auto* stack = dynamic_cast<ZRStack*>(event.stack.Get())) {
             const ZRObjectHandle held(stack);
-            ZRStackSetScaleFactor(stack, event.backingScale);
+            stack->SetScaleFactor(event.backingScale);
             if (held.IsValid())
-                ZRStackSyncViewWithWindow(stack);
+                stack->SyncViewWithWindow();
         }
         break;
     case kZREventTypeMouseFocus:
@@ -316,9 +315,11 @@ bool ZREventQueuePostWindowReshape(ZRObject* stack, float backingScale)
     if (event == nullptr)
         return false;
     event->backingScale = backingScale;
-    RemoveNewest([event](const Event& waiting) {
-        return waiting.type == kZREventTypeWindowReshape && waiting.stack == event->stack;
-    }, [](const Event&) { return true; });
+    RemoveNewest(
+        [event](const Event& waiting) {
+            return waiting.type == kZREventTypeWindowReshape && waiting.stack == event->stack;
+        },
+        [](const Event&) { return true; });
     return Append(event);
 }
 
@@ -369,8 +370,7 @@ bool ZREventQueuePostKeyFocus(ZRObject* stack, bool owner)
     return Append(event);
 }
 
-bool ZREventQueuePostKeyPress(ZRObject* stack, uint32_t modifiers, uint32_t character, uint32_t keyCode,
-                              uint32_t state)
+bool ZREventQueuePostKeyPress(ZRObject* stack, uint32_t modifiers, uint32_t character, uint32_t keyCode, uint32_t state)
 {
     Event* event = NewEvent(kZREventTypeKeyPress, stack);
     if (event == nullptr)

@@ -29,7 +29,6 @@
 #include "objects/object_target.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
-#include "objects/stack_window_state.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "syntax/interpreter.h"
@@ -579,10 +578,8 @@ void* Entry(void* a, void* b, void* c, int32_t* status)
 // The default stack calls it from its idle timer; null stops the calls.
 void SetIdleCallback(void* callback, void*, void*, int32_t*)
 {
-    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
-    if (stack != nullptr &&
-        !ZRStackScheduleExternalIdle(stack, reinterpret_cast<ZRStackExternalIdleCallback>(callback)))
-        ZRErrorReset();  // without memory the library gets no idle calls
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
+        stack->ScheduleExternalIdle(reinterpret_cast<ZRStackExternalIdleCallback>(callback));
 }
 
 void SetIdleRate(void* rate, void*, void*, int32_t*)

@@ -15,7 +15,6 @@
 #include "library/object_resolvers.h"
 #include "library/tools.h"
 #include "objects/stack_list.h"
-#include "objects/stack_window_state.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/main_loop.h"
@@ -479,16 +478,16 @@ TEST_F(StackWindow, WindowEventsReachTheStackAndItsCard)
 
     // Only the last of a stack's reshapes waits; its scale redraws the window, and a scale that
     // is not a positive number changes nothing.
-    EXPECT_EQ(ZRStackGetScaleFactor(stack), 1.0f);
+    EXPECT_EQ(stack->GetScaleFactor(), 1.0f);
     ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, 1.5f));
     ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, 2.0f));
     EXPECT_EQ(dispatchAll(), 1);
-    EXPECT_EQ(ZRStackGetScaleFactor(stack), 2.0f);
+    EXPECT_EQ(stack->GetScaleFactor(), 2.0f);
     EXPECT_FALSE(ZRRectangleIsEmpty(stack->GetDirtyRect()));
     for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         ASSERT_TRUE(ZREventQueuePostWindowReshape(stack, bad));
         dispatchAll();
-        EXPECT_EQ(ZRStackGetScaleFactor(stack), 2.0f);
+        EXPECT_EQ(stack->GetScaleFactor(), 2.0f);
     }
     // A window the platform moved and resized: the stack takes its rectangle.
     ZRscreen->SetWindowRect(stack->GetWindow(), ZRRectangleSet(40, 50, 320, 210));

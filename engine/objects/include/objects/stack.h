@@ -167,6 +167,8 @@ extern ZRExternalHandlerListFactory ZRexternalhandlerlistfactory;
 
 // The callback of the family walks; false stops the walk.
 using ZRStackCallback = bool (*)(ZRStack* stack, void* data);
+// A library's idle callback; it gets nothing it could use.
+using ZRStackExternalIdleCallback = void (*)();
 
 class ZRStack : public ZRObject {
 public:
@@ -446,9 +448,25 @@ public:
     // Gives the object (a control of the current card), or nothing, the keyboard focus; only for
     // an open stack.
     void SetFocus(ZRObject* object);
+    // The pointer entered the window: the current card is told "mouseEnter".
+    void SendMouseEnter();
+    // A library asks for idle calls: while the stack is open under the browse tool, its "idle" timer
+    // calls the callback every idle-rate milliseconds, before the stack's own "idle" handler. Null
+    // stops the calls. The window going forgets the callback, which would point into unloaded code.
+    void ScheduleExternalIdle(ZRStackExternalIdleCallback callback);
+    // A due "idle" with an idle callback runs it as above, the stack's own "idle" with it, and
+    // schedules the next unless a handler failed; other messages are the object's.
+    void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
 
     // --- Window ---
     ZRWindowRecord* GetWindow() const { return m_window; }
+    // The window's device scale (device pixels per stack pixel), 1 until the window reports another;
+    // a change redraws the whole window afresh. A scale that is not a positive number is ignored.
+    float GetScaleFactor() const { return m_scaleFactor; }
+    void SetScaleFactor(float scale);
+    // The platform moved or resized the window: an open stack takes the window's rectangle as the
+    // screen reports it, and redraws when it changed.
+    void SyncViewWithWindow();
     // Gives the stack its window and runs OnWindowAttached; DetachWindow runs OnWindowDetached
     // and forgets the window (the screen owns it).
     void AttachWindow(ZRWindowRecord* window);
@@ -741,6 +759,8 @@ private:
     void DestroyContents();
 
     ZRWindowRecord* m_window = nullptr;
+    float m_scaleFactor = 1.0f;
+    ZRStackExternalIdleCallback m_externalIdle = nullptr;
     uint32_t m_windowPosition = 0;
     uint32_t m_windowAlignment = 0;
     // The height a menu stack had before it was first opened and clipped to its display.
