@@ -72,8 +72,8 @@ bool ZRInterfaceEvalClickField(ZRExecContext& ctxt, ZRStringRef* out)
     // A card field of a stack addressed as HyperCard does is told from a background one.
     ZRObject* owner = field->GetParent();
     ZRObject* stack = field->GetStack().Get();
-    const bool cardField = owner != nullptr && owner->GetType() == kZRObjectTypeCard && stack != nullptr &&
-                           stack->UsesHcAddressing();
+    const bool cardField =
+        owner != nullptr && owner->GetType() == kZRObjectTypeCard && stack != nullptr && stack->UsesHcAddressing();
     return ZRStringFormat(out, cardField ? "card field %d" : "field %d", int32_t(number)) || Failed(ctxt);
 }
 
@@ -122,7 +122,8 @@ bool ZRInterfaceEvalFocusedObject(ZRExecContext& ctxt, ZRStringRef* out)
 {
     ZRStack* stack = dynamic_cast<ZRStack*>(ZRfocusedstack.Get());
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-    return NameOf(ctxt, card, kZRPropertyLongId, out);
+    ZRObject* focused = card != nullptr ? card->GetFocusedControl() : nullptr;
+    return NameOf(ctxt, focused != nullptr ? focused : card, kZRPropertyLongId, out);
 }
 
 bool ZRInterfaceEvalSelectedGraphic(ZRExecContext& ctxt, ZRStringRef* out)
@@ -281,8 +282,8 @@ bool ZRInterfaceEvalControlAtLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef
 
 bool ZRInterfaceEvalControlAtScreenLoc(ZRExecContext& ctxt, ZRPoint point, ZRStringRef* out)
 {
-    ZRStack* stack = ZRscreen != nullptr ? dynamic_cast<ZRStack*>(ZRscreen->FindStackAtPoint(point.x, point.y))
-                                         : nullptr;
+    ZRStack* stack =
+        ZRscreen != nullptr ? dynamic_cast<ZRStack*>(ZRscreen->FindStackAtPoint(point.x, point.y)) : nullptr;
     if (stack == nullptr)
         return SetEmpty(out);
     // A stack's rectangle is its window's place on the screen.

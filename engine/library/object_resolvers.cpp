@@ -169,18 +169,16 @@ ZRControl* GroupChildByName(ZRGroup* group, ZRObjectType kind, ZRStringRef name)
     if (ZRStringToObjectNumber(name, &number))
         return GroupChildByNumber(group, kind, number);
     ZRControl* found = nullptr;
-    ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
-        return (found = member->MatchName(LookupKind(kind), name)) == nullptr;
-    });
+    ZRRingForEach(group->GetControls(),
+                  [&](ZRControl* member) { return (found = member->MatchName(LookupKind(kind), name)) == nullptr; });
     return found;
 }
 
 ZRControl* GroupChildById(ZRGroup* group, ZRObjectType kind, uint32_t id)
 {
     ZRControl* found = nullptr;
-    ZRRingForEach(group->GetControls(), [&](ZRControl* member) {
-        return (found = member->FindObjectById(LookupKind(kind), id)) == nullptr;
-    });
+    ZRRingForEach(group->GetControls(),
+                  [&](ZRControl* member) { return (found = member->FindObjectById(LookupKind(kind), id)) == nullptr; });
     return found;
 }
 
@@ -196,8 +194,8 @@ bool ControlOnCard(ZRExecContext& ctxt, ZRObjectTarget& io, uint16_t code, Find 
 }
 
 // By id on the card, else anywhere in the card's stack with part 0.
-bool ControlOnCardOrStack(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind, uint32_t parentKind,
-                          uint32_t id, uint16_t code)
+bool ControlOnCardOrStack(ZRExecContext& ctxt, ZRObjectTarget& io, ZRObjectType kind, uint32_t parentKind, uint32_t id,
+                          uint16_t code)
 {
     ZRCard* card = AsCard(io.GetObject());
     if (card == nullptr)
@@ -357,7 +355,11 @@ bool ZRInterfaceResolveFocusedObject(ZRExecContext& ctxt, ZRObjectTarget& out)
 {
     ZRStack* stack = AsStack(ZRdefaultstack.Get());
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-    return card != nullptr ? Found(out, card, card->GetId()) : Fail(ctxt, out, kZRErrorNoSuchObject);
+    if (card == nullptr)
+        return Fail(ctxt, out, kZRErrorNoSuchObject);
+    if (ZRControl* focused = card->GetFocusedControl())
+        return Found(out, focused, card->GetId());
+    return Found(out, card, card->GetId());
 }
 
 bool ZRInterfaceResolveMenubar(ZRExecContext& ctxt, ZRObjectTarget& out)
@@ -627,15 +629,14 @@ bool ZRInterfaceResolveBackgroundById(ZRExecContext& ctxt, ZRObjectTarget& io, u
 {
     ZRAutoRef<ZRStringRef> text;
     ZRStringRef idText = IdText(id, text);
-    return FindBackground(ctxt, io, [&](ZRStack* s) {
-        return s->GetBackground(kZRSelectorById, idText, kZRObjectTypeGroup);
-    });
+    return FindBackground(ctxt, io,
+                          [&](ZRStack* s) { return s->GetBackground(kZRSelectorById, idText, kZRObjectTypeGroup); });
 }
 
 bool ZRInterfaceResolveBackgroundByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name)
 {
-    return FindBackground(ctxt, io,
-                          [&](ZRStack* s) { return s->GetBackground(kZRSelectorByExpression, name, kZRObjectTypeGroup); });
+    return FindBackground(
+        ctxt, io, [&](ZRStack* s) { return s->GetBackground(kZRSelectorByExpression, name, kZRObjectTypeGroup); });
 }
 
 bool ZRInterfaceResolveBackgroundFilterByOrdinal(ZRExecContext&, ZRObjectTarget& io, uint32_t selector)
@@ -721,9 +722,8 @@ bool ZRInterfaceResolveThisCard(ZRExecContext& ctxt, ZRObjectTarget& io)
 bool ZRInterfaceResolveCardOfBackgroundByOrdinal(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t selector,
                                                  bool marked)
 {
-    return FindCardOfBackground(ctxt, io, [&]() {
-        return ZRInterfaceResolveCardByOrdinal(ctxt, io, selector, marked);
-    });
+    return FindCardOfBackground(ctxt, io,
+                                [&]() { return ZRInterfaceResolveCardByOrdinal(ctxt, io, selector, marked); });
 }
 
 bool ZRInterfaceResolveCardOfBackgroundById(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t id, bool marked)
@@ -731,8 +731,7 @@ bool ZRInterfaceResolveCardOfBackgroundById(ZRExecContext& ctxt, ZRObjectTarget&
     return FindCardOfBackground(ctxt, io, [&]() { return ZRInterfaceResolveCardById(ctxt, io, id, marked); });
 }
 
-bool ZRInterfaceResolveCardOfBackgroundByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name,
-                                              bool marked)
+bool ZRInterfaceResolveCardOfBackgroundByName(ZRExecContext& ctxt, ZRObjectTarget& io, ZRStringRef name, bool marked)
 {
     return FindCardOfBackground(ctxt, io, [&]() { return ZRInterfaceResolveCardByName(ctxt, io, name, marked); });
 }
@@ -754,8 +753,7 @@ bool ZRInterfaceResolveGroupOfCardById(ZRExecContext& ctxt, ZRObjectTarget& io, 
     });
 }
 
-bool ZRInterfaceResolveGroupOfCardByName(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t parentKind,
-                                         ZRStringRef name)
+bool ZRInterfaceResolveGroupOfCardByName(ZRExecContext& ctxt, ZRObjectTarget& io, uint32_t parentKind, ZRStringRef name)
 {
     return ControlOnCard(ctxt, io, kZRErrorNoSuchGroup, [&](ZRCard* card) {
         return card->GetChildByName(name, kZRObjectTypeGroup, ZRObjectType(parentKind));
@@ -921,8 +919,8 @@ bool ZRObjectPutText(ZRExecContext& ctxt, ZRObjectChunkTarget& target, ZRStringR
     return object->SetStringProp(ctxt, part, kZRPropertyText, false, text.Get());
 }
 
-bool ZRInterfaceCountObjects(ZRExecContext&, const ZRObjectTarget& container, uint32_t kind,
-                             uint32_t parentKind, uint32_t* out)
+bool ZRInterfaceCountObjects(ZRExecContext&, const ZRObjectTarget& container, uint32_t kind, uint32_t parentKind,
+                             uint32_t* out)
 {
     *out = 0;
     ZRObject* object = container.GetObject();

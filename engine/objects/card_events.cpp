@@ -83,7 +83,14 @@ ZRControl* ZRCard::GetMouseControl() const
 
 ZRControl* ZRCard::GetFocusedControl() const
 {
-    return AsControl(m_focused);
+    ZRControl* focused = AsControl(m_focused);
+    while (focused != nullptr && focused->GetType() == kZRObjectTypeGroup) {
+        ZRControl* member = static_cast<ZRGroup*>(focused)->GetFocusedControl();
+        if (member == nullptr)
+            break;
+        focused = member;
+    }
+    return focused;
 }
 
 // --- Focus

@@ -139,8 +139,9 @@ public:
     // Moves the keyboard focus to the control (one on the card), taking it from the one that had
     // it; null takes the focus from every control.
     void SetFocus(ZRObject* object);
-    // The control under the mouse, or that took the press; and the focused control; null for none.
+    // The control under the mouse, or that took the press; null for none.
     ZRControl* GetMouseControl() const;
+    // The focused control, down through the focused members of groups; null for none.
     ZRControl* GetFocusedControl() const;
 
     // The button acting as the card's default (the one Return activates), set by a button with
@@ -220,8 +221,7 @@ private:
     // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
     // controls (f answers false to stop; false when stopped).
     void TidyIfClosed();
-    ZRObjectType AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind,
-                                     const ZRStack* stack = nullptr) const;
+    ZRObjectType AddressedParentKind(ZRObjectType kind, ZRObjectType parentKind, const ZRStack* stack = nullptr) const;
     static bool PassesParentFilter(const ZRControl* control, ZRObjectType parentKind);
     template <typename F>
     bool ForEachQualifying(ZRObjectType parentKind, F f);
