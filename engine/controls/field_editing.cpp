@@ -534,7 +534,8 @@ void ZRField::InsertText(ZRStringRef text)
     SetSelectedRange(start + typed, start + typed);
     // Typing on where the last typing or deletion ended extends its record.
     ZRUndoRecord* last = ZRundos.PeekFirst(this);
-    if (last != nullptr && (last->kind == ZRUndoKind::kFieldDeleted || last->kind == ZRUndoKind::kFieldInserted) &&
+    if (last != nullptr && !last->undone &&
+        (last->kind == ZRUndoKind::kFieldDeleted || last->kind == ZRUndoKind::kFieldInserted) &&
         int64_t(last->index) + last->length == int64_t(start)) {
         if (last->kind == ZRUndoKind::kFieldDeleted) {
             last->kind = ZRUndoKind::kFieldInserted;
@@ -916,6 +917,7 @@ void ZRField::Undo(ZRUndoRecord* record)
         record->length = int32_t(held.size());
         SetSelectedRange(index, index + uint32_t(held.size()));
         record->text = removed->empty() ? nullptr : std::move(removed);
+        record->undone = !record->undone;
         break;
     }
     default:

@@ -340,3 +340,44 @@ TEST_F(FieldEditing, SelectEmptyEndsTheTextSelection)
     EXPECT_EQ(ZRactivefield.Get(), nullptr);
     EXPECT_EQ(selectedText(), "");
 }
+
+namespace {
+
+// The vendor keys act alike under both bindings, whatever modifiers are held; each round types
+// anew where the undone typing of the round before was, and undoes only its own typing.
+TEST_F(FieldEditing, TheVendorUndoKeyUndoesUnderBothBindings)
+{
+    constexpr uint32_t kVendorUndo = 0x1004FF65;
+    for (bool emacs : {false, true}) {
+        for (uint16_t modifiers : {uint16_t(0), kControl, uint16_t(kControl | kShift)}) {
+            SCOPED_TRACE(testing::Message() << (emacs ? "emacs" : "standard") << ", modifiers " << modifiers);
+            ZRemacskeybindings = emacs;
+            ASSERT_TRUE(m_field->SetText(0, ZRSTR("")));
+            Place(0);
+            Type("ab");
+            Key(kVendorUndo, modifiers);
+            EXPECT_EQ(Text(), "");
+        }
+    }
+}
+
+// Typing after an undo makes a record of its own: the undone typing is not part of it.
+TEST_F(FieldEditing, TypingAfterAnUndoIsUndoneAlone)
+{
+    Type("ab");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "");
+    Type("cd");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "cd");
+    // A replacement undone and typed after: the replaced text comes back, the typing goes.
+    SetText(u"xyz");
+    m_field->SetSelectedRange(1, 2);
+    Type("Q");
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "xyz");
+}
+
+}  // namespace

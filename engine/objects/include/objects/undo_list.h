@@ -32,6 +32,8 @@ struct ZRUndoRecord {
     int32_t index = 0;
     int32_t length = 0;
     bool lineBreak = false;
+    // A typing record that has been undone: typing after it starts a record of its own.
+    bool undone = false;
     std::shared_ptr<std::u16string> text;
 };
 
