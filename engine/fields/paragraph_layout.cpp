@@ -894,7 +894,8 @@ void ZRParagraph::GetIndexPosition(int32_t index, uint16_t fixedLineHeight, floa
     }
     const size_t line = GetLineAt(index);
     *outY = float(GetLineTop(line, fixedLineHeight));
-    *outX = XOfIndex(line, index, false) + (m_layout->settings.vGrid ? 0 : GetLineOffset(line));
+    // Indent and alignment move a line under vGrid too: drawing and hit testing place it so.
+    *outX = XOfIndex(line, index, false) + GetLineOffset(line);
 }
 
 bool ZRParagraph::GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, float* outRight) const
@@ -907,13 +908,12 @@ bool ZRParagraph::GetRangeExtent(int32_t* start, int32_t* end, float* outLeft, f
     *outLeft = *outRight = 0;
     if (lines.empty())
         return false;
-    const bool vGrid = m_layout->settings.vGrid;
     const size_t first = GetLineAt(from);
     const size_t last = to > from ? GetLineAt(to - 1) : first;
     float left = 0, right = 0;
     for (size_t l = first; l <= last; ++l) {
         const ZRLine& line = lines[l];
-        const float offset = vGrid ? 0 : GetLineOffset(l);
+        const float offset = GetLineOffset(l);
         const float lineLeft = XOfIndex(l, l == first ? from : line.start, false) + offset;
         float lineRight;
         if (l == last) {
