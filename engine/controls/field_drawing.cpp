@@ -226,6 +226,12 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     const bool selected = ZRactivefield.Refers(this) && GetSelectedRange(&selectionStart, &selectionEnd);
     const bool showCursor =
         selected && selectionStart == selectionEnd && GetState(kZRObjectStateFocused) && !GetFlag(kZRFieldFlagLockText);
+    int32_t compositionFrom = 0, compositionTo = 0;
+    const bool composition = ZRactivefield.Refers(this) && GetCompositionRange(&compositionFrom, &compositionTo) &&
+                             compositionTo > compositionFrom;
+    const int64_t compositionStart = compositionFrom, compositionEnd = compositionTo;
+    const int64_t clauseStart = compositionStart + std::max(ZRcompositionclause[0], 0);
+    const int64_t clauseEnd = std::min<int64_t>(compositionStart + ZRcompositionclause[1], compositionEnd);
     int64_t top = int64_t(GetTextOriginY()) + GetParagraphY(0);
     uint64_t base = 0;
     const bool list = GetFlag(kZRFieldFlagListBehavior) && !m_hilitedLines.empty();
@@ -343,6 +349,24 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                         context.DrawLine(int16_t(left), int16_t(lineTop), int16_t(left), int16_t(last));
                     if (foundEnd <= lineEnd)
                         context.DrawLine(int16_t(right), int16_t(lineTop), int16_t(right), int16_t(last));
+                }
+                // Uncommitted input-method text: a grey line under it on the line's bottom row, and
+                // the clause being converted in black over it, two pixels high.
+                if (composition && compositionStart < lineEnd && compositionEnd > lineStart) {
+                    const auto xOf = [&](int64_t index) {
+                        const int32_t at = int32_t(std::clamp(index, lineStart, lineEnd) - int64_t(base));
+                        return int64_t(std::floor(float(originX) + offset + paragraph->XOfIndex(l, at, false)));
+                    };
+                    const int64_t row = lineTop + lineHeight - 1;
+                    const int64_t left = xOf(compositionStart);
+                    context.SetForeground(ColorOfWord(0x808080));
+                    context.FillRect(Rect(left, row, std::max<int64_t>(xOf(compositionEnd) - left, 1), 1), false);
+                    if (clauseEnd > clauseStart && clauseStart < lineEnd && clauseEnd > lineStart) {
+                        const int64_t from = xOf(clauseStart);
+                        context.SetForeground(ColorOfWord(0));
+                        context.FillRect(Rect(from, row - 1, std::max<int64_t>(xOf(clauseEnd) - from, 1), 2), false);
+                    }
+                    SetForeground(context, kSlotFore, false, false);
                 }
                 if (showCursor && int64_t(selectionStart) >= lineStart &&
                     (int64_t(selectionStart) < lineEnd || l + 1 == lines.size())) {

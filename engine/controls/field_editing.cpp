@@ -22,6 +22,8 @@
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/runloop_services.h"
+#include "runtime/ui_context.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -298,6 +300,8 @@ void ZRField::FocusOut()
     if (!GetState(kZRObjectStateFocused))
         return;
     const ZRObjectHandle self(this);
+    if (ZRactivefield.Refers(this))
+        StopComposition(false, true);
     SetState(false, kZRObjectStateFocused);
     Redraw();
     if (GetFlag(kZRFieldFlagLockText) || GetFlag(kZRFieldFlagListBehavior)) {
@@ -353,6 +357,11 @@ bool ZRField::KeyDown(ZRStringRef text, uint32_t key)
         if ((ZRmodifierstate & (kControl | kAlt)) != 0)
             return false;
         action = kType;
+        if (ZRStringGetLength(text) > 0)
+            StopComposition(false, true);
+    } else {
+        // A key the tables know ends the composition; what it had composed stays.
+        StopComposition(false, true);
     }
     if (key == kKeyEscape)
         return false;
@@ -515,20 +524,34 @@ bool ZRField::DeleteSelection(bool force)
 void ZRField::InsertText(ZRStringRef text)
 {
     const uint32_t typed = ZRStringGetLength(text);
-    if (typed == 0 || GetFlag(kZRFieldFlagLockText))
+    const bool composing = ZRcomposing && ZRactivefield.Refers(this);
+    // An input method that empties its uncommitted text still takes the old text out.
+    if ((typed == 0 && !composing) || GetFlag(kZRFieldFlagLockText))
         return;
     uint32_t start, end;
     if (!GetSelectedRange(&start, &end))
         return;
     SetState(true, kStateTyped);
     DeleteSelection(false);
+    if (composing)
+        RemoveCompositionText();
     GetSelectedRange(&start, &end);
     std::u16string units(typed, u'\0');
     ZRStringGetChars(text, ZRRange{0, typed}, units.data());
     // A paragraph separator starts a new paragraph as a line feed does.
     std::replace(units.begin(), units.end(), u'\u2029', u'\n');
-    if (!ReplaceRange(start, start, units, nullptr)) {
+    if (typed > 0 && !ReplaceRange(start, start, units, nullptr)) {
         ZRErrorReset();
+        return;
+    }
+    if (composing) {
+        // Uncommitted text: the insertion point is the input method's caret in it, and neither an
+        // undo record nor "textChanged" is made until it is typed for good.
+        ZRcompositionstart = int32_t(start);
+        ZRcompositionlength = int32_t(typed);
+        const uint32_t caret = uint32_t(std::clamp(ZRcompositioncaret, 0, int32_t(typed)));
+        SetSelectedRange(start + caret, start + caret);
+        Redraw();
         return;
     }
     SetSelectedRange(start + typed, start + typed);
@@ -877,6 +900,150 @@ void ZRField::MoveInsertion(uint32_t action)
     else
         SetSelectedRange(to, to);
     SendMessage(ZREngineName<"selectionChanged">());
+}
+
+// --- Input-method composition.
+
+bool ZRcomposing = false;
+int32_t ZRcompositionstart = 0;
+int32_t ZRcompositionlength = 0;
+int32_t ZRcompositioncaret = 0;
+int32_t ZRcompositionclause[2] = {0, 0};
+
+void ZRField::StartComposition()
+{
+    if (ZRcomposing)
+        return;
+    uint32_t start = 0, end = 0;
+    GetSelectedRange(&start, &end);
+    ZRcomposing = true;
+    ZRcompositionstart = int32_t(std::min<uint32_t>(start, INT32_MAX));
+    ZRcompositionlength = 0;
+    ZRcompositioncaret = 0;
+    ZRcompositionclause[0] = ZRcompositionclause[1] = 0;
+}
+
+void ZRField::RemoveCompositionText()
+{
+    if (!ZRcomposing || ZRcompositionlength <= 0)
+        return;
+    const uint32_t start = uint32_t(std::max(ZRcompositionstart, 0));
+    if (ReplaceRange(start, start + uint32_t(ZRcompositionlength), std::u16string(), nullptr))
+        SetSelectedRange(start, start);
+    else
+        ZRErrorReset();
+    SetState(true, kStateTyped);
+    // The caret stays: the update that replaces this text places it.
+    ZRcompositionlength = 0;
+}
+
+void ZRField::StopComposition(bool removeText, bool notify)
+{
+    if (!ZRcomposing)
+        return;
+    if (notify && ZRscreen != nullptr)
+        if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()); stack != nullptr && stack->GetWindow() != nullptr)
+            ZRscreen->ClearIME(stack->GetWindow());
+    if (removeText) {
+        RemoveCompositionText();
+        Redraw();
+    } else if (ZRcompositionlength > 0) {
+        // The uncommitted text stays as typed text, with the insertion point after it.
+        const uint32_t end = uint32_t(std::max(ZRcompositionstart, 0) + ZRcompositionlength);
+        SetSelectedRange(end, end);
+        Redraw();
+    }
+    ZRcomposing = false;
+    ZRcompositionlength = 0;
+    ZRcompositioncaret = 0;
+    ZRcompositionclause[0] = ZRcompositionclause[1] = 0;
+}
+
+void ZRField::SetCompositionCursor(int32_t offset)
+{
+    ZRcompositioncaret = std::max(offset, 0);
+    // The insertion point follows the caret through the uncommitted text.
+    if (ZRcomposing && ZRcompositionlength > 0 && ZRactivefield.Refers(this)) {
+        const uint32_t at = uint32_t(ZRcompositionstart + std::min(ZRcompositioncaret, ZRcompositionlength));
+        SetSelectedRange(at, at);
+    }
+}
+
+void ZRField::SetCompositionClause(int32_t start, int32_t end)
+{
+    ZRcompositionclause[0] = start;
+    ZRcompositionclause[1] = end;
+    if (ZRcomposing)
+        Redraw();
+}
+
+bool ZRField::GetCompositionRange(int32_t* start, int32_t* end) const
+{
+    if (!ZRcomposing)
+        return false;
+    *start = ZRcompositionstart;
+    *end = ZRcompositionstart + ZRcompositionlength;
+    return true;
+}
+
+bool ZRField::GetCompositionRect(ZRRectangle* rect, int32_t index)
+{
+    if (!ZRcomposing || index > ZRcompositionlength)
+        return false;
+    uint32_t at = 0, end = 0;
+    if (ZRcompositionlength > 0)
+        at = uint32_t(ZRcompositionstart + (index < 0 ? std::min(ZRcompositioncaret, ZRcompositionlength) : index));
+    else if (!GetSelectedRange(&at, &end))
+        return false;
+    ZRParagraphList* paragraphs = GetOpenCount() > 0 ? GetParagraphs(0) : nullptr;
+    if (paragraphs == nullptr || !LayoutAll(false)) {
+        ZRErrorReset();
+        return false;
+    }
+    const Spot spot = Locate(*paragraphs, at);
+    const ZRParagraph& paragraph = *(*paragraphs)[spot.paragraph];
+    float x = 0, y = 0;
+    paragraph.GetIndexPosition(spot.offset, m_fixedHeight, &x, &y);
+    const int32_t height = paragraph.GetLines().empty()
+                               ? 0
+                               : paragraph.GetLines()[paragraph.GetLineAt(spot.offset)].GetHeight(m_fixedHeight);
+    const int64_t left = int64_t(std::floor(x)) + GetTextOriginX();
+    const int64_t top = int64_t(y) + GetParagraphY(spot.paragraph) + GetTextOriginY();
+    *rect = ZRRectangle{int16_t(std::clamp<int64_t>(left, INT16_MIN, INT16_MAX)),
+                        int16_t(std::clamp<int64_t>(top, INT16_MIN, INT16_MAX)), 1,
+                        uint16_t(std::clamp(height, 0, int32_t(UINT16_MAX)))};
+    return true;
+}
+
+void ZRFieldComposeText(bool enabled, uint32_t caretOffset, const char16_t* text, uint32_t length)
+{
+    auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get());
+    if (field == nullptr || (enabled && !ZRallowinlineinput))
+        return;
+    const ZRObjectHandle self(field);
+    if (enabled) {
+        field->StartComposition();
+        field->SetCompositionCursor(int32_t(std::min<uint32_t>(caretOffset, INT32_MAX)));
+    } else {
+        field->StopComposition(true, false);
+    }
+    ZRAutoRef<ZRStringRef> string;
+    if (!ZRStringCreateWithChars(text != nullptr ? text : u"", text != nullptr ? length : 0, string.Out())) {
+        ZRErrorReset();
+        return;
+    }
+    field->InsertText(string.Get());
+    if (!enabled || !self.IsValid() || ZRscreen == nullptr)
+        return;
+    // The input method's own window goes under the caret.
+    ZRRectangle caret;
+    auto* stack = dynamic_cast<ZRStack*>(field->GetStack().Get());
+    if (stack == nullptr || stack->GetWindow() == nullptr || !field->GetCompositionRect(&caret, -1))
+        return;
+    ZRPoint spot{caret.x, int16_t(std::min<int32_t>(caret.y + caret.height, INT16_MAX))};
+    if (ZRrunloopservices.stackToWindowPoint != nullptr)
+        spot = ZRrunloopservices.stackToWindowPoint(stack, spot);
+    ZRscreen->PlaceIME(stack->GetWindow(), spot);
 }
 
 // --- Undo.

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "controls/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -298,8 +299,7 @@ void ActOn(const Event& event)
         ActOnKeyPress(event);
         break;
     case kZREventTypeImeCompose:
-        if (ZRrunloopservices.composeText != nullptr)
-            ZRrunloopservices.composeText(event.flag, event.caretOffset, event.text, event.textLength);
+        ZRFieldComposeText(event.flag, event.caretOffset, event.text, event.textLength);
         break;
     case kZREventTypeModuleMessage:
         event.moduleMessage->dispatch(event.moduleMessage);

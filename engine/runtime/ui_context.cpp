@@ -529,6 +529,8 @@ uint8_t ZRUIContext::GetFontCharset(ZRStringRef)
 }
 
 void ZRUIContext::ClearIME(ZRWindowRef) {}
+
+void ZRUIContext::PlaceIME(ZRWindowRef, ZRPoint) {}
 void ZRUIContext::SetIcon() {}
 void ZRUIContext::SetIconMenu() {}
 void ZRUIContext::ConfigureStatusIcon(uint32_t, ZRStringRef, ZRStringRef) {}

@@ -316,4 +316,32 @@ TEST_F(FieldParagraphLayout, GridLinesAreDrawnInTheBorderColour)
     EXPECT_EQ(columns.At(origin + 39, Where(0).second + 3), 0xFFFFFFu);
 }
 
+TEST_F(FieldParagraphLayout, UncommittedTextIsUnderlinedAndItsClauseMarked)
+{
+    ZRallowinlineinput = true;
+    ZRactivefield = ZRObjectHandle(m_field.get());
+    m_field->SetSelectedRange(3, 3);
+    ZRFieldComposeText(true, 2, u"xy", 2);
+    m_field->SetCompositionClause(1, 2);
+    const auto [x3, y] = Where(3);
+    const int32_t x4 = Where(4).first, x5 = Where(5).first;
+    const int32_t bottom = Where(6).second - 1;
+    Canvas canvas(200, 120);
+    m_field->Draw(*canvas, ZRRectangle{0, 0, 200, 120}, true, false);
+    // Grey under the composed text, black and two rows high under the clause, nothing before it.
+    EXPECT_EQ(canvas.At(x3 + 1, bottom), 0x808080u);
+    EXPECT_EQ(canvas.At(x3 + 1, bottom - 1), 0xFFFFFFu);
+    EXPECT_EQ(canvas.At(x4 + 1, bottom), 0x000000u);
+    EXPECT_EQ(canvas.At(x5 - 1, bottom - 1), 0x000000u);
+    EXPECT_EQ(canvas.At(x3 - 2, bottom), 0xFFFFFFu);
+    EXPECT_EQ(canvas.At(x5 + 2, bottom), 0xFFFFFFu);
+    // Committed, the text shows plain.
+    ZRFieldComposeText(false, 0, u"xy", 2);
+    Canvas plain(200, 120);
+    m_field->Draw(*plain, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_EQ(plain.At(x3 + 1, bottom), 0xFFFFFFu);
+    EXPECT_EQ(y, Where(3).second);
+    ZRactivefield.Clear();
+}
+
 }  // namespace

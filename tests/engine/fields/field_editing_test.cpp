@@ -3,6 +3,7 @@
 // face.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -378,6 +379,120 @@ TEST_F(FieldEditing, TypingAfterAnUndoIsUndoneAlone)
     Type("Q");
     ASSERT_TRUE(ZRundos.Undo());
     EXPECT_EQ(Text(), "xyz");
+}
+
+}  // namespace
+
+namespace {
+
+// Composition as the run loop hands it over: each update replaces the uncommitted text, the
+// insertion point follows the input method's caret, and the end types the result for good.
+class FieldComposition : public FieldEditing {
+protected:
+    void Compose(bool enabled, uint32_t caret, const std::u16string& text)
+    {
+        ZRFieldComposeText(enabled, caret, text.data(), uint32_t(text.size()));
+    }
+    void SetUp() override
+    {
+        FieldEditing::SetUp();
+        ZRallowinlineinput = true;
+    }
+    void TearDown() override
+    {
+        m_field->StopComposition(false, false);
+        ZRallowinlineinput = true;
+        FieldEditing::TearDown();
+    }
+};
+
+TEST_F(FieldComposition, UpdatesReplaceTheUncommittedTextAndTheEndTypesIt)
+{
+    SetText(u"ab");
+    Place(1);
+    Compose(true, 1, u"k");
+    Compose(true, 2, u"ka");
+    EXPECT_EQ(Text(), "akab");
+    EXPECT_TRUE(ZRcomposing);
+    int32_t start = 0, end = 0;
+    ASSERT_TRUE(m_field->GetCompositionRange(&start, &end));
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    EXPECT_EQ(Insertion(), 3u);
+    // Uncommitted text keeps no record: the list still holds nothing.
+    EXPECT_TRUE(ZRundos.IsEmpty());
+    Compose(true, 1, u"KA");
+    EXPECT_EQ(Insertion(), 2u);
+    Compose(false, 0, u"K");
+    EXPECT_FALSE(ZRcomposing);
+    EXPECT_FALSE(m_field->GetCompositionRange(&start, &end));
+    EXPECT_EQ(Text(), "aKb");
+    EXPECT_EQ(Insertion(), 2u);
+    // The result is one typing: undone it goes.
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Text(), "ab");
+}
+
+TEST_F(FieldComposition, StoppingRemovesOrKeepsTheUncommittedText)
+{
+    SetText(u"ab");
+    Place(2);
+    Compose(true, 2, u"xy");
+    m_field->StopComposition(true, false);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(Insertion(), 2u);
+    // An update that empties the uncommitted text takes it out too.
+    Compose(true, 1, u"x");
+    Compose(true, 0, u"");
+    EXPECT_EQ(Text(), "ab");
+    m_field->StopComposition(false, false);
+    // A key of the tables ends the composition; what was composed stays as typed.
+    Compose(true, 0, u"zz");
+    Key(kLeft);
+    EXPECT_FALSE(ZRcomposing);
+    EXPECT_EQ(Text(), "abzz");
+    EXPECT_EQ(Insertion(), 3u);
+    // So does losing the focus.
+    Place(0);
+    Compose(true, 1, u"q");
+    m_field->FocusOut();
+    EXPECT_FALSE(ZRcomposing);
+    EXPECT_EQ(Text(), "qabzz");
+}
+
+TEST_F(FieldComposition, WithoutInlineInputOnlyTheResultArrives)
+{
+    ZRallowinlineinput = false;
+    Compose(true, 1, u"k");
+    EXPECT_FALSE(ZRcomposing);
+    EXPECT_EQ(Text(), "");
+    Compose(false, 0, u"K");
+    EXPECT_EQ(Text(), "K");
+    // Without an active field there is nowhere to compose.
+    ZRallowinlineinput = true;
+    ZRactivefield.Clear();
+    Compose(true, 0, u"x");
+    EXPECT_FALSE(ZRcomposing);
+    EXPECT_EQ(Text(), "K");
+}
+
+TEST_F(FieldComposition, TheRectangleIsThatOfAComposedCharacter)
+{
+    SetText(u"ab");
+    Place(2);
+    ZRRectangle rect{};
+    EXPECT_FALSE(m_field->GetCompositionRect(&rect, -1));
+    m_field->StartComposition();
+    // Nothing uncommitted yet: the insertion point.
+    ASSERT_TRUE(m_field->GetCompositionRect(&rect, -1));
+    const int16_t origin = int16_t(rect.x - std::floor(2 * m_advance));
+    EXPECT_GT(rect.height, 0);
+    Compose(true, 1, u"xyz");
+    ASSERT_TRUE(m_field->GetCompositionRect(&rect, -1));
+    EXPECT_NEAR(rect.x, origin + 3 * m_advance, 1.0);
+    ASSERT_TRUE(m_field->GetCompositionRect(&rect, 3));
+    EXPECT_NEAR(rect.x, origin + 5 * m_advance, 1.0);
+    EXPECT_FALSE(m_field->GetCompositionRect(&rect, 4));
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 // messages, waking the wait, and allocation failures.
 #include <gtest/gtest.h>
 
+#include "controls/field.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/string.h"
 #include "foundation/testing.h"
+#include "library/object_resolvers.h"
 #include "platform/wait.h"
 #include "runloop_fixture.h"
 #include "runtime/event_queue.h"
@@ -24,10 +28,6 @@ protected:
         s_log = &m_log;
         s_menuOwner = nullptr;
         ZRrunloopservices.getMenuOwner = [] { return s_menuOwner; };
-        ZRrunloopservices.composeText = [](bool enabled, uint32_t caret, const char16_t* text, uint32_t length) {
-            *s_log += "compose " + std::to_string(enabled) + " " + std::to_string(caret) + " " +
-                      std::string(text, text + length) + ";";
-        };
     }
 
     // Dispatches everything queued; answers how many events there were.
@@ -217,13 +217,28 @@ TEST_F(EventQueue, KeyCharactersBecomeText)
 TEST_F(EventQueue, FocusAndCompositionText)
 {
     LoggingObject* a = NewObject("a");
+    // Composition text goes to the active field, in order with the other events.
+    ZRField field;
+    field.SetSelectedRange(0, 0);
+    ZRactivefield = ZRObjectHandle(&field);
     char16_t text[] = u"kana";
     ASSERT_TRUE(ZREventQueuePostKeyFocus(a, true));
     ASSERT_TRUE(ZREventQueuePostImeCompose(a, true, 2, text, 4));
     text[0] = u'X';  // the queue holds its own copy
     ASSERT_TRUE(ZREventQueuePostKeyFocus(a, false));
     DispatchAll();
-    EXPECT_EQ(m_log, "a:focusIn;compose 1 2 kana;a:focusOut;");
+    EXPECT_EQ(m_log, "a:focusIn;a:focusOut;");
+    ZRAutoRef<ZRStringRef> typed;
+    ASSERT_TRUE(field.CopyText(0, typed.Out()));
+    EXPECT_STREQ(ZRStringGetCString(typed.Get()), "kana");
+    int32_t start = -1, end = -1;
+    ASSERT_TRUE(field.GetCompositionRange(&start, &end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4);
+    field.StopComposition(true, false);
+    ZRactivefield.Clear();
+    ASSERT_TRUE(field.CopyText(0, typed.Out()));
+    EXPECT_STREQ(ZRStringGetCString(typed.Get()), "");
 }
 
 TEST_F(EventQueue, FlushingAStackDropsItsEventsAndThoseOfStacksThatAreGone)

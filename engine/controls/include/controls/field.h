@@ -290,6 +290,27 @@ public:
     // Marks the text changed and sends "textChanged" (nothing from inside its own handler).
     ZRExecStatus SignalTextChanged();
 
+    // --- Input-method composition (controls/field_editing.cpp). While a composition runs, text
+    // typed into the field is uncommitted: it replaces the uncommitted text before it, shows
+    // underlined, keeps no undo record and sends no "textChanged"; stopping either removes it or
+    // leaves it as typed text. The state is the engine's (the Composition globals below).
+
+    // Starts a composition at the insertion point, unless one runs.
+    void StartComposition();
+    // Ends a running composition: removeText takes the uncommitted text out; notify tells the
+    // input method of the stack's window that its composition is cancelled.
+    void StopComposition(bool removeText, bool notify);
+    // The caret inside the uncommitted text (code units).
+    void SetCompositionCursor(int32_t offset);
+    // The clause being converted: [start, end) of the uncommitted text.
+    void SetCompositionClause(int32_t start, int32_t end);
+    // The uncommitted text's range of the text on display; false when no composition runs.
+    bool GetCompositionRange(int32_t* start, int32_t* end) const;
+    // The card rectangle of the character at the index of the uncommitted text (-1: at its caret),
+    // of the insertion point while there is none yet. False when no composition runs or the
+    // index lies past the uncommitted text.
+    bool GetCompositionRect(ZRRectangle* rect, int32_t index);
+
     // --- The clipboard and dropped text (controls/field_clipboard.cpp).
     // The range [start, end) of the text on display as a styled-text pickle; false when memory
     // runs out (out-of-memory pending).
@@ -329,6 +350,10 @@ private:
     void ExtendSelectionToPoint(int32_t x, int32_t y);
     void EndSelectionGesture();
     void SetHilitedRun(uint32_t from, uint32_t to);
+    // Takes the uncommitted text out of the text, leaving the insertion point where it began.
+    void RemoveCompositionText();
+    // The composition underline of the lines of one paragraph (card coordinates of its top).
+    void DrawComposition(ZRContext& context, const ZRParagraph& paragraph, uint32_t base, int64_t top);
 
     // The text of each card (or the shared text, id 0), in the order the file keeps them.
     std::vector<ZRCardData> m_cardData;
@@ -378,6 +403,22 @@ extern const ZRPropertyTable kZRFieldStyledTextPropertyTable;
 // The rows of the field's settings (grids, list behaviour, scrollbars, margins ...), between the
 // two.
 extern const ZRPropertyTable kZRFieldSettingsPropertyTable;
+
+// The input-method composition of the active field: whether one runs, where its uncommitted text
+// starts (text index) and how long it is (code units; 0: nothing uncommitted yet), the caret
+// inside it and the clause [start, end) being converted.
+extern bool ZRcomposing;
+extern int32_t ZRcompositionstart;
+extern int32_t ZRcompositionlength;
+extern int32_t ZRcompositioncaret;
+extern int32_t ZRcompositionclause[2];
+
+// Composition text from the screen's input method for the active field: enabled, it replaces the
+// uncommitted text (caret in code units) and starts a composition when none runs; not enabled, it
+// ends the composition and the text is typed for good. Nothing without an active field; with
+// allowInlineInput false the input method shows uncommitted text itself, and only the typing
+// reaches the field.
+void ZRFieldComposeText(bool enabled, uint32_t caretOffset, const char16_t* text, uint32_t length);
 
 // Where the last press that went to a field was (card coordinates).
 extern ZRPoint ZRfieldclickloc;

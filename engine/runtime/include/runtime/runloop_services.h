@@ -33,9 +33,6 @@ struct ZRRunloopServices {
     // What acting on queued events needs beyond the object operations.
     // The object whose popup menu is being tracked, which takes pointer and key input. Null: none.
     ZRObject* (*getMenuOwner)();
-    // Input-method composition text for the active field (started or stopped by enabled, caret in
-    // code units). Null: there is no field to compose in.
-    void (*composeText)(bool enabled, uint32_t caretOffset, const char16_t* text, uint32_t length);
 };
 
 // The engine's one table; layers write their entries at start-up.

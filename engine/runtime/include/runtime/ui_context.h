@@ -201,6 +201,9 @@ public:
     virtual uint8_t GetFontCharset(ZRStringRef fontName);
     // Cancels the input-method composition of a window.
     virtual void ClearIME(ZRWindowRef window);
+    // Puts the input method's own window of a window with its top left at the point (window
+    // coordinates), under the caret of the text being composed.
+    virtual void PlaceIME(ZRWindowRef window, ZRPoint point);
     virtual void SetIcon();
     virtual void SetIconMenu();
     virtual void ConfigureStatusIcon(uint32_t iconImageId, ZRStringRef menuText, ZRStringRef tooltip);
