@@ -22,6 +22,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "platform/wait.h"
+#include "x11_input_method.h"
 #include "x11_selections.h"
 
 struct ZRHostDisplay {
@@ -35,6 +36,9 @@ struct ZRHostDisplay {
          netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0;
     Atom windowTypes[5] = {};
     ZRHostSelections* selections = nullptr;
+    // The input method (null without one) and the text of the last kCompose message.
+    ZRHostInputMethod* inputMethod = nullptr;
+    ZRHostComposition composition;
 };
 
 namespace {
@@ -85,6 +89,16 @@ uint32_t CharacterOf(KeySym keysym, const char* text, int length)
         return uint32_t(keysym & 0x00FFFFFF);
     if (length == 1)
         return uint8_t(text[0]);
+    // One character an input method typed, in UTF-8.
+    ZRHostComposition one;
+    if (length > 1 && !ZRHostInputMethodIsCommit(std::string(text, size_t(length)), &one)) {
+        const uint8_t lead = uint8_t(text[0]);
+        const int count = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t codepoint = lead & (0x7F >> count);
+        for (int i = 1; i < count && i < length; ++i)
+            codepoint = (codepoint << 6) | (uint8_t(text[i]) & 0x3F);
+        return codepoint;
+    }
     return 0;
 }
 
@@ -104,6 +118,18 @@ void SetAtomProperty(ZRHostDisplay* display, Window window, Atom property, const
     }
     XChangeProperty(display->display, window, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(atoms), count);
+}
+
+// A kCompose message of the display's last composition.
+void ComposeMessage(ZRHostDisplay* display, ZRHostMessage* message)
+{
+    *message = ZRHostMessage{};
+    message->kind = ZRHostMessageKind::kCompose;
+    message->window = display->composition.window;
+    message->composing = display->composition.composing;
+    message->text = display->composition.text.data();
+    message->textLength = uint32_t(display->composition.text.size());
+    message->caret = display->composition.caret;
 }
 
 // Xft.dpi from the resource string the server keeps; 0 when unset or not a number.
@@ -176,6 +202,7 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
         *fields[index] = atoms[index];
     std::copy(atoms + std::size(fields), atoms + std::size(names), display->windowTypes);
 
+    display->inputMethod = ZRHostInputMethodOpen(connection);
     ZRPlatformWaitSetHostDescriptor(ConnectionNumber(connection), HasQueued, display);
     s_watched = display;
     *out = display;
@@ -191,6 +218,7 @@ void ZRHostDisplayClose(ZRHostDisplay* display)
         s_watched = nullptr;
     }
     ZRHostSelectionsDestroy(display->selections);
+    ZRHostInputMethodClose(display->inputMethod);
     XFreeGC(display->display, display->gc);
     XCloseDisplay(display->display);
     delete display;
@@ -327,12 +355,20 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
             event.xfocus.mode == NotifyUngrab)
             break;
         message->kind = event.type == FocusIn ? ZRHostMessageKind::kFocusIn : ZRHostMessageKind::kFocusOut;
+        ZRHostInputMethodFocus(display->inputMethod, event.xfocus.window, event.type == FocusIn);
         return true;
     case KeyPress:
     case KeyRelease: {
-        char text[8];
+        std::string typed;
         KeySym keysym = NoSymbol;
-        int length = XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+        int length = ZRHostInputMethodLookup(display->inputMethod, &event.xkey, &typed, &keysym);
+        const char* text = typed.c_str();
+        // An input method's result of several characters is typed as one text.
+        if (event.type == KeyPress && ZRHostInputMethodIsCommit(typed, &display->composition)) {
+            display->composition.window = uint32_t(event.xkey.window);
+            ComposeMessage(display, message);
+            return true;
+        }
         message->kind = event.type == KeyPress ? ZRHostMessageKind::kKeyDown : ZRHostMessageKind::kKeyUp;
         message->time = uint32_t(event.xkey.time);
         message->modifiers = ModifiersOf(event.xkey.state);
@@ -383,11 +419,23 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
 
 bool ZRHostDisplayNextMessage(ZRHostDisplay* display, ZRHostMessage* message)
 {
+    if (ZRHostInputMethodNextComposition(display->inputMethod, &display->composition)) {
+        ComposeMessage(display, message);
+        return true;
+    }
     while (XPending(display->display) > 0) {
         XEvent event;
         XNextEvent(display->display, &event);
         if (display->selections != nullptr && ZRHostSelectionsHandleEvent(display->selections, event))
             continue;
+        // Keys that make uncommitted text are the input method's; what it made of them waits.
+        if (ZRHostInputMethodFilter(display->inputMethod, &event)) {
+            if (ZRHostInputMethodNextComposition(display->inputMethod, &display->composition)) {
+                ComposeMessage(display, message);
+                return true;
+            }
+            continue;
+        }
         if (Translate(display, event, message))
             return true;
     }
@@ -399,7 +447,7 @@ bool ZRHostDisplayNextKeyMessage(ZRHostDisplay* display, ZRHostMessage* message)
     XPending(display->display);
     XEvent event;
     while (XCheckMaskEvent(display->display, KeyPressMask | KeyReleaseMask, &event))
-        if (Translate(display, event, message))
+        if (!ZRHostInputMethodFilter(display->inputMethod, &event) && Translate(display, event, message))
             return true;
     return false;
 }
@@ -502,11 +550,13 @@ uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32
         display->selections = ZRHostSelectionsCreate(display->display);
     if (display->selections != nullptr)
         ZRHostSelectionsMarkDropTarget(display->selections, window);
+    ZRHostInputMethodAttach(display->inputMethod, window);
     return uint32_t(window);
 }
 
 void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window)
 {
+    ZRHostInputMethodDetach(display->inputMethod, window);
     XDestroyWindow(display->display, window);
     XFlush(display->display);
 }
@@ -551,6 +601,21 @@ void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window)
     // A window not yet viewable cannot take the focus; the server reports it and nothing happens.
     XSetInputFocus(display->display, window, RevertToParent, CurrentTime);
     XFlush(display->display);
+}
+
+void ZRHostDisplaySetInlineInput(ZRHostDisplay* display, bool inlineInput)
+{
+    ZRHostInputMethodSetInline(display->inputMethod, inlineInput);
+}
+
+void ZRHostWindowResetInput(ZRHostDisplay* display, uint32_t window)
+{
+    ZRHostInputMethodReset(display->inputMethod, window);
+}
+
+void ZRHostWindowSetInputSpot(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y)
+{
+    ZRHostInputMethodSetSpot(display->inputMethod, window, x, y);
 }
 
 void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* title, uint32_t length)

@@ -379,6 +379,7 @@ bool ZRX11Screen::CreateWindow(ZRWindowRef* window)
         return ZRErrorThrowOutOfMemory();
     }
     // A window the server refuses stays an engine window without pixels on the display.
+    ZRHostDisplaySetInlineInput(m_display, ZRallowinlineinput);
     m_entries.back().xid = ZRHostWindowCreate(m_display, 0, 0, 1, 1);
     return true;
 }
@@ -501,6 +502,22 @@ void ZRX11Screen::Sync()
 void ZRX11Screen::Beep()
 {
     ZRHostDisplayBell(m_display, 0);
+}
+
+void ZRX11Screen::ClearIME(ZRWindowRef window)
+{
+    Entry* entry = FindEntry(window);
+    if (entry != nullptr && entry->xid != 0)
+        ZRHostWindowResetInput(m_display, entry->xid);
+}
+
+void ZRX11Screen::PlaceIME(ZRWindowRef window, ZRPoint point)
+{
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    const ZRPoint spot = LogicalToScreenPoint(point);
+    ZRHostWindowSetInputSpot(m_display, entry->xid, spot.x, spot.y);
 }
 
 void ZRX11Screen::SetInputFocus(ZRWindowRef window)
@@ -900,6 +917,11 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     case ZRHostMessageKind::kDragDrop:
         ZRHostDragFinish(m_display, message.window,
                          stack != nullptr ? ZRDragAndDropWindowDrop(stack) : kZRDragActionNone);
+        break;
+    case ZRHostMessageKind::kCompose:
+        if (stack != nullptr &&
+            !ZREventQueuePostImeCompose(stack, message.composing, message.caret, message.text, message.textLength))
+            ZRErrorReset();
         break;
     }
 }

@@ -68,6 +68,9 @@ public:
     void Sync() override;
     void Beep() override;
     void SetInputFocus(ZRWindowRef window) override;
+    // The window's input method: its composition cancelled, its own window placed.
+    void ClearIME(ZRWindowRef window) override;
+    void PlaceIME(ZRWindowRef window, ZRPoint point) override;
     ZRCursor* CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY) override;
     void FreeCursor(ZRCursor* cursor) override;
     uintptr_t GetNativeWindow(ZRWindowRef window) override;

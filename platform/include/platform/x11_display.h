@@ -29,6 +29,8 @@ enum class ZRHostMessageKind : uint8_t {
     kDragMove,
     kDragLeave,
     kDragDrop,
+    // An input method's text: uncommitted text with its caret (composing), or text typed for good.
+    kCompose,
 };
 
 // Modifier bits of a message's state, as the engine counts them.
@@ -50,6 +52,12 @@ struct ZRHostMessage {
     uint32_t keycode;
     uint32_t button;
     uint64_t serial;  // the last request the server had done when it sent the message
+    // kCompose: the text (valid until the next message is taken), its length in code units and the
+    // caret in it.
+    bool composing;
+    const char16_t* text;
+    uint32_t textLength;
+    uint32_t caret;
 };
 
 // One monitor: its place on the root, and the working area the desktop leaves free on it.
@@ -117,6 +125,13 @@ void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window);
+// The input method of windows made from now on shows uncommitted text through kCompose messages
+// (inline), or in a window of its own.
+void ZRHostDisplaySetInlineInput(ZRHostDisplay* display, bool inlineInput);
+// Cancels the composition of the window's input method; puts the input method's own window at
+// x, y of the window.
+void ZRHostWindowResetInput(ZRHostDisplay* display, uint32_t window);
+void ZRHostWindowSetInputSpot(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y);
 // The title, UTF-8 (the window manager's name and the old one alike).
 void ZRHostWindowSetTitle(ZRHostDisplay* display, uint32_t window, const char* title, uint32_t length);
 // Places the content at x, y on the root with that size; the window manager is told too. Answers

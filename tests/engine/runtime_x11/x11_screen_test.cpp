@@ -11,10 +11,15 @@
 #include <memory>
 #include <string>
 
+#include "controls/field.h"
 #include "exec/interface_state.h"
+#include "foundation/auto_ref.h"
 #include "foundation/memory.h"
 #include "graphics/context.h"
+#include "foundation/string.h"
 #include "images/image_bitmap.h"
+#include "library/object_resolvers.h"
+#include "objects/card.h"
 #include "objects/stack_list.h"
 #include "platform/x11_display.h"
 #include "runtime/event_queue.h"
@@ -162,6 +167,39 @@ TEST_F(X11Screen, KeysReachTheCardWithTheirTextAndCodes)
     m_x->Type("KP_Enter");
     ASSERT_TRUE(WaitFor([&] { return m_log.find("rawKeyUp") != std::string::npos; }));
     EXPECT_EQ(m_log.substr(0, 17), "rawKeyDown 65421;") << m_log;
+}
+
+// With the display's input method in the path, keys still type into the focused field, and the
+// text an input method composes reaches it through the event queue and is shown there.
+TEST_F(X11Screen, KeysAndComposedTextReachTheFocusedField)
+{
+    ZRStack* stack = NewMainStack("Typing", 1);
+    auto* field = new ZRField();
+    field->SetParent(stack);
+    stack->AddControl(field);
+    stack->GetCards()->AddObject(field);
+    field->SetRect(ZRRectangle{10, 10, 150, 40});
+    stack->SetRect(ZRRectangle{100, 100, 200, 150});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    WaitShown(stack);
+    stack->SetFocus(field);
+    ASSERT_TRUE(ZRactivefield.Refers(field));
+    m_x->MovePointer(150, 150);
+    const auto text = [&] {
+        ZRAutoRef<ZRStringRef> typed;
+        EXPECT_TRUE(field->CopyText(0, typed.Out()));
+        return std::string(ZRStringGetCString(typed.Get()));
+    };
+    m_x->Type("a");
+    m_x->Type("b");
+    ASSERT_TRUE(WaitFor([&] { return text() == "ab"; })) << text();
+    ZRallowinlineinput = true;
+    ASSERT_TRUE(ZREventQueuePostImeCompose(stack, true, 1, u"xy", 2));
+    ASSERT_TRUE(WaitFor([&] { return text() == "abxy"; })) << text();
+    EXPECT_TRUE(ZRcomposing);
+    ASSERT_TRUE(ZREventQueuePostImeCompose(stack, false, 0, u"Z", 1));
+    ASSERT_TRUE(WaitFor([&] { return text() == "abZ"; })) << text();
+    EXPECT_FALSE(ZRcomposing);
 }
 
 TEST_F(X11Screen, ClicksDoubleClicksAndTheWheelReachTheCard)
