@@ -253,6 +253,11 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
         if (framed)
             frame =
                 FrameOf(*paragraph, originX, top, room, int32_t(std::min<int64_t>(height, INT32_MAX)), previous, next);
+        // A hidden paragraph shows nothing, not even its frame.
+        if (paragraph->GetHidden()) {
+            base += length + 1;
+            continue;
+        }
         if (top + height < clip.y || paragraph->GetLines().empty()) {
             top += height;
             base += length + 1;

@@ -832,18 +832,30 @@ void ZRField::MoveInsertion(uint32_t action)
         // The line above or below, across paragraph edges.
         size_t targetParagraph = spot.paragraph;
         size_t targetLine = line;
+        // Hidden paragraphs have no lines to go to.
+        const auto shows = [&](size_t p) { return !(*paragraphs)[p]->GetHidden(); };
         if (action == kLineUp) {
             if (line > 0) {
                 --targetLine;
-            } else if (spot.paragraph > 0) {
-                --targetParagraph;
-                targetLine = SIZE_MAX;
+            } else {
+                size_t p = spot.paragraph;
+                while (p > 0 && !shows(p - 1))
+                    --p;
+                if (p > 0) {
+                    targetParagraph = p - 1;
+                    targetLine = SIZE_MAX;
+                }
             }
         } else if (line + 1 < paragraph.GetLines().size()) {
             ++targetLine;
-        } else if (spot.paragraph + 1 < paragraphs->size()) {
-            ++targetParagraph;
-            targetLine = 0;
+        } else {
+            size_t p = spot.paragraph + 1;
+            while (p < paragraphs->size() && !shows(p))
+                ++p;
+            if (p < paragraphs->size()) {
+                targetParagraph = p;
+                targetLine = 0;
+            }
         }
         if (targetParagraph == spot.paragraph && targetLine == line)
             break;
@@ -894,6 +906,32 @@ void ZRField::MoveInsertion(uint32_t action)
     }
     default:
         break;
+    }
+    // The insertion point does not stop in a hidden paragraph: it goes on past it the way it moved
+    // (the other way at an end of the text).
+    if (to != from) {
+        const Spot target = Locate(*paragraphs, to);
+        if ((*paragraphs)[target.paragraph]->GetHidden()) {
+            uint32_t before = UINT32_MAX, after = UINT32_MAX;
+            uint32_t start = target.base;
+            for (size_t p = target.paragraph; p-- > 0;) {
+                start -= uint32_t((*paragraphs)[p]->GetLength()) + 1;
+                if (!(*paragraphs)[p]->GetHidden()) {
+                    before = start + uint32_t((*paragraphs)[p]->GetLength());
+                    break;
+                }
+            }
+            start = target.base;
+            for (size_t p = target.paragraph; p < paragraphs->size(); ++p) {
+                if (!(*paragraphs)[p]->GetHidden()) {
+                    after = start;
+                    break;
+                }
+                start += uint32_t((*paragraphs)[p]->GetLength()) + 1;
+            }
+            const uint32_t first = to < from ? before : after, second = to < from ? after : before;
+            to = first != UINT32_MAX ? first : second != UINT32_MAX ? second : from;
+        }
     }
     if (extend)
         SetSelectedRange(std::min(anchor, to), std::max(anchor, to));

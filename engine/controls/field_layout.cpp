@@ -180,6 +180,9 @@ bool ZRField::LayoutAll(bool force)
         }
         if (!paragraph->Layout(*chosen, force))
             return false;
+        // A hidden paragraph takes no room, across as down.
+        if (paragraph->GetHidden())
+            continue;
         width = std::max(width, paragraph->GetWidth());
         for (const ZRLine& line : paragraph->GetLines()) {
             ascent = std::max(ascent, line.ascent);

@@ -91,12 +91,28 @@ bool ZRField::LocateParagraph(int32_t y, size_t* paragraph, uint32_t* base, int6
     int64_t at = int64_t(GetTextOriginY()) + GetParagraphY(0);
     uint32_t offset = 0;
     size_t index = 0;
+    // Hidden paragraphs have no band: a point never lands in one. Below the text it is the last
+    // paragraph that shows (the last of all when none does).
+    size_t shown = SIZE_MAX;
+    uint32_t shownOffset = 0;
+    int64_t shownTop = 0;
     for (; index + 1 < paragraphs->size(); ++index) {
-        const int32_t height = (*paragraphs)[index]->GetHeight(m_fixedHeight);
-        if (y < at + height)
-            break;
+        const ZRParagraph& candidate = *(*paragraphs)[index];
+        const int32_t height = candidate.GetHeight(m_fixedHeight);
+        if (!candidate.GetHidden()) {
+            if (y < at + height)
+                break;
+            shown = index;
+            shownOffset = offset;
+            shownTop = at;
+        }
         at += height;
-        offset += uint32_t((*paragraphs)[index]->GetLength()) + 1;
+        offset += uint32_t(candidate.GetLength()) + 1;
+    }
+    if ((*paragraphs)[index]->GetHidden() && shown != SIZE_MAX) {
+        index = shown;
+        offset = shownOffset;
+        at = shownTop;
     }
     *paragraph = index;
     *base = offset;

@@ -690,8 +690,9 @@ int32_t ZRParagraph::GetSpaceBottom() const
 
 int32_t ZRParagraph::GetHeight(uint16_t fixedLineHeight) const
 {
+    // A hidden paragraph takes no room.
     const std::vector<ZRLine>& lines = GetLines();
-    if (lines.empty())
+    if (lines.empty() || GetHidden())
         return 0;
     float height = 0;
     for (const ZRLine& line : lines)
@@ -702,7 +703,7 @@ int32_t ZRParagraph::GetHeight(uint16_t fixedLineHeight) const
 int32_t ZRParagraph::GetHeightThrough(int32_t index, uint16_t fixedLineHeight) const
 {
     const std::vector<ZRLine>& lines = GetLines();
-    if (lines.empty())
+    if (lines.empty() || GetHidden())
         return 0;
     int32_t height = GetSpaceTop();
     for (const ZRLine& line : lines) {

@@ -344,4 +344,31 @@ TEST_F(FieldParagraphLayout, UncommittedTextIsUnderlinedAndItsClauseMarked)
     ZRactivefield.Clear();
 }
 
+TEST_F(FieldParagraphLayout, AHiddenParagraphTakesNoRoomShowsNothingAndIsNeverHit)
+{
+    const auto [x, y0] = Where(0);
+    const int32_t y1 = Where(4).second, y2 = Where(8).second;
+    const int32_t height = m_field->GetFormattedHeight();
+    const uint32_t blue = 0xFF0000FF;
+    ASSERT_TRUE(Paragraph(1).SetBackgroundColor(&blue));
+    ASSERT_TRUE(Paragraph(1).SetHidden(true));
+    // The paragraph after it moves up into its place.
+    EXPECT_EQ(Where(8).second, y1);
+    EXPECT_EQ(m_field->GetFormattedHeight(), height - (y2 - y1));
+    Canvas canvas(200, 120);
+    m_field->Draw(*canvas, ZRRectangle{0, 0, 200, 120}, true, false);
+    int blueCount = 0;
+    for (int32_t px = 0; px < 200; ++px)
+        for (int32_t py = 0; py < 120; ++py)
+            blueCount += canvas.At(px, py) == 0x0000FFu;
+    EXPECT_EQ(blueCount, 0);
+    // A point on its old line hits the paragraph after it; below the text, the end of the last
+    // paragraph that shows.
+    EXPECT_EQ(Hit(x + 1, y1 + 3), 8u);
+    EXPECT_EQ(Hit(x + 1, y0 + 3), 0u);
+    ASSERT_TRUE(Paragraph(1).SetHidden(false));
+    ASSERT_TRUE(Paragraph(2).SetHidden(true));
+    EXPECT_EQ(Hit(x + 1, 110), 7u);
+}
+
 }  // namespace

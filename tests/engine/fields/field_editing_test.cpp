@@ -496,3 +496,29 @@ TEST_F(FieldComposition, TheRectangleIsThatOfAComposedCharacter)
 }
 
 }  // namespace
+
+namespace {
+
+// The insertion point passes over a hidden paragraph, by characters and by lines alike.
+TEST_F(FieldEditing, TheInsertionPointSkipsHiddenParagraphs)
+{
+    SetText(u"one\ntwo\nthree");
+    ASSERT_TRUE((*m_field->GetParagraphs(0))[1]->SetHidden(true));
+    Place(3);
+    Key(kRight);
+    EXPECT_EQ(Insertion(), 8u);
+    Key(kLeft);
+    EXPECT_EQ(Insertion(), 3u);
+    Place(1);
+    Key(kDown);
+    EXPECT_EQ(Insertion(), 9u);
+    Key(kUp);
+    EXPECT_EQ(Insertion(), 1u);
+    // Hidden at the start: the start of the text is the first paragraph that shows.
+    ASSERT_TRUE((*m_field->GetParagraphs(0))[0]->SetHidden(true));
+    Place(10);
+    Key(kHome, kControl);
+    EXPECT_EQ(Insertion(), 8u);
+}
+
+}  // namespace
