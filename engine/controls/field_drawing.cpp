@@ -234,7 +234,8 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     const int64_t clauseEnd = std::min<int64_t>(compositionStart + ZRcompositionclause[1], compositionEnd);
     int64_t top = int64_t(GetTextOriginY()) + GetParagraphY(0);
     uint64_t base = 0;
-    const bool list = GetFlag(kZRFieldFlagListBehavior) && !m_hilitedLines.empty();
+    const bool listBehavior = GetFlag(kZRFieldFlagListBehavior);
+    const bool list = listBehavior && !m_hilitedLines.empty();
     // The field's font for list labels, made when the first label is drawn.
     ZRFont* labelFont = nullptr;
     bool labelFontTried = false;
@@ -291,23 +292,45 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     int64_t(selectionEnd) > lineStart) {
                     const int32_t from = int32_t(std::max<int64_t>(selectionStart, lineStart) - int64_t(base));
                     const int32_t to = int32_t(std::min<int64_t>(selectionEnd, lineEnd) - int64_t(base));
+                    // The band spans the text's width; a list field's spans the field inside its
+                    // border, over the margins.
+                    const float bandLeft = listBehavior ? float(inner.x) : float(originX);
+                    const float bandRight =
+                        listBehavior ? float(int64_t(inner.x) + inner.width)
+                                     : float(originX) + float(std::max<int32_t>(room, paragraph->GetWidth()));
                     const float left = int64_t(selectionStart) < lineStart
-                                           ? float(originX)
+                                           ? bandLeft
                                            : float(originX) + offset + paragraph->XOfIndex(l, from, false);
                     const float right = int64_t(selectionEnd) > lineEnd
-                                            ? float(int64_t(inner.x) + inner.width)
+                                            ? bandRight
                                             : float(originX) + offset + paragraph->XOfIndex(l, to, false);
-                    // A selection running through a paragraph fills its room above and below too,
-                    // so that the band has no gaps.
+                    // The first and last lines' bands take in the padding; a selection running
+                    // through the paragraph fills its room above and below too, so that the band has
+                    // no gaps. Under a grid line above the paragraph the band starts below it.
                     int64_t bandTop = lineTop, bandBottom = lineTop + lineHeight;
-                    if (l == 0 && int64_t(selectionStart) < int64_t(base))
-                        bandTop = top;
-                    if (l + 1 == lines.size() && int64_t(selectionEnd) > int64_t(base + length))
-                        bandBottom = top + height;
+                    // (Only padding the paragraph's room holds: a plain one has none.)
+                    const int32_t padding = paragraph->GetEffectivePadding();
+                    if (l == 0) {
+                        bandTop = int64_t(selectionStart) < int64_t(base)
+                                      ? top
+                                      : lineTop - std::min(padding, paragraph->GetSpaceTop());
+                        if ((fieldHGrid || paragraph->GetEffectiveHGrid()) && OwnBorderWidth(*paragraph) == 0)
+                            ++bandTop;
+                    }
+                    if (l + 1 == lines.size())
+                        bandBottom = int64_t(selectionEnd) > int64_t(base + length)
+                                         ? top + height
+                                         : bandBottom + std::min(padding, paragraph->GetSpaceBottom());
                     SetForeground(context, kSlotHilite, false, false);
+                    if (listBehavior) {
+                        context.Save();
+                        context.SetClip(ZRRectangleIntersect(clip, inner));
+                    }
                     context.FillRect(Rect(int64_t(std::floor(left)), bandTop,
                                           int64_t(std::ceil(right) - std::floor(left)), bandBottom - bandTop),
                                      false);
+                    if (listBehavior)
+                        context.Restore();
                 }
                 SetForeground(context, kSlotFore, false, false);
                 const int64_t ascent =

@@ -371,4 +371,51 @@ TEST_F(FieldParagraphLayout, AHiddenParagraphTakesNoRoomShowsNothingAndIsNeverHi
     EXPECT_EQ(Hit(x + 1, 110), 7u);
 }
 
+// The finer edges of the selection's band: the padding of the first and last lines, the row of a
+// grid line above the paragraph, and a list field's band across its margins.
+TEST_F(FieldParagraphLayout, TheSelectionBandTakesInPaddingAndStopsAtGridLines)
+{
+    constexpr ZRColor kRed{0xFFFF, 0, 0};
+    m_field->SetColor(2, kRed, nullptr);
+    ZRactivefield = ZRObjectHandle(m_field.get());
+    const uint8_t padding = 3;
+    ASSERT_TRUE(Paragraph(1).SetPadding(&padding));
+    m_field->SelectRange(5, 6);
+    const auto [x, y] = Where(5);
+    const int32_t next = Where(8).second;
+    Canvas padded(200, 120);
+    m_field->Draw(*padded, ZRRectangle{0, 0, 200, 120}, true, false);
+    // Above and below the line inside the padding, not past it.
+    EXPECT_EQ(padded.At(x + 2, y - 1), 0xFF0000u);
+    EXPECT_EQ(padded.At(x + 2, y - padding), 0xFF0000u);
+    EXPECT_EQ(padded.At(x + 2, y - padding - 1), 0xFFFFFFu);
+    EXPECT_EQ(padded.At(x + 2, next - 1), 0xFF0000u);
+    EXPECT_EQ(padded.At(x + 2, next), 0xFFFFFFu);
+    Paragraph(1).ClearAttributes();
+
+    // Under the field's grid the band of a selection coming from above starts a row lower.
+    m_field->SetFlag(true, kZRFieldFlagHGrid);
+    m_field->SelectRange(1, 10);
+    const int32_t top = Where(4).second;
+    Canvas grid(200, 120);
+    m_field->Draw(*grid, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_NE(grid.At(Where(4).first + 100, top - 0), 0xFF0000u);
+    EXPECT_EQ(grid.At(Where(4).first + 100, top + 1), 0xFF0000u);
+    m_field->SetFlag(false, kZRFieldFlagHGrid);
+
+    // A list field's band runs over the margins to the border; a plain one's stops at the text.
+    const ZRRectangle inner = m_field->GetInnerRect();
+    const int32_t row = Where(4).second + 3;
+    Canvas plain(200, 120);
+    m_field->Draw(*plain, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_NE(plain.At(inner.x + 1, row), 0xFF0000u);
+    m_field->SetFlag(true, kZRFieldFlagListBehavior);
+    Canvas list(200, 120);
+    m_field->Draw(*list, ZRRectangle{0, 0, 200, 120}, true, false);
+    EXPECT_EQ(list.At(inner.x + 1, row), 0xFF0000u);
+    EXPECT_EQ(list.At(inner.x + inner.width - 2, row), 0xFF0000u);
+    m_field->SetFlag(false, kZRFieldFlagListBehavior);
+    ZRactivefield.Clear();
+}
+
 }  // namespace
