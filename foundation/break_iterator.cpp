@@ -16,6 +16,8 @@
 
 struct ZRBreakIteratorRecord {
     UBreakIterator* m_iterator;
+    ZRLocaleRef m_locale;  // retained: the iterator goes back to it as its spare
+    ZRBreakIteratorKind m_kind;
     char16_t* m_copy;      // the private copy, or null
     ZRStringRef m_string;  // the immutable string read in place, or null
     ZRStringText m_text;   // what the iterator reads, from offset 0
@@ -213,21 +215,18 @@ bool ZRLocaleCreateBreakIterator(ZRLocaleRef locale, ZRBreakIteratorKind kind, Z
 {
     if (kind > kZRBreakIteratorTitle)
         return ZRUnicodeThrowICUError(U_ILLEGAL_ARGUMENT_ERROR);
-    const UBreakIterator* prototype;
-    if (!ZRLocaleGetBreakIteratorPrototype(locale, kind, &prototype))
-        return false;
     ZRBreakIteratorRecord* record;
     if (!ZRMemoryNew(&record))
         return false;
-    UErrorCode status = U_ZERO_ERROR;
     record->m_copy = nullptr;
     record->m_string = nullptr;
     record->m_text = ZRStringText{nullptr, 0, false};
-    record->m_iterator = ubrk_clone(prototype, &status);
-    if (U_FAILURE(status)) {
+    if (!ZRLocaleTakeBreakIterator(locale, kind, &record->m_iterator)) {
         ZRMemoryDelete(record);
-        return ZRUnicodeThrowICUError(status);
+        return false;
     }
+    record->m_locale = ZRLocaleRetain(locale);
+    record->m_kind = kind;
     *out = record;
     return true;
 }
@@ -285,7 +284,15 @@ void ZRBreakIteratorDestroy(ZRBreakIteratorRef iterator)
 {
     if (iterator == nullptr)
         return;
-    ubrk_close(iterator->m_iterator);
+    // The iterator lets go of the text before that goes, and serves the locale's next iterator.
+    static const UChar kNothing[1] = {0};
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator->m_iterator, kNothing, 0, &status);
+    if (U_SUCCESS(status))
+        ZRLocaleGiveBackBreakIterator(iterator->m_locale, iterator->m_kind, iterator->m_iterator);
+    else
+        ubrk_close(iterator->m_iterator);
+    ZRLocaleRelease(iterator->m_locale);
     ZRMemoryDeallocate(iterator->m_copy);
     ZRValueRelease(iterator->m_string);
     ZRMemoryDelete(iterator);

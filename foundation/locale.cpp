@@ -3,6 +3,7 @@
 // until its finish step.
 #include <unicode/uloc.h>
 
+#include <atomic>
 #include <new>
 
 #include "foundation/error.h"
@@ -19,10 +20,16 @@ struct ZRLocaleRecord {
     uint32_t m_refCount = 1;
     icu::Locale m_locale;
     UBreakIterator* m_prototypes[kBreakIteratorKindCount] = {};
+    // A clone of each kind given back, so that a caller making one iterator after another (a
+    // script stepping through a text by sentences) clones the prototype once.
+    // Taken and given back by exchange, as iterators may be made on any thread.
+    std::atomic<UBreakIterator*> m_spares[kBreakIteratorKindCount] = {};
 
     explicit ZRLocaleRecord(const char* name) : m_locale(name) {}
     ~ZRLocaleRecord()
     {
+        for (std::atomic<UBreakIterator*>& spare : m_spares)
+            ubrk_close(spare.load());
         for (UBreakIterator* prototype : m_prototypes)
             ubrk_close(prototype);
     }
@@ -121,4 +128,28 @@ bool ZRLocaleGetBreakIteratorPrototype(ZRLocaleRef locale, ZRBreakIteratorKind k
     }
     *out = prototype;
     return true;
+}
+
+bool ZRLocaleTakeBreakIterator(ZRLocaleRef locale, ZRBreakIteratorKind kind, UBreakIterator** out)
+{
+    if (UBreakIterator* spare = locale->m_spares[kind].exchange(nullptr)) {
+        *out = spare;
+        return true;
+    }
+    const UBreakIterator* prototype;
+    if (!ZRLocaleGetBreakIteratorPrototype(locale, kind, &prototype))
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* clone = ubrk_clone(prototype, &status);
+    if (U_FAILURE(status))
+        return ZRUnicodeThrowICUError(status);
+    *out = clone;
+    return true;
+}
+
+void ZRLocaleGiveBackBreakIterator(ZRLocaleRef locale, ZRBreakIteratorKind kind, UBreakIterator* iterator)
+{
+    UBreakIterator* none = nullptr;
+    if (!locale->m_spares[kind].compare_exchange_strong(none, iterator))
+        ubrk_close(iterator);
 }

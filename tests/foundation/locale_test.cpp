@@ -133,6 +133,30 @@ TEST(BreakIterator, BoundariesOfEachKind)
     ZRBreakIteratorDestroy(nullptr);
 }
 
+// An iterator made after another is gone serves anew: left midway through a text, alive beside
+// a second one, or of another kind, the next reads its own text from the start.
+TEST(BreakIterator, OneMadeAfterAnotherStartsAfresh)
+{
+    const std::u16string first = u"One. Two? Three", second = u"Four! Five";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ZRBreakIteratorRef a, b, words;
+        ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorSentence, &a));
+        ASSERT_TRUE(ZRBreakIteratorSetChars(a, first.data(), uint32_t(first.size())));
+        EXPECT_EQ(ZRBreakIteratorNext(a), 5);
+        ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorSentence, &b));
+        ASSERT_TRUE(ZRBreakIteratorSetChars(b, second.data(), uint32_t(second.size())));
+        EXPECT_EQ(Boundaries(b), (std::vector<int32_t>{0, 6, 10}));
+        EXPECT_EQ(ZRBreakIteratorNext(a), 10);
+        ZRBreakIteratorDestroy(a);
+        ASSERT_TRUE(ZRLocaleCreateBreakIterator(kZRDefaultLocale, kZRBreakIteratorWord, &words));
+        ASSERT_TRUE(ZRBreakIteratorSetChars(words, second.data(), uint32_t(second.size())));
+        EXPECT_EQ(Boundaries(words), (std::vector<int32_t>{0, 4, 5, 6, 10}));
+        ZRBreakIteratorDestroy(words);
+        ZRBreakIteratorDestroy(b);
+    }
+}
+
 TEST(BreakIterator, Stepping)
 {
     const std::u16string text = u"one two three";  // word boundaries 0 3 4 7 8 13
