@@ -81,7 +81,10 @@ void ZRMetaContext::BeginLayer(bool isolate)
 
 bool ZRMetaContext::BeginLayerWithEffects(const ZRBitmapEffects& effects, const ZRRectangle& shape)
 {
-    if (ZRRectangleIsEmpty(ZRRectangleIntersect(shape, m_clip)) && !ZRRectangleIsEmpty(shape))
+    // What shows in the clip may come from outside it (a shadow's offset, a glow's reach): the
+    // layer's content is recorded over the part of the shape the effects there are made from.
+    const ZRRectangle source = ZRBitmapEffectsComputeSourceRect(&effects, shape, m_clip);
+    if (ZRRectangleIsEmpty(source))
         return false;
     const size_t depth = m_groups.size();
     BeginLayer(true);
@@ -90,6 +93,7 @@ bool ZRMetaContext::BeginLayerWithEffects(const ZRBitmapEffects& effects, const 
         group->hasEffects = true;
         group->effects = effects;
         group->effectArea = shape;
+        m_clip = source;
     }
     return true;
 }
@@ -610,8 +614,10 @@ void ZRMetaContext::ReplayMarkInto(ZRContext& target, const ZRMark& mark, const 
         }
         target.SetOpacity(255);
         target.SetInk(kZRInkSrcCopy);
+        const ZRRectangle inner =
+            mark.hasEffects ? ZRBitmapEffectsComputeSourceRect(&mark.effects, mark.effectArea, area) : area;
         for (const auto& child : mark.children)
-            ReplayMarkInto(target, *child, area);
+            ReplayMarkInto(target, *child, inner);
         target.EndLayer();
         return;
     }

@@ -135,3 +135,49 @@ TEST(MetaContext, ReplayDrawsTheMarksIntoAnotherContext)
     EXPECT_EQ(pixels[45 * 100 + 45], 0xFF0000FFu);
     EXPECT_EQ(pixels[60 * 100 + 60], 0u);
 }
+
+// A shadow thrown into the printed area by a shape that lies outside it: the shape is recorded
+// and replayed over its source area, so the shadow's edge prints as it shows on the screen.
+TEST(MetaContext, AShadowFromOutsideTheClipKeepsItsSource)
+{
+    ZRBitmapEffects effects{};
+    effects.mask = 1u << kZRBitmapEffectDropShadow;
+    // Angle 180 (to the left), size 4, distance 20, opaque black.
+    effects.effects[kZRBitmapEffectDropShadow] = ZRBitmapEffect{0xFF000000u, (180u << 23) | (4u << 7), 20, 0};
+    const ZRRectangle shape{55, 20, 30, 30};
+    const ZRRectangle page{0, 0, 50, 100};
+    auto draw = [&](ZRContext& context) {
+        context.Save();
+        context.ClipToRect(page);
+        if (context.BeginLayerWithEffects(effects, shape)) {
+            context.ClipToRect(ZRRectangleUnion(page, ZRBitmapEffectsComputeSourceRect(&effects, shape, page)));
+            context.SetForeground(ZRColor{0xFFFF, 0, 0});
+            context.FillRect(shape, false);
+            context.EndLayer();
+        }
+        context.Restore();
+    };
+
+    ZRMetaContext recorded(kArea);
+    draw(recorded);
+    ASSERT_EQ(recorded.GetRoot().children.size(), 1u);
+    const ZRMark& group = Child(recorded.GetRoot(), 0);
+    ASSERT_EQ(group.kind, kZRMarkGroup);
+    ASSERT_EQ(group.children.size(), 1u);
+    EXPECT_FALSE(ZRRectangleIsEmpty(Child(group, 0).clip));
+
+    std::vector<uint32_t> printed(100 * 100, 0), screen(100 * 100, 0);
+    ZRGraphicsContext* target = ZRGraphicsContext::CreateWithPixels(100, 100, 400, printed.data(), true);
+    ASSERT_NE(target, nullptr);
+    recorded.Replay(*target);
+    delete target;
+    ZRGraphicsContext* direct = ZRGraphicsContext::CreateWithPixels(100, 100, 400, screen.data(), true);
+    ASSERT_NE(direct, nullptr);
+    draw(*direct);
+    delete direct;
+
+    EXPECT_NE(screen[35 * 100 + 45], 0u);  // the shadow shows in the page
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(printed[y * 100 + x], screen[y * 100 + x]) << x << "," << y;
+}
