@@ -396,7 +396,7 @@ bool ZRImageBitmapEncodeAsJPEG(const ZRImageBitmap* bitmap, const ZRImageMetadat
     info.err = &errors.base;
     const bool written = Compress(&info, &errors, destination, static_cast<uint8_t*>(row), bitmap, metadata);
     jpeg_destroy_compress(&info);
-    if (written)
+    if (written && outByteCount != nullptr)
         *outByteCount = destination->byteCount;
     ZRMemoryDeallocate(row);
     ZRMemoryDelete(destination);

@@ -165,6 +165,21 @@ TEST(JPEGImage, RoundTripsThroughLibjpeg)
     EXPECT_EQ(decoded.metadata.density, 72);
 }
 
+// A caller that does not want the byte count passes none; the JPEG is written all the same.
+TEST(JPEGImage, EncodingWithoutAByteCountStillWrites)
+{
+    Bitmap bitmap = Quadrants(8, 8);
+    ZRIOHandle* handle = ZRIOHandleCreateMemoryWriter();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, handle, nullptr));
+    void* buffer = nullptr;
+    uint64_t length = 0;
+    EXPECT_EQ(ZRIOHandleTakeBufferAndClose(handle, &buffer, &length), kZRIOStatusNormal);
+    const Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
+    ZRMemoryDeallocate(buffer);
+    EXPECT_EQ(ReadWithLibjpeg(bytes).width, 8u);
+}
+
 TEST(JPEGImage, DensityUnitsAndLimits)
 {
     struct Case { int unit; uint16_t x; uint32_t flags; double density; };
