@@ -1127,14 +1127,18 @@ void ZRTileCacheUpdateSprite(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectan
 void ZRTileCacheRemoveSprite(ZRTileCacheRef cache, uint32_t id)
 {
     Sprite* sprite = FindSprite(cache, id);
-    if (sprite == nullptr || sprite->cells == nullptr)
+    if (sprite == nullptr)
         return;
-    const int32_t count = (sprite->right - sprite->left) * (sprite->bottom - sprite->top);
-    for (int32_t i = 0; i < count; ++i)
-        if (sprite->cells[i] != 0) {
-            Discard(cache, sprite->cells[i]);
-            sprite->cells[i] = 0;
-        }
+    if (sprite->cells != nullptr) {
+        const int32_t count = (sprite->right - sprite->left) * (sprite->bottom - sprite->top);
+        for (int32_t i = 0; i < count; ++i)
+            if (sprite->cells[i] != 0)
+                Discard(cache, sprite->cells[i]);
+        ZRMemoryDelete(sprite->cells);
+    }
+    // The slot is free for the next new sprite: a card whose controls come and go would otherwise
+    // hold a slot for every sprite it ever had until the cache is flushed.
+    *sprite = Sprite{};
 }
 
 void ZRTileCacheScrollSprite(ZRTileCacheRef cache, uint32_t id, int32_t dx, int32_t dy)

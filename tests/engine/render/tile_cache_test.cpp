@@ -340,3 +340,26 @@ TEST(TileCacheComposite, AnEmptyFrameStillBeginsAndEndsTheComposite)
 }
 
 }  // namespace
+
+TEST_F(TileCacheFrames, ARemovedSpriteFreesItsSlotForTheNextNewOne)
+{
+    Frame();
+    const uint32_t removed = m_layers[1].id;
+    ASSERT_NE(removed, 0u);
+    ZRTileCacheRemoveSprite(m_cache, removed);
+    // The sprite's control is gone; another one appears in the same frame order.
+    m_layers[1] = Fill{{5, 50, 20, 20}, 1, 0, 1, true};
+    Frame();
+    EXPECT_EQ(m_layers[1].id, removed);
+    EXPECT_EQ(m_layers[1].calls, 1);
+    ExpectSameAsDirect();
+    // A stale id of the removed sprite names nothing until the slot is given again.
+    ZRTileCacheRemoveSprite(m_cache, removed);
+    ZRTileCacheRemoveSprite(m_cache, removed);
+    ZRTileCacheScrollSprite(m_cache, removed, 3, 4);
+    ZRTileCacheUpdateSprite(m_cache, removed, ZRGIntegerRectangle{0, 0, 10, 10});
+    m_layers[1].id = 0;
+    Frame();
+    EXPECT_EQ(m_layers[1].id, removed);
+    ExpectSameAsDirect();
+}

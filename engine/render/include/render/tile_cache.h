@@ -98,6 +98,7 @@ void ZRTileCacheMoveScenery(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectang
 // Discards, within the rectangle's tiles, every scenery cell whose span holds both first and last.
 void ZRTileCacheInvalidateSceneryRange(ZRTileCacheRef cache, uint32_t first, uint32_t last, ZRGIntegerRectangle rect);
 void ZRTileCacheUpdateSprite(ZRTileCacheRef cache, uint32_t id, ZRGIntegerRectangle rect);
+// Discards the sprite's cells and frees its slot; the id may be handed to a later new sprite.
 void ZRTileCacheRemoveSprite(ZRTileCacheRef cache, uint32_t id);
 void ZRTileCacheScrollSprite(ZRTileCacheRef cache, uint32_t id, int32_t dx, int32_t dy);
 
