@@ -76,7 +76,8 @@ ZRExecStatus ZRGroup::HScroll(int32_t delta)
     MarkPropertyChanged(kZRPropertyHScroll);
     if (GetOpenCount() == 0)
         return kZRExecStatusNormal;
-    Redraw();
+    LayerScrolled(old - m_hScroll, 0);
+    LayerContentScrolled();
     if (m_hScrollbar != nullptr)
         ResetScrollbars(true);
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_hScroll);
@@ -95,7 +96,8 @@ ZRExecStatus ZRGroup::VScroll(int32_t delta)
     MarkPropertyChanged(kZRPropertyVScroll);
     if (GetOpenCount() == 0)
         return kZRExecStatusNormal;
-    Redraw();
+    LayerScrolled(0, old - m_vScroll);
+    LayerContentScrolled();
     if (m_vScrollbar != nullptr)
         ResetScrollbars(true);
     return SendNumberMessage(ZREngineName<"scrollbarDrag">(), m_vScroll);

@@ -479,6 +479,7 @@ bool ZRCard::RemoveObject(ZRControl* control)
         return false;
     delete reference->RemoveFrom(m_objects);
     if (GetOpenCount() > 0) {
+        control->LayerRemoved();
         control->Close();
         control->SetParent(GetParent());
     }

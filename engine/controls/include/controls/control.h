@@ -233,6 +233,17 @@ public:
     // Gives the control a new rectangle and redraws what changed: a control with a tile-cache
     // sprite of its own that only moved keeps its tiles, and only the window is dirty.
     void LayerSetRect(const ZRRectangle& rect);
+    // A scrolling group's content moved by (dx, dy) on the card: a group that scrolls within a
+    // sprite of its own moves the sprite's tiles with it and drops only those of the strip that
+    // came into view (engine/render/control_layers.cpp).
+    void LayerScrolled(int32_t dx, int32_t dy);
+    // After a scroll moved the group's members: a group scrolled within its sprite only marks the
+    // window dirty; any other is redrawn whole.
+    void LayerContentScrolled();
+    // The control leaves the card: its tile-cache layer goes, and a sprite's slot is free again.
+    void LayerRemoved();
+    // Whether the control scrolls its content by moving the tiles of a sprite of its own.
+    bool LayerScrollsBySprite();
     // Whether the control is drawn into a tile-cache sprite of its own rather than into the
     // shared scenery: when it asks for a dynamic or scrolling layer, or its ink is one that only
     // a layer of its own can apply.
