@@ -14,6 +14,7 @@
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "library/object_queries.h"
 #include "library/object_resolvers.h"
 #include "objects/object.h"
 
@@ -109,9 +110,9 @@ ZRChunk::ZRChunk(bool isDestination) : m_origin(isDestination ? kZRChunkOriginDe
 
 ZRChunk::~ZRChunk()
 {
-    for (ZRChunkTerm* head : {m_url, m_stacks, m_background, m_card, m_groups, m_controls, m_elements, m_line, m_token,
-                              m_item, m_word, m_character, m_codepoint, m_codeunit, m_byte, m_paragraph, m_sentence,
-                              m_trueWord})
+    for (ZRChunkTerm* head :
+         {m_url, m_stacks, m_background, m_card, m_groups, m_controls, m_elements, m_line, m_token, m_item, m_word,
+          m_character, m_codepoint, m_codeunit, m_byte, m_paragraph, m_sentence, m_trueWord})
         ZRChunkTermListDelete(head);
     delete m_source;
     delete m_destination;
@@ -282,6 +283,15 @@ bool ZRChunk::EvalBase(ZRExecContext& ctxt, ZRExecValue& out)
         if (!owned.GetObject()->GetStringProp(ctxt, owned.part, kPropertyOwner, false, &owner))
             return false;
         ZRExecValueSetWithValueRef(out, owner);
+        return true;
+    }
+    if (m_origin == kZRChunkOriginSelectedObject && m_destination == nullptr && !HasObjectTerms()) {
+        // Read as text, "the selectedObjects" is the function's list of the selection, not the
+        // text of the first object selected.
+        ZRStringRef names = nullptr;
+        if (!ZRInterfaceEvalSelectedGraphic(ctxt, &names))
+            return false;
+        ZRExecValueSetWithValueRef(out, names);
         return true;
     }
     if (m_source == nullptr || m_url != nullptr || HasObjectTerms()) {
