@@ -115,7 +115,7 @@ bool ZRColorPalette::MouseDown(uint16_t button)
     if (button == 1) {
         const uint32_t tool = Tool(this);
         if (tool == kToolPointer) {
-            SendNumberMessage(ZREngineName<"mouseDown">(), 1);
+            PointerMouseDown(true);
             return true;
         }
         if (tool != kToolBrowse)
@@ -142,7 +142,11 @@ bool ZRColorPalette::MouseUp(uint16_t button, bool)
     SetState(false, kZRControlStatePressed);
     if (button == 1) {
         const uint32_t tool = Tool(this);
-        if (tool != kToolBrowse && tool != kToolPointer)
+        if (tool == kToolPointer) {
+            PointerMouseUp(true, false);
+            return true;
+        }
+        if (tool != kToolBrowse)
             return false;
     }
     // Sent even when released outside.

@@ -103,6 +103,12 @@ ZRControl* ZRControl::CloneAndAttach(ZRControlPlacement placement, bool hidden) 
 
 void ZRControl::AttachToOwner(ZRControlPlacement placement, bool hidden)
 {
+    PlaceOnOwner(placement, hidden);
+    SendNewMessage();
+}
+
+void ZRControl::PlaceOnOwner(ZRControlPlacement placement, bool hidden)
+{
     ZRObject* owner = GetParent();
     auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
     ZRCard* card = owner != nullptr && owner->GetType() == kZRObjectTypeCard ? static_cast<ZRCard*>(owner) : nullptr;
@@ -130,7 +136,6 @@ void ZRControl::AttachToOwner(ZRControlPlacement placement, bool hidden)
         card->AddObject(this);
     }
     RedrawIfOpen();
-    SendNewMessage();
 }
 
 void ZRControl::SendNewMessage()

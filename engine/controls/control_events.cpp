@@ -8,6 +8,8 @@
 #include "exec/parameter.h"
 #include "library/drag_and_drop.h"
 #include "objects/rectangle.h"
+#include "objects/selected_list.h"
+#include "syntax/property_code.h"
 #include "runtime/engine_names.h"
 
 ZRObjectHandle ZRmousecontrol;
@@ -27,6 +29,27 @@ constexpr uint32_t kKeyEnter = 0xFF8D;
 bool IsCreationTool(uint32_t tool)
 {
     return tool == 4 || tool == 8 || tool == 9 || tool == 11 || tool == 21 || tool == 22;
+}
+
+// The tools that edit this control: the pointer, and the creation tool of its own kind.
+bool IsEditTool(const ZRControl* control, uint32_t tool)
+{
+    switch (control->GetType()) {
+    case kZRObjectTypeButton:
+        return tool == kToolPointer || tool == 4;
+    case kZRObjectTypeField:
+        return tool == kToolPointer || tool == 8;
+    case kZRObjectTypeGraphic:
+        return tool == kToolPointer || tool == 9;
+    case kZRObjectTypeImage:
+        return tool == kToolPointer || tool == 11;
+    case kZRObjectTypeScrollbar:
+        return tool == kToolPointer || tool == 21;
+    case kZRObjectTypePlayer:
+        return tool == kToolPointer || tool == 22;
+    default:
+        return tool == kToolPointer;
+    }
 }
 
 // "mouseUp", or "mouseRelease" when the release happened outside the control, with the button.
@@ -92,8 +115,27 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
         SendPointMessage(ZREngineName<"mouseMove">(), x, y);
         return true;
     }
+    if (GetState(kZRControlStateMoving)) {
+        m_mouse = ZRPoint{x, y};
+        const ZRObjectHandle self(this);
+        ZRselected.DragTo(x, y);
+        if (!self.IsValid())
+            return true;
+        MarkPropertyChanged(kZRPropertyLocation);
+        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
+        return true;
+    }
+    if (GetState(kZRControlStateEdges)) {
+        ResizeByHandle(x, y);
+        MarkPropertyChanged(kZRPropertyRect);
+        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
+        return true;
+    }
     m_mouse = ZRPoint{x, y};
-    const bool inside = ZRRectangleContainsPoint(GetRect(), x, y);
+    // A selected control also owns the points of its handles that lie outside it.
+    const bool inside = ZRRectangleContainsPoint(GetRect(), x, y) ||
+                        (GetState(kZRObjectStateSelected) && ZRRectangleContainsPoint(GetEffectiveRect(), x, y) &&
+                         HitSelectionHandle(x, y) != 0);
     const bool pressed = GetState(kZRControlStatePressed);
     if ((inside || pressed) && (ZRmousecontrol.Get() == this || tool == kToolPointer))
         SendPointMessage(ZRDragAndDropIsRunning() ? ZREngineName<"dragMove">() : ZREngineName<"mouseMove">(), x, y);
@@ -157,8 +199,11 @@ bool ZRControl::MouseDown(uint16_t button)
         const uint32_t tool = EffectiveTool();
         if (tool == kToolHelp)
             return true;
-        // Selecting and dragging under the pointer tool are not built: the press is announced.
-        if (tool != kToolBrowse && tool != kToolPointer)
+        if (IsEditTool(this, tool)) {
+            PointerMouseDown(true);
+            return true;
+        }
+        if (tool != kToolBrowse)
             return false;
     }
     SendNumberMessage(ZREngineName<"mouseDown">(), button);
@@ -181,7 +226,11 @@ bool ZRControl::MouseUp(uint16_t button, bool release)
         const uint32_t tool = EffectiveTool();
         if (tool == kToolHelp)
             return true;
-        if (tool != kToolBrowse && tool != kToolPointer)
+        if (IsEditTool(this, tool)) {
+            PointerMouseUp(true, release);
+            return true;
+        }
+        if (tool != kToolBrowse)
             return false;
     }
     SendRelease(this, button, release || !ZRRectangleContainsPoint(GetRect(), m_mouse.x, m_mouse.y));
@@ -208,6 +257,15 @@ bool ZRControl::MouseDoubleDown(uint16_t button)
 
 bool ZRControl::MouseDoubleUp(uint16_t button)
 {
+    if (button == 1) {
+        const uint32_t tool = EffectiveTool();
+        if (tool == kToolPointer || IsCreationTool(tool)) {
+            const ZRObjectHandle self(this);
+            PointerMouseUp(false, false);
+            if (!self.IsValid())
+                return true;
+        }
+    }
     return SendDoubleClick(ZREngineName<"mouseDoubleUp">(), button);
 }
 

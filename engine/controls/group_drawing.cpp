@@ -184,3 +184,14 @@ void ZRGroup::DrawBorderAndLabel(ZRContext& context, const ZRRectangle&)
         context.DrawText(float(gl + 2), int16_t(rect.y + bw / 2 - 2 + a), label, font.font, false, false, false);
     }
 }
+
+void ZRGroup::DrawSelection(ZRContext& context, const ZRRectangle& dirty)
+{
+    const bool showInvisibles = GetShowInvisibles();
+    ZRRingForEach(GetControls(), [&](ZRControl* member) {
+        if (member->GetOpenCount() != 0 && (member->GetFlag(kZRObjectFlagVisible) || showInvisibles))
+            member->DrawSelection(context, dirty);
+        return true;
+    });
+    ZRControl::DrawSelection(context, dirty);
+}

@@ -431,6 +431,35 @@ bool ZRGroup::RouteMouseMove(int16_t x, int16_t y)
     return true;
 }
 
+bool ZRGroup::FindSelectionHandle(int16_t x, int16_t y)
+{
+    const ZRObjectHandle self(this);
+    const std::vector<ZRObjectHandle> members = MemberHandles(m_controls);
+    for (size_t i = members.size(); i-- > 0;) {
+        ZRControl* member = AsControl(members[i]);
+        if (member == nullptr)
+            continue;
+        bool hit;
+        if (member->GetType() == kZRObjectTypeGroup) {
+            hit = static_cast<ZRGroup*>(member)->FindSelectionHandle(x, y);
+        } else {
+            hit = member->GetState(kZRObjectStateSelected) && member->HitSelectionHandle(x, y) != 0;
+            if (hit)
+                member->MouseMove(x, y);
+        }
+        if (!self.IsValid())
+            return false;
+        if (hit && members[i].IsValid()) {
+            if (m_mouseControl != members[i])
+                LeaveMember(m_mouseControl);
+            if (self.IsValid())
+                m_mouseControl = members[i];
+            return self.IsValid();
+        }
+    }
+    return false;
+}
+
 void ZRGroup::MouseLeave()
 {
     m_pressHeldByChild = false;
@@ -453,7 +482,6 @@ bool ZRGroup::MouseDown(uint16_t button)
     if (tool == kZRToolBrowse && ScrollbarMouseDown(button, m_hScrollbar, m_vScrollbar))
         return true;
     if (tool == kToolPointer && PressesAsWhole()) {
-        // Selecting and dragging with the pointer are not built: the press is announced.
         return ZRControl::MouseDown(button) || button != 1;
     }
     ZRControl* member = AsControl(m_mouseControl);

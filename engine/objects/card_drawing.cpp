@@ -1,5 +1,6 @@
 // A card drawn into its window: the background, every control bottom layer first (each clipped to
-// the dirty rectangle), then the card's border.
+// the dirty rectangle), then the card's border, and over everything the selection handles and the
+// marquee of the pointer tool.
 #include "controls/control.h"
 #include "objects/card.h"
 #include "objects/list_node.h"
@@ -35,6 +36,28 @@ void ZRCard::Draw(ZRContext& context, const ZRRectangle& dirty)
     context.SetOpacity(255);
     context.SetInk(kZRInkSrcCopy);
     DrawBorder(context, dirty);
+    DrawSelection(context, dirty);
+}
+
+void ZRCard::DrawSelection(ZRContext& context, const ZRRectangle& dirty)
+{
+    const bool showInvisibles = GetShowInvisibles();
+    ZRRingForEach(GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
+        if (control != nullptr && control->GetOpenCount() != 0 &&
+            (control->GetFlag(kZRObjectFlagVisible) || showInvisibles))
+            control->DrawSelection(context, dirty);
+        return true;
+    });
+    if (m_marquee)
+        ZRDrawSelectionMarquee(context, ZRmarqueerect);
+}
+
+void ZRCard::InvalidateRect(const ZRRectangle& rect)
+{
+    auto* stack = dynamic_cast<ZRStack*>(GetParent());
+    if (stack != nullptr)
+        stack->InvalidateRect(ZRRectangleInset(rect, int16_t(-(ZRhandlesize / 2 + 1))));
 }
 
 void ZRCard::DrawBackgroundFill(ZRContext& context, const ZRRectangle& dirty)

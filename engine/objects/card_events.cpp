@@ -9,12 +9,15 @@
 
 #include "controls/control.h"
 #include "controls/button.h"
+#include "controls/control_templates.h"
 #include "controls/group.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
+#include "foundation/error.h"
 #include "library/object_resolvers.h"
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
+#include "objects/selected_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -23,6 +26,7 @@ namespace {
 constexpr uint32_t kToolBrowse = 1;
 constexpr uint32_t kToolHelp = 10;
 constexpr uint32_t kToolPointer = 16;
+constexpr uint16_t kModifierShift = 1;
 
 uint32_t ToolFor(ZRObject* object)
 {
@@ -72,6 +76,46 @@ std::vector<ZRObjectHandle> ControlHandles(ZRObjectPointer* references)
         return true;
     });
     return handles;
+}
+
+// A new control for a creation tool, copied from the template of its kind and put on the card on
+// top, to be drawn out; null for other tools, or when it could not be made.
+ZRControl* MakeControlForTool(ZRCard* card, uint32_t tool)
+{
+    ZRControl* model = nullptr;
+    switch (tool) {
+    case 4:
+        model = ZRtemplatebutton;
+        break;
+    case 8:
+        model = ZRtemplatefield;
+        break;
+    case 9:
+        model = ZRtemplategraphic;
+        break;
+    case 11:
+        model = ZRtemplateimage;
+        break;
+    case 21:
+        model = ZRtemplatescrollbar;
+        break;
+    case 22:
+        model = ZRtemplateplayer;
+        break;
+    default:
+        return nullptr;
+    }
+    if (model == nullptr)
+        return nullptr;
+    ZRControl* made = model->Clone();
+    if (made == nullptr) {
+        ZRErrorReset();
+        return nullptr;
+    }
+    made->ClearIds();
+    made->SetParent(card);
+    made->PlaceOnOwner(kZRControlPlaceAsIs, false);
+    return made;
 }
 
 }  // namespace
@@ -253,7 +297,10 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
             if (ZRControl* again = AsControl(m_mouse))
                 again->MouseMove(x, y);
         } else {
-            SendPointMessage(ZREngineName<"mouseMove">(), x, y);
+            if (m_marquee)
+                StretchMarquee(x, y);
+            if (self.IsValid())
+                SendPointMessage(ZREngineName<"mouseMove">(), x, y);
             return true;
         }
     }
@@ -261,9 +308,26 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
         return false;
     m_mouseDown = false;
 
-    // The control under the point, from the top layer down; the mouse control refusing lets go.
+    // The control under the point, from the top layer down: first one with a selection handle
+    // there, then one that counts the point as its own; the mouse control refusing lets go.
     std::vector<ZRObjectHandle> controls = ControlHandles(m_objects);
     ZRControl* found = nullptr;
+    for (size_t i = controls.size(); i-- > 0 && found == nullptr;) {
+        ZRControl* control = AsControl(controls[i]);
+        if (control == nullptr)
+            continue;
+        if (control->GetType() == kZRObjectTypeGroup) {
+            if (static_cast<ZRGroup*>(control)->FindSelectionHandle(x, y) && controls[i].IsValid()) {
+                m_mouse = controls[i];
+                return true;
+            }
+        } else if (control->GetState(kZRObjectStateSelected) && control->HitSelectionHandle(x, y) != 0) {
+            control->MouseMove(x, y);
+            found = AsControl(controls[i]);
+        }
+        if (!self.IsValid())
+            return false;
+    }
     for (size_t i = controls.size(); i-- > 0 && found == nullptr;) {
         ZRControl* control = AsControl(controls[i]);
         if (control == nullptr)
@@ -344,13 +408,27 @@ bool ZRCard::MouseDown(uint16_t button)
         return true;
     case kToolHelp:
         return true;
-    case kToolPointer:
-        // The marquee selection is not built: the press is announced only.
-        SendNumberMessage(ZREngineName<"mouseDown">(), 1);
+    case kToolPointer: {
+        // A handler that takes the press keeps the marquee from starting.
+        const ZRExecStatus status = SendNumberMessage(ZREngineName<"mouseDown">(), 1);
+        if (!self.IsValid() || (status == kZRExecStatusNormal && !ZRexittotop))
+            return true;
+        ZRexittotop = false;
+        if ((ZRmodifierstate & kModifierShift) == 0)
+            ZRselected.Clear(true);
+        if (self.IsValid())
+            StartMarquee();
         return true;
-    default:
-        // Making controls and images with the creation and paint tools is not built.
-        return false;
+    }
+    default: {
+        ZRControl* made = MakeControlForTool(this, tool);
+        if (made == nullptr)
+            // Making images to paint in with the paint tools is not built.
+            return false;
+        m_mouse.Assign(made);
+        made->StartCreation(ZRmousex, ZRmousey);
+        return true;
+    }
     }
 }
 
@@ -363,10 +441,15 @@ bool ZRCard::MouseUp(uint16_t button, bool release)
         return control->MouseUp(button, release);
     }
     m_mouseDown = false;
-    if (!m_mouseInside)
+    if (!m_mouseInside && !m_marquee)
         return false;
+    const ZRObjectHandle self(this);
     ZRNameRef message = release ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">();
     if (button == 1) {
+        if (m_marquee)
+            EndMarquee();
+        if (!self.IsValid())
+            return true;
         const uint32_t tool = ToolFor(this);
         if (tool == kToolBrowse || tool == kToolPointer)
             SendNumberMessage(message, 1);

@@ -153,3 +153,17 @@ void ZRObject::Draw3DBorder(ZRContext& context, const ZRRectangle& rect, uint32_
           {int16_t(r - w), int16_t(t + w)},
           {r, t}});
 }
+
+void ZRDrawSelectionMarquee(ZRContext& context, const ZRRectangle& rect)
+{
+    static constexpr uint8_t kDashes[] = {4, 4};
+    context.SetForeground(context.GetBlackColor());
+    context.SetLineAttributes(0, kZRLineStyleDashed, kZRCapStyleButt, kZRJoinStyleRound);
+    context.SetDashes(0, kDashes, 2);
+    context.DrawRect(rect, true);
+    // White in the gaps, so that the outline shows on any background.
+    context.SetForeground(context.GetWhiteColor());
+    context.SetDashes(4, kDashes, 2);
+    context.DrawRect(rect, true);
+    context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleBevel);
+}

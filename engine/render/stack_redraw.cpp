@@ -75,6 +75,7 @@ bool RenderCardForeground(void* context, ZRGContextRef gc, const ZRGIntegerRecta
     drawing.SetOpacity(255);
     drawing.SetInk(kZRInkSrcCopy);
     static_cast<ZRCard*>(context)->DrawBorder(drawing, FromTileRect(*bounds));
+    static_cast<ZRCard*>(context)->DrawSelection(drawing, FromTileRect(*bounds));
     return ZRGContextIsValid(gc);
 }
 

@@ -329,8 +329,10 @@ bool ZRWidget::MouseDown(uint16_t button)
         if (GetState(kZRControlStatePressed))
             return false;
         SetState(true, kZRControlStatePressed);
-        if (button == 1)
-            return ZRControl::MouseDown(button);
+        if (button == 1) {
+            PointerMouseDown(true);
+            return true;
+        }
     }
     SendNumberMessage(ZREngineName<"mouseDown">(), button);
     return true;
@@ -350,8 +352,10 @@ bool ZRWidget::MouseUp(uint16_t button, bool release)
         if (!GetState(kZRControlStatePressed))
             return false;
         SetState(false, kZRControlStatePressed);
-        if (button == 1)
-            return ZRControl::MouseUp(button, release);
+        if (button == 1) {
+            PointerMouseUp(true, release);
+            return true;
+        }
     }
     return true;
 }

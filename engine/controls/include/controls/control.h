@@ -2,6 +2,7 @@
 // its controls when it looks one up. A stack keeps its controls in one ring; cards refer to them.
 // The control kinds fill in the rest of the control's operations.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 
@@ -64,6 +65,21 @@ constexpr uint32_t kZRControlStatePressed = 0x20;
 constexpr uint32_t kZRControlStateHScrollbarPress = 0x4000;
 constexpr uint32_t kZRControlStateVScrollbarPress = 0x8000;
 constexpr uint32_t kZRControlStateGrabbed = 1u << 30;
+// Edit-mode state bits: a control being drawn out with a creation tool; the selection being
+// dragged from this control; the edges being dragged by a selection handle.
+constexpr uint32_t kZRControlStateCreating = 0x4;
+constexpr uint32_t kZRControlStateMoving = 0x80;
+constexpr uint32_t kZRControlStateLeftEdge = 0x100;
+constexpr uint32_t kZRControlStateRightEdge = 0x200;
+constexpr uint32_t kZRControlStateTopEdge = 0x400;
+constexpr uint32_t kZRControlStateBottomEdge = 0x800;
+constexpr uint32_t kZRControlStateEdges = 0xF00;
+constexpr uint32_t kZRControlStateEditing = kZRControlStateCreating | kZRControlStateMoving | kZRControlStateEdges;
+
+// The side of a selection handle square, and the height by width of a control as its resize by a
+// handle began (kept while shift is held).
+extern uint16_t ZRhandlesize;
+extern double ZRresizeaspect;
 // Object flags of a field or group that shows its own horizontal or vertical scrollbar.
 constexpr uint32_t kZRControlFlagHScrollbar = 0x400000;
 constexpr uint32_t kZRControlFlagVScrollbar = 0x800000;
@@ -128,6 +144,9 @@ public:
     // A control without an id gets one, and so does anything it holds. Then the "new" message of
     // its kind is sent.
     void AttachToOwner(ZRControlPlacement placement, bool hidden);
+    // AttachToOwner without the "new" message, for a control drawn out on the card, which is
+    // told at the release.
+    void PlaceOnOwner(ZRControlPlacement placement, bool hidden);
     // Sends "new" followed by the kind's name ("newButton" ...); a group is also sent
     // "newBackground".
     void SendNewMessage();
@@ -162,6 +181,46 @@ public:
     static void LeaveMouseControl();
     // While the mouse is down in the control, it follows the mouse until the release.
     void StartGrab();
+
+    // --- Edit mode under the pointer tool (controls/control_edit_mode.cpp).
+    // Selecting drops the keyboard focus; both redraw the control with its handles.
+    void Select() override;
+    void Deselect() override;
+    // The eight handles of a rectangle: top-left, top-centre, top-right, middle-left,
+    // middle-right, bottom-left, bottom-centre, bottom-right.
+    static std::array<ZRRectangle, 8> GetSelectionHandles(const ZRRectangle& rect);
+    // The edge bits (kZRControlStateLeftEdge...) of the handle at the point, the topmost index
+    // winning where handles overlap, 0 for none or under lockLocation; a hit sets the offsets of
+    // the mouse from the edges it drags (ZRgraboffsetx, ZRgraboffsety).
+    uint32_t HitSelectionHandle(int16_t x, int16_t y);
+    // The dashed outline and the handles of a selected control (stippled under lockLocation).
+    virtual void DrawSelection(ZRContext& context, const ZRRectangle& dirty);
+    // A press under the pointer tool: "mouseDown", then unless a handler took it, the selection
+    // changes (shift extends or reduces it) and, with dragAllowed and the button still down, a
+    // handle press starts a resize and any other a move of the whole selection.
+    void PointerMouseDown(bool dragAllowed);
+    // The release of such a press: "moveControl" after a move, the kind's "new" message after a
+    // creation, "resizeControl" after a resize; then "mouseUp" (or "mouseRelease") when asked.
+    void PointerMouseUp(bool sendMessages, bool releasedOutside);
+    // One step of a resize by a handle to the mouse at (x, y): shift keeps the proportions,
+    // option makes a square, "centered" resizes about the centre; past the opposite edge the
+    // dragged edge changes over and the control flips.
+    void ResizeByHandle(int16_t x, int16_t y);
+    // A control just made by a creation tool at (x, y) is drawn out from there by the mouse.
+    void StartCreation(int16_t x, int16_t y);
+    // False under lockLocation: the selection moves without it.
+    bool CanMove() const { return !GetFlag(kZRObjectFlagLockLocation); }
+    // Sets the rectangle with a redraw of the old and new areas, selection handles included,
+    // and lets the enclosing group fit its bounds.
+    void SetRectWithHandles(const ZRRectangle& rect);
+    // Marks the control's area grown by the handles for redraw on its stack's current card.
+    void RedrawSelectionArea();
+    // Mirror the control's content when a resize passes the opposite edge; most kinds have none.
+    virtual void FlipHorizontal() {}
+    virtual void FlipVertical() {}
+    // Move and rectangle records put the control back (applied again, they redo the change).
+    void Undo(ZRUndoRecord* record) override;
+
     // The last mouse position that reached the control (stack coordinates).
     ZRPoint GetMousePosition() const { return m_mouse; }
     void SetMousePosition(ZRPoint point) { m_mouse = point; }
@@ -222,8 +281,7 @@ public:
     void DrawFocusBorder(ZRContext& context, const ZRRectangle& dirty);
     // The arrow glyph of scrollbars and menu buttons in the square (x, y, size, size): direction
     // 0 up, 1 down, 2 left, 3 right, on a filled and bordered box when box is set.
-    void DrawArrow(ZRContext& context, int16_t x, int16_t y, uint16_t size, uint32_t direction, bool box,
-                   bool pressed);
+    void DrawArrow(ZRContext& context, int16_t x, int16_t y, uint16_t size, uint32_t direction, bool box, bool pressed);
     // Marks the whole effective rectangle dirty when the control is open.
     void RedrawIfOpen();
     // The whole control changed, or a rectangle of it (card coordinates): its stack window is

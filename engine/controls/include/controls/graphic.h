@@ -99,8 +99,8 @@ public:
     bool ClosePolygons(std::vector<ZRPoint>& points);
     // Mirror the refit base (and the gradients' recorded points) across the base's width or
     // height; the points follow at the next SetRect.
-    void FlipHorizontal();
-    void FlipVertical();
+    void FlipHorizontal() override;
+    void FlipVertical() override;
     // The outline of a regular polygon: polySides + 1 points, the last repeating the first.
     std::vector<ZRPoint> ComputeRegularPoints() const;
     // The outline of any style as "the effective points" gives it; false when memory runs out.

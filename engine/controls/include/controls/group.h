@@ -124,6 +124,8 @@ public:
     // The viewport: the rectangle less the label strip and, with showBorder, the border.
     ZRRectangle GetContentRect() const;
     void DrawBorderAndLabel(ZRContext& context, const ZRRectangle& dirty);
+    // The selection of each member shown, then the group's own.
+    void DrawSelection(ZRContext& context, const ZRRectangle& dirty) override;
     // The text the group shows as its label (borrowed): the label, else the name; null when it
     // shows none (showName off, or both empty).
     ZRStringRef GetShownLabel() const;
@@ -179,6 +181,10 @@ public:
     // The member under the point, top layer first, becomes the group's mouse member; the one
     // that had it is told it left. False when no member took the move.
     bool RouteMouseMove(int16_t x, int16_t y);
+    // The card's search for a selection handle under the point through nested groups: a selected
+    // member with a handle there (or a nested group holding one) becomes the mouse member and
+    // is given the move. False when there is none.
+    bool FindSelectionHandle(int16_t x, int16_t y);
     // With radio behaviour, a radio button member that is hilited on the card (0: the card on
     // show), or pressed with the mouse inside it, unhilites the group's other radio buttons.
     void EnforceRadioBehavior(uint32_t cardId, ZRControl* control);

@@ -215,6 +215,10 @@ public:
     // The card's border, when it shows one and the dirty rectangle reaches it; never on paper.
     using ZRObject::DrawBorder;
     void DrawBorder(ZRContext& context, const ZRRectangle& dirty);
+    // The handles of the selected controls, and the marquee while one is drawn, over everything.
+    void DrawSelection(ZRContext& context, const ZRRectangle& dirty);
+    // Marks the rectangle for redraw, grown to take in the selection handles on its edges.
+    void InvalidateRect(const ZRRectangle& rect);
 
 private:
     // Lookup helpers: drops references to controls that are gone (on a closed card), the
@@ -256,7 +260,20 @@ private:
     ZRObjectHandle m_mouse;
     bool m_mouseDown = false;
     bool m_mouseInside = false;
+
+    // The marquee selection of the pointer tool (objects/card_marquee.cpp): started by a press on
+    // the bare card, stretched by the moves, ended by the release.
+    void StartMarquee();
+    void StretchMarquee(int16_t x, int16_t y);
+    void EndMarquee();
+    // Whether a marquee is being drawn, and whether it has told the card "objectSelectionStarted".
+    bool m_marquee = false;
+    bool m_marqueeSelected = false;
 };
+
+// The rectangle of the marquee being drawn, and the point it started from.
+extern ZRRectangle ZRmarqueerect;
+extern ZRPoint ZRmarqueestart;
 
 // The ids, or the short names, of the cards of a ring in order: *count items in a new array the
 // caller frees (and, for names, new strings it releases). False when memory runs out.

@@ -990,3 +990,6 @@ private:
 
 // Gives back script bytes from ZRObject::CopyScriptBytes: the last reference clears them first.
 void ZRObjectReleaseScriptBytes(ZRDataRef bytes);
+
+// The selection marquee: the rectangle outlined in black and white dashes of 4 pixels.
+void ZRDrawSelectionMarquee(ZRContext& context, const ZRRectangle& rect);

@@ -29,6 +29,18 @@ public:
     // "selectedObjectChanged". An object already selected keeps its place. False with
     // out-of-memory pending (nothing changes then).
     bool Add(ZRObject* object, bool sendMessage);
+    // Makes the object the only one selected (told "selectedObjectChanged").
+    bool SelectOnly(ZRObject* object);
+    // A drag of the selection starts with the mouse at (x, y) (nothing when nothing is selected);
+    // with duplicate the first step of the drag moves copies of the selection instead.
+    void SetStartPoint(int16_t x, int16_t y, bool duplicate);
+    // A step of the drag to the mouse at (x, y): every selected control that can move goes by the
+    // mouse's offset from the start, snapped to the grid on the primary object, so that all keep
+    // their places relative to each other.
+    void DragTo(int16_t x, int16_t y);
+    // The drag ended: when the selection moved, the undo list gets a move record for each
+    // selected object and the answer is true.
+    bool EndDrag();
     // Takes the object out of the selection (nothing when it is not selected); with sendMessage it
     // is told "selectedObjectChanged" first.
     void Remove(ZRObject* object, bool sendMessage);
@@ -46,8 +58,17 @@ public:
 private:
     void Purge();
 
+    // Duplicates the selection for a drag; false when nothing could be copied.
+    bool Duplicate();
+
     std::vector<ZRObjectHandle> m_objects;
     bool m_busy = false;
+    // The drag: where the mouse started and where it was at the last step.
+    int16_t m_startX = 0;
+    int16_t m_startY = 0;
+    int16_t m_lastX = 0;
+    int16_t m_lastY = 0;
+    bool m_duplicate = false;
 };
 
 extern ZRSelectedList ZRselected;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/object_handle.h"
+#include "objects/rectangle.h"
 
 class ZRObject;
 
@@ -27,6 +28,8 @@ struct ZRUndoRecord {
     int16_t dx = 0;
     int16_t dy = 0;
     uint32_t layer = 0;
+    // A rectangle record: the rectangle the object had before the change.
+    ZRRectangle rect{0, 0, 0, 0};
     // Field records: the text index of the change, the length typed, whether the text deleted was
     // a line break, and the text the change took away (copies of the record share it).
     int32_t index = 0;
