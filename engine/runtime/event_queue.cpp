@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/stack.h"
@@ -126,7 +127,7 @@ bool Append(Event* event)
 // The object that takes pointer and key input: the menu owner while a popup menu is tracked.
 ZRObject* MenuOwner()
 {
-    return ZRrunloopservices.getMenuOwner != nullptr ? ZRrunloopservices.getMenuOwner() : nullptr;
+    return ZRdispatcher != nullptr ? ZRdispatcher->GetMenuOwner() : nullptr;
 }
 
 ZRPoint WindowToStackPoint(ZRObject* stack, int32_t x, int32_t y)

@@ -9,6 +9,7 @@
 #include "foundation/string.h"
 #include "foundation/testing.h"
 #include "library/object_resolvers.h"
+#include "objects/dispatcher.h"
 #include "platform/wait.h"
 #include "runloop_fixture.h"
 #include "runtime/event_queue.h"
@@ -18,7 +19,6 @@
 namespace {
 
 std::string* s_log = nullptr;
-ZRObject* s_menuOwner = nullptr;
 
 class EventQueue : public RunloopTest {
 protected:
@@ -26,8 +26,6 @@ protected:
     {
         RunloopTest::SetUp();
         s_log = &m_log;
-        s_menuOwner = nullptr;
-        ZRrunloopservices.getMenuOwner = [] { return s_menuOwner; };
     }
 
     // Dispatches everything queued; answers how many events there were.
@@ -181,10 +179,15 @@ TEST_F(EventQueue, PointerInputGoesToTheMenuOwnerOrToTheStackUnderThePointerOnly
     ASSERT_TRUE(ZREventQueuePostMousePosition(other, 1000, 0, 5, 5));
     DispatchAll();
     EXPECT_EQ(m_log, "");
-    s_menuOwner = menu;
+    // The dispatcher's menu owner takes both, wherever they happened.
+    ZRDispatcher dispatcher;
+    ZRdispatcher = &dispatcher;
+    dispatcher.SetMenuOwner(menu);
     ASSERT_TRUE(ZREventQueuePostMousePress(other, 5000, 0, kZREventMousePressed, 0));
     ASSERT_TRUE(ZREventQueuePostKeyPress(a, 0, 'x', 'x', kZREventKeyDown));
     DispatchAll();
+    dispatcher.ClearMenuOwner();
+    ZRdispatcher = nullptr;
     EXPECT_EQ(m_log, "menu:mouseDown 1;menu:keyDown 120 120;");
 }
 

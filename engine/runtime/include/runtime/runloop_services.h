@@ -29,10 +29,6 @@ struct ZRRunloopServices {
     ZRPoint (*stackToWindowPoint)(ZRObject* stack, ZRPoint point);
     // Resolves again the menus of the menubar in force. Null: nothing to rebuild.
     void (*updateMenubar)();
-
-    // What acting on queued events needs beyond the object operations.
-    // The object whose popup menu is being tracked, which takes pointer and key input. Null: none.
-    ZRObject* (*getMenuOwner)();
 };
 
 // The engine's one table; layers write their entries at start-up.
