@@ -65,6 +65,10 @@ ZRButton::ZRButton(const ZRButton& source)
 
 ZRButton::~ZRButton()
 {
+    // A menu built from the text is the button's own; a named one only forgets it.
+    if (GetState(kZRObjectStateMenuOpen))
+        CloseMenu(false, false);
+    FreeMenu(true);
     // The open-stack list keeps the button's own key and its menu items' keys by address.
     if (ZRstacks != nullptr)
         ZRstacks->RemoveAccelerator(this, nullptr);

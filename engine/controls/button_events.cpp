@@ -98,6 +98,10 @@ uint32_t ZRButton::Open()
 void ZRButton::Close()
 {
     if (GetOpenCount() == 1) {
+        CloseMenu(false, true);
+        // A cascade item's submenu goes with the menu that holds the item, not as the item closes.
+        if (m_menuItemKind == 0)
+            FreeMenu(true);
         m_currentIcon.Clear();
         SetState(false, kStateDefaultRing);
         if (ZRCard* card = CardOf(this))
@@ -184,6 +188,11 @@ void ZRButton::SetDefault(bool on)
 bool ZRButton::KeyDown(ZRStringRef text, uint32_t key)
 {
     const ZRObjectHandle self(this);
+    // An open menu takes its keys before the button's own messages, as they act on the menu.
+    if (IsMenuOpen() && TrackMenuKey(text, key))
+        return true;
+    if (!self.IsValid())
+        return true;
     if (ZRObject::KeyDown(text, key))
         return true;
     if (!self.IsValid())
@@ -191,13 +200,17 @@ bool ZRButton::KeyDown(ZRStringRef text, uint32_t key)
     const bool focused = GetState(kZRObjectStateFocused);
     const bool hasMenu =
         IsMenu() && (!ZRStringIsEmpty(m_text.Get()) || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())));
-    // The keys that open a menu are taken; no menu opens here, as there is no screen to show it on.
+    // The keys that open a menu open it, its first item chosen.
     if (focused && hasMenu) {
         const bool optionOrCascade = m_menuMode == 9 || m_menuMode == 10;
-        if (optionOrCascade && (key == kKeySpace || key == kKeyReturn || key == kKeyRight || key == kKeyEnter))
+        const bool opens =
+            (optionOrCascade && (key == kKeySpace || key == kKeyReturn || key == kKeyRight || key == kKeyEnter)) ||
+            (key == kKeyDown && m_menuMode != 10);
+        if (opens) {
+            if (!IsTabStrip() && FindMenu(true))
+                OpenMenu(true);
             return true;
-        if (key == kKeyDown && m_menuMode != 10)
-            return true;
+        }
     }
     const bool click = key == kKeySpace || ((key == kKeyReturn || key == kKeyEnter) &&
                                             (GetState(kZRButtonStateArmed) || GetState(kStateDefaultRing)));
@@ -213,7 +226,7 @@ void ZRButton::HandleMenuKey(bool accelerator, uint32_t key)
     if (GetFlag(kZRObjectFlagDisabled))
         return;
     if (IsMenu() && (!ZRStringIsEmpty(m_text.Get()) || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())))) {
-        if (accelerator)
+        if (accelerator && !(GetOpenCount() != 0 && TrackMenuAccelerator(key)))
             PickAccelerator(key);
         return;
     }
@@ -252,7 +265,7 @@ void ZRButton::KeyboardClick()
 bool ZRButton::MouseDown(uint16_t button)
 {
     if (GetState(kZRObjectStateMenuOpen))
-        return ZRObject::MouseDown(button);
+        return m_menu.IsValid() ? TrackMenuPress(button) : ZRObject::MouseDown(button);
     const ZRObjectHandle self(this);
     if (GetState(kZRControlStatePressed)) {
         UpdateIcon();
@@ -266,11 +279,15 @@ bool ZRButton::MouseDown(uint16_t button)
     const bool menuButton = IsMenu() || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get()));
     if (menuButton && (m_menuMouseButton == 0 || button == m_menuMouseButton) &&
         (tool == kToolBrowse || tool == kToolHelp)) {
-        // The press is announced; a tab strip picks the tab under the pointer. Other menus have no
-        // screen to open on, so nothing is chosen.
+        // The press is announced; a tab strip picks the tab under the pointer, any other menu
+        // opens and follows the pointer until a release chooses.
         SendNumberMessage(ZREngineName<"mouseDown">(), button);
-        if (self.IsValid() && IsTabStrip())
+        if (!self.IsValid())
+            return true;
+        if (IsTabStrip())
             PressTab();
+        else if (FindMenu(true) && self.IsValid())
+            OpenMenu(true);
         return true;
     }
     if (button != 1) {
@@ -312,7 +329,7 @@ bool ZRButton::MouseDown(uint16_t button)
 bool ZRButton::MouseMove(int16_t x, int16_t y)
 {
     if (GetState(kZRObjectStateMenuOpen))
-        return ZRControl::MouseMove(x, y);
+        return m_menu.IsValid() ? TrackMenuMove(x, y) : ZRControl::MouseMove(x, y);
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
         return false;
     const uint32_t tool = EffectiveTool();
@@ -383,7 +400,7 @@ void ZRButton::MouseLeave()
 bool ZRButton::MouseUp(uint16_t button, bool release)
 {
     if (GetState(kZRObjectStateMenuOpen))
-        return ZRControl::MouseUp(button, release);
+        return m_menu.IsValid() ? TrackMenuRelease(button) : ZRControl::MouseUp(button, release);
     const ZRObjectHandle self(this);
     const uint32_t style = GetStoredStyle();
     const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;

@@ -118,6 +118,8 @@ void ZRButton::SetText(ZRStringRef text)
             Redraw();
         return;
     }
+    CloseMenu(false, true);
+    FreeMenu(true);
     ZRObjectHandle stack = GetStack();
     auto* owner = static_cast<ZRStack*>(stack.Get());
     if (GetOpenCount() != 0)
@@ -133,6 +135,10 @@ void ZRButton::SetText(ZRStringRef text)
 
 void ZRButton::SetMenuMode(uint8_t mode)
 {
+    if (mode != m_menuMode) {
+        CloseMenu(false, true);
+        FreeMenu(true);
+    }
     ZRObjectHandle stack = GetStack();
     auto* owner = static_cast<ZRStack*>(stack.Get());
     if (GetOpenCount() != 0)
@@ -145,6 +151,8 @@ void ZRButton::SetMenuMode(uint8_t mode)
 
 void ZRButton::SetMenuName(ZRNameRef name)
 {
+    CloseMenu(false, true);
+    FreeMenu(true);
     m_menuName.Reset(ZRRetain(name));
     Redraw();
 }

@@ -104,6 +104,15 @@ int16_t ClampToInt16(int32_t value)
     return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
 
+// A control whose menu is open owns the pointer and the keys: it tracks its menu stacks itself.
+ZRObject* MenuOwningControl()
+{
+    ZRObject* owner = ZRdispatcher != nullptr ? ZRdispatcher->GetMenuOwner() : nullptr;
+    return owner != nullptr && dynamic_cast<ZRStack*>(owner) == nullptr && owner->GetState(kZRObjectStateMenuOpen)
+               ? owner
+               : nullptr;
+}
+
 ZRPoint StackToWindowPoint(ZRObject* stack, ZRPoint point)
 {
     return ZRrunloopservices.stackToWindowPoint != nullptr ? ZRrunloopservices.stackToWindowPoint(stack, point)
@@ -199,11 +208,23 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
         }
         stack = popup;
     }
+    ZRObject* receiver = stack;
+    if (ZRObject* owner = MenuOwningControl()) {
+        auto* ownerStack = dynamic_cast<ZRStack*>(owner->GetStack().Get());
+        if (ownerStack != nullptr && ownerStack->IsOpenInWindow()) {
+            if (stack != nullptr && stack != ownerStack) {
+                point.x = ClampToInt16(int32_t(point.x) + stack->GetRect().x - ownerStack->GetRect().x);
+                point.y = ClampToInt16(int32_t(point.y) + stack->GetRect().y - ownerStack->GetRect().y);
+            }
+            stack = ownerStack;
+            receiver = owner;
+        }
+    }
     if (stack == nullptr || stack->GetOpenCount() == 0 || stack->GetWindow() == nullptr) {
         ctxt.ThrowError(kErrorClickNoWindow);
         return;
     }
-    const ZRObjectHandle target(stack);
+    const ZRObjectHandle target(receiver);
     const ZRPoint windowPoint = StackToWindowPoint(stack, point);
     const uint32_t bit = ButtonBit(button);
     bool aborted;
@@ -218,14 +239,14 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
         const ZRObjectHandle previous(previousStack);
 
         ZRbuttonstate |= bit;
-        stack->MouseMove(ZRmousex, ZRmousey);
+        receiver->MouseMove(ZRmousex, ZRmousey);
         ZRmodifierstate = modifiers;
         ZRbuttonstate |= bit;
         if (target.IsValid()) {
-            ZRclickstack = target;
+            ZRclickstack.Assign(stack);
             ZRclickx = ZRmousex;
             ZRclicky = ZRmousey;
-            stack->MouseDown(button);
+            receiver->MouseDown(button);
         }
         if (ZRscreen != nullptr && ZRmousestack.IsValid())
             ZRscreen->Sync();
@@ -235,7 +256,7 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
                 ZRscreen->SetClickStack(stack, windowPoint);
             ZRmodifierstate = modifiers;
             ZRbuttonstate &= ~bit;
-            stack->MouseUp(button, false);
+            receiver->MouseUp(button, false);
         }
 
         // The pointer goes back where it was, unless the stack it was over has closed since.
@@ -324,14 +345,17 @@ void ZRInterfaceExecType(ZRExecContext& ctxt, ZRStringRef text, uint16_t modifie
 {
     // An open popup takes the keys without taking the focus, as it does from the keyboard.
     ZRStack* popup = OpenPopup();
-    ZRStack* stack = popup != nullptr ? popup : DefaultStack();
+    ZRObject* menuOwner = MenuOwningControl();
+    ZRObject* stack = menuOwner != nullptr ? menuOwner
+                      : popup != nullptr   ? static_cast<ZRObject*>(popup)
+                                           : DefaultStack();
     if (stack == nullptr)
         return;
     const ZRObjectHandle target(stack);
     bool aborted = false;
     {
         SimulatedState state(modifiers);
-        if (popup == nullptr)
+        if (popup == nullptr && menuOwner == nullptr)
             stack->FocusIn();
         double due = ZRRunloopGetTime();
         const uint32_t length = ZRStringGetLength(text);

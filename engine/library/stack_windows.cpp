@@ -202,10 +202,13 @@ void ZRInterfaceExecPopupButton(ZRExecContext& ctxt, ZRObject* button, const ZRP
     }
     if (point != nullptr)
         ZRscreen->SetMouseStack(mouseStack, *point);
-    // The button's menu becomes a popup menu; with no screen to show it on, it does not open and
-    // nothing is chosen.
-    if (auto* owner = dynamic_cast<ZRButton*>(button))
+    // The button's menu becomes a popup menu and opens at the pointer; a later release chooses.
+    if (auto* owner = dynamic_cast<ZRButton*>(button)) {
+        const ZRObjectHandle held(owner);
         owner->SetMenuMode(kZRButtonMenuPopup);
+        if (held.IsValid() && owner->FindMenu(true) && held.IsValid())
+            owner->OpenMenu(true);
+    }
 }
 
 void ZRInterfaceExecPopupWidget(ZRExecContext& ctxt, ZRStringRef kind, const ZRPoint* point, ZRValueRef properties)

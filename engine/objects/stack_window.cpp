@@ -248,7 +248,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
         if (ZRlookandfeel != 5) {
             PositionRelativeTo(rect, kZRObjectPlaceCenterHorizontally, 0);
             ZRRectangle own = GetRect();
-            own.y = int16_t(rect.y + rect.height / 2);
+            own.y = int16_t(rect.y + rect.height / 2 - m_menuHighlightY);
             ZRObject::SetRect(own);
             break;
         }

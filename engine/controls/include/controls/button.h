@@ -208,6 +208,41 @@ public:
     void RegisterAccelerator(ZRStack* stack) override;
     void WithdrawAccelerator(ZRStack* stack) override;
 
+    // --- Menu stacks (controls/button_menu_stack.cpp).
+    // Finds the menu: the stack named by menuName, else, with build, one made from the text
+    // (one item button a line, cascades as menus of their items). Answers whether there is one.
+    bool FindMenu(bool build);
+    // Lets the menu go (a built one is deleted, a named one forgotten); nothing while it is open,
+    // or for an empty text unless forced.
+    void FreeMenu(bool force);
+    ZRStack* GetMenuStack() const;
+    bool IsMenuOpen() const;
+    // Opens the menu in its window mode: a pulldown below the button, a popup at the pointer, an
+    // option menu over the button with the chosen item on it, a cascade beside its item. With
+    // grab the button takes the pointer and the keys as the menu owner.
+    void OpenMenu(bool grab);
+    // Closes the menu (and any cascade open from it); ungrab lets the menu stack's focus go,
+    // disarm takes the armed look off the button.
+    void CloseMenu(bool ungrab, bool disarm) override;
+    // Reports a pick: a cascade item builds the path ("Top|Sub") up to the top owner, which
+    // queues "menuPick" with it; any other button hands the text to its pick handler, else sends
+    // "menuPick", then "mouseUp" when that was not handled.
+    void DeliverMenuPick(ZRStringRef text);
+    // Takes the picks in place of "menuPick": answers whether it consumed the pick.
+    using MenuPickHandler = bool (*)(void* data, ZRButton* button, ZRStringRef text, ZRStringRef previous);
+    void SetMenuPickHandler(MenuPickHandler handler, void* data)
+    {
+        m_pickHandler = handler;
+        m_pickHandlerData = data;
+    }
+    // Whether a menu item reports its name rather than its label.
+    bool GetPickByName() const { return m_pickByName; }
+    // 1 for a menu item, 2 for a separator, 0 for any other button.
+    uint8_t GetMenuItemKind() const { return m_menuItemKind; }
+    // The accelerator a menu item shows ("Ctrl+O"; borrowed, may be null).
+    ZRStringRef GetAcceleratorText() const { return m_accelText.Get(); }
+    uint8_t GetMnemonic() const { return m_mnemonic; }
+
     // --- Drawing (controls/button_drawing.cpp).
     // Fill, default ring, border, mark and label, in the current look.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
@@ -261,6 +296,16 @@ private:
     void PressTab();
     // The item of a pulldown text whose accelerator the key is, reported as a pick.
     bool PickAccelerator(uint32_t key);
+    // An open menu follows the pointer and the keys here (controls/button_menu_stack.cpp).
+    bool TrackMenuMove(int16_t x, int16_t y);
+    bool TrackMenuPress(uint16_t button);
+    bool TrackMenuRelease(uint16_t button);
+    bool TrackMenuKey(ZRStringRef text, uint32_t key);
+    // The keyboard click of an accelerator: the item of the menu (or its cascades) it names.
+    bool TrackMenuAccelerator(uint32_t key);
+    // Takes a pick: the menu closes, an option menu shows the item, the pick is reported.
+    void TakeMenuPick(ZRStringRef text, uint16_t item);
+    friend class ZRButtonMenuStackBuilder;
 
     std::vector<ZRButtonCardHilite> m_cardHilites;
     ZRAutoRef<ZRStringRef> m_text;
@@ -280,6 +325,22 @@ private:
     uint8_t m_accelMods = 0;
     uint8_t m_mnemonic = 0;
     bool m_hasIcons = false;
+    ZRObjectHandle m_menu;
+    MenuPickHandler m_pickHandler = nullptr;
+    void* m_pickHandlerData = nullptr;
+    // The menu depth when the menu opened, when it opened (seconds) and where the pointer was
+    // (screen coordinates).
+    uint16_t m_menuDepth = 0;
+    double m_menuOpenedAt = 0;
+    ZRPoint m_menuOpenedFrom{0, 0};
+    uint8_t m_menuItemKind = 0;
+    bool m_pickByName = false;
+    // A pulldown that stays open after the release of the press that opened it.
+    bool m_menuStaysOpen = false;
+    // A press in the menu is under way.
+    bool m_menuPressInside = false;
+    // A pick of a cascade below reached this button on its way up.
+    bool m_menuDelivered = false;
     bool m_hovering = false;
     // The hilite a check box or radio button had when the current press began.
     bool m_hiliteBeforePress = false;

@@ -718,6 +718,27 @@ public:
     // turn, of each substack does its compact work.
     void NotifyControlsRecursive();
 
+    // --- Menu stacks (objects/stack_menu.cpp) ---
+    // Turns the stack into a menu of fixed size whose one card holds the item controls (which
+    // the stack then owns), in order, each given an id. Engine-built menus hear no messages.
+    bool SetupAsMenu(const std::vector<ZRControl*>& items, uint16_t width, uint16_t height, bool built);
+    bool IsMenuStack() const { return m_menuStack; }
+    bool IsBuiltMenu() const { return m_menuStack && m_builtMenu; }
+    // The y an option menu puts at its button's centre: the middle of button item (its number
+    // on the card), or the fallback when there is no such button.
+    void SetMenuHighlightY(uint32_t item, int16_t fallback);
+    int16_t GetMenuHighlightY() const { return m_menuHighlightY; }
+    // The item a release in the menu chose (the control under the pointer, else the focused
+    // one; never a cascade item): its text and number, *text empty when there is none. The
+    // release then goes to the card.
+    bool MenuPick(uint16_t button, ZRStringRef* text, uint16_t* item);
+    // The item the keyboard chose (the focused control), then the key goes to the card and the
+    // card lets the focus go. A stack that is no menu only passes the key on.
+    bool MenuKey(ZRStringRef keyText, uint32_t key, ZRStringRef* text, uint16_t* item);
+    // The path ("Edit|Copy") of the item of the menu, or of its cascades, whose accelerator is
+    // the key with the modifiers held now; empty when none. *disabled tells a disabled item.
+    static bool MenuAccelerator(ZRStack* menu, uint32_t key, ZRStringRef* path, bool* disabled);
+
 private:
     struct StackFile {
         ZRStringRef name;
@@ -765,6 +786,9 @@ private:
     uint32_t m_windowAlignment = 0;
     // The height a menu stack had before it was first opened and clipped to its display.
     uint16_t m_menuFullHeight = 0;
+    int16_t m_menuHighlightY = 0;
+    bool m_menuStack = false;
+    bool m_builtMenu = false;
     ZRStack* m_substacks = nullptr;
     ZRCard* m_cards = nullptr;
     ZRCard* m_currentCard = nullptr;

@@ -1,0 +1,871 @@
+// A button's menu shown as a stack: built from the text (one item button a line, a cascade item
+// opening a menu stack of its own items), or the stack menuName names; opened in the menu's
+// window mode, tracked while the button owns the pointer and the keys, and closed with or
+// without a pick. Items of a built menu hear no messages: what the user chooses reaches the
+// owner as "menuPick".
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "controls/button.h"
+#include "controls/button_menu_text.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/error.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_mutation.h"
+#include "objects/card.h"
+#include "objects/dispatcher.h"
+#include "objects/object_pointer.h"
+#include "objects/property_table.h"
+#include "objects/rectangle.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "runtime/engine_names.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+
+namespace {
+
+constexpr uint16_t kLookWindows95 = 5;
+constexpr uint16_t kLookMotif = 2;
+constexpr int32_t kMaxLevels = 30;
+// Flags of a menu item: rectangle style, opaque, threeD, visible, traversalOn, autoArm,
+// sharedHilite, showName, showHilite and armBorder.
+constexpr uint32_t kItemFlags = 0x20156947;
+// Flags of a separator: rectangle style, showBorder, threeD, visible and disabled.
+constexpr uint32_t kSeparatorFlags = 0x1927;
+constexpr uint8_t kItemKindItem = 1;
+constexpr uint8_t kItemKindSeparator = 2;
+// Room beside an item's label and accelerator text, the menu's border, and the cascade arrow.
+constexpr int32_t kItemPadding = 12;
+constexpr int32_t kMenuInset = 2;
+constexpr int32_t kCascadeArrowRoom = 16;
+constexpr int32_t kMarkRoom = 13;
+// A release this soon after an option or combobox menu opened belongs to the opening press.
+constexpr double kOptionReleaseSeconds = 0.25;
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint32_t kKeyEscape = 0xFF1B;
+constexpr uint32_t kKeyLeft = 0xFF51;
+constexpr uint32_t kKeyUp = 0xFF52;
+constexpr uint32_t kKeyRight = 0xFF53;
+constexpr uint32_t kKeyDown = 0xFF54;
+constexpr uint16_t kModifierAlt = 4;
+
+// The button whose menu is in use, and how many button menus are open, nested.
+ZRObjectHandle s_menuButton;
+uint16_t s_menuDepth = 0;
+
+ZRStack* StackOf(ZRObject* object)
+{
+    return object != nullptr ? dynamic_cast<ZRStack*>(object->GetStack().Get()) : nullptr;
+}
+
+bool IsBuiltMenu(const ZRButton* button)
+{
+    return ZRStringIsEmpty(ZRNameGetString(button->GetMenuName()));
+}
+
+// The point of a stack in screen coordinates, and back.
+ZRPoint ToScreen(ZRStack* stack, int32_t x, int32_t y)
+{
+    const ZRRectangle rect = stack != nullptr ? stack->GetRect() : ZRRectangle{0, 0, 0, 0};
+    return ZRPoint{int16_t(std::clamp<int32_t>(x + rect.x, INT16_MIN, INT16_MAX)),
+                   int16_t(std::clamp<int32_t>(y + rect.y, INT16_MIN, INT16_MAX))};
+}
+
+ZRPoint FromScreen(ZRStack* stack, ZRPoint point)
+{
+    const ZRRectangle rect = stack->GetRect();
+    return ZRPoint{int16_t(std::clamp<int32_t>(point.x - rect.x, INT16_MIN, INT16_MAX)),
+                   int16_t(std::clamp<int32_t>(point.y - rect.y, INT16_MIN, INT16_MAX))};
+}
+
+// The pointer at x, y of the stack under it (the button's own stack when none is known) on the
+// screen: a menu's owner hears the pointer wherever it is.
+ZRPoint PointerOnScreen(ZRStack* own, int16_t x, int16_t y)
+{
+    auto* under = dynamic_cast<ZRStack*>(ZRmousestack.Get());
+    return ToScreen(under != nullptr ? under : own, x, y);
+}
+
+bool StackContains(ZRStack* stack, ZRPoint screen)
+{
+    return stack != nullptr && stack->IsOpenInWindow() &&
+           ZRRectangleContainsPoint(stack->GetRect(), screen.x, screen.y);
+}
+
+// The item buttons of a menu stack's card, bottom first.
+std::vector<ZRButton*> MenuItems(ZRStack* menu)
+{
+    std::vector<ZRButton*> items;
+    ZRCard* card = menu != nullptr ? menu->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        return items;
+    ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        if (auto* button = dynamic_cast<ZRButton*>(reference->GetObject()))
+            items.push_back(button);
+        return true;
+    });
+    return items;
+}
+
+// The cascade item of the menu whose submenu is open, or null.
+ZRButton* OpenCascade(ZRStack* menu)
+{
+    for (ZRButton* item : MenuItems(menu))
+        if (item->GetMenuMode() == kZRButtonMenuCascade && item->IsMenuOpen())
+            return item;
+    return nullptr;
+}
+
+// The open menus from the button's own down to the innermost open cascade.
+std::vector<ZRStack*> MenuChain(ZRStack* top)
+{
+    std::vector<ZRStack*> chain;
+    for (ZRStack* menu = top; menu != nullptr && menu->IsOpenInWindow() && chain.size() < size_t(kMaxLevels);) {
+        chain.push_back(menu);
+        ZRButton* cascade = OpenCascade(menu);
+        menu = cascade != nullptr ? cascade->GetMenuStack() : nullptr;
+    }
+    return chain;
+}
+
+// The innermost menu of the chain under the screen point, or null.
+ZRStack* MenuAt(const std::vector<ZRStack*>& chain, ZRPoint screen)
+{
+    for (size_t i = chain.size(); i-- > 0;)
+        if (StackContains(chain[i], screen))
+            return chain[i];
+    return nullptr;
+}
+
+// Runs a pointer call on the menu stack with the mouse position in its coordinates.
+template <typename F>
+void InMenu(ZRStack* menu, ZRPoint screen, F f)
+{
+    const ZRPoint local = FromScreen(menu, screen);
+    const int16_t x = ZRmousex, y = ZRmousey;
+    ZRmousex = local.x;
+    ZRmousey = local.y;
+    f(local);
+    ZRmousex = x;
+    ZRmousey = y;
+}
+
+// Whether the item can be chosen from the keyboard.
+bool IsChoosable(ZRButton* item)
+{
+    return item->GetMenuItemKind() == 1 && !item->GetFlag(kZRObjectFlagDisabled) && item->GetFlag(kZRObjectFlagVisible);
+}
+
+ZRButton* FocusedItem(ZRStack* menu)
+{
+    ZRCard* card = menu != nullptr ? menu->GetCurrentCard() : nullptr;
+    return card != nullptr ? dynamic_cast<ZRButton*>(card->GetFocusedControl()) : nullptr;
+}
+
+// Moves the keyboard choice of the menu to the next (or previous) item, cyclically.
+void StepFocus(ZRStack* menu, bool forward)
+{
+    const std::vector<ZRButton*> items = MenuItems(menu);
+    if (items.empty())
+        return;
+    ZRButton* focused = FocusedItem(menu);
+    const auto at = std::find(items.begin(), items.end(), focused);
+    const size_t count = items.size();
+    size_t index = at == items.end() ? (forward ? count - 1 : 0) : size_t(at - items.begin());
+    for (size_t step = 0; step < count; ++step) {
+        index = forward ? (index + 1) % count : (index + count - 1) % count;
+        if (IsChoosable(items[index])) {
+            menu->GetCurrentCard()->SetFocus(items[index]);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+// Builds the menu stacks from the items of a text: one level a menu, a level closing into its
+// stack when the text goes back above it.
+class ZRButtonMenuStackBuilder : public ZRButtonMenuBuilder {
+public:
+    ZRButtonMenuStackBuilder(ZRButton* owner, uint32_t itemFlags, bool checkMenu)
+        : m_owner(owner),
+          m_itemFlags(itemFlags),
+          m_checkMenu(checkMenu),
+          m_textHeight(std::max<uint16_t>(owner->GetEffectiveTextHeight(), 8))
+    {
+    }
+    ~ZRButtonMenuStackBuilder() override
+    {
+        // Items of levels that never became a stack (a failed build) are the builder's own.
+        for (Level& level : m_levels)
+            for (ZRButton* item : level.items)
+                delete item;
+    }
+
+    bool AddItem(const ZRMenuItem& item) override
+    {
+        if (m_failed)
+            return false;
+        try {
+            const int32_t depth = std::min<int32_t>(int32_t(item.depth), kMaxLevels - 1);
+            if (m_levels.empty())
+                m_levels.push_back(Level{m_owner, {}});
+            if (depth > Current() && Current() < kMaxLevels - 1 && !m_levels.back().items.empty())
+                m_levels.push_back(Level{m_levels.back().items.back(), {}});
+            while (depth < Current())
+                if (!CloseLevel())
+                    return false;
+            return MakeItem(item);
+        } catch (const std::bad_alloc&) {
+            m_failed = true;
+            return ZRErrorThrowOutOfMemory();
+        }
+    }
+
+    void End(bool anyTag) override
+    {
+        while (!m_failed && !m_levels.empty())
+            if (!CloseLevel())
+                m_failed = true;
+        m_owner->m_pickByName = anyTag;
+    }
+
+    bool Failed() const { return m_failed; }
+
+private:
+    struct Level {
+        ZRButton* parent;
+        std::vector<ZRButton*> items;
+        uint16_t radioGroup = 1;
+        int32_t widestLabel = 0;
+        int32_t widestAccel = 0;
+    };
+
+    int32_t Current() const { return int32_t(m_levels.size()) - 1; }
+
+    int32_t TextWidth(ZRStringRef text) const
+    {
+        ZRRectangle32 bounds{0, 0, 0, 0};
+        if (!m_owner->MeasureText(text, false, &bounds)) {
+            ZRErrorReset();
+            return 0;
+        }
+        return bounds.width;
+    }
+
+    bool MakeItem(const ZRMenuItem& item)
+    {
+        Level& level = m_levels.back();
+        auto* button = new (std::nothrow) ZRButton();
+        if (button == nullptr) {
+            m_failed = true;
+            return ZRErrorThrowOutOfMemory();
+        }
+        level.items.push_back(button);
+        ZRStringRef tag = ZRStringIsEmpty(item.tag.Get()) ? item.label.Get() : item.tag.Get();
+        ZRAutoRef<ZRStringRef> label;
+        if (!ZRStringMutableCopy(item.label.Get(), label.Out()) ||
+            !ZRStringFindAndReplaceChar(label.Get(), u'\t', u' ', kZRStringOptionExact)) {
+            m_failed = true;
+            return false;
+        }
+        ZRAutoRef<ZRNameRef> name;
+        if (!ZRNameCreate(tag, name.Out())) {
+            m_failed = true;
+            return false;
+        }
+        button->SetName(name.Get());
+        button->m_menuMouseButton = m_owner->m_menuMouseButton;
+        if (ZRStringGetLength(tag) > 0 && ZRStringGetCharAtIndex(tag, 0) == u'-') {
+            button->SetFlag(false, 0xFFFFFFFF);
+            button->SetFlag(true, kSeparatorFlags);
+            button->m_menuItemKind = kItemKindSeparator;
+            button->ZRObject::SetRect(ZRRectangle{0, 0, 0, 2});
+            ++level.radioGroup;
+            return true;
+        }
+        button->m_menuItemKind = kItemKindItem;
+        button->SetFlag(false, 0xFFFFFFFF);
+        button->SetFlag(true, m_itemFlags);
+        button->SetFlag((item.flags & kZRMenuItemDisabled) != 0, kZRObjectFlagDisabled);
+        button->ZRObject::SetRect(ZRRectangle{0, 0, 0, uint16_t(m_textHeight + 4)});
+        if (m_checkMenu) {
+            button->SetFlag(false, kZRButtonFlagStyle);
+            button->SetFlag(true, kZRButtonStyleCheckbox);
+        }
+        if ((item.flags & kZRMenuItemChecked) != 0)
+            button->SetHilite(0, true);
+        if ((item.flags & kZRMenuItemRadio) != 0) {
+            button->SetFamily(level.radioGroup);
+            button->SetFlag(false, kZRButtonFlagStyle);
+            button->SetFlag(true, kZRButtonStyleRadio);
+        }
+        if (m_owner->m_menuMode != kZRButtonMenuOption)
+            button->m_mnemonic = uint8_t(std::min<uint32_t>(item.mnemonic, 255));
+        if (m_owner->m_menuMode == kZRButtonMenuPulldown && item.accelKey != 0 &&
+            ((item.accelMods & (kZRMenuModifierControl | kZRMenuModifierAlt)) != 0 ||
+             !ZRStringIsEmpty(item.accelKeyName.Get()))) {
+            const uint32_t key = ZRKeyCodeToLower(item.accelKey);
+            button->m_accelKey = uint16_t(key);
+            button->m_accelMods = item.accelMods;
+            if (!FormatAcceleratorText(item, key, button))
+                return false;
+            level.widestAccel = std::max(level.widestAccel, TextWidth(button->m_accelText.Get()));
+        }
+        level.widestLabel = std::max(level.widestLabel, TextWidth(label.Get()));
+        button->SetLabel(label.Get());
+        return true;
+    }
+
+    bool FormatAcceleratorText(const ZRMenuItem& item, uint32_t key, ZRButton* button)
+    {
+        ZRAutoRef<ZRStringRef> keyText;
+        if (!ZRStringIsEmpty(item.accelKeyName.Get())) {
+            keyText.Reset(ZRRetain(item.accelKeyName.Get()));
+        } else {
+            uint32_t shown = key;
+            if (shown > 126)
+                shown = shown >= 0x1000000 && shown <= 0x1FFFFFF ? (shown & 0x1FFFFF) : 0;
+            // Letters show as capitals, as menus show them.
+            if (shown >= 'a' && shown <= 'z')
+                shown -= 'a' - 'A';
+            char16_t units[2];
+            const uint32_t count = shown != 0 ? ZRStringCodepointToSurrogates(shown, units) : 0;
+            if (!ZRStringCreateWithChars(units, count, keyText.Out())) {
+                m_failed = true;
+                return false;
+            }
+        }
+        const uint8_t mods = item.accelMods;
+        if (!ZRStringFormat(button->m_accelText.Out(), "%s%s%s%@", (mods & kZRMenuModifierControl) ? "Ctrl+" : "",
+                            (mods & kZRMenuModifierAlt) ? "Alt+" : "", (mods & kZRMenuModifierShift) ? "Shift+" : "",
+                            keyText.Get())) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Lays the level's items out down a column, makes their stack and hands it to the parent.
+    bool CloseLevel()
+    {
+        Level level = std::move(m_levels.back());
+        m_levels.pop_back();
+        const ZRControlMargins& margins = m_owner->GetMargins();
+        int32_t width = level.widestLabel + level.widestAccel + kItemPadding + margins.left + margins.right;
+        if (m_checkMenu)
+            width += margins.left + kMarkRoom;
+        if (m_owner->m_menuMode == kZRButtonMenuOption && level.parent == m_owner)
+            width = std::max<int32_t>(width, m_owner->GetRect().width - 2 * kMenuInset);
+        width = std::clamp<int32_t>(width, 8, 32767 - 2 * kMenuInset);
+        int32_t y = kMenuInset;
+        for (ZRButton* item : level.items) {
+            ZRRectangle rect = item->GetRect();
+            if (item->m_menuItemKind == kItemKindSeparator)
+                y += 2;
+            rect.x = int16_t(kMenuInset);
+            rect.y = int16_t(std::min<int32_t>(y, INT16_MAX));
+            rect.width = uint16_t(width);
+            item->ZRObject::SetRect(rect);
+            y += rect.height;
+            if (item->m_menuItemKind == kItemKindSeparator)
+                y += 2;
+        }
+        const uint16_t height = uint16_t(std::clamp<int32_t>(y + kMenuInset, 8, 32767));
+        auto* stack = new (std::nothrow) ZRStack();
+        if (stack == nullptr) {
+            m_levels.push_back(std::move(level));
+            return ZRErrorThrowOutOfMemory();
+        }
+        stack->SetParent(level.parent);
+        stack->SetName(m_owner->GetName());
+        std::vector<ZRControl*> items(level.items.begin(), level.items.end());
+        const bool set = stack->SetupAsMenu(items, uint16_t(width + 2 * kMenuInset), height, true);
+        for (ZRButton* item : level.items)
+            if (item->m_mnemonic != 0 && item->m_mnemonic <= ZRStringGetLength(item->GetLabel()))
+                stack->AddMnemonic(item, ZRStringGetCharAtIndex(item->GetLabel(), item->m_mnemonic - 1u));
+        if (ZRdispatcher != nullptr)
+            ZRdispatcher->AddMenu(stack);
+        ZRButton* parent = level.parent;
+        parent->m_menu.Assign(stack);
+        stack->RegisterMenuButton(parent);
+        if (parent != m_owner) {
+            parent->m_menuMode = kZRButtonMenuCascade;
+            parent->SetFlag(false, kZRButtonFlagStyle);
+            parent->SetFlag(true, kZRButtonStyleMenu);
+            if (!m_levels.empty()) {
+                Level& above = m_levels.back();
+                above.widestLabel =
+                    std::max(above.widestLabel, TextWidth(ZRNameGetString(parent->GetName())) + kCascadeArrowRoom);
+            }
+        }
+        for (ZRButton* item : level.items)
+            item->m_pickByName = true;
+        return set;
+    }
+
+    ZRButton* m_owner;
+    uint32_t m_itemFlags;
+    bool m_checkMenu;
+    uint16_t m_textHeight;
+    bool m_failed = false;
+    std::vector<Level> m_levels;
+};
+
+ZRStack* ZRButton::GetMenuStack() const
+{
+    return dynamic_cast<ZRStack*>(m_menu.Get());
+}
+
+bool ZRButton::IsMenuOpen() const
+{
+    ZRStack* menu = GetMenuStack();
+    return menu != nullptr && GetState(kZRObjectStateMenuOpen) && menu->IsOpenInWindow();
+}
+
+bool ZRButton::FindMenu(bool build)
+{
+    if (!ZRStringIsEmpty(ZRNameGetString(m_menuName.Get()))) {
+        if (!m_menu.IsValid()) {
+            ZRStack* own = StackOf(this);
+            ZRStack* found = own != nullptr ? own->FindStackByName(ZRNameGetString(m_menuName.Get())) : nullptr;
+            if (found != nullptr && found != own) {
+                m_menu.Assign(found);
+                found->RegisterMenuButton(this);
+            }
+        }
+        return m_menu.IsValid();
+    }
+    if (!IsMenu() || ZRStringIsEmpty(m_text.Get()) || m_menuMode == kZRButtonMenuTabbed)
+        return m_menu.IsValid();
+    if (m_menu.IsValid() || !build)
+        return m_menu.IsValid();
+    uint32_t flags = kItemFlags | (GetFlag(kZRObjectFlagDisabled) ? kZRObjectFlagDisabled : 0);
+    // A mark at the start of any line makes every item a check box.
+    bool checkMenu = false;
+    const uint32_t length = ZRStringGetLength(m_text.Get());
+    for (uint32_t i = 0; i < length && !checkMenu; ++i) {
+        if (i != 0 && ZRStringGetCharAtIndex(m_text.Get(), i - 1) != u'\n')
+            continue;
+        const char16_t first = ZRStringGetCharAtIndex(m_text.Get(), i);
+        checkMenu =
+            first == u'!' || (first == u'(' && i + 1 < length && ZRStringGetCharAtIndex(m_text.Get(), i + 1) == u'!');
+    }
+    if (m_menuMode == kZRButtonMenuOption)
+        checkMenu = false;
+    ZRButtonMenuStackBuilder builder(this, flags, checkMenu);
+    const ZRObjectHandle self(this);
+    if (!ZRParseMenuText(m_text.Get(), builder, m_menuMode) || builder.Failed()) {
+        ZRErrorReset();
+        if (self.IsValid())
+            FreeMenu(true);
+        return false;
+    }
+    return self.IsValid() && m_menu.IsValid();
+}
+
+void ZRButton::FreeMenu(bool force)
+{
+    ZRStack* menu = GetMenuStack();
+    if (menu == nullptr) {
+        m_menu.Clear();
+        return;
+    }
+    if (IsMenuOpen())
+        return;
+    if (!IsBuiltMenu(this)) {
+        menu->BroadcastToCardControls2(menu);
+        menu->UnregisterMenuButton(this);
+        m_menu.Clear();
+        return;
+    }
+    if (ZRStringIsEmpty(m_text.Get()) && !force && m_menuMode != kZRButtonMenuCascade)
+        return;
+    // Cascades first: each item's own menu is a stack of its own.
+    for (ZRButton* item : MenuItems(menu))
+        if (item->m_menu.IsValid()) {
+            item->SetState(false, kZRObjectStateMenuOpen);
+            item->FreeMenu(true);
+        }
+    m_menu.Clear();
+    if (ZRdispatcher != nullptr)
+        ZRdispatcher->RemoveMenu(menu);
+    menu->UnregisterMenuButton(this);
+    if (menu->IsOpenInWindow())
+        menu->Close();
+    ZRErrorSuppression suppression;
+    if (menu->Delete(false))
+        menu->DetachPool(false);
+}
+
+void ZRButton::OpenMenu(bool grab)
+{
+    ZRStack* menu = GetMenuStack();
+    ZRStack* own = StackOf(this);
+    if (GetOpenCount() == 0 || menu == nullptr || own == nullptr || IsMenuOpen())
+        return;
+    const ZRObjectHandle self(this);
+    const bool cascade = m_menuMode == kZRButtonMenuCascade;
+    if (!cascade && GetFlag(kZRObjectFlagTraversalOn) && !GetState(kZRObjectStateFocused) &&
+        own->GetMode() < kZRStackModePulldown) {
+        own->SetFocus(this);
+        if (!self.IsValid() || !FindMenu(false))
+            return;
+        menu = GetMenuStack();
+    }
+    SetState(true, kZRObjectStateMenuOpen | kZRButtonStateArmed);
+    UpdateIcon();
+    if (!s_menuButton.IsValid())
+        s_menuButton.Assign(this);
+    m_menuDepth = ++s_menuDepth;
+    if (grab && !(cascade && GetFlag(kZRButtonFlagAutoArm))) {
+        if (ZRscreen != nullptr && own->GetWindow() != nullptr)
+            ZRscreen->GrabPointer(own->GetWindow());
+        if (ZRdispatcher != nullptr)
+            ZRdispatcher->SetMenuOwner(this);
+    }
+    const ZRRectangle local = GetRect();
+    const ZRPoint origin = ToScreen(own, local.x, local.y);
+    ZRRectangle rect{origin.x, origin.y, local.width, local.height};
+    const uint32_t mode = m_menuMode == kZRButtonMenuNone || m_menuMode == kZRButtonMenuTabbed
+                              ? uint32_t(kZRButtonMenuPulldown)
+                              : uint32_t(m_menuMode);
+    if (mode == kZRButtonMenuOption && ZRlookandfeel != kLookWindows95) {
+        if (ZRlookandfeel == kLookMotif) {
+            if (rect.width > 24)
+                rect.width = uint16_t(rect.width - 24);
+        } else if (rect.width > rect.height) {
+            rect.width = uint16_t(rect.width - rect.height);
+            rect.x = int16_t(rect.x + 2);
+        }
+        const uint16_t labelWidth = std::min(m_labelWidth, rect.width);
+        rect.x = int16_t(rect.x + labelWidth);
+        rect.width = uint16_t(rect.width - labelWidth);
+        menu->SetMenuHighlightY(m_menuHistory, int16_t(kMenuInset));
+    }
+    const ZRPoint pointer = PointerOnScreen(own, ZRmousex, ZRmousey);
+    menu->OpenWithMode(rect, mode, nullptr, 0, 0);
+    if (!self.IsValid())
+        return;
+    if (menu->IsOpenInWindow()) {
+        InMenu(menu, pointer, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
+        if (!GetState(kZRControlStatePressed) && !cascade)
+            StepFocus(menu, true);
+    }
+    m_menuOpenedFrom = pointer;
+    m_menuOpenedAt = ZRRunloopGetTime();
+    Redraw();
+}
+
+void ZRButton::CloseMenu(bool ungrab, bool disarm)
+{
+    if (!GetState(kZRObjectStateMenuOpen))
+        return;
+    const bool cascade = m_menuMode == kZRButtonMenuCascade;
+    if (!(cascade && GetFlag(kZRButtonFlagAutoArm))) {
+        if (ZRscreen != nullptr && ZRdispatcher != nullptr && ZRdispatcher->GetMenuOwner() == this)
+            ZRscreen->UngrabPointer();
+        if (ZRdispatcher != nullptr && ZRdispatcher->GetMenuOwner() == this)
+            ZRdispatcher->ClearMenuOwner();
+    }
+    SetState(false, kZRObjectStateMenuOpen);
+    m_menuStaysOpen = false;
+    m_menuPressInside = false;
+    if (disarm) {
+        SetState(false, kZRButtonStateArmed);
+        m_hovering = false;
+        UpdateIcon();
+    }
+    Redraw();
+    if (ZRStack* menu = GetMenuStack()) {
+        if (ZRButton* inner = OpenCascade(menu))
+            inner->CloseMenu(ungrab, true);
+        if (ungrab && !GetState(kZRControlStatePressed)) {
+            if (ZRCard* card = menu->GetCurrentCard())
+                card->SetFocus(nullptr);
+        }
+        if (menu->IsOpenInWindow())
+            menu->Close();
+    }
+    if (s_menuDepth > 0)
+        --s_menuDepth;
+    if (s_menuButton.Refers(this))
+        s_menuButton.Clear();
+}
+
+void ZRButton::DeliverMenuPick(ZRStringRef text)
+{
+    const ZRObjectHandle self(this);
+    if (m_menuMode == kZRButtonMenuCascade && IsBuiltMenu(this) && ZRStringIsEmpty(m_text.Get())) {
+        // Up from this cascade item to the button that owns the whole menu, naming each level.
+        ZRAutoRef<ZRStringRef> path(ZRRetain(text));
+        ZRButton* at = this;
+        for (uint32_t guard = 0; guard < uint32_t(kMaxLevels) + 1; ++guard) {
+            ZRStringRef name = ZRNameGetString(at->GetName());
+            ZRStringRef shown = m_pickByName && !ZRStringIsEmpty(name) ? name : at->GetEffectiveLabel();
+            ZRAutoRef<ZRStringRef> joined;
+            if (!ZRStringCreateWithStringsAndSeparator(joined.Out(), u'|', shown, path.Get())) {
+                ZRErrorReset();
+                return;
+            }
+            path = std::move(joined);
+            ZRStack* holder = StackOf(at);
+            auto* above = holder != nullptr ? dynamic_cast<ZRButton*>(holder->GetParent()) : nullptr;
+            if (above == nullptr)
+                return;
+            above->m_menuDelivered = true;
+            if (above->m_menuMode != kZRButtonMenuCascade) {
+                if (above->m_pickHandler == nullptr ||
+                    !above->m_pickHandler(above->m_pickHandlerData, above, path.Get(), nullptr))
+                    above->SendMenuPick(path.Get(), nullptr);
+                return;
+            }
+            at = above;
+        }
+        return;
+    }
+    if (m_pickHandler != nullptr && m_pickHandler(m_pickHandlerData, this, text, nullptr))
+        return;
+    const ZRExecStatus status = SendMenuPick(text, nullptr);
+    if (self.IsValid() && (status == kZRExecStatusPass || status == kZRExecStatusNotHandled))
+        SendNumberMessage(ZREngineName<"mouseUp">(), m_menuMouseButton);
+}
+
+void ZRButton::TakeMenuPick(ZRStringRef picked, uint16_t item)
+{
+    const ZRObjectHandle self(this);
+    ZRAutoRef<ZRStringRef> text(ZRRetain(picked));
+    CloseMenu(true, true);
+    if (item != 0)
+        SetMenuHistoryQuietly(item);
+    if (m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox) {
+        UpdateLabelFromHistory();
+        Redraw();
+    }
+    DeliverMenuPick(text.Get());
+}
+
+bool ZRButton::TrackMenuMove(int16_t x, int16_t y)
+{
+    ZRStack* own = StackOf(this);
+    const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
+    if (own == nullptr || chain.empty())
+        return true;
+    const ZRPoint screen = PointerOnScreen(own, x, y);
+    ZRStack* under = MenuAt(chain, screen);
+    ZRStack* target = under != nullptr ? under : chain.back();
+    InMenu(target, screen, [target](ZRPoint at) { target->MouseMove(at.x, at.y); });
+    if (under == nullptr)
+        return true;
+    // The item under the pointer opens its submenu; the other cascades of that menu close.
+    ZRCard* card = under->GetCurrentCard();
+    auto* hovered = card != nullptr ? dynamic_cast<ZRButton*>(card->GetMouseControl()) : nullptr;
+    for (ZRButton* item : MenuItems(under))
+        if (item != hovered && item->IsMenuOpen())
+            item->CloseMenu(false, true);
+    if (hovered != nullptr && hovered->m_menuMode == kZRButtonMenuCascade && !hovered->IsMenuOpen() &&
+        hovered->FindMenu(false))
+        hovered->OpenMenu(false);
+    return true;
+}
+
+bool ZRButton::TrackMenuPress(uint16_t button)
+{
+    if (m_menuMouseButton != 0 && button != m_menuMouseButton)
+        return true;
+    ZRStack* own = StackOf(this);
+    const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
+    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    ZRStack* under = own != nullptr ? MenuAt(chain, screen) : nullptr;
+    if (under == nullptr) {
+        // A press outside every open menu dismisses it without a choice.
+        CloseMenu(true, true);
+        return true;
+    }
+    m_menuPressInside = true;
+    InMenu(under, screen, [under, button](ZRPoint at) {
+        under->MouseMove(at.x, at.y);
+        under->MouseDown(button);
+    });
+    return true;
+}
+
+bool ZRButton::TrackMenuRelease(uint16_t button)
+{
+    if (m_menuMouseButton != 0 && button != 0 && button != m_menuMouseButton)
+        return true;
+    const ZRObjectHandle self(this);
+    const bool pressed = GetState(kZRControlStatePressed);
+    SetState(false, kZRControlStatePressed);
+    ZRStack* own = StackOf(this);
+    if (own == nullptr)
+        return true;
+    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
+    ZRStack* under = MenuAt(chain, screen);
+    if ((m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox) &&
+        ZRRunloopGetTime() - m_menuOpenedAt < kOptionReleaseSeconds)
+        return true;
+    const ZRPoint local = FromScreen(own, screen);
+    if (m_menuMode == kZRButtonMenuPulldown && under == nullptr && IsInside(local.x, local.y)) {
+        if (!m_menuStaysOpen) {
+            // The release of the press that opened it: the menu stays for a second click.
+            m_menuStaysOpen = true;
+            return true;
+        }
+        CloseMenu(true, true);
+        if (!self.IsValid())
+            return true;
+        SetState(true, kZRButtonStateVisited);
+        SendNumberMessage(ZREngineName<"mouseUp">(), button);
+        return true;
+    }
+    if (m_menuMode == kZRButtonMenuPopup && under == nullptr && pressed &&
+        std::abs(screen.x - m_menuOpenedFrom.x) < ZRdoubleclickdelta &&
+        std::abs(screen.y - m_menuOpenedFrom.y) < ZRdoubleclickdelta)
+        return true;
+    ZRAutoRef<ZRStringRef> picked;
+    uint16_t item = 0;
+    if (under != nullptr) {
+        const bool wasPicking = std::exchange(ZRmenupicking, true);
+        bool ok = false;
+        InMenu(under, screen, [&](ZRPoint) { ok = under->MenuPick(button, picked.Out(), &item); });
+        ZRmenupicking = wasPicking;
+        if (!ok)
+            ZRErrorReset();
+        if (!self.IsValid())
+            return true;
+    }
+    m_menuPressInside = false;
+    if (picked.Get() != nullptr && !ZRStringIsEmpty(picked.Get())) {
+        auto* holder = under != nullptr ? dynamic_cast<ZRButton*>(under->GetParent()) : nullptr;
+        if (holder == nullptr || holder == this) {
+            TakeMenuPick(picked.Get(), item);
+        } else {
+            // An item of a cascade: the whole menu closes and the path goes up from its item.
+            const ZRObjectHandle cascade(holder);
+            CloseMenu(true, true);
+            if (cascade.IsValid())
+                holder->DeliverMenuPick(picked.Get());
+        }
+    } else {
+        const ZRExecStatus status = SendNumberMessage(ZREngineName<"mouseRelease">(), button);
+        if (!self.IsValid())
+            return true;
+        const bool passed = status == kZRExecStatusPass || status == kZRExecStatusNotHandled;
+        if (!(under != nullptr && passed))
+            CloseMenu(true, true);
+    }
+    if (!self.IsValid())
+        return true;
+    m_menuDelivered = false;
+    if (s_menuButton.Refers(this) && !IsMenuOpen())
+        s_menuButton.Clear();
+    Redraw();
+    return true;
+}
+
+bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
+    if (chain.empty())
+        return false;
+    ZRStack* inner = chain.back();
+    switch (key) {
+    case kKeyEscape:
+        CloseMenu(true, true);
+        return true;
+    case kKeyUp:
+    case kKeyDown:
+        StepFocus(inner, key == kKeyDown);
+        return true;
+    case kKeyRight: {
+        ZRButton* focused = FocusedItem(inner);
+        if (focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade && focused->FindMenu(false)) {
+            focused->OpenMenu(false);
+            StepFocus(focused->GetMenuStack(), true);
+        }
+        return true;
+    }
+    case kKeyLeft:
+        if (chain.size() > 1)
+            if (auto* cascade = dynamic_cast<ZRButton*>(inner->GetParent()))
+                cascade->CloseMenu(false, false);
+        return true;
+    case kKeySpace:
+    case kKeyReturn:
+    case kKeyEnter: {
+        ZRButton* focused = FocusedItem(inner);
+        if (focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade && focused->FindMenu(false)) {
+            focused->OpenMenu(false);
+            StepFocus(focused->GetMenuStack(), true);
+            return true;
+        }
+        ZRAutoRef<ZRStringRef> picked;
+        uint16_t item = 0;
+        if (focused == nullptr || !IsChoosable(focused) || !inner->MenuKey(text, key, picked.Out(), &item)) {
+            ZRErrorReset();
+            CloseMenu(false, true);
+            if (self.IsValid())
+                SendNumberMessage(ZREngineName<"mouseRelease">(), m_menuMouseButton);
+            return true;
+        }
+        if (!self.IsValid())
+            return true;
+        auto* holder = dynamic_cast<ZRButton*>(inner->GetParent());
+        if (holder == nullptr || holder == this) {
+            TakeMenuPick(picked.Get(), item);
+        } else {
+            const ZRObjectHandle cascade(holder);
+            CloseMenu(false, true);
+            if (cascade.IsValid())
+                holder->DeliverMenuPick(picked.Get());
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    // A typed letter chooses the item whose mnemonic it is.
+    auto* item = dynamic_cast<ZRButton*>(inner->FindMnemonic(key));
+    if (item == nullptr || !IsChoosable(item))
+        return false;
+    if (ZRCard* card = inner->GetCurrentCard())
+        card->SetFocus(item);
+    return TrackMenuKey(text, kKeyReturn);
+}
+
+bool ZRButton::TrackMenuAccelerator(uint32_t key)
+{
+    if (!FindMenu(true))
+        return false;
+    ZRAutoRef<ZRStringRef> path;
+    bool disabled = false;
+    if (!ZRStack::MenuAccelerator(GetMenuStack(), key, path.Out(), &disabled)) {
+        ZRErrorReset();
+        return false;
+    }
+    if (ZRStringIsEmpty(path.Get())) {
+        if ((ZRmodifierstate & kModifierAlt) != 0) {
+            SendNumberMessage(ZREngineName<"mouseDown">(), m_menuMouseButton);
+            if (FindMenu(false))
+                OpenMenu(true);
+            return true;
+        }
+        return false;
+    }
+    if (disabled)
+        return true;
+    if (m_pickHandler == nullptr || !m_pickHandler(m_pickHandlerData, this, path.Get(), nullptr))
+        SendMenuPick(path.Get(), nullptr);
+    return true;
+}

@@ -1,0 +1,393 @@
+// Menu stacks of buttons on the headless screen: what a menu text builds (item buttons, separators,
+// disabled, checked and radio items, accelerator text, cascades with menus of their own), the menu
+// stack's own answers (highlight position, accelerators, keys), opening in the menu's window mode
+// with the button as the dispatcher's menu owner, picks by the pointer and the keys, and letting
+// the menu go.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/button.h"
+#include "controls/button_menu_text.h"
+#include "engine/objects/stack_fixture.h"
+#include "exec/error_list.h"
+#include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "library/object_resolvers.h"
+#include "library/simulated_input.h"
+#include "objects/deletion_pool.h"
+#include "objects/default_stack.h"
+#include "objects/object_pointer.h"
+#include "runtime/font.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "support/test_clock.h"
+
+namespace {
+
+constexpr uint32_t kKeyEscape = 0xFF1B;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyDown = 0xFF54;
+
+std::string Text(ZRStringRef string)
+{
+    if (string == nullptr)
+        return "(null)";
+    std::string out;
+    for (uint32_t i = 0; i < ZRStringGetLength(string); ++i)
+        out += char(ZRStringGetCharAtIndex(string, i));
+    return out;
+}
+
+// The item buttons of a menu stack's card, bottom first.
+std::vector<ZRButton*> Items(ZRStack* menu)
+{
+    std::vector<ZRButton*> items;
+    if (menu == nullptr || menu->GetCurrentCard() == nullptr)
+        return items;
+    ZRRingForEach(menu->GetCurrentCard()->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        if (auto* button = dynamic_cast<ZRButton*>(reference->GetObject()))
+            items.push_back(button);
+        return true;
+    });
+    return items;
+}
+
+// A button that writes down the picks it is told of instead of sending "menuPick".
+struct Picks {
+    std::string log;
+    static bool Take(void* data, ZRButton*, ZRStringRef text, ZRStringRef)
+    {
+        static_cast<Picks*>(data)->log += Text(text) + ";";
+        return true;
+    }
+};
+
+class ButtonMenuStacks : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        m_clock = std::make_unique<TestClock>();
+        m_screen = std::make_unique<ZRUIContext>();
+        ZRscreen = m_screen.get();
+        ZRtool = 1;
+        m_stack = NewMainStack("s", 1);
+        m_stack->SetRect(ZRRectangle{100, 50, 400, 300});
+        m_card = m_stack->GetCurrentCard();
+        m_stack->Open();
+        m_card->Open();
+        ASSERT_TRUE(ZRscreen->CreateWindow(&m_window));
+        m_stack->AttachWindow(m_window);
+        m_stack->SetMode(kZRStackModeToplevel);
+        ZRdefaultstack.Assign(m_stack);
+    }
+
+    void TearDown() override
+    {
+        for (ZRButton* button : m_buttons)
+            if (button->IsMenuOpen())
+                button->CloseMenu(true, true);
+        m_stack->DetachWindow();
+        ZRscreen->DestroyWindow(&m_window);
+        ZRdefaultstack.Clear();
+        ZRmousestack.Clear();
+        ZRclickstack.Clear();
+        ZRmousecontrol.Clear();
+        ZRfocusedstack.Clear();
+        ZRmousex = ZRmousey = 0;
+        ZRmodifierstate = 0;
+        ZRbuttonstate = 0;
+        StackTest::TearDown();
+        // Measuring labels opened the platform's fonts, which outlive a test otherwise.
+        ZRFontFreePlatformFonts();
+        ZRscreen = nullptr;
+        m_screen.reset();
+        m_clock.reset();
+    }
+
+    // A menu button of the mode on the card, at the rectangle, holding the text.
+    ZRButton* MenuButton(const char* name, ZRRectangle rect, uint8_t mode, const char* text)
+    {
+        auto* button = new ZRButton();
+        button->SetId(m_stack->NewId());
+        EXPECT_TRUE(button->SetNameFromCString(name));
+        button->SetParent(m_stack);
+        m_stack->AddControl(button);
+        button->SetRect(rect);
+        button->SetStyle(kZRButtonStyleMenu);
+        m_card->AddObject(button);
+        button->SetMenuMode(mode);
+        ZRAutoRef<ZRStringRef> string;
+        EXPECT_TRUE(ZRStringCreateWithCString(text, string.Out()));
+        button->SetText(string.Get());
+        button->SetMenuPickHandler(&Picks::Take, &m_picks);
+        m_buttons.push_back(button);
+        return button;
+    }
+
+    // Moves the pointer to the point of the card, as the owner of an open menu hears it.
+    void PointAt(ZRButton* owner, int16_t x, int16_t y)
+    {
+        ZRmousex = x;
+        ZRmousey = y;
+        owner->MouseMove(x, y);
+    }
+
+    void Click(ZRButton* owner, int16_t x, int16_t y)
+    {
+        PointAt(owner, x, y);
+        owner->MouseDown(1);
+        owner->MouseUp(1, false);
+    }
+
+    std::unique_ptr<TestClock> m_clock;
+    std::unique_ptr<ZRUIContext> m_screen;
+    ZRStack* m_stack = nullptr;
+    ZRCard* m_card = nullptr;
+    ZRWindowRecord* m_window = nullptr;
+    std::vector<ZRButton*> m_buttons;
+    Picks m_picks;
+};
+
+}  // namespace
+
+TEST_F(ButtonMenuStacks, TheTextBuildsOneItemALineAndCascadesAsMenusOfTheirOwn)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown,
+                                "Open/O\n-\n(Cut\n((Paste\n!cBold\n!rLeft\n!uRight\n-\n!rUp\nTop\n\tSub/^1\nQuit/|bye");
+    ASSERT_TRUE(file->FindMenu(true));
+    ZRStack* menu = file->GetMenuStack();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->IsBuiltMenu());
+    EXPECT_EQ(menu->GetMinHeight(), menu->GetMaxHeight());
+    EXPECT_EQ(menu->GetMinWidth(), menu->GetRect().width);
+    const std::vector<ZRButton*> items = Items(menu);
+    ASSERT_EQ(items.size(), 11u);  // "Sub" lives in the cascade's own menu
+
+    struct Expected {
+        const char* name;
+        const char* label;
+        uint8_t kind;
+        bool disabled;
+        const char* accelerator;
+    };
+    static constexpr Expected kItems[] = {
+        {"Open", "Open", 1, false, "Ctrl+O"}, {"-", "", 2, true, ""},         {"Cut", "Cut", 1, true, ""},
+        {"(Paste", "(Paste", 1, false, ""},   {"Bold", "Bold", 1, false, ""}, {"Left", "Left", 1, false, ""},
+        {"Right", "Right", 1, false, ""},     {"-", "", 2, true, ""},         {"Up", "Up", 1, false, ""},
+        {"Top", "Top", 1, false, ""},         {"bye", "Quit", 1, false, ""},
+    };
+    int16_t lastBottom = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(kItems[i].name);
+        EXPECT_EQ(Text(ZRNameGetString(items[i]->GetName())), kItems[i].name);
+        EXPECT_EQ(Text(items[i]->GetLabel()), kItems[i].label);
+        EXPECT_EQ(items[i]->GetMenuItemKind(), kItems[i].kind);
+        EXPECT_EQ(items[i]->GetFlag(kZRObjectFlagDisabled), kItems[i].disabled);
+        EXPECT_EQ(Text(items[i]->GetAcceleratorText()), kItems[i].accelerator);
+        EXPECT_TRUE(items[i]->GetPickByName());
+        // One column, top to bottom, all as wide as the menu's inside.
+        EXPECT_GE(items[i]->GetRect().y, lastBottom);
+        EXPECT_EQ(items[i]->GetRect().width, items[0]->GetRect().width);
+        lastBottom = int16_t(items[i]->GetRect().y + items[i]->GetRect().height);
+    }
+    EXPECT_LE(lastBottom, menu->GetRect().height);
+    // A mark anywhere makes every item a check box; radio items form groups split by separators.
+    EXPECT_EQ(items[0]->GetStoredStyle(), kZRButtonStyleCheckbox);
+    EXPECT_TRUE(items[4]->GetHilite(0));
+    EXPECT_FALSE(items[0]->GetHilite(0));
+    EXPECT_EQ(items[5]->GetStoredStyle(), kZRButtonStyleRadio);
+    EXPECT_TRUE(items[5]->GetHilite(0));
+    EXPECT_FALSE(items[6]->GetHilite(0));
+    EXPECT_EQ(items[5]->GetFamily(), items[6]->GetFamily());
+    EXPECT_NE(items[5]->GetFamily(), items[8]->GetFamily());
+
+    ZRButton* top = items[9];
+    EXPECT_EQ(top->GetMenuMode(), kZRButtonMenuCascade);
+    ZRStack* sub = top->GetMenuStack();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(Items(sub).size(), 1u);
+    EXPECT_EQ(Text(Items(sub)[0]->GetLabel()), "Sub");
+    EXPECT_EQ(sub->GetParent(), top);
+    EXPECT_EQ(menu->GetParent(), file);
+
+    // Letting the menu go deletes the cascade's menu too.
+    const ZRObjectHandle menuHandle(menu), subHandle(sub);
+    file->FreeMenu(true);
+    EXPECT_EQ(file->GetMenuStack(), nullptr);
+    ZRDeletionPoolsFlush();
+    EXPECT_FALSE(menuHandle.IsValid());
+    EXPECT_FALSE(subHandle.IsValid());
+}
+
+TEST_F(ButtonMenuStacks, AnOptionMenuKeepsItsTextAsWrittenAndDeeperLevelsStopAtThirty)
+{
+    ZRButton* option = MenuButton("Fruit", ZRRectangle{10, 10, 100, 20}, kZRButtonMenuOption, "&Apple/x\n!cB");
+    ASSERT_TRUE(option->FindMenu(true));
+    const std::vector<ZRButton*> items = Items(option->GetMenuStack());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(Text(items[0]->GetLabel()), "&Apple/x");
+    EXPECT_EQ(items[0]->GetMnemonic(), 0);
+    EXPECT_EQ(items[1]->GetStoredStyle(), kZRButtonStyleRectangle);
+
+    std::string deep;
+    for (int i = 0; i < 40; ++i)
+        deep += std::string(size_t(i), '\t') + "L" + std::to_string(i) + "\n";
+    ZRButton* pulldown = MenuButton("Deep", ZRRectangle{10, 40, 100, 20}, kZRButtonMenuPulldown, deep.c_str());
+    ASSERT_TRUE(pulldown->FindMenu(true));
+    int levels = 0;
+    size_t lastCount = 0;
+    for (ZRStack* menu = pulldown->GetMenuStack(); menu != nullptr;) {
+        ++levels;
+        const std::vector<ZRButton*> items = Items(menu);
+        lastCount = items.size();
+        menu = !items.empty() && items.back()->GetMenuMode() == kZRButtonMenuCascade ? items.back()->GetMenuStack()
+                                                                                     : nullptr;
+    }
+    EXPECT_EQ(levels, 30);
+    EXPECT_EQ(lastCount, 11u);  // L29 and every deeper line
+}
+
+TEST_F(ButtonMenuStacks, TheMenuStackAnswersHighlightPositionsAcceleratorsAndKeys)
+{
+    ZRButton* edit =
+        MenuButton("Edit", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Undo/Z\nEdit\n\tCopy/C\n\t(Cut/X");
+    ASSERT_TRUE(edit->FindMenu(true));
+    ZRStack* menu = edit->GetMenuStack();
+    const std::vector<ZRButton*> items = Items(menu);
+    menu->SetMenuHighlightY(2, 99);
+    EXPECT_EQ(menu->GetMenuHighlightY(), items[1]->GetRect().y + items[1]->GetRect().height / 2);
+    menu->SetMenuHighlightY(7, 99);
+    EXPECT_EQ(menu->GetMenuHighlightY(), 99);
+
+    struct Case {
+        uint32_t key;
+        uint16_t modifiers;
+        const char* path;
+        bool disabled;
+    };
+    static constexpr Case kCases[] = {
+        {'z', 2, "Undo", false}, {'c', 2, "Edit|Copy", false}, {'x', 2, "Edit|Cut", true},
+        {'c', 3, "", false},     {'q', 2, "", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        ZRmodifierstate = c.modifiers;
+        ZRAutoRef<ZRStringRef> path;
+        bool disabled = false;
+        ASSERT_TRUE(ZRStack::MenuAccelerator(menu, c.key, path.Out(), &disabled));
+        EXPECT_EQ(Text(path.Get()), c.path);
+        EXPECT_EQ(disabled, c.disabled);
+    }
+    ZRmodifierstate = 0;
+
+    // A stack that is no menu only passes the key on and chooses nothing.
+    ZRAutoRef<ZRStringRef> chosen;
+    uint16_t number = 0;
+    ASSERT_TRUE(m_stack->MenuKey(kZREmptyString, kKeyReturn, chosen.Out(), &number));
+    EXPECT_EQ(Text(chosen.Get()), "");
+    EXPECT_EQ(number, 0);
+}
+
+TEST_F(ButtonMenuStacks, APulldownOpensBelowItsButtonAndAReleaseOnAnItemPicksIt)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Open\n(Gone\nQuit");
+    ZRmousex = 20;
+    ZRmousey = 20;
+    ASSERT_TRUE(file->MouseDown(1));
+    ASSERT_TRUE(file->IsMenuOpen());
+    EXPECT_EQ(ZRdispatcher->GetMenuOwner(), file);
+    ZRStack* menu = file->GetMenuStack();
+    EXPECT_EQ(menu->GetMode(), kZRStackModePulldown);
+    EXPECT_EQ(menu->GetRect().x, 100 + 10);
+    EXPECT_EQ(menu->GetRect().y, 50 + 30);
+    // The release of the opening press keeps the menu for a second click.
+    file->MouseUp(1, false);
+    EXPECT_TRUE(file->IsMenuOpen());
+
+    const std::vector<ZRButton*> items = Items(menu);
+    const int16_t disabledY = int16_t(30 + items[1]->GetRect().y + 2);
+    Click(file, 20, disabledY);
+    EXPECT_EQ(m_picks.log, "");
+    EXPECT_TRUE(file->IsMenuOpen());
+
+    const int16_t quitY = int16_t(30 + items[2]->GetRect().y + 2);
+    PointAt(file, 20, quitY);
+    EXPECT_TRUE(items[2]->GetState(kZRButtonStateArmed));
+    EXPECT_FALSE(items[0]->GetState(kZRButtonStateArmed));
+    file->MouseDown(1);
+    file->MouseUp(1, false);
+    EXPECT_EQ(m_picks.log, "Quit;");
+    EXPECT_FALSE(file->IsMenuOpen());
+    EXPECT_EQ(file->GetMenuHistory(), 3);
+    EXPECT_EQ(ZRdispatcher->GetMenuOwner(), nullptr);
+}
+
+TEST_F(ButtonMenuStacks, PressesOutsideAndEscapeCloseWithoutAPickAndKeysChoose)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPopup, "&Open\n-\nTop\n\tSub\nQuit");
+    ASSERT_TRUE(file->FindMenu(true));
+    ZRscreen->SetMouseStack(m_stack, ZRPoint{200, 100});
+    file->OpenMenu(true);
+    ASSERT_TRUE(file->IsMenuOpen());
+    EXPECT_EQ(file->GetMenuStack()->GetRect().x, 300);
+    EXPECT_EQ(file->GetMenuStack()->GetRect().y, 150);
+    Click(file, 5, 250);
+    EXPECT_FALSE(file->IsMenuOpen());
+
+    file->OpenMenu(true);
+    file->KeyDown(kZREmptyString, kKeyEscape);
+    EXPECT_FALSE(file->IsMenuOpen());
+    EXPECT_EQ(m_picks.log, "");
+
+    // From the keyboard: down to "Top", into its submenu, and Return picks the path.
+    file->OpenMenu(true);
+    file->KeyDown(kZREmptyString, kKeyDown);
+    ZRAutoRef<ZRStringRef> t;
+    ASSERT_TRUE(ZRStringCreateWithCString("\r", t.Out()));
+    file->KeyDown(t.Get(), kKeyReturn);
+    ASSERT_TRUE(file->IsMenuOpen());
+    file->KeyDown(t.Get(), kKeyReturn);
+    EXPECT_EQ(m_picks.log, "Top|Sub;");
+    EXPECT_FALSE(file->IsMenuOpen());
+
+    // A typed mnemonic chooses its item.
+    file->OpenMenu(true);
+    ASSERT_TRUE(ZRStringCreateWithCString("o", t.Out()));
+    file->KeyDown(t.Get(), 'o');
+    EXPECT_EQ(m_picks.log, "Top|Sub;Open;");
+    EXPECT_FALSE(file->IsMenuOpen());
+}
+
+TEST_F(ButtonMenuStacks, ScriptedClicksAndKeysReachTheOpenMenuThroughItsOwner)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Open\nQuit");
+    const auto run = [this](auto body) {
+        ZRErrorListClear(&ZRexecerrors);
+        ZRExecContext ctxt(m_card, nullptr, nullptr);
+        body(ctxt);
+        return !ctxt.HasError();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(run([](ZRExecContext& ctxt) { ZRInterfaceExecClick(ctxt, 1, ZRPoint{20, 20}, 0); }));
+        ASSERT_TRUE(file->IsMenuOpen());
+        EXPECT_FALSE(file->GetState(kZRControlStatePressed));
+        ZRAutoRef<ZRStringRef> escape;
+        const char16_t unit = 27;
+        ASSERT_TRUE(ZRStringCreateWithChars(&unit, 1, escape.Out()));
+        ASSERT_TRUE(run([&](ZRExecContext& ctxt) { ZRInterfaceExecType(ctxt, escape.Get(), 0); }));
+        EXPECT_FALSE(file->IsMenuOpen());
+        EXPECT_FALSE(file->GetState(kZRControlStatePressed));
+    }
+    ASSERT_TRUE(run([](ZRExecContext& ctxt) { ZRInterfaceExecClick(ctxt, 1, ZRPoint{20, 20}, 0); }));
+    ASSERT_TRUE(run([](ZRExecContext& ctxt) { ZRInterfaceExecClick(ctxt, 1, ZRPoint{20, 62}, 0); }));
+    EXPECT_EQ(m_picks.log, "Quit;");
+    EXPECT_FALSE(file->IsMenuOpen());
+    EXPECT_FALSE(file->GetState(kZRControlStatePressed));
+}
