@@ -1,8 +1,8 @@
 // Widget popups. A popup widget is a widget control alone on the one card of an engine-made stack
 // opened in the popup mode; that stack holds the pointer and keys as the menu owner, so a press
 // outside the widget (or Escape) dismisses it. The opener waits in a nested loop until the stack
-// closes, then takes the result and deletes the stack. Popup menus need a button menu that opens,
-// which this screen does not show: they close at once without a choice.
+// closes, then takes the result and deletes the stack. A popup menu is a hidden popup-menu button
+// of the host's card opened at the point; the loop waits until its menu closes.
 #include "widget/widget_popup.h"
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "canvas/canvas_values.h"
+#include "controls/button.h"
+#include "controls/button_menu_text.h"
+#include "controls/control_templates.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/exec_value.h"
@@ -345,10 +348,67 @@ void ZRWidgetExecPopupAtLocation(ZRStringRef kind, ZRValueRef point, ZRValueRef*
     ZRWidgetExecPopupAtLocationWithProperties(kind, point, kZREmptyArray, out);
 }
 
-void ZRWidgetExecPopupMenuAtLocation(ZRStringRef, ZRValueRef, ZRValueRef*)
+void ZRWidgetExecPopupMenuAtLocation(ZRStringRef menu, ZRValueRef point, ZRValueRef* out)
 {
-    // No button menu opens on this screen, so nothing is chosen.
-    Current();
+    ZRWidgetBase* widget = Current();
+    if (widget == nullptr)
+        return;
+    ZRWidget* host = widget->GetHost();
+    if (host == nullptr)
+        return;
+    auto* stack = dynamic_cast<ZRStack*>(host->GetStack().Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr || !stack->IsOpenInWindow())
+        return;
+    ZRControl* made = ZRtemplatebutton != nullptr ? ZRtemplatebutton->Clone() : new (std::nothrow) ZRButton();
+    auto* button = dynamic_cast<ZRButton*>(made);
+    if (button == nullptr) {
+        delete made;
+        ZRErrorThrowOutOfMemory();
+        return;
+    }
+    // The button is the engine's own: it hears no messages and never shows.
+    button->ClearIds();
+    button->SetState(true, kZRObjectStateInternal);
+    button->SetFlag(false, kZRObjectFlagVisible);
+    button->SetParent(card);
+    button->AttachToOwner(kZRControlPlaceAsIs, true);
+    const ZRObjectHandle held(button);
+    if (!held.IsValid())
+        return;
+    ZRAutoRef<ZRStringRef> picked;
+    button->SetMenuPickHandler(
+        [](void* data, ZRButton*, ZRStringRef text, ZRStringRef) {
+            static_cast<ZRAutoRef<ZRStringRef>*>(data)->Reset(ZRRetain(text));
+            return true;
+        },
+        &picked);
+    button->SetStyle(kZRButtonStyleMenu);
+    button->SetMenuMode(kZRButtonMenuPopup);
+    button->SetText(menu);
+    if (point != nullptr && ZRValueGetTypeCode(point) != kZRValueTypeCodeNull && ZRscreen != nullptr) {
+        ZRGPoint mapped = widget->MapPointToHost(ZRCanvasPointGetGPoint(static_cast<ZRCanvasPointRef>(point)));
+        ZRscreen->SetMouseStack(stack, ZRPoint{ClampToInt16(mapped.x), ClampToInt16(mapped.y)});
+    }
+    if (held.IsValid() && button->FindMenu(true) && held.IsValid())
+        button->OpenMenu(true);
+    while (held.IsValid() && button->IsMenuOpen() && !ZRquit) {
+        ZRResetInterfaceState(true);
+        if (ZRdeferredwork != 0)
+            ZRProcessDeferredWork(kZRDeferredWorkAll);
+        if (ZRscreen == nullptr)
+            break;
+        ZRscreen->Wait(kPopupWaitSeconds, true, true);
+    }
+    if (held.IsValid()) {
+        button->CloseMenu(true, true);
+        button->SetMenuPickHandler(nullptr, nullptr);
+        ZRErrorSuppression suppression;
+        if (button->Delete(false))
+            button->DetachPool(false);
+    }
+    if (picked.Get() != nullptr)
+        *out = picked.Take();
 }
 
 void ZRWidgetEvalIsPopup(bool* out)

@@ -48,6 +48,7 @@ import type undefined from __builtin__
 import handler CanvasPointMakeWithList from com.quorvane.canvas
 import handler ExecPopupAtLocationWithProperties from com.quorvane.widget
 import handler ExecClosePopupWithResult from com.quorvane.widget
+import handler ExecPopupMenuAtLocation from com.quorvane.widget
 )";
 
 // Opens a popup of the kind it is given at (5, 7) of itself and keeps what it answered.
@@ -67,6 +68,24 @@ handler Open() returns nothing public
   fetch t6, mProps
   invoke ExecPopupAtLocationWithProperties, t0, t1, t5, t6, t7
   store t7, mResult
+  return
+end handler
+)";
+
+// Pops a menu of its text up at (5, 7) of itself and keeps the item chosen.
+const std::string kMenuOpener = std::string("module test.menuopener kind 3\n") + kImports + R"(
+variable mMenu as string
+variable mChoice as optional any
+property menu get mMenu set mMenu public
+property result get mChoice public
+handler Open() returns nothing public
+  fetch t1, mMenu
+  assignconst t2, 5
+  assignconst t3, 7
+  list t4, t2, t3
+  invoke CanvasPointMakeWithList, t0, t4, t5
+  invoke ExecPopupMenuAtLocation, t0, t1, t5, t6
+  store t6, mChoice
   return
 end handler
 )";
@@ -164,7 +183,7 @@ protected:
         ZRscreen = m_screen.get();
         ASSERT_TRUE(ZRExtensionsInitialize());
         ZRExecContext ctxt(nullptr, nullptr, nullptr);
-        for (const std::string* text : {&kOpener, &kPopup, &kNester}) {
+        for (const std::string* text : {&kOpener, &kPopup, &kNester, &kMenuOpener}) {
             ZRExtensionLoadFromData(ctxt, Container(*text).Get(), nullptr);
             ASSERT_FALSE(ZRErrorIsPending());
         }
@@ -413,3 +432,57 @@ TEST_F(WidgetPopupTest, ABadSizeOrAHiddenOpenerShowsNothing)
 }
 
 }  // namespace
+
+// A popup menu opens at the widget's point on a button of its own that nobody sees; the item the
+// user picks is the answer, and a menu dismissed answers nothing. The button goes with the menu.
+TEST_F(WidgetPopupTest, APopupMenuAnswersThePickedItem)
+{
+    ZRWidget* opener = ZRWidgetCreateOnOwner(m_stack->GetCurrentCard(), ZRNAME("test.menuopener"), false);
+    ASSERT_NE(opener, nullptr);
+    opener->SetRect(ZRRectangle{20, 30, 50, 50});
+    ZRWidgetBase* root = ZRWidgetFromValue(opener->GetRootWidget());
+    ZRAutoRef<ZRStringRef> menu;
+    ASSERT_TRUE(ZRStringCreateWithCString("One\nTwo\n(Three", menu.Out()));
+    ASSERT_TRUE(ZRScriptSetPropertyOfInstance(root->GetInstance(), ZRNAME("menu"), menu.Get()));
+    const uint32_t controls = [this] {
+        uint32_t count = 0;
+        m_stack->GetCurrentCard()->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, nullptr, &count, false);
+        return count;
+    }();
+    struct Case {
+        const char* name;
+        std::function<void()> user;
+        const char* result;
+    };
+    // The menu opens at (125, 87) on the screen, (25, 37) of the main stack; its items are 20
+    // pixels high from 2 inside it.
+    const Case cases[] = {
+        {"a press on the second item", [] { PressAt(dynamic_cast<ZRStack*>(ZRdefaultstack.Get()), 30, 67); }, "Two"},
+        {"a press on a disabled item, then Escape",
+         [] {
+             PressAt(dynamic_cast<ZRStack*>(ZRdefaultstack.Get()), 30, 87);
+             ZRObject* owner = ZRdispatcher->GetMenuOwner();
+             ASSERT_NE(owner, nullptr);
+             owner->KeyDown(kZREmptyString, 0xFF1B);
+         },
+         "(null)"},
+        {"a press outside", [] { PressAt(dynamic_cast<ZRStack*>(ZRdefaultstack.Get()), 300, 250); }, "(null)"},
+    };
+    ZRdefaultstack.Assign(m_stack);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        m_screen->Play({each.user});
+        root->DispatchHandler("Open", nullptr, 0, nullptr);
+        EXPECT_EQ(m_screen->Played(), 1u);
+        EXPECT_FALSE(ZRquit);
+        ZRAutoRef<ZRValueRef> value;
+        ASSERT_TRUE(ZRScriptGetPropertyOfInstance(root->GetInstance(), ZRNAME("result"), value.Out()));
+        EXPECT_EQ(ZRValueGetTypeCode(value.Get()) == kZRValueTypeCodeNull ? "(null)" : ScriptHarness::Text(value.Get()),
+                  each.result);
+        EXPECT_EQ(ZRdispatcher->GetMenuOwner(), nullptr);
+        uint32_t after = 0;
+        m_stack->GetCurrentCard()->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, nullptr, &after, false);
+        EXPECT_EQ(after, controls);
+    }
+    ZRdefaultstack.Clear();
+}
