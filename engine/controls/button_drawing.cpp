@@ -159,6 +159,8 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
             DrawBorder(context, r, bw);
         else if (m_menuMode == kZRButtonMenuOption)
             DrawOptionIndicator(context, r);
+        else if (m_menuMode == kZRButtonMenuCascade)
+            DrawCascadeArrow(context, r);
         break;
     case kZRButtonStyleOval:
         if (hiliteBorder || border || armBorder) {
@@ -397,6 +399,23 @@ void ZRButton::DrawTabs(ZRContext& context, const ZRRectangle& r)
         Line(context, {P(tx + tw + 13, top + 1), P(tx + tw + 14, top + 2), P(tx + tw + 14, top + th)});
         text(tab, baseline);
     }
+}
+
+void ZRButton::DrawCascadeArrow(ZRContext& context, const ZRRectangle& r)
+{
+    // A small triangle pointing right, inside the right margin, where the submenu will open.
+    constexpr int32_t kArrowSize = 8;
+    if (r.height < kArrowSize || r.width < 2 * kArrowSize)
+        return;
+    const int32_t right = r.x + r.width - kArrowSize / 2 - 2;
+    const int32_t middle = r.y + r.height / 2;
+    const ZRPoint points[] = {
+        ZRPoint{int16_t(right - kArrowSize / 2), int16_t(middle - kArrowSize / 2)},
+        ZRPoint{int16_t(right), int16_t(middle)},
+        ZRPoint{int16_t(right - kArrowSize / 2), int16_t(middle + kArrowSize / 2)},
+    };
+    SetForeground(context, GetState(kZRButtonStateArmed) ? kSlotSelectedText : kSlotFore, false, false);
+    context.FillPolygon(points, 3);
 }
 
 void ZRButton::DrawOptionIndicator(ZRContext& context, const ZRRectangle& r)

@@ -189,7 +189,7 @@ bool ZRButton::KeyDown(ZRStringRef text, uint32_t key)
 {
     const ZRObjectHandle self(this);
     // An open menu takes its keys before the button's own messages, as they act on the menu.
-    if (IsMenuOpen() && TrackMenuKey(text, key))
+    if (m_menuItemKind == 0 && IsMenuOpen() && TrackMenuKey(text, key))
         return true;
     if (!self.IsValid())
         return true;
@@ -264,8 +264,12 @@ void ZRButton::KeyboardClick()
 
 bool ZRButton::MouseDown(uint16_t button)
 {
-    if (GetState(kZRObjectStateMenuOpen))
+    if (GetState(kZRObjectStateMenuOpen)) {
+        // The owner of the whole menu tracks it; a cascade item only holds its submenu open.
+        if (m_menuItemKind != 0)
+            return true;
         return m_menu.IsValid() ? TrackMenuPress(button) : ZRObject::MouseDown(button);
+    }
     const ZRObjectHandle self(this);
     if (GetState(kZRControlStatePressed)) {
         UpdateIcon();
@@ -328,8 +332,11 @@ bool ZRButton::MouseDown(uint16_t button)
 
 bool ZRButton::MouseMove(int16_t x, int16_t y)
 {
-    if (GetState(kZRObjectStateMenuOpen))
+    if (GetState(kZRObjectStateMenuOpen)) {
+        if (m_menuItemKind != 0)
+            return IsInside(x, y);
         return m_menu.IsValid() ? TrackMenuMove(x, y) : ZRControl::MouseMove(x, y);
+    }
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
         return false;
     const uint32_t tool = EffectiveTool();
@@ -399,8 +406,11 @@ void ZRButton::MouseLeave()
 
 bool ZRButton::MouseUp(uint16_t button, bool release)
 {
-    if (GetState(kZRObjectStateMenuOpen))
+    if (GetState(kZRObjectStateMenuOpen)) {
+        if (m_menuItemKind != 0)
+            return true;
         return m_menu.IsValid() ? TrackMenuRelease(button) : ZRControl::MouseUp(button, release);
+    }
     const ZRObjectHandle self(this);
     const uint32_t style = GetStoredStyle();
     const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;

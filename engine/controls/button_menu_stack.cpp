@@ -158,6 +158,27 @@ void InMenu(ZRStack* menu, ZRPoint screen, F f)
     ZRmousey = y;
 }
 
+// The other pulldown buttons of the button's card that can take its menu over, in layer order:
+// the same owner and mouse button, shown and enabled, with a menu text or name (the button itself
+// among them).
+std::vector<ZRButton*> SiblingPulldowns(ZRButton* button)
+{
+    std::vector<ZRButton*> found;
+    auto* card = dynamic_cast<ZRCard*>(button->GetCard(0));
+    if (card == nullptr)
+        return found;
+    ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        auto* other = dynamic_cast<ZRButton*>(reference->GetObject());
+        if (other != nullptr && other->IsMenu() && other->GetMenuMode() == kZRButtonMenuPulldown &&
+            other->GetParent() == button->GetParent() && other->GetMenuMouseButton() == button->GetMenuMouseButton() &&
+            other->GetFlag(kZRObjectFlagVisible) && !other->GetFlag(kZRObjectFlagDisabled) &&
+            (!ZRStringIsEmpty(other->GetText()) || !ZRStringIsEmpty(ZRNameGetString(other->GetMenuName()))))
+            found.push_back(other);
+        return true;
+    });
+    return found;
+}
+
 // Whether the item can be chosen from the keyboard.
 bool IsChoosable(ZRButton* item)
 {
@@ -663,8 +684,17 @@ bool ZRButton::TrackMenuMove(int16_t x, int16_t y)
     ZRStack* under = MenuAt(chain, screen);
     ZRStack* target = under != nullptr ? under : chain.back();
     InMenu(target, screen, [target](ZRPoint at) { target->MouseMove(at.x, at.y); });
-    if (under == nullptr)
+    if (under == nullptr) {
+        // Over another pulldown button of the card, that button's menu takes over.
+        const ZRPoint local = FromScreen(own, screen);
+        if (m_menuMode == kZRButtonMenuPulldown && !IsInside(local.x, local.y))
+            for (ZRButton* other : SiblingPulldowns(this))
+                if (other != this && ZRRectangleContainsPoint(other->GetRect(), local.x, local.y)) {
+                    SwitchToPulldown(other, false);
+                    break;
+                }
         return true;
+    }
     // The item under the pointer opens its submenu; the other cascades of that menu close.
     ZRCard* card = under->GetCurrentCard();
     auto* hovered = card != nullptr ? dynamic_cast<ZRButton*>(card->GetMouseControl()) : nullptr;
@@ -770,7 +800,26 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
     if (s_menuButton.Refers(this) && !IsMenuOpen())
         s_menuButton.Clear();
     Redraw();
+    // A menu built from the text is built afresh at the next opening, from the text, size and
+    // font the button has then.
+    if (!IsMenuOpen())
+        FreeMenu(false);
     return true;
+}
+
+void ZRButton::SwitchToPulldown(ZRButton* other, bool keyboard)
+{
+    const ZRObjectHandle held(other);
+    if (!other->FindMenu(true) || !held.IsValid())
+        return;
+    CloseMenu(true, true);
+    SetState(false, kZRControlStatePressed);
+    if (!held.IsValid())
+        return;
+    other->SetState(!keyboard, kZRControlStatePressed);
+    other->SendNumberMessage(ZREngineName<"mouseDown">(), other->m_menuMouseButton);
+    if (held.IsValid() && other->FindMenu(true) && held.IsValid())
+        other->OpenMenu(true);
 }
 
 bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
@@ -788,19 +837,31 @@ bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
     case kKeyDown:
         StepFocus(inner, key == kKeyDown);
         return true;
-    case kKeyRight: {
+    case kKeyRight:
+    case kKeyLeft: {
         ZRButton* focused = FocusedItem(inner);
-        if (focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade && focused->FindMenu(false)) {
+        if (key == kKeyRight && focused != nullptr && focused->m_menuMode == kZRButtonMenuCascade &&
+            focused->FindMenu(false)) {
             focused->OpenMenu(false);
             StepFocus(focused->GetMenuStack(), true);
+            return true;
+        }
+        if (key == kKeyLeft && chain.size() > 1) {
+            if (auto* cascade = dynamic_cast<ZRButton*>(inner->GetParent()))
+                cascade->CloseMenu(false, false);
+            return true;
+        }
+        // A pulldown hands over to the pulldown beside it, round the card.
+        if (m_menuMode == kZRButtonMenuPulldown) {
+            const std::vector<ZRButton*> pulldowns = SiblingPulldowns(this);
+            const auto at = std::find(pulldowns.begin(), pulldowns.end(), this);
+            if (pulldowns.size() > 1 && at != pulldowns.end()) {
+                const size_t index = size_t(at - pulldowns.begin()), count = pulldowns.size();
+                SwitchToPulldown(pulldowns[key == kKeyRight ? (index + 1) % count : (index + count - 1) % count], true);
+            }
         }
         return true;
     }
-    case kKeyLeft:
-        if (chain.size() > 1)
-            if (auto* cascade = dynamic_cast<ZRButton*>(inner->GetParent()))
-                cascade->CloseMenu(false, false);
-        return true;
     case kKeySpace:
     case kKeyReturn:
     case kKeyEnter: {

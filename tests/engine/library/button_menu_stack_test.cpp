@@ -391,3 +391,54 @@ TEST_F(ButtonMenuStacks, ScriptedClicksAndKeysReachTheOpenMenuThroughItsOwner)
     EXPECT_FALSE(file->IsMenuOpen());
     EXPECT_FALSE(file->GetState(kZRControlStatePressed));
 }
+
+TEST_F(ButtonMenuStacks, CascadesOpenUnderThePointerAndNeighbourPulldownsTakeOver)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Open\nTop\n\tSub\n\tMore");
+    ZRButton* edit = MenuButton("Edit", ZRRectangle{90, 10, 80, 20}, kZRButtonMenuPulldown, "Undo\nRedo");
+    ZRmousex = 20;
+    ZRmousey = 20;
+    ASSERT_TRUE(file->MouseDown(1));
+    file->MouseUp(1, false);
+    ZRStack* menu = file->GetMenuStack();
+    ASSERT_NE(menu, nullptr);
+    ZRButton* top = Items(menu)[1];
+
+    // Resting on "Top" opens its submenu beside it; a release on its second item reports the path.
+    const int16_t topY = int16_t(menu->GetRect().y - 50 + top->GetRect().y + 3);
+    PointAt(file, 20, topY);
+    ASSERT_TRUE(top->IsMenuOpen());
+    ZRStack* sub = top->GetMenuStack();
+    EXPECT_EQ(sub->GetMode(), kZRStackModeCascade);
+    EXPECT_GE(sub->GetRect().x, menu->GetRect().x + top->GetRect().x + top->GetRect().width - 4);
+    const ZRButton* more = Items(sub)[1];
+    const int16_t moreX = int16_t(sub->GetRect().x - 100 + more->GetRect().x + 5);
+    const int16_t moreY = int16_t(sub->GetRect().y - 50 + more->GetRect().y + 3);
+    // Back over "Open" the submenu closes, and over "Top" again it opens again.
+    PointAt(file, 20, int16_t(topY - top->GetRect().height));
+    EXPECT_FALSE(top->IsMenuOpen());
+    PointAt(file, 20, topY);
+    ASSERT_TRUE(top->IsMenuOpen());
+    Click(file, moreX, moreY);
+    EXPECT_EQ(m_picks.log, "Top|More;");
+    EXPECT_FALSE(file->IsMenuOpen());
+    EXPECT_FALSE(top->IsMenuOpen());
+
+    // Moving onto the pulldown beside it hands the menu over, and Right hands it on round the card.
+    m_picks.log.clear();
+    ZRmousex = 20;
+    ZRmousey = 20;
+    ASSERT_TRUE(file->MouseDown(1));
+    PointAt(file, 100, 20);
+    EXPECT_FALSE(file->IsMenuOpen());
+    ASSERT_TRUE(edit->IsMenuOpen());
+    EXPECT_EQ(ZRdispatcher->GetMenuOwner(), edit);
+    edit->KeyDown(kZREmptyString, 0xFF53);
+    EXPECT_FALSE(edit->IsMenuOpen());
+    ASSERT_TRUE(file->IsMenuOpen());
+    EXPECT_EQ(ZRdispatcher->GetMenuOwner(), file);
+    file->KeyDown(kZREmptyString, kKeyEscape);
+    EXPECT_FALSE(file->IsMenuOpen());
+    EXPECT_EQ(ZRdispatcher->GetMenuOwner(), nullptr);
+    EXPECT_EQ(m_picks.log, "");
+}

@@ -242,6 +242,8 @@ public:
     // The accelerator a menu item shows ("Ctrl+O"; borrowed, may be null).
     ZRStringRef GetAcceleratorText() const { return m_accelText.Get(); }
     uint8_t GetMnemonic() const { return m_mnemonic; }
+    // The mouse button that works the menu (0: any).
+    uint8_t GetMenuMouseButton() const { return m_menuMouseButton; }
 
     // --- Drawing (controls/button_drawing.cpp).
     // Fill, default ring, border, mark and label, in the current look.
@@ -290,6 +292,8 @@ private:
     void DrawLabel(ZRContext& context, const ZRRectangle& rect, const ZRControlMargins& margins);
     // The indicator at the right of an option menu, and the button's border.
     void DrawOptionIndicator(ZRContext& context, const ZRRectangle& rect);
+    // The arrow of a cascade item, at its right.
+    void DrawCascadeArrow(ZRContext& context, const ZRRectangle& rect);
     // The tabs of a tab strip over their pane, the chosen one raised.
     void DrawTabs(ZRContext& context, const ZRRectangle& rect);
     // A press on a tab strip: the tab under the pointer becomes the chosen one.
@@ -303,6 +307,8 @@ private:
     bool TrackMenuKey(ZRStringRef text, uint32_t key);
     // The keyboard click of an accelerator: the item of the menu (or its cascades) it names.
     bool TrackMenuAccelerator(uint32_t key);
+    // Hands the open menu over to another pulldown button of the card, as a menu bar does.
+    void SwitchToPulldown(ZRButton* other, bool keyboard);
     // Takes a pick: the menu closes, an option menu shows the item, the pick is reported.
     void TakeMenuPick(ZRStringRef text, uint16_t item);
     friend class ZRButtonMenuStackBuilder;
