@@ -733,7 +733,6 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
     if (m_menuMouseButton != 0 && button != 0 && button != m_menuMouseButton)
         return true;
     const ZRObjectHandle self(this);
-    const bool pressed = GetState(kZRControlStatePressed);
     SetState(false, kZRControlStatePressed);
     ZRStack* own = StackOf(this);
     if (own == nullptr)
@@ -758,8 +757,8 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
         SendNumberMessage(ZREngineName<"mouseUp">(), button);
         return true;
     }
-    if (m_menuMode == kZRButtonMenuPopup && under == nullptr && pressed &&
-        std::abs(screen.x - m_menuOpenedFrom.x) < ZRdoubleclickdelta &&
+    // The release of the click that popped the menu up, where it opened, keeps it.
+    if (m_menuMode == kZRButtonMenuPopup && std::abs(screen.x - m_menuOpenedFrom.x) < ZRdoubleclickdelta &&
         std::abs(screen.y - m_menuOpenedFrom.y) < ZRdoubleclickdelta)
         return true;
     ZRAutoRef<ZRStringRef> picked;
