@@ -10,6 +10,7 @@
 #include "objects/rectangle.h"
 #include "objects/selected_list.h"
 #include "syntax/property_code.h"
+#include "objects/tooltip.h"
 #include "runtime/engine_names.h"
 
 ZRObjectHandle ZRmousecontrol;
@@ -176,8 +177,11 @@ void ZRControl::SetMouseControl()
         ZRDragAndDropEnter(this);
     else
         SendMessage(ZREngineName<"mouseEnter">());
-    if (self.IsValid())
-        ZRmousecontrol.Assign(this);
+    if (!self.IsValid())
+        return;
+    if (ZRTooltip* tip = ZRTooltipGet(); tip != nullptr && EffectiveTool() == kToolBrowse)
+        tip->SetText(GetToolTip());
+    ZRmousecontrol.Assign(this);
 }
 
 void ZRControl::LeaveMouseControl()

@@ -18,6 +18,7 @@
 #include "objects/property_table.h"
 #include "objects/property_vocabularies.h"
 #include "objects/rectangle.h"
+#include "objects/tooltip.h"
 
 namespace {
 
@@ -574,6 +575,9 @@ void SetTooltip(Context, Target target, ZRStringRef value)
     if (ZRStringIsEqualTo(old != nullptr ? old : kZREmptyString, value, kZRStringOptionExact))
         return;
     control->SetToolTip(value);
+    // The tip on the screen follows at once.
+    if (ZRTooltip* tip = ZRTooltipGet(); tip != nullptr && ZRmousecontrol.Refers(control))
+        tip->SetText(control->GetToolTip());
 }
 
 void GetUnicodeTooltip(Context context, Target target, ZRDataRef& out)

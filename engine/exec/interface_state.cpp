@@ -5,6 +5,7 @@
 #include "exec/exec_context.h"
 #include "exec/message_path.h"
 #include "objects/card_history.h"
+#include "objects/stack_cursor.h"
 #include "render/screen_update.h"
 #include "runtime/clipboard.h"
 #include "runtime/globals.h"
@@ -62,12 +63,13 @@ void ZRInterfaceState::Restore() const
 void ZRResetInterfaceState(bool endOfRun)
 {
     if (endOfRun) {
-        // Redrawing the cursor and the menu bar, and the selection's handles, belong to the
-        // rendering and window rooms; here the settings are lifted.
+        // Redrawing the menu bar and the selection's handles belong to the rendering and window
+        // rooms; here the settings are lifted.
         if (ZRbusycursor || ZRscriptcursor) {
             ZRbusycursor = false;
             if (!ZRlockcursor)
-                ZRscriptcursor = false;
+                ZRCursorClearScriptCursor();
+            ZRCursorUpdateMouseStack();
         }
         ZRRedrawForceUnlockScreen();
         if (ZRlockmenus) {
@@ -96,12 +98,16 @@ void ZRResetInterfaceState(bool endOfRun)
 
 void ZRSetBusyCursor()
 {
-    if (!ZRlockcursor)
-        ZRbusycursor = true;
+    if (ZRlockcursor)
+        return;
+    ZRbusycursor = true;
+    ZRCursorUpdateMouseStack();
 }
 
 void ZRClearBusyCursor()
 {
-    if (!ZRlockcursor)
-        ZRbusycursor = false;
+    if (ZRlockcursor)
+        return;
+    ZRbusycursor = false;
+    ZRCursorUpdateMouseStack();
 }

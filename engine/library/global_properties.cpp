@@ -29,6 +29,7 @@
 #include "images/image_rep_cache.h"
 #include "library/arrays.h"
 #include "library/crypto.h"
+#include "library/cursor_settings.h"
 #include "library/debugging.h"
 #include "library/dialogs.h"
 #include "library/drag_and_drop.h"
@@ -1029,8 +1030,8 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyDefaultMenubar, kZRPropertyTypeName, GetStoredName<kZRPropertyDefaultMenubar>, SetStoredName<kZRPropertyDefaultMenubar>),
     Row(kZRPropertyStackFileVersion, kZRPropertyTypeCustom, GetStackFileVersion, SetStackFileVersion, &kZRPropertyCustomStackFileVersion),
     Row(kZRPropertyDefaultStack, kZRPropertyTypeString, ZRInterfaceGetDefaultStack, ZRInterfaceSetDefaultStack),
-    Row(kZRPropertyDefaultCursor, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyDefaultCursor, 0>, SetStoredNumber<kZRPropertyDefaultCursor, 0>),
-    Row(kZRPropertyCursor, kZRPropertyTypeOptionalUInt32, GetStoredOptionalNumber<kZRPropertyCursor>, SetStoredOptionalNumber<kZRPropertyCursor>),
+    Row(kZRPropertyDefaultCursor, kZRPropertyTypeUInt32, ZRInterfaceGetDefaultCursor, ZRInterfaceSetDefaultCursor),
+    Row(kZRPropertyCursor, kZRPropertyTypeOptionalUInt32, ZRInterfaceGetCursor, ZRInterfaceSetCursor),
     Row(kZRPropertyTwelveHourTime, kZRPropertyTypeBool, GetFlag<&ZRtwelvehourtime>, SetFlag<&ZRtwelvehourtime>),
     Row(kZRPropertyQTIdleRate, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRqtidlerate>, SetQTIdleRate),
     Row(kZRPropertyDontUseQT, kZRPropertyTypeBool, GetFlag<&ZRdontuseqt>, SetFlag<&ZRdontuseqt>),

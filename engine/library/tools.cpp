@@ -1,5 +1,6 @@
-// Choosing the current tool. Without a screen there is no cursor, menu bar or paint edit to bring
-// in line: a change of tool ends the undoable change and the object selection, and says so.
+// Choosing the current tool. Without a screen there is no menu bar or paint edit to bring in line:
+// a change of tool ends the undoable change and the object selection, shows the tool's cursor, and
+// says so.
 #include "library/tools.h"
 
 #include "controls/image.h"
@@ -11,6 +12,7 @@
 #include "foundation/string.h"
 #include "objects/object.h"
 #include "objects/selected_list.h"
+#include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -88,6 +90,9 @@ void ZRInterfaceChooseTool(ZRExecContext& ctxt, ZRStringRef name, uint32_t code)
     ZRundos.Clear();
     if (tool != kZRToolPointer)
         ZRselected.Clear(false);
+    if (ZRObject* object = ctxt.GetObject())
+        if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
+            stack->UpdateCursor(false);
     TellNewTool(ctxt, tool);
     ZRWidgetEventManagerGet().ToolChangedEverywhere();
 }

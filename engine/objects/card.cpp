@@ -16,6 +16,7 @@
 #include "objects/object_pointer.h"
 #include "objects/object_visitor.h"
 #include "objects/stack.h"
+#include "objects/tooltip.h"
 #include "runtime/engine_names.h"
 #include "syntax/property_code.h"
 
@@ -163,6 +164,8 @@ void ZRCard::Close()
         return true;
     });
     ClearObjectHandles();
+    if (ZRTooltip* tip = ZRTooltipGet())
+        tip->ForgetTarget(this);
     m_actingDefaultButton.Clear();
     m_openingDefaultButton.Clear();
 }

@@ -18,6 +18,7 @@
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
 #include "objects/selected_list.h"
+#include "objects/tooltip.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -264,6 +265,7 @@ void ZRCard::SetFocus(ZRObject* object)
 
 bool ZRCard::KeyDown(ZRStringRef text, uint32_t key)
 {
+    ZRTooltipClose();
     if (ZRControl* focused = AsControl(m_focused); focused != nullptr && ToolFor(this) == kToolBrowse)
         return focused->KeyDown(text, key);
     return ZRObject::KeyDown(text, key);
@@ -283,6 +285,9 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
     if (GetState(kZRObjectStateMenuOpen))
         return ZRObject::MouseMove(x, y);
     const ZRObjectHandle self(this);
+    if (!m_mouseDown)
+        if (ZRTooltip* tip = ZRTooltipGet())
+            tip->Start(x, y, this);
     m_mouseInside = m_mouseDown || ZRRectangleContainsPoint(CardArea(this), x, y);
     if (m_objects == nullptr) {
         m_mouse.Clear();
@@ -356,12 +361,14 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
         }
         return true;
     }
+    ZRTooltipClose();
     SendPointMessage(ZREngineName<"mouseMove">(), x, y);
     return false;
 }
 
 void ZRCard::MouseLeave()
 {
+    ZRTooltipClose();
     m_mouseInside = false;
     if (!m_mouse.IsValid() || m_mouseDown) {
         SendMessage(ZREngineName<"mouseLeave">());
@@ -377,6 +384,7 @@ bool ZRCard::MouseDown(uint16_t button)
     if (GetState(kZRObjectStateMenuOpen))
         return ZRObject::MouseDown(button);
     const ZRObjectHandle self(this);
+    ZRTooltipClose();
     ZRclickfield.Clear();
     m_mouseDown = true;
     const uint32_t tool = ToolFor(this);

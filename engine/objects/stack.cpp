@@ -355,6 +355,7 @@ void ZRStack::DetachWindow()
     if (m_window == nullptr)
         return;
     OnWindowDetached();
+    m_cursor = nullptr;
     m_window = nullptr;
 }
 

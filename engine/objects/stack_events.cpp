@@ -11,6 +11,7 @@
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/object_services.h"
+#include "objects/stack_cursor.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -64,6 +65,7 @@ bool ZRStack::KeyUp(ZRStringRef text, uint32_t key)
 
 bool ZRStack::MouseMove(int16_t x, int16_t y)
 {
+    UpdateCursor(false);
     ZRCard* card = RoutedCard(this);
     return card != nullptr && card->MouseMove(x, y);
 }
@@ -72,7 +74,11 @@ void ZRStack::MouseLeave()
 {
     if (ZRmousestack.Get() == this)
         ZRmousestack.Clear();
-    if (ZRCard* card = GetCurrentCard())
+    ZRCard* card = GetCurrentCard();
+    // A cursor held for a press that ends outside stays held until the press ends.
+    if (card == nullptr || !card->IsMouseDown())
+        ZRtemporarycursors = 0;
+    if (card != nullptr)
         card->MouseLeave();
 }
 
@@ -124,6 +130,7 @@ void ZRStack::SetFocus(ZRObject* object)
 
 void ZRStack::SendMouseEnter()
 {
+    SetCursor(ChooseCursor(), false);
     if (ZRCard* card = GetCurrentCard())
         card->SendNotice(ZREngineName<"mouseEnter">());
 }

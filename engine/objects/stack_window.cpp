@@ -24,6 +24,7 @@
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "objects/tooltip.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -643,6 +644,7 @@ void ZRStack::Iconify()
 {
     if (IsIconified() || !IsOpenInWindow())
         return;
+    ZRTooltipClose();
     SetState(true, kZRStackStateIconified);
     ++ZRiconifiedstackcount;
     if (ZRstacks != nullptr)

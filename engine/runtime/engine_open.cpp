@@ -38,7 +38,9 @@
 #include "objects/object_services.h"
 #include "objects/random.h"
 #include "objects/selected_list.h"
+#include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
+#include "objects/tooltip.h"
 #include "objects/undo_list.h"
 #include "printing/printer.h"
 #include "runtime/clipboard.h"
@@ -247,6 +249,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRdispatcher = new (std::nothrow) ZRDispatcher();
     if (ZRdispatcher == nullptr)
         return ZRErrorThrowOutOfMemory();
+    if (!ZRTooltipCreate())
+        return false;
     // The pixel-scale settings come here.
 
     // With a user interface and a display that can be reached, the X screen; otherwise the screen
@@ -258,6 +262,7 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return ZRErrorThrowOutOfMemory();
     if (!ZRscreen->Open())
         return false;
+    ZRscreen->ResetCursors();
     // The interface module's state (script library) and the dispatcher's open come here.
     ZRsystemfileselector = ZRscreen->HasFeature(1);
     ZRsystemcolorselector = ZRscreen->HasFeature(2);
@@ -288,6 +293,7 @@ int32_t ZREngineClose()
     ZRCameraControlDeleteAll();
     if (ZRstacks != nullptr)
         ZRstacks->CloseAll();
+    ZRTooltipDestroy();
     if (ZRscreen != nullptr)
         ZRscreen->RunRunloopActions();
     ZRselected.Clear(false);
@@ -306,10 +312,14 @@ int32_t ZREngineClose()
     ZRPayloadClose();
     ZRSystemFinalize();
     ReleaseStackLists();
-    // The font files scripts loaded are given back while the screen that loaded them is there.
+    // The font files scripts loaded are given back while the screen that loaded them is there, and
+    // so are the cursors.
     ZRFontFinalize();
-    if (ZRscreen != nullptr)
+    ZRCursorReleaseSettings();
+    if (ZRscreen != nullptr) {
+        ZRscreen->FreeStandardCursors();
         ZRscreen->Close(true);
+    }
     ZRDeletionPoolsFinalize();
     ZRImagePatternCacheFinalize(&ZRimagepatterncache);
     ZRImageCursorsFinalize();

@@ -10,6 +10,7 @@
 #include "objects/deletion_pool.h"
 #include "objects/object.h"
 #include "objects/stack_list.h"
+#include "objects/tooltip.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -64,8 +65,10 @@ bool ZREngineRunLoopIteration()
         Send(target, ZREngineName<"traceDone">());
         ZRtracedonetarget.Clear();
     }
-    if (ZRtodestroy != nullptr && !ZRtodestroy->IsEmpty())
+    if (ZRtodestroy != nullptr && !ZRtodestroy->IsEmpty()) {
+        ZRTooltipClose();
         ZRtodestroy->DestroyPending();
+    }
     ZRScriptRingsPurge();
     // No signal is ever raised on this platform, so none is delivered.
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <new>
 
+#include "controls/image.h"
+#include "controls/image_cursor.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -16,13 +18,43 @@
 #include "graphics/platform_text.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
+#include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "objects/object_services.h"
+#include "runtime/cursor.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
 #include "runtime/runloop_services.h"
 
 ZRUIContext* ZRscreen = nullptr;
+
+uint32_t ZRcursormaxsize = 0;
+bool ZRcursoralpha = false;
+bool ZRcursorcolors = false;
+bool ZRcursormonochrome = false;
+
+ZRCursorShape ZRStandardCursorShape(uint32_t index)
+{
+    switch (index) {
+    case kZRCursorNone:
+        return kZRCursorShapeHidden;
+    case kZRCursorBusy:
+    case kZRCursorWatch:
+        return kZRCursorShapeWait;
+    case kZRCursorCross:
+    case kZRCursorPlus:
+        return kZRCursorShapeCross;
+    case kZRCursorIBeam:
+        return kZRCursorShapeIBeam;
+    case kZRCursorHelp:
+        return kZRCursorShapeHelp;
+    case kZRCursorSizeVertical:
+    case kZRCursorSizeHorizontal:
+        return kZRCursorShapeSize;
+    default:
+        return index >= kZRCursorBusyFirst && index <= kZRCursorBusyLast ? kZRCursorShapeWait : kZRCursorShapeArrow;
+    }
+}
 
 // A window of the screen without a window system: its id and the state a desktop would show.
 struct ZRHeadlessWindow {
@@ -31,6 +63,7 @@ struct ZRHeadlessWindow {
     bool visible = false;
     ZRStringRef title = nullptr;
     ZRGContextRef surface = nullptr;
+    ZRCursor* cursor = nullptr;  // as last shown over it
 };
 
 namespace {
@@ -99,6 +132,8 @@ ZRUIContext::~ZRUIContext()
         RemoveRunloopAction(m_runloopActions);
     FreeDisplayCache();
     DeleteMoves();
+    // A platform screen has freed its own already; what is left are records.
+    FreeStandardCursors();
     for (ZRWindowRef window : m_windows) {
         ZRValueRelease(reinterpret_cast<ZRHeadlessWindow*>(window)->title);
         ZRGContextRelease(reinterpret_cast<ZRHeadlessWindow*>(window)->surface);
@@ -142,8 +177,52 @@ ZRNameRef ZRUIContext::GetDisplayName()
     return kZREmptyName;
 }
 
-void ZRUIContext::ResetCursors() {}
-void ZRUIContext::SetCursor(ZRWindowRef, ZRCursor*) {}
+void ZRUIContext::ResetCursors()
+{
+    if (ZRdispatcher != nullptr)
+        ZRdispatcher->ReleaseStandardCursors();
+    for (uint32_t index = 0; index < kStandardCursorCount; ++index) {
+        FreeCursor(m_standardCursors[index]);
+        m_standardCursors[index] = nullptr;
+        ZRCursor* made = nullptr;
+        // A project replaces a standard cursor with an image of the cursor's number.
+        if (ZRdispatcher != nullptr) {
+            if (auto* image = dynamic_cast<ZRImage*>(ZRdispatcher->FindObjectById(kZRObjectTypeImage, index))) {
+                const ZRImageCursorCapabilities capabilities{ZRcursormaxsize, ZRcursoralpha, ZRcursorcolors,
+                                                             ZRcursormonochrome};
+                made = image->CreateCursor(capabilities);
+            }
+        }
+        m_standardCursors[index] = made != nullptr ? made : CreateStandardCursor(index);
+    }
+}
+
+bool ZRUIContext::IsStandardCursor(const ZRCursor* cursor) const
+{
+    return cursor != nullptr &&
+           std::find(std::begin(m_standardCursors), std::end(m_standardCursors), cursor) != std::end(m_standardCursors);
+}
+
+void ZRUIContext::FreeStandardCursors()
+{
+    for (ZRCursor*& cursor : m_standardCursors) {
+        FreeCursor(cursor);
+        cursor = nullptr;
+    }
+}
+
+void ZRUIContext::SetCursor(ZRWindowRef window, ZRCursor* cursor)
+{
+    if (ZRHeadlessWindow* record = FindHeadlessWindow(window))
+        record->cursor = cursor;
+}
+
+ZRCursor* ZRUIContext::GetWindowCursor(ZRWindowRef window)
+{
+    ZRHeadlessWindow* record = FindHeadlessWindow(window);
+    return record != nullptr ? record->cursor : nullptr;
+}
+
 void ZRUIContext::GrabPointer(ZRWindowRef) {}
 void ZRUIContext::UngrabPointer() {}
 
@@ -389,10 +468,22 @@ bool ZRUIContext::TransformImageColors(ZRColorTransform*, ZRImageBitmap*)
 
 ZRCursor* ZRUIContext::CreateCursor(ZRImageBitmap*, int16_t, int16_t)
 {
-    return nullptr;
+    return new (std::nothrow) ZRCursor{kZRCursorFromImage, 0};
 }
 
-void ZRUIContext::FreeCursor(ZRCursor*) {}
+ZRCursor* ZRUIContext::CreateStandardCursor(uint32_t index)
+{
+    ZRcursormaxsize = 32;
+    ZRcursoralpha = true;
+    ZRcursorcolors = true;
+    ZRcursormonochrome = false;
+    return new (std::nothrow) ZRCursor{index, 0};
+}
+
+void ZRUIContext::FreeCursor(ZRCursor* cursor)
+{
+    delete cursor;
+}
 
 uintptr_t ZRUIContext::GetNativeWindow(ZRWindowRef)
 {

@@ -6,6 +6,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/cursorfont.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -779,6 +780,40 @@ uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pi
     XFreePixmap(display->display, sourceMap);
     XFreePixmap(display->display, maskMap);
     return uint32_t(cursor);
+}
+
+uint32_t ZRHostCursorCreateFromShape(ZRHostDisplay* display, ZRHostCursorShape shape)
+{
+    unsigned glyph = XC_left_ptr;
+    switch (shape) {
+    case ZRHostCursorShape::kArrow:
+        glyph = XC_left_ptr;
+        break;
+    case ZRHostCursorShape::kWait:
+        glyph = XC_watch;
+        break;
+    case ZRHostCursorShape::kCross:
+        glyph = XC_crosshair;
+        break;
+    case ZRHostCursorShape::kIBeam:
+        glyph = XC_xterm;
+        break;
+    case ZRHostCursorShape::kHelp:
+        glyph = XC_question_arrow;
+        break;
+    case ZRHostCursorShape::kMove:
+        glyph = XC_fleur;
+        break;
+    }
+    return uint32_t(XCreateFontCursor(display->display, glyph));
+}
+
+uint32_t ZRHostCursorLargestSize(ZRHostDisplay* display)
+{
+    unsigned width = 0, height = 0;
+    if (XQueryBestCursor(display->display, display->root, 1024, 1024, &width, &height) == 0)
+        return 16;
+    return std::max(16u, std::min(width, height));
 }
 
 void ZRHostCursorFree(ZRHostDisplay* display, uint32_t cursor)

@@ -29,6 +29,7 @@
 #include "objects/stack_list.h"
 #include "platform/x11_display.h"
 #include "runtime/clipboard.h"
+#include "runtime/cursor.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
@@ -36,12 +37,6 @@
 #include "runtime/x11_screen.h"
 #include "x11_key_translation.h"
 #include "x11_window_style.h"
-
-// A cursor of the X screen: the server's cursor, 0 when it could not be made (which hides nothing:
-// the window then shows its parent's cursor).
-struct ZRCursor {
-    uint32_t xid;
-};
 
 namespace {
 
@@ -141,6 +136,7 @@ ZRX11Screen::ZRX11Screen(ZRHostDisplay* display) : m_display(display)
 ZRX11Screen::~ZRX11Screen()
 {
     Close(true);
+    FreeStandardCursors();
     for (Entry& entry : m_entries)
         if (entry.xid != 0)
             ZRHostWindowDestroy(m_display, entry.xid);
@@ -195,10 +191,13 @@ ZRNameRef ZRX11Screen::GetVendorName()
     return m_vendorName;
 }
 
+// A cursor's handle is the server's cursor, 0 when it could not be made (which hides nothing: the
+// window then shows its parent's cursor).
 void ZRX11Screen::SetCursor(ZRWindowRef window, ZRCursor* cursor)
 {
-    if (Entry* entry = FindEntry(window))
-        ZRHostWindowSetCursor(m_display, entry->xid, cursor != nullptr ? cursor->xid : 0);
+    ZRUIContext::SetCursor(window, cursor);
+    if (Entry* entry = FindEntry(window); entry != nullptr && entry->xid != 0)
+        ZRHostWindowSetCursor(m_display, entry->xid, cursor != nullptr ? cursor->handle : 0);
 }
 
 void ZRX11Screen::GrabPointer(ZRWindowRef window)
@@ -529,10 +528,49 @@ void ZRX11Screen::SetInputFocus(ZRWindowRef window)
 
 ZRCursor* ZRX11Screen::CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY)
 {
-    auto* cursor = new (std::nothrow) ZRCursor{0};
+    auto* cursor = new (std::nothrow) ZRCursor{kZRCursorFromImage, 0};
     if (cursor != nullptr && bitmap != nullptr && bitmap->stride == bitmap->width * 4)
-        cursor->xid =
+        cursor->handle =
             ZRHostCursorCreateFromPixels(m_display, bitmap->pixels, bitmap->width, bitmap->height, hotSpotX, hotSpotY);
+    return cursor;
+}
+
+// The server draws two-colour cursors: an image loses its alpha and colours, and a hidden pointer
+// is a cursor with nothing opaque.
+ZRCursor* ZRX11Screen::CreateStandardCursor(uint32_t index)
+{
+    ZRcursormaxsize = ZRHostCursorLargestSize(m_display);
+    ZRcursoralpha = false;
+    ZRcursorcolors = false;
+    ZRcursormonochrome = true;
+    auto* cursor = new (std::nothrow) ZRCursor{index, 0};
+    if (cursor == nullptr)
+        return nullptr;
+    switch (ZRStandardCursorShape(index)) {
+    case kZRCursorShapeHidden: {
+        const uint32_t clear = 0;
+        cursor->handle = ZRHostCursorCreateFromPixels(m_display, &clear, 1, 1, 0, 0);
+        break;
+    }
+    case kZRCursorShapeArrow:
+        cursor->handle = ZRHostCursorCreateFromShape(m_display, ZRHostCursorShape::kArrow);
+        break;
+    case kZRCursorShapeWait:
+        cursor->handle = ZRHostCursorCreateFromShape(m_display, ZRHostCursorShape::kWait);
+        break;
+    case kZRCursorShapeCross:
+        cursor->handle = ZRHostCursorCreateFromShape(m_display, ZRHostCursorShape::kCross);
+        break;
+    case kZRCursorShapeIBeam:
+        cursor->handle = ZRHostCursorCreateFromShape(m_display, ZRHostCursorShape::kIBeam);
+        break;
+    case kZRCursorShapeHelp:
+        cursor->handle = ZRHostCursorCreateFromShape(m_display, ZRHostCursorShape::kHelp);
+        break;
+    case kZRCursorShapeSize:
+        cursor->handle = ZRHostCursorCreateFromShape(m_display, ZRHostCursorShape::kMove);
+        break;
+    }
     return cursor;
 }
 
@@ -540,7 +578,7 @@ void ZRX11Screen::FreeCursor(ZRCursor* cursor)
 {
     if (cursor == nullptr)
         return;
-    ZRHostCursorFree(m_display, cursor->xid);
+    ZRHostCursorFree(m_display, cursor->handle);
     delete cursor;
 }
 

@@ -72,6 +72,7 @@ public:
     void ClearIME(ZRWindowRef window) override;
     void PlaceIME(ZRWindowRef window, ZRPoint point) override;
     ZRCursor* CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY) override;
+    ZRCursor* CreateStandardCursor(uint32_t index) override;
     void FreeCursor(ZRCursor* cursor) override;
     uintptr_t GetNativeWindow(ZRWindowRef window) override;
     uintptr_t GetNativeView(ZRWindowRef window) override;

@@ -154,6 +154,11 @@ void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);
 // is dark, white where light, clear where transparent. 0 when the server refuses.
 uint32_t ZRHostCursorCreateFromPixels(ZRHostDisplay* display, const uint32_t* pixels, uint32_t width, uint32_t height,
                                       int32_t hotX, int32_t hotY);
+// The desktop's own cursors, as the X cursor font draws them.
+enum class ZRHostCursorShape : uint32_t { kArrow, kWait, kCross, kIBeam, kHelp, kMove };
+uint32_t ZRHostCursorCreateFromShape(ZRHostDisplay* display, ZRHostCursorShape shape);
+// The largest cursor side the server draws well (at least 16).
+uint32_t ZRHostCursorLargestSize(ZRHostDisplay* display);
 void ZRHostCursorFree(ZRHostDisplay* display, uint32_t cursor);
 // Shows the cursor over the window (0: the parent's).
 void ZRHostWindowSetCursor(ZRHostDisplay* display, uint32_t window, uint32_t cursor);

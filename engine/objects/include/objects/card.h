@@ -133,6 +133,8 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     void MouseLeave() override;
     bool MouseDown(uint16_t button) override;
+    // Whether a press began on the card and has not ended.
+    bool IsMouseDown() const { return m_mouseDown; }
     bool MouseUp(uint16_t button, bool release) override;
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;

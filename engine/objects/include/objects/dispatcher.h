@@ -55,6 +55,10 @@ public:
     bool IsEngineStack(const ZRStack* stack) const;
     void AddMenu(ZRStack* stack);
     void RemoveMenu(ZRStack* stack);
+    // Before the screen makes its standard cursors afresh: the script's and the default cursor
+    // are dropped when they are standard ones, and every stack forgets one it shows
+    // (objects/stack_cursor.cpp).
+    void ReleaseStandardCursors();
 
     // --- Lookups ---
     // A main stack or substack, then a menu, then an engine stack, whose window has the id.

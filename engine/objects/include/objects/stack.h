@@ -21,6 +21,7 @@ class ZRExecContext;
 class ZRExpression;
 class ZRGroup;
 class ZRObjectIdCache;
+struct ZRCursor;
 struct ZRLinkAttributes;
 struct ZRWindowRecord;
 struct ZRTileCacheRecord;
@@ -275,6 +276,25 @@ public:
     // The tool that applies to the object in this stack: help stays help; a stack open in any mode
     // but the editable toplevel is browsed; the pointer applies only to a selectable object.
     uint32_t GetEffectiveTool(const ZRObject& object) const;
+
+    // --- Cursor (objects/stack_cursor.cpp) ---
+    // The cursor the tool asks for over the stack: the paint tools' own, the arrow for the
+    // pointer, the cross for the other drawing tools, and under the browse tool the browse
+    // cursor, a held cursor while one is held, or the defaultCursor when one is set.
+    ZRCursor* ChooseCursor();
+    // Shows the busy cursor while it is on, else the script's cursor while one is set, else the
+    // cursor given; the window is told when forced or when that differs from what it shows.
+    // Nothing for a stack without a window.
+    void SetCursor(ZRCursor* cursor, bool force);
+    void UpdateCursor(bool force);
+    // An open stack holds (or lets go of) the browse tool's cursor for the engine's temporary
+    // cursor count, and shows the choice at once.
+    void HoldCursor();
+    void ReleaseCursor();
+    // Forgets a standard cursor it shows, so that the next SetCursor applies again.
+    void ForgetStandardCursor();
+    ZRCursor* GetCursor() const { return m_cursor; }
+
     // The window mode as opening and closing set it.
     void SetMode(ZRStackWindowMode mode) { m_mode = mode; }
     // The mode a closed stack opens in when no mode is asked for: 1 for the toplevel style,
@@ -448,7 +468,8 @@ public:
     // Gives the object (a control of the current card), or nothing, the keyboard focus; only for
     // an open stack.
     void SetFocus(ZRObject* object);
-    // The pointer entered the window: the current card is told "mouseEnter".
+    // The pointer entered the window: the stack shows its cursor, and the current card is told
+    // "mouseEnter".
     void SendMouseEnter();
     // A library asks for idle calls: while the stack is open under the browse tool, its "idle" timer
     // calls the callback every idle-rate milliseconds, before the stack's own "idle" handler. Null
@@ -782,6 +803,7 @@ private:
     ZRWindowRecord* m_window = nullptr;
     float m_scaleFactor = 1.0f;
     ZRStackExternalIdleCallback m_externalIdle = nullptr;
+    ZRCursor* m_cursor = nullptr;  // as last shown over the window
     uint32_t m_windowPosition = 0;
     uint32_t m_windowAlignment = 0;
     // The height a menu stack had before it was first opened and clipped to its display.

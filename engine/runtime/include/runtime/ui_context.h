@@ -50,6 +50,8 @@ double ZRRunloopGetTime();
 
 class ZRUIContext {
 public:
+    static constexpr uint32_t kStandardCursorCount = 29;
+
     // Starts the cross-thread notifications, sets the engine's colour settings (pen and selection
     // handles black, brush white, accent and hilite navy), and becomes the object services' way to
     // cancel a deleted object's timed messages (through ZRscreen). When the host refuses the
@@ -75,8 +77,24 @@ public:
     virtual bool Close(bool final);
     // The display's name (borrowed); the empty name here.
     virtual ZRNameRef GetDisplayName();
-    virtual void ResetCursors();
+    // Makes the standard cursors afresh: the script's and the stacks' hold on the old ones goes
+    // first, then each becomes the cursor made from the image of its number in a loaded stack, or
+    // the screen's own (CreateStandardCursor).
+    void ResetCursors();
+    // Shows the cursor (null: none, which hides the pointer) over the window. Without a window
+    // system the window only records it.
     virtual void SetCursor(ZRWindowRef window, ZRCursor* cursor);
+    // The cursor last shown over a window (null before any).
+    ZRCursor* GetWindowCursor(ZRWindowRef window);
+    // A standard cursor (borrowed; null before ResetCursors or for a number past the last).
+    ZRCursor* GetStandardCursor(uint32_t index) const
+    {
+        return index < kStandardCursorCount ? m_standardCursors[index] : nullptr;
+    }
+    // Whether the cursor is one of the standard cursors the screen holds now.
+    bool IsStandardCursor(const ZRCursor* cursor) const;
+    // Frees the standard cursors; the screen's own end frees them too.
+    void FreeStandardCursors();
     virtual void GrabPointer(ZRWindowRef window);
     virtual void UngrabPointer();
     virtual uint16_t GetWidthMM();
@@ -152,8 +170,13 @@ public:
     virtual void FreeColorTransform(ZRColorTransform* transform);
     // Applies a transform to a bitmap's pixels; false when nothing was done.
     virtual bool TransformImageColors(ZRColorTransform* transform, ZRImageBitmap* bitmap);
-    // A cursor made from a bitmap with its hot spot, or null.
+    // A cursor made from a bitmap with its hot spot, or null. Without a window system the cursor
+    // is only a record.
     virtual ZRCursor* CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY);
+    // The standard cursor of that number as the window system shows it, or null; it sets the
+    // cursor capabilities (ZRcursormaxsize and the rest) too. Without a window system a record.
+    virtual ZRCursor* CreateStandardCursor(uint32_t index);
+    // Frees a cursor made by CreateCursor or CreateStandardCursor; null is ignored.
     virtual void FreeCursor(ZRCursor* cursor);
     // The platform handle of a window; the placeholder 1 here.
     virtual uintptr_t GetNativeWindow(ZRWindowRef window);
@@ -368,6 +391,8 @@ private:
     void DeleteMoves();
     // The screen's own record of a window made without a window system, or null.
     ZRHeadlessWindow* FindHeadlessWindow(ZRWindowRef window);
+
+    ZRCursor* m_standardCursors[kStandardCursorCount] = {};
 
     bool m_hasAbortKey = false;
     bool m_modalClosed = false;
