@@ -9,13 +9,14 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libpcre2-dev libffi-dev
     libssl-dev libssl3 libcairo2-dev libfreetype-dev libharfbuzz-dev libfontconfig-dev liblcms2-dev
-    libx11-dev libxrandr-dev libxtst-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
+    libx11-dev libxrandr-dev libxext-dev libxtst-dev xvfb x11-utils xauth fonts-dejavu-core fonts-liberation2 unicode-data
     tcl8.6  # bench/compare_scripts.py runs the Tcl reference programs
     zip unzip bsdiff  # the payload archive and patch tests compare with these
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     libcups2-dev  # the printer list and print jobs (CUPS is opened at run time)
     poppler-utils  # the printing tests read the PDFs they print with pdftotext
     xclip  # the clipboard tests read and set the X selections from another program
+    xdotool  # the drag tests press, move and release the pointer on a display from another program
     libwebkit2gtk-4.1-dev  # the browser layer opens the runtime by name; its headers build it, its tests run it
 )
 

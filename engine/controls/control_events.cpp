@@ -138,8 +138,11 @@ bool ZRControl::MouseMove(int16_t x, int16_t y)
                         (GetState(kZRObjectStateSelected) && ZRRectangleContainsPoint(GetEffectiveRect(), x, y) &&
                          HitSelectionHandle(x, y) != 0);
     const bool pressed = GetState(kZRControlStatePressed);
-    if ((inside || pressed) && (ZRmousecontrol.Get() == this || tool == kToolPointer))
+    if ((inside || pressed) && (ZRmousecontrol.Get() == this || tool == kToolPointer)) {
+        if (ZRDragAndDropIsRunning())
+            ZRDragAndDropMove(this, x, y);
         SendPointMessage(ZRDragAndDropIsRunning() ? ZREngineName<"dragMove">() : ZREngineName<"mouseMove">(), x, y);
+    }
     if (tool == kToolBrowse || tool == kToolHelp || tool == kToolPointer)
         return pressed || inside;
     if (IsCreationTool(tool))

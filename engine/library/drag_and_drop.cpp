@@ -8,11 +8,14 @@
 
 #include "controls/control.h"
 #include "controls/field.h"
+#include "controls/image.h"
 #include "exec/exec_context.h"
 #include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "images/image_bitmap.h"
+#include "images/image_bitmap_ops.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/object_target.h"
@@ -20,6 +23,7 @@
 #include "runtime/clipboard.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 ZRObjectHandle ZRdragsource;
 ZRObjectHandle ZRdragdestination;
@@ -40,6 +44,15 @@ bool s_sourceDragsText = false;
 bool s_destinationTakesText = false;
 int16_t s_pressX = 0;
 int16_t s_pressY = 0;
+// The engine's drag is over another program's window, which answered s_action.
+bool s_outside = false;
+uint32_t s_image = 0;
+ZRPoint s_imageOffset = {0, 0};
+// The drag image as it was when the drag started, shown by the screen while the drag runs.
+ZRImageBitmap* s_imageBitmap = nullptr;
+
+constexpr uint16_t kControlKey = 2;
+constexpr uint16_t kAltKey = 4;
 
 ZRField* AsField(ZRObject* object)
 {
@@ -108,14 +121,47 @@ void StartDrag(ZRObject* control)
 
 void ClearState()
 {
+    if (s_running && !s_external && ZRscreen != nullptr)
+        ZRscreen->EndDrag();
     s_running = false;
+    s_outside = false;
     s_sourceDragsText = false;
     s_destinationTakesText = false;
+    ZRImageBitmapFree(s_imageBitmap);
+    s_imageBitmap = nullptr;
     ZRdragsource.Clear();
     ZRdragdestination.Clear();
+    // The drop caret goes with the drag.
+    ZRObjectHandle dropField(ZRdropfield);
     ZRdropfield.Clear();
     ZRdropindex = 0;
+    if (ZRField* field = AsField(dropField.Get()))
+        field->Redraw();
     ZRClipboard::Drag().Clear();
+}
+
+// The action a drop of text on a field takes with the keys held: the engine's own drags copy
+// with Control and move when they may; drags from other programs copy unless Alt is held.
+uint32_t TextDropAction()
+{
+    if (s_external && (ZRmodifierstate & kAltKey) == 0)
+        return kZRDragActionCopy;
+    const bool controlHeld = (ZRmodifierstate & kControlKey) != 0;
+    return !controlHeld && (s_allowable & 1) != 0 ? kZRDragActionMove : kZRDragActionCopy;
+}
+
+// The drag image of the source, or none: an image control named by dragImage, at its size.
+ZRImageBitmap* CopyDragImage()
+{
+    ZRObject* source = ZRdragsource.Get();
+    if (s_image == 0 || source == nullptr)
+        return nullptr;
+    ZRObject* object = source->ResolveImageById(s_image);
+    auto* image =
+        object != nullptr && object->GetType() == kZRObjectTypeImage ? static_cast<ZRImage*>(object) : nullptr;
+    ZRImageBitmap* bitmap = image != nullptr ? image->CopyFrameAtRectSize() : nullptr;
+    ZRErrorReset();
+    return bitmap;
 }
 
 // Inserts the drag board's text into the field at the index and selects it.
@@ -142,6 +188,23 @@ void DeleteRange(ZRField* field, uint32_t start, uint32_t end)
     ZRObjectHandle held(field);
     if (field->DeleteSelection(true) && held.IsValid())
         field->SignalTextChanged();
+}
+
+// The drop on another program's window: its action is the drag's, and text it moved away leaves
+// the source unless "dragEnd" is handled.
+void DropOutside(uint32_t action)
+{
+    ZRObjectHandle source(ZRdragsource);
+    s_action = action;
+    ZRField* field = s_sourceDragsText ? AsField(source.Get()) : nullptr;
+    uint32_t start = 0, end = 0;
+    if (field != nullptr)
+        field->GetSelectedRange(&start, &end);
+    bool endHandled = false;
+    if (ZRObject* object = source.Get())
+        endHandled = IsHandled(object->SendMessage(ZREngineName<"dragEnd">()));
+    if (field != nullptr && !endHandled && source.IsValid() && action == kZRDragActionMove && start < end)
+        DeleteRange(AsField(source.Get()), start, end);
 }
 
 // The drop inside the field the text came from: outside the selection the text moves (or is
@@ -226,6 +289,28 @@ bool ZRDragAndDropIsRunning()
     return s_running;
 }
 
+bool ZRDragAndDropIsOwnDrag()
+{
+    return s_running && !s_external;
+}
+
+uint32_t ZRDragAndDropGetImage()
+{
+    return s_image;
+}
+void ZRDragAndDropSetImage(uint32_t id)
+{
+    s_image = id;
+}
+ZRPoint ZRDragAndDropGetImageOffset()
+{
+    return s_imageOffset;
+}
+void ZRDragAndDropSetImageOffset(ZRPoint offset)
+{
+    s_imageOffset = offset;
+}
+
 uint32_t ZRDragAndDropGetAction()
 {
     return s_action;
@@ -249,6 +334,7 @@ void ZRDragAndDropResetForPress(int16_t x, int16_t y)
         return;
     s_action = kZRDragActionNone;
     s_allowable = 1u << 1;
+    s_image = 0;
     s_attempted = false;
     s_pressX = x;
     s_pressY = y;
@@ -286,6 +372,8 @@ bool ZRDragAndDropFollowPress(ZRStack* stack, uint16_t button, int16_t x, int16_
     if (cardHeld.IsValid())
         card->MouseLeave();
     s_running = true;
+    s_outside = false;
+    s_imageBitmap = CopyDragImage();
     return true;
 }
 
@@ -293,9 +381,31 @@ bool ZRDragAndDropRelease(ZRStack*)
 {
     if (!s_running)
         return false;
-    Drop();
+    if (s_outside && !s_external && ZRscreen != nullptr)
+        DropOutside(ZRscreen->DropDrag());
+    else
+        Drop();
     ClearState();
     return true;
+}
+
+bool ZRDragAndDropTrackPointer(ZRStack* stack, int16_t x, int16_t y)
+{
+    if (!s_running || s_external || ZRscreen == nullptr || stack == nullptr)
+        return false;
+    uint32_t action = kZRDragActionNone;
+    const bool outside =
+        ZRscreen->TrackDrag(stack->GetWindow(), x, y, s_allowable, s_imageBitmap, s_imageOffset, &action);
+    if (outside) {
+        // Another program's window: no control of the engine is the destination.
+        if (!s_outside && ZRdragdestination.IsValid())
+            ZRDragAndDropLeave(ZRdragdestination.Get());
+        s_action = action;
+    } else if (s_outside) {
+        s_action = kZRDragActionNone;
+    }
+    s_outside = outside;
+    return outside;
 }
 
 void ZRDragAndDropWindowEnter(ZRStack* stack)
@@ -369,10 +479,30 @@ void ZRDragAndDropEnter(ZRObject* control)
     if (IsHandled(status) || field == nullptr || !field->CanEditText() || !ZRClipboard::Drag().HasTextInAnyForm())
         return;
     s_destinationTakesText = true;
-    // A drag of the engine's own copies with Control held, else moves when it may.
-    constexpr uint16_t kControlKey = 2;
-    const bool controlHeld = (ZRmodifierstate & kControlKey) != 0;
-    s_action = !controlHeld && (s_allowable & 1) != 0 ? kZRDragActionMove : kZRDragActionCopy;
+    s_action = TextDropAction();
+}
+
+void ZRDragAndDropMove(ZRObject* control, int16_t x, int16_t y)
+{
+    ZRField* field = AsField(control);
+    if (!s_running || !s_destinationTakesText || field == nullptr || !ZRdragdestination.Refers(field))
+        return;
+    const uint32_t index = IndexAtPoint(field, x, y);
+    if (!ZRdropfield.Refers(field) || ZRdropindex != index) {
+        ZRdropfield.Assign(field);
+        ZRdropindex = index;
+        field->Redraw();
+    }
+    s_action = TextDropAction();
+}
+
+bool ZRDragAndDropGetDropCaret(const ZRObject* field, uint32_t* index)
+{
+    if (!s_running || !s_destinationTakesText || field == nullptr || !ZRdropfield.Refers(field) ||
+        !ZRdragdestination.Refers(field))
+        return false;
+    *index = ZRdropindex;
+    return true;
 }
 
 void ZRDragAndDropForgetObject(const ZRObject* object)
@@ -394,6 +524,10 @@ void ZRDragAndDropLeave(ZRObject* control)
     s_action = kZRDragActionNone;
     s_destinationTakesText = false;
     ZRdragdestination.Clear();
+    if (ZRField* field = AsField(control); field != nullptr && ZRdropfield.Refers(field)) {
+        ZRdropfield.Clear();
+        field->Redraw();
+    }
     if (control != nullptr)
         control->SendMessage(ZREngineName<"dragLeave">());
 }

@@ -821,19 +821,27 @@ void SetAllowableDragActions(ZRExecContext&, Target, uint32_t value)
 {
     ZRDragAndDropSetAllowableActions(value);
 }
-// The offset counts only while there is a drag image; setting no offset keeps the one there is.
-ZRPoint s_dragImageOffset = {0, 0};
+// The drag image lives with the drag, which forgets it at each press. Its offset counts only
+// while there is an image; setting no offset keeps the one there is.
+void GetDragImage(ZRExecContext&, Target, uint32_t& value)
+{
+    value = ZRDragAndDropGetImage();
+}
+void SetDragImage(ZRExecContext&, Target, uint32_t value)
+{
+    ZRDragAndDropSetImage(value);
+}
 void GetDragImageOffset(ZRExecContext&, Target, ZRPoint*& value)
 {
-    if (Slot<kZRPropertyDragImage, uint32_t, 0>::value != 0)
-        *value = s_dragImageOffset;
+    if (ZRDragAndDropGetImage() != 0)
+        *value = ZRDragAndDropGetImageOffset();
     else
         value = nullptr;
 }
 void SetDragImageOffset(ZRExecContext&, Target, const ZRPoint* value)
 {
     if (value != nullptr)
-        s_dragImageOffset = *value;
+        ZRDragAndDropSetImageOffset(*value);
 }
 // --- Debugging settings.
 void GetTraceUntil(ZRExecContext&, Target, uint32_t& value)
@@ -945,7 +953,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyRecordInput, kZRPropertyTypeString, GetFourCharacters<ZRrecordinput>, SetFourCharacters<ZRrecordinput>),
     Row(kZRPropertyDragAction, kZRPropertyTypeEnum, GetDragAction, SetDragAction, &kZRVocabularyDragAction),
     Row(kZRPropertyAcceptDrop, kZRPropertyTypeBool, GetAcceptDrop, SetAcceptDrop),
-    Row(kZRPropertyDragImage, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertyDragImage, 0>, SetStoredNumber<kZRPropertyDragImage, 0>),
+    Row(kZRPropertyDragImage, kZRPropertyTypeUInt32, GetDragImage, SetDragImage),
     Row(kZRPropertyDragImageOffset, kZRPropertyTypeOptionalPoint, GetDragImageOffset, SetDragImageOffset),
     Row(kZRPropertyAllowableDragActions, kZRPropertyTypeSet, GetAllowableDragActions, SetAllowableDragActions, &kZRVocabularyAllowableDragActions),
     Row(kZRPropertyAllowInlineInput, kZRPropertyTypeBool, GetFlag<&ZRallowinlineinput>, SetFlag<&ZRallowinlineinput>),

@@ -15,6 +15,7 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "objects/dispatcher.h"
+#include "library/drag_and_drop.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/stack.h"
@@ -60,6 +61,8 @@ Event* s_tail = nullptr;
 uint32_t s_clickCount = 0;
 uint32_t s_lastReleaseTime = 0;
 int32_t s_lastReleaseButton = -1;  // none yet
+// The button (1 to 3) whose press may become a drag, 0 for none.
+uint16_t s_dragButton = 0;
 bool s_tripleClick = false;
 
 bool IsWindowEvent(const Event& event)
@@ -164,10 +167,20 @@ void ActOnMousePress(const Event& event)
 {
     ZRObject* stack = event.stack.Get();
     ZRObject* menuOwner = MenuOwner();
+    uint32_t bit = 1u << (uint32_t(event.button) & 31);
+    // The release of a drag the engine started drops it, wherever the pointer went meanwhile.
+    if (event.state != kZREventMousePressed && menuOwner == nullptr && ZRDragAndDropIsOwnDrag() &&
+        event.button + 1 == s_dragButton) {
+        ZRbuttonstate &= ~bit;
+        ZReventtime = event.time;
+        ZRmodifierstate = uint16_t(event.modifiers);
+        s_dragButton = 0;
+        ZRDragAndDropRelease(dynamic_cast<ZRStack*>(stack));
+        return;
+    }
     if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr)
         return;
 
-    uint32_t bit = 1u << (uint32_t(event.button) & 31);
     if (event.state == kZREventMousePressed) {
         ZRbuttonstate |= bit;
         bool near =
@@ -182,6 +195,8 @@ void ActOnMousePress(const Event& event)
         ZRclicky = ZRmousey;
     } else {
         ZRbuttonstate &= ~bit;
+        if (event.button + 1 == s_dragButton)
+            s_dragButton = 0;
         s_lastReleaseTime = event.time;
         s_lastReleaseButton = event.button;
     }
@@ -195,6 +210,11 @@ void ActOnMousePress(const Event& event)
     uint16_t button = uint16_t(event.button + 1);
     switch (event.state) {
     case kZREventMousePressed:
+        // The first button down may start a drag once the pointer travels dragDelta.
+        if (menuOwner == nullptr && ZRbuttonstate == bit) {
+            s_dragButton = button;
+            ZRDragAndDropResetForPress(ZRmousex, ZRmousey);
+        }
         s_tripleClick = s_clickCount == 2;
         if (s_clickCount == 1)
             target.Get()->MouseDoubleDown(button);
@@ -226,6 +246,18 @@ void ActOnMousePosition(const Event& event)
 {
     ZRObject* stack = event.stack.Get();
     ZRObject* menuOwner = MenuOwner();
+    // The engine's drag follows the pointer out of its window too, to other programs' windows.
+    if (menuOwner == nullptr && stack != nullptr && ZRDragAndDropIsOwnDrag()) {
+        ZReventtime = event.time;
+        ZRmodifierstate = uint16_t(event.modifiers);
+        if (ZRDragAndDropTrackPointer(dynamic_cast<ZRStack*>(stack), int16_t(event.x), int16_t(event.y))) {
+            // Where the pointer is counts when it comes back, though no control was over it.
+            const ZRPoint point = WindowToStackPoint(stack, event.x, event.y);
+            ZRmousex = point.x;
+            ZRmousey = point.y;
+            return;
+        }
+    }
     if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr)
         return;
     ZReventtime = event.time;
@@ -233,6 +265,15 @@ void ActOnMousePosition(const Event& event)
     ZRPoint point = WindowToStackPoint(ZRmousestack.Get(), event.x, event.y);
     ZRmousex = point.x;
     ZRmousey = point.y;
+    if (menuOwner == nullptr && s_dragButton != 0 && (ZRbuttonstate & (1u << (s_dragButton - 1))) != 0 &&
+        !ZRDragAndDropIsOwnDrag()) {
+        // A drag this move starts shows its image at once, and may already be over another
+        // program's window.
+        auto* pressed = dynamic_cast<ZRStack*>(ZRmousestack.Get());
+        if (pressed != nullptr && ZRDragAndDropFollowPress(pressed, s_dragButton, ZRmousex, ZRmousey) &&
+            ZRDragAndDropTrackPointer(pressed, int16_t(event.x), int16_t(event.y)))
+            return;
+    }
     ZRObject* target = menuOwner != nullptr ? menuOwner : ZRmousestack.Get();
     if (target != nullptr)
         target->MouseMove(ZRmousex, ZRmousey);
@@ -510,6 +551,7 @@ void ZREventQueueInitialize()
     s_clickCount = 0;
     s_lastReleaseTime = 0;
     s_lastReleaseButton = -1;
+    s_dragButton = 0;
     s_tripleClick = false;
 }
 

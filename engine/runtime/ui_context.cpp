@@ -637,6 +637,18 @@ uint32_t ZRUIContext::DoDragDrop(ZRWindowRef, uint32_t, ZRImageBitmap*, const ZR
     return 0;
 }
 
+bool ZRUIContext::TrackDrag(ZRWindowRef, int16_t, int16_t, uint32_t, const ZRImageBitmap*, ZRPoint, uint32_t*)
+{
+    return false;
+}
+
+uint32_t ZRUIContext::DropDrag()
+{
+    return 0;
+}
+
+void ZRUIContext::EndDrag() {}
+
 ZRScriptEnvironment* ZRUIContext::CreateScriptEnvironment(ZRStringRef)
 {
     return nullptr;

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,9 @@ struct ZRHostDisplay {
     // The input method (null without one) and the text of the last kCompose message.
     ZRHostInputMethod* inputMethod = nullptr;
     ZRHostComposition composition;
+    // The drag image's window, made at the first drag with an image.
+    Window dragImage = 0;
+    bool dragImageShown = false;
 };
 
 namespace {
@@ -220,6 +224,8 @@ void ZRHostDisplayClose(ZRHostDisplay* display)
     }
     ZRHostSelectionsDestroy(display->selections);
     ZRHostInputMethodClose(display->inputMethod);
+    if (display->dragImage != 0)
+        XDestroyWindow(display->display, display->dragImage);
     XFreeGC(display->display, display->gc);
     XCloseDisplay(display->display);
     delete display;
@@ -855,4 +861,77 @@ void ZRHostDragFinish(ZRHostDisplay* display, uint32_t window, uint32_t action)
 {
     if (display->selections != nullptr)
         ZRHostSelectionsDragAnswer(display->selections, window, action, true);
+}
+
+bool ZRHostDragSourceMove(ZRHostDisplay* display, ZRRawClipboard* board, int32_t x, int32_t y, uint32_t allowed,
+                          uint32_t* action)
+{
+    *action = 0;
+    if (display->selections == nullptr)
+        display->selections = ZRHostSelectionsCreate(display->display);
+    if (display->selections == nullptr)
+        return false;
+    return ZRHostSelectionsDragSourceMove(display->selections, board, x, y, allowed,
+                                          display->dragImageShown ? display->dragImage : None, action);
+}
+
+void ZRHostDragSourceLeave(ZRHostDisplay* display)
+{
+    if (display->selections != nullptr)
+        ZRHostSelectionsDragSourceLeave(display->selections);
+}
+
+uint32_t ZRHostDragSourceDrop(ZRHostDisplay* display)
+{
+    return display->selections != nullptr ? ZRHostSelectionsDragSourceDrop(display->selections) : 0;
+}
+
+void ZRHostDragSourceEnd(ZRHostDisplay* display, ZRRawClipboard* board)
+{
+    if (display->selections != nullptr)
+        ZRHostSelectionsDragSourceEnd(display->selections, board);
+}
+
+void ZRHostDragImageShow(ZRHostDisplay* display, const uint32_t* pixels, uint32_t stride, uint32_t width,
+                         uint32_t height, int32_t x, int32_t y)
+{
+    if (pixels == nullptr || width == 0 || height == 0)
+        return ZRHostDragImageHide(display);
+    if (display->dragImage == 0) {
+        // The window manager leaves it alone.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixmap = None;
+        attributes.save_under = True;
+        display->dragImage =
+            XCreateWindow(display->display, display->root, x, y, width, height, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWSaveUnder, &attributes);
+        if (display->dragImage == 0)
+            return;
+        // An empty input shape: the pointer stays over the windows beneath, with no crossings.
+        XShapeCombineRectangles(display->display, display->dragImage, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    }
+    XMoveResizeWindow(display->display, display->dragImage, x, y, width, height);
+    if (!display->dragImageShown) {
+        XMapRaised(display->display, display->dragImage);
+        display->dragImageShown = true;
+    } else {
+        XRaiseWindow(display->display, display->dragImage);
+    }
+    // Nothing keeps the window's pixels for it: they go in again after each move.
+    ZRHostWindowPutPixels(display, uint32_t(display->dragImage), pixels, stride, width, height, 0, 0, width, height);
+}
+
+void ZRHostDragImageHide(ZRHostDisplay* display)
+{
+    if (display->dragImage == 0 || !display->dragImageShown)
+        return;
+    XUnmapWindow(display->display, display->dragImage);
+    XFlush(display->display);
+    display->dragImageShown = false;
+}
+
+uint32_t ZRHostDragImageWindow(ZRHostDisplay* display)
+{
+    return display->dragImageShown ? uint32_t(display->dragImage) : 0;
 }

@@ -415,6 +415,13 @@ struct ZRHostSelections {
     SelectionPeer clipboard{*this, 0};
     SelectionPeer primary{*this, XA_PRIMARY};
     DragPeer drag{*this};
+    // The engine's own drag over another program's window: the drag board offered through
+    // XdndSelection, the window told of the drag and its last answer.
+    SelectionPeer dragSource{*this, 0};
+    Window target = None;
+    long targetVersion = 0;
+    bool targetAccepts = false;
+    Atom targetAction = None;
     std::vector<Transfer> transfers;
 
     SelectionPeer* PeerFor(Atom selection)
@@ -423,8 +430,16 @@ struct ZRHostSelections {
             return &clipboard;
         if (selection == XA_PRIMARY)
             return &primary;
+        if (selection == atoms[kXdndSelection])
+            return &dragSource;
         return nullptr;
     }
+
+    // The engine's drag as a source.
+    Window DropWindowAt(int x, int y, Window skip, long* version);
+    void SendToTarget(Atom type, long l1, long l2, long l3, long l4);
+    bool WaitForTarget(Atom type, XEvent* event);
+    uint32_t ActionOf(Atom action) const;
 
     bool IsOurs(const XEvent& event) const;
     bool Handle(XEvent& event);
@@ -694,11 +709,193 @@ void ZRHostSelectionsMarkDropTarget(ZRHostSelections* selections, Window window)
                     reinterpret_cast<const unsigned char*>(&kXdndVersion), 1);
 }
 
+// --- The engine's drags over other programs.
+
+Window ZRHostSelections::DropWindowAt(int x, int y, Window skip, long* version)
+{
+    // The top-level window under the point, from the top of the stack, then down its children
+    // (a window manager's frame holds the program's window) to one that takes drops.
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return None;
+    Window found = None;
+    for (unsigned index = count; index-- > 0 && found == None;) {
+        XWindowAttributes attributes;
+        if (children[index] == skip || children[index] == window ||
+            !XGetWindowAttributes(display, children[index], &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class != InputOutput)
+            continue;
+        if (x >= attributes.x && y >= attributes.y &&
+            x < attributes.x + attributes.width + 2 * attributes.border_width &&
+            y < attributes.y + attributes.height + 2 * attributes.border_width)
+            found = children[index];
+    }
+    if (children != nullptr)
+        XFree(children);
+    for (int depth = 0; found != None && depth < 32; ++depth) {
+        Atom type;
+        int format;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, found, atoms[kXdndAware], 0, 1, False, XA_ATOM, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr && format == 32 && items == 1) {
+            *version = *reinterpret_cast<long*>(data);
+            XFree(data);
+            // Versions before 3 speak another form of the messages.
+            return *version >= 3 ? found : None;
+        }
+        if (data != nullptr)
+            XFree(data);
+        int childX, childY;
+        Window child = None;
+        if (!XTranslateCoordinates(display, root, found, x, y, &childX, &childY, &child))
+            return None;
+        found = child;
+    }
+    return None;
+}
+
+void ZRHostSelections::SendToTarget(Atom type, long l1, long l2, long l3, long l4)
+{
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.display = display;
+    message.xclient.window = target;
+    message.xclient.message_type = type;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = long(window);
+    message.xclient.data.l[1] = l1;
+    message.xclient.data.l[2] = l2;
+    message.xclient.data.l[3] = l3;
+    message.xclient.data.l[4] = l4;
+    XSendEvent(display, target, False, NoEventMask, &message);
+    XFlush(display);
+}
+
+bool ZRHostSelections::WaitForTarget(Atom type, XEvent* event)
+{
+    struct Expected {
+        const ZRHostSelections* self;
+        Atom type;
+    } expected{this, type};
+    return WaitFor(
+        event,
+        [](const XEvent& candidate, const void* context) {
+            const auto* expected = static_cast<const Expected*>(context);
+            return candidate.type == ClientMessage && candidate.xclient.window == expected->self->window &&
+                   candidate.xclient.message_type == expected->type &&
+                   Window(candidate.xclient.data.l[0]) == expected->self->target;
+        },
+        &expected);
+}
+
+uint32_t ZRHostSelections::ActionOf(Atom action) const
+{
+    if (action == atoms[kXdndActionMove])
+        return 1;
+    if (action == atoms[kXdndActionLink])
+        return 4;
+    // Any other action a target takes (a private one, say) is at least a copy.
+    return 2;
+}
+
+bool ZRHostSelectionsDragSourceMove(ZRHostSelections* selections, ZRRawClipboard* board, int x, int y, uint32_t allowed,
+                                    Window skip, uint32_t* action)
+{
+    ZRHostSelections& self = *selections;
+    const Atom* atoms = self.atoms;
+    *action = 0;
+    if (!self.dragSource.Owns() && !self.dragSource.Own(board))
+        return false;
+    long version = 0;
+    const Window under = self.DropWindowAt(x, y, skip, &version);
+    if (under != self.target) {
+        ZRHostSelectionsDragSourceLeave(selections);
+        if (under == None)
+            return false;
+        self.target = under;
+        self.targetVersion = std::min(version, kXdndVersion);
+        // The forms as X targets; past three, the target reads them from a list on the source.
+        std::vector<Atom> types = self.Offered(self.dragSource);
+        types.erase(types.begin(), types.begin() + std::min<size_t>(3, types.size()));
+        XChangeProperty(self.display, self.window, atoms[kXdndTypeList], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(types.data()), int(types.size()));
+        long listed[3] = {0, 0, 0};
+        for (size_t index = 0; index < std::min<size_t>(3, types.size()); ++index)
+            listed[index] = long(types[index]);
+        self.SendToTarget(atoms[kXdndEnter], (self.targetVersion << 24) | (types.size() > 3 ? 1 : 0), listed[0],
+                          listed[1], listed[2]);
+    }
+    if (self.target == None)
+        return false;
+    // The action asked for: a move when allowed, else a copy, else a link.
+    const Atom asked = (allowed & 1) != 0   ? atoms[kXdndActionMove]
+                       : (allowed & 2) != 0 ? atoms[kXdndActionCopy]
+                       : (allowed & 4) != 0 ? atoms[kXdndActionLink]
+                                            : atoms[kXdndActionCopy];
+    self.SendToTarget(atoms[kXdndPosition], 0, long((x & 0xFFFF) << 16 | (y & 0xFFFF)),
+                      long(self.dragSource.OwnedSince()), long(asked));
+    XEvent status;
+    if (!self.WaitForTarget(atoms[kXdndStatus], &status)) {
+        self.targetAccepts = false;
+        return true;
+    }
+    self.targetAccepts = (status.xclient.data.l[1] & 1) != 0;
+    self.targetAction = Atom(status.xclient.data.l[4]);
+    *action = self.targetAccepts ? self.ActionOf(self.targetAction) : 0;
+    return true;
+}
+
+void ZRHostSelectionsDragSourceLeave(ZRHostSelections* selections)
+{
+    if (selections->target != None)
+        selections->SendToTarget(selections->atoms[kXdndLeave], 0, 0, 0, 0);
+    selections->target = None;
+    selections->targetAccepts = false;
+    selections->targetAction = None;
+}
+
+uint32_t ZRHostSelectionsDragSourceDrop(ZRHostSelections* selections)
+{
+    ZRHostSelections& self = *selections;
+    if (self.target == None)
+        return 0;
+    if (!self.targetAccepts) {
+        ZRHostSelectionsDragSourceLeave(selections);
+        return 0;
+    }
+    self.SendToTarget(self.atoms[kXdndDrop], 0, long(self.dragSource.OwnedSince()), 0, 0);
+    XEvent finished;
+    uint32_t action = 0;
+    if (self.WaitForTarget(self.atoms[kXdndFinished], &finished)) {
+        // Before version 5 the finish says nothing: the last status stands.
+        if (self.targetVersion < 5)
+            action = self.ActionOf(self.targetAction);
+        else if ((finished.xclient.data.l[1] & 1) != 0)
+            action = self.ActionOf(Atom(finished.xclient.data.l[2]));
+    }
+    self.target = None;
+    self.targetAccepts = false;
+    return action;
+}
+
+void ZRHostSelectionsDragSourceEnd(ZRHostSelections* selections, ZRRawClipboard* board)
+{
+    ZRHostSelectionsDragSourceLeave(selections);
+    selections->dragSource.Forget(board);
+}
+
 // --- Waiting.
 
 bool ZRHostSelections::IsOurs(const XEvent& event) const
 {
     switch (event.type) {
+    case ClientMessage:
+        return event.xclient.window == window &&
+               (event.xclient.message_type == atoms[kXdndStatus] || event.xclient.message_type == atoms[kXdndFinished]);
     case SelectionRequest:
         return event.xselectionrequest.owner == window;
     case SelectionClear:
@@ -765,6 +962,9 @@ bool ZRHostSelections::Handle(XEvent& event)
     const double now = Now();
     std::erase_if(transfers, [now](const Transfer& transfer) { return transfer.deadline < now; });
     switch (event.type) {
+    case ClientMessage:
+        // An answer about a drag that was given up meanwhile.
+        return IsOurs(event);
     case SelectionRequest:
         if (event.xselectionrequest.owner != window)
             return false;
@@ -1120,6 +1320,7 @@ ZRHostSelections* ZRHostSelectionsCreate(Display* display)
                                        CopyFromParent, CWEventMask, &attributes);
     XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False, selections->atoms);
     selections->clipboard.SetSelection(selections->atoms[kClipboard]);
+    selections->dragSource.SetSelection(selections->atoms[kXdndSelection]);
     return selections;
 }
 

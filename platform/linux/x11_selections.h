@@ -6,6 +6,7 @@
 
 #include "platform/x11_display.h"
 
+class ZRRawClipboard;
 class ZRRawClipboardPeer;
 struct ZRHostSelections;
 
@@ -20,5 +21,16 @@ ZRRawClipboardPeer* ZRHostSelectionsGetPeer(ZRHostSelections* selections, ZRHost
 bool ZRHostSelectionsTranslateDrag(ZRHostSelections* selections, const XEvent& event, ZRHostMessage* message);
 ZRRawClipboardPeer* ZRHostSelectionsGetDragPeer(ZRHostSelections* selections);
 void ZRHostSelectionsDragAnswer(ZRHostSelections* selections, Window window, uint32_t action, bool finished);
+// The engine's own drag over other programs' windows: the board is offered through
+// XdndSelection; a move to x, y on the root tells the window there that takes drops (other than
+// skip) of the drag and waits for its answer. True while such a window is under the point, with
+// the action it would take in *action (0 none, 1 move, 2 copy, 4 link; allowed: bit 0 move, 1
+// copy, 2 link). Leave tells the window that the drag left it; Drop drops there and answers the
+// action taken; End also lets the selection go.
+bool ZRHostSelectionsDragSourceMove(ZRHostSelections* selections, ZRRawClipboard* board, int x, int y, uint32_t allowed,
+                                    Window skip, uint32_t* action);
+void ZRHostSelectionsDragSourceLeave(ZRHostSelections* selections);
+uint32_t ZRHostSelectionsDragSourceDrop(ZRHostSelections* selections);
+void ZRHostSelectionsDragSourceEnd(ZRHostSelections* selections, ZRRawClipboard* board);
 // Marks a window as one that takes drops.
 void ZRHostSelectionsMarkDropTarget(ZRHostSelections* selections, Window window);

@@ -142,6 +142,12 @@ void XClient::Click(int x, int y, unsigned button)
     XSync(m_display, False);
 }
 
+void XClient::Button(unsigned button, bool down)
+{
+    XTestFakeButtonEvent(m_display, button, down ? True : False, CurrentTime);
+    XSync(m_display, False);
+}
+
 void XClient::Key(const char* keysym, bool down)
 {
     XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, XStringToKeysym(keysym)), down, CurrentTime);

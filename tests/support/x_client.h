@@ -38,6 +38,8 @@ public:
     // Input through XTest: the pointer, buttons (4 to 7 the wheels) and keys by keysym name.
     void MovePointer(int x, int y);
     void Click(int x, int y, unsigned button);
+    // Presses or releases a button where the pointer is.
+    void Button(unsigned button, bool down);
     void Key(const char* keysym, bool down);
     // Presses and releases a key, with shift held around it when asked.
     void Type(const char* keysym, bool shift = false);

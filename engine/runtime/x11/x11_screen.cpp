@@ -778,6 +778,45 @@ uint32_t ZRX11Screen::GetXWindow(ZRWindowRef window)
     return entry != nullptr ? entry->xid : 0;
 }
 
+bool ZRX11Screen::TrackDrag(ZRWindowRef window, int16_t x, int16_t y, uint32_t allowedActions,
+                            const ZRImageBitmap* image, ZRPoint imageOffset, uint32_t* action)
+{
+    *action = kZRDragActionNone;
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr)
+        return false;
+    const ZRPoint device = LogicalToScreenPoint(ZRPoint{x, y});
+    const int32_t rootX = int32_t(entry->device.x) + device.x, rootY = int32_t(entry->device.y) + device.y;
+    if (image != nullptr) {
+        const ZRPoint offset = LogicalToScreenPoint(imageOffset);
+        ZRHostDragImageShow(m_display, image->pixels, image->stride, image->width, image->height, rootX - offset.x,
+                            rootY - offset.y);
+    }
+    // Over a window of the engine's own the drag stays the engine's.
+    for (const Entry& other : m_entries)
+        if (other.mapped && ZRRectangleContainsPoint(other.device, Clamp16(rootX), Clamp16(rootY))) {
+            ZRHostDragSourceLeave(m_display);
+            return false;
+        }
+    return ZRHostDragSourceMove(m_display, ZRClipboard::Drag().GetRawClipboard(), rootX, rootY, allowedActions, action);
+}
+
+uint32_t ZRX11Screen::DropDrag()
+{
+    return ZRHostDragSourceDrop(m_display);
+}
+
+void ZRX11Screen::EndDrag()
+{
+    ZRHostDragImageHide(m_display);
+    ZRHostDragSourceEnd(m_display, ZRClipboard::Drag().GetRawClipboard());
+}
+
+uint32_t ZRX11Screen::GetDragImageWindow()
+{
+    return ZRHostDragImageWindow(m_display);
+}
+
 ZRX11Screen::Entry* ZRX11Screen::FindEntry(ZRWindowRef window)
 {
     if (window == nullptr)

@@ -88,11 +88,17 @@ public:
     void FlushEvents(uint16_t eventKind) override;
     bool IsTripleClick() override;
     bool ListKeysDown(ZRStringRef* keys) override;
+    bool TrackDrag(ZRWindowRef window, int16_t x, int16_t y, uint32_t allowedActions, const ZRImageBitmap* image,
+                   ZRPoint imageOffset, uint32_t* action) override;
+    uint32_t DropDrag() override;
+    void EndDrag() override;
 
     // Takes every message the display holds and acts on it. The run-loop action calls it.
     void TakeMessages();
     // The X window of an engine window, 0 for none.
     uint32_t GetXWindow(ZRWindowRef window);
+    // The window showing the drag image while a drag shows one, else 0.
+    uint32_t GetDragImageWindow();
 
 private:
     struct Entry {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ZRHostDisplay;
+class ZRRawClipboard;
 class ZRRawClipboardPeer;
 
 // What happened to a window or came from the keyboard and the mouse.
@@ -175,3 +176,22 @@ ZRRawClipboardPeer* ZRHostDisplayGetDragPeer(ZRHostDisplay* display);
 // drop, what was done.
 void ZRHostDragAnswer(ZRHostDisplay* display, uint32_t window, uint32_t action);
 void ZRHostDragFinish(ZRHostDisplay* display, uint32_t window, uint32_t action);
+
+// The engine's own drag carried over other programs' windows (XDND): the board's data is offered
+// to them. A move to x, y on the root tells the window there that takes drops of the drag and
+// waits for its answer: true while there is one, with the action it would take in *action (a drag
+// action; allowed is a set of them: bit 0 move, 1 copy, 2 link). Leave tells that window the drag
+// went; Drop drops on it and answers the action it took; End also stops offering the board.
+bool ZRHostDragSourceMove(ZRHostDisplay* display, ZRRawClipboard* board, int32_t x, int32_t y, uint32_t allowed,
+                          uint32_t* action);
+void ZRHostDragSourceLeave(ZRHostDisplay* display);
+uint32_t ZRHostDragSourceDrop(ZRHostDisplay* display);
+void ZRHostDragSourceEnd(ZRHostDisplay* display, ZRRawClipboard* board);
+// The image under the pointer during a drag: premultiplied 0xAARRGGBB pixels (rows of stride
+// bytes) in a small window of its own at x, y on the root, above the others and left out when
+// looking for the window under the pointer. Hide takes it away.
+void ZRHostDragImageShow(ZRHostDisplay* display, const uint32_t* pixels, uint32_t stride, uint32_t width,
+                         uint32_t height, int32_t x, int32_t y);
+void ZRHostDragImageHide(ZRHostDisplay* display);
+// The drag image's window while it is shown, else 0.
+uint32_t ZRHostDragImageWindow(ZRHostDisplay* display);

@@ -9,6 +9,7 @@
 
 #include "foundation/types.h"
 #include "objects/object_handle.h"
+#include "objects/rectangle.h"
 
 class ZRExecContext;
 class ZRObject;
@@ -26,14 +27,22 @@ extern ZRObjectHandle ZRdragsource;
 extern ZRObjectHandle ZRdragdestination;
 extern ZRObjectHandle ZRdropfield;
 
-// Whether a drag started by the engine is running.
+// Whether a drag is running (the engine's own, or another program's over a stack window).
 bool ZRDragAndDropIsRunning();
+// Whether the running drag is the engine's own.
+bool ZRDragAndDropIsOwnDrag();
 
 // The drag action, the allowable actions and the drag image as scripts set them.
 uint32_t ZRDragAndDropGetAction();
 void ZRDragAndDropSetAction(uint32_t action);
 uint32_t ZRDragAndDropGetAllowableActions();
 void ZRDragAndDropSetAllowableActions(uint32_t actions);
+// The id of the image shown under the pointer during the drag (0 for none), and where the pointer
+// is in it.
+uint32_t ZRDragAndDropGetImage();
+void ZRDragAndDropSetImage(uint32_t id);
+ZRPoint ZRDragAndDropGetImageOffset();
+void ZRDragAndDropSetImageOffset(ZRPoint offset);
 
 // A new press: the drag state starts again (no action, copy only allowed, no image, the drag board
 // empty), remembering where the press was.
@@ -46,6 +55,12 @@ void ZRDragAndDropGetPressPoint(int16_t* x, int16_t* y);
 bool ZRDragAndDropFollowPress(ZRStack* stack, uint16_t button, int16_t x, int16_t y);
 // The release: drops on the destination and ends the drag. False when no drag was running.
 bool ZRDragAndDropRelease(ZRStack* stack);
+
+// The pointer of the engine's drag is at window point (x, y) of the stack's window: the screen
+// shows the drag image there and carries the drag to another program's window under the pointer,
+// whose answer becomes the drag action. True while such a window is under it (the stack then
+// takes no move: the pointer is not over its card).
+bool ZRDragAndDropTrackPointer(ZRStack* stack, int16_t x, int16_t y);
 
 // A drag from another program over a stack window. Entering takes the dragged program's forms
 // onto the drag board and runs the drag as one of the engine's without a source; each move
@@ -62,6 +77,11 @@ uint32_t ZRDragAndDropWindowDrop(ZRStack* stack);
 // leaves gets "dragLeave".
 void ZRDragAndDropEnter(ZRObject* control);
 void ZRDragAndDropLeave(ZRObject* control);
+// The mouse moved to (x, y) over the destination: a field that takes the text shows the drop
+// caret there (the dropChunk follows it) and the action follows the keys held.
+void ZRDragAndDropMove(ZRObject* control, int16_t x, int16_t y);
+// Where the field shows the drop caret: false when text is not being dragged over it.
+bool ZRDragAndDropGetDropCaret(const ZRObject* field, uint32_t* index);
 
 // A closing or destroyed object stops being the drag source, the destination and the drop field:
 // a drag that loses its source ends without "dragEnd", one that loses its destination drops

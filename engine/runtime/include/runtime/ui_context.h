@@ -236,6 +236,17 @@ public:
     // 4 link.
     virtual uint32_t DoDragDrop(ZRWindowRef window, uint32_t allowedActions, ZRImageBitmap* image,
                                 const ZRPoint* imageOffset);
+    // The engine's own drag as the pointer carries it, where the screen can take it to other
+    // programs. TrackDrag: the pointer is at (x, y) in the window; the image (or none) is shown
+    // with the pointer at imageOffset in it, and when another program's window that takes drops
+    // is under the pointer, that program is told of the drag board's forms and the allowed
+    // actions, and the answer is true with the action it would take in *action. DropDrag drops
+    // there and answers the action taken (0 none). EndDrag hides the image and tells a program
+    // still told of the drag that it left. Here no other program is ever under the pointer.
+    virtual bool TrackDrag(ZRWindowRef window, int16_t x, int16_t y, uint32_t allowedActions,
+                           const ZRImageBitmap* image, ZRPoint imageOffset, uint32_t* action);
+    virtual uint32_t DropDrag();
+    virtual void EndDrag();
     // A host for scripts of another language, or null.
     virtual ZRScriptEnvironment* CreateScriptEnvironment(ZRStringRef language);
     // Makes a font file's fonts available (to this program, or to every program when globally), and
