@@ -86,6 +86,27 @@ bool ZRField::CopySelectionToClipboard()
     return stored && pushed;
 }
 
+bool ZRField::CopySelectionToSelectionBoard()
+{
+    uint32_t start, end;
+    if (!GetSelectedRange(&start, &end) || start == end)
+        return false;
+    ZRAutoRef<ZRStringRef> all, text;
+    if (!CopyText(0, all.Out()) || start >= ZRStringGetLength(all.Get()) ||
+        !ZRStringCopySubstring(all.Get(), ZRRange{start, std::min(end, ZRStringGetLength(all.Get())) - start},
+                               text.Out())) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRClipboard& board = ZRClipboard::Selection();
+    board.Lock();
+    board.Clear();
+    const bool stored = board.AddText(text.Get());
+    const bool pushed = board.Unlock();
+    ZRErrorReset();
+    return stored && pushed;
+}
+
 bool ZRField::CutSelectionToClipboard()
 {
     if (!CanEditText() || !CopySelectionToClipboard())

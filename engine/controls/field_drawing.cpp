@@ -11,6 +11,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "library/drag_and_drop.h"
 #include "library/object_resolvers.h"
 #include "objects/rectangle.h"
 #include "render/context.h"
@@ -224,8 +225,11 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     const bool fieldHGrid = GetFlag(kZRFieldFlagHGrid), fieldVGrid = GetFlag(kZRFieldFlagVGrid);
     uint32_t selectionStart = 0, selectionEnd = 0;
     const bool selected = ZRactivefield.Refers(this) && GetSelectedRange(&selectionStart, &selectionEnd);
-    const bool showCursor =
-        selected && selectionStart == selectionEnd && GetState(kZRObjectStateFocused) && !GetFlag(kZRFieldFlagLockText);
+    // Text dragged over the field shows where it would land, in place of the insertion point.
+    uint32_t caretIndex = selectionStart;
+    const bool dropCaret = ZRDragAndDropGetDropCaret(this, &caretIndex);
+    const bool showCursor = dropCaret || (selected && selectionStart == selectionEnd &&
+                                          GetState(kZRObjectStateFocused) && !GetFlag(kZRFieldFlagLockText));
     int32_t compositionFrom = 0, compositionTo = 0;
     const bool composition = ZRactivefield.Refers(this) && GetCompositionRange(&compositionFrom, &compositionTo) &&
                              compositionTo > compositionFrom;
@@ -396,10 +400,10 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
                     }
                     SetForeground(context, kSlotFore, false, false);
                 }
-                if (showCursor && int64_t(selectionStart) >= lineStart &&
-                    (int64_t(selectionStart) < lineEnd || l + 1 == lines.size())) {
+                if (showCursor && int64_t(caretIndex) >= lineStart && int64_t(caretIndex) <= int64_t(base + length) &&
+                    (int64_t(caretIndex) < lineEnd || l + 1 == lines.size())) {
                     const float x = float(originX) + offset +
-                                    paragraph->XOfIndex(l, int32_t(int64_t(selectionStart) - int64_t(base)), false);
+                                    paragraph->XOfIndex(l, int32_t(int64_t(caretIndex) - int64_t(base)), false);
                     context.FillRect(Rect(int64_t(std::floor(x)), lineTop + 1, 1, lineHeight - 2), false);
                 }
             }

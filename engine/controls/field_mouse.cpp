@@ -329,6 +329,9 @@ void ZRField::EndSelectionGesture()
     SetState(false, kStateSelecting);
     g_unit = kUnitChar;
     g_toggling = false;
+    // Text selected with the mouse is the desktop's selection too, for a middle-button paste.
+    if (!GetFlag(kZRFieldFlagListBehavior))
+        CopySelectionToSelectionBoard();
 }
 
 uint32_t ZRField::LineOfIndex(uint32_t index)

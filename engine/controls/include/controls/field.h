@@ -319,6 +319,8 @@ public:
     // cutting then deletes it as an undoable edit. False when nothing is selected or stored, or,
     // for a cut, when the text is locked.
     bool CopySelectionToClipboard();
+    // Puts the selected text, as plain text, on the selection board; an empty selection leaves it.
+    bool CopySelectionToSelectionBoard();
     bool CutSelectionToClipboard();
     // Puts the clipboard's text, styled when it has styles, in place of the selection as one
     // undoable edit and leaves the insertion point after it. False for a locked field or stack,
