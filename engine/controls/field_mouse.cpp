@@ -13,6 +13,7 @@
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "fields/line.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/unicode.h"
@@ -21,6 +22,7 @@
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/text_style.h"
+#include "runtime/clipboard.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -378,6 +380,40 @@ void ZRField::SetHilitedLines(const uint32_t* lines, uint32_t count)
     Redraw();
 }
 
+namespace {
+
+// Inserts the selection board's text at the point, where the insertion point then is; false when
+// the board holds no text or the field takes none.
+bool PasteSelectionBoardAt(ZRField* field, int32_t x, int32_t y)
+{
+    ZRClipboard& board = ZRClipboard::Selection();
+    ZRAutoRef<ZRStringRef> text;
+    board.Lock();
+    const bool read = board.CopyAsText(text.Out());
+    board.Unlock();
+    uint32_t index;
+    if (!read || ZRStringIsEmpty(text.Get()) || !field->CanEditText() || !field->IndexAtPoint(x, y, &index)) {
+        ZRErrorReset();
+        return false;
+    }
+    const ZRObjectHandle self(field);
+    if (auto* other = dynamic_cast<ZRField*>(ZRactivefield.Get()); other != nullptr && other != field) {
+        other->ClearSelectedRange();
+        other->Redraw();
+    }
+    field->SetSelectedRange(index, index);
+    if (field->GetFlag(kZRObjectFlagTraversalOn))
+        ZRactivefield = ZRObjectHandle(field);
+    field->InsertText(text.Get());
+    if (self.IsValid())
+        field->SignalTextChanged();
+    if (self.IsValid())
+        field->Redraw();
+    return true;
+}
+
+}  // namespace
+
 // --- The mouse.
 
 bool ZRField::MouseMove(int16_t x, int16_t y)
@@ -413,9 +449,11 @@ bool ZRField::MouseDown(uint16_t button)
     const bool locked = GetFlag(kZRFieldFlagLockText) || (ZRmodifierstate & kControl) != 0;
     const bool list = GetFlag(kZRFieldFlagListBehavior);
     if (button != 1) {
-        // The middle button pastes nothing here: there is no selection clipboard.
-        if (button == 2 && !GetFlag(kZRFieldFlagLockText))
+        // The middle button pastes the desktop's selection where it is pressed.
+        if (button == 2 && !GetFlag(kZRFieldFlagLockText)) {
+            PasteSelectionBoardAt(this, mouse.x, mouse.y);
             return true;
+        }
         SendNumberMessage(ZREngineName<"mouseDown">(), button);
         return true;
     }
