@@ -80,7 +80,8 @@ ZRControl* ZRGroup::FindObjectById(ZRObjectType kind, uint32_t id)
     if (ZRControl* self = MatchId(kind, id))
         return self;
     ZRControl* found = nullptr;
-    ZRRingForEach(m_controls, [&](ZRControl* control) { return (found = control->FindObjectById(kind, id)) == nullptr; });
+    ZRRingForEach(m_controls,
+                  [&](ZRControl* control) { return (found = control->FindObjectById(kind, id)) == nullptr; });
     return found;
 }
 
@@ -136,7 +137,30 @@ void ZRGroup::RemoveControl(ZRControl* control)
     ForgetControl(control);
     for (uint32_t n = GetOpenCount(); n > 0 && control->GetOpenCount() > 0; --n)
         control->Close();
+    // Out of the ring it must not lead back to a group that may go before it does.
+    control->SetParent(GetStack().Get());
     ComputeBounds();
+}
+
+bool ZRGroup::CanDelete()
+{
+    return CanDelete(false);
+}
+
+bool ZRGroup::CanDelete(bool enforceCantDelete)
+{
+    if (enforceCantDelete && GetFlag(kZRGroupFlagCantDelete)) {
+        ReportCannotDelete();
+        return false;
+    }
+    if (!ZRControl::CanDelete())
+        return false;
+    return ZRRingForEach(m_controls, [](ZRControl* control) { return control->CanDelete(); });
+}
+
+bool ZRGroup::Delete(bool enforceCantDelete)
+{
+    return CanDelete(enforceCantDelete) && ZRControl::Delete(enforceCantDelete);
 }
 
 void ZRGroup::RelayerChild(ZRObject* control, ZRObject* before)
@@ -293,9 +317,9 @@ ZRExecStatus ZRGroup::SendCloseControl()
 
 ZRExecStatus ZRGroup::SendOpenControl(bool preOpen)
 {
-    ZRExecStatus status =
-        preOpen ? SendMessageIfHandled(kZRObjectHandlesPreOpenControl, ZREngineName<"preOpenControl">())
-                : SendMessageIfHandled(kZRObjectHandlesOpenControl, ZREngineName<"openControl">());
+    ZRExecStatus status = preOpen
+                              ? SendMessageIfHandled(kZRObjectHandlesPreOpenControl, ZREngineName<"preOpenControl">())
+                              : SendMessageIfHandled(kZRObjectHandlesOpenControl, ZREngineName<"openControl">());
     if (status == kZRExecStatusError)
         return status;
     status = kZRExecStatusNormal;

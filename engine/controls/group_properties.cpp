@@ -21,7 +21,6 @@ namespace {
 constexpr ZRScriptErrorCode kErrorBackgroundInGroup = 721;
 constexpr ZRScriptErrorCode kErrorSharedRequired = 722;
 
-constexpr uint32_t kFlagCantDelete = 0x10000;
 constexpr uint32_t kFlagHasLabel = 0x200000;
 
 using Target = const ZRKeyedObjectTarget&;
@@ -399,7 +398,7 @@ constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropert
 }
 
 constinit const ZRPropertyInfo kRows[] = {
-    Row(kZRPropertyCantDelete, kZRPropertyTypeBool, GetFlag<kFlagCantDelete>, SetFlag<kFlagCantDelete>),
+    Row(kZRPropertyCantDelete, kZRPropertyTypeBool, GetFlag<kZRGroupFlagCantDelete>, SetFlag<kZRGroupFlagCantDelete>),
     Row(kZRPropertyDontSearch, kZRPropertyTypeBool, GetFlag<kZRGroupFlagDontSearch>, SetFlag<kZRGroupFlagDontSearch>),
     Row(kZRPropertyShowPict, kZRPropertyTypeBool, GetTrue, IgnoreBool),
     Row(kZRPropertyRadioBehavior, kZRPropertyTypeBool, GetFlag<kZRGroupFlagRadioBehavior>, SetRadioBehavior),
@@ -443,6 +442,33 @@ void ZRGroup::SetMarginsProperty(ZRExecContext& context, const ZRControlMargins&
     ResetScrollbars(false);
     if (changed)
         RedrawIfOpen();
+}
+
+void ZRGroup::SetShowBorderProperty(ZRExecContext& context, uint32_t partId, bool on)
+{
+    ZRControl::SetShowBorderProperty(context, partId, on);
+    if (ComputeBounds())
+        RedrawIfOpen();
+}
+
+void ZRGroup::SetBorderWidthProperty(ZRExecContext& context, uint32_t partId, uint32_t width)
+{
+    ZRControl::SetBorderWidthProperty(context, partId, width);
+    if (ComputeBounds())
+        RedrawIfOpen();
+}
+
+void ZRGroup::SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size)
+{
+    ZRControl::SetTextSizeProperty(context, partId, size);
+    if (ComputeBounds())
+        RedrawIfOpen();
+}
+
+void ZRGroup::SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height)
+{
+    ZRControl::SetTextHeightProperty(context, partId, height);
+    ResetScrollbars(false);
 }
 
 void ZRGroup::SetLockUpdates(bool on)

@@ -53,7 +53,21 @@ ZRIOStatus ZRGroup::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended, 
         return status;
     SetFlag(!ZRStringIsEmpty(m_label.Get()), kFlagHasLabel);
     SetFlag(!GetMargins().AreDefault(), kFlagMarginsSet);
-    if ((status = ZRControl::Save(handle, part, forceExtended || m_clipsToRect, version)) != kZRIOStatusNormal)
+    // The flags are written as reading them back gives them, so that saving what was read writes
+    // the same bytes: a group inside a group is a card's own, and a background is shared.
+    const uint32_t placement = kZRGroupFlagCardGroup | kZRGroupFlagShared;
+    const uint32_t kept = GetFlags() & placement;
+    ZRObject* parent = GetParent();
+    if (parent != nullptr && parent->GetType() == kZRObjectTypeGroup) {
+        SetFlag(false, kZRGroupFlagShared);
+        SetFlag(true, kZRGroupFlagCardGroup);
+    } else if (!GetFlag(kZRGroupFlagCardGroup)) {
+        SetFlag(true, kZRGroupFlagShared);
+    }
+    status = ZRControl::Save(handle, part, forceExtended || m_clipsToRect, version);
+    SetFlag(false, placement);
+    SetFlag(true, kept);
+    if (status != kZRIOStatusNormal)
         return status;
     if (GetFlag(kFlagHasLabel))
         status = version >= kVersionUnicode ? ZRIOWriteString(m_label.Get(), handle, true, 2)

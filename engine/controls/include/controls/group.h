@@ -15,6 +15,8 @@ constexpr uint32_t kZRGroupFlagTabGroupBehavior = 0x8000;
 constexpr uint32_t kZRGroupFlagSelectGroupedOff = 0x4000000;
 // Set on a group that belongs to its card alone; a group without it is a background.
 constexpr uint32_t kZRGroupFlagCardGroup = 1u << 24;
+// Set on a group that deleting by script refuses (cantDelete).
+constexpr uint32_t kZRGroupFlagCantDelete = 0x10000;
 // Set on a group whose fields find never searches.
 constexpr uint32_t kZRGroupFlagDontSearch = 0x20000;
 // Set on a group that several cards show: copying a card within its stack keeps sharing it.
@@ -83,7 +85,8 @@ public:
     // Appends the control as the top member, the group its parent; the rectangle fits around the
     // members again.
     void AddControl(ZRControl* control);
-    // Takes the member out; the rectangle fits around the members left.
+    // Takes the member out, closed and forgotten, with the stack as its parent; the rectangle
+    // fits around the members left.
     void RemoveControl(ZRControl* control);
     // Moves a member to just below before (on top when before is null).
     void RelayerChild(ZRObject* control, ZRObject* before) override;
@@ -101,6 +104,17 @@ public:
     void ClampContentOrigin();
     // The margins, then the content rectangle follows.
     void SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins) override;
+    // The border and the text size change what the rectangle holds: it fits again. The text
+    // height is the scrollbars' line step.
+    void SetShowBorderProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    void SetBorderWidthProperty(ZRExecContext& context, uint32_t partId, uint32_t width) override;
+    void SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size) override;
+    void SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height) override;
+    // Refused (error 347 recorded) for a group without a parent or running a handler, for one with
+    // cantDelete when that is enforced, and for one holding a member that refuses.
+    bool CanDelete() override;
+    bool CanDelete(bool enforceCantDelete);
+    bool Delete(bool enforceCantDelete) override;
     // While set, members that move do not make the group refit; clearing it refits at once.
     bool GetLockUpdates() const { return m_lockUpdates; }
     void SetLockUpdates(bool on);
