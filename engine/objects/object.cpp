@@ -1,9 +1,9 @@
 // The object base class: construction, copying and destruction of the record, opening and
 // closing, reference removal, the record primitives, and the defaults of the virtual operations.
 // The stack (its id counter, id cache and cards), the dispatcher's menu owner, the selection, the
-// undo records, the script rings, the drag state and the sockets are called directly; the few
-// services still reached through ZRobjectservices take that entry's documented default when absent. Values the record
-// holds (name, script, tool tip, colour names, font name) are owned references, released exactly once.
+// undo records, the script rings, the drag state, the sockets, the screen's pending messages, the
+// image pattern cache and native layers are called directly. Values the record holds (name,
+// script, tool tip, colour names, font name) are owned references, released exactly once.
 #include "objects/object.h"
 
 #include <bit>
@@ -23,19 +23,21 @@
 #include "exec/parent_script.h"
 #include "objects/default_stack.h"
 #include "controls/group.h"
+#include "controls/image_pattern_cache.h"
 #include "objects/card.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
 #include "objects/native_layer.h"
-#include "objects/object_services.h"
 #include "objects/object_visitor.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "library/drag_and_drop.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "system/sockets.h"
 #include "syntax/property_code.h"
+#include "widget/native_layer_recorder.h"
 
 bool ZRobjectchangepending = false;
 
@@ -313,8 +315,8 @@ void ZRObject::RemoveReferences()
             owner->UncacheObjectId(this);
         m_changeFlags &= uint8_t(~kZRObjectChangeInIdCache);  // a stack that is gone keeps no entry
     }
-    if (ZRobjectservices.cancelMessages != nullptr)
-        ZRobjectservices.cancelMessages(this);
+    if (ZRscreen != nullptr)
+        ZRscreen->CancelMessage(this, nullptr, nullptr);
     ZRScriptRingRemove(ZRfrontscripts, this);
     ZRScriptRingRemove(ZRbackscripts, this);
     ZRDebugClearBreakpoints(this);
@@ -703,10 +705,8 @@ void ZRObject::SetPattern(uint32_t slot, uint32_t imageId)
     if (m_openCount == 0)
         return;
     ZRPattern* old = entry.cached;
-    entry.cached =
-        ZRobjectservices.acquirePattern != nullptr ? ZRobjectservices.acquirePattern(imageId, this) : nullptr;
-    if (old != nullptr && ZRobjectservices.releasePattern != nullptr)
-        ZRobjectservices.releasePattern(old);
+    entry.cached = ZRImagePatternCacheAcquire(&ZRimagepatterncache, imageId, this);
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, &old);
 }
 
 void ZRObject::RemovePattern(uint32_t slot)
@@ -715,8 +715,7 @@ void ZRObject::RemovePattern(uint32_t slot)
     if ((m_colorMask & bit) == 0)
         return;
     uint32_t index = SlotIndex(bit);
-    if (m_patterns[index].cached != nullptr && ZRobjectservices.releasePattern != nullptr)
-        ZRobjectservices.releasePattern(m_patterns[index].cached);
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, &m_patterns[index].cached);
     m_patterns.erase(m_patterns.begin() + index);
     m_colorMask &= uint16_t(~bit);
 }
@@ -731,17 +730,14 @@ ZRPattern* ZRObject::GetCachedPattern(uint32_t slot) const
 
 void ZRObject::AcquirePatterns()
 {
-    if (ZRobjectservices.acquirePattern == nullptr)
-        return;
     for (PatternEntry& entry : m_patterns)
-        entry.cached = ZRobjectservices.acquirePattern(entry.imageId, this);
+        entry.cached = ZRImagePatternCacheAcquire(&ZRimagepatterncache, entry.imageId, this);
 }
 
 void ZRObject::ReleasePatterns()
 {
     for (PatternEntry& entry : m_patterns) {
-        if (entry.cached != nullptr && ZRobjectservices.releasePattern != nullptr)
-            ZRobjectservices.releasePattern(entry.cached);
+        ZRImagePatternCacheRelease(&ZRimagepatterncache, &entry.cached);
         entry.cached = nullptr;
     }
 }
@@ -843,9 +839,7 @@ bool ZRObject::SetNativeLayer(void* view)
 {
     ZRNativeLayer* layer = nullptr;
     if (view != nullptr) {
-        if (ZRobjectservices.createNativeLayer == nullptr)
-            return false;
-        layer = ZRobjectservices.createNativeLayer(this, view);
+        layer = ZRWidgetNativeLayerCreate(this, view);
         if (layer == nullptr)
             return false;
     }

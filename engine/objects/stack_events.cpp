@@ -10,7 +10,6 @@
 #include "foundation/name.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
-#include "objects/object_services.h"
 #include "objects/stack_cursor.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"

@@ -35,7 +35,6 @@
 #include "objects/card_history.h"
 #include "objects/deletion_pool.h"
 #include "objects/dispatcher.h"
-#include "objects/object_services.h"
 #include "objects/random.h"
 #include "objects/selected_list.h"
 #include "objects/stack_cursor.h"
@@ -57,7 +56,6 @@
 #include "syntax/script_point.h"
 #include "system/externals.h"
 #include "system/system.h"
-#include "widget/native_layer_recorder.h"
 #include "widget/widget_event_manager.h"
 #include "widgets/extension.h"
 
@@ -227,12 +225,6 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     // Open objects share the pattern of each image they fill with through the image pattern cache.
     ZRImagePatternCacheInitialize(&ZRimagepatterncache);
     ZRImageCursorsInitialize();
-    ZRobjectservices.acquirePattern = [](uint32_t imageId, ZRObject* object) {
-        return ZRImagePatternCacheAcquire(&ZRimagepatterncache, imageId, object);
-    };
-    ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
-        ZRImagePatternCacheRelease(&ZRimagepatterncache, &pattern);
-    };
     if (!CreateEnvironment(envp))
         return false;
     ZRSecurityApplyStartupRule(ZRnofiles);
@@ -268,11 +260,8 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     ZRsystemcolorselector = ZRscreen->HasFeature(2);
     ZRsystemprintselector = ZRscreen->HasFeature(3);
     // The native theme, the printer and the widget event manager come here, before the module
-    // extensions; then the result is cleared before the build mode's start-up. Without a screen
-    // that shows platform views, native layers are the headless recorder.
+    // extensions; then the result is cleared before the build mode's start-up.
     ZRWidgetEventManagerGet();
-    if (ZRobjectservices.createNativeLayer == nullptr)
-        ZRobjectservices.createNativeLayer = ZRWidgetNativeLayerCreate;
     if (!ZRExtensionsInitialize())
         return false;
     ZRexternalhandlerlistfactory = ZRExternalHandlerListCreate;
@@ -323,8 +312,6 @@ int32_t ZREngineClose()
     ZRDeletionPoolsFinalize();
     ZRImagePatternCacheFinalize(&ZRimagepatterncache);
     ZRImageCursorsFinalize();
-    ZRobjectservices.acquirePattern = nullptr;
-    ZRobjectservices.releasePattern = nullptr;
     // The debugger's breakpoints and watches own names and texts.
     ZRDebugReset();
     ZRExecVariablesFinalize();

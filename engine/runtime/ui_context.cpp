@@ -20,7 +20,6 @@
 #include "images/image_bitmap_ops.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
 #include "runtime/cursor.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
@@ -70,13 +69,6 @@ namespace {
 
 constexpr ZRColor kNavy{0, 0, 32896};
 
-// An object about to be deleted takes its timed messages with it.
-void CancelMessagesOfObject(ZRObject* object)
-{
-    if (ZRscreen != nullptr)
-        ZRscreen->CancelMessage(object, nullptr, nullptr);
-}
-
 // The placeholder the screen without windows answers for every window and platform handle.
 ZRWindowRef PlaceholderWindow()
 {
@@ -119,12 +111,10 @@ ZRUIContext::ZRUIContext()
     ZRbrushcolor = m_white;
     ZRaccentcolor = kNavy;
     ZRhilitecolor = kNavy;
-    ZRobjectservices.cancelMessages = CancelMessagesOfObject;
 }
 
 ZRUIContext::~ZRUIContext()
 {
-    ZRobjectservices.cancelMessages = nullptr;
     ZRNotifyFinalize();
     ZRPendingMessageList::Removed removed;
     m_pending.TakeAll(removed);
@@ -551,8 +541,7 @@ ZRImageBitmap* ZRUIContext::Snapshot(ZRRectangle* rect, ZRWindowRef window, cons
     }
     ZRGContextScaleCTM(target, float(width) / area.width, float(height) / area.height);
     ZRGContextTranslateCTM(target, -float(area.x), -float(area.y));
-    ZRGContextDrawImage(target, image,
-                        ZRGRectangle{{0, 0}, {float(surfaceWidth), float(surfaceHeight)}},
+    ZRGContextDrawImage(target, image, ZRGRectangle{{0, 0}, {float(surfaceWidth), float(surfaceHeight)}},
                         kZRGImageFilterMedium);
     const bool drawn = ZRGContextIsValid(target);
     ZRGContextRelease(target);

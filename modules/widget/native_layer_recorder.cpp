@@ -6,7 +6,6 @@
 
 #include "controls/control.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
 
 namespace {
 

@@ -274,6 +274,43 @@ TEST_F(ImageBehaviour, FlipAndRotateBakeTheirPixels)
     EXPECT_EQ(PixelAt(shown, 0, 0), 0xFF000000u);
 }
 
+TEST_F(ImageBehaviour, AnObjectFilledWithAnImageHoldsItsPatternWhileOpen)
+{
+    ZRStack* stack = NewMainStack("filled", 1);
+    auto* image = new ZRImage();
+    image->SetId(stack->NewId());
+    image->SetParent(stack);
+    stack->AddControl(image);
+    SetGradient(*image, 4, 4);
+    TestControl* first = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "a");
+    TestControl* second = NewControl(stack, kZRObjectTypeButton, stack->NewId(), "b");
+    const uint32_t held = ZRImagePatternCacheGetCount(&ZRimagepatterncache);
+
+    // A closed object only names the image; opening makes the pattern, which objects share.
+    first->SetPattern(1, image->GetId());
+    EXPECT_EQ(first->GetCachedPattern(1), nullptr);
+    first->Open();
+    ZRPattern* pattern = first->GetCachedPattern(1);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(ZRPatternGetSource(pattern), image->GetRep());
+    second->Open();
+    second->SetPattern(2, image->GetId());
+    EXPECT_EQ(second->GetCachedPattern(2), pattern);
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held + 1);
+    // An id that names no image holds nothing, and gives back what the slot held.
+    second->SetPattern(2, 99999);
+    EXPECT_EQ(second->GetCachedPattern(2), nullptr);
+    second->SetPattern(2, image->GetId());
+
+    // Each object gives its use back as it closes or goes; the last use frees the pattern.
+    first->Close();
+    EXPECT_EQ(first->GetCachedPattern(1), nullptr);
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held + 1);
+    stack->RemoveControl(second);
+    delete second;
+    EXPECT_EQ(ZRImagePatternCacheGetCount(&ZRimagepatterncache), held);
+}
+
 TEST_F(ImageBehaviour, PatternsAreSharedThroughTheCache)
 {
     ZRStack* stack = NewMainStack("patterns", 1);

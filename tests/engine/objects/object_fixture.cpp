@@ -74,21 +74,8 @@ TestObject* TestObject::Adopt(TestObject* child)
     return child;
 }
 
-void LoggingLayer::SetGeometry(const ZRRectangle& rect)
-{
-    *m_log += "geometry " + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
-              std::to_string(rect.width) + "," + std::to_string(rect.height) + ";";
-}
-
-void LoggingLayer::SetViewport(const ZRRectangle& viewport)
-{
-    *m_log += "viewport " + std::to_string(viewport.x) + "," + std::to_string(viewport.y) + "," +
-              std::to_string(viewport.width) + "," + std::to_string(viewport.height) + ";";
-}
-
 void ObjectTest::SetUp()
 {
-    ZRobjectservices = {};
     ASSERT_TRUE(ZRDeletionPoolsInitialize());
 }
 
@@ -96,6 +83,5 @@ void ObjectTest::TearDown()
 {
     ZRdefaultstack.Clear();
     ZRDeletionPoolsFinalize();
-    ZRobjectservices = {};
     ZRDeletionPoolsSetDeferredWorkRequest(nullptr);
 }

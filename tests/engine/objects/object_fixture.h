@@ -9,12 +9,12 @@
 #include "objects/deletion_pool.h"
 #include "objects/native_layer.h"
 #include "objects/object.h"
-#include "objects/object_services.h"
 
 class TestObject : public ZRObject {
 public:
     explicit TestObject(ZRObjectType type = kZRObjectTypeNone, int* destroyed = nullptr)
-        : m_type(type), m_destroyed(destroyed)
+        : m_type(type),
+          m_destroyed(destroyed)
     {
         MarkIfStack();
     }
@@ -42,24 +42,6 @@ private:
     ZRObjectType m_type;
     int* m_destroyed = nullptr;
     TestObject* m_children = nullptr;
-};
-
-class LoggingLayer : public ZRNativeLayer {
-public:
-    explicit LoggingLayer(std::string* log) : m_log(log) {}
-    ~LoggingLayer() override { *m_log += "destroy;"; }
-    void Attach() override { *m_log += "attach;"; }
-    void Detach() override { *m_log += "detach;"; }
-    void SetGeometry(const ZRRectangle& rect) override;
-    void SyncGeometry() override { *m_log += "sync;"; }
-    void SetViewport(const ZRRectangle& viewport) override;
-    void SetVisible(bool visible) override { *m_log += visible ? "visible;" : "hidden;"; }
-    void SetTool(uint32_t tool) override { *m_log += "tool " + std::to_string(tool) + ";"; }
-    void Restack() override { *m_log += "restack;"; }
-    void* GetNativeView() const override { return m_log; }
-
-private:
-    std::string* m_log;
 };
 
 class ObjectTest : public testing::Test {

@@ -28,7 +28,9 @@
 #include "objects/selected_list.h"
 #include "objects/undo_list.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "syntax/property_code.h"
+#include "widget/native_layer_recorder.h"
 
 namespace {
 
@@ -39,29 +41,16 @@ ZRAutoRef<ZRStringRef> Text(const char* text)
     return string;
 }
 
-// Service doubles write what they were asked into one log.
-std::string s_log;
+// The screen that keeps pending messages, for the length of a test.
+class ScopedScreen {
+public:
+    ScopedScreen() { ZRscreen = &m_screen; }
+    ~ScopedScreen() { ZRscreen = nullptr; }
+    ZRUIContext& Get() { return m_screen; }
 
-void Log(const char* step, ZRObject* object)
-{
-    s_log += std::string(step) + " " + std::to_string(object->GetId()) + ";";
-}
-
-// Distinct fake cached patterns: the image id, offset so that null never appears.
-ZRPattern* FakePattern(uint32_t imageId)
-{
-    return reinterpret_cast<ZRPattern*>(uintptr_t(imageId) + 0x1000);
-}
-
-void InstallLoggingServices()
-{
-    s_log.clear();
-    ZRobjectservices.acquirePattern = [](uint32_t imageId, ZRObject*) { return FakePattern(imageId); };
-    ZRobjectservices.releasePattern = [](ZRPattern* pattern) {
-        s_log += "release pattern " + std::to_string(reinterpret_cast<uintptr_t>(pattern) - 0x1000) + ";";
-    };
-    ZRobjectservices.cancelMessages = [](ZRObject* object) { Log("cancel", object); };
-}
+private:
+    ZRUIContext m_screen;
+};
 
 using ObjectDefaultsTest = ObjectTest;
 
@@ -274,15 +263,22 @@ TEST_F(ObjectHandleTest, TargetsSwapAndClear)
 
 TEST_F(ObjectHandleTest, RemoveReferences)
 {
-    InstallLoggingServices();
+    ScopedScreen screen;
+    ZRAutoRef<ZRNameRef> tick;
+    ASSERT_TRUE(ZRNameCreateWithNativeChars("tick", 4, tick.Out()));
     TestObject object(kZRObjectTypeButton);
     object.SetId(1004);
+    TestObject bystander(kZRObjectTypeButton);
+    ASSERT_TRUE(screen.Get().DelayMessage(&object, tick.Get(), 60000));
+    ASSERT_TRUE(screen.Get().DelayMessage(&bystander, tick.Get(), 60000));
     ZRObjectHandle handle(&object);
     ASSERT_TRUE(ZRDebugAddBreakpoint(&object, 3, nullptr));
     ZRfrontscripts.push_back({ZRObjectHandle(&object), false});
     ZRbackscripts.push_back({ZRObjectHandle(&object), false});
     object.RemoveReferences();
-    EXPECT_EQ(s_log, "cancel 1004;");
+    // Its pending messages go with it; another object's stay.
+    EXPECT_EQ(screen.Get().GetPendingMessageCount(), 1u);
+    screen.Get().CancelMessage(&bystander, nullptr, nullptr);
     // It is no longer a front or back script; the entries wait, marked, for the next purge.
     EXPECT_FALSE(ZRScriptRingHolds(ZRfrontscripts, &object));
     EXPECT_FALSE(ZRScriptRingHolds(ZRbackscripts, &object));
@@ -301,15 +297,15 @@ TEST_F(ObjectHandleTest, RemoveReferences)
     EXPECT_EQ(later.GetRetainCount(), 0u);
 
     // An object in its stack's id cache leaves it; one whose stack is gone just loses the mark.
-    s_log.clear();
     ZRStack stack;
     TestObject cached(kZRObjectTypeButton);
     cached.SetId(1005);
+    ASSERT_TRUE(screen.Get().DelayMessage(&cached, tick.Get(), 60000));
     cached.SetParent(&stack);
     stack.CacheObjectId(&cached);
     ASSERT_EQ(stack.FindCachedObject(1005), &cached);
     cached.RemoveReferences();
-    EXPECT_EQ(s_log, "cancel 1005;");
+    EXPECT_EQ(screen.Get().GetPendingMessageCount(), 0u);
     EXPECT_EQ(stack.GetIdCache()->GetCount(), 0u);
     EXPECT_EQ(cached.GetChangeFlags() & kZRObjectChangeInIdCache, 0);
     TestObject orphan(kZRObjectTypeButton);
@@ -322,7 +318,6 @@ using ObjectLifecycleTest = ObjectTest;
 
 TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
 {
-    InstallLoggingServices();
     ZRStack stack;
     stack.SetId(1002);  // the last id it handed out
     auto* button = new TestObject(kZRObjectTypeButton);
@@ -331,7 +326,7 @@ TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
     EXPECT_EQ(button->Open(), 1u);
     EXPECT_EQ(button->GetId(), 1003u);
     EXPECT_EQ(stack.GetId(), 1003u);
-    EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
+    EXPECT_EQ(button->GetCachedPattern(1), nullptr);  // no image of that id
     EXPECT_EQ(button->Open(), 2u);
     ASSERT_TRUE(ZRselected.Add(button, false));
     ZRdragsource.Assign(button);
@@ -339,12 +334,8 @@ TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
     ZRdropfield.Assign(button);
     TestObject other(kZRObjectTypeButton);
     button->Close();
-    EXPECT_EQ(button->GetCachedPattern(1), FakePattern(200));
-    EXPECT_EQ(s_log, "");
     EXPECT_EQ(ZRdragsource.Get(), button);
     button->Close();
-    EXPECT_EQ(button->GetCachedPattern(1), nullptr);
-    EXPECT_EQ(s_log, "release pattern 200;");
     // The last close takes a selected object out of the selection, and a running drag forgets it
     // as its source, destination and drop field, but not another object.
     EXPECT_EQ(ZRselected.Count(), 0u);
@@ -357,11 +348,8 @@ TEST_F(ObjectLifecycleTest, OpenAndCloseCountOpeners)
     EXPECT_EQ(ZRdragdestination.Get(), &other);
     ZRdragdestination.Clear();
     EXPECT_FALSE(button->GetState(kZRObjectStateSelected));
-    s_log.clear();
     button->Close();
     EXPECT_EQ(button->GetOpenCount(), 0u);
-    EXPECT_EQ(s_log, "");
-    s_log.clear();
     delete button;
 }
 
@@ -375,7 +363,6 @@ TEST_F(ObjectLifecycleTest, OpenWithoutServicesOrOwnerKeepsIdZero)
     EXPECT_EQ(owned->GetCachedPattern(0), nullptr);
     owned->Close();
 
-    InstallLoggingServices();
     TestObject loose(kZRObjectTypeButton);
     loose.Open();
     EXPECT_EQ(loose.GetId(), 0u);
@@ -383,7 +370,6 @@ TEST_F(ObjectLifecycleTest, OpenWithoutServicesOrOwnerKeepsIdZero)
 
 TEST_F(ObjectLifecycleTest, DestructionClosesAndForgets)
 {
-    InstallLoggingServices();
     auto* object = new TestObject(kZRObjectTypeButton);
     object->SetId(1006);
     object->SetPattern(2, 300);
@@ -396,7 +382,6 @@ TEST_F(ObjectLifecycleTest, DestructionClosesAndForgets)
     TestObject kept(kZRObjectTypeButton);
     ASSERT_TRUE(ZRundos.Add(&kept, ZRUndoRecord{}));
     delete object;
-    EXPECT_EQ(s_log, "release pattern 300;");
     EXPECT_FALSE(handle.IsValid());
     // It leaves the selection and its undo record goes: another object's record is now the first.
     EXPECT_TRUE(ZRselected.GetObjects().empty());
@@ -410,7 +395,6 @@ TEST_F(ObjectLifecycleTest, CopyKeepsRecordButNotRunTimeState)
     ZRAutoRef<ZRStringRef> script = Text("on mouseUp\nend mouseUp");
     ZRAutoRef<ZRStringRef> colorName = Text("red");
     ZRAutoRef<ZRStringRef> tip = Text("tip");
-    InstallLoggingServices();
     TestObject stack(kZRObjectTypeStack);
     TestObject* source = stack.Adopt(new TestObject(kZRObjectTypeButton));
     source->SetRect(ZRRectangleSet(10, 20, 30, 40));
@@ -480,7 +464,6 @@ TEST_F(ObjectLifecycleTest, CopyOfOrphanJoinsDefaultStack)
 
 TEST_F(ObjectLifecycleTest, CanDelete)
 {
-    InstallLoggingServices();
     TestObject card(kZRObjectTypeCard);
     TestObject* button = card.Adopt(new TestObject(kZRObjectTypeButton));
     button->SetId(1010);
@@ -707,21 +690,6 @@ TEST_F(ObjectRecordTest, ColorAndPatternSlotsKeepSlotOrder)
     EXPECT_EQ(object.GetColorMask(), 0x8000 | 0x42);
 }
 
-TEST_F(ObjectRecordTest, PatternOfOpenObjectIsAcquiredAtOnce)
-{
-    InstallLoggingServices();
-    TestObject object;
-    object.Open();
-    object.SetPattern(4, 10);
-    EXPECT_EQ(object.GetCachedPattern(4), FakePattern(10));
-    object.SetPattern(4, 11);
-    EXPECT_EQ(object.GetCachedPattern(4), FakePattern(11));
-    EXPECT_EQ(s_log, "release pattern 10;");
-    object.RemovePattern(4);
-    EXPECT_EQ(s_log, "release pattern 10;release pattern 11;");
-    object.Close();
-}
-
 TEST_F(ObjectRecordTest, TextAttributes)
 {
     TestObject object;
@@ -868,53 +836,47 @@ TEST_F(ObjectRecordTest, ScriptAndToolTip)
 
 using NativeLayerTest = ObjectTest;
 
-std::string* s_layerLog = nullptr;
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + ";";
+    return text;
+}
 
 TEST_F(NativeLayerTest, SetNativeLayer)
 {
-    std::string log;
-    s_layerLog = &log;
     TestObject card(kZRObjectTypeCard);
     TestObject* widget = card.Adopt(new TestObject(kZRObjectTypeWidget));
     widget->SetRect(ZRRectangleSet(10, 20, 30, 40));
     int view = 0;
-    EXPECT_FALSE(widget->SetNativeLayer(&view));  // nobody can make layers
-
-    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* {
-        return new LoggingLayer(s_layerLog);
-    };
     widget->Open();
     ASSERT_TRUE(widget->SetNativeLayer(&view));
-    EXPECT_EQ(log, "attach;geometry 10,20,30,40;viewport -32768,-32768,65535,65535;tool 1;visible;");
-    EXPECT_EQ(widget->GetNativeView(), &log);
+    ZRWidgetNativeLayer* layer = ZRWidgetNativeLayerOf(widget);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(widget->GetNativeView(), &view);
+    EXPECT_TRUE(layer->IsAttached());
+    EXPECT_EQ(Joined(layer->GetLog()), "attach;viewport -32768,-32768,65535,65535;geometry 10,20,30,40;visible true;");
 
-    log.clear();
     widget->SetGeometry(ZRRectangleSet(1, 2, 3, 4));
     widget->SetFlag(false, kZRObjectFlagVisible);
     widget->LayerVisibilityChanged();
     widget->LayerOrderChanged();
     widget->LayerSyncGeometry();
     widget->Close();
-    EXPECT_EQ(log, "geometry 1,2,3,4;hidden;restack;sync;detach;");
+    EXPECT_FALSE(layer->IsAttached());
+    EXPECT_EQ(Joined(layer->GetLog()), "attach;viewport -32768,-32768,65535,65535;geometry 10,20,30,40;visible true;"
+                                       "geometry 1,2,3,4;visible false;restack;geometry 1,2,3,4;detach;");
 
-    log.clear();
-    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* { return nullptr; };
-    EXPECT_FALSE(widget->SetNativeLayer(&view));
-    EXPECT_EQ(log, "");
     EXPECT_TRUE(widget->SetNativeLayer(nullptr));
-    EXPECT_EQ(log, "destroy;");
     EXPECT_EQ(widget->GetNativeLayer(), nullptr);
+    EXPECT_EQ(widget->GetNativeView(), nullptr);
 }
 
 TEST_F(NativeLayerTest, LayerInGroupTakesGroupClipAndVisibility)
 {
-    std::string log;
-    s_layerLog = &log;
-    ZRobjectservices.createNativeLayer = [](ZRObject*, void*) -> ZRNativeLayer* {
-        return new LoggingLayer(s_layerLog);
-    };
     const uint32_t tool = ZRtool;
-    ZRtool = 2;
+    ZRtool = 1;
     ZRGroup group;
     group.SetFlag(false, kZRObjectFlagVisible | kZRObjectFlagShowBorder);
     group.SetGeometry(ZRRectangle{0, 0, 50, 60});
@@ -922,7 +884,16 @@ TEST_F(NativeLayerTest, LayerInGroupTakesGroupClipAndVisibility)
     player.SetParent(&group);
     int view = 0;
     ASSERT_TRUE(player.SetNativeLayer(&view));
-    EXPECT_EQ(log, "geometry 0,0,0,0;viewport 0,0,50,60;tool 2;hidden;");
+    ZRWidgetNativeLayer* layer = ZRWidgetNativeLayerOf(&player);
+    ASSERT_NE(layer, nullptr);
+    // Hidden with the group; shown with it, clipped by it.
+    player.Open();
+    EXPECT_FALSE(layer->IsShown());
+    group.SetFlag(true, kZRObjectFlagVisible);
+    player.LayerVisibilityChanged();
+    EXPECT_TRUE(layer->IsShown());
+    EXPECT_EQ(Joined(layer->GetLog()), "attach;viewport 0,0,50,60;geometry 0,0,0,0;visible true;");
+    player.Close();
     player.SetParent(nullptr);
     ZRtool = tool;
 }

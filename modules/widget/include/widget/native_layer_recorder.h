@@ -62,5 +62,6 @@ private:
 ZRWidgetNativeLayer* ZRWidgetNativeLayerOf(ZRObject* object);
 // PaintToContext of a layer that can draw itself; false for any other layer.
 bool ZRNativeLayerPaint(ZRNativeLayer* layer, ZRGContextRef context);
-// The object service that makes layers, unless the screen installed its own.
+// A new layer for the object showing the view; null when memory runs out. Objects make their
+// layers through it.
 ZRNativeLayer* ZRWidgetNativeLayerCreate(ZRObject* object, void* view);
