@@ -367,10 +367,11 @@ void ZRWidgetExecPopupMenuAtLocation(ZRStringRef menu, ZRValueRef point, ZRValue
         ZRErrorThrowOutOfMemory();
         return;
     }
-    // The button is the engine's own: it hears no messages and never shows.
+    // The button is the engine's own: it hears no messages, never shows and never takes the focus
+    // from what the user was typing into.
     button->ClearIds();
     button->SetState(true, kZRObjectStateInternal);
-    button->SetFlag(false, kZRObjectFlagVisible);
+    button->SetFlag(false, kZRObjectFlagVisible | kZRObjectFlagTraversalOn);
     button->SetParent(card);
     button->AttachToOwner(kZRControlPlaceAsIs, true);
     const ZRObjectHandle held(button);
