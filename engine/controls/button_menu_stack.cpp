@@ -662,7 +662,6 @@ void ZRButton::DeliverMenuPick(ZRStringRef text)
 
 void ZRButton::TakeMenuPick(ZRStringRef picked, uint16_t item)
 {
-    const ZRObjectHandle self(this);
     ZRAutoRef<ZRStringRef> text(ZRRetain(picked));
     CloseMenu(true, true);
     if (item != 0)
