@@ -2,7 +2,7 @@
 // (menuHistory) with the "menuPick" it reports, the label an option or combobox menu shows, the
 // tabs of a tab strip, and accelerators (the button's own, and in a pulldown menu those of its
 // items). Items are read from the text each time they are needed, so nothing built from an older
-// text can linger. Menus are not shown here: there is no screen to show them on.
+// text can linger; the menu stack a button shows is built in button_menu_stack.cpp.
 #include <algorithm>
 #include <span>
 #include <vector>
