@@ -1,9 +1,9 @@
 // The button control: push buttons, check boxes and radio buttons, and the owner of tab strips and
 // menus. Its switches live in the object's flags word (saved) and its transient states in the
 // state word; its hilites are kept per card (or once for every card while it shares its hilite),
-// and its text is its menu, one item a line, or its tabs. A menu opened here has no screen to show
-// on: a press on a menu button is announced and no item is ever chosen for the user; what a
-// script chooses (the menuHistory, accelerators, tabs) picks as it would.
+// and its text is its menu, one item a line, or its tabs. A press on a menu button opens its menu
+// as a stack of its own (built from the text, or the stack menuName names), which the button then
+// tracks as the dispatcher's menu owner until a release picks an item or closes it.
 #pragma once
 #include <array>
 #include <cstdint>
