@@ -1,0 +1,229 @@
+// The cursor a stack shows: chosen by the tool (and by the stack's mode), overridden by the busy
+// cursor and the script's cursor, held for the browse tool, and told to the window only when it
+// changes; the screen's standard cursors and their rebuilding.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "exec/interface_state.h"
+#include "objects/stack_cursor.h"
+#include "objects/stack_window_state.h"
+#include "runtime/cursor.h"
+#include "runtime/event_queue.h"
+#include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "stack_fixture.h"
+
+namespace {
+
+// A screen that counts what it is told to show.
+class CountingScreen : public OneDisplayScreen {
+public:
+    void SetCursor(ZRWindowRef window, ZRCursor* cursor) override
+    {
+        ++m_shown;
+        OneDisplayScreen::SetCursor(window, cursor);
+    }
+    int m_shown = 0;
+};
+
+class StackCursor : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        ZREventQueueInitialize();
+        m_screen = std::make_unique<CountingScreen>();
+        ZRscreen = m_screen.get();
+        ZRscreen->ResetCursors();
+        ZRtool = 1;
+    }
+    void TearDown() override
+    {
+        ZRCursorReleaseSettings();
+        ZRbusycursor = false;
+        ZRtool = 1;
+        ZRmousestack.Clear();
+        // The dispatcher deletes the stacks; their windows go with the screen.
+        ZRscreen = nullptr;
+        m_screen.reset();
+        ZREventQueueFinalize();
+        StackTest::TearDown();
+    }
+
+    ZRStack* OpenStack(uint32_t mode)
+    {
+        ZRStack* stack = NewMainStack("s", 1);
+        EXPECT_TRUE(stack->OpenWithMode(stack->GetRect(), mode, nullptr, 0, 0));
+        return stack;
+    }
+
+    // The standard cursor the window shows, -1 for another.
+    int32_t Shown(ZRStack* stack)
+    {
+        ZRCursor* cursor = m_screen->GetWindowCursor(stack->GetWindow());
+        return cursor != nullptr && cursor->standard != kZRCursorFromImage ? int32_t(cursor->standard) : -1;
+    }
+
+    ZRCursor* Standard(uint32_t index) { return m_screen->GetStandardCursor(index); }
+
+    std::unique_ptr<CountingScreen> m_screen;
+};
+
+TEST_F(StackCursor, StandardCursorsHaveTheShapesOfTheirNumbers)
+{
+    struct Case {
+        uint32_t index;
+        ZRCursorShape shape;
+    };
+    const Case kCases[] = {
+        {0, kZRCursorShapeHidden}, {1, kZRCursorShapeArrow},  {8, kZRCursorShapeArrow},  {6, kZRCursorShapeWait},
+        {14, kZRCursorShapeWait},  {16, kZRCursorShapeWait},  {23, kZRCursorShapeWait},  {24, kZRCursorShapeArrow},
+        {7, kZRCursorShapeCross},  {13, kZRCursorShapeCross}, {9, kZRCursorShapeIBeam},  {15, kZRCursorShapeHelp},
+        {27, kZRCursorShapeSize},  {28, kZRCursorShapeSize},  {12, kZRCursorShapeArrow},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(ZRStandardCursorShape(c.index), c.shape);
+        ASSERT_NE(Standard(c.index), nullptr);
+        EXPECT_EQ(Standard(c.index)->standard, c.index);
+        EXPECT_TRUE(m_screen->IsStandardCursor(Standard(c.index)));
+    }
+    EXPECT_EQ(Standard(kZRStandardCursorCount), nullptr);
+}
+
+TEST_F(StackCursor, TheToolChoosesTheCursorInAnEditableStack)
+{
+    struct Case {
+        uint32_t tool;
+        uint32_t mode;
+        uint32_t shown;
+    };
+    const Case kCases[] = {
+        {1, kZRStackModeToplevelEditable, kZRCursorBrowse},
+        {2, kZRStackModeToplevelEditable, kZRCursorBrush},
+        {3, kZRStackModeToplevelEditable, kZRCursorBucket},
+        {6, kZRStackModeToplevelEditable, kZRCursorDropper},
+        {7, kZRStackModeToplevelEditable, kZRCursorEraser},
+        {15, kZRStackModeToplevelEditable, kZRCursorPencil},
+        {25, kZRStackModeToplevelEditable, kZRCursorSpray},
+        {4, kZRStackModeToplevelEditable, kZRCursorCross},
+        {18, kZRStackModeToplevelEditable, kZRCursorCross},
+        {26, kZRStackModeToplevelEditable, kZRCursorCross},
+        {10, kZRStackModeToplevelEditable, kZRCursorHelp},
+        // Any other mode is browsed, but help stays help.
+        {2, kZRStackModePalette, kZRCursorBrowse},
+        {18, kZRStackModeModeless, kZRCursorBrowse},
+        {10, kZRStackModePalette, kZRCursorHelp},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "tool " << c.tool << " mode " << c.mode);
+        ZRStack* stack = OpenStack(c.mode);
+        ZRtool = c.tool;
+        stack->UpdateCursor(false);
+        EXPECT_EQ(Shown(stack), int32_t(c.shown));
+        ZRtool = 1;
+        stack->Close();
+    }
+}
+
+TEST_F(StackCursor, BusyThenScriptThenDefaultCursorWin)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevel);
+    ZRCursorSetDefaultCursor(Standard(kZRCursorCross), 7);
+    stack->UpdateCursor(false);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorCross));
+
+    ZRCursorSetScriptCursor(Standard(kZRCursorIBeam), 9);
+    stack->UpdateCursor(false);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
+
+    // Whatever is asked for, the busy cursor shows while it is on.
+    ZRbusycursor = true;
+    stack->SetCursor(Standard(kZRCursorHelp), false);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorWatch));
+    ZRbusycursor = false;
+
+    // The end of the run takes the script's cursor, and the stack under the pointer shows so.
+    ZRmousestack.Assign(stack);
+    ZRResetInterfaceState(true);
+    EXPECT_FALSE(ZRCursorScriptCursorInForce());
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorCross));
+
+    // With the cursor locked it stays across the end of the run.
+    ZRlockcursor = true;
+    ZRCursorSetScriptCursor(Standard(kZRCursorPlus), 13);
+    ZRResetInterfaceState(true);
+    ZRlockcursor = false;
+    EXPECT_TRUE(ZRCursorScriptCursorInForce());
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorPlus));
+}
+
+TEST_F(StackCursor, TheWindowIsToldOnlyOfAChangeUnlessForced)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevel);
+    stack->UpdateCursor(true);
+    const int shown = m_screen->m_shown;
+    stack->UpdateCursor(false);
+    ZRStackSendMouseEnter(stack);
+    EXPECT_EQ(m_screen->m_shown, shown);
+    stack->UpdateCursor(true);
+    EXPECT_EQ(m_screen->m_shown, shown + 1);
+    // A stack without a window shows nothing and keeps nothing.
+    ZRStack* closed = NewMainStack("closed", 1);
+    closed->UpdateCursor(true);
+    EXPECT_EQ(closed->GetCursor(), nullptr);
+}
+
+TEST_F(StackCursor, AHeldCursorBeatsTheDefaultAndReleasingStopsAtNone)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevel);
+    ZRCursorSetDefaultCursor(Standard(kZRCursorCross), 7);
+    stack->HoldCursor();
+    EXPECT_EQ(ZRtemporarycursors, 1u);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrowse));
+    stack->ReleaseCursor();
+    stack->ReleaseCursor();
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorCross));
+    // A closed stack holds nothing.
+    NewMainStack("closed", 1)->HoldCursor();
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+    // The pointer leaving the window with no press going on lets every hold go.
+    stack->HoldCursor();
+    stack->MouseLeave();
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+}
+
+TEST_F(StackCursor, RebuildingTheStandardCursorsDropsTheSettingsThatShowedThem)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevel);
+    ZRCursorSetScriptCursor(Standard(kZRCursorIBeam), 9);
+    ZRCursorSetDefaultCursor(Standard(kZRCursorCross), 7);
+    stack->UpdateCursor(false);
+    ZRCursor* old = stack->GetCursor();
+    ASSERT_NE(old, nullptr);
+    m_screen->ResetCursors();
+    EXPECT_EQ(ZRcursor, nullptr);
+    EXPECT_EQ(ZRdefaultcursor, nullptr);
+    EXPECT_EQ(stack->GetCursor(), nullptr);
+    // The next choice is told to the window again, with the new record.
+    stack->UpdateCursor(false);
+    EXPECT_EQ(stack->GetCursor(), Standard(kZRCursorBrowse));
+}
+
+TEST_F(StackCursor, AnImageCursorIsFreedWhenReplacedAndNotShownAfterwards)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevel);
+    ZRCursor* image = m_screen->CreateCursor(nullptr, 0, 0);
+    ASSERT_NE(image, nullptr);
+    ZRCursorSetScriptCursor(image, 1001);
+    stack->UpdateCursor(false);
+    EXPECT_EQ(Shown(stack), -1);
+    // Replacing it frees it (the sanitizer would see a leak otherwise), and the stack that showed
+    // it shows the new choice at once.
+    ZRCursorSetScriptCursor(Standard(kZRCursorPlus), 13);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorPlus));
+}
+
+}  // namespace
