@@ -28,10 +28,12 @@ ZRImage* FindImage(ZRExecContext& ctxt, uint32_t id)
     return dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(id) : nullptr);
 }
 
+// An image without pixels to show gives no cursor of its own: the arrow stands in.
 ZRCursor* CursorOfImage(ZRImage* image)
 {
     const ZRImageCursorCapabilities capabilities{ZRcursormaxsize, ZRcursoralpha, ZRcursorcolors, ZRcursormonochrome};
-    return image->CreateCursor(capabilities);
+    ZRCursor* cursor = image->CreateCursor(capabilities);
+    return cursor != nullptr ? cursor : StandardCursor(kZRCursorArrow);
 }
 
 }  // namespace
