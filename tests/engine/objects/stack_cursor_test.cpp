@@ -5,9 +5,10 @@
 
 #include <memory>
 
+#include "controls/image.h"
 #include "exec/interface_state.h"
+#include "images/image_bitmap.h"
 #include "objects/stack_cursor.h"
-#include "objects/stack_window_state.h"
 #include "runtime/cursor.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -165,7 +166,7 @@ TEST_F(StackCursor, TheWindowIsToldOnlyOfAChangeUnlessForced)
     stack->UpdateCursor(true);
     const int shown = m_screen->m_shown;
     stack->UpdateCursor(false);
-    ZRStackSendMouseEnter(stack);
+    stack->MouseMove(5, 5);
     EXPECT_EQ(m_screen->m_shown, shown);
     stack->UpdateCursor(true);
     EXPECT_EQ(m_screen->m_shown, shown + 1);
@@ -210,6 +211,33 @@ TEST_F(StackCursor, RebuildingTheStandardCursorsDropsTheSettingsThatShowedThem)
     // The next choice is told to the window again, with the new record.
     stack->UpdateCursor(false);
     EXPECT_EQ(stack->GetCursor(), Standard(kZRCursorBrowse));
+}
+
+TEST_F(StackCursor, AnImageOfAStandardCursorsNumberReplacesItUntilItGoes)
+{
+    ZRStack* stack = NewMainStack("s", 1);
+    auto* image = new ZRImage();
+    image->SetId(9);
+    ZRImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(ZRImageBitmapCreate(4, 4, &bitmap));
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            ZRImageBitmapRow(bitmap, y)[x] = 0xFF000000;
+    image->SetRect({0, 0, 4, 4});
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    ZRImageBitmapFree(bitmap);
+    image->SetParent(stack);
+    stack->AddControl(image);
+
+    m_screen->ResetCursors();
+    ASSERT_NE(Standard(kZRCursorIBeam), nullptr);
+    EXPECT_EQ(Standard(kZRCursorIBeam)->standard, kZRCursorFromImage);
+    EXPECT_EQ(Standard(kZRCursorArrow)->standard, uint32_t(kZRCursorArrow));
+
+    stack->RemoveControl(image);
+    delete image;
+    m_screen->ResetCursors();
+    EXPECT_EQ(Standard(kZRCursorIBeam)->standard, uint32_t(kZRCursorIBeam));
 }
 
 TEST_F(StackCursor, AnImageCursorIsFreedWhenReplacedAndNotShownAfterwards)
