@@ -5,6 +5,7 @@
 // background, the window's black behind everything), renders only the tiles the cache lacks and
 // composites the dirty area from the cache; whenever the cache cannot serve, the direct path draws.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -276,12 +277,21 @@ void ZRStack::RedrawWindow()
     ZRGContextRef surface = ZRscreen->GetWindowSurface(m_window, &fresh);
     if (surface == nullptr)
         return;
+    const float scale = GetScaleFactor();
+    const bool scaled = scale != 1.0f;
     if (fresh)
         dirty = ZRRectangle{0, 0, GetRect().width, GetRect().height};
+    if (fresh && scaled) {
+        // The store holds the card at the scale: a store larger than the card shows more of it.
+        const double width = std::ceil(ZRGContextGetWidth(surface) / double(scale));
+        const double height = std::ceil(ZRGContextGetHeight(surface) / double(scale));
+        dirty = ZRRectangle{0, 0, uint16_t(std::min(width, 65535.0)), uint16_t(std::min(height, 65535.0))};
+    }
     if (ZRRectangleIsEmpty(dirty))
         return;
     bool drawn = false;
-    if (HasTileCache() && RenderTileCacheFrame(ZRGContextGetWidth(surface), ZRGContextGetHeight(surface))) {
+    // The tile cache holds the card at scale 1 only; a scaled card is drawn directly.
+    if (HasTileCache() && !scaled && RenderTileCacheFrame(ZRGContextGetWidth(surface), ZRGContextGetHeight(surface))) {
         ZRGRegionRef region;
         if (ZRGRegionCreate(&region)) {
             ZRContextStackSurface target(surface);
@@ -296,6 +306,8 @@ void ZRStack::RedrawWindow()
     }
     if (!drawn) {
         ZRGContextSave(surface);
+        if (scaled)
+            ZRGContextScaleCTM(surface, scale, scale);
         {
             ZRGraphicsContext context(surface);
             RenderCard(context, dirty);

@@ -1,7 +1,8 @@
 // A scrolling group drawn through the stack's tile cache: a scroll moves the tiles of the group's
 // sprite and renders only the strip that came into view, and the window then shows what a fresh
 // render of the card shows, also where a member changed while it was scrolled out of view. A
-// control that leaves the card frees its sprite's slot.
+// control that leaves the card frees its sprite's slot, and a stack with a scale other than 1
+// draws its card at that scale.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -202,4 +203,41 @@ TEST_F(GroupScrollLayer, AControlLeavingTheCardFreesItsSpriteSlot)
     EXPECT_TRUE(other->HasOwnLayer());
     EXPECT_EQ(other->GetLayerId(), id);
     delete m_group;
+}
+
+TEST_F(GroupScrollLayer, AScaledStackDrawsItsCardAtItsScale)
+{
+    // A red box at (4, 130) of 20 by 10 on the card, below the group.
+    auto* box = new ZRGraphic();
+    box->SetId(m_stack->NewId());
+    box->SetRect(ZRRectangle{4, 130, 20, 10});
+    box->SetFlag(true, kZRGraphicFlagFilled);
+    box->SetFlag(false, kZRObjectFlagShowBorder | kZRGraphicFlagAntialiased);
+    box->SetLineSizeProperty(0);
+    box->SetColor(kSlotBack, ZRColor{0xFFFF, 0, 0}, nullptr);
+    m_card->InsertChild(box, nullptr);
+    struct Case {
+        float scale;
+        uint32_t x, y;
+        bool red, black;
+    };
+    // Device pixels: at scale 1 the red box covers x 4 to 23; at 0.5, x 2 to 11 and y 65 to 69.
+    // The group's first box is black, at (20, 20) to (65, 70) of the card: at scale 2 it covers
+    // (100, 100) of the window, at scale 1 it does not.
+    static constexpr Case kCases[] = {{1, 10, 135, true, false},   {1, 30, 135, false, false},
+                                      {0.5f, 10, 67, true, false}, {0.5f, 14, 67, false, false},
+                                      {2, 100, 100, false, true},  {1, 100, 100, false, false}};
+    for (bool cached : {false, true}) {
+        m_stack->SetAcceleratedRendering(cached);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << cached << " " << c.scale << " " << c.x << "," << c.y);
+            m_stack->SetScaleFactor(c.scale);
+            EXPECT_EQ(m_stack->GetScaleFactor(), c.scale);
+            Redraw();
+            const uint32_t pixel = Window()[size_t(c.y) * 240 + c.x];
+            EXPECT_EQ(pixel == 0xFFFF0000u, c.red);
+            EXPECT_EQ(pixel == 0xFF000000u, c.black);
+        }
+    }
+    m_stack->SetScaleFactor(1);
 }
