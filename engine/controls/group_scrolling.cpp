@@ -227,10 +227,13 @@ void ZRGroup::SetRect(const ZRRectangle& rect)
 {
     const ZRRectangle old = GetRect();
     ZRControl::SetRect(rect);
-    if (Scrolls() && m_controls != nullptr && (rect.x != old.x || rect.y != old.y)) {
-        // Moving a scrolled group takes its content along, scrolled as it was.
+    // A group moved as a whole (its far edges move too, and no handle drags an edge) takes its
+    // members along; a scrolled group keeps them scrolled as they were.
+    const bool farEdgesMoved = int32_t(rect.x) + rect.width != int32_t(old.x) + old.width ||
+                               int32_t(rect.y) + rect.height != int32_t(old.y) + old.height;
+    const bool moved = Scrolls() || (farEdgesMoved && !GetState(kZRControlStateEdges));
+    if (moved && m_controls != nullptr && (rect.x != old.x || rect.y != old.y))
         MoveContent(int32_t(rect.x) - old.x, int32_t(rect.y) - old.y);
-    }
     LayoutScrollbars();
 }
 
