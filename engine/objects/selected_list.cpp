@@ -202,5 +202,6 @@ bool ZRSelectedList::EndDrag()
 
 bool ZRSelectedList::Duplicate()
 {
+    // Copying the selection on a modified drag is not built yet: the originals move instead.
     return false;
 }
