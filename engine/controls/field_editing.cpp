@@ -257,6 +257,14 @@ ZRCard* CardOf(ZRObject* object)
 // The x the up and down moves keep while they go from line to line.
 float g_goalX = 0;
 
+// The field the running composition is in: its state says nothing of any other field.
+ZRObjectHandle g_composingField;
+
+bool ComposingIn(const ZRField* field)
+{
+    return ZRcomposing && g_composingField.Refers(field);
+}
+
 }  // namespace
 
 ZRExecStatus ZRField::SignalTextChanged()
@@ -524,7 +532,7 @@ bool ZRField::DeleteSelection(bool force)
 void ZRField::InsertText(ZRStringRef text)
 {
     const uint32_t typed = ZRStringGetLength(text);
-    const bool composing = ZRcomposing && ZRactivefield.Refers(this);
+    const bool composing = ComposingIn(this) && ZRactivefield.Refers(this);
     // An input method that empties its uncommitted text still takes the old text out.
     if ((typed == 0 && !composing) || GetFlag(kZRFieldFlagLockText))
         return;
@@ -950,11 +958,15 @@ int32_t ZRcompositionclause[2] = {0, 0};
 
 void ZRField::StartComposition()
 {
-    if (ZRcomposing)
+    if (ComposingIn(this))
         return;
+    // One left running in another field ends there, its text kept.
+    if (auto* other = dynamic_cast<ZRField*>(g_composingField.Get()); ZRcomposing && other != nullptr)
+        other->StopComposition(false, false);
     uint32_t start = 0, end = 0;
     GetSelectedRange(&start, &end);
     ZRcomposing = true;
+    g_composingField = ZRObjectHandle(this);
     ZRcompositionstart = int32_t(std::min<uint32_t>(start, INT32_MAX));
     ZRcompositionlength = 0;
     ZRcompositioncaret = 0;
@@ -963,7 +975,7 @@ void ZRField::StartComposition()
 
 void ZRField::RemoveCompositionText()
 {
-    if (!ZRcomposing || ZRcompositionlength <= 0)
+    if (!ComposingIn(this) || ZRcompositionlength <= 0)
         return;
     const uint32_t start = uint32_t(std::max(ZRcompositionstart, 0));
     if (ReplaceRange(start, start + uint32_t(ZRcompositionlength), std::u16string(), nullptr))
@@ -977,7 +989,7 @@ void ZRField::RemoveCompositionText()
 
 void ZRField::StopComposition(bool removeText, bool notify)
 {
-    if (!ZRcomposing)
+    if (!ComposingIn(this))
         return;
     if (notify && ZRscreen != nullptr)
         if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()); stack != nullptr && stack->GetWindow() != nullptr)
@@ -992,6 +1004,7 @@ void ZRField::StopComposition(bool removeText, bool notify)
         Redraw();
     }
     ZRcomposing = false;
+    g_composingField.Clear();
     ZRcompositionlength = 0;
     ZRcompositioncaret = 0;
     ZRcompositionclause[0] = ZRcompositionclause[1] = 0;
@@ -1001,7 +1014,7 @@ void ZRField::SetCompositionCursor(int32_t offset)
 {
     ZRcompositioncaret = std::max(offset, 0);
     // The insertion point follows the caret through the uncommitted text.
-    if (ZRcomposing && ZRcompositionlength > 0 && ZRactivefield.Refers(this)) {
+    if (ComposingIn(this) && ZRcompositionlength > 0 && ZRactivefield.Refers(this)) {
         const uint32_t at = uint32_t(ZRcompositionstart + std::min(ZRcompositioncaret, ZRcompositionlength));
         SetSelectedRange(at, at);
     }
@@ -1011,13 +1024,13 @@ void ZRField::SetCompositionClause(int32_t start, int32_t end)
 {
     ZRcompositionclause[0] = start;
     ZRcompositionclause[1] = end;
-    if (ZRcomposing)
+    if (ComposingIn(this))
         Redraw();
 }
 
 bool ZRField::GetCompositionRange(int32_t* start, int32_t* end) const
 {
-    if (!ZRcomposing)
+    if (!ComposingIn(this))
         return false;
     *start = ZRcompositionstart;
     *end = ZRcompositionstart + ZRcompositionlength;
@@ -1026,7 +1039,7 @@ bool ZRField::GetCompositionRange(int32_t* start, int32_t* end) const
 
 bool ZRField::GetCompositionRect(ZRRectangle* rect, int32_t index)
 {
-    if (!ZRcomposing || index > ZRcompositionlength)
+    if (!ComposingIn(this) || index > ZRcompositionlength)
         return false;
     uint32_t at = 0, end = 0;
     if (ZRcompositionlength > 0)

@@ -476,6 +476,30 @@ TEST_F(FieldComposition, WithoutInlineInputOnlyTheResultArrives)
     EXPECT_EQ(Text(), "K");
 }
 
+// A composition belongs to its field: another field that becomes the active one starts its own,
+// and the first keeps what it had composed.
+TEST_F(FieldComposition, AnotherActiveFieldComposesOnItsOwn)
+{
+    SetText(u"ab");
+    Place(2);
+    Compose(true, 1, u"k");
+    ZRField other;
+    ASSERT_TRUE(other.SetText(0, ZRSTR("xyz")));
+    other.SetSelectedRange(1, 1);
+    ZRactivefield = ZRObjectHandle(&other);
+    Compose(true, 1, u"Q");
+    EXPECT_EQ(Text(), "abk");
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(other.CopyText(0, text.Out()));
+    EXPECT_STREQ(ZRStringGetCString(text.Get()), "xQyz");
+    int32_t start = 0, end = 0;
+    EXPECT_FALSE(m_field->GetCompositionRange(&start, &end));
+    ASSERT_TRUE(other.GetCompositionRange(&start, &end));
+    EXPECT_EQ(start, 1);
+    other.StopComposition(true, false);
+    ZRactivefield = ZRObjectHandle(m_field.get());
+}
+
 TEST_F(FieldComposition, TheRectangleIsThatOfAComposedCharacter)
 {
     SetText(u"ab");
