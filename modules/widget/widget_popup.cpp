@@ -264,6 +264,15 @@ ZRPopupWidgetStack* PopupOf(ZRWidgetBase* widget)
     return host != nullptr && host == s_currentPopup->GetWidget() ? s_currentPopup : nullptr;
 }
 
+// The stack of the widget's host when it is open in a window, so that a popup can open from it.
+// An unplaced child has no place on any card to open from.
+ZRStack* OpenHostStack(ZRWidgetBase* widget)
+{
+    ZRWidget* host = widget->GetHost();
+    auto* stack = host != nullptr ? dynamic_cast<ZRStack*>(host->GetStack().Get()) : nullptr;
+    return stack != nullptr && stack->IsOpenInWindow() ? stack : nullptr;
+}
+
 }  // namespace
 
 ZRWidget* ZRWidgetCurrentPopupWidget()
@@ -324,12 +333,8 @@ void ZRWidgetExecPopupAtLocationWithProperties(ZRStringRef kind, ZRValueRef poin
     ZRWidgetBase* widget = Current();
     if (widget == nullptr)
         return;
-    // An unplaced child has no place on any card to open from.
-    ZRWidget* host = widget->GetHost();
-    if (host == nullptr)
-        return;
-    auto* stack = dynamic_cast<ZRStack*>(host->GetStack().Get());
-    if (stack == nullptr || !stack->IsOpenInWindow() || !stack->GetFlag(kZRObjectFlagVisible))
+    ZRStack* stack = OpenHostStack(widget);
+    if (stack == nullptr || !stack->GetFlag(kZRObjectFlagVisible))
         return;
     ZRGPoint mapped = widget->MapPointToHost(ZRCanvasPointGetGPoint(static_cast<ZRCanvasPointRef>(point)));
     ZRPoint card{ClampToInt16(mapped.x), ClampToInt16(mapped.y)};
@@ -353,12 +358,9 @@ void ZRWidgetExecPopupMenuAtLocation(ZRStringRef menu, ZRValueRef point, ZRValue
     ZRWidgetBase* widget = Current();
     if (widget == nullptr)
         return;
-    ZRWidget* host = widget->GetHost();
-    if (host == nullptr)
-        return;
-    auto* stack = dynamic_cast<ZRStack*>(host->GetStack().Get());
+    ZRStack* stack = OpenHostStack(widget);
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-    if (card == nullptr || !stack->IsOpenInWindow())
+    if (card == nullptr)
         return;
     ZRControl* made = ZRtemplatebutton != nullptr ? ZRtemplatebutton->Clone() : new (std::nothrow) ZRButton();
     auto* button = dynamic_cast<ZRButton*>(made);
