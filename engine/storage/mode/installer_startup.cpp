@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "exec/interface_state.h"
 #include "exec/result.h"
 #include "exec/variable.h"
 #include "foundation/auto_ref.h"
@@ -320,5 +321,7 @@ uint32_t ZRModeStartup(ZRDispatcher* dispatcher)
         if (ZRObject* stack = mainStack.Get())
             stack->Open();
     }
+    // The start-up run ends here: a message sent in time from it must not see its locks.
+    ZRResetInterfaceState(true);
     return 0;
 }
