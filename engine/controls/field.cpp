@@ -52,7 +52,8 @@ ZRField::ZRField(const ZRField& source)
       m_keyboardType(source.m_keyboardType),
       m_returnKeyType(source.m_returnKeyType),
       m_scrollbarWidth(source.m_scrollbarWidth),
-      m_cursorMovement(source.m_cursorMovement)
+      m_cursorMovement(source.m_cursorMovement),
+      m_label(ZRRetain(source.m_label.Get()))
 {
     for (auto [from, to, flag] : {std::tuple{source.m_hScrollbar, &m_hScrollbar, kZRFieldFlagHScrollbar},
                                   {source.m_vScrollbar, &m_vScrollbar, kZRFieldFlagVScrollbar}}) {

@@ -1,7 +1,7 @@
 // The field's own settings as properties: the grid and line guides, the list behaviour and its
-// hilite switches, the embedded scrollbars and their width, the margins, the cursor movement and
-// the text direction. A setting that changes how the text is laid out lays an open field out again
-// and keeps its scroll where the text still reaches.
+// hilite switches, the embedded scrollbars and their width, the margins, the cursor movement, the
+// text direction, the style, the label and the first-line indent. A setting that changes how the
+// text is laid out lays an open field out again and keeps its scroll where the text still reaches.
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -28,6 +28,11 @@ constexpr uint32_t kFlagAutoArm = 0x80000000;
 constexpr int16_t kNarrowMargin = 8;
 constexpr int16_t kWideMargin = 14;
 constexpr ZRScriptErrorCode kErrorMargins = 453;
+constexpr uint32_t kStyleScrolling = 0;
+constexpr uint32_t kStyleRectangle = 1;
+constexpr uint32_t kStyleTransparent = 2;
+constexpr uint32_t kStyleShadow = 3;
+constexpr uint32_t kStyleOpaque = 4;
 
 using Target = const ZRKeyedObjectTarget&;
 using Context = ZRExecContext&;
@@ -189,6 +194,39 @@ void SetMargin(Context, Target target, int32_t value)
     SetMargins(*Of(target), margins);
 }
 
+void GetStyle(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetStyle();
+}
+
+void SetStyle(Context, Target target, uint32_t value)
+{
+    Of(target)->SetStyle(value);
+}
+
+void GetLabel(Context, Target target, ZRStringRef& out)
+{
+    out = ZRRetain(Of(target)->GetLabel());
+}
+
+// The label is only kept: nothing shows it, so nothing is laid out or drawn again.
+void SetLabel(Context, Target target, ZRStringRef value)
+{
+    Of(target)->SetLabel(value);
+}
+
+void GetFirstIndent(Context, Target target, int32_t& out)
+{
+    out = Of(target)->GetFirstIndent();
+}
+
+void SetFirstIndent(Context, Target target, int32_t value)
+{
+    ZRField& field = *Of(target);
+    field.SetFirstIndent(int16_t(value));
+    Relayout(field);
+}
+
 void GetWideMargins(Context, Target target, bool& out)
 {
     out = Of(target)->GetMargins().left >= kWideMargin;
@@ -273,11 +311,61 @@ constinit const ZRPropertyInfo kRows[] = {
         SetMargin<&ZRControlMargins::top>),
     Row(kZRPropertyBottomMargin, kZRPropertyTypeInt16, GetMargin<&ZRControlMargins::bottom>,
         SetMargin<&ZRControlMargins::bottom>),
+    Row(kZRPropertyStyle, kZRPropertyTypeEnum, GetStyle, SetStyle, &kZRVocabularyFieldStyle),
+    Row(kZRPropertyLabel, kZRPropertyTypeString, GetLabel, SetLabel),
+    Row(kZRPropertyFirstIndent, kZRPropertyTypeInt16, GetFirstIndent, SetFirstIndent),
     Row(kZRPropertyWideMargins, kZRPropertyTypeBool, GetWideMargins, SetWideMargins),
     Row(kZRPropertyHilitedLines, kZRPropertyTypeItemsOfInt, GetHilitedLines, SetHilitedLines),
 };
 
 }  // namespace
+
+uint32_t ZRField::GetStyle() const
+{
+    if (GetFlag(kZRFieldFlagVScrollbar))
+        return kStyleScrolling;
+    if (!GetFlag(kZRObjectFlagOpaque))
+        return kStyleTransparent;
+    if (GetFlag(kZRObjectFlagShadow))
+        return kStyleShadow;
+    if (GetFlag(kZRObjectFlagShowBorder))
+        return kStyleRectangle;
+    return kStyleOpaque;
+}
+
+void ZRField::SetStyle(uint32_t style)
+{
+    const uint32_t before = GetFlags();
+    SetFlag(false, kZRObjectFlagShowBorder | kZRObjectFlagOpaque | kZRObjectFlagShadow);
+    if (style == kStyleScrolling) {
+        if (!GetFlag(kZRFieldFlagVScrollbar))
+            SetScrollbarProperty(false, true);
+        SetFlag(true, kZRObjectFlagShowBorder | kZRObjectFlagOpaque);
+    } else {
+        if (GetFlag(kZRFieldFlagHScrollbar))
+            SetScrollbarProperty(true, false);
+        if (GetFlag(kZRFieldFlagVScrollbar))
+            SetScrollbarProperty(false, false);
+        switch (style) {
+        case kStyleTransparent:
+            SetFlag(true, kZRObjectFlagThreeD);
+            break;
+        case kStyleShadow:
+            SetFlag(true, kZRObjectFlagShowBorder | kZRObjectFlagOpaque | kZRObjectFlagShadow);
+            break;
+        case kStyleOpaque:
+            SetFlag(true, kZRObjectFlagOpaque);
+            break;
+        default:
+            SetFlag(true, kZRObjectFlagShowBorder | kZRObjectFlagOpaque);
+            break;
+        }
+    }
+    if (GetFlags() == before)
+        return;
+    SetLayerAttrsChanged(true);
+    ::Relayout(*this);
+}
 
 constinit const ZRPropertyTable kZRFieldSettingsPropertyTable = {&kZRFieldStyledTextPropertyTable,
                                                                  uint32_t(std::size(kRows)), kRows};

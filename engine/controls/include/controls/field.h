@@ -138,6 +138,7 @@ public:
     // and right margins, at least 1) and the width of a space in the field's font (8 when the field
     // is not open or its font measures a space as 0).
     int16_t GetFirstIndent() const { return m_firstIndent; }
+    void SetFirstIndent(int16_t indent) { m_firstIndent = indent; }
     const std::vector<uint16_t>& GetTabStops() const { return m_tabStops; }
     const std::vector<uint32_t>& GetTabAlignments() const { return m_tabAligns; }
     int32_t GetTextAreaWidth() const;
@@ -228,6 +229,13 @@ public:
     void SetCursorMovement(uint32_t movement) { m_cursorMovement = movement; }
     int32_t GetTextDirection() const { return m_textDirection; }
     void SetTextDirection(int32_t direction) { m_textDirection = direction; }
+    // The label ("title"): kept in memory only, never saved with the field.
+    ZRStringRef GetLabel() const { return m_label.Get(); }
+    void SetLabel(ZRStringRef label) { m_label.Reset(ZRRetain(label)); }
+    // The style is a view of the border, opaque, shadow and scrollbar settings: 0 scrolling,
+    // 1 rectangle, 2 transparent, 3 shadow, 4 opaque. Setting it changes those settings.
+    uint32_t GetStyle() const;
+    void SetStyle(uint32_t style);
     // hScrollbar and vScrollbar: sets the flag and makes or deletes the scrollbar.
     void SetScrollbarProperty(bool horizontal, bool on);
     void SetScrollbarWidth(uint16_t width);
@@ -394,6 +402,7 @@ private:
     ZRScrollbar* m_vScrollbar = nullptr;
     uint16_t m_scrollbarWidth = 20;
     uint32_t m_cursorMovement = 0;
+    ZRAutoRef<ZRStringRef> m_label{ZRRetain(kZREmptyString)};
     // The hilited lines of a list field (numbers from 1, ascending).
     std::vector<uint32_t> m_hilitedLines;
 };
