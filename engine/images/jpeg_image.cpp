@@ -14,9 +14,12 @@
 #include <jerror.h>
 
 #include "images/image_bitmap.h"
+#include "images/image_bitmap_graphics.h"
 #include "images/image_codecs.h"
 #include "image_loader_private.h"
+#include "runtime/color_transform.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "storage/io_handle.h"
 
 namespace {
@@ -160,6 +163,61 @@ uint32_t ReadOrientation(j_decompress_ptr info)
     return 0;
 }
 
+// The ICC profile carried in APP2 markers, put together in sequence order into a new block the
+// caller frees; null with *outSize 0 when there is none or the pieces do not make one whole.
+// False, with out-of-memory pending, only when the block cannot be had.
+bool AssembleProfile(j_decompress_ptr info, uint8_t** outProfile, uint32_t* outSize)
+{
+    constexpr size_t kHeaderSize = 14;
+    jpeg_saved_marker_ptr pieces[256] = {};
+    uint32_t count = 0;
+    for (jpeg_saved_marker_ptr marker = info->marker_list; marker != nullptr; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 2 || marker->data_length < kHeaderSize ||
+            std::memcmp(marker->data, "ICC_PROFILE\0", 12) != 0)
+            continue;
+        const uint32_t sequence = marker->data[12], markers = marker->data[13];
+        if ((count != 0 && markers != count) || sequence == 0 || sequence > markers || pieces[sequence] != nullptr)
+            return true;
+        count = markers;
+        pieces[sequence] = marker;
+    }
+    uint64_t total = 0;
+    for (uint32_t i = 1; i <= count; ++i) {
+        if (pieces[i] == nullptr)
+            return true;
+        total += pieces[i]->data_length - kHeaderSize;
+    }
+    if (total == 0)
+        return true;
+    void* block;
+    if (!ZRMemoryAllocate(size_t(total), &block))
+        return false;
+    uint8_t* profile = static_cast<uint8_t*>(block);
+    size_t offset = 0;
+    for (uint32_t i = 1; i <= count; ++i) {
+        const size_t length = pieces[i]->data_length - kHeaderSize;
+        std::memcpy(profile + offset, pieces[i]->data + kHeaderSize, length);
+        offset += length;
+    }
+    *outProfile = profile;
+    *outSize = uint32_t(total);
+    return true;
+}
+
+// Converts CMYK words (C | M << 8 | Y << 16 | K << 24, no ink at 0) to opaque RGB without a profile.
+void ConvertCMYK(ZRImageBitmap* bitmap)
+{
+    for (uint32_t y = 0; y < bitmap->height; ++y) {
+        uint32_t* row = ZRImageBitmapRow(bitmap, y);
+        for (uint32_t x = 0; x < bitmap->width; ++x) {
+            const uint32_t word = row[x];
+            const uint32_t c = word & 0xFF, m = (word >> 8) & 0xFF, yellow = (word >> 16) & 0xFF;
+            const uint32_t k = 255 - (word >> 24);
+            row[x] = 0xFF000000 | ((255 - c) * k / 255) << 16 | ((255 - m) * k / 255) << 8 | (255 - yellow) * k / 255;
+        }
+    }
+}
+
 // Mirrors and transposes the bitmap in place by the EXIF orientation.
 void Reorient(ZRImageBitmap* bitmap, uint32_t orientation)
 {
@@ -207,6 +265,7 @@ public:
             jpeg_destroy_decompress(&m_info);
         ZRMemoryDelete(m_source);
         ZRMemoryDeallocate(m_row);
+        ZRMemoryDeallocate(m_profile);
         ZRImageBitmapFree(m_bitmap);
     }
 
@@ -218,12 +277,15 @@ protected:
 
 private:
     bool Decode();
+    void ManageColors();
 
     jpeg_decompress_struct m_info;
     ErrorManager m_errors;
     bool m_created = false;
     Source* m_source = nullptr;
     uint32_t m_orientation = 0;
+    uint8_t* m_profile = nullptr;  // the ICC profile of the APP2 markers
+    uint32_t m_profileSize = 0;
     uint8_t* m_row = nullptr;
     ZRImageBitmap* m_bitmap = nullptr;  // the frame being decoded, freed when a jump abandons it
 };
@@ -258,6 +320,8 @@ bool JPEGLoader::LoadHeader(Header* header)
     }
     const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
     m_info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    if (!AssembleProfile(&m_info, &m_profile, &m_profileSize))
+        return false;
     m_orientation = ReadOrientation(&m_info);
     const bool swap = m_orientation >= 5 && m_orientation <= 8;
     header->width = swap ? m_info.output_height : m_info.output_width;
@@ -279,14 +343,10 @@ bool JPEGLoader::Decode()
             return false;
         const uint8_t* p = m_row;
         if (components == 4) {
+            // Files with an Adobe marker store their inks inverted.
             const uint32_t invert = m_info.saw_Adobe_marker ? 0xFFFFFFFF : 0;
-            for (uint32_t x = 0; x < width; ++x, p += 4) {
-                const uint32_t word = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                       uint32_t(p[3]) << 24) ^ invert;
-                const uint32_t c = word & 0xFF, m = (word >> 8) & 0xFF, y = (word >> 16) & 0xFF;
-                const uint32_t k = 255 - (word >> 24);
-                row[x] = 0xFF000000 | ((255 - c) * k / 255) << 16 | ((255 - m) * k / 255) << 8 | (255 - y) * k / 255;
-            }
+            for (uint32_t x = 0; x < width; ++x, p += 4)
+                row[x] = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) ^ invert;
         } else {
             for (uint32_t x = 0; x < width; ++x, p += 3)
                 row[x] = 0xFF000000 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -294,6 +354,24 @@ bool JPEGLoader::Decode()
     }
     jpeg_finish_decompress(&m_info);
     return true;
+}
+
+// Converts the decoded pixels through the screen's transform for the file's profile; CMYK the
+// screen did not convert is turned into RGB here.
+void JPEGLoader::ManageColors()
+{
+    bool converted = false;
+    if (m_profile != nullptr && ZRscreen != nullptr) {
+        ZRColorSpaceInfo space{};
+        space.kind = kZRColorSpaceICCProfile;
+        space.profile = m_profile;
+        space.profileSize = m_profileSize;
+        ZRColorTransform* transform = ZRscreen->CreateColorTransform(&space);
+        converted = transform != nullptr && ZRImageBitmapApplyColorTransform(m_bitmap, transform);
+        ZRscreen->FreeColorTransform(transform);
+    }
+    if (!converted && m_info.out_color_space == JCS_CMYK)
+        ConvertCMYK(m_bitmap);
 }
 
 bool JPEGLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
@@ -314,6 +392,8 @@ bool JPEGLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
     m_row = nullptr;
     ZRImageFrame* frames = nullptr;
     uint32_t count = 0;
+    if (decoded)
+        ManageColors();
     if (decoded && m_orientation != 0)
         Reorient(m_bitmap, m_orientation);
     if (!decoded || !ZRImageFrameArrayAppend(&frames, &count, m_bitmap, 0)) {

@@ -9,9 +9,12 @@
 #include <csetjmp>
 
 #include "images/image_bitmap.h"
+#include "images/image_bitmap_graphics.h"
 #include "images/image_codecs.h"
 #include "image_loader_private.h"
+#include "runtime/color_transform.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "storage/io_handle.h"
 
 namespace {
@@ -64,6 +67,7 @@ protected:
 
 private:
     bool ReadPixels();
+    void AskForColorTransform();
 
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
@@ -71,6 +75,7 @@ private:
     int m_bitDepth = 0;
     int m_colorType = 0;
     ZRImageBitmap* m_bitmap = nullptr;  // the frame being decoded, freed when a jump abandons it
+    ZRColorTransform* m_transform = nullptr;  // the screen's, freed by LoadFrames on every path
 };
 
 bool PNGLoader::LoadHeader(Header* header)
@@ -100,6 +105,42 @@ bool PNGLoader::LoadHeader(Header* header)
     return true;
 }
 
+// Asks the screen for a transform from the first colour description the file holds; a screen that
+// declines one kind is asked for the next.
+void PNGLoader::AskForColorTransform()
+{
+    if (ZRscreen == nullptr)
+        return;
+    ZRColorSpaceInfo space{};
+    png_charp name;
+    int compression;
+    png_bytep profile;
+    png_uint_32 profileSize;
+    if (png_get_iCCP(m_png, m_info, &name, &compression, &profile, &profileSize) != 0) {
+        space.kind = kZRColorSpaceICCProfile;
+        space.profile = profile;
+        space.profileSize = profileSize;
+        m_transform = ZRscreen->CreateColorTransform(&space);
+    }
+    int intent;
+    if (m_transform == nullptr && png_get_sRGB(m_png, m_info, &intent) != 0) {
+        space = {};
+        space.kind = kZRColorSpaceSRGB;
+        space.intent = uint32_t(intent);
+        m_transform = ZRscreen->CreateColorTransform(&space);
+    }
+    auto& c = space.calibrated;
+    double gamma;
+    if (m_transform == nullptr && png_get_valid(m_png, m_info, PNG_INFO_cHRM) != 0 &&
+        png_get_cHRM(m_png, m_info, &c.whiteX, &c.whiteY, &c.redX, &c.redY, &c.greenX, &c.greenY, &c.blueX,
+                     &c.blueY) != 0 &&
+        png_get_gAMA(m_png, m_info, &gamma) != 0) {
+        space.kind = kZRColorSpaceCalibratedRGB;
+        c.gamma = gamma;
+        m_transform = ZRscreen->CreateColorTransform(&space);
+    }
+}
+
 bool PNGLoader::ReadPixels()
 {
     if (setjmp(png_jmpbuf(m_png)))
@@ -123,11 +164,14 @@ bool PNGLoader::ReadPixels()
     if (m_bitDepth == 16)
         png_set_strip_16(m_png);
     png_set_bgr(m_png);
-    // The screen offers no colour transforms here, so files are gamma-corrected for the screen.
+    AskForColorTransform();
+    // Without a transform the file's gamma is corrected for the screen's instead.
     double fileGamma;
-    if (png_get_gAMA(m_png, m_info, &fileGamma) == 0)
-        fileGamma = 0.45;
-    png_set_gamma(m_png, ScreenGamma(), fileGamma);
+    if (m_transform == nullptr) {
+        if (png_get_gAMA(m_png, m_info, &fileGamma) == 0)
+            fileGamma = 0.45;
+        png_set_gamma(m_png, ScreenGamma(), fileGamma);
+    }
     png_read_update_info(m_png, m_info);
     if (png_get_rowbytes(m_png, m_info) != size_t(Width()) * 4)
         return false;
@@ -135,6 +179,8 @@ bool PNGLoader::ReadPixels()
         for (uint32_t y = 0; y < Height(); ++y)
             png_read_row(m_png, reinterpret_cast<png_bytep>(ZRImageBitmapRow(m_bitmap, y)), nullptr);
     png_read_end(m_png, m_endInfo);
+    if (m_transform != nullptr)
+        ZRImageBitmapApplyColorTransform(m_bitmap, m_transform);
     return true;
 }
 
@@ -145,7 +191,11 @@ bool PNGLoader::LoadFrames(ZRImageFrame** outFrames, uint32_t* outCount)
         return false;
     ZRImageFrame* frames = nullptr;
     uint32_t count = 0;
-    if (!ReadPixels() || !ZRImageFrameArrayAppend(&frames, &count, m_bitmap, 0)) {
+    const bool read = ReadPixels();
+    if (m_transform != nullptr)
+        ZRscreen->FreeColorTransform(m_transform);
+    m_transform = nullptr;
+    if (!read || !ZRImageFrameArrayAppend(&frames, &count, m_bitmap, 0)) {
         ZRImageBitmapFree(m_bitmap);
         m_bitmap = nullptr;
         return false;

@@ -21,6 +21,7 @@
 #include "objects/dispatcher.h"
 #include "objects/object.h"
 #include "runtime/cursor.h"
+#include "runtime/color_transform.h"
 #include "runtime/globals.h"
 #include "runtime/notification.h"
 #include "runtime/runloop_services.h"
@@ -444,16 +445,20 @@ void ZRUIContext::Beep() {}
 void ZRUIContext::SetInputFocus(ZRWindowRef) {}
 void ZRUIContext::Scroll(ZRDrawable*, ZRDrawable*, int16_t, int16_t, uint16_t, uint16_t, int16_t, int16_t, uint32_t) {}
 
-ZRColorTransform* ZRUIContext::CreateColorTransform(const ZRColorSpaceInfo*)
+// Every screen draws in sRGB, so one conversion towards it serves them all.
+ZRColorTransform* ZRUIContext::CreateColorTransform(const ZRColorSpaceInfo* colorSpace)
 {
-    return nullptr;
+    return ZRColorTransformCreate(colorSpace);
 }
 
-void ZRUIContext::FreeColorTransform(ZRColorTransform*) {}
-
-bool ZRUIContext::TransformImageColors(ZRColorTransform*, ZRImageBitmap*)
+void ZRUIContext::FreeColorTransform(ZRColorTransform* transform)
 {
-    return false;
+    ZRColorTransformFree(transform);
+}
+
+bool ZRUIContext::TransformImageColors(ZRColorTransform* transform, ZRImageBitmap* bitmap)
+{
+    return ZRColorTransformApply(transform, bitmap);
 }
 
 ZRCursor* ZRUIContext::CreateCursor(ZRImageBitmap*, int16_t, int16_t)
