@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,6 +60,15 @@ inline std::vector<uint32_t> Pixels(const ZRImageBitmap* bitmap)
         for (uint32_t x = 0; x < bitmap->width; ++x)
             pixels.push_back(ZRImageBitmapRow(bitmap, y)[x]);
     return pixels;
+}
+
+// Whether every channel of two pixel words lies within tolerance of the other.
+inline bool NearPixel(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
 }
 
 // Runs write on a memory writer and returns what it wrote; the writer's byte count must match.

@@ -9,6 +9,8 @@
 #include "image_test_support.h"
 #include "images/image_codecs.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
+#include "support/color_profiles.h"
 
 using namespace image_test;
 
@@ -22,6 +24,7 @@ struct LibjpegFile {
     int densityUnit = 0;
     uint16_t density = 1;
     std::vector<Bytes> app1;
+    std::vector<Bytes> app2;
     uint8_t value = 0x80;  // every sample
 };
 
@@ -46,6 +49,8 @@ Bytes WriteWithLibjpeg(const LibjpegFile& file)
     jpeg_start_compress(&info, TRUE);
     for (const Bytes& marker : file.app1)
         jpeg_write_marker(&info, JPEG_APP0 + 1, marker.data(), unsigned(marker.size()));
+    for (const Bytes& marker : file.app2)
+        jpeg_write_marker(&info, JPEG_APP0 + 2, marker.data(), unsigned(marker.size()));
     Bytes row(size_t(file.width) * file.components, file.value);
     for (uint32_t y = 0; y < file.height; ++y) {
         JSAMPROW rows[1] = {row.data()};
@@ -132,14 +137,6 @@ Bitmap Quadrants(uint32_t width, uint32_t height)
     return MakeBitmap(width, height, pixels);
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 TEST(JPEGImage, RoundTripsThroughLibjpeg)
@@ -160,7 +157,7 @@ TEST(JPEGImage, RoundTripsThroughLibjpeg)
     EXPECT_EQ(Pixels(decoded.bitmaps[0].get()), header.pixels);
     const std::vector<uint32_t> original = Pixels(bitmap.get());
     for (uint32_t i : {0u, 31u, 16u * 32 - 1, 15u * 32})
-        EXPECT_TRUE(Near(header.pixels[i], original[i], 8)) << std::hex << header.pixels[i] << " " << original[i];
+        EXPECT_TRUE(NearPixel(header.pixels[i], original[i], 8)) << std::hex << header.pixels[i] << " " << original[i];
     EXPECT_EQ(decoded.metadata.flags, 1u);
     EXPECT_EQ(decoded.metadata.density, 72);
 }
@@ -234,8 +231,8 @@ TEST(JPEGImage, ExifOrientationTurnsTheImage)
         EXPECT_EQ(frame->height, c.height);
         if (c.width == 16) {
             // A quarter turn clockwise: the white corner moves to the top right, blue to the top left.
-            EXPECT_TRUE(Near(ZRImageBitmapGetPixel(*frame, 15, 0), 0xFFFFFFFF, 8));
-            EXPECT_TRUE(Near(ZRImageBitmapGetPixel(*frame, 0, 0), 0xFF0000FF, 8));
+            EXPECT_TRUE(NearPixel(ZRImageBitmapGetPixel(*frame, 15, 0), 0xFFFFFFFF, 8));
+            EXPECT_TRUE(NearPixel(ZRImageBitmapGetPixel(*frame, 0, 0), 0xFF0000FF, 8));
         }
     }
 }
@@ -263,7 +260,7 @@ TEST(JPEGImage, GreyAndCMYK)
         SCOPED_TRACE(c.label);
         const Decoded decoded = Decode(WriteWithLibjpeg(c.file));
         ASSERT_TRUE(decoded.frames);
-        EXPECT_TRUE(Near(Pixels(decoded.bitmaps[0].get())[0], c.pixel, 2))
+        EXPECT_TRUE(NearPixel(Pixels(decoded.bitmaps[0].get())[0], c.pixel, 2))
             << std::hex << Pixels(decoded.bitmaps[0].get())[0];
     }
 }
@@ -276,7 +273,7 @@ TEST(JPEGImage, TransparentPixelsAreWrittenOpaque)
     const Decoded decoded = Decode(bytes);
     ASSERT_TRUE(decoded.frames);
     const uint32_t pixel = Pixels(decoded.bitmaps[0].get())[0];
-    EXPECT_TRUE(Near(pixel, 0xFFFF0000, 4)) << std::hex << pixel;
+    EXPECT_TRUE(NearPixel(pixel, 0xFFFF0000, 4)) << std::hex << pixel;
 }
 
 TEST(JPEGImage, DamagedFilesFailCleanly)
@@ -298,4 +295,110 @@ TEST(JPEGImage, WriterReportsARefusingStream)
     EXPECT_FALSE(ZRImageBitmapEncodeAsJPEG(bitmap.get(), nullptr, stream, &count));
     EXPECT_EQ(count, 4u);
     ZRIOHandleRelease(&stream);
+}
+
+namespace {
+
+// An APP2 marker carrying bytes [begin, end) of a profile as piece sequence of count.
+Bytes IccMarker(const Bytes& profile, size_t begin, size_t end, uint8_t sequence, uint8_t count)
+{
+    Bytes marker = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, sequence, count};
+    marker.insert(marker.end(), profile.begin() + begin, profile.begin() + end);
+    return marker;
+}
+
+// The profile cut into three pieces, numbered as the caller says.
+std::vector<Bytes> IccThirds(const Bytes& profile, std::initializer_list<std::pair<uint8_t, uint8_t>> numbers)
+{
+    const size_t third = profile.size() / 3;
+    const size_t bounds[4] = {0, third, 2 * third, profile.size()};
+    std::vector<Bytes> markers;
+    size_t piece = 0;
+    for (const auto& [sequence, count] : numbers) {
+        markers.push_back(IccMarker(profile, bounds[piece % 3], bounds[piece % 3 + 1], sequence, count));
+        ++piece;
+    }
+    return markers;
+}
+
+}  // namespace
+
+// The pieces of a profile are put together in sequence order; a set with a piece missing, repeated,
+// numbered 0 or counted differently gives no profile, and grey 128 stays unconverted instead of
+// becoming sRGB 188 through the linear-light profile.
+TEST(JPEGImage, ProfileMarkersAreAssembledInSequence)
+{
+    const Bytes linear = color_profiles::RGBProfile(color_profiles::Primaries(), 1.0);
+    const Bytes damaged = color_profiles::Damaged(linear);
+    const size_t third = linear.size() / 3;
+    std::vector<Bytes> outOfOrder = IccThirds(linear, {{1, 3}, {2, 3}, {3, 3}});
+    std::swap(outOfOrder[0], outOfOrder[2]);
+    struct Case {
+        const char* label;
+        std::vector<Bytes> app2;
+        bool converted;
+    };
+    const Case kCases[] = {
+        {"one marker", {IccMarker(linear, 0, linear.size(), 1, 1)}, true},
+        {"three markers", IccThirds(linear, {{1, 3}, {2, 3}, {3, 3}}), true},
+        {"three markers out of order", outOfOrder, true},
+        {"second of three missing", {IccMarker(linear, 0, third, 1, 3), IccMarker(linear, 2 * third, linear.size(), 3, 3)},
+         false},
+        {"a number repeated", IccThirds(linear, {{1, 3}, {2, 3}, {2, 3}}), false},
+        {"counts disagree", IccThirds(linear, {{1, 3}, {2, 2}, {3, 3}}), false},
+        {"number 0", IccThirds(linear, {{0, 3}, {2, 3}, {3, 3}}), false},
+        {"number above the count", IccThirds(linear, {{1, 3}, {2, 3}, {4, 3}}), false},
+        {"pieces without bytes", {IccMarker(linear, 0, 0, 1, 1)}, false},
+        {"damaged profile", {IccMarker(damaged, 0, damaged.size(), 1, 1)}, false},
+        {"truncated profile", {IccMarker(linear, 0, linear.size() / 2, 1, 1)}, false},
+        {"other APP2 data", {Bytes{'M', 'P', 'F', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ZRUIContext screen;
+        ZRscreen = &screen;
+        LibjpegFile file;
+        file.app2 = c.app2;
+        const Decoded decoded = Decode(WriteWithLibjpeg(file));
+        ZRscreen = nullptr;
+        ASSERT_TRUE(decoded.frames);
+        const uint32_t pixel = Pixels(decoded.bitmaps[0].get())[0];
+        EXPECT_TRUE(NearPixel(pixel, c.converted ? 0xFFBCBCBC : 0xFF808080, 2)) << std::hex << pixel;
+    }
+}
+
+// A CMYK profile converts the inks itself; without one (or without a screen) the plain formula
+// does. Ink 0xBF mixed in linear light is sRGB 71, by the formula 16.
+TEST(JPEGImage, CMYKThroughAProfile)
+{
+    const Bytes cmyk = color_profiles::CMYKProfile();
+    struct Case {
+        const char* label;
+        bool profile, screen, adobe;
+        uint32_t pixel;
+    };
+    static constexpr Case kCases[] = {
+        {"Adobe CMYK with a profile", true, true, true, 0xFF474747},
+        {"Adobe CMYK, no profile", false, true, true, 0xFF101010},
+        {"Adobe CMYK with a profile, no screen", true, false, true, 0xFF101010},
+        // Without the Adobe marker the stored 0x40 is the ink itself: light 0.75 squared, sRGB 197.
+        {"plain CMYK with a profile", true, true, false, 0xFFC5C5C5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ZRUIContext screen;
+        ZRscreen = c.screen ? &screen : nullptr;
+        LibjpegFile file;
+        file.space = JCS_CMYK;
+        file.components = 4;
+        file.value = 0x40;
+        file.adobe = c.adobe;
+        if (c.profile)
+            file.app2 = {IccMarker(cmyk, 0, cmyk.size(), 1, 1)};
+        const Decoded decoded = Decode(WriteWithLibjpeg(file));
+        ZRscreen = nullptr;
+        ASSERT_TRUE(decoded.frames);
+        const uint32_t pixel = Pixels(decoded.bitmaps[0].get())[0];
+        EXPECT_TRUE(NearPixel(pixel, c.pixel, 4)) << std::hex << pixel;
+    }
 }

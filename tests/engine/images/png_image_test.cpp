@@ -6,6 +6,8 @@
 
 #include "image_test_support.h"
 #include "images/image_codecs.h"
+#include "runtime/ui_context.h"
+#include "support/color_profiles.h"
 
 using namespace image_test;
 
@@ -23,6 +25,15 @@ struct LibpngFile {
     uint32_t physX = 0;
 };
 
+// The colour chunks a test file carries besides its image.
+struct ColorChunks {
+    Bytes iccp;
+    int srgb = -1;  // the rendering intent, or none
+    bool chrm = false;
+    color_profiles::Primaries primaries;
+    double gamma = 0;  // none
+};
+
 void AppendBytes(png_structp png, png_bytep data, size_t length)
 {
     auto* bytes = static_cast<Bytes*>(png_get_io_ptr(png));
@@ -32,7 +43,7 @@ void AppendBytes(png_structp png, png_bytep data, size_t length)
 void NoFlush(png_structp) {}
 
 // Writes the file with libpng's own writer; rows are given as libpng wants them.
-Bytes WriteWithLibpng(const LibpngFile& file)
+Bytes WriteWithLibpng(const LibpngFile& file, const ColorChunks& color = {})
 {
     Bytes bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -51,6 +62,15 @@ Bytes WriteWithLibpng(const LibpngFile& file)
         png_set_tRNS(png, info, file.transparency.data(), int(file.transparency.size()), nullptr);
     if (file.physUnit >= 0)
         png_set_pHYs(png, info, file.physX, file.physX, file.physUnit);
+    if (!color.iccp.empty())
+        png_set_iCCP(png, info, "test", PNG_COMPRESSION_TYPE_BASE, color.iccp.data(), png_uint_32(color.iccp.size()));
+    if (color.srgb >= 0)
+        png_set_sRGB(png, info, color.srgb);
+    const color_profiles::Primaries& c = color.primaries;
+    if (color.chrm)
+        png_set_cHRM(png, info, c.whiteX, c.whiteY, c.redX, c.redY, c.greenX, c.greenY, c.blueX, c.blueY);
+    if (color.gamma > 0)
+        png_set_gAMA(png, info, color.gamma);
     png_write_info(png, info);
     std::vector<png_bytep> rows;
     for (const Bytes& row : file.rows)
@@ -267,4 +287,84 @@ TEST(PNGImage, WriterReportsARefusingStream)
         EXPECT_FALSE(ZRErrorIsPending());
         ZRIOHandleRelease(&stream);
     }
+}
+
+// Which colour chunk is used, and when the reader corrects gamma itself instead: a grey and a muted
+// red in linear light come out as sRGB 188 and (226, 165, 165); raised to the power 2.2 by the gamma
+// path they come out as 56 and (137, 30, 30).
+TEST(PNGImage, ColorChunksConvertToTheScreensColors)
+{
+    const Bytes linear = color_profiles::RGBProfile(color_profiles::Primaries(), 1.0);
+    const Bytes damaged = color_profiles::Damaged(linear);
+    const std::vector<uint32_t> unconverted = {0xFF808080, 0xFFC06060};
+    const std::vector<uint32_t> converted = {0xFFBCBCBC, 0xFFE2A5A5};
+    const std::vector<uint32_t> gammaCorrected = {0xFF383838, 0xFF891E1E};
+    ColorChunks profile;
+    profile.iccp = linear;
+    ColorChunks calibrated;
+    calibrated.chrm = true;
+    calibrated.gamma = 1.0;
+    ColorChunks srgb;
+    srgb.srgb = PNG_sRGB_INTENT_PERCEPTUAL;
+    ColorChunks gammaOnly;
+    gammaOnly.gamma = 0.45455;
+    ColorChunks damagedProfile;
+    damagedProfile.iccp = damaged;
+    ColorChunks damagedThenCalibrated = calibrated;
+    damagedThenCalibrated.iccp = damaged;
+    struct Case {
+        const char* label;
+        ColorChunks chunks;
+        double screenGamma;
+        bool screen;
+        const std::vector<uint32_t>& pixels;
+    };
+    const Case kCases[] = {
+        {"ICC profile", profile, 1.0, true, converted},
+        {"chromaticities and gamma", calibrated, 1.0, true, converted},
+        // sRGB is the screen's own space: neither converted nor gamma-corrected.
+        {"sRGB", srgb, 1.0, true, unconverted},
+        {"gamma alone", gammaOnly, 1.0, true, gammaCorrected},
+        {"damaged profile", damagedProfile, 2.2, true, unconverted},
+        {"damaged profile, gamma path", damagedProfile, 1.0, true, gammaCorrected},
+        {"damaged profile, then chromaticities", damagedThenCalibrated, 1.0, true, converted},
+        {"no screen", profile, 1.0, false, gammaCorrected},
+    };
+    const double savedGamma = ZRscreengamma;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ZRUIContext screen;
+        ZRscreen = c.screen ? &screen : nullptr;
+        ZRscreengamma = c.screenGamma;
+        const LibpngFile file = {2, 1, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, {{0x80, 0x80, 0x80, 0xC0, 0x60, 0x60}},
+                                 {}, {}, -1, 0};
+        const Decoded decoded = Decode(WriteWithLibpng(file, c.chunks));
+        ZRscreen = nullptr;
+        ZRscreengamma = savedGamma;
+        ASSERT_TRUE(decoded.frames);
+        const std::vector<uint32_t> pixels = Pixels(decoded.bitmaps[0].get());
+        ASSERT_EQ(pixels.size(), c.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            EXPECT_TRUE(NearPixel(pixels[i], c.pixels[i], 2)) << std::hex << pixels[i] << " for " << c.pixels[i];
+    }
+}
+
+// Alpha passes through the conversion, and a wide-gamut profile makes a muted red stronger.
+TEST(PNGImage, ProfileKeepsAlphaAndWidensColors)
+{
+    ColorChunks wide;
+    wide.iccp = color_profiles::RGBProfile(color_profiles::WidePrimaries(), 2.2);
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    const LibpngFile file = {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE,
+                             {{0xC0, 0x60, 0x60, 0x40, 0x80, 0x80, 0x80, 0xFF}}, {}, {}, -1, 0};
+    const Decoded decoded = Decode(WriteWithLibpng(file, wide));
+    ZRscreen = nullptr;
+    ASSERT_TRUE(decoded.frames);
+    const std::vector<uint32_t> pixels = Pixels(decoded.bitmaps[0].get());
+    EXPECT_EQ(pixels[0] >> 24, 0x40u);
+    EXPECT_GT((pixels[0] >> 16) & 0xFF, 0xC0u) << std::hex << pixels[0];
+    EXPECT_LT((pixels[0] >> 8) & 0xFF, 0x50u) << std::hex << pixels[0];
+    EXPECT_TRUE(NearPixel(pixels[1], 0xFF808080, 2)) << std::hex << pixels[1];
+    EXPECT_TRUE(decoded.bitmaps[0]->hasAlpha);
 }
