@@ -1,11 +1,13 @@
 // Fuzz target over image files: the input is sniffed and decoded by the loader of its format, as
 // image import reads it; then, with its first byte choosing the format, the rest is handed to that
-// loader whatever it holds, so that every loader meets data of every kind.
+// loader whatever it holds, so that every loader meets data of every kind. A screen is in place,
+// so that the colour descriptions and profiles the files carry are read and converted too.
 #include <cstddef>
 #include <cstdint>
 
 #include "foundation/error.h"
 #include "images/image_loader.h"
+#include "runtime/ui_context.h"
 #include "storage/io_handle.h"
 #include "support/fuzz_input.h"
 
@@ -38,7 +40,10 @@ void Decode(const uint8_t* data, size_t size, bool sniff, ZRImageFileFormat form
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return fuzz::StartFoundation();
+    if (fuzz::StartFoundation() != 0)
+        return 1;
+    ZRscreen = new ZRUIContext();
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
