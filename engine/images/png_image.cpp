@@ -129,12 +129,12 @@ void PNGLoader::AskForColorTransform()
         space.intent = uint32_t(intent);
         m_transform = ZRscreen->CreateColorTransform(&space);
     }
+    if (m_transform != nullptr || png_get_valid(m_png, m_info, PNG_INFO_cHRM) == 0)
+        return;
     auto& c = space.calibrated;
     double gamma;
-    if (m_transform == nullptr && png_get_valid(m_png, m_info, PNG_INFO_cHRM) != 0 &&
-        png_get_cHRM(m_png, m_info, &c.whiteX, &c.whiteY, &c.redX, &c.redY, &c.greenX, &c.greenY, &c.blueX,
-                     &c.blueY) != 0 &&
-        png_get_gAMA(m_png, m_info, &gamma) != 0) {
+    if (png_get_cHRM(m_png, m_info, &c.whiteX, &c.whiteY, &c.redX, &c.redY, &c.greenX, &c.greenY, &c.blueX, &c.blueY) &&
+        png_get_gAMA(m_png, m_info, &gamma)) {
         space.kind = kZRColorSpaceCalibratedRGB;
         c.gamma = gamma;
         m_transform = ZRscreen->CreateColorTransform(&space);

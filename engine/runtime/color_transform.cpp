@@ -65,8 +65,8 @@ cmsHTRANSFORM CreateCalibrated(const ZRColorSpaceInfo* space, cmsHPROFILE screen
     const auto& c = space->calibrated;
     float white[3], matrix[3][3];
     if (!ZRColorMatrixFromChromaticities({float(c.whiteX), float(c.whiteY)}, {float(c.redX), float(c.redY)},
-                                         {float(c.greenX), float(c.greenY)}, {float(c.blueX), float(c.blueY)},
-                                         white, matrix))
+                                         {float(c.greenX), float(c.greenY)}, {float(c.blueX), float(c.blueY)}, white,
+                                         matrix))
         return nullptr;
     cmsCIEXYZ columns[3];
     for (int j = 0; j < 3; ++j)
@@ -77,8 +77,7 @@ cmsHTRANSFORM CreateCalibrated(const ZRColorSpaceInfo* space, cmsHPROFILE screen
     if (!ToneExponent(c.gamma, &exponent))
         return nullptr;
     // The record holds only the primaries' XYZ; its white is where all three meet.
-    const cmsCIEXYZ whiteXYZ = {columns[0].X + columns[1].X + columns[2].X,
-                                columns[0].Y + columns[1].Y + columns[2].Y,
+    const cmsCIEXYZ whiteXYZ = {columns[0].X + columns[1].X + columns[2].X, columns[0].Y + columns[1].Y + columns[2].Y,
                                 columns[0].Z + columns[1].Z + columns[2].Z};
     cmsCIExyY whitexyY;
     cmsCIExyYTRIPLE primaries;
@@ -160,9 +159,8 @@ ZRColorTransform* ZRColorTransformCreate(const ZRColorSpaceInfo* colorSpace)
         Profile screen(cmsCreate_sRGBProfile());
         if (screen.Get() == nullptr)
             return nullptr;
-        handle = colorSpace->kind == kZRColorSpaceCalibratedRGB
-                     ? CreateCalibrated(colorSpace, screen.Get())
-                     : CreateFromProfile(colorSpace, screen.Get(), &cmyk);
+        handle = colorSpace->kind == kZRColorSpaceCalibratedRGB ? CreateCalibrated(colorSpace, screen.Get())
+                                                                : CreateFromProfile(colorSpace, screen.Get(), &cmyk);
         if (handle == nullptr)
             return nullptr;
     }

@@ -103,8 +103,8 @@ inline Bytes CMYKProfile()
 // The profile with every byte after its tag table zeroed: whole in shape, unreadable in content.
 inline Bytes Damaged(Bytes profile)
 {
-    const uint32_t tags = uint32_t(profile[128]) << 24 | uint32_t(profile[129]) << 16 |
-                          uint32_t(profile[130]) << 8 | profile[131];
+    const uint32_t tags =
+        uint32_t(profile[128]) << 24 | uint32_t(profile[129]) << 16 | uint32_t(profile[130]) << 8 | profile[131];
     for (size_t i = 132 + size_t(tags) * 12; i < profile.size(); ++i)
         profile[i] = 0;
     return profile;

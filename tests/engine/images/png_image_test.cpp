@@ -336,8 +336,9 @@ TEST(PNGImage, ColorChunksConvertToTheScreensColors)
         ZRUIContext screen;
         ZRscreen = c.screen ? &screen : nullptr;
         ZRscreengamma = c.screenGamma;
-        const LibpngFile file = {2, 1, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, {{0x80, 0x80, 0x80, 0xC0, 0x60, 0x60}},
-                                 {}, {}, -1, 0};
+        LibpngFile file;
+        file.width = 2;
+        file.rows = {{0x80, 0x80, 0x80, 0xC0, 0x60, 0x60}};
         const Decoded decoded = Decode(WriteWithLibpng(file, c.chunks));
         ZRscreen = nullptr;
         ZRscreengamma = savedGamma;
@@ -356,8 +357,10 @@ TEST(PNGImage, ProfileKeepsAlphaAndWidensColors)
     wide.iccp = color_profiles::RGBProfile(color_profiles::WidePrimaries(), 2.2);
     ZRUIContext screen;
     ZRscreen = &screen;
-    const LibpngFile file = {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE,
-                             {{0xC0, 0x60, 0x60, 0x40, 0x80, 0x80, 0x80, 0xFF}}, {}, {}, -1, 0};
+    LibpngFile file;
+    file.width = 2;
+    file.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    file.rows = {{0xC0, 0x60, 0x60, 0x40, 0x80, 0x80, 0x80, 0xFF}};
     const Decoded decoded = Decode(WriteWithLibpng(file, wide));
     ZRscreen = nullptr;
     ASSERT_TRUE(decoded.frames);

@@ -76,8 +76,8 @@ std::vector<uint32_t> Convert(const ZRColorSpaceInfo& space, const std::vector<u
 TEST(ColorTransform, MatrixFromChromaticities)
 {
     float white[3], m[3][3];
-    ASSERT_TRUE(ZRColorMatrixFromChromaticities({0.3127f, 0.3290f}, {0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f},
-                                                white, m));
+    ASSERT_TRUE(
+        ZRColorMatrixFromChromaticities({0.3127f, 0.3290f}, {0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}, white, m));
     // Y of white is 1, and the rows give the familiar sRGB coefficients.
     EXPECT_NEAR(m[1][0] + m[1][1] + m[1][2], 1.0f, 1e-5f);
     EXPECT_NEAR(m[0][0], 0.4124f, 1e-3f);
@@ -93,8 +93,8 @@ TEST(ColorTransform, MatrixFromChromaticities)
     float untouched[3][3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
     EXPECT_FALSE(ZRColorMatrixFromChromaticities({0.3127f, 0.3290f}, {0.64f, 0.33f}, {0.64f, 0.33f}, {0.64f, 0.33f},
                                                  white, untouched));
-    EXPECT_FALSE(ZRColorMatrixFromChromaticities({0.3127f, 0.0f}, {0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f},
-                                                 white, untouched));
+    EXPECT_FALSE(ZRColorMatrixFromChromaticities({0.3127f, 0.0f}, {0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}, white,
+                                                 untouched));
     EXPECT_EQ(untouched[1][1], 7.0f);
 }
 
@@ -111,15 +111,24 @@ TEST(ColorTransform, ConvertsTowardsSRGB)
     };
     const Case kCases[] = {
         // Linear light 0.5 is sRGB 188; alpha passes through untouched.
-        {"calibrated, linear", Calibrated(Primaries(), 1.0), {0xFF808080, 0x40808080, 0xFFFFFFFF, 0xFF000000},
-         {0xFFBCBCBC, 0x40BCBCBC, 0xFFFFFFFF, 0xFF000000}, 2},
+        {"calibrated, linear",
+         Calibrated(Primaries(), 1.0),
+         {0xFF808080, 0x40808080, 0xFFFFFFFF, 0xFF000000},
+         {0xFFBCBCBC, 0x40BCBCBC, 0xFFFFFFFF, 0xFF000000},
+         2},
         // A file gamma of 1/2.2 is close to sRGB's own curve.
-        {"calibrated, gamma 1/2.2", Calibrated(Primaries(), 0.45455), {0xFF808080, 0xFF90A0B0},
-         {0xFF808080, 0xFF90A0B0}, 3},
+        {"calibrated, gamma 1/2.2",
+         Calibrated(Primaries(), 0.45455),
+         {0xFF808080, 0xFF90A0B0},
+         {0xFF808080, 0xFF90A0B0},
+         3},
         {"profile, linear", Profile(linear), {0xFF808080, 0x00808080}, {0xFFBCBCBC, 0x00BCBCBC}, 2},
         // CMYK words (C | M << 8 | Y << 16 | K << 24): paper, full black, full cyan, 0xBF of every ink.
-        {"profile, CMYK", Profile(cmyk), {0x00000000, 0xFF000000, 0x000000FF, 0xBFBFBFBF},
-         {0xFFFFFFFF, 0xFF000000, 0xFF00FFFF, 0xFF474747}, 4},
+        {"profile, CMYK",
+         Profile(cmyk),
+         {0x00000000, 0xFF000000, 0x000000FF, 0xBFBFBFBF},
+         {0xFFFFFFFF, 0xFF000000, 0xFF00FFFF, 0xFF474747},
+         4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -159,7 +168,8 @@ TEST(ColorTransform, DescriptionsThatMakeNoTransform)
         {"gamma too small for the tone field", Calibrated(Primaries(), 0.001)},
         {"gamma too large for the tone field", Calibrated(Primaries(), 300.0)},
         {"not a number", Calibrated(Primaries(), std::nan(""))},
-        {"matrix beyond the fixed-point range", [] {
+        {"matrix beyond the fixed-point range",
+         [] {
              Primaries p;
              p.whiteY = 0.05;
              return Calibrated(p, 0.45455);
