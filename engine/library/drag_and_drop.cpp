@@ -23,6 +23,7 @@
 #include "runtime/clipboard.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/runloop_services.h"
 #include "runtime/ui_context.h"
 
 ZRObjectHandle ZRdragsource;
@@ -46,6 +47,10 @@ int16_t s_pressX = 0;
 int16_t s_pressY = 0;
 // The engine's drag is over another program's window, which answered s_action.
 bool s_outside = false;
+// The engine's drag is over the window of another of its stacks, at this point of that stack.
+ZRObjectHandle s_overStack;
+int16_t s_overX = 0;
+int16_t s_overY = 0;
 uint32_t s_image = 0;
 ZRPoint s_imageOffset = {0, 0};
 // The drag image as it was when the drag started, shown by the screen while the drag runs.
@@ -125,6 +130,7 @@ void ClearState()
         ZRscreen->EndDrag();
     s_running = false;
     s_outside = false;
+    s_overStack.Clear();
     s_sourceDragsText = false;
     s_destinationTakesText = false;
     ZRImageBitmapFree(s_imageBitmap);
@@ -282,6 +288,35 @@ void Drop()
         DeleteRange(AsField(source.Get()), start, end);
 }
 
+// The stack other than stack whose window is in front at window point (x, y) of stack's window,
+// with the point in it; null over stack's own window, or none of the engine's.
+ZRStack* OtherStackAt(ZRStack* stack, int16_t x, int16_t y, ZRPoint* local)
+{
+    ZRRectangle from, to;
+    if (!ZRscreen->GetWindowContentRect(stack->GetWindow(), &from))
+        return nullptr;
+    const int32_t screenX = int32_t(from.x) + x, screenY = int32_t(from.y) + y;
+    if (screenX < INT16_MIN || screenX > INT16_MAX || screenY < INT16_MIN || screenY > INT16_MAX)
+        return nullptr;
+    auto* found = dynamic_cast<ZRStack*>(ZRscreen->FindStackAtPoint(int16_t(screenX), int16_t(screenY)));
+    if (found == nullptr || found == stack || !ZRscreen->GetWindowContentRect(found->GetWindow(), &to))
+        return nullptr;
+    *local = ZRPoint{int16_t(screenX - to.x), int16_t(screenY - to.y)};
+    if (ZRrunloopservices.windowToStackPoint != nullptr)
+        *local = ZRrunloopservices.windowToStackPoint(found, *local);
+    return found;
+}
+
+// The drag leaves the other stack's window it was over: its controls get "dragLeave".
+void LeaveOtherStack()
+{
+    ZRObjectHandle over(s_overStack);
+    s_overStack.Clear();
+    if (auto* stack = static_cast<ZRStack*>(over.Get()))
+        stack->MouseLeave();
+    s_action = kZRDragActionNone;
+}
+
 }  // namespace
 
 bool ZRDragAndDropIsRunning()
@@ -381,10 +416,36 @@ bool ZRDragAndDropRelease(ZRStack*)
 {
     if (!s_running)
         return false;
-    if (s_outside && !s_external && ZRscreen != nullptr)
+    ZRObjectHandle over(s_overStack);
+    if (s_outside && !s_external && ZRscreen != nullptr) {
         DropOutside(ZRscreen->DropDrag());
-    else
+    } else {
+        if (over.IsValid()) {
+            ZRmousex = s_overX;
+            ZRmousey = s_overY;
+        }
         Drop();
+    }
+    ClearState();
+    // The pointer stays over the stack the drag dropped on, which has it from now on.
+    if (auto* stack = static_cast<ZRStack*>(over.Get()); stack != nullptr && ZRmousestack.Get() != stack) {
+        ZRmousestack.Assign(stack);
+        stack->SendMouseEnter();
+    }
+    return true;
+}
+
+bool ZRDragAndDropCancel()
+{
+    if (!s_running || s_external)
+        return false;
+    ZRObjectHandle source(ZRdragsource);
+    LeaveOtherStack();
+    if (ZRObject* destination = ZRdragdestination.Get())
+        ZRDragAndDropLeave(destination);
+    s_action = kZRDragActionNone;
+    if (ZRObject* object = source.Get())
+        object->SendMessage(ZREngineName<"dragEnd">());
     ClearState();
     return true;
 }
@@ -396,6 +457,29 @@ bool ZRDragAndDropTrackPointer(ZRStack* stack, int16_t x, int16_t y)
     uint32_t action = kZRDragActionNone;
     const bool outside =
         ZRscreen->TrackDrag(stack->GetWindow(), x, y, s_allowable, s_imageBitmap, s_imageOffset, &action);
+    ZRPoint local{0, 0};
+    ZRStack* over = outside ? nullptr : OtherStackAt(stack, x, y, &local);
+    if (over != s_overStack.Get() && s_overStack.IsValid())
+        LeaveOtherStack();
+    if (over != nullptr) {
+        // Another of the engine's windows takes the drag as one from another program, with the
+        // engine's own board: its controls get the drag messages, and the source's window lets go.
+        if (!s_overStack.IsValid()) {
+            if (ZRmousestack.Get() == stack)
+                stack->MouseLeave();
+            if (ZRObject* destination = ZRdragdestination.Get())
+                ZRDragAndDropLeave(destination);
+            s_overStack.Assign(over);
+            s_action = kZRDragActionNone;
+        }
+        s_outside = false;
+        s_overX = local.x;
+        s_overY = local.y;
+        ZRmousex = local.x;
+        ZRmousey = local.y;
+        over->MouseMove(local.x, local.y);
+        return true;
+    }
     if (outside) {
         // Another program's window: no control of the engine is the destination.
         if (!s_outside && ZRdragdestination.IsValid())

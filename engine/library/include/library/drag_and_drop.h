@@ -55,11 +55,16 @@ void ZRDragAndDropGetPressPoint(int16_t* x, int16_t* y);
 bool ZRDragAndDropFollowPress(ZRStack* stack, uint16_t button, int16_t x, int16_t y);
 // The release: drops on the destination and ends the drag. False when no drag was running.
 bool ZRDragAndDropRelease(ZRStack* stack);
+// Escape during the engine's drag: the destination is left, nothing is dropped, and the source
+// gets "dragEnd" with the action none. False when none of the engine's drags was running.
+bool ZRDragAndDropCancel();
 
 // The pointer of the engine's drag is at window point (x, y) of the stack's window: the screen
 // shows the drag image there and carries the drag to another program's window under the pointer,
-// whose answer becomes the drag action. True while such a window is under it (the stack then
-// takes no move: the pointer is not over its card).
+// whose answer becomes the drag action. Over the window of another of the engine's stacks, that
+// stack takes the drag as a drop target: its controls get the drag messages, and the release drops
+// there. True while the pointer is over either (the stack then takes no move: the pointer is not
+// over its card).
 bool ZRDragAndDropTrackPointer(ZRStack* stack, int16_t x, int16_t y);
 
 // A drag from another program over a stack window. Entering takes the dragged program's forms
