@@ -63,6 +63,9 @@ uint32_t s_lastReleaseTime = 0;
 int32_t s_lastReleaseButton = -1;  // none yet
 // The button (1 to 3) whose press may become a drag, 0 for none.
 uint16_t s_dragButton = 0;
+// Escape cancelled the drag of that button, whose release then ends nothing more.
+bool s_dragCancelled = false;
+constexpr uint32_t kEscapeKey = 0xFF1B;
 bool s_tripleClick = false;
 
 bool IsWindowEvent(const Event& event)
@@ -163,23 +166,48 @@ void ActOnMouseFocus(const Event& event)
     }
 }
 
+// The release of a button whose pointer left the window before it: the button is up all the same,
+// and the stack that took the press ends it as a release outside ("mouseRelease"), as it would
+// had the pointer stayed and moved off the control.
+void ActOnReleaseAway(const Event& event, ZRObject* stack)
+{
+    ZRbuttonstate &= ~(1u << (uint32_t(event.button) & 31));
+    if (event.button + 1 == s_dragButton) {
+        s_dragButton = 0;
+        s_dragCancelled = false;
+    }
+    // Released away from where it was pressed, it continues no series of clicks.
+    s_lastReleaseButton = -1;
+    s_clickCount = 0;
+    s_tripleClick = false;
+    ZReventtime = event.time;
+    ZRmodifierstate = uint16_t(event.modifiers);
+    if (stack != nullptr && ZRclickstack.Get() == stack)
+        stack->MouseUp(uint16_t(event.button + 1), true);
+}
+
 void ActOnMousePress(const Event& event)
 {
     ZRObject* stack = event.stack.Get();
     ZRObject* menuOwner = MenuOwner();
     uint32_t bit = 1u << (uint32_t(event.button) & 31);
-    // The release of a drag the engine started drops it, wherever the pointer went meanwhile.
-    if (event.state != kZREventMousePressed && menuOwner == nullptr && ZRDragAndDropIsOwnDrag() &&
+    // The release of a drag the engine started drops it, wherever the pointer went meanwhile; one
+    // that Escape cancelled only ends the press.
+    if (event.state != kZREventMousePressed && menuOwner == nullptr && (ZRDragAndDropIsOwnDrag() || s_dragCancelled) &&
         event.button + 1 == s_dragButton) {
         ZRbuttonstate &= ~bit;
         ZReventtime = event.time;
         ZRmodifierstate = uint16_t(event.modifiers);
         s_dragButton = 0;
-        ZRDragAndDropRelease(dynamic_cast<ZRStack*>(stack));
+        if (!std::exchange(s_dragCancelled, false))
+            ZRDragAndDropRelease(dynamic_cast<ZRStack*>(stack));
         return;
     }
-    if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr)
+    if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr) {
+        if (event.state != kZREventMousePressed && (ZRbuttonstate & bit) != 0)
+            ActOnReleaseAway(event, stack);
         return;
+    }
 
     if (event.state == kZREventMousePressed) {
         ZRbuttonstate |= bit;
@@ -213,6 +241,7 @@ void ActOnMousePress(const Event& event)
         // The first button down may start a drag once the pointer travels dragDelta.
         if (menuOwner == nullptr && ZRbuttonstate == bit) {
             s_dragButton = button;
+            s_dragCancelled = false;
             ZRDragAndDropResetForPress(ZRmousex, ZRmousey);
         }
         s_tripleClick = s_clickCount == 2;
@@ -293,6 +322,13 @@ bool CreateCharacterText(uint32_t character, ZRStringRef* out)
 void ActOnKeyPress(const Event& event)
 {
     ZRObject* menuOwner = MenuOwner();
+    // Escape cancels the engine's drag, and is not typed.
+    if (menuOwner == nullptr && event.keyCode == kEscapeKey && ZRDragAndDropIsOwnDrag()) {
+        ZRmodifierstate = uint16_t(event.modifiers);
+        if (event.state != kZREventKeyUp && ZRDragAndDropCancel())
+            s_dragCancelled = true;
+        return;
+    }
     ZRObjectHandle target(menuOwner != nullptr ? menuOwner : event.stack.Get());
     if (!target.IsValid())
         return;
@@ -552,6 +588,7 @@ void ZREventQueueInitialize()
     s_lastReleaseTime = 0;
     s_lastReleaseButton = -1;
     s_dragButton = 0;
+    s_dragCancelled = false;
     s_tripleClick = false;
 }
 

@@ -169,6 +169,37 @@ TEST_F(EventQueue, AReleaseOutsideIsAnUpWithMessagesLockedThenMouseRelease)
     EXPECT_EQ(ZRbuttonstate, 0u);
 }
 
+TEST_F(EventQueue, AReleaseAfterThePointerLeftEndsThePressAsAReleaseOutside)
+{
+    LoggingObject* a = NewObject("a");
+    LoggingObject* b = NewObject("b");
+    Enter(a, 1, 1);
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 1000, 0, kZREventMousePressed, 0));
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(a, 1010, false));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 1020, 4, kZREventMouseReleased, 0));
+    DispatchAll();
+    EXPECT_EQ(m_log, "a:mouseDown 1;a:mouseLeave;a:mouseUp 1 outside;");
+    EXPECT_EQ(ZRbuttonstate, 0u);
+    EXPECT_EQ(ZRmodifierstate, 4u);
+    EXPECT_EQ(ZReventtime, 1020u);
+
+    // A release of a button no press is known for, and one for a stack that took no press, act on
+    // nothing; the next press there starts a new series of clicks.
+    m_log.clear();
+    Enter(b, 1, 1);
+    ASSERT_TRUE(ZREventQueuePostMousePress(b, 1100, 0, kZREventMousePressed, 0));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 1110, 0, kZREventMouseReleased, 2));
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(b, 1120, false));
+    ASSERT_TRUE(ZREventQueuePostMousePress(a, 1130, 0, kZREventMouseReleased, 0));
+    DispatchAll();
+    EXPECT_EQ(m_log, "b:mouseDown 1;b:mouseLeave;");
+    EXPECT_EQ(ZRbuttonstate, 0u);
+    Enter(b, 1, 1);
+    ASSERT_TRUE(ZREventQueuePostMousePress(b, 1140, 0, kZREventMousePressed, 0));
+    DispatchAll();
+    EXPECT_EQ(m_log, "b:mouseDown 1;");
+}
+
 TEST_F(EventQueue, PointerInputGoesToTheMenuOwnerOrToTheStackUnderThePointerOnly)
 {
     LoggingObject* a = NewObject("a");

@@ -74,9 +74,9 @@ bool LoggingObject::MouseDown(uint16_t button)
     return true;
 }
 
-bool LoggingObject::MouseUp(uint16_t button, bool)
+bool LoggingObject::MouseUp(uint16_t button, bool release)
 {
-    Log("mouseUp " + std::to_string(button));
+    Log("mouseUp " + std::to_string(button) + (release ? " outside" : ""));
     return true;
 }
 
