@@ -74,6 +74,7 @@ enum AtomIndex {
     kXdndActionCopy,
     kXdndActionMove,
     kXdndActionLink,
+    kXdndProxy,
     kAtomCount
 };
 
@@ -110,7 +111,8 @@ constexpr const char* kAtomNames[kAtomCount] = {"TARGETS",
                                                 "XdndTypeList",
                                                 "XdndActionCopy",
                                                 "XdndActionMove",
-                                                "XdndActionLink"};
+                                                "XdndActionLink",
+                                                "XdndProxy"};
 
 // The XDND version the engine speaks; sources of versions 2 up are taken.
 constexpr long kXdndVersion = 5;
@@ -419,6 +421,8 @@ struct ZRHostSelections {
     // XdndSelection, the window told of the drag and its last answer.
     SelectionPeer dragSource{*this, 0};
     Window target = None;
+    // Where the target's messages go: a proxy window that takes them for it, or the target.
+    Window targetProxy = None;
     long targetVersion = 0;
     bool targetAccepts = false;
     Atom targetAction = None;
@@ -436,7 +440,8 @@ struct ZRHostSelections {
     }
 
     // The engine's drag as a source.
-    Window DropWindowAt(int x, int y, Window skip, long* version);
+    Window DropWindowAt(int x, int y, Window skip, long* version, Window* proxy);
+    Window ProxyOf(Window window);
     void SendToTarget(Atom type, long l1, long l2, long l3, long l4);
     bool WaitForTarget(Atom type, XEvent* event);
     uint32_t ActionOf(Atom action) const;
@@ -711,7 +716,29 @@ void ZRHostSelectionsMarkDropTarget(ZRHostSelections* selections, Window window)
 
 // --- The engine's drags over other programs.
 
-Window ZRHostSelections::DropWindowAt(int x, int y, Window skip, long* version)
+// The proxy named by the window's XdndProxy, when the proxy names itself too; a proxy that does not
+// is left over from a program that went away.
+Window ZRHostSelections::ProxyOf(Window window)
+{
+    auto named = [this](Window of) {
+        Atom type;
+        int format;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window found = None;
+        if (XGetWindowProperty(display, of, atoms[kXdndProxy], 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr && type == XA_WINDOW && format == 32 && items == 1)
+            found = Window(*reinterpret_cast<unsigned long*>(data));
+        if (data != nullptr)
+            XFree(data);
+        return found;
+    };
+    const Window proxy = named(window);
+    return proxy != None && named(proxy) == proxy ? proxy : None;
+}
+
+Window ZRHostSelections::DropWindowAt(int x, int y, Window skip, long* version, Window* proxy)
 {
     // The top-level window under the point, from the top of the stack, then down its children
     // (a window manager's frame holds the program's window) to one that takes drops.
@@ -739,8 +766,10 @@ Window ZRHostSelections::DropWindowAt(int x, int y, Window skip, long* version)
         int format;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, found, atoms[kXdndAware], 0, 1, False, XA_ATOM, &type, &format, &items, &after,
-                               &data) == Success &&
+        // A window with a proxy takes drops when its proxy does, and is told of them through it.
+        *proxy = ProxyOf(found);
+        if (XGetWindowProperty(display, *proxy != None ? *proxy : found, atoms[kXdndAware], 0, 1, False, XA_ATOM, &type,
+                               &format, &items, &after, &data) == Success &&
             data != nullptr && format == 32 && items == 1) {
             *version = *reinterpret_cast<long*>(data);
             XFree(data);
@@ -771,7 +800,7 @@ void ZRHostSelections::SendToTarget(Atom type, long l1, long l2, long l3, long l
     message.xclient.data.l[2] = l2;
     message.xclient.data.l[3] = l3;
     message.xclient.data.l[4] = l4;
-    XSendEvent(display, target, False, NoEventMask, &message);
+    XSendEvent(display, targetProxy != None ? targetProxy : target, False, NoEventMask, &message);
     XFlush(display);
 }
 
@@ -787,7 +816,9 @@ bool ZRHostSelections::WaitForTarget(Atom type, XEvent* event)
             const auto* expected = static_cast<const Expected*>(context);
             return candidate.type == ClientMessage && candidate.xclient.window == expected->self->window &&
                    candidate.xclient.message_type == expected->type &&
-                   Window(candidate.xclient.data.l[0]) == expected->self->target;
+                   (Window(candidate.xclient.data.l[0]) == expected->self->target ||
+                    (expected->self->targetProxy != None &&
+                     Window(candidate.xclient.data.l[0]) == expected->self->targetProxy));
         },
         &expected);
 }
@@ -811,12 +842,14 @@ bool ZRHostSelectionsDragSourceMove(ZRHostSelections* selections, ZRRawClipboard
     if (!self.dragSource.Owns() && !self.dragSource.Own(board))
         return false;
     long version = 0;
-    const Window under = self.DropWindowAt(x, y, skip, &version);
-    if (under != self.target) {
+    Window proxy = None;
+    const Window under = self.DropWindowAt(x, y, skip, &version, &proxy);
+    if (under != self.target || proxy != self.targetProxy) {
         ZRHostSelectionsDragSourceLeave(selections);
         if (under == None)
             return false;
         self.target = under;
+        self.targetProxy = proxy;
         self.targetVersion = std::min(version, kXdndVersion);
         // The forms as X targets; past three, the target reads them from a list on the source.
         std::vector<Atom> types = self.Offered(self.dragSource);
@@ -854,6 +887,7 @@ void ZRHostSelectionsDragSourceLeave(ZRHostSelections* selections)
     if (selections->target != None)
         selections->SendToTarget(selections->atoms[kXdndLeave], 0, 0, 0, 0);
     selections->target = None;
+    selections->targetProxy = None;
     selections->targetAccepts = false;
     selections->targetAction = None;
 }
@@ -878,6 +912,7 @@ uint32_t ZRHostSelectionsDragSourceDrop(ZRHostSelections* selections)
             action = self.ActionOf(Atom(finished.xclient.data.l[2]));
     }
     self.target = None;
+    self.targetProxy = None;
     self.targetAccepts = false;
     return action;
 }

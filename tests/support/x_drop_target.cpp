@@ -80,7 +80,7 @@ XDropTarget::~XDropTarget()
         XCloseDisplay(m_display);
 }
 
-bool XDropTarget::Start(int x, int y, int width, int height, const std::string& action)
+bool XDropTarget::Start(int x, int y, int width, int height, const std::string& action, long version, Proxy proxy)
 {
     Display* display = m_display;
     XSetWindowAttributes attributes{};
@@ -89,8 +89,21 @@ bool XDropTarget::Start(int x, int y, int width, int height, const std::string& 
     const Window window =
         XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
-    const long version = 5;
-    XChangeProperty(display, window, XInternAtom(display, "XdndAware", False), XA_ATOM, 32, PropModeReplace,
+    const Atom aware = XInternAtom(display, "XdndAware", False);
+    const Atom proxyName = XInternAtom(display, "XdndProxy", False);
+    Window awareWindow = window;
+    if (proxy != Proxy::kNone) {
+        m_proxy = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const unsigned long named = m_proxy;
+        XChangeProperty(display, window, proxyName, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&named), 1);
+        if (proxy == Proxy::kWorking) {
+            XChangeProperty(display, m_proxy, proxyName, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&named), 1);
+            awareWindow = m_proxy;
+        }
+    }
+    XChangeProperty(display, awareWindow, aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
     XMapRaised(display, window);
     XSync(display, False);
@@ -155,8 +168,11 @@ void XDropTarget::Run(std::string action)
             continue;
         const XClientMessageEvent& client = event.xclient;
         const Window source = Window(client.data.l[0]);
+        if (client.window != window)
+            m_aimed = false;
         if (client.message_type == atom("XdndEnter")) {
             note("enter");
+            m_enterVersion = client.data.l[1] >> 24 & 0xFF;
             std::string types;
             if (client.data.l[1] & 1) {
                 Atom type;
@@ -195,6 +211,8 @@ void XDropTarget::Run(std::string action)
         }
     }
     XDestroyWindow(display, window);
+    if (m_proxy != 0)
+        XDestroyWindow(display, m_proxy);
     XSync(display, False);
 }
 

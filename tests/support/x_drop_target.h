@@ -18,10 +18,16 @@ public:
     XDropTarget& operator=(const XDropTarget&) = delete;
 
     bool IsOpen() const { return m_display != nullptr; }
-    // Shows a window that takes drops at x, y on the root; it answers every position with the
-    // action (an XDND action name, or "" to refuse the drop), and on a drop reads the text
-    // through XdndSelection and finishes with that action. False when the window did not show.
-    bool Start(int x, int y, int width, int height, const std::string& action);
+    // How the window says it takes drops: by itself, through a proxy window (which then alone
+    // carries XdndAware, and is where the messages go), or naming a proxy that does not name
+    // itself (left over, so the window's own XdndAware counts).
+    enum class Proxy { kNone, kWorking, kStale };
+    // Shows a window that takes drops at x, y on the root, of that XDND version; it answers every
+    // position with the action (an XDND action name, or "" to refuse the drop), and on a drop
+    // reads the text through XdndSelection and finishes with that action. False when the window
+    // did not show.
+    bool Start(int x, int y, int width, int height, const std::string& action, long version = 5,
+               Proxy proxy = Proxy::kNone);
     // What it was told, in order: "enter", "position", "leave" and "drop", separated by ";"
     // (positions after the first in a row are left out).
     std::string Log();
@@ -30,12 +36,19 @@ public:
     std::string Text();
     // The drop was finished, or the source left.
     bool Done() const { return m_done; }
+    // The version the source's enter named (0 before one), and whether every message named the
+    // window itself, whichever window it was sent to.
+    long EnterVersion() const { return m_enterVersion; }
+    bool AllAimedAtWindow() const { return m_aimed; }
 
 private:
     void Run(std::string action);
 
     _XDisplay* m_display = nullptr;
     unsigned long m_window = 0;
+    unsigned long m_proxy = 0;
+    std::atomic<long> m_enterVersion{0};
+    std::atomic<bool> m_aimed{true};
     std::thread m_thread;
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_stop{false};

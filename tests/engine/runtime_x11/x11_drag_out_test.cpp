@@ -152,6 +152,43 @@ TEST_F(X11DragOut, ADragCarriedToAnotherProgramGivesItTheDataAndTakesItsAction)
     }
 }
 
+TEST_F(X11DragOut, ProgramsOfTheVersionsSpokenAndThoseBehindAProxyTakeTheDrag)
+{
+    using Proxy = XDropTarget::Proxy;
+    struct {
+        long version;
+        Proxy proxy;
+        long told;  // the version of the enter, 0 when the program is not told of the drag
+    } const cases[] = {
+        {5, Proxy::kNone, 5},
+        {3, Proxy::kNone, 3},
+        {6, Proxy::kNone, 5},
+        // The proxy alone says it takes drops, and gets the messages for the window.
+        {4, Proxy::kWorking, 4},
+        // A proxy that does not name itself is left over: the window answers for itself.
+        {5, Proxy::kStale, 5},
+        // Older versions speak other forms of the messages.
+        {2, Proxy::kNone, 0},
+    };
+    OpenDragStack();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " proxy " << int(c.proxy));
+        m_log.clear();
+        XDropTarget target(m_name);
+        ASSERT_TRUE(target.IsOpen());
+        ASSERT_TRUE(target.Start(400, 100, 150, 150, "XdndActionCopy", c.version, c.proxy));
+        DragThrough({{140, 125}, {250, 150}, {420, 150}, {450, 160}});
+        ASSERT_TRUE(
+            WaitFor([&] { return (c.told == 0 || target.Done()) && m_log.find("dragEnd") != std::string::npos; }));
+        EXPECT_EQ(target.EnterVersion(), c.told);
+        EXPECT_TRUE(target.AllAimedAtWindow());
+        EXPECT_EQ(target.Log(), c.told != 0 ? "enter;position;drop;" : "");
+        EXPECT_EQ(target.Text(), c.told != 0 ? "carried text" : "");
+        EXPECT_EQ(m_log, c.told != 0 ? "dragStart;dragEnter;dragMove;dragLeave;dragEnd 2;"
+                                     : "dragStart;dragEnter;dragMove;dragLeave;dragEnd 0;");
+    }
+}
+
 TEST_F(X11DragOut, ADragThatComesBackIntoTheWindowLeavesTheProgramAndDropsInside)
 {
     OpenDragStack();
