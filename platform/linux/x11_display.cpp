@@ -347,8 +347,15 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
         message->window = uint32_t(event.xunmap.window);
         return true;
     case ClientMessage:
-        if (display->selections != nullptr && ZRHostSelectionsTranslateDrag(display->selections, event, message))
+        if (display->selections != nullptr && ZRHostSelectionsTranslateDrag(display->selections, event, message)) {
+            // The dragging program holds the keyboard: the keys held are the pointer's state.
+            Window root, child;
+            int rootX, rootY, x, y;
+            unsigned state = 0;
+            if (XQueryPointer(display->display, display->root, &root, &child, &rootX, &rootY, &x, &y, &state))
+                message->modifiers = ModifiersOf(state);
             return true;
+        }
         if (event.xclient.message_type == display->protocols && event.xclient.format == 32 &&
             Atom(event.xclient.data.l[0]) == display->deleteWindow) {
             message->kind = ZRHostMessageKind::kCloseRequest;

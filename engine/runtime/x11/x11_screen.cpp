@@ -57,6 +57,22 @@ uint16_t ClampSize(double value)
     return uint16_t(std::clamp(value, 0.0, 65535.0));
 }
 
+// Shift, Control and Alt as held during another program's drag, for the time its message is
+// handled; the keys the engine last saw come back after.
+class ModifiersHeld {
+public:
+    explicit ModifiersHeld(uint32_t modifiers) : m_saved(ZRmodifierstate)
+    {
+        ZRmodifierstate = uint16_t(modifiers & (kZRHostModifierShift | kZRHostModifierControl | kZRHostModifierAlt));
+    }
+    ~ModifiersHeld() { ZRmodifierstate = m_saved; }
+    ModifiersHeld(const ModifiersHeld&) = delete;
+    ModifiersHeld& operator=(const ModifiersHeld&) = delete;
+
+private:
+    uint16_t m_saved;
+};
+
 void TakeMessagesAction(void* context)
 {
     static_cast<ZRX11Screen*>(context)->TakeMessages();
@@ -980,21 +996,27 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
             ZRErrorReset();
         break;
     case ZRHostMessageKind::kDragEnter:
-        if (stack != nullptr)
+        if (stack != nullptr) {
+            const ModifiersHeld held(message.modifiers);
             ZRDragAndDropWindowEnter(stack);
+        }
         break;
-    case ZRHostMessageKind::kDragMove:
+    case ZRHostMessageKind::kDragMove: {
+        const ModifiersHeld held(message.modifiers);
         ZRHostDragAnswer(m_display, message.window,
                          stack != nullptr ? ZRDragAndDropWindowMove(stack, point.x, point.y) : kZRDragActionNone);
         break;
+    }
     case ZRHostMessageKind::kDragLeave:
         if (stack != nullptr)
             ZRDragAndDropWindowLeave(stack);
         break;
-    case ZRHostMessageKind::kDragDrop:
+    case ZRHostMessageKind::kDragDrop: {
+        const ModifiersHeld held(message.modifiers);
         ZRHostDragFinish(m_display, message.window,
                          stack != nullptr ? ZRDragAndDropWindowDrop(stack) : kZRDragActionNone);
         break;
+    }
     case ZRHostMessageKind::kCompose:
         if (stack != nullptr &&
             !ZREventQueuePostImeCompose(stack, message.composing, message.caret, message.text, message.textLength))

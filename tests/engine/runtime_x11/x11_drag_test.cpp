@@ -1,7 +1,8 @@
 // Drags from another program (XDND) over a stack window: the card's controls get the drag
 // messages, the dragged data is on the drag board while the drag is over the window, the program
 // is told the action a script chose (a move it did not ask for offered as a copy), a drop reads
-// its data and is answered with the action taken, and leaving or dropping empties the board.
+// its data and is answered with the action taken, leaving or dropping empties the board, and the
+// keys held while it runs are the modifiers its messages see.
 // Skipped when Xvfb is missing.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ protected:
                     if (name == "dragMove" && m_log.find("dragMove") != std::string::npos)
                         return;
                     m_log += name;
+                    m_keys += std::to_string(ZRmodifierstate) + ";";
                     if (name == "dragEnter" && action != kZRDragActionNone)
                         ZRDragAndDropSetAction(action);
                     if (name == "dragDrop") {
@@ -64,6 +66,8 @@ protected:
     }
 
     std::string m_log;
+    // The modifier keys as each logged message saw them.
+    std::string m_keys;
 };
 
 TEST_F(X11Drag, ADropFromAnotherProgramReachesTheCardWithItsDataAndAnswersTheAction)
@@ -119,6 +123,25 @@ TEST_F(X11Drag, ADragThatLeavesWithoutDroppingEmptiesTheBoard)
     EXPECT_EQ(source.reads, 0);
     EXPECT_TRUE(ZRClipboard::Drag().IsEmpty());
     EXPECT_FALSE(ZRDragAndDropIsRunning());
+}
+
+TEST_F(X11Drag, TheKeysHeldDuringADropFromAnotherProgramAreTheModifiersWhileItsMessagesRun)
+{
+    ZRStack* stack = OpenDropStack(kZRDragActionCopy);
+    m_x->Key("Shift_L", true);
+    m_x->Key("Control_L", true);
+    m_x->Sync();
+    ZRmodifierstate = 0x80;
+    XDragSource source(m_name);
+    ASSERT_TRUE(source.IsOpen());
+    source.Start(m_screen->GetXWindow(stack->GetWindow()), 150, 150, "XdndActionCopy", "held", true);
+    ASSERT_TRUE(WaitFor([&] { return source.Done(); }));
+    m_x->Key("Control_L", false);
+    m_x->Key("Shift_L", false);
+    m_x->Sync();
+    EXPECT_EQ(m_log, "dragEnter;dragMove;dragDrop held;");
+    EXPECT_EQ(m_keys, "3;3;3;");
+    EXPECT_EQ(ZRmodifierstate, 0x80);
 }
 
 }  // namespace
