@@ -18,6 +18,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/auto_ref.h"
@@ -44,6 +45,8 @@ struct ZRHostDisplay {
     // The drag image's window, made at the first drag with an image.
     Window dragImage = 0;
     bool dragImageShown = false;
+    // The keyboard is held for the engine's drag.
+    bool dragKeysHeld = false;
 };
 
 namespace {
@@ -897,6 +900,19 @@ void ZRHostDragSourceEnd(ZRHostDisplay* display, ZRRawClipboard* board)
 {
     if (display->selections != nullptr)
         ZRHostSelectionsDragSourceEnd(display->selections, board);
+    if (std::exchange(display->dragKeysHeld, false)) {
+        XUngrabKeyboard(display->display, CurrentTime);
+        XFlush(display->display);
+    }
+}
+
+void ZRHostDragHoldKeys(ZRHostDisplay* display, uint32_t window)
+{
+    if (display->dragKeysHeld)
+        return;
+    // Keys typed for the engine's own windows still reach them.
+    display->dragKeysHeld =
+        XGrabKeyboard(display->display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }
 
 void ZRHostDragImageShow(ZRHostDisplay* display, const uint32_t* pixels, uint32_t stride, uint32_t width,

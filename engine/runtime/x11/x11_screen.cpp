@@ -801,6 +801,7 @@ bool ZRX11Screen::TrackDrag(ZRWindowRef window, int16_t x, int16_t y, uint32_t a
     Entry* entry = FindEntry(window);
     if (entry == nullptr)
         return false;
+    ZRHostDragHoldKeys(m_display, entry->xid);
     const ZRPoint device = LogicalToScreenPoint(ZRPoint{x, y});
     const int32_t rootX = int32_t(entry->device.x) + device.x, rootY = int32_t(entry->device.y) + device.y;
     if (image != nullptr) {

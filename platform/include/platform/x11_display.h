@@ -187,6 +187,9 @@ bool ZRHostDragSourceMove(ZRHostDisplay* display, ZRRawClipboard* board, int32_t
 void ZRHostDragSourceLeave(ZRHostDisplay* display);
 uint32_t ZRHostDragSourceDrop(ZRHostDisplay* display);
 void ZRHostDragSourceEnd(ZRHostDisplay* display, ZRRawClipboard* board);
+// Holds the keyboard for the engine's drag from the window, so that Escape reaches the engine
+// wherever the pointer is; the end of the drag lets it go.
+void ZRHostDragHoldKeys(ZRHostDisplay* display, uint32_t window);
 // The image under the pointer during a drag: premultiplied 0xAARRGGBB pixels (rows of stride
 // bytes) in a small window of its own at x, y on the root, above the others and left out when
 // looking for the window under the pointer. Hide takes it away.

@@ -2,8 +2,9 @@
 // dragDelta starts the drag, controls of the card get the drag messages and the source gets
 // "dragEnd"; carried out of the window over another program's window that takes drops (XDND), that
 // program is told of the drag board's forms, reads the data on the drop, and the action it takes
-// comes back as the drag action; one that refuses ends the drag with none. Skipped when Xvfb is
-// missing.
+// comes back as the drag action; one that refuses ends the drag with none. Programs of XDND
+// versions 3 and up, and windows that take drops through a proxy, are told; Escape cancels the
+// drag wherever the pointer is. Skipped when Xvfb is missing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -186,6 +187,47 @@ TEST_F(X11DragOut, ProgramsOfTheVersionsSpokenAndThoseBehindAProxyTakeTheDrag)
         EXPECT_EQ(target.Text(), c.told != 0 ? "carried text" : "");
         EXPECT_EQ(m_log, c.told != 0 ? "dragStart;dragEnter;dragMove;dragLeave;dragEnd 2;"
                                      : "dragStart;dragEnter;dragMove;dragLeave;dragEnd 0;");
+    }
+}
+
+TEST_F(X11DragOut, EscapeCancelsTheDragOverAnotherProgramOrTheWindow)
+{
+    OpenDragStack();
+    struct {
+        int x, y;  // where the pointer is when Escape is pressed
+        const char* log;
+        const char* targetLog;
+    } const cases[] = {
+        {450, 160, "dragStart;dragEnter;dragMove;dragLeave;dragEnd 0;", "enter;position;leave;"},
+        // Over the taker, which is left.
+        {250, 200, "dragStart;dragEnter;dragMove;dragLeave;dragEnter;dragMove;dragLeave;dragEnd 0;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Escape at " << c.x << "," << c.y);
+        m_log.clear();
+        XDropTarget target(m_name);
+        ASSERT_TRUE(target.IsOpen());
+        ASSERT_TRUE(target.Start(400, 100, 150, 150, "XdndActionCopy"));
+        m_x->MovePointer(135, 125);
+        ASSERT_TRUE(WaitFor([] { return ZRmousestack.IsValid(); }));
+        m_x->Button(1, true);
+        WaitFor([] { return ZRbuttonstate != 0; });
+        for (const auto& [x, y] : {std::pair{140, 125}, {250, 150}, {c.x - 10, c.y}, {c.x, c.y}}) {
+            m_x->MovePointer(x, y);
+            WaitFor([] { return false; }, 3);
+        }
+        ASSERT_TRUE(ZRDragAndDropIsRunning());
+        m_x->Key("Escape", true);
+        m_x->Key("Escape", false);
+        ASSERT_TRUE(WaitFor([&] { return m_log.find("dragEnd") != std::string::npos; }));
+        EXPECT_FALSE(ZRDragAndDropIsRunning());
+        // The release after drops nothing.
+        m_x->Button(1, false);
+        WaitFor([] { return ZRbuttonstate == 0; });
+        EXPECT_EQ(m_log, c.log);
+        EXPECT_EQ(target.Log(), c.targetLog);
+        EXPECT_EQ(target.Text(), "");
+        EXPECT_TRUE(ZRClipboard::Drag().IsEmpty());
     }
 }
 
