@@ -231,6 +231,48 @@ TEST_F(X11DragOut, EscapeCancelsTheDragOverAnotherProgramOrTheWindow)
     }
 }
 
+TEST_F(X11DragOut, ADragIntoAnotherStacksWindowDropsThereOrComesBack)
+{
+    OpenDragStack();
+    // A second stack at 400,100 whose "catcher" takes drops as copies.
+    ZRStack* other = NewMainStack("Other", 1);
+    ZRCard* card = other->GetCards();
+    TestControl* catcher = NewControl(other, kZRObjectTypeButton, 5, "catcher");
+    catcher->SetRect(ZRRectangle{20, 20, 100, 100});
+    card->AddObject(catcher);
+    AddHandler(
+        catcher, kZRScriptHandlerTypeCommand, "dragEnter",
+        [](ZRExecContext&) { ZRDragAndDropSetAction(kZRDragActionCopy); }, kZRExecStatusPass);
+    for (const char* message : {"dragEnter", "dragMove", "dragLeave", "dragDrop"})
+        AddHandler(
+            card, kZRScriptHandlerTypeCommand, message,
+            [this, message](ZRExecContext&) {
+                const std::string name = std::string("other ") + message + ";";
+                if (m_log.size() < name.size() || m_log.compare(m_log.size() - name.size(), name.size(), name) != 0)
+                    m_log += name;
+            },
+            kZRExecStatusPass);
+    other->SetRect(ZRRectangle{400, 100, 200, 150});
+    ASSERT_TRUE(other->OpenWithMode(other->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(m_screen->GetXWindow(other->GetWindow())); }));
+
+    // Dropped on the catcher: it gets the drop, the source the action, and the other stack the
+    // pointer.
+    DragThrough({{140, 125}, {250, 150}, {440, 160}, {450, 170}});
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("dragEnd") != std::string::npos; }));
+    EXPECT_EQ(m_log, "dragStart;dragEnter;dragMove;dragLeave;other dragEnter;other dragMove;other dragDrop;dragEnd 2;");
+    EXPECT_EQ(ZRmousestack.Get(), other);
+    EXPECT_FALSE(ZRDragAndDropIsRunning());
+    EXPECT_TRUE(ZRClipboard::Drag().IsEmpty());
+
+    // Carried over the catcher and back: the catcher is left, and the drop is the source's.
+    m_log.clear();
+    DragThrough({{140, 125}, {450, 170}, {460, 170}, {250, 200}, {240, 200}});
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("dragEnd") != std::string::npos; }));
+    EXPECT_EQ(m_log, "dragStart;dragEnter;dragMove;dragLeave;other dragEnter;other dragMove;other dragLeave;"
+                     "dragEnter;dragMove;dragDrop;dragEnd 2;");
+}
+
 TEST_F(X11DragOut, ADragThatComesBackIntoTheWindowLeavesTheProgramAndDropsInside)
 {
     OpenDragStack();
