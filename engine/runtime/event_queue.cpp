@@ -182,8 +182,13 @@ void ActOnReleaseAway(const Event& event, ZRObject* stack)
     s_tripleClick = false;
     ZReventtime = event.time;
     ZRmodifierstate = uint16_t(event.modifiers);
-    if (stack != nullptr && ZRclickstack.Get() == stack)
-        stack->MouseUp(uint16_t(event.button + 1), true);
+    if (stack == nullptr || ZRclickstack.Get() != stack)
+        return;
+    ZRObjectHandle held(stack);
+    stack->MouseUp(uint16_t(event.button + 1), true);
+    // The press kept the pointer for the stack; ended, the pointer is outside it.
+    if (held.IsValid() && ZRmousestack.Get() != stack && ZRbuttonstate == 0)
+        stack->MouseLeave();
 }
 
 void ActOnMousePress(const Event& event)
@@ -287,23 +292,28 @@ void ActOnMousePosition(const Event& event)
             return;
         }
     }
-    if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr)
+    // While a button pressed in a stack's window is held, the pointer's moves outside the window
+    // still go to that stack, as they would inside.
+    ZRObject* owner = ZRmousestack.Get();
+    if (menuOwner == nullptr && stack != nullptr && stack != owner && ZRbuttonstate != 0 && stack == ZRclickstack.Get())
+        owner = stack;
+    if ((stack == nullptr || stack != owner) && menuOwner == nullptr)
         return;
     ZReventtime = event.time;
     ZRmodifierstate = uint16_t(event.modifiers);
-    ZRPoint point = WindowToStackPoint(ZRmousestack.Get(), event.x, event.y);
+    ZRPoint point = WindowToStackPoint(owner, event.x, event.y);
     ZRmousex = point.x;
     ZRmousey = point.y;
     if (menuOwner == nullptr && s_dragButton != 0 && (ZRbuttonstate & (1u << (s_dragButton - 1))) != 0 &&
         !ZRDragAndDropIsOwnDrag()) {
         // A drag this move starts shows its image at once, and may already be over another
         // program's window.
-        auto* pressed = dynamic_cast<ZRStack*>(ZRmousestack.Get());
+        auto* pressed = dynamic_cast<ZRStack*>(owner);
         if (pressed != nullptr && ZRDragAndDropFollowPress(pressed, s_dragButton, ZRmousex, ZRmousey) &&
             ZRDragAndDropTrackPointer(pressed, int16_t(event.x), int16_t(event.y)))
             return;
     }
-    ZRObject* target = menuOwner != nullptr ? menuOwner : ZRmousestack.Get();
+    ZRObject* target = menuOwner != nullptr ? menuOwner : owner;
     if (target != nullptr)
         target->MouseMove(ZRmousex, ZRmousey);
 }

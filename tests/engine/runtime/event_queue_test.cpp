@@ -169,16 +169,19 @@ TEST_F(EventQueue, AReleaseOutsideIsAnUpWithMessagesLockedThenMouseRelease)
     EXPECT_EQ(ZRbuttonstate, 0u);
 }
 
-TEST_F(EventQueue, AReleaseAfterThePointerLeftEndsThePressAsAReleaseOutside)
+TEST_F(EventQueue, APressKeepsThePointerOutsideTheWindowAndItsReleaseThereIsAReleaseOutside)
 {
     LoggingObject* a = NewObject("a");
     LoggingObject* b = NewObject("b");
     Enter(a, 1, 1);
     ASSERT_TRUE(ZREventQueuePostMousePress(a, 1000, 0, kZREventMousePressed, 0));
     ASSERT_TRUE(ZREventQueuePostMouseFocus(a, 1010, false));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 1015, 0, 300, -2));
     ASSERT_TRUE(ZREventQueuePostMousePress(a, 1020, 4, kZREventMouseReleased, 0));
+    // Released, the pointer is the window's no more.
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 1030, 0, 310, -2));
     DispatchAll();
-    EXPECT_EQ(m_log, "a:mouseDown 1;a:mouseLeave;a:mouseUp 1 outside;");
+    EXPECT_EQ(m_log, "a:mouseDown 1;a:mouseLeave;a:mouseMove 300,-2;a:mouseUp 1 outside;a:mouseLeave;");
     EXPECT_EQ(ZRbuttonstate, 0u);
     EXPECT_EQ(ZRmodifierstate, 4u);
     EXPECT_EQ(ZReventtime, 1020u);
@@ -190,6 +193,7 @@ TEST_F(EventQueue, AReleaseAfterThePointerLeftEndsThePressAsAReleaseOutside)
     ASSERT_TRUE(ZREventQueuePostMousePress(b, 1100, 0, kZREventMousePressed, 0));
     ASSERT_TRUE(ZREventQueuePostMousePress(a, 1110, 0, kZREventMouseReleased, 2));
     ASSERT_TRUE(ZREventQueuePostMouseFocus(b, 1120, false));
+    ASSERT_TRUE(ZREventQueuePostMousePosition(a, 1125, 0, 5, 5));
     ASSERT_TRUE(ZREventQueuePostMousePress(a, 1130, 0, kZREventMouseReleased, 0));
     DispatchAll();
     EXPECT_EQ(m_log, "b:mouseDown 1;b:mouseLeave;");
