@@ -65,6 +65,21 @@ double Radians(double degrees)
     return degrees * M_PI / 180.0;
 }
 
+// Exact at the quarter turns: a sine of 180 degrees a hair above 0 would pull a truncated point
+// below the centre or not, depending on how far the shape lies from the origin, so that the same
+// shape drew differently at different places.
+double Sine(int32_t degrees)
+{
+    static constexpr double kQuarters[] = {0, 1, 0, -1};
+    const int32_t d = ((degrees % 360) + 360) % 360;
+    return d % 90 == 0 ? kQuarters[d / 90] : std::sin(Radians(d));
+}
+
+double Cosine(int32_t degrees)
+{
+    return Sine(degrees + 90);
+}
+
 }  // namespace
 
 ZRGBlendMode ZRInkToBlendMode(uint32_t ink)
@@ -517,10 +532,9 @@ bool ZRGraphicsContext::AddArc(const ZRRectangle& rect, uint16_t start, uint16_t
     const int32_t rx = int32_t(r.size.width), ry = int32_t(r.size.height);
     int32_t remaining = std::min<int32_t>(angle, 360);
     int32_t s = start % 360;
-    auto point = [&](double degrees, double* px, double* py) {
-        double t = Radians(degrees);
-        *px = cx + rx * std::cos(t);
-        *py = cy - ry * std::sin(t);
+    auto point = [&](int32_t degrees, double* px, double* py) {
+        *px = cx + rx * Cosine(degrees);
+        *py = cy - ry * Sine(degrees);
     };
     bool first = true;
     while (remaining > 0) {
@@ -538,8 +552,8 @@ bool ZRGraphicsContext::AddArc(const ZRRectangle& rect, uint16_t start, uint16_t
         double sx, sy, ex, ey;
         point(s, &sx, &sy);
         point(e, &ex, &ey);
-        const double ss = std::sin(Radians(s)), cs = std::cos(Radians(s));
-        const double se = std::sin(Radians(e)), ce = std::cos(Radians(e));
+        const double ss = Sine(s), cs = Cosine(s);
+        const double se = Sine(e), ce = Cosine(e);
         if (first) {
             ZRGContextMoveTo(m_context, Half(int32_t(sx), int32_t(sy)));
             first = false;

@@ -228,6 +228,30 @@ TEST(GraphicsContext, ArcsAddNothingForNoAngleAndCloseAtFullTurn)
     EXPECT_EQ(ninety.At(5, 15), 0u);
 }
 
+TEST(GraphicsContext, AnOvalDrawsTheSameWhereverItLies)
+{
+    // The same antialiased oval at many places, each moved back onto the canvas's corner: every
+    // copy has the same pixels, in every quadrant.
+    auto draw = [](int16_t x, int16_t y) {
+        auto canvas = std::make_unique<Canvas>(64, 64);
+        (*canvas)->SetQuality(1);
+        (*canvas)->SetOrigin(int16_t(4 - x), int16_t(4 - y));
+        (*canvas)->FillArc(ZRRectangle{x, y, 52, 56}, 0, 360, false);
+        return canvas;
+    };
+    const auto reference = draw(0, 0);
+    ASSERT_GT(reference->CountSet(), 0u);
+    for (int16_t at : {int16_t(3), int16_t(13), int16_t(17), int16_t(125), int16_t(1000), int16_t(20000)}) {
+        SCOPED_TRACE(at);
+        const auto moved = draw(at, at);
+        uint32_t differing = 0;
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                differing += moved->At(x, y) != reference->At(x, y);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST(GraphicsContext, RoundRectRadiusIsLimitedPerAxis)
 {
     // A radius far larger than the rectangle turns it into the inscribed oval.
