@@ -7,6 +7,7 @@
 #include "controls/control.h"
 #include "objects/card.h"
 #include "objects/stack.h"
+#include "render/device_pixels.h"
 #include "render/context.h"
 #include "render/tile_cache.h"
 #include "runtime/globals.h"
@@ -230,15 +231,6 @@ void ZRControl::LayerRedrawAll()
     LayerRedrawRect(GetEffectiveRect());
 }
 
-namespace {
-
-ZRGIntegerRectangle ToTileRect(const ZRRectangle& rect)
-{
-    return ZRGIntegerRectangle{rect.x, rect.y, rect.width, rect.height};
-}
-
-}  // namespace
-
 // The tile cache that holds this control's layer, when the control lies on the card and the last
 // frame gave it a layer; null otherwise (the window is then told, and the cache with it).
 ZRTileCacheRecord* ZRControl::LayerTileCache(ZRStack** stackOut)
@@ -271,11 +263,9 @@ void ZRControl::LayerRedrawRect(const ZRRectangle& rect)
     if (m_ownLayer) {
         // A sprite's tiles are anchored to the layer: its content coordinates start at the
         // effective rectangle's top-left.
-        const ZRRectangle layer = GetEffectiveRect();
-        ZRTileCacheUpdateSprite(cache, m_layerId,
-                                ZRGIntegerRectangle{rect.x - layer.x, rect.y - layer.y, rect.width, rect.height});
+        ZRTileCacheUpdateSprite(cache, m_layerId, ZRStackDeviceSpriteRect(stack, rect, GetEffectiveRect()));
     } else {
-        ZRTileCacheUpdateScenery(cache, m_layerId, ToTileRect(rect));
+        ZRTileCacheUpdateScenery(cache, m_layerId, ZRStackDeviceRect(stack, rect));
     }
     stack->InvalidateWindowRect(dirty);
 }
@@ -285,7 +275,8 @@ void ZRControl::LayerSetRect(const ZRRectangle& rect)
     const ZRRectangle& current = GetRect();
     const bool resized = rect.width != current.width || rect.height != current.height;
     ZRStack* stack;
-    if (GetOpenCount() == 0 || resized || !m_ownLayer || LayerTileCache(&stack) == nullptr) {
+    if (GetOpenCount() == 0 || resized || !m_ownLayer || LayerTileCache(&stack) == nullptr ||
+        !ZRStackKeepsDevicePhase(stack, current, rect)) {
         RedrawIfOpen();  // where it was
         SetGeometry(rect);
         RedrawIfOpen();

@@ -4,10 +4,12 @@
 // that went out of view keep what they showed; they are dropped again as the strip they come back
 // in, so a member that changed meanwhile never shows stale.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "controls/control.h"
 #include "objects/stack.h"
+#include "render/device_pixels.h"
 #include "render/tile_cache.h"
 
 namespace {
@@ -34,23 +36,29 @@ void ZRControl::LayerScrolled(int32_t dx, int32_t dy)
         return;
     ZRStack* stack;
     ZRTileCacheRecord* cache = LayerTileCache(&stack);
-    ZRTileCacheScrollSprite(cache, m_layerId, dx, dy);
-    // Tiles at the edges hold only what was inside the layer when they were rendered: the strip
-    // that came into view is rendered again, whole tiles and all.
     const ZRRectangle layer = GetEffectiveRect();
     const int32_t width = layer.width, height = layer.height;
-    if (std::abs(dx) >= width || std::abs(dy) >= height) {
-        ZRTileCacheUpdateSprite(cache, m_layerId, ZRGIntegerRectangle{0, 0, uint32_t(width), uint32_t(height)});
+    // The tiles move by device pixels: a scroll that is no whole number of them renders afresh.
+    const float scale = stack->GetScaleFactor();
+    const float deviceX = dx * scale, deviceY = dy * scale;
+    if (std::abs(dx) >= width || std::abs(dy) >= height || deviceX != std::trunc(deviceX) ||
+        deviceY != std::trunc(deviceY)) {
+        ZRTileCacheUpdateSprite(cache, m_layerId, ZRStackDeviceSpriteRect(stack, layer, layer));
         return;
     }
+    ZRTileCacheScrollSprite(cache, m_layerId, int32_t(deviceX), int32_t(deviceY));
+    // Tiles at the edges hold only what was inside the layer when they were rendered: the strip
+    // that came into view is rendered again, whole tiles and all.
+    auto strip = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        ZRTileCacheUpdateSprite(
+            cache, m_layerId,
+            ZRStackDeviceSpriteRect(
+                stack, ZRRectangle{int16_t(layer.x + x), int16_t(layer.y + y), uint16_t(w), uint16_t(h)}, layer));
+    };
     if (dx != 0)
-        ZRTileCacheUpdateSprite(
-            cache, m_layerId,
-            ZRGIntegerRectangle{dx > 0 ? 0 : width + dx, 0, uint32_t(std::abs(dx)), uint32_t(height)});
+        strip(dx > 0 ? 0 : width + dx, 0, std::abs(dx), height);
     if (dy != 0)
-        ZRTileCacheUpdateSprite(
-            cache, m_layerId,
-            ZRGIntegerRectangle{0, dy > 0 ? 0 : height + dy, uint32_t(width), uint32_t(std::abs(dy))});
+        strip(0, dy > 0 ? 0 : height + dy, width, std::abs(dy));
 }
 
 void ZRControl::LayerContentScrolled()
@@ -77,7 +85,7 @@ void ZRControl::LayerRemoved()
             ZRTileCacheRemoveSprite(cache, m_layerId);
         } else {
             const ZRRectangle rect = GetEffectiveRect();
-            ZRTileCacheRemoveScenery(cache, m_layerId, ZRGIntegerRectangle{rect.x, rect.y, rect.width, rect.height});
+            ZRTileCacheRemoveScenery(cache, m_layerId, ZRStackDeviceRect(stack, rect));
         }
     }
     SetLayerId(0, false);

@@ -4,6 +4,8 @@
 // (the card's border, each control as shared scenery or as a sprite of its own, the card's
 // background, the window's black behind everything), renders only the tiles the cache lacks and
 // composites the dirty area from the cache; whenever the cache cannot serve, the direct path draws.
+// The cache holds device pixels: at a scale factor other than 1 the layers' rectangles, the dirty
+// areas and the tiles are all scaled, and each layer draws through the scale.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
 #include "objects/stack.h"
+#include "render/device_pixels.h"
 #include "render/graphics_context.h"
 #include "render/screen_update.h"
 #include "render/software_compositor.h"
@@ -39,6 +42,30 @@ ZRRectangle FromTileRect(const ZRGIntegerRectangle& rect)
                        uint16_t(std::min<uint32_t>(rect.height, 65535))};
 }
 
+ZRStack* StackOf(ZRObject* object)
+{
+    return dynamic_cast<ZRStack*>(object->GetStack().Get());
+}
+
+float ScaleOf(ZRObject* object)
+{
+    ZRStack* stack = StackOf(object);
+    return stack != nullptr ? stack->GetScaleFactor() : 1.0f;
+}
+
+ZRGRectangle ToGRect(const ZRGIntegerRectangle& rect)
+{
+    return ZRGRectangle{{float(rect.x), float(rect.y)}, {float(rect.width), float(rect.height)}};
+}
+
+// The card rectangle whose device pixels cover the given ones at the scale.
+ZRRectangle CoveringCardRect(const ZRGIntegerRectangle& device, float scale, float dx = 0, float dy = 0)
+{
+    const ZRGRectangle r{{(device.x - dx) / scale, (device.y - dy) / scale},
+                         {device.width / scale, device.height / scale}};
+    return FromTileRect(ZRGRectangleGetIntegerBounds(r));
+}
+
 bool IsShown(ZRControl* control)
 {
     return control->GetOpenCount() != 0 && (control->GetFlag(kZRObjectFlagVisible) || control->GetShowInvisibles());
@@ -46,44 +73,77 @@ bool IsShown(ZRControl* control)
 
 bool RenderControlScenery(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
-    ZRGraphicsContext drawing(gc);
-    static_cast<ZRControl*>(context)->DrawWithClip(drawing, FromTileRect(*bounds));
+    auto* control = static_cast<ZRControl*>(context);
+    const float scale = ScaleOf(control);
+    ZRGContextSave(gc);
+    ZRGContextScaleCTM(gc, scale, scale);
+    {
+        ZRGraphicsContext drawing(gc);
+        control->DrawWithClip(drawing, CoveringCardRect(*bounds, scale));
+    }
+    ZRGContextRestore(gc);
     return ZRGContextIsValid(gc);
 }
 
-// A sprite draws in its content coordinates: (0, 0) is its effective rectangle's top-left.
+// A sprite draws in its content coordinates: (0, 0) is the device pixel of its effective
+// rectangle's top-left. At a scale that puts that corner inside the pixel, the content is drawn
+// that much further, so the sprite shows the same pixels as the card drawn directly.
 bool RenderControlSprite(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
     auto* control = static_cast<ZRControl*>(context);
     const ZRRectangle layer = control->GetEffectiveRect();
-    const ZRRectangle dirty = ZRRectangleIntersect(
-        FromTileRect(ZRGIntegerRectangle{bounds->x + layer.x, bounds->y + layer.y, bounds->width, bounds->height}),
-        layer);
+    const float scale = ScaleOf(control);
+    const float left = layer.x * scale, top = layer.y * scale;
+    const float dx = left - std::floor(left), dy = top - std::floor(top);
+    ZRRectangle dirty = CoveringCardRect(*bounds, scale, dx, dy);
+    dirty = ZRRectangleIntersect(
+        FromTileRect(ZRGIntegerRectangle{dirty.x + layer.x, dirty.y + layer.y, dirty.width, dirty.height}), layer);
     if (ZRRectangleIsEmpty(dirty))
         return true;
-    ZRGraphicsContext drawing(gc);
-    drawing.SetOrigin(int16_t(-layer.x), int16_t(-layer.y));
-    drawing.ClipToRect(dirty);
-    drawing.SetInk(kZRInkSrcCopy);
-    drawing.SetOpacity(255);
-    control->Draw(drawing, control->GetEffectsDrawArea(dirty), false, true);
+    ZRGContextSave(gc);
+    ZRGContextTranslateCTM(gc, dx, dy);
+    ZRGContextScaleCTM(gc, scale, scale);
+    {
+        ZRGraphicsContext drawing(gc);
+        drawing.SetOrigin(int16_t(-layer.x), int16_t(-layer.y));
+        drawing.ClipToRect(dirty);
+        drawing.SetInk(kZRInkSrcCopy);
+        drawing.SetOpacity(255);
+        control->Draw(drawing, control->GetEffectsDrawArea(dirty), false, true);
+    }
+    ZRGContextRestore(gc);
     return ZRGContextIsValid(gc);
 }
 
 bool RenderCardForeground(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
-    ZRGraphicsContext drawing(gc);
-    drawing.SetOpacity(255);
-    drawing.SetInk(kZRInkSrcCopy);
-    static_cast<ZRCard*>(context)->DrawBorder(drawing, FromTileRect(*bounds));
-    static_cast<ZRCard*>(context)->DrawSelection(drawing, FromTileRect(*bounds));
+    auto* card = static_cast<ZRCard*>(context);
+    const float scale = ScaleOf(card);
+    const ZRRectangle dirty = CoveringCardRect(*bounds, scale);
+    ZRGContextSave(gc);
+    ZRGContextScaleCTM(gc, scale, scale);
+    {
+        ZRGraphicsContext drawing(gc);
+        drawing.SetOpacity(255);
+        drawing.SetInk(kZRInkSrcCopy);
+        card->DrawBorder(drawing, dirty);
+        card->DrawSelection(drawing, dirty);
+    }
+    ZRGContextRestore(gc);
     return ZRGContextIsValid(gc);
 }
 
 bool RenderCardBackground(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
-    ZRGraphicsContext drawing(gc);
-    static_cast<ZRCard*>(context)->DrawBackgroundFill(drawing, FromTileRect(*bounds));
+    auto* card = static_cast<ZRCard*>(context);
+    const float scale = ScaleOf(card);
+    ZRGContextSave(gc);
+    ZRGContextScaleCTM(gc, scale, scale);
+    {
+        ZRGraphicsContext drawing(gc);
+        card->DrawBackgroundFill(drawing, CoveringCardRect(*bounds, scale));
+    }
+    ZRGContextRestore(gc);
     return ZRGContextIsValid(gc);
 }
 
@@ -115,9 +175,11 @@ ZRTileCacheLayer SceneryLayer(uint32_t id, const ZRGIntegerRectangle& rect, bool
                             context};
 }
 
-// Records one control of the card: a sprite of its own, or its part of the shared scenery.
-void RecordControl(ZRTileCacheRecord* cache, ZRControl* control, bool flushed, const ZRRectangle& window)
+// Records one control of the card: a sprite of its own, or its part of the shared scenery, in
+// device pixels; window is the device rectangle of the window.
+void RecordControl(ZRStack* stack, ZRControl* control, bool flushed, const ZRGIntegerRectangle& window)
 {
+    ZRTileCacheRecord* cache = stack->GetTileCache();
     uint32_t id = flushed ? 0 : control->GetLayerId();
     const bool own = control->WantsOwnLayer();
     // A control that changes between scenery and sprite gives up the layer it had.
@@ -125,25 +187,28 @@ void RecordControl(ZRTileCacheRecord* cache, ZRControl* control, bool flushed, c
         if (control->HasOwnLayer())
             ZRTileCacheRemoveSprite(cache, id);
         else
-            ZRTileCacheRemoveScenery(cache, id, ToTileRect(control->GetEffectiveRect()));
+            ZRTileCacheRemoveScenery(cache, id, ZRStackDeviceRect(stack, control->GetEffectiveRect()));
         id = 0;
     }
-    ZRRectangle rect{0, 0, 0, 0}, clip{0, 0, 0, 0};
+    ZRGIntegerRectangle rect{0, 0, 0, 0}, clip{0, 0, 0, 0};
     if (IsShown(control)) {
-        rect = control->GetEffectiveRect();
-        clip = control->HasLayerClipRect() ? ZRRectangleIntersect(rect, control->GetLayerClipRect()) : rect;
-        clip = ZRRectangleIntersect(clip, window);
+        const ZRRectangle effective = control->GetEffectiveRect();
+        rect = ZRStackDeviceRect(stack, effective);
+        clip = ZRStackDeviceRect(stack, control->HasLayerClipRect()
+                                            ? ZRRectangleIntersect(effective, control->GetLayerClipRect())
+                                            : effective);
+        clip = ZRGIntegerRectangleIntersection(clip, window);
     }
     ZRTileCacheLayer layer{id,
                            rect.x,
                            rect.y,
-                           rect.width,
-                           rect.height,
+                           int32_t(rect.width),
+                           int32_t(rect.height),
                            false,
                            clip.x,
                            clip.y,
-                           clip.width,
-                           clip.height,
+                           int32_t(clip.width),
+                           int32_t(clip.height),
                            uint32_t(control->GetOpacity()) * 255 / 100,
                            control->GetInk(),
                            own ? RenderControlSprite : RenderControlScenery,
@@ -151,8 +216,9 @@ void RecordControl(ZRTileCacheRecord* cache, ZRControl* control, bool flushed, c
     if (own) {
         ZRTileCacheRenderSprite(cache, &layer);
     } else {
-        const ZRRectangle visible = ZRRectangleIntersect(rect, clip);
-        layer.x = visible.x, layer.y = visible.y, layer.width = visible.width, layer.height = visible.height;
+        const ZRGIntegerRectangle visible = ZRGIntegerRectangleIntersection(rect, clip);
+        layer.x = visible.x, layer.y = visible.y;
+        layer.width = int32_t(visible.width), layer.height = int32_t(visible.height);
         ZRTileCacheRenderScenery(cache, &layer);
     }
     control->SetLayerId(layer.id, own);
@@ -167,7 +233,7 @@ void ZRStack::InvalidateRect(const ZRRectangle& rect)
     if (m_tileCache != nullptr && ZRTileCacheIsValid(m_tileCache)) {
         // Whatever changed there is unknown: every scenery span loses its tiles in the rectangle,
         // and so does each sprite over it.
-        ZRTileCacheInvalidateSceneryRange(m_tileCache, UINT16_MAX, 0, ToTileRect(rect));
+        ZRTileCacheInvalidateSceneryRange(m_tileCache, UINT16_MAX, 0, ZRStackDeviceRect(this, rect));
         if (ZRCard* card = GetCurrentCard())
             ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
                 ZRControl* control = reference->GetObject();
@@ -176,13 +242,44 @@ void ZRStack::InvalidateRect(const ZRRectangle& rect)
                 const ZRRectangle layer = control->GetEffectiveRect();
                 const ZRRectangle part = ZRRectangleIntersect(rect, layer);
                 if (!ZRRectangleIsEmpty(part))
-                    ZRTileCacheUpdateSprite(
-                        m_tileCache, control->GetLayerId(),
-                        ZRGIntegerRectangle{part.x - layer.x, part.y - layer.y, part.width, part.height});
+                    ZRTileCacheUpdateSprite(m_tileCache, control->GetLayerId(),
+                                            ZRStackDeviceSpriteRect(this, part, layer));
                 return true;
             });
     }
     InvalidateWindowRect(rect);
+}
+
+ZRGAffineTransform ZRStackGetDeviceTransform(const ZRStack* stack)
+{
+    return ZRGAffineTransformMakeScale(stack->GetScaleFactor(), stack->GetScaleFactor());
+}
+
+ZRGIntegerRectangle ZRStackDeviceRect(const ZRStack* stack, const ZRRectangle& rect)
+{
+    if (stack->GetScaleFactor() == 1.0f)
+        return ToTileRect(rect);
+    return ZRGRectangleGetIntegerBounds(ZRGRectangleApplyAffineTransform(
+        ZRGRectangle{{float(rect.x), float(rect.y)}, {float(rect.width), float(rect.height)}},
+        ZRStackGetDeviceTransform(stack)));
+}
+
+ZRRectangle ZRStackCardRectOfDevice(const ZRStack* stack, const ZRGIntegerRectangle& rect)
+{
+    return CoveringCardRect(rect, stack->GetScaleFactor());
+}
+
+ZRGIntegerRectangle ZRStackDeviceSpriteRect(const ZRStack* stack, const ZRRectangle& rect, const ZRRectangle& layer)
+{
+    const ZRGIntegerRectangle device = ZRStackDeviceRect(stack, rect), origin = ZRStackDeviceRect(stack, layer);
+    return ZRGIntegerRectangle{device.x - origin.x, device.y - origin.y, device.width, device.height};
+}
+
+bool ZRStackKeepsDevicePhase(const ZRStack* stack, const ZRRectangle& from, const ZRRectangle& to)
+{
+    const float scale = stack->GetScaleFactor();
+    auto phase = [scale](int32_t v) { return v * scale - std::floor(v * scale); };
+    return phase(from.x) == phase(to.x) && phase(from.y) == phase(to.y);
 }
 
 void ZRStack::InvalidateWindowRect(const ZRRectangle& rect)
@@ -238,13 +335,12 @@ bool ZRStack::RenderTileCacheFrame(uint32_t width, uint32_t height)
         ZRTileCacheFlush(cache);
         m_layersCardId = card->GetId();
     }
-    ZRTileCacheSetViewport(cache, ZRGIntegerRectangle{0, 0, width, height});
+    const ZRGIntegerRectangle window{0, 0, width, height};
+    ZRTileCacheSetViewport(cache, window);
     const bool flushed = ZRTileCacheIsFlushed(cache);
-    const ZRRectangle window = FromTileRect(ZRGIntegerRectangle{0, 0, width, height});
 
     ZRTileCacheBeginFrame(cache);
-    ZRTileCacheLayer layer =
-        SceneryLayer(flushed ? 0 : m_foregroundLayerId, ToTileRect(window), false, RenderCardForeground, card);
+    ZRTileCacheLayer layer = SceneryLayer(flushed ? 0 : m_foregroundLayerId, window, false, RenderCardForeground, card);
     ZRTileCacheRenderScenery(cache, &layer);
     m_foregroundLayerId = layer.id;
     std::vector<ZRControl*> controls;
@@ -254,8 +350,8 @@ bool ZRStack::RenderTileCacheFrame(uint32_t width, uint32_t height)
         return true;
     });
     for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-        RecordControl(cache, *it, flushed, window);
-    layer = SceneryLayer(flushed ? 0 : m_backgroundLayerId, ToTileRect(window), true, RenderCardBackground, card);
+        RecordControl(this, *it, flushed, window);
+    layer = SceneryLayer(flushed ? 0 : m_backgroundLayerId, window, true, RenderCardBackground, card);
     ZRTileCacheRenderScenery(cache, &layer);
     m_backgroundLayerId = layer.id;
     layer = SceneryLayer(flushed ? 0 : m_windowLayerId,
@@ -290,12 +386,12 @@ void ZRStack::RedrawWindow()
     if (ZRRectangleIsEmpty(dirty))
         return;
     bool drawn = false;
-    // The tile cache holds the card at scale 1 only; a scaled card is drawn directly.
-    if (HasTileCache() && !scaled && RenderTileCacheFrame(ZRGContextGetWidth(surface), ZRGContextGetHeight(surface))) {
+    const ZRGIntegerRectangle device = ZRStackDeviceRect(this, dirty);
+    if (HasTileCache() && RenderTileCacheFrame(ZRGContextGetWidth(surface), ZRGContextGetHeight(surface))) {
         ZRGRegionRef region;
         if (ZRGRegionCreate(&region)) {
             ZRContextStackSurface target(surface);
-            if (ZRGRegionSetRect(region, ToTileRect(dirty)))
+            if (ZRGRegionSetRect(region, device))
                 drawn = ZRTileCacheComposite(m_tileCache, &target, region);
             else
                 ZRErrorReset();
@@ -306,8 +402,12 @@ void ZRStack::RedrawWindow()
     }
     if (!drawn) {
         ZRGContextSave(surface);
-        if (scaled)
+        if (scaled) {
+            // Whole device pixels bound the area, so that its edges blend nothing at any scale.
+            ZRGContextClipToRect(surface, ToGRect(device));
             ZRGContextScaleCTM(surface, scale, scale);
+            dirty = ZRStackCardRectOfDevice(this, device);
+        }
         {
             ZRGraphicsContext context(surface);
             RenderCard(context, dirty);

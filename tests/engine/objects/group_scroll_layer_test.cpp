@@ -153,6 +153,29 @@ TEST_F(GroupScrollLayer, EveryScrollShowsWhatAFreshRenderShows)
     }
 }
 
+TEST_F(GroupScrollLayer, AtAScaleEveryScrollShowsWhatAFreshRenderShows)
+{
+    // The sprite's tiles move by device pixels: a scroll that is no whole number of them at the
+    // scale renders the sprite afresh instead.
+    struct Step {
+        int32_t h, v;
+    };
+    for (float scale : {2.0f, 1.5f}) {
+        m_stack->SetScaleFactor(scale);
+        Redraw();
+        for (Step step : {Step{7, 0}, Step{0, 4}, Step{-13, 9}, Step{150, 0}, Step{-3, -2}}) {
+            SCOPED_TRACE(testing::Message() << scale << ": " << step.h << "," << step.v);
+            if (step.h != 0)
+                m_group->HScroll(step.h);
+            if (step.v != 0)
+                m_group->VScroll(step.v);
+            m_stack->RedrawWindow();
+            ExpectSameAsFresh(Window());
+        }
+    }
+    m_stack->SetScaleFactor(1);
+}
+
 TEST_F(GroupScrollLayer, AMemberChangedOutOfViewShowsItsChangeWhenScrolledBack)
 {
     // The first box is in view, then scrolled out, recoloured, and scrolled back in steps.
