@@ -75,6 +75,18 @@ bool ZRGDocumentCreate(ZRGDocumentKind kind, const char* path, double width, dou
     return true;
 }
 
+void ZRGDocumentSetMetadata(ZRGDocumentRef document, ZRGDocumentMetadata field, const char* value)
+{
+    static constexpr cairo_pdf_metadata_t kFields[] = {CAIRO_PDF_METADATA_TITLE,   CAIRO_PDF_METADATA_AUTHOR,
+                                                       CAIRO_PDF_METADATA_SUBJECT, CAIRO_PDF_METADATA_KEYWORDS,
+                                                       CAIRO_PDF_METADATA_CREATOR, CAIRO_PDF_METADATA_CREATE_DATE,
+                                                       CAIRO_PDF_METADATA_MOD_DATE};
+    if (document == nullptr || document->kind != kZRGDocumentKindPDF || value == nullptr ||
+        field >= sizeof(kFields) / sizeof(kFields[0]))
+        return;
+    cairo_pdf_surface_set_metadata(document->surface, kFields[field], value);
+}
+
 void ZRGDocumentRelease(ZRGDocumentRef document)
 {
     if (document == nullptr)

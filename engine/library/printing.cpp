@@ -110,12 +110,13 @@ void ZRPrintingExecOpenPrintingWithDialog(ZRExecContext& ctxt, bool sheet)
         printer->Open();
 }
 
-void ZRPrintingExecOpenPrintingToDestination(ZRExecContext& ctxt, ZRStringRef device, ZRStringRef file)
+void ZRPrintingExecOpenPrintingToDestination(ZRExecContext& ctxt, ZRStringRef device, ZRStringRef file,
+                                             ZRArrayRef options)
 {
     if (!ZRSecurityEnsureCanPrint(&ctxt) || Printer(ctxt) == nullptr)
         return;
     // A job already running keeps its printer; the device printer waits for no one.
-    ZRPrinter* printer = ZRprinter->m_openCount == 0 ? ZRCustomPrinterLoad(UTF8(device), UTF8(file)) : nullptr;
+    ZRPrinter* printer = ZRprinter->m_openCount == 0 ? ZRCustomPrinterLoad(UTF8(device), UTF8(file), options) : nullptr;
     if (printer == nullptr) {
         ctxt.ThrowError(kErrorNoDevice);
         return;

@@ -7,8 +7,12 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/array.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/string_encoding.h"
 #include "foundation/value.h"
 #include "graphics/document.h"
 #include "platform/printers.h"
@@ -29,6 +33,116 @@ bool EndsWithCaseless(const std::string& text, const char* suffix)
 {
     const std::string tail = suffix;
     return text.size() >= tail.size() && IsEqualCaseless(text.substr(text.size() - tail.size()), tail);
+}
+
+struct DocumentOption {
+    const char* key;
+    ZRGDocumentMetadata field;
+};
+
+constexpr DocumentOption kDocumentOptions[] = {
+    {"title", kZRGDocumentMetadataTitle},
+    {"author", kZRGDocumentMetadataAuthor},
+    {"subject", kZRGDocumentMetadataSubject},
+    {"keywords", kZRGDocumentMetadataKeywords},
+    {"creator", kZRGDocumentMetadataCreator},
+    {"creationDate", kZRGDocumentMetadataCreationDate},
+    {"modificationDate", kZRGDocumentMetadataModificationDate},
+};
+
+bool IsDigits(const std::string& text, size_t at, size_t count)
+{
+    if (at + count > text.size())
+        return false;
+    for (size_t i = at; i < at + count; i++)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// An ISO 8601 date as a PDF reader reads it: YYYY-MM-DD, optionally Thh:mm or Thh:mm:ss, then
+// optionally Z or a zone of +hh:mm or -hh:mm.
+bool IsDate(const std::string& text)
+{
+    auto number = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    if (!IsDigits(text, 0, 4) || text.size() < 10 || text[4] != '-' || !IsDigits(text, 5, 2) || text[7] != '-' ||
+        !IsDigits(text, 8, 2) || number(5) < 1 || number(5) > 12 || number(8) < 1 || number(8) > 31)
+        return false;
+    size_t at = 10;
+    if (at == text.size())
+        return true;
+    if (text[at] != 'T' || !IsDigits(text, at + 1, 2) || text.size() < at + 6 || text[at + 3] != ':' ||
+        !IsDigits(text, at + 4, 2) || number(at + 1) > 23 || number(at + 4) > 59)
+        return false;
+    at += 6;
+    if (at < text.size() && text[at] == ':') {
+        if (!IsDigits(text, at + 1, 2) || number(at + 1) > 59)
+            return false;
+        at += 3;
+    }
+    if (at == text.size())
+        return true;
+    if (text[at] == 'Z')
+        return at + 1 == text.size();
+    return (text[at] == '+' || text[at] == '-') && text.size() == at + 6 && IsDigits(text, at + 1, 2) &&
+           text[at + 3] == ':' && IsDigits(text, at + 4, 2) && number(at + 1) <= 23 && number(at + 4) <= 59;
+}
+
+std::string TextOf(ZRStringRef text)
+{
+    char* bytes = nullptr;
+    if (!ZRStringConvertToUTF8String(text, &bytes)) {
+        ZRErrorReset();
+        return std::string();
+    }
+    std::string converted = bytes;
+    ZRMemoryDeallocate(bytes);
+    return converted;
+}
+
+struct OptionsContext {
+    std::vector<std::pair<ZRGDocumentMetadata, std::string>>* fields;
+    bool valid;
+};
+
+bool TakeOption(void* context, ZRArrayRef, ZRNameRef key, ZRValueRef value)
+{
+    auto* options = static_cast<OptionsContext*>(context);
+    std::string text;
+    switch (ZRValueGetTypeCode(value)) {
+    case kZRValueTypeCodeName:
+        text = TextOf(ZRNameGetString(static_cast<ZRNameRef>(value)));
+        break;
+    case kZRValueTypeCodeString:
+        text = TextOf(static_cast<ZRStringRef>(value));
+        break;
+    default:
+        options->valid = false;
+        return false;
+    }
+    const std::string name = TextOf(ZRNameGetString(key));
+    for (const DocumentOption& option : kDocumentOptions) {
+        if (!IsEqualCaseless(name, option.key))
+            continue;
+        const bool date =
+            option.field == kZRGDocumentMetadataCreationDate || option.field == kZRGDocumentMetadataModificationDate;
+        if (date && !IsDate(text)) {
+            options->valid = false;
+            return false;
+        }
+        options->fields->emplace_back(option.field, text);
+    }
+    return true;
+}
+
+// The metadata the options give, in the order given; false when a value is no text or no date.
+bool ReadDocumentOptions(ZRArrayRef options, std::vector<std::pair<ZRGDocumentMetadata, std::string>>* fields)
+{
+    if (options == nullptr)
+        return true;
+    OptionsContext context{fields, true};
+    ZRArrayApply(options, TakeOption, &context);
+    return context.valid;
 }
 
 class CairoDevice : public ZRPrinterDevice {
@@ -273,7 +387,18 @@ bool ZRPrinterSettingsParse(const std::vector<uint8_t>& data, std::string* name,
 
 ZRCairoPrinter::ZRCairoPrinter(std::string deviceName) : m_deviceName(std::move(deviceName)) {}
 
-ZRCairoPrinter::~ZRCairoPrinter() = default;
+ZRCairoPrinter::~ZRCairoPrinter()
+{
+    ZRValueRelease(m_options);
+}
+
+void ZRCairoPrinter::SetOptions(ZRArrayRef options)
+{
+    if (options != nullptr)
+        ZRValueRetain(options);
+    ZRValueRelease(m_options);
+    m_options = options;
+}
 
 void ZRCairoPrinter::DoInitialize()
 {
@@ -368,6 +493,10 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
     // The "pdf" device without a file to write has nowhere to put the pages.
     if (path.empty())
         return kZRPrinterResultFailed;
+    // Checked before the file is made, so that a job that cannot start leaves none.
+    std::vector<std::pair<ZRGDocumentMetadata, std::string>> metadata;
+    if (!ReadDocumentOptions(m_options, &metadata))
+        return kZRPrinterResultFailed;
     const ZRRectangle paper = GetPrintPaperRect();
     const ZRGDocumentKind kind = submitTo.empty() && (EndsWithCaseless(path, ".ps") || EndsWithCaseless(path, ".eps"))
                                      ? kZRGDocumentKindPostScript
@@ -377,6 +506,8 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
         ZRErrorReset();
         return kZRPrinterResultFailed;
     }
+    for (const auto& [field, value] : metadata)
+        ZRGDocumentSetMetadata(document, field, value.c_str());
     auto* device = new (std::nothrow) CairoDevice(document, paper.width, paper.height, m_orientation % 2 == 1);
     if (device == nullptr) {
         ZRGDocumentRelease(document);
@@ -441,7 +572,7 @@ constexpr OutputDevice kOutputDevices[] = {{"pdf"}};
 
 }  // namespace
 
-ZRPrinter* ZRCustomPrinterLoad(const std::string& device, const std::string& path)
+ZRPrinter* ZRCustomPrinterLoad(const std::string& device, const std::string& path, ZRArrayRef options)
 {
     const OutputDevice* found = nullptr;
     for (const OutputDevice& entry : kOutputDevices)
@@ -455,6 +586,17 @@ ZRPrinter* ZRCustomPrinterLoad(const std::string& device, const std::string& pat
     printer->Initialize();
     printer->SetPrinterName(found->name);
     printer->SetPrinterOutput(kZRPrinterOutputFile, &path);
+    if (options != nullptr) {
+        ZRArrayRef copy = nullptr;
+        if (!ZRArrayCopy(options, &copy)) {
+            ZRErrorReset();
+            printer->Finalize();
+            delete printer;
+            return nullptr;
+        }
+        printer->SetOptions(copy);
+        ZRValueRelease(copy);
+    }
     if (const ZRPrinter* current = ZRprinter) {
         printer->SetPrintPaperSize(current->m_paperWidth, current->m_paperHeight);
         printer->SetPrintPaperOrientation(current->m_orientation);

@@ -382,14 +382,10 @@ void ZROpenStatement::Exec(ZRExecContext& ctxt)
         ZRAutoRef<ZRStringRef> file;
         if (!ctxt.EvalExprAsString(m_name, kErrorOpenName, file.Out()))
             return;
-        // Options are evaluated for their errors; the built-in devices take none.
-        if (m_options != nullptr) {
-            ZRExecValue options;
-            if (!ctxt.EvalExpr(m_options, kErrorOpenOptions, options))
-                return;
-            ZRExecValueRelease(options);
-        }
-        ZRPrintingExecOpenPrintingToDestination(ctxt, m_device, file.Get());
+        ZRAutoRef<ZRArrayRef> options;
+        if (!ctxt.EvalOptionalExprAsNullableArray(m_options, kErrorOpenOptions, options.Out()))
+            return;
+        ZRPrintingExecOpenPrintingToDestination(ctxt, m_device, file.Get(), options.Get());
         return;
     }
     ZRExecContextClearResult(&ctxt);
@@ -405,8 +401,8 @@ void ZROpenStatement::Exec(ZRExecContext& ctxt)
             !EvalOptionalName(ctxt, m_from, kErrorOpenAddress, from.Out()) ||
             !EvalOptionalName(ctxt, m_host, kErrorOpenHost, host.Out()))
             return;
-        ZRNetworkExecOpenSocket(ctxt, name.Get(), from.Get(), message.Get(), m_datagram, m_secure,
-                                m_secure && m_verify, host.Get());
+        ZRNetworkExecOpenSocket(ctxt, name.Get(), from.Get(), message.Get(), m_datagram, m_secure, m_secure && m_verify,
+                                host.Get());
         return;
     }
     uint32_t encoding = m_text ? 0 : 9;
@@ -529,9 +525,9 @@ ZRParseStatus ZRReadStatement::Parse(ZRScriptPoint& sp)
         return ZRScriptPointThrowParseError(sp, kErrorReadNoFrom);
     if (Next(sp) != kZRParseNormal)
         return ZRScriptPointThrowParseError(sp, kErrorReadNothingAfterFrom);
-    if (!IsKind(sp, &row) || (row->code != kZRStreamKindFile && row->code != kZRStreamKindDriver &&
-                              row->code != kZRStreamKindProcess && row->code != kZRStreamKindStdin &&
-                              row->code != kZRStreamKindSocket))
+    if (!IsKind(sp, &row) ||
+        (row->code != kZRStreamKindFile && row->code != kZRStreamKindDriver && row->code != kZRStreamKindProcess &&
+         row->code != kZRStreamKindStdin && row->code != kZRStreamKindSocket))
         return ZRScriptPointThrowParseError(sp, kErrorReadNotAKind);
     m_kind = row->code;
     if (m_kind != kZRStreamKindStdin && sp.ParseExpression(false, true, &m_name) != kZRParseNormal)

@@ -21,6 +21,20 @@ enum ZRGDocumentKind : uint32_t {
 // file cannot be written.
 bool ZRGDocumentCreate(ZRGDocumentKind kind, const char* path, double width, double height, const char* title,
                        ZRGDocumentRef* out);
+// The fields of a document's metadata.
+enum ZRGDocumentMetadata : uint32_t {
+    kZRGDocumentMetadataTitle = 0,
+    kZRGDocumentMetadataAuthor = 1,
+    kZRGDocumentMetadataSubject = 2,
+    kZRGDocumentMetadataKeywords = 3,
+    kZRGDocumentMetadataCreator = 4,
+    kZRGDocumentMetadataCreationDate = 5,      // ISO 8601
+    kZRGDocumentMetadataModificationDate = 6,  // ISO 8601
+};
+
+// Sets a field of the file's metadata (UTF-8); a PostScript file keeps none, and takes it
+// without effect.
+void ZRGDocumentSetMetadata(ZRGDocumentRef document, ZRGDocumentMetadata field, const char* value);
 // Frees the document; one not yet finished is finished first.
 void ZRGDocumentRelease(ZRGDocumentRef document);
 // Closes the file without writing what is left, so that the caller may remove it; the document

@@ -1,12 +1,22 @@
 // The printer object over a recording device: job nesting and status, the layout of cards on
-// pages, the page filter, and the settings' defaults and reset.
+// pages, the page filter, and the settings' defaults and reset. The "pdf" device printer's options
+// fill the metadata of the file it writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/objects/stack_fixture.h"
 #include "exec/result.h"
+#include "foundation/array.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/string.h"
 #include "printing/cairo_printer.h"
 #include "printing/meta_context.h"
 #include "printing/printer.h"
@@ -256,5 +266,144 @@ TEST(PrinterSettingsData, RoundTripsAndRefusesDamagedData)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(ZRPrinterSettingsParse(c.bytes, &name, &read));
+    }
+}
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A text entry of the file's Info dictionary, a literal string with its escapes undone or a hex
+// string of UTF-16 (its ASCII characters only); empty when the dictionary has none.
+std::string InfoEntry(const std::string& pdf, const std::string& key)
+{
+    const size_t info = pdf.rfind("/Producer");
+    if (info == std::string::npos)
+        return std::string();
+    const size_t end = pdf.find(">>", info);
+    size_t at = pdf.find("/" + key + " ", info);
+    if (at == std::string::npos || at > end)
+        return std::string();
+    at += key.size() + 2;
+    std::string text;
+    if (pdf[at] == '<') {
+        const size_t close = pdf.find('>', at);
+        for (size_t i = at + 5; i + 4 <= close; i += 4)
+            text += char(std::stoi(pdf.substr(i, 4), nullptr, 16));
+        return text;
+    }
+    for (size_t i = at + 1; i < pdf.size() && pdf[i] != ')'; i++) {
+        if (pdf[i] == '\\' && i + 1 < pdf.size())
+            i++;
+        text += pdf[i];
+    }
+    return text;
+}
+
+class PdfOptions : public StackTest {
+protected:
+    // Prints a card to the file through the "pdf" device with the options; true when the job ran.
+    bool PrintWithOptions(const std::string& path, ZRArrayRef options)
+    {
+        std::remove(path.c_str());
+        ZRPrinter* printer = ZRCustomPrinterLoad("pdf", path, options);
+        if (printer == nullptr)
+            return false;
+        printer->SetPrintTitle("Quarterly");
+        ZRStack* stack = NewMainStack("printed", 1);
+        stack->GetCards()->SetRect(ZRRectangle{0, 0, 200, 150});
+        stack->SetCurrentCard(stack->GetCards());
+        printer->Open();
+        const bool started = printer->m_jobState == kZRPrintJobRunning;
+        printer->PrintCards(stack, false, nullptr);
+        printer->Close();
+        printer->Finalize();
+        delete printer;
+        return started;
+    }
+    static void Store(ZRArrayRef array, const char* key, ZRValueRef value)
+    {
+        ASSERT_TRUE(ZRArrayStoreValueForNativeKey(array, false, key, uint32_t(std::strlen(key)), value));
+        ZRValueRelease(value);
+    }
+    static void StoreText(ZRArrayRef array, const char* key, const char* text)
+    {
+        ZRStringRef value = nullptr;
+        ASSERT_TRUE(ZRStringCreateWithCString(text, &value));
+        Store(array, key, value);
+    }
+};
+
+}  // namespace
+
+TEST_F(PdfOptions, TextOptionsFillTheMetadataAndOtherKeysDoNothing)
+{
+    const std::string path = ::testing::TempDir() + "printing_options.pdf";
+    ZRAutoRef<ZRArrayRef> options;
+    ASSERT_TRUE(ZRArrayCreateMutable(options.Out()));
+    StoreText(options.Get(), "author", "Ann Example");
+    StoreText(options.Get(), "Subject", "Figures (final)");
+    StoreText(options.Get(), "keywords", "sales, north");
+    StoreText(options.Get(), "creationDate", "2024-01-02T03:04:05Z");
+    StoreText(options.Get(), "modificationDate", "2024-02-03");
+    StoreText(options.Get(), "colour", "blue");
+    ZRStringRef creator = nullptr;
+    ASSERT_TRUE(ZRStringCreateWithCString("Ledger", &creator));
+    ZRNameRef name = nullptr;
+    ASSERT_TRUE(ZRNameCreateAndRelease(creator, &name));
+    Store(options.Get(), "creator", name);
+    ASSERT_TRUE(PrintWithOptions(path, options.Get()));
+    std::string pdf = ReadFile(path);
+    // Without a title of its own the document takes the job's name.
+    EXPECT_EQ(InfoEntry(pdf, "Title"), "Quarterly");
+    EXPECT_EQ(InfoEntry(pdf, "Author"), "Ann Example");
+    EXPECT_EQ(InfoEntry(pdf, "Subject"), "Figures (final)");
+    EXPECT_EQ(InfoEntry(pdf, "Keywords"), "sales, north");
+    EXPECT_EQ(InfoEntry(pdf, "Creator"), "Ledger");
+    // Dates in the file's own form (Cairo may leave out the "D:" before them).
+    EXPECT_NE(InfoEntry(pdf, "CreationDate").find("20240102030405"), std::string::npos)
+        << InfoEntry(pdf, "CreationDate");
+    EXPECT_NE(InfoEntry(pdf, "ModDate").find("20240203"), std::string::npos) << InfoEntry(pdf, "ModDate");
+    EXPECT_EQ(pdf.find("blue"), std::string::npos);
+
+    // A title of its own replaces the job's name; no options leave the job's name alone.
+    const std::string titled = ::testing::TempDir() + "printing_options_titled.pdf";
+    StoreText(options.Get(), "TITLE", "Annual report");
+    ASSERT_TRUE(PrintWithOptions(titled, options.Get()));
+    EXPECT_EQ(InfoEntry(ReadFile(titled), "Title"), "Annual report");
+    const std::string plain = ::testing::TempDir() + "printing_options_none.pdf";
+    ASSERT_TRUE(PrintWithOptions(plain, nullptr));
+    pdf = ReadFile(plain);
+    EXPECT_EQ(InfoEntry(pdf, "Title"), "Quarterly");
+    EXPECT_EQ(InfoEntry(pdf, "Author"), "");
+}
+
+TEST_F(PdfOptions, AValueThatIsNoTextOrNoDateFailsTheStartAndWritesNothing)
+{
+    const std::string path = ::testing::TempDir() + "printing_bad_options.pdf";
+    struct Case {
+        const char* key;
+        const char* date;  // a text for the key, or null for a number
+    };
+    for (const Case& c : {Case{"author", nullptr}, Case{"unknownKey", nullptr}, Case{"creationDate", "yesterday"},
+                          Case{"modificationDate", "2024-13-01"}, Case{"creationDate", "2024-01-02T25:00"},
+                          Case{"creationDate", "2024-01-02T10:00+1"}}) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << (c.date != nullptr ? c.date : "number"));
+        ZRAutoRef<ZRArrayRef> options;
+        ASSERT_TRUE(ZRArrayCreateMutable(options.Out()));
+        StoreText(options.Get(), "title", "fine");
+        if (c.date != nullptr) {
+            StoreText(options.Get(), c.key, c.date);
+        } else {
+            ZRNumberRef number = nullptr;
+            ASSERT_TRUE(ZRNumberCreateWithInteger(42, &number));
+            Store(options.Get(), c.key, number);
+        }
+        EXPECT_FALSE(PrintWithOptions(path, options.Get()));
+        EXPECT_TRUE(ReadFile(path).empty());
     }
 }

@@ -23,7 +23,8 @@ void ZRPrintingExecAnswerPageSetup(ZRExecContext& ctxt, bool sheet);
 // such device can be made); close, cancel and reset printing (after which a device printer goes).
 void ZRPrintingExecOpenPrinting(ZRExecContext& ctxt);
 void ZRPrintingExecOpenPrintingWithDialog(ZRExecContext& ctxt, bool sheet);
-void ZRPrintingExecOpenPrintingToDestination(ZRExecContext& ctxt, ZRStringRef device, ZRStringRef file);
+void ZRPrintingExecOpenPrintingToDestination(ZRExecContext& ctxt, ZRStringRef device, ZRStringRef file,
+                                             ZRArrayRef options = nullptr);
 void ZRPrintingExecClosePrinting(ZRExecContext& ctxt);
 void ZRPrintingExecCancelPrinting(ZRExecContext& ctxt);
 void ZRPrintingExecResetPrinting(ZRExecContext& ctxt);

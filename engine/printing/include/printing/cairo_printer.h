@@ -2,11 +2,13 @@
 // there, which writes the file that "printeroutput" names ("file:<path>"; a path ending ".ps" or
 // ".eps" gives PostScript), and the CUPS destinations, to which a job goes as a PDF written to a
 // temporary file and submitted when the job ends. A device printer ("open printing to pdf") is
-// made from the registry of output devices for the length of one job and writes its own file.
+// made from the registry of output devices for the length of one job and writes its own file;
+// its options fill the PDF's metadata.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "foundation/types.h"
 #include "printing/printer.h"
 
 class ZRCairoPrinter : public ZRPrinter {
@@ -14,6 +16,10 @@ public:
     // The printer of the device name; a device printer accepts only that name.
     explicit ZRCairoPrinter(std::string deviceName = std::string());
     ~ZRCairoPrinter() override;
+    ZRCairoPrinter(const ZRCairoPrinter&) = delete;
+    ZRCairoPrinter& operator=(const ZRCairoPrinter&) = delete;
+    // The options of the job (an array of texts by key, retained), or none.
+    void SetOptions(ZRArrayRef options);
 
 protected:
     void DoInitialize() override;
@@ -31,6 +37,7 @@ protected:
 private:
     std::string m_deviceName;  // empty for the system printer
     std::string m_name;
+    ZRArrayRef m_options = nullptr;
 };
 
 // The printer names, one per line: "pdf" first, then the CUPS destinations.
@@ -42,6 +49,10 @@ std::vector<uint8_t> ZRPrinterSettingsBuild(const std::string& name, const std::
 bool ZRPrinterSettingsParse(const std::vector<uint8_t>& data, std::string* name, std::vector<uint8_t>* settings);
 
 // The registry of output devices that "open printing to" names ("pdf" is the one built in).
-// A new printer for the device, set up from the current printer, writing to path; null when the
-// device is unknown.
-ZRPrinter* ZRCustomPrinterLoad(const std::string& device, const std::string& path);
+// A new printer for the device, set up from the current printer, writing to path, with a copy of
+// the options (none for null); null when the device is unknown. A document's options are texts by
+// key: "title", "author", "subject", "keywords" and "creator" go into the PDF's metadata (the
+// title in place of the job's name), and "creationDate" and "modificationDate" too when they are
+// ISO 8601 dates; other keys have no effect. A value that is no text, or a date that is none,
+// fails the job's start.
+ZRPrinter* ZRCustomPrinterLoad(const std::string& device, const std::string& path, ZRArrayRef options = nullptr);
