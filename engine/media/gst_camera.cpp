@@ -432,8 +432,10 @@ bool GstCamera::BuildPipeline(const std::string* recordPath)
             g_object_set(filter, "caps", caps, nullptr);
             gst_caps_unref(caps);
         }
+        // The sink keeps only the newest frame for pictures. Left waiting for that frame to be taken
+        // before it passes end of stream, it would hold back the end of a recording.
         if (m_sink != nullptr)
-            g_object_set(m_sink, "max-buffers", 1, "drop", TRUE, "sync", FALSE, nullptr);
+            g_object_set(m_sink, "max-buffers", 1, "drop", TRUE, "sync", FALSE, "wait-on-eos", FALSE, nullptr);
         if (!AddAndLink(m_pipeline, {source, convert, scale, filter, tee, queue, m_sink}))
             return false;
         if (mux != nullptr) {

@@ -253,12 +253,36 @@ TEST_F(CameraControlTest, TestSourcesPreviewTakeJpegPicturesAndRecordAPlayableFi
     // Pictures go on while recording.
     ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
     EXPECT_EQ(Value(), "255,216,true");
+    // A few frames later the preview holds a frame nobody has taken when the recording stops; that
+    // frame must not keep the stop waiting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusNormal);
     EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusError);
     const double seconds = PlayingTime(path);
     EXPECT_GT(seconds, 1.0);
     EXPECT_LT(seconds, 30.0);
     // The preview comes back after the recording.
+    ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
+    EXPECT_EQ(Value(), "255,216,true");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(CameraControlTest, ARecordingWhoseSourceFailsAnswersFailureOnStopping)
+{
+    // The sound source breaks down after a few buffers, with the recording under way.
+    CameraSources sources(kVideoSource, "audiotestsrc is-live=true ! identity error-after=10");
+    ASSERT_EQ(Send("makeCams"), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"visible", "true"}), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"videodevice", "default"}), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"audiodevice", "default"}), kZRExecStatusNormal);
+    std::string made = (std::filesystem::temp_directory_path() / "wexmoral-camera-XXXXXX").string();
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path folder = made;
+    ASSERT_EQ(Send("startRec", {(folder / "clip.mkv").string()}), kZRExecStatusNormal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusError);
+    // The camera is no longer recording, and its preview is back.
+    EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusError);
     ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
     EXPECT_EQ(Value(), "255,216,true");
     std::filesystem::remove_all(folder);
