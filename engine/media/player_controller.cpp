@@ -374,7 +374,14 @@ void ZRPlayer::ControllerPress()
         return;
     const ZRPoint mouse = GetMousePosition();
     const ZRRectangle strip = GetControllerStrip();
-    switch (HitTestController(mouse.x, mouse.y)) {
+    m_grabbedPart = kZRPlayerPartNone;
+    switch (const uint32_t part = HitTestController(mouse.x, mouse.y)) {
+    case kZRPlayerPartVolumeThumb:
+    case kZRPlayerPartPlayHead:
+    case kZRPlayerPartSelectionStart:
+    case kZRPlayerPartSelectionEnd:
+        m_grabbedPart = part;
+        break;
     case kZRPlayerPartVolumeButton:
         // The popup takes the release, so the press ends here.
         m_controllerFlags |= kZRPlayerControllerVolumeShown;
@@ -419,6 +426,61 @@ void ZRPlayer::ControllerPress()
     }
 }
 
+void ZRPlayer::ControllerDrag(int16_t x, int16_t y)
+{
+    const ZRRectangle strip = GetControllerStrip();
+    if (m_grabbedPart == kZRPlayerPartVolumeThumb) {
+        const ZRRectangle well = GetPartRect(strip, kZRPlayerPartVolumeWell);
+        const int loudness = (well.y + int(well.height) - y) * 100 / int(well.height);
+        m_loudness = uint16_t(std::clamp(loudness, 0, 100));
+        ApplyLoudness();
+        Redraw();
+        return;
+    }
+    const ZRRectangle well = GetPartRect(strip, kZRPlayerPartWell);
+    if (well.width == 0)
+        return;
+    const int along = std::clamp(x - well.x, 0, int(well.width));
+    const double duration = GetDuration();
+    const auto time = uint64_t(duration * along / well.width);
+    switch (m_grabbedPart) {
+    case kZRPlayerPartPlayHead:
+        SetCurrentTime(time, true);
+        Redraw();
+        break;
+    case kZRPlayerPartSelectionStart:
+        m_startTime = uint32_t(std::min<uint64_t>({time, m_endTime, uint64_t(duration)}));
+        SetSelection(true);
+        Redraw();
+        break;
+    case kZRPlayerPartSelectionEnd: {
+        const uint64_t start = m_startTime == kZRPlayerNoTime ? 0 : m_startTime;
+        m_endTime = uint32_t(std::min<uint64_t>(std::max(time, start), uint64_t(duration)));
+        SetSelection(true);
+        Redraw();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZRPlayer::ControllerRelease()
+{
+    if (m_grabbedPart == kZRPlayerPartSelectionStart || m_grabbedPart == kZRPlayerPartSelectionEnd) {
+        SetSelection(true);
+        Redraw();
+    }
+    m_grabbedPart = kZRPlayerPartNone;
+}
+
+bool ZRPlayer::MouseMove(int16_t x, int16_t y)
+{
+    if (m_grabbedPart != kZRPlayerPartNone && GetState(kZRControlStatePressed) && Tool() == kToolBrowse)
+        ControllerDrag(x, y);
+    return ZRControl::MouseMove(x, y);
+}
+
 bool ZRPlayer::MouseDown(uint16_t button)
 {
     if (GetState(kZRControlStatePressed) || GetFlag(kZRObjectFlagDisabled))
@@ -451,6 +513,9 @@ bool ZRPlayer::MouseUp(uint16_t button, bool release)
         return true;
     const ZRPoint mouse = GetMousePosition();
     const bool outside = release || !ZRRectangleContainsPoint(GetRect(), mouse.x, mouse.y);
+    const ZRObjectHandle self(this);
     SendNumberMessage(outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
+    if (button == 1 && self.IsValid())
+        ControllerRelease();
     return true;
 }

@@ -169,6 +169,11 @@ public:
     // pause the movie. The mouse messages follow as for any control.
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // A press on the play head, a selection mark or the volume thumb drags it while the button is
+    // down: the current time, the selection or the loudness follows the pointer.
+    bool MouseMove(int16_t x, int16_t y) override;
+    // The bar's part a press has grabbed for dragging, or kZRPlayerPartNone.
+    uint32_t GetGrabbedPart() const { return m_grabbedPart; }
     // The movie's frame, the controller bar and the border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
 
@@ -192,6 +197,8 @@ private:
     void SetSlotColor(ZRContext& context, uint32_t slot) const;
     uint32_t Tool();
     void ControllerPress();
+    void ControllerDrag(int16_t x, int16_t y);
+    void ControllerRelease();
     // Puts the player at the head of the list.
     void Link();
 
@@ -215,6 +222,7 @@ private:
     ZRPlatformPlayer* m_platform = nullptr;
     std::vector<Callback> m_callbackTable;
     uint8_t m_controllerFlags = 0;
+    uint32_t m_grabbedPart = kZRPlayerPartNone;
     bool m_removingReferences = false;
 };
 
