@@ -1,11 +1,17 @@
 // The camera over GStreamer. The preview is a pipeline from the video source through a tee into an
 // appsink that keeps the newest frame, which pictures are taken from; recording rebuilds it with a
 // second branch from the tee and the sound source into a Matroska file, and an end-of-stream on
-// stopping lets the muxer finish the file before the preview comes back.
+// stopping lets the muxer finish the file before the preview comes back. Focus, exposure and white
+// balance modes go to a video device's own controls through its V4L2 node.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <fcntl.h>
 #include <gst/video/video.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +46,7 @@ constexpr const char* kCaptureModeMembers[] = {"locked", "auto", "continuous"};
 
 constexpr uint32_t kDeviceDefault = 1u << 0;
 constexpr uint32_t kModeLocked = 1u << 0;
+constexpr uint32_t kModeAuto = 1u << 1;
 constexpr uint32_t kFlashOff = 1u << 0;
 // How long a source may take to deliver its first frame, and a recording to finish its file.
 constexpr GstClockTime kFrameTimeout = 5 * GST_SECOND;
@@ -222,6 +229,99 @@ std::string StringText(ZRStringRef string)
     return text;
 }
 
+// The device's own control of a mode: focus and white balance are automatic or not; exposure is a
+// menu whose manual entry is the locked mode and whose automatic entries are the auto mode.
+struct ModeControl {
+    uint32_t id;
+    bool menu;
+};
+
+ModeControl ModeControlFor(ZRCameraProperty property)
+{
+    switch (property) {
+    case kZRCameraPropertyFocusMode:
+    case kZRCameraPropertyFocusModes:
+        return {V4L2_CID_FOCUS_AUTO, false};
+    case kZRCameraPropertyExposureMode:
+    case kZRCameraPropertyExposureModes:
+        return {V4L2_CID_EXPOSURE_AUTO, true};
+    default:
+        return {V4L2_CID_AUTO_WHITE_BALANCE, false};
+    }
+}
+
+// A video device's node, opened for its controls; -1 with errno ENOTTY for a source that has no
+// node (a pipeline description), which offers no controls.
+int OpenControls(const Device& device)
+{
+    if (device.device == nullptr || device.id.rfind("/dev/", 0) != 0) {
+        errno = ENOTTY;
+        return -1;
+    }
+    return open(device.id.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Whether the error says the device has no such control, rather than that asking failed.
+bool Unsupported(int error)
+{
+    return error == EINVAL || error == ENOTTY;
+}
+
+// The modes the control offers; false with errno set when it cannot be asked.
+bool QueryModes(int fd, ModeControl control, uint32_t* modes)
+{
+    v4l2_queryctrl query{};
+    query.id = control.id;
+    if (ioctl(fd, VIDIOC_QUERYCTRL, &query) != 0)
+        return false;
+    if ((query.flags & V4L2_CTRL_FLAG_DISABLED) != 0) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!control.menu) {
+        *modes = kModeLocked | kModeAuto;
+        return true;
+    }
+    *modes = 0;
+    for (int64_t index = query.minimum; index <= query.maximum; index++) {
+        v4l2_querymenu item{};
+        item.id = control.id;
+        item.index = uint32_t(index);
+        if (ioctl(fd, VIDIOC_QUERYMENU, &item) != 0)
+            continue;
+        *modes |= index == V4L2_EXPOSURE_MANUAL ? kModeLocked : kModeAuto;
+    }
+    return true;
+}
+
+bool ReadMode(int fd, ModeControl control, uint32_t* mode)
+{
+    v4l2_control value{};
+    value.id = control.id;
+    if (ioctl(fd, VIDIOC_G_CTRL, &value) != 0)
+        return false;
+    const bool automatic = control.menu ? value.value != V4L2_EXPOSURE_MANUAL : value.value != 0;
+    *mode = automatic ? kModeAuto : kModeLocked;
+    return true;
+}
+
+bool WriteMode(int fd, ModeControl control, bool automatic)
+{
+    v4l2_control value{};
+    value.id = control.id;
+    value.value = automatic ? 1 : 0;
+    if (control.menu) {
+        // Fully automatic where the device offers it, else automatic with a manual shutter.
+        v4l2_querymenu item{};
+        item.id = control.id;
+        item.index = V4L2_EXPOSURE_AUTO;
+        value.value = !automatic                                ? V4L2_EXPOSURE_MANUAL
+                      : ioctl(fd, VIDIOC_QUERYMENU, &item) == 0 ? V4L2_EXPOSURE_AUTO
+                                                                : V4L2_EXPOSURE_APERTURE_PRIORITY;
+    }
+    return ioctl(fd, VIDIOC_S_CTRL, &value) == 0;
+}
+
 class GstCamera final : public ZRCamera {
 public:
     ~GstCamera() override
@@ -290,6 +390,8 @@ private:
         StartPreview();
     }
     bool ChooseFormat(Format* format);
+    bool GetMode(ZRCameraProperty property, bool modes, uint32_t* value);
+    bool SetMode(ZRCameraProperty property, uint32_t value);
 
     uint32_t m_device = kDeviceDefault;
     ZRRectangle m_rect{};
@@ -652,8 +754,7 @@ bool GstCamera::SetProperty(ZRCameraProperty property, ZRCameraValueType, const 
     case kZRCameraPropertyFocusMode:
     case kZRCameraPropertyExposureMode:
     case kZRCameraPropertyWhiteBalanceMode:
-        // The sources offer no control of these: a mode is not supported and nothing changes.
-        return m_videoDevice != nullptr;
+        return SetMode(property, *static_cast<const uint32_t*>(value));
     case kZRCameraPropertyQualityPreset: {
         const std::vector<std::string> parts = Split(StringText(*static_cast<const ZRStringRef*>(value)), '|');
         if (parts.size() != 3)
@@ -719,14 +820,11 @@ bool GstCamera::GetProperty(ZRCameraProperty property, ZRCameraValueType, void* 
     case kZRCameraPropertyWhiteBalanceMode:
     case kZRCameraPropertyFocusModes:
     case kZRCameraPropertyExposureModes:
-    case kZRCameraPropertyWhiteBalanceModes: {
-        // Without a device the mode is locked and there are no modes; a source that offers no
-        // control has only the locked one.
-        const bool modes = property == kZRCameraPropertyFocusModes || property == kZRCameraPropertyExposureModes ||
-                           property == kZRCameraPropertyWhiteBalanceModes;
-        *static_cast<uint32_t*>(value) = modes && m_videoDevice == nullptr ? 0 : kModeLocked;
-        return true;
-    }
+    case kZRCameraPropertyWhiteBalanceModes:
+        return GetMode(property,
+                       property == kZRCameraPropertyFocusModes || property == kZRCameraPropertyExposureModes ||
+                           property == kZRCameraPropertyWhiteBalanceModes,
+                       static_cast<uint32_t*>(value));
     case kZRCameraPropertyQualityPresets: {
         if (m_videoDevice == nullptr)
             return false;
@@ -750,6 +848,48 @@ bool GstCamera::GetProperty(ZRCameraProperty property, ZRCameraValueType, void* 
     default:
         return false;
     }
+}
+
+// Without a device the mode is locked and there are no modes; a device without the control has
+// only the locked mode.
+bool GstCamera::GetMode(ZRCameraProperty property, bool modes, uint32_t* value)
+{
+    if (m_videoDevice == nullptr) {
+        *value = modes ? 0 : kModeLocked;
+        return true;
+    }
+    const ModeControl control = ModeControlFor(property);
+    const int fd = OpenControls(*m_videoDevice);
+    if (fd < 0) {
+        *value = kModeLocked;
+        return Unsupported(errno);
+    }
+    bool done = modes ? QueryModes(fd, control, value) : ReadMode(fd, control, value);
+    if (!done && Unsupported(errno)) {
+        *value = kModeLocked;
+        done = true;
+    }
+    close(fd);
+    return done;
+}
+
+// A mode the device does not offer, or a device without the control, changes nothing.
+bool GstCamera::SetMode(ZRCameraProperty property, uint32_t value)
+{
+    if (m_videoDevice == nullptr)
+        return false;
+    const ModeControl control = ModeControlFor(property);
+    const int fd = OpenControls(*m_videoDevice);
+    if (fd < 0)
+        return Unsupported(errno);
+    uint32_t offered = 0;
+    bool done = true;
+    if (!QueryModes(fd, control, &offered))
+        done = Unsupported(errno);
+    else if ((offered & value) != 0)
+        done = WriteMode(fd, control, (value & kModeAuto) != 0) || Unsupported(errno);
+    close(fd);
+    return done;
 }
 
 }  // namespace

@@ -235,9 +235,16 @@ TEST_F(CameraControlTest, TestSourcesPreviewTakeJpegPicturesAndRecordAPlayableFi
     EXPECT_EQ(Value(), kAudioSource);
     ASSERT_EQ(Send("readProp", {"qualityPreset"}), kZRExecStatusNormal);
     EXPECT_EQ(Value(), "160x120|666666|0");
-    // A source without controls has only the locked modes.
-    ASSERT_EQ(Send("readProp", {"focusmodes"}), kZRExecStatusNormal);
-    EXPECT_EQ(Value(), "locked");
+    // A source without controls has only the locked modes, and asking for another changes nothing.
+    for (const char* mode : {"focusmode", "exposuremode", "whitebalancemode"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Send("readProp", {std::string(mode) + "s"}), kZRExecStatusNormal);
+        EXPECT_EQ(Value(), "locked");
+        EXPECT_EQ(Send("writeProp", {mode, "auto,continuous"}), kZRExecStatusNormal);
+        EXPECT_EQ(Send("writeProp", {mode, "locked"}), kZRExecStatusNormal);
+        ASSERT_EQ(Send("readProp", {mode}), kZRExecStatusNormal);
+        EXPECT_EQ(Value(), "locked");
+    }
 
     ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
     EXPECT_EQ(Value(), "255,216,true");
