@@ -384,9 +384,11 @@ void ZRPlayer::SetLoudnessProperty(uint32_t loudness)
 void ZRPlayer::SetBalanceProperty(bool right, double value)
 {
     (right ? m_rightBalance : m_leftBalance) = value > 100 ? 100 : value;
+    ApplyBalance();
 }
 
 void ZRPlayer::SetAudioPanProperty(double value)
 {
     m_audioPan = std::clamp(value, -100.0, 100.0);
+    ApplyBalance();
 }

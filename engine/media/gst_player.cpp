@@ -16,6 +16,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "images/image_bitmap.h"
+#include "media/audio_balance.h"
 #include "media/media_layer.h"
 #include "media/platform_player.h"
 #include "objects/rectangle.h"
@@ -119,6 +120,7 @@ private:
     double m_rate = 1.0;
     uint16_t m_volume = 100;
     double m_leftBalance = 100, m_rightBalance = 100, m_audioPan = 0;
+    GstElement* m_balance = nullptr;  // the sound's filter, owned by the playbin too
     GstSample* m_frame = nullptr;
     ZRImageBitmap m_bitmap{};
     std::vector<uint32_t> m_pixels;
@@ -156,6 +158,12 @@ bool GstPlayer::Make()
     // Frames are read from the sink's last sample; nothing pulls its queue, which keeps one.
     // The sinks are the playbin's from here on.
     g_object_set(m_playbin, "video-sink", m_videoSink, "audio-sink", audioSink, nullptr);
+    // Without the panorama elements the sound plays on, only without balance and pan.
+    m_balance = ZRMediaMakeBalanceFilter();
+    if (m_balance != nullptr) {
+        gst_object_ref_sink(m_balance);
+        g_object_set(m_playbin, "audio-filter", m_balance, nullptr);
+    }
     return true;
 }
 
@@ -171,6 +179,8 @@ GstPlayer::~GstPlayer()
     }
     if (m_videoSink != nullptr)
         gst_object_unref(m_videoSink);
+    if (m_balance != nullptr)
+        gst_object_unref(m_balance);
 }
 
 bool GstPlayer::Open(ZRStringRef name, bool isURL)
@@ -476,12 +486,15 @@ void GstPlayer::SetProperty(ZRPlatformPlayerProperty property, ZRPlatformPropert
     }
     case kZRPlatformPlayerPropertyLeftBalance:
         m_leftBalance = Read<double>(value);
+        ZRMediaSetBalance(m_balance, m_leftBalance, m_rightBalance, m_audioPan);
         break;
     case kZRPlatformPlayerPropertyRightBalance:
         m_rightBalance = Read<double>(value);
+        ZRMediaSetBalance(m_balance, m_leftBalance, m_rightBalance, m_audioPan);
         break;
     case kZRPlatformPlayerPropertyAudioPan:
         m_audioPan = Read<double>(value);
+        ZRMediaSetBalance(m_balance, m_leftBalance, m_rightBalance, m_audioPan);
         break;
     case kZRPlatformPlayerPropertyPlaySelection:
         m_playSelection = Read<bool>(value);

@@ -201,9 +201,12 @@ bool ZRPlayer::OpenMovie()
     Set<bool>(m_platform, kZRPlatformPlayerPropertyOffscreen, kZRPlatformPropertyTypeBool,
               GetFlag(kZRPlayerFlagAlwaysBuffer));
     Redraw();
-    ApplyLoudness();
     ZRExecContextSetResultToCString(nullptr, "");
     SetState(true, kZRPlayerStatePrepared | kZRPlayerStatePaused);
+    // Passed once prepared: before that they would not reach the movie, which would then play at
+    // full loudness and balance whatever the player says.
+    ApplyLoudness();
+    ApplyBalance();
     return true;
 }
 
@@ -352,6 +355,15 @@ void ZRPlayer::ApplyLoudness()
 {
     if (IsPrepared() && m_platform != nullptr)
         Set<uint16_t>(m_platform, kZRPlatformPlayerPropertyVolume, kZRPlatformPropertyTypeUInt16, m_loudness);
+}
+
+void ZRPlayer::ApplyBalance()
+{
+    if (!IsPrepared() || m_platform == nullptr)
+        return;
+    Set<double>(m_platform, kZRPlatformPlayerPropertyLeftBalance, kZRPlatformPropertyTypeDouble, m_leftBalance);
+    Set<double>(m_platform, kZRPlatformPlayerPropertyRightBalance, kZRPlatformPropertyTypeDouble, m_rightBalance);
+    Set<double>(m_platform, kZRPlatformPlayerPropertyAudioPan, kZRPlatformPropertyTypeDouble, m_audioPan);
 }
 
 void ZRPlayer::FitToNaturalSize(const ZRRectangle& natural)

@@ -146,6 +146,8 @@ public:
     void SetSelection(bool notify);
     bool Step(int32_t frames);
     void ApplyLoudness();
+    // Passes the balances and the pan to a prepared movie.
+    void ApplyBalance();
     // The movie's measures in its own units; 0 without a movie.
     uint64_t GetMovieTime(uint32_t property) const;
     double GetDuration() const;
