@@ -2,7 +2,9 @@
 // appsink that keeps the newest frame, which pictures are taken from; recording rebuilds it with a
 // second branch from the tee and the sound source into a Matroska file, and an end-of-stream on
 // stopping lets the muxer finish the file before the preview comes back. Focus, exposure and white
-// balance modes go to a video device's own controls through its V4L2 node.
+// balance modes go to a video device's own controls through its V4L2 node. The preview shows in the
+// stack window as a child view that the engine draws from the newest frame; each frame that comes
+// asks the engine thread to redraw it.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +30,14 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
 #include "media/camera.h"
 #include "media/media_layer.h"
 #include "objects/rectangle.h"
+#include "render/child_views.h"
+#include "runtime/notification.h"
 #include "storage/io_handle.h"
 #include "system/system.h"
 
@@ -322,13 +328,25 @@ bool WriteMode(int fd, ModeControl control, bool automatic)
     return ioctl(fd, VIDIOC_S_CTRL, &value) == 0;
 }
 
-class GstCamera final : public ZRCamera {
+class GstCamera;
+
+// What the streaming thread shares with the engine thread: a frame only ever reaches this, so a
+// camera may go while the news of a frame is on its way.
+struct FrameLink {
+    std::atomic<bool> pending{false};
+    GstCamera* owner = nullptr;  // engine thread only
+};
+
+class GstCamera final : public ZRCamera, public ZRChildView {
 public:
+    GstCamera() : m_link(std::make_shared<FrameLink>()) { m_link->owner = this; }
     ~GstCamera() override
     {
+        m_link->owner = nullptr;
         if (m_recording)
             StopRecording();
         StopPreview();
+        ZRChildViewHide(this);
         if (m_lastFrame != nullptr)
             gst_sample_unref(m_lastFrame);
     }
@@ -353,6 +371,7 @@ public:
         m_parent = window;
         if (m_hasPreview)
             StartPreview();
+        UpdateChildView();
     }
     void Detach() override
     {
@@ -360,6 +379,7 @@ public:
             StopRecording();
         StopPreview();
         m_parent = nullptr;
+        UpdateChildView();
     }
     bool GetNativeView(void** view) override
     {
@@ -374,7 +394,15 @@ public:
     bool StopRecording() override;
     bool TakePicture(ZRDataRef* data) override;
 
+    ZRRectangle GetChildViewRect() const override { return m_rect; }
+    void DrawChildView(ZRGContextRef surface) override;
+    // A frame came: its news reaches the engine thread once, however many follow meanwhile.
+    static GstFlowReturn OnFrame(GstAppSink*, gpointer data);
+    static void RunFrame(void* data, bool cancelled);
+
 private:
+    // Shows the preview in the stack window while it runs, is wanted and has a window.
+    void UpdateChildView();
     bool HasAnyDevice() { return !ListDevices(true).empty() || !ListDevices(false).empty(); }
     // Chooses the first device of the kind ("default"), the one with the id, or none (empty).
     bool ChooseDevice(bool video, const std::string& id);
@@ -408,7 +436,73 @@ private:
     GstElement* m_pipeline = nullptr;
     GstElement* m_sink = nullptr;  // the appsink, owned by the pipeline
     GstSample* m_lastFrame = nullptr;
+    std::shared_ptr<FrameLink> m_link;
 };
+
+GstFlowReturn GstCamera::OnFrame(GstAppSink*, gpointer data)
+{
+    const auto& link = *static_cast<std::shared_ptr<FrameLink>*>(data);
+    if (link->pending.exchange(true))
+        return GST_FLOW_OK;
+    auto* holder = new (std::nothrow) std::shared_ptr<FrameLink>(link);
+    if (holder == nullptr || !ZRNotifyPushWithFlag(RunFrame, holder, kZRNotifyOptionNone)) {
+        delete holder;
+        link->pending = false;
+    }
+    return GST_FLOW_OK;
+}
+
+void GstCamera::RunFrame(void* data, bool cancelled)
+{
+    auto* holder = static_cast<std::shared_ptr<FrameLink>*>(data);
+    (*holder)->pending = false;
+    if (!cancelled && (*holder)->owner != nullptr)
+        ZRChildViewInvalidate((*holder)->owner);
+    delete holder;
+}
+
+void GstCamera::UpdateChildView()
+{
+    if (m_previewing && m_visible && m_parent != nullptr)
+        ZRChildViewShow(static_cast<ZRWindowRecord*>(m_parent), this);
+    else
+        ZRChildViewHide(this);
+}
+
+void GstCamera::DrawChildView(ZRGContextRef surface)
+{
+    GstSample* sample = nullptr;
+    if (m_sink != nullptr)
+        g_object_get(m_sink, "last-sample", &sample, nullptr);
+    if (sample == nullptr && m_lastFrame != nullptr)
+        sample = gst_sample_ref(m_lastFrame);
+    if (sample == nullptr)
+        return;
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (caps != nullptr && buffer != nullptr && gst_video_info_from_caps(&info, caps) &&
+        GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_BGRx &&
+        gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+        // Blue, green, red and a padding byte are the opaque pixel words of the graphics layer.
+        const ZRGRaster raster{
+            kZRGRasterFormatOpaque, uint32_t(GST_VIDEO_FRAME_WIDTH(&frame)), uint32_t(GST_VIDEO_FRAME_HEIGHT(&frame)),
+            uint32_t(GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0)), GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)};
+        ZRGImageRef image = nullptr;
+        if (ZRGImageCreateWithRasterNoCopy(&raster, &image)) {
+            ZRGContextDrawImage(
+                surface, image,
+                ZRGRectangle{{float(m_rect.x), float(m_rect.y)}, {float(m_rect.width), float(m_rect.height)}},
+                kZRGImageFilterMedium);
+            ZRGImageRelease(image);
+        } else {
+            ZRErrorReset();
+        }
+        gst_video_frame_unmap(&frame);
+    }
+    gst_sample_unref(sample);
+}
 
 std::string GstCamera::DeviceList(bool video)
 {
@@ -536,8 +630,13 @@ bool GstCamera::BuildPipeline(const std::string* recordPath)
         }
         // The sink keeps only the newest frame for pictures. Left waiting for that frame to be taken
         // before it passes end of stream, it would hold back the end of a recording.
-        if (m_sink != nullptr)
+        if (m_sink != nullptr) {
             g_object_set(m_sink, "max-buffers", 1, "drop", TRUE, "sync", FALSE, "wait-on-eos", FALSE, nullptr);
+            GstAppSinkCallbacks callbacks{};
+            callbacks.new_sample = OnFrame;
+            gst_app_sink_set_callbacks(GST_APP_SINK(m_sink), &callbacks, new std::shared_ptr<FrameLink>(m_link),
+                                       [](gpointer data) { delete static_cast<std::shared_ptr<FrameLink>*>(data); });
+        }
         if (!AddAndLink(m_pipeline, {source, convert, scale, filter, tee, queue, m_sink}))
             return false;
         if (mux != nullptr) {
@@ -607,6 +706,7 @@ bool GstCamera::StartPreview()
         return false;
     }
     m_previewing = true;
+    UpdateChildView();
     return true;
 }
 
@@ -616,6 +716,7 @@ void GstCamera::StopPreview()
         return;
     TearDown();
     m_previewing = false;
+    UpdateChildView();
 }
 
 bool GstCamera::StartRecording(ZRStringRef path)
@@ -729,9 +830,11 @@ bool GstCamera::SetProperty(ZRCameraProperty property, ZRCameraValueType, const 
         if (rect.x == m_rect.x && rect.y == m_rect.y && rect.width == m_rect.width && rect.height == m_rect.height)
             return true;
         const bool resized = rect.width != m_rect.width || rect.height != m_rect.height;
+        ZRChildViewInvalidate(this);
         m_rect = rect;
         if (m_previewing && resized && !m_recording)
             RestartPreview();
+        ZRChildViewInvalidate(this);
         return true;
     }
     case kZRCameraPropertyVisible: {
@@ -743,6 +846,7 @@ bool GstCamera::SetProperty(ZRCameraProperty property, ZRCameraValueType, const 
             StartPreview();
         else if (!m_recording)
             StopPreview();
+        UpdateChildView();
         return true;
     }
     case kZRCameraPropertyDevice:

@@ -18,6 +18,7 @@
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
 #include "objects/stack.h"
+#include "render/child_views.h"
 #include "render/device_pixels.h"
 #include "render/graphics_context.h"
 #include "render/screen_update.h"
@@ -414,5 +415,10 @@ void ZRStack::RedrawWindow()
         }
         ZRGContextRestore(surface);
     }
+    // Child views sit in the window's own pixels, above the card at whatever scale.
+    const ZRRectangle shown =
+        ZRRectangleSet(int16_t(device.x), int16_t(device.y), uint16_t(std::min(device.width, 65535u)),
+                       uint16_t(std::min(device.height, 65535u)));
+    ZRChildViewsDraw(m_window, surface, shown);
     ZRscreen->Sync();
 }
