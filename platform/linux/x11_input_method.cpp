@@ -250,7 +250,9 @@ void ZRHostInputMethodAttach(ZRHostInputMethod* method, Window window)
     XPoint spot{0, 0};
     if ((style & XIMPreeditCallbacks) != 0) {
         const auto client = reinterpret_cast<XPointer>(context.get());
-        context->start = XIMCallback{client, reinterpret_cast<XIMProc>(PreeditStart)};
+        // The start callback answers the longest text it takes, which XIMProc's type leaves out;
+        // the generic function type carries it through the cast.
+        context->start = XIMCallback{client, reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(PreeditStart))};
         context->done = XIMCallback{client, reinterpret_cast<XIMProc>(PreeditDone)};
         context->draw = XIMCallback{client, reinterpret_cast<XIMProc>(PreeditDraw)};
         context->caret = XIMCallback{client, reinterpret_cast<XIMProc>(PreeditCaret)};
