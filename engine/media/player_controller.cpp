@@ -417,7 +417,11 @@ void ZRPlayer::ControllerPress()
         if (well.width == 0)
             break;
         const int64_t along = std::clamp<int64_t>(mouse.x - well.x, 0, well.width);
-        SetCurrentTime(uint64_t(GetDuration() * double(along) / double(well.width)), true);
+        auto time = uint64_t(GetDuration() * double(along) / double(well.width));
+        // A movie playing its selection is not sent before the selection's start.
+        if (IsPlaying() && GetFlag(kZRPlayerFlagPlaySelection) && m_startTime != kZRPlayerNoTime)
+            time = std::max<uint64_t>(time, m_startTime);
+        SetCurrentTime(time, true);
         Redraw();
         break;
     }
