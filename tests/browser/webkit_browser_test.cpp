@@ -46,7 +46,9 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libgtk-3\nleak:libgdk-3\nleak:libwebkit2gtk\nleak:libjavascriptcoregtk\nleak:libglib-2.0\n"
            "leak:libgobject-2.0\nleak:libgio-2.0\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
            "leak:libatk\nleak:libatspi\nleak:libdbus\nleak:libX11\nleak:libharfbuzz\nleak:libEGL\nleak:libGL\n"
-           "leak:libgdk_pixbuf\nleak:libsoup\nleak:libepoxy\nleak:libxkbcommon\nleak:libp11-kit\n";
+           "leak:libgdk_pixbuf\nleak:libsoup\nleak:libepoxy\nleak:libxkbcommon\nleak:libp11-kit\n"
+           // glibc keeps the last dlerror text of a thread that the toolkit leaves running.
+           "leak:_dlerror_run\n";
 }
 
 namespace {
