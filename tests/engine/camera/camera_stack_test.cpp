@@ -50,7 +50,8 @@ protected:
     // Runs the command with one text parameter (none for null); its status.
     int32_t Call(const char* command, const char* text)
     {
-        return text != nullptr ? Call(command, std::vector<std::string>{text}) : Call(command, std::vector<std::string>{});
+        return text != nullptr ? Call(command, std::vector<std::string>{text})
+                               : Call(command, std::vector<std::string>{});
     }
     // Runs the command with text parameters; its status.
     int32_t Call(const char* command, const std::vector<std::string>& texts)
