@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/control.h"
+#include "controls/control_edit.h"
 #include "objects/card.h"
 #include "objects/stack.h"
 #include "render/device_pixels.h"
@@ -251,6 +252,14 @@ void ZRControl::LayerRedrawRect(const ZRRectangle& rect)
     // of visibility is left to the drawing.
     if (GetOpenCount() == 0)
         return;
+    // A selected control's handles reach past it into the card's foreground: the card redraws
+    // the area grown by them, whatever layers lie there.
+    if (GetState(kZRObjectStateSelected))
+        if (auto* owner = dynamic_cast<ZRStack*>(GetStack().Get()))
+            if (ZRCard* card = owner->GetCurrentCard(); card != nullptr && ZRControlCardOf(this) == card) {
+                card->InvalidateRect(rect);
+                return;
+            }
     ZRRectangle dirty = rect;
     if (m_hasLayerClipRect)
         dirty = ZRRectangleIntersect(dirty, m_layerClipRect);
@@ -275,8 +284,9 @@ void ZRControl::LayerSetRect(const ZRRectangle& rect)
     const ZRRectangle& current = GetRect();
     const bool resized = rect.width != current.width || rect.height != current.height;
     ZRStack* stack;
-    if (GetOpenCount() == 0 || resized || !m_ownLayer || LayerTileCache(&stack) == nullptr ||
-        !ZRStackKeepsDevicePhase(stack, current, rect)) {
+    // A selected sprite moves its handles too, which lie in the card's layer.
+    if (GetOpenCount() == 0 || resized || !m_ownLayer || GetState(kZRObjectStateSelected) ||
+        LayerTileCache(&stack) == nullptr || !ZRStackKeepsDevicePhase(stack, current, rect)) {
         RedrawIfOpen();  // where it was
         SetGeometry(rect);
         RedrawIfOpen();

@@ -7,10 +7,13 @@
 #include <cmath>
 
 #include "controls/control.h"
+#include "controls/control_edit.h"
+#include "controls/group.h"
 #include "controls/image_paint.h"
 #include "exec/exec_context.h"
 #include "objects/card.h"
 #include "objects/grid.h"
+#include "objects/object_pointer.h"
 #include "objects/rectangle.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
@@ -18,10 +21,13 @@
 #include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "syntax/property_code.h"
+#include "widgets/widget.h"
 
 uint16_t ZRhandlesize = 8;
 double ZRresizeaspect = 1.0;
+bool ZRdragcommandrunning = false;
 
 namespace {
 
@@ -53,7 +59,138 @@ int HandleIndexAt(const ZRRectangle& rect, int16_t x, int16_t y)
     return -1;
 }
 
+// The child of owner that holds control (the control itself, or a group it lies in); null when
+// control does not lie in owner.
+ZRObject* ChildHolding(ZRObject* owner, ZRObject* control)
+{
+    for (ZRObject* at = control; at != nullptr && at->GetType() >= kZRObjectTypeGroup; at = at->GetParent())
+        if (at->GetParent() == owner)
+            return at;
+    return nullptr;
+}
+
+// The control just above child in owner (a card or a group), or null when child is on top.
+ZRObject* Above(ZRObject* owner, ZRObject* child)
+{
+    if (owner->GetType() == kZRObjectTypeGroup) {
+        auto* next = static_cast<ZRControl*>(child)->Next<ZRControl>();
+        return next != static_cast<ZRGroup*>(owner)->GetControls() ? next : nullptr;
+    }
+    auto* card = static_cast<ZRCard*>(owner);
+    ZRObjectPointer* reference = card->FindObjectPointer(static_cast<ZRControl*>(child));
+    if (reference == nullptr)
+        return nullptr;
+    auto* next = reference->Next<ZRObjectPointer>();
+    return next != card->GetObjectPointers() ? next->GetObject() : nullptr;
+}
+
+// The bottom control of a card or group, or null.
+ZRObject* Bottom(ZRObject* owner)
+{
+    if (owner->GetType() == kZRObjectTypeGroup)
+        return static_cast<ZRGroup*>(owner)->GetControls();
+    ZRObjectPointer* head = static_cast<ZRCard*>(owner)->GetObjectPointers();
+    return head != nullptr ? head->GetObject() : nullptr;
+}
+
+// Puts a deleted control's copy back into owner (on the card) at the layer it had: just above the
+// control now one layer below, as the bottom member of a group when that control is the group,
+// and on top when the layer lies past the owner's controls.
+void PutBack(ZRControl* control, ZRObject* owner, ZRCard* card, uint32_t layer)
+{
+    ZRObject* below = layer >= 2 ? card->GetNthControl(layer - 1) : nullptr;
+    ZRObject* before = nullptr;
+    if (layer < 2 || below == owner)
+        before = Bottom(owner);
+    else if (ZRObject* sibling = ChildHolding(owner, below))
+        before = Above(owner, sibling);
+    control->SetParent(owner);
+    owner->InsertChild(control, before);
+    control->RedrawIfOpen();
+    control->ResizeParentGroup();
+}
+
+// Undoing a deletion: the kept control comes back where it was, selected.
+void PutBackDeleted(ZRControl* kept, ZRUndoRecord* record)
+{
+    // A deleted control's parent is its stack, or nothing once the stack went too.
+    auto* stack = dynamic_cast<ZRStack*>(kept->GetParent());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        return;
+    // Back in the group it left when that group is still on the card, else on the card.
+    ZRObject* owner = record->owner.Get();
+    if (owner == nullptr || owner->GetType() != kZRObjectTypeGroup ||
+        ZRControlCardOf(static_cast<ZRGroup*>(owner)) != card)
+        owner = card;
+    // Deletion took the control's handle away for good, so a copy with its id and everything it
+    // holds takes its place.
+    ZRControl* copy = kept->Clone();
+    if (copy == nullptr) {
+        ZRErrorReset();
+        return;
+    }
+    copy->SetState(false, kZRObjectStateSelected | kZRControlStateEditing | kZRControlStatePressed);
+    const ZRObjectHandle made(copy);
+    PutBack(copy, owner, card, record->layer);
+    if (!made.IsValid())
+        return;
+    {
+        const bool locked = ZRlockmessages;
+        ZRlockmessages = true;
+        if (!ZRselected.Add(copy, false))
+            ZRErrorReset();
+        ZRlockmessages = locked;
+    }
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(copy, ZREngineName<"selectedObjectChanged">(), 0))
+        ZRErrorReset();
+    record->kind = ZRUndoKind::kCreatedControl;
+    record->kept = nullptr;
+    record->restored = made;
+}
+
 }  // namespace
+
+ZRCard* ZRControlCardOf(ZRControl* control)
+{
+    ZRObject* at = control->GetParent();
+    while (at != nullptr && at->GetType() == kZRObjectTypeGroup)
+        at = at->GetParent();
+    return at != nullptr && at->GetType() == kZRObjectTypeCard ? static_cast<ZRCard*>(at) : nullptr;
+}
+
+bool ZRControlDeleteForUndo(ZRControl* control, ZRUndoRecord* record)
+{
+    uint32_t layer = 0;
+    if (ZRCard* card = ZRControlCardOf(control);
+        card == nullptr || !card->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, control, &layer, false))
+        layer = 0;
+    ZRObjectHandle owner(control->GetParent());
+    control->Deselect();
+    const bool deleted = control->GetType() == kZRObjectTypeWidget
+                             ? static_cast<ZRWidget*>(control)->DeleteKeepingState(true)
+                             : control->Delete(true);
+    // Refused, or deleted for good by a handler of its deletion message.
+    if (!deleted)
+        return false;
+    record->kind = ZRUndoKind::kDeletedControl;
+    record->layer = layer;
+    record->owner = std::move(owner);
+    record->kept = control;
+    return true;
+}
+
+ZRDragCommandScope::ZRDragCommandScope() : m_saved(ZRdragcommandrunning)
+{
+    ZRdragcommandrunning = true;
+    ZRselected.Redraw();
+}
+
+ZRDragCommandScope::~ZRDragCommandScope()
+{
+    ZRdragcommandrunning = m_saved;
+    ZRselected.Redraw();
+}
 
 void ZRControl::RedrawSelectionArea()
 {
@@ -120,7 +257,7 @@ uint32_t ZRControl::HitSelectionHandle(int16_t x, int16_t y)
 
 void ZRControl::DrawSelection(ZRContext& context, const ZRRectangle&)
 {
-    if (!GetState(kZRObjectStateSelected))
+    if (!GetState(kZRObjectStateSelected) || ZRdragcommandrunning)
         return;
     const ZRRectangle rect = GetRect();
     context.SetOpacity(255);
@@ -315,12 +452,8 @@ void ZRControl::ResizeByHandle(int16_t x, int16_t y)
 
 void ZRControl::SetRectWithHandles(const ZRRectangle& rect)
 {
-    const bool selected = GetState(kZRObjectStateSelected);
-    if (selected)
-        RedrawSelectionArea();
+    // A selected control's redraw takes its handles along.
     LayerSetRect(rect);
-    if (selected)
-        RedrawSelectionArea();
     ResizeParentGroup();
 }
 
@@ -341,6 +474,14 @@ void ZRControl::Undo(ZRUndoRecord* record)
 {
     ZRRectangle rect = GetRect();
     switch (record->kind) {
+    case ZRUndoKind::kDeletedControl:
+        if (record->kept == this)
+            PutBackDeleted(this, record);
+        return;
+    case ZRUndoKind::kCreatedControl:
+        if (ZRControlDeleteForUndo(this, record))
+            record->restored.Clear();
+        return;
     case ZRUndoKind::kMove:
         if (GetFlag(kZRObjectFlagLockLocation))
             return;

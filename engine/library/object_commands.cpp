@@ -11,7 +11,10 @@
 #include "controls/control_templates.h"
 #include "controls/field.h"
 #include "controls/group.h"
+#include "controls/image.h"
+#include "controls/image_paint.h"
 #include "exec/chunk.h"
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -24,6 +27,7 @@
 #include "mode/stack_factory.h"
 #include "runtime/engine_names.h"
 #include "objects/object.h"
+#include "objects/selected_list.h"
 #include "syntax/property_code.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
@@ -116,10 +120,19 @@ void ZRInterfaceExecDeleteObjectChunks(ZRExecContext& ctxt, ZRObjectChunkTarget*
     }
 }
 
-void ZRInterfaceExecDeleteSelection(ZRExecContext&)
+void ZRInterfaceExecDeleteSelection(ZRExecContext& ctxt)
 {
-    if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get()))
+    if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get())) {
         field->DeleteSelection(false);
+        return;
+    }
+    if (auto* image = dynamic_cast<ZRImage*>(ZReditedimage.Get()))
+        if (ZRMutableImageRep* rep = image->GetEditingRep(); rep != nullptr && rep->HasSelection()) {
+            rep->DeleteSelection();
+            return;
+        }
+    if (!ZRselected.Delete() && ZRexecerrors.GetCount() != 0)
+        ctxt.SetStatus(kZRExecStatusError);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "controls/control.h"
+#include "controls/control_edit.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/result.h"
@@ -279,6 +280,7 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
     const ZRObjectHandle target(stack);
     bool aborted = false;
     {
+        const ZRDragCommandScope dragging;
         SimulatedState state(modifiers);
         state.RestoreMouse();
         ZRmousex = start.x;

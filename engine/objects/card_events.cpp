@@ -18,6 +18,7 @@
 #include "objects/list_node.h"
 #include "objects/object_pointer.h"
 #include "objects/selected_list.h"
+#include "objects/stack.h"
 #include "objects/tooltip.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -28,6 +29,29 @@ constexpr uint32_t kToolBrowse = 1;
 constexpr uint32_t kToolHelp = 10;
 constexpr uint32_t kToolPointer = 16;
 constexpr uint16_t kModifierShift = 1;
+constexpr uint16_t kModifierAlt = 4;
+
+// The tools that paint: a press with one on the bare card makes an image to paint in.
+bool IsPaintTool(uint32_t tool)
+{
+    switch (tool) {
+    case 2:   // brush
+    case 3:   // bucket
+    case 5:   // curve
+    case 13:  // line
+    case 14:  // oval
+    case 15:  // pencil
+    case 17:  // polygon
+    case 18:  // rectangle
+    case 19:  // regular polygon
+    case 20:  // rounded rectangle
+    case 25:  // spray
+    case 26:  // text
+        return true;
+    default:
+        return false;
+    }
+}
 
 uint32_t ToolFor(ZRObject* object)
 {
@@ -366,6 +390,25 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
     return false;
 }
 
+void ZRCard::SetMouseTarget(ZRObject* target)
+{
+    if (target == nullptr || target->GetParent() != this) {
+        MouseLeave();
+        return;
+    }
+    const ZRObjectHandle held(target);
+    if (m_mouse.Get() != target) {
+        // Not the card's own leave: while the button is down that would tell the card instead.
+        const ZRObjectHandle old(m_mouse);
+        m_mouse = held;
+        if (ZRObject* leaving = old.Get())
+            leaving->MouseLeave();
+        if (!held.IsValid())
+            return;
+    }
+    target->MouseMove(ZRmousex, ZRmousey);
+}
+
 void ZRCard::MouseLeave()
 {
     ZRTooltipClose();
@@ -429,15 +472,45 @@ bool ZRCard::MouseDown(uint16_t button)
         return true;
     }
     default: {
+        if (IsPaintTool(tool))
+            return PaintOnBareCard(button);
         ZRControl* made = MakeControlForTool(this, tool);
         if (made == nullptr)
-            // Making images to paint in with the paint tools is not built.
             return false;
         m_mouse.Assign(made);
         made->StartCreation(ZRmousex, ZRmousey);
         return true;
     }
     }
+}
+
+bool ZRCard::PaintOnBareCard(uint16_t button)
+{
+    // An image anywhere on the card is the one to paint in: a press beside it makes no other.
+    bool hasImage = false;
+    ZRRingForEach(m_objects, [&](ZRObjectPointer* reference) {
+        ZRControl* control = reference->GetObject();
+        hasImage = control != nullptr && control->GetType() == kZRObjectTypeImage;
+        return !hasImage;
+    });
+    if (hasImage || ZRtemplateimage == nullptr)
+        return false;
+    ZRControl* made = ZRtemplateimage->Clone();
+    if (made == nullptr) {
+        ZRErrorReset();
+        return false;
+    }
+    // The new image covers the card; the template keeps its own rectangle.
+    made->ClearIds();
+    made->SetRect(CardArea(this));
+    made->SetParent(this);
+    made->PlaceOnOwner(kZRControlPlaceAsIs, false);
+    const ZRObjectHandle held(made);
+    m_mouse = held;
+    made->MouseMove(ZRmousex, ZRmousey);
+    if (held.IsValid())
+        made->MouseDown(button);
+    return true;
 }
 
 bool ZRCard::MouseUp(uint16_t button, bool release)
@@ -506,6 +579,22 @@ bool ZRCard::MouseDoubleUp(uint16_t button)
     const uint32_t tool = ToolFor(this);
     if (tool != kToolBrowse && tool != kToolPointer)
         return false;
+    if (tool == kToolPointer) {
+        // A double click on the bare card selects the card, or with option opens its script.
+        const ZRObjectHandle self(this);
+        if (auto* stack = dynamic_cast<ZRStack*>(GetParent()))
+            stack->SetFocus(nullptr);
+        if (!self.IsValid())
+            return true;
+        if ((ZRmodifierstate & kModifierAlt) != 0) {
+            EditScript(nullptr);
+            return true;
+        }
+        if (!ZRselected.SelectOnly(this))
+            ZRErrorReset();
+        if (!self.IsValid())
+            return true;
+    }
     SendNumberMessage(ZREngineName<"mouseDoubleUp">(), 1);
     return true;
 }

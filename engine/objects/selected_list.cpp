@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "controls/control.h"
+#include "controls/control_edit.h"
+#include "controls/group.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "exec/error_list.h"
+#include "objects/card.h"
 #include "objects/grid.h"
 #include "objects/object.h"
+#include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 
@@ -159,7 +165,25 @@ void ZRSelectedList::DragTo(int16_t x, int16_t y)
     const int32_t targetY = ZRAlignToGrid(int16_t(std::clamp<int32_t>(startY + y - m_startY, INT16_MIN, INT16_MAX)));
     if (m_duplicate && (targetX != current.x || targetY != current.y)) {
         m_duplicate = false;
-        if (Duplicate()) {
+        const ZRObjectHandle original(primary);
+        if (ZRObject* copy = Duplicate(primary)) {
+            // The copies follow the mouse from here on; the originals stay where they are.
+            const ZRObjectHandle made(copy);
+            copy->SetFlag(false, kZRObjectFlagLockLocation);
+            constexpr uint32_t kHeld = kZRControlStatePressed | kZRControlStateMoving;
+            uint32_t held = 0;
+            // A copy inside a group is not one the card can hand the mouse to: the original goes
+            // on taking the moves, which move the selection all the same.
+            if (ZRObject* from = original.Get();
+                from != nullptr && copy->GetParent() != nullptr && copy->GetParent()->GetType() == kZRObjectTypeCard) {
+                held = from->GetState() & kHeld;
+                from->SetState(false, kHeld);
+                copy->SetMouseTarget(copy);
+            }
+            if (ZRObject* alive = made.Get()) {
+                alive->SetState(true, held);
+                static_cast<ZRControl*>(alive)->SetMousePosition(ZRPoint{x, y});
+            }
             DragTo(x, y);
             return;
         }
@@ -200,8 +224,162 @@ bool ZRSelectedList::EndDrag()
     return true;
 }
 
-bool ZRSelectedList::Duplicate()
+void ZRSelectedList::SortByLayer()
 {
-    // Copying the selection on a modified drag is not built yet: the originals move instead.
-    return false;
+    Purge();
+    if (m_objects.size() < 2)
+        return;
+    ZRObject* primary = m_objects.front().Get();
+    ZRCard* card = IsControl(primary) ? ZRControlCardOf(static_cast<ZRControl*>(primary)) : nullptr;
+    if (card == nullptr)
+        return;
+    std::vector<std::pair<uint32_t, ZRObjectHandle>> layered;
+    try {
+        layered.reserve(m_objects.size());
+    } catch (const std::bad_alloc&) {
+        return;  // the order stays as selected
+    }
+    for (ZRObjectHandle& handle : m_objects) {
+        uint32_t layer = 0;
+        if (!card->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, handle.Get(), &layer, false))
+            layer = UINT32_MAX;  // not on the card: after the rest
+        layered.emplace_back(layer, std::move(handle));
+    }
+    std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < layered.size(); ++i)
+        m_objects[i] = std::move(layered[i].second);
+}
+
+ZRObject* ZRSelectedList::Duplicate(ZRObject* primary)
+{
+    SortByLayer();
+    const ZRObjectHandle wanted(primary);
+    std::vector<ZRObjectHandle> originals;
+    originals.swap(m_objects);
+    std::vector<ZRObjectHandle> copies;
+    ZRObjectHandle primaryCopy;
+    for (const ZRObjectHandle& handle : originals) {
+        ZRObject* object = handle.Get();
+        if (object == nullptr)
+            continue;
+        if (!IsControl(object)) {
+            copies.push_back(handle);
+            continue;
+        }
+        // The copy is told "new..." as it joins the card; its handler may delete it or the original.
+        ZRControl* copy = static_cast<ZRControl*>(object)->CloneAndAttach(kZRControlPlaceAsIs, false);
+        if (copy == nullptr) {
+            ZRErrorReset();
+            copies.push_back(handle);
+            continue;
+        }
+        const ZRObjectHandle made(copy);
+        if (ZRObject* original = handle.Get())
+            original->Deselect();
+        if (!made.IsValid())
+            continue;
+        copy->Select();
+        copies.push_back(made);
+        if (handle == wanted)
+            primaryCopy = made;
+    }
+    // Objects selected meanwhile (by a "new..." handler) stay selected after the copies.
+    for (ZRObjectHandle& handle : m_objects)
+        copies.push_back(std::move(handle));
+    m_objects.swap(copies);
+    Purge();
+    ZRObject* answer = primaryCopy.Get();
+    if (answer == nullptr)
+        return nullptr;
+    MoveToFront(answer);
+    answer->SendNotice(ZREngineName<"selectedObjectChanged">());
+    return primaryCopy.Get();
+}
+
+void ZRSelectedList::MoveToFront(ZRObject* object)
+{
+    auto found = std::find_if(m_objects.begin(), m_objects.end(),
+                              [object](const ZRObjectHandle& handle) { return handle.Refers(object); });
+    if (found != m_objects.end())
+        std::rotate(m_objects.begin(), found, found + 1);
+}
+
+bool ZRSelectedList::CanDeleteAll()
+{
+    Purge();
+    if (m_objects.empty())
+        return false;
+    const std::vector<ZRObjectHandle> objects = m_objects;
+    for (const ZRObjectHandle& handle : objects) {
+        ZRObject* object = handle.Get();
+        if (object == nullptr)
+            continue;
+        bool allowed;
+        if (object->GetType() == kZRObjectTypeGroup)
+            allowed = static_cast<ZRGroup*>(object)->CanDelete(true);
+        else if (object->GetType() == kZRObjectTypeCard)
+            allowed = static_cast<ZRCard*>(object)->CanDelete(true);
+        else
+            allowed = object->CanDelete();
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+bool ZRSelectedList::Delete()
+{
+    if (!CanDeleteAll())
+        return false;
+    ZRundos.Clear();
+    const ZRObjectHandle primary(m_objects.front());
+    const ZRObjectHandle stack = primary.Get()->GetStack();
+    std::vector<ZRObjectHandle> objects;
+    objects.swap(m_objects);
+    std::vector<ZRUndoRecord> records;
+    for (ZRObjectHandle& handle : objects) {
+        ZRObject* object = handle.Get();
+        if (object == nullptr)
+            continue;
+        if (!IsControl(object)) {
+            m_objects.push_back(std::move(handle));
+            continue;
+        }
+        ZRUndoRecord record;
+        if (!ZRControlDeleteForUndo(static_cast<ZRControl*>(object), &record))
+            continue;
+        try {
+            records.push_back(record);
+        } catch (const std::bad_alloc&) {
+            ZRundos.Add(nullptr, record);  // cannot keep it: the list lets it go
+            ZRErrorReset();
+        }
+    }
+    // The last deleted comes back first: each layer was noted with the ones deleted before it
+    // already gone, so putting them back in reverse gives every control its own layer again.
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        if (!ZRundos.Add(nullptr, *it))
+            ZRErrorReset();
+    if (ZRObject* owner = stack.Get())
+        owner->SendNotice(ZREngineName<"selectedObjectChanged">());
+    return true;
+}
+
+bool ZRSelectedList::DeleteQuiet()
+{
+    const ZRErrorSuppression quiet;
+    return Delete();
+}
+
+void ZRSelectedList::Redraw()
+{
+    Purge();
+    for (const ZRObjectHandle& handle : m_objects) {
+        ZRObject* object = handle.Get();
+        if (IsControl(object)) {
+            static_cast<ZRControl*>(object)->RedrawSelectionArea();
+        } else if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get())) {
+            stack->RedrawAll();
+        }
+    }
 }

@@ -4,22 +4,49 @@
 #include "objects/stack.h"
 
 #include "controls/button.h"
+#include "controls/image.h"
+#include "controls/image_paint.h"
 #include "exec/exec_context.h"
 #include "exec/exec_context_stack.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
+#include "objects/selected_list.h"
 #include "objects/stack_cursor.h"
+#include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
 namespace {
 
+constexpr uint32_t kKeyBackspace = 0xFF08;
 constexpr uint32_t kKeyReturn = 0xFF0D;
 constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint32_t kKeyDelete = 0xFFFF;
+constexpr uint16_t kShift = 1;
+constexpr uint16_t kAlt = 4;
 constexpr uint16_t kControlOrAlt = 2 | 4;
+
+// Backspace and Delete that nothing took: with option undo, else the image's paint selection or
+// the selected objects go. Shift-Delete (cut) is left to the clipboard.
+bool DeleteKey(uint32_t key)
+{
+    if ((ZRmodifierstate & kAlt) != 0) {
+        ZRundos.Undo();
+        return true;
+    }
+    if (key == kKeyDelete && (ZRmodifierstate & kShift) != 0)
+        return false;
+    if (auto* image = dynamic_cast<ZRImage*>(ZReditedimage.Get()))
+        if (ZRMutableImageRep* rep = image->GetEditingRep(); rep != nullptr && rep->HasSelection()) {
+            rep->DeleteSelection();
+            return true;
+        }
+    ZRselected.DeleteQuiet();
+    return true;
+}
 
 // The current card of an open stack that is not closing; null otherwise.
 ZRCard* RoutedCard(const ZRStack* stack)
@@ -45,6 +72,8 @@ bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
     const ZRObjectHandle self(this);
     if (card->KeyDown(text, key) || !self.IsValid())
         return true;
+    if (key == kKeyBackspace || key == kKeyDelete)
+        return DeleteKey(key);
     if ((key == kKeyReturn || key == kKeyEnter) && (ZRmodifierstate & kControlOrAlt) == 0) {
         card = RoutedCard(this);
         ZRObject* button = card != nullptr ? card->GetDefaultButton() : nullptr;

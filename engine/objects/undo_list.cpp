@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "foundation/error.h"
 #include "objects/card.h"
@@ -14,11 +15,24 @@
 
 ZRUndoList ZRundos;
 
+namespace {
+
+// A deleted control the record kept goes for good.
+void DropKept(ZRUndoRecord& record)
+{
+    if (ZRObject* kept = std::exchange(record.kept, nullptr))
+        kept->DetachPool(false);
+}
+
+}  // namespace
+
 bool ZRUndoList::Add(ZRObject* object, const ZRUndoRecord& record)
 {
     try {
         m_entries.push_back(Entry{ZRObjectHandle(object), record});
     } catch (const std::bad_alloc&) {
+        ZRUndoRecord dropped = record;
+        DropKept(dropped);
         ZRErrorThrowOutOfMemory();
         return false;
     }
@@ -37,30 +51,46 @@ ZRUndoRecord* ZRUndoList::PeekFirst(const ZRObject* object)
 
 void ZRUndoList::Forget(const ZRObject* object)
 {
-    std::erase_if(m_entries,
-                  [object](const Entry& entry) { return !entry.object.IsValid() || entry.object.Refers(object); });
+    // A record that keeps a deleted control lives on without a live object.
+    std::erase_if(m_entries, [object](const Entry& entry) {
+        return entry.record.kept == object || entry.object.Refers(object) ||
+               (entry.record.kept == nullptr && !entry.object.IsValid());
+    });
 }
 
 void ZRUndoList::Clear()
 {
     std::vector<Entry> entries;
     entries.swap(m_entries);
-    for (Entry& entry : entries)
+    for (Entry& entry : entries) {
         if (ZRObject* object = entry.object.Get())
             object->FreeUndo(&entry.record);
+        DropKept(entry.record);
+    }
 }
 
 bool ZRUndoList::Undo()
 {
-    std::erase_if(m_entries, [](const Entry& entry) { return !entry.object.IsValid(); });
+    std::erase_if(m_entries,
+                  [](const Entry& entry) { return entry.record.kept == nullptr && !entry.object.IsValid(); });
     if (m_entries.empty())
         return false;
     // Taken off first: an object's Undo may record a new change.
     std::vector<Entry> entries;
     entries.swap(m_entries);
-    for (Entry& entry : entries)
-        if (ZRObject* object = entry.object.Get())
+    for (Entry& entry : entries) {
+        if (ZRObject* kept = entry.record.kept) {
+            // A deleted control put back comes back as a new object; the one kept goes.
+            kept->Undo(&entry.record);
+            if (entry.record.kept == nullptr) {
+                entry.object = std::move(entry.record.restored);
+                entry.record.restored.Clear();
+                kept->DetachPool(false);
+            }
+        } else if (ZRObject* object = entry.object.Get()) {
             object->Undo(&entry.record);
+        }
+    }
     std::reverse(entries.begin(), entries.end());
     Clear();
     m_entries.swap(entries);

@@ -131,6 +131,9 @@ public:
     bool KeyDown(ZRStringRef text, uint32_t key) override;
     bool KeyUp(ZRStringRef text, uint32_t key) override;
     bool MouseMove(int16_t x, int16_t y) override;
+    // Hands the mouse to the control (a copy made by a drag takes over from its original): the
+    // control that had it leaves, and the new one is given a move at the mouse.
+    void SetMouseTarget(ZRObject* target) override;
     void MouseLeave() override;
     bool MouseDown(uint16_t button) override;
     // Whether a press began on the card and has not ended.
@@ -265,6 +268,10 @@ private:
 
     // The marquee selection of the pointer tool (objects/card_marquee.cpp): started by a press on
     // the bare card, stretched by the moves, ended by the release.
+    // A press with a paint tool on the bare card of a card without images: a new image as large
+    // as the card takes the press and the paint.
+    bool PaintOnBareCard(uint16_t button);
+
     void StartMarquee();
     void StretchMarquee(int16_t x, int16_t y);
     void EndMarquee();

@@ -50,6 +50,17 @@ public:
     // An object being destroyed leaves the selection at once, unannounced, so that no entry
     // outlives it (with the entries of objects already gone).
     void Forget(const ZRObject* object);
+    // Whether every selected object may be deleted (false when nothing is selected); one that
+    // refuses records its error.
+    bool CanDeleteAll();
+    // Deletes the selected controls when all of them may go; the undo list then holds one record
+    // for each, so that undo puts them back in their places, layers and groups. The primary
+    // object's stack is told "selectedObjectChanged". False when nothing was deleted.
+    bool Delete();
+    // Delete without recording errors (the delete keys).
+    bool DeleteQuiet();
+    // Every selected object is redrawn with its handles (a card or stack: its whole window).
+    void Redraw();
     // While busy (a paste fills the selection), Clear does nothing.
     void SetBusy(bool busy) { m_busy = busy; }
     // The live selected objects, primary first; valid until the list next changes.
@@ -58,8 +69,14 @@ public:
 private:
     void Purge();
 
-    // Duplicates the selection for a drag; false when nothing could be copied.
-    bool Duplicate();
+    // Copies of the selected controls, in layer order, take their places as the selection (each
+    // told its "new" message); the copy of primary, told "selectedObjectChanged", is the answer.
+    // Null when nothing could be copied.
+    ZRObject* Duplicate(ZRObject* primary);
+    // Orders the selection by layer on the primary object's card.
+    void SortByLayer();
+    // Makes the selected object the primary one; nothing when it is not selected.
+    void MoveToFront(ZRObject* object);
 
     std::vector<ZRObjectHandle> m_objects;
     bool m_busy = false;

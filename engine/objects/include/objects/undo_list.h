@@ -15,12 +15,12 @@ class ZRObject;
 enum class ZRUndoKind : uint32_t {
     kMove = 0,            // the object moved by dx, dy
     kRectangle = 1,       // the object's rectangle was swapped
-    kDeletedControl = 2,  // the control was deleted from layer `layer` of its card
-    kCreatedControl = 3,
-    kFieldDeleted = 4,   // text of a field was deleted (undo puts it back)
-    kFieldRestored = 5,  // deleted text put back (undo deletes it again)
-    kFieldInserted = 6,  // text was typed in place of what the record holds
-    kImagePaint = 8,     // an image's pixels were painted (undo swaps them with the copy before)
+    kDeletedControl = 2,  // the control was deleted from layer `layer` of its card (kept: `kept`)
+    kCreatedControl = 3,  // the deleted control was put back (undo deletes it again)
+    kFieldDeleted = 4,    // text of a field was deleted (undo puts it back)
+    kFieldRestored = 5,   // deleted text put back (undo deletes it again)
+    kFieldInserted = 6,   // text was typed in place of what the record holds
+    kImagePaint = 8,      // an image's pixels were painted (undo swaps them with the copy before)
 };
 
 struct ZRUndoRecord {
@@ -28,6 +28,12 @@ struct ZRUndoRecord {
     int16_t dx = 0;
     int16_t dy = 0;
     uint32_t layer = 0;
+    // A deleted control: the card or group that held it, and the control itself, kept out of
+    // every deletion pool while the list holds the record (the list queues it for deletion when
+    // the record goes). Putting it back leaves its new self in `restored`.
+    ZRObjectHandle owner;
+    ZRObject* kept = nullptr;
+    ZRObjectHandle restored;
     // A rectangle record: the rectangle the object had before the change.
     ZRRectangle rect{0, 0, 0, 0};
     // Field records: the text index of the change, the length typed, whether the text deleted was
@@ -48,7 +54,8 @@ public:
     ~ZRUndoList() { Clear(); }
 
     // Records a change of the object; the current card of the default stack, when there is one,
-    // is told "undoChanged". False with out-of-memory pending.
+    // is told "undoChanged". A record that keeps a deleted control gives it to the list, which
+    // queues it for deletion itself when it cannot take it. False with out-of-memory pending.
     bool Add(ZRObject* object, const ZRUndoRecord& record);
     // Forgets every record (each object frees what its record holds).
     void Clear();
