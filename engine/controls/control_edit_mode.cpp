@@ -113,8 +113,12 @@ void PutBack(ZRControl* control, ZRObject* owner, ZRCard* card, uint32_t layer)
 // Undoing a deletion: the kept control comes back where it was, selected.
 void PutBackDeleted(ZRControl* kept, ZRUndoRecord* record)
 {
-    // A deleted control's parent is its stack, or nothing once the stack went too.
-    auto* stack = dynamic_cast<ZRStack*>(kept->GetParent());
+    // A deleted control's parent is its stack (its card, when that card was closed), or nothing
+    // once the stack went too.
+    ZRObject* parent = kept->GetParent();
+    if (parent != nullptr && parent->GetType() == kZRObjectTypeCard)
+        parent = parent->GetParent();
+    auto* stack = dynamic_cast<ZRStack*>(parent);
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
     if (card == nullptr)
         return;
