@@ -325,3 +325,19 @@ TEST_F(SelectionEdit, HandlesHideWhileTheDragCommandRuns)
     m_stack->RedrawWindow();
     EXPECT_EQ(PixelAt(Window(), 79, 59), 0x00FF00u);
 }
+
+TEST_F(SelectionEdit, ADoubleClickOnTheBareCardSelectsTheCardUnderThePointer)
+{
+    const uint32_t tool = ZRtool;
+    ZRGraphic* box = Box(ZRRectangle{20, 20, 60, 40}, ZRColor{0xFFFF, 0, 0});
+    ASSERT_TRUE(ZRselected.Add(box, false));
+    ZRtool = 1;  // browse: the selection stays
+    EXPECT_TRUE(m_card->MouseDoubleUp(1));
+    EXPECT_EQ(ZRselected.GetFirst(), box);
+    ZRtool = 16;  // pointer
+    EXPECT_TRUE(m_card->MouseDoubleUp(1));
+    EXPECT_EQ(ZRselected.GetFirst(), m_card);
+    EXPECT_EQ(ZRselected.Count(), 1u);
+    EXPECT_FALSE(box->GetState(kZRObjectStateSelected));
+    ZRtool = tool;
+}
