@@ -12,6 +12,7 @@
 #include "controls/scrollbar.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
+#include "field_cursor_hold.h"
 #include "fields/line.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -39,8 +40,9 @@ constexpr uint32_t kFlagMultipleHilites = 0x1000000;
 constexpr uint32_t kFlagNonContiguousHilites = 0x2000000;
 constexpr uint32_t kFlagNoAutoHilite = 0x10000000;
 constexpr uint32_t kFlagToggleHilites = 0x20000000;
-// Field state: a selection is being dragged.
+// Field state: a selection is being dragged; the field holds its stack's cursor.
 constexpr uint32_t kStateSelecting = 0x2000;
+constexpr uint32_t kStateHoldsCursor = 0x10000;
 
 // The gesture in progress (one at a time, main thread): the unit it selects by (characters,
 // words, paragraphs) and the range it started on, which stays selected whichever way it goes.
@@ -81,7 +83,37 @@ ZRCard* CardOf(ZRObject* object)
     return stack != nullptr ? stack->GetCurrentCard() : nullptr;
 }
 
+ZRStack* StackOf(ZRObject* object)
+{
+    return dynamic_cast<ZRStack*>(object->GetStack().Get());
+}
+
 }  // namespace
+
+void ZRFieldFollowCursorHold(ZRField* field, int16_t x, int16_t y)
+{
+    const bool over = !field->GetFlag(kZRFieldFlagLockText) && !field->GetFlag(kZRObjectFlagDisabled) &&
+                      ToolOf(field) == kToolBrowse && ZRRectangleContainsPoint(field->GetInnerRect(), x, y);
+    if (over == field->GetState(kStateHoldsCursor))
+        return;
+    ZRStack* stack = StackOf(field);
+    if (stack == nullptr)
+        return;
+    field->SetState(over, kStateHoldsCursor);
+    if (over)
+        stack->HoldCursor();
+    else
+        stack->ReleaseCursor();
+}
+
+void ZRFieldReleaseCursorHold(ZRField* field)
+{
+    if (!field->GetState(kStateHoldsCursor))
+        return;
+    field->SetState(false, kStateHoldsCursor);
+    if (ZRStack* stack = StackOf(field))
+        stack->ReleaseCursor();
+}
 
 bool ZRField::LocateParagraph(int32_t y, size_t* paragraph, uint32_t* base, int64_t* top)
 {
@@ -418,16 +450,23 @@ bool PasteSelectionBoardAt(ZRField* field, int32_t x, int32_t y)
 
 bool ZRField::MouseMove(int16_t x, int16_t y)
 {
-    if (ScrollbarMouseMove(x, y, m_hScrollbar, m_vScrollbar))
+    if (ScrollbarMouseMove(x, y, m_hScrollbar, m_vScrollbar)) {
+        ZRFieldReleaseCursorHold(this);
         return true;
+    }
+    const ZRObjectHandle self(this);
     const bool inside = ZRControl::MouseMove(x, y);
+    if (!self.IsValid())
+        return inside;
     if (GetState(kStateSelecting) && GetState(kZRControlStatePressed))
         ExtendSelectionToPoint(x, y);
+    ZRFieldFollowCursorHold(this, x, y);
     return inside;
 }
 
 void ZRField::MouseLeave()
 {
+    ZRFieldReleaseCursorHold(this);
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr)
             bar->MouseLeave();

@@ -7,6 +7,7 @@
 
 #include "controls/field.h"
 #include "controls/scrollbar.h"
+#include "field_cursor_hold.h"
 #include "runtime/globals.h"
 #include "syntax/property_code.h"
 
@@ -143,6 +144,7 @@ uint32_t ZRField::Open()
 
 void ZRField::Close()
 {
+    ZRFieldReleaseCursorHold(this);
     ZRControl::Close();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr && bar->GetOpenCount() > GetOpenCount())

@@ -1,6 +1,9 @@
 // Cursors from images. The tool shapes are the first frames of the images that the brush, eraser
-// and spray settings name; a platform cursor is made from the image's displayed pixels fitted to
-// the screen's cursors (size, alpha, colours).
+// and spray settings name, and the same images are the tools' cursors; a platform cursor is made
+// from the image's displayed pixels fitted to the screen's cursors (size, alpha, colours).
+#include <utility>
+
+#include "controls/control_templates.h"
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "foundation/error.h"
@@ -9,6 +12,9 @@
 #include "images/image_loader.h"
 #include "images/image_quantize.h"
 #include "images/image_transform.h"
+#include "objects/dispatcher.h"
+#include "objects/stack_cursor.h"
+#include "runtime/cursor.h"
 #include "runtime/ui_context.h"
 #include "syntax/property_code.h"
 
@@ -28,12 +34,26 @@ void Replace(ZRImageToolCursor& cursor, ZRGImageRef image, int16_t xHot, int16_t
     cursor = {image, xHot, yHot};
 }
 
+// The image of the tool's default shape in the loaded stacks, else the template image.
+ZRImage* DefaultShapeImage(uint32_t id)
+{
+    ZRObject* found = ZRdispatcher != nullptr ? ZRdispatcher->FindObjectById(kZRObjectTypeImage, id) : nullptr;
+    if (auto* image = dynamic_cast<ZRImage*>(found))
+        return image;
+    return dynamic_cast<ZRImage*>(ZRtemplateimage);
+}
+
 }  // namespace
 
 void ZRImageCursorsInitialize()
 {
     for (ZRImageToolCursor* cursor : {&ZRbrushcursor, &ZRspraycursor, &ZRerasercursor})
         *cursor = {nullptr, 0, 0};
+    // The script library's brush 8, eraser 2 and spray 34.
+    for (auto [id, code] :
+         {std::pair{108u, kZRPropertyBrush}, std::pair{102u, kZRPropertyEraser}, std::pair{134u, kZRPropertySpray}})
+        if (ZRImage* image = DefaultShapeImage(id))
+            image->SetAsToolCursor(code);
 }
 
 void ZRImageCursorsFinalize()
@@ -126,6 +146,17 @@ void ZRImage::SetAsToolCursor(uint32_t propertyCode)
                                 : propertyCode == kZRPropertyEraser ? &ZRerasercursor
                                 : propertyCode == kZRPropertySpray  ? &ZRspraycursor
                                                                     : nullptr;
-    if (cursor != nullptr)
-        Replace(*cursor, CopyFirstFrameImage(), m_xHot, m_yHot);
+    if (cursor == nullptr)
+        return;
+    ZRGImageRef shape = CopyFirstFrameImage();
+    Replace(*cursor, shape, m_xHot, m_yHot);
+    // The tool's cursor is the shape it paints, where the screen can make one.
+    if (shape == nullptr || ZRscreen == nullptr || ZRscreen->GetStandardCursor(kZRCursorBrush) == nullptr)
+        return;
+    const uint32_t index = propertyCode == kZRPropertyBrush    ? kZRCursorBrush
+                           : propertyCode == kZRPropertyEraser ? kZRCursorEraser
+                                                               : kZRCursorSpray;
+    const ZRImageCursorCapabilities capabilities{ZRcursormaxsize, ZRcursoralpha, ZRcursorcolors, ZRcursormonochrome};
+    if (ZRCursor* made = CreateCursor(capabilities))
+        ZRCursorReplaceStandard(index, made);
 }

@@ -54,6 +54,7 @@
 #include "objects/card_history.h"
 #include "objects/object.h"
 #include "objects/property_vocabularies.h"
+#include "objects/stack.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -412,8 +413,13 @@ void SetShape(ZRExecContext& ctxt, Target, uint32_t value)
 {
     *Shape = value <= 36 ? value + 100 : value;
     ZRObject* object = ctxt.GetObject();
-    if (auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(*Shape) : nullptr))
-        image->SetAsToolCursor(Code);
+    auto* image = dynamic_cast<ZRImage*>(object != nullptr ? object->ResolveImageById(*Shape) : nullptr);
+    if (image == nullptr)
+        return;
+    image->SetAsToolCursor(Code);
+    // The tool's cursor may be the new shape.
+    if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
+        stack->UpdateCursor(false);
 }
 
 // "linesize", "penwidth" and "penheight" share one value.

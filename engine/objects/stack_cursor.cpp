@@ -114,6 +114,32 @@ void ZRCursorUpdateMouseStack()
         stack->UpdateCursor(false);
 }
 
+void ZRCursorReplaceStandard(uint32_t index, ZRCursor* cursor)
+{
+    if (ZRscreen == nullptr || index >= kZRStandardCursorCount) {
+        if (ZRscreen != nullptr)
+            ZRscreen->FreeCursor(cursor);
+        return;
+    }
+    ZRCursor* old = ZRscreen->ReplaceStandardCursor(index, cursor);
+    if (old == nullptr)
+        return;
+    if (ZRcursor == old)
+        ZRcursor = cursor;
+    if (ZRdefaultcursor == old)
+        ZRdefaultcursor = cursor;
+    if (ZRdispatcher != nullptr) {
+        ZRdispatcher->ForEachStack(
+            [](ZRStack* stack, void* data) {
+                if (stack->GetCursor() == data)
+                    stack->UpdateCursor(true);
+                return true;
+            },
+            old);
+    }
+    ZRscreen->FreeCursor(old);
+}
+
 ZRCursor* ZRStack::ChooseCursor()
 {
     uint32_t tool = ZRtool;
@@ -142,8 +168,9 @@ ZRCursor* ZRStack::ChooseCursor()
     }
     if (tool >= kToolBrush && tool <= kToolLast && tool != kToolBrowser)
         return Standard(kZRCursorCross);
+    // A field held the cursor for its text.
     if (ZRtemporarycursors != 0)
-        return Standard(kZRCursorBrowse);
+        return Standard(kZRCursorIBeam);
     if (ZRdefaultcursor != nullptr)
         return ZRdefaultcursor;
     return Standard(kZRCursorBrowse);

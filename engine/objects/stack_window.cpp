@@ -173,6 +173,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
                     --ZRiconifiedstackcount;
                 if (ZRstacks != nullptr)
                     ZRstacks->Restack(this);
+                UpdateCursor(true);
             } else {
                 if (ZRstacks != nullptr)
                     ZRstacks->Restack(this);
@@ -378,6 +379,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
         SyncWindowRect();
         if (m_window != nullptr && ZRscreen != nullptr && IsVisible(false))
             ZRscreen->OpenWindow(m_window, mode <= kZRStackModeSheet);
+        UpdateCursor(true);
         return finish(false);
     }
     if (!IsOpenInWindow()) {
@@ -398,6 +400,9 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
 
     if (IsVisible(false) && m_window != nullptr && ZRscreen != nullptr)
         ZRscreen->OpenWindow(m_window, mode <= kZRStackModeSheet);
+    // A new window shows the server's cursor until told: it gets the stack's choice at once, not
+    // at the pointer's next move.
+    UpdateCursor(true);
     RedrawAll();
     bool opened = sendPhase(false);
     if (!self.IsValid())
@@ -665,8 +670,11 @@ void ZRStack::Uniconify()
     ZRObjectHandle self(this);
     if (m_currentCard != nullptr)
         m_currentCard->SendMessage(ZREngineName<"uniconifyStack">());
-    if (self.IsValid())
-        UpdateWindowTitle();
+    if (!self.IsValid())
+        return;
+    UpdateWindowTitle();
+    // The cursor may have changed while the window was away.
+    UpdateCursor(true);
 }
 
 void ZRStack::ScheduleDestroyIfUnused()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "controls/image.h"
 #include "controls/image_cursor.h"
@@ -200,6 +201,13 @@ void ZRUIContext::FreeStandardCursors()
         FreeCursor(cursor);
         cursor = nullptr;
     }
+}
+
+ZRCursor* ZRUIContext::ReplaceStandardCursor(uint32_t index, ZRCursor* cursor)
+{
+    if (index >= kStandardCursorCount)
+        return nullptr;
+    return std::exchange(m_standardCursors[index], cursor);
 }
 
 void ZRUIContext::SetCursor(ZRWindowRef window, ZRCursor* cursor)
@@ -517,6 +525,8 @@ ZRWindowRef ZRUIContext::GetRootWindow()
 {
     return PlaceholderWindow();
 }
+
+void ZRUIContext::SetWindowShape(ZRWindowRef, const ZRImageBitmap*) {}
 
 ZRImageBitmap* ZRUIContext::Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize)
 {

@@ -1,11 +1,13 @@
 // The cursor a stack shows: chosen by the tool (and by the stack's mode), overridden by the busy
-// cursor and the script's cursor, held for the browse tool, and told to the window only when it
+// cursor and the script's cursor, held as the text cursor for the browse tool, and told to the window only when it
 // changes; the screen's standard cursors and their rebuilding.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "controls/field.h"
 #include "controls/image.h"
+#include "controls/image_cursor.h"
 #include "exec/interface_state.h"
 #include "images/image_bitmap.h"
 #include "objects/stack_cursor.h"
@@ -13,6 +15,7 @@
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "syntax/property_code.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -182,7 +185,7 @@ TEST_F(StackCursor, AHeldCursorBeatsTheDefaultAndReleasingStopsAtNone)
     ZRCursorSetDefaultCursor(Standard(kZRCursorCross), 7);
     stack->HoldCursor();
     EXPECT_EQ(ZRtemporarycursors, 1u);
-    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrowse));
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
     stack->ReleaseCursor();
     stack->ReleaseCursor();
     EXPECT_EQ(ZRtemporarycursors, 0u);
@@ -252,6 +255,98 @@ TEST_F(StackCursor, AnImageCursorIsFreedWhenReplacedAndNotShownAfterwards)
     // it shows the new choice at once.
     ZRCursorSetScriptCursor(Standard(kZRCursorPlus), 13);
     EXPECT_EQ(Shown(stack), int32_t(kZRCursorPlus));
+}
+
+TEST_F(StackCursor, OpeningAndUniconifyingShowTheCursorWithoutWaitingForTheMouse)
+{
+    ZRtool = 7;
+    ZRStack* stack = OpenStack(kZRStackModeToplevelEditable);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorEraser));
+    stack->Iconify();
+    ZRtool = 15;
+    stack->Uniconify();
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorPencil));
+    // Opened again while iconified, too.
+    stack->Iconify();
+    ZRtool = 3;
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevelEditable, nullptr, 0, 0));
+    EXPECT_FALSE(stack->IsIconified());
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBucket));
+}
+
+TEST_F(StackCursor, AnEditableFieldShowsTheTextCursorWhileThePointerIsOverIt)
+{
+    ZRStack* stack = NewMainStack("s", 1);
+    auto* field = new ZRField();
+    field->SetParent(stack);
+    stack->AddControl(field);
+    stack->GetCards()->AddObject(field);
+    field->SetRect(ZRRectangle{10, 10, 150, 40});
+    stack->SetRect(ZRRectangle{100, 100, 300, 200});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevelEditable, nullptr, 0, 0));
+
+    stack->MouseMove(60, 30);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
+    stack->MouseMove(70, 32);
+    EXPECT_EQ(ZRtemporarycursors, 1u);  // one hold however long the pointer stays
+    stack->MouseMove(250, 150);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrowse));
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+
+    // Locked text, and a tool other than browse, take no text cursor.
+    field->SetFlag(true, kZRFieldFlagLockText);
+    stack->MouseMove(60, 30);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrowse));
+    field->SetFlag(false, kZRFieldFlagLockText);
+    ZRtool = 16;
+    stack->MouseMove(61, 30);
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+    ZRtool = 1;
+
+    // The pointer leaving the window, or the field closing, lets the hold go; the next entry
+    // holds again.
+    stack->MouseMove(60, 30);
+    stack->MouseLeave();
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+    stack->MouseMove(60, 30);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorIBeam));
+    stack->Close();
+    EXPECT_EQ(ZRtemporarycursors, 0u);
+}
+
+TEST_F(StackCursor, AToolShapeImageBecomesTheToolsCursor)
+{
+    ZRStack* stack = OpenStack(kZRStackModeToplevelEditable);
+    ZRtool = 2;
+    stack->UpdateCursor(false);
+    EXPECT_EQ(Shown(stack), int32_t(kZRCursorBrush));
+
+    auto* image = new ZRImage();
+    image->SetId(1008);
+    ZRImageBitmap* bitmap = nullptr;
+    ASSERT_TRUE(ZRImageBitmapCreate(6, 6, &bitmap));
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 6; ++x)
+            ZRImageBitmapRow(bitmap, y)[x] = 0xFF000000;
+    image->SetRect({0, 0, 6, 6});
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    ZRImageBitmapFree(bitmap);
+    image->SetParent(stack);
+    stack->AddControl(image);
+
+    image->SetAsToolCursor(kZRPropertyBrush);
+    ASSERT_NE(ZRbrushcursor.image, nullptr);
+    EXPECT_EQ(Standard(kZRCursorBrush)->standard, kZRCursorFromImage);
+    // The stack that showed the old brush cursor shows the new one at once.
+    EXPECT_EQ(m_screen->GetWindowCursor(stack->GetWindow()), Standard(kZRCursorBrush));
+    // Each tool has its own entry.
+    image->SetAsToolCursor(kZRPropertySpray);
+    EXPECT_EQ(Standard(kZRCursorSpray)->standard, kZRCursorFromImage);
+    EXPECT_EQ(Standard(kZRCursorEraser)->standard, uint32_t(kZRCursorEraser));
+
+    ZRImageCursorsFinalize();
+    stack->RemoveControl(image);
+    delete image;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ extern uint32_t ZRcursorid;
 // The defaultCursor and its number; null when none.
 extern ZRCursor* ZRdefaultcursor;
 extern uint32_t ZRdefaultcursorid;
-// How many holds of the browse tool's cursor are in force (ZRStack::HoldCursor).
+// How many holds of the text cursor are in force (ZRStack::HoldCursor), over editable fields.
 extern uint32_t ZRtemporarycursors;
 
 // Whether a script's cursor is in force.
@@ -28,3 +28,6 @@ void ZRCursorClearScriptCursor();
 void ZRCursorReleaseSettings();
 // The stack under the pointer, else the default stack, shows its cursor choice again.
 void ZRCursorUpdateMouseStack();
+// Makes the cursor (taken over) the screen's standard cursor of that number: the settings and the
+// stacks that showed the old one take the new one, and the old one is freed.
+void ZRCursorReplaceStandard(uint32_t index, ZRCursor* cursor);

@@ -15,8 +15,8 @@ enum ZRStandardCursor : uint32_t {
     kZRCursorBucket = 5,
     kZRCursorBusy = 6,
     kZRCursorCross = 7,
-    kZRCursorBrowse = 8,  // the browse tool's, also shown while a cursor is held
-    kZRCursorIBeam = 9,
+    kZRCursorBrowse = 8,  // the browse tool's
+    kZRCursorIBeam = 9,   // also shown while a field holds the cursor
     kZRCursorLeftRight = 10,
     kZRCursorPencil = 11,
     kZRCursorDropper = 12,

@@ -95,6 +95,9 @@ public:
     bool IsStandardCursor(const ZRCursor* cursor) const;
     // Frees the standard cursors; the screen's own end frees them too.
     void FreeStandardCursors();
+    // Puts the cursor (taken over) in the standard cursor's place and gives back the one it
+    // replaces, for the caller to free once nothing shows it; null for a number past the last.
+    ZRCursor* ReplaceStandardCursor(uint32_t index, ZRCursor* cursor);
     virtual void GrabPointer(ZRWindowRef window);
     virtual void UngrabPointer();
     virtual uint16_t GetWidthMM();
@@ -194,6 +197,11 @@ public:
     // to the requested size when one is given, or null. Without a window system only windows have
     // pixels: their backing stores, within rect (window coordinates; null for the whole window).
     virtual ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize);
+    // Shapes the window by a mask (straight 0xAARRGGBB at the window's size, borrowed): where its
+    // alpha is 0 the window has neither pixels nor the pointer, and partial alpha shows through
+    // where the window system can. Null, or a mask with nothing transparent, makes it a rectangle
+    // again. Without a window system nothing happens.
+    virtual void SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask);
     virtual void EnableBackdrop(bool kind);
     virtual void DisableBackdrop(bool kind);
     virtual void ConfigureBackdrop(const ZRColor& color, ZRPattern* pattern, ZRObject* image);
