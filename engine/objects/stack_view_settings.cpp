@@ -8,6 +8,7 @@
 #include "foundation/value.h"
 #include "library/object_resolvers.h"
 #include "objects/stack.h"
+#include "objects/stack_window_shape.h"
 #include "render/tile_cache.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -39,6 +40,8 @@ void ZRStack::SetWindowShapeId(uint32_t id)
         m_decorations = uint16_t(m_decorations & ~kZRDecorationWindowShape);
         SetFlag(false, kZRStackFlagDecorationsExplicit);
     }
+    // An open window takes the new shape at once.
+    ZRStackLoadWindowShape(this);
 }
 
 bool ZRStack::SetMenubar(ZRStringRef name)

@@ -24,6 +24,7 @@
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "objects/stack_window_shape.h"
 #include "objects/tooltip.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
@@ -377,6 +378,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
     if (!preOpened) {
         SetState(false, kZRStackStateOpening | kZRStackStateActivated);
         SyncWindowRect();
+        ZRStackLoadWindowShape(this);
         if (m_window != nullptr && ZRscreen != nullptr && IsVisible(false))
             ZRscreen->OpenWindow(m_window, mode <= kZRStackModeSheet);
         UpdateCursor(true);
@@ -398,6 +400,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
         UpdateWindowTitle();
     }
 
+    ZRStackLoadWindowShape(this);
     if (IsVisible(false) && m_window != nullptr && ZRscreen != nullptr)
         ZRscreen->OpenWindow(m_window, mode <= kZRStackModeSheet);
     // A new window shows the server's cursor until told: it gets the stack's choice at once, not

@@ -25,6 +25,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "platform/wait.h"
+#include "x11_connection.h"
 #include "x11_input_method.h"
 #include "x11_selections.h"
 
@@ -47,6 +48,10 @@ struct ZRHostDisplay {
     bool dragImageShown = false;
     // The keyboard is held for the engine's drag.
     bool dragKeysHeld = false;
+    // The 32-bit visual of windows with alpha and its colour map, looked for once.
+    Visual* alphaVisual = nullptr;
+    Colormap alphaColormap = 0;
+    bool alphaLooked = false;
 };
 
 namespace {
@@ -229,9 +234,16 @@ void ZRHostDisplayClose(ZRHostDisplay* display)
     ZRHostInputMethodClose(display->inputMethod);
     if (display->dragImage != 0)
         XDestroyWindow(display->display, display->dragImage);
+    if (display->alphaColormap != 0)
+        XFreeColormap(display->display, display->alphaColormap);
     XFreeGC(display->display, display->gc);
     XCloseDisplay(display->display);
     delete display;
+}
+
+_XDisplay* ZRHostDisplayConnection(ZRHostDisplay* display)
+{
+    return display->display;
 }
 
 const char* ZRHostDisplayGetName(ZRHostDisplay* display)
@@ -549,14 +561,14 @@ bool ZRHostDisplayReadPixels(ZRHostDisplay* display, int32_t x, int32_t y, uint3
     return true;
 }
 
-uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height)
+namespace {
+
+constexpr long kWindowEvents = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
+                               ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                               LeaveWindowMask;
+
+uint32_t AdoptWindow(ZRHostDisplay* display, Window window)
 {
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
-    attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask |
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
-    Window window = XCreateWindow(display->display, display->root, x, y, std::max(width, 1u), std::max(height, 1u), 0,
-                                  CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     if (window == 0)
         return 0;
     XSetWMProtocols(display->display, window, &display->deleteWindow, 1);
@@ -569,6 +581,46 @@ uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32
         ZRHostSelectionsMarkDropTarget(display->selections, window);
     ZRHostInputMethodAttach(display->inputMethod, window);
     return uint32_t(window);
+}
+
+}  // namespace
+
+uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height)
+{
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.event_mask = kWindowEvents;
+    return AdoptWindow(display, XCreateWindow(display->display, display->root, x, y, std::max(width, 1u),
+                                              std::max(height, 1u), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                              CWBackPixmap | CWEventMask, &attributes));
+}
+
+bool ZRHostDisplayHasAlphaVisual(ZRHostDisplay* display)
+{
+    if (!display->alphaLooked) {
+        display->alphaLooked = true;
+        XVisualInfo info{};
+        if (XMatchVisualInfo(display->display, display->screen, 32, TrueColor, &info) != 0) {
+            display->alphaVisual = info.visual;
+            display->alphaColormap = XCreateColormap(display->display, display->root, info.visual, AllocNone);
+        }
+    }
+    return display->alphaVisual != nullptr && display->alphaColormap != 0;
+}
+
+uint32_t ZRHostWindowCreateWithAlpha(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height)
+{
+    if (!ZRHostDisplayHasAlphaVisual(display))
+        return 0;
+    // A visual other than the parent's needs its own colour map and a border pixel.
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.colormap = display->alphaColormap;
+    attributes.event_mask = kWindowEvents;
+    return AdoptWindow(display, XCreateWindow(display->display, display->root, x, y, std::max(width, 1u),
+                                              std::max(height, 1u), 0, 32, InputOutput, display->alphaVisual,
+                                              CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attributes));
 }
 
 void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window)
@@ -744,6 +796,26 @@ void ZRHostWindowPutPixels(ZRHostDisplay* display, uint32_t window, const uint32
     // Our pixels are words in the machine's order; Xlib swaps them for a server that differs.
     image->byte_order = LSBFirst;
     XPutImage(display->display, window, display->gc, image, x, y, x, y, width, height);
+    image->data = nullptr;  // the caller's pixels
+    XDestroyImage(image);
+    XFlush(display->display);
+}
+
+void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, const uint32_t* pixels, uint32_t stride,
+                                    uint32_t width, uint32_t height, int32_t x, int32_t y)
+{
+    if (width == 0 || height == 0 || !ZRHostDisplayHasAlphaVisual(display))
+        return;
+    XImage* image =
+        XCreateImage(display->display, display->alphaVisual, 32, ZPixmap, 0,
+                     reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), width, height, 32, int(stride));
+    if (image == nullptr)
+        return;
+    image->byte_order = LSBFirst;
+    // The display's own context is of the root's depth; a 32-bit window needs one of its own.
+    GC gc = XCreateGC(display->display, window, 0, nullptr);
+    XPutImage(display->display, window, gc, image, 0, 0, x, y, width, height);
+    XFreeGC(display->display, gc);
     image->data = nullptr;  // the caller's pixels
     XDestroyImage(image);
     XFlush(display->display);

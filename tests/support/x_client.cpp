@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 #include <cstring>
 
@@ -84,6 +85,40 @@ uint32_t XClient::RootPixel(int x, int y)
     uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
+}
+
+std::vector<XClient::Rect> XClient::ShapeRectangles(uint32_t window, bool input)
+{
+    std::vector<Rect> found;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(m_display, window, input ? ShapeInput : ShapeBounding, &count, &ordering);
+    for (int index = 0; index < count; ++index)
+        found.push_back(Rect{rects[index].x, rects[index].y, rects[index].width, rects[index].height});
+    if (rects != nullptr)
+        XFree(rects);
+    return found;
+}
+
+bool XClient::HasTrueColorDepth(int depth)
+{
+    XVisualInfo info{};
+    return XMatchVisualInfo(m_display, DefaultScreen(m_display), depth, TrueColor, &info) != 0;
+}
+
+bool XClient::PointerGrabbed()
+{
+    const int status = XGrabPointer(m_display, DefaultRootWindow(m_display), False, 0, GrabModeAsync, GrabModeAsync,
+                                    None, None, CurrentTime);
+    if (status == GrabSuccess)
+        XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+    return status == AlreadyGrabbed;
+}
+
+int XClient::Depth(uint32_t window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(m_display, window, &attributes) != 0 ? attributes.depth : 0;
 }
 
 void XClient::FillWindow(uint32_t window, uint32_t rgb)

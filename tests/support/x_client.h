@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -26,6 +27,17 @@ public:
     std::string AtomProperty(uint32_t window, const char* name);
     // A root pixel as 0xRRGGBB.
     uint32_t RootPixel(int x, int y);
+    // The window's shape (its outline, or where it takes the pointer) as rectangles x, y, width,
+    // height in the window, and the depth of its pixels; 0 depth for no such window.
+    struct Rect {
+        int x, y, width, height;
+    };
+    std::vector<Rect> ShapeRectangles(uint32_t window, bool input);
+    int Depth(uint32_t window);
+    // Whether the server offers a true-colour visual of that depth.
+    bool HasTrueColorDepth(int depth);
+    // Whether another client holds the pointer grabbed now.
+    bool PointerGrabbed();
 
     // Paints the window in one colour, and has the server expose part of it.
     void FillWindow(uint32_t window, uint32_t rgb);

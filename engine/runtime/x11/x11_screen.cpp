@@ -120,6 +120,16 @@ void ZRX11ConstrainRect(ZRRectangle* rect, const ZRRectangle& area, bool keepTit
         rect->y = int16_t(std::max<int32_t>(top, top + available - rect->height));
 }
 
+uint32_t ZRX11MaskPixel(uint32_t pixel, uint8_t m)
+{
+    // Red and blue together in one word, then green: t = c * m + 128, (t + (t >> 8)) >> 8.
+    uint32_t redBlue = (pixel & 0x00FF00FFu) * m + 0x00800080u;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t green = ((pixel >> 8) & 0xFFu) * m + 0x80u;
+    green = ((green + (green >> 8)) >> 8) & 0xFFu;
+    return uint32_t(m) << 24 | redBlue | green << 8;
+}
+
 ZRUIContext* ZRX11ScreenCreate()
 {
     char* name = nullptr;
@@ -388,7 +398,7 @@ bool ZRX11Screen::CreateWindow(ZRWindowRef* window)
     if (!ZRUIContext::CreateWindow(window))
         return false;
     try {
-        m_entries.push_back(Entry{*window, 0, ZRRectangle{0, 0, 1, 1}, 0, false, false, 255});
+        m_entries.push_back(Entry{*window, 0, ZRRectangle{0, 0, 1, 1}, 0, false, false, 255, {}, 0, 0, false});
     } catch (const std::bad_alloc&) {
         ZRUIContext::DestroyWindow(window);
         return ZRErrorThrowOutOfMemory();
@@ -648,9 +658,20 @@ ZRImageBitmap* ZRX11Screen::Snapshot(ZRRectangle* rect, ZRWindowRef window, cons
     const bool whole = requested.x == -32768;
     const bool sized = requested.width != 0 && requested.height != 0;
     ZRRectangle area = desktop;
-    if (window == nullptr && !whole && sized) {
+    if (window == nullptr && whole) {
+        // No area named: the user drags one out (a click takes the window under it), showing the
+        // cross; escape gives nothing.
+        if (m_grabbed != 0)
+            UngrabPointer();
+        ZRCursor* cross = GetStandardCursor(kZRCursorCross);
+        int32_t x = 0, y = 0;
+        uint32_t width = 0, height = 0;
+        if (!ZRHostDisplaySelectArea(m_display, cross != nullptr ? cross->handle : 0, &x, &y, &width, &height))
+            return nullptr;
+        area = ZRRectangle{Clamp16(x), Clamp16(y), ClampSize(width), ClampSize(height)};
+    } else if (window == nullptr && sized) {
         area = LogicalToScreenRect(requested);
-    } else if (window != nullptr || !whole) {
+    } else {
         // A window, given or found under the rectangle's corner: its content, or the part of it
         // the rectangle names.
         Entry* entry = FindEntry(window);
@@ -701,6 +722,85 @@ ZRImageBitmap* ZRX11Screen::Snapshot(ZRRectangle* rect, ZRWindowRef window, cons
     bitmap->hasAlpha = false;
     bitmap->hasMask = false;
     return bitmap;
+}
+
+void ZRX11Screen::SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask)
+{
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0)
+        return;
+    std::vector<uint8_t> shape;
+    bool transparent = false, partial = false;
+    if (mask != nullptr && mask->width != 0 && mask->height != 0) {
+        try {
+            shape.resize(size_t(mask->width) * mask->height);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (uint32_t row = 0; row < mask->height; ++row) {
+            const auto* pixels = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(mask->pixels) +
+                                                                   size_t(row) * mask->stride);
+            for (uint32_t column = 0; column < mask->width; ++column) {
+                const uint8_t alpha = uint8_t(pixels[column] >> 24);
+                shape[size_t(row) * mask->width + column] = alpha;
+                transparent = transparent || alpha != 255;
+                partial = partial || (alpha != 0 && alpha != 255);
+            }
+        }
+    }
+    // Nothing transparent is no shape at all.
+    if (!transparent) {
+        entry->shape.clear();
+        entry->shapeWidth = entry->shapeHeight = 0;
+        if (entry->withAlpha)
+            RemakeWindow(*entry, false);
+        ZRHostWindowSetShape(m_display, entry->xid, nullptr, 0, 0, 0);
+        return;
+    }
+    entry->shape = std::move(shape);
+    entry->shapeWidth = mask->width;
+    entry->shapeHeight = mask->height;
+    // Partial transparency needs a window whose pixels carry alpha; without one on the server the
+    // outline alone remains.
+    const bool withAlpha = partial && ZRHostDisplayHasAlphaVisual(m_display);
+    if (withAlpha != entry->withAlpha)
+        RemakeWindow(*entry, withAlpha);
+    ZRHostWindowSetShape(m_display, entry->xid, entry->shape.data(), entry->shapeWidth, entry->shapeWidth,
+                         entry->shapeHeight);
+    PutPixels(*entry, ZRRectangle{0, 0, 65535, 65535});
+}
+
+void ZRX11Screen::RemakeWindow(Entry& entry, bool withAlpha)
+{
+    const ZRRectangle& device = entry.device;
+    const uint32_t fresh = withAlpha
+                               ? ZRHostWindowCreateWithAlpha(m_display, device.x, device.y, device.width, device.height)
+                               : ZRHostWindowCreate(m_display, device.x, device.y, device.width, device.height);
+    if (fresh == 0)
+        return;
+    const uint32_t old = entry.xid;
+    const bool shown = entry.mapped;
+    entry.xid = fresh;
+    entry.mapped = false;
+    entry.withAlpha = withAlpha;
+    entry.asked = ZRHostWindowSetGeometry(m_display, fresh, device.x, device.y, device.width, device.height);
+    if (ZRStack* stack = StackOf(entry.window)) {
+        entry.alpha = 255;
+        ApplyStyle(entry, stack);
+    }
+    if (ZRStringRef title = GetWindowTitle(entry.window))
+        SetWindowTitle(entry.window, title);
+    if (ZRCursor* cursor = GetWindowCursor(entry.window))
+        ZRHostWindowSetCursor(m_display, fresh, cursor->handle);
+    if (!entry.shape.empty())
+        ZRHostWindowSetShape(m_display, fresh, entry.shape.data(), entry.shapeWidth, entry.shapeWidth,
+                             entry.shapeHeight);
+    if (shown)
+        ZRHostWindowShow(m_display, fresh, false);
+    if (m_grabbed == old)
+        UngrabPointer();
+    ZRHostWindowDestroy(m_display, old);
+    entry.drawn = true;
 }
 
 void ZRX11Screen::Expose()
@@ -876,8 +976,32 @@ void ZRX11Screen::PutPixels(Entry& entry, ZRRectangle area)
     if (ZRRectangleIsEmpty(area))
         return;
     const auto* pixels = static_cast<const uint32_t*>(ZRGContextGetPixels(surface));
-    ZRHostWindowPutPixels(m_display, entry.xid, pixels, width * 4, width, height, area.x, area.y, area.width,
-                          area.height);
+    if (!entry.withAlpha) {
+        ZRHostWindowPutPixels(m_display, entry.xid, pixels, width * 4, width, height, area.x, area.y, area.width,
+                              area.height);
+        return;
+    }
+    // The stack draws opaque; the shape's alpha goes over the pixels on their way out, and
+    // whatever lies beyond the shape is clear.
+    std::vector<uint32_t> masked;
+    try {
+        masked.resize(size_t(area.width) * area.height);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (uint32_t row = 0; row < area.height; ++row) {
+        const uint32_t y = uint32_t(area.y) + row;
+        const uint32_t* from = pixels + size_t(y) * width + uint32_t(area.x);
+        uint32_t* to = masked.data() + size_t(row) * area.width;
+        for (uint32_t column = 0; column < area.width; ++column) {
+            const uint32_t x = uint32_t(area.x) + column;
+            const uint32_t m =
+                x < entry.shapeWidth && y < entry.shapeHeight ? entry.shape[size_t(y) * entry.shapeWidth + x] : 0;
+            to[column] = ZRX11MaskPixel(from[column], uint8_t(m));
+        }
+    }
+    ZRHostWindowPutPixelsWithAlpha(m_display, entry.xid, masked.data(), uint32_t(area.width) * 4, area.width,
+                                   area.height, area.x, area.y);
 }
 
 void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)

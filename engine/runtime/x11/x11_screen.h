@@ -25,6 +25,10 @@ ZRRectangle ZRX11ScaleRectToLogical(ZRRectangle rect, float scale);
 // and bottom edges as far as the left and top allow; keepTitleRoom keeps 16 pixels free at the top.
 void ZRX11ConstrainRect(ZRRectangle* rect, const ZRRectangle& area, bool keepTitleRoom);
 
+// A premultiplied pixel under a shape's alpha m: alpha becomes m (replaced, not multiplied) and
+// each colour c becomes c * m / 255, rounded.
+uint32_t ZRX11MaskPixel(uint32_t pixel, uint8_t m);
+
 class ZRX11Screen final : public ZRUIContext {
 public:
     // Takes over an open display.
@@ -80,6 +84,7 @@ public:
     void SetBeepProperty(uint32_t property, int32_t value) override;
     ZRNameRef GetVendorName() override;
     ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize) override;
+    void SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask) override;
     void Expose() override;
     bool AbortKey() override;
     uint16_t QueryModifiers() override;
@@ -109,6 +114,12 @@ private:
         bool mapped;
         bool drawn;  // drawn since its pixels were last put on the display
         uint8_t alpha;
+        // The window's shape as alpha bytes (rows of shapeWidth; empty for none), and whether the
+        // window was made with alpha to show its partial transparency.
+        std::vector<uint8_t> shape = {};
+        uint32_t shapeWidth = 0;
+        uint32_t shapeHeight = 0;
+        bool withAlpha = false;
     };
 
     Entry* FindEntry(ZRWindowRef window);
@@ -116,6 +127,8 @@ private:
     ZRStack* StackOf(ZRWindowRef window);
     void PutPixels(Entry& entry, ZRRectangle area);
     void ApplyStyle(Entry& entry, ZRStack* stack);
+    // Makes the entry's X window again, with alpha or without, keeping what the old one showed.
+    void RemakeWindow(Entry& entry, bool withAlpha);
     void HandleMessage(const ZRHostMessage& message);
     void HandleConfigure(Entry& entry, const ZRHostMessage& message);
     void HandleCloseRequest(ZRWindowRef window);

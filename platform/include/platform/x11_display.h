@@ -117,8 +117,23 @@ void ZRHostDisplayBell(ZRHostDisplay* display, int32_t percent);
 bool ZRHostDisplayReadPixels(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height,
                              uint32_t* pixels);
 
+// Lets the user drag out a rectangle of the root: pointer and keyboard are grabbed (showing the
+// cursor, 0 for the parent's), a band follows the pointer from the press, and the release gives
+// the rectangle; a click without a drag gives the top-level window under it. False when escape
+// cancels, the grab fails, or a click finds no window.
+bool ZRHostDisplaySelectArea(ZRHostDisplay* display, uint32_t cursor, int32_t* x, int32_t* y, uint32_t* width,
+                             uint32_t* height);
+
 // A new top-level window, not shown; 0 when the server refuses.
 uint32_t ZRHostWindowCreate(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height);
+// Whether the server offers windows whose pixels carry alpha (a 32-bit true-colour visual), and a
+// new top-level window of that visual, 0 when it has none or refuses.
+bool ZRHostDisplayHasAlphaVisual(ZRHostDisplay* display);
+uint32_t ZRHostWindowCreateWithAlpha(ZRHostDisplay* display, int32_t x, int32_t y, uint32_t width, uint32_t height);
+// Shapes the window and where it takes the pointer alike: a pixel belongs to the window where its
+// alpha (width by height bytes, rows of stride) is not 0. No alpha gives the whole rectangle back.
+void ZRHostWindowSetShape(ZRHostDisplay* display, uint32_t window, const uint8_t* alpha, uint32_t stride,
+                          uint32_t width, uint32_t height);
 void ZRHostWindowDestroy(ZRHostDisplay* display, uint32_t window);
 // Shows it (activating it unless told not to), and hides it.
 void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate);
@@ -147,6 +162,10 @@ void ZRHostWindowSetOpacity(ZRHostDisplay* display, uint32_t window, uint8_t alp
 void ZRHostWindowPutPixels(ZRHostDisplay* display, uint32_t window, const uint32_t* pixels, uint32_t stride,
                            uint32_t pictureWidth, uint32_t pictureHeight, int32_t x, int32_t y, uint32_t width,
                            uint32_t height);
+// Puts a whole picture of premultiplied pixels at x, y of a window made with alpha: their alpha
+// goes to the window too.
+void ZRHostWindowPutPixelsWithAlpha(ZRHostDisplay* display, uint32_t window, const uint32_t* pixels, uint32_t stride,
+                                    uint32_t width, uint32_t height, int32_t x, int32_t y);
 // Takes all pointer input for the window, and gives it back.
 bool ZRHostWindowGrabPointer(ZRHostDisplay* display, uint32_t window);
 void ZRHostDisplayUngrabPointer(ZRHostDisplay* display);

@@ -157,3 +157,21 @@ TEST(X11Scale, ConstrainingMovesIntoTheAreaWithoutResizing)
         EXPECT_EQ(rect, c.expected);
     }
 }
+
+TEST(X11WindowShape, AShapesAlphaReplacesThePixelsAndScalesItsColours)
+{
+    struct Case {
+        uint32_t pixel;
+        uint8_t m;
+        uint32_t masked;
+    };
+    const Case cases[] = {
+        {0xFF123456u, 255, 0xFF123456u},                                   // opaque keeps the colours
+        {0xFF123456u, 0, 0x00000000u},                                     // clear is all four channels 0
+        {0xFFFFFFFFu, 128, 0x80808080u}, {0xFF8040C0u, 128, 0x80402060u},  // 192 * 128 / 255 = 96.4 rounds to 96
+        {0x80FF00FFu, 255, 0xFFFF00FFu},                                   // the old alpha is replaced, not multiplied
+        {0xFFFFFFFFu, 1, 0x01010101u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZRX11MaskPixel(c.pixel, c.m), c.masked) << std::hex << c.pixel << " " << int(c.m);
+}
