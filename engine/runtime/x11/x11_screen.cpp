@@ -729,6 +729,9 @@ void ZRX11Screen::SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask)
     Entry* entry = FindEntry(window);
     if (entry == nullptr || entry->xid == 0)
         return;
+    // Every window opening asks; a plain one stays as it is without a word to the server.
+    if (mask == nullptr && entry->shape.empty() && !entry->withAlpha)
+        return;
     std::vector<uint8_t> shape;
     bool transparent = false, partial = false;
     if (mask != nullptr && mask->width != 0 && mask->height != 0) {
