@@ -133,6 +133,12 @@ ZRDispatcher::~ZRDispatcher()
         ZRStack* last = m_stacks->Previous<ZRStack>();
         delete last->RemoveFrom(m_stacks);
     }
+    // Menus whose buttons did not let them go. Cascades are built before the menus holding
+    // their items, so going from the first no item is left naming a deleted menu.
+    while (m_menus != nullptr) {
+        ZRStack* first = m_menus;
+        delete first->RemoveFrom(m_menus);
+    }
     // The engine's own stacks (popups made on first use) live as long as the dispatcher.
     while (m_engineStacks != nullptr) {
         ZRStack* last = m_engineStacks->Previous<ZRStack>();
