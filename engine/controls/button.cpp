@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
+#include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "controls/group.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "objects/card.h"
@@ -65,6 +69,11 @@ ZRButton::ZRButton(const ZRButton& source)
 
 ZRButton::~ZRButton()
 {
+    if (m_entryField != nullptr) {
+        while (m_entryField->GetOpenCount() != 0)
+            m_entryField->Close();
+        delete std::exchange(m_entryField, nullptr);
+    }
     // A menu built from the text is the button's own; a named one only forgets it.
     if (GetState(kZRObjectStateMenuOpen))
         CloseMenu(false, false);
@@ -103,12 +112,15 @@ uint32_t ZRButton::GetStyle() const
 
 void ZRButton::SetStyle(uint32_t style)
 {
+    DeleteComboEntry();
     SetFlag(false, kZRButtonFlagStyle | kZRObjectFlagShowBorder | kZRObjectFlagOpaque | kZRObjectFlagShadow |
                        kZRObjectFlagTextAlignMask);
     if (style < std::size(kStyleBits))
         SetFlag(true, kStyleBits[style]);
     if (style == kZRButtonStyleRadio)
         SetFlag(false, kZRButtonFlagSharedHilite);
+    if ((style == kZRButtonStyleMenu || style == kZRButtonStylePopup) && m_menuMode == kZRButtonMenuComboBox)
+        CreateComboEntry();
     Redraw();
 }
 
@@ -126,10 +138,13 @@ ZRStringRef ZRButton::GetEffectiveLabel()
 
 void ZRButton::SetLabel(ZRStringRef label)
 {
+    UpdateLabelFromEntry();
     if (ZRStringIsEqualTo(label, m_label.Get(), kZRStringOptionExact))
         return;
     m_label.Reset(ZRRetain(label));
     SetFlag(!ZRStringIsEmpty(label), kZRButtonFlagHasLabel);
+    if (m_entryField != nullptr && !m_entryField->SetText(0, label))
+        ZRErrorReset();
     Redraw();
 }
 

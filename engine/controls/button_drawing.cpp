@@ -10,6 +10,7 @@
 
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "foundation/string.h"
 #include "render/context.h"
 #include "runtime/font.h"
@@ -137,6 +138,15 @@ void ZRButton::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
         } else if (ZRlookandfeel == kLookWindows95) {
             DrawBorder(context, Grown(r, 1), 1);
         }
+    }
+
+    // A combobox shows its frame and arrow box around its entry field, which draws the label.
+    if (m_entryField != nullptr) {
+        DrawComboFrame(context, r);
+        m_entryField->Draw(context, dirty, true, sprite);
+        if (!isolated)
+            context.EndLayer();
+        return;
     }
 
     const bool armBorder = (armed || focused) && GetFlag(kZRButtonFlagArmBorder);

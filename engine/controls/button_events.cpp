@@ -5,14 +5,18 @@
 // Any handler may delete the button, so messages after the first are sent only while it lives.
 #include "controls/button.h"
 
+#include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "exec/exec_context.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/object_handle.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -90,6 +94,8 @@ uint32_t ZRButton::Open()
             card->SetActingDefaultButton(this);
         SetState(true, kStateDefaultRing);
     }
+    if (IsMenu() && m_menuMode == kZRButtonMenuComboBox)
+        CreateComboEntry();
     ZRObjectHandle stack = GetStack();
     RegisterAccelerator(static_cast<ZRStack*>(stack.Get()));
     return count;
@@ -102,6 +108,11 @@ void ZRButton::Close()
         // A cascade item's submenu goes with the menu that holds the item, not as the item closes.
         if (m_menuItemKind == 0)
             FreeMenu(true);
+        if (m_entryField != nullptr) {
+            // The field's undo records would name a field that is about to go.
+            ZRundos.Clear();
+            DeleteComboEntry();
+        }
         m_currentIcon.Clear();
         SetState(false, kStateDefaultRing);
         if (ZRCard* card = CardOf(this))
@@ -115,7 +126,7 @@ void ZRButton::Close()
 
 bool ZRButton::CanFocusNext(bool)
 {
-    return (!IsMacLook() || GetState(kStateDefaultRing) || GetFlag(kZRButtonFlagAutoArm)) &&
+    return (!IsMacLook() || GetState(kStateDefaultRing) || GetFlag(kZRButtonFlagAutoArm) || m_entryField != nullptr) &&
            (GetFlag(kZRObjectFlagVisible) || GetShowInvisibles()) && GetFlag(kZRObjectFlagTraversalOn) &&
            !GetState(kZRObjectStateFocused) && !GetFlag(kZRObjectFlagDisabled);
 }
@@ -127,13 +138,19 @@ bool ZRButton::CanFocusPrevious(bool fromBottom)
 
 void ZRButton::FocusIn()
 {
-    if (IsMacLook() && !GetState(kStateDefaultRing) && !GetFlag(kZRButtonFlagAutoArm))
+    if (IsMacLook() && !GetState(kStateDefaultRing) && !GetFlag(kZRButtonFlagAutoArm) && m_entryField == nullptr)
         return;
     if (!GetFlag(kZRObjectFlagTraversalOn) || GetState(kZRObjectStateFocused))
         return;
+    const ZRObjectHandle self(this);
     SetState(true, kZRObjectStateFocused | kZRButtonStateArmed);
     UpdateIcon();
-    if (GetStoredStyle() == kZRButtonStyleStandard && GetFlag(kZRObjectFlagShowBorder)) {
+    if (m_entryField != nullptr) {
+        // Typing goes to the entry field while the combobox holds the focus.
+        m_entryField->FocusIn();
+        if (!self.IsValid())
+            return;
+    } else if (GetStoredStyle() == kZRButtonStyleStandard && GetFlag(kZRObjectFlagShowBorder)) {
         ZRCard* card = CardOf(this);
         if (card != nullptr && card->GetDefaultButton() != nullptr) {
             card->SetActingDefaultButton(this);
@@ -152,6 +169,17 @@ void ZRButton::FocusOut()
         SetState(false, kZRControlStatePressed);
     SetState(false, kZRObjectStateFocused | kZRButtonStateArmed);
     UpdateIcon();
+    if (m_entryField != nullptr) {
+        const ZRObjectHandle self(this);
+        m_entryField->FocusOut();
+        if (!self.IsValid())
+            return;
+        if (m_entryField != nullptr) {
+            m_entryField->ClearSelectedRange();
+            if (ZRactivefield.Refers(m_entryField))
+                ZRactivefield.Clear();
+        }
+    }
     if (!IsTabStrip() && GetState(kStateDefaultRing) && !GetFlag(kZRButtonFlagDefault))
         SetState(false, kStateDefaultRing);
     Redraw();
@@ -193,6 +221,8 @@ bool ZRButton::KeyDown(ZRStringRef text, uint32_t key)
         return true;
     if (!self.IsValid())
         return true;
+    if (m_entryField != nullptr && !IsMenuOpen())
+        return m_entryField->KeyDown(text, key);
     if (ZRObject::KeyDown(text, key))
         return true;
     if (!self.IsValid())
@@ -288,6 +318,8 @@ bool ZRButton::MouseDown(uint16_t button)
         SendNumberMessage(ZREngineName<"mouseDown">(), button);
         if (!self.IsValid())
             return true;
+        if (PressInEntry(button))
+            return true;
         if (IsTabStrip())
             PressTab();
         else if (FindMenu(true) && self.IsValid())
@@ -304,6 +336,8 @@ bool ZRButton::MouseDown(uint16_t button)
         SetState(false, kZRControlStatePressed);
         return tool == kToolButton || tool == kToolPointer ? ZRControl::MouseDown(button) : false;
     }
+    if (PressInEntry(button))
+        return true;
     m_hiliteBeforePress = GetState(kZRButtonStateHilited);
     if (GetFlag(kZRButtonFlagAutoHilite) || m_family != 0) {
         if (HiliteFollowsPress()) {
@@ -344,6 +378,14 @@ bool ZRButton::MouseMove(int16_t x, int16_t y)
         return false;
     if (tool != kToolBrowse && tool != kToolHelp)
         return ZRControl::MouseMove(x, y);
+    if (m_entryField != nullptr) {
+        // The entry field hears where the pointer is, and drags that select its text.
+        m_entryField->SetMousePosition(ZRPoint{x, y});
+        if (m_pressToEntry && m_entryField->MouseMove(x, y)) {
+            SetMousePosition(ZRPoint{x, y});
+            return true;
+        }
+    }
     const bool inside = IsInside(x, y);
     if (GetFlag(kZRButtonFlagAutoArm)) {
         if (inside && !GetState(kZRButtonStateArmed)) {
@@ -379,6 +421,26 @@ bool ZRButton::MouseMove(int16_t x, int16_t y)
     return ZRControl::MouseMove(x, y);
 }
 
+bool ZRButton::PressInEntry(uint16_t button)
+{
+    const ZRPoint mouse = GetMousePosition();
+    if (m_entryField == nullptr || EffectiveTool() != kToolBrowse ||
+        !ZRRectangleContainsPoint(m_entryField->GetRect(), mouse.x, mouse.y))
+        return false;
+    const ZRObjectHandle self(this);
+    if (GetFlag(kZRObjectFlagTraversalOn) && !GetState(kZRObjectStateFocused)) {
+        ZRObjectHandle stack = GetStack();
+        if (auto* owner = dynamic_cast<ZRStack*>(stack.Get()))
+            owner->SetFocus(this);
+        if (!self.IsValid() || m_entryField == nullptr)
+            return true;
+    }
+    m_pressToEntry = true;
+    m_entryField->SetMousePosition(mouse);
+    m_entryField->MouseDown(button);
+    return true;
+}
+
 void ZRButton::MouseLeave()
 {
     if (GetFlag(kZRButtonFlagAutoArm) && GetState(kZRButtonStateArmed)) {
@@ -412,6 +474,11 @@ bool ZRButton::MouseUp(uint16_t button, bool release)
         return m_menu.IsValid() ? TrackMenuRelease(button) : ZRControl::MouseUp(button, release);
     }
     const ZRObjectHandle self(this);
+    if (m_pressToEntry) {
+        m_pressToEntry = false;
+        SetState(false, kZRControlStatePressed);
+        return m_entryField != nullptr ? m_entryField->MouseUp(button, release) : true;
+    }
     const uint32_t style = GetStoredStyle();
     const bool checkOrRadio = style == kZRButtonStyleCheckbox || style == kZRButtonStyleRadio;
     if (!GetState(kZRControlStatePressed) && (!ZRmenupicking || !GetState(kZRButtonStateArmed))) {

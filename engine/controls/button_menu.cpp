@@ -9,6 +9,7 @@
 
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "foundation/error.h"
@@ -136,6 +137,7 @@ void ZRButton::SetText(ZRStringRef text)
 void ZRButton::SetMenuMode(uint8_t mode)
 {
     if (mode != m_menuMode) {
+        DeleteComboEntry();
         CloseMenu(false, true);
         FreeMenu(true);
     }
@@ -146,6 +148,8 @@ void ZRButton::SetMenuMode(uint8_t mode)
     m_menuMode = mode;
     if (GetOpenCount() != 0)
         RegisterAccelerator(owner);
+    if (mode == kZRButtonMenuComboBox && IsMenu())
+        CreateComboEntry();
     Redraw();
 }
 
@@ -218,6 +222,8 @@ bool ZRButton::UpdateLabelFromHistory()
     if (m_menuMode != kZRButtonMenuOption && m_menuMode != kZRButtonMenuComboBox)
         return false;
     if (ZRStringIsEmpty(m_text.Get())) {
+        if (m_entryField != nullptr && !m_entryField->SetText(0, kZREmptyString))
+            ZRErrorReset();
         const bool had = !ZRStringIsEmpty(m_label.Get());
         m_label.Reset(ZRRetain(kZREmptyString));
         SetFlag(false, kZRButtonFlagHasLabel);
@@ -233,6 +239,8 @@ bool ZRButton::UpdateLabelFromHistory()
         return false;
     }
     const bool changed = !ZRStringIsEqualTo(line.Get(), m_label.Get(), kZRStringOptionExact);
+    if (m_entryField != nullptr && !m_entryField->SetText(0, line.Get()))
+        ZRErrorReset();
     m_label = std::move(line);
     SetFlag(true, kZRButtonFlagHasLabel);
     return changed;
@@ -241,6 +249,7 @@ bool ZRButton::UpdateLabelFromHistory()
 bool ZRButton::CopySelectedText(ZRStringRef* out)
 {
     if (m_menuMode == kZRButtonMenuComboBox) {
+        UpdateLabelFromEntry();
         *out = ZRRetain(GetEffectiveLabel());
         return true;
     }

@@ -11,6 +11,7 @@
 
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/error.h"
@@ -56,6 +57,13 @@ constexpr uint32_t kKeyUp = 0xFF52;
 constexpr uint32_t kKeyRight = 0xFF53;
 constexpr uint32_t kKeyDown = 0xFF54;
 constexpr uint16_t kModifierAlt = 4;
+// The wheel's key codes, which scroll a list menu.
+constexpr uint32_t kKeyWheelFirst = 0xFF1C;
+constexpr uint32_t kKeyWheelLast = 0xFF1F;
+// A press this near the right edge of a scrolling list menu works its scrollbar.
+constexpr int32_t kListScrollbarWidth = 20;
+// No opening press: the release rule of option menus does not apply.
+constexpr double kNoOpeningPress = -1.0e9;
 
 // The button whose menu is in use, and how many button menus are open, nested.
 ZRObjectHandle s_menuButton;
@@ -441,6 +449,65 @@ private:
     std::vector<Level> m_levels;
 };
 
+bool ZRButton::BuildListMenu()
+{
+    const uint16_t lineHeight = std::max<uint16_t>(GetEffectiveTextHeight(), 8);
+    uint32_t lines = 1;
+    const uint32_t length = ZRStringGetLength(m_text.Get());
+    for (uint32_t i = 0; i < length; ++i)
+        if (ZRStringGetCharAtIndex(m_text.Get(), i) == u'\n')
+            ++lines;
+    const uint32_t shown = std::max<uint32_t>(m_menuLines, 1);
+    const bool scrolls = lines > shown;
+    const uint16_t height = uint16_t(std::clamp<int64_t>(int64_t(scrolls ? shown : lines) * lineHeight + 4, 8, 32767));
+    const uint16_t width = std::max<uint16_t>(GetRect().width, 8);
+    auto* field = new (std::nothrow) ZRField();
+    if (field == nullptr)
+        return false;
+    if (!field->SetupAsMenuList(m_text.Get(), lineHeight, scrolls)) {
+        ZRErrorReset();
+        delete field;
+        return false;
+    }
+    const int16_t inset = ZRlookandfeel == kLookMotif ? 2 : 1;
+    field->ZRObject::SetRect(ZRRectangleInset(ZRRectangle{0, 0, width, height}, inset));
+    auto* stack = new (std::nothrow) ZRStack();
+    if (stack == nullptr) {
+        delete field;
+        return false;
+    }
+    stack->SetParent(this);
+    stack->SetName(GetName());
+    const std::vector<ZRControl*> items{field};
+    if (!stack->SetupAsMenu(items, width, height, true))
+        ZRErrorReset();
+    if (ZRdispatcher != nullptr)
+        ZRdispatcher->AddMenu(stack);
+    m_menu.Assign(stack);
+    stack->RegisterMenuButton(this);
+    return true;
+}
+
+ZRField* ZRButton::ListMenuField() const
+{
+    ZRStack* menu = GetMenuStack();
+    ZRCard* card = menu != nullptr ? menu->GetCurrentCard() : nullptr;
+    ZRField* found = nullptr;
+    if (card != nullptr)
+        ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+            auto* field = dynamic_cast<ZRField*>(reference->GetObject());
+            if (field != nullptr && field->GetState(kZRFieldStateMenuList))
+                found = field;
+            return found == nullptr;
+        });
+    return found;
+}
+
+bool ZRButton::HasListMenu() const
+{
+    return ListMenuField() != nullptr;
+}
+
 ZRStack* ZRButton::GetMenuStack() const
 {
     return dynamic_cast<ZRStack*>(m_menu.Get());
@@ -469,6 +536,8 @@ bool ZRButton::FindMenu(bool build)
         return m_menu.IsValid();
     if (m_menu.IsValid() || !build)
         return m_menu.IsValid();
+    if (m_menuMode == kZRButtonMenuComboBox || (m_menuMode == kZRButtonMenuOption && ZRlookandfeel == kLookWindows95))
+        return BuildListMenu();
     uint32_t flags = kItemFlags | (GetFlag(kZRObjectFlagDisabled) ? kZRObjectFlagDisabled : 0);
     // A mark at the start of any line makes every item a check box.
     bool checkMenu = false;
@@ -551,7 +620,8 @@ void ZRButton::OpenMenu(bool grab)
         if (ZRscreen != nullptr && own->GetWindow() != nullptr)
             ZRscreen->GrabPointer(own->GetWindow());
         if (ZRdispatcher != nullptr)
-            ZRdispatcher->SetMenuOwner(this);
+            if (auto* card = dynamic_cast<ZRCard*>(ZRdispatcher->SetMenuOwner(this)))
+                card->ClearMouseDown();
     }
     const ZRRectangle local = GetRect();
     const ZRPoint origin = ToScreen(own, local.x, local.y);
@@ -576,13 +646,17 @@ void ZRButton::OpenMenu(bool grab)
     menu->OpenWithMode(rect, mode, nullptr, 0, 0);
     if (!self.IsValid())
         return;
+    if (mode == kZRButtonMenuOption && IsBuiltMenu(this))
+        if (ZRField* list = ListMenuField())
+            list->HiliteLineAndScroll(m_menuHistory);
     if (menu->IsOpenInWindow()) {
         InMenu(menu, pointer, [menu](ZRPoint at) { menu->MouseMove(at.x, at.y); });
         if (!GetState(kZRControlStatePressed) && !cascade)
             StepFocus(menu, true);
     }
     m_menuOpenedFrom = pointer;
-    m_menuOpenedAt = ZRRunloopGetTime();
+    // Only a press that opens the menu starts the time within which its own release is ignored.
+    m_menuOpenedAt = GetState(kZRControlStatePressed) ? ZRRunloopGetTime() : kNoOpeningPress;
     Redraw();
 }
 
@@ -600,6 +674,7 @@ void ZRButton::CloseMenu(bool ungrab, bool disarm)
     SetState(false, kZRObjectStateMenuOpen);
     m_menuStaysOpen = false;
     m_menuPressInside = false;
+    m_menuPressHanded = false;
     if (disarm) {
         SetState(false, kZRButtonStateArmed);
         m_hovering = false;
@@ -644,9 +719,15 @@ void ZRButton::DeliverMenuPick(ZRStringRef text)
                 return;
             above->m_menuDelivered = true;
             if (above->m_menuMode != kZRButtonMenuCascade) {
-                if (above->m_pickHandler == nullptr ||
-                    !above->m_pickHandler(above->m_pickHandlerData, above, path.Get(), nullptr))
+                if (above->m_pickHandler != nullptr &&
+                    above->m_pickHandler(above->m_pickHandlerData, above, path.Get(), nullptr))
+                    return;
+                // Queued, so that the script hears it once the whole menu has closed.
+                if (ZRscreen == nullptr ||
+                    !ZRscreen->PostPendingMessage(above, ZREngineName<"menuPick">(), path.Get(), nullptr)) {
+                    ZRErrorReset();
                     above->SendMenuPick(path.Get(), nullptr);
+                }
                 return;
             }
             at = above;
@@ -682,7 +763,17 @@ bool ZRButton::TrackMenuMove(int16_t x, int16_t y)
     const ZRPoint screen = PointerOnScreen(own, x, y);
     ZRStack* under = MenuAt(chain, screen);
     ZRStack* target = under != nullptr ? under : chain.back();
+    const ZRObjectHandle self(this);
     InMenu(target, screen, [target](ZRPoint at) { target->MouseMove(at.x, at.y); });
+    if (!self.IsValid())
+        return true;
+    ZRField* list = ListMenuField();
+    if (list != nullptr && under != nullptr) {
+        // The line under the pointer is the one a release would choose.
+        const ZRPoint at = FromScreen(under, screen);
+        list->HiliteLineAtPoint(at.x, at.y);
+        return true;
+    }
     if (under == nullptr) {
         // Over another pulldown button of the card, that button's menu takes over.
         const ZRPoint local = FromScreen(own, screen);
@@ -690,8 +781,19 @@ bool ZRButton::TrackMenuMove(int16_t x, int16_t y)
             for (ZRButton* other : SiblingPulldowns(this))
                 if (other != this && ZRRectangleContainsPoint(other->GetRect(), local.x, local.y)) {
                     SwitchToPulldown(other, false);
-                    break;
+                    return true;
                 }
+        // Held beyond a list menu, the list scrolls a line towards the pointer.
+        if (list != nullptr && GetState(kZRControlStatePressed) && IsBuiltMenu(this)) {
+            const int32_t line =
+                list->GetFixedLineHeight() != 0 ? list->GetFixedLineHeight() : list->GetEffectiveTextHeight();
+            const int32_t bottom = GetRect().y + GetRect().height;
+            list->VScroll(local.y < bottom ? -line : line);
+            if (!self.IsValid())
+                return true;
+        }
+        // The menu did not take the move: the owner's script hears it.
+        SendPointMessage(ZREngineName<"mouseMove">(), x, y);
         return true;
     }
     // The item under the pointer opens its submenu; the other cascades of that menu close.
@@ -720,6 +822,11 @@ bool ZRButton::TrackMenuPress(uint16_t button)
         return true;
     }
     m_menuPressInside = true;
+    // A press on the scrollbar of a list menu works the scrollbar, and its release picks nothing.
+    if (ZRField* list = ListMenuField(); list != nullptr && list->GetVScrollbar() != nullptr) {
+        const ZRPoint at = FromScreen(under, screen);
+        m_menuPressHanded = at.x >= int32_t(under->GetRect().width) - kListScrollbarWidth;
+    }
     InMenu(under, screen, [under, button](ZRPoint at) {
         under->MouseMove(at.x, at.y);
         under->MouseDown(button);
@@ -739,6 +846,14 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
     const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
     const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
     ZRStack* under = MenuAt(chain, screen);
+    if (m_menuPressHanded) {
+        m_menuPressHanded = false;
+        m_menuPressInside = false;
+        ZRStack* menu = GetMenuStack();
+        if (menu != nullptr)
+            InMenu(menu, screen, [menu, button](ZRPoint) { menu->MouseUp(button, false); });
+        return true;
+    }
     if ((m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox) &&
         ZRRunloopGetTime() - m_menuOpenedAt < kOptionReleaseSeconds)
         return true;
@@ -827,6 +942,8 @@ bool ZRButton::TrackMenuKey(ZRStringRef text, uint32_t key)
     if (chain.empty())
         return false;
     ZRStack* inner = chain.back();
+    if (ZRField* list = ListMenuField())
+        return TrackListKey(list, text, key);
     switch (key) {
     case kKeyEscape:
         CloseMenu(true, true);
@@ -926,5 +1043,48 @@ bool ZRButton::TrackMenuAccelerator(uint32_t key)
         return true;
     if (m_pickHandler == nullptr || !m_pickHandler(m_pickHandlerData, this, path.Get(), nullptr))
         SendMenuPick(path.Get(), nullptr);
+    return true;
+}
+
+bool ZRButton::TrackListKey(ZRField* list, ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    if (key == kKeyEscape) {
+        CloseMenu(true, true);
+        return true;
+    }
+    if (key >= kKeyWheelFirst && key <= kKeyWheelLast) {
+        list->KeyDown(text, key);
+        return true;
+    }
+    if (key == kKeyUp || key == kKeyDown) {
+        const std::vector<uint32_t>& hilited = list->GetHilitedLines();
+        const uint32_t count = list->LineOfIndex(UINT32_MAX);
+        uint32_t line = hilited.empty() ? 0 : hilited.front();
+        if (key == kKeyDown)
+            line = hilited.empty() ? 1 : std::min(line + 1, count);
+        else
+            line = hilited.empty() ? count : std::max<uint32_t>(line, 2) - 1;
+        list->HiliteLineAndScroll(line);
+        return true;
+    }
+    if (key != kKeySpace && key != kKeyReturn && key != kKeyEnter)
+        return false;
+    ZRStack* menu = GetMenuStack();
+    ZRAutoRef<ZRStringRef> picked;
+    uint16_t item = 0;
+    if (menu == nullptr || !menu->MenuKey(text, key, picked.Out(), &item))
+        ZRErrorReset();
+    if (!self.IsValid())
+        return true;
+    if (picked.Get() == nullptr || ZRStringIsEmpty(picked.Get()) || item == 0) {
+        CloseMenu(false, true);
+        if (self.IsValid())
+            SendNumberMessage(ZREngineName<"mouseRelease">(), m_menuMouseButton);
+        return true;
+    }
+    TakeMenuPick(picked.Get(), item);
+    if (self.IsValid())
+        FreeMenu(false);
     return true;
 }

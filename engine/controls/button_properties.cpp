@@ -103,12 +103,14 @@ struct ZRButtonProperties {
     template <bool Effective>
     static void GetLabel(Context, Target target, ZRStringRef& out)
     {
+        Of(target)->UpdateLabelFromEntry();
         out = ZRRetain(Effective ? Of(target)->GetEffectiveLabel() : Of(target)->m_label.Get());
     }
     static void SetLabel(Context, Target target, ZRStringRef value) { Of(target)->SetLabel(value); }
     template <bool Effective>
     static void GetUnicodeLabel(Context context, Target target, ZRDataRef& out)
     {
+        Of(target)->UpdateLabelFromEntry();
         ZRStringRef label = Effective ? Of(target)->GetEffectiveLabel() : Of(target)->m_label.Get();
         if (!ZRStringEncode(label, kZRStringEncodingUTF16, false, &out))
             Fail(context);

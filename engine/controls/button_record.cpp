@@ -97,6 +97,8 @@ ZRIOStatus ZRButton::Save(ZRIOHandle* handle, uint32_t part, bool forceExtended,
     ZRIOStatus status = ZRIOWriteUInt8(kZRObjectRecordButton, handle);
     if (status != kZRIOStatusNormal)
         return status;
+    // What was typed into a combobox is its label; the field itself is never saved.
+    UpdateLabelFromEntry();
     SetFlag(GetMargins().AreDefault(), kFlagMarginsDefault);
     SetFlag(m_hasIcons, kFlagHasIcons);
     SetFlag(!ZRStringIsEmpty(m_label.Get()), kFlagHasLabel);

@@ -18,8 +18,34 @@
 
 namespace {
 
+// The text of the first hilited line of a list field; empty when none is hilited.
+bool CopyHilitedLine(ZRField* field, ZRStringRef* out)
+{
+    const std::vector<uint32_t>& lines = field->GetHilitedLines();
+    ZRAutoRef<ZRStringRef> text;
+    if (lines.empty() || !field->CopyText(0, text.Out())) {
+        *out = ZRRetain(kZREmptyString);
+        return !ZRErrorIsPending();
+    }
+    const uint32_t length = ZRStringGetLength(text.Get());
+    uint32_t start = 0, line = 1;
+    while (line < lines.front() && start < length) {
+        if (ZRStringGetCharAtIndex(text.Get(), start) == u'\n')
+            ++line;
+        ++start;
+    }
+    uint32_t end = start;
+    while (end < length && ZRStringGetCharAtIndex(text.Get(), end) != u'\n')
+        ++end;
+    if (line != lines.front()) {
+        *out = ZRRetain(kZREmptyString);
+        return true;
+    }
+    return ZRStringCopySubstring(text.Get(), ZRRange{start, end - start}, out);
+}
+
 // The text an item reports: a button picked by name answers its name when it has one, else
-// the label it shows. List fields are chosen by line number only.
+// the label it shows; a list field answers its hilited line.
 bool CopyItemText(ZRControl* control, bool byName, ZRStringRef* out)
 {
     if (auto* button = dynamic_cast<ZRButton*>(control)) {
@@ -31,8 +57,23 @@ bool CopyItemText(ZRControl* control, bool byName, ZRStringRef* out)
         *out = ZRRetain(button->GetEffectiveLabel());
         return true;
     }
+    if (auto* field = dynamic_cast<ZRField*>(control))
+        return CopyHilitedLine(field, out);
     *out = ZRRetain(kZREmptyString);
     return true;
+}
+
+// The item list of a list menu's card, or null.
+ZRField* ListField(ZRCard* card)
+{
+    ZRField* found = nullptr;
+    ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+        auto* field = dynamic_cast<ZRField*>(reference->GetObject());
+        if (field != nullptr && field->GetState(kZRFieldStateMenuList))
+            found = field;
+        return found == nullptr;
+    });
+    return found;
 }
 
 // The item's number: a field's first hilited line, a button's number among the card's controls.
@@ -129,7 +170,10 @@ bool ZRStack::MenuKey(ZRStringRef keyText, uint32_t key, ZRStringRef* text, uint
         card->KeyDown(keyText, key);
         return true;
     }
-    if (ZRControl* focused = card->GetFocusedControl()) {
+    ZRControl* focused = card->GetFocusedControl();
+    if (focused == nullptr)
+        focused = ListField(card);
+    if (focused != nullptr) {
         auto* asButton = dynamic_cast<ZRButton*>(focused);
         ZRAutoRef<ZRStringRef> picked;
         if (!CopyItemText(focused, asButton != nullptr && asButton->GetPickByName(), picked.Out()))

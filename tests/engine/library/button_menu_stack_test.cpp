@@ -2,7 +2,7 @@
 // disabled, checked and radio items, accelerator text, cascades with menus of their own), the menu
 // stack's own answers (highlight position, accelerators, keys), opening in the menu's window mode
 // with the button as the dispatcher's menu owner, picks by the pointer and the keys, and letting
-// the menu go.
+// the menu go; the combobox's entry field and list menus.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
+#include "controls/field.h"
 #include "engine/objects/stack_fixture.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -441,4 +442,253 @@ TEST_F(ButtonMenuStacks, CascadesOpenUnderThePointerAndNeighbourPulldownsTakeOve
     EXPECT_FALSE(file->IsMenuOpen());
     EXPECT_EQ(ZRdispatcher->GetMenuOwner(), nullptr);
     EXPECT_EQ(m_picks.log, "");
+}
+
+namespace {
+
+std::string FieldText(ZRField* field)
+{
+    ZRAutoRef<ZRStringRef> text;
+    if (field == nullptr || !field->CopyText(0, text.Out()))
+        return "(none)";
+    return Text(text.Get());
+}
+
+// The item list of a list menu.
+ZRField* ListOf(ZRStack* menu)
+{
+    ZRField* found = nullptr;
+    if (menu != nullptr && menu->GetCurrentCard() != nullptr)
+        ZRRingForEach(menu->GetCurrentCard()->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+            found = dynamic_cast<ZRField*>(reference->GetObject());
+            return found == nullptr;
+        });
+    return found;
+}
+
+ZRStringRef Chars(const char* text)
+{
+    ZRStringRef string = nullptr;
+    EXPECT_TRUE(ZRStringCreateWithCString(text, &string));
+    return string;
+}
+
+}  // namespace
+
+TEST_F(ButtonMenuStacks, AComboboxEditsItsLabelInAnEntryFieldThatComesAndGoesWithTheMode)
+{
+    ZRButton* combo = MenuButton("Colour", ZRRectangle{10, 10, 120, 24}, kZRButtonMenuComboBox, "Red\nGreen\nBlue");
+    ZRField* entry = combo->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetParent(), combo);
+    EXPECT_EQ(entry->GetId(), combo->GetId());
+    EXPECT_EQ(FieldText(entry), "Red");
+    EXPECT_EQ(Text(combo->GetLabel()), "Red");
+    // Inside the button, left of the arrow box.
+    const ZRRectangle box = entry->GetRect();
+    EXPECT_GE(box.x, 10);
+    EXPECT_LE(box.x + box.width, 10 + 120 - 24);
+    EXPECT_LE(box.y + box.height, 10 + 24);
+
+    // Focused, the combobox hands its keys to the field, which starts with all of it selected.
+    m_stack->SetFocus(combo);
+    EXPECT_TRUE(entry->GetState(kZRObjectStateFocused));
+    ZRAutoRef<ZRStringRef> key(Chars("T"));
+    EXPECT_TRUE(combo->KeyDown(key.Get(), 'T'));
+    key.Reset(Chars("o"));
+    EXPECT_TRUE(combo->KeyDown(key.Get(), 'o'));
+    EXPECT_EQ(FieldText(entry), "To");
+    ZRAutoRef<ZRStringRef> selected;
+    ASSERT_TRUE(combo->CopySelectedText(selected.Out()));
+    EXPECT_EQ(Text(selected.Get()), "To");
+    EXPECT_EQ(Text(combo->GetLabel()), "To");
+
+    // A script's label goes into the field; choosing a line fills it.
+    ZRAutoRef<ZRStringRef> label(Chars("Teal"));
+    combo->SetLabel(label.Get());
+    EXPECT_EQ(FieldText(entry), "Teal");
+    ASSERT_TRUE(combo->SetMenuHistory(3));
+    EXPECT_EQ(FieldText(combo->GetEntryField()), "Blue");
+    EXPECT_EQ(m_picks.log, "");  // "menuPick" goes to the script, not the handler
+
+    // Another mode or style takes the field away, keeping what it held as the label.
+    key.Reset(Chars("!"));
+    combo->KeyDown(key.Get(), '!');
+    combo->SetMenuMode(kZRButtonMenuOption);
+    EXPECT_EQ(combo->GetEntryField(), nullptr);
+    // The script's text took the insertion point back to the start.
+    EXPECT_EQ(Text(combo->GetLabel()), "!Blue");
+    combo->SetMenuMode(kZRButtonMenuComboBox);
+    ASSERT_NE(combo->GetEntryField(), nullptr);
+    EXPECT_EQ(FieldText(combo->GetEntryField()), "!Blue");
+    combo->SetStyle(kZRButtonStyleStandard);
+    EXPECT_EQ(combo->GetEntryField(), nullptr);
+    combo->SetStyle(kZRButtonStyleMenu);
+    EXPECT_NE(combo->GetEntryField(), nullptr);
+    // Closing the button lets the field go too.
+    combo->Close();
+    EXPECT_EQ(combo->GetEntryField(), nullptr);
+    combo->Open();
+    EXPECT_NE(combo->GetEntryField(), nullptr);
+}
+
+TEST_F(ButtonMenuStacks, APressInTheEntryFieldEditsItAndOneOnTheArrowOpensAListMenuThatPicksALine)
+{
+    ZRButton* combo = MenuButton("Colour", ZRRectangle{10, 10, 120, 24}, kZRButtonMenuComboBox, "Red\nGreen\nBlue");
+    ZRField* entry = combo->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    PointAt(combo, 20, 20);
+    ASSERT_TRUE(combo->MouseDown(1));
+    EXPECT_FALSE(combo->IsMenuOpen());
+    EXPECT_TRUE(combo->GetState(kZRObjectStateFocused));
+    EXPECT_TRUE(entry->GetState(kZRObjectStateFocused));
+    combo->MouseUp(1, false);
+    EXPECT_FALSE(combo->GetState(kZRControlStatePressed));
+
+    // The arrow box opens the list: one list field, below the button, as wide as it.
+    m_card->MouseMove(125, 20);
+    ASSERT_TRUE(m_card->MouseDown(1));
+    ASSERT_TRUE(combo->IsMenuOpen());
+    // The card does not wait for a release that the menu's owner takes.
+    EXPECT_FALSE(m_card->IsMouseDown());
+    ZRStack* menu = combo->GetMenuStack();
+    EXPECT_EQ(menu->GetMode(), kZRStackModeCombobox);
+    EXPECT_EQ(menu->GetRect().y, 50 + 34);
+    EXPECT_EQ(menu->GetRect().width, 120);
+    ZRField* list = ListOf(menu);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->GetFlag(kZRFieldFlagListBehavior));
+    EXPECT_EQ(list->GetVScrollbar(), nullptr);
+    // The release of the opening press is too soon to choose.
+    combo->MouseUp(1, false);
+    EXPECT_TRUE(combo->IsMenuOpen());
+
+    // The hilite follows the pointer down the list; a release picks the line under it.
+    const int32_t line = list->GetEffectiveTextHeight();
+    const int16_t secondY = int16_t(34 + list->GetTextOriginY() + line + line / 2);
+    m_clock->AdvanceSeconds(0.5);
+    PointAt(combo, 30, secondY);
+    ASSERT_EQ(list->GetHilitedLines(), std::vector<uint32_t>{2});
+    combo->MouseDown(1);
+    combo->MouseUp(1, false);
+    EXPECT_EQ(m_picks.log, "Green;");
+    EXPECT_FALSE(combo->IsMenuOpen());
+    EXPECT_EQ(combo->GetMenuHistory(), 2);
+    EXPECT_EQ(Text(combo->GetLabel()), "Green");
+    EXPECT_EQ(FieldText(combo->GetEntryField()), "Green");
+}
+
+TEST_F(ButtonMenuStacks, ListMenuKeysMoveTheHiliteScrollAndChoose)
+{
+    ZRButton* combo =
+        MenuButton("Count", ZRRectangle{10, 10, 120, 24}, kZRButtonMenuComboBox, "L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8");
+    ZRAutoRef<ZRStringRef> empty(Chars(""));
+    // More lines than menuLines: the list scrolls, and shows menuLines of them.
+    ASSERT_TRUE(combo->FindMenu(true));
+    ZRField* list = ListOf(combo->GetMenuStack());
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->GetVScrollbar(), nullptr);
+    EXPECT_EQ(combo->GetMenuStack()->GetRect().height, 5 * list->GetTextHeight() + 4);
+
+    // Opened from the keyboard: no release is waited for; the arrows move the hilite.
+    combo->OpenMenu(true);
+    ASSERT_TRUE(combo->IsMenuOpen());
+    struct Step {
+        uint32_t key;
+        uint32_t line;
+    };
+    static constexpr Step kSteps[] = {{kKeyDown, 1}, {kKeyDown, 2}, {0xFF52, 1}, {0xFF52, 1}};
+    for (const Step& step : kSteps) {
+        combo->KeyDown(empty.Get(), step.key);
+        EXPECT_EQ(list->GetHilitedLines(), std::vector<uint32_t>{step.line});
+    }
+    for (int i = 0; i < 7; ++i)
+        combo->KeyDown(empty.Get(), kKeyDown);
+    EXPECT_EQ(list->GetHilitedLines(), std::vector<uint32_t>{8});
+    EXPECT_GT(list->GetVScroll(), 0);
+    ZRAutoRef<ZRStringRef> ret(Chars("\r"));
+    combo->KeyDown(ret.Get(), kKeyReturn);
+    EXPECT_EQ(m_picks.log, "L8;");
+    EXPECT_FALSE(combo->IsMenuOpen());
+    EXPECT_EQ(combo->GetMenuHistory(), 8);
+    EXPECT_EQ(FieldText(combo->GetEntryField()), "L8");
+
+    // Escape chooses nothing.
+    ASSERT_TRUE(combo->FindMenu(true));
+    combo->OpenMenu(true);
+    combo->KeyDown(empty.Get(), kKeyDown);
+    combo->KeyDown(empty.Get(), kKeyEscape);
+    EXPECT_FALSE(combo->IsMenuOpen());
+    EXPECT_EQ(m_picks.log, "L8;");
+
+    // Under the Windows look an option menu is a list too, opening with its chosen line hilited.
+    const uint16_t look = ZRlookandfeel;
+    ZRlookandfeel = 5;
+    ZRButton* option = MenuButton("Fruit", ZRRectangle{10, 60, 120, 24}, kZRButtonMenuOption, "Apple\nBanana\nCherry");
+    ASSERT_TRUE(option->SetMenuHistory(2));
+    ASSERT_TRUE(option->FindMenu(true));
+    option->OpenMenu(true);
+    ZRField* fruits = ListOf(option->GetMenuStack());
+    ZRlookandfeel = look;
+    ASSERT_NE(fruits, nullptr);
+    EXPECT_EQ(fruits->GetHilitedLines(), std::vector<uint32_t>{2});
+    option->KeyDown(empty.Get(), kKeyDown);
+    option->KeyDown(ret.Get(), kKeyReturn);
+    EXPECT_EQ(m_picks.log, "L8;Cherry;");
+    EXPECT_EQ(Text(option->GetLabel()), "Cherry");
+}
+
+TEST_F(ButtonMenuStacks, TheOwnerHearsMovesTheMenuDoesNotTakeAndACascadePickIsQueued)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Open\nTop\n\tSub");
+    file->SetMenuPickHandler(nullptr, nullptr);
+    std::string log;
+    AddHandler(file, kZRScriptHandlerTypeCommand, "mouseMove", [&](ZRExecContext&) { log += "move;"; });
+    AddHandler(file, kZRScriptHandlerTypeCommand, "menuPick", [&](ZRExecContext&) { log += "pick;"; });
+    ZRmousex = 20;
+    ZRmousey = 20;
+    ASSERT_TRUE(file->MouseDown(1));
+    file->MouseUp(1, false);
+    ASSERT_TRUE(file->IsMenuOpen());
+    ZRStack* menu = file->GetMenuStack();
+    // Over the menu the menu takes the move; beside it the owner's script hears it.
+    PointAt(file, 20, int16_t(menu->GetRect().y - 50 + 5));
+    EXPECT_EQ(log, "");
+    PointAt(file, 300, 200);
+    EXPECT_EQ(log, "move;");
+
+    // A pick from a cascade reaches the script after the menu has closed.
+    log.clear();
+    ZRButton* top = Items(menu)[1];
+    PointAt(file, 20, int16_t(menu->GetRect().y - 50 + top->GetRect().y + 3));
+    ASSERT_TRUE(top->IsMenuOpen());
+    ZRStack* sub = top->GetMenuStack();
+    const ZRButton* item = Items(sub)[0];
+    Click(file, int16_t(sub->GetRect().x - 100 + item->GetRect().x + 5),
+          int16_t(sub->GetRect().y - 50 + item->GetRect().y + 3));
+    EXPECT_FALSE(file->IsMenuOpen());
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(ZRscreen->GetPendingMessageCount(), 1u);
+    ZRscreen->Wait(-1, true, false);
+    EXPECT_EQ(log, "pick;");
+}
+
+TEST_F(ButtonMenuStacks, MenusLeftInTheDispatchersRingGoWithIt)
+{
+    // Menus whose owners never let them go (one holding a list, one holding an item button):
+    // the dispatcher deletes them as it goes, which the leak checker sees at the end.
+    for (int i = 0; i < 2; ++i) {
+        auto* menu = new ZRStack();
+        std::vector<ZRControl*> items;
+        if (i == 0) {
+            auto* list = new ZRField();
+            ZRAutoRef<ZRStringRef> text(Chars("A\nB"));
+            ASSERT_TRUE(list->SetupAsMenuList(text.Get(), 16, false));
+            items.push_back(list);
+        } else {
+            items.push_back(new ZRButton());
+        }
+        ASSERT_TRUE(menu->SetupAsMenu(items, 60, 40, true));
+        ZRdispatcher->AddMenu(menu);
+    }
 }

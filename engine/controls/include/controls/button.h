@@ -39,6 +39,8 @@ constexpr uint32_t kZRButtonStateArmed = 0x2000;
 constexpr uint32_t kZRButtonStateMixed = 0x100000;
 constexpr uint32_t kZRButtonStateVisited = 0x400000;
 
+class ZRField;
+
 // The stored styles (flags bits 0-2) and the styles scripts read and set.
 enum ZRButtonStyle : uint32_t {
     kZRButtonStyleStandard = 0,
@@ -161,6 +163,10 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     void MouseLeave() override;
     bool MouseUp(uint16_t button, bool release) override;
+    bool KeyUp(ZRStringRef text, uint32_t key) override;
+    // A new rectangle lays the entry field out again and lets a built menu go, to be built for
+    // the new size when it next opens.
+    void SetRect(const ZRRectangle& rect) override;
     // Makes the button its card's default button (the one Return clicks) or stops it being one.
     void SetDefault(bool on);
     // The keyboard click: with accelerator set, the key chooses the menu item whose accelerator it
@@ -245,6 +251,18 @@ public:
     // The mouse button that works the menu (0: any).
     uint8_t GetMenuMouseButton() const { return m_menuMouseButton; }
 
+    // --- Combobox entry field (controls/button_combo_entry.cpp).
+    // An open combobox edits its label in a field of its own, a copy of the template field drawn
+    // inside the button; the label follows what is typed there.
+    void CreateComboEntry();
+    // The label takes the field's text; the field goes.
+    void DeleteComboEntry();
+    // The label becomes the field's text.
+    void UpdateLabelFromEntry();
+    ZRField* GetEntryField() const { return m_entryField; }
+    // Whether the menu is a list of lines (one list field) rather than item buttons.
+    bool HasListMenu() const;
+
     // --- Drawing (controls/button_drawing.cpp).
     // Fill, default ring, border, mark and label, in the current look.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
@@ -282,6 +300,8 @@ private:
     bool HiliteFollowsPress() const;
     uint32_t EffectiveTool();
     bool IsInside(int16_t x, int16_t y) const;
+    // A press inside the entry field goes to it (the button takes the focus first).
+    bool PressInEntry(uint16_t button);
     // The keyboard click of a button without a menu.
     void KeyboardClick();
     // The width of each tab of a tab strip: its text without a disabled tab's "(", and room
@@ -305,10 +325,20 @@ private:
     bool TrackMenuPress(uint16_t button);
     bool TrackMenuRelease(uint16_t button);
     bool TrackMenuKey(ZRStringRef text, uint32_t key);
+    // Keys of an open list menu: the arrows move the hilited line, Return chooses it.
+    bool TrackListKey(ZRField* list, ZRStringRef text, uint32_t key);
     // The keyboard click of an accelerator: the item of the menu (or its cascades) it names.
     bool TrackMenuAccelerator(uint32_t key);
     // Hands the open menu over to another pulldown button of the card, as a menu bar does.
     void SwitchToPulldown(ZRButton* other, bool keyboard);
+    // The list field of a list menu, or null.
+    ZRField* ListMenuField() const;
+    // Builds the list menu of a combobox (or an option menu under the Windows look).
+    bool BuildListMenu();
+    // Where the entry field lies: inside the border, left of the arrow box.
+    void LayoutComboEntry();
+    // The combobox's frame and arrow box around its entry field.
+    void DrawComboFrame(ZRContext& context, const ZRRectangle& rect);
     // Takes a pick: the menu closes, an option menu shows the item, the pick is reported.
     void TakeMenuPick(ZRStringRef text, uint16_t item);
     friend class ZRButtonMenuStackBuilder;
@@ -345,9 +375,15 @@ private:
     bool m_menuStaysOpen = false;
     // A press in the menu is under way.
     bool m_menuPressInside = false;
+    // A press on the scrollbar of a list menu is under way; its release only ends it.
+    bool m_menuPressHanded = false;
     // A pick of a cascade below reached this button on its way up.
     bool m_menuDelivered = false;
     bool m_hovering = false;
+    // The combobox's entry field while it is open (owned).
+    ZRField* m_entryField = nullptr;
+    // The current press was handed to the entry field.
+    bool m_pressToEntry = false;
     // The hilite a check box or radio button had when the current press began.
     bool m_hiliteBeforePress = false;
 };

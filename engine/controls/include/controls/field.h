@@ -47,6 +47,10 @@ constexpr uint32_t kZRFieldFlagSharedText = 0x100000;
 constexpr uint32_t kZRFieldFlagListBehavior = 0x200000;
 constexpr uint32_t kZRFieldFlagHScrollbar = 0x400000;
 constexpr uint32_t kZRFieldFlagVScrollbar = 0x800000;
+// State word bit of the item list of a button's list menu.
+constexpr uint32_t kZRFieldStateMenuList = 0x1000000;
+
+class ZRButton;
 
 struct ZRParagraphLayoutSettings;
 
@@ -272,6 +276,17 @@ public:
     const std::vector<uint32_t>& GetHilitedLines() const { return m_hilitedLines; }
     void SetHilitedLines(const uint32_t* lines, uint32_t count);
     bool IsLineHilited(uint32_t line) const;
+
+    // --- Fields of buttons (controls/field_button_setup.cpp).
+    // The item list of a list menu: one locked line an item at the line height, with a vertical
+    // scrollbar when asked.
+    bool SetupAsMenuList(ZRStringRef text, uint16_t lineHeight, bool scrollbar);
+    // The entry field of a combobox: inside the button, with its id and name, holding the text.
+    bool SetupAsComboEntry(ZRButton* button, ZRStringRef text);
+    // The line under the point becomes the one hilited line; false when no line is there.
+    bool HiliteLineAtPoint(int16_t x, int16_t y);
+    // Hilites the one line and scrolls it into view.
+    void HiliteLineAndScroll(uint32_t line);
 
     // --- Drawing (controls/field_drawing.cpp): the frame, the background, the lines with the
     // selection's hilite, the insertion point of a focused field and the focus border.

@@ -138,6 +138,8 @@ public:
     bool MouseDown(uint16_t button) override;
     // Whether a press began on the card and has not ended.
     bool IsMouseDown() const { return m_mouseDown; }
+    // A menu took the press over: its release goes to the menu's owner, not to the card.
+    void ClearMouseDown() { m_mouseDown = false; }
     bool MouseUp(uint16_t button, bool release) override;
     bool MouseDoubleDown(uint16_t button) override;
     bool MouseDoubleUp(uint16_t button) override;
