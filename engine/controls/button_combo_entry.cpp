@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint16_t kLookMotif = 2;
+constexpr uint32_t kToolBrowse = 1;
 
 }  // namespace
 
@@ -86,7 +87,8 @@ void ZRButton::SetRect(const ZRRectangle& rect)
 {
     ZRControl::SetRect(rect);
     LayoutComboEntry();
-    if (!IsMenuOpen() && ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())))
+    // An item's submenu belongs to the menu that holds the item, whatever the item's size.
+    if (m_menuItemKind == 0 && !IsMenuOpen() && ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())))
         FreeMenu(false);
 }
 
@@ -103,6 +105,27 @@ bool ZRButton::KeyUp(ZRStringRef text, uint32_t key)
         if (ZRStack* menu = GetMenuStack())
             return menu->KeyUp(text, key);
     return false;
+}
+
+bool ZRButton::MouseDoubleDown(uint16_t button)
+{
+    const ZRPoint mouse = GetMousePosition();
+    if (m_entryField != nullptr && !IsMenuOpen() && GetEffectiveTool() == kToolBrowse &&
+        ZRRectangleContainsPoint(m_entryField->GetRect(), mouse.x, mouse.y)) {
+        m_pressToEntry = true;
+        m_entryField->SetMousePosition(mouse);
+        return m_entryField->MouseDoubleDown(button);
+    }
+    return ZRControl::MouseDoubleDown(button);
+}
+
+bool ZRButton::MouseDoubleUp(uint16_t button)
+{
+    if (m_pressToEntry) {
+        m_pressToEntry = false;
+        return m_entryField != nullptr ? m_entryField->MouseDoubleUp(button) : true;
+    }
+    return ZRControl::MouseDoubleUp(button);
 }
 
 void ZRButton::DrawComboFrame(ZRContext& context, const ZRRectangle& r)

@@ -16,6 +16,7 @@
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
+#include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "library/object_resolvers.h"
@@ -26,6 +27,7 @@
 #include "runtime/font.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
+#include "storage/io_handle.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -502,6 +504,30 @@ TEST_F(ButtonMenuStacks, AComboboxEditsItsLabelInAnEntryFieldThatComesAndGoesWit
     ASSERT_TRUE(combo->CopySelectedText(selected.Out()));
     EXPECT_EQ(Text(selected.Get()), "To");
     EXPECT_EQ(Text(combo->GetLabel()), "To");
+    // What was typed is saved as the label; the field itself is not saved.
+    {
+        ZRIOHandle* writer = ZRIOHandleCreateMemoryWriter();
+        ASSERT_NE(writer, nullptr);
+        ZRAutoRef<ZRStringRef> typed(Chars("ToX"));
+        ASSERT_TRUE(entry->SetText(0, typed.Get()));
+        EXPECT_EQ(combo->Save(writer, 0, false, 8100), kZRIOStatusNormal);
+        void* buffer = nullptr;
+        uint64_t length = 0;
+        ASSERT_EQ(ZRIOHandleTakeBufferAndClose(writer, &buffer, &length), kZRIOStatusNormal);
+        ASSERT_GT(length, 1u);
+        // After the tag; a byte of the next record ends the hilite records.
+        std::vector<uint8_t> record(static_cast<uint8_t*>(buffer) + 1, static_cast<uint8_t*>(buffer) + length);
+        ZRMemoryDeallocate(buffer);
+        record.push_back(0);
+        ZRIOHandle* reader = ZRIOHandleCreateMemoryReader(record.data(), record.size());
+        ZRButton loaded;
+        EXPECT_EQ(loaded.Load(reader, 8100), kZRIOStatusNormal);
+        ZRIOHandleRelease(&reader);
+        EXPECT_EQ(Text(loaded.GetLabel()), "ToX");
+        EXPECT_EQ(loaded.GetEntryField(), nullptr);
+        ZRAutoRef<ZRStringRef> back(Chars("To"));
+        ASSERT_TRUE(entry->SetText(0, back.Get()));
+    }
 
     // A script's label goes into the field; choosing a line fills it.
     ZRAutoRef<ZRStringRef> label(Chars("Teal"));

@@ -164,6 +164,9 @@ public:
     void MouseLeave() override;
     bool MouseUp(uint16_t button, bool release) override;
     bool KeyUp(ZRStringRef text, uint32_t key) override;
+    // A double press inside a combobox's entry field is the field's (it selects a word there).
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
     // A new rectangle lays the entry field out again and lets a built menu go, to be built for
     // the new size when it next opens.
     void SetRect(const ZRRectangle& rect) override;
