@@ -69,30 +69,6 @@ ZRObject* ChildHolding(ZRObject* owner, ZRObject* control)
     return nullptr;
 }
 
-// The control just above child in owner (a card or a group), or null when child is on top.
-ZRObject* Above(ZRObject* owner, ZRObject* child)
-{
-    if (owner->GetType() == kZRObjectTypeGroup) {
-        auto* next = static_cast<ZRControl*>(child)->Next<ZRControl>();
-        return next != static_cast<ZRGroup*>(owner)->GetControls() ? next : nullptr;
-    }
-    auto* card = static_cast<ZRCard*>(owner);
-    ZRObjectPointer* reference = card->FindObjectPointer(static_cast<ZRControl*>(child));
-    if (reference == nullptr)
-        return nullptr;
-    auto* next = reference->Next<ZRObjectPointer>();
-    return next != card->GetObjectPointers() ? next->GetObject() : nullptr;
-}
-
-// The bottom control of a card or group, or null.
-ZRObject* Bottom(ZRObject* owner)
-{
-    if (owner->GetType() == kZRObjectTypeGroup)
-        return static_cast<ZRGroup*>(owner)->GetControls();
-    ZRObjectPointer* head = static_cast<ZRCard*>(owner)->GetObjectPointers();
-    return head != nullptr ? head->GetObject() : nullptr;
-}
-
 // Puts a deleted control's copy back into owner (on the card) at the layer it had: just above the
 // control now one layer below, as the bottom member of a group when that control is the group,
 // and on top when the layer lies past the owner's controls.
@@ -101,9 +77,9 @@ void PutBack(ZRControl* control, ZRObject* owner, ZRCard* card, uint32_t layer)
     ZRObject* below = layer >= 2 ? card->GetNthControl(layer - 1) : nullptr;
     ZRObject* before = nullptr;
     if (layer < 2 || below == owner)
-        before = Bottom(owner);
+        before = ZRLayerBottom(owner);
     else if (ZRObject* sibling = ChildHolding(owner, below))
-        before = Above(owner, sibling);
+        before = ZRLayerAbove(owner, sibling);
     control->SetParent(owner);
     owner->InsertChild(control, before);
     control->RedrawIfOpen();
@@ -500,4 +476,28 @@ void ZRControl::Undo(ZRUndoRecord* record)
         break;
     }
     SetRectWithHandles(rect);
+}
+
+// The control just above child in owner (a card or a group), or null when child is on top.
+ZRObject* ZRLayerAbove(ZRObject* owner, ZRObject* child)
+{
+    if (owner->GetType() == kZRObjectTypeGroup) {
+        auto* next = static_cast<ZRControl*>(child)->Next<ZRControl>();
+        return next != static_cast<ZRGroup*>(owner)->GetControls() ? next : nullptr;
+    }
+    auto* card = static_cast<ZRCard*>(owner);
+    ZRObjectPointer* reference = card->FindObjectPointer(static_cast<ZRControl*>(child));
+    if (reference == nullptr)
+        return nullptr;
+    auto* next = reference->Next<ZRObjectPointer>();
+    return next != card->GetObjectPointers() ? next->GetObject() : nullptr;
+}
+
+// The bottom control of a card or group, or null.
+ZRObject* ZRLayerBottom(ZRObject* owner)
+{
+    if (owner->GetType() == kZRObjectTypeGroup)
+        return static_cast<ZRGroup*>(owner)->GetControls();
+    ZRObjectPointer* head = static_cast<ZRCard*>(owner)->GetObjectPointers();
+    return head != nullptr ? head->GetObject() : nullptr;
 }

@@ -4,6 +4,7 @@
 #include "library/object_relayer.h"
 
 #include "controls/control.h"
+#include "controls/control_edit.h"
 #include "controls/group.h"
 #include "exec/exec_context.h"
 #include "objects/card.h"
@@ -21,31 +22,6 @@ ZRObject* CardOf(const ZRObjectTarget& target)
     if (object == nullptr)
         return nullptr;
     return object->GetType() == kZRObjectTypeCard ? object : object->GetCard(target.GetPart());
-}
-
-// The control the owner shows just above child, or null when child is on top.
-ZRObject* Above(ZRObject* owner, ZRObject* child)
-{
-    if (owner->GetType() == kZRObjectTypeGroup) {
-        ZRControl* head = static_cast<ZRGroup*>(owner)->GetControls();
-        auto* next = child->Next<ZRControl>();
-        return next != head ? next : nullptr;
-    }
-    auto* card = static_cast<ZRCard*>(owner);
-    ZRObjectPointer* reference = card->FindObjectPointer(static_cast<ZRControl*>(child));
-    if (reference == nullptr)
-        return nullptr;
-    auto* next = reference->Next<ZRObjectPointer>();
-    return next != card->GetObjectPointers() ? next->GetObject() : nullptr;
-}
-
-// The bottom control of a card or group, or null.
-ZRObject* Bottom(ZRObject* owner)
-{
-    if (owner->GetType() == kZRObjectTypeGroup)
-        return static_cast<ZRGroup*>(owner)->GetControls();
-    ZRObjectPointer* head = static_cast<ZRCard*>(owner)->GetObjectPointers();
-    return head != nullptr ? head->GetObject() : nullptr;
 }
 
 bool HoldsChild(ZRObject* owner, ZRObject* child)
@@ -88,11 +64,11 @@ void Relayer(ZRExecContext& ctxt, ZRRelayerRelation relation, const ZRObjectTarg
     ZRObject* owner = ends ? other : other->GetParent();
     ZRObject* before = nullptr;
     if (relation == kZRRelayerToBack)
-        before = Bottom(owner);
+        before = ZRLayerBottom(owner);
     else if (relation == kZRRelayerBefore)
         before = other;
     else if (relation == kZRRelayerAfter)
-        before = Above(owner, other);
+        before = ZRLayerAbove(owner, other);
     if (owner == nullptr || (owner->GetType() != kZRObjectTypeCard && owner->GetType() != kZRObjectTypeGroup)) {
         ctxt.ThrowError(kZRErrorRelayerOwnerKind);
         return;

@@ -4,6 +4,7 @@
 
 class ZRCard;
 class ZRControl;
+class ZRObject;
 struct ZRUndoRecord;
 
 // The card the control lies on, through the groups that hold it; null when it lies on none.
@@ -13,6 +14,11 @@ ZRCard* ZRControlCardOf(ZRControl* control);
 // handles leave the screen. False when it was not deleted: it refused, or a handler of its
 // deletion message deleted it for good; the record then keeps nothing.
 bool ZRControlDeleteForUndo(ZRControl* control, ZRUndoRecord* record);
+
+// The control just above child in owner (a card or a group), or null when child is on top; and
+// the bottom control of a card or group, or null.
+ZRObject* ZRLayerAbove(ZRObject* owner, ZRObject* child);
+ZRObject* ZRLayerBottom(ZRObject* owner);
 
 // While the script command "drag" runs, selected controls show no handles.
 extern bool ZRdragcommandrunning;
