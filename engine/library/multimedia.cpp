@@ -130,26 +130,24 @@ void PlayerCommand(ZRExecContext& ctxt, ZRPlayer* player, uint32_t command)
 
 }  // namespace
 
-void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping)
+const char* ZRMultimediaStartAudioClip(ZRStack* stack, bool byId, ZRStringRef name, bool looping)
 {
     ZRAudioClipStopPlaying();
     if (!ZRAudioAvailable())
-        return;
+        return nullptr;
     stack = StackOrDefault(stack);
     auto* clip = static_cast<ZRAudioClip*>(FindClip(stack, kZRObjectTypeAudioClip, byId, name));
     if (clip == nullptr) {
         ZRIOHandle* file = FileExists(name) ? ZRFileOpen(name, 0, false, false, 0) : nullptr;
         if (file == nullptr) {
             ZRErrorReset();
-            ZRExecContextSetResultToCString(&ctxt, "no data in audioClip");
-            return;
+            return "no data in audioClip";
         }
         clip = new (std::nothrow) ZRAudioClip;
         if (clip == nullptr || !clip->Import(name, file)) {
             ZRIOHandleRelease(&file);
             delete clip;
-            ZRExecContextSetResultToCString(&ctxt, "error reading audioClip");
-            return;
+            return "error reading audioClip";
         }
         ZRIOHandleRelease(&file);
         clip->SetDisposable();
@@ -162,6 +160,13 @@ void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byI
     ZRAudioClipPollPlaying();
     if (ZRplayingclip.Refers(clip) && ZRscreen != nullptr)
         ZRscreen->DelayMessage(clip, ZREngineName<"internal">(), 250);
+    return nullptr;
+}
+
+void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping)
+{
+    if (const char* failure = ZRMultimediaStartAudioClip(stack, byId, name, looping))
+        ZRExecContextSetResultToCString(&ctxt, failure);
 }
 
 void ZRMultimediaExecPlayStop(ZRExecContext&)

@@ -8,6 +8,7 @@
 
 #include "exec/visual_effects.h"
 #include "foundation/error.h"
+#include "library/multimedia.h"
 #include "objects/card.h"
 #include "objects/rectangle.h"
 #include "objects/stack.h"
@@ -211,6 +212,18 @@ void ZRVisualEffectsPlay(ZRStack* stack, const ZRRectangle& rect, ZRGImageRef st
         frame.end = MakePicture(stack, area, request.destination);
         ZRVisualEffectCompositeWhole(surface, frame, from);
         ShowFrame(surface, frame);
+        if (request.sound) {
+            // A sound that neither names a clip nor reads as a file is left out; the effect plays.
+            ZRMultimediaStartAudioClip(stack, false, request.sound.Get(), false);
+            ZRErrorReset();
+            // The sound gets a head start before the frames, which a quit cuts short along with
+            // every effect still to play.
+            if (ZRscreen->Wait(ZRsyncrate / 1000.0, false, true)) {
+                *aborted = true;
+                ZRGImageRelease(frame.end);
+                break;
+            }
+        }
         if (frame.end != nullptr && request.effect != kZRVisualEffectPlain)
             PlayFrames(surface, frame, aborted);
         // An effect without frames of its own still ends on its end picture.

@@ -31,6 +31,9 @@ void ZRMultimediaEvalMciSendString(ZRExecContext& ctxt, ZRStringRef command, ZRS
 // as a clip that goes when it has played. The result says "error reading audioClip" when the file
 // does not read as a sound.
 void ZRMultimediaExecPlayAudioClip(ZRExecContext& ctxt, ZRStack* stack, bool byId, ZRStringRef name, bool looping);
+// The same without a script: null when the clip plays (or sound cannot play at all), else the text
+// of the failure.
+const char* ZRMultimediaStartAudioClip(ZRStack* stack, bool byId, ZRStringRef name, bool looping);
 // "play stop": the sound that plays stops (its card still hears "playStopped").
 void ZRMultimediaExecPlayStop(ZRExecContext& ctxt);
 // "play videoclip name" and "play name": a player found by name or id plays; otherwise the stack's
