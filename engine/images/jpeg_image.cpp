@@ -361,7 +361,9 @@ bool JPEGLoader::Decode()
 void JPEGLoader::ManageColors()
 {
     bool converted = false;
-    if (m_profile != nullptr && ZRscreen != nullptr) {
+    // A grey profile reads one level per pixel: on colour data it would turn the picture grey.
+    const bool greyProfile = m_profileSize >= 20 && memcmp(m_profile + 16, "GRAY", 4) == 0;
+    if (m_profile != nullptr && ZRscreen != nullptr && (!greyProfile || m_info.jpeg_color_space == JCS_GRAYSCALE)) {
         ZRColorSpaceInfo space{};
         space.kind = kZRColorSpaceICCProfile;
         space.profile = m_profile;

@@ -9,14 +9,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "images/image_bitmap.h"
 
+// What the transform reads from each pixel word.
+enum class ZRColorTransformInput : uint8_t { kBGRA, kCMYK, kGray };
+
 struct ZRColorTransform {
     cmsHTRANSFORM handle;  // null for a kind that asks for no conversion
-    bool inputIsCMYK;
+    ZRColorTransformInput input;
 };
 
 namespace {
@@ -97,20 +101,26 @@ cmsHTRANSFORM CreateCalibrated(const ZRColorSpaceInfo* space, cmsHPROFILE screen
                               cmsFLAGS_COPY_ALPHA);
 }
 
-cmsHTRANSFORM CreateFromProfile(const ZRColorSpaceInfo* space, cmsHPROFILE screen, bool* outCMYK)
+cmsHTRANSFORM CreateFromProfile(const ZRColorSpaceInfo* space, cmsHPROFILE screen, ZRColorTransformInput* outInput)
 {
     if (space->profile == nullptr || space->profileSize == 0)
         return nullptr;
     Profile source(cmsOpenProfileFromMem(space->profile, space->profileSize));
     if (source.Get() == nullptr)
         return nullptr;
-    const bool cmyk = cmsGetColorSpace(source.Get()) == cmsSigCmykData;
-    cmsHTRANSFORM handle =
-        cmyk ? cmsCreateTransform(source.Get(), TYPE_CMYK_8, screen, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, 0)
-             : cmsCreateTransform(source.Get(), TYPE_BGRA_8, screen, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC,
+    switch (cmsGetColorSpace(source.Get())) {
+    case cmsSigCmykData:
+        *outInput = ZRColorTransformInput::kCMYK;
+        return cmsCreateTransform(source.Get(), TYPE_CMYK_8, screen, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    case cmsSigGrayData:
+        // Grey pixels arrive as words with equal channels; the grey level is read out of them.
+        *outInput = ZRColorTransformInput::kGray;
+        return cmsCreateTransform(source.Get(), TYPE_GRAY_8, screen, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    default:
+        *outInput = ZRColorTransformInput::kBGRA;
+        return cmsCreateTransform(source.Get(), TYPE_BGRA_8, screen, TYPE_BGRA_8, INTENT_RELATIVE_COLORIMETRIC,
                                   cmsFLAGS_COPY_ALPHA);
-    *outCMYK = cmyk;
-    return handle;
+    }
 }
 
 }  // namespace
@@ -154,13 +164,13 @@ ZRColorTransform* ZRColorTransformCreate(const ZRColorSpaceInfo* colorSpace)
     if (colorSpace == nullptr)
         return nullptr;
     cmsHTRANSFORM handle = nullptr;
-    bool cmyk = false;
+    ZRColorTransformInput input = ZRColorTransformInput::kBGRA;
     if (colorSpace->kind == kZRColorSpaceCalibratedRGB || colorSpace->kind == kZRColorSpaceICCProfile) {
         Profile screen(cmsCreate_sRGBProfile());
         if (screen.Get() == nullptr)
             return nullptr;
         handle = colorSpace->kind == kZRColorSpaceCalibratedRGB ? CreateCalibrated(colorSpace, screen.Get())
-                                                                : CreateFromProfile(colorSpace, screen.Get(), &cmyk);
+                                                                : CreateFromProfile(colorSpace, screen.Get(), &input);
         if (handle == nullptr)
             return nullptr;
     }
@@ -172,7 +182,7 @@ ZRColorTransform* ZRColorTransformCreate(const ZRColorSpaceInfo* colorSpace)
             cmsDeleteTransform(handle);
         return nullptr;
     }
-    *transform = {handle, cmyk};
+    *transform = {handle, input};
     return transform;
 }
 
@@ -189,11 +199,27 @@ bool ZRColorTransformApply(ZRColorTransform* transform, ZRImageBitmap* bitmap)
 {
     if (transform == nullptr || transform->handle == nullptr || bitmap == nullptr)
         return false;
+    if (transform->input == ZRColorTransformInput::kGray) {
+        // The transform writes whole words from one level each; alpha is put back afterwards.
+        std::vector<uint8_t> levels(bitmap->width);
+        std::vector<uint32_t> alphas(bitmap->width);
+        for (uint32_t y = 0; y < bitmap->height; ++y) {
+            uint32_t* row = ZRImageBitmapRow(bitmap, y);
+            for (uint32_t x = 0; x < bitmap->width; ++x) {
+                levels[x] = uint8_t(row[x] >> 8);
+                alphas[x] = row[x] & 0xFF000000;
+            }
+            cmsDoTransform(transform->handle, levels.data(), row, bitmap->width);
+            for (uint32_t x = 0; x < bitmap->width; ++x)
+                row[x] = (row[x] & 0x00FFFFFF) | alphas[x];
+        }
+        return true;
+    }
     // Input and output words are the same size, so each row converts where it lies.
     for (uint32_t y = 0; y < bitmap->height; ++y) {
         uint32_t* row = ZRImageBitmapRow(bitmap, y);
         cmsDoTransform(transform->handle, row, row, bitmap->width);
-        if (transform->inputIsCMYK)
+        if (transform->input == ZRColorTransformInput::kCMYK)
             for (uint32_t x = 0; x < bitmap->width; ++x)
                 row[x] |= 0xFF000000;
     }

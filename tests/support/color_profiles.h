@@ -51,6 +51,17 @@ inline cmsHPROFILE OpenRGB(const Primaries& p, double exponent)
     return profile;
 }
 
+// A grey profile under the D50 white whose tone curve raises to the power exponent.
+inline Bytes GrayProfile(double exponent)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, exponent);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    Bytes bytes = Save(profile);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
 // An RGB profile whose tone curve raises to the power exponent (1: linear light).
 inline Bytes RGBProfile(const Primaries& p, double exponent)
 {

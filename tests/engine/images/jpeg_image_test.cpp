@@ -403,3 +403,35 @@ TEST(JPEGImage, CMYKThroughAProfile)
         EXPECT_TRUE(NearPixel(pixel, c.pixel, 4)) << std::hex << pixel;
     }
 }
+
+// A grey profile converts grey data; on colour data it would turn the picture grey, so it is not
+// used there. Linear-light grey 0x40 is sRGB 137.
+TEST(JPEGImage, GreyProfileOnGreyDataAlone)
+{
+    const Bytes grey = color_profiles::GrayProfile(1.0);
+    struct Case {
+        const char* label;
+        J_COLOR_SPACE space;
+        int components;
+        uint32_t pixel;
+    };
+    static constexpr Case kCases[] = {
+        {"grey data", JCS_GRAYSCALE, 1, 0xFF898989},
+        {"colour data", JCS_RGB, 3, 0xFF404040},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ZRUIContext screen;
+        ZRscreen = &screen;
+        LibjpegFile file;
+        file.space = c.space;
+        file.components = c.components;
+        file.value = 0x40;
+        file.app2 = {IccMarker(grey, 0, grey.size(), 1, 1)};
+        const Decoded decoded = Decode(WriteWithLibjpeg(file));
+        ZRscreen = nullptr;
+        ASSERT_TRUE(decoded.frames);
+        const uint32_t pixel = Pixels(decoded.bitmaps[0].get())[0];
+        EXPECT_TRUE(NearPixel(pixel, c.pixel, 3)) << std::hex << pixel;
+    }
+}

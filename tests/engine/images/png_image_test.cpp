@@ -350,6 +350,26 @@ TEST(PNGImage, ColorChunksConvertToTheScreensColors)
     }
 }
 
+// A grey file's grey profile converts its levels, alpha kept: linear 0x80 is sRGB 188.
+TEST(PNGImage, GreyProfileConvertsGreyFiles)
+{
+    ColorChunks grey;
+    grey.iccp = color_profiles::GrayProfile(1.0);
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    LibpngFile file;
+    file.width = 2;
+    file.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    file.rows = {{0x80, 0xFF, 0x80, 0x40}};
+    const Decoded decoded = Decode(WriteWithLibpng(file, grey));
+    ZRscreen = nullptr;
+    ASSERT_TRUE(decoded.frames);
+    const std::vector<uint32_t> pixels = Pixels(decoded.bitmaps[0].get());
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_TRUE(NearPixel(pixels[0], 0xFFBCBCBC, 2)) << std::hex << pixels[0];
+    EXPECT_EQ(pixels[1] >> 24, 0x40u) << std::hex << pixels[1];
+}
+
 // Alpha passes through the conversion, and a wide-gamut profile makes a muted red stronger.
 TEST(PNGImage, ProfileKeepsAlphaAndWidensColors)
 {

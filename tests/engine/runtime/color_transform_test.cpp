@@ -103,6 +103,7 @@ TEST(ColorTransform, ConvertsTowardsSRGB)
     const Bytes linear = color_profiles::RGBProfile(Primaries(), 1.0);
     const Bytes wide = color_profiles::RGBProfile(color_profiles::WidePrimaries(), 2.2);
     const Bytes cmyk = color_profiles::CMYKProfile();
+    const Bytes grayLinear = color_profiles::GrayProfile(1.0);
     struct Case {
         const char* label;
         ZRColorSpaceInfo space;
@@ -123,6 +124,12 @@ TEST(ColorTransform, ConvertsTowardsSRGB)
          {0xFF808080, 0xFF90A0B0},
          3},
         {"profile, linear", Profile(linear), {0xFF808080, 0x00808080}, {0xFFBCBCBC, 0x00BCBCBC}, 2},
+        // A grey profile reads the level of grey words and keeps their alpha.
+        {"grey profile, linear",
+         Profile(grayLinear),
+         {0xFF808080, 0x40808080, 0xFF000000},
+         {0xFFBCBCBC, 0x40BCBCBC, 0xFF000000},
+         2},
         // CMYK words (C | M << 8 | Y << 16 | K << 24): paper, full black, full cyan, 0xBF of every ink.
         {"profile, CMYK",
          Profile(cmyk),
