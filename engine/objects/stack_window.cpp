@@ -741,6 +741,12 @@ void ZRStack::ApplyPendingUpdates()
 {
     if (GetState(kZRStackStateTitleDirty))
         UpdateWindowTitle();
+    // A blend level set while the screen is locked waits, so that a visual effect can fade to it.
+    if (m_window != nullptr && ZRscreen != nullptr && !ZRRedrawIsScreenLocked() && IsOpenInWindow()) {
+        const uint8_t alpha = uint8_t(GetOpacity() * 255 / 100);
+        if (ZRscreen->GetWindowOpacity(m_window) != alpha)
+            ZRscreen->SetWindowOpacity(m_window, alpha);
+    }
     if (!ZRRectangleIsEmpty(m_dirtyRect) && !ZRRedrawIsScreenLocked() && ZRRedrawCanUpdateScreen())
         RedrawWindow();
 }

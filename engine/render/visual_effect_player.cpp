@@ -104,9 +104,15 @@ void ShowFrame(ZRGContextRef surface, const ZRVisualEffectFrame& frame)
         s_frameHook(s_frameHookContext, surface, frame);
 }
 
+// A window's opacity going from one alpha to another over an effect's frames.
+struct OpacityFade {
+    ZRWindowRef window;
+    int from, to;
+};
+
 // The frames of one effect, from t = 0 to its duration. A quit asked for during a wait ends the
 // effect with its final frame.
-void PlayFrames(ZRGContextRef surface, ZRVisualEffectFrame& frame, bool* aborted)
+void PlayFrames(ZRGContextRef surface, ZRVisualEffectFrame& frame, const OpacityFade& fade, bool* aborted)
 {
     const uint32_t duration = frame.duration;
     uint32_t t = 0;
@@ -114,6 +120,9 @@ void PlayFrames(ZRGContextRef surface, ZRVisualEffectFrame& frame, bool* aborted
     for (bool first = true;; first = false) {
         frame.t = t;
         ZRVisualEffectRender(surface, frame);
+        if (fade.from != fade.to)
+            ZRscreen->SetWindowOpacity(fade.window,
+                                       uint8_t(fade.from + (fade.to - fade.from) * int64_t(t) / int64_t(duration)));
         ShowFrame(surface, frame);
         if (first)
             startTime = ZRRunloopGetTime();
@@ -199,6 +208,10 @@ void ZRVisualEffectsPlay(ZRStack* stack, const ZRRectangle& rect, ZRGImageRef st
     const bool lockedMessages = ZRlockmessages;
     ZRlockmessages = true;
     ZRRedrawLockScreen();
+    // A blend level set while the screen was locked is faded to over the effect: "plain" then
+    // plays frames too, which leave the picture as it was.
+    OpacityFade fade{stack->GetWindow(), ZRscreen->GetWindowOpacity(stack->GetWindow()),
+                     stack->GetOpacity() * 255 / 100};
     for (const ZRVisualEffectRequest& request : requests) {
         ZRVisualEffectFrame frame{};
         frame.effect = request.effect;
@@ -224,8 +237,10 @@ void ZRVisualEffectsPlay(ZRStack* stack, const ZRRectangle& rect, ZRGImageRef st
                 break;
             }
         }
-        if (frame.end != nullptr && request.effect != kZRVisualEffectPlain)
-            PlayFrames(surface, frame, aborted);
+        if (frame.end != nullptr && (request.effect != kZRVisualEffectPlain || fade.from != fade.to)) {
+            PlayFrames(surface, frame, fade, aborted);
+            fade.from = fade.to;
+        }
         // An effect without frames of its own still ends on its end picture.
         if (frame.end != nullptr) {
             ZRVisualEffectCompositeWhole(surface, frame, frame.end);

@@ -65,6 +65,7 @@ struct ZRHeadlessWindow {
     ZRStringRef title = nullptr;
     ZRGContextRef surface = nullptr;
     ZRCursor* cursor = nullptr;  // as last shown over it
+    uint8_t alpha = 255;
 };
 
 namespace {
@@ -448,6 +449,18 @@ void ZRUIContext::SetWindowTitle(ZRWindowRef window, ZRStringRef title)
     own->title = title != nullptr ? ZRRetain(title) : nullptr;
     ZRValueRelease(old);
 }
+void ZRUIContext::SetWindowOpacity(ZRWindowRef window, uint8_t alpha)
+{
+    if (ZRHeadlessWindow* own = FindHeadlessWindow(window))
+        own->alpha = alpha;
+}
+
+uint8_t ZRUIContext::GetWindowOpacity(ZRWindowRef window)
+{
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    return own != nullptr ? own->alpha : 255;
+}
+
 void ZRUIContext::Sync() {}
 void ZRUIContext::Beep() {}
 void ZRUIContext::SetInputFocus(ZRWindowRef) {}

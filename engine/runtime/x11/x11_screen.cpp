@@ -478,6 +478,16 @@ void ZRX11Screen::UniconifyWindow(ZRWindowRef window)
         ZRHostWindowShow(m_display, entry->xid, true);
 }
 
+void ZRX11Screen::SetWindowOpacity(ZRWindowRef window, uint8_t alpha)
+{
+    ZRUIContext::SetWindowOpacity(window, alpha);
+    Entry* entry = FindEntry(window);
+    if (entry == nullptr || entry->xid == 0 || entry->alpha == alpha)
+        return;
+    entry->alpha = alpha;
+    ZRHostWindowSetOpacity(m_display, entry->xid, alpha);
+}
+
 void ZRX11Screen::SetWindowTitle(ZRWindowRef window, ZRStringRef title)
 {
     ZRUIContext::SetWindowTitle(window, title);
@@ -1029,11 +1039,7 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
         }
     }
     ZRHostWindowSetStyle(m_display, entry.xid, style);
-    const uint8_t alpha = ZRX11WindowAlphaFor(stack->GetOpacity());
-    if (alpha != entry.alpha) {
-        entry.alpha = alpha;
-        ZRHostWindowSetOpacity(m_display, entry.xid, alpha);
-    }
+    SetWindowOpacity(entry.window, ZRX11WindowAlphaFor(stack->GetOpacity()));
 }
 
 void ZRX11Screen::TakeMessages()

@@ -68,6 +68,7 @@ public:
     void IconifyWindow(ZRWindowRef window) override;
     void UniconifyWindow(ZRWindowRef window) override;
     void SetWindowTitle(ZRWindowRef window, ZRStringRef title) override;
+    void SetWindowOpacity(ZRWindowRef window, uint8_t alpha) override;
     ZRGContextRecord* GetWindowSurface(ZRWindowRef window, bool* fresh) override;
     void Sync() override;
     void Beep() override;

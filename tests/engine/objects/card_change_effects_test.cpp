@@ -29,6 +29,7 @@ struct SeenFrame {
     uint32_t t;
     uint32_t left;
     uint32_t right;
+    uint8_t alpha;  // the window's opacity
 };
 
 class CardChangeEffects : public StackTest {
@@ -75,7 +76,8 @@ protected:
         auto* self = static_cast<CardChangeEffects*>(context);
         const auto* pixels = static_cast<const uint32_t*>(ZRGContextGetPixels(surface));
         const uint32_t width = ZRGContextGetWidth(surface);
-        self->m_frames.push_back(SeenFrame{frame.effect, frame.t, pixels[24 * width + 2], pixels[24 * width + 61]});
+        self->m_frames.push_back(SeenFrame{frame.effect, frame.t, pixels[24 * width + 2], pixels[24 * width + 61],
+                                           ZRscreen->GetWindowOpacity(self->m_stack->GetWindow())});
         if (self->m_quitAt >= 0 && int(self->m_frames.size()) == self->m_quitAt)
             ZRquit = true;
     }
@@ -165,6 +167,35 @@ TEST_F(CardChangeEffects, LockedScreenDropsTheEffects)
     EXPECT_TRUE(m_frames.empty());
     EXPECT_TRUE(ZRVisualEffectQueue().empty());
     EXPECT_EQ(m_framesAtOpen, 0);
+}
+
+// A blend level set before the change is faded to over the effect's frames, "plain" included; a
+// "plain" effect with nothing to fade shows no frames between its first and last.
+TEST_F(CardChangeEffects, BlendLevelFadesOverTheEffect)
+{
+    Queue(kZRVisualEffectPlain, 0);
+    EXPECT_TRUE(m_stack->SetCurrentCard(m_second, false, false));
+    EXPECT_EQ(m_frames.size(), 1u);
+
+    m_frames.clear();
+    m_stack->SetOpacity(50);
+    Queue(kZRVisualEffectPlain, 0);
+    EXPECT_TRUE(m_stack->SetCurrentCard(m_first, false, false));
+    ASSERT_GT(m_frames.size(), 10u);
+    EXPECT_EQ(m_frames[1].alpha, 255);
+    EXPECT_EQ(m_frames.back().alpha, 127);
+    for (size_t i = 2; i < m_frames.size(); ++i)
+        EXPECT_LE(m_frames[i].alpha, m_frames[i - 1].alpha);
+    const SeenFrame& middle = m_frames[m_frames.size() / 2];
+    EXPECT_GT(middle.alpha, 127);
+    EXPECT_LT(middle.alpha, 255);
+    EXPECT_EQ(ZRscreen->GetWindowOpacity(m_stack->GetWindow()), 127);
+
+    // Without an effect the next screen update applies the level at once.
+    m_stack->SetOpacity(100);
+    m_stack->RedrawAll();
+    m_stack->ApplyPendingUpdates();
+    EXPECT_EQ(ZRscreen->GetWindowOpacity(m_stack->GetWindow()), 255);
 }
 
 }  // namespace

@@ -155,6 +155,10 @@ public:
     virtual void IconifyWindow(ZRWindowRef window);
     virtual void UniconifyWindow(ZRWindowRef window);
     virtual void SetWindowTitle(ZRWindowRef window, ZRStringRef title);
+    // The window's opacity, 0 (clear) to 255 (opaque; what a window starts with). Without a window
+    // system it is only kept.
+    virtual void SetWindowOpacity(ZRWindowRef window, uint8_t alpha);
+    uint8_t GetWindowOpacity(ZRWindowRef window);
     // The backing store of a window's content (borrowed): a graphics context as large as the
     // window's rectangle, made on first use and made again, cleared, when the window's size
     // changed since; *fresh then tells the caller that everything must be drawn again. Null for a
