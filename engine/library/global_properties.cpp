@@ -58,6 +58,7 @@
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "storage/hypercard_import.h"
 #include "syntax/property.h"
 #include "widgets/extension.h"
 
@@ -935,7 +936,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyScriptParsingErrors, kZRPropertyTypeString, GetParsingErrors, {}),
     Keyed(kZRPropertyWexLibraryMapping, kZRPropertyTypeString, ZRRuntimeGetWexLibraryMapping, ZRRuntimeSetWexLibraryMapping),
     Row(kZRPropertyWexRuntimeBehaviour, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyWexRuntimeBehaviour, 0>, SetStoredNumber<kZRPropertyWexRuntimeBehaviour, 0>),
-    Row(kZRPropertyHCImportStat, kZRPropertyTypeString, GetStoredText<kZRPropertyHCImportStat>, SetStoredText<kZRPropertyHCImportStat>),
+    Row(kZRPropertyHCImportStat, kZRPropertyTypeString, ZRRuntimeGetHCImportStat, ZRRuntimeSetHCImportStat),
     Row(kZRPropertyScriptTextFont, kZRPropertyTypeString, GetStoredText<kZRPropertyScriptTextFont>, SetStoredText<kZRPropertyScriptTextFont>),
     Row(kZRPropertyScriptTextSize, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertyScriptTextSize, 0>, SetStoredNumber<kZRPropertyScriptTextSize, 0>),
     Row(kZRPropertyDialogData, kZRPropertyTypeAny, ZRInterfaceGetDialogData, ZRInterfaceSetDialogData),

@@ -404,6 +404,14 @@ void ZRStack::AddCard(ZRCard* card)
     card->SendNotice(ZREngineName<"newCard">());
 }
 
+void ZRStack::AppendBuiltCard(ZRCard* card)
+{
+    card->SetParent(this);
+    card->AppendTo(m_cards);
+    if (m_currentCard == nullptr)
+        m_currentCard = card;
+}
+
 void ZRStack::RemoveCard(ZRCard* card)
 {
     if (GetState(kZRStackStateClosing)) {

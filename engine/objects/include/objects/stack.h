@@ -546,6 +546,9 @@ public:
     // Inserts the card after the current card and goes to it (the only card of an empty stack
     // just becomes current), then sends it "newCard".
     void AddCard(ZRCard* card);
+    // Appends a card built outside a stack file's records after the last card, without messages;
+    // the first one becomes the current card.
+    void AppendBuiltCard(ZRCard* card);
     // Takes the card out of the ring. A current card is left for the next card (by going to it,
     // unless the stack is closing); a stack left without cards gets a fresh copy of the template
     // card. The card leaves both card histories.
