@@ -36,6 +36,7 @@
 #include "runtime/engine.h"
 #include "runtime/globals.h"
 #include "storage/io_handle.h"
+#include "storage/hypercard_import.h"
 #include "storage/io_primitives.h"
 #include "storage/logical_font_table.h"
 #include "storage/stack_file.h"
@@ -267,6 +268,14 @@ uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stre
         return 2;
     }
     ZRAutoRef<ZRDataRef> whole;
+    if (stack == nullptr && ZRHyperCardIsStackFile(stream)) {
+        // The import has no file name: a save must not write over the HyperCard file.
+        if (ZRHyperCardImport(path != nullptr ? path : kZREmptyString, stream, &stack) != 0) {
+            SetResultText(kErrorNotAStack);
+            return 2;
+        }
+        stack->SetParent(m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
+    }
     if (stack == nullptr) {
         if (!ReadAll(stream, &whole)) {
             ZRErrorReset();

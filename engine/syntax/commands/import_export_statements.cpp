@@ -1,7 +1,7 @@
 // The parse and run halves of export and import. The snapshot part of both reads the same way:
 // "from" [rect[angle] R] (stack|window W [of display D] | object [with|without effects])
-// ["at" "size" P]. Pictures import from files; the other media kinds have nothing to import
-// them into here and fail with the "cannot be read" error.
+// ["at" "size" P]. Pictures, sounds, movies and HyperCard stacks import from files; EPS files have
+// nothing to import them into here and fail with the "cannot be read" error.
 #include "syntax/import_export_statements.h"
 
 #include <new>
@@ -17,6 +17,7 @@
 #include "images/image_compressed.h"
 #include "images/image_loader.h"
 #include "library/snapshots.h"
+#include "library/stack_import.h"
 #include "objects/object.h"
 #include "objects/object_target.h"
 #include "syntax/expression.h"
@@ -490,8 +491,12 @@ void ZRImportStatement::Exec(ZRExecContext& ctxt)
         ZRInterfaceExecImportVideoClip(ctxt, path.Get());
         return;
     }
-    if (m_kind == kFormatEps || m_kind == kFormatStack) {
-        // No EPS or HyperCard reader is part of this engine's import.
+    if (m_kind == kFormatStack) {
+        ZRInterfaceExecImportStack(ctxt, path.Get());
+        return;
+    }
+    if (m_kind == kFormatEps) {
+        // No EPS reader is part of this engine's import.
         ctxt.ThrowError(kErrorImportRead);
         return;
     }

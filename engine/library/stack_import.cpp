@@ -1,0 +1,46 @@
+// The "import stack" command. The file is read through the HyperCard importer alone: stack files
+// of this engine are opened, not imported. The new stack joins the main stacks by the same
+// name-clash rule as a stack read from a file, then opens in its own window.
+#include "library/stack_import.h"
+
+#include "exec/exec_context.h"
+#include "exec/interface_state.h"
+#include "exec/secure_mode.h"
+#include "foundation/error.h"
+#include "library/stack_windows.h"
+#include "objects/dispatcher.h"
+#include "objects/stack.h"
+#include "storage/hypercard_import.h"
+#include "storage/io_handle.h"
+
+namespace {
+
+constexpr ZRScriptErrorCode kErrorImportOpen = 262;
+constexpr ZRScriptErrorCode kErrorImportRead = 263;
+
+}  // namespace
+
+void ZRInterfaceExecImportStack(ZRExecContext& ctxt, ZRStringRef path)
+{
+    if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
+        return;
+    ZRSetBusyCursor();
+    ZRIOHandle* file = ZRFileOpen(path, 0, false, false, 0);
+    if (file == nullptr) {
+        ZRErrorReset();
+        ZRClearBusyCursor();
+        ctxt.ThrowError(kErrorImportOpen);
+        return;
+    }
+    ZRStack* stack = nullptr;
+    uint32_t status = ZRHyperCardImport(path, file, &stack);
+    ZRIOHandleRelease(&file);
+    ZRClearBusyCursor();
+    if (status != 0) {
+        ctxt.ThrowError(kErrorImportRead);
+        return;
+    }
+    ZRdispatcher->RegisterLoadedStack(path, &stack);
+    if (stack != nullptr)
+        ZRInterfaceOpenStackInMode(ctxt, stack, nullptr, stack->GetRect(), 0, 0, kZRStackModeToplevel);
+}
