@@ -268,13 +268,14 @@ uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stre
         return 2;
     }
     ZRAutoRef<ZRDataRef> whole;
+    bool hyperCardRefused = false;
     if (stack == nullptr && ZRHyperCardIsStackFile(stream)) {
-        // The import has no file name: a save must not write over the HyperCard file.
-        if (ZRHyperCardImport(path != nullptr ? path : kZREmptyString, stream, &stack) != 0) {
-            SetResultText(kErrorNotAStack);
-            return 2;
-        }
-        stack->SetParent(m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
+        // The import has no file name: a save must not write over the HyperCard file. A text that
+        // only looks like one (a script that mentions BinHex) is still read as a script below.
+        if (ZRHyperCardImport(path != nullptr ? path : kZREmptyString, stream, &stack) == 0)
+            stack->SetParent(m_stacks != nullptr ? static_cast<ZRObject*>(m_stacks) : this);
+        else
+            hyperCardRefused = true;
     }
     if (stack == nullptr) {
         if (!ReadAll(stream, &whole)) {
@@ -300,8 +301,12 @@ uint32_t ZRDispatcher::LoadStack(ZRStringRef path, ZRStringRef, ZRIOHandle* stre
     if (stack == nullptr) {
         // Not a stack in any form this engine reads; with nothing loaded yet it is a plain
         // script that becomes the whole program.
-        if (m_stacks != nullptr)
-            return 0;
+        if (m_stacks != nullptr) {
+            if (!hyperCardRefused)
+                return 0;
+            SetResultText(kErrorNotAStack);
+            return 2;
+        }
         return LoadPlainScript(path, whole.Get(), out);
     }
     if (RegisterLoadedStack(path, &stack) != 0)

@@ -43,7 +43,6 @@ namespace {
 // Field flag bits the field's own settings keep private.
 constexpr uint32_t kFieldFlagShowLines = 0x80000;
 constexpr uint32_t kFieldFlagMultipleHilites = 0x1000000;
-constexpr uint32_t kImportStatusWindowMode = 3;  // modeless
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
@@ -777,8 +776,9 @@ bool ReadStream(ZRIOHandle* stream, ZRAutoRef<ZRDataRef>* out)
     return ZRIOReadRemaining(stream, out->Out()) == kZRIOStatusNormal;
 }
 
-// Opens the imported stack and the status stack beside it when there is something to tell.
-void ShowStatus(ZRStack* stack, size_t statusBefore)
+// Opens the status stack when there is something to tell. The imported stack is opened by the
+// caller once it is among the main stacks: opened here, a name clash could delete it while open.
+void ShowStatus(size_t statusBefore)
 {
     if (g_status.size() == statusBefore || ZRlockerrordialogs)
         return;
@@ -791,8 +791,7 @@ void ShowStatus(ZRStack* stack, size_t statusBefore)
     ZRStack* status = defaultStack->FindStackByName(name.Get());
     if (status == nullptr)
         return;
-    stack->OpenWithMode(stack->GetRect(), 2, nullptr, 0, 0);
-    status->OpenWithMode(defaultStack->GetRect(), kImportStatusWindowMode, nullptr, 0, 0);
+    status->OpenWithMode(defaultStack->GetRect(), kZRStackModeModeless, nullptr, 0, 0);
 }
 
 }  // namespace
@@ -836,7 +835,7 @@ uint32_t ZRHyperCardImport(ZRStringRef path, ZRIOHandle* stream, ZRStack** out)
     g_status = std::move(state.status);
     if (!built)
         return 2;
-    ShowStatus(stack, logged);
+    ShowStatus(logged);
     *out = stack;
     return 0;
 }

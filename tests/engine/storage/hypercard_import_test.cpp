@@ -21,6 +21,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "images/image_bitmap.h"
 #include "hypercard_builder.h"
 #include "hypercard_reader.h"
 #include "media/audio_clip.h"
@@ -363,6 +364,38 @@ TEST_F(HyperCardImportTest, PartsBecomeControls)
     EXPECT_NE(Find<ZRGroup>(stack, "HC cursors"), nullptr);
 }
 
+TEST_F(HyperCardImportTest, PictureMaskMakesWhiteAndClearPixels)
+{
+    Object card;
+    card.id = 10;
+    card.bitmapId = 300;
+    card.flags = 0x20;                       // picture hidden
+    const int16_t rect[4] = {5, 40, 7, 60};  // widened to 32..64
+    const Bytes image = {0x80, 0x00, 0x40, 0x00, 0x00, 0x81};
+    const Bytes mask = {0x80, 0x00, 0x60, 0x00, 0x00, 0x81};
+    ZRStack* stack =
+        Import(Join({Stak(2, 0, 0, ""), ObjectBlock(card, true), BitmapBlock(300, rect, image, rect, mask), Tail()}));
+    ASSERT_NE(stack, nullptr);
+    ZRImage* picture = nullptr;
+    ZRRingForEach(stack->GetControls(), [&](ZRControl* c) {
+        if (c->GetId() == 300)
+            picture = dynamic_cast<ZRImage*>(c);
+        return picture == nullptr;
+    });
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->GetFlag(kZRObjectFlagVisible));
+    const ZRRectangle& r = picture->GetRect();
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{32, 5, 32, 2}));
+    ZRImageBitmap* pixels = picture->CopyFrameAtRectSize();
+    ASSERT_NE(pixels, nullptr);
+    auto at = [&](uint32_t x, uint32_t y) { return pixels->pixels[y * pixels->stride / 4 + x]; };
+    EXPECT_EQ(at(9, 0), 0xFF000000u);   // image set: black
+    EXPECT_EQ(at(10, 0), 0xFFFFFFFFu);  // inside the mask only: white
+    EXPECT_EQ(at(11, 0) >> 24, 0u);     // outside both: clear
+    EXPECT_EQ(at(9, 1) >> 24, 0u);
+    ZRImageBitmapFree(pixels);
+}
+
 TEST_F(HyperCardImportTest, ButtonIconsFromTheFileKeepTheirNumbers)
 {
     struct Case {
@@ -468,6 +501,38 @@ TEST_F(HyperCardImportTest, DamagedFilesFailCleanly)
             ZRHyperCardReadFile(cut.data(), cut.size(), state, &importer);
         }
     }
+}
+
+TEST_F(HyperCardImportTest, TheStackLoaderImportsHyperCardFiles)
+{
+    NewMainStack("home", 1);
+    auto load = [](const Bytes& bytes, const char* path, ZRStack** stack) {
+        ZRIOHandle* handle = ZRIOHandleCreateMemoryReader(bytes.data(), bytes.size());
+        ZRAutoRef<ZRStringRef> name;
+        EXPECT_TRUE(ZRStringCreateWithCString(path, name.Out()));
+        uint32_t status = ZRdispatcher->LoadStack(name.Get(), name.Get(), handle, stack);
+        ZRIOHandleRelease(&handle);
+        return status;
+    };
+    ZRStack* stack = nullptr;
+    ASSERT_EQ(load(BinHex("x", DataFork(), ResourcesFork()), "/old/Addresses", &stack), 0u);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_TRUE(stack->IsHCStack());
+    EXPECT_EQ(Native(ZRNameGetString(stack->GetName())), "Addresses");
+    EXPECT_EQ(ZRdispatcher->FindStack(ZRNameGetString(stack->GetName())), stack);
+
+    // A script that only mentions the container is still read as a script-only stack.
+    std::string text = "script \"Notes\"\n-- BinHex texts start with a line: then a colon\n";
+    ASSERT_EQ(load(Bytes(text.begin(), text.end()), "/old/Notes", &stack), 0u);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_TRUE(stack->IsScriptOnly());
+
+    // A damaged HyperCard file is refused.
+    Bytes cut = DataFork();
+    cut.resize(cut.size() / 2);
+    stack = nullptr;
+    EXPECT_EQ(load(cut, "/old/Cut", &stack), 2u);
+    EXPECT_EQ(stack, nullptr);
 }
 
 TEST(HyperCardBitmap, DecodesOpcodes)
