@@ -19,6 +19,7 @@
 #include "controls/image.h"
 #include "fields/block.h"
 #include "fields/paragraph.h"
+#include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
@@ -37,6 +38,7 @@
 #include "objects/text_style.h"
 #include "runtime/globals.h"
 #include "storage/io_handle.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -359,9 +361,12 @@ bool Builder::MakeButton(const ZRHyperCardPart& part, const std::vector<const ZR
     // Check boxes, radio buttons and menus ignore the alignment and the icon.
     const bool plain = style == 5 || style == 6 || style == 11;
     if (style == 11) {
+        // The label width has no setter of its own outside the property table.
+        ZRExecContext ctxt;
+        if (!button->SetUnsignedProp(ctxt, 0, kZRPropertyLabelWidth, false,
+                                     uint32_t(part.titleWidth > 0 ? part.titleWidth : 0)))
+            return false;
         button->SetMenuMode(9);
-        if (part.iconId > 0)
-            button->SetMenuHistoryQuietly(uint16_t(part.iconId));
     }
     if (!plain) {
         if (part.alignment == 1)
@@ -400,6 +405,9 @@ bool Builder::MakeButton(const ZRHyperCardPart& part, const std::vector<const ZR
     }
     if (shared)
         button->SetHiliteValue(0, (low & 0x40) != 0 ? 1 : 0);
+    // The chosen item is kept within the menu's lines, so it waits for the text.
+    if (style == 11 && part.iconId > 0)
+        button->SetMenuHistoryQuietly(uint16_t(part.iconId));
     *out = owned.release();
     return true;
 }

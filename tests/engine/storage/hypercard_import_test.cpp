@@ -14,6 +14,7 @@
 #include "controls/group.h"
 #include "controls/image.h"
 #include "engine/objects/stack_fixture.h"
+#include "exec/exec_context.h"
 #include "fields/block.h"
 #include "fields/paragraph.h"
 #include "foundation/auto_ref.h"
@@ -30,6 +31,7 @@
 #include "objects/text_style.h"
 #include "storage/hypercard_import.h"
 #include "storage/io_handle.h"
+#include "syntax/property_code.h"
 
 using namespace hypercard_test;
 
@@ -131,12 +133,20 @@ Bytes DataFork(uint8_t layout = 2)
     second.backgroundId = 50;
     second.name = "second";
     second.script = "on openCard\r  if 1 \xAD 2 then put \xD2x\xD3\rend openCard";
+    second.contents = {Content{-5, "plain BOLD", {{0, 0}, {6, 1}}}, Content{2, "0", {}}};
     Part styled;
     styled.id = 5;
     styled.type = 2;
     styled.name = "styled";
-    second.parts = {styled};
-    second.contents = {Content{-5, "plain BOLD", {{0, 0}, {6, 1}}}, Content{2, "0", {}}};
+    Part menu;
+    menu.id = 6;
+    menu.type = 1;
+    menu.style = 11;
+    menu.name = "choices";
+    menu.titleWidth = 40;
+    menu.iconId = 2;
+    second.parts = {styled, menu};
+    second.contents.push_back(Content{-6, "one\rtwo\rthree", {}});
 
     const int16_t rect[4] = {0, 0, 2, 32};
     return Join({Stak(layout, 640, 480, "on openStack\r  global g\rend openStack"), FontTable({{3, "Geneva"}}),
@@ -306,6 +316,17 @@ TEST_F(HyperCardImportTest, PartsBecomeControls)
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->GetFlags() & kZRButtonFlagStyle, 3u);
     EXPECT_FALSE(check->GetFlag(kZRButtonFlagSharedHilite));
+
+    ZRButton* choices = Find<ZRButton>(stack, "choices");
+    ASSERT_NE(choices, nullptr);
+    EXPECT_EQ(choices->GetFlags() & kZRButtonFlagStyle, 5u);
+    EXPECT_EQ(choices->GetMenuMode(), 9);
+    EXPECT_EQ(choices->GetMenuHistory(), 2);
+    EXPECT_EQ(Native(choices->GetText()), "one\ntwo\nthree");
+    ZRExecContext ctxt;
+    uint32_t labelWidth = 0;
+    EXPECT_TRUE(choices->GetUnsignedProp(ctxt, 0, kZRPropertyLabelWidth, false, &labelWidth));
+    EXPECT_EQ(labelWidth, 40u);
 
     ZRField* notes = Find<ZRField>(stack, "notes");
     ASSERT_NE(notes, nullptr);
