@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -24,7 +25,6 @@
 #include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "runtime/clipboard.h"
-#include "runtime/engine_names.h"
 
 namespace {
 
@@ -99,35 +99,9 @@ void CopySelection(ZRExecContext& ctxt, bool cut)
             field->CopySelectionToClipboard();
         return;
     }
-    std::vector<ZRObjectTarget> objects;
-    ZRObjectHandle primaryStack;
-    try {
-        for (const ZRObjectHandle& handle : ZRselected.GetObjects()) {
-            ZRObject* object = handle.Get();
-            auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get());
-            if (!primaryStack.IsValid())
-                primaryStack.Assign(stack);
-            if (stack != nullptr && !stack->IsContentAccessible()) {
-                ctxt.SetResultToCString("can't cut object (stack is password protected)");
-                continue;
-            }
-            ZRObject* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-            objects.emplace_back(object, card != nullptr ? card->GetId() : 0);
-        }
-    } catch (const std::bad_alloc&) {
+    const bool done = cut ? ZRselected.Cut() : ZRselected.Copy();
+    if (!done && !ZRexecerrors.IsEmpty())
         ctxt.SetStatus(kZRExecStatusError);
-        return;
-    }
-    if (objects.empty())
-        return;
-    if (!StoreObjects(ctxt, objects.data(), uint32_t(objects.size())))
-        return;
-    if (!cut)
-        return;
-    ZRInterfaceExecDeleteObjects(ctxt, objects.data(), uint32_t(objects.size()));
-    ZRselected.Clear(false);
-    if (ZRObject* stack = primaryStack.Get())
-        stack->SendNotice(ZREngineName<"selectedObjectChanged">());
 }
 
 // Whether the object may go into the destination.

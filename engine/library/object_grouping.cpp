@@ -12,6 +12,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "objects/card.h"
+#include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
 
@@ -36,6 +37,34 @@ ZRGroup* TakeGroup(ZRStack& stack)
 
 }  // namespace
 
+ZRGroup* ZRGroupGather(ZRObject* owner, const std::vector<ZRControl*>& members)
+{
+    auto* stack = dynamic_cast<ZRStack*>(owner->GetStack().Get());
+    if (stack == nullptr)
+        return nullptr;
+    ZRGroup* group = TakeGroup(*stack);
+    if (group == nullptr)
+        return nullptr;
+    ZRControl* ring = nullptr;
+    for (ZRControl* control : members) {
+        // A control named twice goes in once.
+        if (control->GetParent() != owner)
+            continue;
+        if (owner->GetType() == kZRObjectTypeCard) {
+            static_cast<ZRCard*>(owner)->RemoveObject(control);
+            stack->RemoveControl(control);
+        } else {
+            static_cast<ZRGroup*>(owner)->RemoveControl(control);
+        }
+        control->AppendTo(ring);
+    }
+    group->SetControls(ring);
+    group->SetParent(owner);
+    ZRObjectHandle made(group);
+    group->AttachToOwner(kZRControlPlaceAsIs, false);
+    return static_cast<ZRGroup*>(made.Get());  // null when its "new" message deleted it
+}
+
 void ZRInterfaceExecGroupControls(ZRExecContext& ctxt, const ZRObjectTarget* controls, uint32_t count)
 {
     ZRCard* card = nullptr;
@@ -58,38 +87,31 @@ void ZRInterfaceExecGroupControls(ZRExecContext& ctxt, const ZRObjectTarget* con
         card = static_cast<ZRCard*>(owner);
         members.push_back(control);
     }
-    auto* stack = card != nullptr ? dynamic_cast<ZRStack*>(card->GetParent()) : nullptr;
-    if (stack == nullptr)
+    if (card == nullptr || dynamic_cast<ZRStack*>(card->GetParent()) == nullptr)
         return;
-    ZRGroup* group = TakeGroup(*stack);
-    if (group == nullptr) {
-        ZRErrorReset();
-        ctxt.SetStatus(kZRExecStatusError);
+    const ZRObjectHandle made(ZRGroupGather(card, members));
+    if (!made.IsValid()) {
+        if (ZRErrorIsPending()) {
+            ZRErrorReset();
+            ctxt.SetStatus(kZRExecStatusError);
+        }
         return;
     }
-    ZRControl* ring = nullptr;
-    for (ZRControl* control : members) {
-        // A control named twice goes in once.
-        if (control->GetParent() != card)
-            continue;
-        card->RemoveObject(control);
-        stack->RemoveControl(control);
-        control->AppendTo(ring);
-    }
-    group->SetControls(ring);
-    group->SetParent(card);
-    ZRObjectHandle made(group);
-    group->AttachToOwner(kZRControlPlaceAsIs, false);
-    if (!made.IsValid())
-        return;  // its "new" message deleted it
     ZRAutoRef<ZRStringRef> id;
-    if (!group->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
+    if (!made.Get()->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()))
         ZRErrorReset();
 }
 
 void ZRInterfaceExecGroupSelection(ZRExecContext& ctxt)
 {
-    if (!ctxt.SetIt(kZREmptyString))
+    ZRGroup* group = nullptr;
+    if (!ZRselected.GroupSelection(ctxt.GetLine(), ctxt.GetColumn(), &group)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRAutoRef<ZRStringRef> id;
+    if (group != nullptr ? !group->CopyLongId(id.Out()) || !ctxt.SetIt(id.Get()) : !ctxt.SetIt(kZREmptyString))
         ZRErrorReset();
 }
 
@@ -103,7 +125,12 @@ void ZRInterfaceExecUngroupSelection(ZRExecContext& ctxt)
 {
     if (ZRtopstack.Get() == nullptr)
         return;
-    ctxt.ThrowError(kZRErrorUngroupNothing);
+    ZRObject* first = ZRselected.GetFirst();
+    if (first == nullptr || first->GetType() != kZRObjectTypeGroup) {
+        ctxt.ThrowError(kZRErrorUngroupNothing);
+        return;
+    }
+    ZRInterfaceExecUngroupObject(ctxt, static_cast<ZRGroup*>(first));
 }
 
 void ZRInterfaceExecPlace(ZRExecContext& ctxt, ZRGroup* group, ZRCard* card)

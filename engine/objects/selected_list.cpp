@@ -8,11 +8,13 @@
 
 #include "controls/control.h"
 #include "controls/control_edit.h"
+#include "controls/field.h"
 #include "controls/group.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "exec/error_list.h"
+#include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/grid.h"
 #include "objects/object.h"
@@ -73,6 +75,12 @@ bool ZRSelectedList::Add(ZRObject* object, bool sendMessage)
         ZRObject* primary = m_objects.front().Get();
         if (!IsControl(primary) || primary->GetStack().Get() != object->GetStack().Get())
             Clear(false);
+    }
+    // Selecting objects ends any text selection, so that the clipboard keys take the objects.
+    if (auto* field = dynamic_cast<ZRField*>(ZRactivefield.Get())) {
+        field->ClearSelectedRange();
+        ZRactivefield.Clear();
+        field->Redraw();
     }
     const bool selected = std::any_of(m_objects.begin(), m_objects.end(),
                                       [object](const ZRObjectHandle& handle) { return handle.Refers(object); });
@@ -327,22 +335,18 @@ bool ZRSelectedList::CanDeleteAll()
     return true;
 }
 
-bool ZRSelectedList::Delete()
+void ZRSelectedList::DeleteControlsForUndo(std::vector<ZRObjectHandle>& objects)
 {
-    if (!CanDeleteAll())
-        return false;
     ZRundos.Clear();
-    const ZRObjectHandle primary(m_objects.front());
-    const ZRObjectHandle stack = primary.Get()->GetStack();
-    std::vector<ZRObjectHandle> objects;
-    objects.swap(m_objects);
+    std::vector<ZRObjectHandle> others;
+    others.swap(objects);
     std::vector<ZRUndoRecord> records;
-    for (ZRObjectHandle& handle : objects) {
+    for (ZRObjectHandle& handle : others) {
         ZRObject* object = handle.Get();
         if (object == nullptr)
             continue;
         if (!IsControl(object)) {
-            m_objects.push_back(std::move(handle));
+            objects.push_back(std::move(handle));
             continue;
         }
         ZRUndoRecord record;
@@ -360,6 +364,28 @@ bool ZRSelectedList::Delete()
     for (auto it = records.rbegin(); it != records.rend(); ++it)
         if (!ZRundos.Add(nullptr, *it))
             ZRErrorReset();
+}
+
+bool ZRSelectedList::Delete()
+{
+    if (!CanDeleteAll())
+        return false;
+    const ZRObjectHandle stack = m_objects.front().Get()->GetStack();
+    std::vector<ZRObjectHandle> objects;
+    objects.swap(m_objects);
+    DeleteControlsForUndo(objects);
+    // What is not a control stays selected.
+    if (m_objects.empty()) {
+        m_objects.swap(objects);
+    } else {
+        try {
+            m_objects.insert(m_objects.begin(), objects.begin(), objects.end());
+        } catch (const std::bad_alloc&) {
+            for (const ZRObjectHandle& handle : objects)
+                if (ZRObject* object = handle.Get())
+                    object->Deselect();
+        }
+    }
     if (ZRObject* owner = stack.Get())
         owner->SendNotice(ZREngineName<"selectedObjectChanged">());
     return true;

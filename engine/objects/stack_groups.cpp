@@ -10,14 +10,14 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "objects/card.h"
+#include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "stack_private.h"
 
 namespace {
 
-constexpr const char* kEditedCardScript =
-    "This is not the card script, and all changes to this script\n"
-    "will be discarded when you stop editing this background.";
+constexpr const char* kEditedCardScript = "This is not the card script, and all changes to this script\n"
+                                          "will be discarded when you stop editing this background.";
 
 }  // namespace
 
@@ -86,6 +86,7 @@ void ZRStack::StopEditingGroup()
 
 bool ZRStack::UngroupObject(ZRGroup* group)
 {
+    ZRselected.Clear(false);
     // A group the current card does not hold is left as it is.
     if (m_currentCard == nullptr || !m_currentCard->RemoveObject(group))
         return false;
@@ -100,6 +101,9 @@ bool ZRStack::UngroupObject(ZRGroup* group)
         }
         child->SetParent(this);
         m_currentCard->AddObject(child);
+        // The members come out selected, so that "group" gathers them again.
+        if (!ZRselected.Add(child, false))
+            ZRErrorReset();
         return true;
     });
     if (children != nullptr) {

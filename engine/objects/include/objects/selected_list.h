@@ -9,6 +9,7 @@
 #include "foundation/types.h"
 #include "objects/object_handle.h"
 
+class ZRGroup;
 class ZRObject;
 
 class ZRSelectedList {
@@ -59,6 +60,23 @@ public:
     bool Delete();
     // Delete without recording errors (the delete keys).
     bool DeleteQuiet();
+    // Puts the selected objects on the clipboard as one object pickle (a single image also as its
+    // picture). One of a password-protected stack stays behind with "can't cut object (stack is
+    // password protected)" in the result; a clipboard that would not take them leaves "can't
+    // write to clipboard" there. False when nothing went to the clipboard.
+    bool Copy();
+    // Copy, then the objects copied are deleted and the selection ends (the primary object's
+    // stack is told "selectedObjectChanged"). Controls are kept for undo, as Delete keeps them.
+    bool Cut();
+    // Copy and Cut without recording errors (the keys).
+    bool CopyQuiet();
+    bool CutQuiet();
+    // Gathers the selected controls into one group where they lie, in their layer order, and
+    // makes it the only object selected (told "selectedObjectChanged"); *out is the group, or null
+    // when nothing (or no control) is selected or the group's "new" message deleted it. Controls
+    // of different owners (782) or a shared group among them (723) record the error at line and
+    // column and change nothing: false. False too with out-of-memory pending.
+    bool GroupSelection(uint16_t line, uint16_t column, ZRGroup** out);
     // Every selected object is redrawn with its handles (a card or stack: its whole window).
     void Redraw();
     // While busy (a paste fills the selection), Clear does nothing.
@@ -68,6 +86,12 @@ public:
 
 private:
     void Purge();
+    // Copy and Cut; with cut the copied objects go.
+    bool CopyOrCut(bool cut);
+    // Clears the undo list and deletes the controls among objects, each noted there so that undo
+    // puts them back; objects keeps the rest (cards, stacks). A control may refuse; the others go
+    // all the same.
+    static void DeleteControlsForUndo(std::vector<ZRObjectHandle>& objects);
 
     // Copies of the selected controls, in layer order, take their places as the selection (each
     // told its "new" message); the copy of primary, told "selectedObjectChanged", is the answer.
