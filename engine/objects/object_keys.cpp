@@ -107,6 +107,27 @@ bool SendCharacterKey(ZRObject* object, ZRStringRef text, uint32_t key)
     return SendText(object, message, text);
 }
 
+// Control with C, X, V or Z: the message of the edit key, and whether it was used.
+bool SendEditKey(ZRObject* object, uint32_t key)
+{
+    switch (key) {
+    case 'c':
+    case 'C':
+        return Send(object, ZREngineName<"copyKey">());
+    case 'x':
+    case 'X':
+        return Send(object, ZREngineName<"cutKey">());
+    case 'v':
+    case 'V':
+        return Send(object, ZREngineName<"pasteKey">());
+    case 'z':
+    case 'Z':
+        return Send(object, ZREngineName<"undoKey">());
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
@@ -161,8 +182,10 @@ bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
             return true;
         // A key past the characters, or one held with control or option, may be a menu's
         // accelerator.
-        return (key > 255 || (ZRmodifierstate & (kControl | kAlt)) != 0) && ZRstacks != nullptr &&
-               ZRstacks->HandleAccelerator(key);
+        if ((key > 255 || (ZRmodifierstate & (kControl | kAlt)) != 0) && ZRstacks != nullptr &&
+            ZRstacks->HandleAccelerator(key))
+            return true;
+        return !ZRemacskeybindings && (ZRmodifierstate & kControl) != 0 && self.IsValid() && SendEditKey(this, key);
     }
 }
 

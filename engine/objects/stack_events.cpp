@@ -1,6 +1,7 @@
 // The stack's part in keyboard, mouse and focus events: an open stack hands them to its current
 // card and keeps what belongs to the window as a whole (Return for the card's default button,
-// hovering after a release, the focused stack). A stack that is closed, or closing, ignores them.
+// the clipboard and undo keys that nothing took, hovering after a release, the focused stack). A stack that is closed,
+// or closing, ignores them.
 #include "objects/stack.h"
 
 #include "controls/button.h"
@@ -12,8 +13,11 @@
 #include "foundation/name.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/selected_list.h"
 #include "objects/stack_cursor.h"
+#include "objects/stack_list.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
@@ -23,22 +27,100 @@ namespace {
 
 constexpr uint32_t kKeyBackspace = 0xFF08;
 constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyInsert = 0xFF63;
 constexpr uint32_t kKeyEnter = 0xFF8D;
 constexpr uint32_t kKeyDelete = 0xFFFF;
+constexpr uint32_t kKeyVendorCopy = 0x1004FF02;
+constexpr uint32_t kKeyVendorCut = 0x1004FF03;
+constexpr uint32_t kKeyVendorPaste = 0x1004FF04;
+constexpr uint32_t kKeyVendorUndo = 0x1004FF65;
 constexpr uint16_t kShift = 1;
+constexpr uint16_t kControl = 2;
 constexpr uint16_t kAlt = 4;
 constexpr uint16_t kControlOrAlt = 2 | 4;
+// Under this look the control keys are left to the application.
+constexpr uint16_t kLookMotif = 2;
 
-// Backspace and Delete that nothing took: with option undo, else the image's paint selection or
-// the selected objects go. Shift-Delete (cut) is left to the clipboard.
+enum class EditKey { kNone, kCopy, kCut, kPaste, kUndo };
+
+// The edit key that a key nothing took stands for.
+EditKey EditKeyOf(uint32_t key)
+{
+    switch (key) {
+    case kKeyInsert:
+        if ((ZRmodifierstate & kShift) != 0)
+            return EditKey::kPaste;
+        return EditKey::kCopy;
+    case kKeyVendorCopy:
+        return EditKey::kCopy;
+    case kKeyVendorCut:
+        return EditKey::kCut;
+    case kKeyVendorPaste:
+        return EditKey::kPaste;
+    case kKeyVendorUndo:
+        return EditKey::kUndo;
+    default:
+        break;
+    }
+    if (ZRlookandfeel == kLookMotif || (ZRmodifierstate & kControl) == 0)
+        return EditKey::kNone;
+    switch (key) {
+    case 'c':
+    case 'C':
+        return EditKey::kCopy;
+    case 'x':
+    case 'X':
+        return EditKey::kCut;
+    case 'v':
+    case 'V':
+        return EditKey::kPaste;
+    case 'z':
+    case 'Z':
+        return EditKey::kUndo;
+    default:
+        return EditKey::kNone;
+    }
+}
+
+// The selected objects go to the clipboard (a paint selection stays with its image); a paste
+// goes to the top stack.
+void RunEditKey(EditKey edit)
+{
+    switch (edit) {
+    case EditKey::kCopy:
+        ZRselected.CopyQuiet();
+        break;
+    case EditKey::kCut:
+        ZRselected.CutQuiet();
+        break;
+    case EditKey::kPaste:
+        if (ZRdispatcher != nullptr) {
+            ZRdefaultstack = ZRtopstack;
+            ZRObject* pasted = nullptr;
+            if (!ZRdispatcher->Paste(&pasted, false))
+                ZRErrorReset();
+        }
+        break;
+    case EditKey::kUndo:
+        ZRundos.Undo();
+        break;
+    case EditKey::kNone:
+        break;
+    }
+}
+
+// Backspace and Delete that nothing took: with option undo, with shift Delete cuts, else the
+// image's paint selection or the selected objects go.
 bool DeleteKey(uint32_t key)
 {
     if ((ZRmodifierstate & kAlt) != 0) {
         ZRundos.Undo();
         return true;
     }
-    if (key == kKeyDelete && (ZRmodifierstate & kShift) != 0)
-        return false;
+    if (key == kKeyDelete && (ZRmodifierstate & kShift) != 0) {
+        RunEditKey(EditKey::kCut);
+        return true;
+    }
     if (auto* image = dynamic_cast<ZRImage*>(ZReditedimage.Get()))
         if (ZRMutableImageRep* rep = image->GetEditingRep(); rep != nullptr && rep->HasSelection()) {
             rep->DeleteSelection();
@@ -82,7 +164,11 @@ bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
             return true;
         }
     }
-    return false;
+    const EditKey edit = EditKeyOf(key);
+    if (edit == EditKey::kNone)
+        return false;
+    RunEditKey(edit);
+    return true;
 }
 
 bool ZRStack::KeyUp(ZRStringRef text, uint32_t key)
