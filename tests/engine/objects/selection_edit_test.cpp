@@ -3,7 +3,9 @@
 // selection with a control that refuses deletion loses nothing; a drag that duplicates leaves the
 // originals and moves copies, which take the mouse. Drawn through the tile cache, the handles of a
 // selected control lie over it, sprites included, and moving a selected control leaves no marks of
-// its handles behind.
+// its handles behind. Cutting the selection puts it on the clipboard and keeps its controls for
+// undo; pasting selects what came back; grouping the selection gathers it where it lies; the keys
+// that nothing took copy, cut, paste and undo.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,13 +13,19 @@
 #include <vector>
 
 #include "controls/control_edit.h"
+#include "controls/control_templates.h"
 #include "controls/graphic.h"
 #include "controls/group.h"
+#include "exec/error_list.h"
 #include "foundation/name.h"
 #include "graphics/graphics.h"
+#include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/object_pointer.h"
 #include "objects/selected_list.h"
+#include "objects/stack_list.h"
 #include "objects/undo_list.h"
+#include "runtime/clipboard.h"
 #include "runtime/engine_names.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
@@ -50,6 +58,8 @@ protected:
     {
         ZRselected.Clear(false);
         ZRundos.Clear();
+        ZRClipboard::System().Clear();
+        ZRErrorListClear(&ZRexecerrors);
         ZRgridon = m_grid;
         ZRselectionhandlecolor = m_handleColor;
         ZRscreen = nullptr;
@@ -340,4 +350,250 @@ TEST_F(SelectionEdit, ADoubleClickOnTheBareCardSelectsTheCardUnderThePointer)
     EXPECT_EQ(ZRselected.Count(), 1u);
     EXPECT_FALSE(box->GetState(kZRObjectStateSelected));
     ZRtool = tool;
+}
+
+namespace {
+
+bool ClipboardHoldsObjects()
+{
+    return ZRClipboard::System().HasKind(kZRRawClipboardTypeObjects);
+}
+
+// Makes the tool, the look and the default stack what a test needs, and puts them back after.
+class EditScope {
+public:
+    EditScope(ZRStack* stack, uint32_t tool)
+        : m_tool(ZRtool),
+          m_look(ZRlookandfeel),
+          m_stack(ZRdefaultstack),
+          m_top(ZRtopstack)
+    {
+        ZRtool = tool;
+        ZRdefaultstack.Assign(stack);
+        ZRtopstack.Assign(stack);
+    }
+    ~EditScope()
+    {
+        ZRtool = m_tool;
+        ZRlookandfeel = m_look;
+        ZRmodifierstate = 0;
+        ZRdefaultstack = m_stack;
+        ZRtopstack = m_top;
+    }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    uint32_t m_tool;
+    uint16_t m_look;
+    ZRObjectHandle m_stack;
+    ZRObjectHandle m_top;
+};
+
+constexpr uint32_t kToolPointer = 16;
+
+}  // namespace
+
+TEST_F(SelectionEdit, ACutGoesToTheClipboardAndUndoOrPasteBringsItBack)
+{
+    const EditScope scope(m_stack, kToolPointer);
+    const ZRColor grey{0x8080, 0x8080, 0x8080};
+    ZRGraphic* a = Box(ZRRectangle{10, 10, 20, 20}, grey, "a");
+    Box(ZRRectangle{40, 10, 20, 20}, grey, "b");
+    ZRGraphic* c = Box(ZRRectangle{300, 300, 20, 20}, grey, "c");  // its centre lies off the card
+    const uint32_t aId = a->GetId(), cId = c->GetId();
+    ASSERT_TRUE(ZRselected.Add(c, false));
+    ASSERT_TRUE(ZRselected.Add(a, false));
+    ASSERT_TRUE(ZRselected.Cut());
+    EXPECT_EQ(Layers(), "b ");
+    EXPECT_EQ(ZRselected.Count(), 0u);
+    EXPECT_TRUE(ClipboardHoldsObjects());
+
+    // Undo puts the controls back with their ids in their layers, selected (as new objects: the
+    // pointers above are stale from here on).
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Layers(), "a b c ");
+    EXPECT_EQ(Named("a")->GetId(), aId);
+    EXPECT_EQ(Named("c")->GetId(), cId);
+    EXPECT_EQ(ZRselected.Count(), 2u);
+
+    // A paste under the pointer tool selects what it brought; what would lie off the card is
+    // centred on it.
+    ZRObject* pasted = nullptr;
+    ASSERT_TRUE(ZRdispatcher->Paste(&pasted, false));
+    EXPECT_EQ(Layers(), "a b c c a ");
+    EXPECT_EQ(ZRselected.Count(), 2u);
+    const std::vector<ZRObjectHandle>& selected = ZRselected.GetObjects();
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_NE(selected[0].Get(), c);
+    EXPECT_EQ(static_cast<ZRControl*>(selected[0].Get())->GetRect(), (ZRRectangle{110, 70, 20, 20}));
+    EXPECT_EQ(static_cast<ZRControl*>(selected[1].Get())->GetRect(), (ZRRectangle{10, 10, 20, 20}));
+
+    // Copying leaves the controls where they are; nothing selected copies nothing.
+    ZRClipboard::System().Clear();
+    ZRselected.Clear(false);
+    EXPECT_FALSE(ZRselected.Copy());
+    EXPECT_FALSE(ClipboardHoldsObjects());
+    ASSERT_TRUE(ZRselected.Add(Named("b"), false));
+    EXPECT_TRUE(ZRselected.Copy());
+    EXPECT_TRUE(ClipboardHoldsObjects());
+    EXPECT_EQ(Layers(), "a b c c a ");
+}
+
+TEST_F(SelectionEdit, ACutKeepsWhatRefusesToGo)
+{
+    const ZRColor grey{0x8080, 0x8080, 0x8080};
+    ZRGraphic* a = Box(ZRRectangle{10, 10, 20, 20}, grey, "a");
+    auto* group = new ZRGroup();
+    group->SetId(m_stack->NewId());
+    ASSERT_TRUE(group->SetNameFromCString("g"));
+    group->SetFlag(true, kZRGroupFlagCantDelete);
+    m_card->InsertChild(group, nullptr);
+    ASSERT_TRUE(ZRselected.Add(group, false));
+    ASSERT_TRUE(ZRselected.Add(a, false));
+    // The clipboard holds both: the one that refuses stays on the card as well.
+    EXPECT_TRUE(ZRselected.CutQuiet());
+    EXPECT_TRUE(ClipboardHoldsObjects());
+    EXPECT_EQ(Layers(), "g[] ");
+    EXPECT_EQ(ZRselected.Count(), 0u);
+    ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(Layers(), "a g[] ");
+}
+
+TEST_F(SelectionEdit, GroupingTheSelectionGathersItWhereItLies)
+{
+    ZRControl* savedTemplate = ZRtemplategroup;
+    ZRtemplategroup = new ZRGroup();
+    const ZRColor grey{0x8080, 0x8080, 0x8080};
+    ZRGraphic* a = Box(ZRRectangle{10, 10, 20, 20}, grey, "a");
+    ZRGraphic* b = Box(ZRRectangle{40, 10, 20, 20}, grey, "b");
+    ZRGraphic* c = Box(ZRRectangle{70, 10, 20, 20}, grey, "c");
+
+    // Nothing selected groups nothing.
+    ZRGroup* group = nullptr;
+    EXPECT_TRUE(ZRselected.GroupSelection(1, 1, &group));
+    EXPECT_EQ(group, nullptr);
+
+    // Selected top first, the members keep their layer order.
+    ASSERT_TRUE(ZRselected.Add(c, false));
+    ASSERT_TRUE(ZRselected.Add(a, false));
+    ASSERT_TRUE(ZRselected.GroupSelection(1, 1, &group));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetNameFromCString("g"));
+    EXPECT_EQ(Layers(), "b g[a c ] ");
+    EXPECT_EQ(ZRselected.GetFirst(), group);
+    EXPECT_EQ(ZRselected.Count(), 1u);
+    EXPECT_FALSE(a->GetState(kZRObjectStateSelected));
+
+    // Members selected inside the group are grouped inside it.
+    ZRselected.Clear(false);
+    ASSERT_TRUE(ZRselected.Add(a, false));
+    ASSERT_TRUE(ZRselected.Add(c, false));
+    ZRGroup* inner = nullptr;
+    ASSERT_TRUE(ZRselected.GroupSelection(1, 1, &inner));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->GetParent(), group);
+    EXPECT_EQ(a->GetParent(), inner);
+
+    // Controls of different owners, or a shared group, change nothing: the error is recorded at
+    // the statement's place.
+    struct Case {
+        std::vector<ZRObject*> selection;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{b, a}, "782,3,4"},
+        {{inner, b}, "782,3,4"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.error);
+        ZRselected.Clear(false);
+        for (ZRObject* object : k.selection)
+            ASSERT_TRUE(ZRselected.Add(object, false));
+        ZRErrorListClear(&ZRexecerrors);
+        const std::string before = Layers();
+        ZRGroup* none = nullptr;
+        EXPECT_FALSE(ZRselected.GroupSelection(3, 4, &none));
+        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(Layers(), before);
+        EXPECT_EQ(ZRselected.Count(), k.selection.size());
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRexecerrors.CopyText(text.Out()));
+        EXPECT_EQ(ToUtf8(text.Get()), k.error);
+    }
+    group->SetFlag(true, kZRGroupFlagShared);
+    ZRselected.Clear(false);
+    ASSERT_TRUE(ZRselected.Add(group, false));
+    ZRErrorListClear(&ZRexecerrors);
+    ZRGroup* none = nullptr;
+    EXPECT_FALSE(ZRselected.GroupSelection(3, 4, &none));
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(ZRexecerrors.CopyText(text.Out()));
+    EXPECT_EQ(ToUtf8(text.Get()), "723,3,4");
+    group->SetFlag(false, kZRGroupFlagShared);
+
+    delete ZRtemplategroup;
+    ZRtemplategroup = savedTemplate;
+}
+
+TEST_F(SelectionEdit, KeysThatNothingTookEditTheSelection)
+{
+    const EditScope scope(m_stack, kToolPointer);
+    constexpr uint16_t kShift = 1, kControl = 2, kAlt = 4;
+    constexpr uint16_t kMotif = 2, kWindows95 = 5;
+    struct Case {
+        const char* name;
+        uint32_t key;
+        uint16_t modifiers;
+        uint16_t look;
+        bool copied;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"control-c", 'c', kControl, kWindows95, true, false},
+        {"control-C", 'C', kControl | kShift, kWindows95, true, false},
+        {"control-c under Motif", 'c', kControl, kMotif, false, false},
+        {"control-x", 'x', kControl, kWindows95, true, true},
+        {"control-x under Motif", 'x', kControl, kMotif, false, false},
+        {"shift-delete", 0xFFFF, kShift, kMotif, true, true},
+        {"insert", 0xFF63, 0, kMotif, true, false},
+        {"control-insert", 0xFF63, kControl, kMotif, true, false},
+        {"copy key", 0x1004FF02, 0, kMotif, true, false},
+        {"cut key", 0x1004FF03, 0, kMotif, true, true},
+        {"plain c", 'c', 0, kWindows95, false, false},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string name = "k" + std::to_string(n++);
+        ZRGraphic* box = Box(ZRRectangle{10, 10, 20, 20}, ZRColor{0, 0, 0}, name.c_str());
+        ZRClipboard::System().Clear();
+        ZRselected.Clear(false);
+        ASSERT_TRUE(ZRselected.Add(box, false));
+        ZRlookandfeel = k.look;
+        ZRmodifierstate = k.modifiers;
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRStringCreateWithCString(k.key < 128 ? std::string(1, char(k.key)).c_str() : "", text.Out()));
+        EXPECT_EQ(m_stack->KeyDown(text.Get(), k.key), k.copied);
+        ZRmodifierstate = 0;
+        EXPECT_EQ(ClipboardHoldsObjects(), k.copied);
+        EXPECT_EQ(Named(name) == nullptr, k.gone);
+    }
+
+    // Option-Backspace undoes the last cut; Control-V pastes what it left on the clipboard.
+    ZRGraphic* box = Box(ZRRectangle{10, 10, 20, 20}, ZRColor{0, 0, 0}, "last");
+    ZRselected.Clear(false);
+    ASSERT_TRUE(ZRselected.Add(box, false));
+    ASSERT_TRUE(ZRselected.Cut());
+    ASSERT_EQ(Named("last"), nullptr);
+    ZRmodifierstate = kAlt;
+    EXPECT_TRUE(m_stack->KeyDown(kZREmptyString, 0xFF08));
+    EXPECT_NE(Named("last"), nullptr);
+    ZRlookandfeel = kWindows95;
+    ZRmodifierstate = kControl;
+    ZRAutoRef<ZRStringRef> v;
+    ASSERT_TRUE(ZRStringCreateWithCString("v", v.Out()));
+    const size_t before = Layers().size();
+    EXPECT_TRUE(m_stack->KeyDown(v.Get(), 'v'));
+    EXPECT_EQ(Layers().size(), before + std::string("last ").size());
 }
