@@ -122,7 +122,9 @@ void PutBackDeleted(ZRControl* kept, ZRUndoRecord* record)
             ZRErrorReset();
         ZRlockmessages = locked;
     }
-    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(copy, ZREngineName<"selectedObjectChanged">(), 0))
+    // Heard once the running handler waits: undo may be putting back more controls.
+    if (ZRscreen != nullptr &&
+        !ZRscreen->PostPendingMessage(copy, ZREngineName<"selectedObjectChanged">(), nullptr, nullptr))
         ZRErrorReset();
     record->kind = ZRUndoKind::kCreatedControl;
     record->kept = nullptr;

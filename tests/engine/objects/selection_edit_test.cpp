@@ -190,7 +190,11 @@ TEST_F(SelectionEdit, UndoPutsDeletedControlsBackInTheirLayersAndGroups)
     EXPECT_EQ(Layers(), "a g[m2 ] ");
     EXPECT_EQ(ZRselected.Count(), 0u);
 
+    // Each control put back hears "selectedObjectChanged" from the queue, once the handler that
+    // undid waits.
+    const uint32_t pending = m_screen->GetPendingMessageCount();
     ASSERT_TRUE(ZRundos.Undo());
+    EXPECT_EQ(m_screen->GetPendingMessageCount(), pending + 3);
     EXPECT_EQ(Layers(), "a b g[m1 m2 ] c ");
     EXPECT_EQ(Named("b")->GetId(), bId);
     EXPECT_EQ(Named("c")->GetId(), cId);
