@@ -122,14 +122,17 @@ void ZRImage::StartAnimation()
 
 void ZRImage::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 {
-    // "internal2" would refresh the magnifier on a timer; the view is redrawn as the pixels change
-    // instead, so it is never scheduled.
-    if (message == ZREngineName<"internal2">())
+    if (message == ZREngineName<"internal2">()) {
+        RefreshMagnifier();
         return;
+    }
     if (message != ZREngineName<"internal">()) {
         ZRControl::Timer(message, parameters);
         return;
     }
+    // Edited pixels have one frame: the message marches the selection's outline.
+    if (StepSelectionOutline())
+        return;
     m_framePosted = false;
     if ((!IsVisible(true) && GetReferrerCount() == 0) || m_repeatsLeft == 0 || m_rep == nullptr ||
         m_rep->GetFrameCount() <= 1)

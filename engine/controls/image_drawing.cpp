@@ -89,6 +89,8 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     }
     if (ZRMutableImageRep* rep = GetEditingRep())
         rep->DrawSelection(context);
+    if (m_magnified)
+        DrawMagnifierOutline(context);
     if (GetFlag(kZRObjectFlagShowBorder)) {
         if (GetFlag(kZRObjectFlagThreeD))
             Draw3DBorder(context, rect, 1, GetBorderWidth());

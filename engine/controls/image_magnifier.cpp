@@ -8,6 +8,7 @@
 
 #include "controls/image.h"
 #include "controls/image_paint.h"
+#include "controls/image_pattern_cache.h"
 #include "controls/magnifier.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -19,6 +20,7 @@
 #include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 ZRObjectHandle ZRmagnifiedimage;
 ZRObjectHandle ZRactivemagnifier;
@@ -31,6 +33,12 @@ constexpr int16_t kMagnification = 8;
 constexpr uint16_t kLargestArea = 32;
 constexpr uint32_t kModePalette = 4;
 constexpr uint16_t kModifierControl = 2;
+// The outline round the magnified area is this many one-pixel rings.
+constexpr int16_t kOutlineRings = 8;
+constexpr uint32_t kToolBrowse = 1;
+constexpr uint32_t kToolImage = 11;
+constexpr uint32_t kToolPointer = 16;
+constexpr uint32_t kToolText = 26;
 
 ZRStack* MagnifyStack(ZRImage* image)
 {
@@ -81,6 +89,10 @@ void ZRImage::OpenMagnifier(int32_t x, int32_t y)
     ZRStack* magnify = MagnifyStack(this);
     if (magnify == nullptr)
         return;
+    // The window may grow to show the whole image.
+    magnify->SetSizeLimits(magnify->GetMinWidth(), magnify->GetMinHeight(),
+                           uint16_t(std::min<uint32_t>(uint32_t(rect.width) * kMagnification, 65535)),
+                           uint16_t(std::min<uint32_t>(uint32_t(rect.height) * kMagnification, 65535)));
     ZRRectangle window = magnify->GetRect();
     window.width = uint16_t(width * kMagnification);
     window.height = uint16_t(height * kMagnification);
@@ -89,12 +101,124 @@ void ZRImage::OpenMagnifier(int32_t x, int32_t y)
     // A palette whose open messages fail stays open; the view is there either way.
     if (!magnify->OpenWithMode(stack != nullptr ? stack->GetRect() : window, kModePalette, nullptr, 0, 0))
         ZRErrorReset();
+    if (ZRscreen != nullptr) {
+        ZRscreen->CancelMessage(this, ZREngineName<"internal2">(), nullptr);
+        if (!ZRscreen->DelayMessage(this, ZREngineName<"internal2">(), ZRmovespeed))
+            ZRErrorReset();
+    }
+}
+
+ZRRectangle ZRImage::MagnifierOutlineRect() const
+{
+    const ZRRectangle& rect = GetRect();
+    return ZRRectangleInset(ZRRectangleOffset(ZRmagnifyarea, rect.x, rect.y), -(kOutlineRings + 1));
+}
+
+void ZRImage::DrawMagnifierOutline(ZRContext& context)
+{
+    const ZRRectangle& rect = GetRect();
+    ZRRectangle ring = ZRRectangleInset(ZRRectangleOffset(ZRmagnifyarea, rect.x, rect.y), -1);
+    uint16_t width, style, cap, join;
+    context.GetLineAttributes(&width, &style, &cap, &join);
+    context.SetLineAttributes(0, kZRLineStyleSolid, kZRCapStyleButt, kZRJoinStyleMiter);
+    // Rings of two pixels of each colour, moving out by one ring at each phase.
+    for (int16_t n = kOutlineRings; n >= 1; --n) {
+        const bool second = ((ZRoutlinephase + n - 1) & 2) != 0;
+        context.SetForeground(second ? context.GetWhiteColor() : context.GetBlackColor());
+        context.DrawRect(ring, true);
+        ring = ZRRectangleInset(ring, -1);
+    }
+    context.SetForeground(context.GetBlackColor());
+    context.SetLineAttributes(width, style, cap, join);
+}
+
+void ZRImage::RefreshMagnifier()
+{
+    if (!m_magnified)
+        return;
+    switch (GetPaintTool()) {
+    case kToolBrowse:
+    case kZRPaintToolBrush:
+    case kZRPaintToolBucket:
+    case kZRPaintToolCurve:
+    case kZRPaintToolDropper:
+    case kZRPaintToolEraser:
+    case kToolImage:
+    case kZRPaintToolLasso:
+    case kZRPaintToolLine:
+    case kZRPaintToolOval:
+    case kZRPaintToolPencil:
+    case kToolPointer:
+    case kZRPaintToolPolygon:
+    case kZRPaintToolRegularPolygon:
+    case kZRPaintToolRectangle:
+    case kZRPaintToolRoundRectangle:
+    case kZRPaintToolSelect:
+    case kZRPaintToolSpray:
+    case kToolText:
+        break;
+    default:
+        CloseMagnifier(true);
+        return;
+    }
+    // A selection's own timer marches the phase while it exists; both stepping would double it.
+    const ZRMutableImageRep* rep = GetEditingRep();
+    if (rep == nullptr || (!rep->IsActing() && !rep->HasSelection()))
+        ZRoutlinephase = uint8_t((ZRoutlinephase + 1) % 8);
+    LayerRedrawRect(MagnifierOutlineRect());
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(this, ZREngineName<"internal2">(), ZRmovespeed))
+        ZRErrorReset();
+}
+
+bool ZRImage::MagnifyAreaMouseDown()
+{
+    if (!m_magnified)
+        return false;
+    const ZRRectangle& rect = GetRect();
+    const ZRRectangle area = ZRRectangleOffset(ZRmagnifyarea, rect.x, rect.y);
+    const ZRRectangle band = ZRRectangleInset(area, -kOutlineRings);
+    if (ZRRectangleContainsPoint(area, m_paintMouse.x, m_paintMouse.y) ||
+        !ZRRectangleContainsPoint(band, m_paintMouse.x, m_paintMouse.y))
+        return false;
+    m_draggingMagnifyArea = true;
+    m_magnifyDragAnchor = m_paintMouse;
+    LayerRedrawRect(MagnifierOutlineRect());
+    return true;
+}
+
+bool ZRImage::MagnifyAreaMouseMove()
+{
+    if (!m_draggingMagnifyArea)
+        return false;
+    const ZRRectangle& rect = GetRect();
+    const ZRRectangle oldOutline = MagnifierOutlineRect();
+    const ZRRectangle old = ZRmagnifyarea;
+    ZRmagnifyarea = ZRRectangleMoveInside(
+        ZRRectangleOffset(old, m_paintMouse.x - m_magnifyDragAnchor.x, m_paintMouse.y - m_magnifyDragAnchor.y), 0, 0,
+        rect.width, rect.height);
+    m_magnifyDragAnchor.x = int16_t(m_magnifyDragAnchor.x + (ZRmagnifyarea.x - old.x));
+    m_magnifyDragAnchor.y = int16_t(m_magnifyDragAnchor.y + (ZRmagnifyarea.y - old.y));
+    LayerRedrawRect(ZRRectangleUnion(oldOutline, MagnifierOutlineRect()));
+    if (auto* magnifier = static_cast<ZRControl*>(ZRactivemagnifier.Get()))
+        magnifier->LayerRedrawRect(magnifier->GetRect());
+    return true;
+}
+
+bool ZRImage::MagnifyAreaMouseUp()
+{
+    if (!m_draggingMagnifyArea)
+        return false;
+    m_draggingMagnifyArea = false;
+    return true;
 }
 
 void ZRImage::CloseMagnifier(bool closeWindow)
 {
     const bool was = m_magnified;
     m_magnified = false;
+    m_draggingMagnifyArea = false;
+    if (ZRscreen != nullptr)
+        ZRscreen->CancelMessage(this, ZREngineName<"internal2">(), nullptr);
     if (was)
         Redraw();
     if (ZRmagnifiedimage.Refers(this))
@@ -193,7 +317,9 @@ bool ZRImage::MagnifierMouseDown(uint16_t button)
                 const uint32_t pixel = ZRImageBitmapRow(pixels, uint32_t(at.y))[at.x];
                 const ZRColor color{uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
                                     uint16_t((pixel & 0xFF) * 257)};
-                ((ZRmodifierstate & kModifierControl) != 0 ? ZRpencolor : ZRbrushcolor) = color;
+                const bool pen = (ZRmodifierstate & kModifierControl) != 0;
+                ZRImagePatternCacheRelease(&ZRimagepatterncache, pen ? &ZRpenpaintpattern : &ZRbrushpaintpattern);
+                (pen ? ZRpencolor : ZRbrushcolor) = color;
             }
             ZRImageBitmapFree(pixels);
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 
+#include "controls/control_edit.h"
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "foundation/error.h"
@@ -25,6 +26,9 @@ uint32_t ZRpaintsavedtool = 0;
 ZRRectangle ZRpaintshaperect = {0, 0, 0, 0};
 ZRObjectHandle ZReditedimage;
 ZRObjectHandle ZRpaintedimage;
+uint8_t ZRoutlinephase = 0;
+ZRPattern* ZRbrushpaintpattern = nullptr;
+ZRPattern* ZRpenpaintpattern = nullptr;
 
 namespace {
 
@@ -464,6 +468,7 @@ void ZRMutableImageRep::SelectDown()
     m_selectionRect = ZRRectangleIntersect(ZRRectangle{point.x, point.y, 1, 1}, BitmapBounds());
     m_state |= kStateSelection | kStateActing;
     ZReditedimage.Assign(Image());
+    StartOutline(ZRmovespeed);
 }
 
 void ZRMutableImageRep::SelectDrag()
@@ -505,6 +510,7 @@ void ZRMutableImageRep::SelectEnd()
         const ZRRectangle old = m_selectionRect;
         m_state &= ~(kStateSelection | kStateLifted);
         ReleaseEdited();
+        StopOutline();
         RedrawBitmapRect(old);
     }
 }
@@ -580,26 +586,60 @@ void ZRMutableImageRep::DropSelection()
     }
     m_state &= ~(kStateSelection | kStateLifted | kStateMoving);
     ReleaseEdited();
+    StopOutline();
     RedrawBitmapRect(m_selectionRect);
     ZRpaintsavedtool = 0;
 }
 
+void ZRMutableImageRep::StartOutline(uint32_t delay)
+{
+    if (ZRImage* image = Image())
+        image->StartSelectionOutline(delay);
+}
+
+void ZRMutableImageRep::StopOutline()
+{
+    if (ZRImage* image = Image())
+        image->StopSelectionOutline();
+}
+
+void ZRDrawMarchingOutline(ZRContext& context, const ZRRectangle& rect, uint8_t phase)
+{
+    static constexpr uint8_t kDashes[] = {4, 4};
+    uint16_t width, style, cap, join;
+    context.GetLineAttributes(&width, &style, &cap, &join);
+    context.SetLineAttributes(0, kZRLineStyleDashed, kZRCapStyleButt, kZRJoinStyleMiter);
+    context.SetForeground(context.GetBlackColor());
+    context.SetDashes(uint16_t(phase % 8), kDashes, 2);
+    context.DrawRect(rect, true);
+    context.SetForeground(context.GetWhiteColor());
+    context.SetDashes(uint16_t(phase % 8 + 4), kDashes, 2);
+    context.DrawRect(rect, true);
+    context.SetForeground(context.GetBlackColor());
+    context.SetLineAttributes(width, style, cap, join);
+}
+
 void ZRMutableImageRep::DrawSelection(ZRContext& context)
 {
-    if (!HasSelection() || !IsSelectionLifted() || m_selection == nullptr)
+    if (!HasSelection())
         return;
-    ZRGImageRef image = nullptr;
-    if (!ZRImageBitmapCopyToGImage(m_selection, false, &image)) {
-        ZRErrorReset();
-        return;
-    }
     const ZRPoint origin = Origin();
-    ZRImageDrawInfo info{};
-    info.filter = kZRGImageFilterNone;
-    info.image = image;
-    context.DrawImage(info, 0, 0, uint16_t(m_selection->width), uint16_t(m_selection->height),
-                      int16_t(origin.x + m_selectionRect.x), int16_t(origin.y + m_selectionRect.y));
-    ZRGImageRelease(image);
+    const ZRRectangle card = ZRRectangleOffset(m_selectionRect, origin.x, origin.y);
+    ZRGImageRef image = nullptr;
+    if (IsSelectionLifted() && m_selection != nullptr) {
+        if (ZRImageBitmapCopyToGImage(m_selection, false, &image)) {
+            ZRImageDrawInfo info{};
+            info.filter = kZRGImageFilterNone;
+            info.image = image;
+            context.DrawImage(info, 0, 0, uint16_t(m_selection->width), uint16_t(m_selection->height), card.x, card.y);
+            ZRGImageRelease(image);
+        } else {
+            ZRErrorReset();
+        }
+    }
+    // A script's drag shows the pixels only: the outline would be drawn into snapshots it takes.
+    if (!ZRdragcommandrunning && !ZRRectangleIsEmpty(card))
+        ZRDrawMarchingOutline(context, card, ZRoutlinephase);
 }
 
 bool ZRMutableImageRep::CopySelection(ZRImageBitmap** outBitmap)
@@ -625,6 +665,7 @@ void ZRMutableImageRep::SelectAll()
     ZRpaintsavedtool = saved;
     m_selectionRect = BitmapBounds();
     m_state |= kStateSelection | kStateChanged;
+    StartOutline(ZRrepeatrate);
     ZReditedimage.Assign(Image());
     ZRpaintedimage.Assign(Image());
     RecordUndo();
@@ -665,6 +706,7 @@ bool ZRMutableImageRep::PasteAsSelection(const ZRImageBitmap* bitmap)
     m_selectionRect = ZRRectangleCenterIn(frame, uint16_t(copy->width), uint16_t(copy->height));
     m_state |= kStateSelection | kStateLifted | kStateChanged;
     ZReditedimage.Assign(Image());
+    StartOutline(ZRmovespeed);
     RedrawBitmapRect(ZRRectangleUnion(frame, m_selectionRect));
     return true;
 }
@@ -698,6 +740,7 @@ void ZRMutableImageRep::RotateSelection(int32_t degrees)
         m_selectionRect = BitmapBounds();
         m_state |= kStateSelection;
         ZReditedimage.Assign(Image());
+        StartOutline(ZRmovespeed);
     }
     if (!IsSelectionLifted())
         Lift(true);

@@ -13,6 +13,7 @@
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
@@ -102,6 +103,39 @@ void ZRImage::EndPaintAction()
     }
 }
 
+void ZRImage::StartSelectionOutline(uint32_t delay)
+{
+    if (ZRscreen == nullptr)
+        return;
+    ZRscreen->CancelMessage(this, ZREngineName<"internal">(), nullptr);
+    if (!ZRscreen->DelayMessage(this, ZREngineName<"internal">(), delay))
+        ZRErrorReset();
+}
+
+void ZRImage::StopSelectionOutline()
+{
+    if (ZRscreen != nullptr)
+        ZRscreen->CancelMessage(this, ZREngineName<"internal">(), nullptr);
+}
+
+bool ZRImage::StepSelectionOutline()
+{
+    ZRMutableImageRep* rep = GetEditingRep();
+    if (rep == nullptr)
+        return false;
+    if (!rep->HasSelection())
+        return true;
+    ZRoutlinephase = uint8_t((ZRoutlinephase + 1) % 8);
+    const ZRRectangle& rect = GetRect();
+    const ZRRectangle card = ZRRectangleOffset(rep->GetSelectionRect(), rect.x, rect.y);
+    LayerRedrawRect(card);
+    if (m_magnified)
+        RedrawMagnifierRect(card);
+    if (ZRscreen != nullptr && !ZRscreen->DelayMessage(this, ZREngineName<"internal">(), ZRmovespeed))
+        ZRErrorReset();
+    return true;
+}
+
 void ZRImage::Undo(ZRUndoRecord* record)
 {
     if (record->kind != ZRUndoKind::kImagePaint) {
@@ -130,6 +164,8 @@ bool ZRImage::MouseMove(int16_t x, int16_t y)
     if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
         return false;
     m_paintMouse = ZRPoint{x, y};
+    if (MagnifyAreaMouseMove())
+        return true;
     if (ZRMutableImageRep* rep = GetEditingRep(); rep != nullptr && rep->MouseMove(x, y))
         return true;
     if (GetState(kZRControlStatePressed))
@@ -155,6 +191,8 @@ bool ZRImage::MouseDown(uint16_t button)
         SendNumberMessage(ZREngineName<"mouseDown">(), button);
         return true;
     }
+    if (MagnifyAreaMouseDown())
+        return true;
     // Control-click with a drawing tool opens the magnifier on the point, or closes it.
     const bool drawing = tool == kZRPaintToolBrush || tool == kZRPaintToolEraser || tool == kZRPaintToolPencil ||
                          tool == kZRPaintToolSpray;
@@ -182,6 +220,8 @@ bool ZRImage::MouseUp(uint16_t button, bool release)
     if (!GetState(kZRControlStatePressed))
         return false;
     SetState(false, kZRControlStatePressed);
+    if (MagnifyAreaMouseUp())
+        return true;
     if (ZRMutableImageRep* rep = GetEditingRep())
         rep->MouseUp(button);
     return true;

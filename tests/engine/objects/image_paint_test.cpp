@@ -4,12 +4,15 @@
 // the pixels.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/control_edit.h"
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "controls/image_paint.h"
+#include "controls/magnifier.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -17,8 +20,12 @@
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
+#include "images/image_pattern.h"
 #include "objects/undo_list.h"
+#include "render/graphics_context.h"
+#include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "stack_fixture.h"
 
 namespace {
@@ -53,6 +60,11 @@ protected:
         ZRpainterase = false;
         ZRpaintsettings = ZRPaintSettings();
         ZRmodifierstate = 0;
+        ZRPatternRelease(ZRbrushpaintpattern);
+        ZRPatternRelease(ZRpenpaintpattern);
+        ZRbrushpaintpattern = ZRpenpaintpattern = nullptr;
+        ZRoutlinephase = 0;
+        ZRscreen = nullptr;
         ZRtool = m_tool;
         ZRgridon = m_grid;
         ZRpencolor = m_pen;
@@ -114,6 +126,31 @@ protected:
         ZRGImageRef image = nullptr;
         EXPECT_TRUE(ZRGImageCreateWithRasterMutableCopy(&raster, &image));
         return {image, xHot, yHot};
+    }
+
+    // The image as a card would show it (its selection's outline and the magnifier's included), as
+    // rows of characters like Picture's, over width x height pixels of the card from its corner.
+    static std::vector<std::string> Shown(ZRImage& image, uint32_t width, uint32_t height)
+    {
+        std::vector<uint32_t> pixels(size_t(width) * height, 0);
+        std::unique_ptr<ZRGraphicsContext> context(
+            ZRGraphicsContext::CreateWithPixels(width, height, width * 4, pixels.data(), true));
+        EXPECT_NE(context, nullptr);
+        std::vector<std::string> rows;
+        if (context == nullptr)
+            return rows;
+        context->SetQuality(0);
+        image.Draw(*context, ZRRectangle{0, 0, uint16_t(width), uint16_t(height)}, true, false);
+        context.reset();
+        for (uint32_t y = 0; y < height; ++y) {
+            std::string row;
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t p = pixels[size_t(y) * width + x];
+                row += p == kWhite ? '.' : p == kBlack ? '#' : p == kRed ? 'r' : (p >> 24) == 0 ? ' ' : '?';
+            }
+            rows.push_back(row);
+        }
+        return rows;
     }
 
     uint32_t m_tool = 0;
@@ -409,4 +446,97 @@ TEST_F(ImagePaint, AnImageThatRefersToAFileIsNotEdited)
     ZRtool = kZRPaintToolPencil;
     Drag(image, {0, 0}, {3, 3});
     EXPECT_FALSE(image.IsEditing());
+}
+
+TEST_F(ImagePaint, TheSelectionOutlineMarchesUntilTheSelectionEnds)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRImage image;
+    MakeWhite(image, 24, 12);
+    ZRtool = kZRPaintToolSelect;
+    Drag(image, {2, 2}, {20, 10});
+    ZRMutableImageRep* rep = image.GetEditingRep();
+    ASSERT_TRUE(rep != nullptr && rep->HasSelection());
+    ASSERT_EQ(rep->GetSelectionRect(), (ZRRectangle{2, 2, 18, 8}));
+    // One timed message keeps the outline going, however many presses made the selection.
+    EXPECT_EQ(screen.GetPendingMessageCount(), 1u);
+
+    // Dashes of four black and four white pixels along the top edge (its corner is the end of the
+    // left edge), one pixel further along at each step; inside and outside the selection the
+    // pixels show as they are.
+    const std::vector<std::string> first = Shown(image, 24, 12);
+    EXPECT_EQ(first[2].substr(3, 17), "###....####....##");
+    EXPECT_EQ(first[1], std::string(24, '.'));
+    EXPECT_EQ(first[5].substr(3, 16), std::string(16, '.'));
+    image.Timer(ZREngineName<"internal">(), nullptr);
+    EXPECT_EQ(ZRoutlinephase, 1u);
+    EXPECT_EQ(screen.GetPendingMessageCount(), 1u);
+    const std::vector<std::string> second = Shown(image, 24, 12);
+    EXPECT_EQ(second[2].substr(2, 17), first[2].substr(3, 17));
+    for (uint32_t step = 0; step < 7; ++step)
+        image.Timer(ZREngineName<"internal">(), nullptr);
+    EXPECT_EQ(ZRoutlinephase, 0u);
+    EXPECT_EQ(Shown(image, 24, 12), first);
+
+    // A script's drag shows no outline; the pixels themselves never hold it.
+    ZRdragcommandrunning = true;
+    EXPECT_EQ(Shown(image, 24, 12)[2], std::string(24, '.'));
+    ZRdragcommandrunning = false;
+    EXPECT_EQ(Picture(image)[2], std::string(24, '.'));
+
+    // Without a selection the outline stops and nothing more marches.
+    rep->DropSelection();
+    EXPECT_EQ(screen.GetPendingMessageCount(), 0u);
+    image.Timer(ZREngineName<"internal">(), nullptr);
+    EXPECT_EQ(ZRoutlinephase, 0u);
+    EXPECT_EQ(screen.GetPendingMessageCount(), 0u);
+    EXPECT_EQ(Shown(image, 24, 12)[2], std::string(24, '.'));
+
+    // Select all starts it again.
+    rep->SelectAll();
+    EXPECT_EQ(screen.GetPendingMessageCount(), 1u);
+    image.EndEditing();
+}
+
+TEST_F(ImagePaint, TheMagnifiedAreaHasAMarchingOutlineAndDragsByIt)
+{
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRImage image;
+    MakeWhite(image, 100, 60);
+    ZRtool = kZRPaintToolPencil;
+    image.OpenMagnifier(50, 30);
+    ASSERT_TRUE(image.IsMagnified());
+    ASSERT_EQ(ZRmagnifyarea, (ZRRectangle{34, 14, 32, 32}));
+    // Eight rings round the area, two of each colour, moving out by one ring at each phase: read
+    // leftward from the area's left edge on its middle row.
+    auto rings = [&] {
+        const std::string row = Shown(image, 100, 60)[30];
+        return std::string(row.rbegin() + (100 - 34), row.rbegin() + (100 - 34) + 9);
+    };
+    EXPECT_EQ(rings(), "..##..##.");
+    // Without a "Magnify" stack no refresh is scheduled; one that comes keeps the next coming.
+    EXPECT_EQ(screen.GetPendingMessageCount(), 0u);
+    image.Timer(ZREngineName<"internal2">(), nullptr);
+    EXPECT_EQ(ZRoutlinephase, 1u);
+    EXPECT_EQ(rings(), "#..##..#.");
+    EXPECT_EQ(screen.GetPendingMessageCount(), 1u);
+
+    // A press on the outline drags the area (kept inside the image) and paints nothing.
+    Drag(image, {30, 30}, {35, 32});
+    EXPECT_EQ(ZRmagnifyarea, (ZRRectangle{39, 16, 32, 32}));
+    Drag(image, {36, 30}, {99, 30});
+    EXPECT_EQ(ZRmagnifyarea, (ZRRectangle{68, 16, 32, 32}));
+    EXPECT_FALSE(image.IsEditing());
+    // Inside the area the pencil paints.
+    Click(image, {80, 30});
+    ASSERT_TRUE(image.IsEditing());
+    EXPECT_EQ(Picture(image)[30][80], '#');
+
+    // A tool that does not paint closes the view at the next refresh.
+    ZRtool = 8;  // field
+    image.Timer(ZREngineName<"internal2">(), nullptr);
+    EXPECT_FALSE(image.IsMagnified());
+    EXPECT_EQ(screen.GetPendingMessageCount(), 0u);
 }

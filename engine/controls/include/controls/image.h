@@ -217,6 +217,11 @@ public:
     void FlushEditing();
     // Ends the action under way and stamps a lifted selection.
     void EndPaintAction();
+    // The selection's outline marches: "internal" comes after delay milliseconds, and then every
+    // "moveSpeed" milliseconds while the edited pixels have a selection. Starting again replaces
+    // the message pending.
+    void StartSelectionOutline(uint32_t delay);
+    void StopSelectionOutline();
 
     // --- The magnifier view (controls/image_magnifier.cpp): an area of the image shown eight
     // times larger by the magnifier control of a stack named "Magnify", which hands its mouse
@@ -238,6 +243,8 @@ public:
     bool MagnifierDoubleUp(uint16_t button);
     // The part of the magnifier that shows a rectangle of the card is redrawn.
     void RedrawMagnifierRect(const ZRRectangle& rect);
+    // The marching outline round the magnified area, drawn on the image (card coordinates).
+    void DrawMagnifierOutline(ZRContext& context);
 
     // --- Patterns and cursors
     // A fill pattern of the image (one reference): its rep drawn at the rectangle's size, or a
@@ -258,6 +265,19 @@ private:
     bool AdoptContentSize();
     void ScheduleFrame();
     void CancelFrames();
+    // One step of the selection's marching outline; true when the image was being edited.
+    bool StepSelectionOutline();
+    // One refresh of the magnifier: the outline round its area marches, and a tool that does not
+    // paint closes the view.
+    void RefreshMagnifier();
+    // The magnified area's outline in card coordinates, as wide as it is drawn.
+    ZRRectangle MagnifierOutlineRect() const;
+    // The magnified area dragged by its outline with a paint tool: a press on the outline starts
+    // the drag, moves carry the area (kept inside the image) and the release ends it. Each answers
+    // whether it took the event.
+    bool MagnifyAreaMouseDown();
+    bool MagnifyAreaMouseMove();
+    bool MagnifyAreaMouseUp();
     // The rep made from the stored contents or the file name.
     void RemakeRep();
 
@@ -282,6 +302,9 @@ private:
     ZRPoint m_paintMouse = {0, 0};
     bool m_magnified = false;
     bool m_magnifierPressed = false;
+    // The magnified area is being dragged by its outline; the last point of that drag.
+    bool m_draggingMagnifyArea = false;
+    ZRPoint m_magnifyDragAnchor = {0, 0};
     uint32_t m_openImages = 0;
     bool m_animationPending = false;
     bool m_framePosted = false;

@@ -15,6 +15,7 @@ class ZRImage;
 class ZRContext;
 struct ZRImageBitmap;
 struct ZRImageToolCursor;
+struct ZRPattern;
 
 // The settings of the paint tools that the global properties set ("filled", "centered",
 // "multiple", "roundEnds", "lineSize", "startAngle", "dashes").
@@ -38,6 +39,12 @@ extern ZRRectangle ZRpaintshaperect;
 // The image that holds the selection, and the image in which the last action began.
 extern ZRObjectHandle ZReditedimage;
 extern ZRObjectHandle ZRpaintedimage;
+// The phase (0 to 7) of the marching outlines round a selection and round the magnified area.
+extern uint8_t ZRoutlinephase;
+// The patterns the brush and the pen paint with instead of their colours ("brushPattern" and
+// "penPattern"), held through the image pattern cache; null paints the colour.
+extern ZRPattern* ZRbrushpaintpattern;
+extern ZRPattern* ZRpenpaintpattern;
 
 // Tool numbers the paint tools answer to (the "tool" property's numbers).
 enum ZRPaintTool : uint32_t {
@@ -62,6 +69,10 @@ constexpr uint32_t kZRPaintMostPoints = 3500;
 
 // True for the tools that paint on images (the press begins editing).
 bool ZRPaintIsPaintTool(uint32_t tool);
+
+// A dashed rectangle drawn just inside rect in the screen's black and white, its dashes moved
+// along by phase (0 to 7) pixels.
+void ZRDrawMarchingOutline(ZRContext& context, const ZRRectangle& rect, uint8_t phase);
 
 class ZRMutableImageRep final : public ZRImageRep {
 public:
@@ -97,7 +108,8 @@ public:
     bool MouseDoubleUp(uint16_t button);
     // Ends the action under way (completes a polygon or curve).
     void EndAction();
-    // Draws a lifted selection over the image (card coordinates).
+    // Draws a lifted selection over the image (card coordinates) and the selection's marching
+    // outline, which a script's drag leaves out.
     void DrawSelection(ZRContext& context);
 
     // --- Undo: the bitmap and the copy taken before the last action swap places.
@@ -154,6 +166,8 @@ private:
     void StartMove();
     void Lift(bool clear);
     void StampSelection();
+    void StartOutline(uint32_t delay);
+    void StopOutline();
 
     // The drawing tools (controls/image_paint_tools.cpp). Each answers the bitmap rectangle to redraw.
     ZRRectangle StrokeStep();
