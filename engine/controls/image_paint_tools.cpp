@@ -12,10 +12,12 @@
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "controls/image_paint.h"
+#include "controls/image_pattern_cache.h"
 #include "foundation/error.h"
 #include "graphics/context.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
+#include "images/image_pattern.h"
 #include "images/paint_fill.h"
 #include "runtime/globals.h"
 
@@ -35,8 +37,32 @@ ZRGPoint Centre(ZRPoint point)
     return ZRGPoint{float(point.x) + 0.5f, float(point.y) + 0.5f};
 }
 
+// The pattern as the paint for fills or strokes, tiled from the bitmap's origin; false when there
+// is none or its pixels cannot be had, and the colour paints instead.
+bool SetPatternPaint(ZRGContextRef context, ZRPattern* pattern, bool fill)
+{
+    ZRGImageRef image = nullptr;
+    ZRGAffineTransform transform;
+    if (pattern == nullptr)
+        return false;
+    if (!ZRPatternLockForTransform(pattern, ZRGContextGetDeviceTransform(context), &image, &transform)) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRGImageFilter filter = kZRGImageFilterNone;
+    ZRPatternGetFilter(pattern, &filter);
+    if (fill)
+        ZRGContextSetFillPattern(context, image, transform, filter);
+    else
+        ZRGContextSetStrokePattern(context, image, transform, filter);
+    // The paint holds its own reference to the pixels.
+    ZRPatternUnlock(pattern, image);
+    return true;
+}
+
 // Paint for fills and strokes: transparent in erase mode (which then leaves pixels as they were),
-// else the brush colour for fills and the pen colour for strokes (the brush colour with Alt).
+// else the brush pattern or colour for fills and the pen pattern or colour for strokes (the
+// brush's with Alt).
 void SetPaints(ZRGContextRef context)
 {
     if (ZRpainterase) {
@@ -44,10 +70,13 @@ void SetPaints(ZRGContextRef context)
         ZRGContextSetStrokeRGBAColor(context, 0, 0, 0, 0);
         return;
     }
+    const bool alt = (ZRmodifierstate & kModifierAlt) != 0;
     const ZRColor& fill = ZRbrushcolor;
-    const ZRColor& stroke = (ZRmodifierstate & kModifierAlt) != 0 ? ZRbrushcolor : ZRpencolor;
-    ZRGContextSetFillRGBAColor(context, Channel(fill.red), Channel(fill.green), Channel(fill.blue), 1);
-    ZRGContextSetStrokeRGBAColor(context, Channel(stroke.red), Channel(stroke.green), Channel(stroke.blue), 1);
+    const ZRColor& stroke = alt ? ZRbrushcolor : ZRpencolor;
+    if (!SetPatternPaint(context, ZRbrushpaintpattern, true))
+        ZRGContextSetFillRGBAColor(context, Channel(fill.red), Channel(fill.green), Channel(fill.blue), 1);
+    if (!SetPatternPaint(context, alt ? ZRbrushpaintpattern : ZRpenpaintpattern, false))
+        ZRGContextSetStrokeRGBAColor(context, Channel(stroke.red), Channel(stroke.green), Channel(stroke.blue), 1);
 }
 
 void SetStrokeStyle(ZRGContextRef context)
@@ -241,6 +270,10 @@ ZRRectangle ZRMutableImageRep::DrawPencil()
 {
     const ZRPoint from = ToBitmap(m_anchor), to = ToBitmap(m_current);
     PaintOnBitmap(m_bitmap, [&](ZRGContextRef context) {
+        // The pencil draws single pixels in the pen colour, never the pen pattern.
+        if (!ZRpainterase)
+            ZRGContextSetStrokeRGBAColor(context, Channel(ZRpencolor.red), Channel(ZRpencolor.green),
+                                         Channel(ZRpencolor.blue), 1);
         if (from == to) {
             // A click paints its one pixel, which a line without length would not.
             if (!ZRpainterase)
@@ -482,8 +515,8 @@ void ZRMutableImageRep::PickColor()
     const uint32_t pixel = ZRImageBitmapGetPixel(m_bitmap, point.x, point.y);
     const ZRColor color{uint16_t(((pixel >> 16) & 0xFF) * 257), uint16_t(((pixel >> 8) & 0xFF) * 257),
                         uint16_t((pixel & 0xFF) * 257)};
-    if ((ZRmodifierstate & 2) != 0)
-        ZRpencolor = color;
-    else
-        ZRbrushcolor = color;
+    // A picked colour paints instead of the pattern, as a colour set by a script does.
+    const bool pen = (ZRmodifierstate & 2) != 0;
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, pen ? &ZRpenpaintpattern : &ZRbrushpaintpattern);
+    (pen ? ZRpencolor : ZRbrushcolor) = color;
 }

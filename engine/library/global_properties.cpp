@@ -13,6 +13,7 @@
 #include "controls/group.h"
 #include "controls/image.h"
 #include "controls/image_paint.h"
+#include "controls/image_pattern_cache.h"
 #include "exec/exec_context.h"
 #include "exec/interface_state.h"
 #include "exec/message_path.h"
@@ -396,10 +397,36 @@ void GetPattern(ZRExecContext&, Target, uint32_t*& value)
     else
         *value = ZRPatternNumberFromId(*Pattern);
 }
-template <uint32_t* Pattern>
-void SetPattern(ZRExecContext&, Target, const uint32_t* value)
+// The pattern of the image with that id, found from the context's object, paints instead of the
+// colour; without such an image the set fails and nothing changes.
+template <uint32_t* Pattern, ZRPattern** Held, ZRScriptErrorCode NoImage>
+void SetPattern(ZRExecContext& ctxt, Target, const uint32_t* value)
 {
-    *Pattern = value == nullptr || *value == 0 ? kZRPatternNone : ZRPatternIdFromNumber(*value);
+    if (value == nullptr || *value == 0) {
+        ZRImagePatternCacheRelease(&ZRimagepatterncache, Held);
+        *Pattern = kZRPatternNone;
+        return;
+    }
+    const uint32_t id = ZRPatternIdFromNumber(*value);
+    ZRPattern* pattern = ZRImagePatternCacheAcquire(&ZRimagepatterncache, id, ctxt.GetObject());
+    if (pattern == nullptr) {
+        ZRErrorReset();
+        ctxt.ThrowError(NoImage);
+        return;
+    }
+    ZRpaintedimage.Clear();
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, Held);
+    *Pattern = id;
+    *Held = pattern;
+}
+
+// A colour for the brush or the pen lets its pattern go; the pattern's number stays.
+template <ZRColor* Color, ZRPattern** Held>
+void SetPaintColor(ZRExecContext& ctxt, Target target, const void* value)
+{
+    ZRpaintedimage.Clear();
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, Held);
+    SetColor<Color>(ctxt, target, value);
 }
 // Brush, eraser and spray shapes number 1 to 36, stored as ids 101 to 136.
 template <uint32_t* Shape>
@@ -978,10 +1005,10 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyAllowDatagramBroadcasts, kZRPropertyTypeBool, ZRNetworkGetAllowDatagramBroadcasts, ZRNetworkSetAllowDatagramBroadcasts),
     Row(kZRPropertyFillBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
     Row(kZRPropertyPenBack, kZRPropertyTypeAny, GetEmptyValue, IgnoreValue),
-    Row(kZRPropertyBrushColor, kZRPropertyTypeCustom, GetColor<&ZRbrushcolor>, SetColor<&ZRbrushcolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyPenColor, kZRPropertyTypeCustom, GetColor<&ZRpencolor>, SetColor<&ZRpencolor>, &kZRPropertyCustomNamedColor),
-    Row(kZRPropertyBrushPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRbrushpattern>, SetPattern<&ZRbrushpattern>),
-    Row(kZRPropertyPenPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRpenpattern>, SetPattern<&ZRpenpattern>),
+    Row(kZRPropertyBrushColor, kZRPropertyTypeCustom, GetColor<&ZRbrushcolor>, (SetPaintColor<&ZRbrushcolor, &ZRbrushpaintpattern>), &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyPenColor, kZRPropertyTypeCustom, GetColor<&ZRpencolor>, (SetPaintColor<&ZRpencolor, &ZRpenpaintpattern>), &kZRPropertyCustomNamedColor),
+    Row(kZRPropertyBrushPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRbrushpattern>, (SetPattern<&ZRbrushpattern, &ZRbrushpaintpattern, 447>)),
+    Row(kZRPropertyPenPattern, kZRPropertyTypeOptionalUInt16, GetPattern<&ZRpenpattern>, (SetPattern<&ZRpenpattern, &ZRpenpaintpattern, 459>)),
     Row(kZRPropertyFilled, kZRPropertyTypeBool, GetPaintFlag<&ZRPaintSettings::filled>, SetPaintFlag<&ZRPaintSettings::filled>),
     Row(kZRPropertyPolySides, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRpolysides>, SetPolySides),
     Row(kZRPropertyLineSize, kZRPropertyTypeUInt16, GetLineSize, SetLineSize),
@@ -1219,6 +1246,8 @@ void ZRInterfaceExecResetPaint(ZRExecContext&)
     ZRpaintsettings.roundEnds = false;
     ZRpencolor = {0, 0, 0};
     ZRbrushcolor = {65535, 65535, 65535};
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, &ZRbrushpaintpattern);
+    ZRImagePatternCacheRelease(&ZRimagepatterncache, &ZRpenpaintpattern);
     for (ZRStringRef* name : {&ColorName<&ZRpencolor>::name, &ColorName<&ZRbrushcolor>::name}) {
         if (*name != nullptr)
             ZRValueRelease(*name);

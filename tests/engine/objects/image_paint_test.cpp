@@ -153,6 +153,20 @@ protected:
         return rows;
     }
 
+    // A pattern of fixed pixels, one row a string of 'r' red and '#' black.
+    static ZRPattern* MakePattern(const std::vector<std::string>& rows)
+    {
+        std::vector<uint32_t> pixels;
+        for (const std::string& row : rows)
+            for (char c : row)
+                pixels.push_back(c == 'r' ? kRed : kBlack);
+        const uint32_t width = uint32_t(rows[0].size()), height = uint32_t(rows.size());
+        ZRGRaster raster{kZRGRasterFormatPremultiplied, width, height, width * 4, pixels.data()};
+        ZRPattern* pattern = nullptr;
+        EXPECT_TRUE(ZRPatternCreate(raster, 1.0f, kZRGImageFilterNone, &pattern));
+        return pattern;
+    }
+
     uint32_t m_tool = 0;
     bool m_grid = false;
     ZRColor m_pen{};
@@ -497,6 +511,78 @@ TEST_F(ImagePaint, TheSelectionOutlineMarchesUntilTheSelectionEnds)
     rep->SelectAll();
     EXPECT_EQ(screen.GetPendingMessageCount(), 1u);
     image.EndEditing();
+}
+
+TEST_F(ImagePaint, BrushAndPenPatternsPaintTheirPixels)
+{
+    // Every pixel a tool paints takes the pattern's pixel at that place of the bitmap, the pattern
+    // tiled from the image's top left; the pencil keeps to the pen colour.
+    auto followsChecker = [](const std::vector<std::string>& picture, uint32_t* painted) {
+        *painted = 0;
+        for (uint32_t y = 0; y < picture.size(); ++y)
+            for (uint32_t x = 0; x < picture[y].size(); ++x) {
+                const char c = picture[y][x];
+                if (c == '.')
+                    continue;
+                ++*painted;
+                if (c != ((x + y) % 2 == 0 ? 'r' : '#'))
+                    return false;
+            }
+        return true;
+    };
+    ZRbrushpaintpattern = MakePattern({"r#", "#r"});
+    uint32_t painted = 0;
+    {
+        SCOPED_TRACE("a filled rectangle");
+        ZRImage image;
+        MakeWhite(image, 10, 8);
+        ZRpaintsettings.filled = true;
+        ZRpaintsettings.lineSize = 0;
+        ZRtool = kZRPaintToolRectangle;
+        Drag(image, {1, 1}, {8, 6});
+        EXPECT_TRUE(followsChecker(Picture(image), &painted));
+        EXPECT_GE(painted, 30u);
+    }
+    {
+        SCOPED_TRACE("the bucket");
+        ZRImage image;
+        MakeWhite(image, 5, 4);
+        ZRtool = kZRPaintToolBucket;
+        Click(image, {2, 2});
+        EXPECT_TRUE(followsChecker(Picture(image), &painted));
+        EXPECT_EQ(painted, 20u);
+    }
+    {
+        SCOPED_TRACE("the brush");
+        ZRbrushcursor = Shape({"###", "###", "###"}, 2, 2);
+        ZRImage image;
+        MakeWhite(image, 6, 5);
+        ZRtool = kZRPaintToolBrush;
+        Click(image, {2, 2});
+        EXPECT_TRUE(followsChecker(Picture(image), &painted));
+        EXPECT_EQ(painted, 9u);
+    }
+    ZRpenpaintpattern = MakePattern({"r"});
+    {
+        SCOPED_TRACE("a line strokes with the pen pattern, the pencil with the pen colour");
+        ZRImage image;
+        MakeWhite(image, 6, 3);
+        ZRpaintsettings.lineSize = 1;
+        ZRtool = kZRPaintToolLine;
+        Drag(image, {0, 0}, {5, 0});
+        ZRtool = kZRPaintToolPencil;
+        Drag(image, {0, 2}, {5, 2});
+        EXPECT_EQ(Picture(image), (std::vector<std::string>{"rrrrrr", "......", "######"}));
+    }
+    {
+        SCOPED_TRACE("with Alt a stroke takes the brush pattern");
+        ZRImage image;
+        MakeWhite(image, 6, 1);
+        ZRmodifierstate = 4;
+        ZRtool = kZRPaintToolLine;
+        Drag(image, {0, 0}, {5, 0});
+        EXPECT_EQ(Picture(image), (std::vector<std::string>{"r#r#r#"}));
+    }
 }
 
 TEST_F(ImagePaint, TheMagnifiedAreaHasAMarchingOutlineAndDragsByIt)

@@ -142,7 +142,8 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
         {"set the brush to 8\n probe the brush", "8"},
         {"set the brush to 1000\n probe the brush", "1000"},
         {"set the brushPattern to 0\n probe the brushPattern", ""},
-        {"set the brushPattern to 12\n probe the brushPattern", "12"},
+        // Without an image of that number the set fails and the pattern stays as it was.
+        {"try\n set the brushPattern to 12\n catch tError\n end try\n probe the brushPattern", ""},
         {"set the dashes to \"0,0\"\n probe the dashes", ""},
         {"set the dashes to \"4,2\"\n probe the dashes", "4,2"},
         {"set the penWidth to 5\n probe the lineSize & comma & the penHeight", "5,5"},
