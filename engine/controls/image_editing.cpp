@@ -37,6 +37,8 @@ void ZRImage::Flip(bool horizontal)
 
 bool ZRImage::FlipPixels(bool horizontal)
 {
+    // Pixels being painted are stored first, so that a lifted selection is part of them.
+    FlushEditing();
     ZRImageBitmap* bitmap = CopyDisplayedBitmap();
     if (bitmap == nullptr)
         return false;
@@ -57,6 +59,7 @@ bool ZRImage::FlipPixels(bool horizontal)
 
 bool ZRImage::RotatePixels(int32_t degrees)
 {
+    FlushEditing();
     ZRImageBitmap* bitmap = CopyDisplayedBitmap();
     if (bitmap == nullptr)
         return false;
@@ -81,6 +84,7 @@ bool ZRImage::Crop(const ZRRectangle& r)
     ZRRectangle rect = old;
     rect.width = r.width < 1 ? 1 : r.width;
     rect.height = r.height < 1 ? 1 : r.height;
+    FlushEditing();
     if (m_rep == nullptr || m_rep->GetType() == kZRImageRepTypeVector) {
         SetRect(rect);
         Redraw();

@@ -389,6 +389,46 @@ TEST_F(ImagePaint, MovingASelectionClearsBehindItUnlessControlCopies)
     }
 }
 
+TEST_F(ImagePaint, FlippingTurningOrCroppingKeepsALiftedSelection)
+{
+    // The edit commands work on the stored pixels: a selection moved but not yet set down is part
+    // of them, not lost with the editable rep.
+    enum class Edit { kFlip, kRotate, kCrop };
+    struct Case {
+        Edit edit;
+        std::vector<std::string> expected;
+    };
+    const Case kCases[] = {
+        {Edit::kFlip, {".....   ", ".###.   ", ".....   ", "........"}},
+        {Edit::kRotate, {"........", ".....   ", ".###.   ", ".....   "}},
+        {Edit::kCrop, {" .###.", " .....", "......"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.edit));
+        ZRImage image;
+        MakeWhite(image, 8, 4);
+        ZRtool = kZRPaintToolPencil;
+        Drag(image, {0, 1}, {2, 1});
+        ZRtool = kZRPaintToolSelect;
+        Drag(image, {0, 0}, {3, 3});
+        Drag(image, {1, 1}, {5, 1});
+        ASSERT_TRUE(image.GetEditingRep()->IsSelectionLifted());
+        switch (c.edit) {
+        case Edit::kFlip:
+            EXPECT_TRUE(image.FlipPixels(true));
+            break;
+        case Edit::kRotate:
+            EXPECT_TRUE(image.RotatePixels(180));
+            break;
+        case Edit::kCrop:
+            EXPECT_TRUE(image.Crop(ZRRectangle{2, 1, 6, 3}));
+            break;
+        }
+        EXPECT_FALSE(image.IsEditing());
+        EXPECT_EQ(Picture(image), c.expected);
+    }
+}
+
 TEST_F(ImagePaint, SmallSelectionsAreDroppedAndSelectAllRemembersTheTool)
 {
     ZRImage image;
