@@ -6,12 +6,16 @@
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "exec/exec_context.h"
+#include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "images/image_bitmap.h"
+#include "images/image_compressed.h"
 #include "objects/rectangle.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
+#include "runtime/clipboard.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
@@ -134,6 +138,85 @@ bool ZRImage::StepSelectionOutline()
     if (ZRscreen != nullptr && !ZRscreen->DelayMessage(this, ZREngineName<"internal">(), ZRmovespeed))
         ZRErrorReset();
     return true;
+}
+
+ZRImage* ZRImage::GetPaintSelectionImage()
+{
+    auto* image = dynamic_cast<ZRImage*>(ZReditedimage.Get());
+    ZRMutableImageRep* rep = image != nullptr ? image->GetEditingRep() : nullptr;
+    return rep != nullptr && rep->HasSelection() ? image : nullptr;
+}
+
+ZRImage* ZRImage::GetPaintTarget()
+{
+    for (ZRObjectHandle* held : {&ZReditedimage, &ZRpaintedimage})
+        if (auto* image = dynamic_cast<ZRImage*>(held->Get());
+            image != nullptr && image->IsEditing() && ZRPaintIsPaintTool(image->GetPaintTool()))
+            return image;
+    return nullptr;
+}
+
+bool ZRImage::CopySelection()
+{
+    ZRMutableImageRep* rep = GetEditingRep();
+    if (rep == nullptr)
+        return false;
+    ZRImageBitmap* pixels = nullptr;
+    ZRAutoRef<ZRDataRef> png;
+    if (!rep->CopySelection(&pixels)) {
+        ZRErrorReset();
+        return false;
+    }
+    const bool encoded = ZRImageBitmapEncodePNG(pixels, png.Out());
+    ZRImageBitmapFree(pixels);
+    if (!encoded) {
+        ZRErrorReset();
+        return false;
+    }
+    ZRClipboard& board = ZRClipboard::System();
+    if (!board.Lock()) {
+        board.Unlock();
+        ZRErrorReset();
+        return false;
+    }
+    board.Clear();
+    const bool added = board.AddImage(png.Get());
+    const bool pushed = board.Unlock();
+    ZRErrorReset();
+    return added && pushed;
+}
+
+bool ZRImage::CutSelection()
+{
+    if (!CopySelection())
+        return false;
+    if (ZRMutableImageRep* rep = GetEditingRep())
+        rep->DeleteSelection();
+    Redraw();
+    return true;
+}
+
+bool ZRImage::PasteImage(ZRDataRef picture)
+{
+    ZRImage source;
+    uint32_t width = 0, height = 0;
+    if (!source.SetText(picture) || !source.GetContentSize(&width, &height) || width == 0 || height == 0 ||
+        width > 65535 || height > 65535) {
+        ZRErrorReset();
+        return false;
+    }
+    source.SetRect(ZRRectangle{0, 0, uint16_t(width), uint16_t(height)});
+    ZRImageBitmap* pixels = source.CopyDisplayedBitmap();
+    if (pixels == nullptr || !BeginEditing()) {
+        ZRImageBitmapFree(pixels);
+        ZRErrorReset();
+        return false;
+    }
+    const bool pasted = GetEditingRep()->PasteAsSelection(pixels);
+    ZRImageBitmapFree(pixels);
+    if (!pasted)
+        ZRErrorReset();
+    return pasted;
 }
 
 void ZRImage::Undo(ZRUndoRecord* record)

@@ -99,6 +99,11 @@ void CopySelection(ZRExecContext& ctxt, bool cut)
             field->CopySelectionToClipboard();
         return;
     }
+    if (ZRImage* image = ZRImage::GetPaintSelectionImage()) {
+        if (!(cut ? image->CutSelection() : image->CopySelection()))
+            ctxt.SetResultToCString("unable to write to clipboard");
+        return;
+    }
     const bool done = cut ? ZRselected.Cut() : ZRselected.Copy();
     if (!done && !ZRexecerrors.IsEmpty())
         ctxt.SetStatus(kZRExecStatusError);

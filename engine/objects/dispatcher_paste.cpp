@@ -100,7 +100,7 @@ bool ZRDispatcher::Paste(ZRObject** pasted, bool force)
     ZRObject* stack = ZRdefaultstack.Get();
     if (stack == nullptr)
         return false;
-    if (!force && stack->GetEffectiveTool() != kZRToolPointer)
+    if (!force && stack->GetEffectiveTool() != kZRToolPointer && ZRImage::GetPaintTarget() == nullptr)
         return false;
     ZRClipboard& board = ZRClipboard::System();
     board.Lock();
@@ -111,5 +111,8 @@ bool ZRDispatcher::Paste(ZRObject** pasted, bool force)
     board.Unlock();
     if (objects)
         return PasteObjects(pickle.Get(), stack, pasted);
+    // While a paint tool paints an image, a picture floats in it as a new selection.
+    if (ZRImage* target = image ? ZRImage::GetPaintTarget() : nullptr)
+        return target->PasteImage(picture.Get());
     return image && PastePicture(picture.Get(), stack, pasted);
 }

@@ -222,6 +222,19 @@ public:
     // the message pending.
     void StartSelectionOutline(uint32_t delay);
     void StopSelectionOutline();
+    // The image whose painted pixels have a selection, or null: the one the clipboard commands
+    // copy and cut from.
+    static ZRImage* GetPaintSelectionImage();
+    // The image a paint tool is painting, or null: the one a pasted picture floats in.
+    static ZRImage* GetPaintTarget();
+    // The selection's pixels (all of them without a selection) go onto the clipboard as a PNG;
+    // cutting then clears them. False when the image is not being painted or the clipboard
+    // cannot be written.
+    bool CopySelection();
+    bool CutSelection();
+    // A picture (the bytes of an image file) floats as a new selection in the middle of the
+    // selection or of the image; false when it is no picture or the image cannot be painted.
+    bool PasteImage(ZRDataRef picture);
 
     // --- The magnifier view (controls/image_magnifier.cpp): an area of the image shown eight
     // times larger by the magnifier control of a stack named "Magnify", which hands its mouse
