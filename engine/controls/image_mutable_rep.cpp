@@ -16,9 +16,11 @@
 #include "images/image_bitmap_graphics.h"
 #include "images/image_bitmap_ops.h"
 #include "images/image_transform.h"
+#include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "render/context.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 ZRPaintSettings ZRpaintsettings;
 bool ZRpainterase = false;
@@ -237,6 +239,12 @@ bool ZRMutableImageRep::MouseDown(uint16_t button)
         }
         return true;
     }
+    // The clicks that add a polygon's points may land outside the image, even outside the window.
+    if (Tool() == kZRPaintToolPolygon && ZRscreen != nullptr)
+        if (ZRImage* image = Image())
+            if (auto* stack = dynamic_cast<ZRStack*>(image->GetStack().Get());
+                stack != nullptr && stack->GetWindow() != nullptr)
+                ZRscreen->GrabPointer(stack->GetWindow());
     BeginAction();
     return true;
 }
@@ -417,6 +425,8 @@ void ZRMutableImageRep::EndAction()
         break;
     case kZRPaintToolPolygon:
     case kZRPaintToolCurve:
+        if (m_actionTool == kZRPaintToolPolygon && ZRscreen != nullptr)
+            ZRscreen->UngrabPointer();
         FinishPath();
         break;
     case kZRPaintToolSelect:

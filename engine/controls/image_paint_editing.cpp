@@ -263,8 +263,11 @@ bool ZRImage::MouseDown(uint16_t button)
 {
     const uint32_t tool = GetPaintTool();
     if (!ZRPaintIsPaintTool(tool)) {
-        if ((tool == kToolPointer || tool == kToolImage) && button == 1)
+        if ((tool == kToolPointer || tool == kToolImage) && button == 1) {
+            if (m_magnified)
+                CloseMagnifier(true);
             EndEditing();
+        }
         return ZRControl::MouseDown(button);
     }
     if (GetState(kZRControlStatePressed))

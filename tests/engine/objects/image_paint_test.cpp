@@ -17,13 +17,17 @@
 #include "foundation/data.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
+#include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
 #include "images/image_pattern.h"
+#include "objects/card.h"
+#include "objects/stack.h"
 #include "objects/undo_list.h"
 #include "render/graphics_context.h"
 #include "runtime/engine_names.h"
+#include "runtime/event_queue.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "stack_fixture.h"
@@ -665,4 +669,44 @@ TEST_F(ImagePaint, TheMagnifiedAreaHasAMarchingOutlineAndDragsByIt)
     image.Timer(ZREngineName<"internal2">(), nullptr);
     EXPECT_FALSE(image.IsMagnified());
     EXPECT_EQ(screen.GetPendingMessageCount(), 0u);
+}
+
+TEST_F(ImagePaint, APolygonHoldsThePointerUntilItCloses)
+{
+    // Its clicks may land outside the image or the window.
+    class Recorder : public OneDisplayScreen {
+    public:
+        void GrabPointer(ZRWindowRef window) override { grabs.push_back(window); }
+        void UngrabPointer() override { ++ungrabs; }
+        std::vector<ZRWindowRef> grabs;
+        uint32_t ungrabs = 0;
+    };
+    ASSERT_TRUE(ZRGInitialize());
+    ZREventQueueInitialize();
+    {
+        Recorder screen;
+        ZRscreen = &screen;
+        ZRStack* stack = NewMainStack("Main", 1);
+        stack->SetRect(ZRRectangle{0, 0, 64, 48});
+        ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeOwn, nullptr, 0, 0));
+        ASSERT_NE(stack->GetWindow(), nullptr);
+        ZRImage image;
+        image.SetParent(stack->GetCurrentCard());
+        MakeWhite(image, 8, 8);
+        ZRtool = kZRPaintToolPolygon;
+        Click(image, {1, 1});
+        Click(image, {6, 1});
+        EXPECT_EQ(screen.grabs, (std::vector<ZRWindowRef>{stack->GetWindow()}));
+        EXPECT_EQ(screen.ungrabs, 0u);
+        Click(image, {6, 6});
+        Click(image, {1, 1});
+        EXPECT_FALSE(image.GetEditingRep()->IsActing());
+        EXPECT_EQ(screen.grabs.size(), 1u);
+        EXPECT_EQ(screen.ungrabs, 1u);
+        image.EndEditing();
+        image.SetParent(nullptr);
+        ZRscreen = nullptr;
+    }
+    ZREventQueueFinalize();
+    ZRGFinalize();
 }
