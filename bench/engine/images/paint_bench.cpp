@@ -1,5 +1,6 @@
 // The paint tools' hot paths on a 2000 x 2000 image: a brush stroke step, which composites the
-// whole stroke mask every time the pointer moves, beside premultiplying and unpremultiplying the
+// whole stroke mask every time the pointer moves (in the brush colour, and tiling an 8 x 8 brush
+// pattern), beside premultiplying and unpremultiplying the
 // bitmap once (the floor of any step that draws through the graphics layer); and the bucket fill
 // of an open area and of a comb of one-pixel teeth, beside clearing the mask it fills.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
+#include "images/image_pattern.h"
 #include "images/paint_fill.h"
 #include "objects/deletion_pool.h"
 #include "runtime/engine_names.h"
@@ -42,6 +44,13 @@ void BrushStep(benchmark::State& state)
     ZRGRaster raster{kZRGRasterFormatPremultiplied, 16, 16, 64, dot.data()};
     ZRGImageCreateWithRasterMutableCopy(&raster, &ZRbrushcursor.image);
     ZRbrushcursor.xHot = ZRbrushcursor.yHot = 8;
+    if (state.range(0) != 0) {
+        std::vector<uint32_t> checker(8 * 8);
+        for (uint32_t i = 0; i < checker.size(); ++i)
+            checker[i] = (i / 8 + i % 8) % 2 == 0 ? 0xFFFF0000 : 0xFF000000;
+        ZRGRaster tile{kZRGRasterFormatPremultiplied, 8, 8, 32, checker.data()};
+        ZRPatternCreate(tile, 1.0f, kZRGImageFilterNone, &ZRbrushpaintpattern);
+    }
     {
         ZRImage image;
         image.SetRect({0, 0, uint16_t(kSide), uint16_t(kSide)});
@@ -61,10 +70,12 @@ void BrushStep(benchmark::State& state)
         rep->MouseUp(1);
         ZRImageCursorsFinalize();
     }
+    ZRPatternRelease(ZRbrushpaintpattern);
+    ZRbrushpaintpattern = nullptr;
     ZREngineReleaseNames();
     ZRDeletionPoolsFinalize();
 }
-BENCHMARK(BrushStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BrushStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void PremultiplyRoundTrip(benchmark::State& state)
 {
