@@ -4,6 +4,8 @@
 // scaled down, so that the paint tools paint through the enlarged view. Without a "Magnify" stack
 // the image still counts as magnified (its "magnify" property reads true) but nothing shows it.
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "controls/image.h"
@@ -18,6 +20,7 @@
 #include "objects/card.h"
 #include "objects/stack.h"
 #include "render/context.h"
+#include "render/graphics_context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -243,6 +246,34 @@ void ZRImage::RedrawMagnifierRect(const ZRRectangle& rect)
     magnifier->LayerRedrawRect(ZRRectangleOffset(ZRRectangleScale(shown, kMagnification), frame.x, frame.y));
 }
 
+std::vector<uint32_t> ZRImage::CopyMagnifiedArea()
+{
+    // Premultiplied pixels of the area as its card shows them: other controls, and the image's
+    // lifted selection and outlines, are part of what is magnified.
+    const ZRRectangle& rect = GetRect();
+    const ZRRectangle card = ZRRectangleOffset(ZRmagnifyarea, rect.x, rect.y);
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.assign(size_t(card.width) * card.height, 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    std::unique_ptr<ZRGraphicsContext> drawing(
+        ZRGraphicsContext::CreateWithPixels(card.width, card.height, uint32_t(card.width) * 4, pixels.data(), true));
+    if (drawing == nullptr) {
+        ZRErrorReset();
+        return {};
+    }
+    drawing->SetOrigin(int16_t(-card.x), int16_t(-card.y));
+    drawing->ClipToRect(card);
+    auto* stack = dynamic_cast<ZRStack*>(GetStack().Get());
+    if (ZRCard* shown = stack != nullptr ? stack->GetCurrentCard() : nullptr)
+        shown->Draw(*drawing, card);
+    else
+        Draw(*drawing, card, true, false);
+    return pixels;
+}
+
 void ZRImage::DrawMagnifier(ZRContext& context, const ZRRectangle& dirty)
 {
     if (!ZRactivemagnifier.IsValid() && m_magnified) {
@@ -254,25 +285,18 @@ void ZRImage::DrawMagnifier(ZRContext& context, const ZRRectangle& dirty)
     const ZRRectangle area = ZRmagnifyarea;
     if (ZRRectangleIsEmpty(area))
         return;
-    ZRImageBitmap* pixels = CopyFrameAtRectSize();
-    if (pixels == nullptr)
+    const std::vector<uint32_t> areaPixels = CopyMagnifiedArea();
+    if (areaPixels.empty())
         return;
     // Each pixel of the area becomes a square of eight by eight.
     const uint32_t width = uint32_t(area.width) * kMagnification, height = uint32_t(area.height) * kMagnification;
     std::vector<uint32_t> enlarged(size_t(width) * height, 0);
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t sy = uint32_t(area.y) + y / kMagnification;
-        if (sy >= pixels->height)
-            continue;
-        const uint32_t* row = ZRImageBitmapRow(pixels, sy);
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t sx = uint32_t(area.x) + x / kMagnification;
-            if (sx < pixels->width)
-                enlarged[size_t(y) * width + x] = row[sx];
-        }
+        const uint32_t* row = areaPixels.data() + size_t(y / kMagnification) * area.width;
+        for (uint32_t x = 0; x < width; ++x)
+            enlarged[size_t(y) * width + x] = row[x / kMagnification];
     }
-    ZRImageBitmapFree(pixels);
-    ZRGRaster raster{kZRGRasterFormatUnpremultiplied, width, height, width * 4, enlarged.data()};
+    ZRGRaster raster{kZRGRasterFormatPremultiplied, width, height, width * 4, enlarged.data()};
     ZRGImageRef image = nullptr;
     if (!ZRGImageCreateWithRasterMutableCopy(&raster, &image)) {
         ZRErrorReset();

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "controls/control_edit.h"
@@ -709,4 +710,33 @@ TEST_F(ImagePaint, APolygonHoldsThePointerUntilItCloses)
     }
     ZREventQueueFinalize();
     ZRGFinalize();
+}
+
+TEST_F(ImagePaint, TheMagnifierShowsALiftedSelection)
+{
+    // The magnified view shows the area as the card does, so a selection being moved shows there
+    // where it floats, not where it was lifted from.
+    ZRImage image;
+    MakeWhite(image, 40, 40);
+    ZRtool = kZRPaintToolPencil;
+    Drag(image, {2, 5}, {4, 5});
+    ZRtool = kZRPaintToolSelect;
+    Drag(image, {0, 0}, {8, 8});
+    Drag(image, {3, 3}, {13, 3});
+    ASSERT_TRUE(image.GetEditingRep()->IsSelectionLifted());
+    ASSERT_EQ(image.GetEditingRep()->GetSelectionRect(), (ZRRectangle{10, 0, 8, 8}));
+    image.OpenMagnifier(20, 20);
+    ASSERT_EQ(ZRmagnifyarea, (ZRRectangle{4, 4, 32, 32}));
+    std::vector<uint32_t> pixels(256 * 256, 0);
+    std::unique_ptr<ZRGraphicsContext> context(
+        ZRGraphicsContext::CreateWithPixels(256, 256, 1024, pixels.data(), true));
+    ASSERT_NE(context, nullptr);
+    image.DrawMagnifier(*context, ZRRectangle{0, 0, 256, 256});
+    context.reset();
+    // Pixel (12, 5) of the image is area pixel (8, 1): the square at (64, 8) to (71, 15). Where the
+    // selection was lifted from the image is clear.
+    for (const auto& [x, y, expected] : std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
+             {64, 8, kBlack}, {71, 15, kBlack}, {72, 8, kBlack}, {88, 8, kWhite}, {0, 8, 0}, {0, 80, kWhite}})
+        EXPECT_EQ(pixels[y * 256 + x], expected) << x << "," << y;
+    image.EndEditing();
 }

@@ -285,6 +285,9 @@ private:
     void RefreshMagnifier();
     // The magnified area's outline in card coordinates, as wide as it is drawn.
     ZRRectangle MagnifierOutlineRect() const;
+    // The magnified area's pixels (premultiplied, rows of its width) as the card shows them;
+    // empty when they cannot be had.
+    std::vector<uint32_t> CopyMagnifiedArea();
     // The magnified area dragged by its outline with a paint tool: a press on the outline starts
     // the drag, moves carry the area (kept inside the image) and the release ends it. Each answers
     // whether it took the event.
