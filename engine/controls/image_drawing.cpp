@@ -62,7 +62,19 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
     if (!ZRRectangleIsEmpty(area) && DrawDrawing(context, area)) {
         // A compiled drawing is played at the rectangle's size.
     } else if (!ZRRectangleIsEmpty(area)) {
-        ZRImageBitmap* bitmap = CopyFrameAtRectSize();
+        // Pixels being painted are redrawn at every step and every tick of a selection's outline:
+        // only the part to draw is copied.
+        const ZRMutableImageRep* editing = GetEditingRep();
+        const ZRImageBitmap* painted = editing != nullptr ? editing->GetBitmap() : nullptr;
+        const bool part = painted != nullptr && painted->width == rect.width && painted->height == rect.height;
+        ZRImageBitmap* bitmap = nullptr;
+        if (part) {
+            if (!ZRImageBitmapCopyRect(painted, uint32_t(area.x - rect.x), uint32_t(area.y - rect.y), area.width,
+                                       area.height, &bitmap))
+                bitmap = nullptr;
+        } else {
+            bitmap = CopyFrameAtRectSize();
+        }
         if (bitmap != nullptr) {
             ZRGRaster raster{kZRGRasterFormatUnpremultiplied, bitmap->width, bitmap->height, bitmap->stride,
                              bitmap->pixels};
@@ -75,8 +87,11 @@ void ZRImage::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, 
             ZRImageDrawInfo info{};
             info.filter = kZRGImageFilterNone;
             info.image = image;
-            context.DrawImage(info, int16_t(area.x - rect.x), int16_t(area.y - rect.y), area.width, area.height, area.x,
-                              area.y);
+            if (part)
+                context.DrawImage(info, 0, 0, area.width, area.height, area.x, area.y);
+            else
+                context.DrawImage(info, int16_t(area.x - rect.x), int16_t(area.y - rect.y), area.width, area.height,
+                                  area.x, area.y);
             ZRGImageRelease(image);
         } else if (GetFileName() != nullptr && !ZRStringIsEmpty(GetFileName())) {
             SetForeground(context, kSlotBack, false, false);

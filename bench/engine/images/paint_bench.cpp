@@ -1,22 +1,26 @@
 // The paint tools' hot paths on a 2000 x 2000 image: a brush stroke step, which composites the
 // whole stroke mask every time the pointer moves (in the brush colour, and tiling an 8 x 8 brush
 // pattern), beside premultiplying and unpremultiplying the
-// bitmap once (the floor of any step that draws through the graphics layer); and the bucket fill
-// of an open area and of a comb of one-pixel teeth, beside clearing the mask it fills.
+// bitmap once (the floor of any step that draws through the graphics layer); the bucket fill
+// of an open area and of a comb of one-pixel teeth, beside clearing the mask it fills; and the
+// magnifier's redraw of its 32 x 32 area at eight times, beside drawing a ready 256 x 256 image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "controls/image.h"
 #include "controls/image_cursor.h"
 #include "controls/image_paint.h"
+#include "controls/magnifier.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
 #include "images/image_pattern.h"
 #include "images/paint_fill.h"
 #include "objects/deletion_pool.h"
+#include "render/graphics_context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 
@@ -118,5 +122,53 @@ void MaskClear(benchmark::State& state)
     }
 }
 BENCHMARK(MaskClear)->Unit(benchmark::kMillisecond);
+
+void MagnifierDraw(benchmark::State& state)
+{
+    if (!ZRDeletionPoolsInitialize() || !ZREngineCreateNames()) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    ZREngineInitGlobals();
+    std::vector<uint32_t> pixels(256 * 256);
+    {
+        std::unique_ptr<ZRGraphicsContext> context(
+            ZRGraphicsContext::CreateWithPixels(256, 256, 1024, pixels.data(), true));
+        ZRImage image;
+        image.SetRect({0, 0, uint16_t(kSide), uint16_t(kSide)});
+        ZRImageBitmap* white = White();
+        image.SetBitmap(white, true);
+        ZRImageBitmapFree(white);
+        image.BeginEditing();
+        image.OpenMagnifier(1000, 1000);
+        for (auto _ : state) {
+            image.DrawMagnifier(*context, ZRRectangle{0, 0, 256, 256});
+            benchmark::DoNotOptimize(pixels.data());
+        }
+        image.CloseMagnifier(false);
+    }
+    ZREngineReleaseNames();
+    ZRDeletionPoolsFinalize();
+}
+BENCHMARK(MagnifierDraw)->Unit(benchmark::kMicrosecond);
+
+void MagnifiedImageDraw(benchmark::State& state)
+{
+    std::vector<uint32_t> pixels(256 * 256), enlarged(256 * 256, 0xFFFFFFFF);
+    std::unique_ptr<ZRGraphicsContext> context(
+        ZRGraphicsContext::CreateWithPixels(256, 256, 1024, pixels.data(), true));
+    ZRGRaster raster{kZRGRasterFormatPremultiplied, 256, 256, 1024, enlarged.data()};
+    ZRGImageRef image = nullptr;
+    ZRGImageCreateWithRasterMutableCopy(&raster, &image);
+    ZRImageDrawInfo info{};
+    info.filter = kZRGImageFilterNone;
+    info.image = image;
+    for (auto _ : state) {
+        context->DrawImage(info, 0, 0, 256, 256, 0, 0);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    ZRGImageRelease(image);
+}
+BENCHMARK(MagnifiedImageDraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
