@@ -73,6 +73,21 @@ bool PaintsInMagnifier(uint32_t tool)
     }
 }
 
+// The part of the image its card shows, in the image's own pixel coordinates (all of it on no
+// card): the magnified area stays inside it.
+ZRRectangle VisibleMagnifyBounds(ZRImage& image)
+{
+    const ZRRectangle& rect = image.GetRect();
+    ZRRectangle visible = rect;
+    auto* stack = dynamic_cast<ZRStack*>(image.GetStack().Get());
+    if (const ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr) {
+        const ZRRectangle shown = ZRRectangleIntersect(rect, card->GetRect());
+        if (!ZRRectangleIsEmpty(shown))
+            visible = shown;
+    }
+    return ZRRectangleOffset(visible, -rect.x, -rect.y);
+}
+
 }  // namespace
 
 void ZRImage::OpenMagnifier(int32_t x, int32_t y)
@@ -86,8 +101,9 @@ void ZRImage::OpenMagnifier(int32_t x, int32_t y)
     const ZRRectangle rect = GetRect();
     const uint16_t width = std::min<uint16_t>(rect.width, kLargestArea);
     const uint16_t height = std::min<uint16_t>(rect.height, kLargestArea);
+    const ZRRectangle visible = VisibleMagnifyBounds(*this);
     ZRmagnifyarea = ZRRectangleMoveInside(ZRRectangle{int16_t(x - width / 2), int16_t(y - height / 2), width, height},
-                                          0, 0, rect.width, rect.height);
+                                          visible.x, visible.y, visible.width, visible.height);
     Redraw();
     ZRStack* magnify = MagnifyStack(this);
     if (magnify == nullptr)
@@ -193,12 +209,12 @@ bool ZRImage::MagnifyAreaMouseMove()
 {
     if (!m_draggingMagnifyArea)
         return false;
-    const ZRRectangle& rect = GetRect();
+    const ZRRectangle visible = VisibleMagnifyBounds(*this);
     const ZRRectangle oldOutline = MagnifierOutlineRect();
     const ZRRectangle old = ZRmagnifyarea;
     ZRmagnifyarea = ZRRectangleMoveInside(
-        ZRRectangleOffset(old, m_paintMouse.x - m_magnifyDragAnchor.x, m_paintMouse.y - m_magnifyDragAnchor.y), 0, 0,
-        rect.width, rect.height);
+        ZRRectangleOffset(old, m_paintMouse.x - m_magnifyDragAnchor.x, m_paintMouse.y - m_magnifyDragAnchor.y),
+        visible.x, visible.y, visible.width, visible.height);
     m_magnifyDragAnchor.x = int16_t(m_magnifyDragAnchor.x + (ZRmagnifyarea.x - old.x));
     m_magnifyDragAnchor.y = int16_t(m_magnifyDragAnchor.y + (ZRmagnifyarea.y - old.y));
     LayerRedrawRect(ZRRectangleUnion(oldOutline, MagnifierOutlineRect()));

@@ -740,3 +740,21 @@ TEST_F(ImagePaint, TheMagnifierShowsALiftedSelection)
         EXPECT_EQ(pixels[y * 256 + x], expected) << x << "," << y;
     image.EndEditing();
 }
+
+TEST_F(ImagePaint, TheMagnifiedAreaStaysInsideThePartOfTheImageItsCardShows)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    stack->SetRect(ZRRectangle{0, 0, 64, 48});
+    ZRCard* card = stack->GetCurrentCard();
+    card->SetRect(ZRRectangle{0, 0, 64, 48});
+    ZRImage image;
+    image.SetParent(card);
+    MakeWhite(image, 100, 40, -20, 0);
+    // Pixels 20 to 83 of the image are on the card; an area asked for at its left edge moves in.
+    image.OpenMagnifier(25, 20);
+    EXPECT_EQ(ZRmagnifyarea, (ZRRectangle{20, 4, 32, 32}));
+    image.OpenMagnifier(95, 20);
+    EXPECT_EQ(ZRmagnifyarea, (ZRRectangle{52, 4, 32, 32}));
+    image.CloseMagnifier(false);
+    image.SetParent(nullptr);
+}
