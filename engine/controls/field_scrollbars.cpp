@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kLookWindows95 = 3;
+constexpr uint16_t kLookWindows95 = 5;
 constexpr uint8_t kBarBorder = 2;
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "controls/field.h"
 #include "controls/scrollbar.h"
@@ -88,6 +89,23 @@ TEST_F(FieldScrollbars, SettingTheFlagsMakesPlacesAndRemovesTheScrollbars)
     m_field->SetScrollbarProperty(true, false);
     EXPECT_EQ(m_field->GetHScrollbar(), nullptr);
     EXPECT_FALSE(m_field->GetState(kZRControlStateHScrollbarPress | kZRControlStateVScrollbarPress));
+}
+
+TEST_F(FieldScrollbars, TheWindows95LookAloneDrawsTheScrollbarsWithoutBorders)
+{
+    const uint16_t look = ZRlookandfeel;
+    // Motif, Macintosh, the native theme and Windows 95 ("lookAndFeel" codes).
+    for (auto [code, border] : {std::pair{2, 2}, {4, 2}, {1, 2}, {5, 0}, {3, 2}}) {
+        SCOPED_TRACE(code);
+        ZRlookandfeel = uint16_t(code);
+        m_field->SetScrollbarProperty(false, true);
+        m_field->SetScrollbarProperty(true, true);
+        EXPECT_EQ(m_field->GetVScrollbar()->GetBorderWidth(), border);
+        EXPECT_EQ(m_field->GetHScrollbar()->GetBorderWidth(), border);
+        m_field->SetScrollbarProperty(false, false);
+        m_field->SetScrollbarProperty(true, false);
+    }
+    ZRlookandfeel = look;
 }
 
 TEST_F(FieldScrollbars, ScrollOffsetAndThumbFollowEachOther)
