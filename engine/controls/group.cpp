@@ -249,7 +249,8 @@ bool ZRGroup::ComputeBounds(bool recentre)
             else if (mouse.y > v.y + v.height)
                 VScroll((int32_t(mouse.y) - v.y - v.height) >> 1);
         }
-        ResetScrollbars(false);
+        // The label strip and the border the scrollbars lie inside may have changed too.
+        LayoutScrollbars();
     } else {
         ZRRectangle rect = m_boundsRect;
         if (GetFlag(kZRGroupFlagShowName)) {

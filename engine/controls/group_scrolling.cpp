@@ -9,6 +9,8 @@
 #include "controls/group.h"
 #include "controls/scrollbar.h"
 #include "exec/exec_context.h"
+#include "foundation/error.h"
+#include "foundation/string.h"
 #include "objects/property_table.h"
 #include "objects/rectangle.h"
 #include "runtime/engine_names.h"
@@ -145,6 +147,20 @@ void ZRGroup::ReadScrollbars()
         VScroll(int32_t(std::trunc(m_vScrollbar->GetThumbPosition())) - m_vScroll);
 }
 
+void ZRGroup::GetLabelStrip(int32_t* ascent, int32_t* height) const
+{
+    *ascent = *height = 0;
+    if (!GetFlag(kZRGroupFlagShowName))
+        return;
+    ZRRectangle32 box{};
+    if (!MeasureText(kZREmptyString, false, &box)) {
+        ZRErrorReset();
+        return;
+    }
+    *ascent = std::max(0, -box.y);
+    *height = std::max(0, box.height);
+}
+
 void ZRGroup::LayoutScrollbars()
 {
     if (m_hScrollbar == nullptr && m_vScrollbar == nullptr)
@@ -152,6 +168,12 @@ void ZRGroup::LayoutScrollbars()
     ZRRectangle r = GetRect();
     if (GetFlag(kZRObjectFlagShowBorder))
         r = ZRRectangleInset(r, int16_t(GetBorderWidth()));
+    // The vertical bar starts halfway down the label strip, where the border runs.
+    int32_t ascent, strip;
+    GetLabelStrip(&ascent, &strip);
+    const int32_t half = std::min<int32_t>(strip / 2, r.height);
+    r.y = Clamp16(int64_t(r.y) + half);
+    r.height = Size16(int64_t(r.height) - half);
     const int32_t thick = m_scrollbarWidth;
     const bool both = m_hScrollbar != nullptr && m_vScrollbar != nullptr;
     if (m_hScrollbar != nullptr)
@@ -168,6 +190,12 @@ void ZRGroup::ResetScrollbars(bool)
     if (m_hScrollbar == nullptr && m_vScrollbar == nullptr)
         return;
     ZRRectangle v = GetRect();
+    int32_t ascent, strip;
+    GetLabelStrip(&ascent, &strip);
+    if (ascent > 0) {
+        v.y = Clamp16(int64_t(v.y) + ascent);
+        v.height = Size16(int64_t(v.height) - ascent);
+    }
     if (m_hScrollbar != nullptr)
         v.height = Size16(int64_t(v.height) - m_scrollbarWidth);
     if (m_vScrollbar != nullptr)

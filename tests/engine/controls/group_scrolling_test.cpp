@@ -12,6 +12,12 @@
 #include "controls/scrollbar.h"
 #include "engine/objects/object_fixture.h"
 #include "engine/objects/stack_file_fixture.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "graphics/graphics.h"
+#include "objects/property_table.h"
+#include "runtime/font.h"
 #include "runtime/engine_names.h"
 #include "storage/stack_file.h"
 
@@ -115,6 +121,68 @@ TEST_F(GroupScrolling, ScrollbarsRunAlongTheEdgesAndFollowTheOffsets)
     plain.SetScrollbarProperty(false, false);
     EXPECT_EQ(plain.GetRect(), (ZRRectangle{6, 6, 108, 48}));
     EXPECT_EQ(plain.GetVScrollbar(), nullptr);
+}
+
+// With fonts, for the label strip.
+class GroupLabelStrip : public GroupScrolling {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZRGInitialize());
+        GroupScrolling::SetUp();
+        ZRAutoRef<ZRNameRef> font;
+        ASSERT_TRUE(ZRNameCreate(ZRSTR("DejaVu Sans"), font.Out()));
+        m_group->SetTextFont(font.Get());
+        m_group->SetTextSize(12);
+    }
+    void TearDown() override
+    {
+        GroupScrolling::TearDown();
+        ZRFontFreePlatformFonts();
+        ZRGFinalize();
+    }
+};
+
+TEST_F(GroupLabelStrip, TheVerticalScrollbarStartsHalfwayDownTheLabelStripAndTheThumbLeavesItsAscentOut)
+{
+    m_group->SetScrollbarProperty(true, true);
+    m_group->SetScrollbarProperty(false, true);
+    ZRScrollbar* h = m_group->GetHScrollbar();
+    ZRScrollbar* v = m_group->GetVScrollbar();
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(v, nullptr);
+    ZRRectangle32 box{};
+    ASSERT_TRUE(m_group->MeasureText(kZREmptyString, false, &box));
+    const int32_t ascent = -box.y, half = box.height / 2;
+    ASSERT_GT(ascent, 0);
+    ASSERT_GT(half, 0);
+    struct Case {
+        bool showName, showBorder;
+    };
+    for (Case c : {Case{true, false}, Case{true, true}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.showName << c.showBorder);
+        m_group->SetFlag(c.showName, kZRGroupFlagShowName);
+        m_group->SetFlag(c.showBorder, kZRObjectFlagShowBorder);
+        m_group->ComputeBounds();
+        // The rectangle stays; the border (2) and half the label strip come off the top.
+        EXPECT_EQ(m_group->GetRect(), (ZRRectangle{0, 0, 200, 100}));
+        const int32_t border = c.showBorder ? m_group->GetBorderWidth() : 0;
+        const int32_t top = border + (c.showName ? half : 0);
+        EXPECT_EQ(v->GetRect(),
+                  (ZRRectangle{int16_t(200 - border - 20), int16_t(top), 20, uint16_t(100 - border - top - 20 + 1)}));
+        EXPECT_EQ(h->GetRect(),
+                  (ZRRectangle{int16_t(border), int16_t(100 - border - 20), uint16_t(200 - 2 * border - 20 + 1), 20}));
+        // A page is what the viewport shows below the label's ascent, border or not.
+        EXPECT_EQ(v->GetThumbSize(), 100 - 20 - (c.showName ? ascent : 0));
+        EXPECT_EQ(h->GetThumbSize(), 180);
+    }
+
+    // The scroll range follows: the content's last pixel row can still be scrolled into view.
+    m_group->SetFlag(true, kZRGroupFlagShowName);
+    m_group->ComputeBounds();
+    m_group->VScroll(1000);
+    EXPECT_EQ(m_group->GetVScroll(), 300 - m_group->GetContentRect().height);
+    EXPECT_EQ(v->GetThumbPosition(), m_group->GetVScroll());
 }
 
 TEST_F(GroupScrolling, RecordsAndCopiesKeepTheScrollbarsApartFromTheMembers)

@@ -221,6 +221,9 @@ public:
 private:
     // Moves every member and the content rectangle by (dx, dy).
     void MoveContent(int32_t dx, int32_t dy);
+    // The label strip of a group that shows its name: the ascent and the height of a line of its
+    // font (0 and 0 without showName, or when the font cannot be had).
+    void GetLabelStrip(int32_t* ascent, int32_t* height) const;
 
     // The focus walk of CanFocusNext (forwards) and CanFocusPrevious.
     bool MoveFocus(bool fromStart, bool forwards);
