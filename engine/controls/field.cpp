@@ -188,6 +188,11 @@ void ZRField::RenameCardData(uint32_t oldId, uint32_t newId)
 {
     if (ZRCardData* data = FindCardData(oldId))
         data->SetId(newId);
+    for (auto& saved : m_savedScrolls)
+        if (saved.first == oldId)
+            saved.first = newId;
+    if (m_shownCardId == oldId)
+        m_shownCardId = newId;
     TextChanged();
 }
 
@@ -536,7 +541,8 @@ void GetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, Z
 }
 
 // Sets decoded UTF-16 text; formatted text is unwrapped (a single line end joins lines).
-template <bool Unwrap> void SetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRDataRef value)
+template <bool Unwrap>
+void SetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRDataRef value)
 {
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringDecode(value, kZRStringEncodingUTF16, false, text.Out()) ||
@@ -554,12 +560,14 @@ void SetFormattedTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target,
     }
 }
 
-template <uint32_t Flag> void GetFlagRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
+template <uint32_t Flag>
+void GetFlagRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool& value)
 {
     value = FieldOf(target)->GetFlag(Flag);
 }
 
-template <uint32_t Flag> void SetFlagRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
+template <uint32_t Flag>
+void SetFlagRow(ZRExecContext&, const ZRKeyedObjectTarget& target, bool value)
 {
     FieldOf(target)->SetFlag(value, Flag);
 }

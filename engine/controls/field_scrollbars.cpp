@@ -4,6 +4,7 @@
 // are theirs.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "controls/field.h"
 #include "controls/scrollbar.h"
@@ -131,14 +132,48 @@ void ZRField::ResetScrollbars(bool)
     }
 }
 
+void ZRField::SaveScroll()
+{
+    if (!GetFlag(kZRFieldFlagVScrollbar))
+        return;
+    auto saved = std::find_if(m_savedScrolls.begin(), m_savedScrolls.end(),
+                              [this](const auto& entry) { return entry.first == m_shownCardId; });
+    if (saved != m_savedScrolls.end()) {
+        saved->second = m_vScroll;
+        return;
+    }
+    if (m_vScroll == 0)
+        return;
+    try {
+        m_savedScrolls.emplace_back(m_shownCardId, m_vScroll);
+    } catch (const std::bad_alloc&) {
+        // The card shows its text from the top next time.
+    }
+}
+
 uint32_t ZRField::Open()
 {
     const uint32_t count = ZRControl::Open();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr)
             bar->Open();
+    // Opened for a card, or opened again for the next card while a background shows it: each
+    // card's text starts at the top, or where the vertical scrollbar left it on that card.
+    const uint32_t shown = GetTextCardId(0);
+    if (count > 1 && shown == m_shownCardId)
+        return count;
+    if (count > 1)
+        SaveScroll();
+    m_shownCardId = shown;
+    m_hScroll = m_vScroll = 0;
+    if (GetFlag(kZRFieldFlagVScrollbar))
+        for (const auto& [id, offset] : m_savedScrolls)
+            if (id == shown)
+                m_vScroll = offset;
     if (count == 1)
         LayoutScrollbars();
+    else
+        ResetScrollbars(true);
     return count;
 }
 
@@ -146,6 +181,8 @@ void ZRField::Close()
 {
     ZRFieldReleaseCursorHold(this);
     ZRControl::Close();
+    if (GetOpenCount() == 0)
+        SaveScroll();
     for (ZRScrollbar* bar : {m_hScrollbar, m_vScrollbar})
         if (bar != nullptr && bar->GetOpenCount() > GetOpenCount())
             bar->Close();

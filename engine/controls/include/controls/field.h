@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/control.h"
@@ -365,6 +366,8 @@ private:
     // error pending.
     bool ReplaceRange(uint32_t start, uint32_t end, const std::u16string& text, std::u16string* removed);
     ZRCardData* FindCardData(uint32_t id);
+    // Keeps the vertical offset for the card on display (fields with a vertical scrollbar).
+    void SaveScroll();
     // The text changed: the cached plain text and the find hilite no longer hold.
     void TextChanged();
     // The paragraph whose band holds the card y (the last below the text), its first index and
@@ -416,6 +419,11 @@ private:
     ZRScrollbar* m_hScrollbar = nullptr;
     ZRScrollbar* m_vScrollbar = nullptr;
     uint16_t m_scrollbarWidth = 20;
+    // The card whose text is on display while the field is open, and for a field with a vertical
+    // scrollbar the offset each card (by id) last showed its text at, so that a field of a
+    // background comes back to each card where it was left there. Kept in memory only.
+    uint32_t m_shownCardId = 0;
+    std::vector<std::pair<uint32_t, int32_t>> m_savedScrolls;
     uint32_t m_cursorMovement = 0;
     ZRAutoRef<ZRStringRef> m_label{ZRRetain(kZREmptyString)};
     // The hilited lines of a list field (numbers from 1, ascending).
