@@ -303,6 +303,7 @@ bool ZRField::SetText(uint32_t cardId, ZRStringRef text, bool unwrap)
     }
     data->SetParagraphs(std::move(paragraphs));
     TextChanged();
+    ScrollToTopIfShown(id);
     return true;
 }
 
@@ -540,13 +541,28 @@ void GetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, Z
     }
 }
 
-// Sets decoded UTF-16 text; formatted text is unwrapped (a single line end joins lines).
-template <bool Unwrap>
+// Formatted text is unwrapped (a single line end joins lines) and comes back as it was laid out:
+// the field stays scrolled where it was.
+bool SetFormattedText(ZRField* field, uint32_t part, ZRStringRef text)
+{
+    const int32_t h = field->GetHScroll(), v = field->GetVScroll();
+    if (!field->SetText(part, text, true))
+        return false;
+    if (field->GetOpenCount() != 0) {
+        field->HScroll(h - field->GetHScroll());
+        field->VScroll(v - field->GetVScroll());
+    }
+    return true;
+}
+
+// Sets decoded UTF-16 text, plain or formatted.
+template <bool Formatted>
 void SetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRDataRef value)
 {
     ZRAutoRef<ZRStringRef> text;
     if (!ZRStringDecode(value, kZRStringEncodingUTF16, false, text.Out()) ||
-        !FieldOf(target)->SetText(target.part, text.Get(), Unwrap)) {
+        !(Formatted ? SetFormattedText(FieldOf(target), target.part, text.Get())
+                    : FieldOf(target)->SetText(target.part, text.Get()))) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }
@@ -554,7 +570,7 @@ void SetUnicodeTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, Z
 
 void SetFormattedTextRow(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, ZRStringRef value)
 {
-    if (!FieldOf(target)->SetText(target.part, value, true)) {
+    if (!SetFormattedText(FieldOf(target), target.part, value)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
     }

@@ -138,6 +138,7 @@ bool ZRField::ReplaceWithParagraphs(uint32_t cardId, uint32_t start, uint32_t fi
             piece->MergeBlocks();
         paragraphs = std::move(pieces);
         TextChanged();
+        ScrollToTopIfShown(cardId);
         return true;
     }
     Clamp(paragraphs, &start, &finish);

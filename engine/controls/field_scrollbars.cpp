@@ -151,6 +151,14 @@ void ZRField::SaveScroll()
     }
 }
 
+void ZRField::ScrollToTopIfShown(uint32_t cardId)
+{
+    if (GetOpenCount() == 0 || GetTextCardId(cardId) != GetTextCardId(0))
+        return;
+    m_hScroll = m_vScroll = 0;
+    ResetScrollbars(true);
+}
+
 uint32_t ZRField::Open()
 {
     const uint32_t count = ZRControl::Open();

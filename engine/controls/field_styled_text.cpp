@@ -23,6 +23,7 @@ bool ZRField::SetParagraphs(uint32_t cardId, ZRParagraphList paragraphs)
         paragraph->SetOwner(this);
     data->SetParagraphs(std::move(paragraphs));
     TextChanged();
+    ScrollToTopIfShown(id);
     return true;
 }
 

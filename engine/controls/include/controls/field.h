@@ -368,6 +368,9 @@ private:
     ZRCardData* FindCardData(uint32_t id);
     // Keeps the vertical offset for the card on display (fields with a vertical scrollbar).
     void SaveScroll();
+    // A whole new text for the card (by id, as GetTextCardId) shows from the top when it is on
+    // display.
+    void ScrollToTopIfShown(uint32_t cardId);
     // The text changed: the cached plain text and the find hilite no longer hold.
     void TextChanged();
     // The paragraph whose band holds the card y (the last below the text), its first index and
