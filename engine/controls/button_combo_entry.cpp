@@ -8,6 +8,7 @@
 #include "controls/button.h"
 #include "controls/control_templates.h"
 #include "controls/field.h"
+#include "exec/exec_context.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -90,6 +91,89 @@ void ZRButton::SetRect(const ZRRectangle& rect)
     // An item's submenu belongs to the menu that holds the item, whatever the item's size.
     if (m_menuItemKind == 0 && !IsMenuOpen() && ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())))
         FreeMenu(false);
+}
+
+namespace {
+
+// Whether a setter of the button left the context without a failure.
+bool Succeeded(const ZRExecContext& context)
+{
+    const ZRExecStatus status = context.GetStatus();
+    return status != kZRExecStatusError && status != kZRExecStatusNotHandled && status != kZRExecStatusNoHandler;
+}
+
+}  // namespace
+
+template <typename Set>
+void ZRButton::SetTextAttribute(ZRExecContext& context, Set set)
+{
+    const ZRObjectHandle self(this);
+    set(static_cast<ZRObject*>(this));
+    if (!self.IsValid() || !Succeeded(context))
+        return;
+    if (m_entryField != nullptr) {
+        set(static_cast<ZRObject*>(m_entryField));
+        if (!self.IsValid())
+            return;
+    }
+    UpdateIcon();
+    if (m_menuItemKind == 0 && !IsMenuOpen() && ZRStringIsEmpty(ZRNameGetString(m_menuName.Get())))
+        FreeMenu(false);
+    Redraw();
+}
+
+void ZRButton::SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height)
+{
+    SetTextAttribute(context, [&](ZRObject* object) {
+        object == this ? ZRControl::SetTextHeightProperty(context, partId, height)
+                       : object->SetTextHeightProperty(context, partId, height);
+    });
+}
+
+void ZRButton::SetTextFontProperty(ZRExecContext& context, uint32_t partId, ZRStringRef font)
+{
+    SetTextAttribute(context, [&](ZRObject* object) {
+        object == this ? ZRControl::SetTextFontProperty(context, partId, font)
+                       : object->SetTextFontProperty(context, partId, font);
+    });
+}
+
+void ZRButton::SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size)
+{
+    SetTextAttribute(context, [&](ZRObject* object) {
+        object == this ? ZRControl::SetTextSizeProperty(context, partId, size)
+                       : object->SetTextSizeProperty(context, partId, size);
+    });
+}
+
+void ZRButton::SetTextStyleProperty(ZRExecContext& context, uint32_t partId, ZRTextStyle style)
+{
+    SetTextAttribute(context, [&](ZRObject* object) {
+        object == this ? ZRControl::SetTextStyleProperty(context, partId, style)
+                       : object->SetTextStyleProperty(context, partId, style);
+    });
+}
+
+void ZRButton::SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool on)
+{
+    SetTextAttribute(context, [&](ZRObject* object) {
+        object == this ? ZRControl::SetDisabledProperty(context, partId, on)
+                       : object->SetDisabledProperty(context, partId, on);
+    });
+}
+
+void ZRButton::SetCantSelectProperty(ZRExecContext& context, uint32_t partId, bool on)
+{
+    if (m_entryField != nullptr)
+        m_entryField->SetCantSelectProperty(context, partId, on);
+    ZRControl::SetCantSelectProperty(context, partId, on);
+}
+
+void ZRButton::SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins)
+{
+    ZRControl::SetMarginsProperty(context, margins);
+    if (m_entryField != nullptr)
+        m_entryField->SetMarginsProperty(context, margins);
 }
 
 bool ZRButton::KeyUp(ZRStringRef text, uint32_t key)

@@ -7,10 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/button.h"
 #include "controls/button_menu_text.h"
+#include "controls/control_templates.h"
 #include "controls/field.h"
 #include "engine/objects/stack_fixture.h"
 #include "exec/error_list.h"
@@ -19,11 +21,14 @@
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "graphics/graphics.h"
+#include "images/image_bitmap.h"
 #include "library/object_resolvers.h"
 #include "library/simulated_input.h"
 #include "objects/deletion_pool.h"
 #include "objects/default_stack.h"
 #include "objects/object_pointer.h"
+#include "objects/text_style.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -475,7 +480,96 @@ ZRStringRef Chars(const char* text)
     return string;
 }
 
+// How many pixel rows of the area of a snapshot of the button hold dark ink (the text).
+int32_t InkRows(ZRButton& button, const ZRRectangle& area)
+{
+    ZRImageBitmap* bitmap = button.RenderSnapshot(nullptr, nullptr, 1.0, false);
+    EXPECT_NE(bitmap, nullptr);
+    if (bitmap == nullptr)
+        return 0;
+    const ZRRectangle rect = button.GetRect();
+    int32_t rows = 0;
+    for (int32_t y = area.y; y < area.y + area.height; ++y) {
+        bool ink = false;
+        for (int32_t x = area.x; x < area.x + area.width && !ink; ++x) {
+            const uint32_t pixel = bitmap->pixels[uint32_t(y - rect.y) * (bitmap->stride / 4) + uint32_t(x - rect.x)];
+            ink =
+                (pixel >> 24) != 0 && ((pixel >> 16) & 0xFF) < 96 && ((pixel >> 8) & 0xFF) < 96 && (pixel & 0xFF) < 96;
+        }
+        rows += ink ? 1 : 0;
+    }
+    ZRImageBitmapFree(bitmap);
+    return rows;
+}
+
+// With the fonts, for the text the entry field draws.
+class ComboboxEntryText : public ButtonMenuStacks {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ZRGInitialize());
+        ButtonMenuStacks::SetUp();
+    }
+    void TearDown() override
+    {
+        ButtonMenuStacks::TearDown();
+        ZRGFinalize();
+    }
+};
+
 }  // namespace
+
+TEST_F(ComboboxEntryText, AComboboxPassesItsTextAttributesMarginsAndStateOnToItsEntryField)
+{
+    // The entry field is a copy of a template field that has a text size of its own, so only
+    // what the button passes on changes it.
+    ZRField model;
+    model.SetTextSize(9);
+    ZRControl* const kept = std::exchange(ZRtemplatefield, &model);
+    ZRButton* combo = MenuButton("Colour", ZRRectangle{10, 10, 200, 40}, kZRButtonMenuComboBox, "Hello\nWorld");
+    ZRtemplatefield = kept;
+    ZRField* entry = combo->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetTextSize(), 9);
+    const ZRRectangle area = entry->GetRect();
+    const int32_t small = InkRows(*combo, area);
+    EXPECT_GT(small, 0);
+
+    ZRExecContext ctxt(m_card, nullptr, nullptr);
+    const uint32_t size = 24;
+    combo->SetTextSizeProperty(ctxt, 0, &size);
+    EXPECT_EQ(combo->GetTextSize(), 24);
+    EXPECT_EQ(entry->GetTextSize(), 24);
+    EXPECT_GT(InkRows(*combo, area), small + 5);
+    ZRAutoRef<ZRStringRef> font(Chars("DejaVu Serif"));
+    combo->SetTextFontProperty(ctxt, 0, font.Get());
+    EXPECT_EQ(Text(ZRNameGetString(entry->GetTextFont())), "DejaVu Serif");
+    combo->SetTextStyleProperty(ctxt, 0, kZRTextStyleBold);
+    EXPECT_EQ(entry->GetTextStyle(), kZRTextStyleBold);
+    const uint32_t height = 30;
+    combo->SetTextHeightProperty(ctxt, 0, &height);
+    EXPECT_EQ(entry->GetTextHeight(), 30);
+
+    combo->SetMarginsProperty(ctxt, ZRControlMargins{2, 3, 4, 5});
+    EXPECT_EQ(entry->GetMargins(), (ZRControlMargins{2, 3, 4, 5}));
+
+    combo->SetEnabledProperty(ctxt, 0, false);
+    EXPECT_TRUE(combo->GetFlag(kZRObjectFlagDisabled));
+    EXPECT_TRUE(entry->GetFlag(kZRObjectFlagDisabled));
+    combo->SetEnabledProperty(ctxt, 0, true);
+    EXPECT_FALSE(entry->GetFlag(kZRObjectFlagDisabled));
+    combo->SetCantSelectProperty(ctxt, 0, true);
+    EXPECT_TRUE(entry->GetExtraFlags() & kZRObjectExtraCantSelect);
+    EXPECT_EQ(ctxt.GetStatus(), kZRExecStatusNormal);
+
+    // The label survives it all, and a button without an entry field takes the settings alone.
+    EXPECT_EQ(Text(combo->GetLabel()), "Hello");
+    ZRButton* plain = MenuButton("Plain", ZRRectangle{10, 60, 100, 24}, kZRButtonMenuPulldown, "A\nB");
+    plain->SetTextSizeProperty(ctxt, 0, &size);
+    plain->SetMarginsProperty(ctxt, ZRControlMargins{1, 1, 1, 1});
+    EXPECT_EQ(plain->GetTextSize(), 24);
+    EXPECT_EQ(plain->GetMargins().left, 1);
+}
 
 TEST_F(ButtonMenuStacks, AComboboxEditsItsLabelInAnEntryFieldThatComesAndGoesWithTheMode)
 {

@@ -170,6 +170,16 @@ public:
     // A new rectangle lays the entry field out again and lets a built menu go, to be built for
     // the new size when it next opens.
     void SetRect(const ZRRectangle& rect) override;
+    // The text attributes, disabled (and so enabled), cantSelect and the margins go to a
+    // combobox's entry field too, and a built menu goes, to be built in the new font when it
+    // next opens.
+    void SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height) override;
+    void SetTextFontProperty(ZRExecContext& context, uint32_t partId, ZRStringRef font) override;
+    void SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size) override;
+    void SetTextStyleProperty(ZRExecContext& context, uint32_t partId, ZRTextStyle style) override;
+    void SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    void SetCantSelectProperty(ZRExecContext& context, uint32_t partId, bool on) override;
+    void SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins) override;
     // Makes the button its card's default button (the one Return clicks) or stops it being one.
     void SetDefault(bool on);
     // The keyboard click: with accelerator set, the key chooses the menu item whose accelerator it
@@ -292,6 +302,10 @@ public:
     void ReleaseShape(ZRObjectShape& shape) override;
 
 private:
+    // Runs a setter (given the object to set) on the button and, unless it failed, on the entry
+    // field; then the button shows the change.
+    template <typename Set>
+    void SetTextAttribute(ZRExecContext& context, Set set);
     friend struct ZRButtonProperties;
 
     ZRButtonCardHilite* FindCardHilite(uint32_t cardId);
