@@ -237,6 +237,10 @@ void ZRField::DrawLines(ZRContext& context, const ZRRectangle& clip)
     const int64_t clauseStart = compositionStart + std::max(ZRcompositionclause[0], 0);
     const int64_t clauseEnd = std::min<int64_t>(compositionStart + ZRcompositionclause[1], compositionEnd);
     int64_t top = int64_t(GetTextOriginY()) + GetParagraphY(0);
+    // A combobox's entry field shows its text in the middle of its height.
+    if (const ZRObject* parent = GetParent(); parent != nullptr && parent->GetType() == kZRObjectTypeButton)
+        if (const int32_t area = GetTextAreaHeight(); m_layoutHeight < area)
+            top += (area - m_layoutHeight) / 2;
     uint64_t base = 0;
     const bool listBehavior = GetFlag(kZRFieldFlagListBehavior);
     const bool list = listBehavior && !m_hilitedLines.empty();

@@ -480,8 +480,9 @@ ZRStringRef Chars(const char* text)
     return string;
 }
 
-// How many pixel rows of the area of a snapshot of the button hold dark ink (the text).
-int32_t InkRows(ZRButton& button, const ZRRectangle& area)
+// How many pixel rows of the area of a snapshot of the button hold dark ink (the text), and the
+// first and the last of them.
+int32_t InkRows(ZRButton& button, const ZRRectangle& area, int32_t* first = nullptr, int32_t* last = nullptr)
 {
     ZRImageBitmap* bitmap = button.RenderSnapshot(nullptr, nullptr, 1.0, false);
     EXPECT_NE(bitmap, nullptr);
@@ -496,6 +497,10 @@ int32_t InkRows(ZRButton& button, const ZRRectangle& area)
             ink =
                 (pixel >> 24) != 0 && ((pixel >> 16) & 0xFF) < 96 && ((pixel >> 8) & 0xFF) < 96 && (pixel & 0xFF) < 96;
         }
+        if (ink && first != nullptr && rows == 0)
+            *first = y;
+        if (ink && last != nullptr)
+            *last = y;
         rows += ink ? 1 : 0;
     }
     ZRImageBitmapFree(bitmap);
@@ -532,8 +537,12 @@ TEST_F(ComboboxEntryText, AComboboxPassesItsTextAttributesMarginsAndStateOnToIts
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetTextSize(), 9);
     const ZRRectangle area = entry->GetRect();
-    const int32_t small = InkRows(*combo, area);
+    int32_t first = 0, last = 0;
+    const int32_t small = InkRows(*combo, area, &first, &last);
     EXPECT_GT(small, 0);
+    // The line stands in the middle of the field's height, not at its top margin.
+    EXPECT_NEAR((first + last) / 2.0, area.y + area.height / 2.0, 4);
+    EXPECT_GT(first, area.y + entry->GetMargins().top + 4);
 
     ZRExecContext ctxt(m_card, nullptr, nullptr);
     const uint32_t size = 24;
