@@ -263,6 +263,22 @@ void ZRGroup::SetRect(const ZRRectangle& rect)
     if (moved && m_controls != nullptr && (rect.x != old.x || rect.y != old.y))
         MoveContent(int32_t(rect.x) - old.x, int32_t(rect.y) - old.y);
     LayoutScrollbars();
+    // A scrolling group made larger from its far edges may now show more than its content: the
+    // offsets come back inside it, without messages, as they would have been set so.
+    if (Scrolls() && farEdgesMoved && !GetState(kZRControlStateEdges) && m_controls != nullptr) {
+        const ZRRectangle view = GetContentRect();
+        int32_t h = m_hScroll, v = m_vScroll;
+        if (m_hScrollbar != nullptr || !GetFlag(kZRGroupFlagUnboundedHScroll))
+            h = ClampOffset(h, m_boundsRect.width, view.width);
+        if (m_vScrollbar != nullptr || !GetFlag(kZRGroupFlagUnboundedVScroll))
+            v = ClampOffset(v, m_boundsRect.height, view.height);
+        if (h != m_hScroll || v != m_vScroll) {
+            MoveContent(m_hScroll - h, m_vScroll - v);
+            m_hScroll = h;
+            m_vScroll = v;
+            ResetScrollbars(false);
+        }
+    }
 }
 
 // --- Property rows.

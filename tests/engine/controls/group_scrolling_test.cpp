@@ -88,6 +88,28 @@ TEST_F(GroupScrolling, ALockedGroupKeepsItsRectangleAndScrollsItsMembersWithinTh
     EXPECT_EQ(m_left->GetRect().x, 0);
 }
 
+TEST_F(GroupScrolling, GrowingFromTheFarEdgesBringsTheOffsetsBackInsideTheContent)
+{
+    m_group->HScroll(1000);
+    m_group->VScroll(1000);
+    ASSERT_EQ(m_group->GetHScroll(), 200);
+    ASSERT_EQ(m_group->GetVScroll(), 200);
+    // 300 of 400 wide and 250 of 300 high now show: at most 100 and 50 are left to scroll.
+    m_group->SetRect(ZRRectangle{0, 0, 300, 250});
+    EXPECT_EQ(m_group->GetHScroll(), 100);
+    EXPECT_EQ(m_group->GetVScroll(), 50);
+    EXPECT_EQ(m_left->GetRect().x, -100);
+    EXPECT_EQ(m_left->GetRect().y, -50);
+    // Moved as a whole, it keeps its offsets and takes its members along.
+    m_group->SetRect(ZRRectangle{10, 20, 300, 250});
+    EXPECT_EQ(m_group->GetHScroll(), 100);
+    EXPECT_EQ(m_left->GetRect().x, -90);
+    // Shrunk again, the offsets stay where they are: the content still reaches past them.
+    m_group->SetRect(ZRRectangle{10, 20, 200, 100});
+    EXPECT_EQ(m_group->GetHScroll(), 100);
+    EXPECT_EQ(m_group->GetVScroll(), 50);
+}
+
 TEST_F(GroupScrolling, ScrollbarsRunAlongTheEdgesAndFollowTheOffsets)
 {
     m_group->SetScrollbarProperty(true, true);
