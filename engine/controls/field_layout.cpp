@@ -14,6 +14,7 @@
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "runtime/engine_names.h"
+#include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 namespace {
@@ -238,6 +239,19 @@ ZRRectangle VisibleRect(const ZRField& field)
     return visible;
 }
 
+// Vertically, the focus border the Macintosh look draws inside a borderless field takes a pixel
+// off each side.
+uint16_t VisibleHeight(const ZRField& field)
+{
+    constexpr uint16_t kLookMacintosh = 4;
+    const ZRRectangle visible = VisibleRect(field);
+    if (ZRlookandfeel == kLookMacintosh && field.GetState(kZRObjectStateFocused) &&
+        !field.GetFlag(kZRObjectFlagShowBorder) && field.GetBorderWidth() >= 2 &&
+        (field.GetExtraFlags() & kZRObjectExtraFocusBorderHidden) == 0)
+        return uint16_t(std::max(0, visible.height - 2));
+    return visible.height;
+}
+
 // The offset kept between 0 and what the text needs beyond the visible size.
 int32_t ClampScroll(int64_t offset, int64_t limit, int64_t visible)
 {
@@ -271,7 +285,7 @@ ZRExecStatus ZRField::VScroll(int32_t delta)
         ZRErrorReset();
     const ZRControlMargins& margins = GetMargins();
     const int64_t limit = int64_t(m_layoutHeight) + margins.top + margins.bottom - 12;
-    const int32_t offset = ClampScroll(int64_t(m_vScroll) + delta, limit, VisibleRect(*this).height);
+    const int32_t offset = ClampScroll(int64_t(m_vScroll) + delta, limit, VisibleHeight(*this));
     if (offset == m_vScroll)
         return kZRExecStatusNormal;
     m_vScroll = offset;

@@ -108,6 +108,37 @@ TEST_F(FieldScrollbars, TheWindows95LookAloneDrawsTheScrollbarsWithoutBorders)
     ZRlookandfeel = look;
 }
 
+TEST_F(FieldScrollbars, TheMacintoshFocusBorderInsideABorderlessFieldScrollsItTwoPixelsFurther)
+{
+    const uint16_t look = ZRlookandfeel;
+    m_field->SetFlag(false, kZRObjectFlagShowBorder);
+    m_field->SetBorderWidth(2);
+    auto end = [&] {
+        m_field->VScroll(100000);
+        const int32_t offset = m_field->GetVScroll();
+        m_field->VScroll(-offset);
+        return offset;
+    };
+    ZRlookandfeel = 2;
+    const int32_t plain = end();
+    ASSERT_GT(plain, 0);
+    struct Case {
+        uint16_t look;
+        bool focused, focusBorder;
+        int32_t more;
+    };
+    for (Case c : {Case{4, true, true, 2}, Case{4, false, true, 0}, Case{4, true, false, 0}, Case{2, true, true, 0},
+                   Case{5, true, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.look << c.focused << c.focusBorder);
+        ZRlookandfeel = c.look;
+        m_field->SetState(c.focused, kZRObjectStateFocused);
+        m_field->SetAuxFlag(!c.focusBorder, kZRObjectExtraFocusBorderHidden);
+        EXPECT_EQ(end(), plain + c.more);
+    }
+    m_field->SetState(false, kZRObjectStateFocused);
+    ZRlookandfeel = look;
+}
+
 TEST_F(FieldScrollbars, ScrollOffsetAndThumbFollowEachOther)
 {
     m_field->SetScrollbarProperty(false, true);
