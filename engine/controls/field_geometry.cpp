@@ -137,6 +137,9 @@ void ZRFieldGetHScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int
 void ZRFieldSetHScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t value)
 {
     ZRField* field = FieldOf(target);
+    // A field not on show has no layout to scroll; it shows its text from the top when it opens.
+    if (field->GetOpenCount() == 0)
+        return;
     field->HScroll(int32_t(std::clamp<int64_t>(int64_t(value) - field->GetHScroll(), INT32_MIN, INT32_MAX)));
 }
 
@@ -148,6 +151,8 @@ void ZRFieldGetVScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int
 void ZRFieldSetVScrollRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t value)
 {
     ZRField* field = FieldOf(target);
+    if (field->GetOpenCount() == 0)
+        return;
     field->VScroll(int32_t(std::clamp<int64_t>(int64_t(value) - field->GetVScroll(), INT32_MIN, INT32_MAX)));
 }
 
