@@ -86,6 +86,7 @@ private:
     bool Play();
     bool Pause(bool atEnd);
     bool Seek(uint64_t units);
+    bool SeekRange(double rate, uint64_t from, uint64_t to);
     bool ApplySelection();
     bool ApplyRate(double rate);
     bool Position(uint64_t* units);
@@ -109,6 +110,8 @@ private:
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     uint64_t m_frameUnits = 0;
+    // Where the movie was last seen or sent; the answer while a seek has not settled yet.
+    uint64_t m_position = 0;
     bool m_playSelection = false;
     uint64_t m_startTime = 0;
     uint64_t m_endTime = 0;
@@ -230,6 +233,7 @@ void GstPlayer::Close()
     m_mediaTypes = 0;
     m_width = m_height = 0;
     m_frameUnits = 0;
+    m_position = 0;
     m_rate = 1.0;
 }
 
@@ -261,10 +265,12 @@ void GstPlayer::ReadMediaInfo()
 
 bool GstPlayer::Position(uint64_t* units)
 {
-    gint64 position = 0;
-    if (!m_loaded || !gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) || position < 0)
+    if (!m_loaded)
         return false;
-    *units = uint64_t(position) / kNanosecondsPerUnit;
+    gint64 position = 0;
+    if (gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position) && position >= 0)
+        m_position = uint64_t(position) / kNanosecondsPerUnit;
+    *units = m_position;
     return true;
 }
 
@@ -299,16 +305,10 @@ bool GstPlayer::ApplyRate(double rate)
         return false;
     uint64_t from, to;
     SelectionBounds(m_playSelection, m_startTime, m_endTime, duration, &from, &to);
-    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    const bool done = rate >= 0 ? gst_element_seek(m_playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                                                   gint64(position * kNanosecondsPerUnit), GST_SEEK_TYPE_SET,
-                                                   gint64(to * kNanosecondsPerUnit))
-                                : gst_element_seek(m_playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                                                   gint64(from * kNanosecondsPerUnit), GST_SEEK_TYPE_SET,
-                                                   gint64(position * kNanosecondsPerUnit));
-    if (done)
-        m_rate = rate;
-    return done;
+    if (!(rate >= 0 ? SeekRange(rate, position, to) : SeekRange(rate, from, position)))
+        return false;
+    m_rate = rate;
+    return true;
 }
 
 bool GstPlayer::Start(double rate)
@@ -356,10 +356,24 @@ bool GstPlayer::Seek(uint64_t units)
     if (!gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
                           gint64(units * kNanosecondsPerUnit), GST_SEEK_TYPE_NONE, 0))
         return false;
+    m_position = units;
     gst_element_get_state(m_playbin, nullptr, nullptr, kOpenTimeout);
     if (m_state == State::kPlaying)
         return true;
     return Pause(false);
+}
+
+// A flushing seek over [from, to] at rate that returns once the pipeline has settled at from: a
+// position asked for before that would read the running clock against the old segment.
+bool GstPlayer::SeekRange(double rate, uint64_t from, uint64_t to)
+{
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek(m_playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                          gint64(from * kNanosecondsPerUnit), GST_SEEK_TYPE_SET, gint64(to * kNanosecondsPerUnit)))
+        return false;
+    m_position = rate < 0 ? to : from;
+    gst_element_get_state(m_playbin, nullptr, nullptr, kOpenTimeout);
+    return true;
 }
 
 bool GstPlayer::Step(int32_t frames)
@@ -379,12 +393,8 @@ bool GstPlayer::ApplySelection()
         return false;
     uint64_t from, to;
     SelectionBounds(m_playSelection, m_startTime, m_endTime, duration, &from, &to);
-    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    const uint64_t at = std::max(position, from);
-    if (!gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                          gint64(at * kNanosecondsPerUnit), GST_SEEK_TYPE_SET, gint64(to * kNanosecondsPerUnit)))
+    if (!SeekRange(m_rate, std::max(position, from), to))
         return false;
-    gst_element_get_state(m_playbin, nullptr, nullptr, kOpenTimeout);
     if (m_state == State::kPlaying)
         return true;
     return Pause(m_state == State::kStopped);
@@ -598,11 +608,7 @@ bool GstPlayer::DrainBus()
         if (Duration(&duration))
             SelectionBounds(m_playSelection, m_startTime, m_endTime, duration, &from, &to);
         m_lastMarker = -1;
-        ApplyRate(m_rate);
-        const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        gst_element_seek(m_playbin, m_rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                         gint64((m_rate < 0 ? to : from) * kNanosecondsPerUnit), GST_SEEK_TYPE_SET,
-                         gint64(to * kNanosecondsPerUnit));
+        SeekRange(m_rate, from, to);
         return true;
     }
     Pause(true);

@@ -218,3 +218,30 @@ TEST_F(PlatformPlayerTest, AMovieGivesItsSizeAndFramesScaledAndMirrored)
     EXPECT_NEAR(double(Get<uint64_t>(kZRPlatformPlayerPropertyCurrentTime, kZRPlatformPropertyTypeUInt64)), 3000000,
                 10000);
 }
+
+// Right after a start from where the movie was paused, a change of rate or a seek while it plays,
+// the position is where the movie is, not where the seek under way had not yet arrived.
+TEST_F(PlatformPlayerTest, ThePositionIsRightJustAfterAStartARateChangeOrASeekWhilePlaying)
+{
+    Open(Wave(4));
+    auto position = [&] { return Get<uint64_t>(kZRPlatformPlayerPropertyCurrentTime, kZRPlatformPropertyTypeUInt64); };
+    const uint64_t at = 10000000;
+    m_player->SetProperty(kZRPlatformPlayerPropertyCurrentTime, kZRPlatformPropertyTypeUInt64, &at);
+    ASSERT_TRUE(m_player->Start(1.0));
+    EXPECT_NEAR(double(position()), 10000000, 1000000);
+    ASSERT_TRUE(m_player->Stop());
+    const uint64_t paused = position();
+    // As a player starts its movie: the selection setting first, then the start.
+    const bool selection = false;
+    m_player->SetProperty(kZRPlatformPlayerPropertyPlaySelection, kZRPlatformPropertyTypeBool, &selection);
+    ASSERT_TRUE(m_player->Start(1.0));
+    EXPECT_NEAR(double(position()), double(paused), 1000000);
+    const double rate = 2.0;
+    m_player->SetProperty(kZRPlatformPlayerPropertyPlayRate, kZRPlatformPropertyTypeDouble, &rate);
+    EXPECT_TRUE(m_player->Start(rate));
+    EXPECT_NEAR(double(position()), double(paused), 1000000);
+    const uint64_t later = 25000000;
+    m_player->SetProperty(kZRPlatformPlayerPropertyCurrentTime, kZRPlatformPropertyTypeUInt64, &later);
+    EXPECT_NEAR(double(position()), 25000000, 1000000);
+    EXPECT_TRUE(m_player->IsPlaying());
+}
