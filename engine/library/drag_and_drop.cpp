@@ -307,6 +307,19 @@ ZRStack* OtherStackAt(ZRStack* stack, int16_t x, int16_t y, ZRPoint* local)
     return found;
 }
 
+// At the end of a drag, the control under the pointer was entered as a drop target only. With the
+// pointer over it, it is entered as the mouse control now; elsewhere it is forgotten without a
+// word. Either way a "mouseLeave" never comes without its "mouseEnter".
+void EnterMouseControl(bool pointerOver)
+{
+    if (!pointerOver) {
+        ZRmousecontrol.Clear();
+        return;
+    }
+    if (ZRObject* control = ZRmousecontrol.Get())
+        control->SendMessage(ZREngineName<"mouseEnter">());
+}
+
 // The drag leaves the other stack's window it was over: its controls get "dragLeave".
 void LeaveOtherStack()
 {
@@ -417,7 +430,8 @@ bool ZRDragAndDropRelease(ZRStack*)
     if (!s_running)
         return false;
     ZRObjectHandle over(s_overStack);
-    if (s_outside && !s_external && ZRscreen != nullptr) {
+    const bool outside = s_outside && !s_external;
+    if (outside && ZRscreen != nullptr) {
         DropOutside(ZRscreen->DropDrag());
     } else {
         if (over.IsValid()) {
@@ -432,6 +446,7 @@ bool ZRDragAndDropRelease(ZRStack*)
         ZRmousestack.Assign(stack);
         stack->SendMouseEnter();
     }
+    EnterMouseControl(!outside);
     return true;
 }
 
@@ -446,7 +461,9 @@ bool ZRDragAndDropCancel()
     s_action = kZRDragActionNone;
     if (ZRObject* object = source.Get())
         object->SendMessage(ZREngineName<"dragEnd">());
+    const bool outside = s_outside;
     ClearState();
+    EnterMouseControl(!outside);
     return true;
 }
 
@@ -547,6 +564,7 @@ uint32_t ZRDragAndDropWindowDrop(ZRStack* stack)
     s_externalStack.Clear();
     ClearState();
     // The pointer was the dragging program's: the stack has it again only when it comes back.
+    EnterMouseControl(false);
     if (held.IsValid())
         stack->MouseLeave();
     return action;

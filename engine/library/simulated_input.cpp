@@ -45,7 +45,10 @@ constexpr double kClickHoldSeconds = 0.2;
 class SimulatedState {
 public:
     explicit SimulatedState(uint16_t modifiers)
-        : m_modifiers(ZRmodifierstate), m_buttons(ZRbuttonstate), m_mouseX(ZRmousex), m_mouseY(ZRmousey)
+        : m_modifiers(ZRmodifierstate),
+          m_buttons(ZRbuttonstate),
+          m_mouseX(ZRmousex),
+          m_mouseY(ZRmousey)
     {
         ZRmodifierstate = modifiers;
         if (ZRscreen != nullptr)
@@ -116,8 +119,7 @@ ZRObject* MenuOwningControl()
 
 ZRPoint StackToWindowPoint(ZRObject* stack, ZRPoint point)
 {
-    return ZRrunloopservices.stackToWindowPoint != nullptr ? ZRrunloopservices.stackToWindowPoint(stack, point)
-                                                            : point;
+    return ZRrunloopservices.stackToWindowPoint != nullptr ? ZRrunloopservices.stackToWindowPoint(stack, point) : point;
 }
 
 // The menu-item names of doMenu and the script each runs, searched from the last row up.
@@ -126,9 +128,8 @@ struct MenuItem {
     const char* script;
 };
 constexpr MenuItem kMenuItems[] = {
-    {"new stack...",
-     "create stack\n                                set the mainStack of the topStack to \"Home\"\n"
-     "                                modal \"Stack Properties\""},
+    {"new stack...", "create stack\n                                set the mainStack of the topStack to \"Home\"\n"
+                     "                                modal \"Stack Properties\""},
     {"open stack...",
      "answer file \"Choose a stack to open...\"\n                                if it is not empty then\n"
      "                                set the cursor to watch\n                                topLevel it\n"
@@ -272,6 +273,32 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
         ctxt.ThrowError(kErrorClickAborted);
 }
 
+namespace {
+
+// One step of a drag to a point of the stack. A drag-and-drop under way follows the pointer over
+// the engine's other windows first, as it does for the user's pointer; the stack hears the move
+// only while the pointer is over its own window.
+void DragTo(ZRStack* stack, uint16_t button, ZRPoint point, const ZRObjectHandle& target)
+{
+    ZRmousex = point.x;
+    ZRmousey = point.y;
+    ZRDragAndDropFollowPress(stack, button, point.x, point.y);
+    if (!target.IsValid())
+        return;
+    if (ZRDragAndDropIsOwnDrag()) {
+        const ZRPoint window = StackToWindowPoint(stack, point);
+        if (ZRDragAndDropTrackPointer(stack, window.x, window.y)) {
+            ZRmousex = point.x;
+            ZRmousey = point.y;
+            return;
+        }
+    }
+    if (target.IsValid())
+        stack->MouseMove(point.x, point.y);
+}
+
+}  // namespace
+
 void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZRPoint end, uint16_t modifiers)
 {
     ZRStack* stack = DefaultStack();
@@ -283,6 +310,13 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
         const ZRDragCommandScope dragging;
         SimulatedState state(modifiers);
         state.RestoreMouse();
+        // The pointer comes from the window of another stack: that one is left first.
+        if (ZRObject* previous = ZRmousestack.Get(); previous != nullptr && previous != stack) {
+            ZRmousestack.Assign(stack);
+            previous->MouseLeave();
+            if (!target.IsValid())
+                return;
+        }
         ZRmousex = start.x;
         ZRmousey = start.y;
         ZRbuttonstate = ButtonBit(button);
@@ -291,12 +325,7 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
         if (target.IsValid())
             stack->MouseDown(button);
         if (ZRdragspeed == 0) {
-            ZRmousex = end.x;
-            ZRmousey = end.y;
-            if (target.IsValid())
-                ZRDragAndDropFollowPress(stack, button, end.x, end.y);
-            if (target.IsValid())
-                stack->MouseMove(end.x, end.y);
+            DragTo(stack, button, end, target);
         } else {
             if (ZRscreen != nullptr)
                 ZRscreen->Sync();
@@ -327,11 +356,7 @@ void ZRInterfaceExecDrag(ZRExecContext& ctxt, uint16_t button, ZRPoint start, ZR
                 }
                 if (!(next == current) && target.IsValid()) {
                     current = next;
-                    ZRmousex = current.x;
-                    ZRmousey = current.y;
-                    ZRDragAndDropFollowPress(stack, button, current.x, current.y);
-                    if (target.IsValid())
-                        stack->MouseMove(current.x, current.y);
+                    DragTo(stack, button, current, target);
                 }
             }
         }

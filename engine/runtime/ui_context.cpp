@@ -21,6 +21,9 @@
 #include "images/image_bitmap_ops.h"
 #include "objects/dispatcher.h"
 #include "objects/object.h"
+#include "objects/rectangle.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
 #include "runtime/cursor.h"
 #include "runtime/color_transform.h"
 #include "runtime/globals.h"
@@ -291,9 +294,12 @@ bool ZRUIContext::ListDisplays(bool, ZRDisplayInfo**, uint32_t*)
     return false;
 }
 
-bool ZRUIContext::GetWindowContentRect(ZRWindowRef, ZRRectangle* rect)
+bool ZRUIContext::GetWindowContentRect(ZRWindowRef window, ZRRectangle* rect)
 {
-    *rect = ZRRectangleSet(0, 0, 32, 32);
+    // A window of this screen has the place its stack gave it; any other reads as a small one at
+    // the origin.
+    ZRHeadlessWindow* own = FindHeadlessWindow(window);
+    *rect = own != nullptr && !ZRRectangleIsEmpty(own->rect) ? own->rect : ZRRectangleSet(0, 0, 32, 32);
     return true;
 }
 
@@ -313,8 +319,17 @@ void ZRUIContext::QueryMouse(int16_t* x, int16_t* y)
 
 void ZRUIContext::SetMouse(int16_t, int16_t) {}
 
-ZRObject* ZRUIContext::FindStackAtPoint(int16_t, int16_t)
+ZRObject* ZRUIContext::FindStackAtPoint(int16_t x, int16_t y)
 {
+    if (ZRstacks == nullptr)
+        return nullptr;
+    // The open stacks are kept front first; the first shown window holding the point is on top.
+    for (uint32_t index = 0; index < ZRstacks->GetCount(); ++index) {
+        ZRStack* stack = ZRstacks->GetAt(index);
+        ZRHeadlessWindow* own = FindHeadlessWindow(stack->GetWindow());
+        if (own != nullptr && own->visible && !stack->IsIconified() && ZRRectangleContainsPoint(own->rect, x, y))
+            return stack;
+    }
     return nullptr;
 }
 
