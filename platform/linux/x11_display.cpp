@@ -429,8 +429,10 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
         return true;
     case EnterNotify:
     case LeaveNotify:
-        // Crossings into and out of a child, and those a grab makes, leave the pointer where it was.
-        if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode != NotifyNormal)
+        // Crossings into and out of a child, and those a grab's start makes, leave the pointer where
+        // it was. When a grab ends (another program's drop, a menu's release) the pointer is where
+        // the crossing says: in the window it enters, out of the one it leaves.
+        if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode == NotifyGrab)
             break;
         message->kind = event.type == EnterNotify ? ZRHostMessageKind::kEnter : ZRHostMessageKind::kLeave;
         message->time = uint32_t(event.xcrossing.time);

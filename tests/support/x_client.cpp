@@ -115,6 +115,16 @@ bool XClient::PointerGrabbed()
     return status == AlreadyGrabbed;
 }
 
+void XClient::HoldPointer(bool held)
+{
+    if (held)
+        XGrabPointer(m_display, DefaultRootWindow(m_display), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime);
+    else
+        XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+}
+
 int XClient::Depth(uint32_t window)
 {
     XWindowAttributes attributes;

@@ -38,6 +38,8 @@ public:
     bool HasTrueColorDepth(int depth);
     // Whether another client holds the pointer grabbed now.
     bool PointerGrabbed();
+    // Holds the pointer grabbed on the root as another program would, or lets it go.
+    void HoldPointer(bool held);
 
     // Paints the window in one colour, and has the server expose part of it.
     void FillWindow(uint32_t window, uint32_t rgb);

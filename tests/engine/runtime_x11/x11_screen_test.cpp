@@ -229,6 +229,35 @@ TEST_F(X11Screen, ClicksDoubleClicksAndTheWheelReachTheCard)
     EXPECT_EQ(m_log, "rawKeyDown 65308;rawKeyDown 65309;");
 }
 
+// A grab's end moves the pointer as far as the windows can tell: the window it ends in is entered,
+// whether another program held the pointer (a drop from it) or a press in another stack's window.
+TEST_F(X11Screen, TheWindowAGrabEndsOverIsEnteredAndTheStackHasThePointer)
+{
+    ZRStack* stack = OpenLoggedStack("Crossed", ZRRectangle{300, 200, 200, 150}, {"mouseEnter", "mouseLeave"});
+    WaitShown(stack);
+    m_x->HoldPointer(true);
+    m_x->MovePointer(350, 250);
+    WaitFor([] { return false; }, 5);
+    EXPECT_EQ(ZRmousestack.Get(), nullptr);
+    m_x->HoldPointer(false);
+    ASSERT_TRUE(WaitFor([&] { return ZRmousestack.Get() == stack; }));
+    EXPECT_EQ(m_log, "mouseEnter;");
+    EXPECT_EQ(ZRmousex, 50);
+    EXPECT_EQ(ZRmousey, 50);
+
+    ZRStack* other = OpenLoggedStack("Pressed", ZRRectangle{600, 200, 200, 150}, {});
+    WaitShown(other);
+    m_x->MovePointer(650, 250);
+    ASSERT_TRUE(WaitFor([&] { return ZRmousestack.Get() == other; }));
+    EXPECT_EQ(m_log, "mouseEnter;mouseLeave;");
+    m_log.clear();
+    m_x->Button(1, true);
+    m_x->MovePointer(400, 260);
+    m_x->Button(1, false);
+    ASSERT_TRUE(WaitFor([&] { return ZRmousestack.Get() == stack; }));
+    EXPECT_EQ(m_log, "mouseEnter;");
+}
+
 TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack)
 {
     ZRStack* keeper = NewMainStack("Keeper", 1);
