@@ -200,6 +200,8 @@ bool ZRButton::MouseDoubleDown(uint16_t button)
         m_entryField->SetMousePosition(mouse);
         return m_entryField->MouseDoubleDown(button);
     }
+    if (IsMenuOpen() && GetEffectiveTool() == kToolBrowse && TrackMenuDoublePress(button))
+        return true;
     return ZRControl::MouseDoubleDown(button);
 }
 
@@ -209,6 +211,8 @@ bool ZRButton::MouseDoubleUp(uint16_t button)
         m_pressToEntry = false;
         return m_entryField != nullptr ? m_entryField->MouseDoubleUp(button) : true;
     }
+    if (m_menuDoubleHanded)
+        return TrackMenuDoubleRelease(button);
     return ZRControl::MouseDoubleUp(button);
 }
 

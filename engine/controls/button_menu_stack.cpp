@@ -834,6 +834,37 @@ bool ZRButton::TrackMenuPress(uint16_t button)
     return true;
 }
 
+// A double press inside one of the open menus is that menu's, as is its release.
+bool ZRButton::TrackMenuDoublePress(uint16_t button)
+{
+    ZRStack* own = StackOf(this);
+    const std::vector<ZRStack*> chain = MenuChain(GetMenuStack());
+    if (own == nullptr || chain.empty())
+        return false;
+    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    ZRStack* under = MenuAt(chain, screen);
+    if (under == nullptr)
+        return false;
+    m_menuDoubleHanded = true;
+    InMenu(under, screen, [under, button](ZRPoint at) {
+        under->MouseMove(at.x, at.y);
+        under->MouseDoubleDown(button);
+    });
+    return true;
+}
+
+bool ZRButton::TrackMenuDoubleRelease(uint16_t button)
+{
+    m_menuDoubleHanded = false;
+    ZRStack* own = StackOf(this);
+    ZRStack* menu = GetMenuStack();
+    if (own == nullptr || menu == nullptr)
+        return true;
+    const ZRPoint screen = PointerOnScreen(own, ZRmousex, ZRmousey);
+    InMenu(menu, screen, [menu, button](ZRPoint) { menu->MouseDoubleUp(button); });
+    return true;
+}
+
 bool ZRButton::TrackMenuRelease(uint16_t button)
 {
     if (m_menuMouseButton != 0 && button != 0 && button != m_menuMouseButton)

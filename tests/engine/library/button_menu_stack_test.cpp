@@ -33,6 +33,7 @@
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "storage/io_handle.h"
+#include "support/script_harness.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -800,6 +801,41 @@ TEST_F(ButtonMenuStacks, TheOwnerHearsMovesTheMenuDoesNotTakeAndACascadePickIsQu
     EXPECT_EQ(ZRscreen->GetPendingMessageCount(), 1u);
     ZRscreen->Wait(-1, true, false);
     EXPECT_EQ(log, "pick;");
+}
+
+// A double press is the open menu's where the menu is, and its release too; the owner hears
+// only those beside the menu, and the menu goes on tracking clicks afterwards.
+TEST_F(ButtonMenuStacks, ADoublePressInsideTheOpenMenuIsTheMenusAndOneOutsideTheOwners)
+{
+    ZRButton* file = MenuButton("File", ZRRectangle{10, 10, 80, 20}, kZRButtonMenuPulldown, "Open\nSave");
+    std::string log;
+    for (const char* message : {"mouseDoubleDown", "mouseDoubleUp"})
+        AddHandler(file, kZRScriptHandlerTypeCommand, message,
+                   [&log, message](ZRExecContext&) { log += std::string(message) + ";"; });
+    ZRmousex = 20;
+    ZRmousey = 20;
+    ASSERT_TRUE(file->MouseDown(1));
+    file->MouseUp(1, false);
+    ZRStack* menu = file->GetMenuStack();
+    ASSERT_NE(menu, nullptr);
+    ZRButton* save = Items(menu)[1];
+    const int16_t saveY = int16_t(30 + save->GetRect().y + 2);
+    PointAt(file, 20, saveY);
+    EXPECT_TRUE(file->MouseDoubleDown(1));
+    EXPECT_TRUE(file->MouseDoubleUp(1));
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(file->IsMenuOpen());
+    EXPECT_EQ(m_picks.log, "");
+
+    PointAt(file, 300, 200);
+    EXPECT_TRUE(file->MouseDoubleDown(1));
+    EXPECT_TRUE(file->MouseDoubleUp(1));
+    EXPECT_EQ(log, "mouseDoubleDown;mouseDoubleUp;");
+    EXPECT_TRUE(file->IsMenuOpen());
+
+    Click(file, 20, saveY);
+    EXPECT_EQ(m_picks.log, "Save;");
+    EXPECT_FALSE(file->IsMenuOpen());
 }
 
 TEST_F(ButtonMenuStacks, MenusLeftInTheDispatchersRingGoWithIt)

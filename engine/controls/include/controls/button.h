@@ -340,6 +340,8 @@ private:
     // An open menu follows the pointer and the keys here (controls/button_menu_stack.cpp).
     bool TrackMenuMove(int16_t x, int16_t y);
     bool TrackMenuPress(uint16_t button);
+    bool TrackMenuDoublePress(uint16_t button);
+    bool TrackMenuDoubleRelease(uint16_t button);
     bool TrackMenuRelease(uint16_t button);
     bool TrackMenuKey(ZRStringRef text, uint32_t key);
     // Keys of an open list menu: the arrows move the hilited line, Return chooses it.
@@ -394,6 +396,8 @@ private:
     bool m_menuPressInside = false;
     // A press on the scrollbar of a list menu is under way; its release only ends it.
     bool m_menuPressHanded = false;
+    // The current double press went to the open menu, which takes its release too.
+    bool m_menuDoubleHanded = false;
     // A pick of a cascade below reached this button on its way up.
     bool m_menuDelivered = false;
     bool m_hovering = false;
