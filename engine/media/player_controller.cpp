@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls/player.h"
+#include "foundation/string.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_graphics.h"
@@ -400,11 +401,6 @@ void ZRPlayer::ControllerPress()
         break;
     case kZRPlayerPartScrubBack:
     case kZRPlayerPartScrubForward: {
-        if ((ZRmodifierstate & kShiftKey) != 0) {
-            SetState(false, kZRControlStatePressed);
-            ZRPlayerOpenRatePopup(this);
-            break;
-        }
         const bool forward = HitTestController(mouse.x, mouse.y) == kZRPlayerPartScrubForward;
         if (IsPlaying())
             SetPaused(true);
@@ -416,6 +412,11 @@ void ZRPlayer::ControllerPress()
         const ZRRectangle well = GetPartRect(strip, kZRPlayerPartWell);
         if (well.width == 0)
             break;
+        // A click on the time line leaves no selection: its end comes back to its start.
+        if (m_endTime != m_startTime) {
+            m_endTime = m_startTime;
+            SetSelection(true);
+        }
         const int64_t along = std::clamp<int64_t>(mouse.x - well.x, 0, well.width);
         auto time = uint64_t(GetDuration() * double(along) / double(well.width));
         // A movie playing its selection is not sent before the selection's start.
@@ -428,6 +429,61 @@ void ZRPlayer::ControllerPress()
     default:
         break;
     }
+}
+
+void ZRPlayer::ControllerShiftPress()
+{
+    if (!GetFlag(kZRPlayerFlagShowController))
+        return;
+    const ZRPoint mouse = GetMousePosition();
+    const ZRRectangle strip = GetControllerStrip();
+    m_grabbedPart = kZRPlayerPartNone;
+    const uint32_t part = HitTestController(mouse.x, mouse.y);
+    const bool selecting = GetFlag(kZRPlayerFlagShowSelection);
+    switch (part) {
+    case kZRPlayerPartScrubBack:
+    case kZRPlayerPartScrubForward:
+        // The rate popup takes the release, so the press ends here.
+        SetState(false, kZRControlStatePressed);
+        ZRPlayerOpenRatePopup(this);
+        Redraw();
+        return;
+    case kZRPlayerPartPlay:
+        ControllerPress();
+        return;
+    case kZRPlayerPartPlayHead:
+    case kZRPlayerPartWell:
+        if (!selecting) {
+            ControllerPress();
+            return;
+        }
+        break;
+    default:
+        return;
+    }
+    // The selection grows from the current time towards the pointer: the mark nearer the pointer
+    // moves there and is dragged on.
+    const ZRRectangle well = GetPartRect(strip, kZRPlayerPartWell);
+    if (well.width == 0)
+        return;
+    const auto now = uint32_t(std::min<uint64_t>(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime), UINT32_MAX - 1));
+    if (m_startTime == kZRPlayerNoTime || m_endTime == kZRPlayerNoTime || m_startTime == m_endTime)
+        m_startTime = m_endTime = now;
+    const int64_t along = std::clamp<int64_t>(mouse.x - well.x, 0, well.width);
+    const auto time = uint32_t(std::min(GetDuration() * double(along) / double(well.width), double(UINT32_MAX - 1)));
+    if (part == kZRPlayerPartPlayHead) {
+        const ZRRectangle head = GetPartRect(strip, kZRPlayerPartPlayHead);
+        m_grabbedPart = mouse.x < head.x + head.width / 2 ? kZRPlayerPartSelectionStart : kZRPlayerPartSelectionEnd;
+    } else if (time <= (uint64_t(m_startTime) + m_endTime) / 2) {
+        m_startTime = time;
+        m_grabbedPart = kZRPlayerPartSelectionStart;
+    } else {
+        m_endTime = time;
+        m_grabbedPart = kZRPlayerPartSelectionEnd;
+    }
+    if (m_fileName.Get() != nullptr && !ZRStringIsEmpty(m_fileName.Get()))
+        SetSelection(true);
+    Redraw();
 }
 
 void ZRPlayer::ControllerDrag(int16_t x, int16_t y)
@@ -499,7 +555,9 @@ bool ZRPlayer::MouseDown(uint16_t button)
     }
     SetState(true, kZRControlStatePressed);
     const ZRObjectHandle self(this);
-    if (button == 1)
+    if (button == 1 && (ZRmodifierstate & kShiftKey) != 0)
+        ControllerShiftPress();
+    else if (button == 1)
         ControllerPress();
     if (self.IsValid())
         SendNumberMessage(ZREngineName<"mouseDown">(), button);
@@ -521,5 +579,39 @@ bool ZRPlayer::MouseUp(uint16_t button, bool release)
     SendNumberMessage(outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
     if (button == 1 && self.IsValid())
         ControllerRelease();
+    return true;
+}
+
+bool ZRPlayer::MouseDoubleDown(uint16_t button)
+{
+    const ZRPoint mouse = GetMousePosition();
+    const uint32_t tool = Tool();
+    if (!GetFlag(kZRPlayerFlagShowController) || HitTestController(mouse.x, mouse.y) == kZRPlayerPartNone ||
+        tool == kToolPointer)
+        return ZRControl::MouseDoubleDown(button);
+    if (button != 1 || tool != kToolBrowse || GetFlag(kZRObjectFlagDisabled))
+        return true;
+    // Pressed again, so that the moves that follow drag what this press grabbed.
+    SetState(true, kZRControlStatePressed);
+    if ((ZRmodifierstate & kShiftKey) != 0)
+        ControllerShiftPress();
+    else
+        ControllerPress();
+    return true;
+}
+
+bool ZRPlayer::MouseDoubleUp(uint16_t button)
+{
+    const ZRPoint mouse = GetMousePosition();
+    const uint32_t tool = Tool();
+    if (!GetFlag(kZRPlayerFlagShowController) || HitTestController(mouse.x, mouse.y) == kZRPlayerPartNone ||
+        tool == kToolPointer) {
+        if (m_grabbedPart == kZRPlayerPartNone || tool == kToolPointer)
+            return ZRControl::MouseDoubleUp(button);
+    }
+    if (button == 1 && tool == kToolBrowse) {
+        SetState(false, kZRControlStatePressed);
+        ControllerRelease();
+    }
     return true;
 }

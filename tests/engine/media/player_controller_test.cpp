@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/player.h"
+#include "runtime/globals.h"
 #include "support/script_harness.h"
 
 namespace {
@@ -95,4 +96,44 @@ TEST(PlayerControllerTest, HitTestingFindsTheBarsParts)
     EXPECT_EQ(player.HitTestController(190, 110), kZRPlayerPartScrubForward);
     // Above the bar nothing, as long as the volume popup is not shown.
     EXPECT_EQ(player.HitTestController(12, 60), kZRPlayerPartNone);
+}
+
+// Shift on the time line with showSelection starts a selection at the current time and grabs its
+// nearer mark; the second press of a double click presses the bar again, so its moves drag too.
+TEST(PlayerControllerTest, ShiftPressesOnTheTimeLineGrabTheNearerMarkAndDoublePressesPressAgain)
+{
+    ScriptHarness harness;
+    ZRPlayer player;
+    player.SetRect(ZRRectangle{0, 0, 200, 126});
+    player.SetFlag(true, kZRPlayerFlagShowController);
+    player.SetState(true, kZRObjectStateInternal);  // browse, whatever the tool
+    const ZRRectangle well = player.GetPartRect(player.GetControllerStrip(), kZRPlayerPartWell);
+    const int16_t middle = int16_t(well.x + well.width / 2);
+    struct Case {
+        bool selection;
+        uint16_t modifiers;
+        uint32_t grabbed;
+    };
+    const Case cases[] = {
+        {true, 1, kZRPlayerPartSelectionStart},  // no movie: the current time and the mark are 0
+        {true, 0, kZRPlayerPartNone},
+        {false, 1, kZRPlayerPartNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selection << " " << c.modifiers);
+        player.SetFlag(c.selection, kZRPlayerFlagShowSelection);
+        ZRmodifierstate = c.modifiers;
+        player.SetMousePosition(ZRPoint{middle, 113});
+        EXPECT_TRUE(player.MouseDown(1));
+        EXPECT_EQ(player.GetGrabbedPart(), c.grabbed);
+        player.MouseUp(1, false);
+        EXPECT_EQ(player.GetGrabbedPart(), kZRPlayerPartNone);
+        EXPECT_TRUE(player.MouseDoubleDown(1));
+        EXPECT_EQ(player.GetGrabbedPart(), c.grabbed);
+        EXPECT_TRUE(player.GetState(kZRControlStatePressed));
+        EXPECT_TRUE(player.MouseDoubleUp(1));
+        EXPECT_FALSE(player.GetState(kZRControlStatePressed));
+        EXPECT_EQ(player.GetGrabbedPart(), kZRPlayerPartNone);
+    }
+    ZRmodifierstate = 0;
 }

@@ -171,6 +171,10 @@ public:
     // pause the movie. The mouse messages follow as for any control.
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // The second press of a double click on a part of the bar presses it again, and its release
+    // ends that press; elsewhere, and under the pointer tool, they are the control's.
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
     // A press on the play head, a selection mark or the volume thumb drags it while the button is
     // down: the current time, the selection or the loudness follows the pointer.
     bool MouseMove(int16_t x, int16_t y) override;
@@ -199,6 +203,9 @@ private:
     void SetSlotColor(ZRContext& context, uint32_t slot) const;
     uint32_t Tool();
     void ControllerPress();
+    // With Shift held: a press on the time line or the play head starts or extends the selection
+    // and drags its nearer mark; one on the scrub buttons opens the rate popup.
+    void ControllerShiftPress();
     void ControllerDrag(int16_t x, int16_t y);
     void ControllerRelease();
     // Puts the player at the head of the list.
