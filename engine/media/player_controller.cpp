@@ -449,7 +449,10 @@ void ZRPlayer::ControllerShiftPress()
         Redraw();
         return;
     case kZRPlayerPartPlay:
-        ControllerPress();
+        if (selecting)
+            ShiftPlay();
+        else
+            ControllerPress();
         return;
     case kZRPlayerPartPlayHead:
     case kZRPlayerPartWell:
@@ -484,6 +487,26 @@ void ZRPlayer::ControllerShiftPress()
     if (m_fileName.Get() != nullptr && !ZRStringIsEmpty(m_fileName.Get()))
         SetSelection(true);
     Redraw();
+}
+
+void ZRPlayer::ShiftPlay()
+{
+    m_controllerFlags |= kZRPlayerControllerShiftPlay;
+    if (m_startTime == kZRPlayerNoTime || m_endTime == kZRPlayerNoTime || m_startTime == m_endTime)
+        m_startTime = m_endTime =
+            uint32_t(std::min<uint64_t>(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime), UINT32_MAX - 1));
+    if (m_fileName.Get() == nullptr || ZRStringIsEmpty(m_fileName.Get()))
+        return;
+    if (!IsPrepared() || !IsPlaying())
+        m_playRate = 1.0;
+    if (IsPrepared())
+        SetPaused(IsPlaying());
+    else
+        PrepareAndPlay();
+    Redraw();
+    if (!IsPlaying())
+        m_endTime = uint32_t(std::min<uint64_t>(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime), UINT32_MAX - 1));
+    SetSelection(true);
 }
 
 void ZRPlayer::ControllerDrag(int16_t x, int16_t y)

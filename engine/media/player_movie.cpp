@@ -20,12 +20,14 @@
 #include "media/player_popups.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
+#include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "system/system.h"
 
 namespace {
 
 constexpr uint16_t kControllerHeight = 26;
+constexpr uint16_t kShiftKey = 1;
 
 bool BeginsWithAny(ZRStringRef name, std::initializer_list<const char*> prefixes)
 {
@@ -233,11 +235,13 @@ bool ZRPlayer::SetPaused(bool paused)
     if (!IsPrepared() || m_platform == nullptr)
         return false;
     if (paused) {
+        m_controllerFlags &= uint8_t(~kZRPlayerControllerShiftPlay);
         m_platform->Stop();
         m_playRate = 0;
     } else {
+        // A Shift-play runs on past the selection it is making.
         Set<bool>(m_platform, kZRPlatformPlayerPropertyPlaySelection, kZRPlatformPropertyTypeBool,
-                  GetFlag(kZRPlayerFlagPlaySelection));
+                  GetFlag(kZRPlayerFlagPlaySelection) && (m_controllerFlags & kZRPlayerControllerShiftPlay) == 0);
         // A player paused by a rate of 0 plays at the ordinary rate again.
         if (m_playRate == 0)
             m_playRate = 1.0;
@@ -342,8 +346,9 @@ void ZRPlayer::SetSelection(bool notify)
         if (notify)
             Deliver(ZREngineName<"selectionChanged">());
     }
-    Set<bool>(m_platform, kZRPlatformPlayerPropertyPlaySelection, kZRPlatformPropertyTypeBool,
-              GetFlag(kZRPlayerFlagPlaySelection));
+    if ((m_controllerFlags & kZRPlayerControllerShiftPlay) == 0)
+        Set<bool>(m_platform, kZRPlatformPlayerPropertyPlaySelection, kZRPlatformPropertyTypeBool,
+                  GetFlag(kZRPlayerFlagPlaySelection));
 }
 
 bool ZRPlayer::Step(int32_t frames)
@@ -402,6 +407,7 @@ bool ZRPlayer::CloseMovie()
     if (!IsPrepared())
         return false;
     SetState(false, kZRPlayerStatePrepared | kZRPlayerStatePaused);
+    m_controllerFlags &= uint8_t(~kZRPlayerControllerShiftPlay);
     m_lastCurrentTime = 0;
     if (m_platform != nullptr)
         m_platform->Stop();
@@ -502,6 +508,24 @@ void ZRPlayer::FireCallbacks(uint64_t time)
 
 void ZRPlayer::CurrentTimeChanged()
 {
+    if ((m_controllerFlags & kZRPlayerControllerShiftPlay) != 0) {
+        // The selection follows the time while Shift stays down; let go, the movie pauses.
+        const uint16_t modifiers = ZRscreen != nullptr ? ZRscreen->QueryModifiers() : ZRmodifierstate;
+        const ZRObjectHandle self(this);
+        if ((modifiers & kShiftKey) == 0)
+            SetPaused(true);
+        if (!self.IsValid())
+            return;
+        const auto now =
+            uint32_t(std::min<uint64_t>(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime), UINT32_MAX - 1));
+        if (now < m_endTime && now > m_startTime)
+            m_startTime = now;
+        else if (now > m_endTime)
+            m_endTime = now;
+        SetSelection(true);
+        if (!self.IsValid())
+            return;
+    }
     if (GetState(kZRPlayerStateTimeQueued) || ZRscreen == nullptr)
         return;
     SetState(true, kZRPlayerStateTimeQueued);
@@ -528,12 +552,14 @@ void ZRPlayer::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
         SetState(false, kZRPlayerStatePaused);
     } else if (ZRNameIsEqualToCaseless(message, ZREngineName<"playStopped">())) {
         SetState(true, kZRPlayerStatePaused);
+        m_controllerFlags &= uint8_t(~kZRPlayerControllerShiftPlay);
         if (m_temporary) {
             CloseMovie();
             return;
         }
     } else if (ZRNameIsEqualToCaseless(message, ZREngineName<"playPaused">())) {
         SetState(true, kZRPlayerStatePaused);
+        m_controllerFlags &= uint8_t(~kZRPlayerControllerShiftPlay);
     } else if (ZRNameIsEqualToCaseless(message, ZREngineName<"currentTimeChanged">()) && parameters != nullptr) {
         SetState(false, kZRPlayerStateTimeQueued);
         SendNumberMessage(message, double(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime)));

@@ -55,6 +55,8 @@ enum ZRPlayerControllerPart : uint32_t {
 constexpr uint8_t kZRPlayerControllerVolumeShown = 0x04;
 constexpr uint8_t kZRPlayerControllerScrubBack = 0x08;
 constexpr uint8_t kZRPlayerControllerScrubForward = 0x10;
+// A Shift-click on the play button plays on, the selection growing with the time, while Shift is held.
+constexpr uint8_t kZRPlayerControllerShiftPlay = 0x20;
 
 // The time of no selection.
 constexpr uint32_t kZRPlayerNoTime = 0xFFFFFFFF;
@@ -206,6 +208,7 @@ private:
     // With Shift held: a press on the time line or the play head starts or extends the selection
     // and drags its nearer mark; one on the scrub buttons opens the rate popup.
     void ControllerShiftPress();
+    void ShiftPlay();
     void ControllerDrag(int16_t x, int16_t y);
     void ControllerRelease();
     // Puts the player at the head of the list.
