@@ -13,6 +13,7 @@
 #include "foundation/value.h"
 #include "objects/default_stack.h"
 #include "objects/object.h"
+#include "objects/stack.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 
@@ -61,6 +62,9 @@ ZRPoint MouseInStack()
     ZRPoint point{x, y};
     if (ZRscreen != nullptr)
         point = ZRscreen->ScreenToLogicalPoint(point);
+    // The window shows the default stack through its view (scale, fullscreen fit).
+    if (auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get()))
+        return stack->GlobalToStackPoint(point);
     const ZRPoint origin = StackOrigin();
     return ZRPoint{int16_t(point.x - origin.x), int16_t(point.y - origin.y)};
 }

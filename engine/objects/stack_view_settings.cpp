@@ -91,9 +91,16 @@ void ZRStack::SetViewFullscreen(bool on)
         return;
     if (on)
         m_preFullscreenRect = GetRect();
-    else
-        SetRect(m_preFullscreenRect);
     ChangeSecondFlag(on, kZRStackSecondFlagFullscreen);
+    // The window fills the display, or goes back to the stack's own place, at once.
+    if (!on && !(m_preFullscreenRect == GetRect()))
+        SetRect(m_preFullscreenRect);
+    else if (IsOpenInWindow())
+        SyncWindowRect(false);
+    else
+        UpdateView(false);
+    if (m_window != nullptr && ZRscreen != nullptr && IsOpenInWindow())
+        ZRscreen->UpdateWindowStyle(m_window);
 }
 
 // The cache itself is made at the window's next redraw; switching off drops it at once.

@@ -499,13 +499,15 @@ void ZRStack::SetRect(const ZRRectangle& rect)
     const bool changed = !(rect == GetRect());
     ZRObject::SetRect(rect);
     if (changed && IsOpenInWindow())
-        SyncWindowRect();
+        SyncWindowRect(true);
+    else if (changed)
+        UpdateView(false);
 }
 
-void ZRStack::SyncWindowRect()
+void ZRStack::SyncWindowRect(bool deferWhenLocked)
 {
-    if (m_window != nullptr && ZRscreen != nullptr)
-        ZRscreen->SetWindowRect(m_window, GetRect());
+    UpdateView(false);
+    SetViewRect(m_viewRect, !deferWhenLocked);
     RedrawAll();
 }
 
@@ -739,6 +741,8 @@ bool ZRStack::CopyWindowTitle(ZRStringRef* out)
 
 void ZRStack::ApplyPendingUpdates()
 {
+    if (!ZRRedrawIsScreenLocked() && ZRRedrawCanUpdateScreen())
+        ApplyPendingWindowRect();
     if (GetState(kZRStackStateTitleDirty))
         UpdateWindowTitle();
     // A blend level set while the screen is locked waits, so that a visual effect can fade to it.
@@ -771,16 +775,5 @@ void ZRStack::SetScaleFactor(float scale)
     if (!(scale > 0.0f) || !std::isfinite(scale) || scale == m_scaleFactor)
         return;
     m_scaleFactor = scale;
-    RedrawAll();
-}
-
-void ZRStack::SyncViewWithWindow()
-{
-    ZRRectangle actual{0, 0, 0, 0};
-    if (!IsOpenInWindow() || m_window == nullptr || ZRscreen == nullptr ||
-        !ZRscreen->GetWindowRect(m_window, &actual) || actual == GetRect())
-        return;
-    // The object's own rectangle: the window is where it should be already.
-    ZRObject::SetRect(actual);
     RedrawAll();
 }

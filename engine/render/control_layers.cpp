@@ -39,8 +39,8 @@ void ZRControl::LayerScrolled(int32_t dx, int32_t dy)
     const ZRRectangle layer = GetEffectiveRect();
     const int32_t width = layer.width, height = layer.height;
     // The tiles move by device pixels: a scroll that is no whole number of them renders afresh.
-    const float scale = stack->GetScaleFactor();
-    const float deviceX = dx * scale, deviceY = dy * scale;
+    const ZRGAffineTransform transform = ZRStackGetDeviceTransform(stack);
+    const float deviceX = dx * transform.a, deviceY = dy * transform.d;
     if (std::abs(dx) >= width || std::abs(dy) >= height || deviceX != std::trunc(deviceX) ||
         deviceY != std::trunc(deviceY)) {
         ZRTileCacheUpdateSprite(cache, m_layerId, ZRStackDeviceSpriteRect(stack, layer, layer));

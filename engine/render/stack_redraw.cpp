@@ -4,8 +4,10 @@
 // (the card's border, each control as shared scenery or as a sprite of its own, the card's
 // background, the window's black behind everything), renders only the tiles the cache lacks and
 // composites the dirty area from the cache; whenever the cache cannot serve, the direct path draws.
-// The cache holds device pixels: at a scale factor other than 1 the layers' rectangles, the dirty
-// areas and the tiles are all scaled, and each layer draws through the scale.
+// The cache holds device pixels: the card reaches them through the stack's view (its user scale and
+// fullscreen fit) and the window's scale factor, so the layers' rectangles, the dirty areas and the
+// tiles all pass through that transform, and each layer draws through it. A fullscreen stack
+// shows opaque black wherever its view does not show the stack.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -48,10 +50,30 @@ ZRStack* StackOf(ZRObject* object)
     return dynamic_cast<ZRStack*>(object->GetStack().Get());
 }
 
-float ScaleOf(ZRObject* object)
+ZRGAffineTransform TransformOf(ZRObject* object)
 {
     ZRStack* stack = StackOf(object);
-    return stack != nullptr ? stack->GetScaleFactor() : 1.0f;
+    return stack != nullptr ? ZRStackGetDeviceTransform(stack) : ZRGAffineTransformMakeIdentity();
+}
+
+// A fullscreen fit shows the card only inside the visible stack rectangle; a tile that reaches past
+// it keeps the window's black there.
+void ClipToShownStack(ZRGContextRef gc, ZRObject* object)
+{
+    ZRStack* stack = StackOf(object);
+    if (stack == nullptr || !stack->IsEffectiveFullscreen())
+        return;
+    const ZRGRectangle shown = ZRGRectangleApplyAffineTransform(
+        ZRGRectangle{{float(stack->GetVisibleStackRect().x), float(stack->GetVisibleStackRect().y)},
+                     {float(stack->GetVisibleStackRect().width), float(stack->GetVisibleStackRect().height)}},
+        ZRStackGetDeviceTransform(stack));
+    ZRGContextClipToRect(gc, shown);
+}
+
+// The transform's scale alone: a sprite's pixels start at a whole device pixel.
+ZRGAffineTransform LinearPart(const ZRGAffineTransform& t)
+{
+    return ZRGAffineTransform{t.a, t.b, t.c, t.d, 0, 0};
 }
 
 ZRGRectangle ToGRect(const ZRGIntegerRectangle& rect)
@@ -59,12 +81,13 @@ ZRGRectangle ToGRect(const ZRGIntegerRectangle& rect)
     return ZRGRectangle{{float(rect.x), float(rect.y)}, {float(rect.width), float(rect.height)}};
 }
 
-// The card rectangle whose device pixels cover the given ones at the scale.
-ZRRectangle CoveringCardRect(const ZRGIntegerRectangle& device, float scale, float dx = 0, float dy = 0)
+// The card rectangle whose device pixels (less dx, dy) cover the given ones under the transform.
+ZRRectangle CoveringCardRect(const ZRGIntegerRectangle& device, const ZRGAffineTransform& transform, float dx = 0,
+                             float dy = 0)
 {
-    const ZRGRectangle r{{(device.x - dx) / scale, (device.y - dy) / scale},
-                         {device.width / scale, device.height / scale}};
-    return FromTileRect(ZRGRectangleGetIntegerBounds(r));
+    const ZRGRectangle r{{device.x - dx, device.y - dy}, {float(device.width), float(device.height)}};
+    return FromTileRect(
+        ZRGRectangleGetIntegerBounds(ZRGRectangleApplyAffineTransform(r, ZRGAffineTransformInvert(transform))));
 }
 
 bool IsShown(ZRControl* control)
@@ -75,12 +98,12 @@ bool IsShown(ZRControl* control)
 bool RenderControlScenery(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
     auto* control = static_cast<ZRControl*>(context);
-    const float scale = ScaleOf(control);
+    const ZRGAffineTransform transform = TransformOf(control);
     ZRGContextSave(gc);
-    ZRGContextScaleCTM(gc, scale, scale);
+    ZRGContextConcatCTM(gc, transform);
     {
         ZRGraphicsContext drawing(gc);
-        control->DrawWithClip(drawing, CoveringCardRect(*bounds, scale));
+        control->DrawWithClip(drawing, CoveringCardRect(*bounds, transform));
     }
     ZRGContextRestore(gc);
     return ZRGContextIsValid(gc);
@@ -93,17 +116,18 @@ bool RenderControlSprite(void* context, ZRGContextRef gc, const ZRGIntegerRectan
 {
     auto* control = static_cast<ZRControl*>(context);
     const ZRRectangle layer = control->GetEffectiveRect();
-    const float scale = ScaleOf(control);
-    const float left = layer.x * scale, top = layer.y * scale;
-    const float dx = left - std::floor(left), dy = top - std::floor(top);
-    ZRRectangle dirty = CoveringCardRect(*bounds, scale, dx, dy);
+    const ZRGAffineTransform transform = TransformOf(control);
+    const ZRGPoint corner = ZRGPointApplyAffineTransform(ZRGPoint{float(layer.x), float(layer.y)}, transform);
+    const float dx = corner.x - std::floor(corner.x), dy = corner.y - std::floor(corner.y);
+    const ZRGAffineTransform linear = LinearPart(transform);
+    ZRRectangle dirty = CoveringCardRect(*bounds, linear, dx, dy);
     dirty = ZRRectangleIntersect(
         FromTileRect(ZRGIntegerRectangle{dirty.x + layer.x, dirty.y + layer.y, dirty.width, dirty.height}), layer);
     if (ZRRectangleIsEmpty(dirty))
         return true;
     ZRGContextSave(gc);
     ZRGContextTranslateCTM(gc, dx, dy);
-    ZRGContextScaleCTM(gc, scale, scale);
+    ZRGContextConcatCTM(gc, linear);
     {
         ZRGraphicsContext drawing(gc);
         drawing.SetOrigin(int16_t(-layer.x), int16_t(-layer.y));
@@ -119,10 +143,11 @@ bool RenderControlSprite(void* context, ZRGContextRef gc, const ZRGIntegerRectan
 bool RenderCardForeground(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
     auto* card = static_cast<ZRCard*>(context);
-    const float scale = ScaleOf(card);
-    const ZRRectangle dirty = CoveringCardRect(*bounds, scale);
+    const ZRGAffineTransform transform = TransformOf(card);
+    const ZRRectangle dirty = CoveringCardRect(*bounds, transform);
     ZRGContextSave(gc);
-    ZRGContextScaleCTM(gc, scale, scale);
+    ClipToShownStack(gc, card);
+    ZRGContextConcatCTM(gc, transform);
     {
         ZRGraphicsContext drawing(gc);
         drawing.SetOpacity(255);
@@ -137,12 +162,13 @@ bool RenderCardForeground(void* context, ZRGContextRef gc, const ZRGIntegerRecta
 bool RenderCardBackground(void* context, ZRGContextRef gc, const ZRGIntegerRectangle* bounds)
 {
     auto* card = static_cast<ZRCard*>(context);
-    const float scale = ScaleOf(card);
+    const ZRGAffineTransform transform = TransformOf(card);
     ZRGContextSave(gc);
-    ZRGContextScaleCTM(gc, scale, scale);
+    ClipToShownStack(gc, card);
+    ZRGContextConcatCTM(gc, transform);
     {
         ZRGraphicsContext drawing(gc);
-        card->DrawBackgroundFill(drawing, CoveringCardRect(*bounds, scale));
+        card->DrawBackgroundFill(drawing, CoveringCardRect(*bounds, transform));
     }
     ZRGContextRestore(gc);
     return ZRGContextIsValid(gc);
@@ -253,12 +279,13 @@ void ZRStack::InvalidateRect(const ZRRectangle& rect)
 
 ZRGAffineTransform ZRStackGetDeviceTransform(const ZRStack* stack)
 {
-    return ZRGAffineTransformMakeScale(stack->GetScaleFactor(), stack->GetScaleFactor());
+    const float scale = stack->GetScaleFactor();
+    return ZRGAffineTransformConcat(ZRGAffineTransformMakeScale(scale, scale), stack->GetViewTransform());
 }
 
 ZRGIntegerRectangle ZRStackDeviceRect(const ZRStack* stack, const ZRRectangle& rect)
 {
-    if (stack->GetScaleFactor() == 1.0f)
+    if (stack->GetScaleFactor() == 1.0f && ZRGAffineTransformIsIdentity(stack->GetViewTransform()))
         return ToTileRect(rect);
     return ZRGRectangleGetIntegerBounds(ZRGRectangleApplyAffineTransform(
         ZRGRectangle{{float(rect.x), float(rect.y)}, {float(rect.width), float(rect.height)}},
@@ -267,7 +294,7 @@ ZRGIntegerRectangle ZRStackDeviceRect(const ZRStack* stack, const ZRRectangle& r
 
 ZRRectangle ZRStackCardRectOfDevice(const ZRStack* stack, const ZRGIntegerRectangle& rect)
 {
-    return CoveringCardRect(rect, stack->GetScaleFactor());
+    return CoveringCardRect(rect, ZRStackGetDeviceTransform(stack));
 }
 
 ZRGIntegerRectangle ZRStackDeviceSpriteRect(const ZRStack* stack, const ZRRectangle& rect, const ZRRectangle& layer)
@@ -278,9 +305,10 @@ ZRGIntegerRectangle ZRStackDeviceSpriteRect(const ZRStack* stack, const ZRRectan
 
 bool ZRStackKeepsDevicePhase(const ZRStack* stack, const ZRRectangle& from, const ZRRectangle& to)
 {
-    const float scale = stack->GetScaleFactor();
-    auto phase = [scale](int32_t v) { return v * scale - std::floor(v * scale); };
-    return phase(from.x) == phase(to.x) && phase(from.y) == phase(to.y);
+    const ZRGAffineTransform t = ZRStackGetDeviceTransform(stack);
+    auto phase = [](float v) { return v - std::floor(v); };
+    return phase(from.x * t.a + t.tx) == phase(to.x * t.a + t.tx) &&
+           phase(from.y * t.d + t.ty) == phase(to.y * t.d + t.ty);
 }
 
 void ZRStack::InvalidateWindowRect(const ZRRectangle& rect)
@@ -294,7 +322,16 @@ void ZRStack::InvalidateWindowRect(const ZRRectangle& rect)
 void ZRStack::RedrawAll()
 {
     FlushTileCache();
-    InvalidateWindowRect(ZRRectangle{0, 0, GetRect().width, GetRect().height});
+    ZRRectangle all{0, 0, GetRect().width, GetRect().height};
+    // Whatever else the view shows (the margins of a fullscreen fit) is drawn again too.
+    const ZRRectangle view = GetViewRect();
+    if (!ZRGAffineTransformIsIdentity(GetViewTransform()) && !ZRRectangleIsEmpty(view)) {
+        const ZRGRectangle shown =
+            ZRGRectangleApplyAffineTransform(ZRGRectangle{{0, 0}, {float(view.width), float(view.height)}},
+                                             ZRGAffineTransformInvert(GetViewTransform()));
+        all = ZRRectangleUnion(all, FromTileRect(ZRGRectangleGetIntegerBounds(shown)));
+    }
+    InvalidateWindowRect(all);
 }
 
 void ZRStack::FlushTileCache()
@@ -336,8 +373,12 @@ bool ZRStack::RenderTileCacheFrame(uint32_t width, uint32_t height)
         ZRTileCacheFlush(cache);
         m_layersCardId = card->GetId();
     }
-    const ZRGIntegerRectangle window{0, 0, width, height};
+    ZRGIntegerRectangle window{0, 0, width, height};
     ZRTileCacheSetViewport(cache, window);
+    // A fullscreen fit shows the card only where the view shows the stack; the window's black
+    // layer shows around it.
+    if (IsEffectiveFullscreen())
+        window = ZRGIntegerRectangleIntersection(window, ZRStackDeviceRect(this, GetVisibleStackRect()));
     const bool flushed = ZRTileCacheIsFlushed(cache);
 
     ZRTileCacheBeginFrame(cache);
@@ -364,6 +405,29 @@ bool ZRStack::RenderTileCacheFrame(uint32_t width, uint32_t height)
     return ZRTileCacheIsValid(cache);
 }
 
+void ZRStack::RenderView(ZRGContextRecord* surface, const ZRGIntegerRectangle& device)
+{
+    const ZRGAffineTransform transform = ZRStackGetDeviceTransform(this);
+    const bool identity = ZRGAffineTransformIsIdentity(transform);
+    ZRRectangle dirty = ZRStackCardRectOfDevice(this, device);
+    ZRGContextSave(surface);
+    // Whole device pixels bound the area, so that its edges blend nothing at any scale.
+    if (!identity)
+        ZRGContextClipToRect(surface, ToGRect(device));
+    if (IsEffectiveFullscreen() && !ZRRectangleIsWithin(dirty, GetVisibleStackRect())) {
+        ZRGContextSetFillRGBAColor(surface, 0, 0, 0, 1.0f);
+        ZRGContextAddRectangle(surface, ToGRect(device));
+        ZRGContextFill(surface);
+        dirty = ZRRectangleIntersect(dirty, GetVisibleStackRect());
+    }
+    ZRGContextConcatCTM(surface, transform);
+    {
+        ZRGraphicsContext context(surface);
+        RenderCard(context, dirty);
+    }
+    ZRGContextRestore(surface);
+}
+
 void ZRStack::RedrawWindow()
 {
     ZRRectangle dirty = m_dirtyRect;
@@ -374,15 +438,13 @@ void ZRStack::RedrawWindow()
     ZRGContextRef surface = ZRscreen->GetWindowSurface(m_window, &fresh);
     if (surface == nullptr)
         return;
-    const float scale = GetScaleFactor();
-    const bool scaled = scale != 1.0f;
+    const bool scaled = !ZRGAffineTransformIsIdentity(ZRStackGetDeviceTransform(this));
     if (fresh)
         dirty = ZRRectangle{0, 0, GetRect().width, GetRect().height};
     if (fresh && scaled) {
-        // The store holds the card at the scale: a store larger than the card shows more of it.
-        const double width = std::ceil(ZRGContextGetWidth(surface) / double(scale));
-        const double height = std::ceil(ZRGContextGetHeight(surface) / double(scale));
-        dirty = ZRRectangle{0, 0, uint16_t(std::min(width, 65535.0)), uint16_t(std::min(height, 65535.0))};
+        // The store holds the card through the view: a store larger than the card shows more of it.
+        dirty = ZRStackCardRectOfDevice(
+            this, ZRGIntegerRectangle{0, 0, ZRGContextGetWidth(surface), ZRGContextGetHeight(surface)});
     }
     if (ZRRectangleIsEmpty(dirty))
         return;
@@ -401,20 +463,8 @@ void ZRStack::RedrawWindow()
             ZRErrorReset();
         }
     }
-    if (!drawn) {
-        ZRGContextSave(surface);
-        if (scaled) {
-            // Whole device pixels bound the area, so that its edges blend nothing at any scale.
-            ZRGContextClipToRect(surface, ToGRect(device));
-            ZRGContextScaleCTM(surface, scale, scale);
-            dirty = ZRStackCardRectOfDevice(this, device);
-        }
-        {
-            ZRGraphicsContext context(surface);
-            RenderCard(context, dirty);
-        }
-        ZRGContextRestore(surface);
-    }
+    if (!drawn)
+        RenderView(surface, device);
     // Child views sit in the window's own pixels, above the card at whatever scale.
     const ZRRectangle shown =
         ZRRectangleSet(int16_t(device.x), int16_t(device.y), uint16_t(std::min(device.width, 65535u)),

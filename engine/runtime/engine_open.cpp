@@ -39,6 +39,7 @@
 #include "objects/selected_list.h"
 #include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
+#include "objects/stack_view.h"
 #include "objects/tooltip.h"
 #include "objects/undo_list.h"
 #include "printing/printer.h"
@@ -244,6 +245,7 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
     if (!ZRTooltipCreate())
         return false;
     // The pixel-scale settings come here.
+    ZRStackViewInstallConversions();
 
     // With a user interface and a display that can be reached, the X screen; otherwise the screen
     // without windows.

@@ -314,6 +314,12 @@ void ZRUIContext::QueryMouse(int16_t* x, int16_t* y)
     if (ZRObject* stack = ZRmousestack.Get()) {
         *x = int16_t(stack->GetRect().x + ZRmousex);
         *y = int16_t(stack->GetRect().y + ZRmousey);
+        // A stack's window shows it through its view.
+        if (auto* shown = dynamic_cast<ZRStack*>(stack)) {
+            const ZRPoint global = shown->StackToGlobalPoint(ZRPoint{ZRmousex, ZRmousey});
+            *x = global.x;
+            *y = global.y;
+        }
     }
 }
 
@@ -455,6 +461,8 @@ void ZRUIContext::DestroyWindow(ZRWindowRef* window)
 void ZRUIContext::RaiseWindow(ZRWindowRef) {}
 void ZRUIContext::IconifyWindow(ZRWindowRef) {}
 void ZRUIContext::UniconifyWindow(ZRWindowRef) {}
+void ZRUIContext::UpdateWindowStyle(ZRWindowRef) {}
+
 void ZRUIContext::SetWindowTitle(ZRWindowRef window, ZRStringRef title)
 {
     ZRHeadlessWindow* own = FindHeadlessWindow(window);

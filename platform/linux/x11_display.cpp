@@ -37,7 +37,8 @@ struct ZRHostDisplay {
     int depth = 0;
     GC gc = nullptr;
     Atom protocols = 0, deleteWindow = 0, netWmName = 0, utf8String = 0, netWmType = 0, netWmState = 0,
-         netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0;
+         netWmStateAbove = 0, netWmStateModal = 0, motifHints = 0, netWmOpacity = 0, netWorkarea = 0,
+         netWmStateFullscreen = 0;
     Atom windowTypes[5] = {};
     ZRHostSelections* selections = nullptr;
     // The input method (null without one) and the text of the last kCompose message.
@@ -200,6 +201,7 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
                            "_MOTIF_WM_HINTS",
                            "_NET_WM_WINDOW_OPACITY",
                            "_NET_WORKAREA",
+                           "_NET_WM_STATE_FULLSCREEN",
                            "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_WM_WINDOW_TYPE_UTILITY",
@@ -210,7 +212,7 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
     Atom* fields[] = {&display->protocols,       &display->deleteWindow,    &display->netWmName,
                       &display->utf8String,      &display->netWmType,       &display->netWmState,
                       &display->netWmStateAbove, &display->netWmStateModal, &display->motifHints,
-                      &display->netWmOpacity,    &display->netWorkarea};
+                      &display->netWmOpacity,    &display->netWorkarea,     &display->netWmStateFullscreen};
     for (size_t index = 0; index < std::size(fields); ++index)
         *fields[index] = atoms[index];
     std::copy(atoms + std::size(fields), atoms + std::size(names), display->windowTypes);
@@ -728,13 +730,29 @@ void ZRHostWindowSetStyle(ZRHostDisplay* display, uint32_t window, const ZRHostW
 {
     Atom type = display->windowTypes[size_t(style.kind)];
     SetAtomProperty(display, window, display->netWmType, &type, 1);
-    Atom states[2];
+    Atom states[3];
     int stateCount = 0;
     if (style.above)
         states[stateCount++] = display->netWmStateAbove;
     if (style.modal)
         states[stateCount++] = display->netWmStateModal;
+    if (style.fullscreen)
+        states[stateCount++] = display->netWmStateFullscreen;
     SetAtomProperty(display, window, display->netWmState, states, stateCount);
+    // A window manager reads the property only when the window is mapped; a mapped window asks it.
+    XWindowAttributes mapped;
+    if (XGetWindowAttributes(display->display, window, &mapped) != 0 && mapped.map_state != IsUnmapped) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = display->netWmState;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = style.fullscreen ? 1 : 0;  // add or remove
+        event.xclient.data.l[1] = long(display->netWmStateFullscreen);
+        event.xclient.data.l[3] = 1;  // a normal application
+        XSendEvent(display->display, DefaultRootWindow(display->display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
     // The old window managers' hints: flags (2: decorations), functions, decorations, input mode, status.
     long motif[5] = {2, 0, style.titleBar ? 1 : 0, 0, 0};
     XChangeProperty(display->display, window, display->motifHints, display->motifHints, 32, PropModeReplace,

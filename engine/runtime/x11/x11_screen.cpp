@@ -445,6 +445,14 @@ void ZRX11Screen::SetWindowRect(ZRWindowRef window, const ZRRectangle& rect)
     entry->asked = ZRHostWindowSetGeometry(m_display, entry->xid, device.x, device.y, device.width, device.height);
 }
 
+void ZRX11Screen::UpdateWindowStyle(ZRWindowRef window)
+{
+    Entry* entry = FindEntry(window);
+    ZRStack* stack = StackOf(window);
+    if (entry != nullptr && entry->xid != 0 && stack != nullptr)
+        ApplyStyle(*entry, stack);
+}
+
 void ZRX11Screen::DestroyWindow(ZRWindowRef* window)
 {
     auto at =
@@ -1028,8 +1036,10 @@ void ZRX11Screen::ApplyStyle(Entry& entry, ZRStack* stack)
     input.minHeight = stack->GetMinHeight();
     input.maxWidth = stack->GetMaxWidth();
     input.maxHeight = stack->GetMaxHeight();
-    input.scale = m_scale;
+    // The limits bound the stack's own size; its window shows it at the user scale too.
+    input.scale = float(m_scale * stack->GetUserScaleFactor());
     ZRHostWindowStyle style = ZRX11WindowStyleFor(input);
+    style.fullscreen = stack->IsEffectiveFullscreen();
     // A dialog, palette or sheet belongs to the default stack's window, as long as that is another.
     if (input.mode >= kZRStackModeModeless) {
         ZRObject* owner = ZRdefaultstack.Get();
@@ -1170,29 +1180,9 @@ void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)
     ZRStack* stack = StackOf(entry.window);
     if (stack == nullptr || !stack->IsOpenInWindow() || stack->GetState(kZRStackStateClosing))
         return;
-    const ZRRectangle before = stack->GetRect();
-    const ZRRectangle now = ScreenToLogicalRect(entry.device);
-    if (now == before)
-        return;
-    ZRObjectHandle kept(stack);
-    stack->SetRect(now);
-    ZRCard* card = kept.IsValid() ? stack->GetCurrentCard() : nullptr;
-    if (card == nullptr)
-        return;
-    if (now.width != before.width || now.height != before.height) {
-        ZRParameter width, height, oldWidth, oldHeight;
-        width.SetReal(now.width);
-        height.SetReal(now.height);
-        oldWidth.SetReal(before.width);
-        oldHeight.SetReal(before.height);
-        width.m_next = &height;
-        height.m_next = &oldWidth;
-        oldWidth.m_next = &oldHeight;
-        card->SendNotice(ZREngineName<"resizeStack">(), &width);
-        width.m_next = height.m_next = oldWidth.m_next = nullptr;
-    } else {
-        card->SendPointMessage(ZREngineName<"moveStack">(), now.x, now.y);
-    }
+    // The window's place is the view's; the stack takes it back through its scale.
+    ZRUIContext::SetWindowRect(entry.window, ScreenToLogicalRect(entry.device));
+    stack->SyncViewWithWindow(true);
 }
 
 void ZRX11Screen::HandleCloseRequest(ZRWindowRef window)

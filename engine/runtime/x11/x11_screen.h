@@ -69,6 +69,7 @@ public:
     void UniconifyWindow(ZRWindowRef window) override;
     void SetWindowTitle(ZRWindowRef window, ZRStringRef title) override;
     void SetWindowOpacity(ZRWindowRef window, uint8_t alpha) override;
+    void UpdateWindowStyle(ZRWindowRef window) override;
     ZRGContextRecord* GetWindowSurface(ZRWindowRef window, bool* fresh) override;
     void Sync() override;
     void Beep() override;

@@ -79,6 +79,7 @@ struct ZRHostWindowStyle {
     bool resizable;
     bool above;  // kept above the other windows
     bool modal;
+    bool fullscreen;                                    // covers its display, without decorations
     uint32_t owner;                                     // the window this one belongs to (transient for), 0 for none
     uint32_t minWidth, minHeight, maxWidth, maxHeight;  // 0: no limit
 };

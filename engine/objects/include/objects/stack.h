@@ -11,6 +11,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/string_mutation.h"
 #include "foundation/types.h"
+#include "graphics/geometry.h"
 #include "objects/object.h"
 
 class ZRCard;
@@ -25,6 +26,7 @@ struct ZRCursor;
 struct ZRLinkAttributes;
 struct ZRWindowRecord;
 struct ZRTileCacheRecord;
+struct ZRGContextRecord;
 enum ZRFindMode : uint32_t;
 
 // Stack flag bits (the object's flag word).
@@ -358,8 +360,11 @@ public:
     uint8_t GetShowInvisiblesSetting() const { return m_showInvisibles; }
     void SetShowInvisiblesSetting(uint8_t setting) { m_showInvisibles = setting; }
     bool GetEffectiveShowInvisibles() const;
+    // The "scalefactor": the window shows the stack this much larger, position and size alike. A
+    // change moves and sizes an open stack's window (kept on its display) and rescales its limits
+    // and shape; a scale that is not a positive number is ignored.
     double GetUserScaleFactor() const { return m_userScale; }
-    void SetUserScaleFactor(double scale) { m_userScale = scale; }
+    void SetUserScaleFactor(double scale);
     // The document's path (borrowed; empty for none), and a new one (retained; null gives empty).
     ZRStringRef GetDocumentFileName() const { return m_documentFileName; }
     void SetDocumentFileName(ZRStringRef path);
@@ -367,7 +372,9 @@ public:
     bool IsViewFullscreen() const { return (m_secondFlags & kZRStackSecondFlagFullscreen) != 0; }
     void SetViewFullscreen(bool on);
     uint32_t GetFullscreenMode() const { return m_fullscreenMode; }
-    void SetFullscreenMode(uint32_t mode) { m_fullscreenMode = mode; }
+    // How a fullscreen stack fits its display (1 to 6); the view follows at once.
+    void SetFullscreenMode(uint32_t mode);
+    bool IsEffectiveFullscreen() const { return IsViewFullscreen(); }
     bool GetDeferScreenUpdates() const { return m_deferScreenUpdates; }
     void SetDeferScreenUpdates(bool defer) { m_deferScreenUpdates = defer; }
     // The tile cache's settings: present while accelerated rendering or a compositor type is on.
@@ -486,8 +493,35 @@ public:
     float GetScaleFactor() const { return m_scaleFactor; }
     void SetScaleFactor(float scale);
     // The platform moved or resized the window: an open stack takes the window's rectangle as the
-    // screen reports it, and redraws when it changed.
-    void SyncViewWithWindow();
+    // screen reports it back through its view (a move keeps the stack's width and height), and
+    // redraws when it changed; with sendMessages its card is told "moveStack" or "resizeStack".
+    void SyncViewWithWindow(bool sendMessages = false);
+
+    // --- View (objects/stack_view.cpp) ---
+    // The stack's rectangle is the rectangle it asks for; the view makes the window's from it.
+    // SetRequestedRect stores the rectangle, recomputes the view without moving the window onto a
+    // display, and answers the window rectangle.
+    ZRRectangle SetRequestedRect(const ZRRectangle& rect);
+    // Recomputes the window rectangle, the view transform and the visible stack rectangle from the
+    // stack's rectangle, scale and fullscreen state; with reposition the window is kept on the
+    // display it overlaps most. A changed transform redraws the whole window.
+    void UpdateView(bool reposition);
+    // The window rectangle made from the stack's rectangle, the rectangle the window occupies, the
+    // part of the stack it shows (stack coordinates) and the map from stack to window coordinates.
+    const ZRRectangle& GetWindowRect() const { return m_windowRect; }
+    const ZRRectangle& GetViewRect() const { return m_viewRect; }
+    const ZRRectangle& GetVisibleStackRect() const { return m_visibleStackRect; }
+    const ZRGAffineTransform& GetViewTransform() const { return m_viewTransform; }
+    // A window move held back while the screen was locked is made now.
+    void ApplyPendingWindowRect();
+    // Points of the window (local to it) or of the screen, in the stack's coordinates and back.
+    ZRPoint WindowToStackPoint(ZRPoint point) const;
+    ZRPoint StackToWindowPoint(ZRPoint point) const;
+    ZRPoint GlobalToStackPoint(ZRPoint point) const;
+    ZRPoint StackToGlobalPoint(ZRPoint point) const;
+    // Draws the stack through the view into the window's surface for the device pixels given: the
+    // card where the stack shows, opaque black around it when fullscreen.
+    void RenderView(ZRGContextRecord* surface, const ZRGIntegerRectangle& device);
     // Gives the stack its window and runs OnWindowAttached; DetachWindow runs OnWindowDetached
     // and forgets the window (the screen owns it).
     void AttachWindow(ZRWindowRecord* window);
@@ -781,8 +815,18 @@ private:
     // Keeps an opened menu on its display, 8 pixels from the edges, shortening one taller than the
     // display and placing a shortened one against its button.
     void KeepMenuOnDisplay(const ZRRectangle& button, uint32_t mode);
-    // Gives the window the stack's rectangle.
-    void SyncWindowRect();
+    // Gives the window the rectangle the view makes of the stack's; with deferWhenLocked a locked
+    // screen holds the move back until the next update.
+    void SyncWindowRect(bool deferWhenLocked = false);
+    // Stores the view rectangle and moves an open window there (held back under a locked screen
+    // unless forced); nothing when unchanged and not forced.
+    void SetViewRect(const ZRRectangle& rect, bool force);
+    // The viewport of the display that overlaps rect most, or null.
+    const ZRRectangle* FindViewDisplay(const ZRRectangle& rect) const;
+    // The window's rectangle on the screen: the view's while open, else where the view would put it.
+    ZRRectangle GetWindowOrigin() const;
+    // "moveStack" or "resizeStack" to the current card, for a rectangle changed from before.
+    void SendMoveResizeMessages(const ZRRectangle& before);
     // NewId past the last id: the lowest id no object of the stack holds.
     uint32_t LowestFreeId();
     // The card ring and control ring the lookups use: the real ones while a group is edited.
@@ -856,7 +900,12 @@ private:
     bool m_deferScreenUpdates = false;
     double m_userScale = 1.0;
     ZRStringRef m_documentFileName = nullptr;
-    uint32_t m_fullscreenMode = 0;
+    uint32_t m_fullscreenMode = 1;
+    ZRRectangle m_windowRect{0, 0, 0, 0};
+    ZRRectangle m_viewRect{0, 0, 0, 0};
+    ZRRectangle m_visibleStackRect{0, 0, 0, 0};
+    ZRGAffineTransform m_viewTransform{1, 0, 0, 1, 0, 0};
+    bool m_windowUpdatePending = false;
     uint32_t m_compositorType = 0;
     uint32_t m_compositorCacheLimit = 0;
     uint32_t m_compositorTileSize = 0;

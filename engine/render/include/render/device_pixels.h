@@ -1,4 +1,4 @@
-// A stack window's device pixels: the card drawn at the window's scale factor. The tile cache
+// A stack window's device pixels: the card drawn through the stack's view at the window's scale factor. The tile cache
 // holds device pixels, so every rectangle that reaches it from the card passes through here.
 #pragma once
 #include "graphics/geometry.h"
@@ -6,7 +6,8 @@
 
 class ZRStack;
 
-// Card coordinates to the window's device pixels: a uniform scale by the stack's scale factor.
+// Card coordinates to the window's device pixels: the stack's view transform (its user scale and
+// fullscreen fit), then a uniform scale by the window's scale factor.
 ZRGAffineTransform ZRStackGetDeviceTransform(const ZRStack* stack);
 // The device pixels a rectangle of the card touches.
 ZRGIntegerRectangle ZRStackDeviceRect(const ZRStack* stack, const ZRRectangle& rect);

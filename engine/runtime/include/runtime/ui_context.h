@@ -159,6 +159,9 @@ public:
     // system it is only kept.
     virtual void SetWindowOpacity(ZRWindowRef window, uint8_t alpha);
     uint8_t GetWindowOpacity(ZRWindowRef window);
+    // The stack's size limits, scale or fullscreen state changed: the window's hints follow.
+    // Without a window system nothing is to be told.
+    virtual void UpdateWindowStyle(ZRWindowRef window);
     // The backing store of a window's content (borrowed): a graphics context as large as the
     // window's rectangle, made on first use and made again, cleared, when the window's size
     // changed since; *fresh then tells the caller that everything must be drawn again. Null for a
