@@ -4,6 +4,7 @@
 // accessors answers 348 to a read and 361 to a write). Rows whose machinery is a window the
 // headless engine does not have keep the values and do nothing more.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -882,7 +883,8 @@ void GetScaleFactor(ZRExecContext&, const ZRKeyedObjectTarget& target, double& v
 }
 void SetScaleFactor(ZRExecContext& ctxt, const ZRKeyedObjectTarget& target, double value)
 {
-    if (!(value > 0)) {
+    // An infinite scale would give the window no size at all.
+    if (!(value > 0) || !std::isfinite(value)) {
         ctxt.ThrowError(kErrorBadScale);
         return;
     }

@@ -40,6 +40,19 @@ bool XClient::GetGeometry(uint32_t window, int* x, int* y, int* width, int* heig
     return true;
 }
 
+bool XClient::SizeLimits(uint32_t window, int* minWidth, int* minHeight, int* maxWidth, int* maxHeight)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(m_display, window, &hints, &supplied) || (hints.flags & (PMinSize | PMaxSize)) == 0)
+        return false;
+    *minWidth = hints.min_width;
+    *minHeight = hints.min_height;
+    *maxWidth = hints.max_width;
+    *maxHeight = hints.max_height;
+    return true;
+}
+
 namespace {
 
 std::string ReadProperty(Display* display, uint32_t window, const char* name, Atom type)

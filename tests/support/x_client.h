@@ -25,6 +25,8 @@ public:
     // A UTF8_STRING property, and the name of the first atom of an ATOM property.
     std::string TextProperty(uint32_t window, const char* name);
     std::string AtomProperty(uint32_t window, const char* name);
+    // The minimum and maximum sizes of the window's WM_NORMAL_HINTS; false when it gives none.
+    bool SizeLimits(uint32_t window, int* minWidth, int* minHeight, int* maxWidth, int* maxHeight);
     // A root pixel as 0xRRGGBB.
     uint32_t RootPixel(int x, int y);
     // The window's shape (its outline, or where it takes the pointer) as rectangles x, y, width,

@@ -12,6 +12,7 @@
 #include "objects/stack_view.h"
 #include "render/screen_update.h"
 #include "runtime/font.h"
+#include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "stack_fixture.h"
 
@@ -187,6 +188,19 @@ TEST_F(StackViewTest, PointsPassThroughTheView)
         EXPECT_EQ(back.x, c.stack.x);
         EXPECT_EQ(back.y, c.stack.y);
     }
+}
+
+TEST_F(StackViewTest, TheScreenWithoutWindowsPutsThePointerWhereTheViewShowsIt)
+{
+    m_stack->SetUserScaleFactor(2);
+    ZRmousestack.Assign(m_stack);
+    ZRmousex = 30;
+    ZRmousey = 40;
+    int16_t x = 0, y = 0;
+    ZRscreen->QueryMouse(&x, &y);
+    EXPECT_EQ(x, 100 + 60);
+    EXPECT_EQ(y, 120 + 80);
+    ZRmousestack.Clear();
 }
 
 TEST_F(StackViewTest, MovedWindowKeepsTheStackSize)

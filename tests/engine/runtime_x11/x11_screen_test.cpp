@@ -21,6 +21,7 @@
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/stack_list.h"
+#include "objects/stack_view.h"
 #include "platform/x11_display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
@@ -287,6 +288,69 @@ TEST_F(X11Screen, AWindowMovedOrResizedOutsideTheEngineMovesAndResizesTheStack)
     m_x->Move(XWindowOf(stack), 70, 80);
     ASSERT_TRUE(WaitFor([&] { return stack->GetRect() == ZRRectangle{70, 80, 320, 240}; }));
     EXPECT_EQ(m_log, "moveStack 70;");
+}
+
+TEST_F(X11Screen, AScaledStackHasAScaledWindowWhosePointsAndMovesComeBackThroughTheScale)
+{
+    ZRStack* stack = OpenLoggedStack("Scaled", ZRRectangle{100, 100, 200, 150}, {"mouseUp", "moveStack", "resizeStack"});
+    stack->SetSizeLimits(50, 40, 400, 300);
+    stack->SetUserScaleFactor(2);
+    WaitShown(stack);
+    const uint32_t window = XWindowOf(stack);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return m_x->GetGeometry(window, &x, &y, &width, &height) && x == 200 && y == 200 && width == 400 &&
+               height == 300;
+    }));
+    EXPECT_TRUE(stack->GetRect() == (ZRRectangle{100, 100, 200, 150}));
+    // The limits bound the stack's own size, so the window's are twice as large.
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    ASSERT_TRUE(m_x->SizeLimits(window, &minWidth, &minHeight, &maxWidth, &maxHeight));
+    EXPECT_EQ(minWidth, 100);
+    EXPECT_EQ(minHeight, 80);
+    EXPECT_EQ(maxWidth, 800);
+    EXPECT_EQ(maxHeight, 600);
+
+    // A click on the window reaches the card in the stack's coordinates, as in the engine.
+    ZRStackViewInstallConversions();
+    m_x->Click(300, 260, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUp") != std::string::npos; }));
+    EXPECT_EQ(ZRmousex, 50);
+    EXPECT_EQ(ZRmousey, 30);
+    m_log.clear();
+
+    // Moved by the user: the stack keeps its size; resized: its size is the window's halved.
+    m_x->Move(window, 301, 150);
+    ASSERT_TRUE(WaitFor([&] { return stack->GetRect().y == 75; }));
+    EXPECT_TRUE(stack->GetRect() == (ZRRectangle{151, 75, 200, 150}));
+    EXPECT_EQ(m_log, "moveStack 151;");
+    m_log.clear();
+    m_x->MoveResize(window, 300, 150, 500, 360);
+    ASSERT_TRUE(WaitFor([&] { return stack->GetRect().width == 250; }));
+    EXPECT_TRUE(stack->GetRect() == (ZRRectangle{150, 75, 250, 180}));
+    EXPECT_EQ(m_log, "resizeStack 250;");
+}
+
+TEST_F(X11Screen, AFullscreenStackAsksForAFullscreenWindowOverItsDisplay)
+{
+    ZRStack* stack = OpenLoggedStack("Full", ZRRectangle{100, 100, 200, 150}, {});
+    WaitShown(stack);
+    stack->SetViewFullscreen(true);
+    const uint32_t window = XWindowOf(stack);
+    const ZRRectangle screen{0, 0, ZRscreen->GetScreenWidth(), ZRscreen->GetScreenHeight()};
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return m_x->GetGeometry(window, &x, &y, &width, &height) && x == 0 && y == 0 && width == screen.width &&
+               height == screen.height;
+    }));
+    EXPECT_EQ(m_x->AtomProperty(window, "_NET_WM_STATE"), "_NET_WM_STATE_FULLSCREEN");
+    EXPECT_TRUE(stack->GetRect() == (ZRRectangle{100, 100, 200, 150}));
+    stack->SetViewFullscreen(false);
+    ASSERT_TRUE(WaitFor([&] {
+        return m_x->GetGeometry(window, &x, &y, &width, &height) && x == 100 && y == 100 && width == 200 &&
+               height == 150;
+    }));
+    EXPECT_EQ(m_x->AtomProperty(window, "_NET_WM_STATE"), "");
 }
 
 TEST_F(X11Screen, SnapshotsReadTheDisplayClippedToIt)
