@@ -292,7 +292,8 @@ TEST_F(X11Screen, AWindowMovedOrResizedOutsideTheEngineMovesAndResizesTheStack)
 
 TEST_F(X11Screen, AScaledStackHasAScaledWindowWhosePointsAndMovesComeBackThroughTheScale)
 {
-    ZRStack* stack = OpenLoggedStack("Scaled", ZRRectangle{100, 100, 200, 150}, {"mouseUp", "moveStack", "resizeStack"});
+    ZRStack* stack =
+        OpenLoggedStack("Scaled", ZRRectangle{100, 100, 200, 150}, {"mouseUp", "moveStack", "resizeStack"});
     stack->SetSizeLimits(50, 40, 400, 300);
     stack->SetUserScaleFactor(2);
     WaitShown(stack);

@@ -127,6 +127,24 @@ TEST_F(X11Shape, AWindowShapeImageShapesTheOutlineAndWhereThePointerIsTaken)
     EXPECT_TRUE(WaitFor([&] { return Cover(m_x->ShapeRectangles(window, false)).second == 20 * 30; }));
 }
 
+TEST_F(X11Shape, AScaledStacksShapeIsScaledWithItsWindow)
+{
+    ZRStack* stack = NewMainStack("Shaped", 1);
+    AddShapeImage(stack, 1001, 40, 30, 0);
+    stack->SetWindowShapeId(1001);
+    stack->SetRect({150, 150, 40, 30});
+    ASSERT_TRUE(stack->OpenWithMode(stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(XWindowOf(stack)); }));
+    const uint32_t window = XWindowOf(stack);
+    stack->SetUserScaleFactor(2);
+    ASSERT_TRUE(WaitFor([&] { return Cover(m_x->ShapeRectangles(window, false)).second == 40 * 60; }));
+    for (bool input : {false, true}) {
+        const auto [bounds, area] = Cover(m_x->ShapeRectangles(window, input));
+        EXPECT_TRUE(SameRect(bounds, XClient::Rect{40, 0, 40, 60})) << input;
+        EXPECT_EQ(area, 40 * 60) << input;
+    }
+}
+
 TEST_F(X11Shape, PartialTransparencyMakesAWindowWithAlphaThatKeepsWhatItShowed)
 {
     if (!m_x->HasTrueColorDepth(32))
