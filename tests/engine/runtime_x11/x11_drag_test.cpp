@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/control.h"
 #include "foundation/auto_ref.h"
 #include "library/drag_and_drop.h"
 #include "objects/card.h"
@@ -107,6 +108,24 @@ TEST_F(X11Drag, ADropFromAnotherProgramReachesTheCardWithItsDataAndAnswersTheAct
         EXPECT_FALSE(ZRDragAndDropIsRunning());
         stack->Close();
     }
+}
+
+// The control dropped on was entered as a drop target only: when the dropping program has the
+// pointer back, the control is not told it was left, as it was never told it was entered.
+TEST_F(X11Drag, TheControlDroppedOnHearsNoMouseLeaveWithoutItsMouseEnter)
+{
+    ZRStack* stack = OpenDropStack(kZRDragActionCopy);
+    for (const char* message : {"mouseEnter", "mouseLeave"})
+        AddHandler(
+            stack->GetCards(), kZRScriptHandlerTypeCommand, message,
+            [this, message](ZRExecContext&) { m_log += std::string(message) + ";"; }, kZRExecStatusPass);
+    XDragSource source(m_name);
+    ASSERT_TRUE(source.IsOpen());
+    source.Start(m_screen->GetXWindow(stack->GetWindow()), 150, 150, "XdndActionCopy", "dropped", true);
+    ASSERT_TRUE(WaitFor([&] { return source.Done(); }));
+    X11ScreenTest::WaitFor([] { return false; }, 5);
+    EXPECT_EQ(m_log, "dragEnter;dragMove;dragDrop dropped;");
+    EXPECT_EQ(ZRmousecontrol.Get(), nullptr);
 }
 
 TEST_F(X11Drag, ADragThatLeavesWithoutDroppingEmptiesTheBoard)
