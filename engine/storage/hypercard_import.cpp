@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -97,8 +98,9 @@ bool SetNameAndScript(ZRObject* object, const std::string& name, const std::stri
 
 ZRRectangle PartRect(const ZRHyperCardRect& rect)
 {
-    return ZRRectangle{int16_t(rect.left), int16_t(rect.top), uint16_t(rect.right - rect.left + 1),
-                       uint16_t(rect.bottom - rect.top + 1)};
+    // A turned-round rectangle is empty, not one of 65535 pixels.
+    return ZRRectangle{int16_t(rect.left), int16_t(rect.top), uint16_t(std::max(rect.right - rect.left + 1, 0)),
+                       uint16_t(std::max(rect.bottom - rect.top + 1, 0))};
 }
 
 // A copy of the kind's template; a plain new control of the kind when the engine has no templates.
@@ -449,6 +451,9 @@ bool Builder::MakeImage(uint32_t id, const ZRHyperCardBitmap& bitmap, ZRImage** 
         area.right = std::max(area.right, bitmap.maskRect.right);
     }
     const uint32_t width = uint32_t(area.right - area.left), height = uint32_t(area.bottom - area.top);
+    // A mask far from its image would make a picture wider than a control can be.
+    if (width > INT16_MAX || height > INT16_MAX)
+        return false;
     ZRImageBitmap* pixels;
     if (!ZRImageBitmapCreate(width, height, &pixels))
         return false;

@@ -463,6 +463,38 @@ TEST_F(HyperCardImportTest, CardSizeFollowsTheLayout)
     EXPECT_EQ(Import(Join({Stak(3, 640, 480, ""), Tail()})), nullptr);
 }
 
+TEST_F(HyperCardImportTest, ReadsTheFirstLayout)
+{
+    // Layout 1 places the card fields four bytes earlier and keeps contents as bare texts.
+    Part field;
+    field.id = 1;
+    field.type = 2;
+    field.name = "old";
+    Bytes background(46, 0);
+    Put16(background, 32, 1);
+    Bytes part = PartRecord(field);
+    background.insert(background.end(), part.begin(), part.end());
+    background.insert(background.end(), {'b', 0, 0});
+    Bytes card(50, 0);
+    Put32(card, 32, 50);
+    Put16(card, 44, 2);
+    Append16(card, 1);
+    AppendText(card, "first\rsecond");
+    Append16(card, 0xFFFF);  // -1: a card part this card does not have
+    AppendText(card, "ignored");
+    card.insert(card.end(), {'c', 0, 0});
+    ZRStack* stack =
+        Import(Join({Stak(1, 640, 480, ""), Block("BKGD", 50, background), Block("CARD", 60, card), Tail()}));
+    ASSERT_NE(stack, nullptr);
+    ZRField* old = Find<ZRField>(stack, "old");
+    ASSERT_NE(old, nullptr);
+    ZRAutoRef<ZRStringRef> text;
+    ASSERT_TRUE(old->CopyText(60, text.Out()));
+    EXPECT_EQ(Native(text.Get()), "first\nsecond");
+    ASSERT_NE(stack->GetCardById(60), nullptr);
+    EXPECT_EQ(Native(ZRNameGetString(stack->GetCardById(60)->GetName())), "c");
+}
+
 TEST_F(HyperCardImportTest, EmptyDataForkFindsTheResourcesAt128)
 {
     ZRStack* stack = Import(MacBinary("icons", {}, ResourceFork({{"ICON", 128, "one", Icon()}})));
@@ -498,12 +530,19 @@ TEST_F(HyperCardImportTest, DamagedFilesFailCleanly)
     Bytes zeroPageEntries = Join({Stak(2, 0, 0, ""), List(0), Page({{1, false}}), Tail()});
     const int16_t huge[4] = {0, 0, 30000, 32};
     Bytes hugePicture = Join({Stak(2, 0, 0, ""), BitmapBlock(1, huge, {0x82}), Tail()});
+    const int16_t left[4] = {0, -32000, 1, -31968}, right[4] = {0, 32000, 1, 32032};
+    Object card;
+    card.id = 10;
+    card.bitmapId = 2;
+    Bytes farMask =
+        Join({Stak(2, 0, 0, ""), ObjectBlock(card, true), BitmapBlock(2, left, {0x82}, right, {0x82}), Tail()});
     Bytes resources = ResourcesFork();
     Bytes lyingResource = resources;
     Put32(lyingResource, 8, 0x7FFFFFF0);
     const Bytes cases[] = {blockTooLong,
                            partTooLong,
                            zeroPageEntries,
+                           farMask,
                            hugePicture,
                            MacBinary("s", data, lyingResource),
                            Bytes{'n', 'o', 'n', 'e'}};
