@@ -82,16 +82,22 @@ EditKey EditKeyOf(uint32_t key)
     }
 }
 
-// The selected objects go to the clipboard (a paint selection stays with its image); a paste
-// goes to the top stack.
+// The pixels of an image's paint selection, else the selected objects, go to the clipboard; a
+// paste goes to the top stack.
 void RunEditKey(EditKey edit)
 {
     switch (edit) {
     case EditKey::kCopy:
-        ZRselected.CopyQuiet();
+        if (ZRImage* image = ZRImage::GetPaintSelectionImage())
+            image->CopySelection();
+        else
+            ZRselected.CopyQuiet();
         break;
     case EditKey::kCut:
-        ZRselected.CutQuiet();
+        if (ZRImage* image = ZRImage::GetPaintSelectionImage())
+            image->CutSelection();
+        else
+            ZRselected.CutQuiet();
         break;
     case EditKey::kPaste:
         if (ZRdispatcher != nullptr) {
