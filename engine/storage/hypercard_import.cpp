@@ -6,7 +6,6 @@
 #include "storage/hypercard_import.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -851,20 +850,6 @@ uint32_t ZRHyperCardImport(ZRStringRef path, ZRIOHandle* stream, ZRStack** out)
     ShowStatus(logged);
     *out = stack;
     return 0;
-}
-
-void ZRHyperCardImportLog(const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    int count = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (count < 0)
-        return;
-    if (!g_status.empty())
-        g_status.push_back('\n');
-    g_status.append(line, size_t(count) < sizeof line ? size_t(count) : sizeof line - 1);
 }
 
 bool ZRHyperCardCopyImportStatus(ZRStringRef* out)

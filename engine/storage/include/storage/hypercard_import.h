@@ -21,9 +21,6 @@ bool ZRHyperCardIsStackFile(ZRIOHandle* stream);
 // null when the file is no HyperCard stack or is damaged. The status text is started afresh.
 uint32_t ZRHyperCardImport(ZRStringRef path, ZRIOHandle* stream, ZRStack** out);
 
-// Appends one line to the import status text.
-void ZRHyperCardImportLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // The status text of the last import, or what a script set it to (a new reference); false when
 // memory runs out.
 bool ZRHyperCardCopyImportStatus(ZRStringRef* out);
