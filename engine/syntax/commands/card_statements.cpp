@@ -27,6 +27,8 @@
 #include "syntax/keyword_table.h"
 #include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
+#include "widgets/widget.h"
+#include "widgets/widget_commands.h"
 
 namespace {
 
@@ -574,8 +576,14 @@ void ZRGoStatement::Exec(ZRExecContext& ctxt)
     ctxt.SetLineAndColumn(m_line, m_column);
     ZRExecContextClearResult(&ctxt);
     if (m_widget != nullptr) {
-        // No widget exists here to step back or forth in.
-        ctxt.ThrowError(kErrorGoWidget);
+        auto* widget = static_cast<ZRWidget*>(
+            ZRStatementResolveObjectOfType(ctxt, m_widget, kZRObjectTypeWidget, kErrorGoWidget, kErrorGoWidget));
+        if (widget == nullptr)
+            return;
+        if (m_widgetDirection == kFormBack)
+            ZRInterfaceExecGoBackInWidget(ctxt, widget);
+        else
+            ZRInterfaceExecGoForwardInWidget(ctxt, widget);
         return;
     }
     if (!HasTerms()) {

@@ -21,6 +21,8 @@
 #include "syntax/operand_lists.h"
 #include "syntax/property_code.h"
 #include "syntax/script_point.h"
+#include "widgets/widget.h"
+#include "widgets/widget_commands.h"
 
 namespace {
 
@@ -273,8 +275,10 @@ void ZRLaunchStatement::Exec(ZRExecContext& ctxt)
     if (application.Get() != nullptr) {
         ZRFilesExecLaunchApp(ctxt, application.Get(), document.Get());
     } else if (m_url && m_widget != nullptr) {
-        // No widget exists here to show a URL in.
-        ctxt.ThrowError(kErrorLaunchWidget);
+        auto* widget = static_cast<ZRWidget*>(ZRStatementResolveObjectOfType(ctxt, m_widget, kZRObjectTypeWidget,
+                                                                             kErrorLaunchWidget, kErrorLaunchWidget));
+        if (widget != nullptr)
+            ZRInterfaceExecLaunchUrlInWidget(ctxt, document.Get(), widget);
     } else if (m_url) {
         ZRFilesExecLaunchUrl(ctxt, document.Get());
     } else {

@@ -2,6 +2,7 @@
 // statement evaluates its operands and hands them to one body of the script library.
 #include "syntax/script_control_statements.h"
 
+#include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
 #include "exec/result.h"
@@ -18,7 +19,10 @@
 #include "syntax/expression.h"
 #include "syntax/function_factory.h"
 #include "syntax/keyword_table.h"
+#include "syntax/operand_lists.h"
 #include "syntax/script_point.h"
+#include "widgets/widget.h"
+#include "widgets/widget_commands.h"
 
 namespace {
 
@@ -40,6 +44,7 @@ constexpr ZRScriptErrorCode kErrorReturnEval = 511;
 constexpr ZRScriptErrorCode kErrorWaitDuration = 625;
 constexpr ZRScriptErrorCode kErrorIncludeEval = 733;
 constexpr ZRScriptErrorCode kErrorDoInBrowser = 702;
+constexpr ZRScriptErrorCode kErrorDoInWidget = 881;
 
 // Words.
 constexpr uint32_t kPrepositionAs = 2;
@@ -72,6 +77,7 @@ ZRDebugDoStatement::~ZRDebugDoStatement()
 {
     delete m_script;
     delete m_language;
+    delete m_widget;
 }
 
 ZRParseStatus ZRDebugDoStatement::Parse(ZRScriptPoint& sp)
@@ -90,7 +96,7 @@ ZRParseStatus ZRDebugDoStatement::Parse(ZRScriptPoint& sp)
         m_flags |= kFlagInBrowser;
     else if (ZRScriptPointSkipWord(sp, kZRKeywordTableOptions, kZRTokenTypeOption, kOptionCaller))
         m_flags |= kFlagInCaller;
-    else  // TODO(issue 31): "do ... in" a widget chunk.
+    else if ((m_widget = ZRStatementParseObjectChunk(sp)) == nullptr)
         return ZRScriptPointFail(sp, kErrorDoWidget);
     return kZRParseNormal;
 }
@@ -100,7 +106,12 @@ void ZRDebugDoStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRStringRef> script;
     if (!ctxt.EvalExprAsString(m_script, kErrorDoScriptEval, script.Out()))
         return;
-    if (m_flags & kFlagInBrowser) {
+    if (m_widget != nullptr) {
+        auto* widget = static_cast<ZRWidget*>(
+            ZRStatementResolveObjectOfType(ctxt, m_widget, kZRObjectTypeWidget, kErrorDoInWidget, kErrorDoInWidget));
+        if (widget != nullptr)
+            ZRInterfaceExecDoInWidget(ctxt, script.Get(), widget);
+    } else if (m_flags & kFlagInBrowser) {
         // No browser hook is installed by this build mode.
         ZRexecerrors.AddAtPosition(kErrorDoInBrowser, 0, 0);
         ctxt.SetStatus(kZRExecStatusError);

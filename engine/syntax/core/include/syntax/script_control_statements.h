@@ -6,6 +6,7 @@
 
 #include "syntax/statement.h"
 
+class ZRChunk;
 class ZRExpression;
 
 // "do" (code 31) and "debugdo" (code 23): script ["as" language] or script "in" ("browser" |
@@ -23,6 +24,7 @@ public:
 
     ZRExpression* m_script = nullptr;
     ZRExpression* m_language = nullptr;
+    ZRChunk* m_widget = nullptr;
     uint8_t m_flags;
 };
 
