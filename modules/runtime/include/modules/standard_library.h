@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/stream.h"
 #include "foundation/types.h"
 
 extern "C" {
@@ -498,5 +499,68 @@ void ZRForeignModuleFinalize();
 ZRTypeInfoRef ZRNativeCStringTypeInfo();
 ZRTypeInfoRef ZRWStringTypeInfo();
 ZRTypeInfoRef ZRUTF8StringTypeInfo();
+
+// --- Stream, file, system and date modules: forwards to the foundation's system layer. The file
+// handlers raise "quorvane.lang.InvalidFilenameError" for a path with no native form and
+// "quorvane.lang.FileIOError" when the operation fails; writing to a stream without a write
+// operation raises "stream is not writable".
+
+// The foundation's stream type, as the module's type "Stream".
+ZRTypeInfoRef ZRStreamModuleStreamTypeInfo();
+void ZRStreamExecGetStandardOutput(ZRStreamRef* outStream);
+void ZRStreamExecGetStandardError(ZRStreamRef* outStream);
+void ZRStreamExecWriteToStream(ZRDataRef buffer, ZRStreamRef destination);
+void ZRFileExecGetContents(ZRStringRef file, ZRDataRef* outContents);
+void ZRFileExecSetContents(ZRDataRef contents, ZRStringRef file);
+void ZRFileExecDeleteFile(ZRStringRef file);
+void ZRFileExecCreateDirectory(ZRStringRef file);
+void ZRFileExecDeleteDirectory(ZRStringRef file);
+void ZRFileExecGetDirectoryEntries(ZRStringRef directory, ZRProperListRef* outEntries);
+// "windows": the name modules test to recognise the system.
+void ZRSystemExecGetOperatingSystem(ZRStringRef* outPlatform);
+void ZRSystemExecGetArchitecture(ZRStringRef* outPlatform);
+void ZRSystemExecGetCommandName(ZRStringRef* outPlatform);
+void ZRSystemExecGetCommandArguments(ZRProperListRef* outArguments);
+// The system's last error on this thread, and its text (empty for none).
+void ZRSystemEvalErrorCode(uint32_t* outCode);
+void ZRSystemEvalErrorDescription(ZRStringRef* outDescription);
+// Year, month, day, hour, minute, second and the zone's offset in seconds (west positive, standard
+// time: summer time is not in it; 0 for the universal date), all integers.
+void ZRDateExecGetLocalDate(ZRProperListRef* outDateTime);
+void ZRDateExecGetUniversalDate(ZRProperListRef* outDateTime);
+// Seconds since 1970-01-01 UTC, with the fraction.
+void ZRDateExecGetUniversalTime(double* outSeconds);
+
+// --- Java module. No Java virtual machine runs here: references wrap and unwrap, and every
+// conversion raises its error type once the bridge has started.
+
+extern ZRTypeInfoRef kZRJavaCouldNotConvertStringToJStringErrorTypeInfo;
+extern ZRTypeInfoRef kZRJavaCouldNotConvertJStringToStringErrorTypeInfo;
+extern ZRTypeInfoRef kZRJavaCouldNotConvertDataToJByteArrayErrorTypeInfo;
+extern ZRTypeInfoRef kZRJavaCouldNotConvertJByteArrayToDataErrorTypeInfo;
+extern ZRTypeInfoRef kZRJavaCouldNotGetObjectClassNameErrorTypeInfo;
+extern ZRTypeInfoRef kZRJavaCouldNotCreateJObjectErrorTypeInfo;
+bool ZRJavaModuleInitialize();
+void ZRJavaModuleFinalize();
+ZRTypeInfoRef ZRJavaObjectTypeInfo();
+void ZRJavaStringFromJString(ZRValueRef string, ZRStringRef* outString);
+void ZRJavaStringToJString(ZRStringRef string, ZRValueRef* outString);
+void ZRJavaDataFromJByteArray(ZRValueRef byteArray, ZRDataRef* outData);
+void ZRJavaDataToJByteArray(ZRDataRef data, ZRValueRef* outByteArray);
+void ZRJavaGetClassName(ZRValueRef object, ZRStringRef* outName);
+void ZRJavaUnwrapJObject(ZRValueRef object, void** outPointer);
+void ZRJavaWrapJObject(void* pointer, ZRValueRef* outObject);
+
+// --- Unit test output in the Test Anything Protocol, on the standard output stream.
+
+// The message as a UTF-8 line (a line feed added unless it ends with one).
+void ZRUnitOutput(ZRStringRef message);
+// "1..N", the count cut at its point.
+void ZRUnitPlan(ZRNumberRef count);
+// Each line of the value's description behind "# ".
+void ZRUnitDiagnostic(ZRValueRef message);
+// "ok" or "not ok", then " - description", then " # directive" and its reason, each when not empty
+// (a reason only with a directive).
+void ZRUnitOutputTest(bool condition, ZRStringRef description, ZRStringRef directive, ZRStringRef reason);
 
 }  // extern "C"
