@@ -40,6 +40,16 @@ const ErrorRow kErrors[] = {
      &kZRJavaCouldNotCreateJObjectErrorTypeInfo},
 };
 
+uint32_t s_users = 0;
+
+void ReleaseErrorTypes()
+{
+    for (const ErrorRow& row : kErrors) {
+        ZRValueRelease(*row.slot);
+        *row.slot = nullptr;
+    }
+}
+
 // Each conversion starts the bridge first; a failed conversion raises its own error.
 bool StartBridge()
 {
@@ -55,23 +65,33 @@ void Fail(ZRTypeInfoRef type)
 
 }  // namespace
 
+// The module's start and end pair up with each user: the error types live from the first start to
+// the last end.
 bool ZRJavaModuleInitialize()
 {
-    for (const ErrorRow& row : kErrors) {
-        if (*row.slot != nullptr)
-            continue;
-        if (!ZRNamedErrorTypeInfoCreate(ZRNAME(row.name), ZRNAME("java"), ZRSTR(row.message), row.slot))
-            return false;
+    if (s_users > 0) {
+        ++s_users;
+        return true;
     }
-    return ZRJavaCreateJavaObjectTypeInfo();
+    for (const ErrorRow& row : kErrors) {
+        if (!ZRNamedErrorTypeInfoCreate(ZRNAME(row.name), ZRNAME("java"), ZRSTR(row.message), row.slot)) {
+            ReleaseErrorTypes();
+            return false;
+        }
+    }
+    if (!ZRJavaCreateJavaObjectTypeInfo()) {
+        ReleaseErrorTypes();
+        return false;
+    }
+    s_users = 1;
+    return true;
 }
 
 void ZRJavaModuleFinalize()
 {
-    for (const ErrorRow& row : kErrors) {
-        ZRValueRelease(*row.slot);
-        *row.slot = nullptr;
-    }
+    if (s_users == 0 || --s_users > 0)
+        return;
+    ReleaseErrorTypes();
 }
 
 ZRTypeInfoRef ZRJavaObjectTypeInfo()
