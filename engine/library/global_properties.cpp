@@ -27,6 +27,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
+#include "foundation/utf8_text.h"
 #include "images/image_rep_cache.h"
 #include "library/arrays.h"
 #include "library/crypto.h"
@@ -687,17 +688,6 @@ void MakeString(ZRExecContext& ctxt, const std::string& text, ZRStringRef& value
         ctxt.SetStatus(kZRExecStatusError);
     }
 }
-std::string TextOf(ZRStringRef value)
-{
-    char* bytes = nullptr;
-    if (value == nullptr || !ZRStringConvertToUTF8String(value, &bytes)) {
-        ZRErrorReset();
-        return std::string();
-    }
-    std::string text = bytes;
-    ZRMemoryDeallocate(bytes);
-    return text;
-}
 template <auto Field>
 void GetPrinterText(ZRExecContext& ctxt, Target, ZRStringRef& value)
 {
@@ -709,7 +699,7 @@ template <void (ZRPrinter::*Setter)(const std::string&)>
 void SetPrinterText(ZRExecContext& ctxt, Target, ZRStringRef value)
 {
     if (CurrentPrinter(ctxt) != nullptr)
-        (ZRprinter->*Setter)(TextOf(value));
+        (ZRprinter->*Setter)(ZRStringToUTF8StdString(value));
 }
 void GetPrinterName(ZRExecContext& ctxt, Target, ZRStringRef& value)
 {

@@ -30,6 +30,7 @@
 #include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/utf8_text.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_codecs.h"
@@ -221,18 +222,6 @@ void DeleteFile(ZRStringRef path)
 {
     if (!ZRSystemDeleteFile(path))
         ZRErrorReset();
-}
-
-std::string StringText(ZRStringRef string)
-{
-    char* bytes = nullptr;
-    if (!ZRStringConvertToUTF8String(string, &bytes)) {
-        ZRErrorReset();
-        return {};
-    }
-    std::string text(bytes);
-    ZRMemoryDeallocate(bytes);
-    return text;
 }
 
 // The device's own control of a mode: focus and white balance are automatic or not; exposure is a
@@ -725,7 +714,7 @@ bool GstCamera::StartRecording(ZRStringRef path)
         return false;
     if (m_videoDevice != nullptr && !m_previewing && !StartPreview())
         return false;
-    const std::string file = StringText(path);
+    const std::string file = ZRStringToUTF8StdString(path);
     if (file.empty())
         return false;
     DeleteFile(path);
@@ -852,15 +841,15 @@ bool GstCamera::SetProperty(ZRCameraProperty property, ZRCameraValueType, const 
     case kZRCameraPropertyDevice:
         return SetDeviceSet(*static_cast<const uint32_t*>(value));
     case kZRCameraPropertyVideoDevice:
-        return !m_recording && ChooseDevice(true, StringText(*static_cast<const ZRStringRef*>(value)));
+        return !m_recording && ChooseDevice(true, ZRStringToUTF8StdString(*static_cast<const ZRStringRef*>(value)));
     case kZRCameraPropertyAudioDevice:
-        return !m_recording && ChooseDevice(false, StringText(*static_cast<const ZRStringRef*>(value)));
+        return !m_recording && ChooseDevice(false, ZRStringToUTF8StdString(*static_cast<const ZRStringRef*>(value)));
     case kZRCameraPropertyFocusMode:
     case kZRCameraPropertyExposureMode:
     case kZRCameraPropertyWhiteBalanceMode:
         return SetMode(property, *static_cast<const uint32_t*>(value));
     case kZRCameraPropertyQualityPreset: {
-        const std::vector<std::string> parts = Split(StringText(*static_cast<const ZRStringRef*>(value)), '|');
+        const std::vector<std::string> parts = Split(ZRStringToUTF8StdString(*static_cast<const ZRStringRef*>(value)), '|');
         if (parts.size() != 3)
             return false;
         const std::vector<std::string> size = Split(parts[0], 'x');

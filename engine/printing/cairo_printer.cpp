@@ -14,6 +14,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
+#include "foundation/utf8_text.h"
 #include "graphics/document.h"
 #include "platform/printers.h"
 #include "printing/meta_context.h"
@@ -88,18 +89,6 @@ bool IsDate(const std::string& text)
            text[at + 3] == ':' && IsDigits(text, at + 4, 2) && number(at + 1) <= 23 && number(at + 4) <= 59;
 }
 
-std::string TextOf(ZRStringRef text)
-{
-    char* bytes = nullptr;
-    if (!ZRStringConvertToUTF8String(text, &bytes)) {
-        ZRErrorReset();
-        return std::string();
-    }
-    std::string converted = bytes;
-    ZRMemoryDeallocate(bytes);
-    return converted;
-}
-
 struct OptionsContext {
     std::vector<std::pair<ZRGDocumentMetadata, std::string>>* fields;
     bool valid;
@@ -111,16 +100,16 @@ bool TakeOption(void* context, ZRArrayRef, ZRNameRef key, ZRValueRef value)
     std::string text;
     switch (ZRValueGetTypeCode(value)) {
     case kZRValueTypeCodeName:
-        text = TextOf(ZRNameGetString(static_cast<ZRNameRef>(value)));
+        text = ZRStringToUTF8StdString(ZRNameGetString(static_cast<ZRNameRef>(value)));
         break;
     case kZRValueTypeCodeString:
-        text = TextOf(static_cast<ZRStringRef>(value));
+        text = ZRStringToUTF8StdString(static_cast<ZRStringRef>(value));
         break;
     default:
         options->valid = false;
         return false;
     }
-    const std::string name = TextOf(ZRNameGetString(key));
+    const std::string name = ZRStringToUTF8StdString(ZRNameGetString(key));
     for (const DocumentOption& option : kDocumentOptions) {
         if (!IsEqualCaseless(name, option.key))
             continue;

@@ -22,6 +22,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/system.h"
+#include "foundation/utf8_text.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/stack.h"
@@ -46,19 +47,6 @@ std::condition_variable s_changed;
 bool s_closing = false;
 ZRRelaunchListener* s_listener = nullptr;
 
-std::string Utf8(ZRStringRef string)
-{
-    char* bytes = nullptr;
-    size_t count = 0;
-    if (!ZRStringConvertToUTF8(string, &bytes, &count)) {
-        ZRErrorReset();
-        return std::string();
-    }
-    std::string text(bytes, count);
-    ZRMemoryDeallocate(bytes);
-    return text;
-}
-
 // The socket's path: the program file and the identity name, digested.
 bool SocketPath(ZRStringRef identity, std::string* out)
 {
@@ -78,7 +66,7 @@ bool SocketPath(ZRStringRef identity, std::string* out)
             return false;
         ZRMD5Update(&state, path, int32_t(length));
     }
-    const std::string name = Utf8(identity);
+    const std::string name = ZRStringToUTF8StdString(identity);
     ZRMD5Update(&state, "\0", 1);
     ZRMD5Update(&state, name.data(), int32_t(name.size()));
     uint8_t digest[16];
@@ -101,7 +89,7 @@ std::vector<std::string> Arguments()
     for (uint32_t i = 0; i < ZRProperListGetLength(list.Get()); ++i) {
         ZRValueRef value = ZRProperListFetchElementAtIndex(list.Get(), i);
         if (ZRValueGetTypeCode(value) == kZRValueTypeCodeString)
-            arguments.push_back(Utf8(static_cast<ZRStringRef>(value)));
+            arguments.push_back(ZRStringToUTF8StdString(static_cast<ZRStringRef>(value)));
     }
     return arguments;
 }

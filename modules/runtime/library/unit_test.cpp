@@ -1,33 +1,16 @@
 // The natives behind the unit test module: results in the Test Anything Protocol, written to the
 // standard output stream as UTF-8 lines.
-#include <cstdlib>
 #include <string>
 
 #include "foundation/auto_ref.h"
-#include "foundation/data.h"
-#include "foundation/memory.h"
-#include "foundation/proper_list.h"
 #include "foundation/stream.h"
 #include "foundation/string.h"
-#include "foundation/string_encoding.h"
-#include "foundation/string_mutation.h"
 #include "foundation/system_file.h"
+#include "foundation/utf8_text.h"
 #include "foundation/value.h"
 #include "modules/standard_library.h"
 
 namespace {
-
-// The string as UTF-8; false with an error pending when it cannot be converted.
-bool Utf8(ZRStringRef string, std::string* out)
-{
-    char* bytes;
-    size_t count;
-    if (!ZRStringConvertToUTF8(string, &bytes, &count))
-        return false;
-    out->assign(bytes, count);
-    ZRMemoryDelete(bytes);
-    return true;
-}
 
 void WriteLine(std::string line)
 {
@@ -42,17 +25,15 @@ void WriteLine(std::string line)
 
 void ZRUnitOutput(ZRStringRef message)
 {
-    std::string line;
-    if (Utf8(message, &line))
-        WriteLine(std::move(line));
+    WriteLine(ZRStringToUTF8StdString(message));
 }
 
 void ZRUnitPlan(ZRNumberRef count)
 {
     ZRAutoRef<ZRStringRef> text;
-    std::string written;
-    if (!ZRValueCopyDescription(count, text.Out()) || !Utf8(text.Get(), &written))
+    if (!ZRValueCopyDescription(count, text.Out()))
         return;
+    const std::string written = ZRStringToUTF8StdString(text.Get());
     // A count given as a real is cut at its point.
     WriteLine("1.." + written.substr(0, written.find('.')));
 }
@@ -60,9 +41,9 @@ void ZRUnitPlan(ZRNumberRef count)
 void ZRUnitDiagnostic(ZRValueRef message)
 {
     ZRAutoRef<ZRStringRef> description;
-    std::string text;
-    if (!ZRValueCopyDescription(message, description.Out()) || !Utf8(description.Get(), &text))
+    if (!ZRValueCopyDescription(message, description.Out()))
         return;
+    const std::string text = ZRStringToUTF8StdString(description.Get());
     for (size_t start = 0;;) {
         const size_t end = text.find('\n', start);
         WriteLine("# " + text.substr(start, end - start));
@@ -74,22 +55,14 @@ void ZRUnitDiagnostic(ZRValueRef message)
 
 void ZRUnitOutputTest(bool condition, ZRStringRef description, ZRStringRef directive, ZRStringRef reason)
 {
-    std::string line = condition ? "ok" : "not ok", part;
-    if (!ZRStringIsEmpty(description)) {
-        if (!Utf8(description, &part))
-            return;
-        line += " - " + part;
-    }
+    std::string line = condition ? "ok" : "not ok";
+    if (!ZRStringIsEmpty(description))
+        line += " - " + ZRStringToUTF8StdString(description);
     if (!ZRStringIsEmpty(directive)) {
-        if (!Utf8(directive, &part))
-            return;
-        line += " # " + part;
+        line += " # " + ZRStringToUTF8StdString(directive);
         // A reason stands only behind a directive.
-        if (!ZRStringIsEmpty(reason)) {
-            if (!Utf8(reason, &part))
-                return;
-            line += " " + part;
-        }
+        if (!ZRStringIsEmpty(reason))
+            line += " " + ZRStringToUTF8StdString(reason);
     }
     WriteLine(std::move(line));
 }
