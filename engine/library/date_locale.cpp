@@ -9,6 +9,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/value.h"
+#include "foundation/utf8_text.h"
 #include "library/date_time.h"
 #include "platform/environment.h"
 
@@ -69,19 +70,6 @@ size_t SpaceLength(std::string_view text, size_t at)
     return 0;
 }
 
-std::string UTF8Of(ZRStringRef string)
-{
-    char* bytes = nullptr;
-    size_t count = 0;
-    if (string == nullptr || !ZRStringConvertToUTF8(string, &bytes, &count)) {
-        ZRErrorReset();
-        return {};
-    }
-    std::string out(bytes, count);
-    ZRMemoryDeallocate(bytes);
-    return out;
-}
-
 // Full weekday and month names become abbreviated ones in the conversions of a format.
 std::string Abbreviated(std::string format)
 {
@@ -121,7 +109,7 @@ std::string UserLocaleName()
         }
         if (value.Get() == nullptr)
             continue;
-        std::string text = UTF8Of(value.Get());
+        std::string text = ZRStringToUTF8StdString(value.Get());
         text.resize(text.find_first_of(".@") == std::string::npos ? text.size() : text.find_first_of(".@"));
         if (text.empty())
             continue;
@@ -216,17 +204,17 @@ bool ZRDateTimeBuildLocale(const char* localeName, ZRDateTimeLocaleTexts* out)
     }
     ZRDateTimeLocaleTexts& texts = *out;
     for (uint32_t i = 0; i < kZRLocaleDateShortPicture; ++i)
-        texts[i] = UTF8Of(symbols[i]);
-    const std::string full = ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateFullPicture]));
-    texts[kZRDateTimeShortDate] = Marked('^', ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateShortPicture])));
+        texts[i] = ZRStringToUTF8StdString(symbols[i]);
+    const std::string full = ZRDateTimeConvertPicture(ZRStringToUTF8StdString(symbols[kZRLocaleDateFullPicture]));
+    texts[kZRDateTimeShortDate] = Marked('^', ZRDateTimeConvertPicture(ZRStringToUTF8StdString(symbols[kZRLocaleDateShortPicture])));
     texts[kZRDateTimeAbbreviatedDate] = Abbreviated(full);
     texts[kZRDateTimeLongDate] = full;
     texts[kZRDateTimeShortTime12] =
-        Marked('!', ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateShortTimePicture])));
-    const std::string longTime = Marked('!', ZRDateTimeConvertPicture(UTF8Of(symbols[kZRLocaleDateMediumTimePicture])));
+        Marked('!', ZRDateTimeConvertPicture(ZRStringToUTF8StdString(symbols[kZRLocaleDateShortTimePicture])));
+    const std::string longTime = Marked('!', ZRDateTimeConvertPicture(ZRStringToUTF8StdString(symbols[kZRLocaleDateMediumTimePicture])));
     texts[kZRDateTimeLongTime12] = texts[kZRDateTimeShortTime24] = texts[kZRDateTimeLongTime24] = longTime;
-    texts[kZRDateTimeBeforeNoon] = UTF8Of(symbols[kZRLocaleDateBeforeNoon]);
-    texts[kZRDateTimeAfterNoon] = UTF8Of(symbols[kZRLocaleDateAfterNoon]);
+    texts[kZRDateTimeBeforeNoon] = ZRStringToUTF8StdString(symbols[kZRLocaleDateBeforeNoon]);
+    texts[kZRDateTimeAfterNoon] = ZRStringToUTF8StdString(symbols[kZRLocaleDateAfterNoon]);
     for (ZRStringRef symbol : symbols)
         ZRValueRelease(symbol);
     return true;

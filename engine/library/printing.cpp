@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/memory.h"
+#include "foundation/utf8_text.h"
 #include "library/dialogs.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
@@ -36,16 +37,6 @@ void RunPrintDialog(ZRExecContext& ctxt, const char* stackName, const char* kind
         ZRExecContextClearResult(&ctxt);
     else
         ZRExecContextSetResultToCString(&ctxt, "Cancel");
-}
-
-std::string UTF8(ZRStringRef text)
-{
-    char* bytes = nullptr;
-    if (text == nullptr || !ZRStringConvertToUTF8String(text, &bytes))
-        return std::string();
-    std::string converted = bytes;
-    ZRMemoryDeallocate(bytes);
-    return converted;
 }
 
 ZRStack* DefaultStack()
@@ -116,7 +107,7 @@ void ZRPrintingExecOpenPrintingToDestination(ZRExecContext& ctxt, ZRStringRef de
     if (!ZRSecurityEnsureCanPrint(&ctxt) || Printer(ctxt) == nullptr)
         return;
     // A job already running keeps its printer; the device printer waits for no one.
-    ZRPrinter* printer = ZRprinter->m_openCount == 0 ? ZRCustomPrinterLoad(UTF8(device), UTF8(file), options) : nullptr;
+    ZRPrinter* printer = ZRprinter->m_openCount == 0 ? ZRCustomPrinterLoad(ZRStringToUTF8StdString(device), ZRStringToUTF8StdString(file), options) : nullptr;
     if (printer == nullptr) {
         ctxt.ThrowError(kErrorNoDevice);
         return;
@@ -211,7 +202,7 @@ void ZRPrintingExecPrintAnchor(ZRExecContext& ctxt, ZRStringRef name, ZRPoint at
     if (!ZRSecurityEnsureCanPrint(&ctxt))
         return;
     if (ZRPrinter* printer = Printer(ctxt))
-        printer->PrintAnchor(UTF8(name).c_str(), at.x, at.y);
+        printer->PrintAnchor(ZRStringToUTF8StdString(name).c_str(), at.x, at.y);
 }
 
 void ZRPrintingExecPrintLink(ZRExecContext& ctxt, uint32_t kind, ZRStringRef target, const ZRRectangle& area)
@@ -219,7 +210,7 @@ void ZRPrintingExecPrintLink(ZRExecContext& ctxt, uint32_t kind, ZRStringRef tar
     if (!ZRSecurityEnsureCanPrint(&ctxt))
         return;
     if (ZRPrinter* printer = Printer(ctxt))
-        printer->PrintLink(UTF8(target).c_str(), area, kind);
+        printer->PrintLink(ZRStringToUTF8StdString(target).c_str(), area, kind);
 }
 
 void ZRPrintingExecPrintBookmark(ZRExecContext& ctxt, ZRStringRef title, ZRPoint at, uint32_t level, bool closed)
@@ -227,5 +218,5 @@ void ZRPrintingExecPrintBookmark(ZRExecContext& ctxt, ZRStringRef title, ZRPoint
     if (!ZRSecurityEnsureCanPrint(&ctxt))
         return;
     if (ZRPrinter* printer = Printer(ctxt))
-        printer->PrintBookmark(UTF8(title).c_str(), at.x, at.y, level, closed);
+        printer->PrintBookmark(ZRStringToUTF8StdString(title).c_str(), at.x, at.y, level, closed);
 }
