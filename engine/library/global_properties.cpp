@@ -54,12 +54,14 @@
 #include "printing/printer.h"
 #include "exec/debugger.h"
 #include "objects/card_history.h"
+#include "objects/default_stack.h"
 #include "objects/object.h"
 #include "objects/property_vocabularies.h"
 #include "objects/stack.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 #include "storage/hypercard_import.h"
 #include "syntax/property.h"
 #include "widgets/extension.h"
@@ -557,12 +559,31 @@ void GetBackdrop(ZRExecContext&, Target, void* value)
     backdrop->pattern = s_backdrop.pattern;
     ZRInterfaceNamedColorSet(backdrop->color, s_backdrop.color.color, s_backdrop.color.name);
 }
+// The pattern the backdrop fills with, held from the image pattern cache while it is set.
+ZRPattern* s_backdropPattern = nullptr;
+// The screen shows the backdrop (a colour, or a pattern over black) or takes the script's request
+// for it away.
 void SetBackdrop(ZRExecContext&, Target, const void* value)
 {
     const auto* backdrop = static_cast<const ZRInterfaceBackdrop*>(value);
     s_backdrop.kind = backdrop->kind;
     s_backdrop.pattern = backdrop->pattern;
     ZRInterfaceNamedColorSet(s_backdrop.color, backdrop->color.color, backdrop->color.name);
+    ZRPattern* held = s_backdropPattern;
+    s_backdropPattern = nullptr;
+    if (backdrop->kind == kZRInterfaceBackdropPattern)
+        s_backdropPattern = ZRImagePatternCacheAcquire(&ZRimagepatterncache, backdrop->pattern, ZRdefaultstack.Get());
+    if (ZRscreen != nullptr) {
+        if (backdrop->kind == kZRInterfaceBackdropNone) {
+            ZRscreen->DisableBackdrop(false);
+        } else {
+            const ZRColor color = backdrop->kind == kZRInterfaceBackdropColor ? backdrop->color.color : ZRColor{};
+            ZRscreen->ConfigureBackdrop(color, s_backdropPattern, nullptr);
+            ZRscreen->EnableBackdrop(false);
+        }
+    }
+    if (held != nullptr)
+        ZRImagePatternCacheRelease(&ZRimagepatterncache, &held);
 }
 void GetStackFileVersion(ZRExecContext&, Target, void* value)
 {

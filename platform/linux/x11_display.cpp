@@ -663,6 +663,25 @@ void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window)
     XFlush(display->display);
 }
 
+void ZRHostWindowMakeBackdrop(ZRHostDisplay* display, uint32_t window)
+{
+    // A desktop window, kept below the others and undecorated: what window managers keep behind
+    // every application window.
+    Atom type = XInternAtom(display->display, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+    SetAtomProperty(display, window, display->netWmType, &type, 1);
+    Atom below = XInternAtom(display->display, "_NET_WM_STATE_BELOW", False);
+    SetAtomProperty(display, window, display->netWmState, &below, 1);
+    long motif[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(display->display, window, display->motifHints, display->motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+}
+
+void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window)
+{
+    XLowerWindow(display->display, window);
+    XFlush(display->display);
+}
+
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window)
 {
     XIconifyWindow(display->display, window, display->screen);

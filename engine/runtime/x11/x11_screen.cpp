@@ -20,6 +20,7 @@
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "images/image_bitmap.h"
+#include "images/image_pattern.h"
 #include "library/drag_and_drop.h"
 #include "graphics/context.h"
 #include "objects/card.h"
@@ -186,6 +187,11 @@ bool ZRX11Screen::Close(bool)
 {
     if (m_grabbed != 0)
         UngrabPointer();
+    DisableBackdrop(false);
+    DisableBackdrop(true);
+    if (m_backdropWindow != 0)
+        ZRHostWindowDestroy(m_display, std::exchange(m_backdropWindow, 0));
+    ZRPatternRelease(std::exchange(m_backdropPattern, nullptr));
     RemoveRunloopAction(m_takeAction);
     m_takeAction = nullptr;
     return true;
@@ -1064,6 +1070,10 @@ void ZRX11Screen::TakeMessages()
 void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
 {
     Entry* entry = FindEntryByXWindow(message.window);
+    if (entry == nullptr && message.window == m_backdropWindow && m_backdropWindow != 0) {
+        HandleBackdropMessage(message);
+        return;
+    }
     if (entry == nullptr) {
         // A drop must be answered, taken or not.
         if (message.kind == ZRHostMessageKind::kDragDrop)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "objects/color.h"
+#include "objects/object_handle.h"
 #include "runtime/ui_context.h"
 
 struct ZRHostDisplay;
@@ -87,6 +89,9 @@ public:
     ZRNameRef GetVendorName() override;
     ZRImageBitmap* Snapshot(ZRRectangle* rect, ZRWindowRef window, const ZRPoint* requestedSize) override;
     void SetWindowShape(ZRWindowRef window, const ZRImageBitmap* mask) override;
+    void EnableBackdrop(bool kind) override;
+    void DisableBackdrop(bool kind) override;
+    void ConfigureBackdrop(const ZRColor& color, ZRPattern* pattern, ZRObject* image) override;
     void Expose() override;
     bool AbortKey() override;
     uint16_t QueryModifiers() override;
@@ -106,6 +111,8 @@ public:
     uint32_t GetXWindow(ZRWindowRef window);
     // The window showing the drag image while a drag shows one, else 0.
     uint32_t GetDragImageWindow();
+    // The backdrop's X window while a request for it holds, else 0.
+    uint32_t GetBackdropWindow() const { return IsBackdropShown() ? m_backdropWindow : 0; }
 
 private:
     struct Entry {
@@ -136,6 +143,9 @@ private:
     void HandleCloseRequest(ZRWindowRef window);
     void HandleKey(ZRStack* stack, const ZRHostMessage& message);
     void HandleWheel(uint32_t code);
+    bool IsBackdropShown() const;
+    void PaintBackdrop();
+    void HandleBackdropMessage(const ZRHostMessage& message);
 
     ZRHostDisplay* m_display;
     std::vector<Entry> m_entries;
@@ -152,4 +162,12 @@ private:
     uint32_t m_lastCharacter = 0;
     bool m_abortSeen = false;
     double m_lastAbortCheck = 0;
+    // The backdrop: the script's request and the second kind, its window (0 before the first
+    // request), its place on the root in device pixels, and its fill.
+    bool m_backdropRequested[2] = {};
+    uint32_t m_backdropWindow = 0;
+    ZRRectangle m_backdropRect = {};
+    ZRColor m_backdropColor = {};
+    ZRPattern* m_backdropPattern = nullptr;
+    ZRObjectHandle m_backdropImage;
 };

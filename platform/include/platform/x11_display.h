@@ -141,6 +141,10 @@ void ZRHostWindowShow(ZRHostDisplay* display, uint32_t window, bool activate);
 void ZRHostWindowHide(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowRaise(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
+// Marks a window as a backdrop (before it is shown): an undecorated desktop window kept below the
+// others. Lower puts a window below its siblings.
+void ZRHostWindowMakeBackdrop(ZRHostDisplay* display, uint32_t window);
+void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window);
 // The input method of windows made from now on shows uncommitted text through kCompose messages
 // (inline), or in a window of its own.

@@ -1,0 +1,150 @@
+// The backdrop: an undecorated window behind the engine's windows that covers the working area of
+// the first display, filled with a colour or a pattern. A press or release on it tells the default
+// stack's current card ("mouseDownInBackdrop", "mouseUpInBackdrop") after bringing a stack forward.
+// Two requests keep it up: the script's and a second kind; it goes when neither holds.
+#include <algorithm>
+#include <vector>
+
+#include "foundation/error.h"
+#include "graphics/context.h"
+#include "images/image_pattern.h"
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "platform/x11_display.h"
+#include "runtime/engine_names.h"
+#include "runtime/x11_screen.h"
+#include "x11_screen.h"
+
+void ZRX11Screen::EnableBackdrop(bool kind)
+{
+    if (m_backdropRequested[kind])
+        return;
+    m_backdropRequested[kind] = true;
+    if (m_backdropWindow != 0)
+        ZRHostWindowDestroy(m_display, std::exchange(m_backdropWindow, 0));
+    ZRHostMonitor monitors[8];
+    if (ZRHostDisplayListMonitors(m_display, monitors, 8) == 0)
+        return;
+    const ZRHostMonitor& first = monitors[0];
+    m_backdropRect =
+        ZRRectangle{int16_t(first.workX), int16_t(first.workY), uint16_t(first.workWidth), uint16_t(first.workHeight)};
+    m_backdropWindow = ZRHostWindowCreate(m_display, first.workX, first.workY, first.workWidth, first.workHeight);
+    if (m_backdropWindow == 0)
+        return;
+    ZRHostWindowMakeBackdrop(m_display, m_backdropWindow);
+    ZRHostWindowShow(m_display, m_backdropWindow, false);
+    ZRHostWindowLower(m_display, m_backdropWindow);
+    PaintBackdrop();
+}
+
+void ZRX11Screen::DisableBackdrop(bool kind)
+{
+    if (!m_backdropRequested[kind])
+        return;
+    m_backdropRequested[kind] = false;
+    if (m_backdropWindow == 0)
+        return;
+    if (m_backdropRequested[!kind])
+        PaintBackdrop();
+    else
+        ZRHostWindowHide(m_display, m_backdropWindow);
+}
+
+void ZRX11Screen::ConfigureBackdrop(const ZRColor& color, ZRPattern* pattern, ZRObject* image)
+{
+    if (color == m_backdropColor && pattern == m_backdropPattern && image == m_backdropImage.Get())
+        return;
+    m_backdropColor = color;
+    if (pattern != nullptr)
+        ZRPatternRetain(pattern);
+    ZRPatternRelease(std::exchange(m_backdropPattern, pattern));
+    m_backdropImage = ZRObjectHandle(image);
+    if (m_backdropRequested[0] || m_backdropRequested[1])
+        PaintBackdrop();
+}
+
+bool ZRX11Screen::IsBackdropShown() const
+{
+    return m_backdropWindow != 0 && (m_backdropRequested[0] || m_backdropRequested[1]);
+}
+
+void ZRX11Screen::PaintBackdrop()
+{
+    if (!IsBackdropShown())
+        return;
+    const uint32_t width = m_backdropRect.width, height = m_backdropRect.height;
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(width) * height);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    ZRGContextRef context = nullptr;
+    if (!ZRGContextCreateWithPixels(width, height, width * 4, pixels.data(), false, &context)) {
+        ZRErrorReset();
+        return;
+    }
+    ZRGContextScaleCTM(context, m_scale, m_scale);
+    bool patterned = false;
+    if (m_backdropPattern != nullptr) {
+        ZRGImageRef tile = nullptr;
+        ZRGAffineTransform transform;
+        if (ZRPatternLockForTransform(m_backdropPattern, ZRGContextGetDeviceTransform(context), &tile, &transform)) {
+            ZRGImageFilter filter = kZRGImageFilterNone;
+            ZRPatternGetFilter(m_backdropPattern, &filter);
+            ZRGContextSetFillPattern(context, tile, transform, filter);
+            ZRPatternUnlock(m_backdropPattern, tile);
+            patterned = true;
+        } else {
+            ZRErrorReset();
+        }
+    }
+    if (!patterned)
+        ZRGContextSetFillRGBAColor(context, m_backdropColor.red / 65535.0f, m_backdropColor.green / 65535.0f,
+                                   m_backdropColor.blue / 65535.0f, 1);
+    ZRGContextAddRectangle(context, ZRGRectangle{0, 0, width / m_scale, height / m_scale});
+    ZRGContextFill(context);
+    ZRGContextRelease(context);
+    ZRHostWindowPutPixels(m_display, m_backdropWindow, pixels.data(), width * 4, width, height, 0, 0, width, height);
+    ZRHostDisplayFlush(m_display, false);
+}
+
+void ZRX11Screen::HandleBackdropMessage(const ZRHostMessage& message)
+{
+    const bool down = message.kind == ZRHostMessageKind::kButtonDown;
+    switch (message.kind) {
+    case ZRHostMessageKind::kExpose:
+        PaintBackdrop();
+        return;
+    case ZRHostMessageKind::kButtonDown:
+    case ZRHostMessageKind::kButtonUp:
+        // The wheels are not buttons here.
+        if (message.button < 1 || message.button > 3)
+            return;
+        break;
+    default:
+        return;
+    }
+    if (down) {
+        // A press brings the engine's front stack forward, else the first with a window on show.
+        ZRStack* front = dynamic_cast<ZRStack*>(ZRtopstack.Get());
+        if (front == nullptr || !front->IsOpenInWindow() || !IsWindowVisible(front->GetWindow())) {
+            front = nullptr;
+            for (uint32_t i = 0; ZRstacks != nullptr && i < ZRstacks->GetCount() && front == nullptr; ++i) {
+                ZRStack* stack = ZRstacks->GetAt(i);
+                if (stack != nullptr && stack->IsOpenInWindow() && IsWindowVisible(stack->GetWindow()))
+                    front = stack;
+            }
+        }
+        if (front != nullptr)
+            RaiseWindow(front->GetWindow());
+    }
+    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card == nullptr)
+        return;
+    const double which = message.button == 1 ? 1 : 2;
+    card->SendNumberMessage(down ? ZREngineName<"mouseDownInBackdrop">() : ZREngineName<"mouseUpInBackdrop">(), which);
+}

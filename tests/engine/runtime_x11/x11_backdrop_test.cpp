@@ -1,0 +1,91 @@
+// The backdrop on an X display: a desktop window over the working area of the first display, below
+// the stacks, filled with its colour; two requests keep it up; a press and a release on it reach the
+// default stack's current card. Skipped when Xvfb is missing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "objects/card.h"
+#include "objects/default_stack.h"
+#include "objects/stack.h"
+#include "runtime/globals.h"
+#include "support/script_harness.h"
+#include "support/x_client.h"
+#include "x11_screen_fixture.h"
+
+namespace {
+
+class X11Backdrop : public X11ScreenTest {
+protected:
+    void SetUp() override
+    {
+        X11ScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_x->MovePointer(1270, 790);
+        m_stack = NewMainStack("Front", 1);
+        for (const char* message : {"mouseDownInBackdrop", "mouseUpInBackdrop"})
+            AddHandler(m_stack->GetCards(), kZRScriptHandlerTypeCommand, message, [this, message](ZRExecContext& ctxt) {
+                m_log += std::string(message) + " " + ScriptHarness::Text(ctxt.GetHandler()->GetParameter(1)) + ";";
+            });
+        m_stack->SetRect(ZRRectangle{100, 100, 200, 120});
+        ASSERT_TRUE(m_stack->OpenWithMode(m_stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
+        ZRdefaultstack = ZRObjectHandle(m_stack);
+        ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(m_screen->GetXWindow(m_stack->GetWindow())); }));
+    }
+
+    ZRStack* m_stack = nullptr;
+    std::string m_log;
+};
+
+}  // namespace
+
+TEST_F(X11Backdrop, CoversTheWorkingAreaBelowTheStacks)
+{
+    m_x->SetWorkArea(0, 30, 1280, 770);
+    ZRscreen->ConfigureBackdrop(ZRColor{0xFFFF, 0, 0}, nullptr, nullptr);
+    ZRscreen->EnableBackdrop(false);
+    m_x->ClearDesktopProperties();
+    const uint32_t window = m_screen->GetBackdropWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitFor([&] { return m_x->RootPixel(700, 500) == 0xFF0000u; }));
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(m_x->GetGeometry(window, &x, &y, &width, &height));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 770);
+    EXPECT_EQ(m_x->AtomProperty(window, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_DESKTOP");
+    EXPECT_EQ(m_x->AtomProperty(window, "_NET_WM_STATE"), "_NET_WM_STATE_BELOW");
+    // The stack's window stays in front of it.
+    EXPECT_NE(m_x->RootPixel(150, 150), 0xFF0000u);
+
+    // A new colour repaints it; asking again makes no second window.
+    ZRscreen->ConfigureBackdrop(ZRColor{0, 0, 0xFFFF}, nullptr, nullptr);
+    ZRscreen->EnableBackdrop(false);
+    EXPECT_EQ(m_screen->GetBackdropWindow(), window);
+    EXPECT_TRUE(WaitFor([&] { return m_x->RootPixel(700, 500) == 0x0000FFu; }));
+
+    // The second request keeps it up (in a window made anew) when the script's goes; without
+    // either it goes.
+    ZRscreen->EnableBackdrop(true);
+    const uint32_t second = m_screen->GetBackdropWindow();
+    ZRscreen->DisableBackdrop(false);
+    EXPECT_TRUE(WaitFor([&] { return m_x->IsShown(second); }));
+    EXPECT_EQ(m_x->RootPixel(700, 500), 0x0000FFu);
+    ZRscreen->DisableBackdrop(true);
+    EXPECT_TRUE(WaitFor([&] { return !m_x->IsShown(second); }));
+    EXPECT_EQ(m_screen->GetBackdropWindow(), 0u);
+}
+
+TEST_F(X11Backdrop, PressesOnItReachTheDefaultStacksCard)
+{
+    ZRscreen->ConfigureBackdrop(ZRColor{0, 0xFFFF, 0}, nullptr, nullptr);
+    ZRscreen->EnableBackdrop(false);
+    ASSERT_TRUE(WaitFor([&] { return m_x->RootPixel(700, 500) == 0x00FF00u; }));
+    m_x->Click(700, 500, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUpInBackdrop") != std::string::npos; })) << m_log;
+    m_x->Click(700, 500, 3);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUpInBackdrop 2") != std::string::npos; })) << m_log;
+    EXPECT_EQ(m_log, "mouseDownInBackdrop 1;mouseUpInBackdrop 1;mouseDownInBackdrop 2;mouseUpInBackdrop 2;");
+}
