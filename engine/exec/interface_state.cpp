@@ -20,6 +20,8 @@ bool ZRinterrupt = false;
 uint16_t ZRdragspeed = 0;
 bool ZRscriptcursor = false;
 bool ZRlockcolormap = false;
+bool ZRhidepalettes = false;
+bool ZRhidebackdrop = false;
 uint16_t ZRclipboardlocks = 0;
 
 void ZRInterfaceState::Save()

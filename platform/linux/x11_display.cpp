@@ -676,6 +676,14 @@ void ZRHostWindowMakeBackdrop(ZRHostDisplay* display, uint32_t window)
                     reinterpret_cast<unsigned char*>(motif), 5);
 }
 
+uint32_t ZRHostDisplayGetInputFocus(ZRHostDisplay* display)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display->display, &focus, &revert);
+    return focus == None || focus == PointerRoot ? 0 : uint32_t(focus);
+}
+
 void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window)
 {
     XLowerWindow(display->display, window);

@@ -155,6 +155,21 @@ void XClient::FillWindow(uint32_t window, uint32_t rgb)
     XSync(m_display, False);
 }
 
+uint32_t XClient::MakeWindow(int x, int y, int width, int height)
+{
+    Window window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), x, y, unsigned(width),
+                                        unsigned(height), 0, 0, 0xFFFFFF);
+    XMapRaised(m_display, window);
+    XSync(m_display, False);
+    return uint32_t(window);
+}
+
+void XClient::Focus(uint32_t window)
+{
+    XSetInputFocus(m_display, window != 0 ? Window(window) : PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+}
+
 void XClient::ExposeArea(uint32_t window, int x, int y, int width, int height)
 {
     XClearArea(m_display, window, x, y, unsigned(width), unsigned(height), True);

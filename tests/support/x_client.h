@@ -45,6 +45,10 @@ public:
 
     // Paints the window in one colour, and has the server expose part of it.
     void FillWindow(uint32_t window, uint32_t rgb);
+    // A window of this client's own, mapped, and the keyboard focus given to a window (0: to the
+    // window under the pointer, as the server starts).
+    uint32_t MakeWindow(int x, int y, int width, int height);
+    void Focus(uint32_t window);
     void ExposeArea(uint32_t window, int x, int y, int width, int height);
     // Moves and sizes the window as a window manager or the user would, and asks it to close.
     void MoveResize(uint32_t window, int x, int y, int width, int height);

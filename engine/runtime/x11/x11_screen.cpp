@@ -1065,11 +1065,15 @@ void ZRX11Screen::TakeMessages()
     ZRHostMessage message;
     while (ZRHostDisplayNextMessage(m_display, &message))
         HandleMessage(message);
+    if (std::exchange(m_focusMoved, false))
+        CheckActivation();
 }
 
 void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
 {
     Entry* entry = FindEntryByXWindow(message.window);
+    if (message.kind == ZRHostMessageKind::kFocusIn || message.kind == ZRHostMessageKind::kFocusOut)
+        m_focusMoved = true;
     if (entry == nullptr && message.window == m_backdropWindow && m_backdropWindow != 0) {
         HandleBackdropMessage(message);
         return;
@@ -1099,7 +1103,7 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     case ZRHostMessageKind::kHidden:
         entry->mapped = false;
         // Hidden by the window manager while the engine shows it: iconified by the user.
-        if (stack != nullptr && IsWindowVisible(window) && stack->IsOpenInWindow())
+        if (stack != nullptr && !entry->hiddenInactive && IsWindowVisible(window) && stack->IsOpenInWindow())
             stack->Iconify();
         break;
     case ZRHostMessageKind::kCloseRequest:

@@ -129,6 +129,8 @@ private:
         uint32_t shapeWidth = 0;
         uint32_t shapeHeight = 0;
         bool withAlpha = false;
+        // Hidden by the engine while another program is active (a palette under hidePalettes).
+        bool hiddenInactive = false;
     };
 
     Entry* FindEntry(ZRWindowRef window);
@@ -146,6 +148,11 @@ private:
     bool IsBackdropShown() const;
     void PaintBackdrop();
     void HandleBackdropMessage(const ZRHostMessage& message);
+    // After the focus moved: whether one of the engine's windows has it, and when that changed the
+    // palettes, the backdrop and the default card hear of it.
+    void CheckActivation();
+    void SetPalettesActive(bool deactivated);
+    void HideBackdropOnDeactivate(bool deactivating);
 
     ZRHostDisplay* m_display;
     std::vector<Entry> m_entries;
@@ -170,4 +177,8 @@ private:
     ZRColor m_backdropColor = {};
     ZRPattern* m_backdropPattern = nullptr;
     ZRObjectHandle m_backdropImage;
+    // The application has the focus (none of its windows has at the start); a focus message was
+    // taken since the last check.
+    bool m_applicationActive = false;
+    bool m_focusMoved = false;
 };

@@ -145,6 +145,8 @@ void ZRHostWindowIconify(ZRHostDisplay* display, uint32_t window);
 // others. Lower puts a window below its siblings.
 void ZRHostWindowMakeBackdrop(ZRHostDisplay* display, uint32_t window);
 void ZRHostWindowLower(ZRHostDisplay* display, uint32_t window);
+// The window that has the keyboard focus, 0 for none (or the pointer's root).
+uint32_t ZRHostDisplayGetInputFocus(ZRHostDisplay* display);
 void ZRHostWindowFocus(ZRHostDisplay* display, uint32_t window);
 // The input method of windows made from now on shows uncommitted text through kCompose messages
 // (inline), or in a window of its own.

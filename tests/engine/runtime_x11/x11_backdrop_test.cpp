@@ -1,10 +1,12 @@
 // The backdrop on an X display: a desktop window over the working area of the first display, below
 // the stacks, filled with its colour; two requests keep it up; a press and a release on it reach the
-// default stack's current card. Skipped when Xvfb is missing.
+// default stack's current card; and the application's activation, which follows the keyboard focus.
+// Skipped when Xvfb is missing.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "exec/interface_state.h"
 #include "objects/card.h"
 #include "objects/default_stack.h"
 #include "objects/stack.h"
@@ -32,6 +34,16 @@ protected:
         ASSERT_TRUE(m_stack->OpenWithMode(m_stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
         ZRdefaultstack = ZRObjectHandle(m_stack);
         ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(m_screen->GetXWindow(m_stack->GetWindow())); }));
+    }
+
+    void TearDown() override
+    {
+        // The focus follows the pointer again for the tests that come after.
+        if (m_x != nullptr)
+            m_x->Focus(0);
+        ZRhidepalettes = false;
+        ZRhidebackdrop = false;
+        X11ScreenTest::TearDown();
     }
 
     ZRStack* m_stack = nullptr;
@@ -88,4 +100,40 @@ TEST_F(X11Backdrop, PressesOnItReachTheDefaultStacksCard)
     m_x->Click(700, 500, 3);
     ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUpInBackdrop 2") != std::string::npos; })) << m_log;
     EXPECT_EQ(m_log, "mouseDownInBackdrop 1;mouseUpInBackdrop 1;mouseDownInBackdrop 2;mouseUpInBackdrop 2;");
+}
+
+// The application is active while one of its windows has the keyboard focus.
+TEST_F(X11Backdrop, AnotherProgramsFocusSuspendsTheApplication)
+{
+    for (const char* message : {"suspend", "resume"})
+        AddHandler(m_stack->GetCards(), kZRScriptHandlerTypeCommand, message,
+                   [this, message](ZRExecContext&) { m_log += std::string(message) + ";"; });
+    ZRStack* palette = NewMainStack("Tools", 1);
+    palette->SetRect(ZRRectangle{400, 100, 120, 80});
+    ASSERT_TRUE(palette->OpenWithMode(palette->GetRect(), kZRStackModePalette, nullptr, 0, 0));
+    const uint32_t paletteWindow = m_screen->GetXWindow(palette->GetWindow());
+    ASSERT_TRUE(WaitFor([&] { return m_x->IsShown(paletteWindow); }));
+    ZRhidepalettes = true;
+    ZRhidebackdrop = true;
+    ZRscreen->ConfigureBackdrop(ZRColor{0xFFFF, 0xFFFF, 0}, nullptr, nullptr);
+    ZRscreen->EnableBackdrop(false);
+    const uint32_t backdrop = m_screen->GetBackdropWindow();
+
+    m_x->Focus(m_screen->GetXWindow(m_stack->GetWindow()));
+    ASSERT_TRUE(WaitFor([&] { return m_log == "resume;"; })) << m_log;
+    // Moving between the application's own windows changes nothing.
+    m_x->Focus(paletteWindow);
+    EXPECT_FALSE(WaitFor([&] { return m_log != "resume;"; }, 10)) << m_log;
+
+    const uint32_t other = m_x->MakeWindow(900, 600, 100, 100);
+    m_x->Focus(other);
+    ASSERT_TRUE(WaitFor([&] { return m_log == "resume;suspend;"; })) << m_log;
+    EXPECT_TRUE(WaitFor([&] { return !m_x->IsShown(paletteWindow) && !m_x->IsShown(backdrop); }));
+    // Hidden for the other program, not iconified.
+    EXPECT_FALSE(palette->IsIconified());
+
+    m_x->Focus(m_screen->GetXWindow(m_stack->GetWindow()));
+    ASSERT_TRUE(WaitFor([&] { return m_log == "resume;suspend;resume;"; })) << m_log;
+    EXPECT_TRUE(WaitFor([&] { return m_x->IsShown(paletteWindow) && m_x->IsShown(backdrop); }));
+    EXPECT_FALSE(palette->IsIconified());
 }

@@ -21,6 +21,8 @@ extern uint16_t ZRdragspeed;
 // Whether a script set the cursor ("cursor"); the end of a run clears it unless lockcursor.
 extern bool ZRscriptcursor;
 extern bool ZRlockcolormap;  // "lock colormap": the colour table is not changed
+extern bool ZRhidepalettes;  // "hidePalettes": palettes hide while another program is active
+extern bool ZRhidebackdrop;  // "hideBackdrop": so does the backdrop
 // The clipboard locks a run still holds; the end of a run lets them all go.
 extern uint16_t ZRclipboardlocks;
 
