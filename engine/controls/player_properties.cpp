@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kControllerHeight = 26;
+
 using Target = const ZRKeyedObjectTarget&;
 using Context = ZRExecContext&;
 
@@ -61,6 +63,26 @@ void SetLooping(Context, Target target, bool value)
     if (ZRPlatformPlayer* platform = player->GetPlatformPlayer())
         platform->SetProperty(kZRPlatformPlayerPropertyLooping, kZRPlatformPropertyTypeBool, &value);
     player->Redraw();
+}
+
+void SetShowController(Context, Target target, bool value)
+{
+    Of(target)->SetShowControllerProperty(value);
+}
+
+void SetPlaySelection(Context, Target target, bool value)
+{
+    Of(target)->SetPlaySelectionProperty(value);
+}
+
+void SetShowSelection(Context, Target target, bool value)
+{
+    Of(target)->SetShowSelectionProperty(value);
+}
+
+void SetMirrored(Context, Target target, bool value)
+{
+    Of(target)->SetMirroredProperty(value);
 }
 
 void SetShowBadge(Context context, Target target, bool value)
@@ -271,12 +293,9 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyStartTime, kZRPropertyTypeOptionalDouble, GetSelectionEnd<false>, SetSelectionEnd<false>),
     Row(kZRPropertyEndTime, kZRPropertyTypeOptionalDouble, GetSelectionEnd<true>, SetSelectionEnd<true>),
     Row(kZRPropertyShowBadge, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowBadge>, SetShowBadge),
-    Row(kZRPropertyShowController, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowController>,
-        SetFlag<kZRPlayerFlagShowController>),
-    Row(kZRPropertyPlaySelection, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagPlaySelection>,
-        SetFlag<kZRPlayerFlagPlaySelection>),
-    Row(kZRPropertyShowSelection, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowSelection>,
-        SetFlag<kZRPlayerFlagShowSelection>),
+    Row(kZRPropertyShowController, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowController>, SetShowController),
+    Row(kZRPropertyPlaySelection, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagPlaySelection>, SetPlaySelection),
+    Row(kZRPropertyShowSelection, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagShowSelection>, SetShowSelection),
     Row(kZRPropertyCallbacks, kZRPropertyTypeString, GetCallbacks, SetCallbacks),
     Row(kZRPropertyMovieControllerId, kZRPropertyTypeInt32, GetZeroInteger, SetIgnoredInteger),
     Row(kZRPropertyMediaTypes, kZRPropertyTypeSet, GetMediaTypes, {}, &kZRVocabularyMediaTypes),
@@ -299,7 +318,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyRightBalance, kZRPropertyTypeDouble, GetBalance<true>, SetBalance<true>),
     Row(kZRPropertyAudioPan, kZRPropertyTypeDouble, GetAudioPan, SetAudioPan),
     Row(kZRPropertyStatus, kZRPropertyTypeEnum, GetStatus, {}, &kZRVocabularyPlayerStatus),
-    Row(kZRPropertyMirrored, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagMirrored>, SetFlag<kZRPlayerFlagMirrored>),
+    Row(kZRPropertyMirrored, kZRPropertyTypeBool, GetFlag<kZRPlayerFlagMirrored>, SetMirrored),
 };
 
 }  // namespace
@@ -332,6 +351,47 @@ bool ZRPlayer::SetFileNameProperty(ZRStringRef name)
 void ZRPlayer::SetCurrentTimeProperty(double time)
 {
     SetCurrentTime(time > 0 ? (time >= 1.8e19 ? UINT64_MAX : uint64_t(time)) : 0, false);
+    Redraw();
+}
+
+void ZRPlayer::SetShowControllerProperty(bool show)
+{
+    if (!ChangeFlag(show, kZRPlayerFlagShowController))
+        return;
+    // A player showing a movie keeps the movie's area: the bar is added below it, or taken away.
+    if (m_platform != nullptr) {
+        ZRRectangle rect = GetRect();
+        rect.height =
+            uint16_t(std::clamp(int(rect.height) + (show ? kControllerHeight : -kControllerHeight), 0, 65535));
+        Redraw();
+        SetRect(rect);
+    }
+    Redraw();
+}
+
+void ZRPlayer::SetPlaySelectionProperty(bool on)
+{
+    ChangeFlag(on, kZRPlayerFlagPlaySelection);
+    // A Shift-play runs on past the selection it is making; its end passes the flag on.
+    if (m_platform != nullptr && (m_controllerFlags & kZRPlayerControllerShiftPlay) == 0)
+        m_platform->SetProperty(kZRPlatformPlayerPropertyPlaySelection, kZRPlatformPropertyTypeBool, &on);
+}
+
+void ZRPlayer::SetShowSelectionProperty(bool on)
+{
+    const bool changed = ChangeFlag(on, kZRPlayerFlagShowSelection);
+    if (m_platform != nullptr)
+        m_platform->SetProperty(kZRPlatformPlayerPropertyShowSelection, kZRPlatformPropertyTypeBool, &on);
+    if (changed)
+        Redraw();
+}
+
+void ZRPlayer::SetMirroredProperty(bool on)
+{
+    if (!ChangeFlag(on, kZRPlayerFlagMirrored))
+        return;
+    if (HasMovie())
+        m_platform->SetProperty(kZRPlatformPlayerPropertyMirrored, kZRPlatformPropertyTypeBool, &on);
     Redraw();
 }
 

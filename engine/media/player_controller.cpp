@@ -5,15 +5,18 @@
 #include <cmath>
 
 #include "controls/player.h"
+#include "foundation/error.h"
 #include "foundation/string.h"
 #include "graphics/image.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_graphics.h"
 #include "media/platform_player.h"
 #include "media/player_popups.h"
+#include "objects/stack.h"
 #include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr int kHeadWidth = 13;
 constexpr uint32_t kSlotFore = 0;
 constexpr uint32_t kSlotBack = 1;
 constexpr uint32_t kSlotHilite = 2;
+constexpr uint16_t kLookMotif = 2;
 
 ZRRectangle Rect(int x, int y, int width, int height)
 {
@@ -304,9 +308,11 @@ void ZRPlayer::Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated,
             context.SetInk(ZRInk(GetInk()));
             context.SetOpacity(uint8_t(uint32_t(GetOpacity()) * 255 / 100));
         }
-        if (!BeginDrawingLayer(context, false, GetRect(), dirty))
+        if (!BeginDrawingLayer(context, false, ZRRectangleInset(GetRect(), -int16_t(GetFocusBorderWidth())), dirty))
             return;
     }
+    if (ZRlookandfeel == kLookMotif && GetState(kZRObjectStateFocused))
+        DrawFocusBorder(context, dirty);
     ZRRectangle area = GetRect();
     if (GetFlag(kZRPlayerFlagShowController))
         area.height = uint16_t(std::max(0, int(area.height) - kBar));
@@ -354,6 +360,13 @@ constexpr uint32_t kToolBrowse = 1;
 constexpr uint32_t kToolPointer = 16;
 constexpr uint32_t kToolPlayer = 22;
 constexpr uint16_t kShiftKey = 1;
+constexpr uint16_t kControlKey = 2;
+constexpr uint16_t kAltKey = 4;
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyLeft = 0xFF51;
+constexpr uint32_t kKeyRight = 0xFF53;
+constexpr double kScrubRate = 2.0;
 
 }  // namespace
 
@@ -376,6 +389,7 @@ void ZRPlayer::ControllerPress()
     const ZRPoint mouse = GetMousePosition();
     const ZRRectangle strip = GetControllerStrip();
     m_grabbedPart = kZRPlayerPartNone;
+    m_controllerFlags |= kZRPlayerControllerInside;
     switch (const uint32_t part = HitTestController(mouse.x, mouse.y)) {
     case kZRPlayerPartVolumeThumb:
     case kZRPlayerPartPlayHead:
@@ -401,10 +415,33 @@ void ZRPlayer::ControllerPress()
         break;
     case kZRPlayerPartScrubBack:
     case kZRPlayerPartScrubForward: {
-        const bool forward = HitTestController(mouse.x, mouse.y) == kZRPlayerPartScrubForward;
-        if (IsPlaying())
-            SetPaused(true);
-        Step(forward ? 1 : -1);
+        if (m_platform == nullptr)
+            break;
+        const bool forward = part == kZRPlayerPartScrubForward;
+        const bool hasFile = !ZRStringIsEmpty(m_fileName.Get());
+        m_platform->GetProperty(kZRPlatformPlayerPropertyPlayRate, kZRPlatformPropertyTypeDouble, &m_savedRate);
+        if ((ZRmodifierstate & kControlKey) != 0 && hasFile) {
+            // The rate alone: the movie plays on, or stays paused, at the ordinary rate that way.
+            const double rate = forward ? 1.0 : -1.0;
+            m_platform->SetProperty(kZRPlatformPlayerPropertyPlayRate, kZRPlatformPropertyTypeDouble, &rate);
+        } else if ((ZRmodifierstate & kAltKey) != 0 && hasFile) {
+            SetCurrentTime(forward ? uint64_t(GetDuration()) : 0, true);
+        } else {
+            const bool playing = IsPlaying();
+            m_controllerFlags |= forward ? kZRPlayerControllerScrubForward : kZRPlayerControllerScrubBack;
+            if (playing)
+                m_controllerFlags &= uint8_t(~kZRPlayerControllerWasStopped);
+            else
+                m_controllerFlags |= kZRPlayerControllerWasStopped;
+            const ZRObjectHandle self(this);
+            Step(forward ? 1 : -1);
+            if (playing)
+                SetPaused(true);
+            if (!self.IsValid())
+                return;
+            // Held, the button scrubs at each tick of the press (ScrubStep).
+            m_grabbedPart = part;
+        }
         Redraw();
         break;
     }
@@ -512,6 +549,13 @@ void ZRPlayer::ShiftPlay()
 void ZRPlayer::ControllerDrag(int16_t x, int16_t y)
 {
     const ZRRectangle strip = GetControllerStrip();
+    if (m_grabbedPart == kZRPlayerPartScrubBack || m_grabbedPart == kZRPlayerPartScrubForward) {
+        if (Contains(GetPartRect(strip, m_grabbedPart), x, y))
+            m_controllerFlags |= kZRPlayerControllerInside;
+        else
+            m_controllerFlags &= uint8_t(~kZRPlayerControllerInside);
+        return;
+    }
     if (m_grabbedPart == kZRPlayerPartVolumeThumb) {
         const ZRRectangle well = GetPartRect(strip, kZRPlayerPartVolumeWell);
         const int loudness = (well.y + int(well.height) - y) * 100 / int(well.height);
@@ -550,11 +594,86 @@ void ZRPlayer::ControllerDrag(int16_t x, int16_t y)
 
 void ZRPlayer::ControllerRelease()
 {
-    if (m_grabbedPart == kZRPlayerPartSelectionStart || m_grabbedPart == kZRPlayerPartSelectionEnd) {
+    const uint32_t grabbed = m_grabbedPart;
+    m_grabbedPart = kZRPlayerPartNone;
+    if (grabbed == kZRPlayerPartScrubBack || grabbed == kZRPlayerPartScrubForward) {
+        // Back to the rate, and the playing or pausing, from before the press.
+        m_controllerFlags &= uint8_t(~(kZRPlayerControllerScrubBack | kZRPlayerControllerScrubForward));
+        const bool wasStopped = (m_controllerFlags & kZRPlayerControllerWasStopped) != 0;
+        if (m_platform != nullptr && m_savedRate != 0) {
+            m_platform->SetProperty(kZRPlatformPlayerPropertyPlayRate, kZRPlatformPropertyTypeDouble, &m_savedRate);
+            if (!wasStopped)
+                m_playRate = m_savedRate;
+        }
+        const ZRObjectHandle self(this);
+        if (m_platform != nullptr && wasStopped)
+            m_platform->Stop();
+        SetPaused(wasStopped);
+        if (self.IsValid())
+            Redraw();
+    } else if (grabbed == kZRPlayerPartSelectionStart || grabbed == kZRPlayerPartSelectionEnd) {
         SetSelection(true);
         Redraw();
     }
-    m_grabbedPart = kZRPlayerPartNone;
+}
+
+void ZRPlayer::ScrubStep()
+{
+    if (m_platform == nullptr || !IsPrepared() || ZRStringIsEmpty(m_fileName.Get()))
+        return;
+    if (m_grabbedPart != kZRPlayerPartScrubBack && m_grabbedPart != kZRPlayerPartScrubForward)
+        return;
+    // Off the button the movie holds where it is: no movie runs at a rate of 0.
+    if ((m_controllerFlags & kZRPlayerControllerInside) == 0) {
+        m_platform->Stop();
+    } else if (m_grabbedPart == kZRPlayerPartScrubForward) {
+        m_platform->Start(kScrubRate);
+    } else if (!m_platform->Start(-kScrubRate)) {
+        // A movie that cannot play backwards jumps back instead, as far as it would have gone
+        // until the next tick.
+        const uint64_t now = GetMovieTime(kZRPlatformPlayerPropertyCurrentTime);
+        const auto back = uint64_t(kScrubRate * ZRblinkrate * kZRPlatformPlayerTimeScale / 1000);
+        SetCurrentTime(now > back ? now - back : 0, true);
+    }
+    Redraw();
+}
+
+bool ZRPlayer::KeyDown(ZRStringRef text, uint32_t key)
+{
+    const ZRObjectHandle self(this);
+    if ((ZRmodifierstate & kShiftKey) != 0 && key == kKeySpace) {
+        // Shift-Space is the player's own and goes no further.
+        if (IsPrepared())
+            ShiftPlay();
+        if (self.IsValid())
+            Redraw();
+        return true;
+    }
+    if ((ZRmodifierstate & kShiftKey) == 0 && IsPrepared()) {
+        switch (key) {
+        case kKeySpace:
+        case kKeyReturn:
+            if (!IsPlaying())
+                m_playRate = 1.0;
+            SetPaused(IsPlaying());
+            break;
+        case kKeyLeft:
+        case kKeyRight: {
+            const bool playing = IsPlaying();
+            Step(key == kKeyRight ? 1 : -1);
+            if (playing)
+                SetPaused(true);
+            break;
+        }
+        default:
+            break;
+        }
+        if (!self.IsValid())
+            return true;
+        Redraw();
+    }
+    // Not the control's: a key does not click a player.
+    return ZRObject::KeyDown(text, key) && !GetState(kZRObjectStateInternal);
 }
 
 bool ZRPlayer::MouseMove(int16_t x, int16_t y)
@@ -578,12 +697,23 @@ bool ZRPlayer::MouseDown(uint16_t button)
     }
     SetState(true, kZRControlStatePressed);
     const ZRObjectHandle self(this);
+    if (GetFlag(kZRObjectFlagTraversalOn) && !GetState(kZRObjectStateFocused)) {
+        if (auto* stack = dynamic_cast<ZRStack*>(GetStack().Get()))
+            stack->SetFocus(this);
+        if (!self.IsValid())
+            return true;
+    }
     if (button == 1 && (ZRmodifierstate & kShiftKey) != 0)
         ControllerShiftPress();
     else if (button == 1)
         ControllerPress();
-    if (self.IsValid())
-        SendNumberMessage(ZREngineName<"mouseDown">(), button);
+    if (!self.IsValid())
+        return true;
+    SendNumberMessage(ZREngineName<"mouseDown">(), button);
+    // The press ticks while it lasts: a held scrub button scrubs at each tick.
+    if (button == 1 && self.IsValid() && ZRscreen != nullptr &&
+        !ZRscreen->DelayMessage(this, ZREngineName<"internal">(), ZRblinkrate))
+        ZRErrorReset();
     return true;
 }
 
@@ -600,40 +730,50 @@ bool ZRPlayer::MouseUp(uint16_t button, bool release)
     const bool outside = release || !ZRRectangleContainsPoint(GetRect(), mouse.x, mouse.y);
     const ZRObjectHandle self(this);
     SendNumberMessage(outside ? ZREngineName<"mouseRelease">() : ZREngineName<"mouseUp">(), button);
-    if (button == 1 && self.IsValid())
+    if (button == 1 && self.IsValid()) {
+        if (ZRscreen != nullptr)
+            ZRscreen->CancelMessage(this, ZREngineName<"internal">(), nullptr);
         ControllerRelease();
+    }
     return true;
+}
+
+bool ZRPlayer::PointsAtController(uint32_t tool) const
+{
+    const ZRPoint mouse = GetMousePosition();
+    return GetFlag(kZRPlayerFlagShowController) && tool != kToolPointer &&
+           HitTestController(mouse.x, mouse.y) != kZRPlayerPartNone;
 }
 
 bool ZRPlayer::MouseDoubleDown(uint16_t button)
 {
-    const ZRPoint mouse = GetMousePosition();
     const uint32_t tool = Tool();
-    if (!GetFlag(kZRPlayerFlagShowController) || HitTestController(mouse.x, mouse.y) == kZRPlayerPartNone ||
-        tool == kToolPointer)
+    if (!PointsAtController(tool))
         return ZRControl::MouseDoubleDown(button);
     if (button != 1 || tool != kToolBrowse || GetFlag(kZRObjectFlagDisabled))
         return true;
     // Pressed again, so that the moves that follow drag what this press grabbed.
     SetState(true, kZRControlStatePressed);
+    const ZRObjectHandle self(this);
     if ((ZRmodifierstate & kShiftKey) != 0)
         ControllerShiftPress();
     else
         ControllerPress();
+    if (self.IsValid() && ZRscreen != nullptr && !ZRscreen->DelayMessage(this, ZREngineName<"internal">(), ZRblinkrate))
+        ZRErrorReset();
     return true;
 }
 
 bool ZRPlayer::MouseDoubleUp(uint16_t button)
 {
-    const ZRPoint mouse = GetMousePosition();
     const uint32_t tool = Tool();
-    if (!GetFlag(kZRPlayerFlagShowController) || HitTestController(mouse.x, mouse.y) == kZRPlayerPartNone ||
-        tool == kToolPointer) {
-        if (m_grabbedPart == kZRPlayerPartNone || tool == kToolPointer)
-            return ZRControl::MouseDoubleUp(button);
-    }
+    // Off the bar, the release still ends what the second press grabbed on it.
+    if (!PointsAtController(tool) && (m_grabbedPart == kZRPlayerPartNone || tool == kToolPointer))
+        return ZRControl::MouseDoubleUp(button);
     if (button == 1 && tool == kToolBrowse) {
         SetState(false, kZRControlStatePressed);
+        if (ZRscreen != nullptr)
+            ZRscreen->CancelMessage(this, ZREngineName<"internal">(), nullptr);
         ControllerRelease();
     }
     return true;

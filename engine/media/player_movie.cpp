@@ -560,6 +560,16 @@ void ZRPlayer::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
     } else if (ZRNameIsEqualToCaseless(message, ZREngineName<"playPaused">())) {
         SetState(true, kZRPlayerStatePaused);
         m_controllerFlags &= uint8_t(~kZRPlayerControllerShiftPlay);
+    } else if (ZRNameIsEqualToCaseless(message, ZREngineName<"internal">())) {
+        // The tick of a press on the bar, again while the press lasts; the script never hears it.
+        if (!GetState(kZRControlStatePressed))
+            return;
+        const ZRObjectHandle self(this);
+        ScrubStep();
+        if (self.IsValid() && GetState(kZRControlStatePressed) && ZRscreen != nullptr &&
+            !ZRscreen->DelayMessage(this, message, ZRblinkrate))
+            ZRErrorReset();
+        return;
     } else if (ZRNameIsEqualToCaseless(message, ZREngineName<"currentTimeChanged">()) && parameters != nullptr) {
         SetState(false, kZRPlayerStateTimeQueued);
         SendNumberMessage(message, double(GetMovieTime(kZRPlatformPlayerPropertyCurrentTime)));

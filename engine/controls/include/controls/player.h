@@ -51,7 +51,10 @@ enum ZRPlayerControllerPart : uint32_t {
     kZRPlayerPartLoaded = 18,
 };
 
-// Controller flags: the volume popup shows; a scrub button is held.
+// Controller flags: the movie was stopped when a scrub button was pressed; the pointer is inside
+// the pressed part; the volume popup shows; a scrub button is held.
+constexpr uint8_t kZRPlayerControllerWasStopped = 0x01;
+constexpr uint8_t kZRPlayerControllerInside = 0x02;
 constexpr uint8_t kZRPlayerControllerVolumeShown = 0x04;
 constexpr uint8_t kZRPlayerControllerScrubBack = 0x08;
 constexpr uint8_t kZRPlayerControllerScrubForward = 0x10;
@@ -120,6 +123,11 @@ public:
     void SetAudioPanProperty(double value);
     void SetDontUseQTProperty(bool on) { m_dontUseQT = on; }
     void SetCurrentTimeProperty(double time);
+    // The flags the movie itself follows: each reaches a playing movie at once.
+    void SetShowControllerProperty(bool show);
+    void SetPlaySelectionProperty(bool on);
+    void SetShowSelectionProperty(bool on);
+    void SetMirroredProperty(bool on);
 
     // --- The movie (media/player_movie.cpp).
 
@@ -182,6 +190,10 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     // The bar's part a press has grabbed for dragging, or kZRPlayerPartNone.
     uint32_t GetGrabbedPart() const { return m_grabbedPart; }
+    uint8_t GetControllerFlags() const { return m_controllerFlags; }
+    // Space and Return play or pause a prepared movie, Left and Right step it a frame (pausing it);
+    // Shift-Space plays it making a selection. The key messages follow as for any object.
+    bool KeyDown(ZRStringRef text, uint32_t key) override;
     // The movie's frame, the controller bar and the border.
     void Draw(ZRContext& context, const ZRRectangle& dirty, bool isolated, bool sprite) override;
 
@@ -204,6 +216,8 @@ private:
     void Deliver(ZRNameRef message);
     void SetSlotColor(ZRContext& context, uint32_t slot) const;
     uint32_t Tool();
+    // The remembered pointer is on a part of the bar and the tool works the bar, not the control.
+    bool PointsAtController(uint32_t tool) const;
     void ControllerPress();
     // With Shift held: a press on the time line or the play head starts or extends the selection
     // and drags its nearer mark; one on the scrub buttons opens the rate popup.
@@ -211,6 +225,9 @@ private:
     void ShiftPlay();
     void ControllerDrag(int16_t x, int16_t y);
     void ControllerRelease();
+    // While a scrub button is held: the movie runs at twice the rate, backwards or forwards, as long
+    // as the pointer stays on the button, and holds still while it is off it.
+    void ScrubStep();
     // Puts the player at the head of the list.
     void Link();
 
@@ -234,6 +251,7 @@ private:
     ZRPlatformPlayer* m_platform = nullptr;
     std::vector<Callback> m_callbackTable;
     uint8_t m_controllerFlags = 0;
+    double m_savedRate = 1.0;
     uint32_t m_grabbedPart = kZRPlayerPartNone;
     bool m_removingReferences = false;
 };
