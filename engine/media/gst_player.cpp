@@ -305,6 +305,7 @@ bool GstPlayer::ApplyRate(double rate)
         return false;
     uint64_t from, to;
     SelectionBounds(m_playSelection, m_startTime, m_endTime, duration, &from, &to);
+    position = std::clamp(position, from, to);
     if (!(rate >= 0 ? SeekRange(rate, position, to) : SeekRange(rate, from, position)))
         return false;
     m_rate = rate;
@@ -393,7 +394,9 @@ bool GstPlayer::ApplySelection()
         return false;
     uint64_t from, to;
     SelectionBounds(m_playSelection, m_startTime, m_endTime, duration, &from, &to);
-    if (!SeekRange(m_rate, std::max(position, from), to))
+    // A movie past the selection's end waits at that end, where playing ends at once: a segment
+    // starting after its stop would be refused and leave the movie playing past the selection.
+    if (!SeekRange(m_rate, std::clamp(position, from, to), to))
         return false;
     if (m_state == State::kPlaying)
         return true;

@@ -245,3 +245,21 @@ TEST_F(PlatformPlayerTest, ThePositionIsRightJustAfterAStartARateChangeOrASeekWh
     EXPECT_NEAR(double(position()), 25000000, 1000000);
     EXPECT_TRUE(m_player->IsPlaying());
 }
+
+TEST_F(PlatformPlayerTest, TurningPlaySelectionOnPastTheSelectionsEndHoldsTheMovieToIt)
+{
+    Open(Wave(4));
+    auto position = [&] { return Get<uint64_t>(kZRPlatformPlayerPropertyCurrentTime, kZRPlatformPropertyTypeUInt64); };
+    const uint64_t at = 30000000, start = 10000000, end = 20000000;
+    m_player->SetProperty(kZRPlatformPlayerPropertyCurrentTime, kZRPlatformPropertyTypeUInt64, &at);
+    m_player->SetProperty(kZRPlatformPlayerPropertyStartTime, kZRPlatformPropertyTypeUInt64, &start);
+    m_player->SetProperty(kZRPlatformPlayerPropertyEndTime, kZRPlatformPropertyTypeUInt64, &end);
+    EXPECT_NEAR(double(position()), double(at), 100000);
+    const bool selection = true;
+    m_player->SetProperty(kZRPlatformPlayerPropertyPlaySelection, kZRPlatformPropertyTypeBool, &selection);
+    EXPECT_NEAR(double(position()), double(end), 100000);
+    // Played from there, it ends at once instead of running on to the end of the sound.
+    m_player->Start(1.0);
+    ASSERT_TRUE(PumpUntil([&] { return m_heard.finished > 0; }, 1));
+    EXPECT_LE(position(), end + 1000000);
+}
