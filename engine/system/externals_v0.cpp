@@ -1,6 +1,8 @@
 // The older external interface: a handler table from "getXtable", and one table of engine
 // callbacks that trade NUL-terminated texts.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -27,7 +29,9 @@
 #include "library/object_resolvers.h"
 #include "objects/card.h"
 #include "objects/object_target.h"
+#include "graphics/geometry.h"
 #include "objects/default_stack.h"
+#include "objects/dispatcher.h"
 #include "objects/stack.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -374,6 +378,76 @@ void* SetArray(void* name, void* record, bool utf8Keys, bool utf8Values, int32_t
     return Succeed(status);
 }
 
+// --- Window rectangles.
+
+ZRStack* StackOfWindow(void* windowId)
+{
+    auto id = reinterpret_cast<uintptr_t>(windowId);
+    if (ZRdispatcher == nullptr || id == 0 || id > UINT32_MAX)
+        return nullptr;
+    return ZRdispatcher->FindStackByWindowId(uint32_t(id));
+}
+
+// Card coordinates to the window's: through the view, after the scroll.
+ZRGAffineTransform ScrollTransform(const ZRStack& stack)
+{
+    return ZRGAffineTransformConcat(stack.GetViewTransform(),
+                                    ZRGAffineTransformMakeTranslation(0, -float(stack.GetScroll())));
+}
+
+// The smallest whole rectangle that holds r, its origin kept within 32 bits and its size capped.
+ZRExternalV0Rect Integral(ZRGRectangle r)
+{
+    constexpr double kMax = 2147483647.0;
+    const double left = std::floor(double(r.origin.x)), top = std::floor(double(r.origin.y));
+    const double right = std::ceil(double(r.origin.x) + double(r.size.width));
+    const double bottom = std::ceil(double(r.origin.y) + double(r.size.height));
+    return ZRExternalV0Rect{int32_t(std::clamp(left, -kMax - 1, kMax)), int32_t(std::clamp(top, -kMax - 1, kMax)),
+                            int32_t(std::clamp(right - left, 0.0, kMax)), int32_t(std::clamp(bottom - top, 0.0, kMax))};
+}
+
+ZRRectangle EngineRect(const ZRExternalV0Rect& r)
+{
+    return ZRRectangle{int16_t(std::clamp(r.x, -32768, 32767)), int16_t(std::clamp(r.y, -32768, 32767)),
+                       uint16_t(std::clamp(r.width, 0, 65535)), uint16_t(std::clamp(r.height, 0, 65535))};
+}
+
+ZRGRectangle FloatRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    // A size the library gives below zero holds nothing.
+    return ZRGRectangle{{float(x), float(y)}, {float(std::max(width, 0)), float(std::max(height, 0))}};
+}
+
+void* ConvertRectToScreen(void* windowId, void* record, int32_t* status)
+{
+    auto* rect = static_cast<ZRExternalV0Rect*>(record);
+    ZRStack* stack = StackOfWindow(windowId);
+    if (stack == nullptr || rect == nullptr)
+        return Fail(status);
+    ZRGRectangle mapped = ZRGRectangleApplyAffineTransform(FloatRect(rect->x, rect->y, rect->width, rect->height),
+                                                           ScrollTransform(*stack));
+    ZRRectangle local = EngineRect(Integral(mapped));
+    ZRRectangle screen = ZRscreen != nullptr ? ZRscreen->LogicalToScreenRect(local) : local;
+    *rect = ZRExternalV0Rect{screen.x, screen.y, screen.width, screen.height};
+    return Succeed(status);
+}
+
+void* ConvertRectFromScreen(void* windowId, void* record, int32_t* status)
+{
+    auto* rect = static_cast<ZRExternalV0Rect*>(record);
+    ZRStack* stack = StackOfWindow(windowId);
+    if (stack == nullptr || rect == nullptr)
+        return Fail(status);
+    const ZRGAffineTransform transform = ScrollTransform(*stack);
+    if (ZRGAffineTransformDeterminant(transform) == 0)
+        return Fail(status);
+    ZRRectangle screen = EngineRect(*rect);
+    ZRRectangle local = ZRscreen != nullptr ? ZRscreen->ScreenToLogicalRect(screen) : screen;
+    *rect = Integral(ZRGRectangleApplyAffineTransform(FloatRect(local.x, local.y, local.width, local.height),
+                                                      ZRGAffineTransformInvert(transform)));
+    return Succeed(status);
+}
+
 // --- Modules and texts.
 
 void* LoadModule(void* path, void* out, int32_t* status)
@@ -537,6 +611,10 @@ void* Callbacks(uint32_t index, void* a, void* b, void* c, int32_t* status)
         if (ZRscreen != nullptr)
             ZRscreen->Wait(60.0, true, true);
         return Succeed(status);
+    case 26:
+        return ConvertRectToScreen(a, b, status);
+    case 27:
+        return ConvertRectFromScreen(a, b, status);
     case 51:
         return LoadModule(a, b, status);
     case 52:
@@ -547,9 +625,10 @@ void* Callbacks(uint32_t index, void* a, void* b, void* c, int32_t* status)
         void* address = a != nullptr && TextIn(b, true, symbol.Out())
                             ? ZRSLibraryLookupSymbol(static_cast<ZRSLibraryRef>(a), symbol.Get())
                             : nullptr;
-        if (c != nullptr)
-            *static_cast<void**>(c) = address;
-        return address != nullptr ? Succeed(status) : Fail(status);
+        if (address == nullptr || c == nullptr)
+            return Fail(status);
+        *static_cast<void**>(c) = address;
+        return Succeed(status);
     }
     case 55:
         return Convert(a, false, status);

@@ -336,6 +336,23 @@ TEST_F(ExternalsTest, VersionZeroHandlers)
               kZRExecStatusNotHandled);
 }
 
+TEST_F(ExternalsTest, VersionZeroModulesAndWindowsTheEngineDoesNotKnow)
+{
+    UseList({"wexmoral_test_external_v0"});
+    std::string library = Path("wexmoral_test_external_v1");
+    EXPECT_EQ(Run("get xv0Module(\"" + library + "\", \"wexmoral_test_counts\")"), "0,0 found,0 same");
+    // A failed lookup leaves the library's out address as it was.
+    EXPECT_EQ(Run("get xv0Module(\"" + library + "\", \"no_such_symbol\")"), "0,1 kept,0 same");
+    EXPECT_EQ(Run("get xv0Module(\"/nonexistent/library.so\", \"x\")"), "1,1 kept,1");
+    // No stack has these windows: the rectangle stays as the library gave it.
+    for (const char* window : {"0", "77777", "4294967297"}) {
+        SCOPED_TRACE(window);
+        EXPECT_EQ(Run(std::string("get xv0Rect(") + window + ", 1, 2, 3, 4, \"to\")"), "1:1,2,3,4");
+        EXPECT_EQ(Run(std::string("get xv0Rect(") + window + ", 1, 2, 3, 4, \"from\")"), "1:1,2,3,4");
+    }
+    EXPECT_TRUE(m_harness.ExecErrors().empty());
+}
+
 TEST_F(ExternalsTest, VersionZeroSecurityAndLifecycle)
 {
     uint32_t savedMode = ZRsecuremode;

@@ -250,6 +250,55 @@ static void IdleCount(char** arguments, int32_t count, char** returned, int32_t*
     *error = 0;
 }
 
+/* xv0Rect(window id, x, y, width, height, "to" or "from"): "status:x,y,width,height" of the
+ * rectangle converted to or from the screen. */
+static void Rect(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    char text[128];
+    *pass = 0;
+    *error = 0;
+    if (count < 6) {
+        *returned = NULL;
+        return;
+    }
+    ZRExternalV0Rect rect = {(int32_t)strtol(arguments[1], NULL, 10), (int32_t)strtol(arguments[2], NULL, 10),
+                             (int32_t)strtol(arguments[3], NULL, 10), (int32_t)strtol(arguments[4], NULL, 10)};
+    int32_t status = 9;
+    void* window = (void*)(uintptr_t)strtoull(arguments[0], NULL, 10);
+    Call(strcmp(arguments[5], "to") == 0 ? kZRExternalV0ConvertRectToScreen : kZRExternalV0ConvertRectFromScreen,
+         window, &rect, NULL, &status);
+    snprintf(text, sizeof text, "%d:%d,%d,%d,%d", status, rect.x, rect.y, rect.width, rect.height);
+    *returned = Copy(text);
+}
+
+/* xv0Module(path, symbol): "load,resolve,path" statuses of opening the library, resolving the symbol
+ * (with "kept" when a failed lookup left the out address alone) and asking its path. */
+static void Module(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    char text[512];
+    void* module = NULL;
+    void* address = (void*)&s_version;
+    int32_t loaded = 9, resolved = 9, pathStatus = 9;
+    *pass = 0;
+    *error = 0;
+    if (count < 2) {
+        *returned = NULL;
+        return;
+    }
+    Call(kZRExternalV0LoadModule, arguments[0], &module, NULL, &loaded);
+    Call(kZRExternalV0ResolveSymbol, module, arguments[1], &address, &resolved);
+    char* path = Call(kZRExternalV0GetModulePath, module, NULL, NULL, &pathStatus);
+    snprintf(text, sizeof text, "%d,%d%s,%d%s", loaded, resolved,
+             address == (void*)&s_version ? " kept" : (address != NULL ? " found" : " null"), pathStatus,
+             path != NULL && strstr(path, arguments[0]) != NULL ? " same" : "");
+    if (path != NULL)
+        s_engineFree(path);
+    if (module != NULL)
+        Call(kZRExternalV0UnloadModule, module, NULL, NULL, &loaded);
+    *returned = Copy(text);
+}
+
+/* clang-format off */
 static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Cmd", "C", NULL, Command, NULL},
     {"xv0Fn", "F", NULL, NativeFunction, NULL},
@@ -268,8 +317,11 @@ static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Idle", "C", NULL, StartIdle, NULL},
     {"xv0IdleStop", "C", NULL, StopIdle, NULL},
     {"xv0IdleCount", "F", NULL, IdleCount, NULL},
+    {"xv0Rect", "F", NULL, Rect, NULL},
+    {"xv0Module", "F", NULL, Module, NULL},
     {"", "", NULL, NULL, NULL},
 };
+/* clang-format on */
 
 void setExternalInterfaceVersion(int32_t version)
 {
