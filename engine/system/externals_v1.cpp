@@ -1,9 +1,11 @@
 // The newer external interface: a description record from the library, and one table of engine
 // operations over variables, objects, the running context and the run loop.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "exec/chunk.h"
 #include "exec/error_list.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
@@ -416,17 +418,26 @@ ZRExternalError ObjectResolve(const char* reference, ZRExternalObjectRef* out)
         ZRErrorReset();
         return kZRExternalErrorFailed;
     }
+    // A reference that does not read as one object, or reads on past it, names nothing even
+    // when a part of it would resolve.
     ZRExecContext context(ZRExternalCurrentContext());
     ZRErrorStateSnapshot errors;
     ZRObjectTarget target;
-    bool whole = ZRInterfaceResolveObjectFromWholeText(context, text.Get(), target);
-    if (!whole) {
-        ZRObjectTarget prefix;
-        bool named = ZRInterfaceResolveObjectFromText(context, text.Get(), prefix);
-        errors.Restore();
-        return named ? kZRExternalErrorBadReference : kZRExternalErrorNoSuchObject;
+    ZRScriptPoint point;
+    ZRChunk chunk(false);
+    ZRScriptSymbol symbol;
+    ZRExternalError error = kZRExternalErrorBadReference;
+    ++ZRsuppresserrors;
+    if (ZRScriptPointInitWithText(point, text.Get()) && chunk.Parse(point, false) == kZRParseNormal &&
+        ZRScriptPointNextNonEmptyToken(point, &symbol) == kZRParseEndOfScript) {
+        chunk.GetObjectAndPart(context, target, true);
+        error = target.GetObject() != nullptr ? kZRExternalErrorNone : kZRExternalErrorNoSuchObject;
     }
+    --ZRsuppresserrors;
+    ZRErrorReset();
     errors.Restore();
+    if (error != kZRExternalErrorNone)
+        return error;
     return NewHandle(target.handle.Get(), out);
 }
 
@@ -640,13 +651,16 @@ ZRExternalError ObjectUpdate(ZRExternalObjectRef object, uint32_t options, const
     ZRObject* target = object->handle.Get();
     if (target == nullptr)
         return kZRExternalErrorObjectGone;
-    if (target->GetType() <= 47)
+    auto* control = target->GetType() > 47 ? dynamic_cast<ZRControl*>(target) : nullptr;
+    if (control == nullptr)
         return kZRExternalErrorNone;
-    auto* control = static_cast<ZRControl*>(target);
     if ((options & 1) != 0 && rectangle != nullptr) {
+        // The library's edges may be anything: the area is kept to what a card rectangle holds.
         ZRRectangle bounds = control->GetRect();
-        ZRRectangle area{int16_t(bounds.x + rectangle[0]), int16_t(bounds.y + rectangle[1]),
-                         uint16_t(rectangle[2] - rectangle[0]), uint16_t(rectangle[3] - rectangle[1])};
+        auto clamp = [](int64_t value, int64_t low, int64_t high) { return std::clamp(value, low, high); };
+        int64_t left = rectangle[0], top = rectangle[1], right = rectangle[2], bottom = rectangle[3];
+        ZRRectangle area{int16_t(clamp(bounds.x + left, -32768, 32767)), int16_t(clamp(bounds.y + top, -32768, 32767)),
+                         uint16_t(clamp(right - left, 0, 65535)), uint16_t(clamp(bottom - top, 0, 65535))};
         control->LayerRedrawRect(area);
     } else {
         control->LayerRedrawAll();

@@ -284,6 +284,10 @@ TEST_F(ExternalsTest, VersionOneObjectsAndMessages)
     EXPECT_EQ(m_harness.Global("gNobody"), "1");
     // References that do name an object need real stacks: the end-to-end case tries them.
     EXPECT_EQ(Run("get xv1Resolve(\"button \" & quote & \"nowhere\" & quote)"), "18");
+    // What does not read as exactly one reference is refused before anything is looked up.
+    EXPECT_EQ(Run("get xv1Resolve(\"button \" & quote & \"nowhere\" & quote && \"and more\")"), "27");
+    EXPECT_EQ(Run("get xv1Resolve(\"of of\")"), "27");
+    EXPECT_TRUE(m_harness.ExecErrors().empty());
 }
 
 TEST_F(ExternalsTest, RunOnMainThreadOptions)

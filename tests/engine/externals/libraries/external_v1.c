@@ -250,11 +250,34 @@ static bool Keys(ZRExternalVariableRef* arguments, uint32_t count, ZRExternalVar
     return StoreText(result, answer);
 }
 
+/* xv1Update reference, left, top, right, bottom: asks for that part of the object to be redrawn;
+ * the result is the code. */
+static bool Update(ZRExternalVariableRef* arguments, uint32_t count, ZRExternalVariableRef result)
+{
+    int32_t edges[4];
+    const char* reference = NULL;
+    ZRExternalObjectRef object = NULL;
+    if (count < 5)
+        return false;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (s_engine->VariableFetch(arguments[i + 1], 2, &edges[i]) != 0)
+            return false;
+    if (s_engine->VariableFetch(arguments[0], 8, &reference) != 0)
+        return false;
+    unsigned code = s_engine->ObjectResolve(reference, &object);
+    free((void*)reference);
+    if (code == 0) {
+        code = s_engine->ObjectUpdate(object, 1, edges);
+        s_engine->ObjectRelease(object);
+    }
+    return StoreCode(result, code);
+}
+
 static const ZRExternalV1HandlerRow kHandlers[] = {
-    {1, "xv1Store", Store},  {2, "xv1Sum", Sum},       {2, "xv1Fetch", Fetch}, {1, "xv1Append", Append},
-    {1, "xv1Fail", Failing}, {2, "xv1Eval", Evaluate}, {1, "xv1Send", Send},   {2, "xv1Resolve", Resolve},
-    {1, "xv1Keep", Keep},    {2, "xv1Kept", Kept},     {2, "xv1Main", Main},   {2, "xv1Keys", Keys},
-    {0, NULL, NULL},
+    {1, "xv1Store", Store},   {2, "xv1Sum", Sum},       {2, "xv1Fetch", Fetch}, {1, "xv1Append", Append},
+    {1, "xv1Fail", Failing},  {2, "xv1Eval", Evaluate}, {1, "xv1Send", Send},   {2, "xv1Resolve", Resolve},
+    {1, "xv1Keep", Keep},     {2, "xv1Kept", Kept},     {2, "xv1Main", Main},   {2, "xv1Keys", Keys},
+    {1, "xv1Update", Update}, {0, NULL, NULL},
 };
 
 static const ZRExternalV1Description kDescription = {1, EXTERNAL_NAME, kHandlers};
