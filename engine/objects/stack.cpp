@@ -435,9 +435,23 @@ void ZRStack::LoadExternals()
     ForgetPlainOnPath();
 }
 
+void ZRStack::EnsureWindowForExternals(ZRNameRef message)
+{
+    if (m_window != nullptr || ZRscreen == nullptr || !m_readFromDisk || ZRStringIsEmpty(m_externals) ||
+        ZRexternalhandlerlistfactory == nullptr || (ZRsecuremode & (1u << kZRSecurityCategoryExternal)) != 0 ||
+        GetState(kZRStackStateBeingDeleted) || ZRNameIsEqualToCaseless(message, ZREngineName<"startUp">()))
+        return;
+    ZRWindowRef window = nullptr;
+    if (ZRscreen->CreateWindow(&window))
+        AttachWindow(window);
+    else
+        ZRErrorReset();
+}
+
 ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                     ZRObject* sender)
 {
+    EnsureWindowForExternals(message);
     if (m_externalHandlers == nullptr)
         return ZRObject::HandleMessage(kind, message, parameters, sender);
     auto passOrNotHandled = [](ZRExecStatus status) {

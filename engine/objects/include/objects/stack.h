@@ -844,6 +844,9 @@ private:
     void RestoreCurrentCard(const ZRObjectHandle& card);
     void NotifyAttachments(ZRStackAttachmentEvent event);
     void LoadExternals();
+    // A closed stack that names externals gets its window, and with it its externals, when a
+    // message other than startUp reaches it.
+    void EnsureWindowForExternals(ZRNameRef message);
     void ClearStackFiles();
     void DestroyContents();
 
