@@ -98,15 +98,20 @@ char* TextOut(ZRStringRef text, bool utf8)
     return chars;
 }
 
-char* ValueOut(ZRValueRef value, bool utf8)
+char* ValueOut(ZRExecContext& context, ZRValueRef value, bool utf8)
 {
-    ZRExecContext context(ZRExternalCurrentContext());
     ZRAutoRef<ZRStringRef> text;
     if (!context.ConvertToString(value, text.Out())) {
         ZRErrorReset();
         return nullptr;
     }
     return TextOut(text.Get(), utf8);
+}
+
+char* ValueOut(ZRValueRef value, bool utf8)
+{
+    ZRExecContext context(ZRExternalCurrentContext());
+    return ValueOut(context, value, utf8);
 }
 
 ZRExecContext* Running()
@@ -758,7 +763,8 @@ public:
         try {
             for (ZRParameter* parameter = parameters; parameter != nullptr; parameter = parameter->m_next) {
                 ZRAutoRef<ZRValueRef> value;
-                char* text = parameter->Eval(context, value.Out()) ? ValueOut(value.Get(), utf8) : nullptr;
+                // In the handler's own context: the caller's number format does not reach the library.
+                char* text = parameter->Eval(context, value.Out()) ? ValueOut(context, value.Get(), utf8) : nullptr;
                 if (text == nullptr) {
                     freeArguments();
                     return kZRExecStatusError;

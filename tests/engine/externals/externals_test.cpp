@@ -313,6 +313,8 @@ TEST_F(ExternalsTest, VersionZeroHandlers)
     EXPECT_EQ(Run("xv0Cmd \"a\", 2"), "done");
     EXPECT_EQ(m_harness.Global("gV0"), "a+2");
     EXPECT_EQ(Run("get xv0Fn(\"é\")"), "<é>");
+    // Numbers reach the library in the default format, whatever the caller's.
+    EXPECT_EQ(Run("set the numberFormat to \"0.00\"\nget xv0Fn(1/3)"), "<0.333333>");
     EXPECT_EQ(Run("put \"old\" into tV\nxv0Var \"tV\"\nglobal gOut\nput the result & \"/\" & tV into gOut"), "old");
     EXPECT_EQ(m_harness.Global("gOut"), "old/old!");
     EXPECT_EQ(Run("put 1 into tA[\"k\"]\nget xv0Array(\"tA\")"), "1|k=1;");
