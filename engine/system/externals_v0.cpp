@@ -180,8 +180,9 @@ void* SetGlobal(void* name, void* value, bool utf8, int32_t* status)
     return Succeed(status);
 }
 
-// The container the running handler's variable of that name stands for, with the key added.
-bool FindContainer(void* name, void* key, bool utf8, ZRContainer& out)
+// The container the running handler's variable of that name stands for, with the key added. A
+// variable about to be written stops reading as its own name, as a put from the script makes it.
+bool FindContainer(void* name, void* key, bool utf8, ZRContainer& out, bool writing = false)
 {
     ZRExecContext* context = Running();
     ZRAutoRef<ZRStringRef> text;
@@ -195,6 +196,8 @@ bool FindContainer(void* name, void* key, bool utf8, ZRContainer& out)
         ZRErrorReset();
         return false;
     }
+    if (writing)
+        reference->ClearUnsetMarker();
     bool found = reference->EvalContainer(*context, out);
     delete reference;
     if (!found) {
@@ -238,7 +241,7 @@ bool Store(ZRContainer& container, ZRValueRef value)
 void* SetVariable(void* name, void* key, ZRStringRef value, bool utf8, int32_t* status)
 {
     ZRContainer container;
-    if (!FindContainer(name, key, utf8, container) || !Store(container, value))
+    if (!FindContainer(name, key, utf8, container, true) || !Store(container, value))
         return Fail(status);
     return Succeed(status);
 }
@@ -353,7 +356,7 @@ void* SetArray(void* name, void* record, bool utf8Keys, bool utf8Values, int32_t
     auto* array = static_cast<ZRExternalV0Array*>(record);
     ZRContainer container;
     if (array == nullptr || (array->count != 0 && array->values == nullptr) ||
-        !FindContainer(name, nullptr, utf8Keys, container))
+        !FindContainer(name, nullptr, utf8Keys, container, true))
         return Fail(status);
     ZRAutoRef<ZRArrayRef> elements;
     if (!ZRArrayCreateMutable(elements.Out())) {

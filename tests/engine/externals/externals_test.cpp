@@ -2,6 +2,7 @@
 // engine, and both interfaces driven from scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -319,6 +320,20 @@ TEST_F(ExternalsTest, VersionZeroHandlers)
     EXPECT_EQ(m_harness.Global("gOut"), "old/old!");
     EXPECT_EQ(Run("put 1 into tA[\"k\"]\nget xv0Array(\"tA\")"), "1|k=1;");
     EXPECT_EQ(Run("put \"plain\" into tA\nget xv0Array(\"tA\")"), "0|");
+    // Values without keys go under 1, 2, 3; two asked of three come back; records without their
+    // arrays are refused.
+    std::string set = Run("global gOut\nput empty into tA\nget xv0SetArray(\"tA\", \"a\", \"b\", \"c\")\n"
+                          "put the keys of tA into tKeys\nsort tKeys\nput tKeys into gOut");
+    EXPECT_EQ(set.substr(0, 8), "0/1/1|2|");
+    EXPECT_EQ(std::count(set.begin(), set.end(), ';'), 2);
+    EXPECT_EQ(m_harness.Global("gOut"), "1\n2\n3");
+    EXPECT_EQ(Run("put \"x\" into tA[\"k\"]\nget xv0Element(\"tA\", \"k\", \"né\")"), "0:n\xe9|0:|0:0");
+    // A variable the script has not yet put anything into stops reading as its own name once the
+    // library writes it.
+    EXPECT_EQ(Run("global gOut\nxv0Var \"tZ\"\nput tZ into gOut"), "tZ");
+    EXPECT_EQ(m_harness.Global("gOut"), "tZ!");
+    EXPECT_EQ(Run("global gOut\nget xv0SetArray(\"tY\", \"a\")\nput tY[1] into gOut").substr(0, 10), "0/1/1|1|1=");
+    EXPECT_EQ(m_harness.Global("gOut"), "a");
     EXPECT_EQ(Run("put 5 into tN\nget xv0Eval(\"tN + 1\")"), "6");
     EXPECT_EQ(Run("get xv0Loop()"), "added");
     ZRscreen->RunRunloopActions();

@@ -298,6 +298,60 @@ static void Module(char** arguments, int32_t count, char** returned, int32_t* pa
     *returned = Copy(text);
 }
 
+/* xv0SetArray name, value ...: stores the values without keys (so under 1, 2, 3 ...) with
+ * SetArray, then reads two elements back with GetArray; also tries SetArray without values and
+ * GetArray without keys. Answers "set/noValues/noKeys|count|key=value;...". */
+static void SetArray(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    ZRExternalV0Text values[8];
+    int32_t set = 9, noValues = 9, noKeys = 9, got = 9;
+    char text[256];
+    *pass = 0;
+    *error = 0;
+    if (count < 1 || count > 9) {
+        *returned = NULL;
+        return;
+    }
+    for (int32_t i = 1; i < count; ++i)
+        values[i - 1] = (ZRExternalV0Text){arguments[i], (uint32_t)strlen(arguments[i])};
+    ZRExternalV0Array array = {(uint32_t)(count - 1), values, NULL};
+    Call(kZRExternalV0SetArray, arguments[0], NULL, &array, &set);
+    ZRExternalV0Array missing = {2, NULL, NULL};
+    Call(kZRExternalV0SetArray, arguments[0], NULL, &missing, &noValues);
+    Call(kZRExternalV0GetArray, arguments[0], NULL, &missing, &noKeys);
+    char* keys[2] = {NULL, NULL};
+    ZRExternalV0Array back = {2, values, keys};
+    Call(kZRExternalV0GetArray, arguments[0], NULL, &back, &got);
+    int used = snprintf(text, sizeof text, "%d/%d/%d|%u|", set, noValues, noKeys, back.count);
+    for (uint32_t i = 0; got == 0 && i < back.count; ++i)
+        used += snprintf(text + used, sizeof text - (size_t)used, "%s=%.*s;", keys[i], (int)values[i].length,
+                         values[i].chars);
+    *returned = Copy(text);
+}
+
+/* xv0Element(name, key, value): stores the value under the key of the caller's variable with
+ * SetVariableExUTF8Text, then answers what GetVariableEx reads there, and under the key "none". */
+static void Element(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    ZRExternalV0Text value = {NULL, 0}, read = {NULL, 0}, missing = {NULL, 0};
+    int32_t set = 9, got = 9, none = 9;
+    char text[256];
+    *pass = 0;
+    *error = 0;
+    if (count < 3) {
+        *returned = NULL;
+        return;
+    }
+    value.chars = arguments[2];
+    value.length = (uint32_t)strlen(arguments[2]);
+    Call(kZRExternalV0SetVariableExUTF8Text, arguments[0], arguments[1], &value, &set);
+    Call(kZRExternalV0GetVariableEx, arguments[0], arguments[1], &read, &got);
+    Call(kZRExternalV0GetVariableEx, arguments[0], "none", &missing, &none);
+    snprintf(text, sizeof text, "%d:%.*s|%d:%.*s|%d:%u", set, (int)read.length, read.chars != NULL ? read.chars : "",
+             got, (int)missing.length, missing.chars != NULL ? missing.chars : "", none, missing.length);
+    *returned = Copy(text);
+}
+
 /* clang-format off */
 static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Cmd", "C", NULL, Command, NULL},
@@ -319,6 +373,8 @@ static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0IdleCount", "F", NULL, IdleCount, NULL},
     {"xv0Rect", "F", NULL, Rect, NULL},
     {"xv0Module", "F", NULL, Module, NULL},
+    {"xv0SetArray", "F", NULL, SetArray, NULL},
+    {"xv0Element", "F", NULL, Element, NULL},
     {"", "", NULL, NULL, NULL},
 };
 /* clang-format on */
