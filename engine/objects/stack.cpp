@@ -435,23 +435,30 @@ void ZRStack::LoadExternals()
     ForgetPlainOnPath();
 }
 
-void ZRStack::EnsureWindowForExternals(ZRNameRef message)
+namespace {
+
+// A closed stack that names externals gets its window, and with it its externals, when a message
+// other than startUp reaches it, so that its handlers can call them before it ever opens.
+void EnsureWindowForExternals(ZRStack* stack, ZRNameRef message)
 {
-    if (m_window != nullptr || ZRscreen == nullptr || !m_readFromDisk || ZRStringIsEmpty(m_externals) ||
-        ZRexternalhandlerlistfactory == nullptr || (ZRsecuremode & (1u << kZRSecurityCategoryExternal)) != 0 ||
-        GetState(kZRStackStateBeingDeleted) || ZRNameIsEqualToCaseless(message, ZREngineName<"startUp">()))
+    if (stack->GetWindow() != nullptr || ZRscreen == nullptr || !stack->IsReadFromDisk() ||
+        ZRStringIsEmpty(stack->GetExternals()) || ZRexternalhandlerlistfactory == nullptr ||
+        (ZRsecuremode & (1u << kZRSecurityCategoryExternal)) != 0 || stack->GetState(kZRStackStateBeingDeleted) ||
+        ZRNameIsEqualToCaseless(message, ZREngineName<"startUp">()))
         return;
     ZRWindowRef window = nullptr;
     if (ZRscreen->CreateWindow(&window))
-        AttachWindow(window);
+        stack->AttachWindow(window);
     else
         ZRErrorReset();
 }
 
+}  // namespace
+
 ZRExecStatus ZRStack::HandleMessage(ZRScriptHandlerType kind, ZRNameRef message, ZRParameter* parameters,
                                     ZRObject* sender)
 {
-    EnsureWindowForExternals(message);
+    EnsureWindowForExternals(this, message);
     if (m_externalHandlers == nullptr)
         return ZRObject::HandleMessage(kind, message, parameters, sender);
     auto passOrNotHandled = [](ZRExecStatus status) {

@@ -920,7 +920,7 @@ class ExternalV1 final : public ZRExternal {
 public:
     ExternalV1(ZRSLibraryRef library, ZRExternalV1Describe describe) : ZRExternal(library), m_describe(describe) {}
 
-    const char* GetName() const override { return m_description->name; }
+    const char* GetName() const override { return m_description->name != nullptr ? m_description->name : ""; }
 
     ZRScriptHandlerType GetHandlerType(uint32_t index) const override
     {
@@ -964,7 +964,8 @@ public:
 
     ZRExecStatus Handle(ZRObject*, ZRScriptHandlerType kind, uint32_t index, ZRParameter* parameters) override
     {
-        if (GetHandlerType(index) != kind)
+        // A row without a function is a name the library does not answer to.
+        if (GetHandlerType(index) != kind || m_description->handlers[index].handler == nullptr)
             return kZRExecStatusNotHandled;
         if (!m_initialized) {
             ZRAutoRef<ZRStringRef> name;

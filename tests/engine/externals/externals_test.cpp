@@ -215,6 +215,11 @@ TEST_F(ExternalsTest, VersionOneFailuresBecomeScriptErrors)
     EXPECT_EQ(m_harness.ExecErrors().front(), (ScriptErrorRow{634, 0, 0, "11"}));
     m_harness.ClearErrors();
 
+    // A row without a function is listed but answers nothing.
+    EXPECT_NE(Listed(s_list, 2).find("xv1Nothing"), std::string::npos);
+    EXPECT_EQ(s_list->Handle(nullptr, kZRScriptHandlerTypeFunction, ZRNAME("xv1Nothing"), nullptr),
+              kZRExecStatusNotHandled);
+
     // A library that never initialised refuses every call.
     delete std::exchange(s_list, nullptr);
     UseList({"wexmoral_test_external_v1_noinit"});

@@ -844,9 +844,6 @@ private:
     void RestoreCurrentCard(const ZRObjectHandle& card);
     void NotifyAttachments(ZRStackAttachmentEvent event);
     void LoadExternals();
-    // A closed stack that names externals gets its window, and with it its externals, when a
-    // message other than startUp reaches it.
-    void EnsureWindowForExternals(ZRNameRef message);
     void ClearStackFiles();
     void DestroyContents();
 

@@ -277,7 +277,7 @@ static const ZRExternalV1HandlerRow kHandlers[] = {
     {1, "xv1Store", Store},   {2, "xv1Sum", Sum},       {2, "xv1Fetch", Fetch}, {1, "xv1Append", Append},
     {1, "xv1Fail", Failing},  {2, "xv1Eval", Evaluate}, {1, "xv1Send", Send},   {2, "xv1Resolve", Resolve},
     {1, "xv1Keep", Keep},     {2, "xv1Kept", Kept},     {2, "xv1Main", Main},   {2, "xv1Keys", Keys},
-    {1, "xv1Update", Update}, {0, NULL, NULL},
+    {1, "xv1Update", Update}, {2, "xv1Nothing", NULL},  {0, NULL, NULL},
 };
 
 static const ZRExternalV1Description kDescription = {1, EXTERNAL_NAME, kHandlers};
