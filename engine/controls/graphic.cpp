@@ -67,17 +67,26 @@ void ZRGraphic::Redraw(const ZRRectangle& before)
     ZRObject::Redraw();
 }
 
+void ZRGraphic::DropGradient(bool fill)
+{
+    // The handles of a tool on the gradient go with it.
+    if (GradientSlot(fill) != nullptr && m_editTool != nullptr &&
+        m_editTool->GetMode() == (fill ? kZRGraphicEditFillGradient : kZRGraphicEditStrokeGradient))
+        RedrawEditTool();
+    GradientSlot(fill).reset();
+}
+
 void ZRGraphic::SetColorSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot,
                                      const ZRInterfaceNamedColor& color)
 {
     if (slot <= 1)
-        GradientSlot(slot == 1).reset();
+        DropGradient(slot == 1);
     ZRControl::SetColorSlotProperty(context, partId, slot, color);
 }
 
 void ZRGraphic::SetPatternSlotProperty(ZRExecContext& context, uint32_t partId, uint32_t slot, const uint32_t* pattern)
 {
     if (slot <= 1)
-        GradientSlot(slot == 1).reset();
+        DropGradient(slot == 1);
     ZRControl::SetPatternSlotProperty(context, partId, slot, pattern);
 }

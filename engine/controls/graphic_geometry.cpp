@@ -200,6 +200,7 @@ void ZRGraphic::ComputeRect()
 
 void ZRGraphic::SetRect(const ZRRectangle& rect)
 {
+    RedrawEditTool();
     const ZRRectangle current = GetRect();
     if (!m_points.empty()) {
         if (rect.width == current.width && rect.height == current.height) {
@@ -241,6 +242,7 @@ void ZRGraphic::SetRect(const ZRRectangle& rect)
         if (ZRGradientFill* gradient = GradientSlot(fill).get())
             FitGradient(*gradient, rect);
     ZRControl::SetRect(rect);
+    RedrawEditTool();
 }
 
 void ZRGraphic::FitGradient(ZRGradientFill& gradient, const ZRRectangle& rect)
@@ -422,6 +424,8 @@ bool ZRGraphic::IntersectsRect(const ZRRectangle& test)
     if (right <= left || bottom <= top)
         return false;
     if (GetState(kZRObjectStateSelected) || right - left > 2 || bottom - top > 2)
+        return true;
+    if (m_editTool != nullptr && m_editTool->HitHandle(int16_t(left), int16_t(top)) >= 0)
         return true;
     const int32_t x = test.x, y = test.y;
     const bool filled = GetFlag(kZRGraphicFlagFilled);

@@ -91,8 +91,11 @@ struct ZRGraphicProperties {
         graphic->Redraw(graphic->GetRect());
     }
 
-    static void GetEditMode(Context, Target target, uint32_t& out) { out = Of(target)->m_editMode; }
-    static void SetEditMode(Context, Target target, uint32_t value) { Of(target)->m_editMode = value; }
+    static void GetEditMode(Context, Target target, uint32_t& out) { out = Of(target)->GetEditMode(); }
+    static void SetEditMode(Context, Target target, uint32_t value)
+    {
+        Of(target)->SetEditMode(ZRGraphicEditMode(value));
+    }
 
     static void GetCapStyle(Context, Target target, uint32_t& out) { out = Of(target)->GetCapStyle(); }
     static void SetCapStyle(Context, Target target, uint32_t value)
@@ -227,6 +230,31 @@ struct ZRGraphicProperties {
     }
 
     // --- Gradients.
+    // The handles of a tool on the gradient being set are redrawn where they were and where they
+    // go.
+    class GradientToolRedraw {
+    public:
+        GradientToolRedraw(ZRGraphic* graphic, bool fill) : m_graphic(graphic)
+        {
+            const ZRGraphicEditTool* tool = graphic->GetEditTool();
+            m_active = tool != nullptr &&
+                       tool->GetMode() == (fill ? kZRGraphicEditFillGradient : kZRGraphicEditStrokeGradient);
+            if (m_active)
+                graphic->RedrawEditTool();
+        }
+        ~GradientToolRedraw()
+        {
+            if (m_active)
+                m_graphic->RedrawEditTool();
+        }
+        GradientToolRedraw(const GradientToolRedraw&) = delete;
+        GradientToolRedraw& operator=(const GradientToolRedraw&) = delete;
+
+    private:
+        ZRGraphic* m_graphic;
+        bool m_active = false;
+    };
+
     template <bool Fill>
     static void GetGradientKey(Context context, Target target, ZRValueRef& out)
     {
@@ -246,6 +274,7 @@ struct ZRGraphicProperties {
             context.ThrowError(kErrorNoSuchGradientKey, ZRNameGetString(target.key));
             return;
         }
+        const GradientToolRedraw redraw(Of(target), Fill);
         SetGradient(context, Of(target), Fill, [&](ZRGradientFill& gradient, bool* changed) {
             return ZRGradientFillSetKeyValue(context, gradient, key, value, changed);
         });
@@ -260,6 +289,7 @@ struct ZRGraphicProperties {
     static void SetGradientArray(Context context, Target target, ZRArrayRef value)
     {
         ZRGraphic* graphic = Of(target);
+        const GradientToolRedraw redraw(graphic, Fill);
         if (ZRArrayIsEmpty(value)) {
             if (graphic->GradientSlot(Fill) != nullptr) {
                 graphic->GradientSlot(Fill).reset();
@@ -541,10 +571,15 @@ bool ZRGraphic::SetPoints(const ZRPoint* points, uint32_t count, bool relative)
     if (GetFlag(kZRGraphicFlagFilled) && !ClosePolygons(copy))
         return false;
     const ZRRectangle before = GetRect();
+    const bool pointTool = m_editTool != nullptr && m_editTool->GetMode() == kZRGraphicEditPolygon;
+    if (pointTool)
+        RedrawEditTool();
     DropResizeBase();
     m_points.swap(copy);
     ComputeRect();
     Redraw(before);
+    if (pointTool)
+        RedrawEditTool();
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "controls/control.h"
 #include "controls/gradient_fill.h"
+#include "controls/graphic_edit_tool.h"
 #include "foundation/auto_ref.h"
 #include "foundation/types.h"
 
@@ -53,6 +54,11 @@ constexpr uint32_t kZRGraphicFlagHasLabel = 1u << 25;
 constexpr uint32_t kZRGraphicFlagSquareCaps = 1u << 26;
 constexpr uint32_t kZRGraphicFlagFillNone = 1u << 28;
 constexpr uint32_t kZRGraphicFlagFillNonZero = 1u << 29;
+
+// State bit of a polygon, curve or line being drawn out point by point with the graphic tool.
+constexpr uint32_t kZRGraphicStateCollecting = 0x2000;
+// Where the segment being drawn out starts, for the Shift key's snapping of its direction.
+extern ZRPoint ZRcreationstart;
 
 // The most entries a point list holds.
 constexpr uint32_t kZRGraphicMaxPoints = 65535;
@@ -133,6 +139,28 @@ public:
     uint16_t GetLineSize() const { return m_lineSize; }
     float GetMiterLimit() const { return m_miterLimit; }
 
+    // --- Mouse and edit tools (controls/graphic_mouse.cpp). An edit tool is offered every press,
+    // move and release first. A polygon, curve or line made with the graphic tool is drawn out
+    // point by point: a line follows the mouse with its second point, a curve collects every
+    // position, and a polygon takes a vertex a click until a click on its first vertex or a
+    // double click.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseDoubleDown(uint16_t button) override;
+    bool MouseDoubleUp(uint16_t button) override;
+    // The control's selection, then the edit tool's handles.
+    void DrawSelection(ZRContext& context, const ZRRectangle& dirty) override;
+    // Installs the tool of the mode, replacing or removing the current one; a gradient mode without
+    // that gradient installs none.
+    void SetEditMode(ZRGraphicEditMode mode);
+    ZRGraphicEditMode GetEditMode() const;
+    ZRGraphicEditTool* GetEditTool() const { return m_editTool.get(); }
+    // Marks the rectangle (card coordinates) for redraw on the stack's current card when open.
+    void InvalidateOnCard(const ZRRectangle& rect);
+    // Marks the edit tool's handles for redraw, when there is a tool.
+    void RedrawEditTool();
+
     // --- Property bodies (controls/graphic_properties.cpp). Each ends with a redraw of the area
     // the graphic had before the change and has now.
     void SetStyleProperty(ZRGraphicStyle style);
@@ -166,6 +194,10 @@ private:
     friend struct ZRGraphicProperties;
 
     void DrawLabel(ZRContext& context, const ZRRectangle& r);
+    // Ends drawing out: a polygon lets the mouse go.
+    void EndDrawingOut();
+    // Removes the fill (true) or stroke gradient, redrawing the handles of a tool on it.
+    void DropGradient(bool fill);
 
     // After a change: redraws the old and the new area and lets an owning group refit.
     void Redraw(const ZRRectangle& before);
@@ -189,7 +221,6 @@ private:
     uint16_t m_arrowSize = 3;
     uint16_t m_polySides = 4;
     uint16_t m_markerLineSize = 1;
-    uint32_t m_editMode = 0;
     float m_miterLimit = kZRGraphicDefaultMiterLimit;
     std::vector<uint8_t> m_dashes;
     std::vector<ZRPoint> m_points;
@@ -200,6 +231,9 @@ private:
     ZRAutoRef<ZRStringRef> m_label;
     std::unique_ptr<ZRGradientFill> m_fillGradient;
     std::unique_ptr<ZRGradientFill> m_strokeGradient;
+    std::unique_ptr<ZRGraphicEditTool> m_editTool;
+    // The most points the graphic being drawn out may collect.
+    uint32_t m_drawingRoom = 0;
 };
 
 // The graphic's property table.
