@@ -15,6 +15,7 @@
 #include "foundation/name.h"
 #include "graphics/context.h"
 #include "objects/deletion_pool.h"
+#include "objects/point_list.h"
 #include "render/bitmap_effects.h"
 #include "render/graphics_context.h"
 #include "runtime/font.h"
@@ -277,6 +278,55 @@ TEST_F(ControlDrawing, ArrowHeadsReachPastTheEndPoints)
 }
 
 }  // namespace
+
+TEST_F(ControlDrawing, EditToolsDrawRoundHandlesInTheHandleColour)
+{
+    const ZRColor savedColor = ZRselectionhandlecolor;
+    ZRselectionhandlecolor = kBlue;
+    // The point tool: a handle on each vertex, none for a gap marker, no lines between them.
+    {
+        ZRGraphic graphic;
+        graphic.SetStyleProperty(kZRGraphicStylePolygon);
+        graphic.SetFlag(false, kZRGraphicFlagAntialiased);
+        const ZRPoint points[] = {{10, 10}, {30, 10}, {kZRPointSeparator, kZRPointSeparator}, {20, 25}};
+        ASSERT_TRUE(graphic.SetPoints(points, 4, false));
+        graphic.SetEditMode(kZRGraphicEditPolygon);
+        Canvas canvas(40, 40);
+        graphic.DrawSelection(*canvas, ZRRectangle{0, 0, 40, 40});
+        EXPECT_EQ(canvas.Bounds(), "7,7,32,27");  // circles inside the squares 6,6 to 33,28
+        for (ZRPoint p : {ZRPoint{10, 10}, ZRPoint{30, 10}, ZRPoint{20, 25}})
+            EXPECT_EQ(canvas.At(uint32_t(p.x), uint32_t(p.y)), 0x0000FFu) << p.x << "," << p.y;
+        EXPECT_FALSE(canvas.Set(20, 10));
+        EXPECT_FALSE(canvas.Set(7, 7));  // the corners of the square stay clear
+    }
+    // The gradient tool: lines from from to to and via in the background colour under the handles.
+    {
+        ZRGraphic graphic;
+        graphic.SetFlag(false, kZRGraphicFlagAntialiased);
+        graphic.SetRect(ZRRectangle{0, 0, 40, 40});
+        graphic.GradientSlot(true).reset(ZRGradientFillCreateDefault(graphic.GetRect()));
+        ZRGradientFill& gradient = *graphic.GradientSlot(true);
+        gradient.from = ZRPoint{10, 10};
+        gradient.to = ZRPoint{30, 10};
+        gradient.via = ZRPoint{10, 30};
+        graphic.SetEditMode(kZRGraphicEditFillGradient);
+        Canvas canvas(40, 40);
+        graphic.DrawSelection(*canvas, ZRRectangle{0, 0, 40, 40});
+        const uint32_t line = canvas.At(20, 10);
+        EXPECT_NE(line, 0u);
+        EXPECT_EQ(canvas.At(10, 20), line);
+        EXPECT_NE(line, 0x0000FFu);
+        for (ZRPoint p : {ZRPoint{10, 10}, ZRPoint{30, 10}, ZRPoint{10, 30}})
+            EXPECT_EQ(canvas.At(uint32_t(p.x), uint32_t(p.y)), 0x0000FFu) << p.x << "," << p.y;
+        EXPECT_FALSE(canvas.Set(20, 20));
+        // Without its gradient the tool draws nothing.
+        graphic.GradientSlot(true).reset();
+        Canvas empty(40, 40);
+        graphic.DrawSelection(*empty, ZRRectangle{0, 0, 40, 40});
+        EXPECT_EQ(empty.Bounds(), std::to_string(INT32_MAX) + "," + std::to_string(INT32_MAX) + ",-1,-1");
+    }
+    ZRselectionhandlecolor = savedColor;
+}
 
 TEST_F(ControlDrawing, ImagesPlayCompiledDrawingsAtTheirRectangleSize)
 {
