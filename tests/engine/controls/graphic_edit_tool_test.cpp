@@ -13,6 +13,7 @@
 #include "objects/point_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        ZRscreen = nullptr;
         ZRmodifierstate = 0;
         ZRtool = m_tool;
         ZRgridon = m_grid;
@@ -346,6 +348,56 @@ TEST_F(GraphicEditTool, PolygonsTakeAVertexAClickUntilClosedOrDoubleClicked)
         EXPECT_EQ(Text(graphic.GetPoints()), "100,100/150,100/150,150");
         EXPECT_EQ(Text(graphic.GetRect()), "99,99,52,52");
     }
+}
+
+TEST_F(GraphicEditTool, ASnappedSegmentStartsAtTheVertexBeforeIt)
+{
+    ZRtool = 9;
+    ZRslices = 4;
+    ZRGraphic graphic;
+    Created(graphic, kZRGraphicStylePolygon, 50, 200);
+    ASSERT_TRUE(graphic.MouseUp(1, false));
+    ZRmodifierstate = 1;
+    ASSERT_TRUE(graphic.MouseMove(120, 210));  // snapped to 120,200
+    ASSERT_TRUE(graphic.MouseDown(1));
+    ASSERT_TRUE(graphic.MouseUp(1, false));
+    ASSERT_TRUE(graphic.MouseMove(130, 260));  // straight down from 120,200, not from the mouse
+    EXPECT_EQ(Text(graphic.GetPoints()), "50,200/120,200/120,260");
+}
+
+TEST_F(GraphicEditTool, AScreenWithRoomForOnePointStillDrawsTwo)
+{
+    // The screen without a display answers 1 for the most points of a shape.
+    ZRUIContext screen;
+    ZRscreen = &screen;
+    ZRtool = 9;
+    ZRGraphic line;
+    Created(line, kZRGraphicStyleLine, 10, 10);
+    ASSERT_TRUE(line.MouseMove(40, 30));
+    ASSERT_TRUE(line.MouseUp(1, false));
+    EXPECT_EQ(Text(line.GetPoints()), "10,10/40,30");
+    ZRGraphic polygon;
+    Created(polygon, kZRGraphicStylePolygon, 10, 10);
+    ASSERT_TRUE(polygon.MouseUp(1, false));
+    ASSERT_TRUE(polygon.MouseMove(40, 30));
+    ASSERT_TRUE(polygon.MouseDown(1));
+    EXPECT_EQ(Text(polygon.GetPoints()), "10,10/40,30");
+}
+
+TEST_F(GraphicEditTool, UnderThePointerToolAHandleTakesThePressWithoutAMessage)
+{
+    ZRtool = 16;
+    ZRGraphic graphic;
+    Polygon(graphic, {{10, 10}, {50, 10}, {30, 40}});
+    graphic.SetEditMode(kZRGraphicEditPolygon);
+    ASSERT_TRUE(graphic.MouseMove(30, 40));
+    ASSERT_TRUE(graphic.MouseDown(1));
+    EXPECT_EQ(dynamic_cast<ZRGraphicPointTool*>(graphic.GetEditTool())->GetDraggedIndex(), 2);
+    EXPECT_FALSE(graphic.GetState(kZRObjectStateSelected));  // the press selected nothing
+    ASSERT_TRUE(graphic.MouseMove(30, 60));
+    ASSERT_TRUE(graphic.MouseUp(1, false));
+    EXPECT_EQ(Text(graphic.GetPoints()), "10,10/50,10/30,60");
+    EXPECT_EQ(dynamic_cast<ZRGraphicPointTool*>(graphic.GetEditTool())->GetDraggedIndex(), -1);
 }
 
 TEST_F(GraphicEditTool, ACurveCollectsEveryPositionUpToTheMostPoints)
