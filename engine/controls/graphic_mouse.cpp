@@ -243,13 +243,12 @@ bool ZRGraphic::MouseUp(uint16_t button, bool release)
         return ZRObject::MouseUp(button, release);
     if (!GetState(kZRControlStatePressed) && !GetState(kZRControlStateGrabbed))
         return false;
-    SetState(false, kZRControlStatePressed);
     if (GetState(kZRGraphicStateCollecting))
         EndDrawingOut();
-    if (GetState(kZRControlStateGrabbed)) {
-        EndGrab(button);
-        return true;
-    }
+    // The control ends a grab.
+    if (GetState(kZRControlStateGrabbed))
+        return ZRControl::MouseUp(button, release);
+    SetState(false, kZRControlStatePressed);
     const ZRPoint mouse = GetMousePosition();
     const bool outside = release || !ZRRectangleContainsPoint(GetRect(), mouse.x, mouse.y);
     if (button != 1) {

@@ -338,8 +338,6 @@ public:
     virtual void ResetScrollbars(bool) {}
 
 protected:
-    // Ends a grab: "mouseUp" with the button.
-    void EndGrab(uint16_t button);
     // A scrollbar made from the template scrollbar for this control to own: it sends no
     // messages, answers the browse tool, and takes the control's threeD and disabled flags. A
     // horizontal one is made one pixel wider than high. *size is its thickness. Null when memory
@@ -364,6 +362,8 @@ protected:
 private:
     // The effective tool of the control's stack.
     uint32_t EffectiveTool();
+    // Ends a grab: "mouseUp" with the button.
+    void EndGrab(uint16_t button);
     // A double press or release of the button under a tool that takes it: the message with the
     // button; false when the tool leaves the click to the card.
     bool SendDoubleClick(ZRNameRef message, uint16_t button);
