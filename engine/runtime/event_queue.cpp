@@ -67,6 +67,9 @@ uint16_t s_dragButton = 0;
 bool s_dragCancelled = false;
 constexpr uint32_t kEscapeKey = 0xFF1B;
 bool s_tripleClick = false;
+// The stack the pointer left while a press held it for the stack: it hears the pointer go once
+// the buttons are up, not before (the press still has the pointer) and not twice.
+ZRObjectHandle s_leaveOwed;
 
 bool IsWindowEvent(const Event& event)
 {
@@ -144,6 +147,17 @@ ZRPoint WindowToStackPoint(ZRObject* stack, int32_t x, int32_t y)
     return point;
 }
 
+// Once every button is up, the stack the pointer left under a press hears it go.
+void PayOwedLeave()
+{
+    if (ZRbuttonstate != 0)
+        return;
+    const ZRObjectHandle owed(s_leaveOwed);
+    s_leaveOwed.Clear();
+    if (owed.IsValid() && ZRmousestack.Get() != owed.Get())
+        owed.Get()->MouseLeave();
+}
+
 void ActOnMouseFocus(const Event& event)
 {
     ZRObject* stack = event.stack.Get();
@@ -152,7 +166,10 @@ void ActOnMouseFocus(const Event& event)
     if (event.flag) {
         if (ZRmousestack.Get() != stack) {
             ZRmousestack.Assign(stack);
-            if (auto* entered = dynamic_cast<ZRStack*>(stack))
+            // Back over the window whose press kept the pointer: it never heard the pointer go.
+            const bool returned = s_leaveOwed.Get() == stack && ZRbuttonstate != 0;
+            s_leaveOwed.Clear();
+            if (auto* entered = dynamic_cast<ZRStack*>(stack); entered != nullptr && !returned)
                 entered->SendMouseEnter();
         }
         ZRObject* target = MenuOwner();
@@ -161,6 +178,11 @@ void ActOnMouseFocus(const Event& event)
         if (target != nullptr)
             target->MouseMove(ZRmousex, ZRmousey);
     } else if (ZRmousestack.Get() == stack) {
+        if (ZRbuttonstate != 0 && ZRclickstack.Get() == stack && !ZRDragAndDropIsOwnDrag()) {
+            ZRmousestack.Clear();
+            s_leaveOwed.Assign(stack);
+            return;
+        }
         stack->MouseLeave();
         ZRmousestack.Clear();
     }
@@ -182,13 +204,10 @@ void ActOnReleaseAway(const Event& event, ZRObject* stack)
     s_tripleClick = false;
     ZReventtime = event.time;
     ZRmodifierstate = uint16_t(event.modifiers);
-    if (stack == nullptr || ZRclickstack.Get() != stack)
-        return;
-    ZRObjectHandle held(stack);
-    stack->MouseUp(uint16_t(event.button + 1), true);
+    if (stack != nullptr && ZRclickstack.Get() == stack)
+        stack->MouseUp(uint16_t(event.button + 1), true);
     // The press kept the pointer for the stack; ended, the pointer is outside it.
-    if (held.IsValid() && ZRmousestack.Get() != stack && ZRbuttonstate == 0)
-        stack->MouseLeave();
+    PayOwedLeave();
 }
 
 void ActOnMousePress(const Event& event)
@@ -206,6 +225,7 @@ void ActOnMousePress(const Event& event)
         s_dragButton = 0;
         if (!std::exchange(s_dragCancelled, false))
             ZRDragAndDropRelease(dynamic_cast<ZRStack*>(stack));
+        PayOwedLeave();
         return;
     }
     if ((stack == nullptr || stack != ZRmousestack.Get()) && menuOwner == nullptr) {
@@ -608,6 +628,7 @@ void ZREventQueueFinalize()
         Unlink(event, nullptr);
         FreeEvent(event);
     }
+    s_leaveOwed.Clear();
 }
 
 bool ZREventQueueIsTripleClick()

@@ -181,7 +181,8 @@ TEST_F(EventQueue, APressKeepsThePointerOutsideTheWindowAndItsReleaseThereIsARel
     // Released, the pointer is the window's no more.
     ASSERT_TRUE(ZREventQueuePostMousePosition(a, 1030, 0, 310, -2));
     DispatchAll();
-    EXPECT_EQ(m_log, "a:mouseDown 1;a:mouseLeave;a:mouseMove 300,-2;a:mouseUp 1 outside;a:mouseLeave;");
+    // The pointer left while the press held it: the stack hears it go once, when the press ends.
+    EXPECT_EQ(m_log, "a:mouseDown 1;a:mouseMove 300,-2;a:mouseUp 1 outside;a:mouseLeave;");
     EXPECT_EQ(ZRbuttonstate, 0u);
     EXPECT_EQ(ZRmodifierstate, 4u);
     EXPECT_EQ(ZReventtime, 1020u);
@@ -202,6 +203,14 @@ TEST_F(EventQueue, APressKeepsThePointerOutsideTheWindowAndItsReleaseThereIsARel
     ASSERT_TRUE(ZREventQueuePostMousePress(b, 1140, 0, kZREventMousePressed, 0));
     DispatchAll();
     EXPECT_EQ(m_log, "b:mouseDown 1;");
+
+    // Out and back in while the press holds the pointer, released inside: the stack never lost it.
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(b, 1150, false));
+    ASSERT_TRUE(ZREventQueuePostMouseFocus(b, 1160, true));
+    ASSERT_TRUE(ZREventQueuePostMousePress(b, 1170, 0, kZREventMouseReleased, 0));
+    DispatchAll();
+    EXPECT_EQ(m_log, "b:mouseDown 1;b:mouseMove 1,1;b:mouseUp 1;");
+    EXPECT_EQ(ZRmousestack.Get(), b);
 }
 
 TEST_F(EventQueue, PointerInputGoesToTheMenuOwnerOrToTheStackUnderThePointerOnly)
