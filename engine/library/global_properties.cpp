@@ -60,6 +60,8 @@
 #include "objects/stack.h"
 #include "render/screen_update.h"
 #include "runtime/engine_names.h"
+#include "runtime/pixel_scale.h"
+#include "runtime/ui_context.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
 #include "storage/hypercard_import.h"
@@ -289,24 +291,31 @@ void GetLoadedExtensions(ZRExecContext& context, Target, ZRProperListRef& value)
     if (!ZRExtensionGetLoadedExtensions(context, &value))
         value = nullptr;
 }
-// Without a screen there is one scale, 1.
-void GetOneReal(ZRExecContext&, Target, double& value)
+// Without a screen or a display there is one scale, 1.
+void GetSystemPixelScale(ZRExecContext&, Target, double& value)
 {
-    value = 1.0;
+    value = ZRscreen != nullptr ? double(ZRscreen->GetMaxDisplayScale()) : 1.0;
 }
-void GetOneScale(ZRExecContext& ctxt, Target, uint32_t& count, double*& scales)
+void GetScreenPixelScales(ZRExecContext& ctxt, Target, uint32_t& count, double*& scales)
 {
-    void* block = nullptr;
-    if (!ZRMemoryAllocate(sizeof(double), &block)) {
+    if (!ZRScreenListPixelScales(true, &scales, &count)) {
         ZRErrorReset();
         ctxt.SetStatus(kZRExecStatusError);
         count = 0;
         scales = nullptr;
+    }
+}
+void GetScreenPixelScale(ZRExecContext& ctxt, Target, double& value)
+{
+    double* scales = nullptr;
+    uint32_t count = 0;
+    if (!ZRScreenListPixelScales(false, &scales, &count)) {
+        ZRErrorReset();
+        ctxt.SetStatus(kZRExecStatusError);
         return;
     }
-    scales = static_cast<double*>(block);
-    scales[0] = 1.0;
-    count = 1;
+    value = scales[0];
+    ZRMemoryDeallocate(scales);
 }
 
 // The cards visited, newest first: long ids ("recentcards") or short names ("recentnames").
@@ -507,15 +516,39 @@ void GetDashes(ZRExecContext& ctxt, Target, uint32_t& count, int32_t*& values)
         values[index] = s_dashes[index];
     count = uint32_t(s_dashes.size());
 }
-// "pixelscale": a scale of 0 or less (or not a number) would divide every window's size by nothing.
-void SetPixelScale(ZRExecContext& ctxt, Target target, double value)
+// "pixelscale": a scale of 0 or less (or not a number) would divide every window's size by nothing;
+// the screen scales by the display's dots per inch, so no other scale is taken either.
+void GetPixelScale(ZRExecContext&, Target, double& value)
+{
+    value = double(ZRGetPixelScale());
+}
+void SetPixelScale(ZRExecContext& ctxt, Target, double value)
 {
     constexpr ZRScriptErrorCode kErrorScale = 801;
+    constexpr ZRScriptErrorCode kErrorScaleFixed = 803;
     if (!(value > 0)) {
         ctxt.ThrowError(kErrorScale);
         return;
     }
-    SetStoredReal<kZRPropertyPixelScale, 1>(ctxt, target, value);
+    if (!ZRPlatformCanSetPixelScale()) {
+        ctxt.ThrowError(kErrorScaleFixed);
+        return;
+    }
+    if (ZRGetUsePixelScaling())
+        ZRSetPixelScale(float(value));
+}
+void GetUsePixelScaling(ZRExecContext&, Target, bool& value)
+{
+    value = ZRGetUsePixelScaling();
+}
+void SetUsePixelScaling(ZRExecContext& ctxt, Target, bool value)
+{
+    constexpr ZRScriptErrorCode kErrorScalingFixed = 804;
+    if (!ZRPlatformCanSetPixelScaling()) {
+        ctxt.ThrowError(kErrorScalingFixed);
+        return;
+    }
+    ZRSetUsePixelScaling(value);
 }
 
 void SetDashes(ZRExecContext& ctxt, Target, uint32_t count, const int32_t* values)
@@ -1182,13 +1215,13 @@ constexpr ZRPropertyInfo kRows[] = {
     Keyed(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewFull, true>, SetBoardData<kZRPasteboardViewFull, true>),
     Row(kZRPropertyFullDragData, kZRPropertyTypeAny, GetBoardData<kZRPasteboardViewFull, true>, SetBoardData<kZRPasteboardViewFull, true>),
     Row(kZRPropertyColorDialogColors, kZRPropertyTypeLinesOfString, ZRDialogsGetColorDialogColors, ZRDialogsSetColorDialogColors),
-    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetStoredReal<kZRPropertyPixelScale, 1>, SetPixelScale),
-    Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
+    Row(kZRPropertyPixelScale, kZRPropertyTypeDouble, GetPixelScale, SetPixelScale),
+    Row(kZRPropertySystemPixelScale, kZRPropertyTypeDouble, GetSystemPixelScale, {}),
     Row(kZRPropertyMoveSpeed, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRmovespeed>, SetNumber<uint32_t, &ZRmovespeed>),
     Row(kZRPropertyDragSpeed, kZRPropertyTypeUInt16, GetNumber<uint16_t, &ZRdragspeed>, SetNumber<uint16_t, &ZRdragspeed>),
-    Row(kZRPropertyUsePixelScaling, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyUsePixelScaling, true>, SetStoredFlag<kZRPropertyUsePixelScaling, true>),
-    Row(kZRPropertyScreenPixelScale, kZRPropertyTypeDouble, GetOneReal, {}),
-    Row(kZRPropertyScreenPixelScales, kZRPropertyTypeLinesOfDouble, GetOneScale, {}),
+    Row(kZRPropertyUsePixelScaling, kZRPropertyTypeBool, GetUsePixelScaling, SetUsePixelScaling),
+    Row(kZRPropertyScreenPixelScale, kZRPropertyTypeDouble, GetScreenPixelScale, {}),
+    Row(kZRPropertyScreenPixelScales, kZRPropertyTypeLinesOfDouble, GetScreenPixelScales, {}),
     Row(kZRPropertyLoadedExtensions, kZRPropertyTypeProperLinesOfString, GetLoadedExtensions, {}),
     Row(kZRPropertySystemAppearance, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertySystemAppearance, 0>, {}, &kZRVocabularySystemAppearance),
 };

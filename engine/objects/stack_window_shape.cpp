@@ -1,6 +1,6 @@
 // A stack's window shaped by its windowShape image. The image is opened for the moment its pixels
-// are read, as a closed image has none decoded. The window shows the stack at its scaleFactor, so
-// the mask is scaled with it (nearest pixel: a mask's edges stay hard).
+// are read, as a closed image has none decoded. The window shows the stack at its scaleFactor and in
+// the display's device pixels, so the mask is scaled with both (nearest pixel: its edges stay hard).
 #include "objects/stack_window_shape.h"
 
 #include <algorithm>
@@ -51,7 +51,8 @@ void ZRStackLoadWindowShape(ZRStack* stack)
     if (const uint32_t id = stack->GetWindowShapeId(); id != 0) {
         if (auto* image = dynamic_cast<ZRImage*>(stack->ResolveImageById(id))) {
             image->OpenImage();
-            mask = ScaledMask(image->CopyDisplayedBitmap(), stack->GetUserScaleFactor());
+            mask =
+                ScaledMask(image->CopyDisplayedBitmap(), stack->GetUserScaleFactor() * double(stack->GetScaleFactor()));
             image->CloseImage();
         }
     }

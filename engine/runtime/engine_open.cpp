@@ -50,6 +50,7 @@
 #include "runtime/font.h"
 #include "runtime/font_files.h"
 #include "runtime/globals.h"
+#include "runtime/pixel_scale.h"
 #include "runtime/relaunch.h"
 #include "runtime/ui_context.h"
 #include "runtime/x11_screen.h"
@@ -244,7 +245,7 @@ bool ZREngineOpen(int argc, const ZRStringRef* argv, const ZRStringRef* envp)
         return ZRErrorThrowOutOfMemory();
     if (!ZRTooltipCreate())
         return false;
-    // The pixel-scale settings come here.
+    ZRInitPixelScale();
     ZRStackViewInstallConversions();
 
     // With a user interface and a display that can be reached, the X screen; otherwise the screen

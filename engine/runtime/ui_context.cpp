@@ -406,12 +406,16 @@ ZRGContextRef ZRUIContext::GetWindowSurface(ZRWindowRef window, bool* fresh)
     ZRHeadlessWindow* own = FindHeadlessWindow(window);
     if (own == nullptr || ZRRectangleIsEmpty(own->rect))
         return nullptr;
-    if (own->surface != nullptr && ZRGContextGetWidth(own->surface) == own->rect.width &&
-        ZRGContextGetHeight(own->surface) == own->rect.height && ZRGContextIsValid(own->surface))
+    // The store holds the window's device pixels.
+    const ZRRectangle device = LogicalToScreenRect(own->rect);
+    if (ZRRectangleIsEmpty(device))
+        return nullptr;
+    if (own->surface != nullptr && ZRGContextGetWidth(own->surface) == device.width &&
+        ZRGContextGetHeight(own->surface) == device.height && ZRGContextIsValid(own->surface))
         return own->surface;
     ZRGContextRelease(own->surface);
     own->surface = nullptr;
-    if (!ZRGContextCreate(own->rect.width, own->rect.height, true, &own->surface)) {
+    if (!ZRGContextCreate(device.width, device.height, true, &own->surface)) {
         ZRErrorReset();
         return nullptr;
     }
