@@ -66,6 +66,7 @@ bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
         bool polled = false;
         if (s_foreignLoopIsActive != nullptr && s_foreignLoopIsActive())
             next = std::min(next, now + kZRForeignLoopInterval);
+        next = std::min(next, GetNextCheckTime());
         if (next > now) {
             // After a delivery or a notification nothing sleeps: what ran may have scheduled work
             // due at once, which the next computed before it could not know about.
@@ -88,4 +89,9 @@ bool ZRUIContext::Wait(double seconds, bool dispatch, bool anyEvent)
 void ZRUIContext::PingWait()
 {
     ZRNotifyWake();
+}
+
+double ZRUIContext::GetNextCheckTime()
+{
+    return HUGE_VAL;
 }

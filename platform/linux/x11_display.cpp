@@ -53,6 +53,8 @@ struct ZRHostDisplay {
     Visual* alphaVisual = nullptr;
     Colormap alphaColormap = 0;
     bool alphaLooked = false;
+    // The first event number of RandR, -1 without it.
+    int randrEvents = -1;
 };
 
 namespace {
@@ -217,6 +219,14 @@ bool ZRHostDisplayOpen(const char* name, ZRHostDisplay** out)
         *fields[index] = atoms[index];
     std::copy(atoms + std::size(fields), atoms + std::size(names), display->windowTypes);
 
+    // Monitors coming and going, and the desktop's working area changing, are told as they happen.
+    XSelectInput(connection, display->root, PropertyChangeMask);
+    int randrEvents = 0, randrErrors = 0;
+    if (XRRQueryExtension(connection, &randrEvents, &randrErrors)) {
+        display->randrEvents = randrEvents;
+        XRRSelectInput(connection, display->root, RRScreenChangeNotifyMask);
+    }
+
     display->inputMethod = ZRHostInputMethodOpen(connection);
     ZRPlatformWaitSetHostDescriptor(ConnectionNumber(connection), HasQueued, display);
     s_watched = display;
@@ -335,7 +345,19 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
     *message = ZRHostMessage{};
     message->window = uint32_t(event.xany.window);
     message->serial = event.xany.serial;
+    if (display->randrEvents >= 0 && event.type == display->randrEvents + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&event);
+        message->kind = ZRHostMessageKind::kDisplaysChanged;
+        message->window = 0;
+        return true;
+    }
     switch (event.type) {
+    case PropertyNotify:
+        if (event.xproperty.window != display->root || event.xproperty.atom != display->netWorkarea)
+            break;
+        message->kind = ZRHostMessageKind::kDisplaysChanged;
+        message->window = 0;
+        return true;
     case Expose:
         message->kind = ZRHostMessageKind::kExpose;
         message->x = event.xexpose.x;
@@ -432,10 +454,18 @@ bool Translate(ZRHostDisplay* display, XEvent& event, ZRHostMessage* message)
     case EnterNotify:
     case LeaveNotify:
         // Crossings into and out of a child, and those a grab's start makes, leave the pointer where
-        // it was. When a grab ends (another program's drop, a menu's release) the pointer is where
-        // the crossing says: in the window it enters, out of the one it leaves.
-        if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode == NotifyGrab)
+        // it was; a grab taken over the window is told all the same, as the pointer may be gone
+        // when it ends. When a grab ends (another program's drop, a menu's release) the pointer is
+        // where the crossing says: in the window it enters, out of the one it leaves.
+        if (event.xcrossing.detail == NotifyInferior)
             break;
+        if (event.xcrossing.mode == NotifyGrab) {
+            if (event.type == EnterNotify)
+                break;
+            message->kind = ZRHostMessageKind::kGrabbedAway;
+            message->time = uint32_t(event.xcrossing.time);
+            return true;
+        }
         message->kind = event.type == EnterNotify ? ZRHostMessageKind::kEnter : ZRHostMessageKind::kLeave;
         message->time = uint32_t(event.xcrossing.time);
         message->modifiers = ModifiersOf(event.xcrossing.state);

@@ -1,6 +1,7 @@
 // The screen on an X display: windows, displays, input and snapshots through the host layer's X11
-// connection. The engine's pixel-scale setting is not there yet, so the system scale is 1 and the
-// conversions are the identity; each display still reports the scale its dots per inch give.
+// connection. While pixel scaling is on, the display's dots per inch (Xft.dpi) over 96 are the
+// system scale: windows, their stores and pointer positions are in device pixels, and everything
+// the engine is told is in logical pixels.
 #include "x11_screen.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "runtime/engine_names.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
+#include "runtime/pixel_scale.h"
 #include "runtime/x11_screen.h"
 #include "x11_key_translation.h"
 #include "x11_window_style.h"
@@ -47,6 +49,8 @@ constexpr uint16_t kPropertyBeepDuration = 39;
 // How often a running script looks at the display for the abort key.
 constexpr double kAbortCheckSeconds = 0.05;
 constexpr uint32_t kMaxMonitors = 16;
+// How often the pointer is looked for after another program's grab took it from a stack window.
+constexpr double kPointerCheckSeconds = 0.5;
 
 int16_t Clamp16(double value)
 {
@@ -154,6 +158,8 @@ ZRUIContext* ZRX11ScreenCreate()
 
 ZRX11Screen::ZRX11Screen(ZRHostDisplay* display) : m_display(display)
 {
+    if (ZRGetUsePixelScaling())
+        m_scale = float(ZRHostDisplayGetDpi(display) / 96.0);
     SetHasAbortKey(true);
     ZRClipboardsSetPeers(ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kClipboard),
                          ZRHostDisplayGetSelectionPeer(display, ZRHostSelection::kPrimary),
@@ -317,7 +323,7 @@ uint16_t ZRX11Screen::GetScreenHeight()
     return ClampSize(std::trunc(height / double(m_scale)));
 }
 
-bool ZRX11Screen::ListDisplays(bool workArea, ZRDisplayInfo** displays, uint32_t* count)
+bool ZRX11Screen::ListDisplays(bool, ZRDisplayInfo** displays, uint32_t* count)
 {
     ZRHostMonitor monitors[kMaxMonitors];
     const uint32_t found = std::min(ZRHostDisplayListMonitors(m_display, monitors, kMaxMonitors), kMaxMonitors);
@@ -329,7 +335,8 @@ bool ZRX11Screen::ListDisplays(bool workArea, ZRDisplayInfo** displays, uint32_t
     const float pixelScale = float(ZRHostDisplayGetDpi(m_display) / 96.0);
     auto* list = static_cast<ZRDisplayInfo*>(block);
     // Every record is filled: a monitor the server lists is always described, so no record is left
-    // zeroed for a caller to take as a display at the origin.
+    // zeroed for a caller to take as a display at the origin. Each has its working area, whichever
+    // list is asked for: windows are kept within it.
     for (uint32_t index = 0; index < found; ++index) {
         const ZRHostMonitor& monitor = monitors[index];
         ZRRectangle viewport = ScreenToLogicalRect(
@@ -337,7 +344,7 @@ bool ZRX11Screen::ListDisplays(bool workArea, ZRDisplayInfo** displays, uint32_t
         ZRRectangle work =
             ScreenToLogicalRect(ZRRectangle{Clamp16(monitor.workX), Clamp16(monitor.workY),
                                             ClampSize(monitor.workWidth), ClampSize(monitor.workHeight)});
-        list[index] = ZRDisplayInfo{index, viewport, workArea ? work : viewport, pixelScale};
+        list[index] = ZRDisplayInfo{index, viewport, work, pixelScale};
     }
     *displays = list;
     *count = found;
@@ -421,8 +428,11 @@ void ZRX11Screen::OpenWindow(ZRWindowRef window, bool activate)
     Entry* entry = FindEntry(window);
     if (entry == nullptr || entry->xid == 0)
         return;
-    if (ZRStack* stack = StackOf(window))
+    if (ZRStack* stack = StackOf(window)) {
+        // The stack draws its card in the window's device pixels.
+        stack->SetScaleFactor(m_scale);
         ApplyStyle(*entry, stack);
+    }
     ZRHostWindowShow(m_display, entry->xid, activate);
 }
 
@@ -696,8 +706,9 @@ ZRImageBitmap* ZRX11Screen::Snapshot(ZRRectangle* rect, ZRWindowRef window, cons
     } else if (window == nullptr && sized) {
         area = LogicalToScreenRect(requested);
     } else {
-        // A window, given or found under the rectangle's corner: its content, or the part of it
-        // the rectangle names.
+        // A window, given or found under the rectangle's corner: its content, or the rectangle
+        // taken from the content's corner (at the corner itself when no place is named). What is
+        // on the display there is read, within the window or beyond it.
         Entry* entry = FindEntry(window);
         if (window == nullptr) {
             ZRObject* stack = FindStackAtPoint(requested.x, requested.y);
@@ -706,7 +717,9 @@ ZRImageBitmap* ZRX11Screen::Snapshot(ZRRectangle* rect, ZRWindowRef window, cons
         if (entry == nullptr || entry->xid == 0 || !entry->mapped)
             return nullptr;
         area = entry->device;
-        if (window != nullptr && !whole && sized) {
+        if (whole)
+            requested.x = requested.y = 0;
+        if (sized) {
             ZRRectangle inside = LogicalToScreenRect(requested);
             area = ZRRectangle{int16_t(area.x + inside.x), int16_t(area.y + inside.y), inside.width, inside.height};
         }
@@ -1067,10 +1080,47 @@ void ZRX11Screen::TakeMessages()
         HandleMessage(message);
     if (std::exchange(m_focusMoved, false))
         CheckActivation();
+    CheckPointerAfterGrab();
+}
+
+double ZRX11Screen::GetNextCheckTime()
+{
+    return m_grabbedAway != 0 ? m_nextPointerCheck : HUGE_VAL;
+}
+
+void ZRX11Screen::CheckPointerAfterGrab()
+{
+    if (m_grabbedAway == 0)
+        return;
+    const double now = ZRRunloopGetTime();
+    if (now < m_nextPointerCheck)
+        return;
+    Entry* entry = FindEntryByXWindow(m_grabbedAway);
+    ZRStack* stack = entry != nullptr ? StackOf(entry->window) : nullptr;
+    if (stack == nullptr || ZRmousestack.Get() != stack) {
+        m_grabbedAway = 0;
+        return;
+    }
+    int32_t x = 0, y = 0;
+    uint16_t modifiers = 0, buttons = 0;
+    ZRHostDisplayQueryPointer(m_display, &x, &y, &modifiers, &buttons);
+    // A press or a grab of the engine's own keeps the pointer for the stack, wherever it is.
+    const bool held = ZRbuttonstate != 0 || m_grabbed != 0 || ZRDragAndDropIsOwnDrag();
+    if (held || (entry->mapped && ZRRectangleContainsPoint(entry->device, Clamp16(x), Clamp16(y)))) {
+        m_nextPointerCheck = now + kPointerCheckSeconds;
+        return;
+    }
+    m_grabbedAway = 0;
+    if (!ZREventQueuePostMouseFocus(stack, ZReventtime, false))
+        ZRErrorReset();
 }
 
 void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
 {
+    if (message.kind == ZRHostMessageKind::kDisplaysChanged) {
+        RefreshDisplays();
+        return;
+    }
     Entry* entry = FindEntryByXWindow(message.window);
     if (message.kind == ZRHostMessageKind::kFocusIn || message.kind == ZRHostMessageKind::kFocusOut)
         m_focusMoved = true;
@@ -1087,6 +1137,10 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
     ZRWindowRef window = entry->window;
     ZRStack* stack = StackOf(window);
     const ZRPoint point = ScreenToLogicalPoint(ZRPoint{Clamp16(message.x), Clamp16(message.y)});
+    // The server tells where the pointer went: nothing is left to look for.
+    if ((message.kind == ZRHostMessageKind::kEnter || message.kind == ZRHostMessageKind::kLeave) &&
+        message.window == m_grabbedAway)
+        m_grabbedAway = 0;
     switch (message.kind) {
     case ZRHostMessageKind::kExpose:
         PutPixels(*entry, ZRRectangle{Clamp16(message.x), Clamp16(message.y), ClampSize(message.width),
@@ -1143,6 +1197,12 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
             !ZREventQueuePostMousePosition(stack, message.time, message.modifiers, point.x, point.y))
             ZRErrorReset();
         break;
+    case ZRHostMessageKind::kGrabbedAway:
+        if (stack != nullptr && ZRmousestack.Get() == stack) {
+            m_grabbedAway = entry->xid;
+            m_nextPointerCheck = ZRRunloopGetTime() + kPointerCheckSeconds;
+        }
+        break;
     case ZRHostMessageKind::kEnter:
         if (stack != nullptr &&
             (!ZREventQueuePostMouseFocus(stack, message.time, true) ||
@@ -1180,7 +1240,21 @@ void ZRX11Screen::HandleMessage(const ZRHostMessage& message)
             !ZREventQueuePostImeCompose(stack, message.composing, message.caret, message.text, message.textLength))
             ZRErrorReset();
         break;
+    case ZRHostMessageKind::kDisplaysChanged:
+        break;
     }
+}
+
+void ZRX11Screen::RefreshDisplays()
+{
+    bool changed = false;
+    DisplaysChanged(&changed);
+    if (!changed)
+        return;
+    auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
+    ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    if (card != nullptr && !PostPendingMessage(card, ZREngineName<"desktopChanged">(), nullptr, nullptr))
+        ZRErrorReset();
 }
 
 void ZRX11Screen::HandleConfigure(Entry& entry, const ZRHostMessage& message)

@@ -105,6 +105,8 @@ public:
     uint32_t DropDrag() override;
     void EndDrag() override;
 
+    double GetNextCheckTime() override;
+
     // Takes every message the display holds and acts on it. The run-loop action calls it.
     void TakeMessages();
     // The X window of an engine window, 0 for none.
@@ -142,6 +144,8 @@ private:
     void RemakeWindow(Entry& entry, bool withAlpha);
     void HandleMessage(const ZRHostMessage& message);
     void HandleConfigure(Entry& entry, const ZRHostMessage& message);
+    // The displays listed again; when they changed, the default stack's card hears "desktopChanged".
+    void RefreshDisplays();
     void HandleCloseRequest(ZRWindowRef window);
     void HandleKey(ZRStack* stack, const ZRHostMessage& message);
     void HandleWheel(uint32_t code);
@@ -153,6 +157,9 @@ private:
     void CheckActivation();
     void SetPalettesActive(bool deactivated);
     void HideBackdropOnDeactivate(bool deactivating);
+    // After another program took the pointer over the mouse stack's window, looks every half
+    // second whether the pointer is still over it; once it is not, the stack is left.
+    void CheckPointerAfterGrab();
 
     ZRHostDisplay* m_display;
     std::vector<Entry> m_entries;
@@ -161,6 +168,9 @@ private:
     ZRNameRef m_vendorName = nullptr;
     float m_scale = 1;
     uint32_t m_grabbed = 0;
+    // The window another program's grab took the pointer from (0: none), and when to look again.
+    uint32_t m_grabbedAway = 0;
+    double m_nextPointerCheck = 0;
     int32_t m_beepPitch = 440;
     int32_t m_beepDuration = 100;
     // The keys down, by X keycode, and the key and character the last press gave.

@@ -25,6 +25,9 @@ enum class ZRHostMessageKind : uint8_t {
     kMotion,  // x, y in the window
     kEnter,
     kLeave,
+    // Another program took the pointer with a grab while it was over the window (where it goes
+    // meanwhile, and whether the grab ends over the window, nothing tells).
+    kGrabbedAway,
     // Another program drags over the window (XDND): x, y in the window for a move, time for a drop.
     kDragEnter,
     kDragMove,
@@ -32,6 +35,8 @@ enum class ZRHostMessageKind : uint8_t {
     kDragDrop,
     // An input method's text: uncommitted text with its caret (composing), or text typed for good.
     kCompose,
+    // The monitors or the desktop's working area changed (window 0).
+    kDisplaysChanged,
 };
 
 // Modifier bits of a message's state, as the engine counts them.

@@ -18,13 +18,16 @@
 #include "graphics/context.h"
 #include "foundation/string.h"
 #include "images/image_bitmap.h"
+#include "library/global_property_bodies.h"
 #include "library/object_resolvers.h"
+#include "objects/default_stack.h"
 #include "objects/card.h"
 #include "objects/stack_list.h"
 #include "objects/stack_view.h"
 #include "platform/x11_display.h"
 #include "runtime/event_queue.h"
 #include "runtime/globals.h"
+#include "runtime/pixel_scale.h"
 #include "support/script_harness.h"
 #include "support/x_client.h"
 #include "x11_screen_fixture.h"
@@ -259,6 +262,31 @@ TEST_F(X11Screen, TheWindowAGrabEndsOverIsEnteredAndTheStackHasThePointer)
     EXPECT_EQ(m_log, "mouseEnter;");
 }
 
+// Another program takes the pointer over a stack's window and lets it go elsewhere: the server
+// tells the window nothing of the end, so the screen looks, and the stack is left. A grab that
+// ends over the window leaves the stack its pointer.
+TEST_F(X11Screen, AStackThePointerLeftDuringAnotherProgramsGrabIsLeft)
+{
+    ZRStack* stack = OpenLoggedStack("Grabbed", ZRRectangle{300, 200, 200, 150}, {"mouseEnter", "mouseLeave"});
+    WaitShown(stack);
+    m_x->MovePointer(350, 250);
+    ASSERT_TRUE(WaitFor([&] { return ZRmousestack.Get() == stack; }));
+
+    m_x->HoldPointer(true);
+    WaitFor([] { return false; }, 3);
+    m_x->HoldPointer(false);
+    WaitFor([] { return false; }, 40);
+    EXPECT_EQ(ZRmousestack.Get(), stack);
+    EXPECT_EQ(m_log, "mouseEnter;");
+
+    m_x->HoldPointer(true);
+    WaitFor([] { return false; }, 3);
+    m_x->MovePointer(1000, 700);
+    m_x->HoldPointer(false);
+    ASSERT_TRUE(WaitFor([&] { return ZRmousestack.Get() == nullptr; }, 60));
+    EXPECT_EQ(m_log, "mouseEnter;mouseLeave;");
+}
+
 TEST_F(X11Screen, TheWindowManagersCloseRequestClosesUnlessAHandlerKeepsTheStack)
 {
     ZRStack* keeper = NewMainStack("Keeper", 1);
@@ -384,6 +412,51 @@ TEST_F(X11Screen, SnapshotsReadTheDisplayClippedToIt)
     EXPECT_EQ(ZRscreen->Snapshot(&outside, nullptr, nullptr), nullptr);
 }
 
+// A window's rectangle is taken from the corner of its content: one larger than the window reads
+// what the display shows beside it, as far as the display goes, and comes back on the display's
+// coordinates; a size without a place starts at the corner.
+TEST_F(X11Screen, AWindowsSnapshotRectangleStartsAtItsContentAndReadsTheDisplayBeyondIt)
+{
+    ZRStack* left = OpenLoggedStack("Left", ZRRectangle{100, 100, 100, 100}, {});
+    ZRStack* right = OpenLoggedStack("Right", ZRRectangle{200, 100, 100, 100}, {});
+    WaitShown(left);
+    WaitShown(right);
+    FillStore(left, 1, 0, 0);
+    FillStore(right, 0, 0, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_x->RootPixel(250, 150) == 0x0000FFu; }));
+
+    ZRRectangle area{50, 10, 100, 80};
+    ZRImageBitmap* bitmap = ZRscreen->Snapshot(&area, left->GetWindow(), nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(area, (ZRRectangle{150, 110, 100, 80}));
+    ASSERT_EQ(bitmap->width, 100u);
+    ASSERT_EQ(bitmap->height, 80u);
+    const uint32_t* row = bitmap->pixels + size_t(bitmap->stride / 4) * 40;
+    EXPECT_EQ(row[49], 0xFFFF0000u);
+    EXPECT_EQ(row[50], 0xFF0000FFu);
+    ZRImageBitmapFree(bitmap);
+
+    ZRRectangle corner{-32768, -32768, 30, 20};
+    bitmap = ZRscreen->Snapshot(&corner, right->GetWindow(), nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(corner, (ZRRectangle{200, 100, 30, 20}));
+    EXPECT_EQ(bitmap->width, 30u);
+    EXPECT_EQ(bitmap->pixels[0], 0xFF0000FFu);
+    ZRImageBitmapFree(bitmap);
+
+    // Past the display's edge only what is on it comes.
+    right->SetRect(ZRRectangle{1200, 100, 100, 100});
+    ASSERT_TRUE(WaitFor([&] {
+        ZRRectangle content{};
+        return ZRscreen->GetWindowContentRect(right->GetWindow(), &content) && content.x == 1200;
+    }));
+    ZRRectangle beyond{40, 0, 100, 10};
+    bitmap = ZRscreen->Snapshot(&beyond, right->GetWindow(), nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(beyond, (ZRRectangle{1240, 100, 40, 10}));
+    ZRImageBitmapFree(bitmap);
+}
+
 TEST_F(X11Screen, TheAbortKeyIsSeenWhileAScriptRunsOnlyWhenInterruptsAreAllowed)
 {
     ZRStack* stack = OpenLoggedStack("Abort", ZRRectangle{100, 100, 200, 150}, {});
@@ -494,4 +567,127 @@ TEST_F(X11Screen, DisplaysComeFromTheServerWithTheirWorkingAreaAndDotsPerInch)
     ZRRectangle rect{1200, 0, 200, 100};
     m_screen->ConstrainWindowRect(&rect, true, kZRStackModeModal);
     EXPECT_EQ(rect, (ZRRectangle{1080, 16, 200, 100}));
+}
+
+// A desktop that sets Xft.dpi to 192 before the screen opens: the screen works at twice the
+// engine's pixels, its windows and their stores are twice as large, the pointer comes back halved,
+// and the displays are listed in logical pixels with their scale. With pixel scaling off the
+// same display is taken pixel for pixel.
+TEST_F(X11Screen, AtTwiceTheDotsPerInchWindowsAreInDevicePixelsAndTheEngineInLogicalOnes)
+{
+    ZRscreen = nullptr;
+    m_screen.reset();
+    m_x->SetResources("Xft.antialias:\t1\nXft.dpi:\t192\n");
+    struct Restore {
+        XClient* x;
+        ~Restore()
+        {
+            x->ClearDesktopProperties();
+            ZRSetUsePixelScaling(true);
+        }
+    } restore{m_x.get()};
+    auto reopen = [&] {
+        ZRscreen = nullptr;
+        m_screen.reset();
+        ZRHostDisplay* display = nullptr;
+        ASSERT_TRUE(ZRHostDisplayOpen(m_name.c_str(), &display));
+        m_screen = std::make_unique<ZRX11Screen>(display);
+        ASSERT_TRUE(m_screen->Open());
+        ZRscreen = m_screen.get();
+    };
+    reopen();
+
+    EXPECT_EQ(ZRscreen->LogicalToScreenRect(ZRRectangle{10, 10, 101, 101}), (ZRRectangle{20, 20, 202, 202}));
+    EXPECT_EQ(ZRscreen->ScreenToLogicalPoint(ZRPoint{301, -3}), (ZRPoint{150, -1}));
+    EXPECT_EQ(ZRscreen->GetScreenWidth(), 640);
+    EXPECT_EQ(ZRscreen->GetScreenHeight(), 400);
+    const ZRDisplayInfo* displays = nullptr;
+    ASSERT_EQ(ZRscreen->GetDisplays(false, &displays), 1u);
+    EXPECT_EQ(displays[0].viewport, (ZRRectangle{0, 0, 640, 400}));
+    EXPECT_FLOAT_EQ(displays[0].pixelScale, 2.0f);
+    EXPECT_FLOAT_EQ(ZRscreen->GetMaxDisplayScale(), 2.0f);
+    double* scales = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(ZRScreenListPixelScales(true, &scales, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_DOUBLE_EQ(scales[0], 2.0);
+    ZRMemoryDeallocate(scales);
+    // The screen scales; the engine's own pixel scale stays 1.
+    EXPECT_FLOAT_EQ(ZRGetPixelScale(), 1.0f);
+
+    ZRStack* stack = OpenLoggedStack("Dense", ZRRectangle{100, 100, 200, 150}, {"mouseUp"});
+    WaitShown(stack);
+    const uint32_t window = XWindowOf(stack);
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return m_x->GetGeometry(window, &x, &y, &width, &height) && x == 200 && y == 200 && width == 400 &&
+               height == 300;
+    }));
+    EXPECT_FLOAT_EQ(stack->GetScaleFactor(), 2.0f);
+    bool fresh = false;
+    ZRGContextRecord* surface = ZRscreen->GetWindowSurface(stack->GetWindow(), &fresh);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(ZRGContextGetWidth(surface), 400u);
+    EXPECT_EQ(ZRGContextGetHeight(surface), 300u);
+    ZRRectangle content{};
+    ASSERT_TRUE(ZRscreen->GetWindowContentRect(stack->GetWindow(), &content));
+    EXPECT_EQ(content, (ZRRectangle{100, 100, 200, 150}));
+    // The card is drawn over every device pixel of the window, to its far corner.
+    stack->RedrawAll();
+    ZRscreen->Sync();
+    m_x->Sync();
+    EXPECT_TRUE(WaitFor([&] { return m_x->RootPixel(599, 499) == m_x->RootPixel(200, 200); }));
+    ZRStackViewInstallConversions();
+    m_x->Click(300, 260, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("mouseUp") != std::string::npos; }));
+    EXPECT_EQ(ZRmousex, 50);
+    EXPECT_EQ(ZRmousey, 30);
+    EXPECT_EQ(ZRscreen->FindStackAtPoint(150, 120), stack);
+    stack->Close();
+    WaitFor([] { return false; }, 3);
+
+    // Pixel scaling off: the same display, pixel for pixel.
+    ZRSetUsePixelScaling(false);
+    reopen();
+    EXPECT_EQ(ZRscreen->LogicalToScreenRect(ZRRectangle{10, 10, 101, 101}), (ZRRectangle{10, 10, 101, 101}));
+    EXPECT_EQ(ZRscreen->GetScreenWidth(), 1280);
+    ASSERT_EQ(ZRscreen->GetDisplays(false, &displays), 1u);
+    EXPECT_EQ(displays[0].viewport, (ZRRectangle{0, 0, 1280, 800}));
+    // A display's own scale is its dots per inch's, whether or not the screen scales by it.
+    EXPECT_FLOAT_EQ(displays[0].pixelScale, 2.0f);
+}
+
+// The desktop's working area changing is told by the server: the displays are listed again, the
+// default stack's card hears "desktopChanged", and every list holds the working areas, so that a
+// dialog is kept within it whatever list it is placed by.
+TEST_F(X11Screen, AChangedWorkingAreaIsListedAgainAndTheDefaultStackHearsOfIt)
+{
+    ZRStack* stack = OpenLoggedStack("Desk", ZRRectangle{100, 100, 200, 150}, {"desktopChanged"});
+    WaitShown(stack);
+    ZRdefaultstack.Assign(stack);
+    const ZRDisplayInfo* displays = nullptr;
+    ASSERT_EQ(ZRscreen->GetDisplays(true, &displays), 1u);
+    EXPECT_EQ(displays[0].workarea, (ZRRectangle{0, 0, 1280, 800}));
+
+    m_x->SetWorkArea(0, 30, 1280, 770);
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("desktopChanged") != std::string::npos; }));
+    EXPECT_EQ(m_log, "desktopChanged;");
+    ASSERT_EQ(ZRscreen->GetDisplays(false, &displays), 1u);
+    EXPECT_EQ(displays[0].viewport, (ZRRectangle{0, 0, 1280, 800}));
+    EXPECT_EQ(displays[0].workarea, (ZRRectangle{0, 30, 1280, 770}));
+    ZRRectangle rect{1200, 0, 200, 100};
+    m_screen->ConstrainWindowRect(&rect, false, kZRStackModeModal);
+    EXPECT_EQ(rect, (ZRRectangle{1080, 30, 200, 100}));
+    for (const auto& [working, expected] : {std::pair{true, "0,30,1280,800"}, std::pair{false, "0,0,1280,800"}}) {
+        ZRAutoRef<ZRStringRef> text;
+        ASSERT_TRUE(ZRInterfaceFormatScreenRects(working, true, text.Out()));
+        EXPECT_EQ(ScriptHarness::Text(text.Get()), expected);
+    }
+
+    m_log.clear();
+    m_x->ClearDesktopProperties();
+    ASSERT_TRUE(WaitFor([&] { return m_log.find("desktopChanged") != std::string::npos; }));
+    ASSERT_EQ(ZRscreen->GetDisplays(true, &displays), 1u);
+    EXPECT_EQ(displays[0].workarea, (ZRRectangle{0, 0, 1280, 800}));
+    ZRdefaultstack.Clear();
 }

@@ -162,11 +162,11 @@ public:
     // The stack's size limits, scale or fullscreen state changed: the window's hints follow.
     // Without a window system nothing is to be told.
     virtual void UpdateWindowStyle(ZRWindowRef window);
-    // The backing store of a window's content (borrowed): a graphics context as large as the
-    // window's rectangle, made on first use and made again, cleared, when the window's size
-    // changed since; *fresh then tells the caller that everything must be drawn again. Null for a
-    // window that is not the screen's, one without a size, or when memory runs out (nothing
-    // pending then).
+    // The backing store of a window's content (borrowed): a graphics context of the window
+    // rectangle's device pixels (LogicalToScreenRect), made on first use and made again, cleared,
+    // when the window's size changed since; *fresh then tells the caller that everything must be
+    // drawn again. Null for a window that is not the screen's, one without a size, or when memory
+    // runs out (nothing pending then).
     virtual ZRGContextRecord* GetWindowSurface(ZRWindowRef window, bool* fresh);
     // Brings the window system up to date with what was drawn.
     virtual void Sync();
@@ -290,6 +290,9 @@ public:
     virtual bool Wait(double seconds, bool dispatch, bool anyEvent);
     // Wakes a sleeping wait; safe from any thread.
     virtual void PingWait();
+    // The run-loop time by which the screen must look at something the window system does not
+    // tell of (its run-loop action runs then); infinity for nothing.
+    virtual double GetNextCheckTime();
 
     // Adds a message due at dueTime with that id (0: an engine message); takes over parameters,
     // also on failure. A due time that is not a number counts as now. False with out-of-memory
