@@ -200,6 +200,8 @@ bool ZRX11Screen::Close(bool)
     ZRPatternRelease(std::exchange(m_backdropPattern, nullptr));
     RemoveRunloopAction(m_takeAction);
     m_takeAction = nullptr;
+    // Without its run-loop action nothing would look, and the waits would not sleep.
+    m_grabbedAway = 0;
     return true;
 }
 
