@@ -17,6 +17,28 @@
 #include "runtime/x11_screen.h"
 #include "x11_screen.h"
 
+// The working area of the first display, in device pixels.
+bool ZRX11Screen::FindBackdropRect(ZRRectangle* rect)
+{
+    ZRHostMonitor monitors[8];
+    if (ZRHostDisplayListMonitors(m_display, monitors, 8) == 0)
+        return false;
+    const ZRHostMonitor& first = monitors[0];
+    *rect = ZRRectangle{int16_t(first.workX), int16_t(first.workY), uint16_t(first.workWidth),
+                        uint16_t(first.workHeight)};
+    return true;
+}
+
+void ZRX11Screen::PlaceBackdrop()
+{
+    ZRRectangle rect;
+    if (m_backdropWindow == 0 || !FindBackdropRect(&rect) || rect == m_backdropRect)
+        return;
+    m_backdropRect = rect;
+    ZRHostWindowSetGeometry(m_display, m_backdropWindow, rect.x, rect.y, rect.width, rect.height);
+    PaintBackdrop();
+}
+
 void ZRX11Screen::EnableBackdrop(bool kind)
 {
     if (m_backdropRequested[kind])
@@ -24,13 +46,10 @@ void ZRX11Screen::EnableBackdrop(bool kind)
     m_backdropRequested[kind] = true;
     if (m_backdropWindow != 0)
         ZRHostWindowDestroy(m_display, std::exchange(m_backdropWindow, 0));
-    ZRHostMonitor monitors[8];
-    if (ZRHostDisplayListMonitors(m_display, monitors, 8) == 0)
+    if (!FindBackdropRect(&m_backdropRect))
         return;
-    const ZRHostMonitor& first = monitors[0];
-    m_backdropRect =
-        ZRRectangle{int16_t(first.workX), int16_t(first.workY), uint16_t(first.workWidth), uint16_t(first.workHeight)};
-    m_backdropWindow = ZRHostWindowCreate(m_display, first.workX, first.workY, first.workWidth, first.workHeight);
+    m_backdropWindow = ZRHostWindowCreate(m_display, m_backdropRect.x, m_backdropRect.y, m_backdropRect.width,
+                                          m_backdropRect.height);
     if (m_backdropWindow == 0)
         return;
     ZRHostWindowMakeBackdrop(m_display, m_backdropWindow);

@@ -1253,6 +1253,7 @@ void ZRX11Screen::RefreshDisplays()
     DisplaysChanged(&changed);
     if (!changed)
         return;
+    PlaceBackdrop();
     auto* stack = dynamic_cast<ZRStack*>(ZRdefaultstack.Get());
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
     if (card != nullptr && !PostPendingMessage(card, ZREngineName<"desktopChanged">(), nullptr, nullptr))

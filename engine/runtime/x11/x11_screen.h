@@ -150,6 +150,9 @@ private:
     void HandleKey(ZRStack* stack, const ZRHostMessage& message);
     void HandleWheel(uint32_t code);
     bool IsBackdropShown() const;
+    bool FindBackdropRect(ZRRectangle* rect);
+    // Follows the first display's working area after the displays changed.
+    void PlaceBackdrop();
     void PaintBackdrop();
     void HandleBackdropMessage(const ZRHostMessage& message);
     // After the focus moved: whether one of the engine's windows has it, and when that changed the

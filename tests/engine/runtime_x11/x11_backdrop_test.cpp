@@ -137,3 +137,17 @@ TEST_F(X11Backdrop, AnotherProgramsFocusSuspendsTheApplication)
     EXPECT_TRUE(WaitFor([&] { return m_x->IsShown(paletteWindow) && m_x->IsShown(backdrop); }));
     EXPECT_FALSE(palette->IsIconified());
 }
+
+TEST_F(X11Backdrop, FollowsTheWorkingAreaWhenItChanges)
+{
+    ZRscreen->ConfigureBackdrop(ZRColor{0, 0, 0}, nullptr, nullptr);
+    ZRscreen->EnableBackdrop(false);
+    const uint32_t window = m_screen->GetBackdropWindow();
+    ASSERT_NE(window, 0u);
+    m_x->SetWorkArea(0, 40, 1280, 760);
+    int x = 0, y = 0, width = 0, height = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        return m_x->GetGeometry(window, &x, &y, &width, &height) && y == 40 && height == 760;
+    })) << y << " " << height;
+    m_x->ClearDesktopProperties();
+}
