@@ -144,49 +144,65 @@ bool ZRObject::KeyDown(ZRStringRef text, uint32_t key)
     }
     const bool alt = (ZRmodifierstate & kAlt) != 0;
     const bool shift = (ZRmodifierstate & kShift) != 0;
+    const bool control = (ZRmodifierstate & kControl) != 0;
+    bool used = false;
     switch (key) {
     case kKeyBackspace:
-        return Send(this, alt ? ZREngineName<"undoKey">() : ZREngineName<"backspaceKey">());
+        used = Send(this, alt ? ZREngineName<"undoKey">() : ZREngineName<"backspaceKey">());
+        break;
     case kKeyTab:
-        if (Send(this, ZREngineName<"tabKey">()))
-            return true;
-        if (self.IsValid())
+        used = Send(this, ZREngineName<"tabKey">());
+        if (!used && self.IsValid())
             MoveFocus(this);
-        return false;
+        break;
     case kKeyReturn:
-        return Send(this, ZREngineName<"returnKey">());
+        used = Send(this, ZREngineName<"returnKey">());
+        break;
     case kKeyEscape:
-        return Send(this, ZREngineName<"escapeKey">());
+        used = Send(this, ZREngineName<"escapeKey">());
+        break;
     case kKeyEnter:
-        return Send(this, ZREngineName<"enterKey">());
+        used = Send(this, ZREngineName<"enterKey">());
+        break;
     case kKeyDelete:
-        return Send(this, shift ? ZREngineName<"cutKey">() : ZREngineName<"deleteKey">());
+        used = Send(this, shift ? ZREngineName<"cutKey">() : ZREngineName<"deleteKey">());
+        break;
     case kKeyInsert:
-        if ((ZRmodifierstate & kControl) != 0)
-            return Send(this, ZREngineName<"copyKey">());
-        return shift && Send(this, ZREngineName<"pasteKey">());
+        if (control)
+            used = Send(this, ZREngineName<"copyKey">());
+        else if (shift)
+            used = Send(this, ZREngineName<"pasteKey">());
+        break;
     case kKeyVendorCopy:
-        return Send(this, ZREngineName<"copyKey">());
     case kKeyVendorCut:
-        return Send(this, ZREngineName<"cutKey">());
     case kKeyVendorPaste:
-        return Send(this, ZREngineName<"pasteKey">());
     case kKeyVendorUndo:
-        return Send(this, ZREngineName<"undoKey">());
-    case kKeyVendorHelp:
-        return Send(this, ZREngineName<"help">());
+    case kKeyVendorHelp: {
+        ZRNameRef message = key == kKeyVendorCopy    ? ZREngineName<"copyKey">()
+                            : key == kKeyVendorCut   ? ZREngineName<"cutKey">()
+                            : key == kKeyVendorPaste ? ZREngineName<"pasteKey">()
+                            : key == kKeyVendorUndo  ? ZREngineName<"undoKey">()
+                                                     : ZREngineName<"help">();
+        if (Send(this, message) || !self.IsValid())
+            return true;
+        // A menu may have the vendor key as its accelerator; no letter follows.
+        return ZRstacks != nullptr && ZRstacks->HandleAccelerator(key);
+    }
     default:
         if (key >= kKeyLeft && key <= kKeyDown)
-            return SendCString(this, ZREngineName<"arrowKey">(), kArrowNames[key - kKeyLeft]);
-        if (SendCharacterKey(this, text, key) || !self.IsValid())
-            return true;
-        // A key past the characters, or one held with control or option, may be a menu's
-        // accelerator.
-        if ((key > 255 || (ZRmodifierstate & (kControl | kAlt)) != 0) && ZRstacks != nullptr &&
-            ZRstacks->HandleAccelerator(key))
-            return true;
-        return !ZRemacskeybindings && (ZRmodifierstate & kControl) != 0 && self.IsValid() && SendEditKey(this, key);
+            used = SendCString(this, ZREngineName<"arrowKey">(), kArrowNames[key - kKeyLeft]);
+        else
+            used = SendCharacterKey(this, text, key);
+        break;
     }
+    if (used || !self.IsValid())
+        return true;
+    // A key past the characters, or one held with control or option, may be a menu's
+    // accelerator.
+    if ((key > 255 || (ZRmodifierstate & (kControl | kAlt)) != 0) && ZRstacks != nullptr &&
+        ZRstacks->HandleAccelerator(key))
+        return true;
+    return !ZRemacskeybindings && (ZRmodifierstate & kControl) != 0 && self.IsValid() && SendEditKey(this, key);
 }
 
 bool ZRObject::KeyUp(ZRStringRef text, uint32_t key)
