@@ -13,6 +13,7 @@
 #include "controls/group.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
+#include "foundation/native_charset.h"
 #include "foundation/string.h"
 #include "objects/card.h"
 #include "objects/object_visitor.h"
@@ -33,6 +34,19 @@ constexpr uint32_t kAlignCentre = 0x200;
 constexpr uint32_t kStyleBits[] = {
     0xE0000260, 0x40000261, 0, 0x3, 0x4, 0x20000265, 0x40000006, 0xE0000267, 0x20000265, 0x200, 0xE00002E0, 0x60000240,
 };
+
+// The key code a typed character arrives as: its own code up to 0xFF (Latin-1 and the native set
+// agree there, C1 controls aside), its native byte when it has one, else the code tagged as a
+// character.
+uint32_t MnemonicKeyOf(char16_t unit)
+{
+    uint8_t native;
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
+        return unit;
+    if (ZRUnicodeCharMapToNative(unit, &native))
+        return native;
+    return 0x1000000u | unit;
+}
 
 }  // namespace
 
@@ -81,6 +95,7 @@ ZRButton::~ZRButton()
     // The open-stack list keeps the button's own key and its menu items' keys by address.
     if (ZRstacks != nullptr)
         ZRstacks->RemoveAccelerator(this, nullptr);
+    RemoveMnemonic();
 }
 
 bool ZRButton::Visit(uint32_t, ZRObjectVisitor& visitor)
@@ -145,7 +160,57 @@ void ZRButton::SetLabel(ZRStringRef label)
     SetFlag(!ZRStringIsEmpty(label), kZRButtonFlagHasLabel);
     if (m_entryField != nullptr && !m_entryField->SetText(0, label))
         ZRErrorReset();
+    RemoveMnemonic();
+    AddMnemonic();
     Redraw();
+}
+
+void ZRButton::SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name)
+{
+    ZRControl::SetNameProperty(context, partId, name);
+    RemoveMnemonic();
+    AddMnemonic();
+}
+
+void ZRButton::SetMnemonic(uint8_t position)
+{
+    RemoveMnemonic();
+    m_mnemonic = position;
+    AddMnemonic();
+    Redraw();
+}
+
+void ZRButton::AddMnemonic()
+{
+    // A built menu's items are its stack's keys from the build on, for the menu's life.
+    if (m_mnemonic == 0 || m_menuItemKind != 0 || GetOpenCount() == 0 || GetFlag(kZRObjectFlagDisabled) ||
+        m_mnemonicRegistered)
+        return;
+    const ZRStringRef text = GetFlag(kZRButtonFlagHasLabel) ? m_label.Get() : ZRNameGetString(GetName());
+    if (m_mnemonic > ZRStringGetLength(text))
+        return;
+    ZRObjectHandle stack = GetStack();
+    auto* owner = dynamic_cast<ZRStack*>(stack.Get());
+    if (owner == nullptr)
+        return;
+    const uint32_t key = MnemonicKeyOf(ZRStringGetCharAtIndex(text, m_mnemonic - 1u));
+    owner->AddMnemonic(this, key);
+    m_mnemonicStack.Assign(owner);
+    m_mnemonicRegistered = true;
+    if (ZRstacks != nullptr && (!ZRStringIsEmpty(m_text.Get()) || !ZRStringIsEmpty(ZRNameGetString(m_menuName.Get()))))
+        ZRstacks->AddMenuMnemonic(this, ZRKeyCodeToLower(key));
+}
+
+void ZRButton::RemoveMnemonic()
+{
+    if (!m_mnemonicRegistered)
+        return;
+    if (auto* owner = dynamic_cast<ZRStack*>(m_mnemonicStack.Get()))
+        owner->RemoveMnemonic(this);
+    m_mnemonicStack.Clear();
+    m_mnemonicRegistered = false;
+    if (ZRstacks != nullptr)
+        ZRstacks->RemoveMenuMnemonic(this);
 }
 
 uint32_t ZRButton::HiliteCardId(uint32_t cardId) const

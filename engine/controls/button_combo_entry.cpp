@@ -160,6 +160,9 @@ void ZRButton::SetDisabledProperty(ZRExecContext& context, uint32_t partId, bool
         object == this ? ZRControl::SetDisabledProperty(context, partId, on)
                        : object->SetDisabledProperty(context, partId, on);
     });
+    // A disabled button keeps no mnemonic; enabled again, it gets it back.
+    RemoveMnemonic();
+    AddMnemonic();
 }
 
 void ZRButton::SetCantSelectProperty(ZRExecContext& context, uint32_t partId, bool on)

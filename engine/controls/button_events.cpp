@@ -98,6 +98,7 @@ uint32_t ZRButton::Open()
         CreateComboEntry();
     ZRObjectHandle stack = GetStack();
     RegisterAccelerator(static_cast<ZRStack*>(stack.Get()));
+    AddMnemonic();
     return count;
 }
 
@@ -119,6 +120,7 @@ void ZRButton::Close()
             card->ClearObjectReferences(this);
         ZRObjectHandle stack = GetStack();
         WithdrawAccelerator(static_cast<ZRStack*>(stack.Get()));
+        RemoveMnemonic();
         m_hovering = false;
     }
     ZRControl::Close();

@@ -186,11 +186,7 @@ struct ZRButtonProperties {
         Of(target)->SetAcceleratorModifiers(uint8_t(value));
     }
     static void GetMnemonic(Context, Target target, uint32_t& out) { out = Of(target)->m_mnemonic; }
-    static void SetMnemonic(Context, Target target, uint32_t value)
-    {
-        Of(target)->m_mnemonic = uint8_t(value);
-        Of(target)->Redraw();
-    }
+    static void SetMnemonic(Context, Target target, uint32_t value) { Of(target)->SetMnemonic(uint8_t(value)); }
 
     template <bool Height>
     static void GetFormatted(Context context, Target target, int32_t& out)

@@ -42,6 +42,15 @@ ZRObject* ZRStack::FindMnemonic(uint32_t key) const
     return nullptr;
 }
 
+ZRObject* ZRStack::FindUsableMnemonic(uint32_t key) const
+{
+    uint32_t lower = ZRKeyCodeToLower(key);
+    for (const Mnemonic& row : m_mnemonics)
+        if (row.key == lower && row.button->IsVisible(true) && !row.button->GetFlag(kZRObjectFlagDisabled))
+            return row.button;
+    return nullptr;
+}
+
 namespace {
 
 template <typename F>

@@ -1,7 +1,7 @@
 // The stack's part in keyboard, mouse and focus events: an open stack hands them to its current
-// card and keeps what belongs to the window as a whole (Return for the card's default button,
-// the clipboard and undo keys that nothing took, hovering after a release, the focused stack). A stack that is closed,
-// or closing, ignores them.
+// card and keeps what belongs to the window as a whole (the arrow keys' card navigation, Return
+// for the card's default button, the clipboard and undo keys that nothing took, button mnemonics,
+// hovering after a release, the focused stack). A stack that is closed, or closing, ignores them.
 #include "objects/stack.h"
 
 #include "controls/button.h"
@@ -13,6 +13,7 @@
 #include "foundation/name.h"
 #include "library/object_resolvers.h"
 #include "objects/card.h"
+#include "objects/card_history.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
 #include "objects/selected_list.h"
@@ -27,6 +28,10 @@ namespace {
 
 constexpr uint32_t kKeyBackspace = 0xFF08;
 constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyLeft = 0xFF51;
+constexpr uint32_t kKeyUp = 0xFF52;
+constexpr uint32_t kKeyRight = 0xFF53;
+constexpr uint32_t kKeyDown = 0xFF54;
 constexpr uint32_t kKeyInsert = 0xFF63;
 constexpr uint32_t kKeyEnter = 0xFF8D;
 constexpr uint32_t kKeyDelete = 0xFFFF;
@@ -136,6 +141,31 @@ bool DeleteKey(uint32_t key)
     return true;
 }
 
+// The arrow keys that nothing took go through the cards: Left and Right to the previous and next
+// card (with control the first and last), Up and Down back and forth through the recent cards
+// (with control to their oldest and newest). Only in windows below the menu modes, and while the
+// navigationArrows are on.
+bool NavigateByArrow(ZRStack* stack, uint32_t key)
+{
+    if (stack->GetMode() >= kZRStackModePulldown || !ZRnavigationarrows)
+        return false;
+    const bool control = (ZRmodifierstate & kControl) != 0;
+    if (key == kKeyUp || key == kKeyDown) {
+        if (ZRrecentcards == nullptr)
+            return true;
+        if (control)
+            ZRrecentcards->GoToEnd(key == kKeyUp);
+        else
+            ZRrecentcards->Move(key == kKeyUp ? -1 : 1);
+        return true;
+    }
+    const uint32_t selector = key == kKeyLeft ? (control ? kZRSelectorFirst : kZRSelectorPrevious)
+                                              : (control ? kZRSelectorLast : kZRSelectorNext);
+    if (ZRCard* card = stack->GetChildCard(selector, nullptr, kZRObjectTypeCard))
+        stack->SetCurrentCard(card, true, false);
+    return true;
+}
+
 // The current card of an open stack that is not closing; null otherwise.
 ZRCard* RoutedCard(const ZRStack* stack)
 {
@@ -162,18 +192,26 @@ bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
         return true;
     if (key == kKeyBackspace || key == kKeyDelete)
         return DeleteKey(key);
-    if ((key == kKeyReturn || key == kKeyEnter) && (ZRmodifierstate & kControlOrAlt) == 0) {
-        card = RoutedCard(this);
-        ZRObject* button = card != nullptr ? card->GetDefaultButton() : nullptr;
-        if (button != nullptr && button->GetType() == kZRObjectTypeButton) {
-            static_cast<ZRButton*>(button)->HandleMenuKey(false, 0);
-            return true;
+    if (key >= kKeyLeft && key <= kKeyDown)
+        return NavigateByArrow(this, key);
+    if (key == kKeyReturn || key == kKeyEnter) {
+        if ((ZRmodifierstate & kControlOrAlt) == 0) {
+            card = RoutedCard(this);
+            ZRObject* button = card != nullptr ? card->GetDefaultButton() : nullptr;
+            if (button != nullptr && button->GetType() == kZRObjectTypeButton) {
+                static_cast<ZRButton*>(button)->HandleMenuKey(false, 0);
+                return true;
+            }
         }
+    } else if (const EditKey edit = EditKeyOf(key); edit != EditKey::kNone) {
+        RunEditKey(edit);
+        return true;
     }
-    const EditKey edit = EditKeyOf(key);
-    if (edit == EditKey::kNone)
+    // A key that chose nothing else may be the mnemonic of a button in the window.
+    ZRObject* button = FindUsableMnemonic(key);
+    if (button == nullptr || button->GetType() != kZRObjectTypeButton)
         return false;
-    RunEditKey(edit);
+    static_cast<ZRButton*>(button)->HandleMenuKey(true, key);
     return true;
 }
 

@@ -185,6 +185,13 @@ public:
     // The keyboard click: with accelerator set, the key chooses the menu item whose accelerator it
     // is ("menuPick"); otherwise the button is clicked as by the mouse ("mouseUp" 1).
     virtual void HandleMenuKey(bool accelerator, uint32_t key);
+    // The mnemonic character of the label (else the name) is a key of the button's stack, and of
+    // the open-stack list too when the button has a menu; only while open and enabled. Withdraw
+    // takes both rows away again; each setter that changes the character registers anew.
+    void AddMnemonic();
+    void RemoveMnemonic();
+    // The name changes the mnemonic character of a button without a label.
+    void SetNameProperty(ZRExecContext& context, uint32_t partId, ZRStringRef name) override;
 
     // --- Menus (controls/button_menu.cpp).
     // The button's text (borrowed, never null), its menu items or tabs.
@@ -261,6 +268,8 @@ public:
     // The accelerator a menu item shows ("Ctrl+O"; borrowed, may be null).
     ZRStringRef GetAcceleratorText() const { return m_accelText.Get(); }
     uint8_t GetMnemonic() const { return m_mnemonic; }
+    // Stores the position of the mnemonic character (from 1; 0 for none) and registers it anew.
+    void SetMnemonic(uint8_t position);
     // The mouse button that works the menu (0: any).
     uint8_t GetMenuMouseButton() const { return m_menuMouseButton; }
 
@@ -380,6 +389,10 @@ private:
     uint8_t m_accelMods = 0;
     uint8_t m_mnemonic = 0;
     bool m_hasIcons = false;
+    // The stack that holds the button's mnemonic row while it has one: the row goes from there
+    // even after the button has left it.
+    ZRObjectHandle m_mnemonicStack;
+    bool m_mnemonicRegistered = false;
     ZRObjectHandle m_menu;
     MenuPickHandler m_pickHandler = nullptr;
     void* m_pickHandlerData = nullptr;

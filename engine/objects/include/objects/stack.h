@@ -768,6 +768,8 @@ public:
     void AddMnemonic(ZRObject* button, uint32_t key);
     void RemoveMnemonic(ZRObject* button);
     ZRObject* FindMnemonic(uint32_t key) const;
+    // The same among the buttons that are visible, their groups too, and enabled.
+    ZRObject* FindUsableMnemonic(uint32_t key) const;
     // Each control of the current card registers (or withdraws) its accelerator for the stack
     // given: buttons showing this stack as their menu use it for their items.
     void BroadcastToCardControls(ZRStack* stack);
