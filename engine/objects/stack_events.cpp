@@ -4,6 +4,9 @@
 // hovering after a release, the focused stack). A stack that is closed, or closing, ignores them.
 #include "objects/stack.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "controls/button.h"
 #include "controls/image.h"
 #include "controls/image_paint.h"
@@ -15,11 +18,13 @@
 #include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/rectangle.h"
 #include "objects/dispatcher.h"
 #include "objects/selected_list.h"
 #include "objects/stack_cursor.h"
 #include "objects/stack_list.h"
 #include "objects/undo_list.h"
+#include "render/context.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
@@ -174,6 +179,14 @@ ZRCard* RoutedCard(const ZRStack* stack)
     return stack->GetCurrentCard();
 }
 
+// The strips along a shortened menu's edges that scroll it, and the pointer's zone at each.
+constexpr int32_t kMenuArrowZone = 16;
+constexpr uint8_t kMenuScrollUp = 3;
+constexpr uint8_t kMenuScrollDown = 4;
+constexpr uint8_t kMenuScrollUpFast = 5;
+constexpr uint8_t kMenuScrollDownFast = 6;
+constexpr uint32_t kMenuBackSlot = 1;
+
 void ScheduleIdle(ZRStack* stack)
 {
     if (ZRscreen != nullptr && !ZRscreen->DelayMessage(stack, ZREngineName<"idle">(), ZRidlerate))
@@ -218,14 +231,170 @@ bool ZRStack::KeyDown(ZRStringRef text, uint32_t key)
 bool ZRStack::KeyUp(ZRStringRef text, uint32_t key)
 {
     ZRCard* card = RoutedCard(this);
-    return card != nullptr && card->KeyUp(text, key);
+    if (card == nullptr)
+        return false;
+    const ZRObjectHandle self(this);
+    const bool used = card->KeyUp(text, key);
+    // The keys may have moved the focus to an item out of view.
+    if (self.IsValid() && IsShortenedMenu())
+        ScrollMenuToFocus();
+    return used;
+}
+
+bool ZRStack::CanFocusNext(bool fromTop)
+{
+    return MoveFocus(true, fromTop);
+}
+
+bool ZRStack::CanFocusPrevious(bool fromBottom)
+{
+    return MoveFocus(false, fromBottom);
+}
+
+bool ZRStack::MoveFocus(bool forwards, bool fromEnd)
+{
+    ZRCard* card = RoutedCard(this);
+    if (card == nullptr || IsCantModify() || ZRObject::GetEffectiveTool() != kZRToolBrowse)
+        return false;
+    const ZRObjectHandle self(this);
+    const bool moved = forwards ? card->CanFocusNext(fromEnd) : card->CanFocusPrevious(fromEnd);
+    if (self.IsValid() && IsShortenedMenu())
+        ScrollMenuToFocus();
+    return moved;
 }
 
 bool ZRStack::MouseMove(int16_t x, int16_t y)
 {
     UpdateCursor(false);
     ZRCard* card = RoutedCard(this);
-    return card != nullptr && card->MouseMove(x, y);
+    if (card == nullptr)
+        return false;
+    if (IsShortenedMenu() && x < int32_t(GetRect().width)) {
+        const int32_t height = GetRect().height;
+        uint8_t state = 0;
+        if (m_menuScrollOffset < 0 && y < kMenuArrowZone / 2)
+            state = y < 0 ? kMenuScrollUpFast : kMenuScrollUp;
+        else if (height < m_menuScrollOffset + int32_t(m_menuFullHeight) && y > height - kMenuArrowZone)
+            state = y > height ? kMenuScrollDownFast : kMenuScrollDown;
+        if (state != 0) {
+            const bool idle = m_menuScrollState == 0;
+            m_menuScrollState = state;
+            const ZRObjectHandle self(this);
+            if (idle)
+                Timer(ZREngineName<"internal">(), nullptr);
+            if (!self.IsValid() || (card = RoutedCard(this)) == nullptr)
+                return true;
+            // Over the arrows no item is under the pointer.
+            x = y = INT16_MAX;
+        } else if (m_menuScrollState != 0) {
+            if (ZRscreen != nullptr)
+                ZRscreen->CancelMessage(this, ZREngineName<"internal">(), nullptr);
+            m_menuScrollState = 0;
+        }
+    }
+    return card->MouseMove(x, y);
+}
+
+bool ZRStack::IsShortenedMenu() const
+{
+    return m_menuStack && m_menuFullHeight != 0 && (GetRect().height != m_menuFullHeight || m_menuScrollOffset != 0);
+}
+
+void ZRStack::ScrollMenuBy(int16_t distance, bool redraw)
+{
+    ZRRingForEach(m_controls, [distance](ZRControl* control) {
+        // The plain rectangle: a button's own would let its built submenu go.
+        control->ZRObject::SetRect(ZRRectangleOffset(control->GetRect(), 0, distance));
+        return true;
+    });
+    m_menuScrollOffset = int16_t(m_menuScrollOffset + distance);
+    if (redraw)
+        RedrawAll();
+}
+
+void ZRStack::ScrollMenuToFocus()
+{
+    ZRCard* card = GetCurrentCard();
+    ZRControl* focused = card != nullptr ? card->GetFocusedControl() : nullptr;
+    if (focused == nullptr)
+        return;
+    const int32_t height = GetRect().height;
+    const ZRRectangle rect = focused->GetRect();
+    const int32_t below = m_menuScrollOffset + int32_t(m_menuFullHeight) - height;
+    const int32_t bottom = int32_t(rect.y) + rect.height;
+    if (below > 0 && bottom > height - kMenuArrowZone)
+        ScrollMenuBy(int16_t(-std::min(bottom - (height - kMenuArrowZone), below)), true);
+    const int32_t top = focused->GetRect().y;
+    if (m_menuScrollOffset < 0 && top < kMenuArrowZone)
+        ScrollMenuBy(int16_t(std::min<int32_t>(kMenuArrowZone - top, -m_menuScrollOffset)), true);
+}
+
+// One step of a shortened menu's scrolling: by the height of an item, at most to the end, and
+// the next step is due after the slow or the fast delay until the end is reached.
+void ZRStack::MenuScrollStep()
+{
+    const int32_t step = m_controls != nullptr ? m_controls->GetRect().height : 0;
+    if (m_menuScrollState == kMenuScrollUp || m_menuScrollState == kMenuScrollUpFast) {
+        const int32_t left = -m_menuScrollOffset;
+        if (left < step || step == 0) {
+            ScrollMenuBy(int16_t(left), true);
+            m_menuScrollState = 0;
+        } else {
+            ScrollMenuBy(int16_t(step), true);
+        }
+    } else if (m_menuScrollState == kMenuScrollDown || m_menuScrollState == kMenuScrollDownFast) {
+        const int32_t left = std::max<int32_t>(0, m_menuScrollOffset + int32_t(m_menuFullHeight) - GetRect().height);
+        if (left < step || step == 0) {
+            ScrollMenuBy(int16_t(-left), true);
+            m_menuScrollState = 0;
+        } else {
+            ScrollMenuBy(int16_t(-step), true);
+        }
+    }
+    if (m_menuScrollState == 0 || ZRscreen == nullptr)
+        return;
+    const bool fast = m_menuScrollState == kMenuScrollUpFast || m_menuScrollState == kMenuScrollDownFast;
+    if (!ZRscreen->DelayMessage(this, ZREngineName<"internal">(), ZRmenuscrolldelays[fast ? 1 : 0])) {
+        ZRErrorReset();  // the scrolling stops where it is
+        m_menuScrollState = 0;
+    }
+}
+
+void ZRStack::DrawMenuScrollArrows(ZRContext* context, ZRRectangle& dirty)
+{
+    const int16_t width = int16_t(GetRect().width);
+    const int16_t height = int16_t(GetRect().height);
+    if (context != nullptr)
+        Draw3DBorder(*context, ZRRectangle{0, 0, uint16_t(width), uint16_t(height)}, 1, GetBorderWidth());
+    dirty = ZRRectangleIntersect(
+        dirty, ZRRectangle{2, 2, uint16_t(std::max(0, width - 4)), uint16_t(std::max(0, height - 4))});
+    auto strip = [&](int16_t y, bool up) {
+        const ZRRectangle area{0, y, uint16_t(width), uint16_t(kMenuArrowZone)};
+        // The items are drawn only outside the strip.
+        const ZRRectangle covered = ZRRectangleIntersect(dirty, area);
+        if (!ZRRectangleIsEmpty(covered)) {
+            const int32_t top = dirty.y, bottom = int32_t(dirty.y) + dirty.height;
+            const int32_t from = up ? std::max<int32_t>(top, int32_t(covered.y) + covered.height) : top;
+            const int32_t to = up ? bottom : std::min<int32_t>(bottom, covered.y);
+            dirty = to > from ? ZRRectangleSet(dirty.x, int16_t(from), dirty.width, uint16_t(to - from))
+                              : ZRRectangle{0, 0, 0, 0};
+        }
+        if (context == nullptr)
+            return;
+        SetForeground(*context, kMenuBackSlot, false, false);
+        context->FillRect(
+            ZRRectangle{2, int16_t(y + 1), uint16_t(std::max(0, width - 4)), uint16_t(kMenuArrowZone - 2)}, false);
+        context->SetForeground(ZRscreen != nullptr ? ZRscreen->GetBlack() : ZRColor{0, 0, 0});
+        const int16_t middle = int16_t(width / 2);
+        const int16_t tip = up ? int16_t(y + 4) : int16_t(y + kMenuArrowZone - 4);
+        const int16_t base = up ? int16_t(y + 9) : int16_t(y + kMenuArrowZone - 9);
+        const ZRPoint points[3] = {{middle, tip}, {int16_t(middle + 5), base}, {int16_t(middle - 5), base}};
+        context->FillPolygon(points, 3);
+    };
+    if (m_menuScrollOffset < 0)
+        strip(0, true);
+    if (height < m_menuScrollOffset + int32_t(m_menuFullHeight))
+        strip(int16_t(height - kMenuArrowZone), false);
 }
 
 void ZRStack::MouseLeave()
@@ -302,6 +471,10 @@ void ZRStack::ScheduleExternalIdle(ZRStackExternalIdleCallback callback)
 
 void ZRStack::Timer(ZRNameRef message, const ZRMessageParameters* parameters)
 {
+    if (m_menuScrollState != 0 && ZRNameIsEqualToCaseless(message, ZREngineName<"internal">())) {
+        MenuScrollStep();
+        return;
+    }
     if (m_externalIdle == nullptr || !ZRNameIsEqualToCaseless(message, ZREngineName<"idle">())) {
         ZRObject::Timer(message, parameters);
         return;

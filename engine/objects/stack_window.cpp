@@ -519,6 +519,12 @@ void ZRStack::Close()
         return;
     }
     ZRRedrawLockScreen();
+    // A menu opens again with its first item at the top, and stops scrolling as it closes.
+    if (m_menuScrollState != 0 && ZRscreen != nullptr)
+        ZRscreen->CancelMessage(this, ZREngineName<"internal">(), nullptr);
+    m_menuScrollState = 0;
+    if (m_menuScrollOffset != 0)
+        ScrollMenuBy(int16_t(-m_menuScrollOffset), false);
     if (IsMenuMode(m_mode) && m_menuFullHeight != 0 && GetRect().height != m_menuFullHeight) {
         ZRRectangle own = GetRect();
         own.height = m_menuFullHeight;

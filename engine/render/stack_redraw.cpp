@@ -345,9 +345,18 @@ void ZRStack::RenderCard(ZRContext& context, const ZRRectangle& dirty)
     ZRCard* card = GetCurrentCard();
     if (card == nullptr || ZRRectangleIsEmpty(dirty))
         return;
+    ZRRectangle area = dirty;
+    if (IsShortenedMenu()) {
+        context.Save();
+        context.ClipToRect(dirty);
+        DrawMenuScrollArrows(&context, area);
+        context.Restore();
+        if (ZRRectangleIsEmpty(area))
+            return;
+    }
     context.Save();
-    context.ClipToRect(dirty);
-    card->Draw(context, dirty);
+    context.ClipToRect(area);
+    card->Draw(context, area);
     context.Restore();
 }
 

@@ -39,6 +39,7 @@ int16_t ZRclicky;
 
 uint32_t ZRidlerate;
 uint32_t ZRblinkrate;
+uint32_t ZRmenuscrolldelays[2];
 uint32_t ZReffectrate;
 uint32_t ZRmovespeed;
 uint32_t ZRtooltipdelay;
@@ -150,6 +151,8 @@ void SetDefaults()
 
     ZRidlerate = 200;
     ZRblinkrate = 600;
+    ZRmenuscrolldelays[0] = 50;
+    ZRmenuscrolldelays[1] = 20;
     ZReffectrate = 2000;
     ZRmovespeed = 200;
     ZRtooltipdelay = 500;

@@ -2,8 +2,10 @@
 // the cards and the recent cards (not in menus, and not with navigationArrows off), Return clicks
 // the default button, and a button's mnemonic clicks the first visible, enabled button that has
 // it. Named keys nobody took, the vendor edit keys among them, may still be a menu's accelerator.
+// A menu cut to its display scrolls while the pointer rests on its top or bottom strip.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,3 +286,95 @@ TEST_F(StackKeys, NamedKeysNothingTookMayBeAMenusAccelerator)
 }
 
 }  // namespace
+
+namespace {
+
+// A popup menu of 40 items 20 high, taller than the one display of 600: it opens cut to the
+// display, and scrolls while the pointer rests on its top or bottom strip.
+class ShortenedMenu : public StackTest {
+protected:
+    void SetUp() override
+    {
+        StackTest::SetUp();
+        m_screen = std::make_unique<OneDisplayScreen>();
+        ZRscreen = m_screen.get();
+        m_menu = NewMainStack("Menu", 0);
+        std::vector<ZRControl*> items;
+        for (int i = 0; i < 40; ++i) {
+            auto* item = new TestControl();
+            item->SetRect(ZRRectangle{0, int16_t(i * 20), 100, 20});
+            items.push_back(item);
+        }
+        ASSERT_TRUE(m_menu->SetupAsMenu(items, 100, 800, true));
+        ASSERT_TRUE(m_menu->OpenWithMode(ZRRectangle{100, 0, 100, 800}, kZRStackModePopup, nullptr, 0, 0));
+    }
+    void TearDown() override
+    {
+        if (m_menu->IsOpenInWindow())
+            m_menu->Close();
+        StackTest::TearDown();
+        ZRscreen = nullptr;
+        m_screen.reset();
+    }
+
+    int16_t FirstItemTop() const { return m_menu->GetControls()->GetRect().y; }
+
+    std::unique_ptr<OneDisplayScreen> m_screen;
+    ZRStack* m_menu = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShortenedMenu, ThePointerOnTheBottomStripScrollsItemByItemToTheEnd)
+{
+    const int16_t height = int16_t(m_menu->GetRect().height);
+    ASSERT_LT(height, 800);
+    ASSERT_GT(height, 100) << m_menu->GetRect().y;
+    ASSERT_TRUE(m_menu->IsShortenedMenu());
+    // The middle of the menu scrolls nothing.
+    m_menu->MouseMove(50, int16_t(height / 2));
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 0);
+    // Inside the bottom strip: slowly, the first step at once.
+    m_menu->MouseMove(50, int16_t(height - 4));
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 4);
+    EXPECT_EQ(m_menu->GetMenuScrollOffset(), -20);
+    EXPECT_EQ(FirstItemTop(), -20);
+    // Below the window: fast.
+    m_menu->MouseMove(50, int16_t(height + 10));
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 6);
+    EXPECT_EQ(m_menu->GetMenuScrollOffset(), -20);
+    int steps = 0;
+    while (m_menu->GetMenuScrollState() != 0 && steps < 100) {
+        m_menu->Timer(ZRNAME("internal"), nullptr);
+        ++steps;
+    }
+    // Stopped with the last item's bottom on the window's bottom.
+    EXPECT_EQ(m_menu->GetMenuScrollOffset(), height - 800);
+    const ZRRectangle last = m_menu->GetControls()->Previous<ZRControl>()->GetRect();
+    EXPECT_EQ(last.y + last.height, height);
+    EXPECT_EQ(FirstItemTop(), height - 800);
+    // Nothing more below: the bottom strip no longer scrolls.
+    m_menu->MouseMove(50, int16_t(height - 4));
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 0);
+
+    // The top strip scrolls back; the middle stops it.
+    m_menu->MouseMove(50, 3);
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 3);
+    EXPECT_EQ(m_menu->GetMenuScrollOffset(), height - 800 + 20);
+    m_menu->MouseMove(50, -3);
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 5);
+    m_menu->MouseMove(50, int16_t(height / 2));
+    EXPECT_EQ(m_menu->GetMenuScrollState(), 0);
+    m_menu->Timer(ZRNAME("internal"), nullptr);
+    EXPECT_EQ(m_menu->GetMenuScrollOffset(), height - 800 + 20);
+
+    // Both strips are kept from the items while there is more either way.
+    ZRRectangle dirty{0, 0, 100, uint16_t(height)};
+    m_menu->DrawMenuScrollArrows(nullptr, dirty);
+    EXPECT_EQ(dirty, (ZRRectangle{2, 16, 96, uint16_t(height - 32)}));
+
+    // Closing puts the items back.
+    m_menu->Close();
+    EXPECT_EQ(m_menu->GetMenuScrollOffset(), 0);
+    EXPECT_EQ(FirstItemTop(), 0);
+}

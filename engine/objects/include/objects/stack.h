@@ -483,8 +483,28 @@ public:
     // stops the calls. The window going forgets the callback, which would point into unloaded code.
     void ScheduleExternalIdle(ZRStackExternalIdleCallback callback);
     // A due "idle" with an idle callback runs it as above, the stack's own "idle" with it, and
-    // schedules the next unless a handler failed; other messages are the object's.
+    // schedules the next unless a handler failed; a due "internal" scrolls a shortened menu one
+    // step on; other messages are the object's.
     void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
+    // Tab and Shift-Tab in an editable stack under the browse tool move the card's focus, and a
+    // shortened menu brings the focused item into view.
+    bool CanFocusNext(bool fromTop) override;
+    bool CanFocusPrevious(bool fromBottom) override;
+
+    // --- Menus taller than their display (objects/stack_events.cpp) ---
+    // A menu stack cut to its display (or scrolled) shows part of its items and scrolls them
+    // while the pointer rests near its top or bottom edge.
+    bool IsShortenedMenu() const;
+    // Moves every control by the distance (positive: down) and keeps it as the scroll offset.
+    void ScrollMenuBy(int16_t distance, bool redraw);
+    // Scrolls the focused item of the current card into view, 16 pixels clear of the edges.
+    void ScrollMenuToFocus();
+    // The bevelled border and the arrow strips of a shortened menu (with a context), and the
+    // dirty area left for the items (always).
+    void DrawMenuScrollArrows(ZRContext* context, ZRRectangle& dirty);
+    int16_t GetMenuScrollOffset() const { return m_menuScrollOffset; }
+    // 0 idle; 3 and 5 towards the top, slowly and fast; 4 and 6 towards the bottom.
+    uint8_t GetMenuScrollState() const { return m_menuScrollState; }
 
     // --- Window ---
     ZRWindowRecord* GetWindow() const { return m_window; }
@@ -814,6 +834,9 @@ private:
     };
 
     bool RenameForPaste();
+    // Tab's move of the focus on the current card, forwards or back.
+    bool MoveFocus(bool forwards, bool fromEnd);
+    void MenuScrollStep();
     // Keeps an opened menu on its display, 8 pixels from the edges, shortening one taller than the
     // display and placing a shortened one against its button.
     void KeepMenuOnDisplay(const ZRRectangle& button, uint32_t mode);
@@ -858,6 +881,9 @@ private:
     // The height a menu stack had before it was first opened and clipped to its display.
     uint16_t m_menuFullHeight = 0;
     int16_t m_menuHighlightY = 0;
+    // How far the items of a shortened menu are scrolled (0 or less), and the scrolling under way.
+    int16_t m_menuScrollOffset = 0;
+    uint8_t m_menuScrollState = 0;
     bool m_menuStack = false;
     bool m_builtMenu = false;
     ZRStack* m_substacks = nullptr;

@@ -48,6 +48,7 @@ extern int16_t ZRclicky;
 // --- Timing settings, in milliseconds unless noted.
 extern uint32_t ZRidlerate;              // between "idle" messages (200); "idleticks" is this * 60 / 1000
 extern uint32_t ZRblinkrate;             // 600
+extern uint32_t ZRmenuscrolldelays[2];   // a shortened menu's scroll steps, slow and fast (50, 20)
 extern uint32_t ZReffectrate;            // 2000
 extern uint32_t ZRmovespeed;             // pixels per second (200)
 extern uint32_t ZRtooltipdelay;          // 500; 0 switches tooltips off
