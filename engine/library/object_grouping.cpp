@@ -15,6 +15,7 @@
 #include "objects/selected_list.h"
 #include "objects/stack.h"
 #include "objects/stack_list.h"
+#include "syntax/property_code.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ ZRGroup* TakeGroup(ZRStack& stack)
 {
     if (ZRsavedgroups != nullptr) {
         auto* group = static_cast<ZRGroup*>(ZRsavedgroups->RemoveFrom(ZRsavedgroups));
-        if (group->GetStack().Get() != &stack)
+        if (group->GetStack().Get() != &stack) {
             group->SetId(0);
+            group->SetCachedLayer(0);
+        }
         return group;
     }
     ZRControl* copy = ZRtemplategroup != nullptr ? ZRtemplategroup->Clone() : nullptr;
@@ -33,6 +36,20 @@ ZRGroup* TakeGroup(ZRStack& stack)
         return nullptr;
     copy->ClearIds();
     return static_cast<ZRGroup*>(copy);
+}
+
+// A group that ungrouping kept goes back to the layer it had, below what lay above it then (the
+// control now at that layer, or the card's object holding it).
+void ReturnToLayer(ZRCard* card, ZRGroup* group, uint32_t layer)
+{
+    ZRObject* above = card->GetNthControl(layer);
+    while (above != nullptr && above->GetParent() != card)
+        above = above->GetParent();
+    if (above == nullptr || above == group)
+        return;
+    card->RelayerChild(group, above);
+    group->MarkPropertyChanged(kZRPropertyLayer);
+    group->RedrawIfOpen();
 }
 
 }  // namespace
@@ -61,7 +78,10 @@ ZRGroup* ZRGroupGather(ZRObject* owner, const std::vector<ZRControl*>& members)
     group->SetControls(ring);
     group->SetParent(owner);
     ZRObjectHandle made(group);
+    const uint32_t layer = group->GetCachedLayer();
     group->AttachToOwner(kZRControlPlaceAsIs, false);
+    if (made.IsValid() && layer != 0 && group->GetParent() == owner && owner->GetType() == kZRObjectTypeCard)
+        ReturnToLayer(static_cast<ZRCard*>(owner), group, layer);
     return static_cast<ZRGroup*>(made.Get());  // null when its "new" message deleted it
 }
 

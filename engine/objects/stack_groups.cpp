@@ -87,9 +87,15 @@ void ZRStack::StopEditingGroup()
 bool ZRStack::UngroupObject(ZRGroup* group)
 {
     ZRselected.Clear(false);
-    // A group the current card does not hold is left as it is.
-    if (m_currentCard == nullptr || !m_currentCard->RemoveObject(group))
+    if (m_currentCard == nullptr)
         return false;
+    uint32_t layer = 0;
+    if (!m_currentCard->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, group, &layer, false))
+        layer = 0;
+    // A group the current card does not hold is left as it is.
+    if (!m_currentCard->RemoveObject(group))
+        return false;
+    group->SetCachedLayer(layer);
     ZRControl* children = group->TakeControls();
     group->SetParent(this);
     ZRRingForEach(children, [this](ZRControl* child) {

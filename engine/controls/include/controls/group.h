@@ -124,6 +124,10 @@ public:
     void SetLabel(ZRStringRef label);
     // Whether the group is a background (shared between cards) rather than a card group.
     bool IsBackground() const { return !GetFlag(kZRGroupFlagCardGroup); }
+    // The layer the group had on its card when ungrouping took it apart, so that grouping with it
+    // again puts it back there rather than on top; 0 when it has none to go back to.
+    uint32_t GetCachedLayer() const { return m_cachedLayer; }
+    void SetCachedLayer(uint32_t layer) { m_cachedLayer = layer; }
 
     // "closeControl" to the nested groups, depth first, then to the group; "preOpenControl" or
     // "openControl" to the group, then to its nested groups. Each only where handled. Stops at the
@@ -252,6 +256,7 @@ private:
     int32_t m_hScroll = 0;
     int32_t m_vScroll = 0;
     uint16_t m_scrollbarWidth = 20;
+    uint32_t m_cachedLayer = 0;
 };
 
 // The group's rows of scrolling (hScroll, vScroll, their scrollbars, boundingRect ...), chained
