@@ -255,17 +255,28 @@ void ZRGroup::SetRect(const ZRRectangle& rect)
 {
     const ZRRectangle old = GetRect();
     ZRControl::SetRect(rect);
-    // A group moved as a whole (its far edges move too, and no handle drags an edge) takes its
-    // members along; a scrolled group keeps them scrolled as they were.
     const bool farEdgesMoved = int32_t(rect.x) + rect.width != int32_t(old.x) + old.width ||
                                int32_t(rect.y) + rect.height != int32_t(old.y) + old.height;
-    const bool moved = Scrolls() || (farEdgesMoved && !GetState(kZRControlStateEdges));
-    if (moved && m_controls != nullptr && (rect.x != old.x || rect.y != old.y))
+    if (!farEdgesMoved || GetState(kZRControlStateEdges)) {
+        // Dragged by a handle, or only its near edges moved: the members stay where they are seen,
+        // and a scrolling group's offsets take up the difference.
+        if (Scrolls() && (m_hScrollbar != nullptr || m_vScrollbar != nullptr)) {
+            m_hScroll = int32_t(std::clamp<int64_t>(int64_t(m_hScroll) + rect.x - old.x, INT32_MIN, INT32_MAX));
+            m_vScroll = int32_t(std::clamp<int64_t>(int64_t(m_vScroll) + rect.y - old.y, INT32_MIN, INT32_MAX));
+        }
+        if (Scrolls())
+            ClampContentOrigin();
+        LayoutScrollbars();
+        return;
+    }
+    // Moved as a whole, or made larger or smaller from its far edges: the members come along, a
+    // scrolled group keeping them scrolled as they were.
+    if (m_controls != nullptr && (rect.x != old.x || rect.y != old.y))
         MoveContent(int32_t(rect.x) - old.x, int32_t(rect.y) - old.y);
     LayoutScrollbars();
     // A scrolling group made larger from its far edges may now show more than its content: the
     // offsets come back inside it, without messages, as they would have been set so.
-    if (Scrolls() && farEdgesMoved && !GetState(kZRControlStateEdges) && m_controls != nullptr) {
+    if (Scrolls() && m_controls != nullptr) {
         const ZRRectangle view = GetContentRect();
         int32_t h = m_hScroll, v = m_vScroll;
         if (m_hScrollbar != nullptr || !GetFlag(kZRGroupFlagUnboundedHScroll))

@@ -110,6 +110,44 @@ TEST_F(GroupScrolling, GrowingFromTheFarEdgesBringsTheOffsetsBackInsideTheConten
     EXPECT_EQ(m_group->GetVScroll(), 50);
 }
 
+TEST_F(GroupScrolling, ANearEdgeDraggedByItsHandleLeavesTheMembersWhereTheyAreSeen)
+{
+    m_group->SetScrollbarProperty(true, true);
+    m_group->SetScrollbarProperty(false, true);
+    m_group->HScroll(50);
+    m_group->VScroll(40);
+    ASSERT_EQ(m_left->GetRect(), (ZRRectangle{-50, -40, 50, 50}));
+    struct Case {
+        uint32_t edges;
+        ZRRectangle rect;
+        int32_t hScroll, vScroll;
+    };
+    // The left handle in by 30, the top handle in by 20, then both out again by 10: the members
+    // stay, the offsets follow the edges, and the scrollbars lie along the new edges.
+    for (Case c : {Case{kZRControlStateLeftEdge, {30, 0, 170, 100}, 80, 40},
+                   Case{kZRControlStateTopEdge, {30, 20, 170, 80}, 80, 60},
+                   Case{kZRControlStateLeftEdge | kZRControlStateTopEdge, {20, 10, 180, 90}, 70, 50}}) {
+        SCOPED_TRACE(c.edges);
+        m_group->SetState(true, c.edges);
+        m_group->SetRect(c.rect);
+        m_group->SetState(false, c.edges);
+        EXPECT_EQ(m_group->GetRect(), c.rect);
+        EXPECT_EQ(m_left->GetRect(), (ZRRectangle{-50, -40, 50, 50}));
+        EXPECT_EQ(m_group->GetHScroll(), c.hScroll);
+        EXPECT_EQ(m_group->GetVScroll(), c.vScroll);
+        EXPECT_EQ(m_group->GetVScrollbar()->GetRect().x, c.rect.x + c.rect.width - 20);
+        EXPECT_EQ(m_group->GetHScrollbar()->GetRect().x, c.rect.x);
+    }
+    // Only the near edges moved by script, the far ones kept: the members stay as well.
+    m_group->SetRect(ZRRectangle{0, 0, 200, 100});
+    EXPECT_EQ(m_left->GetRect(), (ZRRectangle{-50, -40, 50, 50}));
+    EXPECT_EQ(m_group->GetHScroll(), 50);
+    EXPECT_EQ(m_group->GetVScroll(), 40);
+    // Moved as a whole, the members come along.
+    m_group->SetRect(ZRRectangle{10, 10, 200, 100});
+    EXPECT_EQ(m_left->GetRect(), (ZRRectangle{-40, -30, 50, 50}));
+}
+
 TEST_F(GroupScrolling, ScrollbarsRunAlongTheEdgesAndFollowTheOffsets)
 {
     m_group->SetScrollbarProperty(true, true);
