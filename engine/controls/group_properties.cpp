@@ -458,11 +458,28 @@ void ZRGroup::SetBorderWidthProperty(ZRExecContext& context, uint32_t partId, ui
         RedrawIfOpen();
 }
 
+void ZRGroup::FitLabelStrip()
+{
+    if (ComputeBounds() || GetFlag(kZRGroupFlagShowName))
+        RedrawIfOpen();
+}
+
+void ZRGroup::SetTextFontProperty(ZRExecContext& context, uint32_t partId, ZRStringRef font)
+{
+    ZRControl::SetTextFontProperty(context, partId, font);
+    FitLabelStrip();
+}
+
 void ZRGroup::SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size)
 {
     ZRControl::SetTextSizeProperty(context, partId, size);
-    if (ComputeBounds())
-        RedrawIfOpen();
+    FitLabelStrip();
+}
+
+void ZRGroup::SetTextStyleProperty(ZRExecContext& context, uint32_t partId, ZRTextStyle style)
+{
+    ZRControl::SetTextStyleProperty(context, partId, style);
+    FitLabelStrip();
 }
 
 void ZRGroup::SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height)

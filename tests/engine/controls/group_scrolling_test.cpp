@@ -5,6 +5,7 @@
 // scrollbars apart from its members.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "controls/field.h"
@@ -12,11 +13,13 @@
 #include "controls/scrollbar.h"
 #include "engine/objects/object_fixture.h"
 #include "engine/objects/stack_file_fixture.h"
+#include "exec/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "graphics/graphics.h"
 #include "objects/property_table.h"
+#include "objects/text_style.h"
 #include "runtime/font.h"
 #include "runtime/engine_names.h"
 #include "storage/stack_file.h"
@@ -243,6 +246,41 @@ TEST_F(GroupLabelStrip, TheVerticalScrollbarStartsHalfwayDownTheLabelStripAndThe
     m_group->VScroll(1000);
     EXPECT_EQ(m_group->GetVScroll(), 300 - m_group->GetContentRect().height);
     EXPECT_EQ(v->GetThumbPosition(), m_group->GetVScroll());
+}
+
+TEST_F(GroupLabelStrip, TheTextFontSizeAndStyleFitTheGroupToItsLabelStripAtOnce)
+{
+    ZRGroup plain;
+    plain.SetFlag(false, kZRObjectFlagShowBorder);
+    plain.SetMargins(ZRControlMargins{0, 0, 0, 0});
+    auto* member = new ZRField();
+    member->SetRect(ZRRectangle{10, 50, 100, 40});
+    plain.AddControl(member);
+    ASSERT_EQ(plain.GetRect(), (ZRRectangle{10, 50, 100, 40}));
+    ZRExecContext context;
+    const uint32_t size = 30;
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"textFont", [&] { plain.SetTextFontProperty(context, 0, ZRSTR("Liberation Serif")); }},
+        {"textSize", [&] { plain.SetTextSizeProperty(context, 0, &size); }},
+        {"textStyle", [&] { plain.SetTextStyleProperty(context, 0, kZRTextStyleBold); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The flag alone leaves the rectangle as it was; the text setter fits it.
+        plain.SetFlag(false, kZRGroupFlagShowName);
+        plain.ComputeBounds();
+        plain.SetFlag(true, kZRGroupFlagShowName);
+        ASSERT_EQ(plain.GetRect(), (ZRRectangle{10, 50, 100, 40}));
+        c.set();
+        ZRRectangle32 box{};
+        ASSERT_TRUE(plain.MeasureText(kZREmptyString, false, &box));
+        const int32_t strip = box.height - int32_t(plain.GetBorderWidth());
+        EXPECT_EQ(plain.GetRect(), (ZRRectangle{10, int16_t(50 - strip), 100, uint16_t(40 + strip)}));
+    }
 }
 
 TEST_F(GroupScrolling, RecordsAndCopiesKeepTheScrollbarsApartFromTheMembers)

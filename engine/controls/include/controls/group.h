@@ -104,11 +104,13 @@ public:
     void ClampContentOrigin();
     // The margins, then the content rectangle follows.
     void SetMarginsProperty(ZRExecContext& context, const ZRControlMargins& margins) override;
-    // The border and the text size change what the rectangle holds: it fits again. The text
-    // height is the scrollbars' line step.
+    // The border and the text font, size and style (the label strip's) change what the rectangle
+    // holds: it fits again. The text height is the scrollbars' line step.
     void SetShowBorderProperty(ZRExecContext& context, uint32_t partId, bool on) override;
     void SetBorderWidthProperty(ZRExecContext& context, uint32_t partId, uint32_t width) override;
+    void SetTextFontProperty(ZRExecContext& context, uint32_t partId, ZRStringRef font) override;
     void SetTextSizeProperty(ZRExecContext& context, uint32_t partId, const uint32_t* size) override;
+    void SetTextStyleProperty(ZRExecContext& context, uint32_t partId, ZRTextStyle style) override;
     void SetTextHeightProperty(ZRExecContext& context, uint32_t partId, const uint32_t* height) override;
     // Refused (error 347 recorded) for a group without a parent or running a handler, for one with
     // cantDelete when that is enforced, and for one holding a member that refuses.
@@ -231,6 +233,9 @@ private:
 
     // The focus walk of CanFocusNext (forwards) and CanFocusPrevious.
     bool MoveFocus(bool fromStart, bool forwards);
+    // After a change of the font the label strip is measured in: the rectangle, or the scrollbars
+    // of a scrolling group, fit the new strip, and the label shows in the new font.
+    void FitLabelStrip();
     // Under the pointer tool: whether a press goes to the group as a whole rather than a member.
     bool PressesAsWhole();
 
