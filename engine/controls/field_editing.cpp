@@ -125,14 +125,10 @@ struct KeyRow {
 
 // The vendor keys and the wheel, the same in both tables.
 constexpr KeyRow kSharedKeys[] = {
-    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},
-    {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
-    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},
-    {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
-    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},
-    {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
-    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},
-    {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
+    {kKeyVendorHelp, {kHelp, kHelp, kHelp, kHelp}},      {kKeyVendorCut, {kCut, kCut, kCut, kCut}},
+    {kKeyVendorCopy, {kCopy, kCopy, kCopy, kCopy}},      {kKeyVendorPaste, {kPaste, kPaste, kPaste, kPaste}},
+    {kKeyVendorUndo, {kUndo, kUndo, kUndo, kUndo}},      {kKeyWheelUp, {kWheelUp, kType, kType, kType}},
+    {kKeyWheelDown, {kWheelDown, kType, kType, kType}},  {kKeyWheelLeft, {kWheelRight, kType, kType, kType}},
     {kKeyWheelRight, {kWheelLeft, kType, kType, kType}},
 };
 
@@ -297,7 +293,10 @@ void ZRField::FocusIn()
     // The insertion point stays where it was; a field never entered starts at its beginning.
     if (m_selectionStart == UINT32_MAX)
         SetSelectedRange(0, 0);
-    if (GetFlag(kZRFieldFlagAutoTab))
+    // Coming in by Tab or by script, an autoTab field offers its whole text for replacing; a
+    // press in it places the insertion point itself (the field is marked pressed before it asks
+    // for the focus).
+    if (GetFlag(kZRFieldFlagAutoTab) && !GetState(kZRControlStatePressed))
         SetSelectedRange(0, CountTextLength(0) - 1);
     const bool editable = !GetFlag(kZRFieldFlagLockText) && !GetFlag(kZRFieldFlagListBehavior);
     SendMessage(editable ? ZREngineName<"openField">() : ZREngineName<"focusIn">());
