@@ -118,6 +118,8 @@ void ZRGroup::ForgetControl(ZRControl* control)
         group->m_focusedControl.Clear();
         group->SetState(false, kZRObjectStateFocused);
         ZRObject* parent = group->GetParent();
+        if (parent != nullptr && parent->GetType() == kZRObjectTypeCard)
+            static_cast<ZRCard*>(parent)->DetachObject(group);
         control = group;
         group = parent != nullptr && parent->GetType() == kZRObjectTypeGroup ? static_cast<ZRGroup*>(parent) : nullptr;
     }

@@ -285,6 +285,12 @@ void ZRCard::SetFocus(ZRObject* object)
     taker->FocusIn();
 }
 
+void ZRCard::DetachObject(const ZRObject* object)
+{
+    if (m_focused.Refers(object))
+        m_focused.Clear();
+}
+
 // --- Keys
 
 bool ZRCard::KeyDown(ZRStringRef text, uint32_t key)

@@ -146,6 +146,9 @@ public:
     // Moves the keyboard focus to the control (one on the card), taking it from the one that had
     // it; null takes the focus from every control.
     void SetFocus(ZRObject* object);
+    // A control that lost the focus without the card moving it (a group whose focused member
+    // left) is no longer the card's focused control.
+    void DetachObject(const ZRObject* object);
     // The control under the mouse, or that took the press; null for none.
     ZRControl* GetMouseControl() const;
     // The focused control, down through the focused members of groups; null for none.
