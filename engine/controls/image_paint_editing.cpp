@@ -174,12 +174,8 @@ bool ZRImage::CopySelection()
         return false;
     }
     ZRClipboard& board = ZRClipboard::System();
-    if (!board.Lock()) {
-        board.Unlock();
-        ZRErrorReset();
+    if (!board.LockForReplace())
         return false;
-    }
-    board.Clear();
     const bool added = board.AddImage(png.Get());
     const bool pushed = board.Unlock();
     ZRErrorReset();

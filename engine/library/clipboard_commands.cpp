@@ -53,12 +53,10 @@ bool StoreObjects(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t c
         return false;
     }
     ZRClipboard& board = ZRClipboard::System();
-    if (!board.Lock()) {
-        board.Unlock();
+    if (!board.LockForReplace()) {
         ctxt.SetResultToCString("unable to write to clipboard");
         return false;
     }
-    board.Clear();
     bool stored = board.AddObjects(data.Get());
     if (stored && count == 1 && objects[0].GetObject() != nullptr &&
         objects[0].GetObject()->GetType() == kZRObjectTypeImage) {

@@ -29,12 +29,8 @@ namespace {
 bool Store(ZRDataRef pickle, ZRObject* image)
 {
     ZRClipboard& board = ZRClipboard::System();
-    if (!board.Lock()) {
-        board.Unlock();
-        ZRErrorReset();
+    if (!board.LockForReplace())
         return false;
-    }
-    board.Clear();
     bool stored = board.AddObjects(pickle);
     if (stored && image != nullptr) {
         ZRAutoRef<ZRDataRef> picture;

@@ -126,6 +126,17 @@ bool ZRClipboard::Lock()
     return true;
 }
 
+bool ZRClipboard::LockForReplace()
+{
+    if (!Lock()) {
+        Unlock();
+        ZRErrorReset();
+        return false;
+    }
+    Clear();
+    return true;
+}
+
 bool ZRClipboard::Unlock()
 {
     if (m_lockCount == 0)

@@ -23,6 +23,9 @@ public:
 
     bool Lock();
     bool Unlock();
+    // Locks and empties the board for new contents, which the matching Unlock pushes. False, with
+    // the lock let go and nothing pending, when the board's present contents cannot be taken.
+    bool LockForReplace();
     bool IsLocked() const { return m_lockCount != 0; }
     // The first-lock steps alone: private data goes when the platform no longer holds the
     // engine's data; then the platform's contents are taken.
