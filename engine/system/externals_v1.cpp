@@ -28,6 +28,7 @@
 #include "objects/object_target.h"
 #include "objects/stack.h"
 #include "runtime/notification.h"
+#include "runtime/pixel_scale.h"
 #include "runtime/ui_context.h"
 #include "storage/value_utilities.h"
 #include "syntax/keyword_table.h"
@@ -876,8 +877,7 @@ ZRExternalError InterfaceQuery(uint32_t query, void* result)
         return kZRExternalErrorUnknownInterfaceQuery;
     if (result == nullptr)
         return kZRExternalErrorNoValue;
-    // The screen draws one device pixel per logical pixel.
-    *static_cast<double*>(result) = 1.0;
+    *static_cast<double*>(result) = 1.0 / double(ZRGetPixelScaleRatio());
     return kZRExternalErrorNone;
 }
 
