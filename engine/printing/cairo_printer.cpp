@@ -19,6 +19,7 @@
 #include "platform/printers.h"
 #include "printing/meta_context.h"
 #include "render/graphics_context.h"
+#include "storage/chunk_list.h"
 #include "system/system.h"
 
 namespace {
@@ -313,24 +314,8 @@ uint32_t GetWord(const uint8_t* bytes)
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
-uint32_t Adler32(const uint8_t* bytes, size_t length)
-{
-    uint32_t a = 1, b = 0;
-    for (size_t i = 0; i < length; i++) {
-        a = (a + bytes[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return b << 16 | a;
-}
-
-void PutChunk(std::vector<uint8_t>& bytes, const char* tag, const uint8_t* data, size_t length)
-{
-    bytes.insert(bytes.end(), tag, tag + 4);
-    PutWord(bytes, uint32_t(length));
-    bytes.insert(bytes.end(), data, data + length);
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
-}
+constexpr uint32_t kNameTag = ZRChunkTag("NMEA");
+constexpr uint32_t kSettingsTag = ZRChunkTag("W32A");
 
 }  // namespace
 
@@ -338,38 +323,28 @@ void PutChunk(std::vector<uint8_t>& bytes, const char* tag, const uint8_t* data,
 
 std::vector<uint8_t> ZRPrinterSettingsBuild(const std::string& name, const std::vector<uint8_t>& settings)
 {
-    std::vector<uint8_t> bytes = {'Q', 'D', 'C', 'T', 0, 0, 0, 0, 0, 0, 0, 0};
-    PutChunk(bytes, "W32A", settings.data(), settings.size());
-    PutChunk(bytes, "NMEA", reinterpret_cast<const uint8_t*>(name.data()), name.size());
-    const uint32_t length = uint32_t(bytes.size());
-    const uint32_t sum = Adler32(bytes.data() + 12, bytes.size() - 12);
-    for (int i = 0; i < 4; i++) {
-        bytes[4 + i] = uint8_t(length >> (24 - 8 * i));
-        bytes[8 + i] = uint8_t(sum >> (24 - 8 * i));
-    }
+    std::vector<uint8_t> bytes;
+    if (name.empty() || settings.empty())
+        return bytes;
+    ZRChunkList list;
+    ZRChunkListSet(list, kNameTag, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    ZRChunkListSet(list, kSettingsTag, settings.data(), settings.size());
+    ZRChunkListSerialize(list, &bytes);
     return bytes;
 }
 
 bool ZRPrinterSettingsParse(const std::vector<uint8_t>& data, std::string* name, std::vector<uint8_t>* settings)
 {
-    if (data.size() < 12 || data[0] != 'Q' || data[1] != 'D' || data[2] != 'C' || data[3] != 'T' ||
-        GetWord(&data[4]) != data.size() || GetWord(&data[8]) != Adler32(data.data() + 12, data.size() - 12))
+    ZRChunkList list;
+    const uint8_t *nameBytes, *settingsBytes;
+    size_t nameLength, settingsLength;
+    if (!ZRChunkListParse(list, data.data(), data.size()) ||
+        !ZRChunkListFind(list, kNameTag, &nameBytes, &nameLength) ||
+        !ZRChunkListFind(list, kSettingsTag, &settingsBytes, &settingsLength))
         return false;
-    bool hasName = false;
-    for (size_t at = 12; at + 8 <= data.size();) {
-        const uint32_t length = GetWord(&data[at + 4]);
-        if (length > data.size() - at - 8)
-            return false;
-        const uint8_t* body = &data[at + 8];
-        if (std::equal(data.begin() + long(at), data.begin() + long(at) + 4, "NMEA")) {
-            name->assign(reinterpret_cast<const char*>(body), length);
-            hasName = true;
-        } else if (std::equal(data.begin() + long(at), data.begin() + long(at) + 4, "W32A")) {
-            settings->assign(body, body + length);
-        }
-        at += 8 + (size_t(length) + 3) / 4 * 4;
-    }
-    return hasName;
+    name->assign(reinterpret_cast<const char*>(nameBytes), nameLength);
+    settings->assign(settingsBytes, settingsBytes + settingsLength);
+    return true;
 }
 
 // --- The printers
@@ -431,17 +406,16 @@ bool ZRCairoPrinter::DoResetSettings(const std::vector<uint8_t>& data)
 {
     std::string name;
     std::vector<uint8_t> settings;
-    if (!ZRPrinterSettingsParse(data, &name, &settings) || !DoReset(name))
+    // Settings too short for their words are as damaged as a bad container: nothing changes.
+    if (!ZRPrinterSettingsParse(data, &name, &settings) || settings.size() < kSettingsWords * 4 || !DoReset(name))
         return false;
-    if (settings.size() >= kSettingsWords * 4) {
-        SetPrintPaperSize(GetWord(&settings[0]), GetWord(&settings[4]));
-        SetPrintPaperOrientation(GetWord(&settings[8]) & 3);
-        SetPrintCopies(GetWord(&settings[12]));
-        SetPrintCollate(GetWord(&settings[16]) != 0);
-        SetPrintDuplex(std::min(GetWord(&settings[20]), 2u));
-        SetPrintColors(GetWord(&settings[24]) != 0);
-        SetPrintPaperScale(std::max(GetWord(&settings[28]), 1u) / 1000.0);
-    }
+    SetPrintPaperSize(GetWord(&settings[0]), GetWord(&settings[4]));
+    SetPrintPaperOrientation(GetWord(&settings[8]) & 3);
+    SetPrintCopies(GetWord(&settings[12]));
+    SetPrintCollate(GetWord(&settings[16]) != 0);
+    SetPrintDuplex(std::min(GetWord(&settings[20]), 2u));
+    SetPrintColors(GetWord(&settings[24]) != 0);
+    SetPrintPaperScale(std::max(GetWord(&settings[28]), 1u) / 1000.0);
     return true;
 }
 

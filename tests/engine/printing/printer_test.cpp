@@ -20,6 +20,7 @@
 #include "printing/cairo_printer.h"
 #include "printing/meta_context.h"
 #include "printing/printer.h"
+#include "storage/chunk_list.h"
 
 namespace {
 
@@ -260,13 +261,20 @@ TEST(PrinterSettingsData, RoundTripsAndRefusesDamagedData)
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    std::vector<Case> cases = {{"short", {'Q', 'D', 'C', 'T'}}, {"truncated", data}, {"flipped", data}};
+    ZRChunkList nameOnly;
+    ZRChunkListSet(nameOnly, ZRChunkTag("NMEA"), reinterpret_cast<const uint8_t*>("office"), 6);
+    std::vector<Case> cases = {
+        {"short", {'Q', 'D', 'C', 'T'}}, {"truncated", data}, {"flipped", data}, {"no record", {}}};
     cases[1].bytes.pop_back();
     cases[2].bytes[20] ^= 1;
+    ASSERT_TRUE(ZRChunkListSerialize(nameOnly, &cases[3].bytes));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(ZRPrinterSettingsParse(c.bytes, &name, &read));
     }
+    // Without a name or a record there are no settings to write.
+    EXPECT_TRUE(ZRPrinterSettingsBuild("", settings).empty());
+    EXPECT_TRUE(ZRPrinterSettingsBuild("office", {}).empty());
 }
 
 namespace {
