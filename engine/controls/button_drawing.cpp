@@ -15,11 +15,16 @@
 #include "render/context.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
+#include "runtime/ui_context.h"
 
 namespace {
 
+constexpr uint16_t kLookAppearanceManager = 1;
 constexpr uint16_t kLookMotif = 2;
+constexpr uint16_t kLookMacintosh = 4;
 constexpr uint16_t kLookWindows95 = 5;
+constexpr uint16_t kModifierAlt = 4;
+constexpr uint32_t kThemeLegacy = 2;
 constexpr uint32_t kSlotFore = 0;
 constexpr uint32_t kSlotBack = 1;
 constexpr uint32_t kSlotTop = 4;
@@ -280,6 +285,12 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
                                       ? 1
                                       : 0;
     const uint32_t align = GetFlags() & kZRObjectFlagTextAlignMask;
+    // Mnemonics are underlined while Alt is held (always under the legacy theme); Macintosh looks
+    // never show them. The screen is asked only when there is a mnemonic to show.
+    const bool showMnemonic = m_mnemonic != 0 && ZRlookandfeel != kLookAppearanceManager &&
+                              ZRlookandfeel != kLookMacintosh &&
+                              (GetEffectiveTheme() == kThemeLegacy ||
+                               (ZRscreen != nullptr && (ZRscreen->QueryModifiers() & kModifierAlt) != 0));
     context.Save();
     context.ClipToRect(GetRect());
     for (const ZRRange& range : lines) {
@@ -298,6 +309,15 @@ void ZRButton::DrawLabel(ZRContext& context, const ZRRectangle& r, const ZRContr
         }
         context.DrawTextSubstring(x + pressedOffset, int16_t(std::lround(baseline) + pressedOffset), label, range,
                                   font.font, false, false, false);
+        const uint32_t mnemonic = m_mnemonic - 1u;
+        if (showMnemonic && mnemonic >= range.offset && mnemonic < range.offset + range.length) {
+            const float before =
+                ZRFontMeasureTextSubstringFloat(font.font, label, ZRRange{range.offset, mnemonic - range.offset});
+            const float own = ZRFontMeasureTextSubstringFloat(font.font, label, ZRRange{mnemonic, 1});
+            const int32_t left = int32_t(std::lround(x + before)) - 1 + pressedOffset;
+            const int32_t y = int32_t(std::lround(baseline)) + 1 + pressedOffset;
+            Line(context, {P(left, y), P(left + int32_t(std::lround(own)) - 1, y)});
+        }
         // The accelerator text shares the first line's baseline, right-aligned inside the margin.
         if (&range == &lines.front() && !ZRStringIsEmpty(m_accelText.Get())) {
             const float accelWidth = ZRFontMeasureTextFloat(font.font, m_accelText.Get());

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "controls/button.h"
 #include "controls/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -19,6 +20,8 @@
 #include "objects/object.h"
 #include "objects/object_handle.h"
 #include "objects/stack.h"
+#include "objects/stack_list.h"
+#include "render/screen_update.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/runloop_services.h"
@@ -66,6 +69,9 @@ uint16_t s_dragButton = 0;
 // Escape cancelled the drag of that button, whose release then ends nothing more.
 bool s_dragCancelled = false;
 constexpr uint32_t kEscapeKey = 0xFF1B;
+constexpr uint32_t kAltLeftKey = 0xFFE9;
+constexpr uint32_t kAltRightKey = 0xFFEA;
+constexpr uint32_t kModifierAlt = 4;
 bool s_tripleClick = false;
 // The stack the pointer left while a press held it for the stack: it hears the pointer go once
 // the buttons are up, not before (the press still has the pointer) and not twice.
@@ -349,6 +355,16 @@ bool CreateCharacterText(uint32_t character, ZRStringRef* out)
     return ZRStringCreateWithChars(units, count, out);
 }
 
+// Menu mnemonics are drawn underlined while Alt is held: every open stack is redrawn when that
+// changes.
+void ShowMnemonics(bool shown)
+{
+    if (ZRdispatcher == nullptr || ZRdispatcher->GetMnemonicsShown() == shown)
+        return;
+    ZRdispatcher->SetMnemonicsShown(shown);
+    ZRRedrawDirtyAllStacks();
+}
+
 void ActOnKeyPress(const Event& event)
 {
     ZRObject* menuOwner = MenuOwner();
@@ -369,10 +385,25 @@ void ActOnKeyPress(const Event& event)
         ZRErrorReset();
         return;
     }
-    if (event.state == kZREventKeyDown || event.state == kZREventKeyDownAndUp)
-        target.Get()->KeyDown(text.Get(), event.keyCode);
-    if ((event.state == kZREventKeyUp || event.state == kZREventKeyDownAndUp) && target.IsValid())
+    // A press reports the modifiers held before it, so the Alt key's own strokes are counted here.
+    const bool alt = (event.modifiers & kModifierAlt) != 0;
+    const bool altKey = event.keyCode == kAltLeftKey || event.keyCode == kAltRightKey;
+    if (event.state == kZREventKeyDown || event.state == kZREventKeyDownAndUp) {
+        if (alt || altKey)
+            ShowMnemonics(true);
+        const bool used = target.Get()->KeyDown(text.Get(), event.keyCode);
+        // Alt with a letter that no one took opens the menu of the button that has it as its mnemonic.
+        if (!used && alt && menuOwner == nullptr && ZRstacks != nullptr) {
+            auto* button = dynamic_cast<ZRButton*>(ZRstacks->FindMenuMnemonic(ZRKeyCodeToLower(event.keyCode)));
+            if (button != nullptr)
+                button->HandleMenuKey(true, ZRKeyCodeToLower(event.keyCode));
+        }
+    }
+    if ((event.state == kZREventKeyUp || event.state == kZREventKeyDownAndUp) && target.IsValid()) {
+        if (!alt || altKey)
+            ShowMnemonics(false);
         target.Get()->KeyUp(text.Get(), event.keyCode);
+    }
 }
 
 void ActOn(const Event& event)

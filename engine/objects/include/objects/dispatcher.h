@@ -89,6 +89,9 @@ public:
     // Closes the menu owner's menu; the popup menu's opener is forgotten when it is that owner.
     void CloseMenu();
     ZRObject* GetMenuOwner() const { return m_menuOwner.Get(); }
+    // True while Alt is held and menu mnemonics are drawn underlined.
+    bool GetMnemonicsShown() const { return m_mnemonicsShown; }
+    void SetMnemonicsShown(bool shown) { m_mnemonicsShown = shown; }
 
     // --- Library mappings ---
     // "name:path" stores path under name (a later one replaces an earlier one). False when
@@ -177,6 +180,7 @@ private:
     ZRStack* m_menus = nullptr;
     ZRStack* m_engineStacks = nullptr;
     ZRObjectHandle m_menuOwner;
+    bool m_mnemonicsShown = false;
     ZRStringRef m_startFolder = nullptr;
     ZRStringRef m_engineFolder = nullptr;
     ZRArrayRef m_libraryMappings = nullptr;
