@@ -22,10 +22,10 @@
 #include "modules/engine_bridge.h"
 #include "modules/script_instance.h"
 #include "objects/default_stack.h"
+#include "objects/native_layer.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
 #include "runtime/ui_context.h"
-#include "widget/native_layer_recorder.h"
 #include "widget/widget_event_manager.h"
 #include "widgets/widget.h"
 
@@ -452,7 +452,7 @@ bool ZRWidgetBase::Paint(ZRGContextRef context)
     ZRNativeLayer* layer = m_root && host != nullptr ? host->GetNativeLayer() : nullptr;
     if (layer != nullptr) {
         // In run mode the platform view is on the screen itself.
-        if (!host->IsInRunMode() && !ZRNativeLayerPaint(layer, context))
+        if (!host->IsInRunMode() && !layer->PaintToContext(context))
             ok = CallHandler("OnPaint", nullptr, 0, nullptr);
     } else
         ok = CallHandler("OnPaint", nullptr, 0, nullptr);
