@@ -176,6 +176,14 @@ void ZRGroup::RelayerChild(ZRObject* control, ZRObject* before)
         if (m_controls == before)
             m_controls = member;
     }
+    member->LayerOrderChanged();
+}
+
+void ZRGroup::LayerGeometryChanged()
+{
+    ZRControl::LayerGeometryChanged();
+    const ZRRectangle content = GetContentRect();
+    ZRRingForEach(m_controls, [&](ZRControl* control) { return control->LayerViewportChanged(content), true; });
 }
 
 void ZRGroup::RemoveChild(ZRObject* control)

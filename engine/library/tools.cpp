@@ -3,6 +3,9 @@
 // says so.
 #include "library/tools.h"
 
+#include <new>
+#include <vector>
+
 #include "controls/image.h"
 #include "controls/image_paint.h"
 #include "exec/exec_context.h"
@@ -13,10 +16,10 @@
 #include "objects/object.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
+#include "objects/stack_list.h"
 #include "objects/undo_list.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
-#include "widget/widget_event_manager.h"
 
 namespace {
 
@@ -66,6 +69,24 @@ void TellNewTool(ZRExecContext& ctxt, uint32_t tool)
     ZRParameterListDelete(parameters);
 }
 
+// Every open stack window hears of the tool, and through it the native layers, players and widgets
+// of its current card. The stacks are gathered first: what they run may close one.
+void TellOpenStacks()
+{
+    if (ZRstacks == nullptr)
+        return;
+    std::vector<ZRObjectHandle> stacks;
+    try {
+        for (uint32_t i = 0; i < ZRstacks->GetCount(); ++i)
+            stacks.emplace_back(ZRstacks->GetAt(i));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (const ZRObjectHandle& handle : stacks)
+        if (ZRObject* stack = handle.Get())
+            stack->LayerToolChanged();
+}
+
 }  // namespace
 
 const char* ZRInterfaceToolName(uint32_t tool)
@@ -93,6 +114,6 @@ void ZRInterfaceChooseTool(ZRExecContext& ctxt, ZRStringRef name, uint32_t code)
     if (ZRObject* object = ctxt.GetObject())
         if (auto* stack = dynamic_cast<ZRStack*>(object->GetStack().Get()))
             stack->UpdateCursor(false);
+    TellOpenStacks();
     TellNewTool(ctxt, tool);
-    ZRWidgetEventManagerGet().ToolChangedEverywhere();
 }

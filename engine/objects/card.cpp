@@ -455,6 +455,52 @@ void ZRCard::RelayerChild(ZRObject* control, ZRObject* before)
         if (m_objects == target)
             m_objects = moved;
     }
+    if (ZRControl* object = moved->GetObject())
+        object->LayerOrderChanged();
+}
+
+void ZRCard::ForEachControl(void (ZRObject::*operation)())
+{
+    // The controls are gathered first: what a layer operation runs may delete or move them.
+    class Gatherer final : public ZRObjectVisitor {
+    public:
+        bool OnControl(ZRObject* control) override
+        {
+            try {
+                m_controls.emplace_back(control);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            return true;
+        }
+        std::vector<ZRObjectHandle> m_controls;
+    } gatherer;
+    VisitChildren(kZRObjectTraverseChildren, 0, gatherer);
+    for (const ZRObjectHandle& handle : gatherer.m_controls)
+        if (ZRObject* control = handle.Get())
+            (control->*operation)();
+}
+
+void ZRCard::LayerToolChanged()
+{
+    ForEachControl(&ZRObject::LayerToolChanged);
+}
+
+void ZRCard::LayerSyncGeometry()
+{
+    ForEachControl(&ZRObject::LayerSyncGeometry);
+}
+
+void ZRCard::LayerAttach()
+{
+    // The controls of a closed card attach as they open.
+    if (GetOpenCount() > 0)
+        ForEachControl(&ZRObject::LayerAttach);
+}
+
+void ZRCard::LayerDetach()
+{
+    ForEachControl(&ZRObject::LayerDetach);
 }
 
 void ZRCard::RemoveChild(ZRObject* control)

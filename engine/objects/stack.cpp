@@ -277,8 +277,11 @@ bool ZRStack::Delete(bool enforceCantDelete)
     if (!self.IsValid())
         return true;
     NotifyAttachments(kZRStackAttachmentDeleted);
-    if (m_window != nullptr && ZRscreen != nullptr && !GetState(kZRStackStateWindowBorrowed))
+    if (m_window != nullptr && ZRscreen != nullptr && !GetState(kZRStackStateWindowBorrowed)) {
+        // Views that modules own go back to them rather than down with the window.
+        LayerDetach();
         ZRscreen->DestroyWindow(&m_window);
+    }
     RemoveReferences();
     return ZRObject::Delete(enforceCantDelete);
 }
@@ -348,6 +351,31 @@ void ZRStack::AttachWindow(ZRWindowRecord* window)
 {
     m_window = window;
     OnWindowAttached();
+    LayerAttach();
+}
+
+void ZRStack::LayerToolChanged()
+{
+    if (m_currentCard != nullptr)
+        m_currentCard->LayerToolChanged();
+}
+
+void ZRStack::LayerSyncGeometry()
+{
+    if (m_currentCard != nullptr)
+        m_currentCard->LayerSyncGeometry();
+}
+
+void ZRStack::LayerAttach()
+{
+    if (m_currentCard != nullptr)
+        m_currentCard->LayerAttach();
+}
+
+void ZRStack::LayerDetach()
+{
+    if (m_currentCard != nullptr)
+        m_currentCard->LayerDetach();
 }
 
 void ZRStack::DetachWindow()

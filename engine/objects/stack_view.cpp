@@ -172,6 +172,8 @@ void ZRStack::UpdateView(bool reposition)
         m_visibleStackRect = visible;
         m_viewTransform = t;
         RedrawAll();
+        if (transformChanged)
+            LayerSyncGeometry();
     }
 
     ZRRectangle view = ZRRectangleFromGRectangleRounded(geometry.viewport);

@@ -199,6 +199,7 @@ bool ZRStack::OpenWithMode(const ZRRectangle& rect, uint32_t mode, ZRStack* pare
     if (borrowed)
         m_mode = ZRStackWindowMode(mode);
     if ((mode != m_mode || parent != nullptr) && m_window != nullptr && !borrowed && ZRscreen != nullptr) {
+        LayerDetach();
         OnWindowDetached();
         ZRscreen->DestroyWindow(&m_window);
     }
@@ -586,6 +587,7 @@ void ZRStack::Close()
         if (IsModalMode(mode))
             ZRscreen->SetModalClosed(true);
         if (GetFlag(kZRStackFlagDestroyWindow) && !(ZRdispatcher != nullptr && ZRdispatcher->GetStacks() == this)) {
+            LayerDetach();
             OnWindowDetached();
             ZRscreen->DestroyWindow(&m_window);
             SetState(false, kZRStackStateMovedByUser);
@@ -782,4 +784,6 @@ void ZRStack::SetScaleFactor(float scale)
         return;
     m_scaleFactor = scale;
     RedrawAll();
+    // The device pixels moved under the native views.
+    LayerSyncGeometry();
 }

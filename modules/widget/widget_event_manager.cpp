@@ -388,14 +388,6 @@ void ZRWidgetEventManager::Forget(ZRWidget* control)
                   [control](const ZRObjectHandle& handle) { return !handle.IsValid() || handle.Get() == control; });
 }
 
-void ZRWidgetEventManager::ToolChangedEverywhere()
-{
-    std::vector<ZRObjectHandle> open = m_open;
-    for (const ZRObjectHandle& handle : open)
-        if (ZRObject* control = handle.Get())
-            control->LayerToolChanged();
-}
-
 void ZRWidgetEventManager::ControlGone(ZRWidget* control)
 {
     Forget(control);

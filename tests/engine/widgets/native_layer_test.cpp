@@ -1,11 +1,15 @@
 // The headless native layer: geometry is collected while the view is neither shown nor able to
 // draw itself and applied, last rectangle only, once it is; the view shows only in run mode while
-// its object is visible.
+// its object is visible. A stack passes the layer operations to every control of its current
+// card, members of groups too.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "controls/group.h"
+#include "engine/objects/stack_fixture.h"
+#include "objects/object_visitor.h"
 #include "widget/native_layer_recorder.h"
 
 namespace {
@@ -58,6 +62,60 @@ TEST(NativeLayer, AViewThatDrawsItselfIsPaintedWhileEdited)
     blind.SetTool(kBrowse);
     EXPECT_FALSE(blind.IsShown());
     EXPECT_EQ(blind.GetNativeView(), &s_view);
+}
+
+// A control the card's walks reach.
+class ViewControl final : public TestControl {
+public:
+    bool Visit(uint32_t, ZRObjectVisitor& visitor) override { return visitor.OnControl(this); }
+};
+
+using StackNativeLayers = StackTest;
+
+TEST_F(StackNativeLayers, TheStackPassesLayerOperationsToItsCardsControls)
+{
+    ZRStack* stack = NewMainStack("Views", 1);
+    ZRCard* card = stack->GetCurrentCard();
+    auto place = [&](ViewControl* control, uint32_t id) {
+        control->SetId(id);
+        control->SetParent(stack);
+        stack->AddControl(control);
+        control->SetRect(ZRRectangle{10, 10, 20, 20});
+    };
+    auto* low = new ViewControl();
+    place(low, 5);
+    card->AddObject(low);
+    ZRGroup* group = NewFlaggedGroup(stack, 0);
+    card->AddObject(group);
+    auto* member = new ViewControl();
+    place(member, 6);
+    stack->RemoveControl(member);
+    group->AddControl(member);
+    ASSERT_TRUE(low->SetNativeLayer(&s_view));
+    ASSERT_TRUE(member->SetNativeLayer(&s_view));
+    auto logOf = [](ZRObject* control) {
+        std::string text;
+        for (const std::string& line : ZRWidgetNativeLayerOf(control)->GetLog())
+            text += line + ";";
+        return text;
+    };
+    const std::string lowStart = logOf(low), memberStart = logOf(member);
+
+    stack->LayerSyncGeometry();
+    stack->LayerDetach();
+    // A closed card's controls attach only as they open.
+    stack->LayerAttach();
+    EXPECT_EQ(logOf(low), lowStart + "geometry 10,10,20,20;detach;");
+    EXPECT_EQ(logOf(member), memberStart + "geometry 10,10,20,20;detach;");
+
+    // Relayering restacks the view of the control moved, and only it.
+    card->RelayerChild(low, nullptr);
+    group->RelayerChild(member, nullptr);
+    EXPECT_EQ(logOf(low), lowStart + "geometry 10,10,20,20;detach;restack;");
+    EXPECT_EQ(logOf(member), memberStart + "geometry 10,10,20,20;detach;restack;");
+    // A group's members are clipped to its content area when it moves.
+    group->SetGeometry(ZRRectangle{0, 0, 15, 15});
+    EXPECT_EQ(ZRWidgetNativeLayerOf(member)->GetLog().back(), "viewport 0,0,15,15");
 }
 
 }  // namespace

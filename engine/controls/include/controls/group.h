@@ -90,6 +90,8 @@ public:
     void RemoveControl(ZRControl* control);
     // Moves a member to just below before (on top when before is null).
     void RelayerChild(ZRObject* control, ZRObject* before) override;
+    // The group's own layer, then its members' views are clipped to its new content area.
+    void LayerGeometryChanged() override;
     void RemoveChild(ZRObject* control) override;
     // Puts the control in as a member just below before (on top when before is null).
     void InsertChild(ZRObject* control, ZRObject* before) override;

@@ -98,6 +98,11 @@ public:
     // Moves the control's reference to just below the reference of before (on top when before is
     // null or not on the card).
     void RelayerChild(ZRObject* control, ZRObject* before) override;
+    // Passed to every control on the card, in groups too.
+    void LayerToolChanged() override;
+    void LayerSyncGeometry() override;
+    void LayerAttach() override;
+    void LayerDetach() override;
     // Takes the control off the card and out of its stack's control ring.
     void RemoveChild(ZRObject* control) override;
     // Puts the control into its stack's control ring and on the card just below before (on top
@@ -231,6 +236,8 @@ public:
     void InvalidateRect(const ZRRectangle& rect);
 
 private:
+    // Runs a layer operation on every control of the card.
+    void ForEachControl(void (ZRObject::*operation)());
     // Lookup helpers: drops references to controls that are gone (on a closed card), the
     // HyperCard addressing rule, the card-or-background filter, and a walk over the qualifying
     // controls (f answers false to stop; false when stopped).

@@ -205,6 +205,11 @@ public:
     bool CanDelete(bool enforceCantDelete);
     // Leaves the id cache, the main-stack or substack ring and every engine-wide reference.
     void RemoveReferences() override;
+    // The native layers of the current card's controls hear these.
+    void LayerToolChanged() override;
+    void LayerSyncGeometry() override;
+    void LayerAttach() override;
+    void LayerDetach() override;
     // A pasted stack: renamed "Copy of <name>", then "Copy (2) of <name>" ... while its name is
     // taken, it joins the main stacks under the project's main stack, centred on the default
     // stack, and opens.

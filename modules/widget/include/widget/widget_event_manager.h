@@ -48,8 +48,6 @@ public:
     void WidgetUnplaced(ZRWidgetBase* child);
     // Forgets every widget of the control (its root is going).
     void ControlGone(ZRWidget* control);
-    // The global tool changed: every open widget control hears it.
-    void ToolChangedEverywhere();
 
     // Readers for the widget library.
     ZRGPoint GetMousePosition() const { return m_mouse; }
