@@ -839,7 +839,7 @@ bool ZRObject::SetNativeLayer(void* view)
 {
     ZRNativeLayer* layer = nullptr;
     if (view != nullptr) {
-        layer = ZRWidgetNativeLayerCreate(this, view);
+        layer = ZRscreen != nullptr ? ZRscreen->CreateNativeLayer(this, view) : ZRWidgetNativeLayerCreate(this, view);
         if (layer == nullptr)
             return false;
     }

@@ -29,6 +29,7 @@
 #include "runtime/globals.h"
 #include "runtime/notification.h"
 #include "runtime/runloop_services.h"
+#include "widget/native_layer_recorder.h"
 
 ZRUIContext* ZRscreen = nullptr;
 
@@ -542,6 +543,11 @@ bool ZRUIContext::WrapNativeWindow(uintptr_t, ZRWindowRef* window)
 uintptr_t ZRUIContext::GetNativeView(ZRWindowRef)
 {
     return 0;
+}
+
+ZRNativeLayer* ZRUIContext::CreateNativeLayer(ZRObject* object, void* view)
+{
+    return ZRWidgetNativeLayerCreate(object, view);
 }
 
 void ZRUIContext::GetBeepProperty(uint32_t, int32_t* value)

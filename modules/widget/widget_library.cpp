@@ -18,11 +18,13 @@
 #include "foundation/value.h"
 #include "modules/engine_bridge.h"
 #include "modules/script_instance.h"
+#include "objects/native_layer.h"
 #include "objects/object.h"
 #include "objects/object_handle.h"
+#include "objects/stack.h"
 #include "runtime/font.h"
 #include "runtime/globals.h"
-#include "widget/native_layer_recorder.h"
+#include "runtime/ui_context.h"
 #include "widget/widget_event_manager.h"
 #include "widget/widget_object.h"
 #include "widget/widget_popup.h"
@@ -472,6 +474,24 @@ void ZRWidgetSetAnnotationOfWidget(ZRValueRef value, ZRStringRef name, ZRValueRe
 
 // --- Native layers ---
 
+namespace {
+
+ZRNativeLayer* LayerOf(ZRWidget* host)
+{
+    return host != nullptr ? host->GetNativeLayer() : nullptr;
+}
+
+// The platform window of the host's stack (an X window id on X), null while it has none.
+void* StackViewOf(ZRWidget* host)
+{
+    auto* stack = dynamic_cast<ZRStack*>(host->GetStack().Get());
+    if (stack == nullptr || stack->GetWindow() == nullptr || ZRscreen == nullptr)
+        return nullptr;
+    return reinterpret_cast<void*>(ZRscreen->GetNativeView(stack->GetWindow()));
+}
+
+}  // namespace
+
 void ZRWidgetGetNativeLayerOfWidget(ZRValueRef widget, void** out)
 {
     if (ZRWidget* host = HostOf(Owned(widget)))
@@ -498,40 +518,41 @@ void ZRWidgetSetMyNativeLayer(void* view)
 
 void ZRWidgetGetNativeLayerCanRenderToContext(ZRValueRef widget, bool* out)
 {
-    if (ZRWidgetNativeLayer* layer = ZRWidgetNativeLayerOf(HostOf(Owned(widget))))
+    if (ZRNativeLayer* layer = LayerOf(HostOf(Owned(widget))))
         *out = layer->GetCanRenderToContext();
 }
 
 void ZRWidgetGetMyNativeLayerCanRenderToContext(bool* out)
 {
-    if (ZRWidgetNativeLayer* layer = ZRWidgetNativeLayerOf(HostOf(Current())))
+    if (ZRNativeLayer* layer = LayerOf(HostOf(Current())))
         *out = layer->GetCanRenderToContext();
 }
 
 void ZRWidgetSetNativeLayerCanRenderToContext(bool flag, ZRValueRef widget)
 {
-    if (ZRWidgetNativeLayer* layer = ZRWidgetNativeLayerOf(HostOf(Owned(widget))))
+    if (ZRNativeLayer* layer = LayerOf(HostOf(Owned(widget))))
         layer->SetCanRenderToContext(flag);
 }
 
 void ZRWidgetSetMyNativeLayerCanRenderToContext(bool flag)
 {
-    if (ZRWidgetNativeLayer* layer = ZRWidgetNativeLayerOf(HostOf(Current())))
+    if (ZRNativeLayer* layer = LayerOf(HostOf(Current())))
         layer->SetCanRenderToContext(flag);
 }
 
-// A headless screen has neither windows nor a display to hand out.
 void ZRWidgetGetStackNativeViewOfWidget(ZRValueRef widget, void** out)
 {
-    if (HostOf(Owned(widget)) != nullptr)
-        *out = nullptr;
+    if (ZRWidget* host = HostOf(Owned(widget)))
+        *out = StackViewOf(host);
 }
 
 void ZRWidgetGetMyStackNativeView(void** out)
 {
-    if (HostOf(Current()) != nullptr)
-        *out = nullptr;
+    if (ZRWidget* host = HostOf(Current()))
+        *out = StackViewOf(host);
 }
+
+// No screen has a display to hand out.
 
 void ZRWidgetGetStackNativeDisplayOfWidget(ZRValueRef widget, void** out)
 {

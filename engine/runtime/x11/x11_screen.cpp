@@ -39,6 +39,7 @@
 #include "runtime/pixel_scale.h"
 #include "runtime/x11_screen.h"
 #include "x11_key_translation.h"
+#include "x11_native_layer.h"
 #include "x11_window_style.h"
 
 namespace {
@@ -652,6 +653,11 @@ uintptr_t ZRX11Screen::GetNativeWindow(ZRWindowRef window)
 uintptr_t ZRX11Screen::GetNativeView(ZRWindowRef window)
 {
     return GetXWindow(window);
+}
+
+ZRNativeLayer* ZRX11Screen::CreateNativeLayer(ZRObject* object, void* view)
+{
+    return ZRX11NativeLayerCreate(object, uint32_t(reinterpret_cast<uintptr_t>(view)));
 }
 
 void ZRX11Screen::GetBeepProperty(uint32_t property, int32_t* value)

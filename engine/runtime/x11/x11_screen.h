@@ -84,6 +84,8 @@ public:
     void FreeCursor(ZRCursor* cursor) override;
     uintptr_t GetNativeWindow(ZRWindowRef window) override;
     uintptr_t GetNativeView(ZRWindowRef window) override;
+    // An X11 native layer: the view is an X window id.
+    ZRNativeLayer* CreateNativeLayer(ZRObject* object, void* view) override;
     void GetBeepProperty(uint32_t property, int32_t* value) override;
     void SetBeepProperty(uint32_t property, int32_t value) override;
     ZRNameRef GetVendorName() override;
@@ -111,6 +113,7 @@ public:
     void TakeMessages();
     // The X window of an engine window, 0 for none.
     uint32_t GetXWindow(ZRWindowRef window);
+    ZRHostDisplay* GetHostDisplay() const { return m_display; }
     // The window showing the drag image while a drag shows one, else 0.
     uint32_t GetDragImageWindow();
     // The backdrop's X window while a request for it holds, else 0.

@@ -229,3 +229,24 @@ void ZRHostDragImageShow(ZRHostDisplay* display, const uint32_t* pixels, uint32_
 void ZRHostDragImageHide(ZRHostDisplay* display);
 // The drag image's window while it is shown, else 0.
 uint32_t ZRHostDragImageWindow(ZRHostDisplay* display);
+
+// Child windows that hold a view of another part of the program (a native layer's container and
+// the view put in it). None of them takes the keyboard focus or a window manager's attention.
+//
+// A new window inside parent, 1 by 1 at 0, 0, not mapped, clipping its children; 0 when the
+// server refuses.
+uint32_t ZRHostChildWindowCreate(ZRHostDisplay* display, uint32_t parent);
+// Puts the window into parent at x, y (parent 0: back onto the root, unmapped there).
+void ZRHostChildWindowReparent(ZRHostDisplay* display, uint32_t window, uint32_t parent, int32_t x, int32_t y);
+// Moves and sizes the window inside its parent (sizes below 1 become 1).
+void ZRHostChildWindowPlace(ZRHostDisplay* display, uint32_t window, int32_t x, int32_t y, uint32_t width,
+                            uint32_t height);
+// Maps or unmaps the window.
+void ZRHostChildWindowShow(ZRHostDisplay* display, uint32_t window, bool shown);
+// Puts the window directly above its sibling below (0: at the bottom of its siblings).
+void ZRHostChildWindowStackAbove(ZRHostDisplay* display, uint32_t window, uint32_t below);
+// Reads width by height pixels of the window from its top-left corner into pixels (0xAARRGGBB,
+// alpha 255, rows of width); false when the window is not viewable or smaller, or the server
+// refuses.
+bool ZRHostChildWindowReadPixels(ZRHostDisplay* display, uint32_t window, uint32_t width, uint32_t height,
+                                 uint32_t* pixels);

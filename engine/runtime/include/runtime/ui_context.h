@@ -15,6 +15,7 @@
 class ZRExecContext;
 class ZRMessageParameters;
 class ZRObject;
+class ZRNativeLayer;
 class ZRObjectMove;
 class ZRScriptEnvironment;
 struct ZRColorSpaceInfo;
@@ -193,6 +194,9 @@ public:
     // Wraps a platform handle as a window; here always true with the placeholder 1 as the window.
     virtual bool WrapNativeWindow(uintptr_t handle, ZRWindowRef* window);
     virtual uintptr_t GetNativeView(ZRWindowRef window);
+    // A native layer for the object showing a platform view of the kind GetNativeView answers;
+    // here the headless recorder. Null when memory runs out.
+    virtual ZRNativeLayer* CreateNativeLayer(ZRObject* object, void* view);
     // Reads and sets the beep's loudness, pitch and duration (by property id).
     virtual void GetBeepProperty(uint32_t property, int32_t* value);
     virtual void SetBeepProperty(uint32_t property, int32_t value);
