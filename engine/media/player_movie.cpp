@@ -17,6 +17,7 @@
 #include "foundation/memory.h"
 #include "foundation/value.h"
 #include "media/platform_player.h"
+#include "library/tools.h"
 #include "media/player_popups.h"
 #include "objects/stack.h"
 #include "runtime/engine_names.h"
@@ -228,6 +229,16 @@ bool ZRPlayer::IsPlaying() const
 void ZRPlayer::Deliver(ZRNameRef message)
 {
     Timer(message, nullptr);
+}
+
+void ZRPlayer::LayerToolChanged()
+{
+    const uint32_t tool = GetEffectiveTool();
+    ZRObjectHandle self(this);
+    if (tool != kZRToolBrowse && tool != kZRToolHelp && IsPlaying())
+        SetPaused(true);
+    if (self.IsValid())
+        ZRControl::LayerToolChanged();
 }
 
 bool ZRPlayer::SetPaused(bool paused)

@@ -134,6 +134,8 @@ public:
     uint32_t Open() override;
     void Close() override;
     void RemoveReferences() override;
+    // A tool other than browse or help pauses the movie: it is being edited, not watched.
+    void LayerToolChanged() override;
     // The player's own messages ("playStarted", "playStopped", ...) update its state first.
     void Timer(ZRNameRef message, const ZRMessageParameters* parameters) override;
 
