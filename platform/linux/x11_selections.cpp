@@ -15,13 +15,17 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/string_search.h"
+#include "foundation/system_file.h"
 #include "foundation/text_to_number.h"
 #include "platform/raw_clipboard.h"
 
@@ -183,10 +187,15 @@ std::vector<uint8_t> Latin1(ZRStringRef text)
     return bytes;
 }
 
-// The paths of the file URIs of a list (comments and other schemes left out), one a line.
-std::string PathsOfURIs(const std::string& list)
+// The paths of the file URIs of a list (comments and other schemes left out), one a line. Each
+// path is read from its bytes as file names are, so that it names the same file whatever its
+// bytes; one whose bytes hold a line end or a zero could not be one line of the list (it would
+// read as two paths, or as a shorter one) and is left out.
+bool PathsOfURIs(const std::string& list, ZRStringRef* out)
 {
-    std::string paths;
+    ZRAutoRef<ZRStringRef> paths;
+    if (!ZRStringCreateMutable(0, paths.Out()))
+        return false;
     size_t start = 0;
     while (start < list.size()) {
         size_t end = list.find('\n', start);
@@ -202,45 +211,60 @@ std::string PathsOfURIs(const std::string& list)
         const size_t slash = line.find('/', 7);
         if (slash == std::string::npos)
             continue;
-        std::string path;
+        std::string bytes;
         for (size_t i = slash; i < line.size(); ++i) {
             int high, low;
             if (line[i] == '%' && i + 2 < line.size() && (high = ZRHexDigitValue(line[i + 1])) >= 0 &&
                 (low = ZRHexDigitValue(line[i + 2])) >= 0) {
-                path += char(high * 16 + low);
+                bytes += char(high * 16 + low);
                 i += 2;
             } else {
-                path += line[i];
+                bytes += line[i];
             }
         }
-        if (!paths.empty())
-            paths += '\n';
-        paths += path;
+        if (bytes.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+            continue;
+        ZRAutoRef<ZRStringRef> path;
+        if (!ZRSFilePathCreateFromNativeBytes(bytes.data(), bytes.size(), path.Out()) ||
+            (!ZRStringIsEmpty(paths.Get()) && !ZRStringAppendNativeChar(paths.Get(), '\n')) ||
+            !ZRStringAppend(paths.Get(), path.Get()))
+            return false;
     }
-    return paths;
+    return ZRStringCopy(paths.Get(), out);
 }
 
-std::string URIsOfPaths(const std::string& paths)
+// The file URIs of paths given one a line, each written from the bytes its path names. A line
+// that names no bytes (one holding a zero, or a lone surrogate that stands for no byte) is left
+// out.
+std::string URIsOfPaths(ZRStringRef paths)
 {
     std::string list;
-    size_t start = 0;
-    while (start < paths.size()) {
-        size_t end = paths.find('\n', start);
-        if (end == std::string::npos)
-            end = paths.size();
-        list += "file://";
-        for (size_t i = start; i < end; ++i) {
-            const unsigned char c = static_cast<unsigned char>(paths[i]);
-            if (std::isalnum(c) || std::strchr("/-_.~", c) != nullptr) {
-                list += char(c);
-            } else {
-                static constexpr char kHex[] = "0123456789ABCDEF";
-                list += '%';
-                list += kHex[c >> 4];
-                list += kHex[c & 15];
+    const uint32_t length = ZRStringGetLength(paths);
+    uint32_t start = 0;
+    while (start < length) {
+        uint32_t end;
+        if (!ZRStringFirstIndexOfChar(paths, '\n', start, kZRStringOptionExact, &end))
+            end = length;
+        ZRAutoRef<ZRStringRef> path;
+        char* bytes = nullptr;
+        if (end > start && ZRStringCopySubstring(paths, ZRRange{start, end - start}, path.Out()) &&
+            ZRSFilePathCopyNativeBytes(path.Get(), &bytes)) {
+            list += "file://";
+            for (const char* at = bytes; *at != 0; ++at) {
+                const unsigned char c = static_cast<unsigned char>(*at);
+                if (std::isalnum(c) || std::strchr("/-_.~", c) != nullptr) {
+                    list += char(c);
+                } else {
+                    static constexpr char kHex[] = "0123456789ABCDEF";
+                    list += '%';
+                    list += kHex[c >> 4];
+                    list += kHex[c & 15];
+                }
             }
+            list += "\r\n";
+            ZRMemoryDeallocate(bytes);
         }
-        list += "\r\n";
+        ZRErrorReset();
         start = end + 1;
     }
     return list;
@@ -343,11 +367,9 @@ bool FromTarget(Conversion conversion, Atom type, std::vector<uint8_t>& bytes, Z
         return MakeData(bytes.data(), bytes.size(), file.Out()) && ZRRawClipboardEncodeBMPForTransfer(file.Get(), out);
     }
     case kURIs: {
-        const std::string paths = PathsOfURIs(std::string(bytes.begin(), bytes.end()));
-        ZRAutoRef<ZRStringRef> text;
-        return !paths.empty() &&
-               ZRStringCreateWithBytes(paths.data(), paths.size(), kZRStringEncodingUTF8, false, text.Out()) &&
-               ZRRawClipboardEncodeFileList(text.Get(), out);
+        ZRAutoRef<ZRStringRef> paths;
+        return PathsOfURIs(std::string(bytes.begin(), bytes.end()), paths.Out()) && !ZRStringIsEmpty(paths.Get()) &&
+               ZRRawClipboardEncodeFileList(paths.Get(), out);
     }
     case kTextByType:
         break;
@@ -1136,7 +1158,7 @@ bool ZRHostSelections::BytesFor(const SelectionPeer& peer, Atom target, Atom* ty
             ZRAutoRef<ZRStringRef> paths;
             if (!ZRRawClipboardDecodeFileList(data, paths.Out()))
                 return false;
-            const std::string list = URIsOfPaths(Utf8(paths.Get()));
+            const std::string list = URIsOfPaths(paths.Get());
             bytes->assign(list.begin(), list.end());
             return true;
         }

@@ -18,7 +18,9 @@
 #include <thread>
 
 #include "foundation/data.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
+#include "foundation/system_file.h"
 #include "platform/raw_clipboard.h"
 #include "platform/x11_display.h"
 #include "runtime/clipboard.h"
@@ -226,6 +228,28 @@ TEST_F(X11Clipboard, TheSelectionBoardIsThePrimarySelection)
     ZRAutoRef<ZRStringRef> read;
     ASSERT_TRUE(ZRClipboard::Selection().CopyAsText(read.Out()));
     EXPECT_EQ(ScriptHarness::Text(read.Get()), "chosen elsewhere");
+}
+
+// File URIs name files by their bytes. Bytes that are not UTF-8 read as file names do, both ways,
+// so the path names the file the other program meant; a path whose escapes hold a line end or a
+// zero is left out rather than read as two paths or a shorter one.
+TEST_F(X11Clipboard, FileURIsNameTheSameFilesBothWays)
+{
+    Xclip("-selection clipboard -i -t text/uri-list",
+          "file:///tmp/caf%E9.txt\r\nfile:///tmp/a%0A/etc/passwd\r\nfile://host/tmp/b%00c\r\nfile:///tmp/d%0De\r\n"
+          "file:///tmp/f%20g\r\n");
+    ZRClipboard& board = ZRClipboard::System();
+    board.Lock();
+    ZRAutoRef<ZRStringRef> paths;
+    ASSERT_TRUE(board.CopyAsFileList(paths.Out()));
+    board.Unlock();
+    char* bytes = nullptr;
+    ASSERT_TRUE(ZRSFilePathCopyNativeBytes(paths.Get(), &bytes));
+    EXPECT_EQ(std::string(bytes), "/tmp/caf\xE9.txt\n/tmp/f g");
+    ZRMemoryDeallocate(bytes);
+
+    ASSERT_TRUE(board.AddFileList(paths.Get()));
+    EXPECT_EQ(Xclip("-selection clipboard -o -t text/uri-list"), "file:///tmp/caf%E9.txt\r\nfile:///tmp/f%20g\r\n");
 }
 
 }  // namespace
