@@ -20,8 +20,8 @@
 #include "foundation/memory.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
-#include "foundation/string_encoding.h"
 #include "foundation/system.h"
+#include "foundation/system_file.h"
 #include "foundation/utf8_text.h"
 #include "objects/default_stack.h"
 #include "objects/dispatcher.h"
@@ -86,10 +86,22 @@ std::vector<std::string> Arguments()
         ZRErrorReset();
         return arguments;
     }
+    // Arguments travel as the bytes they were given as, which may name files that are not UTF-8.
     for (uint32_t i = 0; i < ZRProperListGetLength(list.Get()); ++i) {
         ZRValueRef value = ZRProperListFetchElementAtIndex(list.Get(), i);
-        if (ZRValueGetTypeCode(value) == kZRValueTypeCodeString)
-            arguments.push_back(ZRStringToUTF8StdString(static_cast<ZRStringRef>(value)));
+        if (ZRValueGetTypeCode(value) != kZRValueTypeCodeString)
+            continue;
+        auto argument = static_cast<ZRStringRef>(value);
+        char* bytes = nullptr;
+        if (ZRStringIsEmpty(argument)) {
+            arguments.emplace_back();
+        } else if (ZRSFilePathCopyNativeBytes(argument, &bytes)) {
+            arguments.emplace_back(bytes);
+            ZRMemoryDeallocate(bytes);
+        } else {
+            ZRErrorReset();
+            arguments.push_back(ZRStringToUTF8StdString(argument));
+        }
     }
     return arguments;
 }
@@ -149,7 +161,8 @@ uint32_t ZRRelaunchDeliver(const std::vector<std::string>& arguments)
     std::vector<ZRAutoRef<ZRValueRef>> values;
     for (const std::string& argument : arguments) {
         ZRAutoRef<ZRStringRef> text;
-        if (!ZRStringCreateWithBytes(argument.data(), argument.size(), kZRStringEncodingUTF8, false, text.Out())) {
+        // As the program's own arguments are read: bytes that are not UTF-8 are kept, escaped.
+        if (!ZRSFilePathCreateFromNativeBytes(argument.data(), argument.size(), text.Out())) {
             ZRErrorReset();
             return kZRRelaunchNotHandled;
         }
