@@ -103,12 +103,14 @@ void ZRNetworkExecOpenSocket(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef from
                  MessageOrNull(message), secure, verify, host != nullptr ? ZRNameGetString(host) : nullptr);
 }
 
-void ZRNetworkExecAcceptOnPort(ZRExecContext& ctxt, uint32_t port, ZRNameRef message, bool datagram, bool secure)
+void ZRNetworkExecAcceptOnPort(ZRExecContext& ctxt, uint32_t port, ZRNameRef message, bool datagram, bool secure,
+                               bool verify)
 {
     ZRExecContextClearResult(nullptr);
     if (!ctxt.SetItToEmpty() || !ZRSecurityEnsureCanUseNetwork(&ctxt))
         return;
-    ZRSocket* socket = ZRSocketAccept(uint16_t(port), ctxt.GetObject(), MessageOrNull(message), datagram, secure);
+    ZRSocket* socket =
+        ZRSocketAccept(uint16_t(port), ctxt.GetObject(), MessageOrNull(message), datagram, secure, verify);
     if (socket == nullptr)
         return;
     ZRAutoRef<ZRStringRef> name;

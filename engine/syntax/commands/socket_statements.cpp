@@ -82,6 +82,7 @@ ZRParseStatus ZRAcceptStatement::Parse(ZRScriptPoint& sp)
     if (Skip(sp, kZRKeywordTableRepeatForms, kZRTokenTypeOption, kFormWith)) {
         if (!Skip(sp, kZRKeywordTableSSL, kZRTokenTypeOption, kSSLVerification))
             return ZRScriptPointThrowParseError(sp, kErrorAcceptParse);
+        m_verify = true;
     } else if (Skip(sp, kZRKeywordTableOptions, kZRTokenTypePreposition, kOptionWithout)) {
         if (!Skip(sp, kZRKeywordTableSSL, kZRTokenTypeOption, kSSLVerification))
             return ZRScriptPointThrowParseError(sp, kErrorAcceptParse);
@@ -102,7 +103,7 @@ void ZRAcceptStatement::Exec(ZRExecContext& ctxt)
     ZRAutoRef<ZRNameRef> message;
     if (!ctxt.EvalExprAsName(m_message, kErrorAccept, message.Out()))
         return;
-    ZRNetworkExecAcceptOnPort(ctxt, port, message.Get(), m_datagram, m_secure);
+    ZRNetworkExecAcceptOnPort(ctxt, port, message.Get(), m_datagram, m_secure, m_verify);
 }
 
 // --- secure

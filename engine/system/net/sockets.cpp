@@ -919,7 +919,7 @@ ZRSocket* ZRSocketOpen(ZRStringRef name, ZRStringRef localAddress, bool datagram
     return socket;
 }
 
-ZRSocket* ZRSocketAccept(uint16_t port, ZRObject* owner, ZRNameRef message, bool datagram, bool secure)
+ZRSocket* ZRSocketAccept(uint16_t port, ZRObject* owner, ZRNameRef message, bool datagram, bool secure, bool verify)
 {
     ZRExecContextClearResult(nullptr);
     int handle = -1;
@@ -963,6 +963,7 @@ ZRSocket* ZRSocketAccept(uint16_t port, ZRObject* owner, ZRNameRef message, bool
     socket->owner.Assign(owner);
     socket->message = message != nullptr ? ZRRetain(message) : nullptr;
     socket->secure = secure;
+    socket->verify = secure && verify;
     ZRsockets.push_back(socket);
     return socket;
 }

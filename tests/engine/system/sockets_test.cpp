@@ -558,6 +558,51 @@ end gotConnection
     EXPECT_EQ(std::to_string(accepted->handle), number);
 }
 
+TEST_F(Sockets, ASecureListenersVerificationReachesItsConnections)
+{
+    std::unique_ptr<Peer> client;
+    m_harness->AddCommand("startClientNow", [&](ZRExecContext&, const std::vector<std::string>& arguments) {
+        client = std::make_unique<Peer>(
+            "import socket, sys, time\nc = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+            "print('connected', flush=True)\ntime.sleep(5)\n",
+            arguments);
+        return kZRExecStatusNormal;
+    });
+    struct Case {
+        const char* form;
+        bool verify;
+    };
+    const Case kCases[] = {
+        {"secure connections on port 0 with message \"gotConnection\" with verification", true},
+        {"secure connections on port 0 with message \"gotConnection\"", false},
+        {"secure connections on port 0 with message \"gotConnection\" without verification", false},
+        {"connections on port 0 with message \"gotConnection\" with verification", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.form);
+        ASSERT_TRUE(Script(std::string("on test\n  global gDone, gPort\n  put empty into gDone\n  accept ") + c.form +
+                           "\n  put it into gPort\n  startClientNow it\n  waitForDone\nend test\n"
+                           "on gotConnection pName\n  global gDone, gName\n  put pName into gName\n"
+                           "  put true into gDone\nend gotConnection\n"));
+        ASSERT_EQ(m_harness->Send("test"), kZRExecStatusNormal);
+        ZRSocket* listener = nullptr;
+        ZRSocket* accepted = nullptr;
+        for (ZRSocket* socket : ZRsockets) {
+            listener = socket->name == m_harness->Global("gPort") ? socket : listener;
+            accepted = socket->name == m_harness->Global("gName") ? socket : accepted;
+        }
+        ASSERT_NE(listener, nullptr);
+        ASSERT_NE(accepted, nullptr);
+        EXPECT_EQ(listener->verify, c.verify);
+        EXPECT_EQ(accepted->verify, c.verify);
+        ASSERT_TRUE(
+            m_harness->SetScript("on test pPort, pName\n  close socket pName\n  close socket pPort\nend test\n"));
+        EXPECT_EQ(m_harness->Send("test", {m_harness->Global("gPort"), m_harness->Global("gName")}),
+                  kZRExecStatusNormal);
+        client.reset();
+    }
+}
+
 TEST_F(Sockets, AConnectionGivenADescriptorAgainIsTheOneItsNameFinds)
 {
     // The first client sends a line and a half and resets the connection; the half stays unread,
@@ -854,9 +899,9 @@ public:
 TEST_F(Sockets, ADeletedObjectTakesItsSocketsWithIt)
 {
     ZRObject* doomed = new PlainObject;
-    ZRSocket* listener = ZRSocketAccept(0, doomed, nullptr, false, false);
-    ZRSocket* datagrams = ZRSocketAccept(0, doomed, nullptr, true, false);
-    ZRSocket* kept = ZRSocketAccept(0, m_harness->Button(), nullptr, false, false);
+    ZRSocket* listener = ZRSocketAccept(0, doomed, nullptr, false, false, false);
+    ZRSocket* datagrams = ZRSocketAccept(0, doomed, nullptr, true, false, false);
+    ZRSocket* kept = ZRSocketAccept(0, m_harness->Button(), nullptr, false, false, false);
     ASSERT_NE(listener, nullptr);
     ASSERT_NE(datagrams, nullptr);
     ASSERT_NE(kept, nullptr);

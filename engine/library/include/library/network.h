@@ -15,8 +15,10 @@ struct ZRKeyedObjectTarget;
 // open", the socket layer's texts); a denied network access is error 680.
 void ZRNetworkExecOpenSocket(ZRExecContext& ctxt, ZRNameRef name, ZRNameRef from, ZRNameRef message, bool datagram,
                              bool secure, bool verify, ZRNameRef host);
-// Listens on port; the listening socket's name goes into "it".
-void ZRNetworkExecAcceptOnPort(ZRExecContext& ctxt, uint32_t port, ZRNameRef message, bool datagram, bool secure);
+// Listens on port; the listening socket's name goes into "it". Verify asks secure connections
+// to check their peers.
+void ZRNetworkExecAcceptOnPort(ZRExecContext& ctxt, uint32_t port, ZRNameRef message, bool datagram, bool secure,
+                               bool verify);
 // read from socket ... for count [unit]: items read to a comma, lines to a line feed, words to a
 // space; other units count characters.
 void ZRNetworkExecReadFromSocketFor(ZRExecContext& ctxt, ZRNameRef name, uint32_t count, uint32_t unit,

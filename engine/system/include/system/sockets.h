@@ -177,8 +177,9 @@ ZRSocket* ZRSocketFind(ZRStringRef name);
 ZRSocket* ZRSocketOpen(ZRStringRef name, ZRStringRef localAddress, bool datagram, ZRObject* owner,
                        ZRNameRef message, bool secure, bool verify, ZRStringRef verifyName);
 // Listens on port (0: one the system picks) and adds the socket to ZRsockets; null with the
-// result set ("Error %d on socket", ...) when it fails.
-ZRSocket* ZRSocketAccept(uint16_t port, ZRObject* owner, ZRNameRef message, bool datagram, bool secure);
+// result set ("Error %d on socket", ...) when it fails. A secure listener that verifies passes
+// the check of the peer on to every connection it accepts.
+ZRSocket* ZRSocketAccept(uint16_t port, ZRObject* owner, ZRNameRef message, bool datagram, bool secure, bool verify);
 
 // "Error %d" numbers: the Windows socket number for a host error number (10061 refused, 10054
 // reset, 10060 timed out ...).
