@@ -1,12 +1,13 @@
 // Snapshots, picture import and image export for scripts. New images are copies of the template
 // image placed on the default stack's current card (or the owner given); exported bytes go through
-// the image library's writers into a memory stream or a file, and a file whose export failed is
-// removed again.
+// the image library's writers into memory, and reach a file only through a safe write once the
+// whole export is made, so a failed one leaves the file as it was.
 #include "library/snapshots.h"
 
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "controls/control_templates.h"
 #include "controls/image.h"
@@ -20,6 +21,7 @@
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/system_file.h"
 #include "foundation/text_to_number.h"
 #include "images/image_bitmap.h"
 #include "images/image_bitmap_ops.h"
@@ -32,7 +34,6 @@
 #include "objects/stack.h"
 #include "runtime/ui_context.h"
 #include "storage/io_handle.h"
-#include "system/system.h"
 #include "system/whole_files.h"
 
 namespace {
@@ -221,30 +222,47 @@ bool ExportToData(ZRExecContext& ctxt, const ZRImageBitmap* bitmap, uint32_t for
     return true;
 }
 
+// Moves what the memory writer holds into the replacement; the writer is closed either way.
+bool WriteOut(ZRIOHandle* stream, ZRSFileReplacement* file)
+{
+    void* bytes = nullptr;
+    uint64_t length = 0;
+    bool written = ZRIOHandleTakeBufferAndClose(stream, &bytes, &length) == kZRIOStatusNormal &&
+                   ZRSFileReplacementWrite(file, static_cast<const uint8_t*>(bytes), size_t(length));
+    ZRMemoryDeallocate(bytes);
+    return written;
+}
+
 void ExportToFile(ZRExecContext& ctxt, const ZRImageBitmap* bitmap, uint32_t format, const ZRImagePaletteSpec* palette,
                   bool dither, const ZRImageMetadata* metadata, ZRStringRef file, ZRStringRef mask)
 {
     if (!ZRSecurityEnsureCanAccessDisk(&ctxt))
         return;
-    ZRIOHandle* maskStream = nullptr;
-    if (mask != nullptr && (maskStream = ZRFileOpen(mask, kFileWrite, false, false, 0)) == nullptr) {
+    // Opened (truncated) up front, a file would lose what it held to an export that then fails.
+    ZRSFileReplacement* maskFile = nullptr;
+    ZRSFileReplacement* imageFile = nullptr;
+    if ((mask != nullptr && !ZRSFileReplacementCreate(mask, &maskFile)) ||
+        !ZRSFileReplacementCreate(file, &imageFile)) {
         ZRErrorReset();
+        ZRSFileReplacementDiscard(maskFile);
         ctxt.ThrowError(kErrorExportOpen);
         return;
     }
-    ZRIOHandle* stream = ZRFileOpen(file, kFileWrite, false, false, 0);
-    if (stream == nullptr) {
-        ZRErrorReset();
-        ZRIOHandleRelease(&maskStream);
-        ctxt.ThrowError(kErrorExportOpen);
-        return;
+    ZRIOHandle* stream = ZRIOHandleCreateMemoryWriter();
+    ZRIOHandle* maskStream = maskFile != nullptr ? ZRIOHandleCreateMemoryWriter() : nullptr;
+    bool written = stream != nullptr && (maskFile == nullptr || maskStream != nullptr) &&
+                   ZRImageBitmapExport(bitmap, format, palette, dither, metadata, stream, maskStream);
+    if (written) {
+        written = WriteOut(std::exchange(stream, nullptr), imageFile) &&
+                  (maskStream == nullptr || WriteOut(std::exchange(maskStream, nullptr), maskFile));
     }
-    const bool written = ZRImageBitmapExport(bitmap, format, palette, dither, metadata, stream, maskStream);
     ZRIOHandleRelease(&stream);
     ZRIOHandleRelease(&maskStream);
+    written = written && ZRSFileReplacementCommit(std::exchange(imageFile, nullptr)) &&
+              (maskFile == nullptr || ZRSFileReplacementCommit(std::exchange(maskFile, nullptr)));
+    ZRSFileReplacementDiscard(imageFile);
+    ZRSFileReplacementDiscard(maskFile);
     if (!written) {
-        ZRErrorReset();
-        ZRSystemDeleteFile(file);
         ZRErrorReset();
         ctxt.ThrowError(kErrorExportEncode);
     }
