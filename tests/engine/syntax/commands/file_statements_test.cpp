@@ -96,6 +96,11 @@ TEST_F(FileStatements, Reads)
          "65535", ""},
         {"int8 units", std::string("\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8),
          "open file \"f\" for binary read\nread from file \"f\" for 1 int8", "-2", ""},
+        // Unsigned units read back what a write of the same numbers stored, top bit and all.
+        {"uint4 and uint8 units with the top bit set", std::string(12, '\xFF'),
+         "open file \"f\" for binary read\nread from file \"f\" for 1 uint4\nput it into a\n"
+         "read from file \"f\" for 1 uint8\nput a & \"|\" & it into it",
+         "4294967295|18446744073709551615", ""},
         {"utf-8 mark", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9", "open file \"f\" for read\nread from file \"f\" for 2 chars",
          "\xE9t", ""},
         {"words", "  alpha beta  gamma", "open file \"f\" for read\nread from file \"f\" for 2 words", "alpha beta ", ""},
