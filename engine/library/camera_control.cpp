@@ -10,6 +10,7 @@
 #include "exec/exec_context.h"
 #include "exec/parameter.h"
 #include "exec/result.h"
+#include "exec/secure_mode.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -23,6 +24,7 @@
 #include "objects/rectangle.h"
 #include "objects/stack.h"
 #include "runtime/handler_provider.h"
+#include "system/system.h"
 
 namespace {
 
@@ -397,10 +399,13 @@ bool Do(ZRExecContext& ctxt, ZRParameter* parameters)
         return true;
     }
     if (NameIs(action.Get(), "startrecording")) {
-        ZRAutoRef<ZRStringRef> path;
+        ZRAutoRef<ZRStringRef> path, resolved;
         if (extra.empty() || !ctxt.ConvertToString(extra.front().Get(), path.Out()))
             return false;
-        return control->camera->StartRecording(path.Get());
+        // A recording deletes whatever file is at the path before writing it, so it is disk access.
+        if (!ZRSecurityEnsureCanAccessDisk(&ctxt) || !ZRSystemResolvePath(path.Get(), resolved.Out()))
+            return false;
+        return control->camera->StartRecording(resolved.Get());
     }
     if (NameIs(action.Get(), "stoprecording"))
         return control->camera->StopRecording();

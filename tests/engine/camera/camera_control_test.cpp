@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
+#include "exec/secure_mode.h"
 #include "library/camera_control.h"
 #include "support/script_harness.h"
 
@@ -292,6 +295,34 @@ TEST_F(CameraControlTest, ARecordingWhoseSourceFailsAnswersFailureOnStopping)
     EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusError);
     ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
     EXPECT_EQ(Value(), "255,216,true");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(CameraControlTest, ARecordingNeedsDiskAccessAndLeavesTheFileAloneWithout)
+{
+    CameraSources sources(kVideoSource, kAudioSource);
+    ASSERT_EQ(Send("makeCams"), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"visible", "true"}), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"videodevice", "default"}), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"audiodevice", "default"}), kZRExecStatusNormal);
+    std::string made = (std::filesystem::temp_directory_path() / "wexmoral-camera-XXXXXX").string();
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path folder = made;
+    const std::string path = (folder / "kept.txt").string();
+    std::ofstream(path) << "kept";
+    const uint32_t saved = ZRsecuremode;
+    ZRsecuremode = 1u << kZRSecurityCategoryDisk;
+    EXPECT_EQ(Send("startRec", {path}), kZRExecStatusError);
+    ZRsecuremode = saved;
+    const std::vector<int> codes = m_harness.ExecErrorCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 679), codes.end());
+    std::string text;
+    std::ifstream(path) >> text;
+    EXPECT_EQ(text, "kept");
+    // Allowed again, the recording takes the path.
+    ASSERT_EQ(Send("startRec", {path}), kZRExecStatusNormal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusNormal);
     std::filesystem::remove_all(folder);
 }
 
