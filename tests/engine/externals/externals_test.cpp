@@ -352,6 +352,11 @@ TEST_F(ExternalsTest, VersionZeroHandlers)
     EXPECT_EQ(m_harness.ExecErrors().front(), (ScriptErrorRow{634, 0, 0, "bad thing"}));
     m_harness.ClearErrors();
 
+    // A handler that sets none of its outputs answers empty, neither failing nor passing.
+    EXPECT_EQ(Run("get xv0Silent()"), "");
+    EXPECT_TRUE(m_harness.ExecErrors().empty());
+    EXPECT_EQ(s_list->Handle(nullptr, kZRScriptHandlerTypeFunction, ZRNAME("xv0Silent"), nullptr), kZRExecStatusNormal);
+
     // A pass goes on along the path with the result set.
     EXPECT_EQ(s_list->Handle(nullptr, kZRScriptHandlerTypeCommand, ZRNAME("xv0Pass"), nullptr), kZRExecStatusPass);
     EXPECT_EQ(m_harness.Result(), "passed on");

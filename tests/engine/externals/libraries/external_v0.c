@@ -81,6 +81,16 @@ static void Passing(char** arguments, int32_t count, char** returned, int32_t* p
     *error = 0;
 }
 
+/* xv0Silent(): sets none of its outputs, as a careless handler may. */
+static void Silent(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
+{
+    (void)arguments;
+    (void)count;
+    (void)returned;
+    (void)pass;
+    (void)error;
+}
+
 /* xv0Var name: appends "!" to the caller's variable of that name and answers its old value. */
 static void Variable(char** arguments, int32_t count, char** returned, int32_t* pass, int32_t* error)
 {
@@ -359,6 +369,7 @@ static const ZRExternalV0HandlerRow kTable[] = {
     {"xv0Fn", "f", NULL, Function, NULL},
     {"xv0Err", "C", NULL, Failing, NULL},
     {"xv0Pass", "C", NULL, Passing, NULL},
+    {"xv0Silent", "F", NULL, Silent, NULL},
     {"xv0Var", "C", NULL, Variable, NULL},
     {"xv0Array", "F", NULL, Array, NULL},
     {"xv0Eval", "F", NULL, Evaluate, NULL},
