@@ -442,6 +442,40 @@ TEST_F(SocketSSL, AnAddressMatchesTheCertificatesAddressesOnly)
     }
 }
 
+TEST_F(SocketSSL, AlternativeNamesOverruleTheCommonName)
+{
+    // Signed by the test authority for the same key: the common name is the host, but the DNS name
+    // among the alternative names is another; no common name and only an address; the host as the
+    // common name alone.
+    Shell("cp server.key othername.key && cp server.key nameless.key && cp server.key commonname.key && "
+          "openssl req -new -key server.key -out nameless.csr -subj '/O=Nobody' && "
+          "printf 'subjectAltName=DNS:other.example\\n' > othername.cnf && "
+          "printf 'subjectAltName=IP:127.0.0.2\\n' > nameless.cnf && "
+          "printf 'basicConstraints=CA:FALSE\\n' > commonname.cnf && "
+          "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out othername.pem -days 2 "
+          "-extfile othername.cnf && "
+          "openssl x509 -req -in nameless.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out nameless.pem -days 2 "
+          "-extfile nameless.cnf && "
+          "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out commonname.pem -days 2 "
+          "-extfile commonname.cnf");
+    struct Case {
+        const char* certificate;
+        const char* clause;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"othername.pem", "with verification for host \"localhost\"", "|application verification failure"},
+        {"othername.pem", "with verification for host \"other.example\"", "olleh\n|"},
+        {"nameless.pem", "with verification for host \"localhost\"", "|application verification failure"},
+        {"commonname.pem", "with verification for host \"localhost\"", "olleh\n|"},
+        {"commonname.pem", "with verification for host \"LOCALHOST\"", "olleh\n|"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.certificate) + " " + test.clause);
+        EXPECT_EQ(Exchange(test.certificate, test.clause), test.expected);
+    }
+}
+
 TEST(HostNameMatch, WildcardsAreWholeLeftmostLabels)
 {
     struct Case {
