@@ -79,6 +79,21 @@ TEST(GIFImage, DamagedFilesFailCleanly)
     EXPECT_FALSE(Decode(huge).header);
 }
 
+TEST(GIFImage, AFileWithoutAnyColourMapReadsAsTransparentBlack)
+{
+    std::vector<GifFrame> frames = {{0, 0, 2, 1, 0, 0, NO_TRANSPARENT_COLOR, {1, 2}}};
+    Bytes bytes = WriteWithGiflib(2, 1, frames);
+    // The screen descriptor's flag byte says a global map of four entries follows it; the frame
+    // has no map of its own. Taking the map out leaves indices that nothing gives a colour.
+    ASSERT_EQ(bytes[10] & 0x87, 0x81);
+    bytes[10] = uint8_t(bytes[10] & ~0x87);
+    bytes.erase(bytes.begin() + 13, bytes.begin() + 13 + 4 * 3);
+    const Decoded decoded = Decode(bytes);
+    ASSERT_TRUE(decoded.frames);
+    ASSERT_EQ(decoded.bitmaps.size(), 1u);
+    EXPECT_EQ(Pixels(decoded.bitmaps[0].get()), (std::vector<uint32_t>{0, 0}));
+}
+
 TEST(GIFImage, WriterTableAndTransparency)
 {
     ZRImageIndexedBitmap* indexed;
