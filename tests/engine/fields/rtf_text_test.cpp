@@ -135,6 +135,8 @@ TEST(RTFText, ReaderControlWords)
         {"unknown word and destination", "{\\rtf1 a\\foo b{\\*\\unknown stuff}c{\\info{\\title t}}d}",
          "abcd{style=55}"},
         {"binary data", "{\\rtf1 a{\\*\\pict\\bin3 }}{}b}", "ab{style=55}"},
+        {"binary data longer than the text", "{\\rtf1 a{\\*\\pict\\bin99999 xy}", "a{style=55}"},
+        {"binary data as a skipped character", "{\\rtf1 a\\uc1\\u8364\\bin2147483647 xy}", "a\u20ac{style=55}"},
         {"text outside groups", "x{\\rtf1 y}z", "y{style=55}"},
         {"nothing", "", ""},
     };
