@@ -124,6 +124,58 @@ TEST_F(CardDataTest, TextAndRunsRoundTripInEveryVersion)
     }
 }
 
+// Before 7000 a paragraph's text has a 2-byte count and its runs 16-bit ranges: a text that needs
+// more fails the save instead of writing a record no reader takes back. From 8100 the same
+// paragraph round-trips.
+TEST_F(CardDataTest, TextTooLongForAnOldCountFailsTheSave)
+{
+    struct Case {
+        const char* what;
+        char16_t unit;
+        int32_t length;
+        bool oldVersionTakesIt;
+    };
+    const Case cases[] = {
+        {"native text at the limit", u'a', 65534, true},
+        {"native text past the limit", u'a', 65535, false},
+        {"two-byte text past the limit", u'\u0416', 32768, false},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t version : {5500u, 8100u}) {
+            SCOPED_TRACE(testing::Message() << c.what << " in " << version);
+            // Two runs, plain and bold.
+            const std::u16string text(size_t(c.length), c.unit);
+            const int32_t half = c.length / 2;
+            ZRCardData data(0);
+            ZRParagraphList paragraphs;
+            paragraphs.push_back(std::make_unique<ZRParagraph>(text));
+            std::vector<ZRBlock>& blocks = paragraphs.back()->GetBlocks();
+            blocks.clear();
+            blocks.emplace_back(0, half);
+            ZRBlock bold(half, c.length - half);
+            bold.SetTextStyle(1);
+            blocks.push_back(std::move(bold));
+            data.SetParagraphs(std::move(paragraphs));
+            ZRIOHandle* writer = ZRIOHandleCreateMemoryWriter();
+            const bool taken = version >= 7000 || c.oldVersionTakesIt;
+            EXPECT_EQ(data.Save(writer, 0, nullptr, version) == kZRIOStatusNormal, taken);
+            void* buffer = nullptr;
+            uint64_t length = 0;
+            EXPECT_EQ(ZRIOHandleTakeBufferAndClose(writer, &buffer, &length), kZRIOStatusNormal);
+            Bytes bytes(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
+            ZRMemoryDeallocate(buffer);
+            if (!taken)
+                continue;
+            ZRCardData loaded;
+            ASSERT_EQ(Load(bytes, version, &loaded), kZRIOStatusNormal);
+            ZRParagraphList& back = loaded.GetParagraphs(nullptr);
+            ASSERT_EQ(back.size(), 1u);
+            EXPECT_TRUE(back[0]->GetText() == text);
+            EXPECT_EQ(back[0]->GetBlocks().size(), 2u);
+        }
+    }
+}
+
 TEST_F(CardDataTest, MetadataMakesAnExtendedRunFrom5500)
 {
     ZRCardData data(0);
