@@ -142,6 +142,30 @@ TEST_F(FieldEditing, UndoAfterAJoinAndTypingPutsTheBreakBack)
     EXPECT_EQ(Text(), "ab\ncd");
 }
 
+// Undo records keep indices and lengths whole: a deletion past the first 65,536 characters, or
+// longer than that, comes back where it was.
+TEST_F(FieldEditing, UndoPutsBackDeletionsBeyondSixteenBits)
+{
+    std::u16string text;
+    for (int line = 0; line < 10000; ++line)
+        text += (line == 0 ? u"" : u"\n") + std::u16string(u"0123456789");
+    struct Case {
+        uint32_t start;
+        uint32_t end;
+    };
+    for (const Case& c : {Case{70000, 109000}, Case{1000, 100000}}) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        SetText(text);
+        const std::string original = Text();
+        m_field->SetSelectedRange(c.start, c.end);
+        Key(kBackspace);
+        ASSERT_EQ(Text().size(), original.size() - (c.end - c.start));
+        ASSERT_TRUE(ZRundos.Undo());
+        EXPECT_TRUE(Text() == original);
+        ZRundos.Clear();
+    }
+}
+
 TEST_F(FieldEditing, DeletingByKey)
 {
     struct Case {
