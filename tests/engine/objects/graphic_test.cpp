@@ -388,6 +388,22 @@ TEST_F(GraphicTest, RecordsReadBackAndWriteTheSameBytes)
     }
 }
 
+// Point counts are unsigned 16-bit: a list longer than 32,767 points reads back whole.
+TEST_F(GraphicTest, PointListsPastSignedSixteenBitsReadBack)
+{
+    ZRGraphic source;
+    source.SetStyleProperty(kZRGraphicStylePolygon);
+    Points points;
+    for (uint32_t i = 0; i < 40000; ++i)
+        points.push_back(ZRPoint{int16_t(i % 200), int16_t(i / 200)});
+    ASSERT_TRUE(source.SetPoints(points.data(), uint32_t(points.size()), false));
+    Bytes record = SavedRecord(source, 8100);
+    ZRGraphic read;
+    ASSERT_EQ(LoadedRecord(read, record, 8100), kZRIOStatusNormal);
+    EXPECT_EQ(read.GetPoints(), source.GetPoints());
+    EXPECT_EQ(read.GetPoints().size(), 40000u);
+}
+
 TEST_F(GraphicTest, ExtendedBlocksThatClaimMoreThanTheyHoldAreRefused)
 {
     ZRGraphic source;
