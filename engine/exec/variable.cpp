@@ -221,6 +221,7 @@ bool ZRVariable::PutValue(ZRExecContext& ctxt, ZRValueRef value, ZRPutMode mode)
 
 bool ZRVariable::PutAtPath(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path, ZRPutMode mode)
 {
+    m_valueIsOwnName = false;
     if (mode != kZRPutInto)
         return PutBeforeOrAfter(ctxt, value, path, mode);
     if (!StoreAtPath(path, ctxt.GetKeysCaseSensitive(), value))
@@ -231,6 +232,7 @@ bool ZRVariable::PutAtPath(ZRExecContext& ctxt, ZRValueRef value, ZRKeyPath path
 
 bool ZRVariable::PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRKeyPath path, ZRPutMode mode)
 {
+    m_valueIsOwnName = false;
     if (mode != kZRPutInto)
         return PutExecValueBeforeOrAfter(ctxt, value, path, mode);
     if (path.m_count == 0)
@@ -244,6 +246,7 @@ bool ZRVariable::PutExecValueAtPath(ZRExecContext& ctxt, ZRExecValue& value, ZRK
 
 bool ZRVariable::PutExecValueAtKeyText(ZRExecContext& ctxt, ZRExecValue& value, const char* chars, uint32_t length)
 {
+    m_valueIsOwnName = false;
     ZRValueRef boxed;
     if (!ctxt.ExecValueToValueRef(value, &boxed))
         return false;

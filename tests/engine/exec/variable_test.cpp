@@ -239,11 +239,10 @@ TEST_F(VariableTest, ClearVariablesAndTheOwnNameReading)
     ZRVariable undeclared(ZRNAME("undeclared"));
     undeclared.SetValueOwnName(true);
     EXPECT_EQ(TextOf(m_ctxt, undeclared.GetValueRef()), "undeclared");
-    ASSERT_TRUE(undeclared.PutValue(m_ctxt, Text("x").Get(), kZRPutInto));
-    EXPECT_EQ(TextOf(m_ctxt, undeclared.GetValueRef()), "undeclared");
     ZRVarRef reference(&undeclared);
     reference.ClearUnsetMarker();
-    EXPECT_EQ(TextOf(m_ctxt, undeclared.GetValueRef()), "x");
+    EXPECT_FALSE(undeclared.IsValueOwnName());
+    EXPECT_EQ(TextOf(m_ctxt, undeclared.GetValueRef()), "");
 
     ZRVariable raw(ZRNAME("raw"));
     raw.SetValueOwnName(true);
@@ -259,6 +258,85 @@ TEST_F(VariableTest, ClearVariablesAndTheOwnNameReading)
     counter.CopyExecValue(copy);
     EXPECT_EQ(copy.m_type, kZRExecValueTypeDouble);
     EXPECT_EQ(TextOf(m_ctxt, counter.GetValueRef()), "2.5");
+}
+
+// Whoever writes a fresh variable (a command's result, a module's out parameter, an external)
+// gives it a value: it no longer reads as its own name, the way a put from script leaves it.
+TEST_F(VariableTest, EveryPutEndsTheOwnNameReading)
+{
+    using Put = bool (*)(ZRExecContext&, ZRVariable&);
+    struct Case {
+        const char* what;
+        Put put;
+        const char* whole;    // the variable read whole afterwards
+        const char* element;  // its element "k", or null when it holds no array
+    };
+    static const Case kCases[] = {
+        {"PutValue", [](ZRExecContext& ctxt, ZRVariable& v) { return v.PutValue(ctxt, Text("x").Get(), kZRPutInto); },
+         "x", nullptr},
+        {"PutValue after",
+         [](ZRExecContext& ctxt, ZRVariable& v) { return v.PutValue(ctxt, Text("x").Get(), kZRPutAfter); }, "x",
+         nullptr},
+        {"container Set",
+         [](ZRExecContext& ctxt, ZRVariable& v) {
+             ZRContainer container;
+             container.SetVariable(&v);
+             return container.Set(ctxt, Text("x").Get(), kZRPutInto);
+         },
+         "x", nullptr},
+        {"container Set at a key",
+         [](ZRExecContext& ctxt, ZRVariable& v) {
+             ZRContainer container;
+             container.SetVariable(&v);
+             return container.AddKey(ZRNAME("k")) && container.Set(ctxt, Text("x").Get(), kZRPutInto);
+         },
+         "", "x"},
+        {"container SetExecValue",
+         [](ZRExecContext& ctxt, ZRVariable& v) {
+             ZRContainer container;
+             container.SetVariable(&v);
+             ZRExecValue real;
+             ZRExecValueSetDouble(real, 2.5);
+             return container.SetExecValue(ctxt, real, kZRPutInto);
+         },
+         "2.5", nullptr},
+        {"PutExecValueAtPath before",
+         [](ZRExecContext& ctxt, ZRVariable& v) {
+             ZRExecValue text;
+             ZRExecValueSetWithValueRef(text, Text("x").Take());
+             return v.PutExecValueAtPath(ctxt, text, ZRKeyPath(), kZRPutBefore);
+         },
+         "x", nullptr},
+        {"PutExecValueAtKeyText",
+         [](ZRExecContext& ctxt, ZRVariable& v) {
+             ZRExecValue text;
+             ZRExecValueSetWithValueRef(text, Text("x").Take());
+             return v.PutExecValueAtKeyText(ctxt, text, "k", 1);
+         },
+         "", "x"},
+        {"SetExecValue",
+         [](ZRExecContext& ctxt, ZRVariable& v) {
+             ZRExecValue real;
+             ZRExecValueSetDouble(real, 3);
+             return v.SetExecValue(ctxt, real, kZRPutInto);
+         },
+         "3", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZRVariable fresh(ZRNAME("fresh"));
+        fresh.SetValueOwnName(true);
+        ASSERT_TRUE(c.put(m_ctxt, fresh));
+        EXPECT_FALSE(fresh.IsValueOwnName());
+        EXPECT_EQ(TextOf(m_ctxt, fresh.GetValueRef()), c.whole);
+        if (c.element != nullptr) {
+            ZRAutoRef<ZRValueRef> element;
+            const ZRNameRef key = ZRNAME("k");
+            const ZRKeyPath path(&key, 1);
+            ASSERT_TRUE(fresh.CopyValueAtPath(m_ctxt, path, element.Out()));
+            EXPECT_EQ(TextOf(m_ctxt, element.Get()), c.element);
+        }
+    }
 }
 
 TEST_F(VariableTest, KeysOfAReference)

@@ -81,10 +81,8 @@ public:
     // (consumed) with the put mode and announces the change.
     bool PutExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
     {
-        if (ZRVariable* variable = FastVariable()) {
-            variable->SetValueOwnName(false);
+        if (ZRVariable* variable = FastVariable())
             return variable->SetExecValue(ctxt, value, mode);
-        }
         ClearUnsetMarker();
         return SetExecValue(ctxt, value, mode);
     }

@@ -79,7 +79,9 @@ public:
     void CopyExecValueAtKeyText(ZRExecContext& ctxt, const char* chars, uint32_t length, ZRExecValue& out);
 
     // --- Writing. Failures set the context's status to 0 (the caller records its error) unless
-    // the comment says otherwise.
+    // the comment says otherwise. The puts (PutValue, PutAtPath, PutExecValueAtPath,
+    // PutExecValueAtKeyText, SetExecValue) end the own-name reading before they store, whoever
+    // calls them: a variable that has been given a value never reads as its name again.
 
     // Stores a copy of value at path without announcing it. A path turns the value into a
     // mutable array first (anything else is dropped). False with out-of-memory pending.
@@ -94,6 +96,7 @@ public:
     // Mode 0 with no path: an unboxed value is moved in unchanged; then announces.
     bool SetExecValue(ZRExecContext& ctxt, ZRExecValue& value, ZRPutMode mode)
     {
+        m_valueIsOwnName = false;
         // An unboxed value put over an unboxed one (a loop's counter or sum) is a plain move: inline.
         if (mode == kZRPutInto && value.m_type > kZRExecValueTypeNumberRef &&
             m_value.m_type > kZRExecValueTypeNumberRef) {
