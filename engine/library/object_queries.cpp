@@ -120,7 +120,7 @@ bool ZRInterfaceEvalTopStackOf(ZRExecContext& ctxt, uint32_t n, ZRStringRef* out
 
 bool ZRInterfaceEvalFocusedObject(ZRExecContext& ctxt, ZRStringRef* out)
 {
-    ZRStack* stack = dynamic_cast<ZRStack*>(ZRfocusedstack.Get());
+    ZRStack* stack = ZRInterfaceGetKeyboardStack();
     ZRCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
     ZRObject* focused = card != nullptr ? card->GetFocusedControl() : nullptr;
     return NameOf(ctxt, focused != nullptr ? focused : card, kZRPropertyLongId, out);

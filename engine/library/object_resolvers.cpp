@@ -45,6 +45,14 @@ ZRObjectHandle ZRmenubar;
 ZRObjectHandle ZRdefaultmenubar;
 uint32_t ZRdropindex = 0;
 
+ZRStack* ZRInterfaceGetKeyboardStack()
+{
+    ZRObject* holder = ZRfocusedstack.Get();
+    if (holder == nullptr && ZRnoui)
+        holder = ZRdefaultstack.Get();
+    return dynamic_cast<ZRStack*>(holder);
+}
+
 namespace {
 
 constexpr uint32_t kParentKindBackground = 45;

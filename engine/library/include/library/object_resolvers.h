@@ -40,6 +40,9 @@ extern ZRObjectHandle ZRplayingclip;
 extern ZRObjectHandle ZRmenubar;
 extern ZRObjectHandle ZRdefaultmenubar;
 extern uint32_t ZRdropindex;
+// The stack the focusedObject answers for: the one holding the keyboard focus, or, without a
+// user interface, where no window is ever given the focus, the default stack. Null for none.
+ZRStack* ZRInterfaceGetKeyboardStack();
 
 // --- Engine objects, needing no container (92 when unset or gone, unless noted).
 bool ZRInterfaceResolveDefaultStack(ZRExecContext& ctxt, ZRObjectTarget& out);  // 91
