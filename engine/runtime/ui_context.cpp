@@ -377,8 +377,9 @@ uint32_t ZRUIContext::GetWindowId(ZRWindowRef window)
 
 ZRWindowRef ZRUIContext::GetWindowWithId(uint32_t id)
 {
+    // Asked of the screen in use, whose ids may be those of the window system.
     for (ZRWindowRef own : m_windows)
-        if (reinterpret_cast<ZRHeadlessWindow*>(own)->id == id)
+        if (GetWindowId(own) == id)
             return own;
     return nullptr;
 }

@@ -645,6 +645,12 @@ void ZRX11Screen::FreeCursor(ZRCursor* cursor)
     delete cursor;
 }
 
+uint32_t ZRX11Screen::GetWindowId(ZRWindowRef window)
+{
+    const uint32_t xid = GetXWindow(window);
+    return xid != 0 ? xid : ZRUIContext::GetWindowId(window);
+}
+
 uintptr_t ZRX11Screen::GetNativeWindow(ZRWindowRef window)
 {
     return GetXWindow(window);

@@ -82,6 +82,9 @@ public:
     ZRCursor* CreateCursor(ZRImageBitmap* bitmap, int16_t hotSpotX, int16_t hotSpotY) override;
     ZRCursor* CreateStandardCursor(uint32_t index) override;
     void FreeCursor(ZRCursor* cursor) override;
+    // The X window, as other programs know the window; a window the server refused keeps the
+    // count of the screen without windows.
+    uint32_t GetWindowId(ZRWindowRef window) override;
     uintptr_t GetNativeWindow(ZRWindowRef window) override;
     uintptr_t GetNativeView(ZRWindowRef window) override;
     // An X11 native layer: the view is an X window id.

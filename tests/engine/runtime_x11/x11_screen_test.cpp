@@ -117,6 +117,22 @@ TEST_F(X11Screen, AStackOpensAsAnXWindowWithItsTitlePlaceSizeAndKind)
     EXPECT_TRUE(WaitFor([&] { return !m_x->IsShown(window); }));
 }
 
+// Other programs know a stack's window by its X window, so that is its id: the windowId, the
+// window a snapshot names, and the stack an external finds by window id.
+TEST_F(X11Screen, AStacksWindowIdIsItsXWindow)
+{
+    ZRStack* first = OpenLoggedStack("First", ZRRectangle{10, 10, 120, 80}, {});
+    ZRStack* second = OpenLoggedStack("Second", ZRRectangle{200, 10, 120, 80}, {});
+    for (ZRStack* stack : {first, second}) {
+        const uint32_t window = XWindowOf(stack);
+        ASSERT_NE(window, 0u);
+        EXPECT_EQ(m_screen->GetWindowId(stack->GetWindow()), window);
+        EXPECT_EQ(m_screen->GetWindowWithId(window), stack->GetWindow());
+        EXPECT_EQ(ZRdispatcher->FindStackByWindowId(window), stack);
+    }
+    EXPECT_EQ(m_screen->GetWindowWithId(1), nullptr);
+}
+
 TEST_F(X11Screen, ARightToLeftTitleIsEmbeddedAndAPaletteIsAUtilityWindow)
 {
     ZRStack* stack = OpenLoggedStack("Tools", ZRRectangle{10, 10, 120, 80}, {}, kZRStackModePalette);

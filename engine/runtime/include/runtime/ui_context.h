@@ -134,9 +134,10 @@ public:
     // Makes a window into *window; false with out-of-memory pending. Without a window system a
     // window is only its id, counted from 1, and remembered until it is destroyed.
     virtual bool CreateWindow(ZRWindowRef* window);
-    // The screen's id of one of its windows; 0 for a window that is not the engine's.
+    // The screen's id of one of its windows; 0 for a window that is not the engine's. Without a
+    // window system the count from CreateWindow; a window system's screen gives its own id.
     virtual uint32_t GetWindowId(ZRWindowRef window);
-    // The window with that id, or null.
+    // The window with that id (as GetWindowId gives it), or null.
     ZRWindowRef GetWindowWithId(uint32_t id);
     // Shows a window (activating it unless told not to) and hides it. Without a window system the
     // window only records whether it is shown.
