@@ -351,12 +351,16 @@ bool ZRCard::MouseMove(int16_t x, int16_t y)
         ZRControl* control = AsControl(controls[i]);
         if (control == nullptr)
             continue;
-        if (control->GetType() == kZRObjectTypeGroup) {
-            if (static_cast<ZRGroup*>(control)->FindSelectionHandle(x, y) && controls[i].IsValid()) {
-                m_mouse = controls[i];
-                return true;
-            }
-        } else if (control->GetState(kZRObjectStateSelected) && control->HitSelectionHandle(x, y) != 0) {
+        if (control->GetType() == kZRObjectTypeGroup && static_cast<ZRGroup*>(control)->FindSelectionHandle(x, y) &&
+            controls[i].IsValid()) {
+            m_mouse = controls[i];
+            return true;
+        }
+        if (!self.IsValid())
+            return false;
+        // A selected group's own handles count like any control's: half of each lies outside it.
+        if (controls[i].IsValid() && control->GetState(kZRObjectStateSelected) &&
+            control->HitSelectionHandle(x, y) != 0) {
             control->MouseMove(x, y);
             found = AsControl(controls[i]);
         }
