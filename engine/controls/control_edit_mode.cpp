@@ -237,6 +237,13 @@ uint32_t ZRControl::HitSelectionHandle(int16_t x, int16_t y)
     return sides;
 }
 
+bool ZRControl::IntersectsRect(const ZRRectangle& test)
+{
+    if (!GetFlag(kZRObjectFlagVisible) && !GetShowInvisibles())
+        return false;
+    return !ZRRectangleIsEmpty(ZRRectangleIntersect(GetRect(), test));
+}
+
 void ZRControl::DrawSelection(ZRContext& context, const ZRRectangle&)
 {
     if (!GetState(kZRObjectStateSelected) || ZRdragcommandrunning)

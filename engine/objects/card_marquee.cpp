@@ -19,9 +19,16 @@ ZRPoint ZRmarqueestart{0, 0};
 
 namespace {
 
-bool TakenIn(const ZRRectangle& control, const ZRRectangle& marquee)
+// In "intersect" mode the control's own test decides, so that a graphic is met only where its
+// shape is; a control without width or height is met where the rectangles touch.
+bool TakenIn(ZRControl* control, const ZRRectangle& marquee)
 {
-    return ZRselectionmode != 0 ? ZRRectangleTouches(marquee, control) : ZRRectangleIsWithin(control, marquee);
+    const ZRRectangle& rect = control->GetRect();
+    if (ZRselectionmode == 0)
+        return ZRRectangleIsWithin(rect, marquee);
+    if (rect.width == 0 || rect.height == 0)
+        return ZRRectangleTouches(marquee, rect);
+    return control->IntersectsRect(marquee);
 }
 
 // Selects or deselects the control when the marquee's change from old to now takes it in or lets
@@ -47,7 +54,7 @@ void UpdateControl(ZRControl* control, const ZRRectangle& old, const ZRRectangle
                 UpdateControl(member, oldInside, nowInside, changed);
         return;
     }
-    const bool was = TakenIn(control->GetRect(), old), is = TakenIn(control->GetRect(), now);
+    const bool was = TakenIn(control, old), is = TakenIn(control, now);
     if (was == is)
         return;
     if (is)

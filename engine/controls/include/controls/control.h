@@ -193,6 +193,9 @@ public:
     // winning where handles overlap, 0 for none or under lockLocation; a hit sets the offsets of
     // the mouse from the edges it drags (ZRgraboffsetx, ZRgraboffsety).
     uint32_t HitSelectionHandle(int16_t x, int16_t y);
+    // Whether the control meets the test rectangle: shown (visible, or invisibles shown) and
+    // overlapping it with some width and height. A kind with a shape of its own narrows it.
+    virtual bool IntersectsRect(const ZRRectangle& test);
     // The dashed outline and the handles of a selected control (stippled under lockLocation).
     virtual void DrawSelection(ZRContext& context, const ZRRectangle& dirty);
     // A press under the pointer tool: "mouseDown", then unless a handler took it, the selection

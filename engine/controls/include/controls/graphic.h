@@ -115,7 +115,7 @@ public:
     void SetPointAt(uint32_t index, int16_t x, int16_t y, bool recompute);
     // Whether the test rectangle (often 1 x 1 at the mouse) touches the shape: any overlap of a
     // large test or of a selected graphic; else the stroke band, the filled area or the oval's ring.
-    bool IntersectsRect(const ZRRectangle& test);
+    bool IntersectsRect(const ZRRectangle& test) override;
     // How far the arrow heads reach past their end points.
     uint16_t GetArrowExtent() const;
     // Grows or keeps the gradient's points with the graphic going to the new rectangle.
