@@ -491,16 +491,7 @@ bool ZRButton::BuildListMenu()
 ZRField* ZRButton::ListMenuField() const
 {
     ZRStack* menu = GetMenuStack();
-    ZRCard* card = menu != nullptr ? menu->GetCurrentCard() : nullptr;
-    ZRField* found = nullptr;
-    if (card != nullptr)
-        ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
-            auto* field = dynamic_cast<ZRField*>(reference->GetObject());
-            if (field != nullptr && field->GetState(kZRFieldStateMenuList))
-                found = field;
-            return found == nullptr;
-        });
-    return found;
+    return menu != nullptr ? menu->GetMenuListField() : nullptr;
 }
 
 bool ZRButton::HasListMenu() const

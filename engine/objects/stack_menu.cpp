@@ -63,19 +63,6 @@ bool CopyItemText(ZRControl* control, bool byName, ZRStringRef* out)
     return true;
 }
 
-// The item list of a list menu's card, or null.
-ZRField* ListField(ZRCard* card)
-{
-    ZRField* found = nullptr;
-    ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
-        auto* field = dynamic_cast<ZRField*>(reference->GetObject());
-        if (field != nullptr && field->GetState(kZRFieldStateMenuList))
-            found = field;
-        return found == nullptr;
-    });
-    return found;
-}
-
 // The item's number: a field's first hilited line, a button's number among the card's controls.
 uint16_t ItemNumber(ZRCard* card, ZRControl* control)
 {
@@ -95,6 +82,20 @@ bool IsCascadeItem(ZRControl* control)
 }
 
 }  // namespace
+
+ZRField* ZRStack::GetMenuListField() const
+{
+    ZRCard* card = GetCurrentCard();
+    ZRField* found = nullptr;
+    if (card != nullptr)
+        ZRRingForEach(card->GetObjectPointers(), [&](ZRObjectPointer* reference) {
+            auto* field = dynamic_cast<ZRField*>(reference->GetObject());
+            if (field != nullptr && field->GetState(kZRFieldStateMenuList))
+                found = field;
+            return found == nullptr;
+        });
+    return found;
+}
 
 bool ZRStack::SetupAsMenu(const std::vector<ZRControl*>& items, uint16_t width, uint16_t height, bool built)
 {
@@ -172,7 +173,7 @@ bool ZRStack::MenuKey(ZRStringRef keyText, uint32_t key, ZRStringRef* text, uint
     }
     ZRControl* focused = card->GetFocusedControl();
     if (focused == nullptr)
-        focused = ListField(card);
+        focused = GetMenuListField();
     if (focused != nullptr) {
         auto* asButton = dynamic_cast<ZRButton*>(focused);
         ZRAutoRef<ZRStringRef> picked;

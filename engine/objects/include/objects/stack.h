@@ -20,6 +20,7 @@ class ZRContext;
 class ZRControl;
 class ZRExecContext;
 class ZRExpression;
+class ZRField;
 class ZRGroup;
 class ZRObjectIdCache;
 struct ZRCursor;
@@ -809,6 +810,8 @@ public:
     bool SetupAsMenu(const std::vector<ZRControl*>& items, uint16_t width, uint16_t height, bool built);
     bool IsMenuStack() const { return m_menuStack; }
     bool IsBuiltMenu() const { return m_menuStack && m_builtMenu; }
+    // The list field that holds a list menu's items on the current card, or null.
+    ZRField* GetMenuListField() const;
     // The y an option menu puts at its button's centre: the middle of button item (its number
     // on the card), or the fallback when there is no such button.
     void SetMenuHighlightY(uint32_t item, int16_t fallback);
