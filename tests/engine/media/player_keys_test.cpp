@@ -4,24 +4,10 @@
 // it, holds it while the pointer is off it, and its release brings back the rate and the playing
 // from before the press.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-
-#include "controls/player.h"
-#include "engine/objects/stack_fixture.h"
-#include "foundation/auto_ref.h"
-#include "foundation/string.h"
 #include "media/platform_player.h"
-#include "media_files.h"
-#include "objects/card.h"
+#include "player_fixture.h"
 #include "runtime/engine_names.h"
-#include "runtime/event_queue.h"
-#include "runtime/globals.h"
-#include "runtime/notification.h"
-#include "runtime/ui_context.h"
 
 namespace {
 
@@ -34,47 +20,16 @@ constexpr uint16_t kControl = 2;
 constexpr uint16_t kAlt = 4;
 constexpr uint64_t kSecond = kZRPlatformPlayerTimeScale;
 
-class PlayerKeysTest : public StackTest {
+class PlayerKeysTest : public PlayerTest {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
-        ASSERT_TRUE(ZRNotifyInitialize());
-        ZREventQueueInitialize();
-        m_screen = std::make_unique<OneDisplayScreen>();
-        ZRscreen = m_screen.get();
-        std::string pattern = (std::filesystem::temp_directory_path() / "wexmoral-keys-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-        m_sound = (std::filesystem::path(m_folder) / "tune.wav").string();
-        WriteBytes(m_sound, MakeWave(8000, 1, 16, 8000 * 4));
-        m_stack = NewMainStack("Main", 1);
-        m_stack->SetRect(ZRRectangle{100, 50, 400, 300});
-        ASSERT_TRUE(m_stack->OpenWithMode(m_stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
-        m_player = new ZRPlayer();
-        m_player->SetParent(m_stack->GetCurrentCard());
-        m_player->AttachToOwner(kZRControlPlaceAsIs, false);
+        PlayerTest::SetUp();
+        WriteSound(1, 8000 * 4);
         // The bar along the bottom of a player wide enough for the scrub buttons, which a sound
         // without a picture would otherwise shrink to the bar alone.
         m_player->SetFlag(true, kZRPlayerFlagShowController | kZRObjectFlagLockLocation);
         m_player->SetRect(ZRRectangle{0, 0, 200, 126});
-        ZRmodifierstate = 0;
-    }
-    void TearDown() override
-    {
-        ZRmodifierstate = 0;
-        ZRscreen = nullptr;
-        m_screen.reset();
-        ZREventQueueFinalize();
-        StackTest::TearDown();
-        ZRNotifyFinalize();
-        std::filesystem::remove_all(m_folder);
-    }
-    void OpenSound()
-    {
-        ZRAutoRef<ZRStringRef> name;
-        ASSERT_TRUE(ZRStringCreateWithCString(m_sound.c_str(), name.Out()));
-        ASSERT_TRUE(m_player->SetFileNameProperty(name.Get()));
-        ASSERT_TRUE(m_player->IsPrepared());
     }
     uint64_t Now() { return m_player->GetMovieTime(kZRPlatformPlayerPropertyCurrentTime); }
     double MovieRate()
@@ -103,11 +58,6 @@ protected:
     // The scrub buttons of the 200-pixel bar.
     static constexpr int16_t kBack = 160;
     static constexpr int16_t kForward = 186;
-
-    std::unique_ptr<OneDisplayScreen> m_screen;
-    std::string m_folder, m_sound;
-    ZRStack* m_stack = nullptr;
-    ZRPlayer* m_player = nullptr;
 };
 
 TEST_F(PlayerKeysTest, KeysPlayPauseAndStepOnlyAPreparedMovie)

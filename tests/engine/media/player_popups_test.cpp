@@ -4,54 +4,27 @@
 // turns the volume button's highlight off.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "controls/player.h"
-#include "engine/objects/stack_fixture.h"
-#include "foundation/auto_ref.h"
 #include "foundation/memory.h"
-#include "foundation/string.h"
 #include "media/player_popups.h"
-#include "objects/card.h"
 #include "objects/dispatcher.h"
-#include "runtime/event_queue.h"
-#include "runtime/globals.h"
-#include "runtime/ui_context.h"
+#include "player_fixture.h"
 
 namespace {
 
 constexpr uint32_t kEscape = 0xFF1B;
 
-class PlayerPopupsTest : public StackTest {
+class PlayerPopupsTest : public PlayerTest {
 protected:
     void SetUp() override
     {
-        StackTest::SetUp();
-        ZREventQueueInitialize();
-        m_screen = std::make_unique<OneDisplayScreen>();
-        ZRscreen = m_screen.get();
-        ZRtool = 1;  // browse
-        m_stack = NewMainStack("Main", 1);
-        m_stack->SetRect(ZRRectangle{100, 50, 400, 300});
-        ASSERT_TRUE(m_stack->OpenWithMode(m_stack->GetRect(), kZRStackModeToplevel, nullptr, 0, 0));
-        m_player = new ZRPlayer();
-        m_player->SetParent(m_stack->GetCurrentCard());
-        m_player->AttachToOwner(kZRControlPlaceAsIs, false);
+        PlayerTest::SetUp();
         m_player->SetRect(ZRRectangle{20, 30, 200, 150});
         m_player->SetFlag(true, kZRPlayerFlagShowController);
         m_player->SetFlag(false, kZRObjectFlagShowBorder);
         AddHandler(m_player, kZRScriptHandlerTypeCommand, "playRateChanged",
                    [this](ZRExecContext&) { m_log += "playRateChanged;"; });
-    }
-    void TearDown() override
-    {
-        ZRscreen = nullptr;
-        m_screen.reset();
-        ZREventQueueFinalize();
-        ZRmodifierstate = 0;
-        ZRmousestack.Clear();
-        StackTest::TearDown();
     }
 
     // A press on the player's bar at x from the bar's right end (negative) or left end.
@@ -82,10 +55,6 @@ protected:
         ASSERT_TRUE(ZRStringCreateWithCString("", text.Out()));
         EXPECT_TRUE(popup->KeyDown(text.Get(), kEscape));
     }
-
-    std::unique_ptr<OneDisplayScreen> m_screen;
-    ZRStack* m_stack = nullptr;
-    ZRPlayer* m_player = nullptr;
 };
 
 // The volume button opens the popup above it; the well's bottom gives 0 and its top 100, and a
