@@ -22,6 +22,9 @@ struct ZRGDocumentRecord {
     ZRGContextRef page = nullptr;
     uint32_t pageCount = 0;
     std::vector<int> outline;  // the last entry made at each level
+    // Set when the bytes go to a writer instead of a file.
+    ZRGDocumentWriter writer = nullptr;
+    void* writerClosure = nullptr;
 };
 
 namespace {
@@ -54,6 +57,25 @@ cairo_t* PageCairo(ZRGDocumentRef document)
     return layer->cr;
 }
 
+cairo_status_t WriteToWriter(void* closure, const unsigned char* bytes, unsigned int count)
+{
+    auto* document = static_cast<ZRGDocumentRecord*>(closure);
+    return document->writer(document->writerClosure, bytes, count) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Takes the new surface; false, with the document freed and an error pending, when it failed.
+bool FinishCreate(ZRGDocumentRecord* document, const char* title, ZRGDocumentRef* out)
+{
+    if (Failed(document)) {
+        ZRGDocumentRelease(document);
+        return ZRErrorThrowGeneric(nullptr);
+    }
+    if (title != nullptr && document->kind == kZRGDocumentKindPDF)
+        cairo_pdf_surface_set_metadata(document->surface, CAIRO_PDF_METADATA_TITLE, title);
+    *out = document;
+    return true;
+}
+
 }  // namespace
 
 bool ZRGDocumentCreate(ZRGDocumentKind kind, const char* path, double width, double height, const char* title,
@@ -65,14 +87,22 @@ bool ZRGDocumentCreate(ZRGDocumentKind kind, const char* path, double width, dou
     document->kind = kind;
     document->surface = kind == kZRGDocumentKindPostScript ? cairo_ps_surface_create(path, width, height)
                                                            : cairo_pdf_surface_create(path, width, height);
-    if (Failed(document)) {
-        ZRGDocumentRelease(document);
-        return ZRErrorThrowGeneric(nullptr);
-    }
-    if (title != nullptr && kind == kZRGDocumentKindPDF)
-        cairo_pdf_surface_set_metadata(document->surface, CAIRO_PDF_METADATA_TITLE, title);
-    *out = document;
-    return true;
+    return FinishCreate(document, title, out);
+}
+
+bool ZRGDocumentCreateWithWriter(ZRGDocumentKind kind, ZRGDocumentWriter writer, void* closure, double width,
+                                 double height, const char* title, ZRGDocumentRef* out)
+{
+    auto* document = new (std::nothrow) ZRGDocumentRecord();
+    if (document == nullptr)
+        return ZRErrorThrowOutOfMemory();
+    document->kind = kind;
+    document->writer = writer;
+    document->writerClosure = closure;
+    document->surface = kind == kZRGDocumentKindPostScript
+                            ? cairo_ps_surface_create_for_stream(WriteToWriter, document, width, height)
+                            : cairo_pdf_surface_create_for_stream(WriteToWriter, document, width, height);
+    return FinishCreate(document, title, out);
 }
 
 void ZRGDocumentSetMetadata(ZRGDocumentRef document, ZRGDocumentMetadata field, const char* value)

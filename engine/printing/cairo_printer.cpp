@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
+#include "foundation/system_file.h"
 #include "foundation/value.h"
 #include "foundation/utf8_text.h"
 #include "graphics/document.h"
@@ -23,6 +26,11 @@
 #include "system/system.h"
 
 namespace {
+
+bool WriteToReplacement(void* replacement, const uint8_t* bytes, size_t count)
+{
+    return ZRSFileReplacementWrite(static_cast<ZRSFileReplacement*>(replacement), bytes, count);
+}
 
 bool IsEqualCaseless(const std::string& a, const std::string& b)
 {
@@ -145,7 +153,12 @@ public:
           m_turned(turned)
     {
     }
-    ~CairoDevice() override { ZRGDocumentRelease(m_document); }
+    ~CairoDevice() override
+    {
+        // Released first: an unfinished document still writes its last bytes to the new file.
+        ZRGDocumentRelease(m_document);
+        ZRSFileReplacementDiscard(m_replacement);
+    }
     CairoDevice(const CairoDevice&) = delete;
     CairoDevice& operator=(const CairoDevice&) = delete;
 
@@ -229,6 +242,8 @@ public:
     // Where the job goes when it ends: a CUPS destination with the temporary file to send.
     std::string m_submitTo;
     std::string m_path;
+    // The new file of a job printing to a file, which replaces the file only when the job completes.
+    ZRSFileReplacement* m_replacement = nullptr;
     std::string m_title;
     uint32_t m_copies = 1;
 
@@ -464,9 +479,25 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
     const ZRGDocumentKind kind = submitTo.empty() && (EndsWithCaseless(path, ".ps") || EndsWithCaseless(path, ".eps"))
                                      ? kZRGDocumentKindPostScript
                                      : kZRGDocumentKindPDF;
+    // A file printed to is replaced only by a completed job: a cancelled or failed one leaves it as it was.
+    ZRSFileReplacement* replacement = nullptr;
+    if (submitTo.empty()) {
+        ZRAutoRef<ZRStringRef> target;
+        if (!ZRStringCreateWithCString(path.c_str(), target.Out()) ||
+            !ZRSFileReplacementCreate(target.Get(), &replacement)) {
+            ZRErrorReset();
+            return kZRPrinterResultFailed;
+        }
+    }
     ZRGDocumentRef document;
-    if (!ZRGDocumentCreate(kind, path.c_str(), paper.width, paper.height, jobName.c_str(), &document)) {
+    const bool created =
+        replacement != nullptr
+            ? ZRGDocumentCreateWithWriter(kind, WriteToReplacement, replacement, paper.width, paper.height,
+                                          jobName.c_str(), &document)
+            : ZRGDocumentCreate(kind, path.c_str(), paper.width, paper.height, jobName.c_str(), &document);
+    if (!created) {
         ZRErrorReset();
+        ZRSFileReplacementDiscard(replacement);
         return kZRPrinterResultFailed;
     }
     for (const auto& [field, value] : metadata)
@@ -474,8 +505,10 @@ uint32_t ZRCairoPrinter::DoBeginPrint(const std::string& jobName, ZRPrinterDevic
     auto* device = new (std::nothrow) CairoDevice(document, paper.width, paper.height, m_orientation % 2 == 1);
     if (device == nullptr) {
         ZRGDocumentRelease(document);
+        ZRSFileReplacementDiscard(replacement);
         return kZRPrinterResultFailed;
     }
+    device->m_replacement = replacement;
     device->m_submitTo = submitTo;
     device->m_path = path;
     device->m_title = jobName;
@@ -495,8 +528,16 @@ uint32_t ZRCairoPrinter::DoEndPrint(ZRPrinterDevice* device)
     else if (!cairo->m_submitTo.empty() && !ZRPlatformSubmitPrintFile(cairo->m_submitTo.c_str(), cairo->m_path.c_str(),
                                                                       cairo->m_title.c_str(), cairo->m_copies))
         result = kZRPrinterResultFailed;
-    // A cancelled job leaves no document behind, and a submitted one no temporary file.
-    if (!cairo->m_submitTo.empty() || result == kZRPrinterResultCancelled) {
+    else if (cairo->m_replacement != nullptr) {
+        ZRSFileReplacement* replacement = std::exchange(cairo->m_replacement, nullptr);
+        if (!ZRSFileReplacementCommit(replacement)) {
+            ZRErrorReset();
+            result = kZRPrinterResultFailed;
+        }
+    }
+    // A submitted job leaves no temporary file; a file job that did not complete leaves its new
+    // file to the device, which discards it.
+    if (!cairo->m_submitTo.empty()) {
         ZRGDocumentAbandon(cairo->Document());
         ZRStringRef path = nullptr;
         if (ZRStringCreateWithCString(cairo->m_path.c_str(), &path)) {

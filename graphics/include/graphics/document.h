@@ -3,6 +3,7 @@
 // are in points. A document belongs to one thread; its pages are drawn one at a time, and the
 // page context handed out is valid until the page ends.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/context.h"
@@ -21,6 +22,11 @@ enum ZRGDocumentKind : uint32_t {
 // file cannot be written.
 bool ZRGDocumentCreate(ZRGDocumentKind kind, const char* path, double width, double height, const char* title,
                        ZRGDocumentRef* out);
+// Writes a piece of a document's bytes; false stops the document, which then fails.
+using ZRGDocumentWriter = bool (*)(void* closure, const uint8_t* bytes, size_t count);
+// The same document handed to the writer piece by piece instead of to a file.
+bool ZRGDocumentCreateWithWriter(ZRGDocumentKind kind, ZRGDocumentWriter writer, void* closure, double width,
+                                 double height, const char* title, ZRGDocumentRef* out);
 // The fields of a document's metadata.
 enum ZRGDocumentMetadata : uint32_t {
     kZRGDocumentMetadataTitle = 0,

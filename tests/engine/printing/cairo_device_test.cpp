@@ -74,3 +74,31 @@ TEST(CairoDocument, PostScriptFilesAndUnwritablePaths)
     EXPECT_FALSE(ZRGDocumentCreate(kZRGDocumentKindPDF, "/no/such/folder/x.pdf", 612, 792, nullptr, &document));
     ZRErrorReset();
 }
+
+TEST(CairoDocument, AWriterTakesTheBytesAndItsRefusalFailsTheDocument)
+{
+    ZRGInitialize();
+    struct Sink {
+        std::string bytes;
+        bool refuse = false;
+    };
+    const ZRGDocumentWriter write = [](void* closure, const uint8_t* bytes, size_t count) {
+        auto* sink = static_cast<Sink*>(closure);
+        sink->bytes.append(reinterpret_cast<const char*>(bytes), count);
+        return !sink->refuse;
+    };
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "taken");
+        Sink sink{"", refuse};
+        ZRGDocumentRef document;
+        ASSERT_TRUE(ZRGDocumentCreateWithWriter(kZRGDocumentKindPDF, write, &sink, 612, 792, "sunk", &document));
+        ZRGContextRef context;
+        ASSERT_TRUE(ZRGDocumentBeginPage(document, 612, 792, &context));
+        EXPECT_EQ(ZRGDocumentFinish(document), !refuse);
+        ZRErrorReset();
+        ZRGDocumentRelease(document);
+        EXPECT_EQ(sink.bytes.rfind("%PDF-", 0), 0u);
+        if (!refuse)
+            EXPECT_NE(sink.bytes.find("%%EOF"), std::string::npos);
+    }
+}

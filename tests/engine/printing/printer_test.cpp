@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -414,4 +415,41 @@ TEST_F(PdfOptions, AValueThatIsNoTextOrNoDateFailsTheStartAndWritesNothing)
         EXPECT_FALSE(PrintWithOptions(path, options.Get()));
         EXPECT_TRUE(ReadFile(path).empty());
     }
+}
+
+TEST_F(PdfOptions, AFileIsReplacedOnlyByAJobThatCompletes)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "printing_replace";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string path = (folder / "report.pdf").string();
+    const std::string fresh = (folder / "fresh.pdf").string();
+    std::ofstream(path) << "last year's report";
+    ZRStack* stack = NewMainStack("printed", 1);
+    stack->GetCards()->SetRect(ZRRectangle{0, 0, 200, 150});
+    stack->SetCurrentCard(stack->GetCards());
+    auto print = [&](const std::string& to, bool cancel) {
+        ZRPrinter* printer = ZRCustomPrinterLoad("pdf", to, nullptr);
+        ASSERT_NE(printer, nullptr);
+        printer->Open();
+        ASSERT_EQ(printer->m_jobState, kZRPrintJobRunning);
+        printer->PrintCards(stack, false, nullptr);
+        if (cancel)
+            printer->Cancel();
+        printer->Close();
+        printer->Finalize();
+        delete printer;
+    };
+
+    // A cancelled job keeps the file it would have replaced and makes none where there was none.
+    print(path, true);
+    print(fresh, true);
+    EXPECT_EQ(ReadFile(path), "last year's report");
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    print(path, false);
+    EXPECT_EQ(ReadFile(path).compare(0, 5, "%PDF-"), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
 }
