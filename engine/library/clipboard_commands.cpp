@@ -12,6 +12,7 @@
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "controls/control.h"
 #include "controls/field.h"
 #include "controls/image.h"
 #include "library/object_resolvers.h"
@@ -24,6 +25,7 @@
 #include "objects/object_target.h"
 #include "objects/selected_list.h"
 #include "objects/stack.h"
+#include "render/screen_update.h"
 #include "runtime/clipboard.h"
 
 namespace {
@@ -133,6 +135,59 @@ ZRCard* CopyCardInto(ZRExecContext& ctxt, ZRCard* card, ZRStack* stack)
     return copy;
 }
 
+// Whether copy and cut take the object into a card, group or stack: every control but a magnifier.
+bool IsCopyableControl(ZRObjectType type)
+{
+    return ZRObjectTypeIsControl(type) && type != kZRObjectTypeMenu && type != kZRObjectTypeMagnifier;
+}
+
+// The id of the card whose text and hilites the copy shows: the card the control was named on,
+// else the one its stack shows.
+uint32_t ShownCardId(const ZRObjectTarget& target, ZRControl* control)
+{
+    if (target.part != 0)
+        return target.part;
+    ZRObject* card = control->GetCard(0);
+    return card != nullptr ? card->GetId() : 0;
+}
+
+// A copy of the control joining the destination (a stack: its current card) as a new control,
+// told its "new" message. It keeps what the source shows on its card, for the card it lands on.
+// Null with the context in error when memory runs out, or with nothing pending when the copy's
+// "new" message deleted it.
+ZRControl* CopyControlInto(ZRExecContext& ctxt, const ZRObjectTarget& target, ZRControl* control, ZRObject* destination)
+{
+    if (auto* stack = dynamic_cast<ZRStack*>(destination)) {
+        if ((destination = stack->EnsureCurrentCard()) == nullptr) {
+            ZRErrorReset();
+            ctxt.ThrowError(kErrorCannotCopy);
+            return nullptr;
+        }
+    }
+    ZRControl* copy = control->Clone();
+    if (copy == nullptr) {
+        ctxt.SetStatus(kZRExecStatusError);
+        return nullptr;
+    }
+    copy->ClearIds();
+    copy->SetParent(destination);
+    // Text and hilites are kept per card: only the shown card's go along, to the card the copy is on.
+    copy->MakeCardDataShared(ShownCardId(target, control));
+    ZRObject* shownBy = copy->GetCard(0);
+    if (destination->GetType() == kZRObjectTypeCard && shownBy != nullptr && shownBy != destination) {
+        ZRCardShareList shares;
+        if (copy->TakeCardData(shownBy->GetId(), false, &shares))
+            copy->SetCardData(&shares, destination->GetId());
+    }
+    ZRObjectHandle made(copy);
+    ZRRedrawLockScreen();
+    copy->AttachToOwner(kZRControlPlaceAsIs, false);
+    if (made.IsValid())
+        copy->LayerRedrawAll();
+    ZRRedrawUnlockScreen();
+    return made.IsValid() ? copy : nullptr;
+}
+
 void CopyObjectsInto(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_t count, ZRObject* destination,
                      bool cut)
 {
@@ -147,7 +202,7 @@ void CopyObjectsInto(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_
     ZRObjectHandle last;
     for (uint32_t i = 0; i < count; ++i) {
         ZRObject* object = objects[i].GetObject();
-        // A copy's "newCard" handler may delete what is still to come, or the destination.
+        // A copy's "new" handler may delete what is still to come, or the destination.
         if (object == nullptr)
             continue;
         if (!into.IsValid()) {
@@ -158,20 +213,27 @@ void CopyObjectsInto(ZRExecContext& ctxt, const ZRObjectTarget* objects, uint32_
             ctxt.SetResultToCString("can't cut object (stack is password protected)");
             continue;
         }
-        if (object->GetType() != kZRObjectTypeCard) {
+        ZRObject* copy = nullptr;
+        if (object->GetType() == kZRObjectTypeCard) {
+            auto* stack = dynamic_cast<ZRStack*>(into.Get());
+            if (stack == nullptr) {
+                ctxt.ThrowError(kErrorCannotCopy);
+                return;
+            }
+            if ((copy = CopyCardInto(ctxt, static_cast<ZRCard*>(object), stack)) == nullptr)
+                return;
+        } else if (IsCopyableControl(object->GetType())) {
+            copy = CopyControlInto(ctxt, objects[i], static_cast<ZRControl*>(object), into.Get());
+            if (ctxt.GetStatus() == kZRExecStatusError)
+                return;
+        } else {
             ctxt.ThrowError(kErrorCannotCopy);
             return;
         }
-        auto* stack = dynamic_cast<ZRStack*>(into.Get());
-        if (stack == nullptr) {
-            ctxt.ThrowError(kErrorCannotCopy);
-            return;
-        }
-        ZRCard* copy = CopyCardInto(ctxt, static_cast<ZRCard*>(object), stack);
-        if (copy == nullptr)
-            return;
-        last.Assign(copy);
-        if (cut) {
+        if (copy != nullptr)
+            last.Assign(copy);
+        // The source may have gone with the copy's "new" message.
+        if (cut && objects[i].GetObject() != nullptr) {
             ZRInterfaceExecDeleteObjects(ctxt, &objects[i], 1);
             if (ctxt.GetStatus() == kZRExecStatusError)
                 return;
