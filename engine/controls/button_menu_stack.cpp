@@ -65,6 +65,14 @@ constexpr int32_t kListScrollbarWidth = 20;
 // No opening press: the release rule of option menus does not apply.
 constexpr double kNoOpeningPress = -1.0e9;
 
+// The time of the press or release being handled.
+double InputTime()
+{
+    if (ZRscreen != nullptr && ZRscreen->GetSimulatedInputTime() >= 0)
+        return ZRscreen->GetSimulatedInputTime();
+    return ZRRunloopGetTime();
+}
+
 // The button whose menu is in use, and how many button menus are open, nested.
 ZRObjectHandle s_menuButton;
 uint16_t s_menuDepth = 0;
@@ -647,7 +655,7 @@ void ZRButton::OpenMenu(bool grab)
     }
     m_menuOpenedFrom = pointer;
     // Only a press that opens the menu starts the time within which its own release is ignored.
-    m_menuOpenedAt = GetState(kZRControlStatePressed) ? ZRRunloopGetTime() : kNoOpeningPress;
+    m_menuOpenedAt = GetState(kZRControlStatePressed) ? InputTime() : kNoOpeningPress;
     Redraw();
 }
 
@@ -877,7 +885,7 @@ bool ZRButton::TrackMenuRelease(uint16_t button)
         return true;
     }
     if ((m_menuMode == kZRButtonMenuOption || m_menuMode == kZRButtonMenuComboBox) &&
-        ZRRunloopGetTime() - m_menuOpenedAt < kOptionReleaseSeconds)
+        InputTime() - m_menuOpenedAt < kOptionReleaseSeconds)
         return true;
     const ZRPoint local = FromScreen(own, screen);
     if (m_menuMode == kZRButtonMenuPulldown && under == nullptr && IsInside(local.x, local.y)) {

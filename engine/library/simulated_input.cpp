@@ -62,8 +62,10 @@ public:
             ZRmousex = m_mouseX;
             ZRmousey = m_mouseY;
         }
-        if (ZRscreen != nullptr)
+        if (ZRscreen != nullptr) {
             ZRscreen->SetSimulatedInput(false);
+            ZRscreen->SetSimulatedInputTime(-1);
+        }
     }
     SimulatedState(const SimulatedState&) = delete;
     SimulatedState& operator=(const SimulatedState&) = delete;
@@ -239,6 +241,7 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
             ZRscreen->SetMouseStack(stack, windowPoint);
         }
         const ZRObjectHandle previous(previousStack);
+        double pressedAt = ZRRunloopGetTime();
 
         ZRbuttonstate |= bit;
         receiver->MouseMove(ZRmousex, ZRmousey);
@@ -248,7 +251,11 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
             ZRclickstack.Assign(stack);
             ZRclickx = ZRmousex;
             ZRclicky = ZRmousey;
+            if (ZRscreen != nullptr)
+                ZRscreen->SetSimulatedInputTime(pressedAt);
             receiver->MouseDown(button);
+            if (ZRscreen != nullptr)
+                ZRscreen->SetSimulatedInputTime(-1);
         }
         if (ZRscreen != nullptr && ZRmousestack.IsValid())
             ZRscreen->Sync();
@@ -258,7 +265,12 @@ void ZRInterfaceExecClick(ZRExecContext& ctxt, uint16_t button, ZRPoint point, u
                 ZRscreen->SetClickStack(stack, windowPoint);
             ZRmodifierstate = modifiers;
             ZRbuttonstate &= ~bit;
+            // The release comes the hold after the press, not whenever a busy machine got to it.
+            if (ZRscreen != nullptr)
+                ZRscreen->SetSimulatedInputTime(pressedAt + kClickHoldSeconds);
             receiver->MouseUp(button, false);
+            if (ZRscreen != nullptr)
+                ZRscreen->SetSimulatedInputTime(-1);
         }
 
         // The pointer goes back where it was, unless the stack it was over has closed since.

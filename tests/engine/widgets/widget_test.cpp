@@ -26,6 +26,7 @@
 #include "storage/io_primitives.h"
 #include "support/script_harness.h"
 #include "storage/value_serialiser.h"
+#include "widget/widget_event_manager.h"
 #include "widget/widget_object.h"
 #include "widgets/extension.h"
 #include "widgets/widget.h"
@@ -335,6 +336,11 @@ TEST_F(WidgetTest, ChildrenArePlacedOnce)
 // release reaches the owner even off the child, and a quick second press counts 2.
 TEST_F(WidgetTest, PointerEventsPassToTheOwner)
 {
+    // The manager copies the double-click settings when it is made: a fresh one, with the
+    // engine's start values, whatever ran before.
+    ZRWidgetEventManagerDestroy();
+    ZRdoubleclickinterval = 250;
+    ZRdoubleclickdelta = 4;
     ZRWidget widget;
     widget.SetRect(ZRRectangle{100, 100, 80, 80});
     ASSERT_TRUE(widget.Bind(ZRNAME("test.owner"), nullptr));

@@ -412,6 +412,10 @@ public:
     // True while a script simulates input; a platform's QueryModifiers then answers ZRmodifierstate.
     bool GetSimulatedInput() const { return m_simulatedInput; }
     void SetSimulatedInput(bool simulated) { m_simulatedInput = simulated; }
+    // The run-loop time a scripted press or release stands for, negative outside one: a scripted
+    // click's hold is its own, however long a busy machine took over it.
+    double GetSimulatedInputTime() const { return m_simulatedInputTime; }
+    void SetSimulatedInputTime(double time) { m_simulatedInputTime = time; }
 
 protected:
     // Made by a screen whose AbortKey may answer true, in its constructor.
@@ -431,6 +435,7 @@ private:
     bool m_hasAbortKey = false;
     bool m_modalClosed = false;
     bool m_simulatedInput = false;
+    double m_simulatedInputTime = -1;
     ZRPendingMessageList m_pending;
     ZRRunloopAction* m_runloopActions = nullptr;
     const char* m_beepSound = nullptr;
