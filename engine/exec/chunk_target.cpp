@@ -180,7 +180,7 @@ bool ZRChunk::EvalVariableChunk(ZRExecContext& ctxt, bool wholeChunk, bool fill,
 bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTarget& target, ZRValueRef* out)
 {
     *out = nullptr;
-    chunk.GetVariableReference()->ClearUnsetMarker();
+    chunk.GetVariableReference()->ClearUnsetMarker(ctxt);
     if (!chunk.EvalVariableChunk(ctxt, false, true, target))
         return false;
     const ZRMarkedText& text = target.text;
@@ -201,7 +201,7 @@ bool ZRVariableChunkRead(ZRExecContext& ctxt, ZRChunk& chunk, ZRVariableChunkTar
 bool ZRVariableChunkPut(ZRExecContext& ctxt, ZRVariableChunkTarget& target, ZRValueRef value,
                         ZRChunkPreposition preposition)
 {
-    target.variable->ClearUnsetMarker();
+    target.variable->ClearUnsetMarker(ctxt);
     if (target.kind == kZRChunkTermNone)
         return target.variable->Set(ctxt, value, ZRChunkPutModeOf(preposition));
     ZRMarkedText& marked = target.text;
@@ -311,7 +311,7 @@ bool ZRChunk::Put(ZRExecContext& ctxt, ZRChunkPreposition preposition, ZRValueRe
         }
     }
     // A variable that read as its own name is empty once it is put into.
-    m_destination->ClearUnsetMarker();
+    m_destination->ClearUnsetMarker(ctxt);
     ZRVariableChunkTarget target;
     if (!EvalVariableChunk(ctxt, false, true, target) || !ZRVariableChunkPut(ctxt, target, value, preposition))
         return false;

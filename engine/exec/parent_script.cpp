@@ -372,6 +372,9 @@ ZRVariable* ZRParentScriptUse::GetVariable(uint32_t index)
                 ClearVariables();
                 return nullptr;
             }
+            // A local made on first use reads as its name in each copy too, until put into.
+            if (initial == nullptr)
+                m_variables[slot]->SetValueOwnName(true);
         }
     }
     return index < m_variableCount ? m_variables[index] : nullptr;

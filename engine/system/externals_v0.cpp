@@ -197,7 +197,7 @@ bool FindContainer(void* name, void* key, bool utf8, ZRContainer& out, bool writ
         return false;
     }
     if (writing)
-        reference->ClearUnsetMarker();
+        reference->ClearUnsetMarker(*context);
     bool found = reference->EvalContainer(*context, out);
     delete reference;
     if (!found) {

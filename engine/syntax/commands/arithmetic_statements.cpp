@@ -137,7 +137,7 @@ bool CoerceOrThrow(ZRExecContext& ctxt, ZRExecValue& value, ZRScriptErrorCode co
 {
     ZRVariableChunkTarget chunk;
     ZRExecValue destination;
-    target.GetVariableReference()->ClearUnsetMarker();
+    target.GetVariableReference()->ClearUnsetMarker(ctxt);
     if (!target.EvalVariableChunk(ctxt, false, true, chunk) || !ReadMarked(ctxt, chunk.text, destination)) {
         ZRExecValueRelease(source);
         ctxt.ThrowError(row.destination);

@@ -237,7 +237,7 @@ void ZRRepeatStatement::ExecWith(ZRExecContext& ctxt)
     if (!ctxt.EvalExprAsRealWithRetry(m_main, m_line, m_column, kErrorRepeatBounds, &end))
         return;
     // A variable that read as its own name holds the counter from now on.
-    m_variable->ClearUnsetMarker();
+    m_variable->ClearUnsetMarker(ctxt);
     // Far from zero the step can vanish in start - step: the first pass then tests the start
     // itself, so a loop from a bound to the same bound still runs once.
     bool stepLost = start - step == start;

@@ -125,7 +125,7 @@ void ZRRepeatStatement::ExecForEach(ZRExecContext& ctxt)
 
 bool ZRRepeatStatement::StoreLoopValue(ZRExecContext& ctxt, ZRValueRef value)
 {
-    m_variable->ClearUnsetMarker();
+    m_variable->ClearUnsetMarker(ctxt);
     if (m_variable->Set(ctxt, value, kZRPutInto))
         return true;
     ctxt.SetLineAndColumn(m_line, m_column);

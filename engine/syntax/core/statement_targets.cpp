@@ -124,7 +124,7 @@ bool ZRStatementContainer::Store(ZRExecContext& ctxt, ZRValueRef value)
     switch (m_kind) {
     case Kind::kVariable:
         // As a put does: a variable that read as its own name holds the value from now on.
-        m_chunk->GetVariableReference()->ClearUnsetMarker();
+        m_chunk->GetVariableReference()->ClearUnsetMarker(ctxt);
         return m_whole.Set(ctxt, value, kZRPutInto) && !ctxt.HasError();
     case Kind::kVariableText:
         return ZRVariableChunkPut(ctxt, m_text, value, kZRChunkPrepositionInto) && !ctxt.HasError();

@@ -249,7 +249,7 @@ void ZRTryStatement::Exec(ZRExecContext& ctxt)
         if (m_catchVariable != nullptr) {
             ZRAutoRef<ZRStringRef> text;
             // A variable first used as a plain word holds the error from now on, not its name.
-            m_catchVariable->ClearUnsetMarker();
+            m_catchVariable->ClearUnsetMarker(ctxt);
             if (ZRexecerrors.CopyText(text.Out()))
                 m_catchVariable->Set(ctxt, ZRValueRef(text.Get()), kZRPutInto);
         }

@@ -81,7 +81,7 @@ bool Call(ZRExecContext* context, ZRNameRef name, ZRParameter* parameters, int32
             return false;
         ZRAutoRef<ZRValueRef> value;
         EXPECT_TRUE(parameters->m_next->Eval(ctxt, value.Out()));
-        variable->ClearUnsetMarker();  // as "put" does
+        variable->ClearUnsetMarker(ctxt);  // as "put" does
         variable->Set(ctxt, value.Get(), kZRPutInto);
         delete variable;
     } else if (word == "doit") {

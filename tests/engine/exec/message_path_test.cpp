@@ -918,6 +918,55 @@ TEST_F(MessagePathTest, EachObjectHasItsOwnCopiesOfABehaviorsScriptLocals)
     other->SetParentScript(nullptr);
 }
 
+TEST_F(MessagePathTest, AScriptLocalMadeOnFirstUseReadsAsItsNameInEachObjectUntilItsOwnPut)
+{
+    auto* behavior = new ScriptedObject(kZRObjectTypeButton);
+    m_extra = behavior;
+    auto* other = static_cast<ScriptedObject*>(m_card->Adopt(new ScriptedObject(kZRObjectTypeButton)));
+    ASSERT_TRUE(m_button->SetBehavior(7, ZRNAME("Lib")));
+    ASSERT_TRUE(other->SetBehavior(7, ZRNAME("Lib")));
+    m_button->GetParentScript()->GetParentScript()->SetObject(behavior);
+    auto* list = new ZRScriptHandlerList;
+    behavior->SetHandlerList(list);
+    // As the reader declares a word that text outside handlers uses without declaring it.
+    ZRVarRef* declared = nullptr;
+    ASSERT_EQ(list->NewScriptLocal(ZRNAME("fresh"), nullptr, &declared, true), kZRParseNormal);
+    std::unique_ptr<ZRVarRef> reference(declared);
+
+    // The reference read or put while the behavior runs for the object (none: the script's own).
+    auto read = [&](ZRObject* object) {
+        ZRExecContext ctxt(object, list, nullptr);
+        ctxt.SetBehaviorUse(object != nullptr ? object->GetParentScript() : nullptr);
+        ZRExecValue exec;
+        reference->Eval(ctxt, exec);
+        ZRAutoRef<ZRValueRef> value;
+        EXPECT_TRUE(ctxt.ExecValueToValueRef(exec, value.Out()));
+        ZRAutoRef<ZRStringRef> text;
+        EXPECT_TRUE(ctxt.ConvertToString(value.Get(), text.Out()));
+        return std::string(ZRStringGetCString(text.Get()));
+    };
+    auto put = [&](ZRObject* object, const char* text) {
+        ZRExecContext ctxt(object, list, nullptr);
+        ctxt.SetBehaviorUse(object->GetParentScript());
+        ZRExecValue value;
+        value.m_valueRef = ZRRetain(ZRValueRef(ZRNAME(text)));
+        value.m_type = kZRExecValueTypeNameRef;
+        EXPECT_TRUE(reference->PutExecValue(ctxt, value, kZRPutInto));
+    };
+    EXPECT_EQ(read(m_button), "fresh");
+    EXPECT_EQ(read(other), "fresh");
+    put(m_button, "button");
+    EXPECT_EQ(read(m_button), "button");
+    EXPECT_EQ(read(other), "fresh");
+    EXPECT_EQ(read(nullptr), "fresh");
+    EXPECT_TRUE(list->GetFirstScriptLocal()->IsValueOwnName());
+    put(other, "other");
+    EXPECT_EQ(read(other), "other");
+    EXPECT_EQ(read(m_button), "button");
+    m_button->SetParentScript(nullptr);
+    other->SetParentScript(nullptr);
+}
+
 namespace {
 
 // The debugger as a front script: it takes the debugger's messages before the object sees them.

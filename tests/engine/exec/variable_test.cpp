@@ -240,7 +240,7 @@ TEST_F(VariableTest, ClearVariablesAndTheOwnNameReading)
     undeclared.SetValueOwnName(true);
     EXPECT_EQ(TextOf(m_ctxt, undeclared.GetValueRef()), "undeclared");
     ZRVarRef reference(&undeclared);
-    reference.ClearUnsetMarker();
+    reference.ClearUnsetMarker(m_ctxt);
     EXPECT_FALSE(undeclared.IsValueOwnName());
     EXPECT_EQ(TextOf(m_ctxt, undeclared.GetValueRef()), "");
 

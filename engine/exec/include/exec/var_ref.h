@@ -83,7 +83,7 @@ public:
     {
         if (ZRVariable* variable = FastVariable())
             return variable->SetExecValue(ctxt, value, mode);
-        ClearUnsetMarker();
+        ClearUnsetMarker(ctxt);
         return SetExecValue(ctxt, value, mode);
     }
     // Stores with the put mode and announces the change.
@@ -99,10 +99,11 @@ public:
     bool DeleteRange(ZRExecContext& ctxt, ZRRange range);
     // Removes the element at the path, or clears the variable without keys.
     bool Remove(ZRExecContext& ctxt);
-    // Ends the own-name reading of the variable referred to; "put" calls it before storing.
-    void ClearUnsetMarker()
+    // Ends the own-name reading of the variable referred to (while a behavior's handler runs, the
+    // running object's copy); "put" calls it before storing.
+    void ClearUnsetMarker(ZRExecContext& ctxt)
     {
-        if (ZRVariable* variable = GetVariable())
+        if (ZRVariable* variable = GetVariable(ctxt))
             variable->SetValueOwnName(false);
     }
 
