@@ -2,7 +2,8 @@
 // TARGETS, TIMESTAMP, MULTIPLE and each form the board's item has in X's names (text in the
 // usual five), in pieces (INCR) when large. Reading: TARGETS first, each form fetched when the
 // engine asks for it, INCR pieces taken as they come. Every wait ends after
-// kZRClipboardReplyTimeout and every read is capped at kZRClipboardMaxTransferSize.
+// kZRClipboardReplyTimeout, a whole read after kZRClipboardTransferTimeout, and every read is
+// capped at kZRClipboardMaxTransferSize.
 #include "x11_selections.h"
 
 #include <X11/Xatom.h>
@@ -470,8 +471,9 @@ struct ZRHostSelections {
 
     bool IsOurs(const XEvent& event) const;
     bool Handle(XEvent& event);
-    // Waits for an event that matches, answering requests meanwhile; false after the time-out.
-    bool WaitFor(XEvent* event, bool (*matches)(const XEvent&, const void*), const void* context);
+    // Waits for an event that matches, answering requests meanwhile; false after the time-out, or
+    // at until (a time of Now) when that comes first.
+    bool WaitFor(XEvent* event, bool (*matches)(const XEvent&, const void*), const void* context, double until = 0);
     Time ServerTime();
 
     // Owning.
@@ -967,7 +969,8 @@ bool ZRHostSelections::IsOurs(const XEvent& event) const
     }
 }
 
-bool ZRHostSelections::WaitFor(XEvent* event, bool (*matches)(const XEvent&, const void*), const void* context)
+bool ZRHostSelections::WaitFor(XEvent* event, bool (*matches)(const XEvent&, const void*), const void* context,
+                               double until)
 {
     struct Check {
         ZRHostSelections* self;
@@ -978,7 +981,9 @@ bool ZRHostSelections::WaitFor(XEvent* event, bool (*matches)(const XEvent&, con
         const auto* check = reinterpret_cast<const Check*>(argument);
         return check->matches(*candidate, check->context) || check->self->IsOurs(*candidate);
     };
-    const double deadline = Now() + kZRClipboardReplyTimeout;
+    double deadline = Now() + kZRClipboardReplyTimeout;
+    if (until > 0)
+        deadline = std::min(deadline, until);
     for (;;) {
         XFlush(display);
         while (XCheckIfEvent(display, event, predicate, reinterpret_cast<XPointer>(&check))) {
@@ -1346,15 +1351,18 @@ bool ZRHostSelections::Read(Atom selection, Atom target, Atom* type, std::vector
         return true;
     }
     // Pieces follow, each a new value of the property, until an empty one; the size announced
-    // is not trusted.
+    // is not trusted, and however the pieces come the whole transfer has its time.
+    const double transferEnd = Now() + kZRClipboardTransferTimeout;
     auto isPiece = [](const XEvent& candidate, const void* context) {
         const auto* self = static_cast<const ZRHostSelections*>(context);
         return candidate.type == PropertyNotify && candidate.xproperty.window == self->window &&
                candidate.xproperty.atom == self->atoms[kReplyProperty] && candidate.xproperty.state == PropertyNewValue;
     };
     for (;;) {
-        if (!WaitFor(&event, isPiece, this))
+        if (!WaitFor(&event, isPiece, this, transferEnd)) {
+            bytes->clear();
             return false;
+        }
         const size_t before = bytes->size();
         if (!ReadProperty(type, &format, bytes, nullptr))
             return false;

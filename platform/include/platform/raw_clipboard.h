@@ -17,6 +17,9 @@
 constexpr double kZRClipboardReplyTimeout = 2;
 // The most bytes one form read from another program may have.
 constexpr uint32_t kZRClipboardMaxTransferSize = 64u << 20;
+// How long one form read from another program may take in all, in seconds, however quickly its
+// pieces come: a peer feeding tiny pieces must not hold the engine for ever.
+constexpr double kZRClipboardTransferTimeout = 10;
 
 // The engine's kinds of clipboard data.
 enum ZRRawClipboardKnownType : uint32_t {

@@ -1,7 +1,8 @@
 // The system board as the display's CLIPBOARD and the selection board as PRIMARY, seen from
 // another program (xclip): what scripts copy reaches it in the forms it asks for, large data in
 // pieces; what it copies reaches scripts; ownership and foreign data move as programs take the
-// clipboard from each other; an owner that never answers costs one time-out, not a hang.
+// clipboard from each other; an owner that never answers costs one time-out, not a hang, and one
+// that feeds tiny pieces slowly costs the whole transfer's time-out.
 // Skipped when Xvfb or xclip is missing.
 #include <gtest/gtest.h>
 
@@ -213,6 +214,22 @@ TEST_F(X11Clipboard, AnOwnerThatNeverAnswersCostsOneTimeOut)
     EXPECT_GE(waited, kZRClipboardReplyTimeout * 0.9);
     EXPECT_LT(waited, kZRClipboardReplyTimeout * 2.5);
     // The engine's own copy takes the clipboard back at once.
+    Run("set the clipboardData[\"text\"] to \"back\"");
+    EXPECT_EQ(Xclip("-selection clipboard -o"), "back");
+}
+
+TEST_F(X11Clipboard, AnOwnerFeedingTinyPiecesSlowlyIsGivenUpAfterTheTransfersTime)
+{
+    // A piece well within each wait's time-out, the transfer ended only long after the whole
+    // transfer's time: a reader without that bound would take it all.
+    XTricklingOwner owner(m_name, "CLIPBOARD", kZRClipboardReplyTimeout / 8, kZRClipboardTransferTimeout * 3);
+    ASSERT_TRUE(owner.Owns());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("put the clipboardData[\"text\"] into gOut"), "");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(owner.Pieces(), 2);
+    EXPECT_GE(waited, kZRClipboardTransferTimeout * 0.9);
+    EXPECT_LT(waited, kZRClipboardTransferTimeout + 2 * kZRClipboardReplyTimeout);
     Run("set the clipboardData[\"text\"] to \"back\"");
     EXPECT_EQ(Xclip("-selection clipboard -o"), "back");
 }
