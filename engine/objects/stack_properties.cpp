@@ -1141,7 +1141,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyExternalPackages, kZRPropertyTypeOptionalString, GetExternalNames<0>),
     Row(kZRPropertyMode, kZRPropertyTypeInt16, GetMode),
     ZRPropertyFlagRow<kZRStackFlagWindowManagerPlace>(kZRPropertyWindowManagerPlace),
-    Row(kZRPropertyWindowId, kZRPropertyTypeUInt16, GetWindowId),
+    Row(kZRPropertyWindowId, kZRPropertyTypeUInt32, GetWindowId),
     Row(kZRPropertyPixmapId, kZRPropertyTypeUInt16, GetFixed<0>),
     ZRPropertyFlagRow<kZRStackFlagHcAddressing>(kZRPropertyHCAddressing),
     Flag(kZRPropertyHCStack, ZRPropertyGetFlagBit<kZRStackFlagHcStack>),

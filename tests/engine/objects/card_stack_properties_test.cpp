@@ -430,6 +430,35 @@ TEST_F(TableTest, AStacksWindowIdIsTheScreensIdOfItsWindow)
     ZRscreen = nullptr;
 }
 
+// A screen whose ids are those of a window system that numbers from far above 16 bits, as X does.
+class WideIdScreen : public ZRUIContext {
+public:
+    uint32_t GetWindowId(ZRWindowRef window) override
+    {
+        const uint32_t id = ZRUIContext::GetWindowId(window);
+        return id != 0 ? id + 0x00A00000 : 0;
+    }
+};
+
+TEST_F(TableTest, AWindowIdBeyondSixteenBitsComesThroughWhole)
+{
+    ZRStack* stack = NewMainStack("Main", 1);
+    WideIdScreen screen;
+    ZRscreen = &screen;
+    ZRWindowRecord* window = nullptr;
+    ASSERT_TRUE(screen.CreateWindow(&window));
+    stack->AttachWindow(window);
+    EXPECT_EQ(Get(stack, kZRPropertyWindowId), "10485761");
+    EXPECT_EQ(ZRdispatcher->FindStackByWindowId(0x00A00001), stack);
+    EXPECT_EQ(ZRdispatcher->FindStackByWindowId(1), nullptr);
+    EXPECT_EQ(screen.GetWindowWithId(0x00A00001), window);
+    // Read only, whatever the number.
+    EXPECT_NE(Set(stack, kZRPropertyWindowId, "10485761"), "");
+    stack->DetachWindow();
+    screen.DestroyWindow(&window);
+    ZRscreen = nullptr;
+}
+
 TEST_F(TableTest, MinStackFileVersionNamesTheNewestFormatTheStackNeeds)
 {
     // A control whose record needs a given file version.
