@@ -62,9 +62,36 @@ uint32_t g_linkEnd = 0;
 // release without one places the insertion point.
 ZRObjectHandle g_pressInSelection;
 
+// When a press happened: a scripted one at its own run-loop time, another at its event's time, so
+// that a busy machine handling presses late does not change how far apart they were.
+struct PressTime {
+    bool scripted = false;
+    double seconds = 0;
+    uint32_t eventMillis = 0;
+};
+
+PressTime PressTimeNow()
+{
+    if (ZRscreen != nullptr && ZRscreen->GetSimulatedInputTime() >= 0)
+        return PressTime{true, ZRscreen->GetSimulatedInputTime(), 0};
+    return PressTime{false, 0, ZReventtime};
+}
+
+// Whether the later press came within the double-click interval of the earlier; presses of the
+// two kinds are on different clocks, so never. Event times are unsigned: a wrapped clock still
+// gives a small difference.
+bool WithinDoubleClick(const PressTime& earlier, const PressTime& later)
+{
+    if (earlier.scripted != later.scripted)
+        return false;
+    if (later.scripted)
+        return later.seconds - earlier.seconds < ZRdoubleclickinterval / 1000.0;
+    return uint32_t(later.eventMillis - earlier.eventMillis) < ZRdoubleclickinterval;
+}
+
 // The last double press, for a third press that selects a paragraph.
 ZRObjectHandle g_doubleField;
-double g_doubleTime = -1;
+PressTime g_doubleTime;
 ZRPoint g_doublePoint{0, 0};
 
 bool IsWordBreak(uint32_t codepoint)
@@ -535,8 +562,7 @@ bool ZRField::MouseDown(uint16_t button)
         return true;
     }
     // A third press soon after a double press selects the paragraph.
-    const bool third = g_doubleField.Refers(this) &&
-                       ZRRunloopGetTime() - g_doubleTime < ZRdoubleclickinterval / 1000.0 &&
+    const bool third = g_doubleField.Refers(this) && WithinDoubleClick(g_doubleTime, PressTimeNow()) &&
                        std::abs(mouse.x - g_doublePoint.x) <= ZRdoubleclickdelta &&
                        std::abs(mouse.y - g_doublePoint.y) <= ZRdoubleclickdelta;
     g_doubleField.Clear();
@@ -636,7 +662,7 @@ bool ZRField::MouseDoubleDown(uint16_t button)
     SetState(true, kZRControlStatePressed);
     const ZRPoint mouse = GetMousePosition();
     g_doubleField = ZRObjectHandle(this);
-    g_doubleTime = ZRRunloopGetTime();
+    g_doubleTime = PressTimeNow();
     g_doublePoint = mouse;
     SelectAtPoint(mouse.x, mouse.y, kUnitWord);
     return true;

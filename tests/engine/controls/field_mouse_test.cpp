@@ -20,6 +20,7 @@
 #include "runtime/font.h"
 #include "runtime/engine_names.h"
 #include "runtime/globals.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -175,6 +176,34 @@ TEST_F(FieldMouse, ShiftExtendsAndDoubleAndTriplePressesSelectWordsAndParagraphs
     m_field->MouseDoubleUp(1);
     Click(At(3, 1));
     EXPECT_EQ(Selection(), (std::pair<uint32_t, uint32_t>{19, 30}));
+}
+
+TEST_F(FieldMouse, AThirdPressCountsByTheEventsTimesNotWhenTheyAreHandled)
+{
+    TestClock clock;
+    struct Case {
+        const char* what;
+        uint32_t eventGap;    // milliseconds between the double press and the third, as events say
+        uint64_t handledGap;  // microseconds between their handling
+        bool paragraph;
+    };
+    const Case kCases[] = {
+        {"handled late on a busy machine", 100, 1000000, true},
+        {"handled at once but late as events", 400, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        ZReventtime = 5000;
+        Click(At(3, 1));
+        m_field->MouseDoubleDown(1);
+        m_field->MouseDoubleUp(1);
+        clock.Advance(c.handledGap);
+        ZReventtime += c.eventGap;
+        Click(At(3, 1));
+        EXPECT_EQ(Selection(),
+                  c.paragraph ? (std::pair<uint32_t, uint32_t>{19, 30}) : (std::pair<uint32_t, uint32_t>{22, 22}));
+    }
+    ZReventtime = 0;
 }
 
 TEST_F(FieldMouse, ListFieldsHiliteLines)
