@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
@@ -426,6 +427,10 @@ private:
     GstElement* m_sink = nullptr;  // the appsink, owned by the pipeline
     GstSample* m_lastFrame = nullptr;
     std::shared_ptr<FrameLink> m_link;
+    // While recording: the file asked for, and the one beside it that takes the recording until
+    // it ends, so that a file already there stays until a recording replaces it.
+    ZRAutoRef<ZRStringRef> m_recordPath;
+    ZRAutoRef<ZRStringRef> m_recordPartPath;
 };
 
 GstFlowReturn GstCamera::OnFrame(GstAppSink*, gpointer data)
@@ -714,18 +719,23 @@ bool GstCamera::StartRecording(ZRStringRef path)
         return false;
     if (m_videoDevice != nullptr && !m_previewing && !StartPreview())
         return false;
-    const std::string file = ZRStringToUTF8StdString(path);
-    if (file.empty())
+    ZRAutoRef<ZRStringRef> part;
+    if (ZRStringGetLength(path) == 0 || !ZRStringFormat(part.Out(), "%@.recording", path)) {
+        ZRErrorReset();
         return false;
-    DeleteFile(path);
+    }
+    const std::string file = ZRStringToUTF8StdString(part.Get());
+    DeleteFile(part.Get());
     TearDown();
     if (!BuildPipeline(&file)) {
         TearDown();
-        DeleteFile(path);
+        DeleteFile(part.Get());
         m_previewing = false;
         StartPreview();
         return false;
     }
+    m_recordPath.Reset(ZRRetain(path));
+    m_recordPartPath.Reset(part.Take());
     m_recording = true;
     return true;
 }
@@ -746,6 +756,15 @@ bool GstCamera::StopRecording()
         gst_object_unref(bus);
     }
     TearDown();
+    // What was recorded replaces the file, even when the muxer could not finish it. A file that
+    // cannot be replaced keeps the recording beside it.
+    DeleteFile(m_recordPath.Get());
+    if (!ZRSystemRenameFile(m_recordPartPath.Get(), m_recordPath.Get())) {
+        ZRErrorReset();
+        finished = false;
+    }
+    m_recordPath.Reset(nullptr);
+    m_recordPartPath.Reset(nullptr);
     m_recording = false;
     m_previewing = false;
     StartPreview();

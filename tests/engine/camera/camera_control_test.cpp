@@ -1,7 +1,8 @@
 // Camera controls driven from scripts through their seven commands: the list and its names, the
 // property rows converted both ways, the errors that fail a statement and the names that do
 // nothing; and, with GStreamer's test sources standing in for a camera and a microphone, pictures
-// taken as JPEG data and a recording that plays back for as long as it ran.
+// taken as JPEG data and a recording that plays back for as long as it ran, replacing a file of
+// that name only once it has started.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -323,6 +325,31 @@ TEST_F(CameraControlTest, ARecordingNeedsDiskAccessAndLeavesTheFileAloneWithout)
     ASSERT_EQ(Send("startRec", {path}), kZRExecStatusNormal);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(Send("doAction", {"stoprecording"}), kZRExecStatusNormal);
+    EXPECT_GT(PlayingTime(path), 0.0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(CameraControlTest, ARecordingThatCannotStartLeavesTheFileItWasToReplace)
+{
+    // The sound source cannot open, so the recording never starts; the preview runs without it.
+    CameraSources sources(kVideoSource, "filesrc location=/nonexistent/wexmoral-sound");
+    ASSERT_EQ(Send("makeCams"), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"visible", "true"}), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"videodevice", "default"}), kZRExecStatusNormal);
+    ASSERT_EQ(Send("writeProp", {"audiodevice", "default"}), kZRExecStatusNormal);
+    std::string made = (std::filesystem::temp_directory_path() / "wexmoral-camera-XXXXXX").string();
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::filesystem::path folder = made;
+    const std::string path = (folder / "clip.mkv").string();
+    std::ofstream(path) << "earlier";
+    EXPECT_EQ(Send("startRec", {path}), kZRExecStatusError);
+    std::string text;
+    std::ifstream(path) >> text;
+    EXPECT_EQ(text, "earlier");
+    // Nothing else is left in the folder, and the preview is back.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    ASSERT_EQ(Send("takePic"), kZRExecStatusNormal);
+    EXPECT_EQ(Value(), "255,216,true");
     std::filesystem::remove_all(folder);
 }
 
