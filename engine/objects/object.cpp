@@ -840,8 +840,9 @@ bool ZRObject::SetNativeLayer(void* view)
     ZRNativeLayer* layer = nullptr;
     if (view != nullptr) {
         layer = ZRscreen != nullptr ? ZRscreen->CreateNativeLayer(this, view) : ZRWidgetNativeLayerCreate(this, view);
+        // A layer is only ever missing for want of memory.
         if (layer == nullptr)
-            return false;
+            return ZRErrorThrowOutOfMemory();
     }
     delete m_nativeLayer;
     m_nativeLayer = layer;

@@ -873,6 +873,28 @@ TEST_F(NativeLayerTest, SetNativeLayer)
     EXPECT_EQ(widget->GetNativeView(), nullptr);
 }
 
+// A screen out of memory for layers.
+class NoLayerScreen : public ZRUIContext {
+public:
+    ZRNativeLayer* CreateNativeLayer(ZRObject*, void*) override { return nullptr; }
+};
+
+TEST_F(NativeLayerTest, ALayerThatCannotBeMadeIsAnErrorAndKeepsTheOldOne)
+{
+    TestObject card(kZRObjectTypeCard);
+    TestObject* widget = card.Adopt(new TestObject(kZRObjectTypeWidget));
+    int view = 0, other = 0;
+    ASSERT_TRUE(widget->SetNativeLayer(&view));
+    NoLayerScreen screen;
+    ZRscreen = &screen;
+    EXPECT_FALSE(widget->SetNativeLayer(&other));
+    ZRscreen = nullptr;
+    EXPECT_TRUE(ZRErrorIsPending());
+    ZRErrorReset();
+    EXPECT_EQ(widget->GetNativeView(), &view);
+    EXPECT_TRUE(widget->SetNativeLayer(nullptr));
+}
+
 TEST_F(NativeLayerTest, LayerInGroupTakesGroupClipAndVisibility)
 {
     const uint32_t tool = ZRtool;

@@ -892,8 +892,8 @@ public:
     // The platform view of the native layer, or null.
     void* GetNativeView() const;
     // Replaces the native layer by one for the view (none for null), attaching it when the object
-    // is open and giving it geometry, clip, tool and visibility. False when no layer can be made
-    // for the view; nothing changes then.
+    // is open and giving it geometry, clip, tool and visibility. False with out-of-memory pending
+    // when no layer can be made for the view; nothing changes then.
     bool SetNativeLayer(void* view);
 
     // --- Deletion pools ---
