@@ -11,6 +11,7 @@
 #include "foundation/name.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
+#include "objects/object_visitor.h"
 #include "objects/stack_list.h"
 #include "runtime/engine.h"
 #include "runtime/engine_names.h"
@@ -39,6 +40,11 @@ private:
 };
 
 }  // namespace
+
+bool TestControl::Visit(uint32_t, ZRObjectVisitor& visitor)
+{
+    return visitor.OnControl(this);
+}
 
 ZRControl* TestControl::Clone() const
 {

@@ -23,7 +23,8 @@ public:
     explicit TestControl(ZRObjectType type = kZRObjectTypeButton) : m_type(type) {}
     TestControl(const TestControl& source) : ZRControl(source), m_type(source.m_type) {}
     ZRObjectType GetType() const override { return m_type; }
-    bool Visit(uint32_t, ZRObjectVisitor&) override { return true; }
+    // A plain control's visit: it is none of the kinds whose visits read it as their class.
+    bool Visit(uint32_t part, ZRObjectVisitor& visitor) override;
     ZRControl* Clone() const override;
 
 private:
