@@ -627,7 +627,7 @@ uint16_t FontSizeOf(const std::u16string& value)
         case 3:
             return 25;
         default:
-            return uint16_t(std::clamp(n + 4, 0, 65535));
+            return uint16_t(std::clamp<int64_t>(int64_t(n) + 4, 0, 65535));
         }
     }
     return uint16_t(std::min(n, 65535));
