@@ -135,7 +135,8 @@ void GetCurrentFrame(Context, Target target, int32_t& out)
 
 void SetCurrentFrame(Context, Target target, int32_t value)
 {
-    Of(target)->SetCurrentFrame(value - 1);
+    // The smallest number already asks for the first frame; one less would not fit.
+    Of(target)->SetCurrentFrame(value == INT32_MIN ? value : value - 1);
 }
 
 void GetFrameCount(Context, Target target, int32_t& out)
