@@ -153,8 +153,8 @@ void ZRPrinter::Open()
         SetJobStatus(result);
     }
     if (m_openCount == 0) {
-        m_layoutX = int32_t(m_marginLeft);
-        m_layoutY = int32_t(m_marginTop);
+        m_layoutX = m_marginLeft;
+        m_layoutY = m_marginTop;
         m_layoutExtent = 0;
         m_pageNumber = 1;
     }
@@ -217,42 +217,46 @@ bool ZRPrinter::PagePasses() const
 
 bool ZRPrinter::LayoutNextCell(const ZRRectangle& source, ZRRectangle* cell)
 {
-    const int32_t w = int32_t(std::ceil(source.width * m_scale));
-    const int32_t h = int32_t(std::ceil(source.height * m_scale));
-    const int32_t right = int32_t(m_paperWidth) - int32_t(m_marginRight);
-    const int32_t bottom = int32_t(m_paperHeight) - int32_t(m_marginBottom);
+    // Positions and sizes are kept in 64 bits, a scaled size capped far beyond any paper, so that
+    // no print scale, margin or spacing a script sets can overflow them.
+    constexpr double kMaxScaled = 1099511627776.0;
+    const int64_t w = int64_t(std::min(std::ceil(source.width * m_scale), kMaxScaled));
+    const int64_t h = int64_t(std::min(std::ceil(source.height * m_scale), kMaxScaled));
+    const int64_t right = int64_t(m_paperWidth) - m_marginRight;
+    const int64_t bottom = int64_t(m_paperHeight) - m_marginBottom;
     bool newPage = false;
-    if (m_layoutX != int32_t(m_marginLeft) || m_layoutY != int32_t(m_marginTop)) {
+    if (m_layoutX != m_marginLeft || m_layoutY != m_marginTop) {
         if (m_rowsFirst) {
             if (m_layoutX + w > right) {
-                m_layoutY += int32_t(m_rowSpacing) + m_layoutExtent;
-                m_layoutX = int32_t(m_marginLeft);
+                m_layoutY += m_rowSpacing + m_layoutExtent;
+                m_layoutX = m_marginLeft;
                 m_layoutExtent = h;
                 if (m_layoutY + h > bottom) {
-                    m_layoutX = int32_t(m_marginLeft);
-                    m_layoutY = int32_t(m_marginTop);
+                    m_layoutX = m_marginLeft;
+                    m_layoutY = m_marginTop;
                     newPage = true;
                 }
             }
         } else if (m_layoutY + h > bottom) {
-            m_layoutY = int32_t(m_marginTop);
-            m_layoutX += int32_t(m_columnSpacing) + m_layoutExtent;
+            m_layoutY = m_marginTop;
+            m_layoutX += m_columnSpacing + m_layoutExtent;
             m_layoutExtent = w;
             if (m_layoutX + w > right) {
-                m_layoutX = int32_t(m_marginLeft);
-                m_layoutY = int32_t(m_marginTop);
+                m_layoutX = m_marginLeft;
+                m_layoutY = m_marginTop;
                 newPage = true;
             }
         }
     }
-    *cell = ZRRectangle{int16_t(m_layoutX), int16_t(m_layoutY), uint16_t(std::clamp(w, 0, 65535)),
-                        uint16_t(std::clamp(h, 0, 65535))};
+    *cell = ZRRectangle{int16_t(std::clamp<int64_t>(m_layoutX, INT16_MIN, INT16_MAX)),
+                        int16_t(std::clamp<int64_t>(m_layoutY, INT16_MIN, INT16_MAX)),
+                        uint16_t(std::min<int64_t>(w, 65535)), uint16_t(std::min<int64_t>(h, 65535))};
     if (m_rowsFirst) {
         m_layoutExtent = std::max(m_layoutExtent, h);
-        m_layoutX += w + int32_t(m_columnSpacing);
+        m_layoutX += w + m_columnSpacing;
     } else {
         m_layoutExtent = std::max(m_layoutExtent, w);
-        m_layoutY += h + int32_t(m_rowSpacing);
+        m_layoutY += h + m_rowSpacing;
     }
     return newPage;
 }
@@ -316,8 +320,8 @@ void ZRPrinter::PrintBreak()
             SetJobStatus(m_device->Show());
         m_pageNumber++;
         if (Running()) {
-            m_layoutX = int32_t(m_marginLeft);
-            m_layoutY = int32_t(m_marginTop);
+            m_layoutX = m_marginLeft;
+            m_layoutY = m_marginTop;
             m_layoutExtent = 0;
         }
     }

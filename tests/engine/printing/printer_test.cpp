@@ -164,6 +164,24 @@ TEST_F(PrinterTest, ColumnsFirstAndOversizedCardsGoToTheMarginCorner)
     EXPECT_EQ(m_printer.calls.shows, 2u);
 }
 
+TEST_F(PrinterTest, AScaleBeyondAnyPaperPrintsEachCardAloneInEitherOrder)
+{
+    ZRStack* stack = CardStack(3);
+    m_printer.SetPrintScale(1e300);
+    for (const bool rowsFirst : {true, false}) {
+        SCOPED_TRACE(rowsFirst);
+        m_printer.calls = {};
+        m_printer.SetPrintRowsFirst(rowsFirst);
+        m_printer.PrintCards(stack, false, nullptr);
+        ASSERT_EQ(m_printer.calls.cells.size(), 3u);
+        for (const ZRPrintArea& cell : m_printer.calls.cells) {
+            EXPECT_EQ(cell.left, 72);
+            EXPECT_EQ(cell.top, 72);
+        }
+        EXPECT_EQ(m_printer.calls.shows, 2u);
+    }
+}
+
 TEST_F(PrinterTest, PageRangesFilterAreasButPageNumbersAdvance)
 {
     ZRStack* stack = CardStack(3);

@@ -137,7 +137,7 @@ public:
     double m_scale = 1.0;
     bool m_rowsFirst = true;
     uint32_t m_openCount = 0;
-    int32_t m_layoutX = 0, m_layoutY = 0, m_layoutExtent = 0;
+    int64_t m_layoutX = 0, m_layoutY = 0, m_layoutExtent = 0;
     std::string m_errorText;
     uint32_t m_jobState = kZRPrintJobRunning;
     uint32_t m_pageNumber = 1;
