@@ -616,6 +616,24 @@ void SetFlaggedRanges(Context context, Target target, ZRStringRef value)
     }
 }
 
+// The flagged ranges of the field's whole text on the card.
+ZRTextRangeTarget WholeText(Target target)
+{
+    ZRTextRangeTarget whole(target.GetObject(), target.part, nullptr);
+    whole.finish = INT32_MAX;
+    return whole;
+}
+
+void GetFieldFlaggedRanges(Context context, Target target, ZRStringRef& out)
+{
+    GetFlaggedRanges(context, WholeText(target), out);
+}
+
+void SetFieldFlaggedRanges(Context context, Target target, ZRStringRef value)
+{
+    SetFlaggedRanges(context, WholeText(target), value);
+}
+
 // --- Rows.
 
 constexpr ZRPropertyInfo Plain(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter,
@@ -661,6 +679,7 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyFlagged, kZRPropertyTypeMixedBool, GetRunFlag<kZRBlockFlagFlagged>, SetFlagged),
     Row(kZRPropertyVisited, kZRPropertyTypeBool, GetVisited, SetVisited),
     Row(kZRPropertyFlaggedRanges, kZRPropertyTypeString, GetFlaggedRanges, SetFlaggedRanges),
+    {kZRPropertyFlaggedRanges, false, kZRPropertyTypeString, {}, GetFieldFlaggedRanges, SetFieldFlaggedRanges},
 };
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The field's own settings as properties: the grid and line guides, the list behaviour and its
 // hilite switches, the embedded scrollbars and their width, the margins, the cursor movement, the
-// text direction, the style, the label and the first-line indent. A setting that changes how the
-// text is laid out lays an open field out again and keeps its scroll where the text still reaches.
+// text direction, the style, the label, the first-line indent, the tab stops and their alignments
+// and the keyboard and return-key types. A setting that changes how the text is laid out lays an
+// open field out again and keeps its scroll where the text still reaches.
 #include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
+#include "exec/script_error.h"
+#include "fields/paragraph_attrs.h"
 #include "foundation/error.h"
 #include "foundation/memory.h"
 #include "foundation/string.h"
@@ -277,6 +281,139 @@ void SetHilitedLines(Context context, Target target, uint32_t count, const int32
     field.SetHilitedLines(lines.data(), uint32_t(lines.size()));
 }
 
+// The field's own tab stops, as stops or as widths (the first stop, then the distance from each
+// stop to the next); empty when the field has none of its own.
+template <bool Widths>
+void GetTabList(Context context, Target target, uint32_t& count, int32_t*& values)
+{
+    const std::vector<uint16_t>& stops = Of(target)->GetTabStops();
+    count = 0;
+    values = nullptr;
+    if (stops.empty())
+        return;
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(stops.size() * sizeof(int32_t), &block)) {
+        ZRErrorReset();
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    values = static_cast<int32_t*>(block);
+    for (size_t i = 0; i < stops.size(); ++i)
+        values[i] = int32_t(stops[i]) - (Widths && i > 0 ? int32_t(stops[i - 1]) : 0);
+    count = uint32_t(stops.size());
+}
+
+// Numbers to stops: widths add up; in stop mode a number smaller than the one before is a width
+// from it. A stop outside 0 to 65535 is refused with 453 and leaves the field without stops of its
+// own, as an empty list does.
+template <bool Widths>
+void SetTabList(Context context, Target target, uint32_t count, const int32_t* values)
+{
+    ZRField& field = *Of(target);
+    std::vector<uint16_t> stops;
+    bool refused = false;
+    try {
+        int64_t last = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            int64_t stop = values[i];
+            if (Widths ? i > 0 : stop < last)
+                stop += last;
+            if (stop < 0 || stop > UINT16_MAX) {
+                refused = true;
+                stops.clear();
+                break;
+            }
+            stops.push_back(uint16_t(stop));
+            last = stop;
+        }
+    } catch (const std::bad_alloc&) {
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    field.SetTabStops(std::move(stops));
+    Relayout(field);
+    if (refused)
+        context.ThrowError(kZRScriptErrorPropertyNumberRange);
+}
+
+void GetTabAlign(Context context, Target target, ZRStringRef& out)
+{
+    std::string names;
+    try {
+        for (uint32_t code : Of(target)->GetTabAlignments()) {
+            const char* name = ZRTabAlignName(code);
+            names += names.empty() ? "" : ",";
+            names += name != nullptr ? name : "left";
+        }
+    } catch (const std::bad_alloc&) {
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    if (!ZRStringCreateWithCString(names.c_str(), &out)) {
+        ZRErrorReset();
+        context.SetStatus(kZRExecStatusError);
+    }
+}
+
+// A list of "left", "center" and "right" (without regard to case, blanks around each word
+// allowed); any other word refuses the whole list and the field keeps its alignments.
+void SetTabAlign(Context context, Target target, ZRStringRef value)
+{
+    std::vector<uint32_t> codes;
+    const uint32_t length = ZRStringGetLength(value);
+    try {
+        for (uint32_t at = 0; at < length;) {
+            uint32_t comma = at;
+            while (comma < length && ZRStringGetCharAtIndex(value, comma) != u',')
+                ++comma;
+            uint32_t first = at, last = comma;
+            while (first < last && ZRStringGetCharAtIndex(value, first) == u' ')
+                ++first;
+            while (last > first && ZRStringGetCharAtIndex(value, last - 1) == u' ')
+                --last;
+            ZRAutoRef<ZRStringRef> word;
+            uint32_t code;
+            if (!ZRStringCopySubstring(value, ZRRange{first, last - first}, word.Out())) {
+                ZRErrorReset();
+                context.SetStatus(kZRExecStatusError);
+                return;
+            }
+            if (!ZRTabAlignFromName(word.Get(), &code)) {
+                context.SetStatus(kZRExecStatusError);
+                return;
+            }
+            codes.push_back(code);
+            at = comma + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        context.SetStatus(kZRExecStatusError);
+        return;
+    }
+    ZRField& field = *Of(target);
+    field.SetTabAlignments(std::move(codes));
+    Relayout(field, false);
+}
+
+void GetKeyboardType(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetKeyboardType();
+}
+
+void SetKeyboardType(Context, Target target, uint32_t value)
+{
+    Of(target)->SetKeyboardType(uint8_t(value & 0xF));
+}
+
+void GetReturnKeyType(Context, Target target, uint32_t& out)
+{
+    out = Of(target)->GetReturnKeyType();
+}
+
+void SetReturnKeyType(Context, Target target, uint32_t value)
+{
+    Of(target)->SetReturnKeyType(uint8_t(value & 0xF));
+}
+
 constexpr ZRPropertyInfo Row(ZRPropertyCode code, ZRPropertyType type, ZRPropertyGetter getter, ZRPropertySetter setter,
                              ZRPropertyDescriptor descriptor = {})
 {
@@ -316,6 +453,11 @@ constinit const ZRPropertyInfo kRows[] = {
     Row(kZRPropertyFirstIndent, kZRPropertyTypeInt16, GetFirstIndent, SetFirstIndent),
     Row(kZRPropertyWideMargins, kZRPropertyTypeBool, GetWideMargins, SetWideMargins),
     Row(kZRPropertyHilitedLines, kZRPropertyTypeItemsOfInt, GetHilitedLines, SetHilitedLines),
+    Row(kZRPropertyTabStops, kZRPropertyTypeItemsOfInt, GetTabList<false>, SetTabList<false>),
+    Row(kZRPropertyTabWidths, kZRPropertyTypeItemsOfInt, GetTabList<true>, SetTabList<true>),
+    Row(kZRPropertyTabAlign, kZRPropertyTypeString, GetTabAlign, SetTabAlign),
+    Row(kZRPropertyKeyboardType, kZRPropertyTypeEnum, GetKeyboardType, SetKeyboardType, &kZRVocabularyKeyboardType),
+    Row(kZRPropertyReturnKeyType, kZRPropertyTypeEnum, GetReturnKeyType, SetReturnKeyType, &kZRVocabularyReturnKeyType),
 };
 
 }  // namespace

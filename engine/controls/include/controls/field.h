@@ -146,6 +146,8 @@ public:
     void SetFirstIndent(int16_t indent) { m_firstIndent = indent; }
     const std::vector<uint16_t>& GetTabStops() const { return m_tabStops; }
     const std::vector<uint32_t>& GetTabAlignments() const { return m_tabAligns; }
+    void SetTabStops(std::vector<uint16_t> stops) { m_tabStops = std::move(stops); }
+    void SetTabAlignments(std::vector<uint32_t> aligns) { m_tabAligns = std::move(aligns); }
     int32_t GetTextAreaWidth() const;
     int32_t GetSpaceWidth() const;
     // The text records in the order the file keeps them (borrowed).
@@ -234,6 +236,12 @@ public:
     void SetCursorMovement(uint32_t movement) { m_cursorMovement = movement; }
     int32_t GetTextDirection() const { return m_textDirection; }
     void SetTextDirection(int32_t direction) { m_textDirection = direction; }
+    // The kinds of on-screen keyboard and return key the field asks for (0: none given), kept and
+    // saved for systems that show one.
+    uint8_t GetKeyboardType() const { return m_keyboardType; }
+    void SetKeyboardType(uint8_t type) { m_keyboardType = type; }
+    uint8_t GetReturnKeyType() const { return m_returnKeyType; }
+    void SetReturnKeyType(uint8_t type) { m_returnKeyType = type; }
     // The label ("title"): kept in memory only, never saved with the field.
     ZRStringRef GetLabel() const { return m_label.Get(); }
     void SetLabel(ZRStringRef label) { m_label.Reset(ZRRetain(label)); }
