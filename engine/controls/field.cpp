@@ -653,6 +653,8 @@ constinit const ZRPropertyInfo kRows[] = {
     {kZRPropertyVScroll, false, kZRPropertyTypeInt32, {}, ZRFieldGetVScrollRow, ZRFieldSetVScrollRow},
     {kZRPropertyFormattedWidth, false, kZRPropertyTypeInt32, {}, ZRFieldGetFormattedWidthRow, {}},
     {kZRPropertyFormattedHeight, false, kZRPropertyTypeInt32, {}, ZRFieldGetFormattedHeightRow, {}},
+    {kZRPropertyPageHeights, false, kZRPropertyTypeLinesOfInt, {}, ZRFieldGetPageHeightsRow, {}},
+    {kZRPropertyPageRanges, false, kZRPropertyTypeString, {}, ZRFieldGetPageRangesRow, {}},
     // Ranges of the text.
     RangeRow(kZRPropertyText, kZRPropertyTypeString, ZRFieldGetRangeTextRow, ZRFieldSetRangeTextRow),
     RangeRow(kZRPropertyUnicodeText, kZRPropertyTypeBinaryString, ZRFieldGetRangeUnicodeTextRow,

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
 #include "field_layout_rows.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/memory.h"
 #include "foundation/string.h"
 #include "foundation/string_encoding.h"
 #include "foundation/string_index.h"
@@ -164,6 +167,136 @@ void ZRFieldGetFormattedWidthRow(ZRExecContext&, const ZRKeyedObjectTarget& targ
 void ZRFieldGetFormattedHeightRow(ZRExecContext&, const ZRKeyedObjectTarget& target, int32_t& value)
 {
     value = FieldOf(target)->GetFormattedHeight();
+}
+
+namespace {
+
+// One page of the text on display when it is cut into pages of the text area's height: the height
+// it uses and the code units it holds, [first, end) of the text.
+struct Page {
+    int32_t height = 0;
+    uint32_t first = 0;
+    uint32_t end = 0;
+};
+
+// Cuts the laid-out text into pages: each takes whole lines while they fit, a paragraph's room
+// above with its first line and its room below after its last; a line taller than a page makes a
+// page of its own. Hidden paragraphs take no room but their text is counted. False when memory
+// runs out (out-of-memory pending); a closed field has no pages.
+bool CutIntoPages(ZRField& field, std::vector<Page>& pages)
+{
+    if (field.GetOpenCount() == 0)
+        return true;
+    if (!field.LayoutAll(false))
+        return false;
+    const ZRParagraphList* paragraphs = field.GetParagraphs(0);
+    if (paragraphs == nullptr)
+        return false;
+    const int32_t pageHeight = field.GetTextAreaHeight();
+    const uint16_t fixed = field.GetFixedLineHeight();
+    Page page;
+    int32_t room = pageHeight;
+    uint32_t at = 0;
+    auto endPage = [&]() {
+        page.height = pageHeight - room;
+        page.end = at;
+        pages.push_back(page);
+        page = Page{0, at, at};
+        room = pageHeight;
+    };
+    try {
+        for (const auto& paragraph : *paragraphs) {
+            const std::vector<ZRLine>& lines = paragraph->GetLines();
+            if (paragraph->GetHidden() || lines.empty()) {
+                at += uint32_t(paragraph->GetLength()) + 1;
+                continue;
+            }
+            for (size_t line = 0; line < lines.size(); ++line) {
+                const int32_t above = line == 0 ? paragraph->GetSpaceTop() : 0;
+                const int32_t height = above + lines[line].GetHeight(fixed);
+                if (height > room && at > page.first)
+                    endPage();
+                room = std::max(room - height, 0);
+                at += uint32_t(lines[line].length);
+            }
+            room = std::max(room - paragraph->GetSpaceBottom(), 0);
+            // The line end belongs to the paragraph's last page.
+            at += 1;
+        }
+        if (room != pageHeight || at > page.first)
+            endPage();
+    } catch (const std::bad_alloc&) {
+        ZRErrorThrowOutOfMemory();
+        return false;
+    }
+    return true;
+}
+
+bool HandOver(ZRExecContext& context, const std::vector<int32_t>& numbers, uint32_t& count, int32_t*& values)
+{
+    count = 0;
+    values = nullptr;
+    if (numbers.empty())
+        return true;
+    void* block = nullptr;
+    if (!ZRMemoryAllocate(numbers.size() * sizeof(int32_t), &block)) {
+        Failed(context);
+        return false;
+    }
+    values = static_cast<int32_t*>(block);
+    std::copy(numbers.begin(), numbers.end(), values);
+    count = uint32_t(numbers.size());
+    return true;
+}
+
+}  // namespace
+
+void ZRFieldGetPageHeightsRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, uint32_t& count,
+                              int32_t*& values)
+{
+    std::vector<Page> pages;
+    std::vector<int32_t> heights;
+    try {
+        if (!CutIntoPages(*FieldOf(target), pages)) {
+            Failed(context);
+            return;
+        }
+        for (const Page& page : pages)
+            heights.push_back(page.height);
+    } catch (const std::bad_alloc&) {
+        Failed(context);
+        return;
+    }
+    HandOver(context, heights, count, values);
+}
+
+// Each page as the characters it holds, "first,last" (1-based, line ends counted), a line each.
+void ZRFieldGetPageRangesRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)
+{
+    ZRField& field = *FieldOf(target);
+    std::vector<Page> pages;
+    ZRAutoRef<ZRStringRef> text, ranges;
+    if (!CutIntoPages(field, pages) || !field.CopyText(0, text.Out()) || !ZRStringCreateMutable(0, ranges.Out())) {
+        Failed(context);
+        return;
+    }
+    // The last paragraph has no line end in the text: a page ends at the text's end at most.
+    const uint32_t length = ZRStringGetLength(text.Get());
+    auto characters = [&](uint32_t units) {
+        ZRRange counted;
+        units = std::min(units, length);
+        if (!ZRStringUnmapIndices(text.Get(), kCharacters, ZRRange{0, units}, &counted))
+            counted = ZRRange{0, units};
+        return counted.length;
+    };
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!ZRStringAppendFormat(ranges.Get(), i == 0 ? "%u,%u" : "\n%u,%u", unsigned(characters(pages[i].first) + 1),
+                                  unsigned(characters(pages[i].end)))) {
+            Failed(context);
+            return;
+        }
+    }
+    value = ranges.Take();
 }
 
 void ZRFieldGetFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value)

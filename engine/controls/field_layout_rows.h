@@ -16,6 +16,11 @@ void ZRFieldGetFormattedWidthRow(ZRExecContext& context, const ZRKeyedObjectTarg
 void ZRFieldGetFormattedHeightRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, int32_t& value);
 void ZRFieldGetFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 void ZRFieldGetUnicodeFormattedTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRDataRef& value);
+// The heights of the pages the text on display falls into when printed a text area at a time, and
+// the characters each holds ("first,last" a line each); nothing while the field is closed.
+void ZRFieldGetPageHeightsRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, uint32_t& count,
+                              int32_t*& values);
+void ZRFieldGetPageRangesRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
 
 // Rows of a text range (the target is a ZRTextRangeTarget).
 void ZRFieldGetRangeTextRow(ZRExecContext& context, const ZRKeyedObjectTarget& target, ZRStringRef& value);
