@@ -4,6 +4,9 @@
 // field has no layout, so no location of a character: the loc functions answer empty.
 #include <algorithm>
 #include <cinttypes>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "controls/field.h"
 #include "exec/exec_context.h"
@@ -142,9 +145,52 @@ void ZRFieldEvalFoundText(ZRExecContext& context, ZRStringRef& r)
     FoundDescription<kZRFieldRangeText>(context, r);
 }
 
+namespace {
+
+// A list field's selection is its hilited lines: their text joined by line ends, and for the chunk,
+// line and location the first run of lines hilited one after another, without its last line end.
+bool DescribeHilitedLines(ZRExecContext& context, ZRField& field, ZRFieldRangePart part, ZRStringRef* out)
+{
+    const std::vector<uint32_t>& lines = field.GetHilitedLines();
+    ZRParagraphList* paragraphs = field.GetParagraphs(0);
+    if (paragraphs == nullptr)
+        return false;
+    if (lines.empty() || lines.back() > paragraphs->size()) {
+        *out = ZRRetain(kZREmptyString);
+        return true;
+    }
+    if (part == kZRFieldRangeText) {
+        std::u16string text;
+        try {
+            for (uint32_t line : lines) {
+                if (line != lines.front())
+                    text += u'\n';
+                text += (*paragraphs)[line - 1]->GetText();
+            }
+        } catch (const std::bad_alloc&) {
+            return ZRErrorThrowOutOfMemory();
+        }
+        return ZRStringCreateWithChars(text.data(), uint32_t(text.size()), out);
+    }
+    size_t last = 0;
+    while (last + 1 < lines.size() && lines[last + 1] == lines[last] + 1)
+        ++last;
+    uint32_t start = 0;
+    for (uint32_t n = 1; n < lines.front(); ++n)
+        start += uint32_t((*paragraphs)[n - 1]->GetLength()) + 1;
+    uint32_t end = start;
+    for (uint32_t n = lines.front(); n <= lines[last]; ++n)
+        end += uint32_t((*paragraphs)[n - 1]->GetLength()) + (n < lines[last] ? 1 : 0);
+    return field.DescribeRange(context, part, start, end, out);
+}
+
+}  // namespace
+
 bool ZRFieldDescribeSelection(ZRExecContext& context, ZRFieldRangePart part, ZRObject* object, ZRStringRef* out)
 {
     auto* field = dynamic_cast<ZRField*>(object != nullptr ? object : ZRactivefield.Get());
+    if (field != nullptr && field->GetFlag(kZRFieldFlagListBehavior))
+        return DescribeHilitedLines(context, *field, part, out);
     uint32_t start, end;
     if (field == nullptr || !ZRactivefield.Refers(field) || !field->GetSelectedRange(&start, &end)) {
         *out = ZRRetain(kZREmptyString);
