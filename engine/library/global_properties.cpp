@@ -37,6 +37,7 @@
 #include "library/drag_and_drop.h"
 #include "library/files.h"
 #include "library/font_queries.h"
+#include "library/hooks.h"
 #include "library/interface_settings.h"
 #include "library/interface_values.h"
 #include "library/multimedia.h"
@@ -273,7 +274,6 @@ void GetEmptyValue(ZRExecContext&, Target, ZRValueRef& value)
     value = nullptr;  // reads as empty
 }
 void IgnoreValue(ZRExecContext&, Target, ZRValueRef) {}
-void IgnoreNumber(ZRExecContext&, Target, uint32_t) {}
 template <const char* Text>
 void GetFixedString(ZRExecContext& ctxt, Target, ZRStringRef& value)
 {
@@ -996,13 +996,13 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertyPrintRotated, kZRPropertyTypeBool, GetPrintRotated, SetPrintRotated),
     Row(kZRPropertyPrintCardBorders, kZRPropertyTypeBool, GetPrinterFlag<&ZRPrinter::m_cardBorders>, SetPrinterFlag<&ZRPrinter::SetPrintCardBorders>),
     Row(kZRPropertyAvailablePrinters, kZRPropertyTypeString, GetAvailablePrinters, {}),
-    Row(kZRPropertyErrorMode, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyErrorMode, 0>, IgnoreNumber, &kZRVocabularyErrorMode),
-    Row(kZRPropertyOutputLineEndings, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyOutputLineEndings, 0>, IgnoreNumber, &kZRVocabularyOutputLineEndings),
-    Row(kZRPropertyOutputTextEncoding, kZRPropertyTypeEnum, GetStoredNumber<kZRPropertyOutputTextEncoding, 0>, IgnoreNumber, &kZRVocabularyOutputTextEncoding),
-    Row(kZRPropertySessionSavePath, kZRPropertyTypeString, GetStoredText<kZRPropertySessionSavePath>, SetStoredText<kZRPropertySessionSavePath>),
-    Row(kZRPropertySessionLifetime, kZRPropertyTypeUInt32, GetStoredNumber<kZRPropertySessionLifetime, 1440>, IgnoreNumber),
-    Row(kZRPropertySessionCookieName, kZRPropertyTypeString, GetStoredText<kZRPropertySessionCookieName>, SetStoredText<kZRPropertySessionCookieName>),
-    Row(kZRPropertySessionId, kZRPropertyTypeString, GetStoredText<kZRPropertySessionId>, SetStoredText<kZRPropertySessionId>),
+    Row(kZRPropertyErrorMode, kZRPropertyTypeEnum, ZRServerGetErrorMode, ZRServerSetErrorMode, &kZRVocabularyErrorMode),
+    Row(kZRPropertyOutputLineEndings, kZRPropertyTypeEnum, ZRServerGetOutputLineEndings, ZRServerSetOutputLineEndings, &kZRVocabularyOutputLineEndings),
+    Row(kZRPropertyOutputTextEncoding, kZRPropertyTypeEnum, ZRServerGetOutputTextEncoding, ZRServerSetOutputTextEncoding, &kZRVocabularyOutputTextEncoding),
+    Row(kZRPropertySessionSavePath, kZRPropertyTypeString, ZRServerGetSessionSavePath, ZRServerSetSessionSavePath),
+    Row(kZRPropertySessionLifetime, kZRPropertyTypeUInt32, ZRServerGetSessionLifetime, ZRServerSetSessionLifetime),
+    Row(kZRPropertySessionCookieName, kZRPropertyTypeString, ZRServerGetSessionCookieName, ZRServerSetSessionCookieName),
+    Row(kZRPropertySessionId, kZRPropertyTypeString, ZRServerGetSessionId, ZRServerSetSessionId),
     Row(kZRPropertyScriptExecutionErrors, kZRPropertyTypeString, GetExecutionErrors, {}),
     Row(kZRPropertyScriptParsingErrors, kZRPropertyTypeString, GetParsingErrors, {}),
     Keyed(kZRPropertyWexLibraryMapping, kZRPropertyTypeString, ZRRuntimeGetWexLibraryMapping, ZRRuntimeSetWexLibraryMapping),
