@@ -51,6 +51,7 @@
 #include "library/runtime_settings.h"
 #include "library/tools.h"
 #include "library/global_property_bodies.h"
+#include "media/audio_clip.h"
 #include "printing/cairo_printer.h"
 #include "printing/printer.h"
 #include "exec/debugger.h"
@@ -687,9 +688,11 @@ void SetFourCharacters(ZRExecContext&, Target, ZRStringRef value)
     }
     Code[4] = 0;
 }
+// The sound device plays every audio clip at this loudness.
 void SetPlayLoudness(ZRExecContext&, Target, uint32_t value)
 {
     Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value = std::min<uint32_t>(value & 0xFFFF, 100);
+    ZRAudioClip::SetDeviceLoudness(uint16_t(Slot<kZRPropertyPlayLoudness, uint32_t, 100>::value));
 }
 
 // --- Printing: the settings are the printer's.

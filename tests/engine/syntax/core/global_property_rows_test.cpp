@@ -14,6 +14,7 @@
 #include "exec/interface_state.h"
 #include "library/debugging.h"
 #include "library/global_properties.h"
+#include "media/audio_clip.h"
 #include "runtime/globals.h"
 #include "script_cases.h"
 #include "support/script_harness.h"
@@ -183,6 +184,26 @@ TEST_F(GlobalSettings, SettingsKeepTheirRules)
          "/opt/lib.so"},
     };
     RunScriptCases(kCases);
+}
+
+// The global loudness is the sound device's: what a script sets is what audio clips play at.
+TEST(MultimediaProperties, PlayLoudnessReachesTheDevice)
+{
+    const struct {
+        const char* set;
+        const char* read;
+        uint16_t device;
+    } kCases[] = {{"40", "40", 40}, {"150", "100", 100}, {"0", "0", 0}, {"100", "100", 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.set);
+        ScriptHarness harness;
+        ASSERT_TRUE(harness.SetScript(std::string("on test\n set the playLoudness to ") + c.set +
+                                      "\n probe the playLoudness\nend test\n"));
+        ASSERT_EQ(harness.Send("test"), kZRExecStatusNormal);
+        ASSERT_EQ(harness.Probes().size(), 1u);
+        EXPECT_EQ(harness.Probes()[0].parameters, (std::vector<std::string>{c.read}));
+        EXPECT_EQ(ZRAudioClip::GetDeviceLoudness(), c.device);
+    }
 }
 
 TEST(AdjectiveForms, ReadTheirFunctions)
