@@ -55,6 +55,7 @@
 #include "printing/cairo_printer.h"
 #include "printing/printer.h"
 #include "exec/debugger.h"
+#include "objects/card.h"
 #include "objects/card_history.h"
 #include "objects/default_stack.h"
 #include "objects/object.h"
@@ -1162,7 +1163,7 @@ constexpr ZRPropertyInfo kRows[] = {
     Row(kZRPropertySelectionHandleColor, kZRPropertyTypeCustom, GetColor<&ZRselectionhandlecolor>, SetColor<&ZRselectionhandlecolor>, &kZRPropertyCustomNamedColor),
     Row(kZRPropertyWindowBoundingRect, kZRPropertyTypeRectangle, GetStoredRectangle<kZRPropertyWindowBoundingRect>, SetStoredRectangle<kZRPropertyWindowBoundingRect>),
     Row(kZRPropertyJPEGQuality, kZRPropertyTypeUInt16, GetNumber<uint32_t, &ZRjpegquality>, ZRInterfaceSetJPEGQuality),
-    Row(kZRPropertyRelayerGroupedControls, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyRelayerGroupedControls, false>, SetStoredFlag<kZRPropertyRelayerGroupedControls, false>),
+    Row(kZRPropertyRelayerGroupedControls, kZRPropertyTypeBool, GetFlag<&ZRrelayergrouped>, SetFlag<&ZRrelayergrouped>),
     Row(kZRPropertyScreenVCSharedMemory, kZRPropertyTypeBool, GetStoredFlag<kZRPropertyScreenVCSharedMemory, false>, SetStoredFlag<kZRPropertyScreenVCSharedMemory, false>),
     Row(kZRPropertyVideoClipPlayer, kZRPropertyTypeString, GetStoredText<kZRPropertyVideoClipPlayer>, SetStoredText<kZRPropertyVideoClipPlayer>),
     Row(kZRPropertySoundChannel, kZRPropertyTypeUInt16, GetStoredNumber<kZRPropertySoundChannel, 0>, SetStoredNumber<kZRPropertySoundChannel, 0>),

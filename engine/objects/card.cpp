@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "controls/control_edit.h"
 #include "controls/group.h"
 #include "exec/error_list.h"
 #include "exec/exec_context.h"
@@ -18,9 +19,11 @@
 #include "objects/stack.h"
 #include "objects/tooltip.h"
 #include "runtime/engine_names.h"
+#include "runtime/globals.h"
 #include "syntax/property_code.h"
 
 ZRCard* ZRtemplatecard = nullptr;
+bool ZRrelayergrouped = false;
 
 namespace {
 
@@ -457,6 +460,62 @@ void ZRCard::RelayerChild(ZRObject* control, ZRObject* before)
     }
     if (ZRControl* object = moved->GetObject())
         object->LayerOrderChanged();
+}
+
+bool ZRCard::Relayer(ZRControl* control, uint32_t layer)
+{
+    ZRObject* parent = control->GetParent();
+    if (parent == nullptr || ZRControlCardOf(control) != this ||
+        (parent->GetType() == kZRObjectTypeGroup ? !ZRrelayergrouped : parent != this))
+        return false;
+    // Layers count as if the control, with its members, had been taken out first.
+    uint32_t from = 0, span = 0;
+    CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, control, &from, false);
+    control->CountOfType(kZRObjectTypeAnyControl, nullptr, &span);
+    const auto layerOf = [&](ZRObject* other) {
+        uint32_t at = 0;
+        CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, other, &at, false);
+        return at > from ? at - span : at;
+    };
+    ZRObject* target = nullptr;
+    if (layer >= 2)
+        target = GetNthControl(layer - 1 < from ? layer - 1 : layer - 1 + span);
+    ZRObject* owner = this;
+    ZRObject* before = nullptr;
+    ZRObject* targetGroup = nullptr;
+    if (target != nullptr)
+        targetGroup = target->GetType() == kZRObjectTypeGroup ? target : target->GetParent();
+    if (ZRrelayergrouped && targetGroup != nullptr && targetGroup->GetType() == kZRObjectTypeGroup) {
+        owner = targetGroup;
+        before = target == targetGroup ? ZRLayerBottom(targetGroup) : ZRLayerAbove(targetGroup, target);
+    } else if (target != nullptr) {
+        ZRObject* beside = target;
+        while (beside->GetParent() != this)
+            beside = beside->GetParent();
+        ZRObject* above = ZRLayerAbove(this, beside);
+        if (above == control)
+            above = ZRLayerAbove(this, control);
+        // A layer inside a group that the control may not enter puts it below the group, unless
+        // the layer lies beyond the group's top member.
+        before = beside != target && (above == nullptr || layer < layerOf(above)) ? beside : above;
+    } else if (layer < 2) {
+        before = ZRLayerBottom(this);
+    }
+    if (before == control)
+        return true;
+    if (owner == parent) {
+        owner->RelayerChild(control, before);
+    } else {
+        parent->RemoveChild(control);
+        owner->InsertChild(control, before);
+    }
+    control->MarkPropertyChanged(kZRPropertyLayer);
+    ZRObject* stack = GetParent();
+    const ZRRectangle& rect = control->GetRect();
+    if (ZRmousestack.Get() == stack && stack != nullptr && ZRmousex >= rect.x && ZRmousex < rect.x + rect.width &&
+        ZRmousey >= rect.y && ZRmousey < rect.y + rect.height)
+        MouseMove(ZRmousex, ZRmousey);
+    return true;
 }
 
 void ZRCard::ForEachControl(void (ZRObject::*operation)())

@@ -106,13 +106,9 @@ void SetLayer(Context context, Target target, const void* value)
     int32_t layer = *static_cast<const int32_t*>(value);
     ZRObject* object = Of(target);
     ZRCard* card = object->GetParent() != nullptr ? dynamic_cast<ZRCard*>(object->GetCard(target.part)) : nullptr;
-    uint32_t count = 0;
-    if (card == nullptr || layer < 1 ||
-        !card->CountChildren(kZRObjectTypeAnyControl, kZRObjectTypeNone, object, &count, false)) {
+    auto* control = dynamic_cast<ZRControl*>(object);
+    if (card == nullptr || control == nullptr || layer < 1 || !card->Relayer(control, uint32_t(layer)))
         context.ThrowError(kErrorLayerRefused);
-        return;
-    }
-    card->RelayerChild(object, card->GetNthControl(uint32_t(layer)));
 }
 
 // The position among the objects of the same kind on the card, bottom first; with HyperCard

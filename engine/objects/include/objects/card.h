@@ -98,6 +98,12 @@ public:
     // Moves the control's reference to just below the reference of before (on top when before is
     // null or not on the card).
     void RelayerChild(ZRObject* control, ZRObject* before) override;
+    // Moves the control, on this card or (with ZRrelayergrouped) in one of its groups, so that
+    // it takes the given layer, counted as if it had first been taken out: at the bottom below 2,
+    // otherwise just above what is then at layer - 1. With ZRrelayergrouped a layer among a
+    // group's members moves it into that group; without it such a layer places it beside the
+    // whole group, and a grouped control cannot move. False when it could not move at all.
+    bool Relayer(ZRControl* control, uint32_t layer);
     // Passed to every control on the card, in groups too.
     void LayerToolChanged() override;
     void LayerSyncGeometry() override;
@@ -306,3 +312,5 @@ extern const ZRPropertyTable kZRCardPropertyTable;
 
 // The card every new card copies; engine open makes it, and it has no owner.
 extern ZRCard* ZRtemplatecard;
+// relayerGroupedControls: whether setting a layer moves controls into and out of groups.
+extern bool ZRrelayergrouped;
